@@ -1,0 +1,21 @@
+// Benchmark main: a Qt application object first, so that benchmarks can use
+// event loops, networking and timers, then Google Benchmark.
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
