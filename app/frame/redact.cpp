@@ -139,15 +139,52 @@ struct Rewrite
     qsizetype end;
 };
 
-// Replaces matches left to right; `fn` gives each match's rewrite.
+// The pattern engine refuses text that is not valid UTF-16 (a lone surrogate
+// from broken input would switch redaction off), so such characters become
+// U+FFFD first.
+bool hasLoneSurrogate(const QString &text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+QString withoutLoneSurrogates(const QString &text)
+{
+    if (!hasLoneSurrogate(text))
+        return text;
+    QString out = text;
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+// Replaces matches left to right; `fn` gives each match's rewrite. `text`
+// must be valid UTF-16 (see withoutLoneSurrogates): it is checked once here
+// rather than by every match call, which would make long texts quadratic.
 template <typename F>
 QString rewriteAll(const QString &text, const QRegularExpression &re, F &&fn)
 {
+    Q_ASSERT(!hasLoneSurrogate(text));
     QString out;
     qsizetype copied = 0;
     qsizetype pos = 0;
     while (pos <= text.size()) {
-        const QRegularExpressionMatch m = re.match(text, pos);
+        const QRegularExpressionMatch m = re.match(
+            text, pos, QRegularExpression::NormalMatch,
+            QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             break;
         const qsizetype start = m.capturedStart();
@@ -317,7 +354,7 @@ bool isSecretQueryKey(const QString &name)
 QString redactQuery(const QString &query)
 {
     const bool hasMark = query.startsWith(u'?');
-    QString body = hasMark ? query.mid(1) : query;
+    QString body = withoutLoneSurrogates(hasMark ? query.mid(1) : query);
     QString fragment;
     const qsizetype hash = body.indexOf(u'#');
     if (hash >= 0) {
@@ -340,8 +377,9 @@ QString redactQuery(const QString &query)
     return (hasMark ? QStringLiteral("?") : QString()) + pieces.join(u'&') + fragment;
 }
 
-QString redactPathAndQuery(const QString &tail, const QString &scheme)
+QString redactPathAndQuery(const QString &rawTail, const QString &scheme)
 {
+    const QString tail = withoutLoneSurrogates(rawTail);
     const qsizetype mark = tail.indexOf(u'?');
     QString path = mark < 0 ? tail : tail.left(mark);
     QString query = mark < 0 ? QString() : tail.mid(mark);
@@ -362,8 +400,9 @@ QString redactPathAndQuery(const QString &tail, const QString &scheme)
     return path + query;
 }
 
-QString redactUrl(const QString &url)
+QString redactUrl(const QString &rawUrl)
 {
+    const QString url = withoutLoneSurrogates(rawUrl);
     const QRegularExpressionMatch m = schemePattern().match(url);
     if (!m.hasMatch())
         return url;
@@ -384,7 +423,7 @@ QString redactForLog(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    QString out = redactAddresses(text);
+    QString out = redactAddresses(withoutLoneSurrogates(text));
     out = redactEscapedAddresses(out);
     out = redactStreamPaths(out);
     out = redactKeyValues(out);

@@ -199,6 +199,31 @@ TEST(Redact, TotalAndStable)
     EXPECT_FALSE(once.contains(u"abc"));
 }
 
+TEST(Redact, BrokenUtf16StillRedacted)
+{
+    // A lone surrogate from broken input must not switch redaction off.
+    const QString lone = QString(QChar(0xD800));
+    EXPECT_EQ(redactForLog(lone + QStringLiteral(" http://u:p@h/?token=abc ") + lone),
+              QString(QChar::ReplacementCharacter) + QStringLiteral(" http://***:***@h/?token=*** ")
+                  + QChar(QChar::ReplacementCharacter));
+    EXPECT_EQ(redactUrl(QStringLiteral("http://u:p@h/") + QChar(0xDC00)),
+              QStringLiteral("http://***:***@h/") + QChar(QChar::ReplacementCharacter));
+    // Valid pairs stay as they are.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xBA");
+    EXPECT_EQ(redactForLog(emoji + QStringLiteral(" token=x")), emoji + QStringLiteral(" token=***"));
+}
+
+TEST(Redact, LongTextsAreRedactedThroughout)
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral(R"({"stream_id":%1,"password":"p%1","url":"http://u%1:p@h/live/u/p/%1.ts"},)").arg(i);
+    const QString out = redactForLog(text);
+    EXPECT_EQ(out.count(QStringLiteral(R"("password":"***")")), 2000);
+    EXPECT_EQ(out.count(QStringLiteral("http://***:***@h/live/***/***/")), 2000);
+    EXPECT_FALSE(out.contains(QStringLiteral("\"p1")));
+}
+
 TEST(Redact, WithSecret)
 {
     const QString text = QStringLiteral("login failed for hunter2 at http://u:p@h/");
