@@ -1,0 +1,58 @@
+#pragma once
+
+// How QML reaches the texts: the singleton Torvel.L10n holds the current
+// language and offers the counted messages by name and the text helpers.
+
+#include "frame/app_localizations.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace torvel {
+
+class L10nBridge : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(L10n)
+    QML_SINGLETON
+    Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY languageChanged)
+    Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection NOTIFY languageChanged)
+
+public:
+    explicit L10nBridge(QObject *parent = nullptr);
+
+    const AppLocalizations &localizations() const { return appLocalizationsFor(m_language); }
+
+    AppLanguage language() const { return m_language; }
+    void setLanguage(AppLanguage language);
+
+    QString localeName() const { return languageCode(m_language); }
+    // Takes a locale tag ("fr", "fr_CA"); an unsupported one keeps the
+    // current language and raises a JavaScript error in the calling engine.
+    void setLocaleName(const QString &localeTag);
+
+    Qt::LayoutDirection layoutDirection() const;
+
+    // A counted message by its member name ("channelCountText"); an unknown
+    // name gives an empty text and a JavaScript error.
+    Q_INVOKABLE QString counted(const QString &message, qint64 n, const QString &extra = {}) const;
+    Q_INVOKABLE QString pick(const QString &fr, const QString &en, const QString &ar) const;
+    Q_INVOKABLE QString isolateLtr(const QString &text) const;
+    Q_INVOKABLE QString isolateFirstStrong(const QString &text) const;
+    Q_INVOKABLE QString formatThousands(qint64 value) const;
+    Q_INVOKABLE Qt::LayoutDirection textDirectionFor(const QString &text) const;
+    Q_INVOKABLE int startTextAlign() const;
+    Q_INVOKABLE QString localDateText(const QDateTime &date) const;
+
+signals:
+    void languageChanged();
+
+private:
+    void raiseScriptError(const QString &message) const;
+
+    AppLanguage m_language = AppLanguage::en;
+};
+
+} // namespace torvel
