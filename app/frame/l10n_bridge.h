@@ -1,7 +1,9 @@
 #pragma once
 
 // How QML reaches the texts: the singleton Torvel.L10n holds the current
-// language and offers the counted messages by name and the text helpers.
+// language; its `texts` property is the text object of that language, so a
+// binding such as `L10n.texts.counted("channelCountText", n)` runs again when
+// the language changes.
 
 #include "frame/app_localizations.h"
 
@@ -10,7 +12,39 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
+
 namespace torvel {
+
+// The texts and text helpers of one language, for QML.
+class L10nTexts : public QObject
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QString localeName READ localeName CONSTANT)
+    Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection CONSTANT)
+
+public:
+    explicit L10nTexts(AppLanguage language, QObject *parent = nullptr);
+
+    const AppLocalizations &localizations() const { return appLocalizationsFor(m_language); }
+    QString localeName() const { return languageCode(m_language); }
+    Qt::LayoutDirection layoutDirection() const;
+
+    // A counted message by its member name ("channelCountText"); an unknown
+    // name gives an empty text and a JavaScript error.
+    Q_INVOKABLE QString counted(const QString &message, qint64 n, const QString &extra = {}) const;
+    Q_INVOKABLE QString pick(const QString &fr, const QString &en, const QString &ar) const;
+    Q_INVOKABLE QString isolateLtr(const QString &text) const;
+    Q_INVOKABLE QString isolateFirstStrong(const QString &text) const;
+    Q_INVOKABLE QString formatThousands(qint64 value) const;
+    Q_INVOKABLE Qt::LayoutDirection textDirectionFor(const QString &text) const;
+    Q_INVOKABLE int startTextAlign() const;
+    Q_INVOKABLE QString localDateText(const QDateTime &date) const;
+
+private:
+    AppLanguage m_language;
+};
 
 class L10nBridge : public QObject
 {
@@ -19,6 +53,7 @@ class L10nBridge : public QObject
     QML_SINGLETON
     Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY languageChanged)
     Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection NOTIFY languageChanged)
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts NOTIFY languageChanged)
 
 public:
     explicit L10nBridge(QObject *parent = nullptr);
@@ -33,26 +68,15 @@ public:
     // current language and raises a JavaScript error in the calling engine.
     void setLocaleName(const QString &localeTag);
 
-    Qt::LayoutDirection layoutDirection() const;
-
-    // A counted message by its member name ("channelCountText"); an unknown
-    // name gives an empty text and a JavaScript error.
-    Q_INVOKABLE QString counted(const QString &message, qint64 n, const QString &extra = {}) const;
-    Q_INVOKABLE QString pick(const QString &fr, const QString &en, const QString &ar) const;
-    Q_INVOKABLE QString isolateLtr(const QString &text) const;
-    Q_INVOKABLE QString isolateFirstStrong(const QString &text) const;
-    Q_INVOKABLE QString formatThousands(qint64 value) const;
-    Q_INVOKABLE Qt::LayoutDirection textDirectionFor(const QString &text) const;
-    Q_INVOKABLE int startTextAlign() const;
-    Q_INVOKABLE QString localDateText(const QDateTime &date) const;
+    Qt::LayoutDirection layoutDirection() const { return texts()->layoutDirection(); }
+    L10nTexts *texts() const;
 
 signals:
     void languageChanged();
 
 private:
-    void raiseScriptError(const QString &message) const;
-
     AppLanguage m_language = AppLanguage::en;
+    std::array<L10nTexts *, 3> m_texts{};
 };
 
 } // namespace torvel
