@@ -404,6 +404,27 @@ const AppLocalizations &AppLocalizations::of(const QObject *context)
     return bridge->localizations();
 }
 
+Qt::LayoutDirection ambientDirectionOf(const QObject *context)
+{
+    return AppLocalizations::of(context).language() == AppLanguage::ar ? Qt::RightToLeft
+                                                                       : Qt::LeftToRight;
+}
+
+Qt::LayoutDirection textDirectionFor(const QObject *context, QStringView text)
+{
+    return textDirectionFor(ambientDirectionOf(context), text);
+}
+
+Qt::Alignment startTextAlign(const QObject *context)
+{
+    return startTextAlign(ambientDirectionOf(context));
+}
+
+QString localDateText(const QObject *context, const QDateTime &date)
+{
+    return localDateText(AppLocalizations::of(context).localeName(), date);
+}
+
 const CountedText &AppLocalizationsAr::countedText(CountedMessage message) const
 {
     return kArTexts[static_cast<size_t>(message)];

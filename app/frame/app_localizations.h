@@ -145,6 +145,14 @@ public:
     static const AppLocalizations &of(const QObject *context);
 };
 
+// The helpers of l10n.h for a screen context (see AppLocalizations::of): the
+// ambient direction of a screen is that of its language.
+Qt::LayoutDirection ambientDirectionOf(const QObject *context);
+Qt::LayoutDirection textDirectionFor(const QObject *context, QStringView text);
+Qt::Alignment startTextAlign(const QObject *context);
+// isolateFirstStrong of the date in local time, in the screen's language.
+QString localDateText(const QObject *context, const QDateTime &date);
+
 class AppLocalizationsAr final : public AppLocalizations
 {
 public:

@@ -70,6 +70,24 @@ QString L10nTexts::localDateText(const QDateTime &date) const
     return torvel::localDateText(localeName(), date);
 }
 
+QString L10nTexts::timeAgoText(const QDateTime &then) const
+{
+    return torvel::timeAgoText(localizations(), then, QDateTime::currentDateTimeUtc());
+}
+
+QString L10nTexts::lastUpdatedText(const QVariant &lastUpdate) const
+{
+    std::optional<QDateTime> moment;
+    if (lastUpdate.isValid() && !lastUpdate.isNull() && lastUpdate.canConvert<QDateTime>())
+        moment = lastUpdate.toDateTime();
+    return torvel::lastUpdatedText(localizations(), moment, QDateTime::currentDateTimeUtc());
+}
+
+QString L10nTexts::addedAgoText(qint64 days) const
+{
+    return torvel::addedAgoText(localizations(), days);
+}
+
 L10nBridge::L10nBridge(QObject *parent)
     : QObject(parent)
 {

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -41,6 +42,11 @@ public:
     Q_INVOKABLE Qt::LayoutDirection textDirectionFor(const QString &text) const;
     Q_INVOKABLE int startTextAlign() const;
     Q_INVOKABLE QString localDateText(const QDateTime &date) const;
+    // Relative-time phrases against the current time; `lastUpdate` may be
+    // null or undefined (never updated).
+    Q_INVOKABLE QString timeAgoText(const QDateTime &then) const;
+    Q_INVOKABLE QString lastUpdatedText(const QVariant &lastUpdate) const;
+    Q_INVOKABLE QString addedAgoText(qint64 days) const;
 
 private:
     AppLanguage m_language;

@@ -3,6 +3,7 @@
 // delegate and the lookup from a screen.
 #include "frame/app_localizations.h"
 #include "frame/l10n_bridge.h"
+#include "frame/support/qt_printers.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -395,6 +396,9 @@ TEST_F(ScreenLookup, ScreensFindTheCurrentLanguageAndQmlReachesTheTexts)
             property string picked: L10n.texts.pick("fr", "en", "ar")
             property int direction: L10n.layoutDirection
             property string number: L10n.texts.formatThousands(1234567)
+            property string never: L10n.texts.lastUpdatedText(null)
+            property string yesterday: L10n.texts.addedAgoText(1)
+            property string recent: L10n.texts.timeAgoText(new Date(Date.now() - 3 * 3600 * 1000 - 60000))
             function switchTo(tag) {
                 try { L10n.localeName = tag; return "" } catch (e) { return e.message }
             }
@@ -419,6 +423,12 @@ TEST_F(ScreenLookup, ScreensFindTheCurrentLanguageAndQmlReachesTheTexts)
     EXPECT_EQ(screen->property("hidden").toString(), QStringLiteral("4 categories · 2 hidden"));
     EXPECT_EQ(screen->property("number").toString(), QStringLiteral("1,234,567"));
     EXPECT_EQ(screen->property("direction").toInt(), int(Qt::LeftToRight));
+    EXPECT_EQ(screen->property("never").toString(), QStringLiteral("Not updated yet"));
+    EXPECT_EQ(screen->property("yesterday").toString(), QStringLiteral("Added yesterday"));
+    EXPECT_EQ(screen->property("recent").toString(), QStringLiteral("3 h ago"));
+    const QString mixed = u16(u"مسلسل The Office");
+    EXPECT_EQ(textDirectionFor(screen.get(), mixed), Qt::LeftToRight);
+    EXPECT_EQ(startTextAlign(screen.get()), Qt::AlignLeft);
 
     // Bindings follow a change of language.
     EXPECT_EQ(call("switchTo", QStringLiteral("ar_EG")), QString());
@@ -426,6 +436,13 @@ TEST_F(ScreenLookup, ScreensFindTheCurrentLanguageAndQmlReachesTheTexts)
     EXPECT_EQ(screen->property("channels").toString(), u16(u"3 قنوات"));
     EXPECT_EQ(screen->property("picked").toString(), QStringLiteral("ar"));
     EXPECT_EQ(screen->property("direction").toInt(), int(Qt::RightToLeft));
+    EXPECT_EQ(screen->property("yesterday").toString(), u16(u"أُضيف أمس"));
+    EXPECT_EQ(textDirectionFor(screen.get(), mixed), Qt::RightToLeft);
+    EXPECT_EQ(textDirectionFor(screen.get(), u"The Office"), Qt::LeftToRight);
+    EXPECT_EQ(startTextAlign(screen.get()), Qt::AlignRight);
+    const QString date = localDateText(screen.get(), QDateTime(QDate(2024, 3, 9), QTime(12, 0), Qt::UTC));
+    EXPECT_TRUE(date.startsWith(QChar(0x2068)) && date.endsWith(QChar(0x2069))) << date.toStdString();
+    EXPECT_TRUE(date.contains(QStringLiteral("2024"))) << date.toStdString();
 
     // An unsupported locale keeps the language and raises a script error.
     EXPECT_TRUE(call("switchTo", QStringLiteral("de")).startsWith(
@@ -439,6 +456,7 @@ TEST_F(ScreenLookup, ContextWithoutLocalisationsIsAnError)
     QObject plain;
     EXPECT_THROW(AppLocalizations::of(&plain), MissingLocalizationsError);
     EXPECT_THROW(AppLocalizations::of(nullptr), MissingLocalizationsError);
+    EXPECT_THROW(startTextAlign(&plain), MissingLocalizationsError);
 }
 
 TEST(Bridge, LanguageChangesAreAnnounced)
