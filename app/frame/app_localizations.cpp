@@ -174,7 +174,7 @@ static_assert(std::size(kEnTexts) == kMessages.size());
 static_assert(std::size(kFrTexts) == kMessages.size());
 static_assert(std::size(kArTexts) == kMessages.size());
 
-QString formsOrEmpty(const char16_t *text)
+QString textOrEmpty(const char16_t *text)
 {
     return text ? QString::fromUtf16(text) : QString();
 }
@@ -262,19 +262,19 @@ QString AppLocalizations::counted(CountedMessage message, qint64 n, const QStrin
 
     // The count first, then the caller's value: a value that happens to hold
     // "{n}" stays as the caller wrote it.
-    QString form = formsOrEmpty(selectCountedForm(text.forms, language(), n));
+    QString form = textOrEmpty(selectCountedForm(text.forms, language(), n));
     form.replace(QStringLiteral("{n}"), QString::number(n));
     if (place == ExtraValue::names)
         form.replace(QStringLiteral("{names}"), extra);
     else if (place == ExtraValue::count)
         form.replace(QStringLiteral("{count}"), extra);
 
-    QString out = formsOrEmpty(text.prefix);
+    QString out = textOrEmpty(text.prefix);
     out += form;
-    out += formsOrEmpty(text.infix);
+    out += textOrEmpty(text.infix);
     if (place == ExtraValue::frame)
         out += extra;
-    out += formsOrEmpty(text.suffix);
+    out += textOrEmpty(text.suffix);
     return out;
 }
 
