@@ -567,3 +567,16 @@ TEST(HttpClient, LogLinesThroughTheApplicationLogCarryNoSecret)
         for (const char *secret : {"hunter2", "s3cret", "tok-abc", "tok-xyz", "alice"})
             EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
 }
+
+TEST(HttpClient, ClosesKeptAliveConnectionsAfterTheirIdleTime)
+{
+    TestHttpServer server;
+    server.route("/a", TestResponse::text(200, "a"));
+    HttpClientOptions o;
+    o.timeouts.keepAliveIdle = 1s;
+    auto client = createHttpClient(o);
+    runTask(client->get(server.url("/a")));
+    runTask(client->get(server.url("/a")));
+    EXPECT_EQ(server.connectionsAccepted(), 1); // kept alive between the two
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 15s));
+}

@@ -228,3 +228,16 @@ TEST(XtreamError, TransportFailureTextHidesTheAddressSecrets)
     EXPECT_FALSE(text.contains(QStringLiteral("password=p"))) << e.what();
     EXPECT_EQ(transportErrorKindName(TransportErrorKind::badCertificate), QStringLiteral("badCertificate"));
 }
+
+TEST(XtreamError, AccountStatusCarriesItsStateAndAccount)
+{
+    const auto state = static_cast<AccountState>(1);
+    const XtreamAccountStatusError expired(state, QStringLiteral("expired"), nullptr, QStringLiteral("Your plan ended"));
+    EXPECT_EQ(expired.kind(), XtreamErrorKind::accountStatus);
+    EXPECT_EQ(expired.status(), state);
+    EXPECT_EQ(expired.detail(), QStringLiteral("expired"));
+    EXPECT_EQ(expired.describe(), QStringLiteral("XtreamError(accountStatus, expired, message: Your plan ended)"));
+    EXPECT_FALSE(expired == XtreamAccountStatusError(static_cast<AccountState>(2), QStringLiteral("banned"), nullptr,
+                                                     QStringLiteral("Your plan ended")));
+    EXPECT_FALSE(expired == XtreamAuthRejectedError(QStringLiteral("Your plan ended")));
+}
