@@ -1,0 +1,41 @@
+#include "data/item_key.h"
+
+namespace torvel {
+
+ItemKeyFormatError::ItemKeyFormatError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+ItemKey ItemKey::make(char prefix, QStringView identity)
+{
+    QString text;
+    text.reserve(identity.size() + 2);
+    text.append(QLatin1Char(prefix));
+    text.append(QLatin1Char(':'));
+    text.append(identity);
+    return ItemKey(std::move(text));
+}
+
+ItemKey parseItemKey(const QString &text)
+{
+    if (text.size() < 3 || text.at(1) != QLatin1Char(':'))
+        throw ItemKeyFormatError(QStringLiteral("Invalid ItemKey: ") + text);
+    const QStringView head = QStringView(text).left(2);
+    for (const char *prefix : {"x:", "t:", "u:", "g:"}) {
+        if (head == QLatin1String(prefix))
+            return ItemKey(text);
+    }
+    throw ItemKeyFormatError(QStringLiteral("Invalid ItemKey prefix: ") + text);
+}
+
+std::optional<ItemKey> tryParseItemKey(const QString &text)
+{
+    try {
+        return parseItemKey(text);
+    } catch (const ItemKeyFormatError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace torvel

@@ -1,0 +1,71 @@
+#pragma once
+// Kind, episode facts and item keys of M3U entries. The rules look only at an
+// entry's address, a few attributes and its name.
+
+#include "data/catalog_enums.h"
+#include "data/item_key.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace torvel {
+
+struct M3uUrlClass {
+    MediaKind kind = MediaKind::live;
+    bool strong = false; // the address form itself decided the kind
+    friend bool operator==(const M3uUrlClass &, const M3uUrlClass &) = default;
+};
+
+struct M3uEpisodeName {
+    QString seriesName;
+    int season = 0;
+    int episode = 0;
+    friend bool operator==(const M3uEpisodeName &, const M3uEpisodeName &) = default;
+};
+
+struct M3uEpisodeInfo {
+    ItemKey seriesKey;
+    QString seriesName;
+    std::optional<int> season;
+    std::optional<int> episode;
+    friend bool operator==(const M3uEpisodeInfo &, const M3uEpisodeInfo &) = default;
+};
+
+M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint);
+std::optional<M3uEpisodeName> parseEpisodeName(QStringView name);
+QString cleanSeriesName(QStringView name);
+ItemKey seriesItemKey(QStringView seriesName, QStringView groupText);
+
+// Key of an Xtream id: trimmed, leading zeros of an all-digit id removed.
+// Throws std::invalid_argument("Blank Xtream id") for a blank id.
+ItemKey xtreamItemKey(QStringView id);
+std::optional<QString> xtreamStreamIdOf(QStringView address);
+QString xtreamUrlIdentity(QStringView address);
+QString normaliseUrlForKey(QStringView address);
+QString urlKeyDigest(QStringView text);
+ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId,
+                        const std::optional<QString> &tvgName, QStringView address);
+
+// Per parse and per section: which address identity first used each "x:" key,
+// and the keys of the valid entries met so far.
+class M3uKeyRegistry {
+public:
+    ItemKey entryItemKey(QStringView title, const std::optional<QString> &tvgId,
+                         const std::optional<QString> &tvgName, QStringView address);
+    // Adds the key to the seen set; true when it was there already (a repeat).
+    bool markSeen(const ItemKey &key);
+
+private:
+    QHash<QString, QString> m_streamIds;
+    QSet<QString> m_seen;
+    QString m_lastIdentity; // shared by the many entries of one login
+};
+
+ItemKey invalidEntryItemKey(QStringView title, const std::optional<QString> &tvgId,
+                            const std::optional<QString> &tvgName, QStringView address);
+
+} // namespace torvel
