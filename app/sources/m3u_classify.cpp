@@ -321,7 +321,10 @@ ItemKey xtreamItemKey(QStringView id)
     return ItemKey::make('x', t);
 }
 
-std::optional<QString> xtreamStreamIdOf(QStringView address)
+namespace {
+
+// The stream id of an Xtream address, as a view into the address.
+std::optional<QStringView> streamIdView(QStringView address)
 {
     const QStringView s = cutUrlTail(address);
     const qsizetype sep = s.indexOf(QLatin1String("://"));
@@ -344,32 +347,60 @@ std::optional<QString> xtreamStreamIdOf(QStringView address)
     QStringView id;
     if (count == 4 && (parts[0] == u"live" || parts[0] == u"movie" || parts[0] == u"series") && !parts[1].isEmpty()
         && !parts[2].isEmpty() && idSegment(parts[3], true, id))
-        return id.toString();
+        return id;
     if (count == 3 && !parts[0].isEmpty() && !parts[1].isEmpty() && idSegment(parts[2], false, id))
-        return id.toString();
+        return id;
     return std::nullopt;
 }
 
-QString xtreamUrlIdentity(QStringView address)
+void appendLowerAscii(QString &out, QStringView s)
+{
+    const qsizetype at = out.size();
+    out.append(s);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data()) + at;
+    bool ascii = true;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        ascii = ascii && d[i] < 0x80;
+        d[i] = asciiLower(d[i]);
+    }
+    if (!ascii) {
+        const QString lower = s.toString().toLower();
+        out.truncate(at);
+        out.append(lower);
+    }
+}
+
+// Appends the address identity of an Xtream address to `out`.
+void appendIdentity(QStringView address, QString &out)
 {
     const QStringView s = cutUrlTail(address);
     const qsizetype sep = s.indexOf(QLatin1String("://"));
-    if (sep < 0)
-        return s.toString();
-    const QString scheme = toLowerText(s.first(sep));
+    if (sep < 0) {
+        out.append(s);
+        return;
+    }
+    const qsizetype schemeAt = out.size();
+    appendLowerAscii(out, s.first(sep));
+    const QStringView scheme = QStringView(out).sliced(schemeAt);
+    const bool http = scheme == u"http";
+    const bool https = scheme == u"https";
+    out.append(QLatin1String("://"));
     const QStringView rest = s.sliced(sep + 3);
     const qsizetype slash = rest.indexOf(u'/');
-    if (slash < 0)
-        return scheme + QLatin1String("://") + rest.toString();
+    if (slash < 0) {
+        out.append(rest);
+        return;
+    }
     QStringView authority = rest.first(slash);
     if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0)
         authority = authority.sliced(at + 1);
-    QString host = toLowerText(authority);
-    if (scheme == u"http" && host.endsWith(QLatin1String(":80")))
-        host.chop(3);
-    else if (scheme == u"https" && host.endsWith(QLatin1String(":443")))
-        host.chop(4);
-    QString identity = scheme + QLatin1String("://") + host;
+    const qsizetype hostAt = out.size();
+    appendLowerAscii(out, authority);
+    const QStringView host = QStringView(out).sliced(hostAt);
+    if (http && host.endsWith(QLatin1String(":80")))
+        out.chop(3);
+    else if (https && host.endsWith(QLatin1String(":443")))
+        out.chop(4);
     // The last three non-empty path parts: user name, password, stream.
     QStringView tail[3];
     int count = 0;
@@ -380,12 +411,45 @@ QString xtreamUrlIdentity(QStringView address)
         ++count;
     }
     if (count >= 3) {
-        identity += u'/';
-        identity += tail[0];
-        identity += u'/';
-        identity += tail[1];
+        out += u'/';
+        out += tail[0];
+        out += u'/';
+        out += tail[1];
     }
-    return identity;
+}
+
+// The integer of a numeric "x:" key ("x:" + digits without leading zeros).
+std::optional<quint64> numericXKey(const QString &key)
+{
+    const qsizetype n = key.size();
+    if (n < 3 || n > 20 || key[0] != u'x' || key[1] != u':')
+        return std::nullopt;
+    if (key[2] == u'0' && n > 3)
+        return std::nullopt;
+    quint64 v = 0;
+    for (qsizetype i = 2; i < n; ++i) {
+        const char16_t c = key[i].unicode();
+        if (!isAsciiDigit(c))
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+} // namespace
+
+std::optional<QString> xtreamStreamIdOf(QStringView address)
+{
+    if (const std::optional<QStringView> id = streamIdView(address))
+        return id->toString();
+    return std::nullopt;
+}
+
+QString xtreamUrlIdentity(QStringView address)
+{
+    QString out;
+    appendIdentity(address, out);
+    return out;
 }
 
 QString normaliseUrlForKey(QStringView address)
@@ -478,29 +542,54 @@ ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId,
     return ItemKey::make('u', urlKeyDigest(normaliseUrlForKey(address)));
 }
 
+int M3uKeyRegistry::identityIndex()
+{
+    if (m_lastIdentity >= 0 && m_scratch == m_lastIdentityText)
+        return m_lastIdentity;
+    auto it = m_identityIndex.constFind(m_scratch);
+    if (it == m_identityIndex.constEnd())
+        it = m_identityIndex.insert(m_scratch, int(m_identityIndex.size()));
+    m_lastIdentity = *it;
+    m_lastIdentityText = m_scratch;
+    return m_lastIdentity;
+}
+
 ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QString> &tvgId,
                                      const std::optional<QString> &tvgName, QStringView address)
 {
-    if (const std::optional<QString> id = xtreamStreamIdOf(address)) {
+    if (const std::optional<QStringView> id = streamIdView(address)) {
         ItemKey key = xtreamItemKey(*id);
-        QString identity = xtreamUrlIdentity(address);
-        if (identity == m_lastIdentity)
-            identity = m_lastIdentity; // share one copy
-        else
-            m_lastIdentity = identity;
-        auto it = m_streamIds.constFind(key.text());
-        if (it == m_streamIds.constEnd()) {
-            m_streamIds.insert(key.text(), identity);
-            return key;
+        m_scratch.resize(0);
+        appendIdentity(address, m_scratch);
+        const int identity = identityIndex();
+        if (const std::optional<quint64> numeric = numericXKey(key.text())) {
+            auto it = m_numericIds.constFind(*numeric);
+            if (it == m_numericIds.constEnd()) {
+                m_numericIds.insert(*numeric, identity);
+                return key;
+            }
+            if (*it == identity)
+                return key;
+        } else {
+            auto it = m_textIds.constFind(key.text());
+            if (it == m_textIds.constEnd()) {
+                m_textIds.insert(key.text(), identity);
+                return key;
+            }
+            if (*it == identity)
+                return key;
         }
-        if (*it == identity)
-            return key;
     }
     return fallbackItemKey(title, tvgId, tvgName, address);
 }
 
 bool M3uKeyRegistry::markSeen(const ItemKey &key)
 {
+    if (const std::optional<quint64> numeric = numericXKey(key.text())) {
+        const qsizetype before = m_seenNumeric.size();
+        m_seenNumeric.insert(*numeric);
+        return m_seenNumeric.size() == before;
+    }
     const qsizetype before = m_seen.size();
     m_seen.insert(key.text());
     return m_seen.size() == before;
@@ -509,7 +598,7 @@ bool M3uKeyRegistry::markSeen(const ItemKey &key)
 ItemKey invalidEntryItemKey(QStringView title, const std::optional<QString> &tvgId,
                             const std::optional<QString> &tvgName, QStringView address)
 {
-    if (const std::optional<QString> id = xtreamStreamIdOf(address))
+    if (const std::optional<QStringView> id = streamIdView(address))
         return xtreamItemKey(*id);
     return fallbackItemKey(title, tvgId, tvgName, address);
 }

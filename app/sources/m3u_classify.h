@@ -52,6 +52,7 @@ ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId,
 
 // Per parse and per section: which address identity first used each "x:" key,
 // and the keys of the valid entries met so far.
+// Numeric "x:" keys are held as integers; every other key as its text.
 class M3uKeyRegistry {
 public:
     ItemKey entryItemKey(QStringView title, const std::optional<QString> &tvgId,
@@ -60,9 +61,16 @@ public:
     bool markSeen(const ItemKey &key);
 
 private:
-    QHash<QString, QString> m_streamIds;
+    int identityIndex(); // of m_scratch, interned
+
+    QHash<quint64, int> m_numericIds; // stream id -> identity index
+    QHash<QString, int> m_textIds;
+    QHash<QString, int> m_identityIndex;
+    int m_lastIdentity = -1;
+    QString m_lastIdentityText;
+    QString m_scratch;
+    QSet<quint64> m_seenNumeric;
     QSet<QString> m_seen;
-    QString m_lastIdentity; // shared by the many entries of one login
 };
 
 ItemKey invalidEntryItemKey(QStringView title, const std::optional<QString> &tvgId,

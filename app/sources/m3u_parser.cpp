@@ -52,8 +52,14 @@ QString canonicalHeaderName(const QString &name)
     return name;
 }
 
-void splitGroups(QStringView text, QStringList &groups)
+void splitGroups(const QString &text, QStringList &groups)
 {
+    if (!text.contains(u';')) {
+        const QStringView t = trimmed(text);
+        if (!t.isEmpty())
+            groups.append(t.size() == text.size() ? text : t.toString());
+        return;
+    }
     for (QStringView part : text.tokenize(u';')) {
         const QStringView t = trimmed(part);
         if (t.isEmpty())
@@ -205,7 +211,7 @@ std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool
             i = w;
             continue;
         }
-        QString key = toLowerText(text.sliced(i, w - i));
+        QString key = attributeKey(text.sliced(i, w - i));
         const qsizetype v = w + 1;
         QString value;
         if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {
@@ -240,6 +246,7 @@ std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool
 M3uExtInf parseExtInf(QStringView rest)
 {
     M3uExtInf ext;
+    ext.attributes.reserve(8);
     qsizetype i = 0;
     while (i < rest.size() && isBlank(rest[i].unicode()))
         ++i;
@@ -363,7 +370,7 @@ void M3uParser::endParse(bool complete)
     m_summary = s;
 }
 
-void M3uParser::text(QString &&chunk)
+void M3uParser::text(QStringView chunk)
 {
     m_splitter.split(chunk, [this](QStringView line) { handleSplitLine(line); });
 }
@@ -626,9 +633,37 @@ std::optional<M3uEntry> M3uParser::addUrlLine(QStringView line)
     if (!e.invalid && !m_options.isLocalFile && !isNetworkScheme(e.url))
         e.invalid = M3uInvalidReason::unsupportedScheme;
 
-    const M3uTextMap &attrs = ext.attributes;
-    e.tvgId = trimmedOrNone(attrs.find(u"tvg-id"));
-    e.tvgName = trimmedOrNone(attrs.find(u"tvg-name"));
+    // The attributes read here, found in one pass.
+    const QString *aTvgId = nullptr, *aTvgName = nullptr, *aGroup = nullptr, *aLogo = nullptr, *aChno = nullptr,
+                  *aShift = nullptr, *aRadio = nullptr, *aRealtime = nullptr;
+    for (const auto &[key, value] : ext.attributes) {
+        const QString **slot = nullptr;
+        switch (key.size()) {
+        case 5:
+            slot = key == u"radio" ? &aRadio : nullptr;
+            break;
+        case 6:
+            slot = key == u"tvg-id" ? &aTvgId : nullptr;
+            break;
+        case 8:
+            slot = key == u"tvg-name" ? &aTvgName : key == u"tvg-logo" ? &aLogo : key == u"tvg-chno" ? &aChno
+                : key == u"realtime"                                      ? &aRealtime
+                                                                          : nullptr;
+            break;
+        case 9:
+            slot = key == u"tvg-shift" ? &aShift : nullptr;
+            break;
+        case 11:
+            slot = key == u"group-title" ? &aGroup : nullptr;
+            break;
+        default:
+            break;
+        }
+        if (slot)
+            *slot = &value;
+    }
+    e.tvgId = trimmedOrNone(aTvgId);
+    e.tvgName = trimmedOrNone(aTvgName);
     if (!ext.title.isEmpty())
         e.name = ext.title;
     else if (e.tvgName)
@@ -637,7 +672,7 @@ std::optional<M3uEntry> M3uParser::addUrlLine(QStringView line)
         e.name = entryNameFromUrl(e.url);
 
     QString groupText;
-    if (const std::optional<QString> groupTitle = trimmedOrNone(attrs.find(u"group-title"))) {
+    if (const std::optional<QString> groupTitle = trimmedOrNone(aGroup)) {
         splitGroups(*groupTitle, e.groups);
         m_group.reset();
         groupText = *groupTitle;
@@ -657,11 +692,10 @@ std::optional<M3uEntry> M3uParser::addUrlLine(QStringView line)
             e.headers.putCaseInsensitive(canonicalHeaderName(name), value);
     }
 
-    const QString *radio = attrs.find(u"radio");
-    e.radio = radio && textBool(*radio, false);
+    e.radio = aRadio && textBool(*aRadio, false);
     bool vodHint = false;
-    if (const QString *realtime = attrs.find(u"realtime"))
-        vodHint = !textBool(*realtime, true);
+    if (aRealtime)
+        vodHint = !textBool(*aRealtime, true);
     vodHint = vodHint || m_header->isVod || tags.isVod;
 
     // Kind and episode facts.
@@ -716,17 +750,17 @@ std::optional<M3uEntry> M3uParser::addUrlLine(QStringView line)
         }
     }
 
-    if (const std::optional<QString> logo = trimmedOrNone(attrs.find(u"tvg-logo"))) {
+    if (const std::optional<QString> logo = trimmedOrNone(aLogo)) {
         if (schemePrefixLength(*logo) > 0 || startsWithLowerAscii(*logo, "data:"))
             e.logo = *logo;
         else if (!m_options.isLocalFile && baseUri())
             e.logo = resolveEntryUrl(*logo);
     }
-    e.number = parseChannelNumber(attrs.find(u"tvg-chno"));
+    e.number = parseChannelNumber(aChno);
     e.drm = hasDrmKodiProp(tags.kodiProps);
     e.kodiProps = std::move(tags.kodiProps);
-    if (const QString *shift = attrs.find(u"tvg-shift"))
-        e.tvgShiftMinutes = parseTvgShift(QStringView(*shift));
+    if (aShift)
+        e.tvgShiftMinutes = parseTvgShift(QStringView(*aShift));
     if (!e.tvgShiftMinutes)
         e.tvgShiftMinutes = m_header->tvgShiftMinutes;
     e.attributes = std::move(ext.attributes);

@@ -138,7 +138,7 @@ public:
     std::optional<M3uEntry> addLine(QStringView line);
 
 private:
-    void text(QString &&chunk) override;
+    void text(QStringView chunk) override;
     void handleDirective(QStringView line);
     std::optional<M3uEntry> addUrlLine(QStringView line);
     void buildHeader();

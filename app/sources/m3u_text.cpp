@@ -25,14 +25,13 @@ constexpr char16_t kCp1256High[128] = {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-QString decodeCp1256(QByteArrayView bytes)
+void decodeCp1256(QByteArrayView bytes, QString &out)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
+    out.resize(bytes.size());
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     for (qsizetype i = 0; i < bytes.size(); ++i)
         o[i] = p[i] < 0x80 ? char16_t(p[i]) : kCp1256High[p[i] - 0x80];
-    return out;
 }
 
 // Sequence limits of a UTF-8 lead byte: number of continuation bytes and the
@@ -55,12 +54,12 @@ inline Lead leadOf(unsigned char b)
 
 // UTF-8 with replacement: every maximal malformed subpart becomes U+FFFD. A
 // valid but incomplete sequence at the end is left in `carry` (unless atEnd).
-// Counts the U+FFFD units written.
-QString decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &replacements)
+// Counts the U+FFFD units written. Writes into `out`, reusing its buffer.
+void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &replacements, QString &out)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
-    QString out(n, Qt::Uninitialized);
+    out.resize(n);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     qsizetype j = 0;
     qsizetype i = 0;
@@ -136,7 +135,6 @@ QString decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &
         i += lead.need + 1;
     }
     out.truncate(j);
-    return out;
 }
 
 } // namespace
@@ -408,8 +406,8 @@ void M3uTextDecoder::finish(M3uTextSink &sink)
         if (m_decoder == Decoder::utf8 && !m_utf8Carry.isEmpty()) {
             qint64 repl = 0;
             QByteArray carry = std::exchange(m_utf8Carry, {});
-            QString text = decodeUtf8(carry, m_utf8Carry, true, repl);
-            emitText(std::move(text), repl, sink, m_watch && m_decidedOnFull);
+            decodeUtf8(carry, m_utf8Carry, true, repl, m_text);
+            emitText(repl, sink, m_watch && m_decidedOnFull);
         }
         m_closed = true;
     });
@@ -477,36 +475,40 @@ void M3uTextDecoder::decide(M3uTextSink &sink, bool full)
 
 void M3uTextDecoder::decodeAndEmit(QByteArrayView bytes, M3uTextSink &sink, bool testWatch)
 {
-    QString text;
     qint64 repl = 0;
     switch (m_decoder) {
     case Decoder::utf8:
         if (m_utf8Carry.isEmpty()) {
-            text = decodeUtf8(bytes, m_utf8Carry, false, repl);
+            decodeUtf8(bytes, m_utf8Carry, false, repl, m_text);
         } else {
             QByteArray joined = std::exchange(m_utf8Carry, {});
             joined.append(bytes.data(), bytes.size());
-            text = decodeUtf8(joined, m_utf8Carry, false, repl);
+            decodeUtf8(joined, m_utf8Carry, false, repl, m_text);
         }
         break;
     case Decoder::cp1256:
-        text = decodeCp1256(bytes);
+        decodeCp1256(bytes, m_text);
         break;
-    case Decoder::latin1:
-        text = QString::fromLatin1(bytes.data(), bytes.size());
+    case Decoder::latin1: {
+        m_text.resize(bytes.size());
+        char16_t *o = reinterpret_cast<char16_t *>(m_text.data());
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            o[i] = uchar(bytes[i]);
         break;
+    }
     case Decoder::none:
         return;
     }
-    emitText(std::move(text), repl, sink, testWatch);
+    emitText(repl, sink, testWatch);
 }
 
-void M3uTextDecoder::emitText(QString &&text, qint64 replacements, M3uTextSink &sink, bool testWatch)
+void M3uTextDecoder::emitText(qint64 replacements, M3uTextSink &sink, bool testWatch)
 {
+    QStringView text = m_text;
     if (m_firstText && !text.isEmpty()) {
         m_firstText = false;
         if (text.front() == QChar(0xFEFF))
-            text.remove(0, 1);
+            text = text.sliced(1);
     }
     if (m_watch) {
         m_chars += text.size();
@@ -515,7 +517,7 @@ void M3uTextDecoder::emitText(QString &&text, qint64 replacements, M3uTextSink &
             throw EncodingRestart();
     }
     if (!text.isEmpty())
-        sink.text(std::move(text));
+        sink.text(text);
 }
 
 // ---- line splitter ------------------------------------------------------------
@@ -538,7 +540,7 @@ void M3uLineSplitter::appendPartial(QStringView part)
 namespace {
 struct CollectingSink : M3uTextSink {
     QList<QString> chunks;
-    void text(QString &&chunk) override { chunks.append(std::move(chunk)); }
+    void text(QStringView chunk) override { chunks.append(chunk.toString()); }
 };
 } // namespace
 

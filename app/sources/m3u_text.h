@@ -105,7 +105,8 @@ private:
 class M3uTextSink {
 public:
     virtual ~M3uTextSink() = default;
-    virtual void text(QString &&chunk) = 0;
+    // The view is valid only during the call.
+    virtual void text(QStringView chunk) = 0;
 };
 
 // Bytes to text chunks: gzip, archive rejection, byte order marks, encoding
@@ -129,7 +130,7 @@ private:
     void afterHead(QByteArrayView bytes, M3uTextSink &sink);
     void decide(M3uTextSink &sink, bool full);
     void decodeAndEmit(QByteArrayView bytes, M3uTextSink &sink, bool testWatch);
-    void emitText(QString &&text, qint64 replacements, M3uTextSink &sink, bool testWatch);
+    void emitText(qint64 replacements, M3uTextSink &sink, bool testWatch);
     template <typename Fn>
     void guarded(Fn &&fn);
 
@@ -142,6 +143,7 @@ private:
     bool m_decidedOnFull = false;
     Decoder m_decoder = Decoder::none;
     QByteArray m_utf8Carry; // an incomplete sequence at the end of the last chunk
+    QString m_text;         // decoded text of the current chunk, reused
     bool m_firstText = true;
     bool m_watch = false;
     qint64 m_chars = 0;

@@ -130,6 +130,40 @@ QString toLowerText(QStringView s)
     return s.toString();
 }
 
+QString attributeKey(QStringView name)
+{
+    static const QString common[] = {
+        QStringLiteral("tvg-id"), QStringLiteral("tvg-name"), QStringLiteral("tvg-logo"),
+        QStringLiteral("group-title"), QStringLiteral("tvg-chno"), QStringLiteral("tvg-shift"),
+        QStringLiteral("radio"), QStringLiteral("realtime"), QStringLiteral("catchup"),
+        QStringLiteral("catchup-days"), QStringLiteral("catchup-source"), QStringLiteral("catchup-type"),
+        QStringLiteral("timeshift"), QStringLiteral("tvg-rec"), QStringLiteral("tvg-url"),
+        QStringLiteral("x-tvg-url"), QStringLiteral("url-tvg"), QStringLiteral("tvg-country"),
+        QStringLiteral("tvg-language"), QStringLiteral("tvg-type"),
+    };
+    bool lower = true;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= 'A' && u <= 'Z')) {
+            lower = false;
+            break;
+        }
+    }
+    if (!lower) {
+        const QString folded = name.toString().toLower();
+        for (const QString &k : common) {
+            if (k == folded)
+                return k;
+        }
+        return folded;
+    }
+    for (const QString &k : common) {
+        if (k.size() == name.size() && k == name)
+            return k;
+    }
+    return name.toString();
+}
+
 const QString *TextMap::find(QStringView key) const
 {
     for (const Pair &p : m_items) {

@@ -75,12 +75,16 @@ bool isValidUtf8(const char *data, qsizetype size);
 // Lower-casing for ASCII-only texts without allocation when already lower.
 QString toLowerText(QStringView s);
 
+// The lower-cased attribute name; common names share one stored copy.
+QString attributeKey(QStringView name);
+
 // An ordered, small map of text to text. Lookups are linear: an entry holds a
 // handful of attributes or headers.
 class TextMap {
 public:
     using Pair = std::pair<QString, QString>;
 
+    void reserve(qsizetype n) { m_items.reserve(size_t(n)); }
     bool isEmpty() const { return m_items.empty(); }
     qsizetype size() const { return qsizetype(m_items.size()); }
     const std::vector<Pair> &items() const { return m_items; }

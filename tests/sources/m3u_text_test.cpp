@@ -17,10 +17,10 @@ namespace {
 
 struct TextSink : M3uTextSink {
     QStringList chunks;
-    void text(QString &&chunk) override
+    void text(QStringView chunk) override
     {
         EXPECT_FALSE(chunk.isEmpty()) << "empty text chunks are not passed on";
-        chunks.append(std::move(chunk));
+        chunks.append(chunk.toString());
     }
 };
 
