@@ -54,12 +54,12 @@ int parseLooseDigits(QStringView digits)
 QStringView classificationPath(QStringView address)
 {
     QStringView cut = address;
-    if (const qsizetype h = cut.indexOf(u'#'); h >= 0)
+    if (const qsizetype h = indexOfChar(cut, u'#'); h >= 0)
         cut = cut.first(h);
-    if (const qsizetype q = cut.indexOf(u'?'); q >= 0)
+    if (const qsizetype q = indexOfChar(cut, u'?'); q >= 0)
         cut = cut.first(q);
     if (const qsizetype scheme = schemePrefixLength(cut)) {
-        const qsizetype slash = cut.indexOf(u'/', scheme);
+        const qsizetype slash = indexOfChar(cut, u'/', scheme);
         return slash < 0 ? QStringView() : cut.sliced(slash);
     }
     return cut;
@@ -69,7 +69,7 @@ QStringView classificationPath(QStringView address)
 // (word compared without regard to ASCII case).
 bool endsWithCatalogForm(QStringView path, const char *word)
 {
-    const qsizetype last = path.lastIndexOf(u'/');
+    const qsizetype last = lastIndexOfChar(path, u'/');
     if (last < 0)
         return false;
     const QStringView file = path.sliced(last + 1);
@@ -81,12 +81,12 @@ bool endsWithCatalogForm(QStringView path, const char *word)
         return false;
     if (last == 0)
         return false;
-    const qsizetype second = path.lastIndexOf(u'/', last - 1);
+    const qsizetype second = lastIndexOfChar(path, u'/', last - 1);
     if (second < 0 || second + 1 == last)
         return false;
     if (second == 0)
         return false;
-    const qsizetype first = path.lastIndexOf(u'/', second - 1);
+    const qsizetype first = lastIndexOfChar(path, u'/', second - 1);
     if (first < 0 || first + 1 == second)
         return false;
     const qsizetype wlen = qsizetype(std::strlen(word));
@@ -190,11 +190,11 @@ std::optional<M3uEpisodeName> matchArabic(QStringView s)
 QStringView cutUrlTail(QStringView address)
 {
     QStringView s = trimmed(address);
-    if (const qsizetype bar = s.lastIndexOf(u'|'); bar >= 0)
+    if (const qsizetype bar = lastIndexOfChar(s, u'|'); bar >= 0)
         s = s.first(bar);
-    if (const qsizetype h = s.indexOf(u'#'); h >= 0)
+    if (const qsizetype h = indexOfChar(s, u'#'); h >= 0)
         s = s.first(h);
-    if (const qsizetype q = s.indexOf(u'?'); q >= 0)
+    if (const qsizetype q = indexOfChar(s, u'?'); q >= 0)
         s = s.first(q);
     return trimmed(s);
 }
@@ -249,8 +249,8 @@ M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint)
         return {MediaKind::live, false};
     if (indexOfLowerAscii(path, "/live/") >= 0)
         return {MediaKind::live, true};
-    const QStringView file = path.sliced(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = file.lastIndexOf(u'.');
+    const QStringView file = path.sliced(lastIndexOfChar(path, u'/') + 1);
+    const qsizetype dot = lastIndexOfChar(file, u'.');
     if (dot >= 0) {
         const QStringView ext = file.sliced(dot + 1);
         bool alnum = ext.size() >= 1 && ext.size() <= 5;
@@ -324,16 +324,16 @@ ItemKey xtreamItemKey(QStringView id)
 namespace {
 
 // The stream id of an Xtream address, as a view into the address.
-std::optional<QStringView> streamIdView(QStringView address)
+// `s` is the address after cutUrlTail.
+std::optional<QStringView> streamIdOfCut(QStringView s)
 {
-    const QStringView s = cutUrlTail(address);
-    const qsizetype sep = s.indexOf(QLatin1String("://"));
+    const qsizetype sep = indexOfSchemeSeparator(s);
     if (sep < 0)
         return std::nullopt;
     const QStringView scheme = s.first(sep);
     if (!equalsLowerAscii(scheme, "http") && !equalsLowerAscii(scheme, "https"))
         return std::nullopt;
-    const qsizetype slash = s.indexOf(u'/', sep + 3);
+    const qsizetype slash = indexOfChar(s, u'/', sep + 3);
     if (slash < 0)
         return std::nullopt;
     const QStringView path = s.sliced(slash + 1);
@@ -370,11 +370,12 @@ void appendLowerAscii(QString &out, QStringView s)
     }
 }
 
-// Appends the address identity of an Xtream address to `out`.
-void appendIdentity(QStringView address, QString &out)
+std::optional<QStringView> streamIdView(QStringView address) { return streamIdOfCut(cutUrlTail(address)); }
+
+// Appends the address identity of an Xtream address (after cutUrlTail) to `out`.
+void appendIdentity(QStringView s, QString &out)
 {
-    const QStringView s = cutUrlTail(address);
-    const qsizetype sep = s.indexOf(QLatin1String("://"));
+    const qsizetype sep = indexOfSchemeSeparator(s);
     if (sep < 0) {
         out.append(s);
         return;
@@ -386,13 +387,13 @@ void appendIdentity(QStringView address, QString &out)
     const bool https = scheme == u"https";
     out.append(QLatin1String("://"));
     const QStringView rest = s.sliced(sep + 3);
-    const qsizetype slash = rest.indexOf(u'/');
+    const qsizetype slash = indexOfChar(rest, u'/');
     if (slash < 0) {
         out.append(rest);
         return;
     }
     QStringView authority = rest.first(slash);
-    if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0)
+    if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
         authority = authority.sliced(at + 1);
     const qsizetype hostAt = out.size();
     appendLowerAscii(out, authority);
@@ -448,20 +449,20 @@ std::optional<QString> xtreamStreamIdOf(QStringView address)
 QString xtreamUrlIdentity(QStringView address)
 {
     QString out;
-    appendIdentity(address, out);
+    appendIdentity(cutUrlTail(address), out);
     return out;
 }
 
 QString normaliseUrlForKey(QStringView address)
 {
     QStringView s = trimmed(address);
-    if (const qsizetype bar = s.lastIndexOf(u'|'); bar >= 0)
+    if (const qsizetype bar = lastIndexOfChar(s, u'|'); bar >= 0)
         s = s.first(bar);
-    if (const qsizetype h = s.indexOf(u'#'); h >= 0)
+    if (const qsizetype h = indexOfChar(s, u'#'); h >= 0)
         s = s.first(h);
     QStringView base = s;
     QStringView query;
-    if (const qsizetype q = s.indexOf(u'?'); q >= 0) {
+    if (const qsizetype q = indexOfChar(s, u'?'); q >= 0) {
         base = s.first(q);
         query = s.sliced(q + 1);
     }
@@ -469,10 +470,10 @@ QString normaliseUrlForKey(QStringView address)
     if (const qsizetype schemeLen = schemePrefixLength(base)) {
         const QString scheme = toLowerText(base.first(schemeLen - 3));
         const QStringView rest = base.sliced(schemeLen);
-        const qsizetype slash = rest.indexOf(u'/');
+        const qsizetype slash = indexOfChar(rest, u'/');
         QStringView authority = slash < 0 ? rest : rest.first(slash);
         const QStringView path = slash < 0 ? QStringView(u"/") : rest.sliced(slash);
-        if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0)
+        if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
             authority = authority.sliced(at + 1);
         QString host = toLowerText(authority);
         if (scheme == u"http" && host.endsWith(QLatin1String(":80")))
@@ -488,7 +489,7 @@ QString normaliseUrlForKey(QStringView address)
         return out;
     QList<QStringView> kept;
     for (QStringView part : query.tokenize(u'&', Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(u'=');
+        const qsizetype eq = indexOfChar(part, u'=');
         const QStringView rawName = eq < 0 ? part : part.first(eq);
         const QString name = percentDecodeUtf8(rawName).value_or(rawName.toString()).toLower();
         if (isSecretQueryName(name))
@@ -557,18 +558,19 @@ int M3uKeyRegistry::identityIndex()
 ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QString> &tvgId,
                                      const std::optional<QString> &tvgName, QStringView address)
 {
-    if (const std::optional<QStringView> id = streamIdView(address)) {
+    const QStringView cut = cutUrlTail(address);
+    if (const std::optional<QStringView> id = streamIdOfCut(cut)) {
         ItemKey key = xtreamItemKey(*id);
         m_scratch.resize(0);
-        appendIdentity(address, m_scratch);
+        appendIdentity(cut, m_scratch);
         const int identity = identityIndex();
         if (const std::optional<quint64> numeric = numericXKey(key.text())) {
-            auto it = m_numericIds.constFind(*numeric);
-            if (it == m_numericIds.constEnd()) {
-                m_numericIds.insert(*numeric, identity);
+            auto it = m_numericIds.find(*numeric);
+            if (it == m_numericIds.end()) {
+                m_numericIds.insert(*numeric, quint32(identity));
                 return key;
             }
-            if (*it == identity)
+            if ((*it & ~kSeen) == quint32(identity))
                 return key;
         } else {
             auto it = m_textIds.constFind(key.text());
@@ -586,9 +588,12 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
 bool M3uKeyRegistry::markSeen(const ItemKey &key)
 {
     if (const std::optional<quint64> numeric = numericXKey(key.text())) {
-        const qsizetype before = m_seenNumeric.size();
-        m_seenNumeric.insert(*numeric);
-        return m_seenNumeric.size() == before;
+        auto it = m_numericIds.find(*numeric);
+        if (it == m_numericIds.end())
+            it = m_numericIds.insert(*numeric, 0x7FFFFFFFu); // met without an identity
+        const bool repeat = *it & kSeen;
+        *it |= kSeen;
+        return repeat;
     }
     const qsizetype before = m_seen.size();
     m_seen.insert(key.text());

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace torvel {
 
@@ -63,13 +64,14 @@ public:
 private:
     int identityIndex(); // of m_scratch, interned
 
-    QHash<quint64, int> m_numericIds; // stream id -> identity index
+    // Numeric stream id -> identity index, with kSeen set once the key was met.
+    static constexpr quint32 kSeen = 0x80000000u;
+    QHash<quint64, quint32> m_numericIds;
     QHash<QString, int> m_textIds;
     QHash<QString, int> m_identityIndex;
     int m_lastIdentity = -1;
     QString m_lastIdentityText;
     QString m_scratch;
-    QSet<quint64> m_seenNumeric;
     QSet<QString> m_seen;
 };
 

@@ -75,7 +75,7 @@ void splitGroups(const QString &text, QStringList &groups)
 bool hasDrmKodiProp(const M3uTextMap &props)
 {
     for (const auto &[key, value] : props) {
-        const qsizetype dot = key.lastIndexOf(u'.');
+        const qsizetype dot = lastIndexOfChar(key, u'.');
         const QStringView last = dot < 0 ? QStringView(key) : QStringView(key).sliced(dot + 1);
         if (last == u"license_type" || last == u"license_key" || last == u"drm" || last == u"drm_legacy")
             return true;
@@ -229,7 +229,7 @@ std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool
                 value = text.sliced(v + 1, close - v - 1).toString();
                 i = close + 1;
             } else {
-                const qsizetype lastComma = titleMode ? text.lastIndexOf(u',') : -1;
+                const qsizetype lastComma = titleMode ? lastIndexOfChar(text, u',') : -1;
                 if (lastComma > v) {
                     value = text.sliced(v + 1, lastComma - v - 1).toString();
                     i = lastComma;
@@ -307,18 +307,18 @@ std::optional<int> parseTvgShift(std::optional<QStringView> text)
 QString entryNameFromUrl(QStringView address)
 {
     QStringView cut = address;
-    if (const qsizetype h = cut.indexOf(u'#'); h >= 0)
+    if (const qsizetype h = indexOfChar(cut, u'#'); h >= 0)
         cut = cut.first(h);
-    if (const qsizetype q = cut.indexOf(u'?'); q >= 0)
+    if (const qsizetype q = indexOfChar(cut, u'?'); q >= 0)
         cut = cut.first(q);
     QStringView authority;
     QStringView path = cut;
     if (const qsizetype scheme = schemePrefixLength(cut)) {
         const QStringView rest = cut.sliced(scheme);
-        const qsizetype slash = rest.indexOf(u'/');
+        const qsizetype slash = indexOfChar(rest, u'/');
         authority = slash < 0 ? rest : rest.first(slash);
         path = slash < 0 ? QStringView() : rest.sliced(slash);
-        if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0)
+        if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
             authority = authority.sliced(at + 1);
     }
     QStringView last;
@@ -327,7 +327,7 @@ QString entryNameFromUrl(QStringView address)
     if (!last.isEmpty()) {
         const QString decoded = percentDecodeUtf8(last).value_or(last.toString());
         QStringView stem = decoded;
-        const qsizetype dot = stem.lastIndexOf(u'.');
+        const qsizetype dot = lastIndexOfChar(stem, u'.');
         if (dot >= 0 && isExtensionTail(stem, dot))
             stem = stem.first(dot);
         stem = trimmed(stem);
@@ -511,7 +511,7 @@ void M3uParser::handleDirective(QStringView line)
         return;
     }
     if (equalsLowerAscii(tag, "#extvlcopt")) {
-        const qsizetype eq = rest.indexOf(u'=');
+        const qsizetype eq = indexOfChar(rest, u'=');
         if (eq <= 0)
             return;
         const QStringView option = trimmed(rest.first(eq));
@@ -532,7 +532,7 @@ void M3uParser::handleDirective(QStringView line)
         return;
     }
     if (equalsLowerAscii(tag, "#kodiprop")) {
-        const qsizetype eq = rest.indexOf(u'=');
+        const qsizetype eq = indexOfChar(rest, u'=');
         if (eq <= 0)
             return;
         const QStringView key = trimmed(rest.first(eq));

@@ -248,14 +248,14 @@ static QString cleanHeaderValue(QStringView v)
 PipeSplit splitPipeHeaders(QStringView line)
 {
     PipeSplit result;
-    const qsizetype bar = line.lastIndexOf(u'|');
+    const qsizetype bar = lastIndexOfChar(line, u'|');
     if (bar < 0 || !isHeaderTail(line.sliced(bar + 1))) {
         result.address = line.toString();
         return result;
     }
     const QStringView tail = line.sliced(bar + 1);
     for (QStringView piece : tail.tokenize(u'&')) {
-        const qsizetype eq = piece.indexOf(u'=');
+        const qsizetype eq = indexOfChar(piece, u'=');
         if (eq <= 0)
             continue;
         QStringView name = trimmed(piece.first(eq));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,6 +31,38 @@ inline QStringView trimmed(QStringView s)
     while (e > b && isSpace(d[e - 1]))
         --e;
     return s.sliced(b, e - b);
+}
+
+// Plain scans: faster than the general library calls on short texts.
+inline qsizetype indexOfChar(QStringView s, char16_t c, qsizetype from = 0)
+{
+    const char16_t *d = s.utf16();
+    for (qsizetype i = from; i < s.size(); ++i) {
+        if (d[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+// Backward from `from` (inclusive; -1: the last character).
+inline qsizetype lastIndexOfChar(QStringView s, char16_t c, qsizetype from = -1)
+{
+    const char16_t *d = s.utf16();
+    for (qsizetype i = from < 0 ? s.size() - 1 : std::min(from, s.size() - 1); i >= 0; --i) {
+        if (d[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+inline qsizetype indexOfSchemeSeparator(QStringView s)
+{
+    const char16_t *d = s.utf16();
+    for (qsizetype i = 0; i + 2 < s.size(); ++i) {
+        if (d[i] == u':' && d[i + 1] == u'/' && d[i + 2] == u'/')
+            return i;
+    }
+    return -1;
 }
 
 inline bool isAsciiDigit(char16_t c) { return c >= '0' && c <= '9'; }
