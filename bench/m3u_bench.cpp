@@ -137,3 +137,28 @@ static void BM_M3uGzipDecodeParseClassify(benchmark::State &state)
     state.counters["gzip_MB"] = double(gz.size()) / (1024 * 1024);
 }
 BENCHMARK(BM_M3uGzipDecodeParseClassify)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Decoding and line splitting alone: the floor under the full parse.
+static void BM_M3uDecodeAndSplit(benchmark::State &state)
+{
+    const QByteArray &bytes = playlist(int(state.range(0)));
+    constexpr qsizetype chunk = 64 * 1024;
+    struct Lines : M3uTextSink {
+        M3uLineSplitter splitter;
+        qint64 count = 0;
+        void text(QStringView t) override
+        {
+            splitter.split(t, [this](QStringView) { ++count; });
+        }
+    };
+    for (auto _ : state) {
+        M3uTextDecoder decoder;
+        Lines lines;
+        for (qsizetype i = 0; i < bytes.size(); i += chunk)
+            decoder.feed(QByteArrayView(bytes).sliced(i, std::min(chunk, bytes.size() - i)), lines);
+        decoder.finish(lines);
+        benchmark::DoNotOptimize(lines.count);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_M3uDecodeAndSplit)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -543,15 +543,50 @@ ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId,
     return ItemKey::make('u', urlKeyDigest(normaliseUrlForKey(address)));
 }
 
+quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
+{
+    const quint64 stored = id + 1; // ids stay below 10^20 - 1, so no wrap to 0
+    if ((m_idCount + 1) * 4 > m_ids.size() * 3) {
+        const size_t grown = std::max<size_t>(4096, m_ids.size() * 2);
+        std::vector<quint64> oldIds(grown, 0);
+        std::vector<quint32> oldValues(grown, 0);
+        oldIds.swap(m_ids);
+        oldValues.swap(m_values);
+        const size_t mask = grown - 1;
+        for (size_t k = 0; k < oldIds.size(); ++k) {
+            if (!oldIds[k])
+                continue;
+            size_t i = size_t((oldIds[k] * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+            while (m_ids[i])
+                i = (i + 1) & mask;
+            m_ids[i] = oldIds[k];
+            m_values[i] = oldValues[k];
+        }
+    }
+    const size_t mask = m_ids.size() - 1;
+    size_t i = size_t((stored * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (m_ids[i] && m_ids[i] != stored)
+        i = (i + 1) & mask;
+    inserted = !m_ids[i];
+    if (inserted) {
+        m_ids[i] = stored;
+        m_values[i] = kNoIdentity;
+        ++m_idCount;
+    }
+    return m_values[i];
+}
+
 int M3uKeyRegistry::identityIndex()
 {
     if (m_lastIdentity >= 0 && m_scratch == m_lastIdentityText)
         return m_lastIdentity;
-    auto it = m_identityIndex.constFind(m_scratch);
+    // Own copies: m_scratch is rewritten in place for every entry.
+    const QString own(m_scratch.constData(), m_scratch.size());
+    auto it = m_identityIndex.constFind(own);
     if (it == m_identityIndex.constEnd())
-        it = m_identityIndex.insert(m_scratch, int(m_identityIndex.size()));
+        it = m_identityIndex.insert(own, int(m_identityIndex.size()));
     m_lastIdentity = *it;
-    m_lastIdentityText = m_scratch;
+    m_lastIdentityText = own;
     return m_lastIdentity;
 }
 
@@ -565,12 +600,11 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
         appendIdentity(cut, m_scratch);
         const int identity = identityIndex();
         if (const std::optional<quint64> numeric = numericXKey(key.text())) {
-            auto it = m_numericIds.find(*numeric);
-            if (it == m_numericIds.end()) {
-                m_numericIds.insert(*numeric, quint32(identity));
-                return key;
-            }
-            if ((*it & ~kSeen) == quint32(identity))
+            bool inserted = false;
+            quint32 &value = numericValue(*numeric, inserted);
+            if (inserted || (value & ~kSeen) == kNoIdentity)
+                value = (value & kSeen) | quint32(identity);
+            if ((value & ~kSeen) == quint32(identity))
                 return key;
         } else {
             auto it = m_textIds.constFind(key.text());
@@ -588,11 +622,10 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
 bool M3uKeyRegistry::markSeen(const ItemKey &key)
 {
     if (const std::optional<quint64> numeric = numericXKey(key.text())) {
-        auto it = m_numericIds.find(*numeric);
-        if (it == m_numericIds.end())
-            it = m_numericIds.insert(*numeric, 0x7FFFFFFFu); // met without an identity
-        const bool repeat = *it & kSeen;
-        *it |= kSeen;
+        bool inserted = false;
+        quint32 &value = numericValue(*numeric, inserted);
+        const bool repeat = value & kSeen;
+        value |= kSeen;
         return repeat;
     }
     const qsizetype before = m_seen.size();

@@ -65,8 +65,13 @@ private:
     int identityIndex(); // of m_scratch, interned
 
     // Numeric stream id -> identity index, with kSeen set once the key was met.
+    // Open addressing with linear probing: most keys of a playlist are these.
     static constexpr quint32 kSeen = 0x80000000u;
-    QHash<quint64, quint32> m_numericIds;
+    static constexpr quint32 kNoIdentity = 0x7FFFFFFFu;
+    quint32 &numericValue(quint64 id, bool &inserted);
+    std::vector<quint64> m_ids;   // id + 1; 0 marks a free slot
+    std::vector<quint32> m_values;
+    size_t m_idCount = 0;
     QHash<QString, int> m_textIds;
     QHash<QString, int> m_identityIndex;
     int m_lastIdentity = -1;

@@ -170,6 +170,12 @@ M3uRejected::M3uRejected(M3uRejectReason reason)
 
 QString M3uRejected::toString() const { return QString::fromUtf8(what()); }
 
+const ItemKey &placeholderKey()
+{
+    static const ItemKey key = ItemKey::make('u', u"-");
+    return key;
+}
+
 QString M3uEntry::toString() const
 {
     QString s = QStringLiteral("M3uEntry(#") + QString::number(index) + u' ' + mediaKindName(kind) + u' ' + key.text()
@@ -377,16 +383,14 @@ void M3uParser::text(QStringView chunk)
 
 void M3uParser::handleSplitLine(QStringView line)
 {
-    std::optional<M3uEntry> entry;
+    const size_t before = m_out->size();
     try {
-        entry = addLine(line);
+        addLineInto(line, *m_out);
     } catch (const M3uRejected &) {
         throw;
     } catch (const std::exception &) {
-        return; // this line only
+        m_out->resize(before); // this line only
     }
-    if (entry)
-        m_out->push_back(std::move(*entry));
 }
 
 void M3uParser::feed(QByteArrayView bytes, std::vector<M3uEntry> &out)
@@ -460,11 +464,19 @@ QCoro::AsyncGenerator<M3uEntry> M3uParser::entries()
     }
 }
 
-std::optional<M3uEntry> M3uParser::addLine(QStringView rawLine)
+std::optional<M3uEntry> M3uParser::addLine(QStringView line)
+{
+    std::vector<M3uEntry> one;
+    if (!addLineInto(line, one))
+        return std::nullopt;
+    return std::move(one.front());
+}
+
+bool M3uParser::addLineInto(QStringView rawLine, std::vector<M3uEntry> &out)
 {
     const QStringView line = trimmed(rawLine);
     if (line.isEmpty())
-        return std::nullopt;
+        return false;
     if (!m_seenNonEmpty) {
         m_seenNonEmpty = true;
         const QChar c = line.front();
@@ -479,9 +491,9 @@ std::optional<M3uEntry> M3uParser::addLine(QStringView rawLine)
     }
     if (line.front() == u'#') {
         handleDirective(line);
-        return std::nullopt;
+        return false;
     }
-    return addUrlLine(line);
+    return addUrlLineInto(line, out);
 }
 
 void M3uParser::handleDirective(QStringView line)
@@ -607,17 +619,17 @@ std::optional<QString> M3uParser::resolveEntryUrl(QStringView reference)
     return text;
 }
 
-std::optional<M3uEntry> M3uParser::addUrlLine(QStringView line)
+bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 {
     PipeSplit split = splitPipeHeaders(line);
     if (split.address.isEmpty())
-        return std::nullopt;
+        return false;
     if (!m_header)
         buildHeader();
     PendingTags tags = std::exchange(m_pending, PendingTags{});
     M3uExtInf ext = tags.extInf ? std::move(*tags.extInf) : M3uExtInf{};
 
-    M3uEntry e;
+    M3uEntry &e = out.emplace_back();
     e.url = std::move(split.address);
     if (schemePrefixLength(e.url) == 0) {
         if (m_options.isLocalFile) {
@@ -764,7 +776,7 @@ std::optional<M3uEntry> M3uParser::addUrlLine(QStringView line)
     if (!e.tvgShiftMinutes)
         e.tvgShiftMinutes = m_header->tvgShiftMinutes;
     e.attributes = std::move(ext.attributes);
-    return e;
+    return true;
 }
 
 } // namespace torvel

@@ -51,9 +51,12 @@ struct M3uParseOptions {
     std::optional<TextEncoding> forcedEncoding; // none: detect
 };
 
+// The key of an entry under construction.
+const ItemKey &placeholderKey();
+
 struct M3uEntry {
     qint64 index = 0;
-    ItemKey key = ItemKey::make('u', u"-");
+    ItemKey key = placeholderKey();
     MediaKind kind = MediaKind::live;
     QString name;
     QString url;
@@ -140,7 +143,8 @@ public:
 private:
     void text(QStringView chunk) override;
     void handleDirective(QStringView line);
-    std::optional<M3uEntry> addUrlLine(QStringView line);
+    bool addLineInto(QStringView line, std::vector<M3uEntry> &out);
+    bool addUrlLineInto(QStringView line, std::vector<M3uEntry> &out);
     void buildHeader();
     const std::optional<QUrl> &baseUri();
     std::optional<QString> resolveEntryUrl(QStringView reference);
