@@ -189,14 +189,24 @@ std::optional<M3uEpisodeName> matchArabic(QStringView s)
 // Address cut at the last "|", the first "#" and the first "?", trimmed.
 QStringView cutUrlTail(QStringView address)
 {
-    QStringView s = trimmed(address);
-    if (const qsizetype bar = lastIndexOfChar(s, u'|'); bar >= 0)
-        s = s.first(bar);
-    if (const qsizetype h = indexOfChar(s, u'#'); h >= 0)
-        s = s.first(h);
-    if (const qsizetype q = indexOfChar(s, u'?'); q >= 0)
-        s = s.first(q);
-    return trimmed(s);
+    const QStringView s = trimmed(address);
+    const char16_t *d = s.utf16();
+    qsizetype lastBar = -1, firstHash = -1, firstQuery = -1;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = d[i];
+        if (c == u'|')
+            lastBar = i;
+        else if (c == u'#' && firstHash < 0)
+            firstHash = i;
+        else if (c == u'?' && firstQuery < 0)
+            firstQuery = i;
+    }
+    qsizetype end = lastBar >= 0 ? lastBar : s.size();
+    if (firstHash >= 0 && firstHash < end)
+        end = firstHash;
+    if (firstQuery >= 0 && firstQuery < end)
+        end = firstQuery;
+    return trimmed(s.first(end));
 }
 
 // Digits, optionally followed by an allowed extension, filling the segment.
@@ -573,6 +583,8 @@ quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
         m_values[i] = kNoIdentity;
         ++m_idCount;
     }
+    m_lastNumericId = stored;
+    m_lastSlot = i;
     return m_values[i];
 }
 
@@ -623,7 +635,9 @@ bool M3uKeyRegistry::markSeen(const ItemKey &key)
 {
     if (const std::optional<quint64> numeric = numericXKey(key.text())) {
         bool inserted = false;
-        quint32 &value = numericValue(*numeric, inserted);
+        quint32 &value = (m_lastSlot < m_ids.size() && m_lastNumericId == *numeric + 1 && m_ids[m_lastSlot] == *numeric + 1)
+            ? m_values[m_lastSlot]
+            : numericValue(*numeric, inserted);
         const bool repeat = value & kSeen;
         value |= kSeen;
         return repeat;

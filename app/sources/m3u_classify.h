@@ -72,6 +72,9 @@ private:
     std::vector<quint64> m_ids;   // id + 1; 0 marks a free slot
     std::vector<quint32> m_values;
     size_t m_idCount = 0;
+    // The slot of the numeric key handed out last, for the markSeen that follows.
+    quint64 m_lastNumericId = 0;
+    size_t m_lastSlot = size_t(-1);
     QHash<QString, int> m_textIds;
     QHash<QString, int> m_identityIndex;
     int m_lastIdentity = -1;

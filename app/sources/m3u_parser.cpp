@@ -190,7 +190,10 @@ QString M3uEntry::toString() const
 
 // ---- attribute scanning ----------------------------------------------------------
 
-std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map)
+namespace {
+
+// The scan with the title as a view into the text.
+std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map)
 {
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
@@ -202,7 +205,7 @@ std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool
             return std::nullopt;
         if (d[i] == u',') {
             if (titleMode)
-                return trimmed(text.sliced(i + 1)).toString();
+                return trimmed(text.sliced(i + 1));
             ++i;
             continue;
         }
@@ -249,6 +252,15 @@ std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool
     }
 }
 
+} // namespace
+
+std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map)
+{
+    if (const std::optional<QStringView> title = scanAttributes(text, start, titleMode, map))
+        return title->toString();
+    return std::nullopt;
+}
+
 M3uExtInf parseExtInf(QStringView rest)
 {
     M3uExtInf ext;
@@ -263,7 +275,11 @@ M3uExtInf parseExtInf(QStringView rest)
         else
             break;
     }
-    ext.title = scanM3uAttributes(rest, i, true, ext.attributes).value_or(QString());
+    if (const std::optional<QStringView> title = scanAttributes(rest, i, true, ext.attributes)) {
+        // A title equal to the tvg-name shares its text.
+        const QString *tvgName = ext.attributes.find(u"tvg-name");
+        ext.title = tvgName && *tvgName == *title ? *tvgName : title->toString();
+    }
     return ext;
 }
 
@@ -514,7 +530,7 @@ void M3uParser::handleDirective(QStringView line)
     if (equalsLowerAscii(tag, "#extm3u")) {
         m_tagSeen = true;
         if (!m_header)
-            scanM3uAttributes(rest, 0, false, m_headerAttributes);
+            scanAttributes(rest, 0, false, m_headerAttributes);
         return;
     }
     if (equalsLowerAscii(tag, "#extgrp")) {
