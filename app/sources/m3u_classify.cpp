@@ -54,10 +54,8 @@ int parseLooseDigits(QStringView digits)
 QStringView classificationPath(QStringView address)
 {
     QStringView cut = address;
-    if (const qsizetype h = indexOfChar(cut, u'#'); h >= 0)
-        cut = cut.first(h);
-    if (const qsizetype q = indexOfChar(cut, u'?'); q >= 0)
-        cut = cut.first(q);
+    if (const qsizetype h = indexOfEither(cut, u'#', u'?'); h >= 0)
+        cut = cut.first(h); // the first of the two ends both cuts
     if (const qsizetype scheme = schemePrefixLength(cut)) {
         const qsizetype slash = indexOfChar(cut, u'/', scheme);
         return slash < 0 ? QStringView() : cut.sliced(slash);
@@ -349,11 +347,14 @@ std::optional<QStringView> streamIdOfCut(QStringView s)
     const QStringView path = s.sliced(slash + 1);
     QStringView parts[5];
     int count = 0;
-    for (QStringView part : path.tokenize(u'/')) {
-        if (count == 5)
-            return std::nullopt;
+    forEachPart(path, u'/', false, [&](QStringView part) {
+        if (count == 5) {
+            count = 6;
+            return false;
+        }
         parts[count++] = part;
-    }
+        return true;
+    });
     QStringView id;
     if (count == 4 && (parts[0] == u"live" || parts[0] == u"movie" || parts[0] == u"series") && !parts[1].isEmpty()
         && !parts[2].isEmpty() && idSegment(parts[3], true, id))
@@ -415,12 +416,13 @@ void appendIdentity(QStringView s, QString &out)
     // The last three non-empty path parts: user name, password, stream.
     QStringView tail[3];
     int count = 0;
-    for (QStringView part : rest.sliced(slash).tokenize(u'/', Qt::SkipEmptyParts)) {
+    forEachPart(rest.sliced(slash), u'/', true, [&](QStringView part) {
         tail[0] = tail[1];
         tail[1] = tail[2];
         tail[2] = part;
         ++count;
-    }
+        return true;
+    });
     if (count >= 3) {
         out += u'/';
         out += tail[0];
@@ -556,36 +558,37 @@ ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId,
 quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
 {
     const quint64 stored = id + 1; // ids stay below 10^20 - 1, so no wrap to 0
-    if ((m_idCount + 1) * 4 > m_ids.size() * 3) {
-        const size_t grown = std::max<size_t>(4096, m_ids.size() * 2);
-        std::vector<quint64> oldIds(grown, 0);
-        std::vector<quint32> oldValues(grown, 0);
-        oldIds.swap(m_ids);
-        oldValues.swap(m_values);
+    if ((m_idCount + 1) * 4 > m_capacity * 3) {
+        // Grows by four while small: fewer fresh pages to fault in.
+        const size_t grown = m_capacity == 0 ? 4096 : m_capacity * (m_capacity < (size_t(1) << 20) ? 4 : 2);
+        auto *fresh = static_cast<NumericSlot *>(std::calloc(grown, sizeof(NumericSlot)));
+        if (!fresh)
+            throw std::bad_alloc();
+        std::unique_ptr<NumericSlot[], FreeSlots> old(std::exchange(m_slots, std::unique_ptr<NumericSlot[], FreeSlots>(fresh)));
+        const size_t oldCapacity = std::exchange(m_capacity, grown);
         const size_t mask = grown - 1;
-        for (size_t k = 0; k < oldIds.size(); ++k) {
-            if (!oldIds[k])
+        for (size_t k = 0; k < oldCapacity; ++k) {
+            if (!old[k].id)
                 continue;
-            size_t i = size_t((oldIds[k] * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-            while (m_ids[i])
+            size_t i = size_t((old[k].id * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+            while (m_slots[i].id)
                 i = (i + 1) & mask;
-            m_ids[i] = oldIds[k];
-            m_values[i] = oldValues[k];
+            m_slots[i] = old[k];
         }
     }
-    const size_t mask = m_ids.size() - 1;
+    const size_t mask = m_capacity - 1;
     size_t i = size_t((stored * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    while (m_ids[i] && m_ids[i] != stored)
+    while (m_slots[i].id && m_slots[i].id != stored)
         i = (i + 1) & mask;
-    inserted = !m_ids[i];
+    inserted = !m_slots[i].id;
     if (inserted) {
-        m_ids[i] = stored;
-        m_values[i] = kNoIdentity;
+        m_slots[i].id = stored;
+        m_slots[i].value = kNoIdentity;
         ++m_idCount;
     }
     m_lastNumericId = stored;
     m_lastSlot = i;
-    return m_values[i];
+    return m_slots[i].value;
 }
 
 int M3uKeyRegistry::identityIndex()
@@ -635,8 +638,8 @@ bool M3uKeyRegistry::markSeen(const ItemKey &key)
 {
     if (const std::optional<quint64> numeric = numericXKey(key.text())) {
         bool inserted = false;
-        quint32 &value = (m_lastSlot < m_ids.size() && m_lastNumericId == *numeric + 1 && m_ids[m_lastSlot] == *numeric + 1)
-            ? m_values[m_lastSlot]
+        quint32 &value = (m_lastSlot < m_capacity && m_lastNumericId == *numeric + 1 && m_slots[m_lastSlot].id == *numeric + 1)
+            ? m_slots[m_lastSlot].value
             : numericValue(*numeric, inserted);
         const bool repeat = value & kSeen;
         value |= kSeen;

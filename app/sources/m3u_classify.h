@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,9 +70,16 @@ private:
     // Open addressing with linear probing: most keys of a playlist are these.
     static constexpr quint32 kSeen = 0x80000000u;
     static constexpr quint32 kNoIdentity = 0x7FFFFFFFu;
+    struct NumericSlot {
+        quint64 id; // id + 1; 0 marks a free slot
+        quint32 value;
+    };
+    struct FreeSlots {
+        void operator()(NumericSlot *p) const { std::free(p); }
+    };
     quint32 &numericValue(quint64 id, bool &inserted);
-    std::vector<quint64> m_ids;   // id + 1; 0 marks a free slot
-    std::vector<quint32> m_values;
+    std::unique_ptr<NumericSlot[], FreeSlots> m_slots; // zeroed memory, touched as used
+    size_t m_capacity = 0;
     size_t m_idCount = 0;
     // The slot of the numeric key handed out last, for the markSeen that follows.
     quint64 m_lastNumericId = 0;

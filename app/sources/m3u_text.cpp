@@ -65,7 +65,19 @@ void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &rep
     qsizetype i = 0;
     carry.clear();
     while (i < n) {
-        // ASCII run, eight bytes at a time where possible.
+        // ASCII run, sixteen or eight bytes at a time where possible.
+#if defined(__SSE2__)
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            if (_mm_movemask_epi8(v))
+                break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + j), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + j + 8), _mm_unpackhi_epi8(v, zero));
+            i += 16;
+            j += 16;
+        }
+#endif
         while (i + 8 <= n) {
             quint64 w;
             std::memcpy(&w, p + i, 8);

@@ -18,6 +18,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace torvel {
 
 // Character encoding of a playlist. For the reader `utf8` means detect
@@ -175,6 +179,25 @@ QCoro::AsyncGenerator<QString> decodeM3uText(QCoro::AsyncGenerator<QByteArray> b
 
 // ---- inline ---------------------------------------------------------------
 
+// Position of the next CR or LF at or after `from`, or n.
+inline qsizetype findLineBreak(const char16_t *d, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16('\n');
+    const __m128i cr = _mm_set1_epi16('\r');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        if (mask)
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    while (i < n && d[i] != u'\n' && d[i] != u'\r')
+        ++i;
+    return i;
+}
+
 template <typename OnLine>
 void M3uLineSplitter::split(QStringView text, OnLine &&onLine)
 {
@@ -187,9 +210,7 @@ void M3uLineSplitter::split(QStringView text, OnLine &&onLine)
             pos = 1;
     }
     while (pos < n) {
-        qsizetype i = pos;
-        while (i < n && d[i] != u'\n' && d[i] != u'\r')
-            ++i;
+        qsizetype i = findLineBreak(d, pos, n);
         if (i == n) {
             appendPartial(text.sliced(pos));
             return;

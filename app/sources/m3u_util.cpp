@@ -157,8 +157,10 @@ QString attributeKey(QStringView name)
         }
         return folded;
     }
+    const char16_t first = name.isEmpty() ? 0 : name.front().unicode();
     for (const QString &k : common) {
-        if (k.size() == name.size() && k == name)
+        if (k.size() == name.size() && k.front().unicode() == first
+            && std::equal(name.utf16(), name.utf16() + name.size(), k.utf16()))
             return k;
     }
     return name.toString();

@@ -55,6 +55,34 @@ inline qsizetype lastIndexOfChar(QStringView s, char16_t c, qsizetype from = -1)
     return -1;
 }
 
+// First position of either character, or -1.
+inline qsizetype indexOfEither(QStringView s, char16_t a, char16_t b)
+{
+    const char16_t *d = s.utf16();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (d[i] == a || d[i] == b)
+            return i;
+    }
+    return -1;
+}
+
+// Calls fn(part) for each part between separators (empty parts skipped when asked).
+template <typename Fn>
+inline void forEachPart(QStringView s, char16_t sep, bool skipEmpty, Fn &&fn)
+{
+    const char16_t *d = s.utf16();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || d[i] == sep) {
+            if (!skipEmpty || i > start) {
+                if (!fn(s.sliced(start, i - start)))
+                    return;
+            }
+            start = i + 1;
+        }
+    }
+}
+
 inline qsizetype indexOfSchemeSeparator(QStringView s)
 {
     const char16_t *d = s.utf16();
