@@ -332,18 +332,38 @@ ItemKey xtreamItemKey(QStringView id)
 namespace {
 
 // The stream id of an Xtream address, as a view into the address.
+// The parts of an Xtream stream address that name the stream and the login.
+struct XtreamParts {
+    QStringView id;
+    bool https = false;
+    QStringView host; // after user information, port 80 / 443 removed, case as written
+    QStringView user;
+    QStringView pass;
+};
+
 // `s` is the address after cutUrlTail.
-std::optional<QStringView> streamIdOfCut(QStringView s)
+std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
 {
     const qsizetype sep = indexOfSchemeSeparator(s);
     if (sep < 0)
         return std::nullopt;
     const QStringView scheme = s.first(sep);
-    if (!equalsLowerAscii(scheme, "http") && !equalsLowerAscii(scheme, "https"))
+    XtreamParts x;
+    if (equalsLowerAscii(scheme, "https"))
+        x.https = true;
+    else if (!equalsLowerAscii(scheme, "http"))
         return std::nullopt;
     const qsizetype slash = indexOfChar(s, u'/', sep + 3);
     if (slash < 0)
         return std::nullopt;
+    QStringView authority = s.sliced(sep + 3, slash - sep - 3);
+    if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
+        authority = authority.sliced(at + 1);
+    if (!x.https && authority.endsWith(QLatin1String(":80")))
+        authority.chop(3);
+    else if (x.https && authority.endsWith(QLatin1String(":443")))
+        authority.chop(4);
+    x.host = authority;
     const QStringView path = s.sliced(slash + 1);
     QStringView parts[5];
     int count = 0;
@@ -355,13 +375,36 @@ std::optional<QStringView> streamIdOfCut(QStringView s)
         parts[count++] = part;
         return true;
     });
-    QStringView id;
     if (count == 4 && (parts[0] == u"live" || parts[0] == u"movie" || parts[0] == u"series") && !parts[1].isEmpty()
-        && !parts[2].isEmpty() && idSegment(parts[3], true, id))
-        return id;
-    if (count == 3 && !parts[0].isEmpty() && !parts[1].isEmpty() && idSegment(parts[2], false, id))
-        return id;
+        && !parts[2].isEmpty() && idSegment(parts[3], true, x.id)) {
+        x.user = parts[1];
+        x.pass = parts[2];
+        return x;
+    }
+    if (count == 3 && !parts[0].isEmpty() && !parts[1].isEmpty() && idSegment(parts[2], false, x.id)) {
+        x.user = parts[0];
+        x.pass = parts[1];
+        return x;
+    }
     return std::nullopt;
+}
+
+std::optional<QStringView> streamIdOfCut(QStringView s)
+{
+    if (const std::optional<XtreamParts> x = xtreamPartsOfCut(s))
+        return x->id;
+    return std::nullopt;
+}
+
+bool equalsAsciiCaseless(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode()))
+            return false;
+    }
+    return true;
 }
 
 void appendLowerAscii(QString &out, QStringView s)
@@ -609,11 +652,21 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
                                      const std::optional<QString> &tvgName, QStringView address)
 {
     const QStringView cut = cutUrlTail(address);
-    if (const std::optional<QStringView> id = streamIdOfCut(cut)) {
-        ItemKey key = xtreamItemKey(*id);
-        m_scratch.resize(0);
-        appendIdentity(cut, m_scratch);
-        const int identity = identityIndex();
+    if (const std::optional<XtreamParts> x = xtreamPartsOfCut(cut)) {
+        ItemKey key = xtreamItemKey(x->id);
+        int identity;
+        if (m_lastIdentity >= 0 && x->https == m_lastHttps && x->user == m_lastUser && x->pass == m_lastPass
+            && equalsAsciiCaseless(x->host, m_lastHost)) {
+            identity = m_lastIdentity; // the same login as the entry before
+        } else {
+            m_scratch.resize(0);
+            appendIdentity(cut, m_scratch);
+            identity = identityIndex();
+            m_lastHttps = x->https;
+            m_lastHost = x->host.toString();
+            m_lastUser = x->user.toString();
+            m_lastPass = x->pass.toString();
+        }
         if (const std::optional<quint64> numeric = numericXKey(key.text())) {
             bool inserted = false;
             quint32 &value = numericValue(*numeric, inserted);

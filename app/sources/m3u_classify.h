@@ -88,6 +88,11 @@ private:
     QHash<QString, int> m_identityIndex;
     int m_lastIdentity = -1;
     QString m_lastIdentityText;
+    // Parts of the address that gave m_lastIdentity.
+    bool m_lastHttps = false;
+    QString m_lastHost;
+    QString m_lastUser;
+    QString m_lastPass;
     QString m_scratch;
     QSet<QString> m_seen;
 };

@@ -1,6 +1,8 @@
 #include "sources/m3u_util.h"
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace torvel::m3u {
 
@@ -141,6 +143,13 @@ QString attributeKey(QStringView name)
         QStringLiteral("x-tvg-url"), QStringLiteral("url-tvg"), QStringLiteral("tvg-country"),
         QStringLiteral("tvg-language"), QStringLiteral("tvg-type"),
     };
+    // Candidates by length, so that a name is compared with one or two.
+    static const auto byLength = [] {
+        std::array<std::vector<const QString *>, 16> table;
+        for (const QString &k : common)
+            table[size_t(k.size())].push_back(&k);
+        return table;
+    }();
     bool lower = true;
     for (QChar c : name) {
         const char16_t u = c.unicode();
@@ -149,21 +158,19 @@ QString attributeKey(QStringView name)
             break;
         }
     }
+    QString folded;
+    QStringView key = name;
     if (!lower) {
-        const QString folded = name.toString().toLower();
-        for (const QString &k : common) {
-            if (k == folded)
-                return k;
+        folded = name.toString().toLower();
+        key = folded;
+    }
+    if (key.size() < qsizetype(byLength.size())) {
+        for (const QString *k : byLength[size_t(key.size())]) {
+            if (std::equal(key.utf16(), key.utf16() + key.size(), k->utf16()))
+                return *k;
         }
-        return folded;
     }
-    const char16_t first = name.isEmpty() ? 0 : name.front().unicode();
-    for (const QString &k : common) {
-        if (k.size() == name.size() && k.front().unicode() == first
-            && std::equal(name.utf16(), name.utf16() + name.size(), k.utf16()))
-            return k;
-    }
-    return name.toString();
+    return lower ? name.toString() : folded;
 }
 
 const QString *TextMap::find(QStringView key) const

@@ -244,6 +244,11 @@ TEST(M3uClassify, RegistryKeepsStreamIdsPerServer)
     EXPECT_TRUE(otherLogin.text().startsWith(u"u:"));
     // The first owner keeps it.
     EXPECT_EQ(s(reg.entryItemKey(u"", std::nullopt, std::nullopt, u"http://h/u/p/12").text()), "x:12");
+    // Host case, user information and the default port do not change the login;
+    // the scheme's own default port does.
+    EXPECT_EQ(s(reg.entryItemKey(u"", std::nullopt, std::nullopt, u"HTTP://me@H:80/movie/u/p/12.mkv").text()), "x:12");
+    EXPECT_TRUE(reg.entryItemKey(u"", std::nullopt, std::nullopt, u"https://h:80/live/u/p/12.ts").text().startsWith(u"u:"));
+    EXPECT_TRUE(reg.entryItemKey(u"", std::nullopt, std::nullopt, u"http://h/live/u/P/12.ts").text().startsWith(u"u:"));
 }
 
 TEST(M3uClassify, InvalidEntryKeys)
