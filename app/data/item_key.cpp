@@ -1,5 +1,7 @@
 #include "data/item_key.h"
 
+#include <algorithm>
+
 namespace torvel {
 
 ItemKeyFormatError::ItemKeyFormatError(const QString &message)
@@ -9,11 +11,11 @@ ItemKeyFormatError::ItemKeyFormatError(const QString &message)
 
 ItemKey ItemKey::make(char prefix, QStringView identity)
 {
-    QString text;
-    text.reserve(identity.size() + 2);
-    text.append(QLatin1Char(prefix));
-    text.append(QLatin1Char(':'));
-    text.append(identity);
+    QString text(identity.size() + 2, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(text.data());
+    d[0] = char16_t(uchar(prefix));
+    d[1] = u':';
+    std::copy(identity.utf16(), identity.utf16() + identity.size(), d + 2);
     return ItemKey(std::move(text));
 }
 

@@ -187,24 +187,12 @@ std::optional<M3uEpisodeName> matchArabic(QStringView s)
 // Address cut at the last "|", the first "#" and the first "?", trimmed.
 QStringView cutUrlTail(QStringView address)
 {
-    const QStringView s = trimmed(address);
-    const char16_t *d = s.utf16();
-    qsizetype lastBar = -1, firstHash = -1, firstQuery = -1;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = d[i];
-        if (c == u'|')
-            lastBar = i;
-        else if (c == u'#' && firstHash < 0)
-            firstHash = i;
-        else if (c == u'?' && firstQuery < 0)
-            firstQuery = i;
-    }
-    qsizetype end = lastBar >= 0 ? lastBar : s.size();
-    if (firstHash >= 0 && firstHash < end)
-        end = firstHash;
-    if (firstQuery >= 0 && firstQuery < end)
-        end = firstQuery;
-    return trimmed(s.first(end));
+    QStringView s = trimmed(address);
+    if (const qsizetype bar = lastIndexOfChar(s, u'|'); bar >= 0)
+        s = s.first(bar);
+    if (const qsizetype cut = indexOfEither(s, u'#', u'?'); cut >= 0)
+        s = s.first(cut); // the first of the two ends both cuts
+    return trimmed(s);
 }
 
 // Digits, optionally followed by an allowed extension, filling the segment.

@@ -165,8 +165,9 @@ QString attributeKey(QStringView name)
         key = folded;
     }
     if (key.size() < qsizetype(byLength.size())) {
+        const char16_t last = key.isEmpty() ? 0 : key.back().unicode();
         for (const QString *k : byLength[size_t(key.size())]) {
-            if (std::equal(key.utf16(), key.utf16() + key.size(), k->utf16()))
+            if (k->back().unicode() == last && std::equal(key.utf16(), key.utf16() + key.size(), k->utf16()))
                 return *k;
         }
     }

@@ -6,6 +6,10 @@
 #include <QStringView>
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <optional>
 #include <utility>
 #include <vector>
@@ -59,7 +63,18 @@ inline qsizetype lastIndexOfChar(QStringView s, char16_t c, qsizetype from = -1)
 inline qsizetype indexOfEither(QStringView s, char16_t a, char16_t b)
 {
     const char16_t *d = s.utf16();
-    for (qsizetype i = 0; i < s.size(); ++i) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    for (; i + 8 <= s.size(); i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+        if (mask)
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    for (; i < s.size(); ++i) {
         if (d[i] == a || d[i] == b)
             return i;
     }
