@@ -167,7 +167,7 @@ QString attributeKey(QStringView name)
     if (key.size() < qsizetype(byLength.size())) {
         const char16_t last = key.isEmpty() ? 0 : key.back().unicode();
         for (const QString *k : byLength[size_t(key.size())]) {
-            if (k->back().unicode() == last && std::equal(key.utf16(), key.utf16() + key.size(), k->utf16()))
+            if (k->back().unicode() == last && std::equal(key.utf16(), key.utf16() + key.size(), reinterpret_cast<const char16_t *>(k->constData())))
                 return *k;
         }
     }
