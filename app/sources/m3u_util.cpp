@@ -191,8 +191,11 @@ QString TextMap::value(QStringView key, const QString &fallback) const
 
 bool TextMap::insertIfAbsent(QString key, QString value)
 {
-    if (contains(key))
-        return false;
+    for (const Pair &p : m_items) {
+        if (p.first.size() == key.size()
+            && (p.first.constData() == key.constData() || QStringView(p.first) == QStringView(key)))
+            return false;
+    }
     m_items.emplace_back(std::move(key), std::move(value));
     return true;
 }
