@@ -27,11 +27,10 @@ using torvel::test::waitUntil;
 
 namespace {
 
-HttpClientOptions shortLimits()
+// A short receive limit, for requests that are never answered.
+HttpClientOptions shortReceiveLimit()
 {
     HttpClientOptions o;
-    o.timeouts.connect = 400ms;
-    o.timeouts.send = 400ms;
     o.timeouts.receive = 400ms;
     return o;
 }
@@ -263,7 +262,15 @@ TEST(HttpClient, EachTimeLimitHasItsOwnKind)
         return r;
     });
 
-    auto client = createHttpClient(shortLimits());
+    // Only the limit under test is short, so that a slow machine cannot
+    // trip another one first.
+    auto only = [](TransportErrorKind kind) {
+        HttpClientOptions o;
+        o.timeouts.connect = kind == TransportErrorKind::connectionTimeout ? 400ms : 20s;
+        o.timeouts.send = kind == TransportErrorKind::sendTimeout ? 400ms : 20s;
+        o.timeouts.receive = kind == TransportErrorKind::receiveTimeout ? 400ms : 20s;
+        return o;
+    };
     struct Case {
         const char *name;
         HttpRequest request;
@@ -281,11 +288,12 @@ TEST(HttpClient, EachTimeLimitHasItsOwnKind)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        auto client = createHttpClient(only(c.kind));
         try {
-            runTask(client->send(c.request));
+            runTask(client->send(c.request), 60s);
             ADD_FAILURE() << "no failure";
         } catch (const HttpError &e) {
-            EXPECT_EQ(e.kind(), c.kind) << e.what();
+            EXPECT_EQ(transportErrorKindName(e.kind()), transportErrorKindName(c.kind)) << e.what();
             const auto x = toXtreamError(std::current_exception(), false);
             ASSERT_EQ(x->kind(), XtreamErrorKind::network);
             EXPECT_TRUE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
@@ -298,17 +306,17 @@ TEST(HttpClient, TimeLimitsAreIdleLimitsNotTotals)
 {
     TestHttpServer server;
     TestHttpServer secure({.tls = true});
-    // Headers come after more than the connect limit; the body takes longer in
-    // all than the receive limit, but never pauses for long.
-    const QByteArray body(40 * 1024, 'z');
-    const TestResponse slow = TestResponse::text(200, body).withDelay(600ms).inChunks(1024, 25ms);
+    // Headers come well after the connect limit; the whole reply takes longer
+    // than the receive limit, but it never pauses for long.
+    const QByteArray body(80 * 1024, 'z');
+    const TestResponse slow = TestResponse::text(200, body).withDelay(2000ms).inChunks(1024, 25ms);
     server.route("/slow", slow);
     secure.route("/slow", slow);
     HttpClientOptions o;
     o.allowBadCert = true;
-    o.timeouts.connect = 300ms;
-    o.timeouts.send = 300ms;
-    o.timeouts.receive = 700ms;
+    o.timeouts.connect = 1000ms;
+    o.timeouts.send = 1000ms;
+    o.timeouts.receive = 3000ms;
     auto client = createHttpClient(o);
     EXPECT_EQ(runTask(client->get(server.url("/slow"))).body, body);
     EXPECT_EQ(runTask(client->get(secure.url("/slow"))).body, body);
@@ -521,7 +529,7 @@ TEST(HttpClient, LogLinesReportRequestsRepliesAndFailuresWithoutSecrets)
     server.route("/player_api.php", TestResponse::json(200, "{}"));
     server.route("/hang", TestResponse::hang());
     QStringList lines;
-    HttpClientOptions o = shortLimits();
+    HttpClientOptions o = shortReceiveLimit();
     o.logSink = [&lines](const QString &line) { lines << line; };
     auto client = createHttpClient(o);
 
