@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 #include "support/test_http_server.h"
 
+#include <QCoroTimer>
 #include <QFile>
 #include <QSslConfiguration>
 
@@ -587,4 +588,24 @@ TEST(HttpClient, ClosesKeptAliveConnectionsAfterTheirIdleTime)
     runTask(client->get(server.url("/a")));
     EXPECT_EQ(server.connectionsAccepted(), 1); // kept alive between the two
     EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 15s));
+}
+
+TEST(HttpClient, ASlowStreamReaderIsNoReceiveTimeout)
+{
+    TestHttpServer server;
+    const QByteArray body(6 * 1024 * 1024, 's');
+    server.route("/guide.xml", TestResponse::text(200, body).inChunks(64 * 1024));
+    auto client = createHttpClient(shortReceiveLimit());
+    auto run = [&]() -> QCoro::Task<QByteArray> {
+        auto stream = co_await client->stream(HttpRequest::get(server.url("/guide.xml")));
+        QByteArray got = (co_await stream->next()).value_or(QByteArray());
+        // The reader is busy for longer than the receive limit.
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(1500ms);
+        co_await qCoro(pause).waitForTimeout();
+        got += co_await stream->readAll();
+        co_return got;
+    };
+    EXPECT_EQ(runTask(run()), body);
 }
