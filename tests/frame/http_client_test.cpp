@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <thread>
+
 using namespace std::chrono_literals;
 using namespace torvel;
 using torvel::test::RecordedRequest;
@@ -359,7 +361,7 @@ TEST(HttpClient, CancelTokenEndsTheRequestAndItsConnection)
     HttpRequest request = HttpRequest::get(server.url("/hang"));
     request.cancel = token;
     auto task = client->send(request);
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/hang") == 1; }));
+    ASSERT_TRUE(server.waitForRequests("/hang"));
     token.cancel(QStringLiteral("user left"));
     const HttpError e = failureOf(std::move(task));
     EXPECT_EQ(e.kind(), TransportErrorKind::cancel);
@@ -381,7 +383,7 @@ TEST(HttpClient, CancelFromAnotherThreadIsSafe)
     HttpRequest request = HttpRequest::get(server.url("/hang"));
     request.cancel = token;
     auto task = client->send(request);
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/hang") == 1; }));
+    ASSERT_TRUE(server.waitForRequests("/hang"));
     std::thread other([token] { token.cancel(QStringLiteral("from worker")); });
     other.join();
     EXPECT_EQ(failureOf(std::move(task)).kind(), TransportErrorKind::cancel);
@@ -395,7 +397,7 @@ TEST(HttpClient, ForcedCloseAbortsRequestsInFlight)
     auto client = createHttpClient(false);
     auto first = client->get(server.url("/hang"));
     auto second = client->get(server.url("/hang"));
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/hang") == 2; }));
+    ASSERT_TRUE(server.waitForRequests("/hang", 2));
     client->close();
     for (auto *task : {&first, &second}) {
         const HttpError e = failureOf(std::move(*task));
