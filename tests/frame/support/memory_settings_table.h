@@ -4,6 +4,9 @@
 
 #include "frame/settings_store.h"
 
+#include <QCoroTimer>
+#include <QTimer>
+
 #include <stdexcept>
 
 namespace torvel::test {
@@ -19,6 +22,8 @@ public:
     bool failWrites = false;
     int upserts = 0;
     int deletes = 0;
+    // Writes and deletes complete only after this many turns of the event loop.
+    int deferTurns = 0;
 
     QCoro::Task<std::map<QString, QString>> readAll() override
     {
@@ -31,6 +36,7 @@ public:
     {
         if (failWrites)
             throw TableFailure("disk I/O error");
+        co_await turns();
         ++upserts;
         rows[key] = valueJson;
         co_return;
@@ -39,8 +45,20 @@ public:
     {
         if (failWrites)
             throw TableFailure("disk I/O error");
+        co_await turns();
         ++deletes;
         co_return int(rows.erase(key));
+    }
+
+private:
+    QCoro::Task<void> turns()
+    {
+        for (int i = 0; i < deferTurns; ++i) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(0);
+            co_await qCoro(timer).waitForTimeout();
+        }
     }
 };
 
