@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
+#include "frame/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 namespace {

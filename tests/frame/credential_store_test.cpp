@@ -5,6 +5,8 @@
 #include "frame/support/credential_fixture.h"
 #include "support/run_task.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 namespace {

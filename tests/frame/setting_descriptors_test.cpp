@@ -1,5 +1,7 @@
 #include "frame/setting_descriptors.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>

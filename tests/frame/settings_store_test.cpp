@@ -3,6 +3,8 @@
 #include "frame/support/memory_settings_table.h"
 #include "support/run_task.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
