@@ -1,6 +1,7 @@
 #include "frame/credential_store.h"
 
 #include "frame/credential_crypto.h"
+#include "frame/credential_store_fallback_dao.h"
 #include "frame/log.h"
 #include "frame/support/credential_fixture.h"
 #include "support/run_task.h"
@@ -17,6 +18,7 @@ using torvel::test::runTask;
 using Mode = FakeSecureStorage::Mode;
 
 class CredentialStoreTest : public torvel::test::CredentialFixture {};
+class CredentialStoreOrderTest : public torvel::test::DeferredCredentialFixture {};
 
 TEST_F(CredentialStoreTest, WorkingSecureStorageKeepsTheSecretThereAndTheTableEmpty)
 {
@@ -55,6 +57,7 @@ TEST_F(CredentialStoreTest, FailingSecureStorageGivesAnEncryptedFallbackRowAndTh
         EXPECT_TRUE(stored.startsWith(QStringLiteral("v1.")));
         EXPECT_EQ(parts[1].size(), 16);
         EXPECT_FALSE(stored.contains(secret));
+        EXPECT_EQ(fallbackRowsWithTimes().front().updatedAt, test::kFixtureNowMicros);
         EXPECT_TRUE(store().fallbackInUse());
         EXPECT_EQ(store().loginStorage(), LoginStorage::obfuscatedFallback);
         EXPECT_EQ(settingsRowText(settings::credentialsFallbackInUse.key()), QStringLiteral("true"));
@@ -141,9 +144,8 @@ TEST_F(CredentialStoreTest, OtherSecureStorageFaultsReachTheCallerAndStoreNothin
     EXPECT_EQ(runTask(store().read(QStringLiteral("pw:u"))), QStringLiteral("v"));
 }
 
-TEST_F(CredentialStoreTest, OverlappingWriteAndDeleteOfOneKeyRunInTurnAndLeaveATruthfulFlag)
+TEST_F(CredentialStoreOrderTest, OverlappingOperationsRunInTheOrderTheyWereCalled)
 {
-    setDeferred(true);
     secure->mode = Mode::missing;
     auto overlap = [this]() -> QCoro::Task<std::optional<QString>> {
         auto write = store().write(QStringLiteral("pw:race"), QStringLiteral("v"));
@@ -159,9 +161,8 @@ TEST_F(CredentialStoreTest, OverlappingWriteAndDeleteOfOneKeyRunInTurnAndLeaveAT
         co_return co_await std::move(readLast);
     };
     EXPECT_EQ(runTask(overlap()), QStringLiteral("w"));
-    const auto rows = fallbackRows();
-    EXPECT_EQ(rows.size(), 1u);
-    EXPECT_TRUE(rows.count(QStringLiteral("pw:race2")));
+    EXPECT_EQ(fallback->rows.size(), 1u);
+    EXPECT_TRUE(fallback->rows.count(QStringLiteral("pw:race2")));
     EXPECT_TRUE(store().fallbackInUse());
 
     auto overlapDelete = [this]() -> QCoro::Task<void> {
@@ -173,15 +174,14 @@ TEST_F(CredentialStoreTest, OverlappingWriteAndDeleteOfOneKeyRunInTurnAndLeaveAT
         co_await std::move(remove2);
     };
     runTask(overlapDelete());
-    EXPECT_TRUE(fallbackRows().empty());
+    EXPECT_TRUE(fallback->rows.empty());
     EXPECT_FALSE(store().fallbackInUse());
 }
 
-TEST_F(CredentialStoreTest, ADeleteStartedWhileAWriteCountsRowsWaitsForItSoTheFlagEndsFalse)
+TEST_F(CredentialStoreOrderTest, ADeleteStartedWhileAWriteCountsRowsWaitsForItSoTheFlagEndsFalse)
 {
     // Without serialisation the delete would count no rows and compare with a
     // flag that the write has not yet set, and the write would then set it.
-    setDeferred(true);
     settingsTable->deferTurns = 3;
     secure->mode = Mode::missing;
     std::optional<QCoro::Task<void>> remove;
@@ -189,9 +189,9 @@ TEST_F(CredentialStoreTest, ADeleteStartedWhileAWriteCountsRowsWaitsForItSoTheFl
     runTask(store().write(QStringLiteral("pw:race"), QStringLiteral("v")));
     ASSERT_TRUE(remove.has_value());
     runTask(std::move(*remove));
-    EXPECT_TRUE(fallbackRows().empty());
+    EXPECT_TRUE(fallback->rows.empty());
     EXPECT_FALSE(store().fallbackInUse());
-    EXPECT_EQ(settingsRowText(settings::credentialsFallbackInUse.key()), QStringLiteral("false"));
+    EXPECT_EQ(settingsTable->rows.at(settings::credentialsFallbackInUse.key()), QStringLiteral("false"));
 }
 
 TEST(LoginStorage, NamesForTheDiagnosticsReport)
@@ -199,6 +199,34 @@ TEST(LoginStorage, NamesForTheDiagnosticsReport)
     EXPECT_EQ(loginStorageName(LoginStorage::secure), QStringLiteral("secure"));
     EXPECT_EQ(loginStorageName(LoginStorage::obfuscatedFallback), QStringLiteral("obfuscatedFallback"));
     EXPECT_EQ(loginStorageName(LoginStorage::unknown), QStringLiteral("unknown"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CredentialFallbackDao, WriteInsertsOrUpdatesEveryColumnAndCountFollowsDeletes)
+{
+    torvel::test::TempDir dir;
+    auto db = torvel::CatalogDatabase::open(dir.file(QStringLiteral("torvel.sqlite")));
+    long long now = 1'000;
+    torvel::CredentialFallbackDao dao(*db, [&now] { return torvel::utcFromMicros(now); });
+    runTask(dao.write(QStringLiteral("pw:a"), QStringLiteral("v1.first")));
+    now = 2'000;
+    runTask(dao.write(QStringLiteral("pw:a"), QStringLiteral("v1.second")));
+    runTask(dao.write(QStringLiteral("pw:b"), QStringLiteral("v1.other")));
+    const auto rows = runTask(db->select<torvel::CredentialFallbackRow>(
+        QStringLiteral("SELECT * FROM credential_fallback WHERE ref = 'pw:a'")));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value, QStringLiteral("v1.second"));
+    EXPECT_EQ(rows[0].updatedAt, 2'000);
+    EXPECT_EQ(runTask(dao.read(QStringLiteral("pw:a"))), QStringLiteral("v1.second"));
+    EXPECT_EQ(runTask(dao.read(QStringLiteral("pw:A"))), std::nullopt) << "refs match exactly";
+    EXPECT_EQ(runTask(dao.count()), 2);
+    runTask(dao.remove(QStringLiteral("pw:a")));
+    runTask(dao.remove(QStringLiteral("pw:missing")));
+    EXPECT_EQ(runTask(dao.count()), 1);
+    EXPECT_EQ(runTask(dao.read(QStringLiteral("pw:a"))), std::nullopt);
 }
 
 } // namespace

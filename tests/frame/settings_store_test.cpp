@@ -1,6 +1,7 @@
 #include "frame/settings_store.h"
 
 #include "frame/support/memory_settings_table.h"
+#include "frame/support/settings_db_fixture.h"
 #include "support/run_task.h"
 
 #include "frame/support/qt_printers.h"
@@ -15,16 +16,13 @@ using namespace torvel;
 using torvel::test::MemorySettingsTable;
 using torvel::test::runTask;
 
-class SettingsStoreTest : public ::testing::Test {
+class SettingsStoreTest : public torvel::test::SettingsDbFixture {};
+
+// Over a table that can be made to fail.
+class SettingsStoreFailureTest : public ::testing::Test {
 protected:
     std::shared_ptr<MemorySettingsTable> table = std::make_shared<MemorySettingsTable>();
     SettingsStore store{table};
-
-    void loadRows(std::map<QString, QString> rows)
-    {
-        table->rows = std::move(rows);
-        runTask(store.load());
-    }
 };
 
 // Collects what one watch emits.
@@ -81,9 +79,8 @@ TEST_F(SettingsStoreTest, StoredTextsReadAsTheirValueOrAsTheDefaultWithoutTouchi
         loadRows({{c.d.key, QString::fromUtf8(c.text)}});
         EXPECT_EQ(store.read(c.d), c.expected) << settingValueText(store.read(c.d)).toStdString();
         // A rejected or broken text stays where it is until the next write or reset.
-        EXPECT_EQ(table->rows.at(c.d.key), QString::fromUtf8(c.text));
+        EXPECT_EQ(rows(), (std::map<QString, QString>{{c.d.key, QString::fromUtf8(c.text)}}));
     }
-    EXPECT_EQ(table->upserts + table->deletes, 0);
 }
 
 TEST_F(SettingsStoreTest, WriteStoresTheJsonOfTheStoredFormAndReadsGiveTheDecodedValue)
@@ -111,7 +108,7 @@ TEST_F(SettingsStoreTest, WriteStoresTheJsonOfTheStoredFormAndReadsGiveTheDecode
         SCOPED_TRACE(c.d.key.toStdString() + " <- " + c.storedText);
         Recorder watcher(store, c.d);
         runTask(store.write(c.d, c.written));
-        EXPECT_EQ(table->rows.at(c.d.key), QString::fromUtf8(c.storedText));
+        EXPECT_EQ(rows().at(c.d.key), QString::fromUtf8(c.storedText));
         EXPECT_EQ(store.cachedText(c.d.key), QString::fromUtf8(c.storedText));
         EXPECT_EQ(store.read(c.d), c.read);
         ASSERT_EQ(watcher.values.size(), 2u);
@@ -153,8 +150,7 @@ TEST_F(SettingsStoreTest, RejectedWriteFailsWithTheKeyAndValueAndChangesNothing)
             EXPECT_EQ(e.value(), c.value);
         }
     }
-    EXPECT_EQ(table->rows, (std::map<QString, QString>{{settings::seekStepSec.key(), QStringLiteral("30")}}));
-    EXPECT_EQ(table->upserts, 0);
+    EXPECT_EQ(rows(), (std::map<QString, QString>{{settings::seekStepSec.key(), QStringLiteral("30")}}));
     EXPECT_EQ(announced, 0);
     EXPECT_EQ(watcher.values.size(), 1u);
     EXPECT_EQ(store.read(settings::seekStepSec), 30);
@@ -165,7 +161,7 @@ TEST_F(SettingsStoreTest, WriteReplacesABrokenStoredText)
     loadRows({{settings::resumeMode.key(), QStringLiteral("{{")}});
     EXPECT_EQ(store.read(settings::resumeMode), ResumeMode::ask);
     runTask(store.write(settings::resumeMode, ResumeMode::never));
-    EXPECT_EQ(table->rows.at(settings::resumeMode.key()), QStringLiteral(R"("never")"));
+    EXPECT_EQ(rows().at(settings::resumeMode.key()), QStringLiteral(R"("never")"));
     EXPECT_EQ(store.read(settings::resumeMode), ResumeMode::never);
 }
 
@@ -181,8 +177,7 @@ TEST_F(SettingsStoreTest, EveryWriteAndResetAnnouncesItsKeyAndOnlyThatKeysWatche
     runTask(store.reset(settings::subSize));
     EXPECT_EQ(mine.values, (std::vector<SettingValue>{SubSize::medium, SubSize::large, SubSize::large, SubSize::medium}));
     EXPECT_EQ(other.values.size(), 1u);
-    EXPECT_EQ(table->upserts, 2);
-    EXPECT_FALSE(table->rows.count(settings::subSize.key()));
+    EXPECT_FALSE(rows().count(settings::subSize.key()));
 }
 
 TEST_F(SettingsStoreTest, ResetOfANeverStoredKeyStillAnnouncesAndWatchersGetTheDefault)
@@ -193,7 +188,7 @@ TEST_F(SettingsStoreTest, ResetOfANeverStoredKeyStillAnnouncesAndWatchersGetTheD
     runTask(store.reset(settings::epgRefreshHours));
     EXPECT_EQ(announced, QStringList{QStringLiteral("epgRefreshHours")});
     EXPECT_EQ(watcher.values, (std::vector<SettingValue>{qint64(12), qint64(12)}));
-    EXPECT_EQ(table->deletes, 1);
+    EXPECT_EQ(runTask(dao->deleteKey(settings::epgRefreshHours.key())), 0);
 }
 
 TEST_F(SettingsStoreTest, EachListenerStartsWithTheCurrentValueAndStopsWhenDestroyed)
@@ -229,23 +224,28 @@ TEST_F(SettingsStoreTest, ReloadAfterTheTableChangedUnderneathAnnouncesNothing)
     Recorder watcher(store, settings::locale);
     int announced = 0;
     QObject::connect(&store, &SettingsStore::changed, [&] { ++announced; });
-    table->rows[settings::locale.key()] = QStringLiteral(R"("ar")");
-    table->rows[settings::seekStepSec.key()] = QStringLiteral("5");
+    runTask(store.write(settings::reduceMotion, true));
+    watcher.values.clear();
+    announced = 0;
+    // A restore changes the table directly, then reloads the store.
+    runTask(db->execute(QStringLiteral(R"(INSERT INTO settings (key, value_json) VALUES ('locale', '"ar"'), ('seekStepSec', '5'))")));
     runTask(store.load());
     EXPECT_EQ(store.read(settings::locale), QStringLiteral("ar"));
     EXPECT_EQ(store.read(settings::seekStepSec), 5);
+    EXPECT_EQ(store.read(settings::reduceMotion), true);
     EXPECT_EQ(announced, 0);
-    EXPECT_EQ(watcher.values.size(), 1u);
+    EXPECT_TRUE(watcher.values.empty());
 
     // A key gone from the table is gone from the cache too.
-    table->rows.erase(settings::locale.key());
+    runTask(db->execute(QStringLiteral("DELETE FROM settings WHERE key = 'locale'")));
     runTask(store.load());
     EXPECT_EQ(store.read(settings::locale), QStringLiteral("system"));
 }
 
-TEST_F(SettingsStoreTest, DatabaseFailuresReachTheCallerAndLeaveCacheAndAnnouncementsAlone)
+TEST_F(SettingsStoreFailureTest, DatabaseFailuresReachTheCallerAndLeaveCacheAndAnnouncementsAlone)
 {
-    loadRows({{settings::reduceMotion.key(), QStringLiteral("true")}});
+    table->rows = {{settings::reduceMotion.key(), QStringLiteral("true")}};
+    runTask(store.load());
     Recorder watcher(store, settings::reduceMotion);
     table->failWrites = true;
     EXPECT_THROW(runTask(store.write(settings::reduceMotion, false)), test::TableFailure);
@@ -278,6 +278,35 @@ TEST_F(SettingsStoreTest, StoredFormOfTheCurrentValueForBackups)
     EXPECT_EQ(store.readStoredForm(settings::decoderMode).dump(), R"("software")");
     EXPECT_EQ(store.readStoredForm(settings::seekStepSec).dump(), "10");
     EXPECT_EQ(store.readStoredForm(settings::startScreen).dump(), R"("home")");
+}
+
+TEST(SettingsStoreFile, ValuesSurviveReopeningTheFileAndOneKeyKeepsOneRow)
+{
+    torvel::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("torvel.sqlite"));
+    {
+        auto db = CatalogDatabase::open(path);
+        SettingsStore store(std::make_shared<SettingsDao>(*db));
+        runTask(store.load());
+        runTask(store.write(settings::startScreen, StartScreen::live));
+        runTask(store.write(settings::startScreen, StartScreen::series));
+        runTask(store.write(settings::decoderMode, DecoderMode::automatic));
+        runTask(store.write(settings::audioLang, QStringLiteral("fra")));
+        runTask(store.reset(settings::audioLang));
+        const auto rows = runTask(db->select<SettingRow>(QStringLiteral("SELECT * FROM settings ORDER BY key")));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].key, QStringLiteral("decoderMode"));
+        EXPECT_EQ(rows[0].valueJson, QStringLiteral(R"("default")"));
+        EXPECT_EQ(rows[1].key, QStringLiteral("startScreen"));
+        EXPECT_EQ(rows[1].valueJson, QStringLiteral(R"("series")"));
+    }
+    auto db = CatalogDatabase::open(path);
+    SettingsStore again(std::make_shared<SettingsDao>(*db));
+    EXPECT_EQ(again.read(settings::startScreen), StartScreen::home) << "defaults until loaded";
+    runTask(again.load());
+    EXPECT_EQ(again.read(settings::startScreen), StartScreen::series);
+    EXPECT_EQ(again.read(settings::decoderMode), DecoderMode::automatic);
+    EXPECT_EQ(again.read(settings::audioLang), QString());
 }
 
 } // namespace
