@@ -3,6 +3,8 @@
 // player's changes into events stamped with the open they belong to.
 
 #include "player/async_completer.h"
+#include "player/mpv_player.h"
+#include "player/mpv_video_item.h"
 #include "player/mpv_async_client.h"
 #include "player/open_options.h"
 #include "player/player_types.h"
@@ -18,8 +20,6 @@
 
 namespace torvel {
 
-class MpvPlayer;
-class MpvVideoOutput;
 
 struct BackendEvent {
     enum class Type { firstFrame, tracks, videoSize, logLine, error, completed, duration, position, buffering, playing };
