@@ -1,25 +1,12 @@
 #include "player/player_log.h"
 
-#include <QDebug>
-#include <QRegularExpression>
+#include "frame/log.h"
+#include "frame/redact.h"
 
 namespace torvel {
 
-QString redactPlayerText(const QString &text)
-{
-    // Until the application's log redactor is wired in, keep only the scheme
-    // and host of every address: user information, paths (which carry user
-    // and password segments) and queries are dropped.
-    static const QRegularExpression address(
-        QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]{0,31}://)(?:[^/\s?#@]*@)?([^/\s?#]*)[^\s]*)"));
-    QString out = text;
-    out.replace(address, QStringLiteral("\\1\\2/***"));
-    return out;
-}
+QString redactPlayerText(const QString &text) { return redactForLog(text); }
 
-void writePlayerLog(const QString &line)
-{
-    qDebug().noquote() << redactPlayerText(line);
-}
+void writePlayerLog(const QString &line) { logLine(line); }
 
 } // namespace torvel

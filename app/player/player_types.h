@@ -2,6 +2,8 @@
 // Value types shared by the playback engine, its media backend and the player
 // controller: playable media, failures, tracks, decoder settings.
 
+#include "data/item_key.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -28,13 +30,11 @@ using StreamHeaders = QList<std::pair<QString, QString>>;
 
 // What a screen hands to the player.
 struct PlayableMedia {
-    enum class Kind { live, movie, episode };
-
     QString url;
     StreamHeaders headers;
-    Kind kind = Kind::movie;
+    MediaKind kind = MediaKind::movie;
     qint64 playlistId = 0;
-    QString itemKey;
+    ItemKey itemKey = ItemKey::fromValidText(QString());
     std::optional<QString> title;
     std::optional<QString> image;
     std::optional<QString> seriesKey;
@@ -46,7 +46,7 @@ struct PlayableMedia {
 
     bool operator==(const PlayableMedia &o) const;
     // A live channel that is not replayed from its archive.
-    bool isLiveWithoutCatchup() const { return kind == Kind::live && !catchupBase; }
+    bool isLiveWithoutCatchup() const { return kind == MediaKind::live && !catchupBase; }
 };
 
 // Headers compared as maps: the same pairs in any order.
