@@ -237,11 +237,11 @@ DecoderMode PlayerEngine::readMode()
     return DecoderMode::automatic;
 }
 
-QCoro::Task<void> PlayerEngine::writeSetting(std::function<QCoro::Task<void>()> write)
+QCoro::Task<void> PlayerEngine::writeSetting(QCoro::Task<void> write)
 {
     QPointer<PlayerEngine> self(this);
     try {
-        co_await write();
+        co_await std::move(write);
     } catch (...) {
         if (self)
             log(QStringLiteral("[engine] settings: ") + errorText(std::current_exception()));
@@ -383,7 +383,10 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
     position_ = Duration(0);
     duration_.reset();
     setState(r->retries == 0 && !r->limitRetried ? PlayerState::opening : PlayerState::buffering, r->media, std::nullopt);
-    co_await awaitCompleter(runGuardSerial([this] { return guardArm(); }), std::chrono::milliseconds(-1));
+    {
+        auto guardDone = runGuardSerial([this] { return guardArm(); });
+        co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+    }
     if (!self || disposed_ || attempt_ != a)
         co_return;
     a->startTimer = std::make_unique<QTimer>();
@@ -408,7 +411,10 @@ QCoro::Task<void> PlayerEngine::teardownAttempt()
     a->cancelTimers();
     a->finished = true;
     if (!a->firstFrame && !a->confirmed)
-        co_await awaitCompleter(runGuardSerial([this] { return guardUnarm(); }), std::chrono::milliseconds(-1));
+        {
+            auto guardDone = runGuardSerial([this] { return guardUnarm(); });
+            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+        }
 }
 
 QCoro::Task<void> PlayerEngine::stop()
@@ -649,7 +655,10 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
 
     if (kind == PlayerFailureKind::connectionLimit) {
         if (!started)
-            co_await awaitCompleter(runGuardSerial([this] { return guardUnarm(); }), std::chrono::milliseconds(-1));
+            {
+                auto guardDone = runGuardSerial([this] { return guardUnarm(); });
+                co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+            }
         if (!self || r != request_)
             co_return;
         if (!r->limitRetried) {
@@ -666,18 +675,26 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
     }
     if (kind == PlayerFailureKind::decoder && !started) {
         const DecoderMode m = mode_;
-        co_await awaitCompleter(runGuardSerial([this] { return guardUnarm(); }), std::chrono::milliseconds(-1));
+        {
+            auto guardDone = runGuardSerial([this] { return guardUnarm(); });
+            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+        }
         if (!self)
             co_return;
-        co_await awaitCompleter(runGuardSerial([this, m] { return guardCountFailedStart(m); }),
-                                std::chrono::milliseconds(-1));
+        {
+            auto guardDone = runGuardSerial([this, m] { return guardCountFailedStart(m); });
+            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+        }
         if (!self)
             co_return;
         fail(r, PlayerFailure{PlayerFailureKind::decoder, detail});
         co_return;
     }
     if (!started)
-        co_await awaitCompleter(runGuardSerial([this] { return guardUnarm(); }), std::chrono::milliseconds(-1));
+        {
+            auto guardDone = runGuardSerial([this] { return guardUnarm(); });
+            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+        }
     if (!self || r != request_)
         co_return;
     if (r->media.isLiveWithoutCatchup() && (kind == PlayerFailureKind::network || kind == PlayerFailureKind::unknown)) {
@@ -803,11 +820,8 @@ QCoro::Task<void> PlayerEngine::acceptStepDown()
     if (target && settings_) {
         QPointer<PlayerSettings> s = settings_;
         const DecoderMode t = *target;
-        co_await writeSetting([s, t]() -> QCoro::Task<void> {
-            if (s)
-                return s->writeDecoderMode(t);
-            return []() -> QCoro::Task<void> { co_return; }();
-        });
+        if (s)
+            co_await writeSetting(s->writeDecoderMode(t));
     }
 }
 
@@ -916,9 +930,9 @@ QCoro::Task<void> PlayerEngine::guardArm()
         co_return;
     const qint64 now = std::max<qint64>(1, clock_());
     const QString name = storedModeName(mode_);
-    co_await writeSetting([s, now]() { return s->writeCrashGuardArmedAtMs(now); });
+    co_await writeSetting(s->writeCrashGuardArmedAtMs(now));
     if (s)
-        co_await writeSetting([s, name]() { return s->writeCrashGuardMode(name); });
+        co_await writeSetting(s->writeCrashGuardMode(name));
 }
 
 QCoro::Task<void> PlayerEngine::guardDisarm()
@@ -932,11 +946,11 @@ QCoro::Task<void> PlayerEngine::guardDisarm()
     try { count = s->crashGuardFailedStarts(); } catch (...) { count = 0; }
     try { mode = s->crashGuardMode(); } catch (...) { mode.clear(); }
     if (armed != 0 && s)
-        co_await writeSetting([s]() { return s->writeCrashGuardArmedAtMs(0); });
+        co_await writeSetting(s->writeCrashGuardArmedAtMs(0));
     if (count != 0 && s)
-        co_await writeSetting([s]() { return s->writeCrashGuardFailedStarts(0); });
+        co_await writeSetting(s->writeCrashGuardFailedStarts(0));
     if (!mode.isEmpty() && s)
-        co_await writeSetting([s]() { return s->writeCrashGuardMode(QString()); });
+        co_await writeSetting(s->writeCrashGuardMode(QString()));
 }
 
 QCoro::Task<void> PlayerEngine::guardUnarm()
@@ -947,7 +961,7 @@ QCoro::Task<void> PlayerEngine::guardUnarm()
     qint64 armed = 0;
     try { armed = s->crashGuardArmedAtMs(); } catch (...) { armed = 0; }
     if (armed != 0)
-        co_await writeSetting([s]() { return s->writeCrashGuardArmedAtMs(0); });
+        co_await writeSetting(s->writeCrashGuardArmedAtMs(0));
 }
 
 QCoro::Task<void> PlayerEngine::guardCheck()
@@ -963,13 +977,13 @@ QCoro::Task<void> PlayerEngine::guardCheck()
     QString stored;
     try { stored = s->crashGuardMode(); } catch (...) { stored.clear(); }
     const DecoderMode current = readMode();
-    co_await writeSetting([s]() { return s->writeCrashGuardArmedAtMs(0); });
+    co_await writeSetting(s->writeCrashGuardArmedAtMs(0));
     if (!self || !s)
         co_return;
     if (!stored.isEmpty() && stored != storedModeName(current)) {
-        co_await writeSetting([s]() { return s->writeCrashGuardFailedStarts(0); });
+        co_await writeSetting(s->writeCrashGuardFailedStarts(0));
         if (s)
-            co_await writeSetting([s]() { return s->writeCrashGuardMode(QString()); });
+            co_await writeSetting(s->writeCrashGuardMode(QString()));
         co_return;
     }
     co_await guardCountFailedStart(current);
@@ -984,18 +998,18 @@ QCoro::Task<void> PlayerEngine::guardCountFailedStart(DecoderMode m)
     qint64 count = 0;
     try { count = std::max<qint64>(0, s->crashGuardFailedStarts()); } catch (...) { count = 0; }
     if (count == 0) {
-        co_await writeSetting([s]() { return s->writeCrashGuardFailedStarts(1); });
+        co_await writeSetting(s->writeCrashGuardFailedStarts(1));
         co_return;
     }
-    co_await writeSetting([s]() { return s->writeCrashGuardFailedStarts(0); });
+    co_await writeSetting(s->writeCrashGuardFailedStarts(0));
     if (!s)
         co_return;
-    co_await writeSetting([s]() { return s->writeCrashGuardMode(QString()); });
+    co_await writeSetting(s->writeCrashGuardMode(QString()));
     if (!self || !s)
         co_return;
     if (const auto target = stepDownTarget(m, device_.platform)) {
         const DecoderMode t = *target;
-        co_await writeSetting([s, t]() { return s->writeDecoderMode(t); });
+        co_await writeSetting(s->writeDecoderMode(t));
         if (self)
             postNotice(EngineNotice{EngineNotice::Type::decoderSteppedDown, m, t});
     }

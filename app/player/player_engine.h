@@ -148,7 +148,7 @@ private:
     void postNotice(std::optional<EngineNotice> notice);
     bool isActive() const;
     DecoderMode readMode();
-    QCoro::Task<void> writeSetting(std::function<QCoro::Task<void>()> write);
+    QCoro::Task<void> writeSetting(QCoro::Task<void> write);
 
     QCoro::Task<void> openStep(RequestPtr request);
     QCoro::Task<void> teardownAttempt();
