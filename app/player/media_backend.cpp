@@ -3,6 +3,9 @@
 #include "player/mpv_player.h"
 #include "player/mpv_video_item.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 namespace torvel {
 
 QString backendEventTypeName(BackendEvent::Type t)
@@ -38,6 +41,16 @@ std::pair<std::optional<QString>, std::optional<QString>> normaliseTrackIds(cons
     return {a, s};
 }
 
+QString playerCacheDir()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath() + QStringLiteral("/torvel-cache");
+    const QString dir = base + QStringLiteral("/player");
+    QDir().mkpath(dir);
+    return dir;
+}
+
 OptionList playerCreationOptions(const PlayerEngineConfig &config)
 {
     const QString buffer = QString::number(config.bufferSize);
@@ -57,6 +70,7 @@ OptionList playerCreationOptions(const PlayerEngineConfig &config)
         {QStringLiteral("hdr-compute-peak"), QStringLiteral("no")},
         {QStringLiteral("cache"), QStringLiteral("yes")},
         {QStringLiteral("cache-on-disk"), QStringLiteral("yes")},
+        {QStringLiteral("cache-dir"), playerCacheDir()},
         {QStringLiteral("hr-seek"), QStringLiteral("yes")},
         {QStringLiteral("subs-fallback"), QStringLiteral("yes")},
         {QStringLiteral("subs-with-matching-audio"), QStringLiteral("yes")},

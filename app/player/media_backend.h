@@ -164,6 +164,9 @@ private:
     bool disposed_ = false;
 };
 
+// Where the player keeps its on-disk demuxer cache (created when missing).
+QString playerCacheDir();
+
 // Creation options of the player, in the order they are applied.
 OptionList playerCreationOptions(const PlayerEngineConfig &config);
 

@@ -13,6 +13,7 @@ const SharedClips &SharedClips::get()
         c.audio1s = makeClip(dir->path(), QStringLiteral("audio1.m4a"), {1, false, 1});
         c.audio10s = makeClip(dir->path(), QStringLiteral("audio10.m4a"), {10, false, 1});
         c.twoTracks5s = makeClip(dir->path(), QStringLiteral("two_tracks.mp4"), {5, true, 2});
+        c.twoAudio3s = makeClip(dir->path(), QStringLiteral("two_audio.m4a"), {3, false, 2});
         return c;
     }();
     return clips;

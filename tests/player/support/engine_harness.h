@@ -19,6 +19,7 @@ struct SharedClips {
     QString audio1s;     // 1 s, audio only
     QString audio10s;    // 10 s, audio only
     QString twoTracks5s; // 5 s, video and two audio tracks (eng, fra)
+    QString twoAudio3s;  // 3 s, two audio tracks (eng, fra), no video
     static const SharedClips &get();
 };
 
