@@ -308,15 +308,27 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
     try {
         p->setOption(QStringLiteral("vo"), decoder.vo.value_or(QStringLiteral("libmpv")));
         p->setOption(QStringLiteral("hwdec"), decoder.hwdec.isEmpty() ? QStringLiteral("auto") : decoder.hwdec);
-        p->setOption(QStringLiteral("vid"), QStringLiteral("auto"));
     } catch (const std::exception &e) {
         emitError(QString::fromUtf8(e.what()));
     }
     std::optional<QSize> size;
     if (decoder.width && decoder.height)
         size = QSize(*decoder.width, *decoder.height);
-    videoOutput_ = new MpvVideoOutput(p->core(), size, decoder.hw, this);
-    emit videoOutputChanged(videoOutput_);
+    auto *out = new MpvVideoOutput(p->core(), size, decoder.hw, this);
+    videoOutput_ = out;
+    // Video is decoded only once a renderer can show it: until then the
+    // player plays the sound alone instead of failing on a missing surface.
+    QPointer<MpvPlayer> weak(p);
+    connect(out, &MpvVideoOutput::rendererReadyChanged, this, [this, weak] {
+        if (!weak || weak != player_)
+            return;
+        try {
+            weak->setOption(QStringLiteral("vid"), QStringLiteral("auto"));
+        } catch (const std::exception &e) {
+            emitError(QString::fromUtf8(e.what()));
+        }
+    });
+    emit videoOutputChanged(out);
 }
 
 QCoro::Task<void> MediaBackend::recreate(PlayerEngineConfig engine, DecoderConfig decoder)
