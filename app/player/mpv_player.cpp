@@ -1,5 +1,7 @@
 #include "player/mpv_player.h"
 
+#include "player/open_options.h"
+
 #include <QMetaObject>
 
 #include <mpv/client.h>
@@ -148,6 +150,7 @@ void MpvPlayer::setOption(const QString &name, const QString &value)
 
 void MpvPlayer::load(const QString &url, const StreamHeaders &headers)
 {
+    checkStreamHeaders(headers);
     // Every header is one list entry: no joining, so a value cannot split.
     QList<QByteArray> lines;
     for (const auto &[name, value] : headers) {
@@ -171,6 +174,10 @@ void MpvPlayer::load(const QString &url, const StreamHeaders &headers)
     int r = mpv_set_property(core_->handle(), "http-header-fields", MPV_FORMAT_NODE, &node);
     if (r < 0)
         throw mpvError(QStringLiteral("http-header-fields"), r);
+    // The size of the previous file is not the size of this one: a first
+    // frame is recognised only once the new file reports its own.
+    width_ = 0;
+    height_ = 0;
     const QByteArray u = url.toUtf8();
     const char *cmd[] = {"loadfile", u.constData(), "replace", nullptr};
     r = mpv_command(core_->handle(), cmd);

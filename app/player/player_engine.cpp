@@ -300,6 +300,8 @@ QCoro::Task<void> PlayerEngine::start()
 QCoro::Task<EngineOpenResult> PlayerEngine::open(PlayableMedia media, std::optional<int> maxConnections,
                                                  std::optional<Duration> startAt)
 {
+    // Refused before anything changes: the current playback goes on.
+    checkStreamHeaders(media.headers);
     QPointer<PlayerEngine> self(this);
     co_await ensureStarted();
     if (!self || disposed_)

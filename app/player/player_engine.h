@@ -79,6 +79,7 @@ public:
     ~PlayerEngine() override;
 
     QCoro::Task<void> ensureStarted();
+    // Throws InvalidStreamHeader for headers that could change the request.
     QCoro::Task<EngineOpenResult> open(PlayableMedia media, std::optional<int> maxConnections = std::nullopt,
                                        std::optional<Duration> startAt = std::nullopt);
     QCoro::Task<void> stop();

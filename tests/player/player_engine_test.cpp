@@ -86,6 +86,19 @@ TEST(PlayerEngineTest, LiveStreamThatEndsReconnectsThreeTimesThenFailsAsNetwork)
     EXPECT_GE(generations[3].second - reconnects[2].second, 3600);
 }
 
+TEST(PlayerEngineTest, HeadersThatCouldSplitTheRequestAreRefusedAndPlaybackGoesOn)
+{
+    const auto &clips = SharedClips::get();
+    EngineHarness h;
+    runTask(h.engine->open(h.media(clips.audio3s)));
+    ASSERT_TRUE(h.waitForState(S::playing));
+    auto bad = h.media(clips.audio1s);
+    bad.headers = {{QStringLiteral("Referer"), QStringLiteral("http://a/\r\nX-Evil: 1")}};
+    EXPECT_THROW(runTask(h.engine->open(bad)), InvalidStreamHeader);
+    ASSERT_TRUE(h.waitForState(S::ended));
+    EXPECT_EQ(h.engine->snapshot().media->url, clips.audio3s);
+}
+
 TEST(PlayerEngineTest, MovieThatCannotOpenFailsAtOnceWithoutReconnects)
 {
     EngineHarness h;
