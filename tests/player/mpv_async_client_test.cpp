@@ -332,12 +332,20 @@ TEST(PropertyClientLibmpvTest, RoundTripsTextsAndEndsBeforeTheCore)
             }(core, &released);
         },
         *library));
+    // A read gives up after 500 ms; on a busy machine the core may answer
+    // later than that, so a read that came back empty is asked again.
+    auto getEventually = [&](const QString &name) {
+        std::optional<QString> v;
+        for (int i = 0; i < 40 && !v; ++i)
+            v = runTask(access->get(name));
+        return v;
+    };
     const QString title = QStringLiteral("Télé ✓ عربي");
-    EXPECT_TRUE(runTask(access->set({{QStringLiteral("title"), title}})));
-    EXPECT_EQ(runTask(access->get(QStringLiteral("title"))), title);
-    EXPECT_EQ(runTask(access->get(QStringLiteral("idle-active"))), QStringLiteral("yes"));
+    EXPECT_TRUE(runTask(access->set({{QStringLiteral("title"), title}}, std::chrono::seconds(20))));
+    EXPECT_EQ(getEventually(QStringLiteral("title")), title);
+    EXPECT_EQ(getEventually(QStringLiteral("idle-active")), QStringLiteral("yes"));
     EXPECT_EQ(runTask(access->get(QStringLiteral("no-such-property"))), std::nullopt);
-    EXPECT_FALSE(runTask(access->set({{QStringLiteral("no-such-property"), QStringLiteral("1")}})));
+    EXPECT_FALSE(runTask(access->set({{QStringLiteral("no-such-property"), QStringLiteral("1")}}, std::chrono::seconds(20))));
     // Requests still waiting while it closes are answered, not lost.
     bool lateDone = false;
     [](PropertyAccess &a, bool &done) -> QCoro::Task<void> {

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,14 @@ TEST(PlayerVideoTest, ServedClipPlaysToItsEndInTheVideoItem)
     item->setSize(QSizeF(320, 240));
     window.show();
 
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     EngineHarness h;
     QObject::connect(h.backend.get(), &MediaBackend::videoOutputChanged, item, &MpvVideoItem::setOutput);
+    // The screen shows the video surface before anything plays, as the player page does.
+    runTask(h.backend->create(buildPlayerEngineConfig({}),
+                              buildDecoderConfig(DecoderMode::automatic, DevicePlatform::linuxDesktop, false)));
+    ASSERT_NE(h.backend->videoOutput(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return h.backend->videoOutput()->rendererReady(); }, std::chrono::seconds(30)));
     const QString url = server.urlText(QStringLiteral("/movie/u/p/42.mp4"));
     runTask(h.engine->open(h.media(url)));
 
