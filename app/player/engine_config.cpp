@@ -1,0 +1,103 @@
+#include "player/engine_config.h"
+
+namespace torvel {
+
+QString storedModeName(DecoderMode mode)
+{
+    switch (mode) {
+    case DecoderMode::automatic: return QStringLiteral("default");
+    case DecoderMode::performance: return QStringLiteral("performance");
+    case DecoderMode::software: return QStringLiteral("software");
+    }
+    return QStringLiteral("default");
+}
+
+std::optional<DecoderMode> decoderModeFromStoredName(const QString &name)
+{
+    if (name == QLatin1String("default"))
+        return DecoderMode::automatic;
+    if (name == QLatin1String("performance"))
+        return DecoderMode::performance;
+    if (name == QLatin1String("software"))
+        return DecoderMode::software;
+    return std::nullopt;
+}
+
+QString decoderModeText(DecoderMode mode)
+{
+    switch (mode) {
+    case DecoderMode::automatic: return QStringLiteral("DecoderMode.auto");
+    case DecoderMode::performance: return QStringLiteral("DecoderMode.performance");
+    case DecoderMode::software: return QStringLiteral("DecoderMode.software");
+    }
+    return {};
+}
+
+DecoderMode normaliseDecoderMode(DecoderMode mode, DevicePlatform platform)
+{
+    if (mode == DecoderMode::performance && platform != DevicePlatform::android)
+        return DecoderMode::automatic;
+    return mode;
+}
+
+std::optional<DecoderMode> stepDownTarget(DecoderMode mode, DevicePlatform platform)
+{
+    switch (normaliseDecoderMode(mode, platform)) {
+    case DecoderMode::performance: return DecoderMode::automatic;
+    case DecoderMode::automatic: return DecoderMode::software;
+    case DecoderMode::software: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool isLargeDisplay(const PlayerDeviceFacts &device)
+{
+    return device.largestDisplayWidth >= 3840 || device.largestDisplayHeight >= 2160;
+}
+
+DecoderConfig buildDecoderConfig(DecoderMode mode, DevicePlatform platform, bool largeDisplay)
+{
+    DecoderConfig c;
+    if (largeDisplay) {
+        c.width = 1920;
+        c.height = 1080;
+    }
+    mode = normaliseDecoderMode(mode, platform);
+    const bool android = platform == DevicePlatform::android;
+    switch (mode) {
+    case DecoderMode::software:
+        if (android)
+            c.vo = QStringLiteral("gpu");
+        c.hwdec = QStringLiteral("no");
+        c.hw = false;
+        break;
+    case DecoderMode::performance:
+        c.vo = QStringLiteral("mediacodec_embed");
+        c.hwdec = QStringLiteral("mediacodec");
+        c.hw = true;
+        break;
+    case DecoderMode::automatic:
+        if (android)
+            c.vo = QStringLiteral("gpu");
+        c.hwdec = QStringLiteral("auto-safe");
+        c.hw = true;
+        break;
+    }
+    return c;
+}
+
+PlayerEngineConfig buildPlayerEngineConfig(const PlayerDeviceFacts &device)
+{
+    PlayerEngineConfig c;
+    c.lowRam = device.lowMemory || (device.totalMemoryBytes > 0 && device.totalMemoryBytes <= 1610612736LL);
+    c.bufferSize = c.lowRam ? 33554432LL : 67108864LL;
+    c.protocols = {QStringLiteral("udp"),  QStringLiteral("rtp"),   QStringLiteral("tcp"),
+                   QStringLiteral("tls"),  QStringLiteral("data"),  QStringLiteral("file"),
+                   QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("crypto")};
+    for (const QString &extra : {QStringLiteral("rtmp"), QStringLiteral("rtsp")})
+        if (!c.protocols.contains(extra))
+            c.protocols << extra;
+    return c;
+}
+
+} // namespace torvel

@@ -1,0 +1,622 @@
+#include "player/media_backend.h"
+
+#include "player/mpv_player.h"
+#include "player/mpv_video_item.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace torvel {
+
+QString backendEventTypeName(BackendEvent::Type t)
+{
+    switch (t) {
+    case BackendEvent::Type::firstFrame: return QStringLiteral("FirstFrame");
+    case BackendEvent::Type::tracks: return QStringLiteral("Tracks");
+    case BackendEvent::Type::videoSize: return QStringLiteral("VideoSize");
+    case BackendEvent::Type::logLine: return QStringLiteral("LogLine");
+    case BackendEvent::Type::error: return QStringLiteral("Error");
+    case BackendEvent::Type::completed: return QStringLiteral("Completed");
+    case BackendEvent::Type::duration: return QStringLiteral("Duration");
+    case BackendEvent::Type::position: return QStringLiteral("Position");
+    case BackendEvent::Type::buffering: return QStringLiteral("Buffering");
+    case BackendEvent::Type::playing: return QStringLiteral("Playing");
+    }
+    return {};
+}
+
+std::pair<std::optional<QString>, std::optional<QString>> normaliseTrackIds(const std::optional<QString> &audio,
+                                                                            const std::optional<QString> &subtitle)
+{
+    std::optional<QString> a;
+    if (audio && !audio->isEmpty() && *audio != QLatin1String("auto") && *audio != QLatin1String("no"))
+        a.emplace(*audio);
+    std::optional<QString> s;
+    if (subtitle) {
+        if (subtitle->isEmpty() || *subtitle == QLatin1String("no"))
+            s.emplace(QStringLiteral("no"));
+        else if (*subtitle != QLatin1String("auto"))
+            s.emplace(*subtitle);
+    }
+    return {a, s};
+}
+
+QString playerCacheDir()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath() + QStringLiteral("/torvel-cache");
+    const QString dir = base + QStringLiteral("/player");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+OptionList playerCreationOptions(const PlayerEngineConfig &config)
+{
+    const QString buffer = QString::number(config.bufferSize);
+    OptionList o{
+        {QStringLiteral("idle"), QStringLiteral("yes")},
+        {QStringLiteral("pause"), QStringLiteral("yes")},
+        {QStringLiteral("keep-open"), QStringLiteral("yes")},
+        {QStringLiteral("audio-display"), QStringLiteral("no")},
+        {QStringLiteral("network-timeout"), QStringLiteral("5")},
+        {QStringLiteral("scale"), QStringLiteral("bilinear")},
+        {QStringLiteral("dscale"), QStringLiteral("bilinear")},
+        {QStringLiteral("dither"), QStringLiteral("no")},
+        {QStringLiteral("hr-seek-framedrop"), QStringLiteral("no")},
+        {QStringLiteral("correct-downscaling"), QStringLiteral("no")},
+        {QStringLiteral("linear-downscaling"), QStringLiteral("no")},
+        {QStringLiteral("sigmoid-upscaling"), QStringLiteral("no")},
+        {QStringLiteral("hdr-compute-peak"), QStringLiteral("no")},
+        {QStringLiteral("cache"), QStringLiteral("yes")},
+        {QStringLiteral("cache-on-disk"), QStringLiteral("yes")},
+        {QStringLiteral("cache-dir"), playerCacheDir()},
+        {QStringLiteral("hr-seek"), QStringLiteral("yes")},
+        {QStringLiteral("subs-fallback"), QStringLiteral("yes")},
+        {QStringLiteral("subs-with-matching-audio"), QStringLiteral("yes")},
+        {QStringLiteral("osc"), QStringLiteral("no")},
+        {QStringLiteral("osd-level"), QStringLiteral("0")},
+        {QStringLiteral("title"), QStringLiteral("Torvel Player")},
+        {QStringLiteral("demuxer-max-bytes"), buffer},
+        {QStringLiteral("demuxer-max-back-bytes"), buffer},
+        {QStringLiteral("vo"), QStringLiteral("null")},
+        {QStringLiteral("demuxer-lavf-o"), demuxerLavfOptions(config.protocols, true)},
+        {QStringLiteral("sub-ass"), QStringLiteral("no")},
+        {QStringLiteral("sub-visibility"), QStringLiteral("no")},
+        {QStringLiteral("secondary-sub-visibility"), QStringLiteral("no")},
+        {QStringLiteral("vid"), QStringLiteral("no")},
+        // Nothing from outside runs inside the player: no user configuration,
+        // no scripts, no address resolver hook, no key bindings.
+        {QStringLiteral("config"), QStringLiteral("no")},
+        {QStringLiteral("load-scripts"), QStringLiteral("no")},
+        {QStringLiteral("ytdl"), QStringLiteral("no")},
+        {QStringLiteral("load-stats-overlay"), QStringLiteral("no")},
+        {QStringLiteral("load-osd-console"), QStringLiteral("no")},
+        {QStringLiteral("load-auto-profiles"), QStringLiteral("no")},
+        {QStringLiteral("input-default-bindings"), QStringLiteral("no")},
+        {QStringLiteral("input-vo-keyboard"), QStringLiteral("no")},
+    };
+    return o;
+}
+
+// ---------------------------------------------------------------- command queue
+
+BackendCommandQueue::BackendCommandQueue(std::chrono::milliseconds takeover, QObject *parent) : QObject(parent)
+{
+    takeover_.setSingleShot(true);
+    takeover_.setInterval(takeover);
+    connect(&takeover_, &QTimer::timeout, this, [this] {
+        if (waiting_) {
+            running_.reset(); // forgotten; it may still finish on its own
+            startWaiting();
+        }
+    });
+}
+
+CompleterPtr BackendCommandQueue::enqueue(std::function<QCoro::Task<void>()> action)
+{
+    auto command = std::make_shared<Command>(Command{std::move(action), makeCompleter()});
+    if (waiting_)
+        waiting_->done->complete(); // dropped: never runs
+    waiting_ = command;
+    takeover_.stop();
+    if (!running_)
+        startWaiting();
+    else
+        takeover_.start();
+    return command->done;
+}
+
+void BackendCommandQueue::clear()
+{
+    takeover_.stop();
+    if (waiting_) {
+        waiting_->done->complete();
+        waiting_.reset();
+    }
+}
+
+void BackendCommandQueue::startWaiting()
+{
+    auto next = std::move(waiting_);
+    waiting_.reset();
+    if (next)
+        run(next);
+}
+
+QCoro::Task<void> BackendCommandQueue::run(std::shared_ptr<Command> command)
+{
+    QPointer<BackendCommandQueue> self(this);
+    running_ = command;
+    try {
+        co_await command->action();
+    } catch (...) {
+    }
+    command->done->complete();
+    if (!self)
+        co_return;
+    if (running_ == command) {
+        running_.reset();
+        takeover_.stop();
+        startWaiting();
+    }
+}
+
+// ---------------------------------------------------------------- idle / eof watcher
+
+IdleEofWatcher::IdleEofWatcher(MediaBackend *backend) : QObject(backend), backend_(backend)
+{
+    timer_.setInterval(250);
+    connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+}
+
+void IdleEofWatcher::watch(int generation, const QString &message)
+{
+    if (disposed_ || (current_ && current_->generation == generation))
+        return;
+    endWatch();
+    current_ = std::make_shared<Watch>(Watch{generation, message, {}});
+    current_->age.start();
+    timer_.start();
+}
+
+void IdleEofWatcher::endWatch()
+{
+    current_.reset();
+    timer_.stop();
+}
+
+std::optional<QString> IdleEofWatcher::takeWatch(int generation)
+{
+    if (!current_ || current_->generation != generation)
+        return std::nullopt;
+    const QString m = current_->message;
+    endWatch();
+    return m;
+}
+
+void IdleEofWatcher::dispose()
+{
+    disposed_ = true;
+    endWatch();
+}
+
+bool IdleEofWatcher::isCurrent(const std::shared_ptr<Watch> &w)
+{
+    if (disposed_ || !w || w != current_)
+        return false;
+    if (w->generation != backend_->generation() || w->age.elapsed() >= 15000) {
+        endWatch();
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<void> IdleEofWatcher::poll()
+{
+    auto w = current_;
+    if (!isCurrent(w) || busy_)
+        co_return;
+    QPointer<IdleEofWatcher> self(this);
+    busy_ = true;
+    try {
+        const auto idle = co_await backend_->getEngineProperty(QStringLiteral("idle-active"));
+        if (!self)
+            co_return;
+        const auto eof = co_await backend_->getEngineProperty(QStringLiteral("eof-reached"));
+        if (!self)
+            co_return;
+        auto yes = [](const std::optional<QString> &v) { return v && v->toLower() == QLatin1String("yes"); };
+        if (isCurrent(w) && (yes(idle) || yes(eof))) {
+            endWatch();
+            BackendEvent e;
+            e.type = BackendEvent::Type::error;
+            e.generation = w->generation;
+            e.text = w->message;
+            backend_->send(e);
+        }
+    } catch (...) {
+    }
+    if (self)
+        busy_ = false;
+}
+
+// ---------------------------------------------------------------- backend
+
+namespace {
+QCoro::Task<PropertyHandle> readyHandle(PropertyHandle h) { co_return h; }
+} // namespace
+
+MediaBackend::MediaBackend(QObject *parent)
+    : QObject(parent), queue_(std::chrono::milliseconds(1200), this), watcher_(this)
+{
+}
+
+MediaBackend::~MediaBackend()
+{
+    disposed_ = true;
+    watcher_.dispose();
+    if (videoOutput_) {
+        videoOutput_->release();
+        delete videoOutput_.data();
+    }
+    propertyClient_.reset(); // the worker ends on its own at the shutdown message
+    delete player_.data();
+}
+
+BackendEvent MediaBackend::stamped(BackendEvent::Type t) const
+{
+    BackendEvent e;
+    e.type = t;
+    e.generation = eventGeneration_;
+    return e;
+}
+
+void MediaBackend::send(BackendEvent e)
+{
+    if (!disposed_)
+        emit event(e);
+}
+
+void MediaBackend::emitError(const QString &message)
+{
+    BackendEvent e;
+    e.type = BackendEvent::Type::error;
+    e.generation = generation_;
+    e.text = message;
+    send(e);
+}
+
+QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig decoder)
+{
+    if (disposed_ || player_)
+        co_return;
+    auto *p = new MpvPlayer(playerCreationOptions(engine) + extraOptions_, this); // throws when libmpv cannot start
+    player_ = p;
+    decoderConfig_ = decoder;
+    firstFrameWaitStarted_ = false;
+    if (const auto library = findMpvLibrary()) {
+        QPointer<MpvPlayer> weak(p);
+        auto source = [weak]() {
+            if (!weak)
+                return readyHandle({});
+            return readyHandle({weak->createWorkerHandle(), &MpvPlayer::releaseWorkerHandle});
+        };
+        propertyClient_ = std::make_unique<PropertyAccess>(std::make_unique<AsyncPropertyClient>(source, *library));
+    }
+    subscribe();
+    try {
+        p->setOption(QStringLiteral("vo"), decoder.vo.value_or(QStringLiteral("libmpv")));
+        p->setOption(QStringLiteral("hwdec"), decoder.hwdec.isEmpty() ? QStringLiteral("auto") : decoder.hwdec);
+    } catch (const std::exception &e) {
+        emitError(QString::fromUtf8(e.what()));
+    }
+    std::optional<QSize> size;
+    if (decoder.width && decoder.height)
+        size = QSize(*decoder.width, *decoder.height);
+    auto *out = new MpvVideoOutput(p->core(), size, decoder.hw, this);
+    videoOutput_ = out;
+    // Video is decoded only once a renderer can show it: until then the
+    // player plays the sound alone instead of failing on a missing surface.
+    QPointer<MpvPlayer> weak(p);
+    connect(out, &MpvVideoOutput::rendererReadyChanged, this, [this, weak] {
+        if (!weak || weak != player_)
+            return;
+        try {
+            weak->setOption(QStringLiteral("vid"), QStringLiteral("auto"));
+        } catch (const std::exception &e) {
+            emitError(QString::fromUtf8(e.what()));
+        }
+    });
+    emit videoOutputChanged(out);
+}
+
+QCoro::Task<void> MediaBackend::recreate(PlayerEngineConfig engine, DecoderConfig decoder)
+{
+    if (disposed_)
+        co_return;
+    QPointer<MediaBackend> self(this);
+    co_await teardown();
+    if (!self)
+        co_return;
+    co_await create(std::move(engine), std::move(decoder));
+}
+
+void MediaBackend::subscribe()
+{
+    MpvPlayer *p = player_;
+    connect(p, &MpvPlayer::playingChanged, this, [this](bool v) {
+        auto e = stamped(BackendEvent::Type::playing);
+        e.flag = v;
+        send(e);
+    });
+    connect(p, &MpvPlayer::bufferingChanged, this, [this](bool v) {
+        auto e = stamped(BackendEvent::Type::buffering);
+        e.flag = v;
+        send(e);
+    });
+    connect(p, &MpvPlayer::positionChanged, this, [this](Duration d) {
+        auto e = stamped(BackendEvent::Type::position);
+        e.time = d;
+        send(e);
+    });
+    connect(p, &MpvPlayer::durationChanged, this, [this](Duration d) {
+        auto e = stamped(BackendEvent::Type::duration);
+        e.time = d;
+        send(e);
+    });
+    connect(p, &MpvPlayer::widthChanged, this, [this, p](int w) {
+        auto e = stamped(BackendEvent::Type::videoSize);
+        e.width = w;
+        e.height = p->videoHeight();
+        send(e);
+    });
+    connect(p, &MpvPlayer::heightChanged, this, [this, p](int h) {
+        auto e = stamped(BackendEvent::Type::videoSize);
+        e.width = p->videoWidth();
+        e.height = h;
+        send(e);
+        checkFirstFrame();
+    });
+    connect(p, &MpvPlayer::logMessage, this, [this](const QString &prefix, const QString &level, const QString &text) {
+        auto e = stamped(BackendEvent::Type::logLine);
+        e.prefix = prefix;
+        e.level = level;
+        e.text = text;
+        send(e);
+    });
+    connect(p, &MpvPlayer::errorMessage, this,
+            [this](const QString &message) { watcher_.watch(eventGeneration_, message); });
+    connect(p, &MpvPlayer::completedChanged, this, [this](bool done) {
+        if (!done)
+            return;
+        if (const auto pending = watcher_.takeWatch(eventGeneration_)) {
+            auto e = stamped(BackendEvent::Type::error);
+            e.text = *pending;
+            send(e);
+        }
+        send(stamped(BackendEvent::Type::completed));
+    });
+    connect(p, &MpvPlayer::tracksChanged, this, [this] { readTracks(); });
+    connect(p, &MpvPlayer::trackSelectionChanged, this, [this] { readTracks(); });
+}
+
+QCoro::Task<void> MediaBackend::readTracks()
+{
+    QPointer<MediaBackend> self(this);
+    const int g = eventGeneration_;
+    const int n = ++tracksReads_;
+    QPointer<MpvPlayer> p = player_;
+    std::optional<QString> audio, sub;
+    if (propertyClient_) {
+        audio = co_await getEngineProperty(QStringLiteral("current-tracks/audio/id"));
+        if (!self)
+            co_return;
+        sub = co_await getEngineProperty(QStringLiteral("current-tracks/sub/id"));
+        if (!self)
+            co_return;
+    }
+    if (disposed_ || g != eventGeneration_ || !p || p != player_ || n != tracksReads_)
+        co_return;
+    const auto [a, s] = normaliseTrackIds(audio, sub);
+    auto e = stamped(BackendEvent::Type::tracks);
+    e.hasVideo = p->hasVideoTrack();
+    e.audioTracks = p->audioTracks();
+    e.subtitleTracks = p->subtitleTracks();
+    e.audioId = a;
+    e.subtitleId = s;
+    send(e);
+}
+
+void MediaBackend::checkFirstFrame()
+{
+    if (openedGeneration_ != 0 && openedGeneration_ == generation_ && !firstFrameSent_ && player_
+        && player_->videoHeight() > 0)
+        reportFirstFrame(openedGeneration_);
+}
+
+void MediaBackend::awaitFirstFrame(int g)
+{
+    if (firstFrameWaitStarted_ || !videoOutput_)
+        return;
+    firstFrameWaitStarted_ = true;
+    MpvVideoOutput *out = videoOutput_;
+    if (out->firstFrameRendered()) {
+        reportFirstFrame(g);
+        return;
+    }
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = connect(out, &MpvVideoOutput::firstFrame, this, [this, g, conn] {
+        disconnect(*conn);
+        reportFirstFrame(g);
+    });
+}
+
+void MediaBackend::reportFirstFrame(int g)
+{
+    if (g != generation_ || firstFrameSent_)
+        return;
+    firstFrameSent_ = true;
+    openedGeneration_ = 0;
+    BackendEvent e;
+    e.type = BackendEvent::Type::firstFrame;
+    e.generation = g;
+    send(e);
+}
+
+QCoro::Task<void> MediaBackend::open(QString url, StreamHeaders headers, OptionList options)
+{
+    const int g = ++generation_;
+    watcher_.endWatch();
+    openedGeneration_ = 0;
+    firstFrameSent_ = false;
+    if (!player_ || disposed_) {
+        emitError(QStringLiteral("player not created"));
+        co_return;
+    }
+    QPointer<MediaBackend> self(this);
+    QPointer<MpvPlayer> p = player_;
+    auto done = queue_.enqueue([self, p, g, url, headers, options]() -> QCoro::Task<void> {
+        return [](QPointer<MediaBackend> self, QPointer<MpvPlayer> p, int g, QString url, StreamHeaders headers,
+                  OptionList options) -> QCoro::Task<void> {
+            if (!self || self->disposed_ || !p || p != self->player_ || g != self->generation_)
+                co_return;
+            if (self->propertyClient_)
+                co_await self->propertyClient_->set(options, std::chrono::seconds(2));
+            if (!self || self->disposed_ || !p || p != self->player_ || g != self->generation_)
+                co_return;
+            self->eventGeneration_ = g;
+            if (self->videoOutput_)
+                self->videoOutput_->resetFirstFrame();
+            self->awaitFirstFrame(g);
+            try {
+                p->load(url, headers);
+            } catch (const std::exception &e) {
+                BackendEvent ev;
+                ev.type = BackendEvent::Type::error;
+                ev.generation = g;
+                ev.text = QString::fromUtf8(e.what());
+                self->send(ev);
+            }
+            if (g == self->generation_ && p == self->player_) {
+                self->openedGeneration_ = g;
+                self->checkFirstFrame();
+            }
+        }(self, p, g, url, headers, options);
+    });
+    co_await awaitCompleter(done, std::chrono::milliseconds(-1));
+}
+
+QCoro::Task<void> MediaBackend::stop()
+{
+    watcher_.endWatch();
+    openedGeneration_ = 0;
+    if (!player_)
+        co_return;
+    QPointer<MediaBackend> self(this);
+    QPointer<MpvPlayer> p = player_;
+    auto done = queue_.enqueue([self, p]() -> QCoro::Task<void> {
+        return [](QPointer<MediaBackend> self, QPointer<MpvPlayer> p) -> QCoro::Task<void> {
+            if (self && p && p == self->player_) {
+                try {
+                    p->stop();
+                } catch (const std::exception &e) {
+                    self->emitError(QString::fromUtf8(e.what()));
+                }
+            }
+            co_return;
+        }(self, p);
+    });
+    co_await awaitCompleter(done, std::chrono::milliseconds(-1));
+}
+
+QCoro::Task<void> MediaBackend::pause()
+{
+    if (!player_)
+        co_return;
+    try {
+        player_->setPaused(true);
+    } catch (const std::exception &e) {
+        emitError(QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> MediaBackend::play()
+{
+    if (!player_)
+        co_return;
+    try {
+        player_->setPaused(false);
+    } catch (const std::exception &e) {
+        emitError(QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> MediaBackend::seek(Duration position)
+{
+    if (!player_)
+        co_return;
+    try {
+        player_->seek(position);
+    } catch (const std::exception &e) {
+        emitError(QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> MediaBackend::teardown()
+{
+    QPointer<MediaBackend> self(this);
+    watcher_.endWatch();
+    queue_.clear();
+    openedGeneration_ = 0;
+    if (videoOutput_) {
+        MpvVideoOutput *out = videoOutput_;
+        videoOutput_ = nullptr;
+        emit videoOutputChanged(nullptr);
+        out->release();
+        out->deleteLater();
+    }
+    MpvPlayer *old = player_;
+    if (old)
+        disconnect(old, nullptr, this, nullptr);
+    player_ = nullptr;
+    std::unique_ptr<PropertyAccess> access = std::move(propertyClient_);
+    if (access) {
+        co_await access->close();
+        access.reset();
+    }
+    if (!self)
+        co_return;
+    try {
+        delete old; // lets go of the core; a renderer still drawing frees its context first
+    } catch (const std::exception &e) {
+        emitError(QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> MediaBackend::dispose()
+{
+    if (disposed_)
+        co_return;
+    disposed_ = true;
+    watcher_.dispose();
+    co_await teardown();
+}
+
+QCoro::Task<void> MediaBackend::setEngineProperty(QString name, QString value)
+{
+    if (!propertyClient_)
+        co_return;
+    QList<std::pair<QString, QString>> values;
+    values.append(std::make_pair(name, value));
+    co_await propertyClient_->set(std::move(values));
+}
+
+QCoro::Task<std::optional<QString>> MediaBackend::getEngineProperty(QString name)
+{
+    if (!propertyClient_)
+        co_return std::nullopt;
+    co_return co_await propertyClient_->get(name);
+}
+
+} // namespace torvel

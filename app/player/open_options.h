@@ -1,0 +1,63 @@
+#pragma once
+// The option maps of one open: network options from the media and the
+// account, and the per-open options that the player controller supplies.
+
+#include "player/player_types.h"
+
+#include <QSize>
+
+#include <optional>
+#include <stdexcept>
+
+namespace torvel {
+
+// Option names and values in the order they are applied.
+using OptionList = QList<std::pair<QString, QString>>;
+
+QString optionValue(const OptionList &options, const QString &name); // last one wins; empty when absent
+void setOption(OptionList &options, const QString &name, const QString &value);
+
+// A stream header that could change the request it is sent with.
+struct InvalidStreamHeader : std::invalid_argument {
+    explicit InvalidStreamHeader(const QString &name)
+        : std::invalid_argument("stream header refused: " + name.toStdString()), headerName(name) {}
+    QString headerName;
+};
+
+// Throws InvalidStreamHeader for a name or value holding CR, LF or NUL, or an
+// empty name.
+void checkStreamHeaders(const StreamHeaders &headers);
+
+// True when the address names a file on this machine (a path or file://).
+bool isLocalFileAddress(const QString &url);
+
+// Protocols libmpv may open for this address: "file" only for a local file.
+QStringList protocolsForAddress(const QStringList &protocols, const QString &url);
+QString demuxerLavfOptions(const QStringList &protocols, bool allowAllExtensions);
+
+OptionList buildNetworkOptions(const PlayableMedia &media, bool lowRam, std::optional<int> maxConnections,
+                               const QStringList &protocols);
+
+QString formatSpeed(double speed);
+QString videoAspectOverride(AspectMode mode, std::optional<QSize> firstDisplay);
+bool isBitmapSubtitleCodec(const std::optional<QString> &codec);
+
+// What the player controller knows when it builds the options of an open.
+struct OpenOptionInputs {
+    bool sameItem = false; // same address, headers and catch-up window as the current request
+    std::optional<QString> audioOverride;
+    std::optional<QString> subtitleOverride;
+    QList<PlayerTrack> currentSubtitles;
+    double speed = 1.0;
+    AspectMode aspect = AspectMode::fit;
+    // Settings (defaults when a read fails).
+    QString audioLang;
+    QString subLang;
+    bool subsDefaultOn = false;
+    AudioOutput audioOutput = AudioOutput::normal;
+    std::optional<QSize> firstDisplay;
+};
+
+OptionList buildOpenOptions(const PlayableMedia &media, const OpenOptionInputs &in);
+
+} // namespace torvel

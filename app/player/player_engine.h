@@ -1,0 +1,217 @@
+#pragma once
+// The one object between the player controller and the media backend: one
+// published snapshot, failure kinds, live reconnects, the crash guard and the
+// decoder step-down, and the stop when the application goes to the background.
+
+#include "player/async_completer.h"
+#include "player/engine_config.h"
+#include "player/media_backend.h"
+#include "player/player_settings.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace torvel {
+
+struct PlayerEngineSnapshot {
+    PlayerState state = PlayerState::idle;
+    std::optional<PlayableMedia> media;
+    Duration position{0};
+    std::optional<Duration> duration;
+    std::optional<PlayerFailure> failure;
+    int reconnect = 0;
+    std::optional<int> maxConnections;
+    std::optional<int> videoWidth;
+    std::optional<int> videoHeight;
+    std::optional<bool> hasVideo;
+    DecoderMode mode = DecoderMode::automatic;
+    bool operator==(const PlayerEngineSnapshot &) const = default;
+    QString toString() const;
+};
+
+struct EngineNotice {
+    enum class Type { decoderSteppedDown, stepDownOffered, performanceSuggested };
+    Type type = Type::performanceSuggested;
+    DecoderMode from = DecoderMode::automatic; // not used by performanceSuggested
+    DecoderMode to = DecoderMode::automatic;
+    bool operator==(const EngineNotice &o) const
+    {
+        return type == o.type && (type == Type::performanceSuggested || (from == o.from && to == o.to));
+    }
+    QString toString() const;
+};
+
+enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
+
+// Runs asynchronous actions one after another; an action's failure is logged
+// and the next one still runs.
+class SerialChain : public QObject {
+    Q_OBJECT
+public:
+    SerialChain(std::function<void(const QString &)> onError, QObject *parent = nullptr);
+    // The completer completes once the action has run (or was skipped).
+    CompleterPtr enqueue(std::function<QCoro::Task<void>()> action);
+
+private:
+    QCoro::Task<void> pump();
+    struct Item {
+        std::function<QCoro::Task<void>()> action;
+        CompleterPtr done;
+    };
+    std::deque<Item> items_;
+    std::function<void(const QString &)> onError_;
+    bool running_ = false;
+};
+
+class PlayerEngine : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<qint64()>; // milliseconds since 1970
+
+    PlayerEngine(MediaBackend *backend, PlayerSettings *settings, PlayerDeviceFacts device, Clock clock = {},
+                 QObject *parent = nullptr);
+    ~PlayerEngine() override;
+
+    QCoro::Task<void> ensureStarted();
+    // Throws InvalidStreamHeader for headers that could change the request.
+    QCoro::Task<EngineOpenResult> open(PlayableMedia media, std::optional<int> maxConnections = std::nullopt,
+                                       std::optional<Duration> startAt = std::nullopt);
+    QCoro::Task<void> stop();
+    QCoro::Task<void> pause();
+    QCoro::Task<void> play();
+    QCoro::Task<void> seek(Duration position);
+    QCoro::Task<void> acceptStepDown();
+    QCoro::Task<void> dispose();
+
+    const PlayerEngineSnapshot &snapshot() const { return snapshot_; }
+    const std::optional<EngineNotice> &notice() const { return notice_; }
+    DecoderMode mode() const { return mode_; }
+    QStringList engineLog() const { return engineLog_; }
+    MediaBackend *backend() const { return backend_; }
+    bool isDisposed() const { return disposed_; }
+
+    void setBackgroundStopHandler(std::function<QCoro::Task<void>()> handler) { backgroundStopHandler_ = std::move(handler); }
+    void setOpenOptionsProvider(std::function<OptionList(const PlayableMedia &)> provider) { openOptionsProvider_ = std::move(provider); }
+
+    void onLifecycle(AppLifecycle state);
+    void setPictureInPicture(bool active);
+
+signals:
+    void snapshotChanged(const torvel::PlayerEngineSnapshot &snapshot);
+    void noticeChanged(const std::optional<torvel::EngineNotice> &notice);
+
+private:
+    struct OpenRequest {
+        int token = 0;
+        PlayableMedia media;
+        std::optional<int> maxConnections;
+        int retries = 0;
+        bool limitRetried = false;
+        std::optional<Duration> startAt;
+    };
+    struct AttemptLogEntry {
+        qint64 timeMs;
+        QString prefix;
+        QString line;
+    };
+    struct PlaybackAttempt {
+        std::shared_ptr<OpenRequest> request;
+        int generation = 0;
+        QList<AttemptLogEntry> log;
+        bool finished = false, firstFrame = false, confirmed = false, playing = false, buffering = false,
+             everPlayed = false, stepDownDue = false, stepDownOffered = false, performanceSuggested = false;
+        std::optional<bool> hasVideo;
+        std::optional<int> videoWidth, videoHeight;
+        Duration lastPosition{0};
+        int advances = 0;
+        QList<qint64> dropSamples;
+        std::unique_ptr<QTimer> startTimer;
+        std::unique_ptr<QTimer> dropTimer;
+        bool dropReading = false;
+        void cancelTimers();
+    };
+    using RequestPtr = std::shared_ptr<OpenRequest>;
+    using AttemptPtr = std::shared_ptr<PlaybackAttempt>;
+
+    QCoro::Task<void> start();
+    void log(const QString &line);
+    CompleterPtr runSerial(std::function<QCoro::Task<void>()> action);
+    CompleterPtr runGuardSerial(std::function<QCoro::Task<void>()> action);
+    QCoro::Task<void> awaitBriefly(QCoro::Task<void> task);
+    void setState(PlayerState state, std::optional<PlayableMedia> media, std::optional<PlayerFailure> failure);
+    void publishSnapshot();
+    void postNotice(std::optional<EngineNotice> notice);
+    bool isActive() const;
+    DecoderMode readMode();
+    QCoro::Task<void> writeSetting(QCoro::Task<void> write);
+
+    QCoro::Task<void> openStep(RequestPtr request);
+    QCoro::Task<void> teardownAttempt();
+    void onBackendEvent(const BackendEvent &event);
+    void deriveState(const AttemptPtr &a);
+    void onPosition(const AttemptPtr &a, Duration p);
+    void onFirstFrame(const AttemptPtr &a);
+    void applyStartPosition(const AttemptPtr &a);
+    void confirmPlayback(const AttemptPtr &a);
+    QCoro::Task<void> onPlaybackError(AttemptPtr a, QString message);
+    void scheduleRetry(const RequestPtr &request, std::chrono::milliseconds delay);
+    void cancelRetry();
+    void fail(const RequestPtr &request, PlayerFailure failure);
+    void checkStepDownOffer(const AttemptPtr &a);
+    void startDropWatch(const AttemptPtr &a);
+    QCoro::Task<void> dropTick(AttemptPtr a);
+    void onFrameDrops(const AttemptPtr &a, std::optional<qint64> value);
+    void onDecoderModeSetting(DecoderMode value);
+    QCoro::Task<void> applyDecoderMode(DecoderMode value);
+    void startBackgroundTimer();
+    QCoro::Task<void> backgroundStop();
+
+    // Crash guard: every operation runs on the guard chain.
+    QCoro::Task<void> guardCheck();
+    QCoro::Task<void> guardArm();
+    QCoro::Task<void> guardDisarm();
+    QCoro::Task<void> guardUnarm();
+    QCoro::Task<void> guardCountFailedStart(DecoderMode mode);
+    void runGuard(std::function<QCoro::Task<void>()> op) { runGuardSerial(std::move(op)); }
+
+    MediaBackend *backend_;
+    QPointer<PlayerSettings> settings_;
+    PlayerDeviceFacts device_;
+    Clock clock_;
+    bool pictureInPicture_ = false;
+    DecoderMode mode_ = DecoderMode::automatic;
+    PlayerEngineSnapshot snapshot_;
+    std::optional<EngineNotice> notice_;
+    QStringList engineLog_;
+    CompleterPtr started_;
+    SerialChain mainChain_;
+    SerialChain guardChain_;
+    QMetaObject::Connection backendConnection_, settingConnection_, lifecycleConnection_;
+    bool disposed_ = false;
+    int openCounter_ = 0;
+    int currentToken_ = 0;
+    RequestPtr request_;
+    AttemptPtr attempt_;
+    QTimer retryTimer_;
+    RequestPtr retryRequest_;
+    QTimer backgroundTimer_;
+    bool inBackground_ = false;
+    PlayerState state_ = PlayerState::idle;
+    std::optional<PlayableMedia> media_;
+    Duration position_{0};
+    std::optional<Duration> duration_;
+    std::optional<PlayerFailure> failure_;
+    int reconnectAttempt_ = 0;
+    std::function<QCoro::Task<void>()> backgroundStopHandler_;
+    std::function<OptionList(const PlayableMedia &)> openOptionsProvider_;
+};
+
+QString cutMessage(const QString &text); // first 200 characters
+
+} // namespace torvel

@@ -1,0 +1,120 @@
+#pragma once
+// Value types shared by the playback engine, its media backend and the player
+// controller: playable media, failures, tracks, decoder settings.
+
+#include "data/item_key.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+namespace torvel {
+
+using Duration = std::chrono::microseconds;
+
+// A past programme played through catch-up.
+struct CatchupBase {
+    qint64 programmeStartUtcMs = 0;
+    Duration programmeDuration{0};
+    Duration offset{0};
+    bool operator==(const CatchupBase &) const = default;
+};
+
+// Stream headers keep their order: the first header of a name wins.
+using StreamHeaders = QList<std::pair<QString, QString>>;
+
+// What a screen hands to the player.
+struct PlayableMedia {
+    QString url;
+    StreamHeaders headers;
+    MediaKind kind = MediaKind::movie;
+    qint64 playlistId = 0;
+    ItemKey itemKey = ItemKey::fromValidText(QString());
+    std::optional<QString> title;
+    std::optional<QString> image;
+    std::optional<QString> seriesKey;
+    bool isRadio = false;
+    bool drm = false;
+    std::optional<CatchupBase> catchupBase;
+    std::optional<Duration> resumePosition;
+    std::optional<Duration> durationHint;
+
+    bool operator==(const PlayableMedia &o) const;
+    // A live channel that is not replayed from its archive.
+    bool isLiveWithoutCatchup() const { return kind == MediaKind::live && !catchupBase; }
+};
+
+// Headers compared as maps: the same pairs in any order.
+bool sameHeaders(const StreamHeaders &a, const StreamHeaders &b);
+
+enum class PlayerState { idle, opening, buffering, playing, paused, ended, error };
+enum class PlayerFailureKind { network, connectionLimit, notAvailable, drm, decoder, unknown };
+enum class EngineOpenResult { opened, refusedDrm };
+
+QString playerStateName(PlayerState s);
+QString playerFailureKindName(PlayerFailureKind k);
+
+struct PlayerFailure {
+    PlayerFailureKind kind = PlayerFailureKind::unknown;
+    std::optional<QString> message;
+    bool operator==(const PlayerFailure &) const = default;
+    QString toString() const;
+};
+
+enum class PlayerTrackType { audio, subtitle };
+
+struct PlayerTrack {
+    QString id;
+    PlayerTrackType type = PlayerTrackType::audio;
+    std::optional<QString> title;
+    std::optional<QString> language;
+    std::optional<QString> codec;
+    std::optional<int> channels;
+    bool isDefault = false;
+    bool operator==(const PlayerTrack &) const = default;
+    QString toString() const;
+};
+
+enum class DecoderMode { automatic, performance, software };
+enum class SubSize { small, medium, large, xlarge };
+enum class SubBackground { none, translucent, solid };
+enum class AudioOutput { normal, stereo };
+enum class AspectMode { original, fit, fill, stretch };
+
+enum class DevicePlatform { android, windows, linuxDesktop };
+
+// What the engine needs of the device profile.
+struct PlayerDeviceFacts {
+    DevicePlatform platform = DevicePlatform::linuxDesktop;
+    qint64 totalMemoryBytes = 0; // 0: not reported
+    bool lowMemory = false;
+    int largestDisplayWidth = 0; // 0: not reported
+    int largestDisplayHeight = 0;
+};
+
+// Settings of the video output.
+struct DecoderConfig {
+    std::optional<QString> vo;
+    QString hwdec;
+    std::optional<int> width;
+    std::optional<int> height;
+    bool hw = false;
+    bool operator==(const DecoderConfig &) const = default;
+    QString toString() const;
+};
+
+// Settings of the player.
+struct PlayerEngineConfig {
+    qint64 bufferSize = 0;
+    QStringList protocols;
+    bool lowRam = false;
+    bool operator==(const PlayerEngineConfig &) const = default;
+    QString toString() const;
+};
+
+} // namespace torvel

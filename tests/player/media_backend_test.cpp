@@ -1,0 +1,186 @@
+#include "player/media_backend.h"
+#include "player/engine_config.h"
+#include "player/support/engine_harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace torvel;
+using namespace torvel::test;
+
+namespace {
+
+using T = BackendEvent::Type;
+
+struct BackendHarness {
+    BackendHarness()
+    {
+        backend.setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+        QObject::connect(&backend, &MediaBackend::event, [this](const BackendEvent &e) {
+            if (e.type != T::logLine)
+                events.push_back(e);
+        });
+    }
+    ~BackendHarness() { runTask(backend.dispose(), std::chrono::seconds(30)); }
+    void create()
+    {
+        runTask(backend.create(buildPlayerEngineConfig({}),
+                               buildDecoderConfig(DecoderMode::automatic, DevicePlatform::linuxDesktop, false)));
+    }
+    int count(T type, int generation) const
+    {
+        return int(std::count_if(events.begin(), events.end(),
+                                 [&](const BackendEvent &e) { return e.type == type && e.generation == generation; }));
+    }
+    MediaBackend backend;
+    std::vector<BackendEvent> events;
+};
+
+TEST(MediaBackendTest, OpenBeforeThePlayerExistsReportsIt)
+{
+    BackendHarness h;
+    runTask(h.backend.open(QStringLiteral("/tmp/none.mp4"), {}, {}));
+    ASSERT_EQ(h.events.size(), 1u);
+    EXPECT_EQ(h.events[0].type, T::error);
+    EXPECT_EQ(h.events[0].generation, 1);
+    EXPECT_EQ(h.events[0].text, QStringLiteral("player not created"));
+}
+
+TEST(MediaBackendTest, AFailedOpenIsReportedOnceAndTheNextOpenPlays)
+{
+    const auto &clips = SharedClips::get();
+    BackendHarness h;
+    h.create();
+    TempDir dir;
+    runTask(h.backend.open(dir.file(QStringLiteral("missing.mp4")), {}, {}));
+    ASSERT_TRUE(waitUntil([&] { return h.count(T::error, 1) > 0; }, std::chrono::seconds(20)));
+    runTask(h.backend.open(clips.audio1s, {}, {}));
+    ASSERT_TRUE(waitUntil([&] { return h.count(T::completed, 2) > 0; }, std::chrono::seconds(20)));
+    EXPECT_EQ(h.count(T::error, 1), 1);
+    EXPECT_EQ(h.count(T::error, 2), 0);
+    EXPECT_EQ(h.count(T::completed, 1), 0);
+    EXPECT_GT(h.count(T::position, 2), 0);
+    EXPECT_GT(h.count(T::playing, 2), 0);
+}
+
+TEST(MediaBackendTest, PropertiesAreWrittenAndReadThroughTheWorker)
+{
+    const auto &clips = SharedClips::get();
+    BackendHarness h;
+    EXPECT_EQ(runTask(h.backend.getEngineProperty(QStringLiteral("volume"))), std::nullopt); // no player yet
+    h.create();
+    runTask(h.backend.open(clips.twoAudio3s, {}, {{QStringLiteral("aid"), QStringLiteral("2")}}));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto &e : h.events)
+            if (e.type == T::tracks && e.audioTracks.size() == 2 && e.audioId == QStringLiteral("2"))
+                return true;
+        return false;
+    }, std::chrono::seconds(20)));
+    runTask(h.backend.setEngineProperty(QStringLiteral("volume"), QStringLiteral("40")));
+    EXPECT_EQ(runTask(h.backend.getEngineProperty(QStringLiteral("volume"))), QStringLiteral("40.000000"));
+    // Requests still in flight when the player goes away are answered, not lost.
+    int answered = 0;
+    for (int i = 0; i < 5; ++i)
+        [](MediaBackend &b, int &n) -> QCoro::Task<void> {
+            co_await b.getEngineProperty(QStringLiteral("time-pos"));
+            ++n;
+        }(h.backend, answered);
+    runTask(h.backend.dispose());
+    EXPECT_TRUE(waitUntil([&] { return answered == 5; }));
+}
+
+TEST(MediaBackendTest, TrackIdsAreNormalised)
+{
+    struct Case { std::optional<QString> audio, sub, audioOut, subOut; };
+    const std::optional<QString> none;
+    const Case cases[] = {
+        {QStringLiteral("auto"), QStringLiteral("auto"), none, none},
+        {QStringLiteral("no"), QStringLiteral("no"), none, QStringLiteral("no")},
+        {QStringLiteral(""), QStringLiteral(""), none, QStringLiteral("no")},
+        {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("3")},
+        {none, none, none, none},
+    };
+    for (const auto &c : cases) {
+        const auto [a, s] = normaliseTrackIds(c.audio, c.sub);
+        EXPECT_EQ(a, c.audioOut);
+        EXPECT_EQ(s, c.subOut);
+    }
+}
+
+// Commands of the queue: each records when it runs and waits for the test to let it finish.
+struct Step {
+    CompleterPtr release = makeCompleter();
+    bool ran = false;
+    bool finished = false;
+};
+
+std::function<QCoro::Task<void>()> stepAction(Step &s)
+{
+    return [&s]() -> QCoro::Task<void> {
+        return [](Step &s) -> QCoro::Task<void> {
+            s.ran = true;
+            co_await awaitCompleter(s.release, std::chrono::milliseconds(-1));
+            s.finished = true;
+        }(s);
+    };
+}
+
+TEST(BackendCommandQueueTest, AWaitingCommandIsReplacedByTheNextOne)
+{
+    BackendCommandQueue queue(std::chrono::seconds(60));
+    Step running, stop, open;
+    auto runningDone = queue.enqueue(stepAction(running));
+    EXPECT_TRUE(running.ran);
+    auto stopDone = queue.enqueue(stepAction(stop));
+    auto openDone = queue.enqueue(stepAction(open));
+    EXPECT_TRUE(stopDone->isDone()); // dropped: completes at once, never runs
+    EXPECT_FALSE(stop.ran);
+    EXPECT_FALSE(open.ran);
+    running.release->complete();
+    ASSERT_TRUE(waitUntil([&] { return open.ran; }));
+    open.release->complete();
+    ASSERT_TRUE(waitUntil([&] { return openDone->isDone(); }));
+    EXPECT_TRUE(runningDone->isDone());
+    EXPECT_FALSE(stop.ran);
+}
+
+TEST(BackendCommandQueueTest, AHangingCommandIsOvertaken)
+{
+    BackendCommandQueue queue(std::chrono::milliseconds(1200));
+    Step hanging, next;
+    queue.enqueue(stepAction(hanging));
+    auto nextDone = queue.enqueue(stepAction(next));
+    ASSERT_TRUE(waitUntil([&] { return next.ran; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(hanging.finished);
+    next.release->complete();
+    hanging.release->complete();
+    ASSERT_TRUE(waitUntil([&] { return nextDone->isDone() && hanging.finished; }));
+}
+
+TEST(BackendCommandQueueTest, ClearDropsTheWaitingCommand)
+{
+    BackendCommandQueue queue(std::chrono::seconds(60));
+    Step running, waiting;
+    queue.enqueue(stepAction(running));
+    auto waitingDone = queue.enqueue(stepAction(waiting));
+    queue.clear();
+    EXPECT_TRUE(waitingDone->isDone());
+    running.release->complete();
+    ASSERT_TRUE(waitUntil([&] { return running.finished; }));
+    EXPECT_FALSE(waiting.ran);
+}
+
+TEST(MediaBackendTest, CreationOptionsKeepOutsideCodeOut)
+{
+    const auto o = playerCreationOptions(buildPlayerEngineConfig({}));
+    EXPECT_EQ(optionValue(o, "ytdl"), "no");
+    EXPECT_EQ(optionValue(o, "load-scripts"), "no");
+    EXPECT_EQ(optionValue(o, "config"), "no");
+    EXPECT_EQ(optionValue(o, "vo"), "null");
+    EXPECT_EQ(optionValue(o, "vid"), "no");
+    EXPECT_EQ(optionValue(o, "demuxer-max-bytes"), "67108864");
+    EXPECT_EQ(optionValue(o, "demuxer-lavf-o"),
+              "seg_max_retry=5,strict=experimental,allowed_extensions=ALL,"
+              "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto,rtmp,rtsp]");
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include "player/open_options.h"
+
+#include "player/engine_config.h"
+
+#include <gtest/gtest.h>
+
+using namespace torvel;
+
+namespace {
+
+PlayableMedia media(MediaKind kind, StreamHeaders headers = {}, QString url = QStringLiteral("http://h/live/1.ts"))
+{
+    PlayableMedia m;
+    m.url = std::move(url);
+    m.kind = kind;
+    m.headers = std::move(headers);
+    return m;
+}
+
+const QStringList kProtocols = buildPlayerEngineConfig({}).protocols;
+
+TEST(NetworkOptionsTest, UserAgentAndReferrerFromHeaders)
+{
+    struct Case { StreamHeaders headers; QString ua; QString referrer; };
+    const Case cases[] = {
+        {{}, "Torvel Player/1.0", ""},
+        {{{" User-Agent ", "VLC/3"}}, "VLC/3", ""},
+        {{{"USER-AGENT", ""}}, "Torvel Player/1.0", ""},
+        {{{"user-agent", "first"}, {"User-Agent", "second"}}, "first", ""},
+        {{{"Referer", "http://r/"}}, "Torvel Player/1.0", "http://r/"},
+        {{{"referrer", "http://s/"}}, "Torvel Player/1.0", "http://s/"},
+    };
+    for (const auto &c : cases) {
+        const auto o = buildNetworkOptions(media(MediaKind::movie, c.headers), false, std::nullopt, kProtocols);
+        EXPECT_EQ(optionValue(o, "user-agent"), c.ua);
+        EXPECT_EQ(optionValue(o, "referrer"), c.referrer);
+    }
+}
+
+TEST(NetworkOptionsTest, LiveVodLowRamAndConnections)
+{
+    struct Case { MediaKind kind; bool catchup; bool lowRam; std::optional<int> max; const char *cacheSecs;
+                  const char *readahead; const char *back; const char *streamed; };
+    const Case cases[] = {
+        {MediaKind::live, false, false, std::nullopt, "20", "10", "33554432", "1"},
+        {MediaKind::live, false, true, 1, "20", "10", "8388608", "0"},
+        {MediaKind::live, true, false, 2, "60", "30", "67108864", "1"},
+        {MediaKind::movie, false, true, 1, "60", "30", "16777216", "0"},
+        {MediaKind::episode, false, false, 3, "60", "30", "67108864", "1"},
+    };
+    for (const auto &c : cases) {
+        auto m = media(c.kind);
+        if (c.catchup)
+            m.catchupBase = CatchupBase{0, std::chrono::hours(1), Duration(0)};
+        const auto o = buildNetworkOptions(m, c.lowRam, c.max, kProtocols);
+        EXPECT_EQ(optionValue(o, "cache-secs"), c.cacheSecs);
+        EXPECT_EQ(optionValue(o, "demuxer-readahead-secs"), c.readahead);
+        EXPECT_EQ(optionValue(o, "demuxer-max-back-bytes"), c.back);
+        EXPECT_EQ(optionValue(o, "stream-lavf-o"),
+                  QStringLiteral("reconnect=1,reconnect_streamed=%1,reconnect_delay_max=5").arg(c.streamed));
+        EXPECT_EQ(optionValue(o, "network-timeout"), "15");
+        EXPECT_EQ(optionValue(o, "hls-bitrate"), "max");
+        EXPECT_EQ(optionValue(o, "cache"), "yes");
+    }
+}
+
+TEST(NetworkOptionsTest, LocalFilesOnlyForLocalAddresses)
+{
+    const auto remote = buildNetworkOptions(media(MediaKind::live), false, std::nullopt, kProtocols);
+    const QString r = optionValue(remote, "demuxer-lavf-o");
+    EXPECT_FALSE(r.contains("file")) << r.toStdString();
+    EXPECT_FALSE(r.contains("allowed_extensions")) << r.toStdString();
+    EXPECT_TRUE(r.contains("protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto,rtmp,rtsp]")) << r.toStdString();
+
+    for (const QString &url : {QStringLiteral("/tmp/a.m3u8"), QStringLiteral("file:///tmp/a.m3u8")}) {
+        const auto local = buildNetworkOptions(media(MediaKind::movie, {}, url), false, std::nullopt, kProtocols);
+        const QString l = optionValue(local, "demuxer-lavf-o");
+        EXPECT_TRUE(l.contains("allowed_extensions=ALL")) << l.toStdString();
+        EXPECT_TRUE(l.contains(",file,")) << l.toStdString();
+    }
+    EXPECT_FALSE(isLocalFileAddress(QStringLiteral("FILEX://a")));
+    EXPECT_TRUE(isLocalFileAddress(QStringLiteral("FILE:///a")));
+}
+
+TEST(StreamHeadersTest, HeadersThatCouldSplitARequestAreRefused)
+{
+    const StreamHeaders bad[] = {
+        {{"X-A", "v\r\nX-Injected: 1"}},
+        {{"X-A\n", "v"}},
+        {{"X-A", QString("v") + QChar(0)}},
+        {{"", "v"}},
+        {{"X:A", "v"}},
+    };
+    for (const auto &h : bad) {
+        try {
+            checkStreamHeaders(h);
+            ADD_FAILURE() << "accepted " << h.first().first.toStdString();
+        } catch (const InvalidStreamHeader &e) {
+            EXPECT_EQ(e.headerName, h.first().first);
+        }
+    }
+    EXPECT_NO_THROW(checkStreamHeaders({{"User-Agent", "Mozilla/5.0 (X11; Linux)"}, {"Cookie", "a=b; c=d"}}));
+}
+
+TEST(OpenOptionsTest, SameItemCarriesChoicesOverOtherItemsStartFresh)
+{
+    OpenOptionInputs in;
+    in.audioOverride = QStringLiteral("2");
+    in.subtitleOverride = QStringLiteral("3");
+    in.currentSubtitles = {PlayerTrack{"3", PlayerTrackType::subtitle, {}, {}, QStringLiteral(" HDMV_PGS_SUBTITLE "), {}, false}};
+    in.speed = 1.5;
+    in.aspect = AspectMode::stretch;
+    in.firstDisplay = QSize(1920, 1080);
+    in.audioLang = "fra";
+    in.subLang = "ara";
+
+    in.sameItem = true;
+    auto o = buildOpenOptions(media(MediaKind::movie), in);
+    EXPECT_EQ(optionValue(o, "aid"), "2");
+    EXPECT_EQ(optionValue(o, "sid"), "3");
+    EXPECT_EQ(optionValue(o, "sub-visibility"), "yes");
+    EXPECT_EQ(optionValue(o, "speed"), "1.5");
+    EXPECT_EQ(optionValue(o, "video-aspect-override"), "1.7778");
+    EXPECT_EQ(optionValue(o, "alang"), "fra");
+    EXPECT_EQ(optionValue(o, "slang"), "ara");
+
+    in.sameItem = false;
+    o = buildOpenOptions(media(MediaKind::movie), in);
+    EXPECT_EQ(optionValue(o, "aid"), "auto");
+    EXPECT_EQ(optionValue(o, "sid"), "no");
+    EXPECT_EQ(optionValue(o, "sub-visibility"), "no");
+    EXPECT_EQ(optionValue(o, "speed"), "1");
+    EXPECT_EQ(optionValue(o, "video-aspect-override"), "-1");
+    in.subsDefaultOn = true;
+    in.audioOutput = AudioOutput::stereo;
+    o = buildOpenOptions(media(MediaKind::movie), in);
+    EXPECT_EQ(optionValue(o, "sid"), "auto");
+    EXPECT_EQ(optionValue(o, "audio-channels"), "stereo");
+
+    // Live always plays at normal speed.
+    in.sameItem = true;
+    o = buildOpenOptions(media(MediaKind::live), in);
+    EXPECT_EQ(optionValue(o, "speed"), "1");
+}
+
+TEST(OpenOptionsTest, SpeedAndAspectTexts)
+{
+    EXPECT_EQ(formatSpeed(1.0), "1");
+    EXPECT_EQ(formatSpeed(2.0), "2");
+    EXPECT_EQ(formatSpeed(1.5), "1.5");
+    EXPECT_EQ(formatSpeed(0.75), "0.75");
+    EXPECT_EQ(videoAspectOverride(AspectMode::fit, QSize(800, 600)), "-1");
+    EXPECT_EQ(videoAspectOverride(AspectMode::stretch, std::nullopt), "1.7778");
+    EXPECT_EQ(videoAspectOverride(AspectMode::stretch, QSize(0, 600)), "1.7778");
+    EXPECT_EQ(videoAspectOverride(AspectMode::stretch, QSize(800, 600)), "1.3333");
+    EXPECT_EQ(videoAspectOverride(AspectMode::stretch, QSize(100000, 1)), "10.0000");
+    EXPECT_TRUE(isBitmapSubtitleCodec(QStringLiteral(" DVB_SUBTITLE ")));
+    EXPECT_FALSE(isBitmapSubtitleCodec(QStringLiteral("subrip")));
+    EXPECT_FALSE(isBitmapSubtitleCodec(std::nullopt));
+}
+
+} // namespace

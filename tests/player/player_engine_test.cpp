@@ -1,0 +1,271 @@
+#include "player/support/engine_harness.h"
+
+#include "frame/log.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace torvel;
+using namespace torvel::test;
+
+namespace {
+
+using S = PlayerState;
+
+TEST(PlayerEngineTest, AudioOnlyMoviePlaysToItsEndAndDisarmsTheGuard)
+{
+    const auto &clips = SharedClips::get();
+    EngineHarness h;
+    const auto result = runTask(h.engine->open(h.media(clips.audio3s)));
+    EXPECT_EQ(result, EngineOpenResult::opened);
+    ASSERT_TRUE(h.waitForState(S::ended)) << h.engine->snapshot().toString().toStdString();
+    // At its end libmpv holds the last frame paused before it reports the end.
+    auto sequence = h.stateSequence();
+    if (sequence.size() == 4 && sequence[2] == S::paused)
+        sequence.erase(sequence.begin() + 2);
+    const std::vector<S> expected{S::opening, S::playing, S::ended};
+    EXPECT_EQ(sequence, expected);
+    const auto &last = h.engine->snapshot();
+    EXPECT_EQ(last.hasVideo, false);
+    EXPECT_EQ(last.media->url, clips.audio3s);
+    ASSERT_TRUE(last.duration.has_value());
+    EXPECT_NEAR(double(last.duration->count()) / 1e6, 3.0, 0.2);
+    EXPECT_EQ(last.failure, std::nullopt);
+    // Confirmed by 2 s of progress without a picture: the guard is clear.
+    EXPECT_EQ(h.settings.armedAtMs, 0);
+    EXPECT_EQ(h.settings.failedStarts, 0);
+    EXPECT_EQ(h.settings.guardMode, QString());
+}
+
+TEST(PlayerEngineTest, DrmItemsAreRefused)
+{
+    const auto &clips = SharedClips::get();
+    EngineHarness h;
+    auto m = h.media(clips.audio3s);
+    m.drm = true;
+    EXPECT_EQ(runTask(h.engine->open(m)), EngineOpenResult::refusedDrm);
+    ASSERT_TRUE(h.waitForState(S::error));
+    EXPECT_EQ(h.engine->snapshot().failure,
+              (PlayerFailure{PlayerFailureKind::drm, QStringLiteral("DRM: not supported")}));
+    EXPECT_FALSE(h.backend->hasPlayer());
+}
+
+TEST(PlayerEngineTest, LiveStreamThatEndsReconnectsThreeTimesThenFailsAsNetwork)
+{
+    const auto &clips = SharedClips::get();
+    EngineHarness h;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<int, qint64>> reconnects; // attempt, ms since start
+    QObject::connect(h.engine.get(), &PlayerEngine::snapshotChanged, [&](const PlayerEngineSnapshot &s) {
+        if (s.reconnect > 0 && (reconnects.empty() || reconnects.back().first != s.reconnect)) {
+            EXPECT_EQ(s.state, S::buffering);
+            reconnects.push_back({s.reconnect, clock.elapsed()});
+        }
+    });
+    std::vector<std::pair<int, qint64>> generations; // first event of each open, ms since start
+    QObject::connect(h.backend.get(), &MediaBackend::event, [&](const BackendEvent &e) {
+        if (e.generation > 0 && (generations.empty() || generations.back().first < e.generation))
+            generations.push_back({e.generation, clock.elapsed()});
+    });
+    runTask(h.engine->open(h.media(clips.audio1s, MediaKind::live)));
+    ASSERT_TRUE(h.waitForState(S::error, std::chrono::seconds(60)));
+    ASSERT_EQ(reconnects.size(), 3u);
+    EXPECT_EQ(reconnects[0].first, 1);
+    EXPECT_EQ(reconnects[1].first, 2);
+    EXPECT_EQ(reconnects[2].first, 3);
+    const auto &s = h.engine->snapshot();
+    EXPECT_EQ(s.failure, (PlayerFailure{PlayerFailureKind::network, QStringLiteral("end of file")}));
+    EXPECT_EQ(s.reconnect, 0);
+    // Reconnect n opens the stream again no sooner than 1, 2 and 4 s after it
+    // was announced (timers may fire up to 5 % early).
+    ASSERT_EQ(generations.size(), 4u);
+    EXPECT_GE(generations[1].second - reconnects[0].second, 900);
+    EXPECT_GE(generations[2].second - reconnects[1].second, 1800);
+    EXPECT_GE(generations[3].second - reconnects[2].second, 3600);
+}
+
+TEST(PlayerEngineTest, HeadersThatCouldSplitTheRequestAreRefusedAndPlaybackGoesOn)
+{
+    const auto &clips = SharedClips::get();
+    EngineHarness h;
+    runTask(h.engine->open(h.media(clips.audio3s)));
+    ASSERT_TRUE(h.waitForState(S::playing));
+    auto bad = h.media(clips.audio1s);
+    bad.headers = {{QStringLiteral("Referer"), QStringLiteral("http://a/\r\nX-Evil: 1")}};
+    EXPECT_THROW(runTask(h.engine->open(bad)), InvalidStreamHeader);
+    ASSERT_TRUE(h.waitForState(S::ended));
+    EXPECT_EQ(h.engine->snapshot().media->url, clips.audio3s);
+}
+
+TEST(PlayerEngineTest, MovieThatCannotOpenFailsAtOnceWithoutReconnects)
+{
+    EngineHarness h;
+    TempDir dir;
+    runTask(h.engine->open(h.media(dir.file(QStringLiteral("missing.mp4")))));
+    ASSERT_TRUE(h.waitForState(S::error));
+    for (const auto &s : h.snapshots)
+        EXPECT_EQ(s.reconnect, 0);
+    const auto failure = h.engine->snapshot().failure;
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->kind, PlayerFailureKind::drm);
+    EXPECT_TRUE(failure->message.has_value());
+    EXPECT_EQ(h.settings.armedAtMs, 0); // an orderly failure un-arms the guard
+}
+
+TEST(PlayerEngineTest, SecondOpenReplacesTheFirst)
+{
+    const auto &clips = SharedClips::get();
+    EngineHarness h;
+    runTask(h.engine->open(h.media(clips.audio10s)));
+    runTask(h.engine->open(h.media(clips.audio1s)));
+    ASSERT_TRUE(h.waitForState(S::ended));
+    EXPECT_EQ(h.engine->snapshot().media->url, clips.audio1s);
+    for (const auto &s : h.snapshots)
+        if (s.state == S::playing) {
+            EXPECT_EQ(s.media->url, clips.audio1s);
+        }
+}
+
+TEST(PlayerEngineTest, StopReturnsToIdleAndKeepsTheFailedStartCount)
+{
+    const auto &clips = SharedClips::get();
+    EngineHarness h;
+    h.settings.failedStarts = 1;
+    runTask(h.engine->open(h.media(clips.audio10s)));
+    ASSERT_TRUE(waitUntil([&] { return h.settings.armedAtMs != 0; }));
+    EXPECT_EQ(h.settings.guardMode, QStringLiteral("default"));
+    runTask(h.engine->stop());
+    ASSERT_TRUE(h.waitForState(S::idle));
+    EXPECT_EQ(h.settings.armedAtMs, 0);
+    EXPECT_EQ(h.settings.failedStarts, 1);
+    EXPECT_EQ(h.engine->snapshot().media, std::nullopt);
+    EXPECT_EQ(h.engine->snapshot().position, Duration(0));
+}
+
+TEST(PlayerEngineTest, GoingToTheBackgroundStopsPlayback)
+{
+    const auto &clips = SharedClips::get();
+    EngineHarness h;
+    runTask(h.engine->open(h.media(clips.audio10s)));
+    ASSERT_TRUE(h.waitForState(S::playing));
+    h.engine->onLifecycle(AppLifecycle::hidden);
+    ASSERT_TRUE(h.waitForState(S::idle));
+
+    // With picture in picture active the background does not stop it.
+    bool handlerRan = false;
+    h.engine->setBackgroundStopHandler([&]() -> QCoro::Task<void> {
+        handlerRan = true;
+        return h.engine->stop();
+    });
+    h.engine->onLifecycle(AppLifecycle::resumed);
+    runTask(h.engine->open(h.media(clips.audio10s)));
+    ASSERT_TRUE(h.waitForState(S::playing));
+    h.engine->setPictureInPicture(true);
+    h.engine->onLifecycle(AppLifecycle::detached);
+    EXPECT_FALSE(handlerRan);
+    // Leaving picture in picture while still in the background stops it through the handler.
+    h.engine->setPictureInPicture(false);
+    ASSERT_TRUE(h.waitForState(S::idle));
+    EXPECT_TRUE(handlerRan);
+}
+
+TEST(PlayerEngineTest, FailedSettingWritesAreLoggedAndPlaybackGoesOn)
+{
+    const auto &clips = SharedClips::get();
+    ScopedLogCapture capture;
+    EngineHarness h;
+    h.settings.failWrites = true;
+    runTask(h.engine->open(h.media(clips.audio1s)));
+    ASSERT_TRUE(h.waitForState(S::ended));
+    const QString expected = QStringLiteral("[engine] settings: setting crashGuard.armedAtMs does not accept it");
+    EXPECT_TRUE(h.engine->engineLog().contains(expected)) << h.engine->engineLog().join('\n').toStdString();
+    EXPECT_TRUE(capture.lines().contains(expected));
+}
+
+TEST(PlayerEngineTest, DecoderModeChangeRecreatesThePlayerAndResumes)
+{
+    const auto &clips = SharedClips::get();
+    EngineHarness h;
+    runTask(h.engine->open(h.media(clips.audio10s)));
+    ASSERT_TRUE(waitUntil([&] { return h.engine->snapshot().position > std::chrono::seconds(3); }, std::chrono::seconds(30)));
+    const int generationBefore = h.backend->generation();
+    runTask(h.settings.writeDecoderMode(DecoderMode::software));
+    EXPECT_EQ(h.engine->mode(), DecoderMode::software);
+    ASSERT_TRUE(waitUntil([&] {
+        return h.backend->generation() > generationBefore && h.engine->snapshot().state == S::playing
+            && h.engine->snapshot().position > std::chrono::milliseconds(3500);
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(h.backend->decoderConfig().hwdec, QStringLiteral("no"));
+    EXPECT_EQ(h.engine->snapshot().mode, DecoderMode::software);
+}
+
+// The crash guard across engine runs (a run that died during a start leaves the guard armed).
+TEST(CrashGuardTest, SecondKilledStartStepsTheDecoderDown)
+{
+    struct Case {
+        DecoderMode mode;
+        QString storedMode;
+        qint64 countBefore;
+        qint64 countAfter;
+        DecoderMode modeAfter;
+        std::optional<EngineNotice> notice;
+    };
+    const EngineNotice down{EngineNotice::Type::decoderSteppedDown, DecoderMode::automatic, DecoderMode::software};
+    const Case cases[] = {
+        {DecoderMode::automatic, "default", 0, 1, DecoderMode::automatic, std::nullopt},
+        {DecoderMode::automatic, "default", 1, 0, DecoderMode::software, down},
+        {DecoderMode::software, "software", 1, 0, DecoderMode::software, std::nullopt},
+        // The user changed the mode since the guard was armed: no count.
+        {DecoderMode::automatic, "software", 1, 0, DecoderMode::automatic, std::nullopt},
+        // A stored performance mode counts as automatic here.
+        {DecoderMode::performance, "default", 1, 0, DecoderMode::software, down},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.storedMode.toStdString() + " " + std::to_string(c.countBefore));
+        EngineHarness h;
+        h.settings.mode = c.mode;
+        h.settings.armedAtMs = 1765000000000;
+        h.settings.guardMode = c.storedMode;
+        h.settings.failedStarts = c.countBefore;
+        h.restart(); // the next run finds the guard armed
+        runTask(h.engine->ensureStarted());
+        EXPECT_EQ(h.settings.armedAtMs, 0);
+        EXPECT_EQ(h.settings.failedStarts, c.countAfter);
+        EXPECT_EQ(h.settings.mode, c.modeAfter);
+        EXPECT_EQ(h.engine->notice(), c.notice);
+        EXPECT_EQ(h.engine->mode(), normaliseDecoderMode(c.modeAfter, DevicePlatform::linuxDesktop));
+    }
+}
+
+TEST(CrashGuardTest, TwoKilledStartsInARow)
+{
+    EngineHarness h;
+    for (int run = 0; run < 2; ++run) {
+        h.settings.armedAtMs = 1765000000000 + run; // the run died during a start
+        h.settings.guardMode = storedModeName(h.settings.mode);
+        h.restart();
+        runTask(h.engine->ensureStarted());
+    }
+    EXPECT_EQ(h.settings.mode, DecoderMode::software);
+    EXPECT_EQ(h.settings.failedStarts, 0);
+    EXPECT_EQ(h.engine->notice(),
+              (EngineNotice{EngineNotice::Type::decoderSteppedDown, DecoderMode::automatic, DecoderMode::software}));
+    EXPECT_EQ(h.engine->snapshot().mode, DecoderMode::software);
+}
+
+TEST(CrashGuardTest, AcceptingAStepDownWritesTheLowerModeAndClearsTheNotice)
+{
+    EngineHarness h;
+    runTask(h.engine->ensureStarted());
+    runTask(h.engine->acceptStepDown());
+    EXPECT_EQ(h.settings.mode, DecoderMode::software);
+    EXPECT_EQ(h.engine->mode(), DecoderMode::software);
+    const int writes = h.settings.writes;
+    runTask(h.engine->acceptStepDown()); // nothing below software
+    EXPECT_EQ(h.settings.writes, writes);
+    EXPECT_EQ(h.engine->notice(), std::nullopt);
+}
+
+} // namespace

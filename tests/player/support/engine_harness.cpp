@@ -1,0 +1,79 @@
+#include "player/support/engine_harness.h"
+
+#include <QDir>
+
+namespace torvel::test {
+
+const SharedClips &SharedClips::get()
+{
+    static TempDir *dir = new TempDir; // lives for the whole program
+    static const SharedClips clips = [] {
+        SharedClips c;
+        c.audio3s = makeClip(dir->path(), QStringLiteral("audio3.m4a"), {3, false, 1});
+        c.audio1s = makeClip(dir->path(), QStringLiteral("audio1.m4a"), {1, false, 1});
+        c.audio10s = makeClip(dir->path(), QStringLiteral("audio10.m4a"), {10, false, 1});
+        c.twoTracks5s = makeClip(dir->path(), QStringLiteral("two_tracks.mp4"), {5, true, 2});
+        c.twoAudio3s = makeClip(dir->path(), QStringLiteral("two_audio.m4a"), {3, false, 2});
+        return c;
+    }();
+    return clips;
+}
+
+EngineHarness::EngineHarness(PlayerDeviceFacts device) : device_(device) { build(); }
+
+EngineHarness::~EngineHarness() { destroy(); }
+
+void EngineHarness::build()
+{
+    backend = std::make_unique<MediaBackend>();
+    backend->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+    QObject::connect(backend.get(), &MediaBackend::event, [this](const BackendEvent &e) { events.push_back(e); });
+    engine = std::make_unique<PlayerEngine>(backend.get(), &settings, device_);
+    QObject::connect(engine.get(), &PlayerEngine::snapshotChanged,
+                     [this](const PlayerEngineSnapshot &s) { snapshots.push_back(s); });
+    QObject::connect(engine.get(), &PlayerEngine::noticeChanged,
+                     [this](const std::optional<EngineNotice> &n) { notices.push_back(n); });
+}
+
+void EngineHarness::destroy()
+{
+    if (engine)
+        runTask(engine->dispose(), std::chrono::seconds(30));
+    engine.reset();
+    backend.reset();
+}
+
+void EngineHarness::restart()
+{
+    destroy();
+    snapshots.clear();
+    notices.clear();
+    events.clear();
+    build();
+}
+
+PlayableMedia EngineHarness::media(const QString &url, MediaKind kind) const
+{
+    PlayableMedia m;
+    m.url = url;
+    m.kind = kind;
+    m.title = QDir(url).dirName();
+    m.itemKey = ItemKey::fromValidText(QStringLiteral("u:") + m.title.value_or(QString()));
+    return m;
+}
+
+bool EngineHarness::waitForState(PlayerState state, std::chrono::milliseconds deadline)
+{
+    return waitUntil([&] { return engine->snapshot().state == state; }, deadline);
+}
+
+std::vector<PlayerState> EngineHarness::stateSequence() const
+{
+    std::vector<PlayerState> out;
+    for (const auto &s : snapshots)
+        if (out.empty() || out.back() != s.state)
+            out.push_back(s.state);
+    return out;
+}
+
+} // namespace torvel::test

@@ -1,0 +1,60 @@
+#include "player/support/test_media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace torvel::test {
+
+QString makeClip(const QString &dir, const QString &name, const ClipSpec &spec)
+{
+    const QString out = QDir(dir).filePath(name);
+    const QString secs = QString::number(spec.seconds);
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-y")};
+    if (spec.video)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("testsrc=size=320x240:rate=25:duration=") + secs;
+    for (int i = 0; i < spec.audioTracks; ++i)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(440 * (i + 1)).arg(secs);
+    const int inputs = (spec.video ? 1 : 0) + spec.audioTracks;
+    for (int i = 0; i < inputs; ++i)
+        args << QStringLiteral("-map") << QString::number(i);
+    if (spec.video)
+        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+             << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    if (spec.audioTracks > 0)
+        args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("64k");
+    static const char *langs[] = {"eng", "fra", "ara", "deu"};
+    for (int i = 0; i < spec.audioTracks; ++i)
+        args << QStringLiteral("-metadata:s:a:%1").arg(i) << QStringLiteral("language=%1").arg(QLatin1String(langs[i % 4]));
+    if (spec.container == QLatin1String("ts"))
+        args << QStringLiteral("-f") << QStringLiteral("mpegts");
+    args << out;
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return out;
+}
+
+QString writeHlsPlaylist(const QString &dir, const QString &name, const QStringList &segments)
+{
+    const QString path = QDir(dir).filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:5\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (const QString &s : segments)
+        text += "#EXTINF:5.0,\n" + s.toUtf8() + "\n";
+    text += "#EXT-X-ENDLIST\n";
+    f.write(text);
+    return path;
+}
+
+} // namespace torvel::test

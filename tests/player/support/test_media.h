@@ -1,0 +1,22 @@
+#pragma once
+// Test clips generated with ffmpeg's lavfi sources into a temporary folder.
+
+#include <QString>
+
+namespace torvel::test {
+
+struct ClipSpec {
+    double seconds = 5;
+    bool video = true;
+    int audioTracks = 1;       // each a sine of its own pitch, tagged eng, fra, ...
+    QString container = QStringLiteral("mp4");
+};
+
+// Writes the clip to dir/name and returns its path; empty when ffmpeg failed
+// (the error text then goes to the test output).
+QString makeClip(const QString &dir, const QString &name, const ClipSpec &spec);
+
+// An HLS playlist naming the given segment addresses, one per line.
+QString writeHlsPlaylist(const QString &dir, const QString &name, const QStringList &segments);
+
+} // namespace torvel::test
