@@ -2,6 +2,7 @@
 // Value types shared by the playback engine, its media backend and the player
 // controller: playable media, failures, tracks, decoder settings.
 
+#include "frame/setting_descriptors.h"
 #include "data/item_key.h"
 
 #include <QHash>
@@ -80,11 +81,6 @@ struct PlayerTrack {
     QString toString() const;
 };
 
-enum class DecoderMode { automatic, performance, software };
-enum class SubSize { small, medium, large, xlarge };
-enum class SubBackground { none, translucent, solid };
-enum class AudioOutput { normal, stereo };
-enum class AspectMode { original, fit, fill, stretch };
 
 enum class DevicePlatform { android, windows, linuxDesktop };
 
