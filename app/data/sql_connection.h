@@ -245,7 +245,8 @@ QString SqlConnection::insertSql(uint64_t mask, InsertMode mode) const
 template <typename C>
 void SqlConnection::bindCompanion(sqlite3_stmt *stmt, const C &c)
 {
-    sqlite3_clear_bindings(stmt);
+    // Every parameter of the statement is bound again: the statement was
+    // made for exactly this companion's present columns.
     scratch_.clear();
     int pos = 0;
     c.visit([&](const auto &v) {
