@@ -58,24 +58,28 @@ void prepareFile(const QString &path)
 
 using Clock = std::chrono::steady_clock;
 
-double rawSeconds(const QString &path, qint64 total)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
-                     "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT OR IGNORE INTO channels (playlist_id, \"key\", number, name, name_norm, logo, epg_xml_id, "
-                       "epg_name_key, stream_id, url, gen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &s, nullptr);
-    double seconds = 0;
-    auto t0 = Clock::now();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    for (qint64 first = 0; first < total; first += kBatch) {
-        const auto rows = makeBatch(first, std::min<qint64>(kBatch, total - first));
-        t0 = Clock::now();
+// Raw inserts of one batch on an open transaction.
+class RawWriter {
+public:
+    explicit RawWriter(const QString &path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
+                          "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db_,
+                           "INSERT OR IGNORE INTO channels (playlist_id, \"key\", number, name, name_norm, logo, epg_xml_id, "
+                           "epg_name_key, stream_id, url, gen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1, &stmt_, nullptr);
+    }
+    ~RawWriter()
+    {
+        sqlite3_finalize(stmt_);
+        sqlite3_close(db_);
+    }
+    void exec(const char *sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    void write(const std::vector<ChannelsCompanion> &rows)
+    {
+        sqlite3_stmt *s = stmt_;
         for (const auto &c : rows) {
             const QByteArray key = c.key.get().toUtf8(), name = c.name.get().toUtf8(), norm = c.nameNorm.get().toUtf8(),
                              logo = c.logo.get()->toUtf8(), xml = c.epgXmlId.get()->toUtf8(),
@@ -94,28 +98,19 @@ double rawSeconds(const QString &path, qint64 total)
             sqlite3_step(s);
             sqlite3_reset(s);
         }
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    t0 = Clock::now();
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return seconds;
-}
 
-double workerSeconds(const QString &path, qint64 total)
+private:
+    sqlite3 *db_ = nullptr;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+template <typename F>
+double timed(F &&f)
 {
-    auto db = CatalogDatabase::open(path);
-    test::runTask(db->execute(QStringLiteral("SELECT 1")));
-    double seconds = 0;
-    for (qint64 first = 0; first < total; first += kBatch) {
-        auto rows = makeBatch(first, std::min<qint64>(kBatch, total - first));
-        const auto t0 = Clock::now();
-        test::runTask(db->insertAll(std::move(rows), InsertMode::orIgnore), std::chrono::minutes(5));
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    return seconds;
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 qint64 countRows(const QString &path)
@@ -133,8 +128,25 @@ void BM_ChannelRowsWorkerVersusRaw(benchmark::State &state)
         const QString workerPath = dir.filePath(QStringLiteral("worker.sqlite"));
         prepareFile(rawPath);
         prepareFile(workerPath);
-        const double raw = rawSeconds(rawPath, total);
-        const double worker = workerSeconds(workerPath, total);
+        // The two paths take turns batch by batch, so that the load of a
+        // shared machine weighs on both alike. The raw path keeps one
+        // transaction open over all its batches.
+        double raw = 0, worker = 0;
+        {
+            RawWriter rawWriter(rawPath);
+            auto db = CatalogDatabase::open(workerPath);
+            test::runTask(db->execute(QStringLiteral("SELECT 1")));
+            raw += timed([&] { rawWriter.exec("BEGIN"); });
+            for (qint64 first = 0; first < total; first += kBatch) {
+                const auto rows = makeBatch(first, std::min<qint64>(kBatch, total - first));
+                raw += timed([&] { rawWriter.write(rows); });
+                auto copy = rows;
+                worker += timed([&] {
+                    test::runTask(db->insertAll(std::move(copy), InsertMode::orIgnore), std::chrono::minutes(5));
+                });
+            }
+            raw += timed([&] { rawWriter.exec("COMMIT"); });
+        }
         if (countRows(rawPath) != total || countRows(workerPath) != total) {
             state.SkipWithError("not every row was written");
             return;
