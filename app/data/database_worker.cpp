@@ -207,7 +207,8 @@ void DatabaseWorker::open()
             createSchema(db_);
         exec(db_, QStringLiteral("PRAGMA foreign_keys = ON;"));
         connection_ = std::make_unique<SqlConnection>(db_);
-    } catch (...) {
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[db] opening the catalog database failed: ") + QString::fromUtf8(e.what()));
         openError_ = std::current_exception();
         connection_.reset();
         if (db_) {

@@ -127,6 +127,7 @@ void SqlConnection::recordWrites(const Prepared &p, qint64 changes)
 
 void SqlConnection::stepToEnd(Prepared &p)
 {
+    const qint64 before = sqlite3_total_changes64(db_);
     int rc;
     while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) {
     }
@@ -134,7 +135,7 @@ void SqlConnection::stepToEnd(Prepared &p)
     scratch_.clear();
     if (rc != SQLITE_DONE)
         fail(rc, QString::fromUtf8(sqlite3_sql(p.stmt)));
-    recordWrites(p, sqlite3_changes64(db_));
+    recordWrites(p, changesSince(before));
 }
 
 SqlResult SqlConnection::execute(const QString &sql, const SqlArgs &args)
@@ -148,6 +149,7 @@ SqlResult SqlConnection::execute(const QString &sql, const SqlArgs &args)
     for (int i = 0; i < n; ++i)
         names << QString::fromUtf8(sqlite3_column_name(s, i));
     result.columns = std::make_shared<ResultColumns>(names);
+    const qint64 before = sqlite3_total_changes64(db_);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         std::vector<SqlValue> values;
@@ -170,8 +172,9 @@ SqlResult SqlConnection::execute(const QString &sql, const SqlArgs &args)
     scratch_.clear();
     if (rc != SQLITE_DONE)
         fail(rc, sql);
-    const bool writes = !sqlite3_stmt_readonly(s);
-    result.changes = writes ? sqlite3_changes64(db_) : 0;
+    // Rows changed by this statement itself (not by cascades), 0 for
+    // statements that change no rows.
+    result.changes = changesSince(before);
     result.lastInsertRowId = sqlite3_last_insert_rowid(db_);
     recordWrites(p, result.changes);
     return result;

@@ -97,6 +97,12 @@ private:
     void bindArgs(sqlite3_stmt *stmt, const SqlArgs &args);
     void stepToEnd(Prepared &p); // for writes without rows
     void recordWrites(const Prepared &p, qint64 changes);
+    // Rows changed directly by the statement that just ran, when it changed
+    // any (the total moves also for cascades; a PRAGMA or DDL moves nothing).
+    qint64 changesSince(qint64 totalBefore) const
+    {
+        return sqlite3_total_changes64(db_) != totalBefore ? sqlite3_changes64(db_) : 0;
+    }
     [[noreturn]] void fail(int rc, const QString &what) const;
     void plainExec(const char *sql);
     void beginLevel();
@@ -172,6 +178,7 @@ std::vector<Row> SqlConnection::select(const QString &sql, const SqlArgs &args)
                 break;
             }
     std::vector<Row> out;
+    const qint64 before = sqlite3_total_changes64(db_);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         Row row{};
@@ -202,7 +209,7 @@ std::vector<Row> SqlConnection::select(const QString &sql, const SqlArgs &args)
         sqlite3_reset(s);
         fail(rc, sql);
     }
-    recordWrites(p, p.writes.empty() ? 0 : sqlite3_changes64(db_));
+    recordWrites(p, changesSince(before));
     sqlite3_reset(s);
     return out;
 }
@@ -245,7 +252,8 @@ QString SqlConnection::insertSql(uint64_t mask, InsertMode mode) const
 template <typename C>
 void SqlConnection::bindCompanion(sqlite3_stmt *stmt, const C &c)
 {
-    sqlite3_clear_bindings(stmt);
+    // Every parameter of the statement is bound again: the statement was
+    // made for exactly this companion's present columns.
     scratch_.clear();
     int pos = 0;
     c.visit([&](const auto &v) {
@@ -260,8 +268,9 @@ qint64 SqlConnection::insert(const C &companion, InsertMode mode)
     validateCompanion(companion, true);
     Prepared &p = prepare(insertSql<C>(companionPresentMask(companion), mode));
     bindCompanion(p.stmt, companion);
+    const qint64 before = sqlite3_total_changes64(db_);
     stepToEnd(p);
-    return sqlite3_changes64(db_) > 0 ? sqlite3_last_insert_rowid(db_) : 0;
+    return changesSince(before) > 0 ? sqlite3_last_insert_rowid(db_) : 0;
 }
 
 template <typename C>
@@ -280,13 +289,14 @@ qint64 SqlConnection::insertAll(std::span<const C> companions, InsertMode mode)
             p = &prepare(insertSql<C>(mask, mode));
         }
         bindCompanion(p->stmt, c);
+        const qint64 before = sqlite3_total_changes64(db_);
         const int rc = sqlite3_step(p->stmt);
         if (rc != SQLITE_DONE) {
             sqlite3_reset(p->stmt);
             fail(rc, QStringLiteral("insert into ") + C::RowType::info().sqlName());
         }
         sqlite3_reset(p->stmt);
-        const qint64 changed = sqlite3_changes64(db_);
+        const qint64 changed = changesSince(before);
         inserted += changed;
         recordWrites(*p, changed);
     }
@@ -319,8 +329,9 @@ qint64 SqlConnection::upsert(const C &companion, const QStringList &conflictColu
     sql += sets.isEmpty() ? QStringLiteral(") DO NOTHING") : QStringLiteral(") DO UPDATE SET ") + sets;
     Prepared &p = prepare(sql);
     bindCompanion(p.stmt, companion);
+    const qint64 before = sqlite3_total_changes64(db_);
     stepToEnd(p);
-    return sqlite3_changes64(db_) > 0 ? sqlite3_last_insert_rowid(db_) : 0;
+    return changesSince(before) > 0 ? sqlite3_last_insert_rowid(db_) : 0;
 }
 
 template <typename Row>

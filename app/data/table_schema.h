@@ -294,7 +294,8 @@ void validateCompanion(const C &c, bool isInserting)
     if (!isInserting)
         return;
     const TableInfo &info = C::RowType::info();
-    const uint64_t missing = requiredColumnMask(info) & ~companionPresentMask(c);
+    static const uint64_t required = requiredColumnMask(info);
+    const uint64_t missing = required & ~companionPresentMask(c);
     if (!missing)
         return;
     std::vector<InvalidDataError::Failure> failures;

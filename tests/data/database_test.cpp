@@ -123,6 +123,12 @@ TEST(CatalogDatabase, WritesAnnounceTheirTablesWithCascades)
     EXPECT_TRUE(seen.sets.empty());
     RawSqlite raw(t.path);
     EXPECT_EQ(raw.one("SELECT count(*) FROM favorites WHERE playlist_id = 1"), "0");
+
+    // Change counts are the statement's own rows, not its cascades.
+    EXPECT_EQ(raw.one("SELECT count(*) FROM favorites WHERE playlist_id = 2"), "2");
+    EXPECT_EQ(runTask(db.execute("DELETE FROM playlists WHERE id = 2")).changes, 1);
+    EXPECT_EQ(runTask(db.execute("PRAGMA foreign_keys")).changes, 0);
+    EXPECT_EQ(runTask(db.execute("SELECT count(*) FROM favorites")).changes, 0);
 }
 
 TEST(CatalogDatabase, TransactionsNestThroughSavepoints)

@@ -4,6 +4,8 @@
 
 #include "support/db_support.h"
 
+#include "data/dao_base.h"
+
 #include <tuple>
 
 using namespace torvel;
@@ -294,6 +296,9 @@ TEST(RowClasses, TableObjectsCompareByKindAliasAndDatabase)
     EXPECT_EQ(a.db->searchItems().aliasedName(), "search_items");
     EXPECT_EQ(a.db->epgMap().primaryKey(), QStringList({"playlist_id", "channel_key", "source_id"}));
     EXPECT_EQ(a.db->channels().columns().size(), 24u);
+    const DaoBase dao(*a.db);
+    EXPECT_EQ(&dao.channels(), &a.db->channels()) << "every DAO works on the database's own table objects";
+    EXPECT_EQ(&dao.searchItems(), &a.db->searchItems());
 }
 
 TEST(RowClasses, ValueTextsOfDoubles)

@@ -3,6 +3,8 @@
 
 #include "support/db_support.h"
 
+#include "frame/log.h"
+
 #include <QFile>
 
 using namespace torvel;
@@ -193,6 +195,7 @@ TEST(CatalogSchema, FolderIsCreatedAndUnusablePathFailsTyped)
     QFile blocker(dir.file("blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    ScopedLogCapture log;
     auto db = CatalogDatabase::open(dir.file("blocked/torvel.sqlite"));
     try {
         runTask(db->execute("SELECT 1"));
@@ -200,6 +203,8 @@ TEST(CatalogSchema, FolderIsCreatedAndUnusablePathFailsTyped)
     } catch (const DatabaseError &e) {
         EXPECT_EQ(e.kind(), DatabaseErrorKind::open);
     }
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith("[db] opening the catalog database failed: ")) << log.lines()[0].toStdString();
 }
 
 TEST(CatalogSchema, TemporaryDirectoryIsSetOncePerProcess)
