@@ -1,0 +1,54 @@
+#include "data/category_selector.h"
+
+#include <stdexcept>
+
+namespace torvel {
+
+CategorySelector CategorySelector::category(std::int64_t id)
+{
+    if (id <= 0)
+        throw std::invalid_argument("id: a category id must be greater than 0");
+    return CategorySelector(Variant::category, id);
+}
+
+std::optional<CategorySelector> CategorySelector::fromWire(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t == QLatin1String("all"))
+        return all();
+    if (t == QLatin1String("recent"))
+        return recent();
+    if (t == QLatin1String("favorites"))
+        return favorites();
+    if (t.isEmpty() || t.size() > 18)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (QChar c : t) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    if (value <= 0)
+        return std::nullopt;
+    return category(value);
+}
+
+QString CategorySelector::wire() const
+{
+    switch (variant_) {
+    case Variant::all: return QStringLiteral("all");
+    case Variant::recent: return QStringLiteral("recent");
+    case Variant::favorites: return QStringLiteral("favorites");
+    case Variant::category: return QString::number(id_);
+    }
+    return {};
+}
+
+size_t qHash(const CategorySelector &selector, size_t seed)
+{
+    if (selector.variant() == CategorySelector::Variant::category)
+        return qHashMulti(seed, int(selector.variant()), selector.categoryId());
+    return qHash(selector.wire(), seed);
+}
+
+} // namespace torvel

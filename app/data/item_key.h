@@ -1,0 +1,63 @@
+#pragma once
+// The small shared types that name the things of a catalog: the stable key of
+// one item, the sections of a playlist's catalog, the kinds of played items
+// and the orders of catalog lists. Their texts reach the database, backups
+// and routes unchanged.
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace torvel {
+
+// A text that is not an item key.
+class ItemKeyFormatError : public std::invalid_argument {
+public:
+    explicit ItemKeyFormatError(const QString &message) : std::invalid_argument(message.toStdString()) {}
+};
+
+class ItemKey {
+public:
+    const QString &text() const { return text_; }
+    QString toString() const { return text_; }
+    bool operator==(const ItemKey &) const = default;
+
+    // Keys are created by the builders of the playlist sources and by parsing.
+    static ItemKey fromValidText(QString text) { return ItemKey(std::move(text)); }
+
+private:
+    explicit ItemKey(QString text) : text_(std::move(text)) {}
+    QString text_;
+};
+
+// The key holding exactly `text`; throws ItemKeyFormatError with
+// "Invalid ItemKey: <text>" or "Invalid ItemKey prefix: <text>".
+ItemKey parseItemKey(const QString &text);
+// The same, with no key for a format error.
+std::optional<ItemKey> tryParseItemKey(const QString &text);
+
+inline size_t qHash(const ItemKey &key, size_t seed = 0) { return qHash(key.text(), seed); }
+
+enum class Section { live, movie, series };
+enum class MediaKind { live, movie, episode };
+enum class CatalogSort { defaultOrder, number, az, za, recent, rating, year };
+
+// Stored texts: the value names.
+QString storedText(Section section);
+QString storedText(MediaKind kind);
+QString storedText(CatalogSort sort);
+// Diagnostics: "Section.live", "MediaKind.episode", "CatalogSort.az".
+QString toString(Section section);
+QString toString(MediaKind kind);
+QString toString(CatalogSort sort);
+
+// Trimmed, then compared exactly with the stored texts; no match gives none.
+std::optional<Section> parseSection(const QString &text);
+std::optional<MediaKind> parseMediaKind(const QString &text);
+
+// The section a played kind belongs to (episode → series).
+Section sectionOf(MediaKind kind);
+
+} // namespace torvel
