@@ -19,7 +19,6 @@
 namespace torvel {
 
 using Json = nlohmann::ordered_json;
-using namespace std::chrono;
 
 // ---- points in time ------------------------------------------------------
 
@@ -27,7 +26,7 @@ std::optional<UtcMicros> utcFromMicros(std::int64_t micros)
 {
     if (micros > kMaxRepresentableMicros || micros < -kMaxRepresentableMicros)
         return std::nullopt;
-    return UtcMicros(microseconds(micros));
+    return UtcMicros(std::chrono::microseconds(micros));
 }
 
 namespace {
@@ -37,33 +36,80 @@ std::int64_t microsOf(UtcMicros time)
     return time.time_since_epoch().count();
 }
 
-QString yearText(int year)
+QString yearText(std::int64_t year)
 {
     if (year >= 0 && year <= 9999)
         return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
-    const QString digits = QStringLiteral("%1").arg(std::abs(year), 6, 10, QLatin1Char('0'));
+    const QString digits = QStringLiteral("%1").arg(year < 0 ? -year : year, 6, 10, QLatin1Char('0'));
     return (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + digits;
 }
 
-int utcYearOf(UtcMicros time)
+// Proleptic Gregorian calendar over the whole representable range (the
+// standard calendar types stop at year 32767).
+struct CivilDate {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
 {
-    const auto day = floor<days>(time);
-    return int(year_month_day(day).year());
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+CivilDate civilFromDays(std::int64_t z)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const unsigned d = unsigned(doy - (153 * mp + 2) / 5 + 1);
+    const unsigned m = unsigned(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+bool isValidCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    if (m < 1 || m > 12 || d < 1)
+        return false;
+    static constexpr unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= (m == 2 && leap ? 29u : lengths[m - 1]);
+}
+
+constexpr std::int64_t kMicrosPerDay = 86'400'000'000LL;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+std::int64_t utcYearOf(UtcMicros time)
+{
+    return civilFromDays(floorDiv(microsOf(time), kMicrosPerDay)).year;
 }
 
 } // namespace
 
 QString isoUtcText(UtcMicros time)
 {
-    const auto day = floor<days>(time);
-    const year_month_day ymd(day);
-    const std::int64_t inDay = (time - day).count();
+    const std::int64_t total = microsOf(time);
+    const std::int64_t dayNumber = floorDiv(total, kMicrosPerDay);
+    const CivilDate date = civilFromDays(dayNumber);
+    const std::int64_t inDay = total - dayNumber * kMicrosPerDay;
     const std::int64_t secondsInDay = inDay / 1'000'000;
     const std::int64_t micros = inDay % 1'000'000;
     QString text = QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
-                       .arg(yearText(int(ymd.year())))
-                       .arg(unsigned(ymd.month()), 2, 10, QLatin1Char('0'))
-                       .arg(unsigned(ymd.day()), 2, 10, QLatin1Char('0'))
+                       .arg(yearText(date.year))
+                       .arg(date.month, 2, 10, QLatin1Char('0'))
+                       .arg(date.day, 2, 10, QLatin1Char('0'))
                        .arg(secondsInDay / 3600, 2, 10, QLatin1Char('0'))
                        .arg((secondsInDay / 60) % 60, 2, 10, QLatin1Char('0'))
                        .arg(secondsInDay % 60, 2, 10, QLatin1Char('0'))
@@ -117,11 +163,10 @@ std::optional<UtcMicros> accountDateOf(const Json &value)
     if (!m.captured(7).isEmpty())
         fraction = m.captured(7).left(6).leftJustified(6, u'0').toLongLong();
 
-    const year_month_day ymd{year(writtenYear), std::chrono::month(month), std::chrono::day(dayOfMonth)};
-    if (!ymd.ok() || hour > 23 || minute > 59 || second > 59)
+    if (!isValidCivil(writtenYear, month, dayOfMonth) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
 
-    const std::int64_t civilMicros = duration_cast<microseconds>(sys_days(ymd).time_since_epoch()).count()
+    const std::int64_t civilMicros = daysFromCivil(writtenYear, month, dayOfMonth) * kMicrosPerDay
         + ((std::int64_t(hour) * 60 + minute) * 60 + second) * 1'000'000 + fraction;
 
     std::int64_t offsetSeconds = 0;
