@@ -1,7 +1,5 @@
 #include "sources/address_text.h"
 
-#include "sources/input_validation.h"
-
 #include <QByteArray>
 #include <QStringDecoder>
 #include <QStringList>
@@ -12,19 +10,6 @@ std::optional<QUrl> parseUri(const QString &text)
 {
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
-std::optional<QUrl> parseHttpAddress(const QString &text)
-{
-    auto url = parseUri(trimInputText(text));
-    if (!url)
-        return std::nullopt;
-    const QString scheme = url->scheme().toLower();
-    if (scheme != u"http" && scheme != u"https")
-        return std::nullopt;
-    if (url->host().isEmpty())
         return std::nullopt;
     return url;
 }

@@ -13,10 +13,6 @@ namespace torvel::address {
 // The text parsed as an RFC 3986 URI; none when it does not parse.
 std::optional<QUrl> parseUri(const QString &text);
 
-// The text trimmed and parsed; none when it does not parse, the scheme is
-// neither http nor https, or the host is empty.
-std::optional<QUrl> parseHttpAddress(const QString &text);
-
 // Every "%" followed by two hexadecimal digits is one byte; the bytes are
 // read as UTF-8. None when a "%" is not followed by two hexadecimal digits
 // or the bytes are not valid UTF-8.

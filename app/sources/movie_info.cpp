@@ -1,5 +1,6 @@
 #include "sources/movie_info.h"
 
+#include "frame/json.h"
 #include "sources/lenient_json.h"
 
 #include <cmath>
@@ -8,8 +9,6 @@
 namespace torvel {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 Json textOrNull(const std::optional<QString> &text)
 {
@@ -21,7 +20,7 @@ std::optional<QString> textAt(const Json &map, const char *key)
     const auto it = map.find(key);
     if (it == map.end())
         return std::nullopt;
-    return lenient::jsonText(*it);
+    return jsonText(*it);
 }
 
 QString numberOrNull(const std::optional<double> &value)
@@ -82,9 +81,9 @@ std::optional<MovieInfo> movieInfoFromJson(const Json &value)
         info.poster = textAt(value, "poster");
         info.country = textAt(value, "country");
         if (const auto it = value.find("durationSec"); it != value.end())
-            info.durationSec = lenient::jsonInt(*it);
+            info.durationSec = jsonInt(*it);
         if (const auto it = value.find("backdrops"); it != value.end())
-            info.backdrops = lenient::jsonStringList(*it);
+            info.backdrops = jsonStringList(*it);
         if (const auto it = value.find("rating"); it != value.end())
             info.rating = lenient::parseLooseDecimal(*it);
         return info;

@@ -1,7 +1,7 @@
 #include "sources/playlist.h"
 
-#include "sources/address_text.h"
 #include "sources/input_validation.h"
+#include "frame/json.h"
 #include "sources/lenient_json.h"
 
 #include <QDate>
@@ -17,8 +17,6 @@
 #include <functional>
 
 namespace torvel {
-
-using Json = nlohmann::ordered_json;
 
 // ---- points in time ------------------------------------------------------
 
@@ -117,6 +115,21 @@ QString isoUtcText(UtcMicros time)
     if (micros % 1000 != 0)
         text += QStringLiteral("%1").arg(micros % 1000, 3, 10, QLatin1Char('0'));
     return text + u'Z';
+}
+
+QDateTime toDateTime(UtcMicros time)
+{
+    return QDateTime::fromMSecsSinceEpoch(floorDiv(microsOf(time), 1000), Qt::UTC);
+}
+
+std::optional<UtcMicros> utcFromDateTime(const QDateTime &time)
+{
+    if (!time.isValid())
+        return std::nullopt;
+    const qint64 ms = time.toMSecsSinceEpoch();
+    if (ms > kMaxRepresentableMicros / 1000 || ms < -kMaxRepresentableMicros / 1000)
+        return std::nullopt;
+    return utcFromMicros(ms * 1000);
 }
 
 namespace {
@@ -380,18 +393,18 @@ std::optional<AccountInfo> AccountInfo::fromJson(const Json &value)
             return it == value.end() ? missing : *it;
         };
         AccountInfo account;
-        account.username = lenient::jsonText(at("username"));
-        account.status = lenient::jsonText(at("status"));
+        account.username = jsonText(at("username"));
+        account.status = jsonText(at("status"));
         account.expDate = accountDateOf(at("expDate"));
-        account.isTrial = lenient::jsonBool(at("isTrial"), false);
-        account.activeConnections = lenient::jsonInt(at("activeConnections"));
-        account.maxConnections = lenient::jsonInt(at("maxConnections"));
+        account.isTrial = jsonBool(at("isTrial"), false);
+        account.activeConnections = jsonInt(at("activeConnections"));
+        account.maxConnections = jsonInt(at("maxConnections"));
         account.createdAt = accountDateOf(at("createdAt"));
-        account.allowedOutputFormats = lenient::jsonStringList(at("allowedOutputFormats"));
-        account.message = lenient::jsonText(at("message"));
+        account.allowedOutputFormats = jsonStringList(at("allowedOutputFormats"));
+        account.message = jsonText(at("message"));
         account.serverTimestampNow = accountDateOf(at("serverTimestampNow"));
-        account.serverOffsetMin = lenient::jsonInt(at("serverOffsetMin"));
-        account.serverTimezone = lenient::jsonText(at("serverTimezone"));
+        account.serverOffsetMin = jsonInt(at("serverOffsetMin"));
+        account.serverTimezone = jsonText(at("serverTimezone"));
         account.fetchedAt = accountDateOf(at("fetchedAt"));
         return account;
     } catch (const std::exception &) {
@@ -537,12 +550,12 @@ size_t qHash(const Playlist &p, size_t seed)
 QStringList epgUrlListOf(const std::optional<QString> &text)
 {
     QStringList list;
-    const auto decoded = lenient::tryJsonDecode(text);
+    const auto decoded = tryJsonDecode(text);
     if (!decoded || !decoded->is_array())
         return list;
     for (const Json &element : *decoded) {
         if (element.is_string() || element.is_number() || element.is_boolean())
-            list.append(*lenient::jsonText(element));
+            list.append(*jsonText(element));
     }
     return list;
 }
@@ -566,7 +579,7 @@ std::optional<QString> playlistIdentityKey(PlaylistKind kind, const std::optiona
     case PlaylistKind::xtream: {
         if (!baseUrl)
             return std::nullopt;
-        const auto url = address::parseHttpAddress(*baseUrl);
+        const auto url = parseHttpUrl(baseUrl);
         const QString user = username ? trimInputText(*username) : QString();
         if (!url || user.isEmpty())
             return std::nullopt;
@@ -576,7 +589,7 @@ std::optional<QString> playlistIdentityKey(PlaylistKind kind, const std::optiona
     case PlaylistKind::m3uUrl: {
         if (!m3uUrl)
             return std::nullopt;
-        const auto url = address::parseHttpAddress(*m3uUrl);
+        const auto url = parseHttpUrl(m3uUrl);
         if (!url)
             return std::nullopt;
         const QString scheme = url->scheme().toLower();

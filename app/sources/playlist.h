@@ -4,6 +4,7 @@
 // Xtream login. A playlist never holds a password, only the key under which
 // the credential store keeps it (`passwordRef`).
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -28,6 +29,11 @@ std::optional<UtcMicros> utcFromMicros(std::int64_t micros);
 // ISO-8601 UTC text: 2025-03-01T18:30:00.000Z, with three more digits when
 // the microseconds are not zero.
 QString isoUtcText(UtcMicros time);
+// Conversions for code that works with QDateTime (millisecond precision:
+// microseconds are dropped towards the past). An invalid QDateTime or one
+// outside the representable range gives none.
+QDateTime toDateTime(UtcMicros time);
+std::optional<UtcMicros> utcFromDateTime(const QDateTime &time);
 
 enum class PlaylistKind { xtream, m3uUrl, m3uFile };
 enum class LiveFormat { ts, m3u8 };

@@ -1,5 +1,6 @@
 #include "sources/playlist_row.h"
 
+#include "frame/json.h"
 #include "sources/lenient_json.h"
 #include "sources/movie_info.h"
 
@@ -44,7 +45,7 @@ Playlist playlistFromRow(const PlaylistColumns &row)
     p.refreshHours = row.refreshHours;
     p.sort = row.sort;
     p.isActive = row.isActive;
-    if (const auto decoded = lenient::tryJsonDecode(row.accountJson))
+    if (const auto decoded = tryJsonDecode(row.accountJson))
         p.account = AccountInfo::fromJson(*decoded);
     p.serverOffsetMin = row.serverOffsetMin;
     p.authBlocked = row.authBlocked;

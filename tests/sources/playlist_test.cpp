@@ -293,6 +293,18 @@ TEST(IsoUtcText, MillisecondsAlwaysMicrosecondsWhenPresent)
     }
 }
 
+TEST(UtcMicrosConversion, ToAndFromQDateTime)
+{
+    const QDateTime dt = toDateTime(at(kMarch1 + 1'999));
+    EXPECT_EQ(dt.toMSecsSinceEpoch(), kMarch1 / 1000 + 1);
+    EXPECT_EQ(dt.timeSpec(), Qt::UTC);
+    EXPECT_EQ(toDateTime(at(-1)).toMSecsSinceEpoch(), -1) << "rounded towards the past";
+    EXPECT_EQ(utcFromDateTime(dt), at(kMarch1 + 1'000));
+    EXPECT_EQ(utcFromDateTime(QDateTime()), std::nullopt);
+    const QDateTime paris(QDate(2025, 3, 1), QTime(19, 30), QTimeZone("Europe/Paris"));
+    EXPECT_EQ(utcFromDateTime(paris), at(kMarch1));
+}
+
 TEST(PlaylistFromRow, LastGuideSyncOutsideTheRangeIsNone)
 {
     const struct {
