@@ -8,7 +8,9 @@ namespace torvel::address {
 
 std::optional<QUrl> parseUri(const QString &text)
 {
-    QUrl url(text, QUrl::StrictMode);
+    // Tolerant: characters that a link may carry unencoded in its path or
+    // query ("|", "{", "^") are accepted; the host and port stay strict.
+    QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid())
         return std::nullopt;
     return url;

@@ -10,7 +10,9 @@
 
 namespace torvel::address {
 
-// The text parsed as an RFC 3986 URI; none when it does not parse.
+// The text parsed as an RFC 3986 URI; none when it does not parse (bad
+// host, port or IPv6 literal). Unencoded characters in the path, query and
+// fragment are tolerated.
 std::optional<QUrl> parseUri(const QString &text);
 
 // Every "%" followed by two hexadecimal digits is one byte; the bytes are

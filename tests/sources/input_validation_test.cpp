@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"//host/list.m3u", "http://host/list.m3u", {}},
         UrlCase{"https://[2001:db8::1]:8443/l.m3u", "https://[2001:db8::1]:8443/l.m3u", {}},
         UrlCase{"my.host:abc", {}, Issue::invalid},
+        UrlCase{"http://host/list.m3u?a=1|b", "http://host/list.m3u?a=1|b", {}},
+        UrlCase{"http://ho^st/list", {}, Issue::invalid},
+        UrlCase{"http://host:99999/list", {}, Issue::invalid},
         UrlCase{":8080/x", {}, Issue::noHost},
         UrlCase{kLink2048, kLink2048, {}},
         UrlCase{kEmojiLink2048, kEmojiLink2048, {}},
@@ -199,6 +202,8 @@ TEST(IsHttpLink, NeedsHttpSchemeAndHost)
         {"http://", false},
         {"http://[::1]/g", true},
         {"http://bad%zz/g", false},
+        {"http://h/{x}.xml", true},
+        {"http://h:0x/g", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(isHttpLink(c.input), c.ok) << c.input.toStdString();
