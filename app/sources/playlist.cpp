@@ -498,7 +498,7 @@ size_t hashOf(const QStringList &list)
 
 } // namespace
 
-size_t qHash(const AccountInfo &a, size_t seed)
+size_t accountInfoHash(const AccountInfo &a, size_t seed)
 {
     mix(seed, hashOf(a.username));
     mix(seed, hashOf(a.status));
@@ -516,7 +516,7 @@ size_t qHash(const AccountInfo &a, size_t seed)
     return seed;
 }
 
-size_t qHash(const Playlist &p, size_t seed)
+size_t playlistHash(const Playlist &p, size_t seed)
 {
     mix(seed, std::hash<std::int64_t>{}(p.id));
     mix(seed, qHash(p.uid));
@@ -538,7 +538,7 @@ size_t qHash(const Playlist &p, size_t seed)
     mix(seed, hashOf(p.refreshHours));
     mix(seed, std::hash<std::int64_t>{}(p.sort));
     mix(seed, size_t(p.isActive));
-    mix(seed, p.account ? qHash(*p.account) : 0x3f1u);
+    mix(seed, p.account ? accountInfoHash(*p.account, 0) : 0x3f1u);
     mix(seed, hashOf(p.serverOffsetMin));
     mix(seed, size_t(p.authBlocked));
     mix(seed, hashOf(p.lastEpgSync));

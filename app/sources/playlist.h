@@ -64,6 +64,12 @@ TextEncoding textEncodingOf(const QString &text);
 // match gives unknown.
 AccountState accountStateOf(const std::optional<QString> &status);
 
+struct AccountInfo;
+struct Playlist;
+// Hashes that agree with equality.
+size_t accountInfoHash(const AccountInfo &account, size_t seed);
+size_t playlistHash(const Playlist &playlist, size_t seed);
+
 struct AccountInfo {
     std::optional<QString> username;
     std::optional<QString> status;
@@ -82,6 +88,7 @@ struct AccountInfo {
     AccountState state() const { return accountStateOf(status); }
 
     bool operator==(const AccountInfo &) const = default;
+    friend size_t qHash(const AccountInfo &account, size_t seed = 0) { return accountInfoHash(account, seed); }
 
     nlohmann::ordered_json toJson() const;
     static std::optional<AccountInfo> fromJson(const nlohmann::ordered_json &value);
@@ -117,6 +124,7 @@ struct Playlist {
     std::optional<UtcMicros> lastEpgSync;
 
     bool operator==(const Playlist &) const = default;
+    friend size_t qHash(const Playlist &playlist, size_t seed = 0) { return playlistHash(playlist, seed); }
 
     // The 24 JSON keys in field order.
     nlohmann::ordered_json toJson() const;
@@ -125,8 +133,6 @@ struct Playlist {
     QString toString() const;
 };
 
-size_t qHash(const AccountInfo &account, size_t seed = 0);
-size_t qHash(const Playlist &playlist, size_t seed = 0);
 
 // The content of the columns epg_urls and header_epg_urls.
 QStringList epgUrlListOf(const std::optional<QString> &text);

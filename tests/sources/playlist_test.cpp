@@ -433,6 +433,7 @@ TEST(PlaylistEquality, HashAgreesWithEquality)
     b.catchupCorrectionH = -0.0;
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_EQ((QSet<Playlist>{a, b}).size(), 1);
 
     b.account->allowedOutputFormats = {"ts", "m3u8"};
     EXPECT_NE(a, b);
