@@ -1,10 +1,7 @@
 #include "sources/playlist_row.h"
 
 #include "frame/json.h"
-#include "sources/lenient_json.h"
 #include "sources/movie_info.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 
@@ -14,15 +11,26 @@ namespace {
 
 QString jsonArrayText(const QStringList &list)
 {
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    Json array = Json::array();
     for (const QString &text : list)
         array.push_back(text.toStdString());
     return storedJsonText(array).value_or(QStringLiteral("[]"));
 }
 
+template <typename T>
+std::optional<qint64> toColumn(const std::optional<T> &value)
+{
+    return value ? std::optional<qint64>(qint64(*value)) : std::nullopt;
+}
+
+std::optional<std::int64_t> fromColumn(const std::optional<qint64> &value)
+{
+    return value ? std::optional<std::int64_t>(std::int64_t(*value)) : std::nullopt;
+}
+
 } // namespace
 
-Playlist playlistFromRow(const PlaylistColumns &row)
+Playlist playlistFromRow(const PlaylistRow &row)
 {
     Playlist p;
     p.id = row.id;
@@ -42,47 +50,45 @@ Playlist playlistFromRow(const PlaylistColumns &row)
     p.catchupCorrectionH = row.catchupCorrectionH;
     p.catchupStyle = catchupStyleOf(row.catchupStyle).value_or(CatchupStyle::path);
     p.encoding = textEncodingOf(row.encoding);
-    p.refreshHours = row.refreshHours;
+    p.refreshHours = fromColumn(row.refreshHours);
     p.sort = row.sort;
     p.isActive = row.isActive;
     if (const auto decoded = tryJsonDecode(row.accountJson))
         p.account = AccountInfo::fromJson(*decoded);
-    p.serverOffsetMin = row.serverOffsetMin;
+    p.serverOffsetMin = fromColumn(row.serverOffsetMin);
     p.authBlocked = row.authBlocked;
     if (row.lastEpgSync)
         p.lastEpgSync = utcFromMicros(*row.lastEpgSync);
     return p;
 }
 
-PlaylistColumns playlistToCompanion(const Playlist &p)
+PlaylistsCompanion playlistToCompanion(const Playlist &p)
 {
-    PlaylistColumns row;
-    row.uid = p.uid;
-    row.kind = storedText(p.kind);
-    row.name = p.name;
-    row.baseUrl = p.baseUrl;
-    row.username = p.username;
-    row.passwordRef = p.passwordRef;
-    row.m3uUrl = p.m3uUrl;
-    row.m3uFilePath = p.m3uFilePath;
-    row.epgUrls = jsonArrayText(p.epgUrls);
-    row.headerEpgUrls = jsonArrayText(p.headerEpgUrls);
-    row.userAgent = p.userAgent;
-    row.allowBadCert = p.allowBadCert;
-    row.liveFormat = storedText(p.liveFormat);
-    row.catchupCorrectionH = std::isnan(p.catchupCorrectionH) ? 0.0 : p.catchupCorrectionH;
-    row.catchupStyle = storedText(p.catchupStyle);
-    row.encoding = storedText(p.encoding);
-    row.refreshHours = p.refreshHours;
-    row.sort = p.sort;
-    row.isActive = p.isActive;
-    if (p.account)
-        row.accountJson = storedJsonText(p.account->toJson());
-    row.serverOffsetMin = p.serverOffsetMin;
-    row.authBlocked = p.authBlocked;
-    if (p.lastEpgSync)
-        row.lastEpgSync = p.lastEpgSync->time_since_epoch().count();
-    return row;
+    PlaylistsCompanion c;
+    c.uid = p.uid;
+    c.kind = storedText(p.kind);
+    c.name = p.name;
+    c.baseUrl = p.baseUrl;
+    c.username = p.username;
+    c.passwordRef = p.passwordRef;
+    c.m3uUrl = p.m3uUrl;
+    c.m3uFilePath = p.m3uFilePath;
+    c.epgUrls = jsonArrayText(p.epgUrls);
+    c.headerEpgUrls = jsonArrayText(p.headerEpgUrls);
+    c.userAgent = p.userAgent;
+    c.allowBadCert = p.allowBadCert;
+    c.liveFormat = storedText(p.liveFormat);
+    c.catchupCorrectionH = std::isnan(p.catchupCorrectionH) ? 0.0 : p.catchupCorrectionH;
+    c.catchupStyle = storedText(p.catchupStyle);
+    c.encoding = storedText(p.encoding);
+    c.refreshHours = toColumn(p.refreshHours);
+    c.sort = qint64(p.sort);
+    c.isActive = p.isActive;
+    c.accountJson = p.account ? storedJsonText(p.account->toJson()) : std::nullopt;
+    c.serverOffsetMin = toColumn(p.serverOffsetMin);
+    c.authBlocked = p.authBlocked;
+    c.lastEpgSync = p.lastEpgSync ? std::optional<qint64>(p.lastEpgSync->time_since_epoch().count()) : std::nullopt;
+    return c;
 }
 
 } // namespace torvel

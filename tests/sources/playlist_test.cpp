@@ -4,6 +4,8 @@
 #include "sources/playlist.h"
 #include "sources/playlist_row.h"
 
+#include "data/support/db_support.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QTimeZone>
@@ -152,12 +154,12 @@ TEST(PlaylistFromRow, UnknownTextsReadAsDefaults)
     } kinds[] = {{"m3uUrl", PlaylistKind::m3uUrl}, {"", PlaylistKind::m3uUrl}, {"webdav", PlaylistKind::m3uUrl},
                  {"XTREAM", PlaylistKind::xtream}, {" m3u_file", PlaylistKind::m3uFile}};
     for (const auto &c : kinds) {
-        PlaylistColumns row;
+        PlaylistRow row;
         row.kind = c.kind;
         EXPECT_EQ(playlistFromRow(row).kind, c.expected) << c.kind.toStdString();
     }
 
-    PlaylistColumns row;
+    PlaylistRow row;
     row.liveFormat = "mp4";
     row.catchupStyle = "";
     row.encoding = " cp1256";
@@ -192,7 +194,7 @@ TEST(EpgUrlList, ReadsOnlyArraysAndTheirScalarElements)
 TEST(StoredAccount, EmptyMapIsAnAccountAndOtherShapesAreNone)
 {
     const auto fromColumn = [](const char *text) {
-        PlaylistColumns row;
+        PlaylistRow row;
         row.accountJson = QString::fromUtf8(text);
         return playlistFromRow(row).account;
     };
@@ -206,7 +208,7 @@ TEST(StoredAccount, EmptyMapIsAnAccountAndOtherShapesAreNone)
     EXPECT_FALSE(fromColumn("{oops"));
     EXPECT_FALSE(fromColumn(""));
     EXPECT_FALSE(fromColumn("null"));
-    EXPECT_FALSE(playlistFromRow(PlaylistColumns{}).account);
+    EXPECT_FALSE(playlistFromRow(PlaylistRow{}).account);
 }
 
 TEST(StoredAccount, ReadsFieldsLeniently)
@@ -321,7 +323,7 @@ TEST(PlaylistFromRow, LastGuideSyncOutsideTheRangeIsNone)
         {std::numeric_limits<std::int64_t>::min(), false},
     };
     for (const auto &c : cases) {
-        PlaylistColumns row;
+        PlaylistRow row;
         row.lastEpgSync = c.micros;
         const Playlist p = playlistFromRow(row);
         ASSERT_EQ(p.lastEpgSync.has_value(), c.present) << c.micros.value_or(-1);
@@ -331,13 +333,29 @@ TEST(PlaylistFromRow, LastGuideSyncOutsideTheRangeIsNone)
     }
 }
 
+// The row a companion writes when every column is present; fails the test
+// for a column the companion leaves out.
+PlaylistRow rowOf(const PlaylistsCompanion &c, qint64 id)
+{
+    PlaylistRow row;
+    row.id = id;
+#define TORVEL_TEST_TAKE(f, column, k, n, d, s, e)                                 \
+    if (std::string_view(column) != "id") {                                        \
+        EXPECT_TRUE(c.f.present()) << "column " << column << " is not written";    \
+        if (c.f.present())                                                         \
+            row.f = c.f.get();                                                     \
+    }
+    TORVEL_PLAYLISTS_COLUMNS(TORVEL_TEST_TAKE)
+#undef TORVEL_TEST_TAKE
+    return row;
+}
+
 TEST(PlaylistRowMapping, RoundTripKeepsEveryField)
 {
     const Playlist original = xtreamPlaylist();
-    PlaylistColumns row = playlistToCompanion(original);
-    EXPECT_EQ(row.id, 0) << "the id is the database's to assign";
-    row.id = original.id;
-    const Playlist back = playlistFromRow(row);
+    const PlaylistsCompanion companion = playlistToCompanion(original);
+    EXPECT_FALSE(companion.id.present()) << "the id is the database's to assign";
+    const Playlist back = playlistFromRow(rowOf(companion, original.id));
     EXPECT_EQ(back, original);
     EXPECT_EQ(qHash(back), qHash(original));
 
@@ -346,9 +364,37 @@ TEST(PlaylistRowMapping, RoundTripKeepsEveryField)
     file.uid = "f";
     file.kind = PlaylistKind::m3uFile;
     file.m3uFilePath = "/data/playlists/f.m3u";
-    PlaylistColumns fileRow = playlistToCompanion(file);
-    fileRow.id = 2;
-    EXPECT_EQ(playlistFromRow(fileRow), file);
+    EXPECT_EQ(playlistFromRow(rowOf(playlistToCompanion(file), 2)), file);
+}
+
+TEST(PlaylistRowMapping, RoundTripThroughTheDatabaseFile)
+{
+    test::TempDatabase temp;
+    Playlist xtream = xtreamPlaylist();
+    Playlist file;
+    file.uid = "f";
+    file.kind = PlaylistKind::m3uFile;
+    file.name = "\u0642\u0646\u0648\u0627\u062A";
+    file.m3uFilePath = "/data/playlists/f.m3u";
+    file.epgUrls = {"http://g/1.xml", "http://g/2.xml"};
+    file.lastEpgSync = at(-1);
+
+    xtream.id = test::runTask(temp.db->insert(playlistToCompanion(xtream)));
+    file.id = test::runTask(temp.db->insert(playlistToCompanion(file)));
+    EXPECT_GT(xtream.id, 0);
+    EXPECT_NE(file.id, xtream.id);
+
+    const auto rows =
+        test::runTask(temp.db->select<PlaylistRow>(QStringLiteral("SELECT * FROM playlists ORDER BY id")));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(playlistFromRow(rows[0]), xtream);
+    EXPECT_EQ(playlistFromRow(rows[1]), file);
+
+    // No column of the row holds a password: only the credential key.
+    test::RawSqlite raw(temp.path);
+    EXPECT_EQ(raw.one(QStringLiteral("SELECT password_ref FROM playlists WHERE id = %1").arg(xtream.id)),
+              "pw:" + xtream.uid);
+    EXPECT_EQ(raw.one(QStringLiteral("SELECT password_ref IS NULL FROM playlists WHERE id = %1").arg(file.id)), "1");
 }
 
 TEST(PlaylistRowMapping, WritesStoredTextsAndCleansNumbers)
@@ -356,7 +402,7 @@ TEST(PlaylistRowMapping, WritesStoredTextsAndCleansNumbers)
     Playlist p = xtreamPlaylist();
     p.catchupCorrectionH = std::nan("");
     p.account->serverOffsetMin.reset();
-    const PlaylistColumns row = playlistToCompanion(p);
+    const PlaylistRow row = rowOf(playlistToCompanion(p), 0);
     EXPECT_EQ(row.catchupCorrectionH, 0.0);
     EXPECT_EQ(row.kind, "xtream");
     EXPECT_EQ(row.liveFormat, "m3u8");
@@ -372,8 +418,7 @@ TEST(PlaylistRowMapping, WritesStoredTextsAndCleansNumbers)
     EXPECT_EQ(account["createdAt"], "2025-03-01T18:29:59.876544Z");
     EXPECT_TRUE(account["serverOffsetMin"].is_null());
 
-    Playlist empty;
-    const PlaylistColumns emptyRow = playlistToCompanion(empty);
+    const PlaylistRow emptyRow = rowOf(playlistToCompanion(Playlist{}), 0);
     EXPECT_EQ(emptyRow.epgUrls, "[]");
     EXPECT_FALSE(emptyRow.accountJson);
     EXPECT_FALSE(emptyRow.lastEpgSync);
