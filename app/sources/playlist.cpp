@@ -232,12 +232,7 @@ QString storedText(CatchupStyle style)
 
 QString storedText(TextEncoding encoding)
 {
-    switch (encoding) {
-    case TextEncoding::utf8: return QStringLiteral("utf8");
-    case TextEncoding::cp1256: return QStringLiteral("cp1256");
-    case TextEncoding::latin1: return QStringLiteral("latin1");
-    }
-    return QStringLiteral("utf8");
+    return textEncodingName(encoding);
 }
 
 QString storedText(AccountState state)
@@ -270,11 +265,6 @@ QString toString(LiveFormat format)
 QString toString(CatchupStyle style)
 {
     return QStringLiteral("CatchupStyle.") + storedText(style);
-}
-
-QString toString(TextEncoding encoding)
-{
-    return QStringLiteral("TextEncoding.") + storedText(encoding);
 }
 
 QString toString(AccountState state)

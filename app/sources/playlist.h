@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "sources/m3u_text.h" // TextEncoding, toString(TextEncoding)
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -38,7 +40,6 @@ std::optional<UtcMicros> utcFromDateTime(const QDateTime &time);
 enum class PlaylistKind { xtream, m3uUrl, m3uFile };
 enum class LiveFormat { ts, m3u8 };
 enum class CatchupStyle { path, php };
-enum class TextEncoding { utf8, cp1256, latin1 };
 enum class AccountState { active, expired, banned, disabled, unknown };
 
 // Stored texts: "xtream", "m3u_url", "m3u_file"; "ts", "m3u8"; "path",
@@ -53,7 +54,6 @@ QString storedText(AccountState state);
 QString toString(PlaylistKind kind);
 QString toString(LiveFormat format);
 QString toString(CatchupStyle style);
-QString toString(TextEncoding encoding);
 QString toString(AccountState state);
 
 std::optional<PlaylistKind> playlistKindOf(const std::optional<QString> &text);
