@@ -1,0 +1,148 @@
+#include "sources/address_text.h"
+
+#include <QByteArray>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace torvel::address {
+
+std::optional<QUrl> parseUri(const QString &text)
+{
+    // Tolerant: characters that a link may carry unencoded in its path or
+    // query ("|", "{", "^") are accepted; the host and port stay strict.
+    QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<QString> percentDecode(const QString &text)
+{
+    if (!text.contains(u'%'))
+        return text;
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c != '%') {
+            out.append(c);
+            continue;
+        }
+        if (i + 2 >= in.size())
+            return std::nullopt;
+        const int hi = hexValue(in[i + 1]);
+        const int lo = hexValue(in[i + 2]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out.append(char(hi * 16 + lo));
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(out);
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+std::optional<QString> formDecode(const QString &text)
+{
+    QString spaced = text;
+    spaced.replace(u'+', u' ');
+    return percentDecode(spaced);
+}
+
+namespace {
+
+bool isHexGroup(QStringView group)
+{
+    if (group.isEmpty() || group.size() > 4)
+        return false;
+    for (QChar c : group) {
+        const char16_t u = c.unicode();
+        const bool hex = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+        if (!hex)
+            return false;
+    }
+    return true;
+}
+
+bool isIpv4Dotted(QStringView text)
+{
+    const auto parts = text.split(u'.');
+    if (parts.size() != 4)
+        return false;
+    for (QStringView part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        int value = 0;
+        for (QChar c : part) {
+            if (c.unicode() < '0' || c.unicode() > '9')
+                return false;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        if (value > 255)
+            return false;
+    }
+    return true;
+}
+
+// Counts the 16-bit groups of one side of "::"; -1 when malformed. The IPv4
+// tail, allowed only as the very last piece of the address, counts as two.
+int countGroups(QStringView side, bool mayEndWithIpv4)
+{
+    if (side.isEmpty())
+        return 0;
+    const auto groups = side.split(u':');
+    int count = 0;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QStringView group = groups[i];
+        if (i == groups.size() - 1 && mayEndWithIpv4 && group.contains(u'.')) {
+            if (!isIpv4Dotted(group))
+                return -1;
+            count += 2;
+        } else if (isHexGroup(group)) {
+            count += 1;
+        } else {
+            return -1;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+bool isIpv6Literal(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const qsizetype gap = text.indexOf(u"::");
+    if (gap < 0)
+        return countGroups(text, true) == 8;
+    if (text.indexOf(u"::", gap + 1) >= 0)
+        return false;
+    const QStringView head = QStringView(text).left(gap);
+    const QStringView tail = QStringView(text).mid(gap + 2);
+    const int before = countGroups(head, false);
+    const int after = countGroups(tail, true);
+    if (before < 0 || after < 0)
+        return false;
+    return before + after <= 7;
+}
+
+} // namespace torvel::address

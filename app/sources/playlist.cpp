@@ -1,0 +1,637 @@
+#include "sources/playlist.h"
+
+#include "sources/input_validation.h"
+#include "frame/json.h"
+#include "sources/lenient_json.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QRegularExpression>
+#include <QTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+
+namespace torvel {
+
+// ---- points in time ------------------------------------------------------
+
+std::optional<UtcMicros> utcFromMicros(std::int64_t micros)
+{
+    if (micros > kMaxRepresentableMicros || micros < -kMaxRepresentableMicros)
+        return std::nullopt;
+    return UtcMicros(std::chrono::microseconds(micros));
+}
+
+namespace {
+
+std::int64_t microsOf(UtcMicros time)
+{
+    return time.time_since_epoch().count();
+}
+
+QString yearText(std::int64_t year)
+{
+    if (year >= 0 && year <= 9999)
+        return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+    const QString digits = QStringLiteral("%1").arg(year < 0 ? -year : year, 6, 10, QLatin1Char('0'));
+    return (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + digits;
+}
+
+// Proleptic Gregorian calendar over the whole representable range (the
+// standard calendar types stop at year 32767).
+struct CivilDate {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+CivilDate civilFromDays(std::int64_t z)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const unsigned d = unsigned(doy - (153 * mp + 2) / 5 + 1);
+    const unsigned m = unsigned(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+bool isValidCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    if (m < 1 || m > 12 || d < 1)
+        return false;
+    static constexpr unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= (m == 2 && leap ? 29u : lengths[m - 1]);
+}
+
+constexpr std::int64_t kMicrosPerDay = 86'400'000'000LL;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+std::int64_t utcYearOf(UtcMicros time)
+{
+    return civilFromDays(floorDiv(microsOf(time), kMicrosPerDay)).year;
+}
+
+} // namespace
+
+QString isoUtcText(UtcMicros time)
+{
+    const std::int64_t total = microsOf(time);
+    const std::int64_t dayNumber = floorDiv(total, kMicrosPerDay);
+    const CivilDate date = civilFromDays(dayNumber);
+    const std::int64_t inDay = total - dayNumber * kMicrosPerDay;
+    const std::int64_t secondsInDay = inDay / 1'000'000;
+    const std::int64_t micros = inDay % 1'000'000;
+    QString text = QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
+                       .arg(yearText(date.year))
+                       .arg(date.month, 2, 10, QLatin1Char('0'))
+                       .arg(date.day, 2, 10, QLatin1Char('0'))
+                       .arg(secondsInDay / 3600, 2, 10, QLatin1Char('0'))
+                       .arg((secondsInDay / 60) % 60, 2, 10, QLatin1Char('0'))
+                       .arg(secondsInDay % 60, 2, 10, QLatin1Char('0'))
+                       .arg(micros / 1000, 3, 10, QLatin1Char('0'));
+    if (micros % 1000 != 0)
+        text += QStringLiteral("%1").arg(micros % 1000, 3, 10, QLatin1Char('0'));
+    return text + u'Z';
+}
+
+QDateTime toDateTime(UtcMicros time)
+{
+    return QDateTime::fromMSecsSinceEpoch(floorDiv(microsOf(time), 1000), Qt::UTC);
+}
+
+std::optional<UtcMicros> utcFromDateTime(const QDateTime &time)
+{
+    if (!time.isValid())
+        return std::nullopt;
+    const qint64 ms = time.toMSecsSinceEpoch();
+    if (ms > kMaxRepresentableMicros / 1000 || ms < -kMaxRepresentableMicros / 1000)
+        return std::nullopt;
+    return utcFromMicros(ms * 1000);
+}
+
+namespace {
+
+// An ISO-8601 date or date-time text of a stored account; a time without
+// zone is local time. None when it does not parse, or when the instant
+// falls outside the representable range or away from the written year.
+std::optional<UtcMicros> accountDateOf(const Json &value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    const QString text = QString::fromStdString(value.get_ref<const std::string &>());
+
+    static const QRegularExpression yearPrefix(QStringLiteral("^([+-]?[0-9]+)-"));
+    qsizetype start = 0;
+    while (start < text.size() && isInputWhiteSpace(text[start]))
+        ++start;
+    const auto prefix = yearPrefix.match(QStringView(text).mid(start));
+    if (!prefix.hasMatch())
+        return std::nullopt;
+    QString yearDigits = prefix.captured(1);
+    if (yearDigits.startsWith(u'+') || yearDigits.startsWith(u'-'))
+        yearDigits = yearDigits.mid(1);
+    while (yearDigits.size() > 1 && yearDigits.startsWith(u'0'))
+        yearDigits = yearDigits.mid(1);
+    if (yearDigits.size() > 6 || yearDigits.toLongLong() > 275760)
+        return std::nullopt;
+
+    static const QRegularExpression isoPattern(QStringLiteral(
+        "^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+        "(?:[ T]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+        "( ?[zZ]| ?([-+])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
+    const auto m = isoPattern.match(trimInputText(text));
+    if (!m.hasMatch())
+        return std::nullopt;
+
+    const int writtenYear = m.captured(1).toInt();
+    const unsigned month = m.captured(2).toUInt();
+    const unsigned dayOfMonth = m.captured(3).toUInt();
+    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    std::int64_t fraction = 0;
+    if (!m.captured(7).isEmpty())
+        fraction = m.captured(7).left(6).leftJustified(6, u'0').toLongLong();
+
+    if (!isValidCivil(writtenYear, month, dayOfMonth) || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+
+    const std::int64_t civilMicros = daysFromCivil(writtenYear, month, dayOfMonth) * kMicrosPerDay
+        + ((std::int64_t(hour) * 60 + minute) * 60 + second) * 1'000'000 + fraction;
+
+    std::int64_t offsetSeconds = 0;
+    const QString zone = m.captured(8).trimmed();
+    if (zone.isEmpty()) {
+        // Local time: the platform's offset at that wall-clock time.
+        const QDateTime local(QDate(writtenYear, int(month), int(dayOfMonth)), QTime(hour, minute, second),
+                              Qt::LocalTime);
+        if (!local.isValid())
+            return std::nullopt;
+        offsetSeconds = local.offsetFromUtc();
+    } else if (zone != u"z" && zone != u"Z") {
+        const int sign = m.captured(9) == u"-" ? -1 : 1;
+        const int zoneHours = m.captured(10).toInt();
+        const int zoneMinutes = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
+        offsetSeconds = sign * (zoneHours * 3600 + zoneMinutes * 60);
+    }
+
+    const auto instant = utcFromMicros(civilMicros - offsetSeconds * 1'000'000);
+    if (!instant)
+        return std::nullopt;
+    if (std::abs(utcYearOf(*instant) - writtenYear) > 1)
+        return std::nullopt;
+    return instant;
+}
+
+} // namespace
+
+// ---- enumerations --------------------------------------------------------
+
+QString storedText(PlaylistKind kind)
+{
+    switch (kind) {
+    case PlaylistKind::xtream: return QStringLiteral("xtream");
+    case PlaylistKind::m3uUrl: return QStringLiteral("m3u_url");
+    case PlaylistKind::m3uFile: return QStringLiteral("m3u_file");
+    }
+    return QStringLiteral("m3u_url");
+}
+
+QString storedText(LiveFormat format)
+{
+    return format == LiveFormat::m3u8 ? QStringLiteral("m3u8") : QStringLiteral("ts");
+}
+
+QString storedText(CatchupStyle style)
+{
+    return style == CatchupStyle::php ? QStringLiteral("php") : QStringLiteral("path");
+}
+
+QString storedText(TextEncoding encoding)
+{
+    return textEncodingName(encoding);
+}
+
+QString storedText(AccountState state)
+{
+    switch (state) {
+    case AccountState::active: return QStringLiteral("active");
+    case AccountState::expired: return QStringLiteral("expired");
+    case AccountState::banned: return QStringLiteral("banned");
+    case AccountState::disabled: return QStringLiteral("disabled");
+    case AccountState::unknown: return QStringLiteral("unknown");
+    }
+    return QStringLiteral("unknown");
+}
+
+QString toString(PlaylistKind kind)
+{
+    switch (kind) {
+    case PlaylistKind::xtream: return QStringLiteral("PlaylistKind.xtream");
+    case PlaylistKind::m3uUrl: return QStringLiteral("PlaylistKind.m3uUrl");
+    case PlaylistKind::m3uFile: return QStringLiteral("PlaylistKind.m3uFile");
+    }
+    return QStringLiteral("PlaylistKind.m3uUrl");
+}
+
+QString toString(LiveFormat format)
+{
+    return QStringLiteral("LiveFormat.") + storedText(format);
+}
+
+QString toString(CatchupStyle style)
+{
+    return QStringLiteral("CatchupStyle.") + storedText(style);
+}
+
+QString toString(AccountState state)
+{
+    return QStringLiteral("AccountState.") + storedText(state);
+}
+
+namespace {
+
+template <typename E, size_t N>
+std::optional<E> enumOf(const std::optional<QString> &text, const E (&values)[N])
+{
+    if (!text)
+        return std::nullopt;
+    const QString key = trimInputText(*text).toLower();
+    for (E value : values) {
+        if (storedText(value) == key)
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<PlaylistKind> playlistKindOf(const std::optional<QString> &text)
+{
+    static constexpr PlaylistKind values[] = {PlaylistKind::xtream, PlaylistKind::m3uUrl, PlaylistKind::m3uFile};
+    return enumOf(text, values);
+}
+
+std::optional<LiveFormat> liveFormatOf(const std::optional<QString> &text)
+{
+    static constexpr LiveFormat values[] = {LiveFormat::ts, LiveFormat::m3u8};
+    return enumOf(text, values);
+}
+
+std::optional<CatchupStyle> catchupStyleOf(const std::optional<QString> &text)
+{
+    static constexpr CatchupStyle values[] = {CatchupStyle::path, CatchupStyle::php};
+    return enumOf(text, values);
+}
+
+TextEncoding textEncodingOf(const QString &text)
+{
+    const QString lower = text.toLower();
+    if (lower == u"cp1256")
+        return TextEncoding::cp1256;
+    if (lower == u"latin1")
+        return TextEncoding::latin1;
+    return TextEncoding::utf8;
+}
+
+AccountState accountStateOf(const std::optional<QString> &status)
+{
+    static constexpr AccountState values[] = {AccountState::active, AccountState::expired, AccountState::banned,
+                                              AccountState::disabled, AccountState::unknown};
+    return enumOf(status, values).value_or(AccountState::unknown);
+}
+
+// ---- JSON maps -----------------------------------------------------------
+
+namespace {
+
+Json textOrNull(const std::optional<QString> &text)
+{
+    return text ? Json(text->toStdString()) : Json(nullptr);
+}
+
+Json intOrNull(const std::optional<std::int64_t> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json timeOrNull(const std::optional<UtcMicros> &time)
+{
+    return time ? Json(isoUtcText(*time).toStdString()) : Json(nullptr);
+}
+
+Json textArray(const QStringList &list)
+{
+    Json array = Json::array();
+    for (const QString &text : list)
+        array.push_back(text.toStdString());
+    return array;
+}
+
+} // namespace
+
+Json AccountInfo::toJson() const
+{
+    Json json = Json::object();
+    json["username"] = textOrNull(username);
+    json["status"] = textOrNull(status);
+    json["expDate"] = timeOrNull(expDate);
+    json["isTrial"] = isTrial;
+    json["activeConnections"] = intOrNull(activeConnections);
+    json["maxConnections"] = intOrNull(maxConnections);
+    json["createdAt"] = timeOrNull(createdAt);
+    json["allowedOutputFormats"] = textArray(allowedOutputFormats);
+    json["message"] = textOrNull(message);
+    json["serverTimestampNow"] = timeOrNull(serverTimestampNow);
+    json["serverOffsetMin"] = intOrNull(serverOffsetMin);
+    json["serverTimezone"] = textOrNull(serverTimezone);
+    json["fetchedAt"] = timeOrNull(fetchedAt);
+    return json;
+}
+
+std::optional<AccountInfo> AccountInfo::fromJson(const Json &value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    try {
+        static const Json missing;
+        const auto at = [&value](const char *key) -> const Json & {
+            const auto it = value.find(key);
+            return it == value.end() ? missing : *it;
+        };
+        AccountInfo account;
+        account.username = jsonText(at("username"));
+        account.status = jsonText(at("status"));
+        account.expDate = accountDateOf(at("expDate"));
+        account.isTrial = jsonBool(at("isTrial"), false);
+        account.activeConnections = jsonInt(at("activeConnections"));
+        account.maxConnections = jsonInt(at("maxConnections"));
+        account.createdAt = accountDateOf(at("createdAt"));
+        account.allowedOutputFormats = jsonStringList(at("allowedOutputFormats"));
+        account.message = jsonText(at("message"));
+        account.serverTimestampNow = accountDateOf(at("serverTimestampNow"));
+        account.serverOffsetMin = jsonInt(at("serverOffsetMin"));
+        account.serverTimezone = jsonText(at("serverTimezone"));
+        account.fetchedAt = accountDateOf(at("fetchedAt"));
+        return account;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QString AccountInfo::toString() const
+{
+    const auto count = [](const std::optional<std::int64_t> &n) {
+        return n ? QString::number(*n) : QStringLiteral("null");
+    };
+    return QStringLiteral("AccountInfo(state: %1, expires: %2, connections: %3/%4)")
+        .arg(storedText(state()), expDate ? isoUtcText(*expDate) : QStringLiteral("null"), count(activeConnections),
+             count(maxConnections));
+}
+
+Json Playlist::toJson() const
+{
+    Json json = Json::object();
+    json["id"] = id;
+    json["uid"] = uid.toStdString();
+    json["kind"] = storedText(kind).toStdString();
+    json["name"] = name.toStdString();
+    json["baseUrl"] = textOrNull(baseUrl);
+    json["username"] = textOrNull(username);
+    json["passwordRef"] = textOrNull(passwordRef);
+    json["m3uUrl"] = textOrNull(m3uUrl);
+    json["m3uFilePath"] = textOrNull(m3uFilePath);
+    json["epgUrls"] = textArray(epgUrls);
+    json["headerEpgUrls"] = textArray(headerEpgUrls);
+    json["userAgent"] = textOrNull(userAgent);
+    json["allowBadCert"] = allowBadCert;
+    json["liveFormat"] = storedText(liveFormat).toStdString();
+    json["catchupCorrectionH"] = catchupCorrectionH;
+    json["catchupStyle"] = storedText(catchupStyle).toStdString();
+    json["encoding"] = storedText(encoding).toStdString();
+    json["refreshHours"] = intOrNull(refreshHours);
+    json["sort"] = sort;
+    json["isActive"] = isActive;
+    json["account"] = account ? account->toJson() : Json(nullptr);
+    json["serverOffsetMin"] = intOrNull(serverOffsetMin);
+    json["authBlocked"] = authBlocked;
+    json["lastEpgSync"] = timeOrNull(lastEpgSync);
+    return json;
+}
+
+QString Playlist::toString() const
+{
+    return QStringLiteral("Playlist(id: %1, uid: %2, kind: %3, name: %4)")
+        .arg(QString::number(id), uid, storedText(kind), name);
+}
+
+// ---- hashes --------------------------------------------------------------
+
+namespace {
+
+void mix(size_t &seed, size_t value)
+{
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+size_t hashOf(const std::optional<QString> &text)
+{
+    return text ? qHash(*text) : 0x51ed27u;
+}
+
+size_t hashOf(const std::optional<std::int64_t> &value)
+{
+    return value ? std::hash<std::int64_t>{}(*value) : 0x7a3c1u;
+}
+
+size_t hashOf(const std::optional<UtcMicros> &time)
+{
+    return time ? std::hash<std::int64_t>{}(microsOf(*time)) : 0x2b9du;
+}
+
+size_t hashOf(double value)
+{
+    // 0.0 and -0.0 are equal and must hash alike.
+    return value == 0.0 ? 0 : std::hash<double>{}(value);
+}
+
+size_t hashOf(const QStringList &list)
+{
+    size_t seed = size_t(list.size());
+    for (const QString &text : list)
+        mix(seed, qHash(text));
+    return seed;
+}
+
+} // namespace
+
+size_t accountInfoHash(const AccountInfo &a, size_t seed)
+{
+    mix(seed, hashOf(a.username));
+    mix(seed, hashOf(a.status));
+    mix(seed, hashOf(a.expDate));
+    mix(seed, size_t(a.isTrial));
+    mix(seed, hashOf(a.activeConnections));
+    mix(seed, hashOf(a.maxConnections));
+    mix(seed, hashOf(a.createdAt));
+    mix(seed, hashOf(a.allowedOutputFormats));
+    mix(seed, hashOf(a.message));
+    mix(seed, hashOf(a.serverTimestampNow));
+    mix(seed, hashOf(a.serverOffsetMin));
+    mix(seed, hashOf(a.serverTimezone));
+    mix(seed, hashOf(a.fetchedAt));
+    return seed;
+}
+
+size_t playlistHash(const Playlist &p, size_t seed)
+{
+    mix(seed, std::hash<std::int64_t>{}(p.id));
+    mix(seed, qHash(p.uid));
+    mix(seed, size_t(p.kind));
+    mix(seed, qHash(p.name));
+    mix(seed, hashOf(p.baseUrl));
+    mix(seed, hashOf(p.username));
+    mix(seed, hashOf(p.passwordRef));
+    mix(seed, hashOf(p.m3uUrl));
+    mix(seed, hashOf(p.m3uFilePath));
+    mix(seed, hashOf(p.epgUrls));
+    mix(seed, hashOf(p.headerEpgUrls));
+    mix(seed, hashOf(p.userAgent));
+    mix(seed, size_t(p.allowBadCert));
+    mix(seed, size_t(p.liveFormat));
+    mix(seed, hashOf(p.catchupCorrectionH));
+    mix(seed, size_t(p.catchupStyle));
+    mix(seed, size_t(p.encoding));
+    mix(seed, hashOf(p.refreshHours));
+    mix(seed, std::hash<std::int64_t>{}(p.sort));
+    mix(seed, size_t(p.isActive));
+    mix(seed, p.account ? accountInfoHash(*p.account, 0) : 0x3f1u);
+    mix(seed, hashOf(p.serverOffsetMin));
+    mix(seed, size_t(p.authBlocked));
+    mix(seed, hashOf(p.lastEpgSync));
+    return seed;
+}
+
+// ---- guide link lists ----------------------------------------------------
+
+QStringList epgUrlListOf(const std::optional<QString> &text)
+{
+    QStringList list;
+    const auto decoded = tryJsonDecode(text);
+    if (!decoded || !decoded->is_array())
+        return list;
+    for (const Json &element : *decoded) {
+        if (element.is_string() || element.is_number() || element.is_boolean())
+            list.append(*jsonText(element));
+    }
+    return list;
+}
+
+// ---- order, identity and matching ----------------------------------------
+
+int comparePlaylistOrder(const Playlist &a, const Playlist &b)
+{
+    if (a.sort != b.sort)
+        return a.sort < b.sort ? -1 : 1;
+    if (a.id != b.id)
+        return a.id < b.id ? -1 : 1;
+    return 0;
+}
+
+std::optional<QString> playlistIdentityKey(PlaylistKind kind, const std::optional<QString> &baseUrl,
+                                           const std::optional<QString> &m3uUrl,
+                                           const std::optional<QString> &username)
+{
+    switch (kind) {
+    case PlaylistKind::xtream: {
+        if (!baseUrl)
+            return std::nullopt;
+        const auto url = parseHttpUrl(baseUrl);
+        const QString user = username ? trimInputText(*username) : QString();
+        if (!url || user.isEmpty())
+            return std::nullopt;
+        const int defaultPort = url->scheme().toLower() == u"https" ? 443 : 80;
+        return QStringLiteral("xtream|%1:%2|%3").arg(url->host().toLower()).arg(url->port(defaultPort)).arg(user);
+    }
+    case PlaylistKind::m3uUrl: {
+        if (!m3uUrl)
+            return std::nullopt;
+        const auto url = parseHttpUrl(m3uUrl);
+        if (!url)
+            return std::nullopt;
+        const QString scheme = url->scheme().toLower();
+        QString key = QStringLiteral("m3u_url|") + scheme + QStringLiteral("://");
+        const QString userInfo = url->userInfo(QUrl::FullyEncoded);
+        if (!userInfo.isEmpty())
+            key += userInfo + u'@';
+        key += url->host(QUrl::FullyEncoded).toLower();
+        const int defaultPort = scheme == u"https" ? 443 : 80;
+        if (url->port() != -1 && url->port() != defaultPort)
+            key += u':' + QString::number(url->port());
+        const QString path = url->path(QUrl::FullyEncoded);
+        key += path.isEmpty() ? QStringLiteral("/") : path;
+        if (url->hasQuery())
+            key += u'?' + url->query(QUrl::FullyEncoded);
+        return key;
+    }
+    case PlaylistKind::m3uFile:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QMap<QString, Playlist> matchExistingPlaylists(const QList<IncomingPlaylist> &incoming,
+                                               const QList<Playlist> &existing)
+{
+    QList<Playlist> sorted = existing;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Playlist &a, const Playlist &b) { return comparePlaylistOrder(a, b) < 0; });
+    QHash<QString, qsizetype> byUid;
+    QHash<QString, qsizetype> byKey;
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        const Playlist &p = sorted[i];
+        if (!byUid.contains(p.uid))
+            byUid.insert(p.uid, i);
+        if (const auto key = playlistIdentityKey(p.kind, p.baseUrl, p.m3uUrl, p.username); key && !byKey.contains(*key))
+            byKey.insert(*key, i);
+    }
+    QMap<QString, Playlist> result;
+    for (const IncomingPlaylist &in : incoming) {
+        auto found = byUid.constFind(in.uid);
+        if (found == byUid.constEnd()) {
+            const auto key = playlistIdentityKey(in.kind, in.baseUrl, in.m3uUrl, in.username);
+            if (!key)
+                continue;
+            found = byKey.constFind(*key);
+            if (found == byKey.constEnd())
+                continue;
+        }
+        result.insert(in.uid, sorted[*found]);
+    }
+    return result;
+}
+
+} // namespace torvel
