@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QMutex>
@@ -233,6 +234,7 @@ struct Shared {
     std::map<QString, TestHandler> exact;
     std::map<QString, TestHandler> prefixes;
     TestHandler fallback;
+    QSet<QString> stallPaths;
     QList<RecordedRequest> requests;
     std::atomic<int> accepted{0};
     std::atomic<int> open{0};
@@ -310,6 +312,7 @@ private:
                 if (stallBody_) {
                     // Leave the body unread: the peer's send stalls once the buffers fill.
                     stalled_ = true;
+                    response_ = TestResponse::hang();
                     startResponse();
                     return;
                 }
@@ -317,6 +320,7 @@ private:
             if (!readBody())
                 return;
             haveHead_ = false;
+            response_ = choose();
             startResponse();
         }
     }
@@ -340,7 +344,11 @@ private:
         if (q >= 0)
             req_.query = QUrlQuery(QString::fromUtf8(req_.target.mid(q + 1)));
         for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
+            QByteArray raw = lines[i];
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            req_.rawHeaderLines.append(raw);
+            const QByteArray line = raw.trimmed();
             const qsizetype colon = line.indexOf(':');
             if (colon <= 0)
                 continue;
@@ -351,8 +359,10 @@ private:
         contentLength_ = req_.header("Content-Length").toLongLong(&ok);
         if (!ok)
             contentLength_ = 0;
-        response_ = choose();
-        stallBody_ = response_.ignoreRequestBody;
+        {
+            QMutexLocker lock(&shared_->mutex);
+            stallBody_ = shared_->stallPaths.contains(req_.path);
+        }
         return true;
     }
 
@@ -752,6 +762,12 @@ void TestHttpServer::setFallback(TestHandler handler)
 {
     QMutexLocker lock(&impl_->shared.mutex);
     impl_->shared.fallback = std::move(handler);
+}
+
+void TestHttpServer::stallRequestBodies(const QString &path)
+{
+    QMutexLocker lock(&impl_->shared.mutex);
+    impl_->shared.stallPaths.insert(path);
 }
 
 quint16 TestHttpServer::port() const { return impl_->port; }

@@ -1,7 +1,8 @@
 #pragma once
 // A scripted HTTP/1.1 server on 127.0.0.1 for tests, plain or TLS.
 //
-// Routes map a path to a handler that returns a TestResponse; the response
+// Routes map a path to a handler that returns a TestResponse (called once
+// the whole request, body included, is in); the response
 // says what goes on the wire: status, headers, body, and how it is delivered
 // (delayed, in slow chunks, chunked transfer coding, cut short, never ending,
 // never answered, or a file served with Range support). Every request is
@@ -36,7 +37,8 @@ struct RecordedRequest {
     QByteArray target; // as sent: path and query, still percent-encoded
     QString path;      // decoded path, without query
     QUrlQuery query;
-    HeaderList headers; // in the order and spelling they were sent
+    HeaderList headers; // in the order and spelling they were sent, values trimmed
+    QList<QByteArray> rawHeaderLines; // each header line exactly as sent, without CR LF
     QByteArray body;
     int connectionId = 0; // the same for requests that shared one connection
     bool tls = false;
@@ -62,7 +64,6 @@ struct TestResponse {
                                              // inChunks(size, pause): unpaced it floods the client
     bool neverRespond = false;               // read the request, then never answer
     bool closeConnection = false;            // "Connection: close" and close after the reply
-    bool ignoreRequestBody = false;          // do not read the request body (the sender stalls)
     // A body made while it is sent: called for each next piece once the
     // socket has drained, so a slow reader holds the producer back; an empty
     // piece ends the body. Sent with chunked transfer coding; truncateAfter
@@ -112,6 +113,9 @@ public:
     void routePrefix(const QString &prefix, TestHandler handler);
     // Used when no route matches; by default 404 "not found".
     void setFallback(TestHandler handler);
+    // Requests to path are recorded without their body, which is never read
+    // (the sender stalls once the buffers are full), and never answered.
+    void stallRequestBodies(const QString &path);
 
     quint16 port() const;
     bool isTls() const;
