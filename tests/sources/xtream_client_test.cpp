@@ -420,6 +420,59 @@ TEST(XtreamClient, CancellationByTheCaller)
     };
     QTimer::singleShot(0, [&] { runTask(cancelSoon()); });
     EXPECT_EQ(runTask(pending()).kind, "cancelled");
+    EXPECT_EQ(later.reason(), QStringLiteral("user"));
+}
+
+TEST(XtreamClient, CallerCancellingMidListEndsItWithCancelled)
+{
+    FakeProvider provider;
+    provider.setFault(kLive, FakeFault::endlessList);
+    auto client = clientFor(provider);
+    CancelToken caller;
+    auto task = [&]() -> QCoro::Task<Outcome> {
+        Outcome out;
+        auto rows = client->streamRows(kLive, caller);
+        try {
+            QCORO_FOREACH(const Json &row, rows) {
+                out.rows.push_back(row);
+                if (out.rows.size() == 3)
+                    caller.cancel(QStringLiteral("user"));
+            }
+        } catch (const XtreamError &e) {
+            record(out, e);
+        }
+        co_return out;
+    };
+    const Outcome out = runTask(task(), seconds(60));
+    EXPECT_EQ(out.kind, "cancelled");
+    EXPECT_GE(out.rows.size(), 3u);
+    EXPECT_TRUE(waitUntil([&] { return provider.server().openConnections() == 0; }, seconds(20)));
+}
+
+TEST(XtreamClient, CloseFailsRequestsInFlight)
+{
+    FakeProvider provider;
+    provider.setFault(QStringLiteral("*"), FakeFault::neverRespond);
+    auto client = clientFor(provider);
+    QTimer::singleShot(0, [&] {
+        waitUntil([&] { return provider.apiRequestCount() == 1; }, seconds(20));
+        client->close();
+    });
+    EXPECT_EQ(runTask(readJson(*client, std::nullopt)).kind, "cancelled");
+}
+
+TEST(XtreamClient, AddressesFollowTheBaseTheLoginChose)
+{
+    XtreamClient::Options o;
+    o.baseUrl = QStringLiteral("http://h.example:80");
+    o.httpsBaseUrl = QStringLiteral("https://h.example:443/");
+    o.username = QStringLiteral("u");
+    o.password = QStringLiteral("p");
+    XtreamClient client(o);
+    EXPECT_EQ(client.urls().liveUrl(QStringLiteral("5"), QStringLiteral("ts")), QStringLiteral("http://h.example:80/live/u/p/5.ts"));
+    client.setBaseUrl(*client.httpsBaseUrl());
+    EXPECT_EQ(client.urls().movieUrl(QStringLiteral("6"), QStringLiteral("mkv")),
+              QStringLiteral("https://h.example:443/movie/u/p/6.mkv"));
 }
 
 TEST(XtreamClient, UnreachableServerIsANetworkFailure)
