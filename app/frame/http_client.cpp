@@ -1,7 +1,7 @@
 #include "frame/http_client.h"
 
 #include "frame/http_client_p.h"
-#include "frame/http_redact.h"
+#include "frame/redact.h"
 #include "frame/http_text.h"
 
 #include <QNetworkRequest>
@@ -48,7 +48,7 @@ HttpRequest HttpRequest::get(QUrl url)
 void HttpClient::Shared::log(const QString &line) const
 {
     if (options.logSink)
-        options.logSink(httpRedact(line));
+        options.logSink(redactForLog(line));
 }
 
 // ---------------------------------------------------------------------------

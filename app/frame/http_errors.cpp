@@ -1,6 +1,6 @@
 #include "frame/http_errors.h"
 
-#include "frame/http_redact.h"
+#include "frame/redact.h"
 
 namespace torvel {
 
@@ -28,14 +28,14 @@ QString transportErrorKindName(TransportErrorKind kind)
 }
 
 HttpPlatformError::HttpPlatformError(const QString &message)
-    : message_(httpRedact(message)), what_(message_.toStdString())
+    : message_(redactForLog(message)), what_(message_.toStdString())
 {
 }
 
 HttpError::HttpError(TransportErrorKind kind, QByteArray method, QUrl url, std::optional<HttpReplyHead> response,
                      std::exception_ptr inner, std::optional<QString> message)
     : kind_(kind), method_(std::move(method)), url_(std::move(url)), response_(std::move(response)),
-      inner_(std::move(inner)), message_(message ? std::optional<QString>(httpRedact(*message)) : std::nullopt)
+      inner_(std::move(inner)), message_(message ? std::optional<QString>(redactForLog(*message)) : std::nullopt)
 {
     what_ = describe().toStdString();
 }
@@ -48,7 +48,7 @@ QString HttpError::describe() const
         text += QStringLiteral(", status ") + QString::number(response_->status);
     if (message_)
         text += QStringLiteral(", ") + *message_;
-    return httpRedact(text + u')');
+    return redactForLog(text + u')');
 }
 
 } // namespace torvel

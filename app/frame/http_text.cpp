@@ -4,9 +4,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
-#include <nlohmann/json.hpp>
+#include "frame/json.h"
 
-#include <cmath>
 
 namespace torvel {
 
@@ -85,27 +84,6 @@ QString decodeReferences(const QString &text)
     }
     out += QStringView(text).mid(last);
     return out;
-}
-
-std::optional<QString> jsonText(const nlohmann::ordered_json &v)
-{
-    if (v.is_string()) {
-        const QString s = QString::fromStdString(v.get<std::string>());
-        if (s.trimmed().isEmpty())
-            return std::nullopt;
-        return s;
-    }
-    if (v.is_boolean())
-        return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v.is_number_integer())
-        return v.is_number_unsigned() ? QString::number(v.get<quint64>()) : QString::number(v.get<qint64>());
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18)
-            return QString::number(qint64(d));
-        return QString::fromStdString(v.dump());
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -324,20 +302,14 @@ std::optional<std::chrono::milliseconds> parseRetryAfter(const std::optional<QSt
 
 std::optional<QString> xtreamErrorMessage(const QString &text)
 {
-    const auto doc = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
+    const auto doc = tryJsonDecode(text);
+    if (!doc || !doc->is_object())
         return std::nullopt;
-    if (auto it = doc.find("message"); it != doc.end())
-        if (auto s = jsonText(*it))
-            return s;
-    if (auto info = doc.find("user_info"); info != doc.end() && info->is_object())
-        if (auto it = info->find("message"); it != info->end())
-            if (auto s = jsonText(*it))
-                return s;
-    if (auto it = doc.find("error"); it != doc.end())
-        if (auto s = jsonText(*it))
-            return s;
-    return std::nullopt;
+    if (auto s = jsonString(jsonMember(*doc, "message")))
+        return s;
+    if (auto s = jsonString(jsonMember(jsonMember(*doc, "user_info"), "message")))
+        return s;
+    return jsonString(jsonMember(*doc, "error"));
 }
 
 } // namespace http_detail

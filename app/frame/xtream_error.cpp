@@ -1,7 +1,7 @@
 #include "frame/xtream_error.h"
 
 #include "frame/http_errors.h"
-#include "frame/http_redact.h"
+#include "frame/redact.h"
 #include "frame/http_text.h"
 
 #include <cxxabi.h>
@@ -47,7 +47,7 @@ QString XtreamError::describe() const
         parts << QStringLiteral("hint: ") + xtreamHintName(*hint_);
     if (message_)
         parts << QStringLiteral("message: ") + *message_;
-    return httpRedact(QStringLiteral("XtreamError(") + parts.join(QStringLiteral(", ")) + u')');
+    return redactForLog(QStringLiteral("XtreamError(") + parts.join(QStringLiteral(", ")) + u')');
 }
 
 bool XtreamError::operator==(const XtreamError &other) const
@@ -171,7 +171,7 @@ std::optional<XtreamHint> certificateHint(bool allowBadCert)
 
 XtreamErrorPtr network(bool timeout, const QString &message)
 {
-    return std::make_shared<const XtreamNetworkError>(timeout, httpRedact(message));
+    return std::make_shared<const XtreamNetworkError>(timeout, redactForLog(message));
 }
 
 QString typeName(const std::type_info &type)
@@ -191,7 +191,7 @@ XtreamErrorPtr fromTransport(const HttpError &e, bool allowBadCert)
     case TransportErrorKind::receiveTimeout:
         return network(true, transportErrorKindName(e.kind()));
     case TransportErrorKind::badCertificate:
-        return std::make_shared<const XtreamTlsError>(httpRedact(QStringLiteral("bad certificate")),
+        return std::make_shared<const XtreamTlsError>(redactForLog(QStringLiteral("bad certificate")),
                                                       certificateHint(allowBadCert));
     case TransportErrorKind::badResponse: {
         std::optional<QString> retryAfter;
@@ -234,7 +234,7 @@ XtreamErrorPtr toXtreamError(std::exception_ptr error, bool allowBadCert)
     } catch (const HttpError &e) {
         return fromTransport(e, allowBadCert);
     } catch (const TlsError &e) {
-        return std::make_shared<const XtreamTlsError>(httpRedact(e.message()), certificateHint(allowBadCert));
+        return std::make_shared<const XtreamTlsError>(redactForLog(e.message()), certificateHint(allowBadCert));
     } catch (const TimeoutError &) {
         return network(true, QStringLiteral("timeout"));
     } catch (const HttpPlatformError &e) { // socket and protocol errors

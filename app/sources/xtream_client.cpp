@@ -3,11 +3,14 @@
 #include "frame/http_text.h"
 #include "frame/redact.h"
 
+#include <QCoroTimer>
 #include <QUrlQuery>
 
 namespace torvel {
 
 namespace {
+
+constexpr int kRowsPerBreak = 256;
 
 QString normalisedBase(const QString &text)
 {
@@ -292,10 +295,20 @@ QCoro::AsyncGenerator<Json> XtreamClient::rows(QString action, LinkedCancelToken
     } catch (...) {
         failure = std::current_exception();
     }
+    int sinceBreak = 0;
     while (!failure) {
         if (*it == rows->end())
             co_return;
         co_yield **it;
+        if (++sinceBreak == kRowsPerBreak) {
+            // While the body is ahead of the consumer every row passes between
+            // the generators without a real suspension; where the compiler does
+            // not turn those hand-overs into tail calls (sanitizer builds) the
+            // stack grows with each row. A turn of the event loop now and then
+            // unwinds it.
+            sinceBreak = 0;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        }
         try {
             co_await ++*it;
         } catch (...) {

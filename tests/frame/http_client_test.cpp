@@ -2,6 +2,7 @@
 // redirects, time limits, certificates, cancellation, streams and logging.
 
 #include "frame/http_client.h"
+#include "frame/log.h"
 #include "frame/xtream_error.h"
 
 #include "support/run_task.h"
@@ -10,6 +11,8 @@
 
 #include <QFile>
 #include <QSslConfiguration>
+
+#include "frame/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -538,4 +541,42 @@ TEST(HttpClient, LogLinesReportRequestsRepliesAndFailuresWithoutSecrets)
     }
     // The server itself did get the real values.
     EXPECT_EQ(server.requests().first().query.queryItemValue("password"), "hunter2");
+}
+
+TEST(HttpClient, LogLinesThroughTheApplicationLogCarryNoSecret)
+{
+    TestHttpServer server;
+    server.route("/live/alice/hunter2/1001.ts", TestResponse::text(200, "ts"));
+    server.route("/missing", TestResponse::text(404, "no"));
+    torvel::ScopedLogCapture capture;
+    HttpClientOptions o;
+    o.logSink = [](const QString &line) { torvel::logLine(line); };
+    auto client = createHttpClient(o);
+
+    QUrl withUser = server.url("/live/alice/hunter2/1001.ts");
+    withUser.setUserInfo(QStringLiteral("bob:s3cret"));
+    HttpRequest request = HttpRequest::get(withUser);
+    request.headers = {{"Authorization", "Bearer tok-abc"}};
+    runTask(client->send(request));
+    failureOf(client->get(server.url("/missing?password=hunter2&token=tok-xyz")));
+
+    const QStringList lines = capture.lines();
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("ERR badResponse "))) << lines[3].toStdString();
+    for (const QString &line : lines)
+        for (const char *secret : {"hunter2", "s3cret", "tok-abc", "tok-xyz", "alice"})
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+}
+
+TEST(HttpClient, ClosesKeptAliveConnectionsAfterTheirIdleTime)
+{
+    TestHttpServer server;
+    server.route("/a", TestResponse::text(200, "a"));
+    HttpClientOptions o;
+    o.timeouts.keepAliveIdle = 1s;
+    auto client = createHttpClient(o);
+    runTask(client->get(server.url("/a")));
+    runTask(client->get(server.url("/a")));
+    EXPECT_EQ(server.connectionsAccepted(), 1); // kept alive between the two
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 15s));
 }
