@@ -517,7 +517,7 @@ private:
         }
         const bool head = req_.method == "HEAD";
         const bool noBody = head || status == 204 || status == 304 || (status >= 100 && status < 200);
-        chunkedOut_ = (r.chunked || r.endless) && !noBody;
+        chunkedOut_ = (r.chunked || r.endless || r.bodyProducer) && !noBody;
         closeAfter_ = r.closeConnection || http10_ || req_.header("Connection").toLower() == "close" || r.endless;
 
         QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' +
@@ -555,11 +555,12 @@ private:
                 return; // resumed by bytesWritten
             const TestResponse &r = response_;
             const bool endless = r.endless;
-            qint64 remaining = endless ? std::numeric_limits<qint64>::max() : (bodyEnd_ - bodyOffset_);
+            const bool produced = bool(r.bodyProducer);
+            qint64 remaining = endless || produced ? std::numeric_limits<qint64>::max() : (bodyEnd_ - bodyOffset_);
             if (r.truncateAfter)
                 remaining = std::min<qint64>(remaining, *r.truncateAfter - sent_);
             if (remaining <= 0) {
-                finish(endless || bodyOffset_ < bodyEnd_);
+                finish(endless || produced || bodyOffset_ < bodyEnd_);
                 return;
             }
             if (!firstPiece_ && r.chunkDelay.count() > 0 && !delayDone_) {
@@ -577,7 +578,15 @@ private:
                                                               : (file_ || endless) ? kDefaultPiece
                                                                                    : remaining);
             QByteArray data;
-            if (endless) {
+            if (produced) {
+                data = response_.bodyProducer();
+                if (data.isEmpty()) {
+                    finish(false);
+                    return;
+                }
+                if (data.size() > remaining)
+                    data.truncate(remaining);
+            } else if (endless) {
                 data = QByteArray(piece, 'x');
             } else if (file_) {
                 file_->seek(bodyOffset_);

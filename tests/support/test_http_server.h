@@ -64,6 +64,11 @@ struct TestResponse {
                                              // inChunks(size, pause): unpaced it floods the client
     bool neverRespond = false;               // read the request, then never answer
     bool closeConnection = false;            // "Connection: close" and close after the reply
+    // A body made while it is sent: called for each next piece once the
+    // socket has drained, so a slow reader holds the producer back; an empty
+    // piece ends the body. Sent with chunked transfer coding; truncateAfter
+    // and the chunk pause apply. Make a fresh producer per request.
+    std::function<QByteArray()> bodyProducer;
 
     // Serving a file: body comes from the file, with Range support
     // (206 with Content-Range, 416 when unsatisfiable, Accept-Ranges: bytes).

@@ -1,0 +1,333 @@
+#include "sources/xtream_client.h"
+
+#include "frame/http_text.h"
+#include "frame/redact.h"
+
+#include <QCoroTimer>
+#include <QUrlQuery>
+
+namespace torvel {
+
+namespace {
+
+constexpr int kRowsPerBreak = 256;
+
+QString normalisedBase(const QString &text)
+{
+    QString t = text.trimmed();
+    while (t.endsWith(u'/'))
+        t.chop(1);
+    return t;
+}
+
+QString formComponent(const QString &text)
+{
+    QByteArray encoded = QUrl::toPercentEncoding(text);
+    encoded.replace("%20", "+");
+    return QString::fromLatin1(encoded);
+}
+
+ByteStream bodyChunks(std::unique_ptr<HttpBodyStream> body)
+{
+    while (std::optional<QByteArray> piece = co_await body->next()) {
+        QByteArray chunk = std::move(*piece);
+        co_yield chunk;
+    }
+}
+
+// Cancels the request token when the request's coroutine ends in any way
+// (returned, failed, or dropped by its consumer).
+struct DoneGuard
+{
+    CancelToken token;
+    ~DoneGuard() { cancelIfActive(token, QStringLiteral("done")); }
+};
+
+[[noreturn]] void raise(const XtreamErrorPtr &error)
+{
+    error->raise();
+    std::terminate(); // not reached: raise() always throws
+}
+
+// Failures of a list stream as XtreamErrors.
+XtreamErrorPtr listFailure(std::exception_ptr error, bool allowBadCert)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const XtreamError &) {
+        return toXtreamError(error, allowBadCert);
+    } catch (const XtreamFormatError &e) {
+        return std::make_shared<XtreamUnexpectedResponseError>(QStringLiteral("list: ") + e.text());
+    } catch (const JsonNotArray &) {
+        return std::make_shared<XtreamUnexpectedResponseError>(QStringLiteral("list: not an array"));
+    } catch (...) {
+        return toXtreamError(error, allowBadCert);
+    }
+}
+
+} // namespace
+
+XtreamArgumentError::XtreamArgumentError(QString name, QString message, QString invalidValue)
+    : std::invalid_argument(QStringLiteral("Invalid argument (%1): %2: %3").arg(name, message, invalidValue).toStdString()),
+      m_name(std::move(name)), m_message(std::move(message)), m_invalidValue(std::move(invalidValue))
+{
+}
+
+LinkedCancelToken linkedCancelToken(const std::optional<CancelToken> &caller)
+{
+    LinkedCancelToken linked;
+    if (!caller)
+        return linked;
+    if (caller->isCancelled()) {
+        cancelIfActive(linked.token, QStringLiteral("caller"));
+        return linked;
+    }
+    CancelToken own = linked.token;
+    linked.link = caller->onCancel([own](const QString &) { cancelIfActive(own, QStringLiteral("caller")); });
+    return linked;
+}
+
+QCoro::Task<LimitedBytes> collectLimited(ByteStream stream, qsizetype limit, std::function<void()> onLimit)
+{
+    LimitedBytes out;
+    ByteStream source = std::move(stream);
+    bool hitLimit = false;
+    {
+        auto it = co_await source.begin();
+        while (it != source.end()) {
+            const QByteArray &chunk = *it;
+            const qsizetype room = limit - out.bytes.size();
+            if (chunk.size() > room) {
+                if (room > 0)
+                    out.bytes.append(chunk.constData(), room);
+                hitLimit = true;
+                break;
+            }
+            out.bytes.append(chunk);
+            co_await ++it;
+        }
+    }
+    if (hitLimit) {
+        out.truncated = true;
+        if (onLimit)
+            onLimit();
+        ByteStream dropped = std::move(source);
+    }
+    co_return out;
+}
+
+XtreamErrorPtr replyStatusError(int status, const HttpHeaders &headers, const QByteArray &body)
+{
+    std::optional<QString> retryAfter;
+    if (auto value = findHeader(headers, "retry-after"))
+        retryAfter = QString::fromLatin1(*value);
+    return httpStatusToXtreamError(status, retryAfter, body);
+}
+
+Json decodeJsonDocument(const QByteArray &bytes)
+{
+    const qsizetype i = firstContentIndex(bytes);
+    if (i < 0)
+        throw XtreamEmptyResponseError();
+    const char first = bytes[i];
+    if (first == '<')
+        throw XtreamHtmlPageError(htmlTitleExcerpt(bytes));
+    try {
+        return parseJsonLenientUtf8(QByteArrayView(bytes).sliced(i));
+    } catch (const JsonDecodeError &) {
+        throw XtreamUnexpectedResponseError(first == '{' || first == '[' ? QStringLiteral("malformed JSON")
+                                                                         : QStringLiteral("not JSON"));
+    } catch (const std::exception &) {
+        throw XtreamUnexpectedResponseError(QStringLiteral("undecodable JSON"));
+    }
+}
+
+QCoro::AsyncGenerator<Json> listRowsOfBody(ByteStream body, std::function<void()> stopDownload)
+{
+    PeekedBytes peeked = co_await peekFirstContentByte(std::move(body));
+    if (!peeked.first)
+        throw XtreamEmptyResponseError();
+    if (*peeked.first == '<') {
+        const LimitedBytes page = co_await collectLimited(std::move(peeked.rest), kMaxErrorBodyBytes, stopDownload);
+        throw XtreamHtmlPageError(htmlTitleExcerpt(page.bytes));
+    }
+    if (*peeked.first == '[') {
+        auto elements = splitJsonArray(std::move(peeked.rest));
+        QCORO_FOREACH(Json &row, elements) {
+            co_yield row;
+        }
+        co_return;
+    }
+    const LimitedBytes whole = co_await collectLimited(std::move(peeked.rest), kMaxNonArrayBytes, stopDownload);
+    if (whole.truncated)
+        throw XtreamUnexpectedResponseError(QStringLiteral("list: top-level value too large"));
+    Json value;
+    try {
+        value = parseJsonLenientUtf8(whole.bytes);
+    } catch (const std::exception &) {
+        throw XtreamUnexpectedResponseError(QStringLiteral("list: malformed JSON"));
+    }
+    if (value.is_null())
+        co_return;
+    if (!value.is_object())
+        throw XtreamUnexpectedResponseError(QStringLiteral("list: not an array"));
+    if (const Json *account = jsonMember(value, "user_info")) {
+        if (jsonInt(jsonMember(account, "auth")) == 1)
+            throw XtreamUnexpectedResponseError(QStringLiteral("list: account object instead of a list"));
+        throw XtreamAuthRejectedError(excerptText(jsonString(jsonMember(account, "message")), 500));
+    }
+    for (Json &item : jsonItems(value)) {
+        if (item.is_object())
+            co_yield item;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+XtreamClient::XtreamClient(Options options)
+    : m_baseUrl(normalisedBase(options.baseUrl)), m_username(std::move(options.username)),
+      m_password(std::move(options.password)), m_allowBadCert(options.allowBadCert), m_now(std::move(options.now))
+{
+    const QUrl parsed(m_baseUrl, QUrl::StrictMode);
+    const bool schemeOk = m_baseUrl.startsWith(QLatin1String("http://")) || m_baseUrl.startsWith(QLatin1String("https://"));
+    if (!parsed.isValid() || !schemeOk)
+        throw XtreamArgumentError(QStringLiteral("baseUrl"), QStringLiteral("not an http(s) base"),
+                                  redactForLog(options.baseUrl));
+    if (options.httpsBaseUrl)
+        m_httpsBaseUrl = normalisedBase(*options.httpsBaseUrl);
+    m_headers.append({QByteArray("User-Agent"), effectiveUserAgent(options.userAgent).toUtf8()});
+    HttpClientOptions http;
+    http.allowBadCert = m_allowBadCert;
+    http.userAgent = options.userAgent;
+    http.logSink = std::move(options.log);
+    m_http = createHttpClient(std::move(http));
+}
+
+XtreamClient::~XtreamClient() = default;
+
+void XtreamClient::setBaseUrl(const QString &baseUrl)
+{
+    m_baseUrl = normalisedBase(baseUrl);
+}
+
+QDateTime XtreamClient::now() const
+{
+    return m_now ? m_now() : QDateTime::currentDateTime();
+}
+
+QUrl XtreamClient::apiUri(const QString &base, const std::optional<QString> &action, const QueryParameters &extra) const
+{
+    QString query = QStringLiteral("username=") + formComponent(m_username) + QStringLiteral("&password=") +
+                    formComponent(m_password);
+    if (action)
+        query += QStringLiteral("&action=") + formComponent(*action);
+    for (const auto &[key, value] : extra)
+        query += u'&' + formComponent(key) + u'=' + formComponent(value);
+    QUrl url(base + QStringLiteral("/player_api.php"));
+    url.setQuery(query, QUrl::StrictMode);
+    return url;
+}
+
+QCoro::Task<ApiReply> XtreamClient::sendGet(const QString &base, const std::optional<QString> &action,
+                                            const QueryParameters &extra, const CancelToken &token)
+{
+    HttpRequest request = HttpRequest::get(apiUri(base, action, extra));
+    request.cancel = token;
+    request.acceptAnyStatus = true;
+    std::unique_ptr<HttpBodyStream> body;
+    try {
+        body = co_await m_http->stream(std::move(request));
+    } catch (...) {
+        raise(toXtreamError(std::current_exception(), m_allowBadCert));
+    }
+    ApiReply reply;
+    reply.statusCode = body->status();
+    reply.headers = body->headers();
+    reply.body = bodyChunks(std::move(body));
+    co_return reply;
+}
+
+QCoro::Task<Json> XtreamClient::getJson(std::optional<QString> action, QueryParameters extra,
+                                        std::optional<CancelToken> cancel, std::optional<QString> base)
+{
+    LinkedCancelToken linked = linkedCancelToken(cancel);
+    DoneGuard done{linked.token};
+    const CancelToken token = linked.token;
+    auto stop = [token] { cancelIfActive(token, QStringLiteral("done")); };
+    try {
+        ApiReply reply = co_await sendGet(base.value_or(m_baseUrl), action, extra, token);
+        if (reply.statusCode < 200 || reply.statusCode > 299) {
+            const LimitedBytes bytes = co_await collectLimited(std::move(reply.body), kMaxErrorBodyBytes, stop);
+            raise(replyStatusError(reply.statusCode, reply.headers, bytes.bytes));
+        }
+        const LimitedBytes bytes = co_await collectLimited(std::move(reply.body), kMaxJsonDocumentBytes, stop);
+        if (bytes.truncated)
+            throw XtreamUnexpectedResponseError(QStringLiteral("body too large"));
+        co_return decodeJsonDocument(bytes.bytes);
+    } catch (...) {
+        raise(toXtreamError(std::current_exception(), m_allowBadCert));
+    }
+}
+
+QCoro::AsyncGenerator<Json> XtreamClient::streamRows(QString action, std::optional<CancelToken> cancel,
+                                                     QueryParameters extra)
+{
+    // The token is made now; the request only when the stream is first read.
+    return rows(std::move(action), linkedCancelToken(cancel), std::move(extra));
+}
+
+QCoro::AsyncGenerator<Json> XtreamClient::rows(QString action, LinkedCancelToken linked, QueryParameters extra)
+{
+    DoneGuard done{linked.token};
+    const CancelToken token = linked.token;
+    auto stop = [token] { cancelIfActive(token, QStringLiteral("done")); };
+    std::optional<QCoro::AsyncGenerator<Json>> rows;
+    std::optional<QCoro::AsyncGenerator<Json>::iterator> it;
+    std::exception_ptr failure;
+    try {
+        ApiReply reply = co_await sendGet(m_baseUrl, action, extra, token);
+        if (reply.statusCode < 200 || reply.statusCode > 299) {
+            const LimitedBytes bytes = co_await collectLimited(std::move(reply.body), kMaxErrorBodyBytes, stop);
+            raise(replyStatusError(reply.statusCode, reply.headers, bytes.bytes));
+        }
+        rows.emplace(listRowsOfBody(std::move(reply.body), stop));
+        it.emplace(co_await rows->begin());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    int sinceBreak = 0;
+    while (!failure) {
+        if (*it == rows->end())
+            co_return;
+        co_yield **it;
+        if (++sinceBreak == kRowsPerBreak) {
+            // While the body is ahead of the consumer every row passes between
+            // the generators without a real suspension; where the compiler does
+            // not turn those hand-overs into tail calls (sanitizer builds) the
+            // stack grows with each row. A turn of the event loop now and then
+            // unwinds it.
+            sinceBreak = 0;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        }
+        try {
+            co_await ++*it;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    it.reset();
+    rows.reset(); // stops the download before the failure is reported
+    listFailure(failure, m_allowBadCert)->raise();
+}
+
+XtreamUrls XtreamClient::urls() const
+{
+    return XtreamUrls(m_baseUrl, m_username, m_password);
+}
+
+void XtreamClient::close()
+{
+    m_http->close();
+}
+
+} // namespace torvel

@@ -1,0 +1,478 @@
+#include "sources/xtream_json_stream.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <utility>
+
+namespace torvel {
+
+namespace {
+
+const unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
+
+inline bool isBlank(unsigned char c)
+{
+    return c == 9 || c == 10 || c == 13 || c == 32;
+}
+
+// True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        unsigned int cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+Json decodeElement(const QByteArray &bytes)
+{
+    try {
+        return parseJsonLenientUtf8(bytes);
+    } catch (const JsonDecodeError &e) {
+        throw XtreamFormatError(QString::fromUtf8(e.what()));
+    } catch (const Json::exception &e) {
+        throw XtreamFormatError(QString::fromUtf8(e.what()));
+    }
+}
+
+ByteStream continueStream(QByteArray head, ByteStream input, ByteStream::iterator it)
+{
+    co_yield head;
+    head = QByteArray();
+    co_await ++it;
+    while (it != input.end()) {
+        QByteArray chunk = *it;
+        co_yield chunk;
+        co_await ++it;
+    }
+}
+
+std::string_view trimSign(std::string_view s, bool &negative)
+{
+    negative = false;
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') {
+        negative = true;
+        s.remove_prefix(1);
+    }
+    while (s.size() > 1 && s.front() == '0')
+        s.remove_prefix(1);
+    return s;
+}
+
+bool isNumericKey(std::string_view s)
+{
+    if (!s.empty() && (s.front() == '+' || s.front() == '-'))
+        s.remove_prefix(1);
+    if (s.empty())
+        return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+JsonNotArray JsonNotArray::emptyStream()
+{
+    JsonNotArray e;
+    e.m_empty = true;
+    e.m_what = "JsonNotArray(empty)";
+    return e;
+}
+
+JsonNotArray JsonNotArray::tooLargeValue()
+{
+    JsonNotArray e;
+    e.m_tooLarge = true;
+    e.m_what = "JsonNotArray(tooLarge)";
+    return e;
+}
+
+JsonNotArray::JsonNotArray(Json value) : m_value(std::move(value))
+{
+    m_what = "JsonNotArray(" + m_value->dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+}
+
+QString JsonNotArray::toString() const
+{
+    return QString::fromStdString(m_what);
+}
+
+const char *JsonNotArray::what() const noexcept
+{
+    return m_what.c_str();
+}
+
+Json parseJsonLenientUtf8(QByteArrayView bytes)
+{
+    if (isValidUtf8(bytes))
+        return jsonDecodeText(bytes.toByteArray());
+    return jsonDecodeText(QString::fromUtf8(bytes).toUtf8());
+}
+
+// ---------------------------------------------------------------------------
+// JsonArraySplitter
+
+void JsonArraySplitter::feed(QByteArrayView chunk)
+{
+    if (m_finished)
+        return;
+    const char *p = chunk.data();
+    const qsizetype n = chunk.size();
+    qsizetype i = 0;
+    while (m_startPhase && i < n) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c == kBom[m_bom.size()]) {
+            m_bom.append(p[i]);
+            ++i;
+            if (m_bom.size() == 3) {
+                m_bom.clear();
+                m_startPhase = false;
+            }
+        } else {
+            m_startPhase = false;
+            const QByteArray held = std::exchange(m_bom, QByteArray());
+            if (!held.isEmpty())
+                handle(held.constData(), held.size());
+        }
+    }
+    if (i < n)
+        handle(p + i, n - i);
+}
+
+void JsonArraySplitter::fail(std::exception_ptr e)
+{
+    m_finished = true;
+    m_failure = std::move(e);
+    m_element = QByteArray();
+    m_nonArray = QByteArray();
+}
+
+void JsonArraySplitter::emitElement()
+{
+    if (m_element.isEmpty()) {
+        fail(std::make_exception_ptr(XtreamFormatError(QStringLiteral("empty JSON array element"))));
+        return;
+    }
+    m_out.push_back(std::exchange(m_element, QByteArray()));
+}
+
+void JsonArraySplitter::handle(const char *data, qsizetype n)
+{
+    static const auto tooLong = [] {
+        return std::make_exception_ptr(XtreamFormatError(QStringLiteral("JSON array element exceeds kMaxElementBytes")));
+    };
+    qsizetype i = 0;
+    while (i < n && !m_finished) {
+        switch (m_phase) {
+        case Phase::before: {
+            const auto c = static_cast<unsigned char>(data[i]);
+            if (isBlank(c)) {
+                ++i;
+            } else if (c == '[') {
+                m_phase = Phase::array;
+                m_depth = 1;
+                ++i;
+            } else {
+                m_phase = Phase::notArray;
+            }
+            break;
+        }
+        case Phase::notArray: {
+            const qsizetype take = n - i;
+            if (m_nonArray.size() + take > kMaxNonArrayBytes) {
+                fail(std::make_exception_ptr(JsonNotArray::tooLargeValue()));
+                return;
+            }
+            m_nonArray.append(data + i, take);
+            i = n;
+            break;
+        }
+        case Phase::closed: {
+            if (!isBlank(static_cast<unsigned char>(data[i]))) {
+                fail(std::make_exception_ptr(XtreamFormatError(QStringLiteral("non-whitespace after JSON array"))));
+                return;
+            }
+            ++i;
+            break;
+        }
+        case Phase::array: {
+            if (m_inString) {
+                // Copy the run up to the next quote or backslash in one go.
+                qsizetype j = i;
+                if (m_escape) {
+                    m_escape = false;
+                    ++j;
+                } else {
+                    while (j < n && data[j] != '"' && data[j] != '\\')
+                        ++j;
+                    if (j < n) {
+                        if (data[j] == '"')
+                            m_inString = false;
+                        else
+                            m_escape = true;
+                        ++j;
+                    }
+                }
+                if (m_element.size() + (j - i) > kMaxElementBytes) {
+                    fail(tooLong());
+                    return;
+                }
+                m_element.append(data + i, j - i);
+                i = j;
+                break;
+            }
+            const char c = data[i++];
+            bool append = true;
+            switch (c) {
+            case 9: case 10: case 13: case 32:
+                append = !m_element.isEmpty();
+                break;
+            case '"':
+                m_inString = true;
+                break;
+            case ',':
+                if (m_depth == 1) {
+                    emitElement();
+                    append = false;
+                }
+                break;
+            case '[': case '{':
+                ++m_depth;
+                break;
+            case ']':
+                if (m_depth == 1) {
+                    if (!m_element.isEmpty())
+                        emitElement();
+                    if (!m_finished)
+                        m_phase = Phase::closed;
+                    append = false;
+                } else {
+                    --m_depth;
+                }
+                break;
+            case '}':
+                if (m_depth <= 1) {
+                    fail(std::make_exception_ptr(XtreamFormatError(QStringLiteral("unbalanced } in JSON array"))));
+                    return;
+                }
+                --m_depth;
+                break;
+            default:
+                break;
+            }
+            if (append && !m_finished) {
+                if (m_element.size() >= kMaxElementBytes) {
+                    fail(tooLong());
+                    return;
+                }
+                m_element.append(c);
+            }
+            break;
+        }
+        }
+    }
+}
+
+void JsonArraySplitter::finish()
+{
+    if (m_finished)
+        return;
+    if (m_startPhase) {
+        m_startPhase = false;
+        const QByteArray held = std::exchange(m_bom, QByteArray());
+        if (!held.isEmpty())
+            handle(held.constData(), held.size());
+        if (m_finished)
+            return;
+    }
+    switch (m_phase) {
+    case Phase::before:
+        fail(std::make_exception_ptr(JsonNotArray::emptyStream()));
+        return;
+    case Phase::notArray: {
+        const QString text = QString::fromUtf8(m_nonArray);
+        if (text.trimmed().isEmpty()) {
+            fail(std::make_exception_ptr(JsonNotArray::emptyStream()));
+            return;
+        }
+        try {
+            fail(std::make_exception_ptr(JsonNotArray(decodeElement(m_nonArray))));
+        } catch (...) {
+            fail(std::current_exception());
+        }
+        return;
+    }
+    case Phase::array:
+        fail(std::make_exception_ptr(XtreamFormatError(QStringLiteral("truncated JSON array"))));
+        return;
+    case Phase::closed:
+        m_finished = true;
+        return;
+    }
+}
+
+QByteArray JsonArraySplitter::takeElement()
+{
+    QByteArray e = std::move(m_out.front());
+    m_out.pop_front();
+    return e;
+}
+
+QCoro::AsyncGenerator<Json> splitJsonArray(ByteStream input)
+{
+    JsonArraySplitter splitter;
+    auto it = co_await input.begin();
+    for (;;) {
+        if (it == input.end())
+            splitter.finish();
+        else
+            splitter.feed(*it);
+        while (splitter.hasElement()) {
+            Json value;
+            try {
+                value = decodeElement(splitter.takeElement());
+            } catch (...) {
+                ByteStream dropped = std::move(input);
+                throw;
+            }
+            co_yield value;
+        }
+        if (auto failure = splitter.failure()) {
+            ByteStream dropped = std::move(input);
+            std::rethrow_exception(failure);
+        }
+        if (splitter.finished())
+            co_return;
+        co_await ++it;
+    }
+}
+
+QCoro::Task<PeekedBytes> peekFirstContentByte(ByteStream input)
+{
+    QByteArray held;
+    bool start = true;
+    auto it = co_await input.begin();
+    while (it != input.end()) {
+        const QByteArray chunk = *it;
+        for (qsizetype i = 0; i < chunk.size(); ++i) {
+            const auto c = static_cast<unsigned char>(chunk[i]);
+            if (start) {
+                if (c == kBom[held.size()]) {
+                    held.append(chunk[i]);
+                    if (held.size() == 3) {
+                        held.clear();
+                        start = false;
+                    }
+                    continue;
+                }
+                start = false;
+                if (!held.isEmpty()) {
+                    const char first = held[0];
+                    co_return PeekedBytes{first, continueStream(held + chunk.mid(i), std::move(input), it)};
+                }
+            }
+            if (isBlank(c))
+                continue;
+            co_return PeekedBytes{chunk[i], continueStream(chunk.mid(i), std::move(input), it)};
+        }
+        co_await ++it;
+    }
+    if (!held.isEmpty())
+        co_return PeekedBytes{held[0], byteStreamOf({held})};
+    co_return PeekedBytes{std::nullopt, byteStreamOf({})};
+}
+
+ByteStream byteStreamOf(std::vector<QByteArray> chunks)
+{
+    for (auto &chunk : chunks)
+        co_yield chunk;
+}
+
+// ---------------------------------------------------------------------------
+
+int compareNumericKeys(std::string_view a, std::string_view b)
+{
+    bool negA = false, negB = false;
+    const std::string_view da = trimSign(a, negA);
+    const std::string_view db = trimSign(b, negB);
+    if (negA != negB)
+        return negA ? -1 : 1;
+    int result = 0;
+    if (da.size() != db.size())
+        result = da.size() < db.size() ? -1 : 1;
+    else
+        result = da.compare(db) < 0 ? -1 : (da.compare(db) > 0 ? 1 : 0);
+    return negA ? -result : result;
+}
+
+int compareNumericKeys(const QString &a, const QString &b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return compareNumericKeys(std::string_view(ua.constData(), size_t(ua.size())),
+                              std::string_view(ub.constData(), size_t(ub.size())));
+}
+
+std::vector<Json> jsonItems(const Json &value)
+{
+    std::vector<Json> out;
+    if (value.is_array()) {
+        out.assign(value.begin(), value.end());
+        return out;
+    }
+    if (!value.is_object())
+        return out;
+    const auto &object = value.get_ref<const JsonObject &>();
+    out.reserve(object.size());
+    const bool numeric = std::all_of(object.begin(), object.end(), [](const auto &kv) { return isNumericKey(kv.first); });
+    if (!numeric) {
+        for (const auto &kv : object)
+            out.push_back(kv.second);
+        return out;
+    }
+    std::vector<const JsonObject::value_type *> entries;
+    entries.reserve(object.size());
+    for (const auto &kv : object)
+        entries.push_back(&kv);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto *x, const auto *y) { return compareNumericKeys(x->first, y->first) < 0; });
+    for (const auto *kv : entries)
+        out.push_back(kv->second);
+    return out;
+}
+
+} // namespace torvel

@@ -1,0 +1,135 @@
+#pragma once
+
+// Streamed reading of Xtream list replies. A list reply can hold hundreds of
+// thousands of rows; it is never held as one document. Bytes arrive as a
+// stream of chunks (a QCoro::AsyncGenerator<QByteArray>, pulled one chunk at
+// a time, so a consumer that stops pulling stops the download);
+// JsonArraySplitter cuts the bytes of a top-level JSON array into element
+// texts, and splitJsonArray turns a chunk stream into a stream of decoded
+// elements.
+//
+// Limits: one array element may hold at most kMaxElementBytes bytes; a
+// top-level value that is not an array at most kMaxNonArrayBytes.
+
+#include "frame/json.h"
+#include "sources/xtream_format_error.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QCoroAsyncGenerator>
+#include <QCoroTask>
+#include <QString>
+
+#include <deque>
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+using ByteStream = QCoro::AsyncGenerator<QByteArray>;
+
+inline constexpr qsizetype kMaxElementBytes = 16 * 1024 * 1024;
+inline constexpr qsizetype kMaxNonArrayBytes = 1024 * 1024;
+
+// The stream did not hold an array: it was empty, its non-array content was
+// longer than kMaxNonArrayBytes, or it held this other value.
+class JsonNotArray : public std::exception
+{
+public:
+    static JsonNotArray emptyStream();
+    static JsonNotArray tooLargeValue();
+    explicit JsonNotArray(Json value);
+
+    const std::optional<Json> &value() const { return m_value; }
+    bool empty() const { return m_empty; }
+    bool tooLarge() const { return m_tooLarge; }
+
+    // "JsonNotArray(empty)", "JsonNotArray(tooLarge)" or "JsonNotArray(<value>)".
+    QString toString() const;
+    const char *what() const noexcept override;
+
+private:
+    JsonNotArray() = default;
+    std::optional<Json> m_value;
+    bool m_empty = false;
+    bool m_tooLarge = false;
+    std::string m_what;
+};
+
+// Decodes bytes as UTF-8 with malformed sequences replaced by U+FFFD and
+// parses them as JSON (bare scalars allowed, key order kept). Throws
+// JsonDecodeError for a syntax error; other parser failures (a number beyond
+// the representable range) propagate as nlohmann::json::exception.
+Json parseJsonLenientUtf8(QByteArrayView bytes);
+
+// The byte-level splitter of one stream. Feed it chunks in order, then call
+// finish(); complete elements wait in its output until taken. After its first
+// failure it handles nothing more: the failure waits behind the elements that
+// came before it.
+class JsonArraySplitter
+{
+public:
+    void feed(QByteArrayView chunk);
+    void finish();
+
+    bool hasElement() const { return !m_out.empty(); }
+    // The oldest complete element's bytes (UTF-8, not yet decoded).
+    QByteArray takeElement();
+    // The failure, once every element before it has been taken.
+    std::exception_ptr failure() const { return m_out.empty() ? m_failure : nullptr; }
+    bool finished() const { return m_finished; }
+    // Bytes held for an element that is not complete yet.
+    qsizetype pendingBytes() const { return m_element.size(); }
+
+private:
+    enum class Phase { before, array, closed, notArray };
+    void handle(const char *data, qsizetype n);
+    void fail(std::exception_ptr e);
+    void emitElement();
+
+    bool m_startPhase = true;
+    QByteArray m_bom;
+    Phase m_phase = Phase::before;
+    int m_depth = 0;
+    bool m_inString = false;
+    bool m_escape = false;
+    bool m_finished = false;
+    QByteArray m_element;
+    QByteArray m_nonArray;
+    std::deque<QByteArray> m_out;
+    std::exception_ptr m_failure;
+};
+
+// The decoded elements of the JSON array a chunk stream holds, in order.
+// Elements are decoded only when they are pulled; the input is pulled only
+// when the splitter's output is empty. Fails with XtreamFormatError ("empty
+// JSON array element", "truncated JSON array", "non-whitespace after JSON
+// array", "JSON array element exceeds kMaxElementBytes", a syntax error of an
+// element) or JsonNotArray; a failure of the input passes through.
+// Destroying the generator destroys the input.
+QCoro::AsyncGenerator<Json> splitJsonArray(ByteStream input);
+
+// The first byte that is not a blank (9, 10, 13, 32) after an optional UTF-8
+// byte order mark, and a stream that yields the input from that byte on.
+struct PeekedBytes
+{
+    std::optional<char> first;
+    ByteStream rest;
+};
+QCoro::Task<PeekedBytes> peekFirstContentByte(ByteStream input);
+
+// A list copy of a list; a map's values, in the numeric order of their keys
+// when every key is a decimal integer text, else in the map's own order; an
+// empty list for anything else.
+std::vector<Json> jsonItems(const Json &value);
+
+// Compares two decimal integer texts (optional "+" or "-", any length) by
+// their values: negative, zero or positive like a three-way comparison.
+int compareNumericKeys(const QString &a, const QString &b);
+int compareNumericKeys(std::string_view a, std::string_view b);
+
+// A stream over fixed chunks, for callers that already hold the bytes.
+ByteStream byteStreamOf(std::vector<QByteArray> chunks);
+
+} // namespace torvel
