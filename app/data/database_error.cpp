@@ -12,6 +12,7 @@ QString databaseErrorKindName(DatabaseErrorKind kind)
     case DatabaseErrorKind::mapping: return QStringLiteral("mapping");
     case DatabaseErrorKind::closed: return QStringLiteral("closed");
     case DatabaseErrorKind::argument: return QStringLiteral("argument");
+    case DatabaseErrorKind::state: return QStringLiteral("state");
     }
     return QStringLiteral("unknown");
 }

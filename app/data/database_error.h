@@ -16,6 +16,7 @@ enum class DatabaseErrorKind {
     mapping,       // a result row could not be turned into a row object
     closed,        // the database was closed before the statement ran
     argument,      // a caller passed a value outside what is allowed
+    state,         // the stored state does not allow the operation (e.g. a generation that is not pending)
 };
 
 QString databaseErrorKindName(DatabaseErrorKind kind);

@@ -1,0 +1,98 @@
+#pragma once
+// Writes and reads of a playlist's catalog tables by generation: categories
+// (which outlive generations and keep the user's order and hidden flag),
+// channels with their category memberships, movies and series, and the
+// seasons and episodes stored per series key.
+//
+// No catalog row holds a provider's user name or password: the writers take
+// the login of an Xtream playlist only to strip it from stream addresses
+// (channels keep the address without it; movies and episodes store none),
+// and playback builds the playable address from the playlist's login.
+
+#include "data/catalog_database.h"
+#include "data/catalog_values.h"
+
+#include <QCoroTask>
+
+namespace torvel {
+
+// The login of an Xtream playlist, held only while rows are written.
+struct StreamLogin {
+    QString username;
+    QString password;
+};
+
+// The address without the login: path segments "/<user>/<password>" and the
+// query members username and password are removed. Text that holds neither
+// comes back unchanged.
+QString addressWithoutLogin(const QString &url, const StreamLogin &login);
+
+// Text of a header or property map as stored ("{}" when empty), and back:
+// not JSON or not an object gives an empty map; numbers and booleans become
+// text; blank, null and other members are dropped.
+QString textMapJson(const TextMap &map);
+TextMap textMapFromJson(const QString &text);
+
+inline const QString kUncategorizedExtId = QStringLiteral("__uncategorized__");
+
+class CatalogDao {
+public:
+    explicit CatalogDao(CatalogDatabase &db) : db_(db) {}
+
+    // ---- categories ------------------------------------------------------
+    // The categories that the provider offers in generation `gen` of a
+    // section: new ones are added at the end of the user's order, known
+    // ones refreshed (name, parent, provider order, adult flag) and their
+    // generation range extended; user order and hidden are never touched.
+    // Returns the category ids by ext id.
+    QCoro::Task<QHash<QString, qint64>> offerCategories(qint64 playlistId, Section section, qint64 gen,
+                                                        QList<Category> categories);
+    // Recounts item_count of every category of the section for generation `gen`.
+    QCoro::Task<void> recountCategories(qint64 playlistId, Section section, qint64 gen);
+    // The section's categories visible at its current generation, in the user's order.
+    QCoro::Task<std::vector<CategoryRow>> visibleCategories(qint64 playlistId, Section section);
+    // Rewrites user_order 0, 1, 2 …: first the given ids, then the rest in their previous order.
+    QCoro::Task<void> reorderCategories(qint64 playlistId, Section section, QList<qint64> leadingIds);
+    QCoro::Task<void> setCategoryHidden(qint64 categoryId, bool hidden);
+
+    // ---- channels ----------------------------------------------------------
+    // Writes the channels of generation `gen` (first of each key wins) and
+    // their memberships; returns the number of channel rows written.
+    QCoro::Task<qint64> writeChannels(qint64 playlistId, qint64 gen, QList<Channel> channels,
+                                      std::optional<StreamLogin> login = {});
+
+    // ---- series and movies ------------------------------------------------
+    QCoro::Task<qint64> writeSeries(qint64 playlistId, qint64 gen, QList<Series> series);
+    // Movie rows of generation `gen`; with an Xtream login the address is not stored.
+    QCoro::Task<qint64> writeMovies(qint64 playlistId, qint64 gen, std::vector<MoviesCompanion> movies,
+                                    std::optional<StreamLogin> login = {});
+    // Stores fetched details on every row of that playlist and key.
+    QCoro::Task<void> storeMovieInfo(qint64 playlistId, QString key, QString infoJson, UtcMicros fetchedAt);
+
+    // ---- seasons and episodes --------------------------------------------
+    QCoro::Task<std::vector<SeasonRow>> seasonsOf(qint64 playlistId, QString seriesKey);
+    QCoro::Task<std::vector<EpisodeRow>> episodesOf(qint64 playlistId, QString seriesKey);
+    // Replaces a series' stored seasons and episodes as a whole; details that
+    // hold neither replace nothing. Seasons carry `fetchedAt`.
+    QCoro::Task<void> replaceSeriesDetails(qint64 playlistId, QString seriesKey, QList<Season> seasons,
+                                           QList<Episode> episodes, UtcMicros fetchedAt,
+                                           std::optional<StreamLogin> login = {});
+    // M3U import of episodes: the highest id before it, the write, and the
+    // removal of the playlist's older episodes in statements of 5000 rows.
+    QCoro::Task<qint64> highestEpisodeId();
+    QCoro::Task<qint64> writeEpisodes(std::vector<EpisodesCompanion> episodes);
+    // Returns the number of DELETE statements run.
+    QCoro::Task<int> removeEpisodesUpTo(qint64 playlistId, qint64 maxId);
+
+    // Worker side.
+    static QHash<QString, qint64> offerCategories(SqlConnection &c, qint64 playlistId, Section section, qint64 gen,
+                                                  const QList<Category> &categories);
+    static qint64 writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen, const QList<Channel> &channels,
+                                const std::optional<StreamLogin> &login);
+    static EpisodesCompanion episodeCompanion(const Episode &e, const std::optional<StreamLogin> &login);
+
+private:
+    CatalogDatabase &db_;
+};
+
+} // namespace torvel

@@ -1,0 +1,175 @@
+#include "data/catalog_values.h"
+
+#include "data/name_fold.h"
+
+namespace torvel {
+
+using value::text;
+
+QString wireText(CatchupMode mode)
+{
+    switch (mode) {
+    case CatchupMode::none:
+        return QStringLiteral("none");
+    case CatchupMode::defaultMode:
+        return QStringLiteral("default");
+    case CatchupMode::append:
+        return QStringLiteral("append");
+    case CatchupMode::shift:
+        return QStringLiteral("shift");
+    case CatchupMode::flussonic:
+        return QStringLiteral("flussonic");
+    case CatchupMode::xc:
+        return QStringLiteral("xc");
+    case CatchupMode::vod:
+        return QStringLiteral("vod");
+    }
+    return QStringLiteral("none");
+}
+
+std::optional<CatchupMode> parseCatchupMode(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == u"none")
+        return CatchupMode::none;
+    if (t == u"default")
+        return CatchupMode::defaultMode;
+    if (t == u"append")
+        return CatchupMode::append;
+    if (t == u"shift" || t == u"timeshift")
+        return CatchupMode::shift;
+    if (t == u"flussonic" || t == u"fs" || t == u"flussonic-hls" || t == u"flussonic-ts")
+        return CatchupMode::flussonic;
+    if (t == u"xc" || t == u"xtream" || t == u"xstream")
+        return CatchupMode::xc;
+    if (t == u"vod")
+        return CatchupMode::vod;
+    return std::nullopt;
+}
+
+QString normalizedXmlId(const QString &xmlId)
+{
+    return xmlId.trimmed().toLower();
+}
+
+// ---- constructors: normalisation at construction -------------------------
+
+Category::Category(Data d) : d_(std::move(d))
+{
+    if (d_.parentExtId) {
+        const QString p = d_.parentExtId->trimmed();
+        if (p.isEmpty() || p == u"0")
+            d_.parentExtId.reset();
+        else
+            d_.parentExtId = p;
+    }
+}
+
+Channel::Channel(Data d) : d_(std::move(d))
+{
+    if (d_.nameNorm.isNull())
+        d_.nameNorm = foldName(d_.name);
+    if (d_.epgXmlId) {
+        const QString x = normalizedXmlId(*d_.epgXmlId);
+        if (x.isEmpty())
+            d_.epgXmlId.reset();
+        else
+            d_.epgXmlId = x;
+    }
+    if (d_.epgNameKey.isNull()) {
+        if (!d_.name.trimmed().isEmpty())
+            d_.epgNameKey = epgNameKey(d_.name);
+        else
+            d_.epgNameKey = epgNameKey(d_.tvgName.value_or(QString()));
+    }
+}
+
+Series::Series(Data d) : d_(std::move(d))
+{
+    if (d_.nameNorm.isNull())
+        d_.nameNorm = foldName(d_.name);
+}
+
+Season::Season(Data d) : d_(std::move(d)) {}
+Episode::Episode(Data d) : d_(std::move(d)) {}
+SeriesInfo::SeriesInfo(Data d) : d_(std::move(d)) {}
+
+EpgChannel::EpgChannel(Data d) : d_(std::move(d))
+{
+    d_.xmlId = normalizedXmlId(d_.xmlId);
+}
+
+Programme::Programme(Data d) : d_(std::move(d))
+{
+    d_.xmlId = normalizedXmlId(d_.xmlId);
+}
+
+CatchupBase::CatchupBase(Data d) : d_(std::move(d)) {}
+PlayableMedia::PlayableMedia(Data d) : d_(std::move(d)) {}
+
+// ---- text forms ------------------------------------------------------------
+
+QString Category::toString() const
+{
+    return QStringLiteral("Category(id: ") + text(d_.id) + QStringLiteral(", section: ") + text(d_.section) +
+           QStringLiteral(", extId: ") + d_.extId + QStringLiteral(", name: ") + d_.name + QLatin1Char(')');
+}
+
+QString Channel::toString() const
+{
+    return QStringLiteral("Channel(id: ") + text(d_.id) + QStringLiteral(", key: ") + text(d_.key) +
+           QStringLiteral(", name: ") + d_.name + QLatin1Char(')');
+}
+
+QString Series::toString() const
+{
+    return QStringLiteral("Series(id: ") + text(d_.id) + QStringLiteral(", key: ") + text(d_.key) +
+           QStringLiteral(", name: ") + d_.name + QLatin1Char(')');
+}
+
+QString Season::toString() const
+{
+    return QStringLiteral("Season(id: ") + text(d_.id) + QStringLiteral(", seriesKey: ") + text(d_.seriesKey) +
+           QStringLiteral(", number: ") + text(d_.number) + QStringLiteral(", name: ") + text(d_.name) +
+           QLatin1Char(')');
+}
+
+QString Episode::toString() const
+{
+    return QStringLiteral("Episode(id: ") + text(d_.id) + QStringLiteral(", key: ") + text(d_.key) +
+           QStringLiteral(", title: ") + d_.title + QLatin1Char(')');
+}
+
+QString SeriesInfo::toString() const
+{
+    return QStringLiteral("SeriesInfo(seasons: ") + QString::number(d_.seasons.size()) +
+           QStringLiteral(", episodes: ") + QString::number(d_.episodes.size()) + QStringLiteral(", rating: ") +
+           text(d_.rating) + QLatin1Char(')');
+}
+
+QString EpgChannel::toString() const
+{
+    return QStringLiteral("EpgChannel(sourceId: ") + text(d_.sourceId) + QStringLiteral(", xmlId: ") + d_.xmlId +
+           QStringLiteral(", displayNames: ") + text(d_.displayNames) + QLatin1Char(')');
+}
+
+QString Programme::toString() const
+{
+    return QStringLiteral("Programme(id: ") + text(d_.id) + QStringLiteral(", xmlId: ") + d_.xmlId +
+           QStringLiteral(", start: ") + text(d_.startUtc) + QStringLiteral(", title: ") + d_.title +
+           QLatin1Char(')');
+}
+
+QString CatchupBase::toString() const
+{
+    return QStringLiteral("CatchupBase(start: ") + text(d_.programmeStartUtc) + QStringLiteral(", duration: ") +
+           text(d_.programmeDuration) + QStringLiteral(", offset: ") + text(d_.offset) + QLatin1Char(')');
+}
+
+QString PlayableMedia::toString() const
+{
+    return QStringLiteral("PlayableMedia(") + text(d_.kind) + QStringLiteral(", ") + text(d_.itemKey) +
+           QStringLiteral(", ") + d_.title + QLatin1Char(')');
+}
+
+} // namespace torvel

@@ -1,0 +1,22 @@
+#pragma once
+// Name folding shared by the catalog, search and guide matching: a lower-case
+// form without accents, Arabic marks and letter variants, and the guide
+// matching key built on it. Neither ever fails.
+
+#include <QString>
+
+namespace torvel {
+
+// Lower-cases, then maps code unit by code unit: combining marks U+0300 to
+// U+036F, tatweel and the Arabic harakat U+064B to U+0652 are dropped; Latin
+// letters with diacritics become plain letters (ß → ss, æ → ae, œ → oe,
+// þ → th, ĳ → ij); Arabic alef forms become ا, ى becomes ي, ة becomes ه;
+// Arabic-Indic and Persian digits become 0 to 9.
+QString foldName(const QString &text);
+
+// The guide matching key of a channel or guide-channel name: folded, bracketed
+// groups removed, a short leading language code removed, quality words
+// removed, then only letters and digits kept. An empty name gives "".
+QString epgNameKey(const QString &name);
+
+} // namespace torvel

@@ -1,0 +1,189 @@
+#include "data/value_support.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace torvel {
+
+namespace {
+constexpr qint64 kMaxMicros = 8'640'000'000'000'000'000;
+
+QString pad(qint64 v, int width)
+{
+    return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void civilFromDays(qint64 z, qint64 &y, unsigned &m, unsigned &d)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = qint64(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2)
+        ++y;
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+} // namespace
+
+std::optional<UtcMicros> utcFromStoredMicros(qint64 micros)
+{
+    if (micros > kMaxMicros || micros < -kMaxMicros)
+        return std::nullopt;
+    return UtcMicros(Micros(micros));
+}
+
+UtcMicros toUtcMicros(const QDateTime &time)
+{
+    return UtcMicros(Micros(time.toMSecsSinceEpoch() * 1000));
+}
+
+QString utcTimeText(UtcMicros time)
+{
+    const qint64 us = storedMicros(time);
+    const qint64 perDay = qint64(86400) * 1000000;
+    const qint64 days = floorDiv(us, perDay);
+    const qint64 inDay = us - days * perDay;
+    qint64 y;
+    unsigned m, d;
+    civilFromDays(days, y, m, d);
+    QString year;
+    if (y >= -9999 && y <= 9999)
+        year = y < 0 ? QStringLiteral("-") + pad(-y, 4) : pad(y, 4);
+    else
+        year = (y < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(y < 0 ? -y : y, 6);
+    const qint64 secs = inDay / 1000000;
+    const qint64 micros = inDay % 1000000;
+    QString out = year + QLatin1Char('-') + pad(m, 2) + QLatin1Char('-') + pad(d, 2) + QLatin1Char('T') +
+                  pad(secs / 3600, 2) + QLatin1Char(':') + pad(secs / 60 % 60, 2) + QLatin1Char(':') +
+                  pad(secs % 60, 2) + QLatin1Char('.') + pad(micros / 1000, 3);
+    if (micros % 1000)
+        out += pad(micros % 1000, 3);
+    return out + QLatin1Char('Z');
+}
+
+QString durationText(Micros d)
+{
+    qint64 us = d.count();
+    QString sign;
+    if (us < 0) {
+        sign = QStringLiteral("-");
+        us = -us;
+    }
+    const qint64 secs = us / 1000000;
+    return sign + QString::number(secs / 3600) + QLatin1Char(':') + pad(secs / 60 % 60, 2) + QLatin1Char(':') +
+           pad(secs % 60, 2) + QLatin1Char('.') + pad(us % 1000000, 6);
+}
+
+namespace value {
+
+QString wireText(Section s)
+{
+    return storedText(s);
+}
+QString wireText(MediaKind k)
+{
+    return storedText(k);
+}
+
+nlohmann::ordered_json json(const QString &v)
+{
+    return v.toStdString();
+}
+nlohmann::ordered_json json(const QStringList &v)
+{
+    auto out = nlohmann::ordered_json::array();
+    for (const QString &s : v)
+        out.push_back(s.toStdString());
+    return out;
+}
+nlohmann::ordered_json json(const TextMap &v)
+{
+    auto out = nlohmann::ordered_json::object();
+    for (auto it = v.begin(); it != v.end(); ++it)
+        out[it.key().toStdString()] = it.value().toStdString();
+    return out;
+}
+nlohmann::ordered_json json(const ItemKey &v)
+{
+    return v.text().toStdString();
+}
+nlohmann::ordered_json json(UtcMicros v)
+{
+    return utcTimeText(v).toStdString();
+}
+nlohmann::ordered_json json(Micros v)
+{
+    return qint64(v.count());
+}
+nlohmann::ordered_json json(double v)
+{
+    if (!std::isfinite(v))
+        return nullptr;
+    return v;
+}
+
+QString text(const QString &v)
+{
+    return v;
+}
+QString text(const QStringList &v)
+{
+    return QLatin1Char('[') + v.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+QString text(const ItemKey &v)
+{
+    return v.text();
+}
+QString text(UtcMicros v)
+{
+    return utcTimeText(v);
+}
+QString text(Micros v)
+{
+    return durationText(v);
+}
+QString text(bool v)
+{
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString text(qint64 v)
+{
+    return QString::number(v);
+}
+QString text(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NaN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);
+    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')))
+        s += QStringLiteral(".0");
+    return s;
+}
+
+size_t hash(const TextMap &v, size_t seed)
+{
+    size_t sum = 0;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        sum += ::qHashMulti(0, it.key(), it.value());
+    return ::qHash(sum, seed);
+}
+
+} // namespace value
+} // namespace torvel

@@ -1,0 +1,206 @@
+#pragma once
+// Building blocks of the catalog's value records: points in time with
+// microsecond precision, durations, and the JSON, text and hash forms of the
+// field types the records hold. Each record lists its fields once (a macro of
+// (type, name) pairs) and gets its members, equality, hash and JSON form from
+// that list.
+
+#include "data/item_key.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+
+namespace torvel {
+
+// A point in time in UTC with microsecond precision.
+using UtcMicros = std::chrono::sys_time<std::chrono::microseconds>;
+using Micros = std::chrono::microseconds;
+// Text to text, compared as a set of pairs.
+using TextMap = QMap<QString, QString>;
+
+// The point in time of stored microseconds; none outside the representable
+// range (100,000,000 days either side of 1970-01-01).
+std::optional<UtcMicros> utcFromStoredMicros(qint64 micros);
+inline qint64 storedMicros(UtcMicros t) { return t.time_since_epoch().count(); }
+// The same instant as a QDateTime in any time zone or spec (milliseconds).
+UtcMicros toUtcMicros(const QDateTime &time);
+// 2025-03-01T18:30:00.000Z; three more digits when the microseconds are not
+// zero; a sign and six year digits outside the years -9999 to 9999.
+QString utcTimeText(UtcMicros time);
+// Hours, ":", two-digit minutes, ":", two-digit seconds, ".", six digits.
+QString durationText(Micros d);
+
+namespace value {
+
+// Default values of the fields: 0, false, empty.
+template <typename T>
+T defaultOf()
+{
+    if constexpr (std::is_same_v<T, ItemKey>)
+        return ItemKey::fromValidText(QString());
+    else
+        return T{};
+}
+
+template <typename T> struct IsOptional : std::false_type {};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T> struct IsList : std::false_type {};
+template <typename T> struct IsList<QList<T>> : std::true_type {};
+
+template <typename T>
+concept ValueRecord = requires(const T &v) {
+    { v.toJson() } -> std::same_as<nlohmann::ordered_json>;
+};
+
+// Wire texts of enumerations are found by overloads of wireText.
+QString wireText(Section s);
+QString wireText(MediaKind k);
+
+nlohmann::ordered_json json(const QString &v);
+nlohmann::ordered_json json(const QStringList &v);
+nlohmann::ordered_json json(const TextMap &v);
+nlohmann::ordered_json json(const ItemKey &v);
+nlohmann::ordered_json json(UtcMicros v);
+nlohmann::ordered_json json(Micros v);
+inline nlohmann::ordered_json json(bool v) { return v; }
+inline nlohmann::ordered_json json(qint64 v) { return v; }
+nlohmann::ordered_json json(double v);
+template <typename E>
+    requires std::is_enum_v<E>
+nlohmann::ordered_json json(E e)
+{
+    return wireText(e).toStdString();
+}
+template <ValueRecord T>
+nlohmann::ordered_json json(const T &v)
+{
+    return v.toJson();
+}
+template <typename T>
+nlohmann::ordered_json json(const std::optional<T> &v)
+{
+    return v ? json(*v) : nlohmann::ordered_json(nullptr);
+}
+template <typename T>
+    requires(!std::is_same_v<T, QString>)
+nlohmann::ordered_json json(const QList<T> &list)
+{
+    auto out = nlohmann::ordered_json::array();
+    for (const T &v : list)
+        out.push_back(json(v));
+    return out;
+}
+
+// Plain texts for text forms.
+QString text(const QString &v);
+QString text(const QStringList &v);
+QString text(const ItemKey &v);
+QString text(UtcMicros v);
+QString text(Micros v);
+QString text(bool v);
+QString text(qint64 v);
+QString text(double v);
+template <typename E>
+    requires std::is_enum_v<E>
+QString text(E e)
+{
+    return wireText(e);
+}
+template <typename T>
+QString text(const std::optional<T> &v)
+{
+    return v ? text(*v) : QStringLiteral("null");
+}
+
+// Hashes that agree with equality.
+inline size_t hash(const QString &v, size_t seed) { return ::qHash(v, seed); }
+inline size_t hash(const ItemKey &v, size_t seed) { return ::qHash(v.text(), seed); }
+inline size_t hash(bool v, size_t seed) { return ::qHash(v, seed); }
+inline size_t hash(qint64 v, size_t seed) { return ::qHash(v, seed); }
+inline size_t hash(double v, size_t seed) { return ::qHash(v, seed); }
+inline size_t hash(UtcMicros v, size_t seed) { return ::qHash(storedMicros(v), seed); }
+inline size_t hash(Micros v, size_t seed) { return ::qHash(qint64(v.count()), seed); }
+size_t hash(const TextMap &v, size_t seed); // order-independent
+template <typename E>
+    requires std::is_enum_v<E>
+size_t hash(E e, size_t seed)
+{
+    return ::qHash(int(e), seed);
+}
+template <typename T>
+    requires ValueRecord<T>
+size_t hash(const T &v, size_t seed)
+{
+    return qHash(v, seed);
+}
+template <typename T>
+size_t hash(const std::optional<T> &v, size_t seed)
+{
+    return v ? hash(*v, seed + 1) : ::qHash(0x5bd1, seed);
+}
+template <typename T>
+size_t hash(const QList<T> &list, size_t seed)
+{
+    size_t h = ::qHash(list.size(), seed);
+    for (const T &v : list)
+        h = hash(v, h * 31 + 1);
+    return h;
+}
+
+template <typename Data>
+nlohmann::ordered_json dataJson(const Data &d)
+{
+    auto out = nlohmann::ordered_json::object();
+    d.visit([&](const char *name, const auto &v) { out[name] = json(v); });
+    return out;
+}
+
+template <typename Data>
+size_t dataHash(const Data &d, size_t seed)
+{
+    size_t h = seed;
+    d.visit([&](const char *, const auto &v) { h = hash(v, h * 31 + 7); });
+    return h;
+}
+
+} // namespace value
+} // namespace torvel
+
+// A record's fields: FIELDS(F) calls F(type, name) once per field, in order.
+#define TORVEL_VALUE_MEMBER(T, n) T n = ::torvel::value::defaultOf<T>();
+#define TORVEL_VALUE_VISIT(T, n) fn(#n, n);
+
+// The plain data of a record (what its constructor takes) and the immutable
+// record over it: read through -> or data(), compared over all fields.
+#define TORVEL_VALUE_RECORD(Name, FIELDS)                                                                \
+    struct Name##Data {                                                                                  \
+        FIELDS(TORVEL_VALUE_MEMBER)                                                                      \
+        template <typename Fn> void visit(Fn &&fn) const { FIELDS(TORVEL_VALUE_VISIT) }                  \
+        bool operator==(const Name##Data &) const = default;                                             \
+    };                                                                                                   \
+    class Name {                                                                                         \
+    public:                                                                                              \
+        using Data = Name##Data;                                                                         \
+        Name() : Name(Data{}) {}                                                                         \
+        explicit Name(Data d);                                                                           \
+        const Data &data() const { return d_; }                                                          \
+        const Data *operator->() const { return &d_; }                                                   \
+        bool operator==(const Name &o) const { return d_ == o.d_; }                                      \
+        QString toString() const;                                                                        \
+        nlohmann::ordered_json toJson() const { return ::torvel::value::dataJson(d_); }                  \
+        friend size_t qHash(const Name &v, size_t seed = 0) { return ::torvel::value::dataHash(v.d_, seed); } \
+                                                                                                         \
+    private:                                                                                             \
+        Data d_;                                                                                         \
+    };

@@ -1,0 +1,472 @@
+// Table operations on a real database file: category generations and user
+// order, channel memberships, logins kept out of every row, seasons and
+// episodes, guide generations and links, favorites, history and parental locks.
+
+#include "data/catalog_dao.h"
+#include "data/epg_dao.h"
+#include "data/user_daos.h"
+
+#include "support/db_support.h"
+
+using namespace torvel;
+using namespace torvel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Fixture : ::testing::Test {
+    TempDatabase t;
+    CatalogDatabase &db = *t.db;
+
+    void SetUp() override
+    {
+        exec("INSERT INTO playlists (id, uid, kind) VALUES (1, 'p1', 'xtream')");
+        exec("INSERT INTO playlists (id, uid, kind) VALUES (2, 'p2', 'm3u_url')");
+    }
+    void exec(const QString &sql, SqlArgs args = {}) { runTask(db.execute(sql, std::move(args))); }
+    qint64 scalar(const QString &sql, SqlArgs args = {})
+    {
+        return runOn(db, [sql, args](SqlConnection &c) { return c.scalar(sql, args).toInt(); });
+    }
+    QStringList texts(const QString &sql, SqlArgs args = {})
+    {
+        const SqlResult r = runTask(db.execute(sql, std::move(args)));
+        QStringList out;
+        for (const ResultRow &row : r.rows) {
+            QStringList cells;
+            for (int i = 0; i < row.size(); ++i)
+                cells << row.at(i).debugText();
+            out << cells.join('|');
+        }
+        return out;
+    }
+    void setCurrent(qint64 playlistId, Section s, qint64 gen)
+    {
+        exec("INSERT INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (?, ?, ?, ?) "
+             "ON CONFLICT(playlist_id, section) DO UPDATE SET cur_gen = excluded.cur_gen, max_gen = excluded.max_gen",
+             {playlistId, storedText(s), gen, gen});
+    }
+};
+
+Category cat(const char *ext, const char *name, qint64 providerOrder = 0)
+{
+    return Category({.section = Section::live, .extId = ext, .name = name, .providerOrder = providerOrder});
+}
+
+Channel channel(const char *k, const char *name, QStringList cats, const char *url = "http://m3u/stream")
+{
+    return Channel({.key = parseItemKey(k), .name = name, .url = url, .categoryExtIds = cats});
+}
+
+QStringList visibleExtIds(CatalogDao &dao, qint64 pl, Section s)
+{
+    QStringList out;
+    for (const CategoryRow &r : runTask(dao.visibleCategories(pl, s)))
+        out << r.extId;
+    return out;
+}
+
+} // namespace
+
+using CategoryGenerations = Fixture;
+
+TEST_F(CategoryGenerations, DroppedCategoryComesBackWithItsOrderAndHiddenFlag)
+{
+    CatalogDao dao(db);
+    auto ids = runTask(dao.offerCategories(1, Section::live, 1, {cat("a", "A"), cat("b", "B"), cat("c", "C")}));
+    setCurrent(1, Section::live, 1);
+    runTask(dao.reorderCategories(1, Section::live, {ids["c"]}));
+    runTask(dao.setCategoryHidden(ids["b"], true));
+    EXPECT_EQ(visibleExtIds(dao, 1, Section::live), (QStringList{"c", "a", "b"}));
+
+    // Generation 2 drops b; generation 3 still lacks it; generation 4 brings it back renamed.
+    runTask(dao.offerCategories(1, Section::live, 2, {cat("a", "A"), cat("c", "C")}));
+    setCurrent(1, Section::live, 2);
+    EXPECT_EQ(visibleExtIds(dao, 1, Section::live), (QStringList{"c", "a"}));
+    runTask(dao.offerCategories(1, Section::live, 3, {cat("a", "A"), cat("c", "C"), cat("d", "D")}));
+    setCurrent(1, Section::live, 3);
+    runTask(dao.offerCategories(1, Section::live, 4, {cat("b", "B2"), cat("a", "A"), cat("c", "C"), cat("d", "D")}));
+    setCurrent(1, Section::live, 4);
+
+    EXPECT_EQ(texts("SELECT ext_id, name, user_order, hidden, first_seen_gen, last_seen_gen FROM categories "
+                    "WHERE playlist_id = 1 ORDER BY user_order, id"),
+              (QStringList{"c|C|0|0|1|4", "a|A|1|0|1|4", "b|B2|2|1|4|4", "d|D|3|0|3|4"}));
+    EXPECT_EQ(visibleExtIds(dao, 1, Section::live), (QStringList{"c", "a", "b", "d"}));
+}
+
+TEST_F(CategoryGenerations, RangesCountsAndTies)
+{
+    CatalogDao dao(db);
+    // A restored category with an empty range is never listed.
+    exec("INSERT INTO categories (playlist_id, section, ext_id, first_seen_gen, last_seen_gen, user_order) "
+         "VALUES (1, 'live', 'restored', 6, 0, 0)");
+    auto ids = runTask(dao.offerCategories(1, Section::live, 1, {cat("x", "X"), cat("y", "Y")}));
+    for (qint64 g : {0, 1, 5, 6}) {
+        setCurrent(1, Section::live, g);
+        EXPECT_FALSE(visibleExtIds(dao, 1, Section::live).contains("restored")) << g;
+    }
+    // Equal user orders are listed by id.
+    exec("UPDATE categories SET user_order = 7 WHERE ext_id IN ('x', 'y')");
+    setCurrent(1, Section::live, 1);
+    EXPECT_EQ(visibleExtIds(dao, 1, Section::live), (QStringList{"x", "y"}));
+
+    runTask(dao.writeChannels(1, 1, {channel("x:1", "One", {"x"}), channel("x:2", "Two", {"x", "y"})}));
+    runTask(dao.recountCategories(1, Section::live, 1));
+    EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {ids["x"]}), 2);
+    EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {ids["y"]}), 1);
+    // Generation 2 offers only y: x counts 0 once 2 is current.
+    runTask(dao.offerCategories(1, Section::live, 2, {cat("y", "Y")}));
+    runTask(dao.writeChannels(1, 2, {channel("x:2", "Two", {"y"})}));
+    runTask(dao.recountCategories(1, Section::live, 2));
+    EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {ids["x"]}), 0);
+    EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {ids["y"]}), 1);
+}
+
+TEST_F(CategoryGenerations, GenerationZeroOrLessIsRefused)
+{
+    CatalogDao dao(db);
+    for (qint64 gen : {0, -1}) {
+        try {
+            runTask(dao.writeChannels(1, gen, {channel("x:1", "One", {})}));
+            ADD_FAILURE() << "accepted gen " << gen;
+        } catch (const DatabaseError &e) {
+            EXPECT_EQ(e.kind(), DatabaseErrorKind::argument);
+            EXPECT_EQ(e.message().toStdString(), "gen: use SectionsDao.beginGeneration");
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM channels"), 0);
+}
+
+using ChannelWrites = Fixture;
+
+TEST_F(ChannelWrites, FirstOfAKeyStaysAndGetsTheCategoriesOfBoth)
+{
+    CatalogDao dao(db);
+    runTask(dao.offerCategories(1, Section::live, 1,
+                                {cat("news", "News"), cat("sport", "Sport"), cat(kUncategorizedExtId.toUtf8(), "Uncategorized")}));
+    Channel nanCorrection({.key = parseItemKey("x:3"), .name = "Three", .url = "u", .catchupCorrectionH = std::nan("")});
+    TextMap headers;
+    headers.insert("Referer", "http://r");
+    Channel withHeaders({.key = parseItemKey("x:4"), .name = "Four", .url = "u", .headers = headers,
+                         .categoryExtIds = {"unknown"}});
+    const qint64 written = runTask(dao.writeChannels(
+        1, 1, {channel("x:1", "First", {"news"}), channel("x:1", "Dup", {"sport"}), channel("x:2", "Other", {"news"}),
+               nanCorrection, withHeaders}));
+    EXPECT_EQ(written, 4);
+    EXPECT_EQ(texts("SELECT name FROM channels WHERE \"key\" = 'x:1'"), QStringList{"First"});
+    EXPECT_EQ(texts("SELECT c.\"key\", k.ext_id, cc.position, cc.name_norm FROM channel_categories cc "
+                    "JOIN channels c ON c.id = cc.channel_id JOIN categories k ON k.id = cc.category_id "
+                    "ORDER BY k.ext_id, cc.position"),
+              (QStringList{"x:3|__uncategorized__|0|three", "x:4|__uncategorized__|1|four", "x:1|news|0|first",
+                           "x:2|news|1|other", "x:1|sport|0|first"}));
+    EXPECT_EQ(texts("SELECT catchup_correction_h FROM channels WHERE \"key\" = 'x:3'"), QStringList{"null"});
+    const QString stored = texts("SELECT headers_json FROM channels WHERE \"key\" = 'x:4'").value(0);
+    EXPECT_EQ(textMapFromJson(stored), headers);
+}
+
+TEST(StoredMaps, LenientReading)
+{
+    struct Case {
+        const char *text;
+        TextMap map;
+    } cases[] = {
+        {"[]", {}},
+        {"{broken", {}},
+        {"", {}},
+        {R"({"a":"x","b":" ","c":null,"d":3,"e":true,"f":[1]})", TextMap{{"a", "x"}, {"d", "3"}, {"e", "true"}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(textMapFromJson(c.text), c.map) << c.text;
+    EXPECT_EQ(textMapJson({}).toStdString(), "{}");
+}
+
+TEST(StoredAddresses, LoginIsRemoved)
+{
+    const StreamLogin login{"joe", "s3cr+t"};
+    struct Case {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"http://h:80/live/joe/s3cr+t/12.ts", "http://h:80/live/12.ts"},
+        {"http://h/joe/s3cr+t/12", "http://h/12"},
+        {"http://h/live/joe/s3cr%2Bt/12.m3u8", "http://h/live/12.m3u8"},
+        {"http://h/timeshift.php?username=joe&password=s3cr+t&stream=5", "http://h/timeshift.php?stream=5"},
+        {"http://h/get.php?Username=joe&Password=x", "http://h/get.php"},
+        {"http://other/path/12.ts", "http://other/path/12.ts"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(addressWithoutLogin(c.in, login).toStdString(), c.out) << c.in;
+}
+
+TEST_F(ChannelWrites, NoRowHoldsTheLoginOfAnXtreamPlaylist)
+{
+    const QString user = "joe_user", password = "pa55word";
+    const StreamLogin login{user, password};
+    const QString base = "http://provider.example:8080";
+    CatalogDao dao(db);
+    EpgDao epg(db);
+    runTask(dao.offerCategories(1, Section::live, 1, {cat("1", "News")}));
+    Channel live({.key = parseItemKey("x:10"), .name = "News", .streamId = QString("10"),
+                  .url = base + "/live/" + user + "/" + password + "/10.ts", .categoryExtIds = {"1"},
+                  .catchupSource = base + "/timeshift/" + user + "/" + password + "/{duration}/{start}/10.ts"});
+    runTask(dao.writeChannels(1, 1, {live}, login));
+    auto movie = MoviesCompanion::insert({1, "x:20", 1});
+    movie.url = std::optional<QString>(base + "/movie/" + user + "/" + password + "/20.mp4");
+    runTask(dao.writeMovies(1, 1, {movie}, login));
+    runTask(dao.writeSeries(1, 1, {Series({.key = parseItemKey("x:30"), .seriesId = QString("30"), .name = "S"})}));
+    Episode ep({.playlistId = 1, .seriesKey = parseItemKey("x:30"), .key = parseItemKey("x:31"), .season = 1,
+                .episode = 1, .url = base + "/series/" + user + "/" + password + "/31.mkv"});
+    runTask(dao.replaceSeriesDetails(1, "x:30", {Season({.number = 1})}, {ep}, UtcMicros(Micros(5)), login));
+    const qint64 src = runTask(epg.registerSource(base + "/xmltv.php"));
+    runTask(epg.setManualLink(1, "x:10", src, "news"));
+
+    EXPECT_EQ(texts("SELECT url FROM channels"), QStringList{base + "/live/10.ts"});
+    EXPECT_EQ(texts("SELECT url FROM movies"), QStringList{"null"});
+    EXPECT_EQ(texts("SELECT url FROM episodes"), QStringList{"null"});
+
+    // Every text of every table, read from outside the worker.
+    RawSqlite raw(t.path);
+    for (const QString &table : raw.lines("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                                          "AND name NOT LIKE 'search_fts%'")) {
+        const QStringList cols = raw.lines("SELECT name FROM pragma_table_info('" + table + "')");
+        for (const QString &col : cols)
+            for (const QString &v : raw.lines("SELECT \"" + col + "\" FROM \"" + table + "\"")) {
+                EXPECT_FALSE(v.contains(user)) << table.toStdString() << "." << col.toStdString() << ": " << v.toStdString();
+                EXPECT_FALSE(v.contains(password)) << table.toStdString() << "." << col.toStdString();
+            }
+    }
+}
+
+using SeasonsAndEpisodes = Fixture;
+
+TEST_F(SeasonsAndEpisodes, ReplacedAsAWholeAndReadInOrder)
+{
+    CatalogDao dao(db);
+    const auto sk = parseItemKey("x:30");
+    auto e = [&](const char *k, qint64 season, qint64 episode) {
+        return Episode({.playlistId = 1, .seriesKey = sk, .key = parseItemKey(k), .season = season, .episode = episode,
+                        .url = QString("http://m3u/e")});
+    };
+    runTask(dao.replaceSeriesDetails(1, "x:30", {Season({.number = 2}), Season({.number = 1})},
+                                     {e("x:3", 2, 1), e("x:1", 1, 1), e("x:2", 1, 1)}, UtcMicros(Micros(99))));
+    QStringList seasons;
+    for (const auto &r : runTask(dao.seasonsOf(1, "x:30")))
+        seasons << QString::number(r.number) + "@" + QString::number(r.fetchedAt.value_or(-1));
+    EXPECT_EQ(seasons, (QStringList{"1@99", "2@99"}));
+    QStringList order;
+    for (const auto &r : runTask(dao.episodesOf(1, "x:30")))
+        order << r.key;
+    EXPECT_EQ(order, (QStringList{"x:1", "x:2", "x:3"})); // equal numbers by id
+
+    // Details without seasons or episodes replace nothing.
+    runTask(dao.replaceSeriesDetails(1, "x:30", {}, {}, UtcMicros(Micros(100))));
+    EXPECT_EQ(runTask(dao.episodesOf(1, "x:30")).size(), 3u);
+    // A new generation of series rows leaves them in place; a playlist delete takes them.
+    runTask(dao.writeSeries(1, 2, {Series({.key = sk})}));
+    exec("DELETE FROM series");
+    EXPECT_EQ(runTask(dao.episodesOf(1, "x:30")).size(), 3u);
+    exec("DELETE FROM playlists WHERE id = 1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM episodes") + scalar("SELECT COUNT(*) FROM seasons"), 0);
+}
+
+TEST_F(SeasonsAndEpisodes, ReplaceWriteGetsANewIdAndOldRowsGoInBatches)
+{
+    CatalogDao dao(db);
+    auto comp = [](qint64 i) {
+        return EpisodesCompanion::insert({2, "g:s|", "u:" + QString::number(i), 1, i});
+    };
+    std::vector<EpisodesCompanion> old;
+    for (qint64 i = 0; i < 12000; ++i)
+        old.push_back(comp(i));
+    runTask(dao.writeEpisodes(old));
+    const qint64 before = runTask(dao.highestEpisodeId());
+    runTask(dao.writeEpisodes({comp(5)}));
+    EXPECT_GT(scalar("SELECT id FROM episodes WHERE \"key\" = 'u:5'"), before);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM episodes WHERE \"key\" = 'u:5'"), 1);
+    EXPECT_EQ(runTask(dao.removeEpisodesUpTo(2, before)), 3);
+    EXPECT_EQ(texts("SELECT \"key\" FROM episodes"), QStringList{"u:5"});
+
+    auto missing = EpisodesCompanion::insert({2, "g:s|", "u:x", 1, 1});
+    missing.season = Value<qint64>::absent();
+    EXPECT_THROW(runTask(dao.writeEpisodes({missing})), InvalidDataError);
+}
+
+using GuideTables = Fixture;
+
+TEST_F(GuideTables, SourcesRegisterOnceAndChannelsAreReplaced)
+{
+    EpgDao dao(db);
+    const qint64 id = runTask(dao.registerSource("http://g/1.xml"));
+    EXPECT_EQ(runTask(dao.registerSource("http://g/1.xml")), id);
+    const auto s = runTask(dao.sourceById(id));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(*s, (EpgSourceState{id, "http://g/1.xml", std::nullopt, std::nullopt, std::nullopt, 0, 0, 0}));
+    EXPECT_THROW(runTask(dao.setShift(id, 1441)), DatabaseError);
+
+    runTask(dao.replaceEpgChannels(id, {EpgChannel({.xmlId = "A.one", .displayNames = {"One", "Uno"}}),
+                                        EpgChannel({.xmlId = " a.one ", .displayNames = {"Second"}}),
+                                        EpgChannel({.xmlId = "b"})}));
+    EXPECT_EQ(texts("SELECT xml_id, display_names, icon FROM epg_channels ORDER BY rowid"),
+              (QStringList{"a.one|[\"One\",\"Uno\"]|null", "b|[]|null"}));
+    runTask(dao.replaceEpgChannels(id, {EpgChannel({.xmlId = "c"})}));
+    EXPECT_EQ(texts("SELECT xml_id FROM epg_channels"), QStringList{"c"});
+
+    EXPECT_EQ(displayNamesFromJson("{\"a\":1}"), QStringList{});
+    EXPECT_EQ(displayNamesFromJson("not json"), QStringList{});
+    EXPECT_EQ(displayNamesFromJson("[\"A\", null, 3, true]"), (QStringList{"A", "3", "true"}));
+}
+
+TEST_F(GuideTables, OnlyThePendingGenerationFlips)
+{
+    EpgDao dao(db);
+    const qint64 id = runTask(dao.registerSource("http://g/1.xml"));
+    const auto start = UtcMicros(Micros(1'000'000'000));
+    auto prog = [&](const char *xml) {
+        return Programme({.xmlId = xml, .startUtc = start, .stopUtc = start + 1h, .title = "T"});
+    };
+    for (qint64 g = 1; g <= 3; ++g) {
+        EXPECT_EQ(runTask(dao.beginEpgGeneration(id)), g);
+        QList<Programme> list{prog("a"), prog("b")};
+        if (g == 3)
+            list << prog("c") << Programme({.xmlId = "d", .startUtc = start, .stopUtc = start}); // empty: skipped
+        runTask(dao.insertProgrammes(id, g, list));
+        if (g < 3)
+            runTask(dao.flipEpgGeneration(id, g, QString("etag%1").arg(g), QString("lm"), start));
+    }
+    EXPECT_THROW(runTask(dao.insertProgrammes(id, 0, {prog("a")})), DatabaseError);
+    // cur 2, max 3.
+    for (qint64 wrong : {2, 4}) {
+        try {
+            runTask(dao.flipEpgGeneration(id, wrong, QString("new"), std::nullopt, start + 1s));
+            ADD_FAILURE() << wrong;
+        } catch (const DatabaseError &e) {
+            EXPECT_EQ(e.kind(), DatabaseErrorKind::state);
+            EXPECT_EQ(e.message().toStdString(), QString("EPG generation %1 is not the pending one for source %2 (cur 2, max 3)")
+                                                     .arg(wrong).arg(id).toStdString());
+        }
+        EXPECT_EQ(runTask(dao.sourceById(id))->etag, QString("etag2"));
+    }
+    EXPECT_EQ(runTask(dao.flipEpgGeneration(id, 3, std::nullopt, QString("lm3"), start + 2s)), 3);
+    const auto s = *runTask(dao.sourceById(id));
+    EXPECT_EQ(s.curGen, 3);
+    EXPECT_EQ(s.etag, QString("etag2")); // no new ETag keeps the stored one
+    EXPECT_EQ(s.lastModified, QString("lm3"));
+    EXPECT_EQ(s.fetchedAt, start + 2s);
+    try {
+        runTask(dao.flipEpgGeneration(999, 1, std::nullopt, std::nullopt, start));
+        ADD_FAILURE();
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.message().toStdString(), "unknown EPG source 999");
+    }
+    // Out-of-range fetched time reads as none.
+    exec("UPDATE epg_sources SET fetched_at = ?", {std::numeric_limits<qint64>::max()});
+    EXPECT_FALSE(runTask(dao.sourceById(id))->fetchedAt.has_value());
+}
+
+TEST_F(GuideTables, LinksSetByHandSurviveImportsAndPlaylistsTakeOnlyTheirLinks)
+{
+    EpgDao dao(db);
+    const qint64 src = runTask(dao.registerSource("http://g/1.xml"));
+    runTask(dao.replaceAutomaticLinks(1, {EpgMapCompanion::insert({1, "x:1", src, "a", 1}),
+                                          EpgMapCompanion::insert({1, "x:2", src, "b", 2})}));
+    runTask(dao.setManualLink(1, "x:2", src, " Manual.B "));
+    runTask(dao.replaceAutomaticLinks(1, {EpgMapCompanion::insert({1, "x:1", src, "a2", 3}),
+                                          EpgMapCompanion::insert({1, "x:2", src, "auto", 3})}));
+    const auto links = runTask(dao.links(1));
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0], (EpgMapEntry{"x:2", src, "manual.b", 0, true}));
+    EXPECT_EQ(links[1], (EpgMapEntry{"x:1", src, "a2", 3, false}));
+
+    runTask(dao.beginEpgGeneration(src));
+    exec("DELETE FROM playlists WHERE id = 1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM epg_map"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM epg_sources"), 1);
+}
+
+using UserTables = Fixture;
+
+TEST_F(UserTables, FavoriteMarkedAgainKeepsItsFirstTime)
+{
+    FavoritesDao dao(db);
+    runTask(dao.mark(1, Section::movie, "x:5", "Old", QString("i1"), UtcMicros(Micros(100))));
+    runTask(dao.mark(1, Section::movie, "x:5", "New", QString("i2"), UtcMicros(Micros(900))));
+    runTask(dao.mark(2, Section::movie, "x:5", "Other", std::nullopt, UtcMicros(Micros(50))));
+    const auto list = runTask(dao.list(1, Section::movie));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, "New");
+    EXPECT_EQ(list[0].image, QString("i2"));
+    EXPECT_EQ(list[0].addedAt, UtcMicros(Micros(100)));
+    EXPECT_TRUE(runTask(dao.unmark(1, Section::movie, "x:5")));
+    EXPECT_FALSE(runTask(dao.unmark(1, Section::movie, "x:5")));
+
+    struct Case {
+        const char *type;
+        Section section;
+    } cases[] = {{"Movie", Section::live}, {" movie ", Section::movie}, {"series", Section::series}, {"", Section::live}};
+    for (const Case &c : cases) {
+        FavoriteRow row{1, 1, c.type, "x:1", "n", std::nullopt, 0};
+        EXPECT_EQ(FavoriteEntry::fromRow(row).type, c.section) << c.type;
+    }
+}
+
+TEST_F(UserTables, HistoryKeepsTheNewest500RowsOfEachPlaylist)
+{
+    HistoryDao dao(db);
+    runTask(dao.record(2, MediaKind::movie, "x:other", std::nullopt, "O", std::nullopt, 1, 2, UtcMicros(Micros(1))));
+    // 500 items with equal times: ties are broken by id, so x:0 is the oldest.
+    runOn(db, [](SqlConnection &c) {
+        c.transaction([](SqlConnection &t) {
+            for (int i = 0; i < 500; ++i)
+                t.execute("INSERT INTO history (playlist_id, type, item_key, name, watched_at) VALUES (1, 'movie', ?, '', 10)",
+                          {QString("x:%1").arg(i)});
+        });
+    });
+    runTask(dao.record(1, MediaKind::movie, "x:new", std::nullopt, "N", std::nullopt, 5, 10, UtcMicros(Micros(10))));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM history WHERE playlist_id = 1"), 500);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM history WHERE item_key = 'x:0'"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM history WHERE item_key = 'x:1'"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM history WHERE playlist_id = 2"), 1);
+    EXPECT_EQ(runTask(dao.newestFirst(1)).front().itemKey, "x:new");
+}
+
+TEST_F(UserTables, HistoryWriteShowsTheItemAgainAndLiveHasNoPosition)
+{
+    HistoryDao dao(db);
+    runTask(dao.record(1, MediaKind::episode, "x:31", QString("x:30"), "E", std::nullopt, 1000, 5000, UtcMicros(Micros(1))));
+    EXPECT_TRUE(runTask(dao.hideFromContinueWatching(1, MediaKind::episode, "x:31")));
+    EXPECT_EQ(scalar("SELECT hidden_from_cw FROM history"), 1);
+    runTask(dao.record(1, MediaKind::episode, "x:31", QString("x:30"), "E", std::nullopt, 2000, 5000, UtcMicros(Micros(2))));
+    EXPECT_EQ(texts("SELECT hidden_from_cw, position_ms, watched_at FROM history"), QStringList{"0|2000|2"});
+
+    runTask(dao.record(1, MediaKind::live, "x:1", std::nullopt, "L", std::nullopt, 123, 456, UtcMicros(Micros(3))));
+    EXPECT_EQ(texts("SELECT position_ms, duration_ms FROM history WHERE type = 'live'"), QStringList{"null|null"});
+    exec("DELETE FROM playlists WHERE id = 1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM history"), 0);
+}
+
+TEST_F(UserTables, ParentalLocks)
+{
+    ParentalLocksDao dao(db);
+    auto log = startCollecting(dao.watch(1));
+    runTask(dao.lock(1, Section::live, "7", "Adults"));
+    runTask(dao.lock(1, Section::movie, "7", "Movies 7"));
+    runTask(dao.lock(1, Section::live, "7", "Adults renamed"));
+    QStringList rows;
+    for (const auto &r : runTask(dao.list(1)))
+        rows << r.section + "|" + r.categoryExtId + "|" + r.name;
+    EXPECT_EQ(rows, (QStringList{"live|7|Adults renamed", "movie|7|Movies 7"}));
+    EXPECT_TRUE(waitUntil([&] { return !log->values.empty() && log->values.back().size() == 2 &&
+                                       log->values.back()[0].name == "Adults renamed"; }));
+
+    EXPECT_FALSE(runTask(dao.unlock(1, Section::series, "7")));
+    auto existing = ParentalLocksCompanion::insert({1, "live", "7"});
+    existing.name = QString("from backup");
+    auto added = ParentalLocksCompanion::insert({1, "series", "9"});
+    EXPECT_EQ(runTask(dao.restore({existing, added})), 1);
+    EXPECT_EQ(texts("SELECT name FROM parental_locks WHERE section = 'live'"), QStringList{"Adults renamed"});
+
+    EXPECT_EQ(ParentalLock::fromRow({1, "Series", "9", ""}).section, Section::live);
+    EXPECT_TRUE(runTask(dao.unlock(1, Section::live, "7")));
+    exec("DELETE FROM playlists WHERE id = 1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM parental_locks"), 0);
+}
