@@ -1,0 +1,74 @@
+#include "frame/log.h"
+
+#include "frame/redact.h"
+
+#include <QDebug>
+#include <QMutex>
+
+#include <algorithm>
+#include <vector>
+
+namespace torvel {
+
+struct ScopedLogCapture::State
+{
+    mutable QMutex mutex;
+    QStringList lines;
+};
+
+namespace {
+
+QMutex &capturesMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::vector<ScopedLogCapture::State *> &activeCaptures()
+{
+    static std::vector<ScopedLogCapture::State *> captures;
+    return captures;
+}
+
+} // namespace
+
+void logLine(const QString &line)
+{
+    const QString redacted = redactForLog(line);
+    {
+        QMutexLocker lock(&capturesMutex());
+        for (ScopedLogCapture::State *state : activeCaptures()) {
+            QMutexLocker stateLock(&state->mutex);
+            state->lines.append(redacted);
+        }
+    }
+    qDebug().noquote() << redacted;
+}
+
+ScopedLogCapture::ScopedLogCapture()
+    : m_state(std::make_unique<State>())
+{
+    QMutexLocker lock(&capturesMutex());
+    activeCaptures().push_back(m_state.get());
+}
+
+ScopedLogCapture::~ScopedLogCapture()
+{
+    QMutexLocker lock(&capturesMutex());
+    auto &captures = activeCaptures();
+    captures.erase(std::remove(captures.begin(), captures.end(), m_state.get()), captures.end());
+}
+
+QStringList ScopedLogCapture::lines() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->lines;
+}
+
+void ScopedLogCapture::clear()
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->lines.clear();
+}
+
+} // namespace torvel

@@ -1,0 +1,350 @@
+#include "frame/redact.h"
+
+#include "frame/json.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+namespace torvel {
+
+namespace {
+
+// White space as log texts carry it: ASCII blanks and line breaks plus the
+// Unicode spaces (no-break space included), so that an address or a value
+// ends at any of them.
+#define TORVEL_WS "\\t\\n\\x{000B}\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}" \
+                  "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}"
+// Characters that end an address, a pipe suffix and a path segment.
+#define TORVEL_STOP TORVEL_WS "\"'<>\\x{0060}|"
+// Characters of a parameter name.
+#define TORVEL_KEY "A-Za-z0-9_\\-.%"
+
+const QString kMask = QString::fromUtf16(kRedactionMask);
+
+QRegularExpression compile(const char *pattern,
+                           QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
+{
+    QRegularExpression re(QString::fromLatin1(pattern), options);
+    Q_ASSERT_X(re.isValid(), "redact", qPrintable(re.errorString()));
+    return re;
+}
+
+const QRegularExpression &addressFinder()
+{
+    static const QRegularExpression re = compile(
+        "(?<![A-Za-z0-9+.\\-])[A-Za-z][A-Za-z0-9+.\\-]{0,31}://[^" TORVEL_STOP "]+");
+    return re;
+}
+
+const QRegularExpression &schemePattern()
+{
+    static const QRegularExpression re = compile("^([A-Za-z][A-Za-z0-9+.\\-]{0,31})://");
+    return re;
+}
+
+const QRegularExpression &endOfAuthority()
+{
+    static const QRegularExpression re = compile("[/?#]");
+    return re;
+}
+
+const QRegularExpression &streamPath()
+{
+    static const QRegularExpression re = compile(
+        "/(live|movie|series|timeshift)/([^/?#" TORVEL_STOP "]+)/([^/?#" TORVEL_STOP "]+)");
+    return re;
+}
+
+const QRegularExpression &trailingPunctuation()
+{
+    static const QRegularExpression re = compile("[)\\],.;!]+$");
+    return re;
+}
+
+// Two segments (user and password) and a stream number, with any extension.
+const QRegularExpression &numberedPath()
+{
+    static const QRegularExpression re = compile("^/[^/]+/[^/]+/([0-9]+)(\\.[^/]+)?$");
+    return re;
+}
+
+const QRegularExpression &keyAndValue()
+{
+    static const QRegularExpression re = compile(
+        "(^|[" TORVEL_WS "?&;\"'(])([" TORVEL_KEY "]{1,64})=([^&#|" TORVEL_WS "\"'<>)]*)");
+    return re;
+}
+
+const QRegularExpression &pipeSuffix()
+{
+    static const QRegularExpression re = compile("\\|([^" TORVEL_STOP "]+)");
+    return re;
+}
+
+// The value runs to a comma or line break; non-cookie values also end at ";".
+const QRegularExpression &headerPattern()
+{
+    static const QRegularExpression re = compile(
+        "(authorization|cookie|x-backup-password|x-torvel-sid)([" TORVEL_WS "]*:[" TORVEL_WS
+        "]*)([^,\\r\\n]*)",
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A key (bare or quoted) with ":" and a value (quoted or bare), as JSON,
+// maps and "key: value" texts write them; or "=" and a quoted value.
+const QRegularExpression &namedValue()
+{
+    static const QRegularExpression re = compile(
+        "(^|[^" TORVEL_KEY "])([\"']?)([" TORVEL_KEY "]{1,64})\\2"
+        "([" TORVEL_WS "]*:[" TORVEL_WS "]*|=)"
+        "(\"(?:[^\"\\\\\\r\\n]|\\\\.)*\"|'(?:[^'\\\\\\r\\n]|\\\\.)*'"
+        "|[^" TORVEL_WS ",;&#|\"'<>(){}\\[\\]@]+)");
+    return re;
+}
+
+bool isSecretHeaderName(const QString &name)
+{
+    return name == u"authorization" || name == u"cookie" || name == u"x-backup-password"
+        || name == u"x-torvel-sid";
+}
+
+bool isSecretName(const QString &written)
+{
+    return isSecretQueryKey(safeDecodeComponent(written).toLower());
+}
+
+// The text to put in place of one match, and where the consumed text ends
+// (the next search starts there).
+struct Rewrite
+{
+    QString replacement;
+    qsizetype end;
+};
+
+// Replaces matches left to right; `fn` gives each match's rewrite.
+template <typename F>
+QString rewriteAll(const QString &text, const QRegularExpression &re, F &&fn)
+{
+    QString out;
+    qsizetype copied = 0;
+    qsizetype pos = 0;
+    while (pos <= text.size()) {
+        const QRegularExpressionMatch m = re.match(text, pos);
+        if (!m.hasMatch())
+            break;
+        const qsizetype start = m.capturedStart();
+        Rewrite r = fn(m);
+        if (r.end <= start) {
+            // Never stall: keep the first character and go on after it.
+            r = Rewrite{text.mid(start, 1), start + 1};
+        }
+        out.append(QStringView(text).mid(copied, start - copied));
+        out.append(r.replacement);
+        copied = r.end;
+        pos = r.end;
+    }
+    if (copied == 0)
+        return text;
+    out.append(QStringView(text).mid(copied));
+    return out;
+}
+
+QString streamPathMasked(const QRegularExpressionMatch &m)
+{
+    return u'/' + m.captured(1) + u'/' + kMask + u'/' + kMask;
+}
+
+QString redactAddresses(const QString &text)
+{
+    return rewriteAll(text, addressFinder(), [](const QRegularExpressionMatch &m) {
+        return Rewrite{redactUrl(m.captured(0)), m.capturedEnd()};
+    });
+}
+
+QString redactStreamPaths(const QString &text)
+{
+    return rewriteAll(text, streamPath(), [](const QRegularExpressionMatch &m) {
+        return Rewrite{streamPathMasked(m), m.capturedEnd()};
+    });
+}
+
+QString redactKeyValues(const QString &text)
+{
+    return rewriteAll(text, keyAndValue(), [](const QRegularExpressionMatch &m) {
+        if (isSecretName(m.captured(2)) && m.capturedLength(3) > 0)
+            return Rewrite{m.captured(1) + m.captured(2) + u'=' + kMask, m.capturedEnd()};
+        // Not secret: keep it, and look for pairs inside its value too
+        // ("next=/a?token=x", "a=1;token=x").
+        const qsizetype afterEquals = m.capturedEnd(2) + 1;
+        return Rewrite{m.captured(0).left(afterEquals - m.capturedStart()), afterEquals};
+    });
+}
+
+QString redactPipeSuffixes(const QString &text)
+{
+    return rewriteAll(text, pipeSuffix(), [](const QRegularExpressionMatch &m) {
+        QStringList pieces = m.captured(1).split(u'&');
+        for (QString &piece : pieces) {
+            const qsizetype eq = piece.indexOf(u'=');
+            if (eq < 0)
+                continue;
+            const QString name = piece.left(eq);
+            QString decoded = safeDecodeComponent(name).toLower();
+            if (decoded.startsWith(u'!'))
+                decoded.remove(0, 1);
+            if ((isSecretQueryKey(decoded) || isSecretHeaderName(decoded)) && eq + 1 < piece.size())
+                piece = name + u'=' + kMask;
+        }
+        return Rewrite{u'|' + pieces.join(u'&'), m.capturedEnd()};
+    });
+}
+
+QString redactHeaders(const QString &text)
+{
+    return rewriteAll(text, headerPattern(), [](const QRegularExpressionMatch &m) {
+        qsizetype valueLength = m.capturedLength(3);
+        if (m.captured(1).toLower() != u"cookie") {
+            const qsizetype semicolon = m.capturedView(3).indexOf(u';');
+            if (semicolon >= 0)
+                valueLength = semicolon;
+        }
+        return Rewrite{m.captured(1) + m.captured(2) + kMask, m.capturedStart(3) + valueLength};
+    });
+}
+
+QString redactNamedValues(const QString &text)
+{
+    return rewriteAll(text, namedValue(), [](const QRegularExpressionMatch &m) {
+        const QString value = m.captured(5);
+        const bool quoted = value.startsWith(u'"') || value.startsWith(u'\'');
+        const bool equals = m.capturedView(4) == u"=";
+        const bool empty = quoted ? value.size() <= 2 : value == u"null";
+        if ((equals && !quoted) || empty || !isSecretName(m.captured(3))) {
+            // Not ours to mask; the value may still hold a pair of its own.
+            return Rewrite{m.captured(0).left(m.capturedStart(5) - m.capturedStart()),
+                           m.capturedStart(5)};
+        }
+        const QString masked = quoted ? value.front() + kMask + value.front() : kMask;
+        return Rewrite{m.captured(1) + m.captured(2) + m.captured(3) + m.captured(2) + m.captured(4)
+                           + masked,
+                       m.capturedEnd()};
+    });
+}
+
+} // namespace
+
+bool isSecretQueryKey(const QString &name)
+{
+    static const QSet<QString> keys = {
+        // credentials
+        QStringLiteral("username"), QStringLiteral("password"), QStringLiteral("user"),
+        QStringLiteral("pass"), QStringLiteral("pwd"), QStringLiteral("passwd"),
+        QStringLiteral("login"), QStringLiteral("uname"),
+        // tokens and signatures
+        QStringLiteral("token"), QStringLiteral("tok"), QStringLiteral("auth"),
+        QStringLiteral("auth_token"), QStringLiteral("authtoken"), QStringLiteral("access_token"),
+        QStringLiteral("accesstoken"), QStringLiteral("key"), QStringLiteral("apikey"),
+        QStringLiteral("api_key"), QStringLiteral("sig"), QStringLiteral("signature"),
+        QStringLiteral("hash"), QStringLiteral("hmac"), QStringLiteral("md5"),
+        QStringLiteral("expires"), QStringLiteral("expiry"), QStringLiteral("expire"),
+        QStringLiteral("exp"), QStringLiteral("e"), QStringLiteral("st"), QStringLiteral("ttl"),
+        QStringLiteral("timestamp"), QStringLiteral("nonce"), QStringLiteral("session"),
+        QStringLiteral("sessionid"), QStringLiteral("session_id"), QStringLiteral("sid"),
+        QStringLiteral("wmsauthsign"), QStringLiteral("hdnts"), QStringLiteral("hdnea"),
+        QStringLiteral("hdntl"), QStringLiteral("nimblesessionid"), QStringLiteral("policy"),
+        QStringLiteral("key-pair-id"), QStringLiteral("cb"), QStringLiteral("rnd"),
+        QStringLiteral("random"), QStringLiteral("_"),
+    };
+    return keys.contains(name) || name.startsWith(u"x-amz-") || name.startsWith(u"x-goog-");
+}
+
+QString redactQuery(const QString &query)
+{
+    const bool hasMark = query.startsWith(u'?');
+    QString body = hasMark ? query.mid(1) : query;
+    QString fragment;
+    const qsizetype hash = body.indexOf(u'#');
+    if (hash >= 0) {
+        fragment = body.mid(hash);
+        body.truncate(hash);
+    }
+    QStringList pieces = body.split(u'&');
+    for (QString &piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        const qsizetype eq = piece.indexOf(u'=');
+        const QString name = eq < 0 ? piece : piece.left(eq);
+        if (isSecretName(name)) {
+            piece = eq < 0 ? kMask : name + u'=' + kMask;
+        } else if (eq >= 0 && piece.indexOf(u"://", eq) >= 0) {
+            // An address carried as a parameter value has credentials of its own.
+            piece = name + u'=' + redactAddresses(piece.mid(eq + 1));
+        }
+    }
+    return (hasMark ? QStringLiteral("?") : QString()) + pieces.join(u'&') + fragment;
+}
+
+QString redactPathAndQuery(const QString &tail, const QString &scheme)
+{
+    const qsizetype mark = tail.indexOf(u'?');
+    QString path = mark < 0 ? tail : tail.left(mark);
+    QString query = mark < 0 ? QString() : tail.mid(mark);
+
+    const QRegularExpressionMatch sm = streamPath().match(path);
+    if (sm.hasMatch()) {
+        path = path.left(sm.capturedStart()) + streamPathMasked(sm) + path.mid(sm.capturedEnd());
+    } else if (scheme == u"http" || scheme == u"https") {
+        const QRegularExpressionMatch tp = trailingPunctuation().match(path);
+        const QString punctuation = tp.hasMatch() ? tp.captured(0) : QString();
+        const QString rest = path.left(path.size() - punctuation.size());
+        const QRegularExpressionMatch nm = numberedPath().match(rest);
+        if (nm.hasMatch())
+            path = u'/' + kMask + u'/' + kMask + u'/' + nm.captured(1) + nm.captured(2) + punctuation;
+    }
+    if (!query.isEmpty())
+        query = redactQuery(query);
+    return path + query;
+}
+
+QString redactUrl(const QString &url)
+{
+    const QRegularExpressionMatch m = schemePattern().match(url);
+    if (!m.hasMatch())
+        return url;
+    const QString scheme = m.captured(1);
+    const QString rest = url.mid(m.capturedEnd());
+    const QRegularExpressionMatch end = endOfAuthority().match(rest);
+    QString authority = end.hasMatch() ? rest.left(end.capturedStart()) : rest;
+    const QString tail = rest.mid(authority.size());
+    const qsizetype at = authority.lastIndexOf(u'@');
+    if (at >= 0) {
+        const bool pair = authority.left(at).contains(u':');
+        authority = (pair ? kMask + u':' + kMask : kMask) + authority.mid(at);
+    }
+    return scheme + QStringLiteral("://") + authority + redactPathAndQuery(tail, scheme.toLower());
+}
+
+QString redactForLog(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    QString out = redactAddresses(text);
+    out = redactStreamPaths(out);
+    out = redactKeyValues(out);
+    out = redactPipeSuffixes(out);
+    out = redactHeaders(out);
+    out = redactNamedValues(out);
+    return out;
+}
+
+QString redactWithSecret(const QString &text, const std::optional<QString> &secret)
+{
+    QString out = redactForLog(text);
+    if (secret && !secret->isEmpty())
+        out.replace(*secret, kMask);
+    return out;
+}
+
+} // namespace torvel

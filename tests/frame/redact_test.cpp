@@ -1,0 +1,230 @@
+#include "frame/redact.h"
+
+#include "frame/support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace torvel;
+
+namespace {
+
+struct Case
+{
+    const char *name;
+    QString in;
+    QString out;
+};
+
+void expectRedacted(const Case &c)
+{
+    SCOPED_TRACE(std::string(c.name) + ": " + c.in.toStdString());
+    EXPECT_EQ(redactForLog(c.in), c.out);
+}
+
+} // namespace
+
+TEST(Redact, Addresses)
+{
+    const Case cases[] = {
+        {"credentials, live path, token",
+         QStringLiteral("http://bob:pw@h:8080/live/bob/pw/12.ts?token=abc&x=1"),
+         QStringLiteral("http://***:***@h:8080/live/***/***/12.ts?token=***&x=1")},
+        {"user without colon", QStringLiteral("see http://bob@h/x now"),
+         QStringLiteral("see http://***@h/x now")},
+        {"several @, colon in user info", QStringLiteral("http://a@b:c@h.example/x"),
+         QStringLiteral("http://***:***@h.example/x")},
+        {"several @, no colon", QStringLiteral("http://a@b@h/x"), QStringLiteral("http://***@h/x")},
+        {"numbered path with trailing punctuation",
+         QStringLiteral("(http://h:80/u/p/123.m3u8)."), QStringLiteral("(http://h:80/***/***/123.m3u8).")},
+        {"numbered path, https, no extension", QStringLiteral("https://h/u/p/123"),
+         QStringLiteral("https://h/***/***/123")},
+        {"numbered path, other extension", QStringLiteral("http://h/u/p/123.mp4"),
+         QStringLiteral("http://h/***/***/123.mp4")},
+        {"numbered path, other scheme", QStringLiteral("rtmp://h/u/p/123.m3u8"),
+         QStringLiteral("rtmp://h/u/p/123.m3u8")},
+        {"two segments only", QStringLiteral("http://h/u/123.ts"), QStringLiteral("http://h/u/123.ts")},
+        {"movie path with query", QStringLiteral("http://h/movie/u/p/1.mkv?token=t&lang=fr"),
+         QStringLiteral("http://h/movie/***/***/1.mkv?token=***&lang=fr")},
+        {"series path", QStringLiteral("HTTP://H/series/u/p/9.mp4"),
+         QStringLiteral("HTTP://H/series/***/***/9.mp4")},
+        {"secret with empty value and bare name in query",
+         QStringLiteral("http://h/x?password=&token&a=1&&b"),
+         QStringLiteral("http://h/x?password=***&***&a=1&&b")},
+        {"encoded and capitalised names in query",
+         QStringLiteral("http://h/x?%70assword=1&X-Goog-Signature=2&Pass%zz=3"),
+         QStringLiteral("http://h/x?%70assword=***&X-Goog-Signature=***&Pass%zz=3")},
+        {"fragment kept", QStringLiteral("http://h/x?a=1&sig=2#token=abc"),
+         QStringLiteral("http://h/x?a=1&sig=***#token=abc")},
+        {"fragment without query", QStringLiteral("http://h/x#token=abc"),
+         QStringLiteral("http://h/x#token=abc")},
+        {"address ends at a quote", QStringLiteral("url=\"http://u:p@h/a\" next"),
+         QStringLiteral("url=\"http://***:***@h/a\" next")},
+        {"address ends at a no-break space",
+         QStringLiteral("http://h/x?a=1") + QChar(0x00A0) + QStringLiteral("token=abc"),
+         QStringLiteral("http://h/x?a=1") + QChar(0x00A0) + QStringLiteral("token=***")},
+        {"two addresses", QStringLiteral("a http://u:p@h1/ b https://h2/x?key=1"),
+         QStringLiteral("a http://***:***@h1/ b https://h2/x?key=***")},
+        {"address inside a parameter", QStringLiteral("http://h/a?next=http://u:p@b/live/u/p/1.ts"),
+         QStringLiteral("http://h/a?next=http://***:***@b/live/***/***/1.ts")},
+        {"no scheme boundary", QStringLiteral("xhttp://u:p@h/"), QStringLiteral("xhttp://***:***@h/")},
+        {"nothing secret",
+         QStringLiteral("GET http://example.com:8080/player_api.php?action=get_live_streams&category_id=3 200"),
+         QStringLiteral("GET http://example.com:8080/player_api.php?action=get_live_streams&category_id=3 200")},
+        {"no path", QStringLiteral("https://h.example"), QStringLiteral("https://h.example")},
+    };
+    for (const Case &c : cases)
+        expectRedacted(c);
+}
+
+TEST(Redact, StreamPathsInPlainText)
+{
+    const Case cases[] = {
+        {"timeshift", QStringLiteral("GET /timeshift/bob/pw/120/2024-01-01:10-00/55.ts failed"),
+         QStringLiteral("GET /timeshift/***/***/120/2024-01-01:10-00/55.ts failed")},
+        {"live", QStringLiteral("path /live/u/p/1.ts"), QStringLiteral("path /live/***/***/1.ts")},
+        {"unknown word", QStringLiteral("/radio/u/p/1.ts"), QStringLiteral("/radio/u/p/1.ts")},
+        {"one segment", QStringLiteral("/live/only"), QStringLiteral("/live/only")},
+    };
+    for (const Case &c : cases)
+        expectRedacted(c);
+}
+
+TEST(Redact, KeyValuePairsInFreeText)
+{
+    const QString key64 = QStringLiteral("X-Amz-") + QString(58, u'a');
+    const QString key65 = QStringLiteral("X-Amz-") + QString(59, u'a');
+    const Case cases[] = {
+        {"credentials", QStringLiteral("login user=bob&pass=pw done"),
+         QStringLiteral("login user=***&pass=*** done")},
+        {"empty value stays", QStringLiteral("password=&x=1"), QStringLiteral("password=&x=1")},
+        {"empty value before blank stays", QStringLiteral("password= next"),
+         QStringLiteral("password= next")},
+        {"capitals and prefix", QStringLiteral("X-Amz-Credential=AKIA/2024 ok"),
+         QStringLiteral("X-Amz-Credential=*** ok")},
+        {"percent-encoded key", QStringLiteral("%70assword=hunter2"), QStringLiteral("%70assword=***")},
+        {"malformed escape tested undecoded", QStringLiteral("pass%zz=v"), QStringLiteral("pass%zz=v")},
+        {"64-character key", key64 + QStringLiteral("=v"), key64 + QStringLiteral("=***")},
+        {"65-character key", key65 + QStringLiteral("=v"), key65 + QStringLiteral("=v")},
+        {"needs a boundary", QStringLiteral("mytoken=abc"), QStringLiteral("mytoken=abc")},
+        {"in parentheses", QStringLiteral("(sid=42)"), QStringLiteral("(sid=***)")},
+        {"after a plain pair with ;", QStringLiteral("a=1;token=abc"), QStringLiteral("a=1;token=***")},
+        {"inside a plain value", QStringLiteral("next=/a?token=abc"), QStringLiteral("next=/a?token=***")},
+        {"value ends at ) and quote", QStringLiteral("f(key=abc) 'sig=x'"),
+         QStringLiteral("f(key=***) 'sig=***'")},
+    };
+    for (const Case &c : cases)
+        expectRedacted(c);
+}
+
+TEST(Redact, PipeSuffixes)
+{
+    const Case cases[] = {
+        {"three pairs",
+         QStringLiteral("http://h/s.ts|User-Agent=VLC/3&Cookie=abc&!Authorization=Bearer%20x"),
+         QStringLiteral("http://h/s.ts|User-Agent=VLC/3&Cookie=***&!Authorization=***")},
+        {"empty cookie stays", QStringLiteral("http://h/s.ts|Cookie=&Referer=http%3A%2F%2Fr"),
+         QStringLiteral("http://h/s.ts|Cookie=&Referer=http%3A%2F%2Fr")},
+        {"secret query names and bare pieces",
+         QStringLiteral("http://h/s.ts|x-torvel-sid=1&token=2&flag"),
+         QStringLiteral("http://h/s.ts|x-torvel-sid=***&token=***&flag")},
+    };
+    for (const Case &c : cases)
+        expectRedacted(c);
+}
+
+TEST(Redact, Headers)
+{
+    const Case cases[] = {
+        {"authorization", QStringLiteral("AUTHORIZATION  :  Bearer abc, next"),
+         QStringLiteral("AUTHORIZATION  :  ***, next")},
+        {"authorization ends at ;", QStringLiteral("Authorization: Basic Ym9i; more"),
+         QStringLiteral("Authorization: ***; more")},
+        {"cookie masked to its end", QStringLiteral("Cookie: a=1; sid=2; theme=dark"),
+         QStringLiteral("Cookie: ***")},
+        {"set-cookie up to the next header", QStringLiteral("Set-Cookie: id=abc; Path=/, X-Other: 1"),
+         QStringLiteral("Set-Cookie: ***, X-Other: 1")},
+        {"per line", QStringLiteral("cookie:a\r\nAccept: */*"), QStringLiteral("cookie:***\r\nAccept: */*")},
+        {"own headers", QStringLiteral("X-Backup-Password: s3cret; X-Torvel-Sid:abc"),
+         QStringLiteral("X-Backup-Password: ***; X-Torvel-Sid:***")},
+        {"name without colon", QStringLiteral("no authorization given"),
+         QStringLiteral("no authorization given")},
+    };
+    for (const Case &c : cases)
+        expectRedacted(c);
+}
+
+TEST(Redact, NamedValuesInJsonAndMaps)
+{
+    const Case cases[] = {
+        {"json object", QStringLiteral(R"({"username":"bob","password":"p\"w","x":1})"),
+         QStringLiteral(R"({"username":"***","password":"***","x":1})")},
+        {"json numbers and spacing", QStringLiteral(R"({"pass" : 1234, "token":null, "key": ""})"),
+         QStringLiteral(R"({"pass" : ***, "token":null, "key": ""})")},
+        {"single quotes", QStringLiteral("{'token': 'abc'}"), QStringLiteral("{'token': '***'}")},
+        {"key: value", QStringLiteral("password: hunter2, user: bob"),
+         QStringLiteral("password: ***, user: ***")},
+        {"quoted after =", QStringLiteral(R"(login password="abc def" ok)"),
+         QStringLiteral(R"(login password="***" ok)")},
+        {"plain keys stay", QStringLiteral(R"({"name":"News","stream_id":12,"url":"x"})"),
+         QStringLiteral(R"({"name":"News","stream_id":12,"url":"x"})")},
+        {"times stay", QStringLiteral("at 10:20:30 done"), QStringLiteral("at 10:20:30 done")},
+    };
+    for (const Case &c : cases)
+        expectRedacted(c);
+}
+
+TEST(Redact, TotalAndStable)
+{
+    EXPECT_EQ(redactForLog(QString()), QString());
+    const QString plain = QStringLiteral("[engine] loadfile done in 12 ms: état ✓");
+    EXPECT_EQ(redactForLog(plain), plain);
+    // Redacting twice changes nothing more.
+    const QString once = redactForLog(QStringLiteral(
+        "http://bob:pw@h:8080/live/bob/pw/12.ts?token=abc|Cookie=x Authorization: y password=z"));
+    EXPECT_EQ(redactForLog(once), once);
+    EXPECT_FALSE(once.contains(u"bob"));
+    EXPECT_FALSE(once.contains(u"pw"));
+    EXPECT_FALSE(once.contains(u"abc"));
+}
+
+TEST(Redact, WithSecret)
+{
+    const QString text = QStringLiteral("login failed for hunter2 at http://u:p@h/");
+    EXPECT_EQ(redactWithSecret(text, std::nullopt), redactForLog(text));
+    EXPECT_EQ(redactWithSecret(text, QString()), redactForLog(text));
+    EXPECT_EQ(redactWithSecret(text, QStringLiteral("hunter2")),
+              QStringLiteral("login failed for *** at http://***:***@h/"));
+    EXPECT_EQ(redactWithSecret(QStringLiteral("a.b a.b"), QStringLiteral("a.b")), QStringLiteral("*** ***"));
+    EXPECT_EQ(redactWithSecret(QStringLiteral("Hunter2"), QStringLiteral("hunter2")), QStringLiteral("Hunter2"));
+}
+
+TEST(Redact, SecretQueryKeys)
+{
+    for (const char *name : {"username", "password", "user", "pass", "pwd", "passwd", "login", "uname",
+                             "token", "tok", "auth", "auth_token", "authtoken", "access_token",
+                             "accesstoken", "key", "apikey", "api_key", "sig", "signature", "hash",
+                             "hmac", "md5", "expires", "expiry", "expire", "exp", "e", "st", "ttl",
+                             "timestamp", "nonce", "session", "sessionid", "session_id", "sid",
+                             "wmsauthsign", "hdnts", "hdnea", "hdntl", "nimblesessionid", "policy",
+                             "key-pair-id", "cb", "rnd", "random", "_", "x-amz-date", "x-goog-x"}) {
+        EXPECT_TRUE(isSecretQueryKey(QString::fromLatin1(name))) << name;
+    }
+    for (const char *name : {"Password", "TOKEN", "x-amz", "action", "", "passwords", "authorization",
+                             "cookie", "stream_id"}) {
+        EXPECT_FALSE(isSecretQueryKey(QString::fromLatin1(name))) << name;
+    }
+}
+
+TEST(Redact, Steps)
+{
+    EXPECT_EQ(redactQuery(QStringLiteral("?a=1&token=&pwd#frag&key=1")),
+              QStringLiteral("?a=1&token=***&***#frag&key=1"));
+    EXPECT_EQ(redactQuery(QStringLiteral("?")), QStringLiteral("?"));
+    EXPECT_EQ(redactPathAndQuery(QStringLiteral("/u/p/5.ts?x=1"), QStringLiteral("http")),
+              QStringLiteral("/***/***/5.ts?x=1"));
+    EXPECT_EQ(redactPathAndQuery(QStringLiteral("/u/p/5.ts"), QStringLiteral("rtsp")),
+              QStringLiteral("/u/p/5.ts"));
+    EXPECT_EQ(redactUrl(QStringLiteral("https://u:p@h:1/live/a/b/c")),
+              QStringLiteral("https://***:***@h:1/live/***/***/c"));
+    EXPECT_EQ(redactUrl(QStringLiteral("not an address")), QStringLiteral("not an address"));
+}
