@@ -37,6 +37,14 @@ const QRegularExpression &addressFinder()
     return re;
 }
 
+// The same address with every "/" written "\/", as JSON encoders may write it.
+const QRegularExpression &escapedAddressFinder()
+{
+    static const QRegularExpression re = compile(
+        "(?<![A-Za-z0-9+.\\-])[A-Za-z][A-Za-z0-9+.\\-]{0,31}:\\\\/\\\\/[^" TORVEL_STOP "]+");
+    return re;
+}
+
 const QRegularExpression &schemePattern()
 {
     static const QRegularExpression re = compile("^([A-Za-z][A-Za-z0-9+.\\-]{0,31})://");
@@ -53,6 +61,14 @@ const QRegularExpression &streamPath()
 {
     static const QRegularExpression re = compile(
         "/(live|movie|series|timeshift)/([^/?#" TORVEL_STOP "]+)/([^/?#" TORVEL_STOP "]+)");
+    return re;
+}
+
+const QRegularExpression &escapedStreamPath()
+{
+    static const QRegularExpression re = compile(
+        "\\\\/(live|movie|series|timeshift)\\\\/([^/\\\\?#" TORVEL_STOP
+        "]+)\\\\/([^/\\\\?#" TORVEL_STOP "]+)");
     return re;
 }
 
@@ -123,15 +139,52 @@ struct Rewrite
     qsizetype end;
 };
 
-// Replaces matches left to right; `fn` gives each match's rewrite.
+// The pattern engine refuses text that is not valid UTF-16 (a lone surrogate
+// from broken input would switch redaction off), so such characters become
+// U+FFFD first.
+bool hasLoneSurrogate(const QString &text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+QString withoutLoneSurrogates(const QString &text)
+{
+    if (!hasLoneSurrogate(text))
+        return text;
+    QString out = text;
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+// Replaces matches left to right; `fn` gives each match's rewrite. `text`
+// must be valid UTF-16 (see withoutLoneSurrogates): it is checked once here
+// rather than by every match call, which would make long texts quadratic.
 template <typename F>
 QString rewriteAll(const QString &text, const QRegularExpression &re, F &&fn)
 {
+    Q_ASSERT(!hasLoneSurrogate(text));
     QString out;
     qsizetype copied = 0;
     qsizetype pos = 0;
     while (pos <= text.size()) {
-        const QRegularExpressionMatch m = re.match(text, pos);
+        const QRegularExpressionMatch m = re.match(
+            text, pos, QRegularExpression::NormalMatch,
+            QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             break;
         const qsizetype start = m.capturedStart();
@@ -163,10 +216,33 @@ QString redactAddresses(const QString &text)
     });
 }
 
+// Addresses inside JSON texts whose encoder wrote "/" as "\/".
+QString redactEscapedAddresses(const QString &text)
+{
+    if (!text.contains(u":\\/\\/"))
+        return text;
+    return rewriteAll(text, escapedAddressFinder(), [](const QRegularExpressionMatch &m) {
+        QString plain = m.captured(0);
+        plain.replace(QStringLiteral("\\/"), QStringLiteral("/"));
+        QString redacted = redactUrl(plain);
+        if (redacted == plain)
+            return Rewrite{m.captured(0), m.capturedEnd()};
+        redacted.replace(QStringLiteral("/"), QStringLiteral("\\/"));
+        return Rewrite{redacted, m.capturedEnd()};
+    });
+}
+
 QString redactStreamPaths(const QString &text)
 {
-    return rewriteAll(text, streamPath(), [](const QRegularExpressionMatch &m) {
+    QString out = rewriteAll(text, streamPath(), [](const QRegularExpressionMatch &m) {
         return Rewrite{streamPathMasked(m), m.capturedEnd()};
+    });
+    if (!out.contains(u"\\/"))
+        return out;
+    return rewriteAll(out, escapedStreamPath(), [](const QRegularExpressionMatch &m) {
+        return Rewrite{QStringLiteral("\\/") + m.captured(1) + QStringLiteral("\\/") + kMask
+                           + QStringLiteral("\\/") + kMask,
+                       m.capturedEnd()};
     });
 }
 
@@ -216,20 +292,35 @@ QString redactHeaders(const QString &text)
 
 QString redactNamedValues(const QString &text)
 {
-    return rewriteAll(text, namedValue(), [](const QRegularExpressionMatch &m) {
+    return rewriteAll(text, namedValue(), [&text](const QRegularExpressionMatch &m) {
         const QString value = m.captured(5);
         const bool quoted = value.startsWith(u'"') || value.startsWith(u'\'');
         const bool equals = m.capturedView(4) == u"=";
         const bool empty = quoted ? value.size() <= 2 : value == u"null";
-        if ((equals && !quoted) || empty || !isSecretName(m.captured(3))) {
+        const QString name = safeDecodeComponent(m.captured(3)).toLower();
+        const bool header = isSecretHeaderName(name);
+        // Bare "name=value" pairs of parameters are the key-and-value pass's.
+        const bool ours = !(equals && !quoted && !header);
+        if (!ours || empty || !(header || isSecretQueryKey(name))) {
             // Not ours to mask; the value may still hold a pair of its own.
             return Rewrite{m.captured(0).left(m.capturedStart(5) - m.capturedStart()),
                            m.capturedStart(5)};
         }
-        const QString masked = quoted ? value.front() + kMask + value.front() : kMask;
-        return Rewrite{m.captured(1) + m.captured(2) + m.captured(3) + m.captured(2) + m.captured(4)
-                           + masked,
-                       m.capturedEnd()};
+        const QString head = m.captured(1) + m.captured(2) + m.captured(3) + m.captured(2) + m.captured(4);
+        if (quoted)
+            return Rewrite{head + value.front() + kMask + value.front(), m.capturedEnd()};
+        qsizetype end = m.capturedEnd();
+        if (header) {
+            // A header value is words ("Bearer abc"): it runs to the end of
+            // the header, not to the first blank.
+            const QStringView stops = name == u"cookie" ? QStringView(u",\r\n\"'}]&|")
+                                                          : QStringView(u",;\r\n\"'}]&|");
+            while (end < text.size() && !stops.contains(text.at(end)))
+                ++end;
+            while (end > m.capturedEnd() && text.at(end - 1).isSpace())
+                --end;
+        }
+        return Rewrite{head + kMask, end};
     });
 }
 
@@ -263,7 +354,7 @@ bool isSecretQueryKey(const QString &name)
 QString redactQuery(const QString &query)
 {
     const bool hasMark = query.startsWith(u'?');
-    QString body = hasMark ? query.mid(1) : query;
+    QString body = withoutLoneSurrogates(hasMark ? query.mid(1) : query);
     QString fragment;
     const qsizetype hash = body.indexOf(u'#');
     if (hash >= 0) {
@@ -286,8 +377,9 @@ QString redactQuery(const QString &query)
     return (hasMark ? QStringLiteral("?") : QString()) + pieces.join(u'&') + fragment;
 }
 
-QString redactPathAndQuery(const QString &tail, const QString &scheme)
+QString redactPathAndQuery(const QString &rawTail, const QString &scheme)
 {
+    const QString tail = withoutLoneSurrogates(rawTail);
     const qsizetype mark = tail.indexOf(u'?');
     QString path = mark < 0 ? tail : tail.left(mark);
     QString query = mark < 0 ? QString() : tail.mid(mark);
@@ -308,8 +400,9 @@ QString redactPathAndQuery(const QString &tail, const QString &scheme)
     return path + query;
 }
 
-QString redactUrl(const QString &url)
+QString redactUrl(const QString &rawUrl)
 {
+    const QString url = withoutLoneSurrogates(rawUrl);
     const QRegularExpressionMatch m = schemePattern().match(url);
     if (!m.hasMatch())
         return url;
@@ -330,7 +423,8 @@ QString redactForLog(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    QString out = redactAddresses(text);
+    QString out = redactAddresses(withoutLoneSurrogates(text));
+    out = redactEscapedAddresses(out);
     out = redactStreamPaths(out);
     out = redactKeyValues(out);
     out = redactPipeSuffixes(out);

@@ -124,6 +124,8 @@ TEST(Redact, PipeSuffixes)
          QStringLiteral("http://h/s.ts|User-Agent=VLC/3&Cookie=***&!Authorization=***")},
         {"empty cookie stays", QStringLiteral("http://h/s.ts|Cookie=&Referer=http%3A%2F%2Fr"),
          QStringLiteral("http://h/s.ts|Cookie=&Referer=http%3A%2F%2Fr")},
+        {"unencoded blank in a header value", QStringLiteral("http://h/s.ts|!Authorization=Bearer abc"),
+         QStringLiteral("http://h/s.ts|!Authorization=***")},
         {"secret query names and bare pieces",
          QStringLiteral("http://h/s.ts|x-torvel-sid=1&token=2&flag"),
          QStringLiteral("http://h/s.ts|x-torvel-sid=***&token=***&flag")},
@@ -168,6 +170,16 @@ TEST(Redact, NamedValuesInJsonAndMaps)
         {"plain keys stay", QStringLiteral(R"({"name":"News","stream_id":12,"url":"x"})"),
          QStringLiteral(R"({"name":"News","stream_id":12,"url":"x"})")},
         {"times stay", QStringLiteral("at 10:20:30 done"), QStringLiteral("at 10:20:30 done")},
+        {"header map as json",
+         QStringLiteral(R"({"User-Agent":"VLC","Authorization":"Bearer abc","Cookie":"a=1; b=2"})"),
+         QStringLiteral(R"({"User-Agent":"VLC","Authorization":"***","Cookie":"***"})")},
+        {"header map with =", QStringLiteral("{Authorization=Bearer abc, Cookie=a=1; b=2}"),
+         QStringLiteral("{Authorization=***, Cookie=***}")},
+        {"json with escaped slashes",
+         QStringLiteral(R"({"url":"http:\/\/u:p@h:80\/live\/u\/p\/1.ts?token=t","x":"http:\/\/h\/a"})"),
+         QStringLiteral(R"({"url":"http:\/\/***:***@h:80\/live\/***\/***\/1.ts?token=***","x":"http:\/\/h\/a"})")},
+        {"escaped stream path without scheme", QStringLiteral(R"("path":"\/movie\/u\/p\/7.mkv")"),
+         QStringLiteral(R"("path":"\/movie\/***\/***\/7.mkv")")},
     };
     for (const Case &c : cases)
         expectRedacted(c);
@@ -185,6 +197,31 @@ TEST(Redact, TotalAndStable)
     EXPECT_FALSE(once.contains(u"bob"));
     EXPECT_FALSE(once.contains(u"pw"));
     EXPECT_FALSE(once.contains(u"abc"));
+}
+
+TEST(Redact, BrokenUtf16StillRedacted)
+{
+    // A lone surrogate from broken input must not switch redaction off.
+    const QString lone = QString(QChar(0xD800));
+    EXPECT_EQ(redactForLog(lone + QStringLiteral(" http://u:p@h/?token=abc ") + lone),
+              QString(QChar::ReplacementCharacter) + QStringLiteral(" http://***:***@h/?token=*** ")
+                  + QChar(QChar::ReplacementCharacter));
+    EXPECT_EQ(redactUrl(QStringLiteral("http://u:p@h/") + QChar(0xDC00)),
+              QStringLiteral("http://***:***@h/") + QChar(QChar::ReplacementCharacter));
+    // Valid pairs stay as they are.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xBA");
+    EXPECT_EQ(redactForLog(emoji + QStringLiteral(" token=x")), emoji + QStringLiteral(" token=***"));
+}
+
+TEST(Redact, LongTextsAreRedactedThroughout)
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral(R"({"stream_id":%1,"password":"p%1","url":"http://u%1:p@h/live/u/p/%1.ts"},)").arg(i);
+    const QString out = redactForLog(text);
+    EXPECT_EQ(out.count(QStringLiteral(R"("password":"***")")), 2000);
+    EXPECT_EQ(out.count(QStringLiteral("http://***:***@h/live/***/***/")), 2000);
+    EXPECT_FALSE(out.contains(QStringLiteral("\"p1")));
 }
 
 TEST(Redact, WithSecret)

@@ -1,0 +1,171 @@
+#include "data/catalog_database.h"
+
+#include <QMetaObject>
+
+namespace torvel {
+
+namespace detail {
+void ClientPort::post(std::function<void()> fn)
+{
+    std::lock_guard lock(mutex_);
+    if (target_)
+        QMetaObject::invokeMethod(target_, std::move(fn), Qt::QueuedConnection);
+}
+
+void ClientPort::detach()
+{
+    std::lock_guard lock(mutex_);
+    target_ = nullptr;
+}
+} // namespace detail
+
+std::unique_ptr<CatalogDatabase> CatalogDatabase::open(const QString &filePath)
+{
+    auto db = std::make_unique<CatalogDatabase>(DatabaseWorker::start(filePath));
+    db->ownsWorker_ = true;
+    return db;
+}
+
+std::unique_ptr<CatalogDatabase> openCatalogDatabase()
+{
+    return CatalogDatabase::open();
+}
+
+CatalogDatabase::CatalogDatabase(std::shared_ptr<DatabaseWorker> worker, QObject *parent)
+    : QObject(parent), worker_(std::move(worker)), port_(std::make_shared<detail::ClientPort>(this))
+{
+    qRegisterMetaType<torvel::TableSet>();
+    listenerId_ = worker_->addListener([port = port_, self = this](TableSet tables, const std::vector<TableUpdate> &) {
+        port->post([self, tables] { self->handleTablesUpdated(tables); });
+    });
+}
+
+CatalogDatabase::~CatalogDatabase()
+{
+    closeImpl(true);
+}
+
+void CatalogDatabase::checkOpen() const
+{
+    if (closed_)
+        throw DatabaseError(DatabaseErrorKind::closed, QStringLiteral("The database is closed"));
+}
+
+void CatalogDatabase::close()
+{
+    closeImpl(false);
+}
+
+void CatalogDatabase::closeImpl(bool destroying)
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    std::vector<std::shared_ptr<detail::WatchState>> open;
+    for (auto &weak : watches_)
+        if (auto s = weak.lock())
+            open.push_back(s);
+    for (auto &s : open) {
+        s->closed = true;
+        if (!s->waiter)
+            continue;
+        if (destroying) {
+            // The object goes away: end the stream now.
+            std::exchange(s->waiter, {}).resume();
+        } else {
+            wake(s);
+        }
+    }
+    watches_.clear();
+    worker_->removeListener(listenerId_);
+    if (ownsWorker_)
+        worker_->stop(); // runs what is queued, then closes the connection
+    port_->detach();
+}
+
+void CatalogDatabase::registerWatch(const std::shared_ptr<detail::WatchState> &state)
+{
+    std::erase_if(watches_, [](const auto &w) { return w.expired(); });
+    watches_.push_back(state);
+}
+
+void CatalogDatabase::wake(const std::shared_ptr<detail::WatchState> &state)
+{
+    if (!state->waiter)
+        return;
+    auto h = std::exchange(state->waiter, {});
+    std::weak_ptr<detail::WatchState> weak = state;
+    // Resumed from the event loop, never from inside this notification; not
+    // at all when the stream was dropped meanwhile.
+    port_->post([weak, h] {
+        if (auto s = weak.lock())
+            h.resume();
+    });
+}
+
+void CatalogDatabase::handleTablesUpdated(TableSet tables)
+{
+    std::vector<std::shared_ptr<detail::WatchState>> hit;
+    for (auto &weak : watches_)
+        if (auto s = weak.lock(); s && s->tables.intersects(tables))
+            hit.push_back(s);
+    for (auto &s : hit) {
+        s->dirty = true;
+        wake(s);
+    }
+    emit tablesUpdated(tables);
+}
+
+void CatalogDatabase::notifyTableUpdates(std::vector<TableUpdate> updates)
+{
+    if (closed_)
+        return;
+    worker_->post(DatabaseJob{[updates = std::move(updates)](SqlConnection &c) -> std::function<void()> {
+                                  c.notify(updates);
+                                  return {};
+                              },
+                              [](std::exception_ptr) {}});
+}
+
+QCoro::Task<SqlResult> CatalogDatabase::execute(QString sql, SqlArgs args)
+{
+    auto body = [sql = std::move(sql), args = std::move(args)](SqlConnection &c) { return c.execute(sql, args); };
+    auto task = run(std::move(body));
+    co_return co_await std::move(task);
+}
+
+QCoro::AsyncGenerator<SqlResult> CatalogDatabase::watchQuery(TableSet tables, QString sql, SqlArgs args)
+{
+    return watch<SqlResult>(tables, [sql = std::move(sql), args = std::move(args)](SqlConnection &c) {
+        return c.execute(sql, args);
+    });
+}
+
+QCoro::Task<void> CatalogDatabase::incrementalVacuum()
+{
+    auto body = [](SqlConnection &c) {
+        sqlite3 *db = c.handle();
+        char *err = nullptr;
+        const int rc = sqlite3_exec(db, "PRAGMA incremental_vacuum", nullptr, nullptr, &err);
+        const QString msg = err ? QString::fromUtf8(err) : QString();
+        sqlite3_free(err);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(DatabaseErrorKind::sql, msg, sqlite3_extended_errcode(db));
+    };
+    auto task = run(std::move(body));
+    co_await std::move(task);
+}
+
+QCoro::Task<qint64> CatalogDatabase::databaseSizeBytes()
+{
+    auto body = [](SqlConnection &c) {
+        const SqlResult pages = c.execute(QStringLiteral("PRAGMA page_count"));
+        const SqlResult size = c.execute(QStringLiteral("PRAGMA page_size"));
+        return pages.rows.at(0).value(QStringLiteral("page_count")).toInt() *
+               size.rows.at(0).value(QStringLiteral("page_size")).toInt();
+    };
+    auto task = run(std::move(body));
+    co_return co_await std::move(task);
+}
+
+} // namespace torvel

@@ -1,0 +1,262 @@
+#include "data/database_worker.h"
+
+#include "data/catalog_schema.h"
+#include "frame/log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace torvel {
+
+namespace {
+std::mutex gTempDirMutex;
+bool gTempDirSet = false;
+int gTempDirAssignments = 0;
+
+// SQLite's library-wide temporary directory, set once per process before the
+// first connection is prepared.
+void setTemporaryDirectoryOnce()
+{
+    std::lock_guard lock(gTempDirMutex);
+    if (gTempDirSet)
+        return;
+    const QByteArray dir = QDir::tempPath().toUtf8();
+    char *value = sqlite3_mprintf("%s", dir.constData());
+    if (!value)
+        throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("cannot set the temporary directory of SQLite"));
+    sqlite3_free(sqlite3_temp_directory);
+    sqlite3_temp_directory = value;
+    gTempDirSet = true;
+    ++gTempDirAssignments;
+}
+
+void exec(sqlite3 *db, const QString &sql, DatabaseErrorKind kind = DatabaseErrorKind::open)
+{
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        throw DatabaseError(kind, msg + QStringLiteral(" (in: ") + sql + QLatin1Char(')'), sqlite3_extended_errcode(db));
+    }
+}
+
+qint64 pragmaInt(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(s);
+        throw DatabaseError(DatabaseErrorKind::open, msg, sqlite3_extended_errcode(db));
+    }
+    const int rc = sqlite3_step(s);
+    const qint64 v = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw DatabaseError(DatabaseErrorKind::open, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+    return v;
+}
+
+// Connection settings, on every opening, before any other statement.
+void configureConnection(sqlite3 *db)
+{
+    for (const char *sql : {"PRAGMA auto_vacuum = INCREMENTAL;", "PRAGMA journal_mode = WAL;", "PRAGMA synchronous = NORMAL;",
+                            "PRAGMA foreign_keys = ON;", "PRAGMA temp_store = MEMORY;"})
+        exec(db, QString::fromLatin1(sql));
+}
+
+// Creates the schema of a new file. Everything after auto_vacuum runs in one
+// transaction together with the version, so that a creation cut off part-way
+// leaves a file of version 0 that the next opening creates again. Indexes that
+// already exist (a file left half-made by a build that created statement by
+// statement) are kept.
+void createSchema(sqlite3 *db)
+{
+    exec(db, QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL;"));
+    exec(db, QStringLiteral("BEGIN"));
+    try {
+        QStringList existingIndexes;
+        {
+            sqlite3_stmt *s = nullptr;
+            sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index'", -1, &s, nullptr);
+            while (s && sqlite3_step(s) == SQLITE_ROW)
+                existingIndexes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+            sqlite3_finalize(s);
+        }
+        for (const SchemaEntity &e : schemaEntities()) {
+            if (std::holds_alternative<const IndexDef *>(e) && existingIndexes.contains(entityName(e)))
+                continue;
+            exec(db, entityCreateSql(e));
+        }
+        exec(db, searchFtsCreateSql());
+        exec(db, QStringLiteral("PRAGMA user_version = %1;").arg(kSchemaVersion));
+        exec(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+} // namespace
+
+int sqliteTemporaryDirectoryAssignments()
+{
+    std::lock_guard lock(gTempDirMutex);
+    return gTempDirAssignments;
+}
+
+std::shared_ptr<DatabaseWorker> DatabaseWorker::start(const QString &filePath)
+{
+    std::shared_ptr<DatabaseWorker> w(new DatabaseWorker(filePath));
+    w->thread_ = std::thread([raw = w.get()] { raw->loop(); });
+    return w;
+}
+
+DatabaseWorker::DatabaseWorker(QString filePath) : path_(std::move(filePath)) {}
+
+DatabaseWorker::~DatabaseWorker()
+{
+    stop();
+}
+
+QString DatabaseWorker::filePath() const
+{
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+void DatabaseWorker::post(DatabaseJob job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            queue_.push_back(std::move(job));
+            wake_.notify_one();
+            return;
+        }
+    }
+    job.fail(std::make_exception_ptr(DatabaseError(DatabaseErrorKind::closed, QStringLiteral("The database is closed"))));
+}
+
+void DatabaseWorker::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_)
+            return;
+        stopping_ = true;
+        wake_.notify_one();
+    }
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+}
+
+bool DatabaseWorker::stopped() const
+{
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
+int DatabaseWorker::addListener(Listener listener)
+{
+    std::lock_guard lock(listenersMutex_);
+    const int id = nextListener_++;
+    listeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void DatabaseWorker::removeListener(int id)
+{
+    std::lock_guard lock(listenersMutex_);
+    std::erase_if(listeners_, [id](const auto &l) { return l.first == id; });
+}
+
+void DatabaseWorker::open()
+{
+    try {
+        setTemporaryDirectoryOnce();
+        QString path;
+        {
+            std::lock_guard lock(mutex_);
+            if (path_.isEmpty())
+                path_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QDir::separator() +
+                        QStringLiteral("torvel.sqlite");
+            path = path_;
+        }
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("cannot create the database folder"));
+        const int rc = sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &db_,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(DatabaseErrorKind::open,
+                                QStringLiteral("cannot open the database file: ") + QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        sqlite3_extended_result_codes(db_, 1);
+        // The stored version is checked before anything is written, so that
+        // a file of another version stays exactly as it was.
+        const qint64 version = pragmaInt(db_, "PRAGMA user_version;");
+        if (version != 0 && version != kSchemaVersion)
+            throw DatabaseError(DatabaseErrorKind::schemaVersion,
+                                QStringLiteral("The schema version changed from %1 to %2 without an upgrade strategy")
+                                    .arg(version)
+                                    .arg(kSchemaVersion));
+        configureConnection(db_);
+        if (version == 0)
+            createSchema(db_);
+        exec(db_, QStringLiteral("PRAGMA foreign_keys = ON;"));
+        connection_ = std::make_unique<SqlConnection>(db_);
+    } catch (...) {
+        openError_ = std::current_exception();
+        connection_.reset();
+        if (db_) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+        }
+    }
+}
+
+void DatabaseWorker::announce(const std::vector<TableUpdate> &raw)
+{
+    if (raw.empty())
+        return;
+    const std::vector<TableUpdate> expanded = expandTableUpdates(raw);
+    const TableSet tables = tablesOf(expanded);
+    std::lock_guard lock(listenersMutex_);
+    for (const auto &[id, listener] : listeners_)
+        listener(tables, expanded);
+}
+
+void DatabaseWorker::loop()
+{
+    open();
+    for (;;) {
+        DatabaseJob job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty())
+                break; // stopping and drained
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        if (openError_) {
+            job.fail(openError_);
+            continue;
+        }
+        std::function<void()> deliver = job.run(*connection_);
+        if (connection_->abandonOpenTransaction())
+            logLine(QStringLiteral("[db] a job left a transaction open; it was rolled back"));
+        announce(connection_->takeUpdates());
+        if (deliver)
+            deliver();
+    }
+    connection_.reset();
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+} // namespace torvel

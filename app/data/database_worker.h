@@ -1,0 +1,81 @@
+#pragma once
+// The database worker: one thread that owns the only SQLite connection to the
+// catalog file and runs the jobs of all its clients one after another. It
+// opens the file (creating the schema on a new one) before its first job; a
+// failure to open is given to every job. After each job it announces the
+// tables the job changed, expanded by the foreign-key rules, to every client.
+
+#include "data/sql_connection.h"
+#include "data/table_updates.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace torvel {
+
+// A client's unit of work. run() must not throw; it returns what hands the
+// result back to the client, which the worker calls after it has announced
+// the job's table updates (so a client sees the notification of its own write
+// before the write's result).
+struct DatabaseJob {
+    std::function<std::function<void()>(SqlConnection &)> run;
+    std::function<void(std::exception_ptr)> fail;
+};
+
+class DatabaseWorker {
+public:
+    // Starts the worker for a file; an empty path means "torvel.sqlite" in the
+    // application-support folder, looked up on the worker.
+    static std::shared_ptr<DatabaseWorker> start(const QString &filePath);
+    ~DatabaseWorker();
+    DatabaseWorker(const DatabaseWorker &) = delete;
+    DatabaseWorker &operator=(const DatabaseWorker &) = delete;
+
+    void post(DatabaseJob job);
+    // Runs the jobs already queued, then closes the connection and ends the
+    // thread. Jobs posted afterwards fail with a closed error.
+    void stop();
+    bool stopped() const;
+
+    // Listeners are called on the worker thread with the expanded updates.
+    using Listener = std::function<void(TableSet, const std::vector<TableUpdate> &)>;
+    int addListener(Listener listener);
+    void removeListener(int id);
+
+    // The path of the file, once resolved.
+    QString filePath() const;
+
+private:
+    explicit DatabaseWorker(QString filePath);
+    void loop();
+    void open();
+    void announce(const std::vector<TableUpdate> &raw);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<DatabaseJob> queue_;
+    bool stopping_ = false;
+    bool stopped_ = false;
+
+    std::mutex listenersMutex_;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextListener_ = 1;
+
+    QString path_;
+    sqlite3 *db_ = nullptr;
+    std::unique_ptr<SqlConnection> connection_;
+    std::exception_ptr openError_;
+    std::thread thread_;
+};
+
+// Process-wide: how many times SQLite's temporary directory was set (at most once).
+int sqliteTemporaryDirectoryAssignments();
+
+} // namespace torvel

@@ -1,0 +1,114 @@
+#pragma once
+
+// Text helpers shared by every screen: directional isolates, direction of
+// mixed left-to-right / right-to-left text by its first strong letter, numbers
+// with "," thousands separators and dates with ASCII digits, plural categories
+// and the relative-time phrases.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <Qt>
+
+#include <concepts>
+#include <optional>
+#include <type_traits>
+
+namespace torvel {
+
+class AppLocalizations;
+
+// The three languages of the user interface.
+enum class AppLanguage { ar, en, fr };
+
+// "ar", "en" or "fr".
+QString languageCode(AppLanguage language);
+// The language of a canonical language code; none for any other code.
+std::optional<AppLanguage> appLanguageFromCode(QStringView code);
+
+enum class TextDir { ltr, rtl };
+// "TextDir.ltr" / "TextDir.rtl".
+QString toString(TextDir dir);
+
+enum class DateStyle { medium, weekday };
+// "DateStyle.medium" / "DateStyle.weekday".
+QString toString(DateStyle style);
+
+// Plural categories of the languages' plural rules.
+enum class PluralCategory { zero, one, two, few, many, other };
+// "PluralCategory.one" etc.
+QString toString(PluralCategory category);
+
+// The plural category of a count in a language:
+// English: one for 1, else other.
+// French: one for 0 and 1, else other (its many category, multiples of a
+// million, is never given by a message and so is reported as other).
+// Arabic: zero 0, one 1, two 2, few when n % 100 is 3..10, many when it is
+// 11..99, else other. Negative counts take other everywhere.
+PluralCategory pluralCategory(AppLanguage language, qint64 n);
+
+// U+2066 (left-to-right isolate), the text, U+2069 (pop directional isolate).
+QString isolateLtr(QStringView text);
+// U+2068 (first-strong isolate), the text, U+2069.
+QString isolateFirstStrong(QStringView text);
+
+// The integer with "," between groups of three ASCII digits, "-" in front
+// when negative. Works for the whole 64-bit range.
+QString formatThousands(qint64 value);
+
+// True for a letter of the Hebrew and Arabic blocks (right-to-left letters).
+bool isRightToLeftLetter(char32_t codePoint);
+// True for a code point of the Unicode letter categories.
+bool isLetter(char32_t codePoint);
+
+// The direction of the first letter of the text; ltr without any letter.
+TextDir firstStrongDir(QStringView text);
+// The toolkit direction of firstStrongDir.
+Qt::LayoutDirection textDirectionOf(QStringView text);
+// True when the text holds a right-to-left letter and some other letter.
+bool hasMixedDirection(QStringView text);
+// The ambient direction for mixed text, otherwise the text's own direction.
+Qt::LayoutDirection textDirectionFor(Qt::LayoutDirection ambient, QStringView text);
+// Right alignment in a right-to-left surrounding, else left.
+Qt::Alignment startTextAlign(Qt::LayoutDirection ambient);
+
+// The calendar date of `date` (its own wall clock) in the language's date
+// pattern: medium is the skeleton "yMMMd", weekday the abbreviated weekday,
+// a space and the day of the month. Digits are always ASCII. An invalid date
+// gives an empty text.
+QString formatLocalDate(const QDateTime &date, QStringView languageCode,
+                        DateStyle style = DateStyle::medium);
+// isolateFirstStrong of formatLocalDate of the date in local time, medium style.
+QString localDateText(QStringView languageCode, const QDateTime &date);
+// The UTC calendar date as YYYY-MM-DD; no (or an invalid) date gives none.
+std::optional<QString> formatIsoDate(const std::optional<QDateTime> &date);
+
+// "just now", "{n} min ago", "{n} h ago" (below 24 hours) or "{n} days ago".
+// A moment in the future counts as just now.
+QString timeAgoText(const AppLocalizations &l10n, const QDateTime &then, const QDateTime &now);
+// "Updated " followed by just now / minutes / hours (up to 47) / days, or
+// "Not updated yet" without a last update.
+QString lastUpdatedText(const AppLocalizations &l10n, const std::optional<QDateTime> &lastUpdate,
+                        const QDateTime &now);
+// "Added today", "Added yesterday" or the counted "Added {n} days ago".
+QString addedAgoText(const AppLocalizations &l10n, qint64 days);
+
+// The text form of a value, for code that maps values to texts.
+template <typename T>
+QString stringify(const T &value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return value ? QStringLiteral("true") : QStringLiteral("false");
+    else if constexpr (std::is_convertible_v<const T &, QString>)
+        return QString(value);
+    else if constexpr (std::is_arithmetic_v<T>)
+        return QString::number(value);
+    else if constexpr (requires { { value.toString() } -> std::convertible_to<QString>; })
+        return value.toString();
+    else if constexpr (requires { { toString(value) } -> std::convertible_to<QString>; })
+        return toString(value);
+    else
+        static_assert(sizeof(T) == 0, "stringify: the type has no text form");
+}
+
+} // namespace torvel

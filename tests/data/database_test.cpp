@@ -1,0 +1,388 @@
+// The database worker and its clients: statements, transactions and
+// savepoints, typed failures, table-update announcements and watch streams
+// across clients and threads.
+
+#include "support/db_support.h"
+
+#include <QSignalSpy>
+
+#include <atomic>
+
+using namespace torvel;
+using namespace torvel::test;
+
+namespace {
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+// The table sets announced to a client, in order.
+struct Announcements {
+    explicit Announcements(CatalogDatabase &db)
+    {
+        QObject::connect(&db, &CatalogDatabase::tablesUpdated, &context, [this](TableSet s) { sets.push_back(s); });
+    }
+    QObject context;
+    std::vector<TableSet> sets;
+};
+
+// Waits until every notification caused so far has reached this client: a
+// notification is posted before the result of the job that caused it.
+void settle(CatalogDatabase &db)
+{
+    runTask(db.execute("SELECT 1"));
+    QCoreApplication::processEvents();
+}
+
+void seedPlaylistWithCatalog(CatalogDatabase &db)
+{
+    runTask(db.transaction([](SqlConnection &c) {
+        c.execute("INSERT INTO playlists (id, uid, kind) VALUES (1, 'a', 'xtream')");
+        c.execute("INSERT INTO playlists (id, uid, kind) VALUES (2, 'b', 'xtream')");
+        c.execute("INSERT INTO categories (id, playlist_id, section, ext_id) VALUES (10, 1, 'movie', 'c10')");
+        c.execute("INSERT INTO movies (playlist_id, \"key\", gen, category_id) VALUES (1, 'x:1', 1, 10)");
+        c.execute("INSERT INTO favorites (playlist_id, type, item_key, added_at) VALUES (1, 'live', 'x:1', 1)");
+        c.execute("INSERT INTO favorites (playlist_id, type, item_key, added_at) VALUES (2, 'live', 'x:2', 1)");
+    }));
+}
+
+} // namespace
+
+TEST(TableUpdates, ExpansionFollowsTheForeignKeys)
+{
+    using K = UpdateKind;
+    struct Case {
+        const char *what;
+        TableUpdate update;
+        QStringList tables;
+    };
+    const Case cases[] = {
+        {"playlist delete",
+         {TableId::playlists, K::remove},
+         {"playlists", "playlist_sections", "categories", "channels", "channel_categories", "movies", "series", "seasons",
+          "episodes", "epg_map", "favorites", "history", "parental_locks", "search_items"}},
+        {"playlist of no kind", {TableId::playlists, std::nullopt}, {"playlists", "playlist_sections", "categories", "channels",
+                                                                     "channel_categories", "movies", "series", "seasons",
+                                                                     "episodes", "epg_map", "favorites", "history",
+                                                                     "parental_locks", "search_items"}},
+        {"playlist update", {TableId::playlists, K::update}, {"playlists"}},
+        {"playlist insert", {TableId::playlists, K::insert}, {"playlists"}},
+        {"category delete", {TableId::categories, K::remove}, {"categories", "channel_categories", "movies", "series"}},
+        {"guide source delete", {TableId::epgSources, K::remove}, {"epg_sources", "epg_channels", "epg_programmes", "epg_map"}},
+        {"channel delete", {TableId::channels, K::remove}, {"channels", "channel_categories"}},
+        {"full-text", {TableId::searchFts, K::insert}, {"search_fts"}},
+    };
+    for (const Case &c : cases) {
+        const auto expanded = expandTableUpdates({c.update});
+        EXPECT_EQ(sorted(tablesOf(expanded).names()), sorted(c.tables)) << c.what;
+        for (size_t i = 0; i < expanded.size(); ++i)
+            for (size_t j = i + 1; j < expanded.size(); ++j)
+                EXPECT_FALSE(expanded[i] == expanded[j]) << c.what << ": each update once";
+    }
+    // A category delete reaches movies as an update, the memberships as a delete.
+    const auto cat = expandTableUpdates({{TableId::categories, K::remove}});
+    EXPECT_NE(std::find(cat.begin(), cat.end(), TableUpdate{TableId::movies, K::update}), cat.end());
+    EXPECT_NE(std::find(cat.begin(), cat.end(), TableUpdate{TableId::channelCategories, K::remove}), cat.end());
+}
+
+TEST(CatalogDatabase, WritesAnnounceTheirTablesWithCascades)
+{
+    TempDatabase t;
+    auto &db = *t.db;
+    seedPlaylistWithCatalog(db);
+    settle(db);
+    Announcements seen(db);
+    const struct {
+        const char *sql;
+        QStringList tables;
+    } cases[] = {
+        {"UPDATE playlists SET name = 'n' WHERE id = 1", {"playlists"}},
+        {"DELETE FROM categories WHERE id = 10", {"categories", "channel_categories", "movies", "series"}},
+        {"DELETE FROM playlists WHERE id = 1",
+         {"playlists", "playlist_sections", "categories", "channels", "channel_categories", "movies", "series", "seasons",
+          "episodes", "epg_map", "favorites", "history", "parental_locks", "search_items"}},
+        {"INSERT INTO favorites (playlist_id, type, item_key, added_at) VALUES (2, 'live', 'x:3', 1) "
+         "ON CONFLICT(playlist_id, type, item_key) DO UPDATE SET name = excluded.name",
+         {"favorites"}},
+    };
+    for (const auto &c : cases) {
+        seen.sets.clear();
+        runTask(db.execute(QString::fromLatin1(c.sql)));
+        settle(db);
+        ASSERT_EQ(seen.sets.size(), 1u) << c.sql;
+        EXPECT_EQ(sorted(seen.sets[0].names()), sorted(c.tables)) << c.sql;
+    }
+    // A statement that changed nothing announces nothing.
+    seen.sets.clear();
+    runTask(db.execute("DELETE FROM playlists WHERE id = 99"));
+    runTask(db.execute("SELECT * FROM favorites"));
+    settle(db);
+    EXPECT_TRUE(seen.sets.empty());
+    RawSqlite raw(t.path);
+    EXPECT_EQ(raw.one("SELECT count(*) FROM favorites WHERE playlist_id = 1"), "0");
+}
+
+TEST(CatalogDatabase, TransactionsNestThroughSavepoints)
+{
+    TempDatabase t;
+    auto &db = *t.db;
+    Announcements seen(db);
+    const auto count = [&] { return runTask(db.execute("SELECT count(*) FROM playlists")).rows.at(0).at(0).toInt(); };
+
+    // An inner step that fails is rolled back alone; the outer one commits.
+    runTask(db.transaction([](SqlConnection &c) {
+        c.execute("INSERT INTO playlists (uid, kind) VALUES ('a', 'xtream')");
+        try {
+            c.transaction([](SqlConnection &inner) {
+                inner.execute("INSERT INTO playlists (uid, kind) VALUES ('b', 'xtream')");
+                inner.execute("INSERT INTO playlists (uid, kind) VALUES ('a', 'xtream')"); // repeats uid a
+            });
+        } catch (const DatabaseError &) {
+        }
+        EXPECT_TRUE(c.inTransaction());
+        c.transaction([](SqlConnection &inner) { inner.execute("INSERT INTO playlists (uid, kind) VALUES ('c', 'xtream')"); });
+    }));
+    EXPECT_EQ(count(), 2);
+
+    // A failure in the outer body rolls everything back, inner steps included,
+    // and reaches the caller typed.
+    try {
+        runTask(db.transaction([](SqlConnection &c) {
+            c.transaction([](SqlConnection &inner) { inner.execute("INSERT INTO playlists (uid, kind) VALUES ('d', 'x')"); });
+            c.execute("INSERT INTO playlists (uid, kind) VALUES ('e', 'x')");
+            throw DatabaseError(DatabaseErrorKind::argument, "gen: use SectionsDao.beginGeneration");
+        }));
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.kind(), DatabaseErrorKind::argument);
+    }
+    EXPECT_EQ(count(), 2);
+
+    // A transaction that returns a value; nothing of the rolled back one was announced.
+    seen.sets.clear();
+    const qint64 id = runTask(db.transaction([](SqlConnection &c) {
+        return c.insert(PlaylistsCompanion::insert({.uid = "f", .kind = "m3u_url"}));
+    }));
+    EXPECT_GT(id, 0);
+    settle(db);
+    ASSERT_EQ(seen.sets.size(), 1u);
+    EXPECT_EQ(seen.sets[0].names(), QStringList{"playlists"});
+    EXPECT_EQ(count(), 3);
+}
+
+TEST(CatalogDatabase, RolledBackWorkIsNotAnnounced)
+{
+    TempDatabase t;
+    auto &db = *t.db;
+    t.ready();
+    Announcements seen(db);
+    EXPECT_THROW(runTask(db.transaction([](SqlConnection &c) {
+                     c.execute("INSERT INTO playlists (uid, kind) VALUES ('a', 'xtream')");
+                     c.execute("INSERT INTO playlists (uid, kind) VALUES ('a', 'xtream')");
+                 })),
+                 DatabaseError);
+    // An inner rollback drops only the inner step's tables.
+    runTask(db.transaction([](SqlConnection &c) {
+        c.execute("INSERT INTO settings (\"key\", value_json) VALUES ('k', '1')");
+        try {
+            c.transaction([](SqlConnection &inner) {
+                inner.execute("INSERT INTO epg_sources (url) VALUES ('http://g')");
+                throw std::runtime_error("stop");
+            });
+        } catch (const std::runtime_error &) {
+        }
+    }));
+    settle(db);
+    ASSERT_EQ(seen.sets.size(), 1u);
+    EXPECT_EQ(seen.sets[0].names(), QStringList{"settings"});
+}
+
+TEST(CatalogDatabase, BadStatementsFailTypedAndLoseNothing)
+{
+    TempDatabase t;
+    auto &db = *t.db;
+    runTask(db.execute("INSERT INTO playlists (uid, kind) VALUES ('a', 'xtream')"));
+    const struct {
+        const char *what;
+        std::function<void()> call;
+        DatabaseErrorKind kind;
+    } cases[] = {
+        {"syntax", [&] { runTask(db.execute("SELEC nonsense")); }, DatabaseErrorKind::sql},
+        {"two statements", [&] { runTask(db.execute("SELECT 1; DELETE FROM playlists")); }, DatabaseErrorKind::argument},
+        {"too few values", [&] { runTask(db.execute("SELECT * FROM playlists WHERE id = ?")); }, DatabaseErrorKind::argument},
+        {"too many values", [&] { runTask(db.execute("SELECT 1", {1, 2})); }, DatabaseErrorKind::argument},
+        {"unknown table", [&] { runTask(db.execute("SELECT * FROM nowhere")); }, DatabaseErrorKind::sql},
+        {"upsert on no column",
+         [&] {
+             runOn(db, [](SqlConnection &c) { return c.upsert(SettingsCompanion::insert({.key = "k", .valueJson = "1"}), {"nope"}); });
+         },
+         DatabaseErrorKind::argument},
+    };
+    for (const auto &c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.what << " succeeded";
+        } catch (const DatabaseError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.what << ": " << e.what();
+        }
+    }
+    // Bound text is data, never SQL.
+    const QString hostile = "a'); DROP TABLE playlists; --";
+    runTask(db.execute("INSERT INTO playlists (uid, kind) VALUES (?, 'xtream')", {hostile}));
+    const auto rows = runTask(db.select<PlaylistRow>("SELECT * FROM playlists ORDER BY id"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].uid, hostile);
+    // A job that leaves a raw transaction open is rolled back, and the worker goes on.
+    runOn(db, [](SqlConnection &c) {
+        c.execute("BEGIN");
+        c.execute("DELETE FROM playlists");
+    });
+    EXPECT_EQ(runTask(db.select<PlaylistRow>("SELECT * FROM playlists")).size(), 2u);
+}
+
+TEST(CatalogDatabase, WatchDeliversChangesAndSkipsEqualResults)
+{
+    TempDatabase t;
+    auto &db = *t.db;
+    seedPlaylistWithCatalog(db);
+    std::atomic<int> runs{0};
+    auto log = startCollecting(db.watch<std::vector<FavoriteRow>>(TableSet{TableId::favorites}, [&runs](SqlConnection &c) {
+        ++runs;
+        return c.select<FavoriteRow>("SELECT * FROM favorites WHERE playlist_id = ? ORDER BY added_at, id", {1});
+    }));
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1; }));
+    EXPECT_EQ(log->values[0].size(), 1u);
+
+    // A write to another playlist's favorites re-runs the query but delivers nothing.
+    runTask(db.execute("INSERT INTO favorites (playlist_id, type, item_key, added_at) VALUES (2, 'movie', 'x:9', 2)"));
+    ASSERT_TRUE(waitUntil([&] { return runs == 2; }));
+    settle(db);
+    EXPECT_EQ(log->values.size(), 1u);
+
+    // A write to an unwatched table does not re-run it.
+    runTask(db.execute("INSERT INTO settings (\"key\", value_json) VALUES ('a', '1')"));
+    settle(db);
+    settle(db);
+    EXPECT_EQ(runs, 2);
+
+    // Renaming a playlist re-runs only watches of playlists.
+    runTask(db.execute("UPDATE playlists SET name = 'x' WHERE id = 1"));
+    settle(db);
+    settle(db);
+    EXPECT_EQ(runs, 2);
+
+    // Deleting the playlist reaches favorites through the cascade.
+    runTask(db.execute("DELETE FROM playlists WHERE id = 1"));
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 2; }));
+    EXPECT_TRUE(log->values[1].empty());
+    EXPECT_FALSE(log->ended);
+
+    db.close();
+    ASSERT_TRUE(waitUntil([&] { return log->ended; }));
+    EXPECT_FALSE(log->error);
+    EXPECT_THROW(runTask(db.execute("SELECT 1")), DatabaseError);
+}
+
+TEST(CatalogDatabase, BurstFromAnotherClientCausesOneRunAndTheLatestState)
+{
+    TempDatabase t;
+    auto &db = *t.db;
+    runTask(db.execute("INSERT INTO playlists (id, uid, kind) VALUES (1, 'a', 'xtream')"));
+    std::atomic<int> runs{0};
+    const QString visible = "SELECT * FROM channels WHERE playlist_id = 1 AND gen = 1 ORDER BY id";
+    auto log = startCollecting(db.watch<std::vector<ChannelRow>>(TableSet{TableId::channels}, [&](SqlConnection &c) {
+        ++runs;
+        return c.select<ChannelRow>(visible);
+    }));
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1; }));
+    EXPECT_TRUE(log->values[0].empty());
+    const int before = runs;
+
+    OtherThreadClient sync(db.worker());
+    // A sync writing a pending generation: 40 notifications, no visible change.
+    std::vector<QString> pending;
+    for (int i = 0; i < 40; ++i)
+        pending.push_back(QStringLiteral("INSERT INTO channels (playlist_id, \"key\", url, gen) VALUES (1, 'x:%1', 'u', 2)").arg(i));
+    sync.executeAll(pending);
+    ASSERT_TRUE(waitUntil([&] { return runs == before + 1; }));
+    settle(db);
+    settle(db);
+    EXPECT_EQ(runs, before + 1) << "the queued burst caused one run";
+    EXPECT_EQ(log->values.size(), 1u) << "an equal result is not delivered again";
+
+    // A burst of visible writes: one run, whose result is the latest state.
+    std::vector<QString> visibleWrites;
+    for (int i = 0; i < 25; ++i)
+        visibleWrites.push_back(QStringLiteral("INSERT INTO channels (playlist_id, \"key\", url, gen) VALUES (1, 'x:%1', 'u', 1)").arg(i));
+    sync.executeAll(visibleWrites);
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 2; }));
+    settle(db);
+    EXPECT_EQ(runs, before + 2);
+    EXPECT_EQ(log->values[1].size(), 25u);
+    EXPECT_EQ(log->values[1].back().key, "x:24");
+}
+
+TEST(CatalogDatabase, SlowConsumerStillGetsTheLatestState)
+{
+    TempDatabase t;
+    auto consume = [](CatalogDatabase *db) -> QCoro::Task<QStringList> {
+        QStringList seen;
+        auto gen = db->watchQuery(TableSet{TableId::settings}, "SELECT value_json FROM settings WHERE \"key\" = 'k'");
+        auto it = co_await gen.begin();
+        seen << QString::number((*it).rows.size());
+        // Five writes while this consumer does not pull.
+        for (int v = 1; v <= 5; ++v) {
+            auto write = db->run([v](SqlConnection &c) {
+                return c.upsert(SettingsCompanion::insert({.key = "k", .valueJson = QString::number(v)}), {"key"});
+            });
+            co_await std::move(write);
+        }
+        co_await ++it;
+        seen << (*it).rows.at(0).at(0).toText();
+        co_return seen;
+    };
+    EXPECT_EQ(runTask(consume(t.db.get())), QStringList({"0", "5"}));
+}
+
+TEST(CatalogDatabase, FailingWatchQueryEndsTheStreamWithTheError)
+{
+    TempDatabase t;
+    auto log = startCollecting(t.db->watchQuery(TableSet{TableId::settings}, "SELECT * FROM missing_table"));
+    ASSERT_TRUE(waitUntil([&] { return log->ended; }));
+    ASSERT_TRUE(log->error);
+    EXPECT_THROW(std::rethrow_exception(log->error), DatabaseError);
+}
+
+TEST(CatalogDatabase, ClientsShareOneWorkerAndEachClosesOnlyItself)
+{
+    TempDatabase t;
+    auto &db = *t.db;
+    t.ready();
+    auto client = std::make_unique<CatalogDatabase>(db.worker());
+    Announcements seen(db);
+    runTask(client->execute("INSERT INTO settings (\"key\", value_json) VALUES ('a', '1')"));
+    settle(db);
+    ASSERT_EQ(seen.sets.size(), 1u) << "a write of one client reaches the others";
+    auto log = startCollecting(client->watchQuery(TableSet{TableId::settings}, "SELECT count(*) FROM settings"));
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1; }));
+    client->close();
+    ASSERT_TRUE(waitUntil([&] { return log->ended; }));
+    EXPECT_EQ(runTask(db.execute("SELECT count(*) FROM settings")).rows.at(0).at(0).toInt(), 1);
+    client.reset();
+    runTask(db.execute("INSERT INTO settings (\"key\", value_json) VALUES ('b', '1')"));
+}
+
+TEST(CatalogDatabase, SizeIsPageCountTimesPageSizeAndVacuumRuns)
+{
+    TempDatabase t;
+    auto &db = *t.db;
+    const qint64 size = runTask(db.databaseSizeBytes());
+    const auto pages = runTask(db.execute("PRAGMA page_count")).rows.at(0).at(0).toInt();
+    const auto pageSize = runTask(db.execute("PRAGMA page_size")).rows.at(0).at(0).toInt();
+    EXPECT_EQ(size, pages * pageSize);
+    EXPECT_GT(size, 0);
+    runTask(db.incrementalVacuum());
+}
