@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 #include <stdexcept>
@@ -15,7 +16,14 @@ namespace torvel {
 // A text that is not an item key.
 class ItemKeyFormatError : public std::invalid_argument {
 public:
-    explicit ItemKeyFormatError(const QString &message) : std::invalid_argument(message.toStdString()) {}
+    explicit ItemKeyFormatError(const QString &message)
+        : std::invalid_argument(message.toStdString()), message_(message)
+    {
+    }
+    QString message() const { return message_; }
+
+private:
+    QString message_;
 };
 
 class ItemKey {
@@ -24,6 +32,17 @@ public:
     QString toString() const { return text_; }
     bool operator==(const ItemKey &) const = default;
 
+    // Builder of the playlist sources: prefix letter x, t, u or g and the
+    // identity text. The caller guarantees a non-empty identity.
+    static ItemKey make(char prefix, QStringView identity)
+    {
+        QString text;
+        text.reserve(identity.size() + 2);
+        text += QLatin1Char(prefix);
+        text += QLatin1Char(':');
+        text += identity;
+        return ItemKey(std::move(text));
+    }
     // Keys are created by the builders of the playlist sources and by parsing.
     static ItemKey fromValidText(QString text) { return ItemKey(std::move(text)); }
 

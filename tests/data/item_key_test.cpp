@@ -50,5 +50,12 @@ TEST(CatalogEnums, StoredTextsReadBackTrimmedAndExact)
     EXPECT_EQ(toString(Section::movie), QStringLiteral("Section.movie"));
 }
 
+TEST(ItemKeyBuilder, EqualityAndHashFollowTheText)
+{
+    EXPECT_EQ(parseItemKey(QStringLiteral("x:12")), ItemKey::make('x', u"12"));
+    EXPECT_NE(parseItemKey(QStringLiteral("x:12")), parseItemKey(QStringLiteral("x:012")));
+    EXPECT_EQ(qHash(ItemKey::make('g', u"a|b")), qHash(parseItemKey(QStringLiteral("g:a|b"))));
+}
+
 } // namespace
 } // namespace torvel

@@ -1,0 +1,702 @@
+#include "sources/m3u_classify.h"
+
+#include "sources/m3u_name_key.h"
+#include "sources/m3u_util.h"
+
+#include <QList>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace torvel {
+
+using namespace m3u;
+
+namespace {
+
+qsizetype runOf(QStringView s, qsizetype from, bool (*pred)(char16_t))
+{
+    qsizetype i = from;
+    while (i < s.size() && pred(s[i].unicode()))
+        ++i;
+    return i - from;
+}
+
+bool isWordChar(char16_t c) { return isAsciiAlnum(c) || c == '_'; }
+bool isDigit(char16_t c) { return isAsciiDigit(c); }
+
+bool isLooseDigit(char16_t c)
+{
+    return isAsciiDigit(c) || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9);
+}
+
+int looseDigitValue(char16_t c)
+{
+    if (c >= 0x0660 && c <= 0x0669)
+        return c - 0x0660;
+    if (c >= 0x06F0 && c <= 0x06F9)
+        return c - 0x06F0;
+    return c - '0';
+}
+
+int parseLooseDigits(QStringView digits)
+{
+    int v = 0;
+    for (QChar c : digits)
+        v = v * 10 + looseDigitValue(c.unicode());
+    return v;
+}
+
+// Path of an address for classification: cut at "#" and "?", then the part
+// after the authority when the address has a scheme.
+QStringView classificationPath(QStringView address)
+{
+    QStringView cut = address;
+    if (const qsizetype h = indexOfEither(cut, u'#', u'?'); h >= 0)
+        cut = cut.first(h); // the first of the two ends both cuts
+    if (const qsizetype scheme = schemePrefixLength(cut)) {
+        const qsizetype slash = indexOfChar(cut, u'/', scheme);
+        return slash < 0 ? QStringView() : cut.sliced(slash);
+    }
+    return cut;
+}
+
+// The path ends with /<word>/<segment>/<segment>/<digits>.<word characters>
+// (word compared without regard to ASCII case).
+bool endsWithCatalogForm(QStringView path, const char *word)
+{
+    const qsizetype last = lastIndexOfChar(path, u'/');
+    if (last < 0)
+        return false;
+    const QStringView file = path.sliced(last + 1);
+    const qsizetype digits = runOf(file, 0, isDigit);
+    if (digits == 0 || digits >= file.size() || file[digits] != u'.')
+        return false;
+    const qsizetype ext = runOf(file, digits + 1, isWordChar);
+    if (ext == 0 || digits + 1 + ext != file.size())
+        return false;
+    if (last == 0)
+        return false;
+    const qsizetype second = lastIndexOfChar(path, u'/', last - 1);
+    if (second < 0 || second + 1 == last)
+        return false;
+    if (second == 0)
+        return false;
+    const qsizetype first = lastIndexOfChar(path, u'/', second - 1);
+    if (first < 0 || first + 1 == second)
+        return false;
+    const qsizetype wlen = qsizetype(std::strlen(word));
+    if (first < wlen + 1)
+        return false;
+    return path[first - wlen - 1] == u'/' && equalsLowerAscii(path.sliced(first - wlen, wlen), word);
+}
+
+bool isSeparator12(char16_t c) { return isSpace(c) || c == '.' || c == '_' || c == '-' || c == '|'; }
+bool isSeparatorSE(char16_t c) { return isSpace(c) || c == '.' || c == '_' || c == '-'; }
+bool isSeriesTrailing(char16_t c) { return isSeparator12(c) || c == ':'; }
+
+bool isLineTerminator(char16_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+
+const char16_t kSeasonWord[] = {0x0627, 0x0644, 0x0645, 0x0648, 0x0633, 0x0645, 0};
+const char16_t kEpisodeWord[] = {0x0627, 0x0644, 0x062D, 0x0644, 0x0642, 0x0629, 0};
+
+std::optional<M3uEpisodeName> matchSxxEyy(QStringView s)
+{
+    const qsizetype n = s.size();
+    for (qsizetype p = 0; p < n; ++p) {
+        if (s[p] != u'S' && s[p] != u's')
+            continue;
+        if (p > 0 && isAsciiLetter(s[p - 1].unicode()))
+            continue;
+        const qsizetype d1 = runOf(s, p + 1, isDigit);
+        if (d1 < 1 || d1 > 3)
+            continue;
+        qsizetype i = p + 1 + d1;
+        i += runOf(s, i, isSeparatorSE);
+        if (i >= n || (s[i] != u'E' && s[i] != u'e'))
+            continue;
+        const qsizetype d2 = runOf(s, i + 1, isDigit);
+        if (d2 < 1 || d2 > 4)
+            continue;
+        qsizetype r = p;
+        while (r > 0 && isSeparator12(s[r - 1].unicode()))
+            --r;
+        return M3uEpisodeName{s.first(r).toString(), parseLooseDigits(s.sliced(p + 1, d1)),
+                              parseLooseDigits(s.sliced(i + 1, d2))};
+    }
+    return std::nullopt;
+}
+
+std::optional<M3uEpisodeName> matchNxM(QStringView s)
+{
+    const qsizetype n = s.size();
+    for (qsizetype p = 0; p < n; ++p) {
+        if (!isAsciiDigit(s[p].unicode()))
+            continue;
+        if (p > 0 && isAsciiAlnum(s[p - 1].unicode()))
+            continue;
+        const qsizetype d1 = runOf(s, p, isDigit);
+        if (d1 > 2) {
+            p += d1 - 1;
+            continue;
+        }
+        const qsizetype x = p + d1;
+        if (x >= n || (s[x] != u'x' && s[x] != u'X'))
+            continue;
+        const qsizetype d2 = runOf(s, x + 1, isDigit);
+        if (d2 < 1 || d2 > 3)
+            continue;
+        return M3uEpisodeName{s.first(p).toString(), parseLooseDigits(s.sliced(p, d1)),
+                              parseLooseDigits(s.sliced(x + 1, d2))};
+    }
+    return std::nullopt;
+}
+
+std::optional<M3uEpisodeName> matchArabic(QStringView s)
+{
+    const QStringView season(kSeasonWord);
+    const QStringView episode(kEpisodeWord);
+    for (qsizetype p = s.indexOf(season); p >= 0; p = s.indexOf(season, p + 1)) {
+        qsizetype i = p + season.size();
+        while (i < s.size() && isSpace(s[i].unicode()))
+            ++i;
+        const qsizetype d1 = std::min<qsizetype>(runOf(s, i, isLooseDigit), 4);
+        if (d1 == 0)
+            continue;
+        const QStringView seasonDigits = s.sliced(i, d1);
+        qsizetype j = i + d1;
+        qsizetype stop = j;
+        while (stop < s.size() && !isLineTerminator(s[stop].unicode()))
+            ++stop;
+        for (qsizetype e = s.indexOf(episode, j); e >= 0 && e + episode.size() <= stop; e = s.indexOf(episode, e + 1)) {
+            qsizetype k = e + episode.size();
+            while (k < s.size() && isSpace(s[k].unicode()))
+                ++k;
+            const qsizetype d2 = std::min<qsizetype>(runOf(s, k, isLooseDigit), 4);
+            if (d2 == 0)
+                continue;
+            return M3uEpisodeName{s.first(p).toString(), parseLooseDigits(seasonDigits),
+                                  parseLooseDigits(s.sliced(k, d2))};
+        }
+    }
+    return std::nullopt;
+}
+
+// Address cut at the last "|", the first "#" and the first "?", trimmed.
+QStringView cutUrlTail(QStringView address)
+{
+    QStringView s = trimmed(address);
+    if (const qsizetype bar = lastIndexOfChar(s, u'|'); bar >= 0)
+        s = s.first(bar);
+    if (const qsizetype cut = indexOfEither(s, u'#', u'?'); cut >= 0)
+        s = s.first(cut); // the first of the two ends both cuts
+    return trimmed(s);
+}
+
+// Digits, optionally followed by an allowed extension, filling the segment.
+bool idSegment(QStringView seg, bool anyExtension, QStringView &id)
+{
+    const qsizetype d = runOf(seg, 0, isDigit);
+    if (d == 0)
+        return false;
+    id = seg.first(d);
+    const QStringView rest = seg.sliced(d);
+    if (rest.isEmpty())
+        return true;
+    if (anyExtension) {
+        if (rest[0] != u'.' || rest.size() < 2 || rest.size() > 6)
+            return false;
+        for (qsizetype i = 1; i < rest.size(); ++i) {
+            if (!isAsciiAlnum(rest[i].unicode()))
+                return false;
+        }
+        return true;
+    }
+    return rest == u".ts" || rest == u".m3u8";
+}
+
+bool isSecretQueryName(const QString &name)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> s;
+        for (const char *n : {"username", "password", "user", "pass", "pwd", "passwd", "login", "uname", "token",
+                              "tok", "auth", "auth_token", "authtoken", "access_token", "accesstoken", "apikey",
+                              "api_key", "sig", "signature", "hmac", "md5", "expires", "expiry", "expire", "exp",
+                              "e", "st", "ttl", "timestamp", "nonce", "wmsauthsign", "hdnts", "hdnea", "hdntl",
+                              "nimblesessionid", "policy", "key-pair-id", "cb", "rnd", "random", "_"})
+            s.insert(QString::fromLatin1(n));
+        return s;
+    }();
+    return names.contains(name) || name.startsWith(QLatin1String("x-amz-")) || name.startsWith(QLatin1String("x-goog-"));
+}
+
+} // namespace
+
+M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint)
+{
+    const QStringView path = classificationPath(address);
+    if (endsWithCatalogForm(path, "series"))
+        return {MediaKind::episode, true};
+    if (endsWithCatalogForm(path, "movie"))
+        return {MediaKind::movie, true};
+    if (radio)
+        return {MediaKind::live, false};
+    if (indexOfLowerAscii(path, "/live/") >= 0)
+        return {MediaKind::live, true};
+    const QStringView file = path.sliced(lastIndexOfChar(path, u'/') + 1);
+    const qsizetype dot = lastIndexOfChar(file, u'.');
+    if (dot >= 0) {
+        const QStringView ext = file.sliced(dot + 1);
+        bool alnum = ext.size() >= 1 && ext.size() <= 5;
+        for (QChar c : ext)
+            alnum = alnum && isAsciiAlnum(c.unicode());
+        if (alnum) {
+            for (const char *video : {"mp4", "mkv", "avi", "mov", "wmv", "flv", "webm", "m4v", "mpg"}) {
+                if (equalsLowerAscii(ext, video))
+                    return {MediaKind::movie, false};
+            }
+        }
+    }
+    return {vodHint ? MediaKind::movie : MediaKind::live, false};
+}
+
+std::optional<M3uEpisodeName> parseEpisodeName(QStringView name)
+{
+    std::optional<M3uEpisodeName> found = matchSxxEyy(name);
+    if (!found)
+        found = matchNxM(name);
+    if (!found)
+        found = matchArabic(name);
+    if (found)
+        found->seriesName = cleanSeriesName(found->seriesName);
+    return found;
+}
+
+QString cleanSeriesName(QStringView name)
+{
+    QStringView s = trimmed(name);
+    qsizetype end = s.size();
+    while (end > 0 && isSeriesTrailing(s[end - 1].unicode()))
+        --end;
+    s = s.first(end);
+    if (!s.contains(u' ') && (s.contains(u'.') || s.contains(u'_'))) {
+        QString out;
+        out.reserve(s.size());
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (s[i] == u'.' || s[i] == u'_') {
+                while (i + 1 < s.size() && (s[i + 1] == u'.' || s[i + 1] == u'_'))
+                    ++i;
+                out.append(u' ');
+            } else {
+                out.append(s[i]);
+            }
+        }
+        return trimmed(out).toString();
+    }
+    return trimmed(s).toString();
+}
+
+ItemKey seriesItemKey(QStringView seriesName, QStringView groupText)
+{
+    return ItemKey::make('g', m3u::nameKey(seriesName) + u'|' + m3u::nameKey(groupText));
+}
+
+ItemKey xtreamItemKey(QStringView id)
+{
+    QStringView t = trimmed(id);
+    if (t.isEmpty())
+        throw std::invalid_argument("Blank Xtream id");
+    if (runOf(t, 0, isDigit) == t.size()) {
+        qsizetype z = 0;
+        while (z + 1 < t.size() && t[z] == u'0')
+            ++z;
+        t = t.sliced(z);
+    }
+    return ItemKey::make('x', t);
+}
+
+namespace {
+
+// The stream id of an Xtream address, as a view into the address.
+// The parts of an Xtream stream address that name the stream and the login.
+struct XtreamParts {
+    QStringView id;
+    bool https = false;
+    QStringView host; // after user information, port 80 / 443 removed, case as written
+    QStringView user;
+    QStringView pass;
+};
+
+// `s` is the address after cutUrlTail.
+std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
+{
+    const qsizetype sep = indexOfSchemeSeparator(s);
+    if (sep < 0)
+        return std::nullopt;
+    const QStringView scheme = s.first(sep);
+    XtreamParts x;
+    if (equalsLowerAscii(scheme, "https"))
+        x.https = true;
+    else if (!equalsLowerAscii(scheme, "http"))
+        return std::nullopt;
+    const qsizetype slash = indexOfChar(s, u'/', sep + 3);
+    if (slash < 0)
+        return std::nullopt;
+    QStringView authority = s.sliced(sep + 3, slash - sep - 3);
+    if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
+        authority = authority.sliced(at + 1);
+    if (!x.https && authority.endsWith(QLatin1String(":80")))
+        authority.chop(3);
+    else if (x.https && authority.endsWith(QLatin1String(":443")))
+        authority.chop(4);
+    x.host = authority;
+    const QStringView path = s.sliced(slash + 1);
+    QStringView parts[5];
+    int count = 0;
+    forEachPart(path, u'/', false, [&](QStringView part) {
+        if (count == 5) {
+            count = 6;
+            return false;
+        }
+        parts[count++] = part;
+        return true;
+    });
+    if (count == 4 && (parts[0] == u"live" || parts[0] == u"movie" || parts[0] == u"series") && !parts[1].isEmpty()
+        && !parts[2].isEmpty() && idSegment(parts[3], true, x.id)) {
+        x.user = parts[1];
+        x.pass = parts[2];
+        return x;
+    }
+    if (count == 3 && !parts[0].isEmpty() && !parts[1].isEmpty() && idSegment(parts[2], false, x.id)) {
+        x.user = parts[0];
+        x.pass = parts[1];
+        return x;
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringView> streamIdOfCut(QStringView s)
+{
+    if (const std::optional<XtreamParts> x = xtreamPartsOfCut(s))
+        return x->id;
+    return std::nullopt;
+}
+
+bool equalsAsciiCaseless(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+void appendLowerAscii(QString &out, QStringView s)
+{
+    const qsizetype at = out.size();
+    out.append(s);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data()) + at;
+    bool ascii = true;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        ascii = ascii && d[i] < 0x80;
+        d[i] = asciiLower(d[i]);
+    }
+    if (!ascii) {
+        const QString lower = s.toString().toLower();
+        out.truncate(at);
+        out.append(lower);
+    }
+}
+
+std::optional<QStringView> streamIdView(QStringView address) { return streamIdOfCut(cutUrlTail(address)); }
+
+// Appends the address identity of an Xtream address (after cutUrlTail) to `out`.
+void appendIdentity(QStringView s, QString &out)
+{
+    const qsizetype sep = indexOfSchemeSeparator(s);
+    if (sep < 0) {
+        out.append(s);
+        return;
+    }
+    const qsizetype schemeAt = out.size();
+    appendLowerAscii(out, s.first(sep));
+    const QStringView scheme = QStringView(out).sliced(schemeAt);
+    const bool http = scheme == u"http";
+    const bool https = scheme == u"https";
+    out.append(QLatin1String("://"));
+    const QStringView rest = s.sliced(sep + 3);
+    const qsizetype slash = indexOfChar(rest, u'/');
+    if (slash < 0) {
+        out.append(rest);
+        return;
+    }
+    QStringView authority = rest.first(slash);
+    if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
+        authority = authority.sliced(at + 1);
+    const qsizetype hostAt = out.size();
+    appendLowerAscii(out, authority);
+    const QStringView host = QStringView(out).sliced(hostAt);
+    if (http && host.endsWith(QLatin1String(":80")))
+        out.chop(3);
+    else if (https && host.endsWith(QLatin1String(":443")))
+        out.chop(4);
+    // The last three non-empty path parts: user name, password, stream.
+    QStringView tail[3];
+    int count = 0;
+    forEachPart(rest.sliced(slash), u'/', true, [&](QStringView part) {
+        tail[0] = tail[1];
+        tail[1] = tail[2];
+        tail[2] = part;
+        ++count;
+        return true;
+    });
+    if (count >= 3) {
+        out += u'/';
+        out += tail[0];
+        out += u'/';
+        out += tail[1];
+    }
+}
+
+// The integer of a numeric "x:" key ("x:" + digits without leading zeros).
+std::optional<quint64> numericXKey(const QString &key)
+{
+    const qsizetype n = key.size();
+    if (n < 3 || n > 20 || key[0] != u'x' || key[1] != u':')
+        return std::nullopt;
+    if (key[2] == u'0' && n > 3)
+        return std::nullopt;
+    quint64 v = 0;
+    for (qsizetype i = 2; i < n; ++i) {
+        const char16_t c = key[i].unicode();
+        if (!isAsciiDigit(c))
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+} // namespace
+
+std::optional<QString> xtreamStreamIdOf(QStringView address)
+{
+    if (const std::optional<QStringView> id = streamIdView(address))
+        return id->toString();
+    return std::nullopt;
+}
+
+QString xtreamUrlIdentity(QStringView address)
+{
+    QString out;
+    appendIdentity(cutUrlTail(address), out);
+    return out;
+}
+
+QString normaliseUrlForKey(QStringView address)
+{
+    QStringView s = trimmed(address);
+    if (const qsizetype bar = lastIndexOfChar(s, u'|'); bar >= 0)
+        s = s.first(bar);
+    if (const qsizetype h = indexOfChar(s, u'#'); h >= 0)
+        s = s.first(h);
+    QStringView base = s;
+    QStringView query;
+    if (const qsizetype q = indexOfChar(s, u'?'); q >= 0) {
+        base = s.first(q);
+        query = s.sliced(q + 1);
+    }
+    QString out;
+    if (const qsizetype schemeLen = schemePrefixLength(base)) {
+        const QString scheme = toLowerText(base.first(schemeLen - 3));
+        const QStringView rest = base.sliced(schemeLen);
+        const qsizetype slash = indexOfChar(rest, u'/');
+        QStringView authority = slash < 0 ? rest : rest.first(slash);
+        const QStringView path = slash < 0 ? QStringView(u"/") : rest.sliced(slash);
+        if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
+            authority = authority.sliced(at + 1);
+        QString host = toLowerText(authority);
+        if (scheme == u"http" && host.endsWith(QLatin1String(":80")))
+            host.chop(3);
+        else if (scheme == u"https" && host.endsWith(QLatin1String(":443")))
+            host.chop(4);
+        out = scheme + QLatin1String("://") + host;
+        out += path;
+    } else {
+        out = base.toString();
+    }
+    if (query.isEmpty())
+        return out;
+    QList<QStringView> kept;
+    for (QStringView part : query.tokenize(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = indexOfChar(part, u'=');
+        const QStringView rawName = eq < 0 ? part : part.first(eq);
+        const QString name = percentDecodeUtf8(rawName).value_or(rawName.toString()).toLower();
+        if (isSecretQueryName(name))
+            continue;
+        kept.append(part);
+    }
+    if (kept.isEmpty())
+        return out;
+    std::sort(kept.begin(), kept.end(), [](QStringView a, QStringView b) {
+        return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+    });
+    out += u'?';
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (i > 0)
+            out += u'&';
+        out += kept[i];
+    }
+    return out;
+}
+
+QString urlKeyDigest(QStringView text)
+{
+    static EVP_MD *const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    const QByteArray bytes = text.toUtf8();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (!sha1 || EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &len, sha1, nullptr) != 1)
+        throw std::runtime_error("SHA-1 is not available");
+    static const char hex[] = "0123456789abcdef";
+    QString out(qsizetype(len) * 2, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (unsigned int i = 0; i < len; ++i) {
+        o[2 * i] = char16_t(hex[digest[i] >> 4]);
+        o[2 * i + 1] = char16_t(hex[digest[i] & 15]);
+    }
+    return out;
+}
+
+ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId,
+                        const std::optional<QString> &tvgName, QStringView address)
+{
+    const QStringView id = tvgId ? trimmed(*tvgId) : QStringView();
+    if (!id.isEmpty()) {
+        QStringView namePart;
+        if (!trimmed(title).isEmpty())
+            namePart = title;
+        else if (tvgName)
+            namePart = *tvgName;
+        return ItemKey::make('t', toLowerText(id) + u'|' + m3u::nameKey(namePart));
+    }
+    return ItemKey::make('u', urlKeyDigest(normaliseUrlForKey(address)));
+}
+
+quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
+{
+    const quint64 stored = id + 1; // ids stay below 10^20 - 1, so no wrap to 0
+    if ((m_idCount + 1) * 4 > m_capacity * 3) {
+        // Grows by four while small: fewer fresh pages to fault in.
+        const size_t grown = m_capacity == 0 ? 4096 : m_capacity * (m_capacity < (size_t(1) << 20) ? 4 : 2);
+        auto *fresh = static_cast<NumericSlot *>(std::calloc(grown, sizeof(NumericSlot)));
+        if (!fresh)
+            throw std::bad_alloc();
+        std::unique_ptr<NumericSlot[], FreeSlots> old(std::exchange(m_slots, std::unique_ptr<NumericSlot[], FreeSlots>(fresh)));
+        const size_t oldCapacity = std::exchange(m_capacity, grown);
+        const size_t mask = grown - 1;
+        for (size_t k = 0; k < oldCapacity; ++k) {
+            if (!old[k].id)
+                continue;
+            size_t i = size_t((old[k].id * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+            while (m_slots[i].id)
+                i = (i + 1) & mask;
+            m_slots[i] = old[k];
+        }
+    }
+    const size_t mask = m_capacity - 1;
+    size_t i = size_t((stored * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (m_slots[i].id && m_slots[i].id != stored)
+        i = (i + 1) & mask;
+    inserted = !m_slots[i].id;
+    if (inserted) {
+        m_slots[i].id = stored;
+        m_slots[i].value = kNoIdentity;
+        ++m_idCount;
+    }
+    m_lastNumericId = stored;
+    m_lastSlot = i;
+    return m_slots[i].value;
+}
+
+int M3uKeyRegistry::identityIndex()
+{
+    if (m_lastIdentity >= 0 && m_scratch == m_lastIdentityText)
+        return m_lastIdentity;
+    // Own copies: m_scratch is rewritten in place for every entry.
+    const QString own(m_scratch.constData(), m_scratch.size());
+    auto it = m_identityIndex.constFind(own);
+    if (it == m_identityIndex.constEnd())
+        it = m_identityIndex.insert(own, int(m_identityIndex.size()));
+    m_lastIdentity = *it;
+    m_lastIdentityText = own;
+    return m_lastIdentity;
+}
+
+ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QString> &tvgId,
+                                     const std::optional<QString> &tvgName, QStringView address)
+{
+    const QStringView cut = cutUrlTail(address);
+    if (const std::optional<XtreamParts> x = xtreamPartsOfCut(cut)) {
+        ItemKey key = xtreamItemKey(x->id);
+        int identity;
+        if (m_lastIdentity >= 0 && x->https == m_lastHttps && x->user == m_lastUser && x->pass == m_lastPass
+            && equalsAsciiCaseless(x->host, m_lastHost)) {
+            identity = m_lastIdentity; // the same login as the entry before
+        } else {
+            m_scratch.resize(0);
+            appendIdentity(cut, m_scratch);
+            identity = identityIndex();
+            m_lastHttps = x->https;
+            m_lastHost = x->host.toString();
+            m_lastUser = x->user.toString();
+            m_lastPass = x->pass.toString();
+        }
+        if (const std::optional<quint64> numeric = numericXKey(key.text())) {
+            bool inserted = false;
+            quint32 &value = numericValue(*numeric, inserted);
+            if (inserted || (value & ~kSeen) == kNoIdentity)
+                value = (value & kSeen) | quint32(identity);
+            if ((value & ~kSeen) == quint32(identity))
+                return key;
+        } else {
+            auto it = m_textIds.constFind(key.text());
+            if (it == m_textIds.constEnd()) {
+                m_textIds.insert(key.text(), identity);
+                return key;
+            }
+            if (*it == identity)
+                return key;
+        }
+    }
+    return fallbackItemKey(title, tvgId, tvgName, address);
+}
+
+bool M3uKeyRegistry::markSeen(const ItemKey &key)
+{
+    if (const std::optional<quint64> numeric = numericXKey(key.text())) {
+        bool inserted = false;
+        quint32 &value = (m_lastSlot < m_capacity && m_lastNumericId == *numeric + 1 && m_slots[m_lastSlot].id == *numeric + 1)
+            ? m_slots[m_lastSlot].value
+            : numericValue(*numeric, inserted);
+        const bool repeat = value & kSeen;
+        value |= kSeen;
+        return repeat;
+    }
+    const qsizetype before = m_seen.size();
+    m_seen.insert(key.text());
+    return m_seen.size() == before;
+}
+
+ItemKey invalidEntryItemKey(QStringView title, const std::optional<QString> &tvgId,
+                            const std::optional<QString> &tvgName, QStringView address)
+{
+    if (const std::optional<QStringView> id = streamIdView(address))
+        return xtreamItemKey(*id);
+    return fallbackItemKey(title, tvgId, tvgName, address);
+}
+
+} // namespace torvel

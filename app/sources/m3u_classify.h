@@ -1,0 +1,103 @@
+#pragma once
+// Kind, episode facts and item keys of M3U entries. The rules look only at an
+// entry's address, a few attributes and its name.
+
+#include "data/item_key.h"
+#include "data/item_key.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+struct M3uUrlClass {
+    MediaKind kind = MediaKind::live;
+    bool strong = false; // the address form itself decided the kind
+    friend bool operator==(const M3uUrlClass &, const M3uUrlClass &) = default;
+};
+
+struct M3uEpisodeName {
+    QString seriesName;
+    int season = 0;
+    int episode = 0;
+    friend bool operator==(const M3uEpisodeName &, const M3uEpisodeName &) = default;
+};
+
+struct M3uEpisodeInfo {
+    ItemKey seriesKey;
+    QString seriesName;
+    std::optional<int> season;
+    std::optional<int> episode;
+    friend bool operator==(const M3uEpisodeInfo &, const M3uEpisodeInfo &) = default;
+};
+
+M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint);
+std::optional<M3uEpisodeName> parseEpisodeName(QStringView name);
+QString cleanSeriesName(QStringView name);
+ItemKey seriesItemKey(QStringView seriesName, QStringView groupText);
+
+// Key of an Xtream id: trimmed, leading zeros of an all-digit id removed.
+// Throws std::invalid_argument("Blank Xtream id") for a blank id.
+ItemKey xtreamItemKey(QStringView id);
+std::optional<QString> xtreamStreamIdOf(QStringView address);
+QString xtreamUrlIdentity(QStringView address);
+QString normaliseUrlForKey(QStringView address);
+QString urlKeyDigest(QStringView text);
+ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId,
+                        const std::optional<QString> &tvgName, QStringView address);
+
+// Per parse and per section: which address identity first used each "x:" key,
+// and the keys of the valid entries met so far.
+// Numeric "x:" keys are held as integers; every other key as its text.
+class M3uKeyRegistry {
+public:
+    ItemKey entryItemKey(QStringView title, const std::optional<QString> &tvgId,
+                         const std::optional<QString> &tvgName, QStringView address);
+    // Adds the key to the seen set; true when it was there already (a repeat).
+    bool markSeen(const ItemKey &key);
+
+private:
+    int identityIndex(); // of m_scratch, interned
+
+    // Numeric stream id -> identity index, with kSeen set once the key was met.
+    // Open addressing with linear probing: most keys of a playlist are these.
+    static constexpr quint32 kSeen = 0x80000000u;
+    static constexpr quint32 kNoIdentity = 0x7FFFFFFFu;
+    struct NumericSlot {
+        quint64 id; // id + 1; 0 marks a free slot
+        quint32 value;
+    };
+    struct FreeSlots {
+        void operator()(NumericSlot *p) const { std::free(p); }
+    };
+    quint32 &numericValue(quint64 id, bool &inserted);
+    std::unique_ptr<NumericSlot[], FreeSlots> m_slots; // zeroed memory, touched as used
+    size_t m_capacity = 0;
+    size_t m_idCount = 0;
+    // The slot of the numeric key handed out last, for the markSeen that follows.
+    quint64 m_lastNumericId = 0;
+    size_t m_lastSlot = size_t(-1);
+    QHash<QString, int> m_textIds;
+    QHash<QString, int> m_identityIndex;
+    int m_lastIdentity = -1;
+    QString m_lastIdentityText;
+    // Parts of the address that gave m_lastIdentity.
+    bool m_lastHttps = false;
+    QString m_lastHost;
+    QString m_lastUser;
+    QString m_lastPass;
+    QString m_scratch;
+    QSet<QString> m_seen;
+};
+
+ItemKey invalidEntryItemKey(QStringView title, const std::optional<QString> &tvgId,
+                            const std::optional<QString> &tvgName, QStringView address);
+
+} // namespace torvel

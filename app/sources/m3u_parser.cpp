@@ -1,0 +1,798 @@
+#include "sources/m3u_parser.h"
+
+#include <cmath>
+
+namespace torvel {
+
+using namespace m3u;
+
+namespace {
+
+// Blanks between attributes.
+inline bool isBlank(char16_t c) { return c == 0x20 || c == 0x09 || c == 0x0B || c == 0x0C || c == 0xA0; }
+
+inline bool isControl(char16_t c) { return c <= 0x08 || (c >= 0x0E && c <= 0x1F); }
+
+QString cleanValue(QStringView v)
+{
+    bool dirty = false;
+    for (QChar c : v)
+        dirty = dirty || c == u'\r' || c == u'\n' || c == QChar(0);
+    if (!dirty)
+        return trimmed(v).toString();
+    QString out;
+    out.reserve(v.size());
+    for (QChar c : v) {
+        if (c != u'\r' && c != u'\n' && c != QChar(0))
+            out.append(c);
+    }
+    return trimmed(out).toString();
+}
+
+std::optional<QString> trimmedOrNone(const QString *value)
+{
+    if (!value)
+        return std::nullopt;
+    const QStringView t = trimmed(*value);
+    if (t.isEmpty())
+        return std::nullopt;
+    return t.size() == value->size() ? *value : t.toString();
+}
+
+QString canonicalHeaderName(const QString &name)
+{
+    if (equalsLowerAscii(name, "user-agent"))
+        return QStringLiteral("User-Agent");
+    if (equalsLowerAscii(name, "referer") || equalsLowerAscii(name, "referrer"))
+        return QStringLiteral("Referer");
+    if (equalsLowerAscii(name, "origin"))
+        return QStringLiteral("Origin");
+    if (equalsLowerAscii(name, "cookie"))
+        return QStringLiteral("Cookie");
+    return name;
+}
+
+void splitGroups(const QString &text, QStringList &groups)
+{
+    if (!text.contains(u';')) {
+        const QStringView t = trimmed(text);
+        if (!t.isEmpty())
+            groups.append(t.size() == text.size() ? text : t.toString());
+        return;
+    }
+    for (QStringView part : text.tokenize(u';')) {
+        const QStringView t = trimmed(part);
+        if (t.isEmpty())
+            continue;
+        bool seen = false;
+        for (const QString &g : groups)
+            seen = seen || g == t;
+        if (!seen)
+            groups.append(t.toString());
+    }
+}
+
+bool hasDrmKodiProp(const M3uTextMap &props)
+{
+    for (const auto &[key, value] : props) {
+        const qsizetype dot = lastIndexOfChar(key, u'.');
+        const QStringView last = dot < 0 ? QStringView(key) : QStringView(key).sliced(dot + 1);
+        if (last == u"license_type" || last == u"license_key" || last == u"drm" || last == u"drm_legacy")
+            return true;
+    }
+    return false;
+}
+
+std::optional<int> parseChannelNumber(const QString *value)
+{
+    if (!value)
+        return std::nullopt;
+    const QStringView t = trimmed(*value);
+    if (t.isEmpty() || t.size() > 9)
+        return std::nullopt;
+    int n = 0;
+    for (QChar c : t) {
+        if (!isAsciiDigit(c.unicode()))
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+bool isExtensionTail(QStringView s, qsizetype dot)
+{
+    const qsizetype len = s.size() - dot - 1;
+    if (len < 1 || len > 5)
+        return false;
+    for (qsizetype i = dot + 1; i < s.size(); ++i) {
+        if (!isAsciiAlnum(s[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// Schemes a playlist from a link may name.
+bool isNetworkScheme(QStringView address)
+{
+    const qsizetype len = schemePrefixLength(address);
+    if (len == 0)
+        return false;
+    const QStringView scheme = address.first(len - 3);
+    for (const char *allowed : {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp", "srt", "mms", "mmsh"}) {
+        if (equalsLowerAscii(scheme, allowed))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- names and text forms ----------------------------------------------------
+
+QString m3uInvalidReasonName(M3uInvalidReason reason)
+{
+    switch (reason) {
+    case M3uInvalidReason::relativeUrlInLocalFile:
+        return QStringLiteral("relativeUrlInLocalFile");
+    case M3uInvalidReason::relativeUrlWithoutBase:
+        return QStringLiteral("relativeUrlWithoutBase");
+    case M3uInvalidReason::unresolvableUrl:
+        return QStringLiteral("unresolvableUrl");
+    case M3uInvalidReason::unsupportedScheme:
+        return QStringLiteral("unsupportedScheme");
+    }
+    return {};
+}
+
+QString toString(M3uInvalidReason reason) { return QStringLiteral("M3uInvalidReason.") + m3uInvalidReasonName(reason); }
+
+QString m3uRejectReasonName(M3uRejectReason reason)
+{
+    switch (reason) {
+    case M3uRejectReason::notPlaylist:
+        return QStringLiteral("notPlaylist");
+    case M3uRejectReason::zip:
+        return QStringLiteral("zip");
+    case M3uRejectReason::nestedGzip:
+        return QStringLiteral("nestedGzip");
+    case M3uRejectReason::hlsMediaPlaylist:
+        return QStringLiteral("hlsMediaPlaylist");
+    }
+    return {};
+}
+
+QString toString(M3uRejectReason reason) { return QStringLiteral("M3uRejectReason.") + m3uRejectReasonName(reason); }
+
+M3uRejected::M3uRejected(M3uRejectReason reason)
+    : std::runtime_error(("M3uRejected(" + m3uRejectReasonName(reason) + ")").toStdString()), m_reason(reason)
+{
+}
+
+QString M3uRejected::toString() const { return QString::fromUtf8(what()); }
+
+const ItemKey &placeholderKey()
+{
+    static const ItemKey key = ItemKey::make('u', u"-");
+    return key;
+}
+
+QString M3uEntry::toString() const
+{
+    QString s = QStringLiteral("M3uEntry(#") + QString::number(index) + u' ' + storedText(kind) + u' ' + key.text()
+        + QLatin1String(" \"") + name + u'"';
+    if (repeat)
+        s += QLatin1String(" repeat");
+    if (invalid)
+        s += QLatin1String(" invalid:") + m3uInvalidReasonName(*invalid);
+    s += u')';
+    return s;
+}
+
+// ---- attribute scanning ----------------------------------------------------------
+
+namespace {
+
+// The scan with the title as a view into the text.
+std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map)
+{
+    const char16_t *d = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = start;
+    while (true) {
+        while (i < n && isBlank(d[i]))
+            ++i;
+        if (i >= n)
+            return std::nullopt;
+        if (d[i] == u',') {
+            if (titleMode)
+                return trimmed(text.sliced(i + 1));
+            ++i;
+            continue;
+        }
+        qsizetype w = i;
+        while (w < n && !isBlank(d[w]) && d[w] != u'"' && d[w] != u'\'' && d[w] != u',' && d[w] != u'=')
+            ++w;
+        if (w == i) { // a quote or "=" on its own
+            ++i;
+            continue;
+        }
+        if (w >= n || d[w] != u'=') {
+            i = w;
+            continue;
+        }
+        QString key = attributeKey(text.sliced(i, w - i));
+        const qsizetype v = w + 1;
+        QString value;
+        if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {
+            qsizetype e = v;
+            while (e < n && !isBlank(d[e]) && !(titleMode && d[e] == u','))
+                ++e;
+            value = text.sliced(v, e - v).toString();
+            i = e;
+        } else {
+            const char16_t quote = d[v];
+            qsizetype close = v + 1;
+            while (close < n && d[close] != quote)
+                ++close;
+            if (close < n) {
+                value = text.sliced(v + 1, close - v - 1).toString();
+                i = close + 1;
+            } else {
+                const qsizetype lastComma = titleMode ? lastIndexOfChar(text, u',') : -1;
+                if (lastComma > v) {
+                    value = text.sliced(v + 1, lastComma - v - 1).toString();
+                    i = lastComma;
+                } else {
+                    map.insertIfAbsent(std::move(key), text.sliced(v + 1).toString());
+                    return std::nullopt;
+                }
+            }
+        }
+        map.insertIfAbsent(std::move(key), std::move(value));
+    }
+}
+
+} // namespace
+
+std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map)
+{
+    if (const std::optional<QStringView> title = scanAttributes(text, start, titleMode, map))
+        return title->toString();
+    return std::nullopt;
+}
+
+M3uExtInf parseExtInf(QStringView rest)
+{
+    M3uExtInf ext;
+    ext.attributes.reserve(8);
+    qsizetype i = 0;
+    while (i < rest.size() && isBlank(rest[i].unicode()))
+        ++i;
+    while (i < rest.size()) {
+        const char16_t c = rest[i].unicode();
+        if (isAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.')
+            ++i;
+        else
+            break;
+    }
+    if (const std::optional<QStringView> title = scanAttributes(rest, i, true, ext.attributes)) {
+        // A title equal to the tvg-name shares its text.
+        const QString *tvgName = ext.attributes.find(u"tvg-name");
+        ext.title = tvgName && *tvgName == *title ? *tvgName : title->toString();
+    }
+    return ext;
+}
+
+std::optional<int> parseTvgShift(std::optional<QStringView> text)
+{
+    if (!text)
+        return std::nullopt;
+    QString t = trimmed(*text).toString();
+    t.replace(u',', u'.');
+    if (t.startsWith(u'+'))
+        t.remove(0, 1);
+    if (t.isEmpty() || t.size() > 24)
+        return std::nullopt;
+    // A decimal number: sign, digits with an optional fraction, optional exponent.
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < t.size() && isAsciiDigit(t[i].unicode()))
+        ++i, ++digits;
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        while (i < t.size() && isAsciiDigit(t[i].unicode()))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        qsizetype exp = 0;
+        while (i < t.size() && isAsciiDigit(t[i].unicode()))
+            ++i, ++exp;
+        if (exp == 0)
+            return std::nullopt;
+    }
+    if (i != t.size())
+        return std::nullopt;
+    bool ok = false;
+    const double hours = t.toDouble(&ok);
+    if (!ok || !std::isfinite(hours) || std::fabs(hours) > 24)
+        return std::nullopt;
+    return int(std::round(hours * 60));
+}
+
+QString entryNameFromUrl(QStringView address)
+{
+    QStringView cut = address;
+    if (const qsizetype h = indexOfChar(cut, u'#'); h >= 0)
+        cut = cut.first(h);
+    if (const qsizetype q = indexOfChar(cut, u'?'); q >= 0)
+        cut = cut.first(q);
+    QStringView authority;
+    QStringView path = cut;
+    if (const qsizetype scheme = schemePrefixLength(cut)) {
+        const QStringView rest = cut.sliced(scheme);
+        const qsizetype slash = indexOfChar(rest, u'/');
+        authority = slash < 0 ? rest : rest.first(slash);
+        path = slash < 0 ? QStringView() : rest.sliced(slash);
+        if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
+            authority = authority.sliced(at + 1);
+    }
+    QStringView last;
+    for (QStringView part : path.tokenize(u'/', Qt::SkipEmptyParts))
+        last = part;
+    if (!last.isEmpty()) {
+        const QString decoded = percentDecodeUtf8(last).value_or(last.toString());
+        QStringView stem = decoded;
+        const qsizetype dot = lastIndexOfChar(stem, u'.');
+        if (dot >= 0 && isExtensionTail(stem, dot))
+            stem = stem.first(dot);
+        stem = trimmed(stem);
+        if (!stem.isEmpty())
+            return stem.toString();
+        const QStringView whole = trimmed(decoded);
+        if (!whole.isEmpty())
+            return whole.toString();
+    }
+    if (!authority.isEmpty())
+        return authority.toString();
+    return address.toString();
+}
+
+// ---- parser ---------------------------------------------------------------------
+
+M3uParser::M3uParser(M3uParseOptions options)
+    : m_options(std::move(options)), m_decoder(m_options.forcedEncoding)
+{
+    if (m_options.userAgent)
+        m_userAgent = cleanValue(*m_options.userAgent);
+}
+
+M3uParser::M3uParser(QCoro::AsyncGenerator<QByteArray> bytes, M3uParseOptions options) : M3uParser(std::move(options))
+{
+    m_source.emplace(std::move(bytes));
+}
+
+M3uParser::~M3uParser() = default;
+
+void M3uParser::endParse(bool complete)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (!m_header)
+        buildHeader();
+    M3uParseSummary s = m_counts;
+    s.complete = complete;
+    m_summary = s;
+}
+
+void M3uParser::text(QStringView chunk)
+{
+    m_splitter.split(chunk, [this](QStringView line) { handleSplitLine(line); });
+}
+
+void M3uParser::handleSplitLine(QStringView line)
+{
+    const size_t before = m_out->size();
+    try {
+        addLineInto(line, *m_out);
+    } catch (const M3uRejected &) {
+        throw;
+    } catch (const std::exception &) {
+        m_out->resize(before); // this line only
+    }
+}
+
+void M3uParser::feed(QByteArrayView bytes, std::vector<M3uEntry> &out)
+{
+    if (m_ended)
+        return;
+    m_out = &out;
+    try {
+        m_decoder.feed(bytes, *this);
+    } catch (const UnsupportedContent &e) {
+        endParse(false);
+        throw M3uRejected(e.kind() == UnsupportedContentKind::zip ? M3uRejectReason::zip : M3uRejectReason::nestedGzip);
+    } catch (...) {
+        endParse(false);
+        throw;
+    }
+}
+
+void M3uParser::finish(std::vector<M3uEntry> &out)
+{
+    if (m_ended)
+        return;
+    m_out = &out;
+    try {
+        m_decoder.finish(*this);
+        m_splitter.finish([this](QStringView line) { handleSplitLine(line); });
+    } catch (const UnsupportedContent &e) {
+        endParse(false);
+        throw M3uRejected(e.kind() == UnsupportedContentKind::zip ? M3uRejectReason::zip : M3uRejectReason::nestedGzip);
+    } catch (...) {
+        endParse(false);
+        throw;
+    }
+    endParse(true);
+}
+
+QCoro::AsyncGenerator<M3uEntry> M3uParser::entries()
+{
+    // Ends the parse as cancelled when the consumer drops the stream early.
+    struct CancelGuard {
+        M3uParser *parser;
+        ~CancelGuard() { parser->endParse(false); }
+    } guard{this};
+
+    if (!m_source)
+        throw std::logic_error("M3uParser has no byte source");
+    QCoro::AsyncGenerator<QByteArray> &source = *m_source;
+    std::vector<M3uEntry> batch;
+    auto it = co_await source.begin();
+    while (true) {
+        std::exception_ptr failure;
+        bool atEnd = false;
+        try {
+            if (it == source.end()) {
+                atEnd = true;
+                finish(batch);
+            } else {
+                feed(*it, batch);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (M3uEntry &entry : batch)
+            co_yield std::move(entry);
+        batch.clear();
+        if (failure)
+            std::rethrow_exception(failure);
+        if (atEnd)
+            co_return;
+        co_await ++it;
+    }
+}
+
+std::optional<M3uEntry> M3uParser::addLine(QStringView line)
+{
+    std::vector<M3uEntry> one;
+    if (!addLineInto(line, one))
+        return std::nullopt;
+    return std::move(one.front());
+}
+
+bool M3uParser::addLineInto(QStringView rawLine, std::vector<M3uEntry> &out)
+{
+    const QStringView line = trimmed(rawLine);
+    if (line.isEmpty())
+        return false;
+    if (!m_seenNonEmpty) {
+        m_seenNonEmpty = true;
+        const QChar c = line.front();
+        if (c == u'<' || c == u'[' || c == u'{')
+            throw M3uRejected(M3uRejectReason::notPlaylist);
+    }
+    if (!m_tagSeen) {
+        for (QChar c : line) {
+            if (isControl(c.unicode()))
+                throw M3uRejected(M3uRejectReason::notPlaylist);
+        }
+    }
+    if (line.front() == u'#') {
+        handleDirective(line);
+        return false;
+    }
+    return addUrlLineInto(line, out);
+}
+
+void M3uParser::handleDirective(QStringView line)
+{
+    qsizetype sep = 1;
+    while (sep < line.size() && line[sep] != u'\t' && line[sep] != u' ' && line[sep] != u':')
+        ++sep;
+    const QStringView tag = line.first(sep);
+    const QStringView rest = sep < line.size() ? line.sliced(sep + 1) : QStringView();
+
+    if (equalsLowerAscii(tag, "#extinf")) {
+        m_tagSeen = true;
+        if (!m_header)
+            buildHeader();
+        m_pending.extInf = parseExtInf(rest);
+        return;
+    }
+    if (equalsLowerAscii(tag, "#extm3u")) {
+        m_tagSeen = true;
+        if (!m_header)
+            scanAttributes(rest, 0, false, m_headerAttributes);
+        return;
+    }
+    if (equalsLowerAscii(tag, "#extgrp")) {
+        const QStringView g = trimmed(rest);
+        m_group = g.isEmpty() ? std::nullopt : std::optional<QString>(g.toString());
+        return;
+    }
+    if (equalsLowerAscii(tag, "#extvlcopt")) {
+        const qsizetype eq = indexOfChar(rest, u'=');
+        if (eq <= 0)
+            return;
+        const QStringView option = trimmed(rest.first(eq));
+        QString header;
+        if (equalsLowerAscii(option, "http-user-agent"))
+            header = QStringLiteral("User-Agent");
+        else if (equalsLowerAscii(option, "http-referrer") || equalsLowerAscii(option, "http-referer"))
+            header = QStringLiteral("Referer");
+        else if (equalsLowerAscii(option, "http-origin"))
+            header = QStringLiteral("Origin");
+        else if (equalsLowerAscii(option, "http-cookie"))
+            header = QStringLiteral("Cookie");
+        else
+            return;
+        QString value = cleanValue(rest.sliced(eq + 1));
+        if (!value.isEmpty())
+            m_pending.vlcHeaders.putCaseInsensitive(std::move(header), std::move(value));
+        return;
+    }
+    if (equalsLowerAscii(tag, "#kodiprop")) {
+        const qsizetype eq = indexOfChar(rest, u'=');
+        if (eq <= 0)
+            return;
+        const QStringView key = trimmed(rest.first(eq));
+        if (key.isEmpty())
+            return;
+        m_pending.kodiProps.set(key.toString(), trimmed(rest.sliced(eq + 1)).toString());
+        return;
+    }
+    if (equalsLowerAscii(tag, "#ext-x-playlist-type")) {
+        if (equalsLowerAscii(trimmed(rest), "vod")) {
+            if (!m_header)
+                m_headerVod = true;
+            else
+                m_pending.isVod = true;
+        }
+        return;
+    }
+    if (!m_header && startsWithLowerAscii(tag, "#ext-x-"))
+        throw M3uRejected(M3uRejectReason::hlsMediaPlaylist);
+}
+
+void M3uParser::buildHeader()
+{
+    M3uHeader h;
+    for (const char *name : {"x-tvg-url", "url-tvg", "tvg-url"}) {
+        const QString *value = m_headerAttributes.find(QString::fromLatin1(name));
+        if (!value)
+            continue;
+        for (QStringView part : QStringView(*value).tokenize(u',')) {
+            const QStringView t = trimmed(part);
+            if (!t.isEmpty() && !h.epgUrls.contains(t))
+                h.epgUrls.append(t.toString());
+        }
+    }
+    if (const QString *shift = m_headerAttributes.find(u"tvg-shift"))
+        h.tvgShiftMinutes = parseTvgShift(QStringView(*shift));
+    h.attributes = m_headerAttributes;
+    h.isVod = m_headerVod;
+    m_header = std::move(h);
+}
+
+const std::optional<QUrl> &M3uParser::baseUri()
+{
+    if (!m_baseComputed) {
+        m_baseComputed = true;
+        if (m_options.baseUrl) {
+            const QStringView t = trimmed(*m_options.baseUrl);
+            if (schemePrefixLength(t) > 0) {
+                QUrl url(t.toString(), QUrl::TolerantMode);
+                if (url.isValid())
+                    m_base = url;
+            }
+        }
+    }
+    return m_base;
+}
+
+std::optional<QString> M3uParser::resolveEntryUrl(QStringView reference)
+{
+    const std::optional<QUrl> &base = baseUri();
+    if (!base)
+        return std::nullopt;
+    const QUrl ref(reference.toString(), QUrl::TolerantMode);
+    if (!ref.isValid())
+        return std::nullopt;
+    const QUrl resolved = base->resolved(ref);
+    if (!resolved.isValid())
+        return std::nullopt;
+    QString text = resolved.toString(QUrl::FullyEncoded);
+    if (schemePrefixLength(text) == 0)
+        return std::nullopt;
+    return text;
+}
+
+bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
+{
+    PipeSplit split = splitPipeHeaders(line);
+    if (split.address.isEmpty())
+        return false;
+    if (!m_header)
+        buildHeader();
+    PendingTags tags = std::exchange(m_pending, PendingTags{});
+    M3uExtInf ext = tags.extInf ? std::move(*tags.extInf) : M3uExtInf{};
+
+    M3uEntry &e = out.emplace_back();
+    e.url = std::move(split.address);
+    if (schemePrefixLength(e.url) == 0) {
+        if (m_options.isLocalFile) {
+            e.invalid = M3uInvalidReason::relativeUrlInLocalFile;
+        } else if (!baseUri()) {
+            e.invalid = M3uInvalidReason::relativeUrlWithoutBase;
+        } else if (std::optional<QString> resolved = resolveEntryUrl(e.url)) {
+            e.url = std::move(*resolved);
+        } else {
+            e.invalid = M3uInvalidReason::unresolvableUrl;
+        }
+    }
+    if (!e.invalid && !m_options.isLocalFile && !isNetworkScheme(e.url))
+        e.invalid = M3uInvalidReason::unsupportedScheme;
+
+    // The attributes read here, found in one pass.
+    const QString *aTvgId = nullptr, *aTvgName = nullptr, *aGroup = nullptr, *aLogo = nullptr, *aChno = nullptr,
+                  *aShift = nullptr, *aRadio = nullptr, *aRealtime = nullptr;
+    for (const auto &[key, value] : ext.attributes) {
+        const QString **slot = nullptr;
+        switch (key.size()) {
+        case 5:
+            slot = key == u"radio" ? &aRadio : nullptr;
+            break;
+        case 6:
+            slot = key == u"tvg-id" ? &aTvgId : nullptr;
+            break;
+        case 8:
+            slot = key == u"tvg-name" ? &aTvgName : key == u"tvg-logo" ? &aLogo : key == u"tvg-chno" ? &aChno
+                : key == u"realtime"                                      ? &aRealtime
+                                                                          : nullptr;
+            break;
+        case 9:
+            slot = key == u"tvg-shift" ? &aShift : nullptr;
+            break;
+        case 11:
+            slot = key == u"group-title" ? &aGroup : nullptr;
+            break;
+        default:
+            break;
+        }
+        if (slot)
+            *slot = &value;
+    }
+    e.tvgId = trimmedOrNone(aTvgId);
+    e.tvgName = trimmedOrNone(aTvgName);
+    if (!ext.title.isEmpty())
+        e.name = ext.title;
+    else if (e.tvgName)
+        e.name = *e.tvgName;
+    else
+        e.name = entryNameFromUrl(e.url);
+
+    QString groupText;
+    if (const std::optional<QString> groupTitle = trimmedOrNone(aGroup)) {
+        splitGroups(*groupTitle, e.groups);
+        m_group.reset();
+        groupText = *groupTitle;
+    } else if (m_group) {
+        groupText = *m_group;
+        splitGroups(groupText, e.groups);
+    }
+
+    if (!m_userAgent.isEmpty())
+        e.headers.putCaseInsensitive(QStringLiteral("User-Agent"), m_userAgent);
+    for (const auto &[name, value] : tags.vlcHeaders) {
+        if (!value.isEmpty())
+            e.headers.putCaseInsensitive(canonicalHeaderName(name), value);
+    }
+    for (const auto &[name, value] : split.headers) {
+        if (!value.isEmpty())
+            e.headers.putCaseInsensitive(canonicalHeaderName(name), value);
+    }
+
+    e.radio = aRadio && textBool(*aRadio, false);
+    bool vodHint = false;
+    if (aRealtime)
+        vodHint = !textBool(*aRealtime, true);
+    vodHint = vodHint || m_header->isVod || tags.isVod;
+
+    // Kind and episode facts.
+    const M3uUrlClass cls = classifyEntryUrl(e.url, e.radio, vodHint);
+    e.kind = cls.kind;
+    std::optional<M3uEpisodeName> parsed;
+    bool isEpisode = cls.kind == MediaKind::episode;
+    if (cls.kind == MediaKind::movie && !cls.strong) {
+        parsed = parseEpisodeName(e.name);
+        isEpisode = parsed.has_value();
+    } else if (isEpisode) {
+        parsed = parseEpisodeName(e.name);
+    }
+    if (isEpisode) {
+        QString seriesName;
+        if (parsed && !parsed->seriesName.isEmpty())
+            seriesName = parsed->seriesName;
+        else if (e.tvgName)
+            seriesName = *e.tvgName;
+        else
+            seriesName = e.name;
+        M3uEpisodeInfo info{seriesItemKey(seriesName, groupText), seriesName, std::nullopt, std::nullopt};
+        if (parsed) {
+            info.season = parsed->season;
+            info.episode = parsed->episode;
+        }
+        e.kind = MediaKind::episode;
+        e.episode = std::move(info);
+    }
+
+    // Key and repeat mark.
+    if (e.invalid) {
+        e.key = invalidEntryItemKey(ext.title, e.tvgId, e.tvgName, e.url);
+    } else {
+        M3uKeyRegistry &registry = m_registries[int(sectionOf(e.kind))];
+        e.key = registry.entryItemKey(ext.title, e.tvgId, e.tvgName, e.url);
+        e.repeat = registry.markSeen(e.key);
+    }
+
+    e.index = m_counts.entries++;
+    if (!e.invalid && !e.repeat) {
+        switch (e.kind) {
+        case MediaKind::live:
+            ++m_counts.live;
+            break;
+        case MediaKind::movie:
+            ++m_counts.movies;
+            break;
+        case MediaKind::episode:
+            ++m_counts.episodes;
+            break;
+        }
+    }
+
+    if (const std::optional<QString> logo = trimmedOrNone(aLogo)) {
+        if (schemePrefixLength(*logo) > 0 || startsWithLowerAscii(*logo, "data:"))
+            e.logo = *logo;
+        else if (!m_options.isLocalFile && baseUri())
+            e.logo = resolveEntryUrl(*logo);
+    }
+    e.number = parseChannelNumber(aChno);
+    e.drm = hasDrmKodiProp(tags.kodiProps);
+    e.kodiProps = std::move(tags.kodiProps);
+    if (aShift)
+        e.tvgShiftMinutes = parseTvgShift(QStringView(*aShift));
+    if (!e.tvgShiftMinutes)
+        e.tvgShiftMinutes = m_header->tvgShiftMinutes;
+    e.attributes = std::move(ext.attributes);
+    return true;
+}
+
+} // namespace torvel

@@ -1,0 +1,183 @@
+#pragma once
+// The M3U line parser: playlist bytes in, one M3uEntry per address line out,
+// plus the playlist's header and a summary of counts. Two forms over one
+// core: chunk-fed (feed/finish) and an asynchronous stream (entries()).
+
+#include "data/item_key.h"
+#include "data/item_key.h"
+#include "sources/m3u_classify.h"
+#include "sources/m3u_text.h"
+#include "sources/m3u_util.h"
+
+#include <QCoroAsyncGenerator>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace torvel {
+
+using M3uTextMap = m3u::TextMap;
+
+// unsupportedScheme: a playlist read from a link may only name network
+// streams (http, https, rtmp, rtmps, rtsp, rtp, udp, srt, mms, mmsh), never a
+// local file or a player-internal protocol.
+enum class M3uInvalidReason { relativeUrlInLocalFile, relativeUrlWithoutBase, unresolvableUrl, unsupportedScheme };
+QString m3uInvalidReasonName(M3uInvalidReason reason);
+QString toString(M3uInvalidReason reason); // "M3uInvalidReason.unresolvableUrl"
+
+enum class M3uRejectReason { notPlaylist, zip, nestedGzip, hlsMediaPlaylist };
+QString m3uRejectReasonName(M3uRejectReason reason);
+QString toString(M3uRejectReason reason); // "M3uRejectReason.notPlaylist"
+
+// The document is not a playlist this reader accepts; ends the parse.
+class M3uRejected : public std::runtime_error {
+public:
+    explicit M3uRejected(M3uRejectReason reason);
+    M3uRejectReason reason() const { return m_reason; }
+    QString toString() const; // "M3uRejected(notPlaylist)"
+
+private:
+    M3uRejectReason m_reason;
+};
+
+struct M3uParseOptions {
+    std::optional<QString> baseUrl; // the playlist link; relative addresses resolve against it
+    bool isLocalFile = false;       // a stored file: relative addresses are invalid
+    std::optional<QString> userAgent;
+    std::optional<TextEncoding> forcedEncoding; // none: detect
+};
+
+// The key of an entry under construction.
+const ItemKey &placeholderKey();
+
+struct M3uEntry {
+    qint64 index = 0;
+    ItemKey key = placeholderKey();
+    MediaKind kind = MediaKind::live;
+    QString name;
+    QString url;
+    std::optional<QString> tvgId;
+    std::optional<QString> tvgName;
+    std::optional<QString> logo;
+    std::optional<int> number;
+    QStringList groups;
+    M3uTextMap headers;
+    M3uTextMap kodiProps;
+    M3uTextMap attributes;
+    bool drm = false;
+    bool radio = false;
+    std::optional<int> tvgShiftMinutes;
+    std::optional<M3uEpisodeInfo> episode;
+    bool repeat = false;
+    std::optional<M3uInvalidReason> invalid;
+
+    // M3uEntry(#3 live x:12 "News" repeat invalid:unresolvableUrl)
+    QString toString() const;
+    friend bool operator==(const M3uEntry &, const M3uEntry &) = default;
+};
+
+struct M3uHeader {
+    QStringList epgUrls;
+    std::optional<int> tvgShiftMinutes;
+    M3uTextMap attributes;
+    bool isVod = false;
+    friend bool operator==(const M3uHeader &, const M3uHeader &) = default;
+};
+
+struct M3uParseSummary {
+    bool complete = false;
+    qint64 entries = 0;
+    qint64 live = 0;
+    qint64 movies = 0;
+    qint64 episodes = 0;
+    friend bool operator==(const M3uParseSummary &, const M3uParseSummary &) = default;
+};
+
+struct M3uExtInf {
+    M3uTextMap attributes;
+    QString title;
+};
+
+// Reads key=value attributes from `start` into `map` (first occurrence wins).
+// In title mode a comma ends the attributes and the trimmed rest is returned
+// as the title; none when the text has no title.
+std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map);
+M3uExtInf parseExtInf(QStringView rest);
+// Hours ("+1,5", "-2") to minutes; none when not a number or beyond 24 h.
+std::optional<int> parseTvgShift(std::optional<QStringView> text);
+// A display name from an address: its last path part without extension.
+QString entryNameFromUrl(QStringView address);
+
+class M3uParser : private M3uTextSink {
+public:
+    explicit M3uParser(M3uParseOptions options = {});
+    // The asynchronous form reads this byte source when entries() is iterated.
+    explicit M3uParser(QCoro::AsyncGenerator<QByteArray> bytes, M3uParseOptions options = {});
+    ~M3uParser() override;
+    M3uParser(const M3uParser &) = delete;
+    M3uParser &operator=(const M3uParser &) = delete;
+
+    // Chunk-fed form. Entries of the chunk are appended to `out`; on an error
+    // `out` keeps those made before it and the parse has ended.
+    // Throws M3uRejected, EncodingRestart, M3uGzipError.
+    void feed(QByteArrayView bytes, std::vector<M3uEntry> &out);
+    void finish(std::vector<M3uEntry> &out);
+
+    // Asynchronous form (call once). Destroying the stream early ends the
+    // parse as cancelled. Errors of the byte source pass through unchanged.
+    QCoro::AsyncGenerator<M3uEntry> entries();
+
+    // Set at the first #EXTINF or address line, or at the end of the parse.
+    const std::optional<M3uHeader> &header() const { return m_header; }
+    // Set once when the parse ends; complete only after a normal end.
+    const std::optional<M3uParseSummary> &summary() const { return m_summary; }
+    bool ended() const { return m_ended; }
+
+    // Line level: one line as the splitter delivers it.
+    std::optional<M3uEntry> addLine(QStringView line);
+
+private:
+    void text(QStringView chunk) override;
+    void handleDirective(QStringView line);
+    bool addLineInto(QStringView line, std::vector<M3uEntry> &out);
+    bool addUrlLineInto(QStringView line, std::vector<M3uEntry> &out);
+    void buildHeader();
+    const std::optional<QUrl> &baseUri();
+    std::optional<QString> resolveEntryUrl(QStringView reference);
+    void endParse(bool complete);
+    void handleSplitLine(QStringView line);
+
+    struct PendingTags {
+        std::optional<M3uExtInf> extInf;
+        M3uTextMap vlcHeaders;
+        M3uTextMap kodiProps;
+        bool isVod = false;
+    };
+
+    M3uParseOptions m_options;
+    QString m_userAgent; // cleaned
+    std::optional<QCoro::AsyncGenerator<QByteArray>> m_source;
+    M3uTextDecoder m_decoder;
+    M3uLineSplitter m_splitter;
+    std::vector<M3uEntry> *m_out = nullptr;
+
+    M3uTextMap m_headerAttributes;
+    bool m_headerVod = false;
+    std::optional<M3uHeader> m_header;
+    bool m_seenNonEmpty = false;
+    bool m_tagSeen = false;
+    PendingTags m_pending;
+    std::optional<QString> m_group;
+    M3uKeyRegistry m_registries[3];
+    bool m_baseComputed = false;
+    std::optional<QUrl> m_base;
+    M3uParseSummary m_counts;
+    std::optional<M3uParseSummary> m_summary;
+    bool m_ended = false;
+};
+
+} // namespace torvel

@@ -1,0 +1,589 @@
+#include "sources/m3u_text.h"
+
+#include <QList>
+
+#include <cstring>
+
+namespace torvel {
+
+namespace {
+
+// Windows-1256, bytes 80-FF.
+constexpr char16_t kCp1256High[128] = {
+    0x20AC, 0x067E, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0679, 0x2039,
+    0x0152, 0x0686, 0x0698, 0x0688, 0x06AF, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x06A9, 0x2122, 0x0691, 0x203A, 0x0153, 0x200C, 0x200D, 0x06BA, 0x00A0, 0x060C, 0x00A2, 0x00A3,
+    0x00A4, 0x00A5, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x06BE, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x00B9, 0x061B, 0x00BB,
+    0x00BC, 0x00BD, 0x00BE, 0x061F, 0x06C1, 0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0626, 0x0627,
+    0x0628, 0x0629, 0x062A, 0x062B, 0x062C, 0x062D, 0x062E, 0x062F, 0x0630, 0x0631, 0x0632, 0x0633,
+    0x0634, 0x0635, 0x0636, 0x00D7, 0x0637, 0x0638, 0x0639, 0x063A, 0x0640, 0x0641, 0x0642, 0x0643,
+    0x00E0, 0x0644, 0x00E2, 0x0645, 0x0646, 0x0647, 0x0648, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB,
+    0x0649, 0x064A, 0x00EE, 0x00EF, 0x064B, 0x064C, 0x064D, 0x064E, 0x00F4, 0x064F, 0x0650, 0x00F7,
+    0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
+};
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+void decodeCp1256(QByteArrayView bytes, QString &out)
+{
+    out.resize(bytes.size());
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        o[i] = p[i] < 0x80 ? char16_t(p[i]) : kCp1256High[p[i] - 0x80];
+}
+
+// Sequence limits of a UTF-8 lead byte: number of continuation bytes and the
+// range of the first one; need 0 for an invalid lead.
+struct Lead {
+    int need;
+    unsigned char lo, hi;
+};
+
+inline Lead leadOf(unsigned char b)
+{
+    if (b >= 0xC2 && b <= 0xDF)
+        return {1, 0x80, 0xBF};
+    if (b >= 0xE0 && b <= 0xEF)
+        return {2, b == 0xE0 ? (unsigned char)0xA0 : (unsigned char)0x80, b == 0xED ? (unsigned char)0x9F : (unsigned char)0xBF};
+    if (b >= 0xF0 && b <= 0xF4)
+        return {3, b == 0xF0 ? (unsigned char)0x90 : (unsigned char)0x80, b == 0xF4 ? (unsigned char)0x8F : (unsigned char)0xBF};
+    return {0, 0, 0};
+}
+
+// UTF-8 with replacement: every maximal malformed subpart becomes U+FFFD. A
+// valid but incomplete sequence at the end is left in `carry` (unless atEnd).
+// Counts the U+FFFD units written. Writes into `out`, reusing its buffer.
+void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &replacements, QString &out)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    out.resize(n);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    qsizetype j = 0;
+    qsizetype i = 0;
+    carry.clear();
+    while (i < n) {
+        // ASCII run, sixteen or eight bytes at a time where possible.
+#if defined(__SSE2__)
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            if (_mm_movemask_epi8(v))
+                break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + j), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + j + 8), _mm_unpackhi_epi8(v, zero));
+            i += 16;
+            j += 16;
+        }
+#endif
+        while (i + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            for (int k = 0; k < 8; ++k)
+                o[j + k] = p[i + k];
+            i += 8;
+            j += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            o[j++] = b;
+            ++i;
+            continue;
+        }
+        const Lead lead = leadOf(b);
+        if (lead.need == 0) {
+            o[j++] = kReplacement;
+            ++replacements;
+            ++i;
+            continue;
+        }
+        // Walk the sequence.
+        qsizetype k = 1;
+        bool bad = false;
+        while (k <= lead.need) {
+            if (i + k >= n)
+                break;
+            const unsigned char c = p[i + k];
+            const bool ok = k == 1 ? (c >= lead.lo && c <= lead.hi) : ((c & 0xC0) == 0x80);
+            if (!ok) {
+                bad = true;
+                break;
+            }
+            ++k;
+        }
+        if (bad) {
+            o[j++] = kReplacement;
+            ++replacements;
+            i += k; // the valid prefix; the offending byte starts over
+            continue;
+        }
+        if (k <= lead.need) { // cut off by the end of the bytes
+            if (atEnd) {
+                o[j++] = kReplacement;
+                ++replacements;
+            } else {
+                carry = QByteArray(reinterpret_cast<const char *>(p + i), n - i);
+            }
+            break;
+        }
+        char32_t cp = b & (0x3F >> lead.need);
+        for (int m = 1; m <= lead.need; ++m)
+            cp = (cp << 6) | (p[i + m] & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            o[j++] = char16_t(0xD800 + (cp >> 10));
+            o[j++] = char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            if (cp == kReplacement)
+                ++replacements;
+            o[j++] = char16_t(cp);
+        }
+        i += lead.need + 1;
+    }
+    out.truncate(j);
+}
+
+} // namespace
+
+QString textEncodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::utf8:
+        return QStringLiteral("utf8");
+    case TextEncoding::cp1256:
+        return QStringLiteral("cp1256");
+    case TextEncoding::latin1:
+        return QStringLiteral("latin1");
+    }
+    return {};
+}
+
+QString toString(TextEncoding encoding) { return QStringLiteral("TextEncoding.") + textEncodingName(encoding); }
+
+std::optional<TextEncoding> parseTextEncoding(QStringView name)
+{
+    for (TextEncoding e : {TextEncoding::utf8, TextEncoding::cp1256, TextEncoding::latin1}) {
+        if (name == textEncodingName(e))
+            return e;
+    }
+    return std::nullopt;
+}
+
+QString unsupportedContentKindName(UnsupportedContentKind kind)
+{
+    return kind == UnsupportedContentKind::zip ? QStringLiteral("zip") : QStringLiteral("nestedGzip");
+}
+
+QString toString(UnsupportedContentKind kind)
+{
+    return QStringLiteral("UnsupportedContentKind.") + unsupportedContentKindName(kind);
+}
+
+UnsupportedContent::UnsupportedContent(UnsupportedContentKind kind)
+    : std::runtime_error(("UnsupportedContent(" + unsupportedContentKindName(kind) + ")").toStdString()), m_kind(kind)
+{
+}
+
+QString UnsupportedContent::toString() const { return QString::fromUtf8(what()); }
+
+EncodingRestart::EncodingRestart() : std::runtime_error("EncodingRestart(fallback: cp1256)") {}
+
+QString EncodingRestart::toString() const { return QString::fromUtf8(what()); }
+
+QString m3uGzipErrorKindName(M3uGzipErrorKind kind)
+{
+    switch (kind) {
+    case M3uGzipErrorKind::corrupt:
+        return QStringLiteral("corrupt");
+    case M3uGzipErrorKind::truncated:
+        return QStringLiteral("truncated");
+    case M3uGzipErrorKind::tooLarge:
+        return QStringLiteral("tooLarge");
+    }
+    return {};
+}
+
+M3uGzipError::M3uGzipError(M3uGzipErrorKind kind)
+    : std::runtime_error(("M3uGzipError(" + m3uGzipErrorKindName(kind) + ")").toStdString()), m_kind(kind)
+{
+}
+
+QString M3uGzipError::toString() const { return QString::fromUtf8(what()); }
+
+bool isLikelyUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const Lead lead = leadOf(b);
+        if (lead.need == 0)
+            return false;
+        for (int k = 1; k <= lead.need; ++k) {
+            if (i + k >= n)
+                return true; // cut off by the end of the buffer
+            const unsigned char c = p[i + k];
+            const bool ok = k == 1 ? (c >= lead.lo && c <= lead.hi) : ((c & 0xC0) == 0x80);
+            if (!ok)
+                return false;
+        }
+        i += lead.need + 1;
+    }
+    return true;
+}
+
+// ---- gzip -------------------------------------------------------------------
+
+M3uGunzip::M3uGunzip(qint64 limit) : m_limit(limit) {}
+
+M3uGunzip::~M3uGunzip()
+{
+    if (m_zsInit)
+        inflateEnd(&m_zs);
+}
+
+void M3uGunzip::feed(QByteArrayView bytes, const M3uByteSink &out)
+{
+    switch (m_mode) {
+    case Mode::plain:
+        if (!bytes.isEmpty())
+            out(bytes);
+        return;
+    case Mode::gzip:
+        inflateBytes(bytes, out);
+        return;
+    case Mode::undecided:
+        break;
+    }
+    m_head.append(bytes.data(), bytes.size());
+    if (m_head.size() < 2)
+        return;
+    const QByteArray head = std::exchange(m_head, {});
+    if (uchar(head[0]) == 0x1F && uchar(head[1]) == 0x8B) {
+        m_mode = Mode::gzip;
+        if (inflateInit2(&m_zs, 16 + MAX_WBITS) != Z_OK)
+            throw M3uGzipError(M3uGzipErrorKind::corrupt);
+        m_zsInit = true;
+        m_memberOpen = true;
+        m_out.resize(256 * 1024);
+        inflateBytes(head, out);
+    } else {
+        m_mode = Mode::plain;
+        out(head);
+    }
+}
+
+void M3uGunzip::inflateBytes(QByteArrayView bytes, const M3uByteSink &out)
+{
+    m_zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+    m_zs.avail_in = uInt(bytes.size());
+    while (m_zs.avail_in > 0) {
+        if (!m_memberOpen) {
+            // Another gzip member follows the one that ended.
+            if (inflateReset(&m_zs) != Z_OK)
+                throw M3uGzipError(M3uGzipErrorKind::corrupt);
+            m_memberOpen = true;
+        }
+        m_zs.next_out = reinterpret_cast<Bytef *>(m_out.data());
+        m_zs.avail_out = uInt(m_out.size());
+        const int rc = inflate(&m_zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            throw M3uGzipError(M3uGzipErrorKind::corrupt);
+        const qsizetype produced = m_out.size() - qsizetype(m_zs.avail_out);
+        m_produced += produced;
+        if (m_produced > m_limit)
+            throw M3uGzipError(M3uGzipErrorKind::tooLarge);
+        if (produced > 0)
+            out(QByteArrayView(m_out.constData(), produced));
+        if (rc == Z_STREAM_END)
+            m_memberOpen = false;
+        else if (rc == Z_BUF_ERROR && produced == 0)
+            break;
+    }
+    // Output still held back by the decompressor.
+    while (m_memberOpen) {
+        m_zs.next_out = reinterpret_cast<Bytef *>(m_out.data());
+        m_zs.avail_out = uInt(m_out.size());
+        const int rc = inflate(&m_zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            throw M3uGzipError(M3uGzipErrorKind::corrupt);
+        const qsizetype produced = m_out.size() - qsizetype(m_zs.avail_out);
+        m_produced += produced;
+        if (m_produced > m_limit)
+            throw M3uGzipError(M3uGzipErrorKind::tooLarge);
+        if (produced > 0)
+            out(QByteArrayView(m_out.constData(), produced));
+        if (rc == Z_STREAM_END)
+            m_memberOpen = false;
+        if (produced == 0)
+            break;
+    }
+}
+
+void M3uGunzip::finish(const M3uByteSink &out)
+{
+    if (m_mode == Mode::undecided) {
+        m_mode = Mode::plain;
+        if (!m_head.isEmpty())
+            out(std::exchange(m_head, {}));
+        return;
+    }
+    if (m_mode == Mode::gzip && m_memberOpen)
+        throw M3uGzipError(M3uGzipErrorKind::truncated);
+}
+
+// ---- text decoder -------------------------------------------------------------
+
+M3uTextDecoder::M3uTextDecoder(std::optional<TextEncoding> forcedEncoding) : m_forced(forcedEncoding)
+{
+    if (m_forced) {
+        m_decided = true;
+        switch (*m_forced) {
+        case TextEncoding::utf8:
+            m_decoder = Decoder::utf8;
+            break;
+        case TextEncoding::cp1256:
+            m_decoder = Decoder::cp1256;
+            break;
+        case TextEncoding::latin1:
+            m_decoder = Decoder::latin1;
+            break;
+        }
+    }
+}
+
+std::optional<TextEncoding> M3uTextDecoder::decidedEncoding() const
+{
+    switch (m_decoder) {
+    case Decoder::utf8:
+        return TextEncoding::utf8;
+    case Decoder::cp1256:
+        return TextEncoding::cp1256;
+    case Decoder::latin1:
+        return TextEncoding::latin1;
+    case Decoder::none:
+        break;
+    }
+    return std::nullopt;
+}
+
+template <typename Fn>
+void M3uTextDecoder::guarded(Fn &&fn)
+{
+    if (m_closed)
+        return;
+    try {
+        fn();
+    } catch (...) {
+        m_closed = true;
+        throw;
+    }
+}
+
+void M3uTextDecoder::feed(QByteArrayView bytes, M3uTextSink &sink)
+{
+    guarded([&] { m_gunzip.feed(bytes, [&](QByteArrayView b) { afterGunzip(b, sink); }); });
+}
+
+void M3uTextDecoder::finish(M3uTextSink &sink)
+{
+    guarded([&] {
+        m_gunzip.finish([&](QByteArrayView b) { afterGunzip(b, sink); });
+        if (!m_headDone) {
+            checkHead(true);
+            afterHead(std::exchange(m_head, {}), sink);
+        }
+        if (!m_decided)
+            decide(sink, false);
+        if (m_decoder == Decoder::utf8 && !m_utf8Carry.isEmpty()) {
+            qint64 repl = 0;
+            QByteArray carry = std::exchange(m_utf8Carry, {});
+            decodeUtf8(carry, m_utf8Carry, true, repl, m_text);
+            emitText(repl, sink, m_watch && m_decidedOnFull);
+        }
+        m_closed = true;
+    });
+}
+
+void M3uTextDecoder::checkHead(bool atEnd)
+{
+    const auto b = [&](int i) { return uchar(m_head[i]); };
+    if (m_head.size() >= 4 && b(0) == 0x50 && b(1) == 0x4B && b(2) == 0x03 && b(3) == 0x04)
+        throw UnsupportedContent(UnsupportedContentKind::zip);
+    if (m_head.size() >= 2 && b(0) == 0x1F && b(1) == 0x8B)
+        throw UnsupportedContent(UnsupportedContentKind::nestedGzip);
+    if (m_head.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
+        m_head.remove(0, 3);
+    Q_UNUSED(atEnd);
+    m_headDone = true;
+}
+
+void M3uTextDecoder::afterGunzip(QByteArrayView bytes, M3uTextSink &sink)
+{
+    if (!m_headDone) {
+        const qsizetype take = std::min<qsizetype>(4 - m_head.size(), bytes.size());
+        m_head.append(bytes.data(), take);
+        bytes = bytes.sliced(take);
+        if (m_head.size() < 4)
+            return;
+        checkHead(false);
+        afterHead(std::exchange(m_head, {}), sink);
+    }
+    if (!bytes.isEmpty())
+        afterHead(bytes, sink);
+}
+
+void M3uTextDecoder::afterHead(QByteArrayView bytes, M3uTextSink &sink)
+{
+    if (bytes.isEmpty())
+        return;
+    if (m_decided) {
+        decodeAndEmit(bytes, sink, m_watch && m_decidedOnFull);
+        return;
+    }
+    const qsizetype room = kM3uSniffBytes - m_sniff.size();
+    const qsizetype take = std::min(room, bytes.size());
+    m_sniff.append(bytes.data(), take);
+    if (m_sniff.size() < kM3uSniffBytes)
+        return;
+    decide(sink, true);
+    if (take < bytes.size())
+        decodeAndEmit(bytes.sliced(take), sink, m_watch && m_decidedOnFull);
+}
+
+void M3uTextDecoder::decide(M3uTextSink &sink, bool full)
+{
+    m_decided = true;
+    m_decidedOnFull = full;
+    if (isLikelyUtf8(m_sniff)) {
+        m_decoder = Decoder::utf8;
+        m_watch = true;
+    } else {
+        m_decoder = Decoder::cp1256;
+    }
+    const QByteArray buffer = std::exchange(m_sniff, {});
+    decodeAndEmit(buffer, sink, false);
+}
+
+void M3uTextDecoder::decodeAndEmit(QByteArrayView bytes, M3uTextSink &sink, bool testWatch)
+{
+    qint64 repl = 0;
+    switch (m_decoder) {
+    case Decoder::utf8:
+        if (m_utf8Carry.isEmpty()) {
+            decodeUtf8(bytes, m_utf8Carry, false, repl, m_text);
+        } else {
+            QByteArray joined = std::exchange(m_utf8Carry, {});
+            joined.append(bytes.data(), bytes.size());
+            decodeUtf8(joined, m_utf8Carry, false, repl, m_text);
+        }
+        break;
+    case Decoder::cp1256:
+        decodeCp1256(bytes, m_text);
+        break;
+    case Decoder::latin1: {
+        m_text.resize(bytes.size());
+        char16_t *o = reinterpret_cast<char16_t *>(m_text.data());
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            o[i] = uchar(bytes[i]);
+        break;
+    }
+    case Decoder::none:
+        return;
+    }
+    emitText(repl, sink, testWatch);
+}
+
+void M3uTextDecoder::emitText(qint64 replacements, M3uTextSink &sink, bool testWatch)
+{
+    QStringView text = m_text;
+    if (m_firstText && !text.isEmpty()) {
+        m_firstText = false;
+        if (text.front() == QChar(0xFEFF))
+            text = text.sliced(1);
+    }
+    if (m_watch) {
+        m_chars += text.size();
+        m_replacements += replacements;
+        if (testWatch && m_chars > 0 && double(m_replacements) / double(m_chars) > 0.01)
+            throw EncodingRestart();
+    }
+    if (!text.isEmpty())
+        sink.text(text);
+}
+
+// ---- line splitter ------------------------------------------------------------
+
+void M3uLineSplitter::appendPartial(QStringView part)
+{
+    if (m_overlong || part.isEmpty())
+        return;
+    if (m_pending.size() + part.size() > kM3uLineLimit) {
+        m_pending.clear();
+        m_pending.squeeze();
+        m_overlong = true;
+        return;
+    }
+    m_pending.append(part);
+}
+
+// ---- asynchronous form ----------------------------------------------------------
+
+namespace {
+struct CollectingSink : M3uTextSink {
+    QList<QString> chunks;
+    void text(QStringView chunk) override { chunks.append(chunk.toString()); }
+};
+} // namespace
+
+QCoro::AsyncGenerator<QString> decodeM3uText(QCoro::AsyncGenerator<QByteArray> bytes,
+                                             std::optional<TextEncoding> forcedEncoding)
+{
+    M3uTextDecoder decoder(forcedEncoding);
+    CollectingSink sink;
+    std::exception_ptr failure;
+    auto it = co_await bytes.begin();
+    while (true) {
+        bool atEnd = false;
+        try {
+            if (it == bytes.end()) {
+                atEnd = true;
+                decoder.finish(sink);
+            } else {
+                decoder.feed(*it, sink);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (QString &chunk : sink.chunks)
+            co_yield std::move(chunk);
+        sink.chunks.clear();
+        if (failure)
+            std::rethrow_exception(failure);
+        if (atEnd)
+            break;
+        co_await ++it;
+    }
+}
+
+} // namespace torvel

@@ -1,0 +1,254 @@
+#pragma once
+// Front end of the M3U reader: playlist bytes (plain or gzip) to text chunks
+// and text chunks to lines. Chunk-fed: nothing holds the whole playlist.
+//
+//   bytes -> M3uGunzip -> head check -> encoding (detect / forced) -> text
+//   text  -> M3uLineSplitter -> lines
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <QCoroAsyncGenerator>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace torvel {
+
+// Character encoding of a playlist. For the reader `utf8` means detect
+// (UTF-8, falling back to Windows-1256).
+enum class TextEncoding { utf8, cp1256, latin1 };
+QString textEncodingName(TextEncoding encoding);
+QString toString(TextEncoding encoding); // "TextEncoding.utf8"
+std::optional<TextEncoding> parseTextEncoding(QStringView name);
+
+enum class UnsupportedContentKind { zip, nestedGzip };
+QString unsupportedContentKindName(UnsupportedContentKind kind);
+QString toString(UnsupportedContentKind kind); // "UnsupportedContentKind.zip"
+
+// The bytes are an archive, not a playlist.
+class UnsupportedContent : public std::runtime_error {
+public:
+    explicit UnsupportedContent(UnsupportedContentKind kind);
+    UnsupportedContentKind kind() const { return m_kind; }
+    QString toString() const; // "UnsupportedContent(zip)"
+
+private:
+    UnsupportedContentKind m_kind;
+};
+
+// The playlist looked like UTF-8 at first but is not: the caller reads it
+// again with the fallback encoding.
+class EncodingRestart : public std::runtime_error {
+public:
+    EncodingRestart();
+    TextEncoding fallback() const { return TextEncoding::cp1256; }
+    QString toString() const; // "EncodingRestart(fallback: cp1256)"
+};
+
+enum class M3uGzipErrorKind { corrupt, truncated, tooLarge };
+QString m3uGzipErrorKindName(M3uGzipErrorKind kind);
+
+// A gzip playlist that cannot be decompressed, or that decompresses to more
+// than the size limit.
+class M3uGzipError : public std::runtime_error {
+public:
+    explicit M3uGzipError(M3uGzipErrorKind kind);
+    M3uGzipErrorKind kind() const { return m_kind; }
+    QString toString() const; // "M3uGzipError(tooLarge)"
+
+private:
+    M3uGzipErrorKind m_kind;
+};
+
+inline constexpr qint64 kM3uGunzipLimit = 1073741824; // decompressed bytes
+inline constexpr qsizetype kM3uSniffBytes = 65536;
+inline constexpr qsizetype kM3uLineLimit = 1048576; // UTF-16 code units
+
+// Strict UTF-8 test of a sniffed buffer; a sequence cut off by the end of the
+// buffer is accepted. An empty buffer is UTF-8.
+bool isLikelyUtf8(QByteArrayView bytes);
+
+using M3uByteSink = std::function<void(QByteArrayView)>;
+
+// Decompresses a byte stream whose first two bytes are 1F 8B; passes any
+// other stream unchanged. Concatenated gzip members are read one after another.
+class M3uGunzip {
+public:
+    explicit M3uGunzip(qint64 limit = kM3uGunzipLimit);
+    ~M3uGunzip();
+    M3uGunzip(const M3uGunzip &) = delete;
+    M3uGunzip &operator=(const M3uGunzip &) = delete;
+
+    void feed(QByteArrayView bytes, const M3uByteSink &out);
+    void finish(const M3uByteSink &out);
+
+private:
+    void inflateBytes(QByteArrayView bytes, const M3uByteSink &out);
+
+    enum class Mode { undecided, plain, gzip };
+    Mode m_mode = Mode::undecided;
+    QByteArray m_head;
+    z_stream m_zs{};
+    bool m_zsInit = false;
+    bool m_memberOpen = false;
+    qint64 m_limit;
+    qint64 m_produced = 0;
+    QByteArray m_out;
+};
+
+class M3uTextSink {
+public:
+    virtual ~M3uTextSink() = default;
+    // The view is valid only during the call.
+    virtual void text(QStringView chunk) = 0;
+};
+
+// Bytes to text chunks: gzip, archive rejection, byte order marks, encoding
+// detection with the restart rule. Throws UnsupportedContent, EncodingRestart
+// and M3uGzipError; after an error it is closed and ignores further input.
+class M3uTextDecoder {
+public:
+    explicit M3uTextDecoder(std::optional<TextEncoding> forcedEncoding = std::nullopt);
+
+    void feed(QByteArrayView bytes, M3uTextSink &sink);
+    void finish(M3uTextSink &sink);
+
+    // The encoding in use, once decided.
+    std::optional<TextEncoding> decidedEncoding() const;
+
+private:
+    enum class Decoder { none, utf8, cp1256, latin1 };
+
+    void afterGunzip(QByteArrayView bytes, M3uTextSink &sink);
+    void checkHead(bool atEnd);
+    void afterHead(QByteArrayView bytes, M3uTextSink &sink);
+    void decide(M3uTextSink &sink, bool full);
+    void decodeAndEmit(QByteArrayView bytes, M3uTextSink &sink, bool testWatch);
+    void emitText(qint64 replacements, M3uTextSink &sink, bool testWatch);
+    template <typename Fn>
+    void guarded(Fn &&fn);
+
+    std::optional<TextEncoding> m_forced;
+    M3uGunzip m_gunzip;
+    QByteArray m_head;
+    bool m_headDone = false;
+    QByteArray m_sniff;
+    bool m_decided = false;
+    bool m_decidedOnFull = false;
+    Decoder m_decoder = Decoder::none;
+    QByteArray m_utf8Carry; // an incomplete sequence at the end of the last chunk
+    QString m_text;         // decoded text of the current chunk, reused
+    bool m_firstText = true;
+    bool m_watch = false;
+    qint64 m_chars = 0;
+    qint64 m_replacements = 0;
+    bool m_closed = false;
+};
+
+// Text chunks to lines. A line ends at LF, CR or CR LF (also across chunks);
+// a line longer than kM3uLineLimit code units is dropped whole.
+class M3uLineSplitter {
+public:
+    template <typename OnLine>
+    void split(QStringView text, OnLine &&onLine);
+    template <typename OnLine>
+    void finish(OnLine &&onLine);
+
+private:
+    void appendPartial(QStringView part);
+
+    QString m_pending;
+    bool m_overlong = false;
+    bool m_pendingCR = false;
+};
+
+// The decoder as an asynchronous stream: nothing is read until the result is
+// iterated; destroying the result stops reading the byte source.
+QCoro::AsyncGenerator<QString> decodeM3uText(QCoro::AsyncGenerator<QByteArray> bytes,
+                                             std::optional<TextEncoding> forcedEncoding);
+
+// ---- inline ---------------------------------------------------------------
+
+// Position of the next CR or LF at or after `from`, or n.
+inline qsizetype findLineBreak(const char16_t *d, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16('\n');
+    const __m128i cr = _mm_set1_epi16('\r');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        if (mask)
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    while (i < n && d[i] != u'\n' && d[i] != u'\r')
+        ++i;
+    return i;
+}
+
+template <typename OnLine>
+void M3uLineSplitter::split(QStringView text, OnLine &&onLine)
+{
+    const char16_t *d = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    if (m_pendingCR) {
+        m_pendingCR = false;
+        if (n > 0 && d[0] == u'\n')
+            pos = 1;
+    }
+    while (pos < n) {
+        qsizetype i = findLineBreak(d, pos, n);
+        if (i == n) {
+            appendPartial(text.sliced(pos));
+            return;
+        }
+        const qsizetype len = i - pos;
+        if (m_overlong) {
+            m_overlong = false;
+            m_pending.clear();
+        } else if (m_pending.isEmpty()) {
+            if (len <= kM3uLineLimit)
+                onLine(text.sliced(pos, len));
+        } else {
+            if (m_pending.size() + len <= kM3uLineLimit) {
+                m_pending.append(text.sliced(pos, len));
+                onLine(QStringView(m_pending));
+            }
+            m_pending.clear();
+        }
+        if (d[i] == u'\r') {
+            if (i + 1 < n) {
+                if (d[i + 1] == u'\n')
+                    ++i;
+            } else {
+                m_pendingCR = true;
+            }
+        }
+        pos = i + 1;
+    }
+}
+
+template <typename OnLine>
+void M3uLineSplitter::finish(OnLine &&onLine)
+{
+    if (!m_overlong && !m_pending.isEmpty())
+        onLine(QStringView(m_pending));
+    m_pending.clear();
+    m_overlong = false;
+    m_pendingCR = false;
+}
+
+} // namespace torvel

@@ -1,0 +1,312 @@
+#include "sources/m3u_util.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace torvel::m3u {
+
+qsizetype indexOfLowerAscii(QStringView s, const char *lower)
+{
+    const qsizetype n = qsizetype(std::strlen(lower));
+    if (n == 0)
+        return 0;
+    const char16_t first = char16_t(lower[0]);
+    const char16_t *d = s.utf16();
+    for (qsizetype i = 0; i + n <= s.size(); ++i) {
+        if (asciiLower(d[i]) != first)
+            continue;
+        qsizetype j = 1;
+        while (j < n && asciiLower(d[i + j]) == char16_t(lower[j]))
+            ++j;
+        if (j == n)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype schemePrefixLength(QStringView s)
+{
+    const qsizetype n = s.size();
+    if (n < 4 || !isAsciiLetter(s[0].unicode()))
+        return 0;
+    qsizetype i = 1;
+    while (i < n) {
+        const char16_t c = s[i].unicode();
+        if (isAsciiAlnum(c) || c == '+' || c == '.' || c == '-')
+            ++i;
+        else
+            break;
+    }
+    if (i + 3 <= n && s[i] == u':' && s[i + 1] == u'/' && s[i + 2] == u'/')
+        return i + 3;
+    return 0;
+}
+
+static int hexValue(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isValidUtf8(const char *data, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int need;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            if (b == 0xE0)
+                lo = 0xA0;
+            if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            if (b == 0xF0)
+                lo = 0x90;
+            if (b == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + need >= size)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= need; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += need + 1;
+    }
+    return true;
+}
+
+std::optional<QString> percentDecodeUtf8(QStringView s)
+{
+    if (!s.contains(u'%'))
+        return s.toString();
+    QByteArray bytes;
+    bytes.reserve(s.size());
+    const QByteArray utf8 = s.toUtf8();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c != '%') {
+            bytes.append(c);
+            continue;
+        }
+        if (i + 2 >= utf8.size())
+            return std::nullopt;
+        const int h = hexValue(char16_t(uchar(utf8[i + 1])));
+        const int l = hexValue(char16_t(uchar(utf8[i + 2])));
+        if (h < 0 || l < 0)
+            return std::nullopt;
+        bytes.append(char(h * 16 + l));
+        i += 2;
+    }
+    if (!isValidUtf8(bytes.constData(), bytes.size()))
+        return std::nullopt;
+    return QString::fromUtf8(bytes);
+}
+
+QString toLowerText(QStringView s)
+{
+    for (QChar c : s) {
+        if (c.unicode() >= 0x80 || (c.unicode() >= 'A' && c.unicode() <= 'Z'))
+            return s.toString().toLower();
+    }
+    return s.toString();
+}
+
+QString attributeKey(QStringView name)
+{
+    static const QString common[] = {
+        QStringLiteral("tvg-id"), QStringLiteral("tvg-name"), QStringLiteral("tvg-logo"),
+        QStringLiteral("group-title"), QStringLiteral("tvg-chno"), QStringLiteral("tvg-shift"),
+        QStringLiteral("radio"), QStringLiteral("realtime"), QStringLiteral("catchup"),
+        QStringLiteral("catchup-days"), QStringLiteral("catchup-source"), QStringLiteral("catchup-type"),
+        QStringLiteral("timeshift"), QStringLiteral("tvg-rec"), QStringLiteral("tvg-url"),
+        QStringLiteral("x-tvg-url"), QStringLiteral("url-tvg"), QStringLiteral("tvg-country"),
+        QStringLiteral("tvg-language"), QStringLiteral("tvg-type"),
+    };
+    // Candidates by length, so that a name is compared with one or two.
+    static const auto byLength = [] {
+        std::array<std::vector<const QString *>, 16> table;
+        for (const QString &k : common)
+            table[size_t(k.size())].push_back(&k);
+        return table;
+    }();
+    bool lower = true;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= 'A' && u <= 'Z')) {
+            lower = false;
+            break;
+        }
+    }
+    QString folded;
+    QStringView key = name;
+    if (!lower) {
+        folded = name.toString().toLower();
+        key = folded;
+    }
+    if (key.size() < qsizetype(byLength.size())) {
+        const char16_t last = key.isEmpty() ? 0 : key.back().unicode();
+        for (const QString *k : byLength[size_t(key.size())]) {
+            if (k->back().unicode() == last && std::equal(key.utf16(), key.utf16() + key.size(), reinterpret_cast<const char16_t *>(k->constData())))
+                return *k;
+        }
+    }
+    return lower ? name.toString() : folded;
+}
+
+const QString *TextMap::find(QStringView key) const
+{
+    for (const Pair &p : m_items) {
+        if (p.first == key)
+            return &p.second;
+    }
+    return nullptr;
+}
+
+QString TextMap::value(QStringView key, const QString &fallback) const
+{
+    const QString *v = find(key);
+    return v ? *v : fallback;
+}
+
+bool TextMap::insertIfAbsent(QString key, QString value)
+{
+    for (const Pair &p : m_items) {
+        if (p.first.size() == key.size()
+            && (p.first.constData() == key.constData() || QStringView(p.first) == QStringView(key)))
+            return false;
+    }
+    m_items.emplace_back(std::move(key), std::move(value));
+    return true;
+}
+
+void TextMap::set(QString key, QString value)
+{
+    for (Pair &p : m_items) {
+        if (p.first == key) {
+            p.second = std::move(value);
+            return;
+        }
+    }
+    m_items.emplace_back(std::move(key), std::move(value));
+}
+
+void TextMap::putCaseInsensitive(QString key, QString value)
+{
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if (it->first.compare(key, Qt::CaseInsensitive) == 0) {
+            m_items.erase(it);
+            break;
+        }
+    }
+    m_items.emplace_back(std::move(key), std::move(value));
+}
+
+static bool isTokenChar(char16_t c)
+{
+    if (isAsciiAlnum(c))
+        return true;
+    switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
+    case '.': case '^': case '_': case '`': case '|': case '~': case '-':
+        return true;
+    default:
+        return false;
+    }
+}
+
+static bool isHeaderTail(QStringView tail)
+{
+    qsizetype i = 0;
+    if (i < tail.size() && tail[i] == u'!')
+        ++i;
+    const qsizetype start = i;
+    while (i < tail.size() && (isAsciiAlnum(tail[i].unicode()) || tail[i] == u'-'))
+        ++i;
+    return i > start && i < tail.size() && tail[i] == u'=';
+}
+
+static QString cleanHeaderValue(QStringView v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (QChar c : v) {
+        if (c != u'\r' && c != u'\n' && c != QChar(0))
+            out.append(c);
+    }
+    const QStringView t = trimmed(out);
+    return t.size() == out.size() ? out : t.toString();
+}
+
+PipeSplit splitPipeHeaders(QStringView line)
+{
+    PipeSplit result;
+    const qsizetype bar = lastIndexOfChar(line, u'|');
+    if (bar < 0 || !isHeaderTail(line.sliced(bar + 1))) {
+        result.address = line.toString();
+        return result;
+    }
+    const QStringView tail = line.sliced(bar + 1);
+    for (QStringView piece : tail.tokenize(u'&')) {
+        const qsizetype eq = indexOfChar(piece, u'=');
+        if (eq <= 0)
+            continue;
+        QStringView name = trimmed(piece.first(eq));
+        const QStringView rawValue = piece.sliced(eq + 1);
+        QString value;
+        if (name.startsWith(u'!')) {
+            name = name.sliced(1);
+            value = rawValue.toString();
+        } else {
+            value = percentDecodeUtf8(rawValue).value_or(rawValue.toString());
+        }
+        if (name.isEmpty())
+            continue;
+        bool token = true;
+        for (QChar c : name)
+            token = token && isTokenChar(c.unicode());
+        if (!token)
+            continue;
+        value = cleanHeaderValue(value);
+        if (!value.isEmpty())
+            result.headers.putCaseInsensitive(name.toString(), std::move(value));
+    }
+    result.address = trimmed(line.first(bar)).toString();
+    return result;
+}
+
+bool textBool(QStringView text, bool fallback)
+{
+    const QStringView t = trimmed(text);
+    for (const char *yes : {"1", "true", "yes", "on", "y"}) {
+        if (equalsLowerAscii(t, yes))
+            return true;
+    }
+    for (const char *no : {"0", "false", "no", "off", "n"}) {
+        if (equalsLowerAscii(t, no))
+            return false;
+    }
+    return fallback;
+}
+
+} // namespace torvel::m3u

@@ -1,0 +1,200 @@
+#pragma once
+// Small text helpers shared by the M3U reader's files. Hand-written scanners:
+// they run on every line of large playlists.
+
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace torvel::m3u {
+
+// White space as the playlist rules count it (Unicode white space, line
+// terminators and U+FEFF).
+inline bool isSpace(char16_t c)
+{
+    if (c < 0x80)
+        return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
+        || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+inline QStringView trimmed(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    const char16_t *d = s.utf16();
+    while (b < e && isSpace(d[b]))
+        ++b;
+    while (e > b && isSpace(d[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+// Plain scans: faster than the general library calls on short texts.
+inline qsizetype indexOfChar(QStringView s, char16_t c, qsizetype from = 0)
+{
+    const char16_t *d = s.utf16();
+    for (qsizetype i = from; i < s.size(); ++i) {
+        if (d[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+// Backward from `from` (inclusive; -1: the last character).
+inline qsizetype lastIndexOfChar(QStringView s, char16_t c, qsizetype from = -1)
+{
+    const char16_t *d = s.utf16();
+    for (qsizetype i = from < 0 ? s.size() - 1 : std::min(from, s.size() - 1); i >= 0; --i) {
+        if (d[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+// First position of either character, or -1.
+inline qsizetype indexOfEither(QStringView s, char16_t a, char16_t b)
+{
+    const char16_t *d = s.utf16();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    for (; i + 8 <= s.size(); i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+        if (mask)
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    for (; i < s.size(); ++i) {
+        if (d[i] == a || d[i] == b)
+            return i;
+    }
+    return -1;
+}
+
+// Calls fn(part) for each part between separators (empty parts skipped when asked).
+template <typename Fn>
+inline void forEachPart(QStringView s, char16_t sep, bool skipEmpty, Fn &&fn)
+{
+    const char16_t *d = s.utf16();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || d[i] == sep) {
+            if (!skipEmpty || i > start) {
+                if (!fn(s.sliced(start, i - start)))
+                    return;
+            }
+            start = i + 1;
+        }
+    }
+}
+
+inline qsizetype indexOfSchemeSeparator(QStringView s)
+{
+    const char16_t *d = s.utf16();
+    for (qsizetype i = 0; i + 2 < s.size(); ++i) {
+        if (d[i] == u':' && d[i + 1] == u'/' && d[i + 2] == u'/')
+            return i;
+    }
+    return -1;
+}
+
+inline bool isAsciiDigit(char16_t c) { return c >= '0' && c <= '9'; }
+inline bool isAsciiLetter(char16_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool isAsciiAlnum(char16_t c) { return isAsciiDigit(c) || isAsciiLetter(c); }
+inline char16_t asciiLower(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
+
+// ASCII case-insensitive comparison with a lower-case ASCII literal.
+inline bool equalsLowerAscii(QStringView s, const char *lower)
+{
+    qsizetype i = 0;
+    for (; lower[i]; ++i) {
+        if (i >= s.size() || asciiLower(s[i].unicode()) != char16_t(lower[i]))
+            return false;
+    }
+    return i == s.size();
+}
+
+inline bool startsWithLowerAscii(QStringView s, const char *lower)
+{
+    for (qsizetype i = 0; lower[i]; ++i) {
+        if (i >= s.size() || asciiLower(s[i].unicode()) != char16_t(lower[i]))
+            return false;
+    }
+    return true;
+}
+
+// Position of the first case-insensitive occurrence of a lower-case ASCII
+// needle, or -1.
+qsizetype indexOfLowerAscii(QStringView s, const char *lower);
+
+// Length of a leading URI scheme followed by "://" (pattern
+// ^[A-Za-z][A-Za-z0-9+.\-]*://), counting the "://"; 0 when there is none.
+qsizetype schemePrefixLength(QStringView s);
+
+// Percent-decoding of a component as UTF-8; none when an escape is malformed
+// or the bytes are not valid UTF-8.
+std::optional<QString> percentDecodeUtf8(QStringView s);
+
+// Strict UTF-8 validity of a byte run.
+bool isValidUtf8(const char *data, qsizetype size);
+
+// Lower-casing for ASCII-only texts without allocation when already lower.
+QString toLowerText(QStringView s);
+
+// The lower-cased attribute name; common names share one stored copy.
+QString attributeKey(QStringView name);
+
+// An ordered, small map of text to text. Lookups are linear: an entry holds a
+// handful of attributes or headers.
+class TextMap {
+public:
+    using Pair = std::pair<QString, QString>;
+
+    void reserve(qsizetype n) { m_items.reserve(size_t(n)); }
+    bool isEmpty() const { return m_items.empty(); }
+    qsizetype size() const { return qsizetype(m_items.size()); }
+    const std::vector<Pair> &items() const { return m_items; }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+    const QString *find(QStringView key) const;
+    bool contains(QStringView key) const { return find(key) != nullptr; }
+    QString value(QStringView key, const QString &fallback = {}) const;
+
+    // Adds the pair unless the key is there (the first value wins).
+    bool insertIfAbsent(QString key, QString value);
+    // Sets the key, replacing an existing value of the same key.
+    void set(QString key, QString value);
+    // Removes a key equal ignoring case, then stores the pair.
+    void putCaseInsensitive(QString key, QString value);
+    void clear() { m_items.clear(); }
+
+    friend bool operator==(const TextMap &a, const TextMap &b) { return a.m_items == b.m_items; }
+
+private:
+    std::vector<Pair> m_items;
+};
+
+// Splits a trailing "|name=value&..." request-header part off an address.
+struct PipeSplit {
+    QString address;
+    TextMap headers;
+};
+PipeSplit splitPipeHeaders(QStringView line);
+
+// Boolean reading of an attribute text: "1", "true", "yes", "on", "y" are
+// true, "0", "false", "no", "off", "n" false (trimmed, any case); anything
+// else gives the default.
+bool textBool(QStringView text, bool fallback);
+
+} // namespace torvel::m3u

@@ -1,0 +1,274 @@
+// Bytes to text and text to lines: gzip, archives, byte order marks, encodings,
+// the restart rule and the line splitter, each input fed whole and byte by byte.
+
+#include "sources/m3u_text.h"
+#include "support/m3u_feed.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+
+using namespace torvel;
+using torvel::test::cp1256Bytes;
+using torvel::test::gzipBytes;
+
+namespace {
+
+struct TextSink : M3uTextSink {
+    QStringList chunks;
+    void text(QStringView chunk) override
+    {
+        EXPECT_FALSE(chunk.isEmpty()) << "empty text chunks are not passed on";
+        chunks.append(chunk.toString());
+    }
+};
+
+struct Decoded {
+    QString text;
+    QString error;
+};
+
+Decoded decode(const QByteArray &bytes, qsizetype chunk, std::optional<TextEncoding> forced)
+{
+    M3uTextDecoder decoder(forced);
+    TextSink sink;
+    Decoded out;
+    try {
+        if (chunk <= 0) {
+            decoder.feed(bytes, sink);
+        } else {
+            for (qsizetype i = 0; i < bytes.size(); i += chunk)
+                decoder.feed(QByteArrayView(bytes).sliced(i, std::min(chunk, bytes.size() - i)), sink);
+        }
+        decoder.finish(sink);
+    } catch (const std::exception &e) {
+        out.error = QString::fromUtf8(e.what());
+    }
+    out.text = sink.chunks.join(QString());
+    return out;
+}
+
+QByteArray bytesOf(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(char(v));
+    return b;
+}
+
+} // namespace
+
+TEST(M3uUtf8Sniff, StrictWithCutOffAllowance)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"empty", {}, true},
+        {"ascii", "hello", true},
+        {"two-byte", "caf\xC3\xA9", true},
+        {"four-byte", "\xF0\x9F\x98\x80", true},
+        {"cut-off three-byte at end", "ab\xE2\x82", true},
+        {"cut-off lead at end", "ab\xF0", true},
+        {"lone continuation", "a\x80z", false},
+        {"overlong C0", "\xC0\xAF", false},
+        {"overlong C1", "\xC1\xBF", false},
+        {"E0 needs A0 or more", "\xE0\x9F\x80", false},
+        {"ED surrogate range", "\xED\xA0\x80", false},
+        {"F0 needs 90 or more", "\xF0\x8F\x80\x80", false},
+        {"F4 at most 8F", "\xF4\x90\x80\x80", false},
+        {"F5 lead", "\xF5\x80\x80\x80", false},
+        {"missing continuation mid-buffer", "\xC3z", false},
+        {"Windows-1256 Arabic", cp1256Bytes(QString::fromUtf8("قناة عربية")), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isLikelyUtf8(c.bytes), c.utf8) << c.name;
+}
+
+TEST(M3uTextDecoder, WholeAndByteByByteGiveTheSameText)
+{
+    const QByteArray arabic = cp1256Bytes(QString::fromUtf8("#EXTINF:-1,قناة\n"));
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::optional<TextEncoding> forced;
+        QString text;
+        QString error;
+    };
+    const Case cases[] = {
+        {"empty input", {}, std::nullopt, {}, {}},
+        {"only a byte order mark", "\xEF\xBB\xBF", std::nullopt, {}, {}},
+        {"byte order mark dropped", "\xEF\xBB\xBF#EXTM3U", std::nullopt, QStringLiteral("#EXTM3U"), {}},
+        {"byte order mark dropped when forced", "\xEF\xBB\xBF" "ab", TextEncoding::latin1, QStringLiteral("ab"), {}},
+        {"second byte order mark removed from the text", "\xEF\xBB\xBF\xEF\xBB\xBFx", std::nullopt,
+         QStringLiteral("x"), {}},
+        {"one byte", "a", std::nullopt, QStringLiteral("a"), {}},
+        {"utf-8 detected", "caf\xC3\xA9 \xF0\x9F\x98\x80", std::nullopt, QString::fromUtf8("café 😀"), {}},
+        {"short Windows-1256 file detected", arabic, std::nullopt, QString::fromUtf8("#EXTINF:-1,قناة\n"), {}},
+        {"latin1 forced", bytesOf({0xE9, 0xC7}), TextEncoding::latin1, QString::fromUtf8("éÇ"), {}},
+        {"cp1256 forced", bytesOf({0xE9, 0xC7, 0x80, 0x81, 0xFF}), TextEncoding::cp1256,
+         QString::fromUtf8("éا€پے"), {}},
+        {"utf8 forced replaces malformed bytes", "a\xC3z\xE2\x82", TextEncoding::utf8,
+         QString::fromUtf8("a\uFFFDz\uFFFD"), {}},
+        {"utf8 forced: bad continuation after a valid prefix", "\xE2\x82z", TextEncoding::utf8,
+         QString::fromUtf8("\uFFFDz"), {}},
+        {"zip archive", "PK\x03\x04rest", std::nullopt, {}, QStringLiteral("UnsupportedContent(zip)")},
+        {"zip archive with a forced encoding", "PK\x03\x04rest", TextEncoding::latin1, {},
+         QStringLiteral("UnsupportedContent(zip)")},
+        {"gzip playlist", gzipBytes("#EXTM3U\nhttp://h/1.ts\n"), std::nullopt,
+         QStringLiteral("#EXTM3U\nhttp://h/1.ts\n"), {}},
+        {"gzip inside gzip", gzipBytes(gzipBytes("#EXTM3U\n")), std::nullopt, {},
+         QStringLiteral("UnsupportedContent(nestedGzip)")},
+        {"zip inside gzip", gzipBytes("PK\x03\x04zz"), TextEncoding::utf8, {},
+         QStringLiteral("UnsupportedContent(zip)")},
+        {"truncated gzip", gzipBytes(QByteArray(5000, 'a')).left(20), std::nullopt, {},
+         QStringLiteral("M3uGzipError(truncated)")},
+        {"corrupt gzip", QByteArray("\x1F\x8B\x08\x00garbage-garbage-garbage", 25), std::nullopt, {},
+         QStringLiteral("M3uGzipError(corrupt)")},
+        {"two gzip members", gzipBytes("ab") + gzipBytes("cd"), std::nullopt, QStringLiteral("abcd"), {}},
+        {"lone 1F byte passes", "\x1F", std::nullopt, QStringLiteral("\x1F"), {}},
+    };
+    for (const Case &c : cases) {
+        for (qsizetype chunk : {0, 1, 3}) {
+            const Decoded d = decode(c.bytes, chunk, c.forced);
+            EXPECT_EQ(d.error, c.error) << c.name << " chunk " << chunk;
+            if (c.error.isEmpty()) {
+                EXPECT_EQ(d.text, c.text) << c.name << " chunk " << chunk;
+            }
+        }
+    }
+}
+
+TEST(M3uTextDecoder, AsciiHeadThenWindows1256TailRestartsOverOnePercent)
+{
+    const QByteArray head(kM3uSniffBytes, 'a');
+    // Each Arabic letter is one bad byte: 2000 of them against 65,536 + 2000
+    // characters is about 3 %.
+    const QByteArray tail = cp1256Bytes(QString(2000, QChar(0x0642)));
+    for (qsizetype chunk : {0, 1, 4096}) {
+        const Decoded d = decode(head + tail, chunk, std::nullopt);
+        EXPECT_EQ(d.error, QStringLiteral("EncodingRestart(fallback: cp1256)")) << chunk;
+        // The sniffed part was passed on before the restart.
+        EXPECT_TRUE(d.text.startsWith(QString(kM3uSniffBytes, u'a'))) << chunk;
+        if (chunk == 0) {
+            EXPECT_EQ(d.text.size(), head.size()) << "the failing chunk is withheld";
+        }
+    }
+    // Read again with the fallback: the Arabic comes out right.
+    const Decoded again = decode(head + tail, 0, TextEncoding::cp1256);
+    EXPECT_TRUE(again.error.isEmpty());
+    EXPECT_TRUE(again.text.endsWith(QString(2000, QChar(0x0642))));
+}
+
+TEST(M3uTextDecoder, FewReplacementsAfterTheSniffStayUtf8)
+{
+    const QByteArray head(kM3uSniffBytes, 'a');
+    // 100 bad bytes among 100,000 characters: 0.1 %.
+    QByteArray tail;
+    for (int i = 0; i < 100; ++i)
+        tail += QByteArray(340, 'b') + "\xE4";
+    for (qsizetype chunk : {0, 1, 7919}) {
+        const Decoded d = decode(head + tail, chunk, std::nullopt);
+        EXPECT_TRUE(d.error.isEmpty()) << d.error.toStdString();
+        EXPECT_EQ(d.text.count(QChar(0xFFFD)), 100) << chunk;
+        EXPECT_EQ(d.text.size(), head.size() + tail.size()) << chunk;
+    }
+}
+
+TEST(M3uTextDecoder, ShortInputIsNeverRestarted)
+{
+    // Decided at the end on a partial buffer: UTF-8 with many replacements is
+    // impossible here (the sniff would fail), and cp1256 has no watch.
+    QByteArray bytes = QByteArray(60000, 'a') + cp1256Bytes(QString(3000, QChar(0x0642)));
+    const Decoded d = decode(bytes, 1, std::nullopt);
+    EXPECT_TRUE(d.error.isEmpty());
+    EXPECT_TRUE(d.text.endsWith(QString(3000, QChar(0x0642))));
+}
+
+TEST(M3uGunzip, DecompressedSizeIsCapped)
+{
+    const QByteArray plain(100000, 'x');
+    const QByteArray gz = gzipBytes(plain);
+    {
+        M3uGunzip exact(plain.size());
+        qsizetype total = 0;
+        exact.feed(gz, [&](QByteArrayView b) { total += b.size(); });
+        exact.finish([&](QByteArrayView b) { total += b.size(); });
+        EXPECT_EQ(total, plain.size());
+    }
+    M3uGunzip capped(plain.size() - 1);
+    try {
+        capped.feed(gz, [](QByteArrayView) {});
+        capped.finish([](QByteArrayView) {});
+        FAIL() << "no error past the cap";
+    } catch (const M3uGzipError &e) {
+        EXPECT_EQ(e.kind(), M3uGzipErrorKind::tooLarge);
+    }
+    EXPECT_EQ(kM3uGunzipLimit, 1073741824);
+}
+
+TEST(M3uLineSplitter, BreaksAndLimits)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList lines;
+    };
+    const QString exact(kM3uLineLimit, u'x');
+    const QString over(kM3uLineLimit + 1, u'y');
+    const Case cases[] = {
+        {"lf, cr lf and cr", QStringLiteral("a\nb\r\nc\rd"), {"a", "b", "c", "d"}},
+        {"cr cr is an empty line", QStringLiteral("a\r\rb"), {"a", "", "b"}},
+        {"empty lines kept", QStringLiteral("\n\nx\n"), {"", "", "x"}},
+        {"no final break", QStringLiteral("one\ntwo"), {"one", "two"}},
+        {"only breaks", QStringLiteral("\r\n"), {""}},
+        {"line of exactly the limit", exact + u'\n' + u'z', {exact, "z"}},
+        {"line over the limit dropped", over + QStringLiteral("\nnext"), {"next"}},
+        {"overlong last line dropped", QStringLiteral("a\n") + over, {"a"}},
+    };
+    for (const Case &c : cases) {
+        for (qsizetype chunk : {qsizetype(0), qsizetype(1), qsizetype(4096)}) {
+            if (chunk == 1 && c.text.size() > 100000)
+                chunk = 997; // keeps the run short, still splits the long line
+            M3uLineSplitter splitter;
+            QStringList got;
+            auto onLine = [&](QStringView line) { got.append(line.toString()); };
+            if (chunk == 0) {
+                splitter.split(c.text, onLine);
+            } else {
+                for (qsizetype i = 0; i < c.text.size(); i += chunk)
+                    splitter.split(QStringView(c.text).sliced(i, std::min(chunk, c.text.size() - i)), onLine);
+            }
+            splitter.finish(onLine);
+            EXPECT_EQ(got.size(), c.lines.size()) << c.name << " chunk " << chunk;
+            EXPECT_TRUE(got == c.lines) << c.name << " chunk " << chunk;
+        }
+    }
+}
+
+TEST(M3uTextDecoder, AsynchronousStream)
+{
+    auto collect = [](QByteArray bytes, qsizetype chunk) -> QCoro::Task<QString> {
+        QString text;
+        auto gen = decodeM3uText(test::byteChunks(std::move(bytes), chunk), std::nullopt);
+        QCORO_FOREACH(const QString &piece, gen) {
+            text += piece;
+        }
+        co_return text;
+    };
+    EXPECT_EQ(test::runTask(collect(gzipBytes("caf\xC3\xA9\n"), 2)), QString::fromUtf8("café\n"));
+    EXPECT_THROW(test::runTask(collect("PK\x03\x04", 1)), UnsupportedContent);
+}
+
+TEST(M3uTextEnums, TextForms)
+{
+    EXPECT_EQ(toString(TextEncoding::cp1256), QStringLiteral("TextEncoding.cp1256"));
+    EXPECT_EQ(toString(UnsupportedContentKind::nestedGzip), QStringLiteral("UnsupportedContentKind.nestedGzip"));
+    EXPECT_EQ(UnsupportedContent(UnsupportedContentKind::zip).toString(), QStringLiteral("UnsupportedContent(zip)"));
+    EXPECT_EQ(EncodingRestart().toString(), QStringLiteral("EncodingRestart(fallback: cp1256)"));
+    EXPECT_EQ(parseTextEncoding(u"latin1"), TextEncoding::latin1);
+    EXPECT_EQ(parseTextEncoding(u"utf-8"), std::nullopt);
+}
