@@ -1,0 +1,216 @@
+#include "frame/credential_store.h"
+
+#include "frame/credential_crypto.h"
+#include "frame/log.h"
+
+#include <QCoroSignal>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <qt6keychain/keychain.h>
+
+namespace torvel {
+
+QString passwordKey(const QString &playlistUid)
+{
+    return QStringLiteral("pw:") + playlistUid;
+}
+
+QString loginStorageName(LoginStorage storage)
+{
+    switch (storage) {
+    case LoginStorage::secure: return QStringLiteral("secure");
+    case LoginStorage::obfuscatedFallback: return QStringLiteral("obfuscatedFallback");
+    case LoginStorage::unknown: break;
+    }
+    return QStringLiteral("unknown");
+}
+
+SecureStorageError::SecureStorageError(Kind kind, const QString &message)
+    : std::runtime_error(message.toStdString()), kind_(kind)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Serial gate
+
+AsyncSerialGate::AsyncSerialGate() : context_(std::make_unique<QObject>()) {}
+
+AsyncSerialGate::~AsyncSerialGate()
+{
+    // Coroutines still waiting are never resumed: their owner is going away.
+    waiting_.clear();
+}
+
+bool AsyncSerialGate::Awaiter::await_ready()
+{
+    if (gate.busy_)
+        return false;
+    gate.busy_ = true;
+    return true;
+}
+
+void AsyncSerialGate::Awaiter::await_suspend(std::coroutine_handle<> waiting)
+{
+    gate.waiting_.push_back(waiting);
+}
+
+void AsyncSerialGate::release()
+{
+    if (waiting_.empty()) {
+        busy_ = false;
+        return;
+    }
+    // The gate stays busy and passes to the next in line. Its resumption is
+    // queued so that the releasing coroutine finishes first and deep chains
+    // of waiters never nest on the stack.
+    const std::coroutine_handle<> next = waiting_.front();
+    waiting_.pop_front();
+    QMetaObject::invokeMethod(context_.get(), [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------
+// Platform secure storage through qtkeychain
+
+namespace {
+
+const QString kKeychainService = QStringLiteral("Torvel Player");
+
+[[noreturn]] void throwJobError(const QKeychain::Job &job, const char *what)
+{
+    const auto kind = (job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented)
+                          ? SecureStorageError::Kind::missing
+                          : SecureStorageError::Kind::platform;
+    throw SecureStorageError(kind, QStringLiteral("secure storage %1 failed: %2")
+                                       .arg(QLatin1String(what), job.errorString()));
+}
+
+// Starts the job and waits for it to finish, also when it finishes inside start().
+QCoro::Task<void> runJob(QKeychain::Job &job)
+{
+    bool finished = false;
+    const auto connection = QObject::connect(&job, &QKeychain::Job::finished, [&finished] { finished = true; });
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.start();
+    if (!finished)
+        co_await qCoro(&job, &QKeychain::Job::finished);
+    QObject::disconnect(connection);
+}
+
+struct JobDeleter {
+    void operator()(QKeychain::Job *job) const { job->deleteLater(); }
+};
+
+class KeychainSecureStorage final : public SecureStorage {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter> job(new QKeychain::ReadPasswordJob(kKeychainService));
+        job->setKey(key);
+        co_await runJob(*job);
+        if (job->error() == QKeychain::EntryNotFound)
+            co_return std::nullopt;
+        if (job->error() != QKeychain::NoError)
+            throwJobError(*job, "read");
+        co_return job->textData();
+    }
+
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        std::unique_ptr<QKeychain::WritePasswordJob, JobDeleter> job(new QKeychain::WritePasswordJob(kKeychainService));
+        job->setKey(key);
+        job->setTextData(value);
+        co_await runJob(*job);
+        if (job->error() != QKeychain::NoError)
+            throwJobError(*job, "write");
+    }
+
+    QCoro::Task<void> remove(QString key) override
+    {
+        std::unique_ptr<QKeychain::DeletePasswordJob, JobDeleter> job(new QKeychain::DeletePasswordJob(kKeychainService));
+        job->setKey(key);
+        co_await runJob(*job);
+        if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+            throwJobError(*job, "delete");
+    }
+};
+
+} // namespace
+
+std::shared_ptr<SecureStorage> createPlatformSecureStorage()
+{
+    return std::make_shared<KeychainSecureStorage>();
+}
+
+// ---------------------------------------------------------------------------
+// Credential store
+
+CredentialStore::CredentialStore(std::shared_ptr<SecureStorage> secure,
+                                 std::shared_ptr<CredentialFallbackTableAccess> fallback, SettingsStore &settings,
+                                 QObject *parent)
+    : QObject(parent), secure_(std::move(secure)), fallback_(std::move(fallback)), settings_(settings)
+{
+}
+
+QCoro::Task<std::optional<QString>> CredentialStore::read(QString key)
+{
+    const auto pass = co_await gate_.enter();
+    if (const std::optional<QString> row = co_await fallback_->read(key))
+        co_return decryptFallbackValue(key, *row);
+    try {
+        co_return co_await secure_->read(key);
+    } catch (const SecureStorageError &e) {
+        logLine(QStringLiteral("Credential store: ") + QString::fromStdString(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> CredentialStore::write(QString key, QString value)
+{
+    const auto pass = co_await gate_.enter();
+    bool secured = false;
+    try {
+        co_await secure_->write(key, value);
+        secured = true;
+    } catch (const SecureStorageError &e) {
+        logLine(QStringLiteral("Credential store: ") + QString::fromStdString(e.what())
+                + QStringLiteral("; keeping the secret in the database fallback"));
+    }
+    if (secured)
+        co_await fallback_->remove(key);
+    else
+        co_await fallback_->write(key, encryptFallbackValue(key, value));
+    co_await refreshFallbackInUse();
+}
+
+QCoro::Task<void> CredentialStore::remove(QString key)
+{
+    const auto pass = co_await gate_.enter();
+    try {
+        co_await secure_->remove(key);
+    } catch (const SecureStorageError &e) {
+        logLine(QStringLiteral("Credential store: ") + QString::fromStdString(e.what()));
+    }
+    co_await fallback_->remove(key);
+    co_await refreshFallbackInUse();
+}
+
+QCoro::Task<void> CredentialStore::refreshFallbackInUse()
+{
+    const bool inUse = (co_await fallback_->count()) > 0;
+    if (inUse != settings_.read(settings::credentialsFallbackInUse))
+        co_await settings_.write(settings::credentialsFallbackInUse, inUse);
+}
+
+bool CredentialStore::fallbackInUse() const
+{
+    return settings_.read(settings::credentialsFallbackInUse);
+}
+
+LoginStorage CredentialStore::loginStorage() const
+{
+    return fallbackInUse() ? LoginStorage::obfuscatedFallback : LoginStorage::secure;
+}
+
+} // namespace torvel

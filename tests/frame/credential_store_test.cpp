@@ -1,0 +1,232 @@
+#include "frame/credential_store.h"
+
+#include "frame/credential_crypto.h"
+#include "frame/credential_store_fallback_dao.h"
+#include "frame/log.h"
+#include "frame/support/credential_fixture.h"
+#include "support/run_task.h"
+
+#include "frame/support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace torvel;
+using torvel::test::FakeSecureStorage;
+using torvel::test::runTask;
+using Mode = FakeSecureStorage::Mode;
+
+class CredentialStoreTest : public torvel::test::CredentialFixture {};
+class CredentialStoreOrderTest : public torvel::test::DeferredCredentialFixture {};
+
+TEST_F(CredentialStoreTest, WorkingSecureStorageKeepsTheSecretThereAndTheTableEmpty)
+{
+    const QString key = passwordKey(QStringLiteral("6b1f0c1e-2c1d-4b7a-9a43-0e5a1c2b3d4e"));
+    EXPECT_EQ(key, QStringLiteral("pw:6b1f0c1e-2c1d-4b7a-9a43-0e5a1c2b3d4e"));
+    runTask(store().write(key, QStringLiteral("hunter2")));
+    EXPECT_EQ(runTask(store().read(key)), QStringLiteral("hunter2"));
+    EXPECT_EQ(secure->entries.at(key), QStringLiteral("hunter2"));
+    EXPECT_TRUE(fallbackRows().empty());
+    EXPECT_FALSE(store().fallbackInUse());
+    EXPECT_EQ(store().loginStorage(), LoginStorage::secure);
+    EXPECT_EQ(runTask(store().read(QStringLiteral("pw:none"))), std::nullopt);
+
+    runTask(store().remove(key));
+    EXPECT_EQ(runTask(store().read(key)), std::nullopt);
+    EXPECT_TRUE(secure->entries.empty());
+}
+
+TEST_F(CredentialStoreTest, FailingSecureStorageGivesAnEncryptedFallbackRowAndTheFlagFollowsIt)
+{
+    for (const Mode mode : {Mode::missing, Mode::platformError}) {
+        SCOPED_TRACE(int(mode));
+        secure->mode = mode;
+        const QString key = QStringLiteral("pw:abc");
+        const QString secret = QStringLiteral("s3cr3t-pässword");
+        ScopedLogCapture log;
+        int flagWrites = 0;
+        auto watch = settings().watch(settings::credentialsFallbackInUse, [&](const SettingValue &) { ++flagWrites; });
+        runTask(store().write(key, secret));
+
+        const auto rows = fallbackRows();
+        ASSERT_EQ(rows.size(), 1u);
+        const QString stored = rows.at(key);
+        const QStringList parts = stored.split(QLatin1Char('.'));
+        ASSERT_EQ(parts.size(), 3);
+        EXPECT_TRUE(stored.startsWith(QStringLiteral("v1.")));
+        EXPECT_EQ(parts[1].size(), 16);
+        EXPECT_FALSE(stored.contains(secret));
+        EXPECT_EQ(fallbackRowsWithTimes().front().updatedAt, test::kFixtureNowMicros);
+        EXPECT_TRUE(store().fallbackInUse());
+        EXPECT_EQ(store().loginStorage(), LoginStorage::obfuscatedFallback);
+        EXPECT_EQ(settingsRowText(settings::credentialsFallbackInUse.key()), QStringLiteral("true"));
+        EXPECT_EQ(runTask(store().read(key)), secret);
+
+        runTask(store().remove(key));
+        EXPECT_TRUE(fallbackRows().empty());
+        EXPECT_FALSE(store().fallbackInUse());
+        EXPECT_EQ(settingsRowText(settings::credentialsFallbackInUse.key()), QStringLiteral("false"));
+        EXPECT_EQ(runTask(store().read(key)), std::nullopt);
+        EXPECT_EQ(flagWrites, 3) << "the current value, then true, then false";
+        for (const QString &line : log.lines())
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+        EXPECT_FALSE(log.lines().isEmpty()) << "the switch to the fallback is logged";
+    }
+}
+
+TEST_F(CredentialStoreTest, FlagStaysTrueWhileAnyFallbackRowRemains)
+{
+    secure->mode = Mode::missing;
+    runTask(store().write(QStringLiteral("pw:a"), QStringLiteral("1")));
+    runTask(store().write(QStringLiteral("pw:b"), QStringLiteral("2")));
+    runTask(store().remove(QStringLiteral("pw:a")));
+    EXPECT_TRUE(store().fallbackInUse());
+    EXPECT_EQ(runTask(store().read(QStringLiteral("pw:b"))), QStringLiteral("2"));
+
+    // Secure storage works again: a new write moves the secret out of the table.
+    secure->mode = Mode::working;
+    runTask(store().write(QStringLiteral("pw:b"), QStringLiteral("3")));
+    EXPECT_TRUE(fallbackRows().empty());
+    EXPECT_FALSE(store().fallbackInUse());
+    EXPECT_EQ(runTask(store().read(QStringLiteral("pw:b"))), QStringLiteral("3"));
+}
+
+TEST_F(CredentialStoreTest, AFallbackRowWinsOverTheSecureStorageValue)
+{
+    secure->entries[QStringLiteral("pw:k")] = QStringLiteral("old secure value");
+    putFallbackRow(QStringLiteral("pw:k"), encryptFallbackValue(QStringLiteral("pw:k"), QStringLiteral("fallback")));
+    EXPECT_EQ(runTask(store().read(QStringLiteral("pw:k"))), QStringLiteral("fallback"));
+    EXPECT_EQ(secure->calls, 0) << "the secure storage is not consulted";
+}
+
+TEST_F(CredentialStoreTest, RowsThatDoNotDecryptUnderTheirKeyReadAsNoneAndStay)
+{
+    secure->entries[QStringLiteral("pw:to")] = QStringLiteral("ignored");
+    const QString movedRow = encryptFallbackValue(QStringLiteral("pw:from"), QStringLiteral("x"));
+    const QString rows[][2] = {
+        {QStringLiteral("pw:to"), movedRow},
+        {QStringLiteral("pw:damaged"), QStringLiteral("v1.AAAAAAAAAAAAAAAA.AAAA")},
+        {QStringLiteral("pw:v2"), QStringLiteral("v2.") + movedRow.mid(3)},
+        {QStringLiteral("pw:two-parts"), QStringLiteral("v1.AAAAAAAAAAAAAAAA")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row[0].toStdString());
+        putFallbackRow(row[0], row[1]);
+        EXPECT_EQ(runTask(store().read(row[0])), std::nullopt);
+        EXPECT_EQ(fallbackRows().at(row[0]), row[1]);
+    }
+}
+
+TEST_F(CredentialStoreTest, AnEmptySecretRoundTripsThroughTheFallback)
+{
+    secure->mode = Mode::missing;
+    runTask(store().write(QStringLiteral("pw:e"), QString()));
+    const QStringList parts = fallbackRows().at(QStringLiteral("pw:e")).split(QLatin1Char('.'));
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(base64UrlDecode(parts[2].toLatin1())->size(), 16);
+    const auto read = runTask(store().read(QStringLiteral("pw:e")));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->isEmpty());
+}
+
+TEST_F(CredentialStoreTest, OtherSecureStorageFaultsReachTheCallerAndStoreNothing)
+{
+    secure->mode = Mode::unexpectedFault;
+    EXPECT_THROW(runTask(store().write(QStringLiteral("pw:u"), QStringLiteral("v"))), test::UnexpectedFault);
+    EXPECT_TRUE(fallbackRows().empty());
+    EXPECT_FALSE(settingsRowText(settings::credentialsFallbackInUse.key()).has_value());
+    EXPECT_THROW(runTask(store().read(QStringLiteral("pw:u"))), test::UnexpectedFault);
+    EXPECT_THROW(runTask(store().remove(QStringLiteral("pw:u"))), test::UnexpectedFault);
+    // The gate is released after a failure: the next operation runs.
+    secure->mode = Mode::working;
+    runTask(store().write(QStringLiteral("pw:u"), QStringLiteral("v")));
+    EXPECT_EQ(runTask(store().read(QStringLiteral("pw:u"))), QStringLiteral("v"));
+}
+
+TEST_F(CredentialStoreOrderTest, OverlappingOperationsRunInTheOrderTheyWereCalled)
+{
+    secure->mode = Mode::missing;
+    auto overlap = [this]() -> QCoro::Task<std::optional<QString>> {
+        auto write = store().write(QStringLiteral("pw:race"), QStringLiteral("v"));
+        auto remove = store().remove(QStringLiteral("pw:race"));
+        auto readAfter = store().read(QStringLiteral("pw:race"));
+        auto writeAgain = store().write(QStringLiteral("pw:race2"), QStringLiteral("w"));
+        auto readLast = store().read(QStringLiteral("pw:race2"));
+        co_await std::move(write);
+        co_await std::move(remove);
+        const auto gone = co_await std::move(readAfter);
+        EXPECT_EQ(gone, std::nullopt);
+        co_await std::move(writeAgain);
+        co_return co_await std::move(readLast);
+    };
+    EXPECT_EQ(runTask(overlap()), QStringLiteral("w"));
+    EXPECT_EQ(fallback->rows.size(), 1u);
+    EXPECT_TRUE(fallback->rows.count(QStringLiteral("pw:race2")));
+    EXPECT_TRUE(store().fallbackInUse());
+
+    auto overlapDelete = [this]() -> QCoro::Task<void> {
+        auto write = store().write(QStringLiteral("pw:race"), QStringLiteral("v"));
+        auto remove1 = store().remove(QStringLiteral("pw:race"));
+        auto remove2 = store().remove(QStringLiteral("pw:race2"));
+        co_await std::move(write);
+        co_await std::move(remove1);
+        co_await std::move(remove2);
+    };
+    runTask(overlapDelete());
+    EXPECT_TRUE(fallback->rows.empty());
+    EXPECT_FALSE(store().fallbackInUse());
+}
+
+TEST_F(CredentialStoreOrderTest, ADeleteStartedWhileAWriteCountsRowsWaitsForItSoTheFlagEndsFalse)
+{
+    // Without serialisation the delete would count no rows and compare with a
+    // flag that the write has not yet set, and the write would then set it.
+    settingsTable->deferTurns = 3;
+    secure->mode = Mode::missing;
+    std::optional<QCoro::Task<void>> remove;
+    fallback->beforeCount = [&] { remove.emplace(store().remove(QStringLiteral("pw:race"))); };
+    runTask(store().write(QStringLiteral("pw:race"), QStringLiteral("v")));
+    ASSERT_TRUE(remove.has_value());
+    runTask(std::move(*remove));
+    EXPECT_TRUE(fallback->rows.empty());
+    EXPECT_FALSE(store().fallbackInUse());
+    EXPECT_EQ(settingsTable->rows.at(settings::credentialsFallbackInUse.key()), QStringLiteral("false"));
+}
+
+TEST(LoginStorage, NamesForTheDiagnosticsReport)
+{
+    EXPECT_EQ(loginStorageName(LoginStorage::secure), QStringLiteral("secure"));
+    EXPECT_EQ(loginStorageName(LoginStorage::obfuscatedFallback), QStringLiteral("obfuscatedFallback"));
+    EXPECT_EQ(loginStorageName(LoginStorage::unknown), QStringLiteral("unknown"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CredentialFallbackDao, WriteInsertsOrUpdatesEveryColumnAndCountFollowsDeletes)
+{
+    torvel::test::TempDir dir;
+    auto db = torvel::CatalogDatabase::open(dir.file(QStringLiteral("torvel.sqlite")));
+    long long now = 1'000;
+    torvel::CredentialFallbackDao dao(*db, [&now] { return torvel::utcFromMicros(now); });
+    runTask(dao.write(QStringLiteral("pw:a"), QStringLiteral("v1.first")));
+    now = 2'000;
+    runTask(dao.write(QStringLiteral("pw:a"), QStringLiteral("v1.second")));
+    runTask(dao.write(QStringLiteral("pw:b"), QStringLiteral("v1.other")));
+    const auto rows = runTask(db->select<torvel::CredentialFallbackRow>(
+        QStringLiteral("SELECT * FROM credential_fallback WHERE ref = 'pw:a'")));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value, QStringLiteral("v1.second"));
+    EXPECT_EQ(rows[0].updatedAt, 2'000);
+    EXPECT_EQ(runTask(dao.read(QStringLiteral("pw:a"))), QStringLiteral("v1.second"));
+    EXPECT_EQ(runTask(dao.read(QStringLiteral("pw:A"))), std::nullopt) << "refs match exactly";
+    EXPECT_EQ(runTask(dao.count()), 2);
+    runTask(dao.remove(QStringLiteral("pw:a")));
+    runTask(dao.remove(QStringLiteral("pw:missing")));
+    EXPECT_EQ(runTask(dao.count()), 1);
+    EXPECT_EQ(runTask(dao.read(QStringLiteral("pw:a"))), std::nullopt);
+}
+
+} // namespace
