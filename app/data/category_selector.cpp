@@ -44,11 +44,11 @@ QString CategorySelector::wire() const
     return {};
 }
 
-size_t qHash(const CategorySelector &selector, size_t seed)
+size_t CategorySelector::hash(size_t seed) const noexcept
 {
-    if (selector.variant() == CategorySelector::Variant::category)
-        return qHashMulti(seed, int(selector.variant()), selector.categoryId());
-    return qHash(selector.wire(), seed);
+    if (variant_ == Variant::category)
+        return qHashMulti(seed, int(variant_), id_);
+    return ::qHash(wire(), seed);
 }
 
 } // namespace torvel

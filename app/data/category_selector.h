@@ -32,13 +32,15 @@ public:
     QString toString() const { return QStringLiteral("CategorySelector(") + wire() + QLatin1Char(')'); }
     nlohmann::ordered_json toJson() const { return {{"wire", wire().toStdString()}}; }
     bool operator==(const CategorySelector &) const = default;
+    // A hidden friend, so that it hides no other qHash in this namespace.
+    friend size_t qHash(const CategorySelector &selector, size_t seed = 0) noexcept { return selector.hash(seed); }
 
 private:
+    size_t hash(size_t seed) const noexcept;
     CategorySelector(Variant v, std::int64_t id) : variant_(v), id_(id) {}
     Variant variant_;
     std::int64_t id_;
 };
 
-size_t qHash(const CategorySelector &selector, size_t seed = 0);
 
 } // namespace torvel

@@ -31,6 +31,8 @@ public:
     const QString &text() const { return text_; }
     QString toString() const { return text_; }
     bool operator==(const ItemKey &) const = default;
+    // A hidden friend, so that it hides no other qHash in this namespace.
+    friend size_t qHash(const ItemKey &key, size_t seed = 0) noexcept { return ::qHash(key.text_, seed); }
 
     // Builder of the playlist sources: prefix letter x, t, u or g and the
     // identity text. The caller guarantees a non-empty identity.
@@ -57,7 +59,6 @@ ItemKey parseItemKey(const QString &text);
 // The same, with no key for a format error.
 std::optional<ItemKey> tryParseItemKey(const QString &text);
 
-inline size_t qHash(const ItemKey &key, size_t seed = 0) { return qHash(key.text(), seed); }
 
 enum class Section { live, movie, series };
 enum class MediaKind { live, movie, episode };

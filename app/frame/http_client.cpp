@@ -143,7 +143,9 @@ void HttpJob::sendCurrent()
     else
         reply = nam->sendCustomRequest(req, currentMethod_, currentBody_);
     reply_ = reply;
-    reply->setReadBufferSize(streaming_ ? kStreamBuffer : 0);
+    // A bounded buffer for whole bodies too: it keeps QtNetwork off its
+    // slow unbounded path; the data is taken as soon as it arrives.
+    reply->setReadBufferSize(kStreamBuffer);
 
     connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
         if (shared_->options.allowBadCert) {
@@ -269,6 +271,12 @@ void HttpJob::onMetaData()
     headersReady = true;
     success = isSuccess(head.status);
     errorMode_ = !success;
+    if (success && !streaming_) {
+        bool ok = false;
+        const qint64 length = reply_->rawHeader("Content-Length").toLongLong(&ok);
+        if (ok && length > 0 && length <= (qint64(1) << 28) && !reply_->hasRawHeader("Content-Encoding"))
+            head.body.reserve(qsizetype(length));
+    }
     if (success && streaming_) {
         loggedSuccess_ = true;
         shared_->log(QString::number(head.status) + u' ' + urlText(request_.url));
@@ -298,7 +306,7 @@ void HttpJob::onReadyRead()
     if (streaming_)
         notify();
     else
-        head.body += reply_->readAll();
+        appendAvailable();
 }
 
 void HttpJob::fail(std::exception_ptr error)
@@ -412,7 +420,7 @@ void HttpJob::onFinished()
                          true);
             } else {
                 if (!streaming_)
-                    head.body += reply_->readAll();
+                    appendAvailable();
                 if (!loggedSuccess_) {
                     loggedSuccess_ = true;
                     shared_->log(QString::number(head.status) + u' ' + urlText(request_.url));
@@ -472,6 +480,22 @@ void HttpJob::onFinished()
     if (failure)
         success = false;
     notify();
+}
+
+void HttpJob::appendAvailable()
+{
+    // Read straight into the growing body: no temporary copy per piece.
+    while (true) {
+        const qint64 n = reply_->bytesAvailable();
+        if (n <= 0)
+            return;
+        const qsizetype old = head.body.size();
+        head.body.resize(old + n);
+        const qint64 got = reply_->read(head.body.data() + old, n);
+        head.body.resize(old + std::max<qint64>(got, 0));
+        if (got <= 0)
+            return;
+    }
 }
 
 qint64 HttpJob::available() const

@@ -80,6 +80,7 @@ private:
     void onReadyRead();
     void onFinished();
     void takeHead();
+    void appendAvailable();
     bool isSuccess(int status) const;
     void fail(std::exception_ptr error);
     HttpReplyHead replyHead() const;

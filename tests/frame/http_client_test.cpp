@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 #include "support/test_http_server.h"
 
+#include <QCoroTimer>
 #include <QFile>
 #include <QSslConfiguration>
 
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <thread>
 
 using namespace std::chrono_literals;
 using namespace torvel;
@@ -27,11 +30,10 @@ using torvel::test::waitUntil;
 
 namespace {
 
-HttpClientOptions shortLimits()
+// A short receive limit, for requests that are never answered.
+HttpClientOptions shortReceiveLimit()
 {
     HttpClientOptions o;
-    o.timeouts.connect = 400ms;
-    o.timeouts.send = 400ms;
     o.timeouts.receive = 400ms;
     return o;
 }
@@ -263,7 +265,15 @@ TEST(HttpClient, EachTimeLimitHasItsOwnKind)
         return r;
     });
 
-    auto client = createHttpClient(shortLimits());
+    // Only the limit under test is short, so that a slow machine cannot
+    // trip another one first.
+    auto only = [](TransportErrorKind kind) {
+        HttpClientOptions o;
+        o.timeouts.connect = kind == TransportErrorKind::connectionTimeout ? 400ms : 20s;
+        o.timeouts.send = kind == TransportErrorKind::sendTimeout ? 400ms : 20s;
+        o.timeouts.receive = kind == TransportErrorKind::receiveTimeout ? 400ms : 20s;
+        return o;
+    };
     struct Case {
         const char *name;
         HttpRequest request;
@@ -281,11 +291,12 @@ TEST(HttpClient, EachTimeLimitHasItsOwnKind)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        auto client = createHttpClient(only(c.kind));
         try {
-            runTask(client->send(c.request));
+            runTask(client->send(c.request), 60s);
             ADD_FAILURE() << "no failure";
         } catch (const HttpError &e) {
-            EXPECT_EQ(e.kind(), c.kind) << e.what();
+            EXPECT_EQ(transportErrorKindName(e.kind()), transportErrorKindName(c.kind)) << e.what();
             const auto x = toXtreamError(std::current_exception(), false);
             ASSERT_EQ(x->kind(), XtreamErrorKind::network);
             EXPECT_TRUE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
@@ -298,17 +309,17 @@ TEST(HttpClient, TimeLimitsAreIdleLimitsNotTotals)
 {
     TestHttpServer server;
     TestHttpServer secure({.tls = true});
-    // Headers come after more than the connect limit; the body takes longer in
-    // all than the receive limit, but never pauses for long.
-    const QByteArray body(40 * 1024, 'z');
-    const TestResponse slow = TestResponse::text(200, body).withDelay(600ms).inChunks(1024, 25ms);
+    // Headers come well after the connect limit; the whole reply takes longer
+    // than the receive limit, but it never pauses for long.
+    const QByteArray body(80 * 1024, 'z');
+    const TestResponse slow = TestResponse::text(200, body).withDelay(2000ms).inChunks(1024, 25ms);
     server.route("/slow", slow);
     secure.route("/slow", slow);
     HttpClientOptions o;
     o.allowBadCert = true;
-    o.timeouts.connect = 300ms;
-    o.timeouts.send = 300ms;
-    o.timeouts.receive = 700ms;
+    o.timeouts.connect = 1000ms;
+    o.timeouts.send = 1000ms;
+    o.timeouts.receive = 3000ms;
     auto client = createHttpClient(o);
     EXPECT_EQ(runTask(client->get(server.url("/slow"))).body, body);
     EXPECT_EQ(runTask(client->get(secure.url("/slow"))).body, body);
@@ -350,7 +361,7 @@ TEST(HttpClient, CancelTokenEndsTheRequestAndItsConnection)
     HttpRequest request = HttpRequest::get(server.url("/hang"));
     request.cancel = token;
     auto task = client->send(request);
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/hang") == 1; }));
+    ASSERT_TRUE(server.waitForRequests("/hang"));
     token.cancel(QStringLiteral("user left"));
     const HttpError e = failureOf(std::move(task));
     EXPECT_EQ(e.kind(), TransportErrorKind::cancel);
@@ -372,7 +383,7 @@ TEST(HttpClient, CancelFromAnotherThreadIsSafe)
     HttpRequest request = HttpRequest::get(server.url("/hang"));
     request.cancel = token;
     auto task = client->send(request);
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/hang") == 1; }));
+    ASSERT_TRUE(server.waitForRequests("/hang"));
     std::thread other([token] { token.cancel(QStringLiteral("from worker")); });
     other.join();
     EXPECT_EQ(failureOf(std::move(task)).kind(), TransportErrorKind::cancel);
@@ -386,7 +397,7 @@ TEST(HttpClient, ForcedCloseAbortsRequestsInFlight)
     auto client = createHttpClient(false);
     auto first = client->get(server.url("/hang"));
     auto second = client->get(server.url("/hang"));
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/hang") == 2; }));
+    ASSERT_TRUE(server.waitForRequests("/hang", 2));
     client->close();
     for (auto *task : {&first, &second}) {
         const HttpError e = failureOf(std::move(*task));
@@ -521,7 +532,7 @@ TEST(HttpClient, LogLinesReportRequestsRepliesAndFailuresWithoutSecrets)
     server.route("/player_api.php", TestResponse::json(200, "{}"));
     server.route("/hang", TestResponse::hang());
     QStringList lines;
-    HttpClientOptions o = shortLimits();
+    HttpClientOptions o = shortReceiveLimit();
     o.logSink = [&lines](const QString &line) { lines << line; };
     auto client = createHttpClient(o);
 
@@ -579,4 +590,24 @@ TEST(HttpClient, ClosesKeptAliveConnectionsAfterTheirIdleTime)
     runTask(client->get(server.url("/a")));
     EXPECT_EQ(server.connectionsAccepted(), 1); // kept alive between the two
     EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 15s));
+}
+
+TEST(HttpClient, ASlowStreamReaderIsNoReceiveTimeout)
+{
+    TestHttpServer server;
+    const QByteArray body(6 * 1024 * 1024, 's');
+    server.route("/guide.xml", TestResponse::text(200, body).inChunks(64 * 1024));
+    auto client = createHttpClient(shortReceiveLimit());
+    auto run = [&]() -> QCoro::Task<QByteArray> {
+        auto stream = co_await client->stream(HttpRequest::get(server.url("/guide.xml")));
+        QByteArray got = (co_await stream->next()).value_or(QByteArray());
+        // The reader is busy for longer than the receive limit.
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(1500ms);
+        co_await qCoro(pause).waitForTimeout();
+        got += co_await stream->readAll();
+        co_return got;
+    };
+    EXPECT_EQ(runTask(run()), body);
 }

@@ -1,5 +1,7 @@
 #include "support/test_http_server.h"
 
+#include "support/run_task.h"
+
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -811,6 +813,11 @@ void TestHttpServer::clearRequests()
 {
     QMutexLocker lock(&impl_->shared.mutex);
     impl_->shared.requests.clear();
+}
+
+bool TestHttpServer::waitForRequests(const QString &path, int count, std::chrono::milliseconds deadline) const
+{
+    return waitUntil([&] { return requestCount(path) >= count; }, deadline);
 }
 
 int TestHttpServer::connectionsAccepted() const { return impl_->shared.accepted; }

@@ -123,6 +123,10 @@ public:
     int requestCount() const;
     int requestCount(const QString &path) const;
     void clearRequests();
+    // Runs the calling thread's event loop until `count` requests to path
+    // have arrived or the deadline passes; true when they arrived.
+    bool waitForRequests(const QString &path, int count = 1,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
 
     int connectionsAccepted() const;
     int openConnections() const; // connections not yet closed by either side
