@@ -1,0 +1,89 @@
+#pragma once
+// The one record of facts about the machine that decides which layouts and
+// features apply. Detected once at start-up, never refreshed.
+
+#include "frame/provider_container.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace torvel {
+
+enum class DevicePlatform { android, windows, linux };
+enum class FormFactor { tv, phone, desktop };
+
+QString toString(DevicePlatform platform); // "DevicePlatform.<name>"
+QString toString(FormFactor formFactor);   // "FormFactor.<name>"
+
+// The platform this build runs on.
+DevicePlatform currentPlatform();
+
+struct DeviceProfile {
+    DevicePlatform platform = DevicePlatform::linux;
+    bool isTelevision = false;
+    bool hasTelevisionFeature = false;
+    std::int64_t totalMemoryBytes = 0;
+    bool lowMemory = false;
+    int androidApiLevel = 0;
+    QString model;
+    QString manufacturer;
+    int displayWidth = 0;
+    int displayHeight = 0;
+    int maxDisplayWidth = 0;
+    int maxDisplayHeight = 0;
+    bool supportsPictureInPicture = false;
+    bool hasFilePicker = true;
+
+    static DeviceProfile make(DevicePlatform platform, bool isTelevision, bool hasTelevisionFeature,
+                              std::int64_t totalMemoryBytes, bool lowMemory, int androidApiLevel, QString model,
+                              QString manufacturer, int displayWidth, int displayHeight, int maxDisplayWidth,
+                              int maxDisplayHeight, bool supportsPictureInPicture);
+
+    // The fixed desktop profile of this build's platform: model "Linux" (or
+    // "Windows"), every number 0, every flag false, a file picker.
+    static DeviceProfile desktopDefault(DevicePlatform platform = currentPlatform());
+
+    FormFactor formFactor() const;
+    // The player's low-memory configuration: the flag, or 1 B..1.5 GiB installed.
+    bool playerLowMemory() const;
+    QString toString() const;
+    bool operator==(const DeviceProfile &) const = default;
+};
+
+// Detects the profile from the machine's own facts (installed memory, the
+// screens, the maker and model the firmware reports).
+class DeviceProfileDetector {
+public:
+    DeviceProfileDetector();
+    virtual ~DeviceProfileDetector() = default;
+
+    const DeviceProfile &defaultProfile() const { return default_; }
+    virtual QCoro::Task<DeviceProfile> detect();
+    // Free bytes of the volume holding the application's data; none when unknown.
+    virtual QCoro::Task<std::optional<std::int64_t>> freeDiskBytes();
+
+private:
+    DeviceProfile default_;
+};
+
+// Waits for the given duration; tests pass a clock of their own.
+using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+QCoro::Task<void> sleepFor(std::chrono::milliseconds duration);
+
+// detector.detect() within `limit`; on timeout or any error the desktop default.
+QCoro::Task<DeviceProfile> detectDeviceProfile(DeviceProfileDetector &detector,
+                                               std::chrono::milliseconds limit = std::chrono::seconds(3),
+                                               Sleeper sleeper = {});
+
+// Container providers.
+const Provider<DeviceProfile> &deviceProfileProvider();
+const Provider<DeviceProfileDetector> &deviceProfileDetectorProvider();
+const Provider<FormFactor> &formFactorProvider();
+const Provider<bool> &filePickerAvailableProvider();
+
+} // namespace torvel

@@ -1,0 +1,103 @@
+#include "frame/device_profile.h"
+
+#include "support/run_task.h"
+
+#include <QCoroSignal>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace torvel {
+namespace {
+
+using test::runTask;
+
+class HangingDetector : public DeviceProfileDetector {
+public:
+    QCoro::Task<DeviceProfile> detect() override
+    {
+        QTimer never;
+        co_await qCoro(&never, &QTimer::timeout); // never started: never answers
+        co_return DeviceProfile::make(DevicePlatform::android, true, true, 1, true, 30, "tv", "maker", 1, 1, 1, 1,
+                                      true);
+    }
+};
+
+class FailingDetector : public DeviceProfileDetector {
+public:
+    QCoro::Task<DeviceProfile> detect() override
+    {
+        throw std::runtime_error("no facts");
+        co_return defaultProfile();
+    }
+};
+
+// A clock whose waits end when the test says so; it records what was asked.
+struct FakeClock {
+    std::vector<std::chrono::milliseconds> asked;
+    QTimer release;
+    FakeClock() { release.setSingleShot(true); }
+    Sleeper sleeper()
+    {
+        return [this](std::chrono::milliseconds ms) -> QCoro::Task<void> {
+            asked.push_back(ms);
+            co_await qCoro(&release, &QTimer::timeout);
+        };
+    }
+};
+
+TEST(DeviceProfileDetection, ADetectorThatNeverAnswersFallsBackToTheDesktopProfileAfterThreeSeconds)
+{
+    HangingDetector detector;
+    FakeClock clock;
+    auto task = detectDeviceProfile(detector, std::chrono::seconds(3), clock.sleeper());
+    ASSERT_EQ(clock.asked.size(), 1u);
+    EXPECT_EQ(clock.asked[0], std::chrono::milliseconds(3000));
+    clock.release.start(0); // three seconds pass
+    const DeviceProfile p = runTask(std::move(task));
+    EXPECT_EQ(p, DeviceProfile::desktopDefault());
+    EXPECT_EQ(p.platform, currentPlatform());
+    EXPECT_EQ(p.model, QStringLiteral("Linux"));
+    EXPECT_TRUE(p.hasFilePicker);
+    EXPECT_FALSE(p.lowMemory || p.isTelevision || p.hasTelevisionFeature || p.supportsPictureInPicture);
+    EXPECT_EQ(p.totalMemoryBytes + p.displayWidth + p.maxDisplayHeight + p.androidApiLevel, 0);
+}
+
+TEST(DeviceProfileDetection, AFailingDetectorGivesTheDefaultAndTheRealOneReportsThisMachine)
+{
+    FailingDetector failing;
+    EXPECT_EQ(runTask(detectDeviceProfile(failing)), DeviceProfile::desktopDefault());
+
+    DeviceProfileDetector real;
+    const DeviceProfile p = runTask(detectDeviceProfile(real));
+    EXPECT_EQ(p.platform, DevicePlatform::linux);
+    EXPECT_EQ(p.formFactor(), FormFactor::desktop);
+    EXPECT_GT(p.totalMemoryBytes, 0);
+    EXPECT_FALSE(p.model.isEmpty());
+    const auto free = runTask(real.freeDiskBytes());
+    ASSERT_TRUE(free.has_value());
+    EXPECT_GT(*free, 0);
+}
+
+TEST(DeviceProfile, PlayerLowMemoryThresholdAndFormFactors)
+{
+    auto withMemory = [](std::int64_t bytes, bool low) {
+        return DeviceProfile::make(DevicePlatform::linux, false, false, bytes, low, 0, "m", "", 0, 0, 0, 0, false);
+    };
+    EXPECT_FALSE(withMemory(0, false).playerLowMemory());
+    EXPECT_TRUE(withMemory(1, false).playerLowMemory());
+    EXPECT_TRUE(withMemory(1610612736LL, false).playerLowMemory());
+    EXPECT_FALSE(withMemory(1610612737LL, false).playerLowMemory());
+    EXPECT_TRUE(withMemory(0, true).playerLowMemory());
+
+    EXPECT_EQ(DeviceProfile::desktopDefault(DevicePlatform::windows).formFactor(), FormFactor::desktop);
+    EXPECT_EQ(DeviceProfile::desktopDefault(DevicePlatform::windows).model, QStringLiteral("Windows"));
+    const auto tv =
+        DeviceProfile::make(DevicePlatform::android, false, true, 0, false, 30, "box", "", 0, 0, 0, 0, false);
+    EXPECT_EQ(tv.formFactor(), FormFactor::tv);
+    EXPECT_FALSE(tv.hasFilePicker);
+    EXPECT_EQ(toString(FormFactor::desktop), QStringLiteral("FormFactor.desktop"));
+}
+
+} // namespace
+} // namespace torvel
