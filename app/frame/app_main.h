@@ -1,9 +1,36 @@
 #pragma once
 
+#include "frame/app_ready_hooks.h"
+#include "frame/provider_container.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+
 namespace torvel {
 
-// Runs the application: creates the toolkit objects, shows the root window and
-// runs the event loop until the window is closed. Returns the exit code.
+class CatalogDatabase;
+
+// What the start-up sequence builds and keeps for the whole process.
+struct AppSession {
+    std::shared_ptr<CatalogDatabase> database;
+    std::unique_ptr<ProviderContainer> container;
+    AppReadyHooks hooks;
+    std::unique_ptr<QCoro::Task<void>> hooksRun;
+};
+
+// The start-up sequence: media library, library notices, date data,
+// database, settings, device profile, update controller, container, hooks,
+// root screen, and the app-ready hooks after the first frame. Completes once
+// the root is shown; the hooks run later. `onHooksDone` is called after they
+// ran (for a headless start that ends there).
+QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &engine,
+                                   std::function<void()> onHooksDone = {});
+
+// Runs the application: creates the toolkit objects, runs the start-up
+// sequence and the event loop until the window is closed. Returns the exit code.
 int appMain(int argc, char **argv);
 
 } // namespace torvel

@@ -1,5 +1,9 @@
 #include "frame/app_providers.h"
 
+#include "data/catalog_database.h"
+#include "frame/credential_store.h"
+#include "frame/credential_store_fallback_dao.h"
+#include "frame/settings_store.h"
 #include "update/update_controller.h"
 
 #include <QDir>
@@ -21,6 +25,52 @@ const Provider<AppRouter> &appRouterProvider()
         return router;
     });
     return p;
+}
+
+const Provider<CatalogDatabase> &catalogDatabaseProvider()
+{
+    static const Provider<CatalogDatabase> p("catalogDatabaseProvider", [](ProviderRef &ref) {
+        std::shared_ptr<CatalogDatabase> db = CatalogDatabase::open();
+        ref.onDispose([db] { db->close(); });
+        return db;
+    });
+    return p;
+}
+
+const Provider<SettingsStore> &settingsStoreProvider()
+{
+    static const Provider<SettingsStore> p("settingsStoreProvider",
+                                           Provider<SettingsStore>::placeholder("overridden in main with the loaded repo"));
+    return p;
+}
+
+const Provider<CredentialStore> &credentialStoreProvider()
+{
+    static const Provider<CredentialStore> p("credentialStoreProvider", [](ProviderRef &ref) {
+        auto db = ref.read(catalogDatabaseProvider());
+        auto settings = ref.read(settingsStoreProvider());
+        // The store keeps references: hold the database and the settings as
+        // long as it lives.
+        auto fallback = std::shared_ptr<CredentialFallbackDao>(new CredentialFallbackDao(*db),
+                                                               [db](CredentialFallbackDao *d) { delete d; });
+        auto *store = new CredentialStore(createPlatformSecureStorage(), fallback, *settings);
+        return std::shared_ptr<CredentialStore>(store, [settings](CredentialStore *s) { delete s; });
+    });
+    return p;
+}
+
+std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<CatalogDatabase> db,
+                                                          std::shared_ptr<SettingsStore> settings,
+                                                          std::shared_ptr<DeviceProfile> profile,
+                                                          std::vector<ProviderOverride> further)
+{
+    std::vector<ProviderOverride> overrides;
+    overrides.push_back(catalogDatabaseProvider().overrideWithValue(std::move(db)));
+    overrides.push_back(settingsStoreProvider().overrideWithValue(std::move(settings)));
+    overrides.push_back(deviceProfileProvider().overrideWithValue(std::move(profile)));
+    for (auto &o : further)
+        overrides.push_back(std::move(o));
+    return std::make_unique<ProviderContainer>(std::move(overrides));
 }
 
 QString applicationSupportDirectory()

@@ -2,14 +2,36 @@
 // Small shared providers of the frame.
 
 #include "frame/app_router.h"
+#include "frame/device_profile.h"
 #include "frame/provider_container.h"
 
 #include <QCoroTask>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace torvel {
+
+class CatalogDatabase;
+class SettingsStore;
+class CredentialStore;
+
+// The catalog database; start-up overrides it with the object it created.
+const Provider<CatalogDatabase> &catalogDatabaseProvider();
+// The settings store; fails "overridden in main with the loaded repo" unless
+// start-up overrides it with the loaded store.
+const Provider<SettingsStore> &settingsStoreProvider();
+// Platform secure storage with the encrypted fallback table of the database.
+const Provider<CredentialStore> &credentialStoreProvider();
+
+// The container with the start-up overrides: database, settings store and
+// device profile in that order, then `further` in the order given.
+std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<CatalogDatabase> db,
+                                                          std::shared_ptr<SettingsStore> settings,
+                                                          std::shared_ptr<DeviceProfile> profile,
+                                                          std::vector<ProviderOverride> further = {});
 
 // The router, created once per container on first use; it reads the update
 // controller once and follows its update-required flag.

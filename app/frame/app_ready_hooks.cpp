@@ -41,6 +41,8 @@ QCoro::Task<void> AppReadyHooks::run(ProviderContainer &container)
         }
         if (!failure.isNull())
             logLine(QStringLiteral("App-ready hook ") + name + QStringLiteral(" failed: ") + failure);
+        else
+            logLine(QStringLiteral("App-ready hook ") + name + QStringLiteral(" done"));
     }
 }
 

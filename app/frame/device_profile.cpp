@@ -19,7 +19,7 @@ QString toString(DevicePlatform platform)
     switch (platform) {
     case DevicePlatform::android: return QStringLiteral("DevicePlatform.android");
     case DevicePlatform::windows: return QStringLiteral("DevicePlatform.windows");
-    case DevicePlatform::linux: return QStringLiteral("DevicePlatform.linux");
+    case DevicePlatform::linux_: return QStringLiteral("DevicePlatform.linux");
     }
     return {};
 }
@@ -41,7 +41,7 @@ DevicePlatform currentPlatform()
 #elif defined(__ANDROID__)
     return DevicePlatform::android;
 #else
-    return DevicePlatform::linux;
+    return DevicePlatform::linux_;
 #endif
 }
 
@@ -125,7 +125,7 @@ DeviceProfileDetector::DeviceProfileDetector() : default_(DeviceProfile::desktop
 
 QCoro::Task<DeviceProfile> DeviceProfileDetector::detect()
 {
-    if (currentPlatform() != DevicePlatform::linux)
+    if (currentPlatform() != DevicePlatform::linux_)
         co_return default_;
     int width = 0, height = 0, maxWidth = 0, maxHeight = 0;
     if (auto *screen = QGuiApplication::primaryScreen()) {
@@ -144,7 +144,7 @@ QCoro::Task<DeviceProfile> DeviceProfileDetector::detect()
     if (model.isEmpty())
         model = default_.model;
     const QString maker = readFirstLine(QStringLiteral("/sys/devices/virtual/dmi/id/sys_vendor"));
-    co_return DeviceProfile::make(DevicePlatform::linux, false, false, totalMemoryFromProc(), false, 0, model, maker,
+    co_return DeviceProfile::make(DevicePlatform::linux_, false, false, totalMemoryFromProc(), false, 0, model, maker,
                                   width, height, maxWidth, maxHeight, false);
 }
 

@@ -14,7 +14,8 @@
 
 namespace torvel {
 
-enum class DevicePlatform { android, windows, linux };
+// `linux` is a macro on some compilers: the value is spelt linux_ and named "linux".
+enum class DevicePlatform { android, windows, linux_ };
 enum class FormFactor { tv, phone, desktop };
 
 QString toString(DevicePlatform platform); // "DevicePlatform.<name>"
@@ -24,7 +25,7 @@ QString toString(FormFactor formFactor);   // "FormFactor.<name>"
 DevicePlatform currentPlatform();
 
 struct DeviceProfile {
-    DevicePlatform platform = DevicePlatform::linux;
+    DevicePlatform platform = DevicePlatform::linux_;
     bool isTelevision = false;
     bool hasTelevisionFeature = false;
     std::int64_t totalMemoryBytes = 0;

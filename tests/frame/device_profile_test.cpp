@@ -70,7 +70,7 @@ TEST(DeviceProfileDetection, AFailingDetectorGivesTheDefaultAndTheRealOneReports
 
     DeviceProfileDetector real;
     const DeviceProfile p = runTask(detectDeviceProfile(real));
-    EXPECT_EQ(p.platform, DevicePlatform::linux);
+    EXPECT_EQ(p.platform, DevicePlatform::linux_);
     EXPECT_EQ(p.formFactor(), FormFactor::desktop);
     EXPECT_GT(p.totalMemoryBytes, 0);
     EXPECT_FALSE(p.model.isEmpty());
@@ -82,7 +82,7 @@ TEST(DeviceProfileDetection, AFailingDetectorGivesTheDefaultAndTheRealOneReports
 TEST(DeviceProfile, PlayerLowMemoryThresholdAndFormFactors)
 {
     auto withMemory = [](std::int64_t bytes, bool low) {
-        return DeviceProfile::make(DevicePlatform::linux, false, false, bytes, low, 0, "m", "", 0, 0, 0, 0, false);
+        return DeviceProfile::make(DevicePlatform::linux_, false, false, bytes, low, 0, "m", "", 0, 0, 0, 0, false);
     };
     EXPECT_FALSE(withMemory(0, false).playerLowMemory());
     EXPECT_TRUE(withMemory(1, false).playerLowMemory());
