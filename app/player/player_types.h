@@ -2,6 +2,7 @@
 // Value types shared by the playback engine, its media backend and the player
 // controller: playable media, failures, tracks, decoder settings.
 
+#include "frame/device_profile.h"
 #include "frame/setting_descriptors.h"
 #include "data/item_key.h"
 
@@ -82,11 +83,10 @@ struct PlayerTrack {
 };
 
 
-enum class DevicePlatform { android, windows, linuxDesktop };
 
 // What the engine needs of the device profile.
 struct PlayerDeviceFacts {
-    DevicePlatform platform = DevicePlatform::linuxDesktop;
+    DevicePlatform platform = DevicePlatform::linux_;
     qint64 totalMemoryBytes = 0; // 0: not reported
     bool lowMemory = false;
     int largestDisplayWidth = 0; // 0: not reported

@@ -29,8 +29,10 @@ TEST(AppReadyHooks, RunInOrderOnceAndAFailureIsLoggedRedactedAndSkipped)
     runTask(runAppReadyHooks(hooks, container));
     runTask(runAppReadyHooks(hooks, container));
     EXPECT_EQ(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
-    ASSERT_EQ(log.lines().size(), 1);
-    const QString line = log.lines().first();
+    const QStringList failures = log.lines().filter(QStringLiteral(" failed: "));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("App-ready hook second done")).size(), 1);
+    const QString line = failures.first();
     EXPECT_TRUE(line.startsWith(QStringLiteral("App-ready hook first failed: "))) << line.toStdString();
     EXPECT_FALSE(line.contains(QStringLiteral("secret"))) << line.toStdString();
 }

@@ -1,3 +1,5 @@
+#include "support/temp_dir.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -7,9 +9,13 @@ namespace {
 
 TEST(HostProgram, StartsShowsFirstFrameAndExitsCleanly)
 {
+    torvel::test::TempDir home;
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TORVEL_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    // A home of its own, so that the player's database and settings start fresh.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(TORVEL_BINARY_DIR "/torvel_player"), {});
     ASSERT_TRUE(p.waitForFinished(30000)) << "torvel_player did not exit";
@@ -17,6 +23,11 @@ TEST(HostProgram, StartsShowsFirstFrameAndExitsCleanly)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("torvel: first frame"))) << err.toStdString();
+    // Both app-ready hooks ran after the first frame, in order.
+    const auto sync = err.indexOf(QStringLiteral("App-ready hook playlists.syncScheduler done"));
+    const auto update = err.indexOf(QStringLiteral("App-ready hook update done"));
+    EXPECT_GT(sync, err.indexOf(QStringLiteral("torvel: first frame"))) << err.toStdString();
+    EXPECT_GT(update, sync) << err.toStdString();
 }
 
 } // namespace

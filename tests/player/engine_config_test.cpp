@@ -24,9 +24,9 @@ TEST(DecoderConfigTest, EveryModeOnEveryPlatform)
         {DecoderMode::automatic, DevicePlatform::windows, false, none, "auto-safe", true},
         {DecoderMode::performance, DevicePlatform::windows, false, none, "auto-safe", true},
         {DecoderMode::software, DevicePlatform::windows, false, none, "no", false},
-        {DecoderMode::automatic, DevicePlatform::linuxDesktop, false, none, "auto-safe", true},
-        {DecoderMode::performance, DevicePlatform::linuxDesktop, true, none, "auto-safe", true},
-        {DecoderMode::software, DevicePlatform::linuxDesktop, false, none, "no", false},
+        {DecoderMode::automatic, DevicePlatform::linux_, false, none, "auto-safe", true},
+        {DecoderMode::performance, DevicePlatform::linux_, true, none, "auto-safe", true},
+        {DecoderMode::software, DevicePlatform::linux_, false, none, "no", false},
         {DecoderMode::automatic, DevicePlatform::android, false, gpu, "auto-safe", true},
         {DecoderMode::performance, DevicePlatform::android, true, QStringLiteral("mediacodec_embed"), "mediacodec", true},
         {DecoderMode::software, DevicePlatform::android, false, gpu, "no", false},
@@ -96,7 +96,7 @@ TEST(DecoderModeTest, StoredNamesStepDownAndNormalising)
     EXPECT_EQ(stepDownTarget(DecoderMode::software, DevicePlatform::windows), std::nullopt);
     EXPECT_EQ(stepDownTarget(DecoderMode::performance, DevicePlatform::android), DecoderMode::automatic);
     // A stored "performance" off Android behaves as automatic.
-    EXPECT_EQ(stepDownTarget(DecoderMode::performance, DevicePlatform::linuxDesktop), DecoderMode::software);
+    EXPECT_EQ(stepDownTarget(DecoderMode::performance, DevicePlatform::linux_), DecoderMode::software);
     EXPECT_EQ(normaliseDecoderMode(DecoderMode::performance, DevicePlatform::windows), DecoderMode::automatic);
 }
 

@@ -24,7 +24,7 @@ struct BackendHarness {
     void create()
     {
         runTask(backend.create(buildPlayerEngineConfig({}),
-                               buildDecoderConfig(DecoderMode::automatic, DevicePlatform::linuxDesktop, false)));
+                               buildDecoderConfig(DecoderMode::automatic, DevicePlatform::linux_, false)));
     }
     int count(T type, int generation) const
     {

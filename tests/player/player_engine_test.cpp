@@ -235,7 +235,7 @@ TEST(CrashGuardTest, SecondKilledStartStepsTheDecoderDown)
         EXPECT_EQ(h.settings.failedStarts, c.countAfter);
         EXPECT_EQ(h.settings.mode, c.modeAfter);
         EXPECT_EQ(h.engine->notice(), c.notice);
-        EXPECT_EQ(h.engine->mode(), normaliseDecoderMode(c.modeAfter, DevicePlatform::linuxDesktop));
+        EXPECT_EQ(h.engine->mode(), normaliseDecoderMode(c.modeAfter, DevicePlatform::linux_));
     }
 }
 

@@ -47,7 +47,7 @@ TEST(PlayerVideoTest, ServedClipPlaysToItsEndInTheVideoItem)
     QObject::connect(h.backend.get(), &MediaBackend::videoOutputChanged, item, &MpvVideoItem::setOutput);
     // The screen shows the video surface before anything plays, as the player page does.
     runTask(h.backend->create(buildPlayerEngineConfig({}),
-                              buildDecoderConfig(DecoderMode::automatic, DevicePlatform::linuxDesktop, false)));
+                              buildDecoderConfig(DecoderMode::automatic, DevicePlatform::linux_, false)));
     ASSERT_NE(h.backend->videoOutput(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return h.backend->videoOutput()->rendererReady(); }, std::chrono::seconds(30)));
     const QString url = server.urlText(QStringLiteral("/movie/u/p/42.mp4"));
