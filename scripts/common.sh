@@ -3,6 +3,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 jobs="$(nproc)"
+# ccache hits across clones in other folders (CI builds a fresh clone).
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=true
 
 # configure_build DIR [cmake options...]: configures DIR once, then builds it.
 configure_build() {

@@ -1,6 +1,7 @@
 #pragma once
 // The checked input of a new or edited playlist, the input of saving.
 
+#include "frame/route_params.h"
 #include "sources/playlist.h"
 #include "sources/xtream_address.h"
 
@@ -37,8 +38,7 @@ struct PlaylistDraft {
     bool operator==(const PlaylistDraft &) const = default;
 };
 
-// The mode the add-M3U form opens in; the route carries it as "source".
-enum class M3uSource { url, file };
+// The mode the add-M3U form opens in (M3uSource); the route carries it as "source".
 // "file" gives file; a missing parameter or any other text gives url.
 M3uSource m3uSourceOf(const std::optional<QString> &parameter);
 
