@@ -1,3 +1,4 @@
+#include "frame/signal_wait.h"
 #include "frame/app_router.h"
 
 #include "frame/log.h"
@@ -141,7 +142,7 @@ QCoro::Task<std::optional<QVariant>> AppRouter::push(const QString &location)
     auto done = page->done;
     auto result = page->result;
     page.reset();
-    co_await qCoro(done.get(), &QTimer::timeout);
+    co_await signalEmitted(done.get(), &QTimer::timeout);
     co_return *result;
 }
 

@@ -1,3 +1,4 @@
+#include "frame/signal_wait.h"
 #include "frame/credential_store.h"
 
 #include "frame/credential_crypto.h"
@@ -94,7 +95,7 @@ QCoro::Task<void> runJob(QKeychain::Job &job)
     job.setInsecureFallback(false);
     job.start();
     if (!finished)
-        co_await qCoro(&job, &QKeychain::Job::finished);
+        co_await signalEmitted(&job, &QKeychain::Job::finished);
     QObject::disconnect(connection);
 }
 

@@ -1,3 +1,4 @@
+#include "frame/signal_wait.h"
 #include "frame/device_profile.h"
 
 #include <QCoroSignal>
@@ -200,7 +201,7 @@ QCoro::Task<DeviceProfile> detectDeviceProfile(DeviceProfileDetector &detector, 
     if (!race->detected) {
         race->limit = std::make_unique<QCoro::Task<void>>(wait(sleeper ? sleeper : Sleeper(sleepFor), limit, race));
         while (!race->detected && !race->timedOut)
-            co_await qCoro(&race->done, &QTimer::timeout);
+            co_await signalEmitted(&race->done, &QTimer::timeout);
     }
     const bool detected = race->detected;
     DeviceProfile profile = detected && race->result ? *race->result : DeviceProfile::desktopDefault();

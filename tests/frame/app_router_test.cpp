@@ -1,3 +1,4 @@
+#include "frame/signal_wait.h"
 #include "frame/app_router.h"
 
 #include "support/run_task.h"
@@ -121,7 +122,7 @@ TEST(AppRouter, GoHomeOrExitOnceIgnoresASecondPressAndClearsItsFlagOnFailure)
     auto confirm = [&]() -> QCoro::Task<bool> {
         ++asked;
         gate.start(20);
-        co_await qCoro(&gate, &QTimer::timeout);
+        co_await signalEmitted(&gate, &QTimer::timeout);
         throw std::runtime_error("dialog failed");
     };
     auto first = goHomeOrExitOnce(busy, router, confirm, {});

@@ -1,3 +1,4 @@
+#include "frame/signal_wait.h"
 #include "frame/device_profile.h"
 
 #include "support/run_task.h"
@@ -17,7 +18,7 @@ public:
     QCoro::Task<DeviceProfile> detect() override
     {
         QTimer never;
-        co_await qCoro(&never, &QTimer::timeout); // never started: never answers
+        co_await signalEmitted(&never, &QTimer::timeout); // never started: never answers
         co_return DeviceProfile::make(DevicePlatform::android, true, true, 1, true, 30, "tv", "maker", 1, 1, 1, 1,
                                       true);
     }
@@ -41,7 +42,7 @@ struct FakeClock {
     {
         return [this](std::chrono::milliseconds ms) -> QCoro::Task<void> {
             asked.push_back(ms);
-            co_await qCoro(&release, &QTimer::timeout);
+            co_await signalEmitted(&release, &QTimer::timeout);
         };
     }
 };
