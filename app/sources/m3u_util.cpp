@@ -1,5 +1,7 @@
 #include "sources/m3u_util.h"
 
+#include "sources/address_text.h"
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -41,17 +43,6 @@ qsizetype schemePrefixLength(QStringView s)
     if (i + 3 <= n && s[i] == u':' && s[i + 1] == u'/' && s[i + 2] == u'/')
         return i + 3;
     return 0;
-}
-
-static int hexValue(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isValidUtf8(const char *data, qsizetype size)
@@ -100,27 +91,7 @@ std::optional<QString> percentDecodeUtf8(QStringView s)
 {
     if (!s.contains(u'%'))
         return s.toString();
-    QByteArray bytes;
-    bytes.reserve(s.size());
-    const QByteArray utf8 = s.toUtf8();
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        if (c != '%') {
-            bytes.append(c);
-            continue;
-        }
-        if (i + 2 >= utf8.size())
-            return std::nullopt;
-        const int h = hexValue(char16_t(uchar(utf8[i + 1])));
-        const int l = hexValue(char16_t(uchar(utf8[i + 2])));
-        if (h < 0 || l < 0)
-            return std::nullopt;
-        bytes.append(char(h * 16 + l));
-        i += 2;
-    }
-    if (!isValidUtf8(bytes.constData(), bytes.size()))
-        return std::nullopt;
-    return QString::fromUtf8(bytes);
+    return address::percentDecode(s.toString());
 }
 
 QString toLowerText(QStringView s)
