@@ -3,7 +3,11 @@
 #include "player/mpv_player.h"
 #include "player/mpv_video_item.h"
 
+#include "frame/signal_wait.h"
+
+#include <QCoroFuture>
 #include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QStandardPaths>
 
 namespace torvel {
@@ -278,11 +282,13 @@ void MediaBackend::send(BackendEvent e)
         emit event(e);
 }
 
-void MediaBackend::emitError(const QString &message)
+void MediaBackend::emitError(const QString &message) { emitError(message, generation_); }
+
+void MediaBackend::emitError(const QString &message, int generation)
 {
     BackendEvent e;
     e.type = BackendEvent::Type::error;
-    e.generation = generation_;
+    e.generation = generation;
     e.text = message;
     send(e);
 }
@@ -291,7 +297,30 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
 {
     if (disposed_ || player_)
         co_return;
-    auto *p = new MpvPlayer(playerCreationOptions(engine) + extraOptions_, this); // throws when libmpv cannot start
+    QPointer<MediaBackend> self(this);
+    if (creating_) {
+        // One creation at a time: a second caller waits for the first.
+        CompleterPtr pending = creating_;
+        co_await signalEmitted(pending.get(), &Completer::completed);
+        co_return;
+    }
+    CompleterPtr creating = makeCompleter();
+    creating_ = creating;
+    // The core starts on a pool thread: its start may take a while.
+    QFuture<MpvStartedCore> starting = QtConcurrent::run(&MpvPlayer::startCore, playerCreationOptions(engine) + extraOptions_);
+    MpvStartedCore started = co_await starting;
+    creating->complete();
+    if (!self) {
+        destroyMpvHandle(started.handle);
+        co_return;
+    }
+    if (creating_ == creating)
+        creating_.reset();
+    if (disposed_ || player_) {
+        destroyMpvHandle(started.handle);
+        co_return;
+    }
+    auto *p = new MpvPlayer(std::move(started), this); // throws when libmpv could not start
     player_ = p;
     decoderConfig_ = decoder;
     firstFrameWaitStarted_ = false;
@@ -305,12 +334,10 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
         propertyClient_ = std::make_unique<PropertyAccess>(std::make_unique<AsyncPropertyClient>(source, *library));
     }
     subscribe();
-    try {
-        p->setOption(QStringLiteral("vo"), decoder.vo.value_or(QStringLiteral("libmpv")));
-        p->setOption(QStringLiteral("hwdec"), decoder.hwdec.isEmpty() ? QStringLiteral("auto") : decoder.hwdec);
-    } catch (const std::exception &e) {
-        emitError(QString::fromUtf8(e.what()));
-    }
+    // Sent in order before anything else reaches the player; a refusal is
+    // reported as a player error.
+    setPlayerProperty(QStringLiteral("vo"), decoder.vo.value_or(QStringLiteral("libmpv")));
+    setPlayerProperty(QStringLiteral("hwdec"), decoder.hwdec.isEmpty() ? QStringLiteral("auto") : decoder.hwdec);
     std::optional<QSize> size;
     if (decoder.width && decoder.height)
         size = QSize(*decoder.width, *decoder.height);
@@ -322,13 +349,24 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
     connect(out, &MpvVideoOutput::rendererReadyChanged, this, [this, weak] {
         if (!weak || weak != player_)
             return;
-        try {
-            weak->setOption(QStringLiteral("vid"), QStringLiteral("auto"));
-        } catch (const std::exception &e) {
-            emitError(QString::fromUtf8(e.what()));
-        }
+        setPlayerProperty(QStringLiteral("vid"), QStringLiteral("auto"));
     });
     emit videoOutputChanged(out);
+}
+
+QCoro::Task<void> MediaBackend::setPlayerProperty(QString name, QString value)
+{
+    QPointer<MediaBackend> self(this);
+    QPointer<MpvPlayer> p = player_;
+    if (!p)
+        co_return;
+    const int g = generation_;
+    try {
+        co_await p->setProperty(name, value);
+    } catch (const std::exception &e) {
+        if (self && p && p == self->player_)
+            self->emitError(QString::fromUtf8(e.what()), g);
+    }
 }
 
 QCoro::Task<void> MediaBackend::recreate(PlayerEngineConfig engine, DecoderConfig decoder)
@@ -490,15 +528,13 @@ QCoro::Task<void> MediaBackend::open(QString url, StreamHeaders headers, OptionL
                 self->videoOutput_->resetFirstFrame();
             self->awaitFirstFrame(g);
             try {
-                p->load(url, headers);
+                co_await p->load(url, headers);
             } catch (const std::exception &e) {
-                BackendEvent ev;
-                ev.type = BackendEvent::Type::error;
-                ev.generation = g;
-                ev.text = QString::fromUtf8(e.what());
-                self->send(ev);
+                if (!self || !p || p != self->player_)
+                    co_return;
+                self->emitError(QString::fromUtf8(e.what()), g);
             }
-            if (g == self->generation_ && p == self->player_) {
+            if (self && p && g == self->generation_ && p == self->player_) {
                 self->openedGeneration_ = g;
                 self->checkFirstFrame();
             }
@@ -517,49 +553,40 @@ QCoro::Task<void> MediaBackend::stop()
     QPointer<MpvPlayer> p = player_;
     auto done = queue_.enqueue([self, p]() -> QCoro::Task<void> {
         return [](QPointer<MediaBackend> self, QPointer<MpvPlayer> p) -> QCoro::Task<void> {
-            if (self && p && p == self->player_) {
-                try {
-                    p->stop();
-                } catch (const std::exception &e) {
-                    self->emitError(QString::fromUtf8(e.what()));
-                }
+            if (!self || !p || p != self->player_)
+                co_return;
+            const int g = self->generation_;
+            try {
+                co_await p->stop();
+            } catch (const std::exception &e) {
+                if (self && p && p == self->player_)
+                    self->emitError(QString::fromUtf8(e.what()), g);
             }
-            co_return;
         }(self, p);
     });
     co_await awaitCompleter(done, std::chrono::milliseconds(-1));
 }
 
-QCoro::Task<void> MediaBackend::pause()
-{
-    if (!player_)
-        co_return;
-    try {
-        player_->setPaused(true);
-    } catch (const std::exception &e) {
-        emitError(QString::fromUtf8(e.what()));
-    }
-}
+QCoro::Task<void> MediaBackend::pause() { co_await runPlayerRequest(&MpvPlayer::setPaused, true); }
 
-QCoro::Task<void> MediaBackend::play()
-{
-    if (!player_)
-        co_return;
-    try {
-        player_->setPaused(false);
-    } catch (const std::exception &e) {
-        emitError(QString::fromUtf8(e.what()));
-    }
-}
+QCoro::Task<void> MediaBackend::play() { co_await runPlayerRequest(&MpvPlayer::setPaused, false); }
 
-QCoro::Task<void> MediaBackend::seek(Duration position)
+QCoro::Task<void> MediaBackend::seek(Duration position) { co_await runPlayerRequest(&MpvPlayer::seek, position); }
+
+template <typename Arg>
+QCoro::Task<void> MediaBackend::runPlayerRequest(QCoro::Task<void> (MpvPlayer::*request)(Arg), Arg arg)
 {
-    if (!player_)
+    QPointer<MediaBackend> self(this);
+    QPointer<MpvPlayer> p = player_;
+    if (!p)
         co_return;
+    const int g = generation_;
     try {
-        player_->seek(position);
+        co_await (p->*request)(arg);
     } catch (const std::exception &e) {
-        emitError(QString::fromUtf8(e.what()));
+        // The error belongs to the open it was made for.
+        if (self && p && p == self->player_)
+            self->emitError(QString::fromUtf8(e.what()), g);
     }
 }
 

@@ -133,6 +133,7 @@ public:
     const DecoderConfig &decoderConfig() const { return decoderConfig_; }
 
     void emitError(const QString &message);
+    void emitError(const QString &message, int generation);
     void send(BackendEvent event);
 
 signals:
@@ -147,6 +148,9 @@ private:
     void awaitFirstFrame(int generation);
     void reportFirstFrame(int generation);
     BackendEvent stamped(BackendEvent::Type t) const;
+    QCoro::Task<void> setPlayerProperty(QString name, QString value);
+    template <typename Arg>
+    QCoro::Task<void> runPlayerRequest(QCoro::Task<void> (MpvPlayer::*request)(Arg), Arg arg);
 
     BackendCommandQueue queue_;
     IdleEofWatcher watcher_;
@@ -155,6 +159,7 @@ private:
     QPointer<MpvVideoOutput> videoOutput_;
     DecoderConfig decoderConfig_;
     OptionList extraOptions_;
+    CompleterPtr creating_; // set while a core is starting
     int generation_ = 0;
     int eventGeneration_ = 0;
     int openedGeneration_ = 0;

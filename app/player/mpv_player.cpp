@@ -4,17 +4,77 @@
 
 #include <QMetaObject>
 
+#include "frame/signal_wait.h"
+
 #include <mpv/client.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace torvel {
 
-MpvCore::~MpvCore()
+namespace {
+
+// One thread for the whole process that destroys handles in turn; it ends
+// when the process does, after the handles still queued.
+class MpvHandleReaper {
+public:
+    MpvHandleReaper() : thread_([this] { run(); }) {}
+    ~MpvHandleReaper()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    void destroy(mpv_handle *handle)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            handles_.push_back(handle);
+        }
+        cv_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            mpv_handle *h = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                cv_.wait(lock, [&] { return ending_ || !handles_.empty(); });
+                if (handles_.empty())
+                    return;
+                h = handles_.front();
+                handles_.pop_front();
+            }
+            mpv_destroy(h);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<mpv_handle *> handles_;
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+void destroyMpvHandle(mpv_handle *handle)
 {
-    if (handle_)
-        mpv_destroy(handle_);
+    if (!handle)
+        return;
+    static MpvHandleReaper reaper;
+    reaper.destroy(handle);
 }
+
+MpvCore::~MpvCore() { destroyMpvHandle(handle_); }
 
 namespace {
 
@@ -68,22 +128,36 @@ std::optional<int> nodeInt(const mpv_node *n)
 
 } // namespace
 
-MpvPlayer::MpvPlayer(const QList<std::pair<QString, QString>> &creationOptions, QObject *parent) : QObject(parent)
+MpvStartedCore MpvPlayer::startCore(const QList<std::pair<QString, QString>> &creationOptions)
 {
+    MpvStartedCore started;
     mpv_handle *h = mpv_create();
-    if (!h)
-        throw std::runtime_error("mpv_create failed");
-    core_ = std::make_shared<MpvCore>(h);
-    QStringList rejected;
+    if (!h) {
+        started.error = QStringLiteral("mpv_create failed");
+        return started;
+    }
     for (const auto &[name, value] : creationOptions) {
         const int r = mpv_set_option_string(h, name.toUtf8().constData(), value.toUtf8().constData());
         if (r < 0)
-            rejected << name + QStringLiteral(" (") + QString::fromUtf8(mpv_error_string(r)) + QLatin1Char(')');
+            started.rejected << name + QStringLiteral(" (") + QString::fromUtf8(mpv_error_string(r)) + QLatin1Char(')');
     }
     mpv_request_log_messages(h, "warn");
     const int init = mpv_initialize(h);
-    if (init < 0)
-        throw mpvError(QStringLiteral("mpv_initialize"), init);
+    if (init < 0) {
+        started.error = QStringLiteral("mpv_initialize: ") + QString::fromUtf8(mpv_error_string(init));
+        mpv_destroy(h);
+        return started;
+    }
+    started.handle = h;
+    return started;
+}
+
+MpvPlayer::MpvPlayer(MpvStartedCore started, QObject *parent) : QObject(parent)
+{
+    if (!started.handle)
+        throw std::runtime_error(started.error.isEmpty() ? "mpv_create failed" : started.error.toStdString());
+    mpv_handle *h = started.handle;
+    core_ = std::make_shared<MpvCore>(h);
 
     mpv_observe_property(h, obsPause, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(h, obsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
@@ -108,8 +182,10 @@ MpvPlayer::MpvPlayer(const QList<std::pair<QString, QString>> &creationOptions, 
                 QMetaObject::invokeMethod(p, &MpvPlayer::drainEvents, Qt::QueuedConnection);
         },
         wakeTarget_.get());
-    if (!rejected.isEmpty()) {
-        const QStringList copy = rejected;
+    // Events that arrived before the callback was set are read now.
+    QMetaObject::invokeMethod(this, &MpvPlayer::drainEvents, Qt::QueuedConnection);
+    if (!started.rejected.isEmpty()) {
+        const QStringList copy = started.rejected;
         QMetaObject::invokeMethod(
             this,
             [this, copy] {
@@ -128,6 +204,13 @@ MpvPlayer::~MpvPlayer()
         const char *cmd[] = {"stop", nullptr};
         mpv_command_async(core_->handle(), 0, cmd);
     }
+    // Whoever still waits for an answer hears that the player is gone.
+    auto inFlight = std::move(inFlight_);
+    auto queued = std::move(queued_);
+    if (inFlight)
+        inFlight->reply->complete(QStringLiteral("player closed"));
+    for (const auto &r : queued)
+        r->reply->complete(QStringLiteral("player closed"));
 }
 
 quintptr MpvPlayer::createWorkerHandle()
@@ -138,19 +221,78 @@ quintptr MpvPlayer::createWorkerHandle()
 void MpvPlayer::releaseWorkerHandle(quintptr handle)
 {
     if (handle)
-        mpv_destroy(reinterpret_cast<mpv_handle *>(handle));
+        destroyMpvHandle(reinterpret_cast<mpv_handle *>(handle));
 }
 
-void MpvPlayer::setOption(const QString &name, const QString &value)
+// ---------------------------------------------------------------- requests
+
+namespace {
+
+// Waits for the answer of one request. Resumed from the event loop, never
+// inside the reply's delivery, so the player may be gone by then: nothing of
+// it is touched here.
+QCoro::Task<void> awaitReply(CompleterPtr reply, QString what)
 {
-    const int r = mpv_set_property_string(core_->handle(), name.toUtf8().constData(), value.toUtf8().constData());
-    if (r < 0)
-        throw mpvError(name, r);
+    if (!reply->isDone())
+        co_await signalEmitted(reply.get(), &Completer::completed);
+    const QVariant v = reply->value();
+    if (v.typeId() == QMetaType::QString)
+        throw std::runtime_error((what + QStringLiteral(": ") + v.toString()).toStdString());
+    if (v.toInt() < 0)
+        throw mpvError(what, v.toInt());
 }
 
-void MpvPlayer::load(const QString &url, const StreamHeaders &headers)
+} // namespace
+
+CompleterPtr MpvPlayer::enqueue(Submit submit)
+{
+    auto r = std::make_shared<Request>(Request{std::move(submit), makeCompleter()});
+    queued_.push_back(r);
+    if (!inFlight_)
+        submitNext();
+    return r->reply;
+}
+
+void MpvPlayer::submitNext()
+{
+    while (!inFlight_ && !queued_.empty() && core_) {
+        auto r = queued_.front();
+        queued_.pop_front();
+        const uint64_t id = nextReplyId_++;
+        const int sent = r->submit(core_->handle(), id);
+        if (sent < 0) {
+            r->reply->complete(sent);
+            continue;
+        }
+        inFlight_ = r;
+        inFlightId_ = id;
+    }
+}
+
+void MpvPlayer::onReply(uint64_t id, int error)
+{
+    if (!inFlight_ || id != inFlightId_)
+        return;
+    auto r = std::move(inFlight_);
+    inFlight_.reset();
+    r->reply->complete(error);
+    submitNext();
+}
+
+QCoro::Task<void> MpvPlayer::setProperty(QString name, QString value)
+{
+    const QByteArray n = name.toUtf8(), v = value.toUtf8();
+    auto reply = enqueue([n, v](mpv_handle *h, uint64_t id) {
+        const char *text = v.constData();
+        return mpv_set_property_async(h, id, n.constData(), MPV_FORMAT_STRING, &text);
+    });
+    co_await awaitReply(reply, name);
+}
+
+QCoro::Task<void> MpvPlayer::load(QString url, StreamHeaders headers)
 {
     checkStreamHeaders(headers);
+    QPointer<MpvPlayer> self(this);
     // Every header is one list entry: no joining, so a value cannot split.
     QList<QByteArray> lines;
     for (const auto &[name, value] : headers) {
@@ -159,56 +301,66 @@ void MpvPlayer::load(const QString &url, const StreamHeaders &headers)
             continue; // sent through their own options
         lines << (name.trimmed() + QStringLiteral(": ") + value).toUtf8();
     }
-    std::vector<mpv_node> items(size_t(lines.size()));
-    std::vector<char *> ptrs;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        items[size_t(i)].format = MPV_FORMAT_STRING;
-        items[size_t(i)].u.string = lines[i].data();
-    }
-    mpv_node_list list{};
-    list.num = int(items.size());
-    list.values = items.data();
-    mpv_node node{};
-    node.format = MPV_FORMAT_NODE_ARRAY;
-    node.u.list = &list;
-    int r = mpv_set_property(core_->handle(), "http-header-fields", MPV_FORMAT_NODE, &node);
-    if (r < 0)
-        throw mpvError(QStringLiteral("http-header-fields"), r);
+    auto headersSet = enqueue([lines](mpv_handle *h, uint64_t id) {
+        std::vector<mpv_node> items(size_t(lines.size()));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            items[size_t(i)].format = MPV_FORMAT_STRING;
+            items[size_t(i)].u.string = const_cast<char *>(lines[i].constData());
+        }
+        mpv_node_list list{};
+        list.num = int(items.size());
+        list.values = items.data();
+        mpv_node node{};
+        node.format = MPV_FORMAT_NODE_ARRAY;
+        node.u.list = &list;
+        return mpv_set_property_async(h, id, "http-header-fields", MPV_FORMAT_NODE, &node); // copied by libmpv
+    });
+    co_await awaitReply(headersSet, QStringLiteral("http-header-fields"));
+    if (!self)
+        throw std::runtime_error("loadfile: player closed");
     // The size of the previous file is not the size of this one: a first
     // frame is recognised only once the new file reports its own.
     width_ = 0;
     height_ = 0;
     const QByteArray u = url.toUtf8();
-    const char *cmd[] = {"loadfile", u.constData(), "replace", nullptr};
-    r = mpv_command(core_->handle(), cmd);
-    if (r < 0)
-        throw mpvError(QStringLiteral("loadfile"), r);
-    setPaused(false);
+    auto loaded = enqueue([u](mpv_handle *h, uint64_t id) {
+        const char *cmd[] = {"loadfile", u.constData(), "replace", nullptr};
+        return mpv_command_async(h, id, cmd);
+    });
+    auto resumed = enqueue([](mpv_handle *h, uint64_t id) {
+        int flag = 0;
+        return mpv_set_property_async(h, id, "pause", MPV_FORMAT_FLAG, &flag);
+    });
+    co_await awaitReply(loaded, QStringLiteral("loadfile"));
+    co_await awaitReply(resumed, QStringLiteral("pause"));
 }
 
-void MpvPlayer::stop()
+QCoro::Task<void> MpvPlayer::stop()
 {
-    const char *cmd[] = {"stop", nullptr};
-    const int r = mpv_command(core_->handle(), cmd);
-    if (r < 0)
-        throw mpvError(QStringLiteral("stop"), r);
+    auto reply = enqueue([](mpv_handle *h, uint64_t id) {
+        const char *cmd[] = {"stop", nullptr};
+        return mpv_command_async(h, id, cmd);
+    });
+    co_await awaitReply(reply, QStringLiteral("stop"));
 }
 
-void MpvPlayer::setPaused(bool paused)
+QCoro::Task<void> MpvPlayer::setPaused(bool paused)
 {
-    int flag = paused ? 1 : 0;
-    const int r = mpv_set_property(core_->handle(), "pause", MPV_FORMAT_FLAG, &flag);
-    if (r < 0)
-        throw mpvError(QStringLiteral("pause"), r);
+    auto reply = enqueue([paused](mpv_handle *h, uint64_t id) {
+        int flag = paused ? 1 : 0;
+        return mpv_set_property_async(h, id, "pause", MPV_FORMAT_FLAG, &flag);
+    });
+    co_await awaitReply(reply, QStringLiteral("pause"));
 }
 
-void MpvPlayer::seek(Duration position)
+QCoro::Task<void> MpvPlayer::seek(Duration position)
 {
     const QByteArray target = QByteArray::number(double(position.count()) / 1e6, 'f', 3);
-    const char *cmd[] = {"seek", target.constData(), "absolute", nullptr};
-    const int r = mpv_command(core_->handle(), cmd);
-    if (r < 0)
-        throw mpvError(QStringLiteral("seek"), r);
+    auto reply = enqueue([target](mpv_handle *h, uint64_t id) {
+        const char *cmd[] = {"seek", target.constData(), "absolute", nullptr};
+        return mpv_command_async(h, id, cmd);
+    });
+    co_await awaitReply(reply, QStringLiteral("seek"));
 }
 
 void MpvPlayer::derivePlayback()
@@ -239,6 +391,10 @@ void MpvPlayer::drainEvents()
                             QString::fromUtf8(m->text).trimmed());
             break;
         }
+        case MPV_EVENT_COMMAND_REPLY:
+        case MPV_EVENT_SET_PROPERTY_REPLY:
+            onReply(ev->reply_userdata, ev->error);
+            break;
         case MPV_EVENT_END_FILE: {
             auto *e = static_cast<mpv_event_end_file *>(ev->data);
             if (e->reason == MPV_END_FILE_REASON_ERROR)

@@ -1,17 +1,28 @@
 #pragma once
 // A libmpv player on the UI thread: creation options applied one by one,
 // observed properties turned into Qt signals, loads with request headers.
+// Every request to the core is asynchronous: the UI thread never waits on
+// libmpv, whose core may itself be waiting for the video renderer (and the
+// renderer for the UI thread).
 
+#include "player/async_completer.h"
 #include "player/player_types.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 struct mpv_handle;
 
 namespace torvel {
+
+// Destroys a libmpv handle on a thread of its own: destroying the last handle
+// of a core waits until the core has shut down.
+void destroyMpvHandle(mpv_handle *handle);
 
 // Owns the main libmpv handle. Whoever still needs the core (the player, a
 // video renderer) holds it; the handle is let go when the last one does.
@@ -27,12 +38,23 @@ private:
     mpv_handle *handle_;
 };
 
+// A started core before it has a player: made on any thread.
+struct MpvStartedCore {
+    mpv_handle *handle = nullptr; // none: `error` tells why
+    QStringList rejected;         // options libmpv refused, with the reason
+    QString error;
+};
+
 class MpvPlayer : public QObject {
     Q_OBJECT
 public:
-    // Throws std::runtime_error when libmpv cannot create or start a player.
-    // Options libmpv rejects are skipped and reported through logMessage.
-    explicit MpvPlayer(const QList<std::pair<QString, QString>> &creationOptions, QObject *parent = nullptr);
+    // Creates and initialises a core with the options applied one by one.
+    // Blocks for the core's start: run it off the UI thread.
+    static MpvStartedCore startCore(const QList<std::pair<QString, QString>> &creationOptions);
+
+    // Takes over a started core (never blocks). Options that libmpv refused
+    // are reported through logMessage.
+    explicit MpvPlayer(MpvStartedCore started, QObject *parent = nullptr);
     ~MpvPlayer() override;
 
     std::shared_ptr<MpvCore> core() const { return core_; }
@@ -41,12 +63,16 @@ public:
     quintptr createWorkerHandle();
     static void releaseWorkerHandle(quintptr handle);
 
-    // Throws std::runtime_error when libmpv refuses an option or a command.
-    void setOption(const QString &name, const QString &value);
-    void load(const QString &url, const StreamHeaders &headers);
-    void stop();
-    void setPaused(bool paused);
-    void seek(Duration position);
+    // Requests reach the core one after another, in the order they were
+    // made. Each task ends with the core's answer and throws
+    // std::runtime_error ("<what>: <reason>") when libmpv refuses it or the
+    // player is destroyed first.
+    QCoro::Task<void> setProperty(QString name, QString value);
+    QCoro::Task<void> load(QString url, StreamHeaders headers);
+    QCoro::Task<void> stop();
+    QCoro::Task<void> setPaused(bool paused);
+    QCoro::Task<void> seek(Duration position);
+    int queuedRequests() const { return int(queued_.size()) + (inFlight_ ? 1 : 0); }
 
     int videoWidth() const { return width_; }
     int videoHeight() const { return height_; }
@@ -68,11 +94,25 @@ signals:
     void trackSelectionChanged();
 
 private:
+    // Sends one asynchronous request (returns libmpv's error code when it
+    // cannot even be sent).
+    using Submit = std::function<int(mpv_handle *, uint64_t replyId)>;
+    struct Request {
+        Submit submit;
+        CompleterPtr reply; // completes with libmpv's error code, or the closed marker
+    };
+    CompleterPtr enqueue(Submit submit);
+    void submitNext();
+    void onReply(uint64_t id, int error);
     void drainEvents();
     void derivePlayback();
 
     std::shared_ptr<MpvCore> core_;
     std::shared_ptr<QPointer<MpvPlayer>> wakeTarget_;
+    std::deque<std::shared_ptr<Request>> queued_;
+    std::shared_ptr<Request> inFlight_;
+    uint64_t inFlightId_ = 0;
+    uint64_t nextReplyId_ = 1000; // below: the observed properties
     bool pause_ = true, pausedForCache_ = false, coreIdle_ = true, eof_ = false;
     bool playing_ = false, buffering_ = false;
     int width_ = 0, height_ = 0;
