@@ -1,4 +1,5 @@
 #include "player/media_backend.h"
+#include "player/mpv_player.h"
 #include "player/engine_config.h"
 #include "player/support/engine_harness.h"
 
@@ -184,3 +185,63 @@ TEST(MediaBackendTest, CreationOptionsKeepOutsideCodeOut)
 }
 
 } // namespace
+
+namespace {
+
+// A started player of its own, without a backend.
+std::unique_ptr<MpvPlayer> startPlayer()
+{
+    auto options = playerCreationOptions(buildPlayerEngineConfig({}));
+    options.append({QStringLiteral("ao"), QStringLiteral("null")});
+    return std::make_unique<MpvPlayer>(MpvPlayer::startCore(options));
+}
+
+std::string failureOf(QCoro::Task<void> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const std::runtime_error &e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+} // namespace
+
+TEST(MpvPlayerTest, RequestsAnswerThroughTheEventLoopWithTypedFailures)
+{
+    const auto &clips = SharedClips::get();
+    auto player = startPlayer();
+    // Refusals name the request and libmpv's reason.
+    EXPECT_EQ(failureOf(player->setProperty(QStringLiteral("no-such-property"), QStringLiteral("1"))),
+              "no-such-property: property not found");
+    EXPECT_EQ(failureOf(player->seek(std::chrono::seconds(1))).rfind("seek: ", 0), 0u); // nothing loaded
+    // Requests made one after another reach the core in that order.
+    auto volume = player->setProperty(QStringLiteral("volume"), QStringLiteral("30"));
+    auto load = player->load(clips.audio3s, {{QStringLiteral("X-Test"), QStringLiteral("1")}});
+    runTask(std::move(volume));
+    runTask(std::move(load));
+    ASSERT_TRUE(waitUntil([&] { return player->audioTracks().size() == 1; }, std::chrono::seconds(20)));
+    runTask(player->stop());
+    EXPECT_EQ(player->queuedRequests(), 0);
+}
+
+TEST(MpvPlayerTest, RequestsPendingWhenThePlayerGoesAwayFailAsClosed)
+{
+    auto player = startPlayer();
+    std::vector<std::string> failures;
+    for (int i = 0; i < 4; ++i)
+        [](QCoro::Task<void> t, std::vector<std::string> &out) -> QCoro::Task<void> {
+            try {
+                co_await std::move(t);
+                out.push_back("answered");
+            } catch (const std::runtime_error &e) {
+                out.push_back(e.what());
+            }
+        }(player->setPaused(true), failures);
+    EXPECT_GE(player->queuedRequests(), 1);
+    player.reset(); // the core ends on its own thread
+    ASSERT_TRUE(waitUntil([&] { return failures.size() == 4; }));
+    for (const auto &f : failures)
+        EXPECT_EQ(f, "pause: player closed");
+}
