@@ -26,8 +26,11 @@ struct OpenRig {
     torvel::MemoryPlayerSettings settings;
     torvel::MediaBackend backend;
     std::unique_ptr<torvel::PlayerEngine> engine;
+    QElapsedTimer clock;
     int firstFrameGeneration = 0;
-    bool ok = false;
+    qint64 firstFrameAtNs = 0;
+    QEventLoop *waiting = nullptr;
+    QString error;
 
     OpenRig()
     {
@@ -37,8 +40,11 @@ struct OpenRig {
                  {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                   "testsrc=size=640x360:rate=25:duration=4", "-f", "lavfi", "-i", "sine=duration=4", "-c:v",
                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip});
-        if (!ff.waitForFinished(60000) || ff.exitCode() != 0)
+        if (!ff.waitForFinished(60000) || ff.exitCode() != 0) {
+            error = QStringLiteral("could not make the test clip");
             return;
+        }
+        clock.start();
         window.resize(640, 360);
         item = new torvel::MpvVideoItem(window.contentItem());
         item->setSize(QSizeF(640, 360));
@@ -46,11 +52,34 @@ struct OpenRig {
         backend.setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
         QObject::connect(&backend, &torvel::MediaBackend::videoOutputChanged, item, &torvel::MpvVideoItem::setOutput);
         QObject::connect(&backend, &torvel::MediaBackend::event, [this](const torvel::BackendEvent &e) {
-            if (e.type == torvel::BackendEvent::Type::firstFrame)
-                firstFrameGeneration = e.generation;
+            if (e.type != torvel::BackendEvent::Type::firstFrame || e.generation <= firstFrameGeneration)
+                return;
+            firstFrameGeneration = e.generation;
+            firstFrameAtNs = clock.nsecsElapsed();
+            if (waiting)
+                waiting->quit();
         });
         engine = std::make_unique<torvel::PlayerEngine>(&backend, &settings, torvel::PlayerDeviceFacts{});
-        ok = true;
+        // The player and its video surface exist before the first open, as
+        // on the player page: the opens measure opening, not start-up.
+        backend.create(torvel::buildPlayerEngineConfig({}),
+                       torvel::buildDecoderConfig(torvel::DecoderMode::automatic, torvel::DevicePlatform::linux_, false));
+        if (!waitFor([&] { return backend.videoOutput() && backend.videoOutput()->rendererReady(); }, 30000))
+            error = QStringLiteral("no video renderer (is an OpenGL display available?)");
+    }
+
+    // Runs the event loop until the condition holds or the time is up.
+    template <typename Pred>
+    bool waitFor(Pred pred, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < ms) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return pred();
     }
 
     // Milliseconds from open to the first frame, or -1.
@@ -59,19 +88,17 @@ struct OpenRig {
         torvel::PlayableMedia m;
         m.url = clip;
         m.kind = torvel::MediaKind::movie;
-        QElapsedTimer t;
-        t.start();
-        const int before = backend.generation();
+        const int before = firstFrameGeneration;
+        const qint64 startNs = clock.nsecsElapsed();
         auto task = engine->open(m);
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (firstFrameGeneration > before || t.elapsed() > 15000)
-                loop.quit();
-        });
-        poll.start(1);
-        loop.exec();
-        return firstFrameGeneration > before ? double(t.nsecsElapsed()) / 1e6 : -1;
+        if (firstFrameGeneration == before) {
+            QEventLoop loop;
+            waiting = &loop;
+            QTimer::singleShot(30000, &loop, &QEventLoop::quit); // generous: a busy machine is slow, not stuck
+            loop.exec();
+            waiting = nullptr;
+        }
+        return firstFrameGeneration > before ? double(firstFrameAtNs - startNs) / 1e6 : -1;
     }
 };
 
@@ -84,14 +111,14 @@ OpenRig &rig()
 void BM_OpenToFirstFrame(benchmark::State &state)
 {
     OpenRig &r = rig();
-    if (!r.ok) {
-        state.SkipWithError("could not make the test clip");
+    if (!r.error.isEmpty()) {
+        state.SkipWithError(r.error.toStdString().c_str());
         return;
     }
     for (auto _ : state) {
         const double ms = r.openOnce();
         if (ms < 0) {
-            state.SkipWithError("no first frame (is an OpenGL display available?)");
+            state.SkipWithError("no first frame within 30 s");
             break;
         }
         state.SetIterationTime(ms / 1000.0);

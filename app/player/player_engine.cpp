@@ -100,24 +100,23 @@ void PlayerEngine::PlaybackAttempt::cancelTimers()
         dropTimer->stop();
 }
 
-PlayerEngine::PlayerEngine(MediaBackend *backend, PlayerSettings *settings, PlayerDeviceFacts device, Clock clock,
-                           QObject *parent)
+PlayerEngine::PlayerEngine(MediaBackend *backend, PlayerSettings *settings, PlayerDeviceFacts device,
+                           std::shared_ptr<EngineClock> clock, QObject *parent)
     : QObject(parent), backend_(backend), settings_(settings), device_(device), clock_(std::move(clock)),
       mainChain_([this](const QString &e) { log(QStringLiteral("[engine] error: ") + e); }, this),
       guardChain_([this](const QString &e) { log(QStringLiteral("[engine] crash guard: ") + e); }, this)
 {
     if (!clock_)
-        clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    retryTimer_.setSingleShot(true);
-    connect(&retryTimer_, &QTimer::timeout, this, [this] {
+        clock_ = systemEngineClock();
+    retryTimer_ = clock_->createTimer();
+    connect(retryTimer_.get(), &EngineTimer::timeout, this, [this] {
         RequestPtr r = retryRequest_;
         if (disposed_ || !r || r != request_)
             return;
         runSerial([this, r]() { return openStep(r); });
     });
-    backgroundTimer_.setSingleShot(true);
-    backgroundTimer_.setInterval(600);
-    connect(&backgroundTimer_, &QTimer::timeout, this, [this] {
+    backgroundTimer_ = clock_->createTimer();
+    connect(backgroundTimer_.get(), &EngineTimer::timeout, this, [this] {
         if (!disposed_ && inBackground_ && !pictureInPicture_ && isActive())
             backgroundStop();
     });
@@ -391,16 +390,15 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
     }
     if (!self || disposed_ || attempt_ != a)
         co_return;
-    a->startTimer = std::make_unique<QTimer>();
-    a->startTimer->setSingleShot(true);
+    a->startTimer = clock_->createTimer();
     std::weak_ptr<PlaybackAttempt> weak = a;
-    connect(a->startTimer.get(), &QTimer::timeout, this, [this, weak] {
+    connect(a->startTimer.get(), &EngineTimer::timeout, this, [this, weak] {
         if (auto at = weak.lock()) {
             at->stepDownDue = true;
             checkStepDownOffer(at);
         }
     });
-    a->startTimer->start(8000);
+    a->startTimer->start(std::chrono::seconds(8));
     co_await awaitBriefly(backend_->open(r->media.url, r->media.headers, options));
 }
 
@@ -468,8 +466,8 @@ QCoro::Task<void> PlayerEngine::dispose()
     if (disposed_)
         co_return;
     disposed_ = true;
-    retryTimer_.stop();
-    backgroundTimer_.stop();
+    retryTimer_->stop();
+    backgroundTimer_->stop();
     if (attempt_)
         attempt_->cancelTimers();
     attempt_.reset();
@@ -498,7 +496,7 @@ void PlayerEngine::onBackendEvent(const BackendEvent &e)
                                                   + QStringLiteral(": ") + e.text);
             log(line);
             if (a && e.generation == a->generation) {
-                a->log.append({clock_(), redactPlayerText(e.prefix), line});
+                a->log.append({clock_->nowMs(), redactPlayerText(e.prefix), line});
                 while (a->log.size() > kLogLimit)
                     a->log.removeFirst();
             }
@@ -635,7 +633,7 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
     a->finished = true;
     a->cancelTimers();
     const bool started = a->firstFrame ? true : a->confirmed;
-    const qint64 now = clock_();
+    const qint64 now = clock_->nowMs();
     QStringList playerLines, decoderLines;
     for (const AttemptLogEntry &entry : a->log) {
         if (now - entry.timeMs > 5000)
@@ -716,12 +714,12 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
 void PlayerEngine::scheduleRetry(const RequestPtr &request, std::chrono::milliseconds delay)
 {
     retryRequest_ = request;
-    retryTimer_.start(delay);
+    retryTimer_->start(delay);
 }
 
 void PlayerEngine::cancelRetry()
 {
-    retryTimer_.stop();
+    retryTimer_->stop();
     retryRequest_.reset();
 }
 
@@ -758,13 +756,13 @@ void PlayerEngine::startDropWatch(const AttemptPtr &a)
 {
     if (device_.platform != DevicePlatform::android || a->dropTimer)
         return;
-    a->dropTimer = std::make_unique<QTimer>();
+    a->dropTimer = clock_->createTimer(true);
     std::weak_ptr<PlaybackAttempt> weak = a;
-    connect(a->dropTimer.get(), &QTimer::timeout, this, [this, weak] {
+    connect(a->dropTimer.get(), &EngineTimer::timeout, this, [this, weak] {
         if (auto at = weak.lock())
             dropTick(at);
     });
-    a->dropTimer->start(5000);
+    a->dropTimer->start(std::chrono::seconds(5));
 }
 
 QCoro::Task<void> PlayerEngine::dropTick(AttemptPtr a)
@@ -884,17 +882,17 @@ void PlayerEngine::onLifecycle(AppLifecycle s)
     case AppLifecycle::hidden:
     case AppLifecycle::paused:
         inBackground_ = true;
-        if (isActive() && !backgroundTimer_.isActive())
-            backgroundTimer_.start();
+        if (isActive() && !backgroundTimer_->isActive())
+            backgroundTimer_->start(std::chrono::milliseconds(600));
         break;
     case AppLifecycle::resumed:
     case AppLifecycle::inactive:
         inBackground_ = false;
-        backgroundTimer_.stop();
+        backgroundTimer_->stop();
         break;
     case AppLifecycle::detached:
         inBackground_ = true;
-        backgroundTimer_.stop();
+        backgroundTimer_->stop();
         if (isActive() && !pictureInPicture_)
             backgroundStop();
         break;
@@ -905,8 +903,8 @@ void PlayerEngine::setPictureInPicture(bool active)
 {
     const bool was = pictureInPicture_;
     pictureInPicture_ = active;
-    if (was && !active && inBackground_ && !disposed_ && isActive() && !backgroundTimer_.isActive())
-        backgroundTimer_.start();
+    if (was && !active && inBackground_ && !disposed_ && isActive() && !backgroundTimer_->isActive())
+        backgroundTimer_->start(std::chrono::milliseconds(600));
 }
 
 QCoro::Task<void> PlayerEngine::backgroundStop()
@@ -930,7 +928,7 @@ QCoro::Task<void> PlayerEngine::guardArm()
     QPointer<PlayerSettings> s = settings_;
     if (!s)
         co_return;
-    const qint64 now = std::max<qint64>(1, clock_());
+    const qint64 now = std::max<qint64>(1, clock_->nowMs());
     const QString name = storedModeName(mode_);
     co_await writeSetting(s->writeCrashGuardArmedAtMs(now));
     if (s)

@@ -4,6 +4,7 @@
 // decoder step-down, and the stop when the application goes to the background.
 
 #include "player/async_completer.h"
+#include "player/engine_clock.h"
 #include "player/engine_config.h"
 #include "player/media_backend.h"
 #include "player/player_settings.h"
@@ -72,10 +73,9 @@ private:
 class PlayerEngine : public QObject {
     Q_OBJECT
 public:
-    using Clock = std::function<qint64()>; // milliseconds since 1970
-
-    PlayerEngine(MediaBackend *backend, PlayerSettings *settings, PlayerDeviceFacts device, Clock clock = {},
-                 QObject *parent = nullptr);
+    // Without a clock the engine runs on the system clock.
+    PlayerEngine(MediaBackend *backend, PlayerSettings *settings, PlayerDeviceFacts device,
+                 std::shared_ptr<EngineClock> clock = {}, QObject *parent = nullptr);
     ~PlayerEngine() override;
 
     QCoro::Task<void> ensureStarted();
@@ -131,8 +131,8 @@ private:
         Duration lastPosition{0};
         int advances = 0;
         QList<qint64> dropSamples;
-        std::unique_ptr<QTimer> startTimer;
-        std::unique_ptr<QTimer> dropTimer;
+        std::unique_ptr<EngineTimer> startTimer;
+        std::unique_ptr<EngineTimer> dropTimer;
         bool dropReading = false;
         void cancelTimers();
     };
@@ -183,7 +183,7 @@ private:
     MediaBackend *backend_;
     QPointer<PlayerSettings> settings_;
     PlayerDeviceFacts device_;
-    Clock clock_;
+    std::shared_ptr<EngineClock> clock_;
     bool pictureInPicture_ = false;
     DecoderMode mode_ = DecoderMode::automatic;
     PlayerEngineSnapshot snapshot_;
@@ -198,9 +198,9 @@ private:
     int currentToken_ = 0;
     RequestPtr request_;
     AttemptPtr attempt_;
-    QTimer retryTimer_;
+    std::unique_ptr<EngineTimer> retryTimer_;
     RequestPtr retryRequest_;
-    QTimer backgroundTimer_;
+    std::unique_ptr<EngineTimer> backgroundTimer_;
     bool inBackground_ = false;
     PlayerState state_ = PlayerState::idle;
     std::optional<PlayableMedia> media_;

@@ -1,0 +1,38 @@
+#pragma once
+// The engine's time: the current time and the timers of its waits (start
+// check, reconnects, background stop, frame-drop sampling). The application
+// uses the system clock; tests drive one of their own.
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+namespace torvel {
+
+class EngineTimer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // (Re)starts the timer: it fires once after the interval, or every
+    // interval when it was made periodic.
+    virtual void start(std::chrono::milliseconds interval) = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+
+signals:
+    void timeout();
+};
+
+class EngineClock {
+public:
+    virtual ~EngineClock() = default;
+    // Milliseconds since 1970-01-01 UTC.
+    virtual qint64 nowMs() const = 0;
+    virtual std::unique_ptr<EngineTimer> createTimer(bool periodic = false) = 0;
+};
+
+// System time and Qt timers.
+std::shared_ptr<EngineClock> systemEngineClock();
+
+} // namespace torvel
