@@ -19,7 +19,11 @@ const SharedClips &SharedClips::get()
     return clips;
 }
 
-EngineHarness::EngineHarness(PlayerDeviceFacts device) : device_(device) { build(); }
+EngineHarness::EngineHarness(PlayerDeviceFacts device, std::shared_ptr<EngineClock> clock)
+    : device_(device), clock_(std::move(clock))
+{
+    build();
+}
 
 EngineHarness::~EngineHarness() { destroy(); }
 
@@ -28,7 +32,7 @@ void EngineHarness::build()
     backend = std::make_unique<MediaBackend>();
     backend->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
     QObject::connect(backend.get(), &MediaBackend::event, [this](const BackendEvent &e) { events.push_back(e); });
-    engine = std::make_unique<PlayerEngine>(backend.get(), &settings, device_);
+    engine = std::make_unique<PlayerEngine>(backend.get(), &settings, device_, clock_);
     QObject::connect(engine.get(), &PlayerEngine::snapshotChanged,
                      [this](const PlayerEngineSnapshot &s) { snapshots.push_back(s); });
     QObject::connect(engine.get(), &PlayerEngine::noticeChanged,

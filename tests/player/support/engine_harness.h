@@ -25,7 +25,8 @@ struct SharedClips {
 
 class EngineHarness {
 public:
-    explicit EngineHarness(PlayerDeviceFacts device = {});
+    // Without a clock the engine runs on the system clock.
+    explicit EngineHarness(PlayerDeviceFacts device = {}, std::shared_ptr<EngineClock> clock = {});
     ~EngineHarness();
 
     // Starts a new engine run over the same settings (as after a restart).
@@ -47,6 +48,7 @@ private:
     void build();
     void destroy();
     PlayerDeviceFacts device_;
+    std::shared_ptr<EngineClock> clock_;
 };
 
 } // namespace torvel::test
