@@ -1,6 +1,7 @@
-// Time from an engine open of a local clip to its first video frame on screen
-// (libmpv rendering into the video item). Needs an OpenGL display: run it
-// with QT_QPA_PLATFORM=xcb under X (Xvfb with software OpenGL works).
+// Time from an engine open of a local clip to its first video frame (libmpv
+// rendering into the video item), median of 20 opens. Needs an OpenGL
+// display: QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/bench_player_open
+// (software OpenGL under Xvfb is chosen by the bench main).
 #include "player/engine_config.h"
 #include "player/media_backend.h"
 #include "player/mpv_video_item.h"
