@@ -32,6 +32,14 @@ std::optional<qint64> microsOf(const std::optional<UtcMicros> &t)
     return storedMicros(*t);
 }
 
+// A rating or correction that is not a number is stored as NULL.
+std::optional<double> finiteOrNone(const std::optional<double> &v)
+{
+    if (v && std::isnan(*v))
+        return std::nullopt;
+    return v;
+}
+
 std::optional<QString> withoutLogin(const std::optional<QString> &url, const std::optional<StreamLogin> &login)
 {
     if (!url || !login)
@@ -232,8 +240,7 @@ qint64 CatalogDao::writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen
             comp.catchupMode = wireText(ch->catchupMode);
             comp.catchupDays = ch->catchupDays;
             comp.catchupSource = withoutLogin(ch->catchupSource, login);
-            if (ch->catchupCorrectionH && !std::isnan(*ch->catchupCorrectionH))
-                comp.catchupCorrectionH = ch->catchupCorrectionH;
+            comp.catchupCorrectionH = finiteOrNone(ch->catchupCorrectionH);
             comp.epgShiftMin = ch->epgShiftMin;
             comp.isRadio = ch->isRadio;
             comp.isAdult = ch->isAdult;
@@ -326,25 +333,49 @@ QCoro::Task<qint64> CatalogDao::writeSeries(qint64 playlistId, qint64 gen, QList
     co_return co_await std::move(task);
 }
 
-QCoro::Task<qint64> CatalogDao::writeMovies(qint64 playlistId, qint64 gen, std::vector<MoviesCompanion> movies,
+MoviesCompanion CatalogDao::movieCompanion(qint64 playlistId, qint64 gen, const Movie &m,
+                                           const std::optional<StreamLogin> &login)
+{
+    auto comp = MoviesCompanion::insert({playlistId, m->key.text(), gen});
+    comp.streamId = m->streamId;
+    comp.name = m->name;
+    comp.nameNorm = m->nameNorm;
+    comp.poster = m->poster;
+    comp.rating = finiteOrNone(m->rating);
+    comp.year = m->year;
+    comp.addedAt = microsOf(m->addedAt);
+    comp.ext = m->ext;
+    comp.tmdbId = m->tmdbId;
+    comp.categoryId = m->categoryId;
+    comp.categoryExtId = m->categoryExtId;
+    if (!login) // the movies of an Xtream login store no address
+        comp.url = m->url;
+    comp.headersJson = textMapJson(m->headers);
+    comp.isAdult = m->isAdult;
+    comp.drm = m->drm;
+    if (m->info)
+        comp.infoJson = storedJsonText(m->info->toJson());
+    comp.infoFetchedAt = microsOf(m->infoFetchedAt);
+    return comp;
+}
+
+QCoro::Task<qint64> CatalogDao::writeMovies(qint64 playlistId, qint64 gen, QList<Movie> movies,
                                             std::optional<StreamLogin> login)
 {
     checkGeneration(gen);
-    for (MoviesCompanion &m : movies) {
-        m.playlistId = playlistId;
-        m.gen = gen;
-        if (login)
-            m.url = Value<std::optional<QString>>::absent();
-    }
-    auto task = db_.insertAll(std::move(movies), InsertMode::orIgnore);
+    std::vector<MoviesCompanion> rows;
+    rows.reserve(size_t(movies.size()));
+    for (const Movie &m : movies)
+        rows.push_back(movieCompanion(playlistId, gen, m, login));
+    auto task = db_.insertAll(std::move(rows), InsertMode::orIgnore);
     co_return co_await std::move(task);
 }
 
-QCoro::Task<void> CatalogDao::storeMovieInfo(qint64 playlistId, QString key, QString infoJson, UtcMicros fetchedAt)
+QCoro::Task<void> CatalogDao::storeMovieInfo(qint64 playlistId, ItemKey key, MovieInfo info, UtcMicros fetchedAt)
 {
     auto task = db_.execute(
         QStringLiteral("UPDATE movies SET info_json = ?, info_fetched_at = ? WHERE playlist_id = ? AND \"key\" = ?"),
-        {infoJson, storedMicros(fetchedAt), playlistId, key});
+        {storedJsonText(info.toJson()), storedMicros(fetchedAt), playlistId, key.text()});
     co_await std::move(task);
 }
 

@@ -63,11 +63,13 @@ public:
 
     // ---- series and movies ------------------------------------------------
     QCoro::Task<qint64> writeSeries(qint64 playlistId, qint64 gen, QList<Series> series);
-    // Movie rows of generation `gen`; with an Xtream login the address is not stored.
-    QCoro::Task<qint64> writeMovies(qint64 playlistId, qint64 gen, std::vector<MoviesCompanion> movies,
+    // Writes the movies of generation `gen` (first of each key wins); returns
+    // the number of rows written. With an Xtream login no address is stored.
+    QCoro::Task<qint64> writeMovies(qint64 playlistId, qint64 gen, QList<Movie> movies,
                                     std::optional<StreamLogin> login = {});
-    // Stores fetched details on every row of that playlist and key.
-    QCoro::Task<void> storeMovieInfo(qint64 playlistId, QString key, QString infoJson, UtcMicros fetchedAt);
+    // Stores fetched details, with the time of fetching, on every row of that
+    // playlist and key whatever its generation.
+    QCoro::Task<void> storeMovieInfo(qint64 playlistId, ItemKey key, MovieInfo info, UtcMicros fetchedAt);
 
     // ---- seasons and episodes --------------------------------------------
     QCoro::Task<std::vector<SeasonRow>> seasonsOf(qint64 playlistId, QString seriesKey);
@@ -89,6 +91,8 @@ public:
                                                   const QList<Category> &categories);
     static qint64 writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen, const QList<Channel> &channels,
                                 const std::optional<StreamLogin> &login);
+    static MoviesCompanion movieCompanion(qint64 playlistId, qint64 gen, const Movie &m,
+                                          const std::optional<StreamLogin> &login);
     static EpisodesCompanion episodeCompanion(const Episode &e, const std::optional<StreamLogin> &login);
 
 private:

@@ -91,6 +91,8 @@ TEST(CatalogValues, NormalisedAtConstruction)
     EXPECT_EQ(s(Programme({.xmlId = " News.One "})->xmlId), "news.one");
     EXPECT_EQ(s(EpgChannel({.xmlId = " News.One "})->xmlId), "news.one");
     EXPECT_EQ(s(Series({.name = "Ça Va"})->nameNorm), "ca va");
+    EXPECT_EQ(s(Movie({.name = "Amélie"})->nameNorm), "amelie");
+    EXPECT_EQ(s(Movie({.name = "Amélie", .nameNorm = ""})->nameNorm), "");
 }
 
 TEST(CatalogValues, EqualityAndHashOverAllFields)
@@ -122,6 +124,20 @@ TEST(CatalogValues, EqualityAndHashOverAllFields)
     names << "Two";
     EXPECT_EQ(ch->displayNames, QStringList{"One"});
 
+    // Movies: the same instant given in local time, and nested details.
+    MovieInfo details{.plot = QString("P"), .backdrops = {"b1"}, .rating = 7.5};
+    Movie m1({.key = key("x:20"), .addedAt = toUtcMicros(utc), .headers = h1, .info = details});
+    Movie m2({.key = key("x:20"), .addedAt = toUtcMicros(local), .headers = h2, .info = details});
+    EXPECT_EQ(m1, m2);
+    EXPECT_EQ(qHash(m1), qHash(m2));
+    MovieInfo otherDetails = details;
+    otherDetails.backdrops << "b2";
+    Movie m3({.key = key("x:20"), .addedAt = toUtcMicros(utc), .headers = h1, .info = otherDetails});
+    EXPECT_NE(m1, m3);
+    EXPECT_NE(m1, Movie({.key = key("x:20"), .addedAt = toUtcMicros(utc), .headers = h1}));
+    EXPECT_NE(m1, Movie({.key = key("x:20"), .addedAt = toUtcMicros(utc), .headers = h1, .info = details,
+                         .infoFetchedAt = toUtcMicros(utc)}));
+
     SeriesInfo i1({.seasons = {Season({.number = 1})}});
     SeriesInfo i2({.seasons = {Season({.number = 2})}});
     EXPECT_NE(i1, i2);
@@ -150,6 +166,11 @@ TEST(CatalogValues, TextFormsShowNoAddressOrHeader)
 
     PlayableMedia pm({.url = "http://secret", .kind = MediaKind::episode, .itemKey = key("x:5"), .title = "E1"});
     EXPECT_EQ(s(pm.toString()), "PlayableMedia(episode, x:5, E1)");
+
+    Movie mv({.id = 4, .key = key("u:ab12"), .name = "Heat", .url = QString("http://h/movie/u/p/4.mp4"),
+              .headers = headers, .info = MovieInfo{.durationSec = 10200, .tmdbId = QString("949")}});
+    EXPECT_EQ(s(mv.toString()), "Movie(id: 4, key: u:ab12, name: Heat)");
+    EXPECT_EQ(s(mv->info->toString()), "MovieInfo(tmdbId: 949, durationSec: 10200, rating: null)");
 
     Season se({.id = 1, .seriesKey = key("x:9"), .number = 2});
     EXPECT_EQ(s(se.toString()), "Season(id: 1, seriesKey: x:9, number: 2, name: null)");
@@ -182,6 +203,31 @@ TEST(CatalogValues, JsonFormHasEveryFieldInOrder)
 
     SeriesInfo info({.seasons = {Season({.number = 4})}});
     EXPECT_EQ(info.toJson()["seasons"][0]["number"], 4);
+
+    TextMap headers;
+    headers.insert("Referer", "http://r");
+    Movie mv({.key = key("x:20"), .name = "Heat", .rating = 7.0, .addedAt = UtcMicros(Micros(1'500'000)),
+              .headers = headers, .info = MovieInfo{.backdrops = {"b1"}, .rating = std::nan("")}, .gen = 3});
+    const auto mj = mv.toJson();
+    std::vector<std::string> movieNames;
+    for (const auto &[k, v] : mj.items())
+        movieNames.push_back(k);
+    const std::vector<std::string> movieFields{
+        "id", "playlistId", "key", "streamId", "name", "nameNorm", "poster", "rating", "year", "addedAt", "ext",
+        "tmdbId", "categoryId", "categoryExtId", "url", "headers", "isAdult", "drm", "info", "infoFetchedAt", "gen"};
+    EXPECT_EQ(movieNames, movieFields);
+    EXPECT_EQ(mj["key"], "x:20");
+    EXPECT_EQ(mj["nameNorm"], "heat");
+    EXPECT_EQ(mj["rating"].dump(), "7.0");
+    EXPECT_EQ(mj["addedAt"], "1970-01-01T00:00:01.500Z");
+    EXPECT_EQ(mj["headers"].dump(), R"({"Referer":"http://r"})");
+    EXPECT_TRUE(mj["url"].is_null());
+    EXPECT_TRUE(mj["infoFetchedAt"].is_null());
+    EXPECT_EQ(mj["info"].size(), 13u);
+    EXPECT_EQ(mj["info"]["backdrops"].dump(), R"(["b1"])");
+    EXPECT_TRUE(mj["info"]["rating"].is_null()) << "a NaN rating has no JSON number";
+    EXPECT_EQ(mj["gen"], 3);
+    EXPECT_TRUE(Movie().toJson()["info"].is_null());
 }
 
 TEST(CatalogValues, TimeTexts)

@@ -210,8 +210,8 @@ TEST_F(ChannelWrites, NoRowHoldsTheLoginOfAnXtreamPlaylist)
                   .url = base + "/live/" + user + "/" + password + "/10.ts", .categoryExtIds = {"1"},
                   .catchupSource = base + "/timeshift/" + user + "/" + password + "/{duration}/{start}/10.ts"});
     runTask(dao.writeChannels(1, 1, {live}, login));
-    auto movie = MoviesCompanion::insert({1, "x:20", 1});
-    movie.url = std::optional<QString>(base + "/movie/" + user + "/" + password + "/20.mp4");
+    Movie movie({.key = parseItemKey("x:20"), .streamId = QString("20"), .name = "M", .ext = QString("mp4"),
+                 .url = base + "/movie/" + user + "/" + password + "/20.mp4"});
     runTask(dao.writeMovies(1, 1, {movie}, login));
     runTask(dao.writeSeries(1, 1, {Series({.key = parseItemKey("x:30"), .seriesId = QString("30"), .name = "S"})}));
     Episode ep({.playlistId = 1, .seriesKey = parseItemKey("x:30"), .key = parseItemKey("x:31"), .season = 1,
@@ -235,6 +235,97 @@ TEST_F(ChannelWrites, NoRowHoldsTheLoginOfAnXtreamPlaylist)
                 EXPECT_FALSE(v.contains(password)) << table.toStdString() << "." << col.toStdString();
             }
     }
+}
+
+using MovieWrites = Fixture;
+
+TEST_F(MovieWrites, EveryFieldReachesItsColumn)
+{
+    CatalogDao dao(db);
+    runTask(dao.offerCategories(2, Section::movie, 1,
+                                {Category({.section = Section::movie, .extId = "9", .name = "Drama"})}));
+    const qint64 drama = scalar("SELECT id FROM categories WHERE ext_id = '9'");
+    TextMap headers;
+    headers.insert("User-Agent", "UA/1");
+    headers.insert("Referer", "http://ref");
+    const MovieInfo details{.plot = QString("A heist."), .durationSec = 10200, .backdrops = {"http://img/b1.jpg"},
+                            .tmdbId = QString("949"), .rating = 7.9};
+    const Movie full({.id = 77, .playlistId = 99, .key = parseItemKey("u:abc"), .name = "Heat Élan",
+                      .poster = QString("http://img/p.jpg"), .rating = 8.25, .year = 1995,
+                      .addedAt = UtcMicros(Micros(1'700'000'000'000'001)), .ext = QString("mkv"),
+                      .tmdbId = QString("949"), .categoryId = drama, .categoryExtId = QString("9"),
+                      .url = QString("http://m3u/heat.mkv"), .headers = headers, .isAdult = true, .drm = true,
+                      .info = details, .infoFetchedAt = UtcMicros(Micros(42)), .gen = 5});
+    const Movie bare({.key = parseItemKey("u:def"), .rating = std::nan("")});
+    EXPECT_EQ(runTask(dao.writeMovies(2, 1, {full, bare})), 2);
+
+    const auto rows = runTask(db.select<MovieRow>("SELECT * FROM movies ORDER BY id"));
+    ASSERT_EQ(rows.size(), 2u);
+    const MovieRow &r = rows[0];
+    EXPECT_NE(r.id, 77) << "ids come from the database";
+    EXPECT_EQ(r.playlistId, 2) << "the playlist and generation of the write, not of the value";
+    EXPECT_EQ(r.gen, 1);
+    EXPECT_EQ(r.key, "u:abc");
+    EXPECT_EQ(r.streamId, std::nullopt);
+    EXPECT_EQ(r.name, "Heat Élan");
+    EXPECT_EQ(r.nameNorm, "heat elan");
+    EXPECT_EQ(r.poster, QString("http://img/p.jpg"));
+    EXPECT_EQ(r.rating, 8.25);
+    EXPECT_EQ(r.year, 1995);
+    EXPECT_EQ(r.addedAt, 1'700'000'000'000'001);
+    EXPECT_EQ(r.ext, QString("mkv"));
+    EXPECT_EQ(r.tmdbId, QString("949"));
+    EXPECT_EQ(r.categoryId, drama);
+    EXPECT_EQ(r.categoryExtId, QString("9"));
+    EXPECT_EQ(r.url, QString("http://m3u/heat.mkv"));
+    EXPECT_EQ(textMapFromJson(r.headersJson), headers);
+    EXPECT_TRUE(r.isAdult);
+    EXPECT_TRUE(r.drm);
+    ASSERT_TRUE(r.infoJson.has_value());
+    EXPECT_EQ(nlohmann::ordered_json::parse(r.infoJson->toStdString()), details.toJson());
+    EXPECT_EQ(r.infoFetchedAt, 42);
+
+    // The bare movie: defaults, and a rating that is not a number stored as none.
+    EXPECT_EQ(texts("SELECT name, name_norm, headers_json, is_adult, drm, rating, url, info_json, added_at "
+                    "FROM movies WHERE \"key\" = 'u:def'"),
+              QStringList{"||{}|0|0|null|null|null|null"});
+}
+
+TEST_F(MovieWrites, GenerationsKeysAndXtreamAddresses)
+{
+    CatalogDao dao(db);
+    const Movie first({.key = parseItemKey("x:1"), .streamId = QString("1"), .name = "First",
+                       .url = QString("http://provider/movie/u/p/1.mp4")});
+    const Movie again({.key = parseItemKey("x:1"), .name = "Again"});
+    // The first of a key stays within one generation; each generation has its own row.
+    EXPECT_EQ(runTask(dao.writeMovies(1, 3, {first, again}, StreamLogin{"u", "p"})), 1);
+    EXPECT_EQ(runTask(dao.writeMovies(1, 4, {again, first}, StreamLogin{"u", "p"})), 1);
+    EXPECT_EQ(texts("SELECT gen, name, url, stream_id FROM movies ORDER BY gen"),
+              (QStringList{"3|First|null|1", "4|Again|null|null"}));
+    EXPECT_EQ(runTask(dao.writeMovies(1, 4, {first})), 0);
+
+    // An M3U playlist keeps its address.
+    runTask(dao.writeMovies(2, 1, {Movie({.key = parseItemKey("u:9"), .url = QString("http://m3u/9.mp4")})}));
+    EXPECT_EQ(texts("SELECT url FROM movies WHERE playlist_id = 2"), QStringList{"http://m3u/9.mp4"});
+
+    for (qint64 gen : {0, -1}) {
+        try {
+            runTask(dao.writeMovies(1, gen, {first}));
+            ADD_FAILURE() << "generation " << gen << " was accepted";
+        } catch (const DatabaseError &e) {
+            EXPECT_EQ(e.kind(), DatabaseErrorKind::argument);
+            EXPECT_TRUE(e.message().contains("use SectionsDao.beginGeneration"));
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies"), 3);
+
+    // Details go to every generation's row of that playlist and key, and nowhere else.
+    runTask(dao.writeMovies(2, 1, {Movie({.key = parseItemKey("x:1")})}));
+    runTask(dao.storeMovieInfo(1, parseItemKey("x:1"), MovieInfo{.plot = QString("P"), .rating = 6.5},
+                               UtcMicros(Micros(777))));
+    EXPECT_EQ(texts("SELECT playlist_id, gen, json_extract(info_json, '$.plot'), json_extract(info_json, '$.rating'), "
+                    "info_fetched_at FROM movies WHERE \"key\" = 'x:1' ORDER BY playlist_id, gen"),
+              (QStringList{"1|3|P|6.5|777", "1|4|P|6.5|777", "2|1|null|null|null"}));
 }
 
 using SeasonsAndEpisodes = Fixture;
