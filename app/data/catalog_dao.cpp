@@ -359,6 +359,33 @@ MoviesCompanion CatalogDao::movieCompanion(qint64 playlistId, qint64 gen, const 
     return comp;
 }
 
+QCoro::Task<qint64> CatalogDao::storeSeriesInfo(qint64 playlistId, ItemKey key, SeriesInfo info)
+{
+    SeriesTableCompanion details;
+    const auto given = [](auto &column, const auto &v) {
+        if (v)
+            column = v;
+    };
+    given(details.plot, info->plot);
+    given(details.castList, info->cast);
+    given(details.director, info->director);
+    given(details.genre, info->genre);
+    given(details.releaseDate, info->releaseDate);
+    given(details.rating, finiteOrNone(info->rating));
+    given(details.cover, info->cover);
+    if (!info->backdrops.isEmpty())
+        details.backdrop = std::optional<QString>(info->backdrops.first());
+    given(details.trailer, info->trailer);
+    given(details.episodeRunTimeMin, info->episodeRunTimeMin);
+    auto task = db_.run([=](SqlConnection &c) {
+        return c.update(details,
+                        QStringLiteral("playlist_id = ? AND \"key\" = ? AND gen = (SELECT cur_gen FROM "
+                                       "playlist_sections WHERE playlist_id = ? AND section = 'series')"),
+                        {playlistId, key.text(), playlistId});
+    });
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<qint64> CatalogDao::writeMovies(qint64 playlistId, qint64 gen, QList<Movie> movies,
                                             std::optional<StreamLogin> login)
 {

@@ -63,6 +63,10 @@ public:
 
     // ---- series and movies ------------------------------------------------
     QCoro::Task<qint64> writeSeries(qint64 playlistId, qint64 gen, QList<Series> series);
+    // Fills in fetched details on the series' row of the current generation
+    // (the backdrop column takes the first backdrop); a detail the provider
+    // did not give leaves the stored value. Returns the rows changed.
+    QCoro::Task<qint64> storeSeriesInfo(qint64 playlistId, ItemKey key, SeriesInfo info);
     // Writes the movies of generation `gen` (first of each key wins); returns
     // the number of rows written. With an Xtream login no address is stored.
     QCoro::Task<qint64> writeMovies(qint64 playlistId, qint64 gen, QList<Movie> movies,

@@ -233,6 +233,10 @@ QCoro::Task<void> EpgDao::setManualLink(qint64 playlistId, QString channelKey, q
 
 QCoro::Task<void> EpgDao::replaceAutomaticLinks(qint64 playlistId, std::vector<EpgMapCompanion> links)
 {
+    // Guide channel ids are compared in their trimmed, lower-case form everywhere.
+    for (EpgMapCompanion &link : links)
+        if (link.xmlId.present())
+            link.xmlId = normalizedXmlId(link.xmlId.get());
     auto shared = std::make_shared<std::vector<EpgMapCompanion>>(std::move(links));
     auto task = db_.transaction([playlistId, shared](SqlConnection &c) {
         c.executeWrite(QStringLiteral("DELETE FROM epg_map WHERE playlist_id = ? AND manual = 0"), {playlistId});

@@ -1,5 +1,8 @@
 #include "data/user_daos.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace torvel {
 
 namespace {
@@ -153,6 +156,44 @@ QCoro::AsyncGenerator<std::vector<ParentalLockRow>> ParentalLocksDao::watch(qint
 QCoro::Task<qint64> ParentalLocksDao::restore(std::vector<ParentalLocksCompanion> locks)
 {
     auto task = db_.insertAll(std::move(locks), InsertMode::orIgnore);
+    co_return co_await std::move(task);
+}
+
+namespace {
+template <typename Row>
+std::vector<Row> ofPlaylist(const std::vector<Row> &rows, qint64 playlistId)
+{
+    std::vector<Row> out;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(out),
+                 [playlistId](const Row &r) { return r.playlistId == playlistId; });
+    return out;
+}
+} // namespace
+
+std::vector<FavoriteRow> UserTablesExport::favoritesOf(qint64 playlistId) const
+{
+    return ofPlaylist(favorites, playlistId);
+}
+
+std::vector<ParentalLockRow> UserTablesExport::parentalLocksOf(qint64 playlistId) const
+{
+    return ofPlaylist(parentalLocks, playlistId);
+}
+
+QCoro::Task<UserTablesExport> readUserTablesForExport(CatalogDatabase &db)
+{
+    auto task = db.transaction([](SqlConnection &c) {
+        UserTablesExport out;
+        out.playlists = c.select<PlaylistRow>(QStringLiteral("SELECT * FROM playlists ORDER BY sort, id"));
+        out.categories =
+            c.select<CategoryRow>(QStringLiteral("SELECT * FROM categories ORDER BY section, user_order, id"));
+        out.manualLinks = c.select<EpgMapRow>(QStringLiteral("SELECT * FROM epg_map WHERE manual = 1 ORDER BY rowid"));
+        out.epgSources = c.select<EpgSourceRow>(QStringLiteral("SELECT * FROM epg_sources ORDER BY id"));
+        out.favorites = c.select<FavoriteRow>(QStringLiteral("SELECT * FROM favorites ORDER BY added_at, id"));
+        out.history = c.select<HistoryRow>(QStringLiteral("SELECT * FROM history ORDER BY watched_at DESC, id DESC"));
+        out.parentalLocks = c.select<ParentalLockRow>(QStringLiteral("SELECT * FROM parental_locks ORDER BY rowid"));
+        return out;
+    });
     co_return co_await std::move(task);
 }
 

@@ -328,6 +328,26 @@ TEST_F(MovieWrites, GenerationsKeysAndXtreamAddresses)
               (QStringList{"1|3|P|6.5|777", "1|4|P|6.5|777", "2|1|null|null|null"}));
 }
 
+TEST_F(MovieWrites, SeriesDetailsFillTheCurrentRowAndKeepWhatIsNotGiven)
+{
+    CatalogDao dao(db);
+    const Series s({.key = parseItemKey("x:30"), .seriesId = QString("30"), .name = "S", .cover = QString("c0"),
+                    .backdrop = QString("bd0"), .plot = QString("Old plot"), .director = QString("D0")});
+    runTask(dao.writeSeries(1, 1, {s}));
+    runTask(dao.writeSeries(1, 2, {s}));
+    setCurrent(1, Section::series, 2);
+
+    const SeriesInfo details({.plot = QString("New plot"), .cast = QString("A, B"), .rating = 8.5,
+                              .backdrops = {"bd1", "bd2"}, .episodeRunTimeMin = 42});
+    EXPECT_EQ(runTask(dao.storeSeriesInfo(1, parseItemKey("x:30"), details)), 1);
+    EXPECT_EQ(texts("SELECT gen, plot, cast_list, director, rating, cover, backdrop, episode_run_time_min FROM series "
+                    "ORDER BY gen"),
+              (QStringList{"1|Old plot|null|D0|null|c0|bd0|null", "2|New plot|A, B|D0|8.5|c0|bd1|42"}));
+    // Details that give nothing change nothing.
+    EXPECT_EQ(runTask(dao.storeSeriesInfo(1, parseItemKey("x:30"), SeriesInfo())), 0);
+    EXPECT_EQ(runTask(dao.storeSeriesInfo(2, parseItemKey("x:30"), details)), 0);
+}
+
 using SeasonsAndEpisodes = Fixture;
 
 TEST_F(SeasonsAndEpisodes, ReplacedAsAWholeAndReadInOrder)
@@ -533,6 +553,50 @@ TEST_F(UserTables, HistoryWriteShowsTheItemAgainAndLiveHasNoPosition)
     EXPECT_EQ(texts("SELECT position_ms, duration_ms FROM history WHERE type = 'live'"), QStringList{"null|null"});
     exec("DELETE FROM playlists WHERE id = 1");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM history"), 0);
+}
+
+TEST_F(UserTables, BackupExportReadsEachTableInItsOrder)
+{
+    FavoritesDao favorites(db);
+    ParentalLocksDao locks(db);
+    HistoryDao history(db);
+    EpgDao epg(db);
+    exec("UPDATE playlists SET sort = 5 WHERE id = 1");
+    runTask(favorites.mark(1, Section::movie, "x:b", "B", std::nullopt, UtcMicros(Micros(20))));
+    runTask(favorites.mark(2, Section::live, "x:c", "C", std::nullopt, UtcMicros(Micros(10))));
+    runTask(favorites.mark(1, Section::live, "x:a", "A", std::nullopt, UtcMicros(Micros(5))));
+    runTask(locks.lock(2, Section::live, "9", "Nine"));
+    runTask(locks.lock(1, Section::movie, "3", "Three"));
+    runTask(locks.lock(1, Section::live, "1", "One"));
+    runTask(history.record(1, MediaKind::movie, "x:old", std::nullopt, "", std::nullopt, 1, 2, UtcMicros(Micros(1))));
+    runTask(history.record(2, MediaKind::movie, "x:new", std::nullopt, "", std::nullopt, 1, 2, UtcMicros(Micros(9))));
+    const qint64 src = runTask(epg.registerSource("http://guide/a.xml"));
+    runTask(epg.setManualLink(1, "x:1", src, "one"));
+    auto automatic = EpgMapCompanion::insert({2, "x:2", src, " Two.TV ", 1});
+    runTask(epg.replaceAutomaticLinks(2, {automatic}));
+    EXPECT_EQ(texts("SELECT xml_id FROM epg_map WHERE playlist_id = 2"), QStringList{"two.tv"})
+        << "guide ids are stored as the guide values hold them";
+
+    const UserTablesExport e = runTask(readUserTablesForExport(db));
+    ASSERT_EQ(e.playlists.size(), 2u);
+    EXPECT_EQ(e.playlists[0].id, 2) << "sort 0 before sort 5";
+    QStringList keys;
+    for (const FavoriteRow &f : e.favoritesOf(1))
+        keys << f.itemKey;
+    EXPECT_EQ(keys, (QStringList{"x:a", "x:b"})) << "oldest first, own rows only";
+    ASSERT_EQ(e.favoritesOf(2).size(), 1u);
+    QStringList locked;
+    for (const ParentalLockRow &l : e.parentalLocksOf(1))
+        locked << l.categoryExtId;
+    EXPECT_EQ(locked, (QStringList{"3", "1"}));
+    ASSERT_EQ(e.parentalLocksOf(2).size(), 1u);
+    EXPECT_EQ(e.parentalLocksOf(2)[0].name, "Nine");
+    ASSERT_EQ(e.history.size(), 2u);
+    EXPECT_EQ(e.history[0].itemKey, "x:new");
+    ASSERT_EQ(e.manualLinks.size(), 1u);
+    EXPECT_EQ(e.manualLinks[0].channelKey, "x:1");
+    EXPECT_EQ(e.epgSources.size(), 1u);
+    EXPECT_TRUE(e.favoritesOf(3).empty());
 }
 
 TEST_F(UserTables, ParentalLocks)
