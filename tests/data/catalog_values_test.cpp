@@ -59,10 +59,15 @@ TEST(NameFolding, GuideNameKeyDropsDecorations)
         {"de:\u00A0ZDF", "zdf"},                // the no-break space is white space
         {"  Émission (FR) [4K] ", "emission"},
         {"\u0627\u0644\u062C\u0632\u064A\u0631\u0629 HD", "\u0627\u0644\u062C\u0632\u064A\u0631\u0647"},
+        {"\u0085fr: TF1", "tf1"},              // trimming takes all Unicode white space ...
+        {"\uFEFFuk | BBC One", "bbcone"},      // ... and the byte order mark
+        {"\U0001D7D9 Sport \U0001F600", "\U0001D7D9sport"}, // letters and digits beyond the BMP stay
         {"", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(s(epgNameKey(QString::fromUtf8(c.in))), c.out) << c.in;
+    // A lone surrogate is no letter: it goes, and the rest of the key is built.
+    EXPECT_EQ(s(epgNameKey(QStringLiteral("TF1 ") + QChar(0xD800) + QStringLiteral(" HD"))), "tf1");
 }
 
 TEST(CatalogValues, NormalisedAtConstruction)
@@ -99,8 +104,8 @@ TEST(CatalogValues, EqualityAndHashOverAllFields)
 {
     const QDateTime utc(QDate(2024, 5, 1), QTime(12, 0), QTimeZone::utc());
     const QDateTime local = utc.toTimeZone(QTimeZone("Asia/Tokyo"));
-    Series a({.key = key("x:9"), .name = "N", .addedAt = toUtcMicros(utc)});
-    Series b({.key = key("x:9"), .name = "N", .addedAt = toUtcMicros(local)});
+    Series a({.key = key("x:9"), .name = "N", .addedAt = *utcFromDateTime(utc)});
+    Series b({.key = key("x:9"), .name = "N", .addedAt = *utcFromDateTime(local)});
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
 
@@ -126,17 +131,17 @@ TEST(CatalogValues, EqualityAndHashOverAllFields)
 
     // Movies: the same instant given in local time, and nested details.
     MovieInfo details{.plot = QString("P"), .backdrops = {"b1"}, .rating = 7.5};
-    Movie m1({.key = key("x:20"), .addedAt = toUtcMicros(utc), .headers = h1, .info = details});
-    Movie m2({.key = key("x:20"), .addedAt = toUtcMicros(local), .headers = h2, .info = details});
+    Movie m1({.key = key("x:20"), .addedAt = *utcFromDateTime(utc), .headers = h1, .info = details});
+    Movie m2({.key = key("x:20"), .addedAt = *utcFromDateTime(local), .headers = h2, .info = details});
     EXPECT_EQ(m1, m2);
     EXPECT_EQ(qHash(m1), qHash(m2));
     MovieInfo otherDetails = details;
     otherDetails.backdrops << "b2";
-    Movie m3({.key = key("x:20"), .addedAt = toUtcMicros(utc), .headers = h1, .info = otherDetails});
+    Movie m3({.key = key("x:20"), .addedAt = *utcFromDateTime(utc), .headers = h1, .info = otherDetails});
     EXPECT_NE(m1, m3);
-    EXPECT_NE(m1, Movie({.key = key("x:20"), .addedAt = toUtcMicros(utc), .headers = h1}));
-    EXPECT_NE(m1, Movie({.key = key("x:20"), .addedAt = toUtcMicros(utc), .headers = h1, .info = details,
-                         .infoFetchedAt = toUtcMicros(utc)}));
+    EXPECT_NE(m1, Movie({.key = key("x:20"), .addedAt = *utcFromDateTime(utc), .headers = h1}));
+    EXPECT_NE(m1, Movie({.key = key("x:20"), .addedAt = *utcFromDateTime(utc), .headers = h1, .info = details,
+                         .infoFetchedAt = *utcFromDateTime(utc)}));
 
     SeriesInfo i1({.seasons = {Season({.number = 1})}});
     SeriesInfo i2({.seasons = {Season({.number = 2})}});
