@@ -10,6 +10,14 @@ const QString kListLocks = QStringLiteral("SELECT * FROM parental_locks WHERE pl
 const QString kListFavorites =
     QStringLiteral("SELECT * FROM favorites WHERE playlist_id = ? AND type = ? ORDER BY added_at, id");
 
+// Runs one write; true when it changed a row.
+QCoro::Task<bool> changesAnyRow(CatalogDatabase &db, QString sql, SqlArgs args)
+{
+    auto task = db.execute(std::move(sql), std::move(args));
+    const SqlResult r = co_await std::move(task);
+    co_return r.changes > 0;
+}
+
 std::vector<FavoriteEntry> toEntries(const std::vector<FavoriteRow> &rows)
 {
     std::vector<FavoriteEntry> out;
@@ -51,10 +59,9 @@ QCoro::Task<void> FavoritesDao::mark(qint64 playlistId, Section type, QString it
 
 QCoro::Task<bool> FavoritesDao::unmark(qint64 playlistId, Section type, QString itemKey)
 {
-    auto task = db_.execute(QStringLiteral("DELETE FROM favorites WHERE playlist_id = ? AND type = ? AND item_key = ?"),
-                            {playlistId, storedText(type), itemKey});
-    const SqlResult r = co_await std::move(task);
-    co_return r.changes > 0;
+    return changesAnyRow(
+        db_, QStringLiteral("DELETE FROM favorites WHERE playlist_id = ? AND type = ? AND item_key = ?"),
+        {playlistId, storedText(type), itemKey});
 }
 
 QCoro::Task<std::vector<FavoriteEntry>> FavoritesDao::list(qint64 playlistId, Section type)
@@ -104,11 +111,9 @@ QCoro::Task<void> HistoryDao::record(qint64 playlistId, MediaKind type, QString 
 
 QCoro::Task<bool> HistoryDao::hideFromContinueWatching(qint64 playlistId, MediaKind type, QString itemKey)
 {
-    auto task = db_.execute(
-        QStringLiteral("UPDATE history SET hidden_from_cw = 1 WHERE playlist_id = ? AND type = ? AND item_key = ?"),
+    return changesAnyRow(
+        db_, QStringLiteral("UPDATE history SET hidden_from_cw = 1 WHERE playlist_id = ? AND type = ? AND item_key = ?"),
         {playlistId, storedText(type), itemKey});
-    const SqlResult r = co_await std::move(task);
-    co_return r.changes > 0;
 }
 
 QCoro::Task<std::vector<HistoryRow>> HistoryDao::newestFirst(qint64 playlistId)
@@ -135,11 +140,9 @@ QCoro::Task<void> ParentalLocksDao::lock(qint64 playlistId, Section section, QSt
 
 QCoro::Task<bool> ParentalLocksDao::unlock(qint64 playlistId, Section section, QString categoryExtId)
 {
-    auto task = db_.execute(
-        QStringLiteral("DELETE FROM parental_locks WHERE playlist_id = ? AND section = ? AND category_ext_id = ?"),
+    return changesAnyRow(
+        db_, QStringLiteral("DELETE FROM parental_locks WHERE playlist_id = ? AND section = ? AND category_ext_id = ?"),
         {playlistId, storedText(section), categoryExtId});
-    const SqlResult r = co_await std::move(task);
-    co_return r.changes > 0;
 }
 
 QCoro::Task<std::vector<ParentalLockRow>> ParentalLocksDao::list(qint64 playlistId)

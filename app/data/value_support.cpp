@@ -1,5 +1,7 @@
 #include "data/value_support.h"
 
+#include "data/table_schema.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -177,24 +179,18 @@ QString text(Micros v)
 {
     return durationText(v);
 }
+// Plain values print as they do in the rows' text forms.
 QString text(bool v)
 {
-    return v ? QStringLiteral("true") : QStringLiteral("false");
+    return schema::valueText(v);
 }
 QString text(qint64 v)
 {
-    return QString::number(v);
+    return schema::valueText(v);
 }
 QString text(double v)
 {
-    if (std::isnan(v))
-        return QStringLiteral("NaN");
-    if (std::isinf(v))
-        return v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);
-    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')))
-        s += QStringLiteral(".0");
-    return s;
+    return schema::valueText(v);
 }
 
 size_t hash(const TextMap &v, size_t seed)
