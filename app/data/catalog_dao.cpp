@@ -47,6 +47,45 @@ std::optional<QString> withoutLogin(const std::optional<QString> &url, const std
     return addressWithoutLogin(*url, *login);
 }
 
+// The category of a movie or series row: the section's category of its
+// category ext id; an item without one keeps the positive category id it
+// carries; otherwise (or when the ext id names no category) the section's
+// "__uncategorized__" category, when there is one.
+template <typename Companion>
+void resolveCategories(SqlConnection &c, qint64 playlistId, Section section, std::vector<Companion> &rows)
+{
+    QHash<QString, qint64> ids;
+    for (const ResultRow &r : c.execute(QStringLiteral("SELECT id, ext_id FROM categories WHERE playlist_id = ? "
+                                                       "AND section = ?"),
+                                        {playlistId, storedText(section)})
+                                  .rows)
+        ids.insert(r.at(1).toText(), r.at(0).toInt());
+    const std::optional<qint64> uncategorized =
+        ids.contains(kUncategorizedExtId) ? std::optional<qint64>(ids.value(kUncategorizedExtId)) : std::nullopt;
+    for (Companion &row : rows) {
+        const std::optional<QString> ext = row.categoryExtId.present() ? row.categoryExtId.get() : std::nullopt;
+        const std::optional<qint64> carried = row.categoryId.present() ? row.categoryId.get() : std::nullopt;
+        if (ext && ids.contains(*ext))
+            row.categoryId = std::optional<qint64>(ids.value(*ext));
+        else if (!ext && carried && *carried > 0)
+            row.categoryId = carried;
+        else
+            row.categoryId = uncategorized;
+    }
+}
+
+// Movie or series rows of one generation as one batch; the first of a key stays.
+template <typename Companion>
+QCoro::Task<qint64> insertListed(CatalogDatabase &db, qint64 playlistId, Section section, std::vector<Companion> rows)
+{
+    auto shared = std::make_shared<std::vector<Companion>>(std::move(rows));
+    auto task = db.transaction([playlistId, section, shared](SqlConnection &c) {
+        resolveCategories(c, playlistId, section, *shared);
+        return c.insertAll(std::span<const Companion>(*shared), InsertMode::orIgnore);
+    });
+    co_return co_await std::move(task);
+}
+
 } // namespace
 
 QString addressWithoutLogin(const QString &url, const StreamLogin &login)
@@ -329,8 +368,7 @@ QCoro::Task<qint64> CatalogDao::writeSeries(qint64 playlistId, qint64 gen, QList
         comp.isAdult = s->isAdult;
         rows.push_back(std::move(comp));
     }
-    auto task = db_.insertAll(std::move(rows), InsertMode::orIgnore);
-    co_return co_await std::move(task);
+    co_return co_await insertListed(db_, playlistId, Section::series, std::move(rows));
 }
 
 MoviesCompanion CatalogDao::movieCompanion(qint64 playlistId, qint64 gen, const Movie &m,
@@ -394,8 +432,7 @@ QCoro::Task<qint64> CatalogDao::writeMovies(qint64 playlistId, qint64 gen, QList
     rows.reserve(size_t(movies.size()));
     for (const Movie &m : movies)
         rows.push_back(movieCompanion(playlistId, gen, m, login));
-    auto task = db_.insertAll(std::move(rows), InsertMode::orIgnore);
-    co_return co_await std::move(task);
+    co_return co_await insertListed(db_, playlistId, Section::movie, std::move(rows));
 }
 
 QCoro::Task<void> CatalogDao::storeMovieInfo(qint64 playlistId, ItemKey key, MovieInfo info, UtcMicros fetchedAt)

@@ -62,13 +62,17 @@ public:
                                       std::optional<StreamLogin> login = {});
 
     // ---- series and movies ------------------------------------------------
+    // Movie and series rows of generation `gen`, the first of each key
+    // staying, listed under the section's category of their category ext id
+    // (an item without one keeps a positive category id it carries), else
+    // under "__uncategorized__" when the section has it.
     QCoro::Task<qint64> writeSeries(qint64 playlistId, qint64 gen, QList<Series> series);
     // Fills in fetched details on the series' row of the current generation
     // (the backdrop column takes the first backdrop); a detail the provider
     // did not give leaves the stored value. Returns the rows changed.
     QCoro::Task<qint64> storeSeriesInfo(qint64 playlistId, ItemKey key, SeriesInfo info);
-    // Writes the movies of generation `gen` (first of each key wins); returns
-    // the number of rows written. With an Xtream login no address is stored.
+    // Returns the number of rows written. With an Xtream login no movie
+    // address is stored.
     QCoro::Task<qint64> writeMovies(qint64 playlistId, qint64 gen, QList<Movie> movies,
                                     std::optional<StreamLogin> login = {});
     // Stores fetched details, with the time of fetching, on every row of that

@@ -328,6 +328,35 @@ TEST_F(MovieWrites, GenerationsKeysAndXtreamAddresses)
               (QStringList{"1|3|P|6.5|777", "1|4|P|6.5|777", "2|1|null|null|null"}));
 }
 
+TEST_F(MovieWrites, ItemsAreListedUnderTheCategoryOfTheirSection)
+{
+    CatalogDao dao(db);
+    const auto movieCats = runTask(dao.offerCategories(
+        1, Section::movie, 1,
+        {Category({.section = Section::movie, .extId = "7", .name = "Action"}),
+         Category({.section = Section::movie, .extId = kUncategorizedExtId, .name = "Uncategorized"})}));
+    runTask(dao.offerCategories(1, Section::series, 1,
+                                {Category({.section = Section::series, .extId = "7", .name = "Drama"})}));
+    const qint64 action = movieCats.value("7");
+    const qint64 uncategorized = movieCats.value(kUncategorizedExtId);
+    const qint64 drama = scalar("SELECT id FROM categories WHERE section = 'series'");
+    const auto k = [](const char *t) { return parseItemKey(t); };
+    runTask(dao.writeMovies(1, 1,
+                            {Movie({.key = k("x:1"), .categoryExtId = QString("7")}),
+                             Movie({.key = k("x:2"), .categoryExtId = QString("99")}),
+                             Movie({.key = k("x:3"), .categoryId = action}),
+                             Movie({.key = k("x:4")}),
+                             Movie({.key = k("x:5"), .categoryId = drama, .categoryExtId = QString("99")})}));
+    const QString a = QString::number(action), u = QString::number(uncategorized);
+    EXPECT_EQ(texts("SELECT \"key\", category_id FROM movies ORDER BY id"),
+              (QStringList{"x:1|" + a, "x:2|" + u, "x:3|" + a, "x:4|" + u, "x:5|" + u}));
+
+    // The ext id is looked up in the series section; it has no uncategorized category.
+    runTask(dao.writeSeries(1, 1, {Series({.key = k("x:6"), .categoryExtId = QString("7")}), Series({.key = k("x:7")})}));
+    EXPECT_EQ(texts("SELECT \"key\", category_id FROM series ORDER BY id"),
+              (QStringList{"x:6|" + QString::number(drama), "x:7|null"}));
+}
+
 TEST_F(MovieWrites, SeriesDetailsFillTheCurrentRowAndKeepWhatIsNotGiven)
 {
     CatalogDao dao(db);
