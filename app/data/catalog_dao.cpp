@@ -124,13 +124,10 @@ QString textMapJson(const TextMap &map)
 TextMap textMapFromJson(const QString &text)
 {
     TextMap out;
-    Json value;
-    try {
-        value = jsonDecodeText(text);
-    } catch (const JsonDecodeError &) {
+    const std::optional<Json> value = tryJsonDecode(text);
+    if (!value)
         return out;
-    }
-    for (const auto &[k, v] : jsonMap(value))
+    for (const auto &[k, v] : jsonMap(*value))
         if (auto s = jsonString(v))
             out.insert(QString::fromStdString(k), *s);
     return out;

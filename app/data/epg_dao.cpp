@@ -39,16 +39,11 @@ EpgMapEntry EpgMapEntry::fromRow(const ResultRow &row)
 
 QStringList displayNamesFromJson(const QString &text)
 {
-    Json value;
-    try {
-        value = jsonDecodeText(text);
-    } catch (const JsonDecodeError &) {
-        return {};
-    }
+    const std::optional<Json> value = tryJsonDecode(text);
     QStringList out;
-    if (!value.is_array())
+    if (!value || !value->is_array())
         return out;
-    for (const Json &item : value) {
+    for (const Json &item : *value) {
         if (item.is_null())
             continue;
         if (auto t = jsonText(item))
