@@ -32,11 +32,58 @@ std::optional<qint64> microsOf(const std::optional<UtcMicros> &t)
     return storedMicros(*t);
 }
 
+// A rating or correction that is not a number is stored as NULL.
+std::optional<double> finiteOrNone(const std::optional<double> &v)
+{
+    if (v && std::isnan(*v))
+        return std::nullopt;
+    return v;
+}
+
 std::optional<QString> withoutLogin(const std::optional<QString> &url, const std::optional<StreamLogin> &login)
 {
     if (!url || !login)
         return url;
     return addressWithoutLogin(*url, *login);
+}
+
+// The category of a movie or series row: the section's category of its
+// category ext id; an item without one keeps the positive category id it
+// carries; otherwise (or when the ext id names no category) the section's
+// "__uncategorized__" category, when there is one.
+template <typename Companion>
+void resolveCategories(SqlConnection &c, qint64 playlistId, Section section, std::vector<Companion> &rows)
+{
+    QHash<QString, qint64> ids;
+    for (const ResultRow &r : c.execute(QStringLiteral("SELECT id, ext_id FROM categories WHERE playlist_id = ? "
+                                                       "AND section = ?"),
+                                        {playlistId, storedText(section)})
+                                  .rows)
+        ids.insert(r.at(1).toText(), r.at(0).toInt());
+    const std::optional<qint64> uncategorized =
+        ids.contains(kUncategorizedExtId) ? std::optional<qint64>(ids.value(kUncategorizedExtId)) : std::nullopt;
+    for (Companion &row : rows) {
+        const std::optional<QString> ext = row.categoryExtId.present() ? row.categoryExtId.get() : std::nullopt;
+        const std::optional<qint64> carried = row.categoryId.present() ? row.categoryId.get() : std::nullopt;
+        if (ext && ids.contains(*ext))
+            row.categoryId = std::optional<qint64>(ids.value(*ext));
+        else if (!ext && carried && *carried > 0)
+            row.categoryId = carried;
+        else
+            row.categoryId = uncategorized;
+    }
+}
+
+// Movie or series rows of one generation as one batch; the first of a key stays.
+template <typename Companion>
+QCoro::Task<qint64> insertListed(CatalogDatabase &db, qint64 playlistId, Section section, std::vector<Companion> rows)
+{
+    auto shared = std::make_shared<std::vector<Companion>>(std::move(rows));
+    auto task = db.transaction([playlistId, section, shared](SqlConnection &c) {
+        resolveCategories(c, playlistId, section, *shared);
+        return c.insertAll(std::span<const Companion>(*shared), InsertMode::orIgnore);
+    });
+    co_return co_await std::move(task);
 }
 
 } // namespace
@@ -77,13 +124,10 @@ QString textMapJson(const TextMap &map)
 TextMap textMapFromJson(const QString &text)
 {
     TextMap out;
-    Json value;
-    try {
-        value = jsonDecodeText(text);
-    } catch (const JsonDecodeError &) {
+    const std::optional<Json> value = tryJsonDecode(text);
+    if (!value)
         return out;
-    }
-    for (const auto &[k, v] : jsonMap(value))
+    for (const auto &[k, v] : jsonMap(*value))
         if (auto s = jsonString(v))
             out.insert(QString::fromStdString(k), *s);
     return out;
@@ -232,8 +276,7 @@ qint64 CatalogDao::writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen
             comp.catchupMode = wireText(ch->catchupMode);
             comp.catchupDays = ch->catchupDays;
             comp.catchupSource = withoutLogin(ch->catchupSource, login);
-            if (ch->catchupCorrectionH && !std::isnan(*ch->catchupCorrectionH))
-                comp.catchupCorrectionH = ch->catchupCorrectionH;
+            comp.catchupCorrectionH = finiteOrNone(ch->catchupCorrectionH);
             comp.epgShiftMin = ch->epgShiftMin;
             comp.isRadio = ch->isRadio;
             comp.isAdult = ch->isAdult;
@@ -322,29 +365,78 @@ QCoro::Task<qint64> CatalogDao::writeSeries(qint64 playlistId, qint64 gen, QList
         comp.isAdult = s->isAdult;
         rows.push_back(std::move(comp));
     }
-    auto task = db_.insertAll(std::move(rows), InsertMode::orIgnore);
+    co_return co_await insertListed(db_, playlistId, Section::series, std::move(rows));
+}
+
+MoviesCompanion CatalogDao::movieCompanion(qint64 playlistId, qint64 gen, const Movie &m,
+                                           const std::optional<StreamLogin> &login)
+{
+    auto comp = MoviesCompanion::insert({playlistId, m->key.text(), gen});
+    comp.streamId = m->streamId;
+    comp.name = m->name;
+    comp.nameNorm = m->nameNorm;
+    comp.poster = m->poster;
+    comp.rating = finiteOrNone(m->rating);
+    comp.year = m->year;
+    comp.addedAt = microsOf(m->addedAt);
+    comp.ext = m->ext;
+    comp.tmdbId = m->tmdbId;
+    comp.categoryId = m->categoryId;
+    comp.categoryExtId = m->categoryExtId;
+    if (!login) // the movies of an Xtream login store no address
+        comp.url = m->url;
+    comp.headersJson = textMapJson(m->headers);
+    comp.isAdult = m->isAdult;
+    comp.drm = m->drm;
+    if (m->info)
+        comp.infoJson = storedJsonText(m->info->toJson());
+    comp.infoFetchedAt = microsOf(m->infoFetchedAt);
+    return comp;
+}
+
+QCoro::Task<qint64> CatalogDao::storeSeriesInfo(qint64 playlistId, ItemKey key, SeriesInfo info)
+{
+    SeriesTableCompanion details;
+    const auto given = [](auto &column, const auto &v) {
+        if (v)
+            column = v;
+    };
+    given(details.plot, info->plot);
+    given(details.castList, info->cast);
+    given(details.director, info->director);
+    given(details.genre, info->genre);
+    given(details.releaseDate, info->releaseDate);
+    given(details.rating, finiteOrNone(info->rating));
+    given(details.cover, info->cover);
+    if (!info->backdrops.isEmpty())
+        details.backdrop = std::optional<QString>(info->backdrops.first());
+    given(details.trailer, info->trailer);
+    given(details.episodeRunTimeMin, info->episodeRunTimeMin);
+    auto task = db_.run([=](SqlConnection &c) {
+        return c.update(details,
+                        QStringLiteral("playlist_id = ? AND \"key\" = ? AND gen = (SELECT cur_gen FROM "
+                                       "playlist_sections WHERE playlist_id = ? AND section = 'series')"),
+                        {playlistId, key.text(), playlistId});
+    });
     co_return co_await std::move(task);
 }
 
-QCoro::Task<qint64> CatalogDao::writeMovies(qint64 playlistId, qint64 gen, std::vector<MoviesCompanion> movies,
+QCoro::Task<qint64> CatalogDao::writeMovies(qint64 playlistId, qint64 gen, QList<Movie> movies,
                                             std::optional<StreamLogin> login)
 {
     checkGeneration(gen);
-    for (MoviesCompanion &m : movies) {
-        m.playlistId = playlistId;
-        m.gen = gen;
-        if (login)
-            m.url = Value<std::optional<QString>>::absent();
-    }
-    auto task = db_.insertAll(std::move(movies), InsertMode::orIgnore);
-    co_return co_await std::move(task);
+    std::vector<MoviesCompanion> rows;
+    rows.reserve(size_t(movies.size()));
+    for (const Movie &m : movies)
+        rows.push_back(movieCompanion(playlistId, gen, m, login));
+    co_return co_await insertListed(db_, playlistId, Section::movie, std::move(rows));
 }
 
-QCoro::Task<void> CatalogDao::storeMovieInfo(qint64 playlistId, QString key, QString infoJson, UtcMicros fetchedAt)
+QCoro::Task<void> CatalogDao::storeMovieInfo(qint64 playlistId, ItemKey key, MovieInfo info, UtcMicros fetchedAt)
 {
     auto task = db_.execute(
         QStringLiteral("UPDATE movies SET info_json = ?, info_fetched_at = ? WHERE playlist_id = ? AND \"key\" = ?"),
-        {infoJson, storedMicros(fetchedAt), playlistId, key});
+        {storedJsonText(info.toJson()), storedMicros(fetchedAt), playlistId, key.text()});
     co_await std::move(task);
 }
 

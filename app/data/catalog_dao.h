@@ -62,12 +62,22 @@ public:
                                       std::optional<StreamLogin> login = {});
 
     // ---- series and movies ------------------------------------------------
+    // Movie and series rows of generation `gen`, the first of each key
+    // staying, listed under the section's category of their category ext id
+    // (an item without one keeps a positive category id it carries), else
+    // under "__uncategorized__" when the section has it.
     QCoro::Task<qint64> writeSeries(qint64 playlistId, qint64 gen, QList<Series> series);
-    // Movie rows of generation `gen`; with an Xtream login the address is not stored.
-    QCoro::Task<qint64> writeMovies(qint64 playlistId, qint64 gen, std::vector<MoviesCompanion> movies,
+    // Fills in fetched details on the series' row of the current generation
+    // (the backdrop column takes the first backdrop); a detail the provider
+    // did not give leaves the stored value. Returns the rows changed.
+    QCoro::Task<qint64> storeSeriesInfo(qint64 playlistId, ItemKey key, SeriesInfo info);
+    // Returns the number of rows written. With an Xtream login no movie
+    // address is stored.
+    QCoro::Task<qint64> writeMovies(qint64 playlistId, qint64 gen, QList<Movie> movies,
                                     std::optional<StreamLogin> login = {});
-    // Stores fetched details on every row of that playlist and key.
-    QCoro::Task<void> storeMovieInfo(qint64 playlistId, QString key, QString infoJson, UtcMicros fetchedAt);
+    // Stores fetched details, with the time of fetching, on every row of that
+    // playlist and key whatever its generation.
+    QCoro::Task<void> storeMovieInfo(qint64 playlistId, ItemKey key, MovieInfo info, UtcMicros fetchedAt);
 
     // ---- seasons and episodes --------------------------------------------
     QCoro::Task<std::vector<SeasonRow>> seasonsOf(qint64 playlistId, QString seriesKey);
@@ -89,6 +99,8 @@ public:
                                                   const QList<Category> &categories);
     static qint64 writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen, const QList<Channel> &channels,
                                 const std::optional<StreamLogin> &login);
+    static MoviesCompanion movieCompanion(qint64 playlistId, qint64 gen, const Movie &m,
+                                          const std::optional<StreamLogin> &login);
     static EpisodesCompanion episodeCompanion(const Episode &e, const std::optional<StreamLogin> &login);
 
 private:

@@ -84,6 +84,12 @@ Channel::Channel(Data d) : d_(std::move(d))
     }
 }
 
+Movie::Movie(Data d) : d_(std::move(d))
+{
+    if (d_.nameNorm.isNull())
+        d_.nameNorm = foldName(d_.name);
+}
+
 Series::Series(Data d) : d_(std::move(d))
 {
     if (d_.nameNorm.isNull())
@@ -118,6 +124,12 @@ QString Category::toString() const
 QString Channel::toString() const
 {
     return QStringLiteral("Channel(id: ") + text(d_.id) + QStringLiteral(", key: ") + text(d_.key) +
+           QStringLiteral(", name: ") + d_.name + QLatin1Char(')');
+}
+
+QString Movie::toString() const
+{
+    return QStringLiteral("Movie(id: ") + text(d_.id) + QStringLiteral(", key: ") + text(d_.key) +
            QStringLiteral(", name: ") + d_.name + QLatin1Char(')');
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The value records that subsystems exchange about a playlist's catalog and
-// its guide: categories, channels, series with their seasons and episodes,
+// its guide: categories, channels, movies, series with their seasons and episodes,
 // guide channels and programmes, and what a screen hands to the player.
 // Each is immutable once built, compares by value over all its fields, has a
 // short text form that never shows an address, a user name, a header or a
@@ -9,6 +9,7 @@
 //   Channel ch({.playlistId = 1, .key = parseItemKey("x:12"), .name = "BBC One", .url = url});
 //   ch->nameNorm;   // "bbc one", folded from the name since none was given
 
+#include "data/movie_info.h"
 #include "data/value_support.h"
 
 namespace torvel {
@@ -74,6 +75,34 @@ TORVEL_VALUE_RECORD(Category, TORVEL_CATEGORY_FIELDS)
 // foldName(name) and epgNameKey is epgNameKey(name), or of tvgName when the
 // trimmed name is empty, when not given.
 TORVEL_VALUE_RECORD(Channel, TORVEL_CHANNEL_FIELDS)
+
+// ---- movies --------------------------------------------------------------
+
+// The url of an Xtream movie is absent: playback builds it from the login.
+#define TORVEL_MOVIE_FIELDS(F)                      \
+    F(qint64, id)                                   \
+    F(qint64, playlistId)                           \
+    F(ItemKey, key)                                 \
+    F(std::optional<QString>, streamId)             \
+    F(QString, name)                                \
+    F(QString, nameNorm)                            \
+    F(std::optional<QString>, poster)               \
+    F(std::optional<double>, rating)                \
+    F(std::optional<qint64>, year)                  \
+    F(std::optional<UtcMicros>, addedAt)            \
+    F(std::optional<QString>, ext)                  \
+    F(std::optional<QString>, tmdbId)               \
+    F(std::optional<qint64>, categoryId)            \
+    F(std::optional<QString>, categoryExtId)        \
+    F(std::optional<QString>, url)                  \
+    F(TextMap, headers)                             \
+    F(bool, isAdult)                                \
+    F(bool, drm)                                    \
+    F(std::optional<MovieInfo>, info)               \
+    F(std::optional<UtcMicros>, infoFetchedAt)      \
+    F(qint64, gen)
+// nameNorm is foldName(name) when not given (null).
+TORVEL_VALUE_RECORD(Movie, TORVEL_MOVIE_FIELDS)
 
 // ---- series, seasons and episodes ----------------------------------------
 

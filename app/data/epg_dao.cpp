@@ -39,16 +39,11 @@ EpgMapEntry EpgMapEntry::fromRow(const ResultRow &row)
 
 QStringList displayNamesFromJson(const QString &text)
 {
-    Json value;
-    try {
-        value = jsonDecodeText(text);
-    } catch (const JsonDecodeError &) {
-        return {};
-    }
+    const std::optional<Json> value = tryJsonDecode(text);
     QStringList out;
-    if (!value.is_array())
+    if (!value || !value->is_array())
         return out;
-    for (const Json &item : value) {
+    for (const Json &item : *value) {
         if (item.is_null())
             continue;
         if (auto t = jsonText(item))
@@ -233,6 +228,10 @@ QCoro::Task<void> EpgDao::setManualLink(qint64 playlistId, QString channelKey, q
 
 QCoro::Task<void> EpgDao::replaceAutomaticLinks(qint64 playlistId, std::vector<EpgMapCompanion> links)
 {
+    // Guide channel ids are compared in their trimmed, lower-case form everywhere.
+    for (EpgMapCompanion &link : links)
+        if (link.xmlId.present())
+            link.xmlId = normalizedXmlId(link.xmlId.get());
     auto shared = std::make_shared<std::vector<EpgMapCompanion>>(std::move(links));
     auto task = db_.transaction([playlistId, shared](SqlConnection &c) {
         c.executeWrite(QStringLiteral("DELETE FROM epg_map WHERE playlist_id = ? AND manual = 0"), {playlistId});

@@ -1,128 +1,221 @@
 #include "data/name_fold.h"
 
-#include <QRegularExpression>
-
-#include <array>
+#include "data/text_scan.h"
 
 namespace torvel {
 
 namespace {
 
-struct Fold {
-    char16_t from;
-    const char *to;
-};
-
-// Latin letters with diacritics (keys are lower case: lower-casing runs first).
-constexpr Fold kLatin[] = {
-    {u'\u00E0', "a"}, {u'\u00E1', "a"}, {u'\u00E2', "a"}, {u'\u00E3', "a"}, {u'\u00E4', "a"}, {u'\u00E5', "a"},
-    {u'\u0101', "a"}, {u'\u0103', "a"}, {u'\u0105', "a"},
-    {u'\u00E7', "c"}, {u'\u0107', "c"}, {u'\u0109', "c"}, {u'\u010B', "c"}, {u'\u010D', "c"},
-    {u'\u010F', "d"}, {u'\u0111', "d"}, {u'\u00F0', "d"},
-    {u'\u00E8', "e"}, {u'\u00E9', "e"}, {u'\u00EA', "e"}, {u'\u00EB', "e"}, {u'\u0113', "e"}, {u'\u0115', "e"},
-    {u'\u0117', "e"}, {u'\u0119', "e"}, {u'\u011B', "e"},
-    {u'\u011D', "g"}, {u'\u011F', "g"}, {u'\u0121', "g"}, {u'\u0123', "g"},
-    {u'\u0125', "h"}, {u'\u0127', "h"},
-    {u'\u00EC', "i"}, {u'\u00ED', "i"}, {u'\u00EE', "i"}, {u'\u00EF', "i"}, {u'\u0129', "i"}, {u'\u012B', "i"},
-    {u'\u012D', "i"}, {u'\u012F', "i"}, {u'\u0131', "i"},
-    {u'\u0133', "ij"}, {u'\u0135', "j"}, {u'\u0137', "k"},
-    {u'\u013A', "l"}, {u'\u013C', "l"}, {u'\u013E', "l"}, {u'\u0140', "l"}, {u'\u0142', "l"},
-    {u'\u00F1', "n"}, {u'\u0144', "n"}, {u'\u0146', "n"}, {u'\u0148', "n"}, {u'\u0149', "n"},
-    {u'\u00F2', "o"}, {u'\u00F3', "o"}, {u'\u00F4', "o"}, {u'\u00F5', "o"}, {u'\u00F6', "o"}, {u'\u00F8', "o"},
-    {u'\u014D', "o"}, {u'\u014F', "o"}, {u'\u0151', "o"},
-    {u'\u0155', "r"}, {u'\u0157', "r"}, {u'\u0159', "r"},
-    {u'\u015B', "s"}, {u'\u015D', "s"}, {u'\u015F', "s"}, {u'\u0161', "s"}, {u'\u0219', "s"},
-    {u'\u0163', "t"}, {u'\u0165', "t"}, {u'\u0167', "t"}, {u'\u021B', "t"},
-    {u'\u00F9', "u"}, {u'\u00FA', "u"}, {u'\u00FB', "u"}, {u'\u00FC', "u"}, {u'\u0169', "u"}, {u'\u016B', "u"},
-    {u'\u016D', "u"}, {u'\u016F', "u"}, {u'\u0171', "u"}, {u'\u0173', "u"},
-    {u'\u0175', "w"},
-    {u'\u00FD', "y"}, {u'\u00FF', "y"}, {u'\u0177', "y"},
-    {u'\u017A', "z"}, {u'\u017C', "z"}, {u'\u017E', "z"},
-    {u'\u00DF', "ss"}, {u'\u00E6', "ae"}, {u'\u0153', "oe"}, {u'\u00FE', "th"},
-};
-static_assert(std::size(kLatin) == 96);
-
-std::array<const char *, 0x0220> buildLatinTable()
+// Replacement of a lower-case Latin letter with a diacritic, or nullptr.
+const char *latinFold(char16_t c)
 {
-    std::array<const char *, 0x0220> t{};
-    for (const Fold &f : kLatin)
-        t[f.from] = f.to;
-    return t;
+    if (c < 0x00DF || c > 0x021B)
+        return nullptr;
+    if (c >= 0x00E0 && c <= 0x00E5)
+        return "a";
+    if (c >= 0x00E8 && c <= 0x00EB)
+        return "e";
+    if (c >= 0x00EC && c <= 0x00EF)
+        return "i";
+    if (c >= 0x00F2 && c <= 0x00F6)
+        return "o";
+    if (c >= 0x00F9 && c <= 0x00FC)
+        return "u";
+    switch (c) {
+    case 0x00DF: return "ss";
+    case 0x00E6: return "ae";
+    case 0x00E7: return "c";
+    case 0x00F0: return "d";
+    case 0x00F1: return "n";
+    case 0x00F8: return "o";
+    case 0x00FD: case 0x00FF: case 0x0177: return "y";
+    case 0x00FE: return "th";
+    case 0x0101: case 0x0103: case 0x0105: return "a";
+    case 0x0107: case 0x0109: case 0x010B: case 0x010D: return "c";
+    case 0x010F: case 0x0111: return "d";
+    case 0x0113: case 0x0115: case 0x0117: case 0x0119: case 0x011B: return "e";
+    case 0x011D: case 0x011F: case 0x0121: case 0x0123: return "g";
+    case 0x0125: case 0x0127: return "h";
+    case 0x0129: case 0x012B: case 0x012D: case 0x012F: case 0x0131: return "i";
+    case 0x0133: return "ij";
+    case 0x0135: return "j";
+    case 0x0137: return "k";
+    case 0x013A: case 0x013C: case 0x013E: case 0x0140: case 0x0142: return "l";
+    case 0x0144: case 0x0146: case 0x0148: case 0x0149: return "n";
+    case 0x014D: case 0x014F: case 0x0151: return "o";
+    case 0x0153: return "oe";
+    case 0x0155: case 0x0157: case 0x0159: return "r";
+    case 0x015B: case 0x015D: case 0x015F: case 0x0161: case 0x0219: return "s";
+    case 0x0163: case 0x0165: case 0x0167: case 0x021B: return "t";
+    case 0x0169: case 0x016B: case 0x016D: case 0x016F: case 0x0171: case 0x0173: return "u";
+    case 0x0175: return "w";
+    case 0x017A: case 0x017C: case 0x017E: return "z";
+    default: return nullptr;
+    }
 }
 
 char16_t arabicFold(char16_t c)
 {
     switch (c) {
-    case u'\u0623':
-    case u'\u0625':
-    case u'\u0622':
-    case u'\u0671':
-        return u'\u0627';
-    case u'\u0649':
-        return u'\u064A';
-    case u'\u0629':
-        return u'\u0647';
-    default:
-        break;
+    case 0x0623: case 0x0625: case 0x0622: case 0x0671: return 0x0627;
+    case 0x0649: return 0x064A;
+    case 0x0629: return 0x0647;
+    default: break;
     }
-    if (c >= u'\u0660' && c <= u'\u0669')
-        return char16_t(u'0' + (c - u'\u0660'));
-    if (c >= u'\u06F0' && c <= u'\u06F9')
-        return char16_t(u'0' + (c - u'\u06F0'));
-    return 0;
+    if (c >= 0x0660 && c <= 0x0669)
+        return char16_t('0' + (c - 0x0660));
+    if (c >= 0x06F0 && c <= 0x06F9)
+        return char16_t('0' + (c - 0x06F0));
+    return c;
 }
 
-// White space as ECMAScript's \s has it (PCRE's \s without Unicode
-// properties misses the no-break and the other Unicode spaces).
-#define TORVEL_ES_SPACE "[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]"
-// ECMAScript's "." (everything but line terminators).
-#define TORVEL_ES_DOT "[^\\n\\r\\x{2028}\\x{2029}]"
+bool isWordChar(char16_t c) { return text::isAsciiAlnum(c) || c == '_'; }
 
-} // namespace
-
-QString foldName(const QString &text)
+// Removes each shortest group from `open` to the next `close` on one line.
+QString removeGroups(const QString &text, char16_t open, char16_t close)
 {
-    static const auto latin = buildLatinTable();
-    const QString lower = text.toLower();
+    if (!text.contains(QChar(open)))
+        return text;
     QString out;
-    out.reserve(lower.size());
-    for (const QChar qc : lower) {
-        const char16_t c = qc.unicode();
-        if ((c >= 0x0300 && c <= 0x036F) || c == 0x0640 || (c >= 0x064B && c <= 0x0652))
-            continue;
-        if (c < latin.size() && latin[c]) {
-            out += QLatin1String(latin[c]);
-            continue;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = text[i].unicode();
+        if (c == open) {
+            qsizetype j = i + 1;
+            while (j < n) {
+                const char16_t d = text[j].unicode();
+                if (d == close || d == '\n' || d == '\r' || d == 0x2028 || d == 0x2029)
+                    break;
+                ++j;
+            }
+            if (j < n && text[j].unicode() == close) {
+                i = j + 1;
+                continue;
+            }
         }
-        if (const char16_t a = arabicFold(c)) {
-            out += QChar(a);
-            continue;
-        }
-        out += qc;
+        out.append(QChar(c));
+        ++i;
     }
     return out;
 }
 
-QString epgNameKey(const QString &name)
+// Length of the leading code of two to four letters with its separator, or 0.
+qsizetype leadingCodeLength(QStringView s)
 {
-    static const QRegularExpression brackets(QStringLiteral("\\[" TORVEL_ES_DOT "*?\\]"));
-    static const QRegularExpression parens(QStringLiteral("\\(" TORVEL_ES_DOT "*?\\)"));
-    static const QRegularExpression prefix(QStringLiteral("^[a-z]{2,4}" TORVEL_ES_SPACE "*(?::|\\||" TORVEL_ES_SPACE
-                                                          "-" TORVEL_ES_SPACE ")" TORVEL_ES_SPACE "*"));
-    static const QRegularExpression quality(
-        QStringLiteral("\\b(?:uhd|fhd|hd|sd|4k|8k|hevc|h\\.?265|h\\.?264|50fps|60fps|backup|raw|multi)\\b"));
-    static const QRegularExpression other(QStringLiteral("[^\\p{L}\\p{N}]"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    QString s = foldName(name);
-    s.remove(brackets);
-    s.remove(parens);
-    s = s.trimmed();
-    const QRegularExpressionMatch m = prefix.match(s);
-    if (m.hasMatch())
-        s.remove(0, m.capturedLength());
-    s.remove(quality);
-    s.remove(other);
-    return s;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && s[i] >= u'a' && s[i] <= u'z')
+        ++i;
+    if (i < 2 || i > 4)
+        return 0;
+    qsizetype j = i;
+    while (j < n && text::isSpace(s[j].unicode()))
+        ++j;
+    if (j >= n)
+        return 0;
+    qsizetype end;
+    if (s[j] == u':' || s[j] == u'|') {
+        end = j + 1;
+    } else if (s[j] == u'-' && j > i && j + 1 < n && text::isSpace(s[j + 1].unicode())) {
+        end = j + 2;
+    } else {
+        return 0;
+    }
+    while (end < n && text::isSpace(s[end].unicode()))
+        ++end;
+    return end;
+}
+
+// Length of a quality word starting at i, including the boundary after it, or 0.
+qsizetype qualityWordAt(QStringView s, qsizetype i)
+{
+    static const char *const words[] = {"uhd", "fhd", "hd", "sd", "4k", "8k", "hevc", "h.265", "h265",
+                                        "h.264", "h264", "50fps", "60fps", "backup", "raw", "multi"};
+    const qsizetype n = s.size();
+    for (const char *w : words) {
+        qsizetype k = 0;
+        while (w[k] && i + k < n && s[i + k].unicode() == char16_t(w[k]))
+            ++k;
+        if (w[k])
+            continue;
+        if (i + k == n || !isWordChar(s[i + k].unicode()))
+            return k;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString foldName(QStringView in)
+{
+    bool ascii = true;
+    for (QChar c : in) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        QString out(in.size(), Qt::Uninitialized);
+        char16_t *o = reinterpret_cast<char16_t *>(out.data());
+        for (qsizetype i = 0; i < in.size(); ++i)
+            o[i] = text::asciiLower(in[i].unicode());
+        return out;
+    }
+    const QString lower = in.toString().toLower();
+    QString out;
+    out.reserve(lower.size());
+    for (QChar qc : lower) {
+        const char16_t c = qc.unicode();
+        if ((c >= 0x0300 && c <= 0x036F) || c == 0x0640 || (c >= 0x064B && c <= 0x0652))
+            continue;
+        if (const char *rep = latinFold(c)) {
+            out.append(QLatin1String(rep));
+            continue;
+        }
+        out.append(QChar(arabicFold(c)));
+    }
+    return out;
+}
+
+QString epgNameKey(QStringView in)
+{
+    if (in.isEmpty())
+        return {};
+    QString s = foldName(in);
+    s = removeGroups(s, u'[', u']');
+    s = removeGroups(s, u'(', u')');
+    QStringView v = text::trimmedBy(s, text::isUnicodeSpace);
+    v = v.sliced(leadingCodeLength(v));
+
+    QString out;
+    out.reserve(v.size());
+    const qsizetype n = v.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = v[i].unicode();
+        if (isWordChar(c) && (i == 0 || !isWordChar(v[i - 1].unicode()))) {
+            if (const qsizetype len = qualityWordAt(v, i)) {
+                i += len;
+                continue;
+            }
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(v[i + 1].unicode())) {
+            const char32_t cp = QChar::surrogateToUcs4(c, v[i + 1].unicode());
+            if (QChar::isLetterOrNumber(cp)) {
+                out.append(v[i]);
+                out.append(v[i + 1]);
+            }
+            i += 2;
+            continue;
+        }
+        if (c < 0x80 ? text::isAsciiAlnum(c) : QChar::isLetterOrNumber(char32_t(c)))
+            out.append(QChar(c));
+        ++i;
+    }
+    return out;
 }
 
 } // namespace torvel

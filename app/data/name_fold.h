@@ -4,6 +4,7 @@
 // matching key built on it. Neither ever fails.
 
 #include <QString>
+#include <QStringView>
 
 namespace torvel {
 
@@ -12,11 +13,13 @@ namespace torvel {
 // letters with diacritics become plain letters (ß → ss, æ → ae, œ → oe,
 // þ → th, ĳ → ij); Arabic alef forms become ا, ى becomes ي, ة becomes ه;
 // Arabic-Indic and Persian digits become 0 to 9.
-QString foldName(const QString &text);
+QString foldName(QStringView text);
 
 // The guide matching key of a channel or guide-channel name: folded, bracketed
 // groups removed, a short leading language code removed, quality words
 // removed, then only letters and digits kept. An empty name gives "".
-QString epgNameKey(const QString &name);
+// Also the name part of the M3U reader's "t:" and "g:" item keys. Both are
+// hand-written scanners: they run for every entry of large playlists.
+QString epgNameKey(QStringView name);
 
 } // namespace torvel

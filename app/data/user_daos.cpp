@@ -1,11 +1,22 @@
 #include "data/user_daos.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace torvel {
 
 namespace {
 const QString kListLocks = QStringLiteral("SELECT * FROM parental_locks WHERE playlist_id = ? ORDER BY rowid");
 const QString kListFavorites =
     QStringLiteral("SELECT * FROM favorites WHERE playlist_id = ? AND type = ? ORDER BY added_at, id");
+
+// Runs one write; true when it changed a row.
+QCoro::Task<bool> changesAnyRow(CatalogDatabase &db, QString sql, SqlArgs args)
+{
+    auto task = db.execute(std::move(sql), std::move(args));
+    const SqlResult r = co_await std::move(task);
+    co_return r.changes > 0;
+}
 
 std::vector<FavoriteEntry> toEntries(const std::vector<FavoriteRow> &rows)
 {
@@ -48,10 +59,9 @@ QCoro::Task<void> FavoritesDao::mark(qint64 playlistId, Section type, QString it
 
 QCoro::Task<bool> FavoritesDao::unmark(qint64 playlistId, Section type, QString itemKey)
 {
-    auto task = db_.execute(QStringLiteral("DELETE FROM favorites WHERE playlist_id = ? AND type = ? AND item_key = ?"),
-                            {playlistId, storedText(type), itemKey});
-    const SqlResult r = co_await std::move(task);
-    co_return r.changes > 0;
+    return changesAnyRow(
+        db_, QStringLiteral("DELETE FROM favorites WHERE playlist_id = ? AND type = ? AND item_key = ?"),
+        {playlistId, storedText(type), itemKey});
 }
 
 QCoro::Task<std::vector<FavoriteEntry>> FavoritesDao::list(qint64 playlistId, Section type)
@@ -101,11 +111,9 @@ QCoro::Task<void> HistoryDao::record(qint64 playlistId, MediaKind type, QString 
 
 QCoro::Task<bool> HistoryDao::hideFromContinueWatching(qint64 playlistId, MediaKind type, QString itemKey)
 {
-    auto task = db_.execute(
-        QStringLiteral("UPDATE history SET hidden_from_cw = 1 WHERE playlist_id = ? AND type = ? AND item_key = ?"),
+    return changesAnyRow(
+        db_, QStringLiteral("UPDATE history SET hidden_from_cw = 1 WHERE playlist_id = ? AND type = ? AND item_key = ?"),
         {playlistId, storedText(type), itemKey});
-    const SqlResult r = co_await std::move(task);
-    co_return r.changes > 0;
 }
 
 QCoro::Task<std::vector<HistoryRow>> HistoryDao::newestFirst(qint64 playlistId)
@@ -132,11 +140,9 @@ QCoro::Task<void> ParentalLocksDao::lock(qint64 playlistId, Section section, QSt
 
 QCoro::Task<bool> ParentalLocksDao::unlock(qint64 playlistId, Section section, QString categoryExtId)
 {
-    auto task = db_.execute(
-        QStringLiteral("DELETE FROM parental_locks WHERE playlist_id = ? AND section = ? AND category_ext_id = ?"),
+    return changesAnyRow(
+        db_, QStringLiteral("DELETE FROM parental_locks WHERE playlist_id = ? AND section = ? AND category_ext_id = ?"),
         {playlistId, storedText(section), categoryExtId});
-    const SqlResult r = co_await std::move(task);
-    co_return r.changes > 0;
 }
 
 QCoro::Task<std::vector<ParentalLockRow>> ParentalLocksDao::list(qint64 playlistId)
@@ -153,6 +159,44 @@ QCoro::AsyncGenerator<std::vector<ParentalLockRow>> ParentalLocksDao::watch(qint
 QCoro::Task<qint64> ParentalLocksDao::restore(std::vector<ParentalLocksCompanion> locks)
 {
     auto task = db_.insertAll(std::move(locks), InsertMode::orIgnore);
+    co_return co_await std::move(task);
+}
+
+namespace {
+template <typename Row>
+std::vector<Row> ofPlaylist(const std::vector<Row> &rows, qint64 playlistId)
+{
+    std::vector<Row> out;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(out),
+                 [playlistId](const Row &r) { return r.playlistId == playlistId; });
+    return out;
+}
+} // namespace
+
+std::vector<FavoriteRow> UserTablesExport::favoritesOf(qint64 playlistId) const
+{
+    return ofPlaylist(favorites, playlistId);
+}
+
+std::vector<ParentalLockRow> UserTablesExport::parentalLocksOf(qint64 playlistId) const
+{
+    return ofPlaylist(parentalLocks, playlistId);
+}
+
+QCoro::Task<UserTablesExport> readUserTablesForExport(CatalogDatabase &db)
+{
+    auto task = db.transaction([](SqlConnection &c) {
+        UserTablesExport out;
+        out.playlists = c.select<PlaylistRow>(QStringLiteral("SELECT * FROM playlists ORDER BY sort, id"));
+        out.categories =
+            c.select<CategoryRow>(QStringLiteral("SELECT * FROM categories ORDER BY section, user_order, id"));
+        out.manualLinks = c.select<EpgMapRow>(QStringLiteral("SELECT * FROM epg_map WHERE manual = 1 ORDER BY rowid"));
+        out.epgSources = c.select<EpgSourceRow>(QStringLiteral("SELECT * FROM epg_sources ORDER BY id"));
+        out.favorites = c.select<FavoriteRow>(QStringLiteral("SELECT * FROM favorites ORDER BY added_at, id"));
+        out.history = c.select<HistoryRow>(QStringLiteral("SELECT * FROM history ORDER BY watched_at DESC, id DESC"));
+        out.parentalLocks = c.select<ParentalLockRow>(QStringLiteral("SELECT * FROM parental_locks ORDER BY rowid"));
+        return out;
+    });
     co_return co_await std::move(task);
 }
 

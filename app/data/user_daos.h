@@ -94,4 +94,24 @@ private:
     CatalogDatabase &db_;
 };
 
+// What a backup export reads of the user's set-up, all in one transaction:
+// playlists by sort and id, categories by section, user order and id, the
+// guide links set by hand, the guide sources, favorites oldest first
+// (added_at, id), history newest first (watched_at, id descending) and the
+// parental locks in the order first written.
+struct UserTablesExport {
+    std::vector<PlaylistRow> playlists;
+    std::vector<CategoryRow> categories;
+    std::vector<EpgMapRow> manualLinks;
+    std::vector<EpgSourceRow> epgSources;
+    std::vector<FavoriteRow> favorites;
+    std::vector<HistoryRow> history;
+    std::vector<ParentalLockRow> parentalLocks;
+
+    // The rows of one playlist, in the order read.
+    std::vector<FavoriteRow> favoritesOf(qint64 playlistId) const;
+    std::vector<ParentalLockRow> parentalLocksOf(qint64 playlistId) const;
+};
+QCoro::Task<UserTablesExport> readUserTablesForExport(CatalogDatabase &db);
+
 } // namespace torvel

@@ -1,5 +1,7 @@
 #include "data/value_support.h"
 
+#include "data/table_schema.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -8,27 +10,11 @@
 namespace torvel {
 
 namespace {
-constexpr qint64 kMaxMicros = 8'640'000'000'000'000'000;
+constexpr qint64 kMicrosPerDay = qint64(86400) * 1000000;
 
 QString pad(qint64 v, int width)
 {
     return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
-}
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void civilFromDays(qint64 z, qint64 &y, unsigned &m, unsigned &d)
-{
-    z += 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = qint64(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2)
-        ++y;
 }
 
 qint64 floorDiv(qint64 a, qint64 b)
@@ -40,27 +26,63 @@ qint64 floorDiv(qint64 a, qint64 b)
 }
 } // namespace
 
+CivilDate civilFromDays(qint64 z)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {qint64(yoe) + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+CivilDate utcDateOf(UtcMicros time)
+{
+    return civilFromDays(floorDiv(storedMicros(time), kMicrosPerDay));
+}
+
 std::optional<UtcMicros> utcFromStoredMicros(qint64 micros)
 {
-    if (micros > kMaxMicros || micros < -kMaxMicros)
+    if (micros > kMaxTimeMicros || micros < kMinTimeMicros)
         return std::nullopt;
     return UtcMicros(Micros(micros));
 }
 
-UtcMicros toUtcMicros(const QDateTime &time)
+std::optional<UtcMicros> utcFromDateTime(const QDateTime &time)
 {
-    return UtcMicros(Micros(time.toMSecsSinceEpoch() * 1000));
+    if (!time.isValid())
+        return std::nullopt;
+    const qint64 ms = time.toMSecsSinceEpoch();
+    if (ms > kMaxTimeMicros / 1000 || ms < kMinTimeMicros / 1000)
+        return std::nullopt;
+    return UtcMicros(Micros(ms * 1000));
+}
+
+QDateTime toDateTime(UtcMicros time)
+{
+    return QDateTime::fromMSecsSinceEpoch(floorDiv(storedMicros(time), 1000), Qt::UTC);
 }
 
 QString utcTimeText(UtcMicros time)
 {
     const qint64 us = storedMicros(time);
-    const qint64 perDay = qint64(86400) * 1000000;
-    const qint64 days = floorDiv(us, perDay);
-    const qint64 inDay = us - days * perDay;
-    qint64 y;
-    unsigned m, d;
-    civilFromDays(days, y, m, d);
+    const qint64 days = floorDiv(us, kMicrosPerDay);
+    const qint64 inDay = us - days * kMicrosPerDay;
+    const CivilDate date = civilFromDays(days);
+    const qint64 y = date.year;
     QString year;
     if (y >= -9999 && y <= 9999)
         year = y < 0 ? QStringLiteral("-") + pad(-y, 4) : pad(y, 4);
@@ -68,9 +90,9 @@ QString utcTimeText(UtcMicros time)
         year = (y < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(y < 0 ? -y : y, 6);
     const qint64 secs = inDay / 1000000;
     const qint64 micros = inDay % 1000000;
-    QString out = year + QLatin1Char('-') + pad(m, 2) + QLatin1Char('-') + pad(d, 2) + QLatin1Char('T') +
-                  pad(secs / 3600, 2) + QLatin1Char(':') + pad(secs / 60 % 60, 2) + QLatin1Char(':') +
-                  pad(secs % 60, 2) + QLatin1Char('.') + pad(micros / 1000, 3);
+    QString out = year + QLatin1Char('-') + pad(date.month, 2) + QLatin1Char('-') + pad(date.day, 2) +
+                  QLatin1Char('T') + pad(secs / 3600, 2) + QLatin1Char(':') + pad(secs / 60 % 60, 2) +
+                  QLatin1Char(':') + pad(secs % 60, 2) + QLatin1Char('.') + pad(micros / 1000, 3);
     if (micros % 1000)
         out += pad(micros % 1000, 3);
     return out + QLatin1Char('Z');
@@ -157,24 +179,18 @@ QString text(Micros v)
 {
     return durationText(v);
 }
+// Plain values print as they do in the rows' text forms.
 QString text(bool v)
 {
-    return v ? QStringLiteral("true") : QStringLiteral("false");
+    return schema::valueText(v);
 }
 QString text(qint64 v)
 {
-    return QString::number(v);
+    return schema::valueText(v);
 }
 QString text(double v)
 {
-    if (std::isnan(v))
-        return QStringLiteral("NaN");
-    if (std::isinf(v))
-        return v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);
-    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')))
-        s += QStringLiteral(".0");
-    return s;
+    return schema::valueText(v);
 }
 
 size_t hash(const TextMap &v, size_t seed)

@@ -6,6 +6,7 @@
 // that list.
 
 #include "data/item_key.h"
+#include "frame/clock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -23,8 +24,8 @@
 
 namespace torvel {
 
-// A point in time in UTC with microsecond precision.
-using UtcMicros = std::chrono::sys_time<std::chrono::microseconds>;
+// A point in time in UTC with microsecond precision (the frame's UtcTime).
+using UtcMicros = UtcTime;
 using Micros = std::chrono::microseconds;
 // Text to text, compared as a set of pairs.
 using TextMap = QMap<QString, QString>;
@@ -33,13 +34,28 @@ using TextMap = QMap<QString, QString>;
 // range (100,000,000 days either side of 1970-01-01).
 std::optional<UtcMicros> utcFromStoredMicros(qint64 micros);
 inline qint64 storedMicros(UtcMicros t) { return t.time_since_epoch().count(); }
-// The same instant as a QDateTime in any time zone or spec (milliseconds).
-UtcMicros toUtcMicros(const QDateTime &time);
+// Conversions for code that works with QDateTime (millisecond precision:
+// microseconds are dropped towards the past). An invalid QDateTime or one
+// outside the representable range gives none; any time zone gives its instant.
+std::optional<UtcMicros> utcFromDateTime(const QDateTime &time);
+QDateTime toDateTime(UtcMicros time);
 // 2025-03-01T18:30:00.000Z; three more digits when the microseconds are not
 // zero; a sign and six year digits outside the years -9999 to 9999.
 QString utcTimeText(UtcMicros time);
 // Hours, ":", two-digit minutes, ":", two-digit seconds, ".", six digits.
 QString durationText(Micros d);
+
+// The proleptic Gregorian calendar over the whole representable range (the
+// standard calendar types stop at year 32767).
+struct CivilDate {
+    qint64 year = 1970;
+    unsigned month = 1;
+    unsigned day = 1;
+};
+CivilDate civilFromDays(qint64 daysSinceEpoch);
+qint64 daysFromCivil(qint64 year, unsigned month, unsigned day);
+// The UTC calendar date of a point in time.
+CivilDate utcDateOf(UtcMicros time);
 
 namespace value {
 

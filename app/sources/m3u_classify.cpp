@@ -1,6 +1,6 @@
 #include "sources/m3u_classify.h"
 
-#include "sources/m3u_name_key.h"
+#include "data/name_fold.h"
 #include "sources/m3u_util.h"
 
 #include <QList>
@@ -300,7 +300,7 @@ QString cleanSeriesName(QStringView name)
 
 ItemKey seriesItemKey(QStringView seriesName, QStringView groupText)
 {
-    return ItemKey::make('g', m3u::nameKey(seriesName) + u'|' + m3u::nameKey(groupText));
+    return ItemKey::make('g', epgNameKey(seriesName) + u'|' + epgNameKey(groupText));
 }
 
 ItemKey xtreamItemKey(QStringView id)
@@ -581,7 +581,7 @@ ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId,
             namePart = title;
         else if (tvgName)
             namePart = *tvgName;
-        return ItemKey::make('t', toLowerText(id) + u'|' + m3u::nameKey(namePart));
+        return ItemKey::make('t', toLowerText(id) + u'|' + epgNameKey(namePart));
     }
     return ItemKey::make('u', urlKeyDigest(normaliseUrlForKey(address)));
 }

@@ -2,6 +2,8 @@
 // Small text helpers shared by the M3U reader's files. Hand-written scanners:
 // they run on every line of large playlists.
 
+#include "data/text_scan.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -17,25 +19,13 @@
 namespace torvel::m3u {
 
 // White space as the playlist rules count it (Unicode white space, line
-// terminators and U+FEFF).
-inline bool isSpace(char16_t c)
-{
-    if (c < 0x80)
-        return c == ' ' || (c >= 0x09 && c <= 0x0D);
-    return c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
-        || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
-
-inline QStringView trimmed(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    const char16_t *d = s.utf16();
-    while (b < e && isSpace(d[b]))
-        ++b;
-    while (e > b && isSpace(d[e - 1]))
-        --e;
-    return s.sliced(b, e - b);
-}
+// terminators and U+FEFF), and the ASCII character tests.
+using ::torvel::text::asciiLower;
+using ::torvel::text::isAsciiAlnum;
+using ::torvel::text::isAsciiDigit;
+using ::torvel::text::isAsciiLetter;
+using ::torvel::text::isSpace;
+using ::torvel::text::trimmed;
 
 // Plain scans: faster than the general library calls on short texts.
 inline qsizetype indexOfChar(QStringView s, char16_t c, qsizetype from = 0)
@@ -108,10 +98,6 @@ inline qsizetype indexOfSchemeSeparator(QStringView s)
     return -1;
 }
 
-inline bool isAsciiDigit(char16_t c) { return c >= '0' && c <= '9'; }
-inline bool isAsciiLetter(char16_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool isAsciiAlnum(char16_t c) { return isAsciiDigit(c) || isAsciiLetter(c); }
-inline char16_t asciiLower(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
 
 // ASCII case-insensitive comparison with a lower-case ASCII literal.
 inline bool equalsLowerAscii(QStringView s, const char *lower)

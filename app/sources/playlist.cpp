@@ -18,60 +18,9 @@
 
 namespace torvel {
 
-// ---- points in time ------------------------------------------------------
-
-std::optional<UtcMicros> utcFromMicros(std::int64_t micros)
-{
-    if (micros > kMaxRepresentableMicros || micros < -kMaxRepresentableMicros)
-        return std::nullopt;
-    return UtcMicros(std::chrono::microseconds(micros));
-}
-
 namespace {
 
-std::int64_t microsOf(UtcMicros time)
-{
-    return time.time_since_epoch().count();
-}
-
-QString yearText(std::int64_t year)
-{
-    if (year >= 0 && year <= 9999)
-        return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
-    const QString digits = QStringLiteral("%1").arg(year < 0 ? -year : year, 6, 10, QLatin1Char('0'));
-    return (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + digits;
-}
-
-// Proleptic Gregorian calendar over the whole representable range (the
-// standard calendar types stop at year 32767).
-struct CivilDate {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2 ? 1 : 0;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-CivilDate civilFromDays(std::int64_t z)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const unsigned d = unsigned(doy - (153 * mp + 2) / 5 + 1);
-    const unsigned m = unsigned(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
-}
+constexpr std::int64_t kMicrosPerDay = 86'400'000'000LL;
 
 bool isValidCivil(std::int64_t y, unsigned m, unsigned d)
 {
@@ -82,55 +31,7 @@ bool isValidCivil(std::int64_t y, unsigned m, unsigned d)
     return d <= (m == 2 && leap ? 29u : lengths[m - 1]);
 }
 
-constexpr std::int64_t kMicrosPerDay = 86'400'000'000LL;
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b)
-{
-    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
-
-std::int64_t utcYearOf(UtcMicros time)
-{
-    return civilFromDays(floorDiv(microsOf(time), kMicrosPerDay)).year;
-}
-
 } // namespace
-
-QString isoUtcText(UtcMicros time)
-{
-    const std::int64_t total = microsOf(time);
-    const std::int64_t dayNumber = floorDiv(total, kMicrosPerDay);
-    const CivilDate date = civilFromDays(dayNumber);
-    const std::int64_t inDay = total - dayNumber * kMicrosPerDay;
-    const std::int64_t secondsInDay = inDay / 1'000'000;
-    const std::int64_t micros = inDay % 1'000'000;
-    QString text = QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
-                       .arg(yearText(date.year))
-                       .arg(date.month, 2, 10, QLatin1Char('0'))
-                       .arg(date.day, 2, 10, QLatin1Char('0'))
-                       .arg(secondsInDay / 3600, 2, 10, QLatin1Char('0'))
-                       .arg((secondsInDay / 60) % 60, 2, 10, QLatin1Char('0'))
-                       .arg(secondsInDay % 60, 2, 10, QLatin1Char('0'))
-                       .arg(micros / 1000, 3, 10, QLatin1Char('0'));
-    if (micros % 1000 != 0)
-        text += QStringLiteral("%1").arg(micros % 1000, 3, 10, QLatin1Char('0'));
-    return text + u'Z';
-}
-
-QDateTime toDateTime(UtcMicros time)
-{
-    return QDateTime::fromMSecsSinceEpoch(floorDiv(microsOf(time), 1000), Qt::UTC);
-}
-
-std::optional<UtcMicros> utcFromDateTime(const QDateTime &time)
-{
-    if (!time.isValid())
-        return std::nullopt;
-    const qint64 ms = time.toMSecsSinceEpoch();
-    if (ms > kMaxRepresentableMicros / 1000 || ms < -kMaxRepresentableMicros / 1000)
-        return std::nullopt;
-    return utcFromMicros(ms * 1000);
-}
 
 namespace {
 
@@ -198,10 +99,10 @@ std::optional<UtcMicros> accountDateOf(const Json &value)
         offsetSeconds = sign * (zoneHours * 3600 + zoneMinutes * 60);
     }
 
-    const auto instant = utcFromMicros(civilMicros - offsetSeconds * 1'000'000);
+    const auto instant = utcFromStoredMicros(civilMicros - offsetSeconds * 1'000'000);
     if (!instant)
         return std::nullopt;
-    if (std::abs(utcYearOf(*instant) - writtenYear) > 1)
+    if (std::abs(utcDateOf(*instant).year - writtenYear) > 1)
         return std::nullopt;
     return instant;
 }
@@ -340,7 +241,7 @@ Json intOrNull(const std::optional<std::int64_t> &value)
 
 Json timeOrNull(const std::optional<UtcMicros> &time)
 {
-    return time ? Json(isoUtcText(*time).toStdString()) : Json(nullptr);
+    return time ? Json(utcTimeText(*time).toStdString()) : Json(nullptr);
 }
 
 Json textArray(const QStringList &list)
@@ -408,7 +309,7 @@ QString AccountInfo::toString() const
         return n ? QString::number(*n) : QStringLiteral("null");
     };
     return QStringLiteral("AccountInfo(state: %1, expires: %2, connections: %3/%4)")
-        .arg(storedText(state()), expDate ? isoUtcText(*expDate) : QStringLiteral("null"), count(activeConnections),
+        .arg(storedText(state()), expDate ? utcTimeText(*expDate) : QStringLiteral("null"), count(activeConnections),
              count(maxConnections));
 }
 
@@ -469,7 +370,7 @@ size_t hashOf(const std::optional<std::int64_t> &value)
 
 size_t hashOf(const std::optional<UtcMicros> &time)
 {
-    return time ? std::hash<std::int64_t>{}(microsOf(*time)) : 0x2b9du;
+    return time ? std::hash<std::int64_t>{}(storedMicros(*time)) : 0x2b9du;
 }
 
 size_t hashOf(double value)

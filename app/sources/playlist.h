@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/value_support.h"
 #include "sources/m3u_text.h" // TextEncoding, toString(TextEncoding)
 
 #include <nlohmann/json.hpp>
@@ -21,21 +22,8 @@
 
 namespace torvel {
 
-// A point in time in UTC with microsecond precision.
-using UtcMicros = std::chrono::sys_time<std::chrono::microseconds>;
-
-// The representable range of points in time: 100,000,000 days either side
-// of 1970-01-01 (years -271821 to 275760).
-constexpr std::int64_t kMaxRepresentableMicros = 8'640'000'000'000'000'000;
-std::optional<UtcMicros> utcFromMicros(std::int64_t micros);
-// ISO-8601 UTC text: 2025-03-01T18:30:00.000Z, with three more digits when
-// the microseconds are not zero.
-QString isoUtcText(UtcMicros time);
-// Conversions for code that works with QDateTime (millisecond precision:
-// microseconds are dropped towards the past). An invalid QDateTime or one
-// outside the representable range gives none.
-QDateTime toDateTime(UtcMicros time);
-std::optional<UtcMicros> utcFromDateTime(const QDateTime &time);
+// Points in time are UtcMicros (data/value_support.h): utcFromStoredMicros,
+// utcTimeText, utcFromDateTime and toDateTime.
 
 enum class PlaylistKind { xtream, m3uUrl, m3uFile };
 enum class LiveFormat { ts, m3u8 };

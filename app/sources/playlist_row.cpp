@@ -58,7 +58,7 @@ Playlist playlistFromRow(const PlaylistRow &row)
     p.serverOffsetMin = fromColumn(row.serverOffsetMin);
     p.authBlocked = row.authBlocked;
     if (row.lastEpgSync)
-        p.lastEpgSync = utcFromMicros(*row.lastEpgSync);
+        p.lastEpgSync = utcFromStoredMicros(*row.lastEpgSync);
     return p;
 }
 

@@ -59,10 +59,15 @@ TEST(NameFolding, GuideNameKeyDropsDecorations)
         {"de:\u00A0ZDF", "zdf"},                // the no-break space is white space
         {"  Émission (FR) [4K] ", "emission"},
         {"\u0627\u0644\u062C\u0632\u064A\u0631\u0629 HD", "\u0627\u0644\u062C\u0632\u064A\u0631\u0647"},
+        {"\u0085fr: TF1", "tf1"},              // trimming takes all Unicode white space ...
+        {"\uFEFFuk | BBC One", "bbcone"},      // ... and the byte order mark
+        {"\U0001D7D9 Sport \U0001F600", "\U0001D7D9sport"}, // letters and digits beyond the BMP stay
         {"", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(s(epgNameKey(QString::fromUtf8(c.in))), c.out) << c.in;
+    // A lone surrogate is no letter: it goes, and the rest of the key is built.
+    EXPECT_EQ(s(epgNameKey(QStringLiteral("TF1 ") + QChar(0xD800) + QStringLiteral(" HD"))), "tf1");
 }
 
 TEST(CatalogValues, NormalisedAtConstruction)
@@ -91,14 +96,16 @@ TEST(CatalogValues, NormalisedAtConstruction)
     EXPECT_EQ(s(Programme({.xmlId = " News.One "})->xmlId), "news.one");
     EXPECT_EQ(s(EpgChannel({.xmlId = " News.One "})->xmlId), "news.one");
     EXPECT_EQ(s(Series({.name = "Ça Va"})->nameNorm), "ca va");
+    EXPECT_EQ(s(Movie({.name = "Amélie"})->nameNorm), "amelie");
+    EXPECT_EQ(s(Movie({.name = "Amélie", .nameNorm = ""})->nameNorm), "");
 }
 
 TEST(CatalogValues, EqualityAndHashOverAllFields)
 {
     const QDateTime utc(QDate(2024, 5, 1), QTime(12, 0), QTimeZone::utc());
     const QDateTime local = utc.toTimeZone(QTimeZone("Asia/Tokyo"));
-    Series a({.key = key("x:9"), .name = "N", .addedAt = toUtcMicros(utc)});
-    Series b({.key = key("x:9"), .name = "N", .addedAt = toUtcMicros(local)});
+    Series a({.key = key("x:9"), .name = "N", .addedAt = *utcFromDateTime(utc)});
+    Series b({.key = key("x:9"), .name = "N", .addedAt = *utcFromDateTime(local)});
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
 
@@ -121,6 +128,20 @@ TEST(CatalogValues, EqualityAndHashOverAllFields)
     EpgChannel ch({.sourceId = 1, .xmlId = "one", .displayNames = names});
     names << "Two";
     EXPECT_EQ(ch->displayNames, QStringList{"One"});
+
+    // Movies: the same instant given in local time, and nested details.
+    MovieInfo details{.plot = QString("P"), .backdrops = {"b1"}, .rating = 7.5};
+    Movie m1({.key = key("x:20"), .addedAt = *utcFromDateTime(utc), .headers = h1, .info = details});
+    Movie m2({.key = key("x:20"), .addedAt = *utcFromDateTime(local), .headers = h2, .info = details});
+    EXPECT_EQ(m1, m2);
+    EXPECT_EQ(qHash(m1), qHash(m2));
+    MovieInfo otherDetails = details;
+    otherDetails.backdrops << "b2";
+    Movie m3({.key = key("x:20"), .addedAt = *utcFromDateTime(utc), .headers = h1, .info = otherDetails});
+    EXPECT_NE(m1, m3);
+    EXPECT_NE(m1, Movie({.key = key("x:20"), .addedAt = *utcFromDateTime(utc), .headers = h1}));
+    EXPECT_NE(m1, Movie({.key = key("x:20"), .addedAt = *utcFromDateTime(utc), .headers = h1, .info = details,
+                         .infoFetchedAt = *utcFromDateTime(utc)}));
 
     SeriesInfo i1({.seasons = {Season({.number = 1})}});
     SeriesInfo i2({.seasons = {Season({.number = 2})}});
@@ -150,6 +171,11 @@ TEST(CatalogValues, TextFormsShowNoAddressOrHeader)
 
     PlayableMedia pm({.url = "http://secret", .kind = MediaKind::episode, .itemKey = key("x:5"), .title = "E1"});
     EXPECT_EQ(s(pm.toString()), "PlayableMedia(episode, x:5, E1)");
+
+    Movie mv({.id = 4, .key = key("u:ab12"), .name = "Heat", .url = QString("http://h/movie/u/p/4.mp4"),
+              .headers = headers, .info = MovieInfo{.durationSec = 10200, .tmdbId = QString("949")}});
+    EXPECT_EQ(s(mv.toString()), "Movie(id: 4, key: u:ab12, name: Heat)");
+    EXPECT_EQ(s(mv->info->toString()), "MovieInfo(tmdbId: 949, durationSec: 10200, rating: null)");
 
     Season se({.id = 1, .seriesKey = key("x:9"), .number = 2});
     EXPECT_EQ(s(se.toString()), "Season(id: 1, seriesKey: x:9, number: 2, name: null)");
@@ -182,6 +208,31 @@ TEST(CatalogValues, JsonFormHasEveryFieldInOrder)
 
     SeriesInfo info({.seasons = {Season({.number = 4})}});
     EXPECT_EQ(info.toJson()["seasons"][0]["number"], 4);
+
+    TextMap headers;
+    headers.insert("Referer", "http://r");
+    Movie mv({.key = key("x:20"), .name = "Heat", .rating = 7.0, .addedAt = UtcMicros(Micros(1'500'000)),
+              .headers = headers, .info = MovieInfo{.backdrops = {"b1"}, .rating = std::nan("")}, .gen = 3});
+    const auto mj = mv.toJson();
+    std::vector<std::string> movieNames;
+    for (const auto &[k, v] : mj.items())
+        movieNames.push_back(k);
+    const std::vector<std::string> movieFields{
+        "id", "playlistId", "key", "streamId", "name", "nameNorm", "poster", "rating", "year", "addedAt", "ext",
+        "tmdbId", "categoryId", "categoryExtId", "url", "headers", "isAdult", "drm", "info", "infoFetchedAt", "gen"};
+    EXPECT_EQ(movieNames, movieFields);
+    EXPECT_EQ(mj["key"], "x:20");
+    EXPECT_EQ(mj["nameNorm"], "heat");
+    EXPECT_EQ(mj["rating"].dump(), "7.0");
+    EXPECT_EQ(mj["addedAt"], "1970-01-01T00:00:01.500Z");
+    EXPECT_EQ(mj["headers"].dump(), R"({"Referer":"http://r"})");
+    EXPECT_TRUE(mj["url"].is_null());
+    EXPECT_TRUE(mj["infoFetchedAt"].is_null());
+    EXPECT_EQ(mj["info"].size(), 13u);
+    EXPECT_EQ(mj["info"]["backdrops"].dump(), R"(["b1"])");
+    EXPECT_TRUE(mj["info"]["rating"].is_null()) << "a NaN rating has no JSON number";
+    EXPECT_EQ(mj["gen"], 3);
+    EXPECT_TRUE(Movie().toJson()["info"].is_null());
 }
 
 TEST(CatalogValues, TimeTexts)

@@ -210,8 +210,8 @@ TEST_F(ChannelWrites, NoRowHoldsTheLoginOfAnXtreamPlaylist)
                   .url = base + "/live/" + user + "/" + password + "/10.ts", .categoryExtIds = {"1"},
                   .catchupSource = base + "/timeshift/" + user + "/" + password + "/{duration}/{start}/10.ts"});
     runTask(dao.writeChannels(1, 1, {live}, login));
-    auto movie = MoviesCompanion::insert({1, "x:20", 1});
-    movie.url = std::optional<QString>(base + "/movie/" + user + "/" + password + "/20.mp4");
+    Movie movie({.key = parseItemKey("x:20"), .streamId = QString("20"), .name = "M", .ext = QString("mp4"),
+                 .url = base + "/movie/" + user + "/" + password + "/20.mp4"});
     runTask(dao.writeMovies(1, 1, {movie}, login));
     runTask(dao.writeSeries(1, 1, {Series({.key = parseItemKey("x:30"), .seriesId = QString("30"), .name = "S"})}));
     Episode ep({.playlistId = 1, .seriesKey = parseItemKey("x:30"), .key = parseItemKey("x:31"), .season = 1,
@@ -235,6 +235,146 @@ TEST_F(ChannelWrites, NoRowHoldsTheLoginOfAnXtreamPlaylist)
                 EXPECT_FALSE(v.contains(password)) << table.toStdString() << "." << col.toStdString();
             }
     }
+}
+
+using MovieWrites = Fixture;
+
+TEST_F(MovieWrites, EveryFieldReachesItsColumn)
+{
+    CatalogDao dao(db);
+    runTask(dao.offerCategories(2, Section::movie, 1,
+                                {Category({.section = Section::movie, .extId = "9", .name = "Drama"})}));
+    const qint64 drama = scalar("SELECT id FROM categories WHERE ext_id = '9'");
+    TextMap headers;
+    headers.insert("User-Agent", "UA/1");
+    headers.insert("Referer", "http://ref");
+    const MovieInfo details{.plot = QString("A heist."), .durationSec = 10200, .backdrops = {"http://img/b1.jpg"},
+                            .tmdbId = QString("949"), .rating = 7.9};
+    const Movie full({.id = 77, .playlistId = 99, .key = parseItemKey("u:abc"), .name = "Heat Élan",
+                      .poster = QString("http://img/p.jpg"), .rating = 8.25, .year = 1995,
+                      .addedAt = UtcMicros(Micros(1'700'000'000'000'001)), .ext = QString("mkv"),
+                      .tmdbId = QString("949"), .categoryId = drama, .categoryExtId = QString("9"),
+                      .url = QString("http://m3u/heat.mkv"), .headers = headers, .isAdult = true, .drm = true,
+                      .info = details, .infoFetchedAt = UtcMicros(Micros(42)), .gen = 5});
+    const Movie bare({.key = parseItemKey("u:def"), .rating = std::nan("")});
+    EXPECT_EQ(runTask(dao.writeMovies(2, 1, {full, bare})), 2);
+
+    const auto rows = runTask(db.select<MovieRow>("SELECT * FROM movies ORDER BY id"));
+    ASSERT_EQ(rows.size(), 2u);
+    const MovieRow &r = rows[0];
+    EXPECT_NE(r.id, 77) << "ids come from the database";
+    EXPECT_EQ(r.playlistId, 2) << "the playlist and generation of the write, not of the value";
+    EXPECT_EQ(r.gen, 1);
+    EXPECT_EQ(r.key, "u:abc");
+    EXPECT_EQ(r.streamId, std::nullopt);
+    EXPECT_EQ(r.name, "Heat Élan");
+    EXPECT_EQ(r.nameNorm, "heat elan");
+    EXPECT_EQ(r.poster, QString("http://img/p.jpg"));
+    EXPECT_EQ(r.rating, 8.25);
+    EXPECT_EQ(r.year, 1995);
+    EXPECT_EQ(r.addedAt, 1'700'000'000'000'001);
+    EXPECT_EQ(r.ext, QString("mkv"));
+    EXPECT_EQ(r.tmdbId, QString("949"));
+    EXPECT_EQ(r.categoryId, drama);
+    EXPECT_EQ(r.categoryExtId, QString("9"));
+    EXPECT_EQ(r.url, QString("http://m3u/heat.mkv"));
+    EXPECT_EQ(textMapFromJson(r.headersJson), headers);
+    EXPECT_TRUE(r.isAdult);
+    EXPECT_TRUE(r.drm);
+    ASSERT_TRUE(r.infoJson.has_value());
+    EXPECT_EQ(nlohmann::ordered_json::parse(r.infoJson->toStdString()), details.toJson());
+    EXPECT_EQ(r.infoFetchedAt, 42);
+
+    // The bare movie: defaults, and a rating that is not a number stored as none.
+    EXPECT_EQ(texts("SELECT name, name_norm, headers_json, is_adult, drm, rating, url, info_json, added_at "
+                    "FROM movies WHERE \"key\" = 'u:def'"),
+              QStringList{"||{}|0|0|null|null|null|null"});
+}
+
+TEST_F(MovieWrites, GenerationsKeysAndXtreamAddresses)
+{
+    CatalogDao dao(db);
+    const Movie first({.key = parseItemKey("x:1"), .streamId = QString("1"), .name = "First",
+                       .url = QString("http://provider/movie/u/p/1.mp4")});
+    const Movie again({.key = parseItemKey("x:1"), .name = "Again"});
+    // The first of a key stays within one generation; each generation has its own row.
+    EXPECT_EQ(runTask(dao.writeMovies(1, 3, {first, again}, StreamLogin{"u", "p"})), 1);
+    EXPECT_EQ(runTask(dao.writeMovies(1, 4, {again, first}, StreamLogin{"u", "p"})), 1);
+    EXPECT_EQ(texts("SELECT gen, name, url, stream_id FROM movies ORDER BY gen"),
+              (QStringList{"3|First|null|1", "4|Again|null|null"}));
+    EXPECT_EQ(runTask(dao.writeMovies(1, 4, {first})), 0);
+
+    // An M3U playlist keeps its address.
+    runTask(dao.writeMovies(2, 1, {Movie({.key = parseItemKey("u:9"), .url = QString("http://m3u/9.mp4")})}));
+    EXPECT_EQ(texts("SELECT url FROM movies WHERE playlist_id = 2"), QStringList{"http://m3u/9.mp4"});
+
+    for (qint64 gen : {0, -1}) {
+        try {
+            runTask(dao.writeMovies(1, gen, {first}));
+            ADD_FAILURE() << "generation " << gen << " was accepted";
+        } catch (const DatabaseError &e) {
+            EXPECT_EQ(e.kind(), DatabaseErrorKind::argument);
+            EXPECT_TRUE(e.message().contains("use SectionsDao.beginGeneration"));
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies"), 3);
+
+    // Details go to every generation's row of that playlist and key, and nowhere else.
+    runTask(dao.writeMovies(2, 1, {Movie({.key = parseItemKey("x:1")})}));
+    runTask(dao.storeMovieInfo(1, parseItemKey("x:1"), MovieInfo{.plot = QString("P"), .rating = 6.5},
+                               UtcMicros(Micros(777))));
+    EXPECT_EQ(texts("SELECT playlist_id, gen, json_extract(info_json, '$.plot'), json_extract(info_json, '$.rating'), "
+                    "info_fetched_at FROM movies WHERE \"key\" = 'x:1' ORDER BY playlist_id, gen"),
+              (QStringList{"1|3|P|6.5|777", "1|4|P|6.5|777", "2|1|null|null|null"}));
+}
+
+TEST_F(MovieWrites, ItemsAreListedUnderTheCategoryOfTheirSection)
+{
+    CatalogDao dao(db);
+    const auto movieCats = runTask(dao.offerCategories(
+        1, Section::movie, 1,
+        {Category({.section = Section::movie, .extId = "7", .name = "Action"}),
+         Category({.section = Section::movie, .extId = kUncategorizedExtId, .name = "Uncategorized"})}));
+    runTask(dao.offerCategories(1, Section::series, 1,
+                                {Category({.section = Section::series, .extId = "7", .name = "Drama"})}));
+    const qint64 action = movieCats.value("7");
+    const qint64 uncategorized = movieCats.value(kUncategorizedExtId);
+    const qint64 drama = scalar("SELECT id FROM categories WHERE section = 'series'");
+    const auto k = [](const char *t) { return parseItemKey(t); };
+    runTask(dao.writeMovies(1, 1,
+                            {Movie({.key = k("x:1"), .categoryExtId = QString("7")}),
+                             Movie({.key = k("x:2"), .categoryExtId = QString("99")}),
+                             Movie({.key = k("x:3"), .categoryId = action}),
+                             Movie({.key = k("x:4")}),
+                             Movie({.key = k("x:5"), .categoryId = drama, .categoryExtId = QString("99")})}));
+    const QString a = QString::number(action), u = QString::number(uncategorized);
+    EXPECT_EQ(texts("SELECT \"key\", category_id FROM movies ORDER BY id"),
+              (QStringList{"x:1|" + a, "x:2|" + u, "x:3|" + a, "x:4|" + u, "x:5|" + u}));
+
+    // The ext id is looked up in the series section; it has no uncategorized category.
+    runTask(dao.writeSeries(1, 1, {Series({.key = k("x:6"), .categoryExtId = QString("7")}), Series({.key = k("x:7")})}));
+    EXPECT_EQ(texts("SELECT \"key\", category_id FROM series ORDER BY id"),
+              (QStringList{"x:6|" + QString::number(drama), "x:7|null"}));
+}
+
+TEST_F(MovieWrites, SeriesDetailsFillTheCurrentRowAndKeepWhatIsNotGiven)
+{
+    CatalogDao dao(db);
+    const Series s({.key = parseItemKey("x:30"), .seriesId = QString("30"), .name = "S", .cover = QString("c0"),
+                    .backdrop = QString("bd0"), .plot = QString("Old plot"), .director = QString("D0")});
+    runTask(dao.writeSeries(1, 1, {s}));
+    runTask(dao.writeSeries(1, 2, {s}));
+    setCurrent(1, Section::series, 2);
+
+    const SeriesInfo details({.plot = QString("New plot"), .cast = QString("A, B"), .rating = 8.5,
+                              .backdrops = {"bd1", "bd2"}, .episodeRunTimeMin = 42});
+    EXPECT_EQ(runTask(dao.storeSeriesInfo(1, parseItemKey("x:30"), details)), 1);
+    EXPECT_EQ(texts("SELECT gen, plot, cast_list, director, rating, cover, backdrop, episode_run_time_min FROM series "
+                    "ORDER BY gen"),
+              (QStringList{"1|Old plot|null|D0|null|c0|bd0|null", "2|New plot|A, B|D0|8.5|c0|bd1|42"}));
+    // Details that give nothing change nothing.
+    EXPECT_EQ(runTask(dao.storeSeriesInfo(1, parseItemKey("x:30"), SeriesInfo())), 0);
+    EXPECT_EQ(runTask(dao.storeSeriesInfo(2, parseItemKey("x:30"), details)), 0);
 }
 
 using SeasonsAndEpisodes = Fixture;
@@ -442,6 +582,50 @@ TEST_F(UserTables, HistoryWriteShowsTheItemAgainAndLiveHasNoPosition)
     EXPECT_EQ(texts("SELECT position_ms, duration_ms FROM history WHERE type = 'live'"), QStringList{"null|null"});
     exec("DELETE FROM playlists WHERE id = 1");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM history"), 0);
+}
+
+TEST_F(UserTables, BackupExportReadsEachTableInItsOrder)
+{
+    FavoritesDao favorites(db);
+    ParentalLocksDao locks(db);
+    HistoryDao history(db);
+    EpgDao epg(db);
+    exec("UPDATE playlists SET sort = 5 WHERE id = 1");
+    runTask(favorites.mark(1, Section::movie, "x:b", "B", std::nullopt, UtcMicros(Micros(20))));
+    runTask(favorites.mark(2, Section::live, "x:c", "C", std::nullopt, UtcMicros(Micros(10))));
+    runTask(favorites.mark(1, Section::live, "x:a", "A", std::nullopt, UtcMicros(Micros(5))));
+    runTask(locks.lock(2, Section::live, "9", "Nine"));
+    runTask(locks.lock(1, Section::movie, "3", "Three"));
+    runTask(locks.lock(1, Section::live, "1", "One"));
+    runTask(history.record(1, MediaKind::movie, "x:old", std::nullopt, "", std::nullopt, 1, 2, UtcMicros(Micros(1))));
+    runTask(history.record(2, MediaKind::movie, "x:new", std::nullopt, "", std::nullopt, 1, 2, UtcMicros(Micros(9))));
+    const qint64 src = runTask(epg.registerSource("http://guide/a.xml"));
+    runTask(epg.setManualLink(1, "x:1", src, "one"));
+    auto automatic = EpgMapCompanion::insert({2, "x:2", src, " Two.TV ", 1});
+    runTask(epg.replaceAutomaticLinks(2, {automatic}));
+    EXPECT_EQ(texts("SELECT xml_id FROM epg_map WHERE playlist_id = 2"), QStringList{"two.tv"})
+        << "guide ids are stored as the guide values hold them";
+
+    const UserTablesExport e = runTask(readUserTablesForExport(db));
+    ASSERT_EQ(e.playlists.size(), 2u);
+    EXPECT_EQ(e.playlists[0].id, 2) << "sort 0 before sort 5";
+    QStringList keys;
+    for (const FavoriteRow &f : e.favoritesOf(1))
+        keys << f.itemKey;
+    EXPECT_EQ(keys, (QStringList{"x:a", "x:b"})) << "oldest first, own rows only";
+    ASSERT_EQ(e.favoritesOf(2).size(), 1u);
+    QStringList locked;
+    for (const ParentalLockRow &l : e.parentalLocksOf(1))
+        locked << l.categoryExtId;
+    EXPECT_EQ(locked, (QStringList{"3", "1"}));
+    ASSERT_EQ(e.parentalLocksOf(2).size(), 1u);
+    EXPECT_EQ(e.parentalLocksOf(2)[0].name, "Nine");
+    ASSERT_EQ(e.history.size(), 2u);
+    EXPECT_EQ(e.history[0].itemKey, "x:new");
+    ASSERT_EQ(e.manualLinks.size(), 1u);
+    EXPECT_EQ(e.manualLinks[0].channelKey, "x:1");
+    EXPECT_EQ(e.epgSources.size(), 1u);
+    EXPECT_TRUE(e.favoritesOf(3).empty());
 }
 
 TEST_F(UserTables, ParentalLocks)

@@ -1,7 +1,7 @@
 // Kind, episode names, name keys and item keys of M3U entries.
 
 #include "sources/m3u_classify.h"
-#include "sources/m3u_name_key.h"
+#include "data/name_fold.h"
 
 #include <gtest/gtest.h>
 
@@ -112,8 +112,8 @@ TEST(M3uClassify, NameKeys)
         {"", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(s(m3u::nameKey(QString::fromUtf8(c.name))), c.key) << c.name;
-    EXPECT_EQ(s(m3u::foldName(u"ÀÉÎÕÜ Æ Œ Þ ĳ ّ")), "aeiou ae oe th ij ");
+        EXPECT_EQ(s(epgNameKey(QString::fromUtf8(c.name))), c.key) << c.name;
+    EXPECT_EQ(s(foldName(u"ÀÉÎÕÜ Æ Œ Þ ĳ ّ")), "aeiou ae oe th ij ");
 }
 
 TEST(M3uClassify, SeriesKeysSplitByGroup)

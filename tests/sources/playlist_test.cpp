@@ -281,15 +281,15 @@ TEST(StoredAccount, ADateWithoutZoneIsLocalTime)
 
 TEST(IsoUtcText, MillisecondsAlwaysMicrosecondsWhenPresent)
 {
-    EXPECT_EQ(isoUtcText(at(kMarch1)), "2025-03-01T18:30:00.000Z");
-    EXPECT_EQ(isoUtcText(at(kMarch1 + 5'000)), "2025-03-01T18:30:00.005Z");
-    EXPECT_EQ(isoUtcText(at(kMarch1 + 5'001)), "2025-03-01T18:30:00.005001Z");
-    EXPECT_EQ(isoUtcText(at(-1)), "1969-12-31T23:59:59.999999Z");
-    EXPECT_EQ(isoUtcText(at(8'640'000'000'000'000'000)), "+275760-09-13T00:00:00.000Z");
-    EXPECT_EQ(isoUtcText(at(-8'640'000'000'000'000'000)), "-271821-04-20T00:00:00.000Z");
+    EXPECT_EQ(utcTimeText(at(kMarch1)), "2025-03-01T18:30:00.000Z");
+    EXPECT_EQ(utcTimeText(at(kMarch1 + 5'000)), "2025-03-01T18:30:00.005Z");
+    EXPECT_EQ(utcTimeText(at(kMarch1 + 5'001)), "2025-03-01T18:30:00.005001Z");
+    EXPECT_EQ(utcTimeText(at(-1)), "1969-12-31T23:59:59.999999Z");
+    EXPECT_EQ(utcTimeText(at(8'640'000'000'000'000'000)), "+275760-09-13T00:00:00.000Z");
+    EXPECT_EQ(utcTimeText(at(-8'640'000'000'000'000'000)), "-271821-04-20T00:00:00.000Z");
     // The stored form reads back to the same instant.
     for (std::int64_t micros : {kMarch1 + 5'001, std::int64_t(-1), std::int64_t(8'640'000'000'000'000'000)}) {
-        const auto account = AccountInfo::fromJson(Json{{"fetchedAt", isoUtcText(at(micros)).toStdString()}});
+        const auto account = AccountInfo::fromJson(Json{{"fetchedAt", utcTimeText(at(micros)).toStdString()}});
         ASSERT_TRUE(account);
         EXPECT_EQ(account->fetchedAt, at(micros));
     }

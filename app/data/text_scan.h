@@ -1,0 +1,43 @@
+#pragma once
+// Character tests of hand-written text scanners (names, playlist lines),
+// faster than the general library calls on short texts. White space is the
+// set that ECMAScript's \s and trim count: ASCII tab to carriage return,
+// space, the no-break spaces, the Unicode space separators, the line and
+// paragraph separators and U+FEFF.
+
+#include <QStringView>
+
+namespace torvel::text {
+
+inline bool isSpace(char16_t c)
+{
+    if (c < 0x80)
+        return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
+        || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+// Unicode White_Space and U+FEFF: isSpace and the next-line character U+0085.
+inline bool isUnicodeSpace(char16_t c) { return isSpace(c) || c == 0x0085; }
+
+// The text without the characters at both ends for which isTrimmed holds.
+template <typename Pred>
+QStringView trimmedBy(QStringView s, Pred isTrimmed)
+{
+    qsizetype b = 0, e = s.size();
+    const char16_t *d = s.utf16();
+    while (b < e && isTrimmed(d[b]))
+        ++b;
+    while (e > b && isTrimmed(d[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+inline QStringView trimmed(QStringView s) { return trimmedBy(s, isSpace); }
+
+inline bool isAsciiDigit(char16_t c) { return c >= '0' && c <= '9'; }
+inline bool isAsciiLetter(char16_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool isAsciiAlnum(char16_t c) { return isAsciiDigit(c) || isAsciiLetter(c); }
+inline char16_t asciiLower(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
+
+} // namespace torvel::text
