@@ -356,17 +356,7 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
 
 QCoro::Task<void> MediaBackend::setPlayerProperty(QString name, QString value)
 {
-    QPointer<MediaBackend> self(this);
-    QPointer<MpvPlayer> p = player_;
-    if (!p)
-        co_return;
-    const int g = generation_;
-    try {
-        co_await p->setProperty(name, value);
-    } catch (const std::exception &e) {
-        if (self && p && p == self->player_)
-            self->emitError(QString::fromUtf8(e.what()), g);
-    }
+    co_await runPlayerRequest(&MpvPlayer::setProperty, std::move(name), std::move(value));
 }
 
 QCoro::Task<void> MediaBackend::recreate(PlayerEngineConfig engine, DecoderConfig decoder)
@@ -573,8 +563,8 @@ QCoro::Task<void> MediaBackend::play() { co_await runPlayerRequest(&MpvPlayer::s
 
 QCoro::Task<void> MediaBackend::seek(Duration position) { co_await runPlayerRequest(&MpvPlayer::seek, position); }
 
-template <typename Arg>
-QCoro::Task<void> MediaBackend::runPlayerRequest(QCoro::Task<void> (MpvPlayer::*request)(Arg), Arg arg)
+template <typename... Args>
+QCoro::Task<void> MediaBackend::runPlayerRequest(QCoro::Task<void> (MpvPlayer::*request)(Args...), Args... args)
 {
     QPointer<MediaBackend> self(this);
     QPointer<MpvPlayer> p = player_;
@@ -582,7 +572,7 @@ QCoro::Task<void> MediaBackend::runPlayerRequest(QCoro::Task<void> (MpvPlayer::*
         co_return;
     const int g = generation_;
     try {
-        co_await (p->*request)(arg);
+        co_await (p->*request)(std::move(args)...);
     } catch (const std::exception &e) {
         // The error belongs to the open it was made for.
         if (self && p && p == self->player_)

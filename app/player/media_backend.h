@@ -149,8 +149,8 @@ private:
     void reportFirstFrame(int generation);
     BackendEvent stamped(BackendEvent::Type t) const;
     QCoro::Task<void> setPlayerProperty(QString name, QString value);
-    template <typename Arg>
-    QCoro::Task<void> runPlayerRequest(QCoro::Task<void> (MpvPlayer::*request)(Arg), Arg arg);
+    template <typename... Args>
+    QCoro::Task<void> runPlayerRequest(QCoro::Task<void> (MpvPlayer::*request)(Args...), Args... args);
 
     BackendCommandQueue queue_;
     IdleEofWatcher watcher_;
