@@ -293,6 +293,24 @@ void M3uGunzip::feed(QByteArrayView bytes, const M3uByteSink &out)
     }
 }
 
+M3uGunzip::InflateStep M3uGunzip::inflateOnce(const M3uByteSink &out)
+{
+    m_zs.next_out = reinterpret_cast<Bytef *>(m_out.data());
+    m_zs.avail_out = uInt(m_out.size());
+    const int rc = inflate(&m_zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+        throw M3uGzipError(M3uGzipErrorKind::corrupt);
+    const qsizetype produced = m_out.size() - qsizetype(m_zs.avail_out);
+    m_produced += produced;
+    if (m_produced > m_limit)
+        throw M3uGzipError(M3uGzipErrorKind::tooLarge);
+    if (produced > 0)
+        out(QByteArrayView(m_out.constData(), produced));
+    if (rc == Z_STREAM_END)
+        m_memberOpen = false;
+    return {rc, produced};
+}
+
 void M3uGunzip::inflateBytes(QByteArrayView bytes, const M3uByteSink &out)
 {
     m_zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
@@ -304,38 +322,13 @@ void M3uGunzip::inflateBytes(QByteArrayView bytes, const M3uByteSink &out)
                 throw M3uGzipError(M3uGzipErrorKind::corrupt);
             m_memberOpen = true;
         }
-        m_zs.next_out = reinterpret_cast<Bytef *>(m_out.data());
-        m_zs.avail_out = uInt(m_out.size());
-        const int rc = inflate(&m_zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-            throw M3uGzipError(M3uGzipErrorKind::corrupt);
-        const qsizetype produced = m_out.size() - qsizetype(m_zs.avail_out);
-        m_produced += produced;
-        if (m_produced > m_limit)
-            throw M3uGzipError(M3uGzipErrorKind::tooLarge);
-        if (produced > 0)
-            out(QByteArrayView(m_out.constData(), produced));
-        if (rc == Z_STREAM_END)
-            m_memberOpen = false;
-        else if (rc == Z_BUF_ERROR && produced == 0)
+        const auto [rc, produced] = inflateOnce(out);
+        if (rc == Z_BUF_ERROR && produced == 0)
             break;
     }
     // Output still held back by the decompressor.
     while (m_memberOpen) {
-        m_zs.next_out = reinterpret_cast<Bytef *>(m_out.data());
-        m_zs.avail_out = uInt(m_out.size());
-        const int rc = inflate(&m_zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-            throw M3uGzipError(M3uGzipErrorKind::corrupt);
-        const qsizetype produced = m_out.size() - qsizetype(m_zs.avail_out);
-        m_produced += produced;
-        if (m_produced > m_limit)
-            throw M3uGzipError(M3uGzipErrorKind::tooLarge);
-        if (produced > 0)
-            out(QByteArrayView(m_out.constData(), produced));
-        if (rc == Z_STREAM_END)
-            m_memberOpen = false;
-        if (produced == 0)
+        if (inflateOnce(out).produced == 0)
             break;
     }
 }

@@ -93,6 +93,12 @@ public:
     void finish(const M3uByteSink &out);
 
 private:
+    struct InflateStep {
+        int rc;
+        qsizetype produced;
+    };
+    // One inflate call into m_out; hands on what it produced.
+    InflateStep inflateOnce(const M3uByteSink &out);
     void inflateBytes(QByteArrayView bytes, const M3uByteSink &out);
 
     enum class Mode { undecided, plain, gzip };
