@@ -463,7 +463,7 @@ UnsupportedLocaleError::UnsupportedLocaleError(const QString &locale)
                          "supported language needs its own text class.")
               .arg(locale)
               .toStdString())
-    , m_locale(locale)
+    , locale_(locale)
 {
 }
 

@@ -182,10 +182,10 @@ class UnsupportedLocaleError : public std::runtime_error
 {
 public:
     explicit UnsupportedLocaleError(const QString &locale);
-    const QString &locale() const { return m_locale; }
+    const QString &locale() const { return locale_; }
 
 private:
-    QString m_locale;
+    QString locale_;
 };
 
 // Raised when a screen context carries no localisations.

@@ -122,7 +122,7 @@ void AppRouter::go(const QString &location)
         rootPages_ = std::move(chain);
         shellShown_ = false;
     }
-    Q_EMIT locationChanged();
+    emit locationChanged();
 }
 
 QCoro::Task<std::optional<QVariant>> AppRouter::push(const QString &location)
@@ -138,7 +138,7 @@ QCoro::Task<std::optional<QVariant>> AppRouter::push(const QString &location)
     } else {
         rootPages_.push_back(page);
     }
-    Q_EMIT locationChanged();
+    emit locationChanged();
     auto done = page->done;
     auto result = page->result;
     page.reset();
@@ -164,7 +164,7 @@ void AppRouter::pop(const QVariant &result)
         *top->result = result;
         top->done->start(0);
     }
-    Q_EMIT locationChanged();
+    emit locationChanged();
 }
 
 void AppRouter::goBranch(int index, bool resetToInitial)
@@ -178,7 +178,7 @@ void AppRouter::goBranch(int index, bool resetToInitial)
     completeAll(rootPages_);
     branch_ = index;
     shellShown_ = true;
-    Q_EMIT locationChanged();
+    emit locationChanged();
 }
 
 void AppRouter::refresh()

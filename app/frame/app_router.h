@@ -48,11 +48,11 @@ public:
     // Shows branch `index`, optionally reset to its initial location.
     Q_INVOKABLE void goBranch(int index, bool resetToInitial = false);
 
-public Q_SLOTS:
+public slots:
     // The update-required flag changed: evaluate the redirect again.
     void refresh();
 
-Q_SIGNALS:
+signals:
     void locationChanged();
 
 private:

@@ -318,7 +318,7 @@ QStringList jsonStringListLoose(const Json *value)
 }
 
 JsonDecodeError::JsonDecodeError(const std::string &message, std::size_t offset)
-    : std::runtime_error(message), m_offset(offset)
+    : std::runtime_error(message), offset_(offset)
 {
 }
 

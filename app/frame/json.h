@@ -74,10 +74,10 @@ class JsonDecodeError : public std::runtime_error
 {
 public:
     JsonDecodeError(const std::string &message, std::size_t offset);
-    std::size_t offset() const noexcept { return m_offset; }
+    std::size_t offset() const noexcept { return offset_; }
 
 private:
-    std::size_t m_offset;
+    std::size_t offset_;
 };
 
 // Standard JSON decoding (bare scalars allowed, key order kept).

@@ -16,13 +16,13 @@ void raiseScriptError(const QObject *object, const QString &message)
 
 L10nTexts::L10nTexts(AppLanguage language, QObject *parent)
     : QObject(parent)
-    , m_language(language)
+    , language_(language)
 {
 }
 
 Qt::LayoutDirection L10nTexts::layoutDirection() const
 {
-    return m_language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight;
+    return language_ == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 QString L10nTexts::counted(const QString &message, qint64 n, const QString &extra) const
@@ -92,19 +92,19 @@ L10nBridge::L10nBridge(QObject *parent)
     : QObject(parent)
 {
     for (AppLanguage language : {AppLanguage::ar, AppLanguage::en, AppLanguage::fr})
-        m_texts[static_cast<size_t>(language)] = new L10nTexts(language, this);
+        texts_[static_cast<size_t>(language)] = new L10nTexts(language, this);
 }
 
 L10nTexts *L10nBridge::texts() const
 {
-    return m_texts[static_cast<size_t>(m_language)];
+    return texts_[static_cast<size_t>(language_)];
 }
 
 void L10nBridge::setLanguage(AppLanguage language)
 {
-    if (language == m_language)
+    if (language == language_)
         return;
-    m_language = language;
+    language_ = language;
     emit languageChanged();
 }
 

@@ -28,8 +28,8 @@ class L10nTexts : public QObject
 public:
     explicit L10nTexts(AppLanguage language, QObject *parent = nullptr);
 
-    const AppLocalizations &localizations() const { return appLocalizationsFor(m_language); }
-    QString localeName() const { return languageCode(m_language); }
+    const AppLocalizations &localizations() const { return appLocalizationsFor(language_); }
+    QString localeName() const { return languageCode(language_); }
     Qt::LayoutDirection layoutDirection() const;
 
     // A counted message by its member name ("channelCountText"); an unknown
@@ -49,7 +49,7 @@ public:
     Q_INVOKABLE QString addedAgoText(qint64 days) const;
 
 private:
-    AppLanguage m_language;
+    AppLanguage language_;
 };
 
 class L10nBridge : public QObject
@@ -64,12 +64,12 @@ class L10nBridge : public QObject
 public:
     explicit L10nBridge(QObject *parent = nullptr);
 
-    const AppLocalizations &localizations() const { return appLocalizationsFor(m_language); }
+    const AppLocalizations &localizations() const { return appLocalizationsFor(language_); }
 
-    AppLanguage language() const { return m_language; }
+    AppLanguage language() const { return language_; }
     void setLanguage(AppLanguage language);
 
-    QString localeName() const { return languageCode(m_language); }
+    QString localeName() const { return languageCode(language_); }
     // Takes a locale tag ("fr", "fr_CA"); an unsupported one keeps the
     // current language and raises a JavaScript error in the calling engine.
     void setLocaleName(const QString &localeTag);
@@ -81,8 +81,8 @@ signals:
     void languageChanged();
 
 private:
-    AppLanguage m_language = AppLanguage::en;
-    std::array<L10nTexts *, 3> m_texts{};
+    AppLanguage language_ = AppLanguage::en;
+    std::array<L10nTexts *, 3> texts_{};
 };
 
 } // namespace torvel

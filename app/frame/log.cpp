@@ -46,29 +46,29 @@ void logLine(const QString &line)
 }
 
 ScopedLogCapture::ScopedLogCapture()
-    : m_state(std::make_unique<State>())
+    : state_(std::make_unique<State>())
 {
     QMutexLocker lock(&capturesMutex());
-    activeCaptures().push_back(m_state.get());
+    activeCaptures().push_back(state_.get());
 }
 
 ScopedLogCapture::~ScopedLogCapture()
 {
     QMutexLocker lock(&capturesMutex());
     auto &captures = activeCaptures();
-    captures.erase(std::remove(captures.begin(), captures.end(), m_state.get()), captures.end());
+    captures.erase(std::remove(captures.begin(), captures.end(), state_.get()), captures.end());
 }
 
 QStringList ScopedLogCapture::lines() const
 {
-    QMutexLocker lock(&m_state->mutex);
-    return m_state->lines;
+    QMutexLocker lock(&state_->mutex);
+    return state_->lines;
 }
 
 void ScopedLogCapture::clear()
 {
-    QMutexLocker lock(&m_state->mutex);
-    m_state->lines.clear();
+    QMutexLocker lock(&state_->mutex);
+    state_->lines.clear();
 }
 
 } // namespace torvel

@@ -33,7 +33,7 @@ public:
     struct State; // internal
 
 private:
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace torvel

@@ -589,51 +589,51 @@ ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId,
 quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
 {
     const quint64 stored = id + 1; // ids stay below 10^20 - 1, so no wrap to 0
-    if ((m_idCount + 1) * 4 > m_capacity * 3) {
+    if ((idCount_ + 1) * 4 > capacity_ * 3) {
         // Grows by four while small: fewer fresh pages to fault in.
-        const size_t grown = m_capacity == 0 ? 4096 : m_capacity * (m_capacity < (size_t(1) << 20) ? 4 : 2);
+        const size_t grown = capacity_ == 0 ? 4096 : capacity_ * (capacity_ < (size_t(1) << 20) ? 4 : 2);
         auto *fresh = static_cast<NumericSlot *>(std::calloc(grown, sizeof(NumericSlot)));
         if (!fresh)
             throw std::bad_alloc();
-        std::unique_ptr<NumericSlot[], FreeSlots> old(std::exchange(m_slots, std::unique_ptr<NumericSlot[], FreeSlots>(fresh)));
-        const size_t oldCapacity = std::exchange(m_capacity, grown);
+        std::unique_ptr<NumericSlot[], FreeSlots> old(std::exchange(slots_, std::unique_ptr<NumericSlot[], FreeSlots>(fresh)));
+        const size_t oldCapacity = std::exchange(capacity_, grown);
         const size_t mask = grown - 1;
         for (size_t k = 0; k < oldCapacity; ++k) {
             if (!old[k].id)
                 continue;
             size_t i = size_t((old[k].id * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-            while (m_slots[i].id)
+            while (slots_[i].id)
                 i = (i + 1) & mask;
-            m_slots[i] = old[k];
+            slots_[i] = old[k];
         }
     }
-    const size_t mask = m_capacity - 1;
+    const size_t mask = capacity_ - 1;
     size_t i = size_t((stored * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    while (m_slots[i].id && m_slots[i].id != stored)
+    while (slots_[i].id && slots_[i].id != stored)
         i = (i + 1) & mask;
-    inserted = !m_slots[i].id;
+    inserted = !slots_[i].id;
     if (inserted) {
-        m_slots[i].id = stored;
-        m_slots[i].value = kNoIdentity;
-        ++m_idCount;
+        slots_[i].id = stored;
+        slots_[i].value = kNoIdentity;
+        ++idCount_;
     }
-    m_lastNumericId = stored;
-    m_lastSlot = i;
-    return m_slots[i].value;
+    lastNumericId_ = stored;
+    lastSlot_ = i;
+    return slots_[i].value;
 }
 
 int M3uKeyRegistry::identityIndex()
 {
-    if (m_lastIdentity >= 0 && m_scratch == m_lastIdentityText)
-        return m_lastIdentity;
-    // Own copies: m_scratch is rewritten in place for every entry.
-    const QString own(m_scratch.constData(), m_scratch.size());
-    auto it = m_identityIndex.constFind(own);
-    if (it == m_identityIndex.constEnd())
-        it = m_identityIndex.insert(own, int(m_identityIndex.size()));
-    m_lastIdentity = *it;
-    m_lastIdentityText = own;
-    return m_lastIdentity;
+    if (lastIdentity_ >= 0 && scratch_ == lastIdentityText_)
+        return lastIdentity_;
+    // Own copies: scratch_ is rewritten in place for every entry.
+    const QString own(scratch_.constData(), scratch_.size());
+    auto it = identityIndex_.constFind(own);
+    if (it == identityIndex_.constEnd())
+        it = identityIndex_.insert(own, int(identityIndex_.size()));
+    lastIdentity_ = *it;
+    lastIdentityText_ = own;
+    return lastIdentity_;
 }
 
 ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QString> &tvgId,
@@ -643,17 +643,17 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
     if (const std::optional<XtreamParts> x = xtreamPartsOfCut(cut)) {
         ItemKey key = xtreamItemKey(x->id);
         int identity;
-        if (m_lastIdentity >= 0 && x->https == m_lastHttps && x->user == m_lastUser && x->pass == m_lastPass
-            && equalsAsciiCaseless(x->host, m_lastHost)) {
-            identity = m_lastIdentity; // the same login as the entry before
+        if (lastIdentity_ >= 0 && x->https == lastHttps_ && x->user == lastUser_ && x->pass == lastPass_
+            && equalsAsciiCaseless(x->host, lastHost_)) {
+            identity = lastIdentity_; // the same login as the entry before
         } else {
-            m_scratch.resize(0);
-            appendIdentity(cut, m_scratch);
+            scratch_.resize(0);
+            appendIdentity(cut, scratch_);
             identity = identityIndex();
-            m_lastHttps = x->https;
-            m_lastHost = x->host.toString();
-            m_lastUser = x->user.toString();
-            m_lastPass = x->pass.toString();
+            lastHttps_ = x->https;
+            lastHost_ = x->host.toString();
+            lastUser_ = x->user.toString();
+            lastPass_ = x->pass.toString();
         }
         if (const std::optional<quint64> numeric = numericXKey(key.text())) {
             bool inserted = false;
@@ -663,9 +663,9 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
             if ((value & ~kSeen) == quint32(identity))
                 return key;
         } else {
-            auto it = m_textIds.constFind(key.text());
-            if (it == m_textIds.constEnd()) {
-                m_textIds.insert(key.text(), identity);
+            auto it = textIds_.constFind(key.text());
+            if (it == textIds_.constEnd()) {
+                textIds_.insert(key.text(), identity);
                 return key;
             }
             if (*it == identity)
@@ -679,16 +679,16 @@ bool M3uKeyRegistry::markSeen(const ItemKey &key)
 {
     if (const std::optional<quint64> numeric = numericXKey(key.text())) {
         bool inserted = false;
-        quint32 &value = (m_lastSlot < m_capacity && m_lastNumericId == *numeric + 1 && m_slots[m_lastSlot].id == *numeric + 1)
-            ? m_slots[m_lastSlot].value
+        quint32 &value = (lastSlot_ < capacity_ && lastNumericId_ == *numeric + 1 && slots_[lastSlot_].id == *numeric + 1)
+            ? slots_[lastSlot_].value
             : numericValue(*numeric, inserted);
         const bool repeat = value & kSeen;
         value |= kSeen;
         return repeat;
     }
-    const qsizetype before = m_seen.size();
-    m_seen.insert(key.text());
-    return m_seen.size() == before;
+    const qsizetype before = seen_.size();
+    seen_.insert(key.text());
+    return seen_.size() == before;
 }
 
 ItemKey invalidEntryItemKey(QStringView title, const std::optional<QString> &tvgId,

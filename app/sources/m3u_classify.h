@@ -64,7 +64,7 @@ public:
     bool markSeen(const ItemKey &key);
 
 private:
-    int identityIndex(); // of m_scratch, interned
+    int identityIndex(); // of scratch_, interned
 
     // Numeric stream id -> identity index, with kSeen set once the key was met.
     // Open addressing with linear probing: most keys of a playlist are these.
@@ -78,23 +78,23 @@ private:
         void operator()(NumericSlot *p) const { std::free(p); }
     };
     quint32 &numericValue(quint64 id, bool &inserted);
-    std::unique_ptr<NumericSlot[], FreeSlots> m_slots; // zeroed memory, touched as used
-    size_t m_capacity = 0;
-    size_t m_idCount = 0;
+    std::unique_ptr<NumericSlot[], FreeSlots> slots_; // zeroed memory, touched as used
+    size_t capacity_ = 0;
+    size_t idCount_ = 0;
     // The slot of the numeric key handed out last, for the markSeen that follows.
-    quint64 m_lastNumericId = 0;
-    size_t m_lastSlot = size_t(-1);
-    QHash<QString, int> m_textIds;
-    QHash<QString, int> m_identityIndex;
-    int m_lastIdentity = -1;
-    QString m_lastIdentityText;
-    // Parts of the address that gave m_lastIdentity.
-    bool m_lastHttps = false;
-    QString m_lastHost;
-    QString m_lastUser;
-    QString m_lastPass;
-    QString m_scratch;
-    QSet<QString> m_seen;
+    quint64 lastNumericId_ = 0;
+    size_t lastSlot_ = size_t(-1);
+    QHash<QString, int> textIds_;
+    QHash<QString, int> identityIndex_;
+    int lastIdentity_ = -1;
+    QString lastIdentityText_;
+    // Parts of the address that gave lastIdentity_.
+    bool lastHttps_ = false;
+    QString lastHost_;
+    QString lastUser_;
+    QString lastPass_;
+    QString scratch_;
+    QSet<QString> seen_;
 };
 
 ItemKey invalidEntryItemKey(QStringView title, const std::optional<QString> &tvgId,

@@ -164,7 +164,7 @@ QString m3uRejectReasonName(M3uRejectReason reason)
 QString toString(M3uRejectReason reason) { return QStringLiteral("M3uRejectReason.") + m3uRejectReasonName(reason); }
 
 M3uRejected::M3uRejected(M3uRejectReason reason)
-    : std::runtime_error(("M3uRejected(" + m3uRejectReasonName(reason) + ")").toStdString()), m_reason(reason)
+    : std::runtime_error(("M3uRejected(" + m3uRejectReasonName(reason) + ")").toStdString()), reason_(reason)
 {
 }
 
@@ -367,55 +367,55 @@ QString entryNameFromUrl(QStringView address)
 // ---- parser ---------------------------------------------------------------------
 
 M3uParser::M3uParser(M3uParseOptions options)
-    : m_options(std::move(options)), m_decoder(m_options.forcedEncoding)
+    : options_(std::move(options)), decoder_(options_.forcedEncoding)
 {
-    if (m_options.userAgent)
-        m_userAgent = cleanValue(*m_options.userAgent);
+    if (options_.userAgent)
+        userAgent_ = cleanValue(*options_.userAgent);
 }
 
 M3uParser::M3uParser(QCoro::AsyncGenerator<QByteArray> bytes, M3uParseOptions options) : M3uParser(std::move(options))
 {
-    m_source.emplace(std::move(bytes));
+    source_.emplace(std::move(bytes));
 }
 
 M3uParser::~M3uParser() = default;
 
 void M3uParser::endParse(bool complete)
 {
-    if (m_ended)
+    if (ended_)
         return;
-    m_ended = true;
-    if (!m_header)
+    ended_ = true;
+    if (!header_)
         buildHeader();
-    M3uParseSummary s = m_counts;
+    M3uParseSummary s = counts_;
     s.complete = complete;
-    m_summary = s;
+    summary_ = s;
 }
 
 void M3uParser::text(QStringView chunk)
 {
-    m_splitter.split(chunk, [this](QStringView line) { handleSplitLine(line); });
+    splitter_.split(chunk, [this](QStringView line) { handleSplitLine(line); });
 }
 
 void M3uParser::handleSplitLine(QStringView line)
 {
-    const size_t before = m_out->size();
+    const size_t before = out_->size();
     try {
-        addLineInto(line, *m_out);
+        addLineInto(line, *out_);
     } catch (const M3uRejected &) {
         throw;
     } catch (const std::exception &) {
-        m_out->resize(before); // this line only
+        out_->resize(before); // this line only
     }
 }
 
 void M3uParser::feed(QByteArrayView bytes, std::vector<M3uEntry> &out)
 {
-    if (m_ended)
+    if (ended_)
         return;
-    m_out = &out;
+    out_ = &out;
     try {
-        m_decoder.feed(bytes, *this);
+        decoder_.feed(bytes, *this);
     } catch (const UnsupportedContent &e) {
         endParse(false);
         throw M3uRejected(e.kind() == UnsupportedContentKind::zip ? M3uRejectReason::zip : M3uRejectReason::nestedGzip);
@@ -427,12 +427,12 @@ void M3uParser::feed(QByteArrayView bytes, std::vector<M3uEntry> &out)
 
 void M3uParser::finish(std::vector<M3uEntry> &out)
 {
-    if (m_ended)
+    if (ended_)
         return;
-    m_out = &out;
+    out_ = &out;
     try {
-        m_decoder.finish(*this);
-        m_splitter.finish([this](QStringView line) { handleSplitLine(line); });
+        decoder_.finish(*this);
+        splitter_.finish([this](QStringView line) { handleSplitLine(line); });
     } catch (const UnsupportedContent &e) {
         endParse(false);
         throw M3uRejected(e.kind() == UnsupportedContentKind::zip ? M3uRejectReason::zip : M3uRejectReason::nestedGzip);
@@ -451,9 +451,9 @@ QCoro::AsyncGenerator<M3uEntry> M3uParser::entries()
         ~CancelGuard() { parser->endParse(false); }
     } guard{this};
 
-    if (!m_source)
+    if (!source_)
         throw std::logic_error("M3uParser has no byte source");
-    QCoro::AsyncGenerator<QByteArray> &source = *m_source;
+    QCoro::AsyncGenerator<QByteArray> &source = *source_;
     std::vector<M3uEntry> batch;
     auto it = co_await source.begin();
     while (true) {
@@ -493,13 +493,13 @@ bool M3uParser::addLineInto(QStringView rawLine, std::vector<M3uEntry> &out)
     const QStringView line = trimmed(rawLine);
     if (line.isEmpty())
         return false;
-    if (!m_seenNonEmpty) {
-        m_seenNonEmpty = true;
+    if (!seenNonEmpty_) {
+        seenNonEmpty_ = true;
         const QChar c = line.front();
         if (c == u'<' || c == u'[' || c == u'{')
             throw M3uRejected(M3uRejectReason::notPlaylist);
     }
-    if (!m_tagSeen) {
+    if (!tagSeen_) {
         for (QChar c : line) {
             if (isControl(c.unicode()))
                 throw M3uRejected(M3uRejectReason::notPlaylist);
@@ -521,21 +521,21 @@ void M3uParser::handleDirective(QStringView line)
     const QStringView rest = sep < line.size() ? line.sliced(sep + 1) : QStringView();
 
     if (equalsLowerAscii(tag, "#extinf")) {
-        m_tagSeen = true;
-        if (!m_header)
+        tagSeen_ = true;
+        if (!header_)
             buildHeader();
-        m_pending.extInf = parseExtInf(rest);
+        pending_.extInf = parseExtInf(rest);
         return;
     }
     if (equalsLowerAscii(tag, "#extm3u")) {
-        m_tagSeen = true;
-        if (!m_header)
-            scanAttributes(rest, 0, false, m_headerAttributes);
+        tagSeen_ = true;
+        if (!header_)
+            scanAttributes(rest, 0, false, headerAttributes_);
         return;
     }
     if (equalsLowerAscii(tag, "#extgrp")) {
         const QStringView g = trimmed(rest);
-        m_group = g.isEmpty() ? std::nullopt : std::optional<QString>(g.toString());
+        group_ = g.isEmpty() ? std::nullopt : std::optional<QString>(g.toString());
         return;
     }
     if (equalsLowerAscii(tag, "#extvlcopt")) {
@@ -556,7 +556,7 @@ void M3uParser::handleDirective(QStringView line)
             return;
         QString value = cleanValue(rest.sliced(eq + 1));
         if (!value.isEmpty())
-            m_pending.vlcHeaders.putCaseInsensitive(std::move(header), std::move(value));
+            pending_.vlcHeaders.putCaseInsensitive(std::move(header), std::move(value));
         return;
     }
     if (equalsLowerAscii(tag, "#kodiprop")) {
@@ -566,19 +566,19 @@ void M3uParser::handleDirective(QStringView line)
         const QStringView key = trimmed(rest.first(eq));
         if (key.isEmpty())
             return;
-        m_pending.kodiProps.set(key.toString(), trimmed(rest.sliced(eq + 1)).toString());
+        pending_.kodiProps.set(key.toString(), trimmed(rest.sliced(eq + 1)).toString());
         return;
     }
     if (equalsLowerAscii(tag, "#ext-x-playlist-type")) {
         if (equalsLowerAscii(trimmed(rest), "vod")) {
-            if (!m_header)
-                m_headerVod = true;
+            if (!header_)
+                headerVod_ = true;
             else
-                m_pending.isVod = true;
+                pending_.isVod = true;
         }
         return;
     }
-    if (!m_header && startsWithLowerAscii(tag, "#ext-x-"))
+    if (!header_ && startsWithLowerAscii(tag, "#ext-x-"))
         throw M3uRejected(M3uRejectReason::hlsMediaPlaylist);
 }
 
@@ -586,7 +586,7 @@ void M3uParser::buildHeader()
 {
     M3uHeader h;
     for (const char *name : {"x-tvg-url", "url-tvg", "tvg-url"}) {
-        const QString *value = m_headerAttributes.find(QString::fromLatin1(name));
+        const QString *value = headerAttributes_.find(QString::fromLatin1(name));
         if (!value)
             continue;
         for (QStringView part : QStringView(*value).tokenize(u',')) {
@@ -595,27 +595,27 @@ void M3uParser::buildHeader()
                 h.epgUrls.append(t.toString());
         }
     }
-    if (const QString *shift = m_headerAttributes.find(u"tvg-shift"))
+    if (const QString *shift = headerAttributes_.find(u"tvg-shift"))
         h.tvgShiftMinutes = parseTvgShift(QStringView(*shift));
-    h.attributes = m_headerAttributes;
-    h.isVod = m_headerVod;
-    m_header = std::move(h);
+    h.attributes = headerAttributes_;
+    h.isVod = headerVod_;
+    header_ = std::move(h);
 }
 
 const std::optional<QUrl> &M3uParser::baseUri()
 {
-    if (!m_baseComputed) {
-        m_baseComputed = true;
-        if (m_options.baseUrl) {
-            const QStringView t = trimmed(*m_options.baseUrl);
+    if (!baseComputed_) {
+        baseComputed_ = true;
+        if (options_.baseUrl) {
+            const QStringView t = trimmed(*options_.baseUrl);
             if (schemePrefixLength(t) > 0) {
                 QUrl url(t.toString(), QUrl::TolerantMode);
                 if (url.isValid())
-                    m_base = url;
+                    base_ = url;
             }
         }
     }
-    return m_base;
+    return base_;
 }
 
 std::optional<QString> M3uParser::resolveEntryUrl(QStringView reference)
@@ -640,15 +640,15 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     PipeSplit split = splitPipeHeaders(line);
     if (split.address.isEmpty())
         return false;
-    if (!m_header)
+    if (!header_)
         buildHeader();
-    PendingTags tags = std::exchange(m_pending, PendingTags{});
+    PendingTags tags = std::exchange(pending_, PendingTags{});
     M3uExtInf ext = tags.extInf ? std::move(*tags.extInf) : M3uExtInf{};
 
     M3uEntry &e = out.emplace_back();
     e.url = std::move(split.address);
     if (schemePrefixLength(e.url) == 0) {
-        if (m_options.isLocalFile) {
+        if (options_.isLocalFile) {
             e.invalid = M3uInvalidReason::relativeUrlInLocalFile;
         } else if (!baseUri()) {
             e.invalid = M3uInvalidReason::relativeUrlWithoutBase;
@@ -658,7 +658,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
             e.invalid = M3uInvalidReason::unresolvableUrl;
         }
     }
-    if (!e.invalid && !m_options.isLocalFile && !isNetworkScheme(e.url))
+    if (!e.invalid && !options_.isLocalFile && !isNetworkScheme(e.url))
         e.invalid = M3uInvalidReason::unsupportedScheme;
 
     // The attributes read here, found in one pass.
@@ -702,15 +702,15 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     QString groupText;
     if (const std::optional<QString> groupTitle = trimmedOrNone(aGroup)) {
         splitGroups(*groupTitle, e.groups);
-        m_group.reset();
+        group_.reset();
         groupText = *groupTitle;
-    } else if (m_group) {
-        groupText = *m_group;
+    } else if (group_) {
+        groupText = *group_;
         splitGroups(groupText, e.groups);
     }
 
-    if (!m_userAgent.isEmpty())
-        e.headers.putCaseInsensitive(QStringLiteral("User-Agent"), m_userAgent);
+    if (!userAgent_.isEmpty())
+        e.headers.putCaseInsensitive(QStringLiteral("User-Agent"), userAgent_);
     for (const auto &[name, value] : tags.vlcHeaders) {
         if (!value.isEmpty())
             e.headers.putCaseInsensitive(canonicalHeaderName(name), value);
@@ -724,7 +724,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     bool vodHint = false;
     if (aRealtime)
         vodHint = !textBool(*aRealtime, true);
-    vodHint = vodHint || m_header->isVod || tags.isVod;
+    vodHint = vodHint || header_->isVod || tags.isVod;
 
     // Kind and episode facts.
     const M3uUrlClass cls = classifyEntryUrl(e.url, e.radio, vodHint);
@@ -758,22 +758,22 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     if (e.invalid) {
         e.key = invalidEntryItemKey(ext.title, e.tvgId, e.tvgName, e.url);
     } else {
-        M3uKeyRegistry &registry = m_registries[int(sectionOf(e.kind))];
+        M3uKeyRegistry &registry = registries_[int(sectionOf(e.kind))];
         e.key = registry.entryItemKey(ext.title, e.tvgId, e.tvgName, e.url);
         e.repeat = registry.markSeen(e.key);
     }
 
-    e.index = m_counts.entries++;
+    e.index = counts_.entries++;
     if (!e.invalid && !e.repeat) {
         switch (e.kind) {
         case MediaKind::live:
-            ++m_counts.live;
+            ++counts_.live;
             break;
         case MediaKind::movie:
-            ++m_counts.movies;
+            ++counts_.movies;
             break;
         case MediaKind::episode:
-            ++m_counts.episodes;
+            ++counts_.episodes;
             break;
         }
     }
@@ -781,7 +781,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     if (const std::optional<QString> logo = trimmedOrNone(aLogo)) {
         if (schemePrefixLength(*logo) > 0 || startsWithLowerAscii(*logo, "data:"))
             e.logo = *logo;
-        else if (!m_options.isLocalFile && baseUri())
+        else if (!options_.isLocalFile && baseUri())
             e.logo = resolveEntryUrl(*logo);
     }
     e.number = parseChannelNumber(aChno);
@@ -790,7 +790,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     if (aShift)
         e.tvgShiftMinutes = parseTvgShift(QStringView(*aShift));
     if (!e.tvgShiftMinutes)
-        e.tvgShiftMinutes = m_header->tvgShiftMinutes;
+        e.tvgShiftMinutes = header_->tvgShiftMinutes;
     e.attributes = std::move(ext.attributes);
     return true;
 }

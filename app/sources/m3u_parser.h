@@ -37,11 +37,11 @@ QString toString(M3uRejectReason reason); // "M3uRejectReason.notPlaylist"
 class M3uRejected : public std::runtime_error {
 public:
     explicit M3uRejected(M3uRejectReason reason);
-    M3uRejectReason reason() const { return m_reason; }
+    M3uRejectReason reason() const { return reason_; }
     QString toString() const; // "M3uRejected(notPlaylist)"
 
 private:
-    M3uRejectReason m_reason;
+    M3uRejectReason reason_;
 };
 
 struct M3uParseOptions {
@@ -132,10 +132,10 @@ public:
     QCoro::AsyncGenerator<M3uEntry> entries();
 
     // Set at the first #EXTINF or address line, or at the end of the parse.
-    const std::optional<M3uHeader> &header() const { return m_header; }
+    const std::optional<M3uHeader> &header() const { return header_; }
     // Set once when the parse ends; complete only after a normal end.
-    const std::optional<M3uParseSummary> &summary() const { return m_summary; }
-    bool ended() const { return m_ended; }
+    const std::optional<M3uParseSummary> &summary() const { return summary_; }
+    bool ended() const { return ended_; }
 
     // Line level: one line as the splitter delivers it.
     std::optional<M3uEntry> addLine(QStringView line);
@@ -158,26 +158,26 @@ private:
         bool isVod = false;
     };
 
-    M3uParseOptions m_options;
-    QString m_userAgent; // cleaned
-    std::optional<QCoro::AsyncGenerator<QByteArray>> m_source;
-    M3uTextDecoder m_decoder;
-    M3uLineSplitter m_splitter;
-    std::vector<M3uEntry> *m_out = nullptr;
+    M3uParseOptions options_;
+    QString userAgent_; // cleaned
+    std::optional<QCoro::AsyncGenerator<QByteArray>> source_;
+    M3uTextDecoder decoder_;
+    M3uLineSplitter splitter_;
+    std::vector<M3uEntry> *out_ = nullptr;
 
-    M3uTextMap m_headerAttributes;
-    bool m_headerVod = false;
-    std::optional<M3uHeader> m_header;
-    bool m_seenNonEmpty = false;
-    bool m_tagSeen = false;
-    PendingTags m_pending;
-    std::optional<QString> m_group;
-    M3uKeyRegistry m_registries[3];
-    bool m_baseComputed = false;
-    std::optional<QUrl> m_base;
-    M3uParseSummary m_counts;
-    std::optional<M3uParseSummary> m_summary;
-    bool m_ended = false;
+    M3uTextMap headerAttributes_;
+    bool headerVod_ = false;
+    std::optional<M3uHeader> header_;
+    bool seenNonEmpty_ = false;
+    bool tagSeen_ = false;
+    PendingTags pending_;
+    std::optional<QString> group_;
+    M3uKeyRegistry registries_[3];
+    bool baseComputed_ = false;
+    std::optional<QUrl> base_;
+    M3uParseSummary counts_;
+    std::optional<M3uParseSummary> summary_;
+    bool ended_ = false;
 };
 
 } // namespace torvel

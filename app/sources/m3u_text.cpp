@@ -186,7 +186,7 @@ QString toString(UnsupportedContentKind kind)
 }
 
 UnsupportedContent::UnsupportedContent(UnsupportedContentKind kind)
-    : std::runtime_error(("UnsupportedContent(" + unsupportedContentKindName(kind) + ")").toStdString()), m_kind(kind)
+    : std::runtime_error(("UnsupportedContent(" + unsupportedContentKindName(kind) + ")").toStdString()), kind_(kind)
 {
 }
 
@@ -210,7 +210,7 @@ QString m3uGzipErrorKindName(M3uGzipErrorKind kind)
 }
 
 M3uGzipError::M3uGzipError(M3uGzipErrorKind kind)
-    : std::runtime_error(("M3uGzipError(" + m3uGzipErrorKindName(kind) + ")").toStdString()), m_kind(kind)
+    : std::runtime_error(("M3uGzipError(" + m3uGzipErrorKindName(kind) + ")").toStdString()), kind_(kind)
 {
 }
 
@@ -254,17 +254,17 @@ bool isLikelyUtf8(QByteArrayView bytes)
 
 // ---- gzip -------------------------------------------------------------------
 
-M3uGunzip::M3uGunzip(qint64 limit) : m_limit(limit) {}
+M3uGunzip::M3uGunzip(qint64 limit) : limit_(limit) {}
 
 M3uGunzip::~M3uGunzip()
 {
-    if (m_zsInit)
-        inflateEnd(&m_zs);
+    if (zsInit_)
+        inflateEnd(&zs_);
 }
 
 void M3uGunzip::feed(QByteArrayView bytes, const M3uByteSink &out)
 {
-    switch (m_mode) {
+    switch (mode_) {
     case Mode::plain:
         if (!bytes.isEmpty())
             out(bytes);
@@ -275,59 +275,59 @@ void M3uGunzip::feed(QByteArrayView bytes, const M3uByteSink &out)
     case Mode::undecided:
         break;
     }
-    m_head.append(bytes.data(), bytes.size());
-    if (m_head.size() < 2)
+    head_.append(bytes.data(), bytes.size());
+    if (head_.size() < 2)
         return;
-    const QByteArray head = std::exchange(m_head, {});
+    const QByteArray head = std::exchange(head_, {});
     if (uchar(head[0]) == 0x1F && uchar(head[1]) == 0x8B) {
-        m_mode = Mode::gzip;
-        if (inflateInit2(&m_zs, 16 + MAX_WBITS) != Z_OK)
+        mode_ = Mode::gzip;
+        if (inflateInit2(&zs_, 16 + MAX_WBITS) != Z_OK)
             throw M3uGzipError(M3uGzipErrorKind::corrupt);
-        m_zsInit = true;
-        m_memberOpen = true;
-        m_out.resize(256 * 1024);
+        zsInit_ = true;
+        memberOpen_ = true;
+        out_.resize(256 * 1024);
         inflateBytes(head, out);
     } else {
-        m_mode = Mode::plain;
+        mode_ = Mode::plain;
         out(head);
     }
 }
 
 M3uGunzip::InflateStep M3uGunzip::inflateOnce(const M3uByteSink &out)
 {
-    m_zs.next_out = reinterpret_cast<Bytef *>(m_out.data());
-    m_zs.avail_out = uInt(m_out.size());
-    const int rc = inflate(&m_zs, Z_NO_FLUSH);
+    zs_.next_out = reinterpret_cast<Bytef *>(out_.data());
+    zs_.avail_out = uInt(out_.size());
+    const int rc = inflate(&zs_, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
         throw M3uGzipError(M3uGzipErrorKind::corrupt);
-    const qsizetype produced = m_out.size() - qsizetype(m_zs.avail_out);
-    m_produced += produced;
-    if (m_produced > m_limit)
+    const qsizetype produced = out_.size() - qsizetype(zs_.avail_out);
+    produced_ += produced;
+    if (produced_ > limit_)
         throw M3uGzipError(M3uGzipErrorKind::tooLarge);
     if (produced > 0)
-        out(QByteArrayView(m_out.constData(), produced));
+        out(QByteArrayView(out_.constData(), produced));
     if (rc == Z_STREAM_END)
-        m_memberOpen = false;
+        memberOpen_ = false;
     return {rc, produced};
 }
 
 void M3uGunzip::inflateBytes(QByteArrayView bytes, const M3uByteSink &out)
 {
-    m_zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
-    m_zs.avail_in = uInt(bytes.size());
-    while (m_zs.avail_in > 0) {
-        if (!m_memberOpen) {
+    zs_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+    zs_.avail_in = uInt(bytes.size());
+    while (zs_.avail_in > 0) {
+        if (!memberOpen_) {
             // Another gzip member follows the one that ended.
-            if (inflateReset(&m_zs) != Z_OK)
+            if (inflateReset(&zs_) != Z_OK)
                 throw M3uGzipError(M3uGzipErrorKind::corrupt);
-            m_memberOpen = true;
+            memberOpen_ = true;
         }
         const auto [rc, produced] = inflateOnce(out);
         if (rc == Z_BUF_ERROR && produced == 0)
             break;
     }
     // Output still held back by the decompressor.
-    while (m_memberOpen) {
+    while (memberOpen_) {
         if (inflateOnce(out).produced == 0)
             break;
     }
@@ -335,31 +335,31 @@ void M3uGunzip::inflateBytes(QByteArrayView bytes, const M3uByteSink &out)
 
 void M3uGunzip::finish(const M3uByteSink &out)
 {
-    if (m_mode == Mode::undecided) {
-        m_mode = Mode::plain;
-        if (!m_head.isEmpty())
-            out(std::exchange(m_head, {}));
+    if (mode_ == Mode::undecided) {
+        mode_ = Mode::plain;
+        if (!head_.isEmpty())
+            out(std::exchange(head_, {}));
         return;
     }
-    if (m_mode == Mode::gzip && m_memberOpen)
+    if (mode_ == Mode::gzip && memberOpen_)
         throw M3uGzipError(M3uGzipErrorKind::truncated);
 }
 
 // ---- text decoder -------------------------------------------------------------
 
-M3uTextDecoder::M3uTextDecoder(std::optional<TextEncoding> forcedEncoding) : m_forced(forcedEncoding)
+M3uTextDecoder::M3uTextDecoder(std::optional<TextEncoding> forcedEncoding) : forced_(forcedEncoding)
 {
-    if (m_forced) {
-        m_decided = true;
-        switch (*m_forced) {
+    if (forced_) {
+        decided_ = true;
+        switch (*forced_) {
         case TextEncoding::utf8:
-            m_decoder = Decoder::utf8;
+            decoder_ = Decoder::utf8;
             break;
         case TextEncoding::cp1256:
-            m_decoder = Decoder::cp1256;
+            decoder_ = Decoder::cp1256;
             break;
         case TextEncoding::latin1:
-            m_decoder = Decoder::latin1;
+            decoder_ = Decoder::latin1;
             break;
         }
     }
@@ -367,7 +367,7 @@ M3uTextDecoder::M3uTextDecoder(std::optional<TextEncoding> forcedEncoding) : m_f
 
 std::optional<TextEncoding> M3uTextDecoder::decidedEncoding() const
 {
-    switch (m_decoder) {
+    switch (decoder_) {
     case Decoder::utf8:
         return TextEncoding::utf8;
     case Decoder::cp1256:
@@ -383,64 +383,64 @@ std::optional<TextEncoding> M3uTextDecoder::decidedEncoding() const
 template <typename Fn>
 void M3uTextDecoder::guarded(Fn &&fn)
 {
-    if (m_closed)
+    if (closed_)
         return;
     try {
         fn();
     } catch (...) {
-        m_closed = true;
+        closed_ = true;
         throw;
     }
 }
 
 void M3uTextDecoder::feed(QByteArrayView bytes, M3uTextSink &sink)
 {
-    guarded([&] { m_gunzip.feed(bytes, [&](QByteArrayView b) { afterGunzip(b, sink); }); });
+    guarded([&] { gunzip_.feed(bytes, [&](QByteArrayView b) { afterGunzip(b, sink); }); });
 }
 
 void M3uTextDecoder::finish(M3uTextSink &sink)
 {
     guarded([&] {
-        m_gunzip.finish([&](QByteArrayView b) { afterGunzip(b, sink); });
-        if (!m_headDone) {
+        gunzip_.finish([&](QByteArrayView b) { afterGunzip(b, sink); });
+        if (!headDone_) {
             checkHead(true);
-            afterHead(std::exchange(m_head, {}), sink);
+            afterHead(std::exchange(head_, {}), sink);
         }
-        if (!m_decided)
+        if (!decided_)
             decide(sink, false);
-        if (m_decoder == Decoder::utf8 && !m_utf8Carry.isEmpty()) {
+        if (decoder_ == Decoder::utf8 && !utf8Carry_.isEmpty()) {
             qint64 repl = 0;
-            QByteArray carry = std::exchange(m_utf8Carry, {});
-            decodeUtf8(carry, m_utf8Carry, true, repl, m_text);
-            emitText(repl, sink, m_watch && m_decidedOnFull);
+            QByteArray carry = std::exchange(utf8Carry_, {});
+            decodeUtf8(carry, utf8Carry_, true, repl, text_);
+            emitText(repl, sink, watch_ && decidedOnFull_);
         }
-        m_closed = true;
+        closed_ = true;
     });
 }
 
 void M3uTextDecoder::checkHead(bool atEnd)
 {
-    const auto b = [&](int i) { return uchar(m_head[i]); };
-    if (m_head.size() >= 4 && b(0) == 0x50 && b(1) == 0x4B && b(2) == 0x03 && b(3) == 0x04)
+    const auto b = [&](int i) { return uchar(head_[i]); };
+    if (head_.size() >= 4 && b(0) == 0x50 && b(1) == 0x4B && b(2) == 0x03 && b(3) == 0x04)
         throw UnsupportedContent(UnsupportedContentKind::zip);
-    if (m_head.size() >= 2 && b(0) == 0x1F && b(1) == 0x8B)
+    if (head_.size() >= 2 && b(0) == 0x1F && b(1) == 0x8B)
         throw UnsupportedContent(UnsupportedContentKind::nestedGzip);
-    if (m_head.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
-        m_head.remove(0, 3);
+    if (head_.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
+        head_.remove(0, 3);
     Q_UNUSED(atEnd);
-    m_headDone = true;
+    headDone_ = true;
 }
 
 void M3uTextDecoder::afterGunzip(QByteArrayView bytes, M3uTextSink &sink)
 {
-    if (!m_headDone) {
-        const qsizetype take = std::min<qsizetype>(4 - m_head.size(), bytes.size());
-        m_head.append(bytes.data(), take);
+    if (!headDone_) {
+        const qsizetype take = std::min<qsizetype>(4 - head_.size(), bytes.size());
+        head_.append(bytes.data(), take);
         bytes = bytes.sliced(take);
-        if (m_head.size() < 4)
+        if (head_.size() < 4)
             return;
         checkHead(false);
-        afterHead(std::exchange(m_head, {}), sink);
+        afterHead(std::exchange(head_, {}), sink);
     }
     if (!bytes.isEmpty())
         afterHead(bytes, sink);
@@ -450,53 +450,53 @@ void M3uTextDecoder::afterHead(QByteArrayView bytes, M3uTextSink &sink)
 {
     if (bytes.isEmpty())
         return;
-    if (m_decided) {
-        decodeAndEmit(bytes, sink, m_watch && m_decidedOnFull);
+    if (decided_) {
+        decodeAndEmit(bytes, sink, watch_ && decidedOnFull_);
         return;
     }
-    const qsizetype room = kM3uSniffBytes - m_sniff.size();
+    const qsizetype room = kM3uSniffBytes - sniff_.size();
     const qsizetype take = std::min(room, bytes.size());
-    m_sniff.append(bytes.data(), take);
-    if (m_sniff.size() < kM3uSniffBytes)
+    sniff_.append(bytes.data(), take);
+    if (sniff_.size() < kM3uSniffBytes)
         return;
     decide(sink, true);
     if (take < bytes.size())
-        decodeAndEmit(bytes.sliced(take), sink, m_watch && m_decidedOnFull);
+        decodeAndEmit(bytes.sliced(take), sink, watch_ && decidedOnFull_);
 }
 
 void M3uTextDecoder::decide(M3uTextSink &sink, bool full)
 {
-    m_decided = true;
-    m_decidedOnFull = full;
-    if (isLikelyUtf8(m_sniff)) {
-        m_decoder = Decoder::utf8;
-        m_watch = true;
+    decided_ = true;
+    decidedOnFull_ = full;
+    if (isLikelyUtf8(sniff_)) {
+        decoder_ = Decoder::utf8;
+        watch_ = true;
     } else {
-        m_decoder = Decoder::cp1256;
+        decoder_ = Decoder::cp1256;
     }
-    const QByteArray buffer = std::exchange(m_sniff, {});
+    const QByteArray buffer = std::exchange(sniff_, {});
     decodeAndEmit(buffer, sink, false);
 }
 
 void M3uTextDecoder::decodeAndEmit(QByteArrayView bytes, M3uTextSink &sink, bool testWatch)
 {
     qint64 repl = 0;
-    switch (m_decoder) {
+    switch (decoder_) {
     case Decoder::utf8:
-        if (m_utf8Carry.isEmpty()) {
-            decodeUtf8(bytes, m_utf8Carry, false, repl, m_text);
+        if (utf8Carry_.isEmpty()) {
+            decodeUtf8(bytes, utf8Carry_, false, repl, text_);
         } else {
-            QByteArray joined = std::exchange(m_utf8Carry, {});
+            QByteArray joined = std::exchange(utf8Carry_, {});
             joined.append(bytes.data(), bytes.size());
-            decodeUtf8(joined, m_utf8Carry, false, repl, m_text);
+            decodeUtf8(joined, utf8Carry_, false, repl, text_);
         }
         break;
     case Decoder::cp1256:
-        decodeCp1256(bytes, m_text);
+        decodeCp1256(bytes, text_);
         break;
     case Decoder::latin1: {
-        m_text.resize(bytes.size());
-        char16_t *o = reinterpret_cast<char16_t *>(m_text.data());
+        text_.resize(bytes.size());
+        char16_t *o = reinterpret_cast<char16_t *>(text_.data());
         for (qsizetype i = 0; i < bytes.size(); ++i)
             o[i] = uchar(bytes[i]);
         break;
@@ -509,16 +509,16 @@ void M3uTextDecoder::decodeAndEmit(QByteArrayView bytes, M3uTextSink &sink, bool
 
 void M3uTextDecoder::emitText(qint64 replacements, M3uTextSink &sink, bool testWatch)
 {
-    QStringView text = m_text;
-    if (m_firstText && !text.isEmpty()) {
-        m_firstText = false;
+    QStringView text = text_;
+    if (firstText_ && !text.isEmpty()) {
+        firstText_ = false;
         if (text.front() == QChar(0xFEFF))
             text = text.sliced(1);
     }
-    if (m_watch) {
-        m_chars += text.size();
-        m_replacements += replacements;
-        if (testWatch && m_chars > 0 && double(m_replacements) / double(m_chars) > 0.01)
+    if (watch_) {
+        chars_ += text.size();
+        replacements_ += replacements;
+        if (testWatch && chars_ > 0 && double(replacements_) / double(chars_) > 0.01)
             throw EncodingRestart();
     }
     if (!text.isEmpty())
@@ -529,15 +529,15 @@ void M3uTextDecoder::emitText(qint64 replacements, M3uTextSink &sink, bool testW
 
 void M3uLineSplitter::appendPartial(QStringView part)
 {
-    if (m_overlong || part.isEmpty())
+    if (overlong_ || part.isEmpty())
         return;
-    if (m_pending.size() + part.size() > kM3uLineLimit) {
-        m_pending.clear();
-        m_pending.squeeze();
-        m_overlong = true;
+    if (pending_.size() + part.size() > kM3uLineLimit) {
+        pending_.clear();
+        pending_.squeeze();
+        overlong_ = true;
         return;
     }
-    m_pending.append(part);
+    pending_.append(part);
 }
 
 // ---- asynchronous form ----------------------------------------------------------

@@ -39,11 +39,11 @@ QString toString(UnsupportedContentKind kind); // "UnsupportedContentKind.zip"
 class UnsupportedContent : public std::runtime_error {
 public:
     explicit UnsupportedContent(UnsupportedContentKind kind);
-    UnsupportedContentKind kind() const { return m_kind; }
+    UnsupportedContentKind kind() const { return kind_; }
     QString toString() const; // "UnsupportedContent(zip)"
 
 private:
-    UnsupportedContentKind m_kind;
+    UnsupportedContentKind kind_;
 };
 
 // The playlist looked like UTF-8 at first but is not: the caller reads it
@@ -63,11 +63,11 @@ QString m3uGzipErrorKindName(M3uGzipErrorKind kind);
 class M3uGzipError : public std::runtime_error {
 public:
     explicit M3uGzipError(M3uGzipErrorKind kind);
-    M3uGzipErrorKind kind() const { return m_kind; }
+    M3uGzipErrorKind kind() const { return kind_; }
     QString toString() const; // "M3uGzipError(tooLarge)"
 
 private:
-    M3uGzipErrorKind m_kind;
+    M3uGzipErrorKind kind_;
 };
 
 inline constexpr qint64 kM3uGunzipLimit = 1073741824; // decompressed bytes
@@ -97,19 +97,19 @@ private:
         int rc;
         qsizetype produced;
     };
-    // One inflate call into m_out; hands on what it produced.
+    // One inflate call into out_; hands on what it produced.
     InflateStep inflateOnce(const M3uByteSink &out);
     void inflateBytes(QByteArrayView bytes, const M3uByteSink &out);
 
     enum class Mode { undecided, plain, gzip };
-    Mode m_mode = Mode::undecided;
-    QByteArray m_head;
-    z_stream m_zs{};
-    bool m_zsInit = false;
-    bool m_memberOpen = false;
-    qint64 m_limit;
-    qint64 m_produced = 0;
-    QByteArray m_out;
+    Mode mode_ = Mode::undecided;
+    QByteArray head_;
+    z_stream zs_{};
+    bool zsInit_ = false;
+    bool memberOpen_ = false;
+    qint64 limit_;
+    qint64 produced_ = 0;
+    QByteArray out_;
 };
 
 class M3uTextSink {
@@ -144,21 +144,21 @@ private:
     template <typename Fn>
     void guarded(Fn &&fn);
 
-    std::optional<TextEncoding> m_forced;
-    M3uGunzip m_gunzip;
-    QByteArray m_head;
-    bool m_headDone = false;
-    QByteArray m_sniff;
-    bool m_decided = false;
-    bool m_decidedOnFull = false;
-    Decoder m_decoder = Decoder::none;
-    QByteArray m_utf8Carry; // an incomplete sequence at the end of the last chunk
-    QString m_text;         // decoded text of the current chunk, reused
-    bool m_firstText = true;
-    bool m_watch = false;
-    qint64 m_chars = 0;
-    qint64 m_replacements = 0;
-    bool m_closed = false;
+    std::optional<TextEncoding> forced_;
+    M3uGunzip gunzip_;
+    QByteArray head_;
+    bool headDone_ = false;
+    QByteArray sniff_;
+    bool decided_ = false;
+    bool decidedOnFull_ = false;
+    Decoder decoder_ = Decoder::none;
+    QByteArray utf8Carry_; // an incomplete sequence at the end of the last chunk
+    QString text_;         // decoded text of the current chunk, reused
+    bool firstText_ = true;
+    bool watch_ = false;
+    qint64 chars_ = 0;
+    qint64 replacements_ = 0;
+    bool closed_ = false;
 };
 
 // Text chunks to lines. A line ends at LF, CR or CR LF (also across chunks);
@@ -173,9 +173,9 @@ public:
 private:
     void appendPartial(QStringView part);
 
-    QString m_pending;
-    bool m_overlong = false;
-    bool m_pendingCR = false;
+    QString pending_;
+    bool overlong_ = false;
+    bool pendingCR_ = false;
 };
 
 // The decoder as an asynchronous stream: nothing is read until the result is
@@ -210,8 +210,8 @@ void M3uLineSplitter::split(QStringView text, OnLine &&onLine)
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
     qsizetype pos = 0;
-    if (m_pendingCR) {
-        m_pendingCR = false;
+    if (pendingCR_) {
+        pendingCR_ = false;
         if (n > 0 && d[0] == u'\n')
             pos = 1;
     }
@@ -222,25 +222,25 @@ void M3uLineSplitter::split(QStringView text, OnLine &&onLine)
             return;
         }
         const qsizetype len = i - pos;
-        if (m_overlong) {
-            m_overlong = false;
-            m_pending.clear();
-        } else if (m_pending.isEmpty()) {
+        if (overlong_) {
+            overlong_ = false;
+            pending_.clear();
+        } else if (pending_.isEmpty()) {
             if (len <= kM3uLineLimit)
                 onLine(text.sliced(pos, len));
         } else {
-            if (m_pending.size() + len <= kM3uLineLimit) {
-                m_pending.append(text.sliced(pos, len));
-                onLine(QStringView(m_pending));
+            if (pending_.size() + len <= kM3uLineLimit) {
+                pending_.append(text.sliced(pos, len));
+                onLine(QStringView(pending_));
             }
-            m_pending.clear();
+            pending_.clear();
         }
         if (d[i] == u'\r') {
             if (i + 1 < n) {
                 if (d[i + 1] == u'\n')
                     ++i;
             } else {
-                m_pendingCR = true;
+                pendingCR_ = true;
             }
         }
         pos = i + 1;
@@ -250,11 +250,11 @@ void M3uLineSplitter::split(QStringView text, OnLine &&onLine)
 template <typename OnLine>
 void M3uLineSplitter::finish(OnLine &&onLine)
 {
-    if (!m_overlong && !m_pending.isEmpty())
-        onLine(QStringView(m_pending));
-    m_pending.clear();
-    m_overlong = false;
-    m_pendingCR = false;
+    if (!overlong_ && !pending_.isEmpty())
+        onLine(QStringView(pending_));
+    pending_.clear();
+    overlong_ = false;
+    pendingCR_ = false;
 }
 
 } // namespace torvel

@@ -147,7 +147,7 @@ QString attributeKey(QStringView name)
 
 const QString *TextMap::find(QStringView key) const
 {
-    for (const Pair &p : m_items) {
+    for (const Pair &p : items_) {
         if (p.first == key)
             return &p.second;
     }
@@ -162,35 +162,35 @@ QString TextMap::value(QStringView key, const QString &fallback) const
 
 bool TextMap::insertIfAbsent(QString key, QString value)
 {
-    for (const Pair &p : m_items) {
+    for (const Pair &p : items_) {
         if (p.first.size() == key.size()
             && (p.first.constData() == key.constData() || QStringView(p.first) == QStringView(key)))
             return false;
     }
-    m_items.emplace_back(std::move(key), std::move(value));
+    items_.emplace_back(std::move(key), std::move(value));
     return true;
 }
 
 void TextMap::set(QString key, QString value)
 {
-    for (Pair &p : m_items) {
+    for (Pair &p : items_) {
         if (p.first == key) {
             p.second = std::move(value);
             return;
         }
     }
-    m_items.emplace_back(std::move(key), std::move(value));
+    items_.emplace_back(std::move(key), std::move(value));
 }
 
 void TextMap::putCaseInsensitive(QString key, QString value)
 {
-    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
         if (it->first.compare(key, Qt::CaseInsensitive) == 0) {
-            m_items.erase(it);
+            items_.erase(it);
             break;
         }
     }
-    m_items.emplace_back(std::move(key), std::move(value));
+    items_.emplace_back(std::move(key), std::move(value));
 }
 
 static bool isTokenChar(char16_t c)

@@ -146,12 +146,12 @@ class TextMap {
 public:
     using Pair = std::pair<QString, QString>;
 
-    void reserve(qsizetype n) { m_items.reserve(size_t(n)); }
-    bool isEmpty() const { return m_items.empty(); }
-    qsizetype size() const { return qsizetype(m_items.size()); }
-    const std::vector<Pair> &items() const { return m_items; }
-    auto begin() const { return m_items.begin(); }
-    auto end() const { return m_items.end(); }
+    void reserve(qsizetype n) { items_.reserve(size_t(n)); }
+    bool isEmpty() const { return items_.empty(); }
+    qsizetype size() const { return qsizetype(items_.size()); }
+    const std::vector<Pair> &items() const { return items_; }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
 
     const QString *find(QStringView key) const;
     bool contains(QStringView key) const { return find(key) != nullptr; }
@@ -163,12 +163,12 @@ public:
     void set(QString key, QString value);
     // Removes a key equal ignoring case, then stores the pair.
     void putCaseInsensitive(QString key, QString value);
-    void clear() { m_items.clear(); }
+    void clear() { items_.clear(); }
 
-    friend bool operator==(const TextMap &a, const TextMap &b) { return a.m_items == b.m_items; }
+    friend bool operator==(const TextMap &a, const TextMap &b) { return a.items_ == b.items_; }
 
 private:
-    std::vector<Pair> m_items;
+    std::vector<Pair> items_;
 };
 
 // Splits a trailing "|name=value&..." request-header part off an address.

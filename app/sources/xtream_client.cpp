@@ -69,7 +69,7 @@ XtreamErrorPtr listFailure(std::exception_ptr error, bool allowBadCert)
 
 XtreamArgumentError::XtreamArgumentError(QString name, QString message, QString invalidValue)
     : std::invalid_argument(QStringLiteral("Invalid argument (%1): %2: %3").arg(name, message, invalidValue).toStdString()),
-      m_name(std::move(name)), m_message(std::move(message)), m_invalidValue(std::move(invalidValue))
+      name_(std::move(name)), message_(std::move(message)), invalidValue_(std::move(invalidValue))
 {
 }
 
@@ -185,40 +185,40 @@ QCoro::AsyncGenerator<Json> listRowsOfBody(ByteStream body, std::function<void()
 // ---------------------------------------------------------------------------
 
 XtreamClient::XtreamClient(Options options)
-    : m_baseUrl(normalisedBase(options.baseUrl)), m_username(std::move(options.username)),
-      m_password(std::move(options.password)), m_allowBadCert(options.allowBadCert), m_now(std::move(options.now))
+    : baseUrl_(normalisedBase(options.baseUrl)), username_(std::move(options.username)),
+      password_(std::move(options.password)), allowBadCert_(options.allowBadCert), now_(std::move(options.now))
 {
-    const QUrl parsed(m_baseUrl, QUrl::StrictMode);
-    const bool schemeOk = m_baseUrl.startsWith(QLatin1String("http://")) || m_baseUrl.startsWith(QLatin1String("https://"));
+    const QUrl parsed(baseUrl_, QUrl::StrictMode);
+    const bool schemeOk = baseUrl_.startsWith(QLatin1String("http://")) || baseUrl_.startsWith(QLatin1String("https://"));
     if (!parsed.isValid() || !schemeOk)
         throw XtreamArgumentError(QStringLiteral("baseUrl"), QStringLiteral("not an http(s) base"),
                                   redactForLog(options.baseUrl));
     if (options.httpsBaseUrl)
-        m_httpsBaseUrl = normalisedBase(*options.httpsBaseUrl);
-    m_headers.append({QByteArray("User-Agent"), effectiveUserAgent(options.userAgent).toUtf8()});
+        httpsBaseUrl_ = normalisedBase(*options.httpsBaseUrl);
+    headers_.append({QByteArray("User-Agent"), effectiveUserAgent(options.userAgent).toUtf8()});
     HttpClientOptions http;
-    http.allowBadCert = m_allowBadCert;
+    http.allowBadCert = allowBadCert_;
     http.userAgent = options.userAgent;
     http.logSink = std::move(options.log);
-    m_http = createHttpClient(std::move(http));
+    http_ = createHttpClient(std::move(http));
 }
 
 XtreamClient::~XtreamClient() = default;
 
 void XtreamClient::setBaseUrl(const QString &baseUrl)
 {
-    m_baseUrl = normalisedBase(baseUrl);
+    baseUrl_ = normalisedBase(baseUrl);
 }
 
 QDateTime XtreamClient::now() const
 {
-    return m_now ? m_now() : QDateTime::currentDateTime();
+    return now_ ? now_() : QDateTime::currentDateTime();
 }
 
 QUrl XtreamClient::apiUri(const QString &base, const std::optional<QString> &action, const QueryParameters &extra) const
 {
-    QString query = QStringLiteral("username=") + formComponent(m_username) + QStringLiteral("&password=") +
-                    formComponent(m_password);
+    QString query = QStringLiteral("username=") + formComponent(username_) + QStringLiteral("&password=") +
+                    formComponent(password_);
     if (action)
         query += QStringLiteral("&action=") + formComponent(*action);
     for (const auto &[key, value] : extra)
@@ -236,9 +236,9 @@ QCoro::Task<ApiReply> XtreamClient::sendGet(const QString &base, const std::opti
     request.acceptAnyStatus = true;
     std::unique_ptr<HttpBodyStream> body;
     try {
-        body = co_await m_http->stream(std::move(request));
+        body = co_await http_->stream(std::move(request));
     } catch (...) {
-        raise(toXtreamError(std::current_exception(), m_allowBadCert));
+        raise(toXtreamError(std::current_exception(), allowBadCert_));
     }
     ApiReply reply;
     reply.statusCode = body->status();
@@ -255,7 +255,7 @@ QCoro::Task<Json> XtreamClient::getJson(std::optional<QString> action, QueryPara
     const CancelToken token = linked.token;
     auto stop = [token] { cancelIfActive(token, QStringLiteral("done")); };
     try {
-        ApiReply reply = co_await sendGet(base.value_or(m_baseUrl), action, extra, token);
+        ApiReply reply = co_await sendGet(base.value_or(baseUrl_), action, extra, token);
         if (reply.statusCode < 200 || reply.statusCode > 299) {
             const LimitedBytes bytes = co_await collectLimited(std::move(reply.body), kMaxErrorBodyBytes, stop);
             raise(replyStatusError(reply.statusCode, reply.headers, bytes.bytes));
@@ -265,7 +265,7 @@ QCoro::Task<Json> XtreamClient::getJson(std::optional<QString> action, QueryPara
             throw XtreamUnexpectedResponseError(QStringLiteral("body too large"));
         co_return decodeJsonDocument(bytes.bytes);
     } catch (...) {
-        raise(toXtreamError(std::current_exception(), m_allowBadCert));
+        raise(toXtreamError(std::current_exception(), allowBadCert_));
     }
 }
 
@@ -285,7 +285,7 @@ QCoro::AsyncGenerator<Json> XtreamClient::rows(QString action, LinkedCancelToken
     std::optional<QCoro::AsyncGenerator<Json>::iterator> it;
     std::exception_ptr failure;
     try {
-        ApiReply reply = co_await sendGet(m_baseUrl, action, extra, token);
+        ApiReply reply = co_await sendGet(baseUrl_, action, extra, token);
         if (reply.statusCode < 200 || reply.statusCode > 299) {
             const LimitedBytes bytes = co_await collectLimited(std::move(reply.body), kMaxErrorBodyBytes, stop);
             raise(replyStatusError(reply.statusCode, reply.headers, bytes.bytes));
@@ -317,17 +317,17 @@ QCoro::AsyncGenerator<Json> XtreamClient::rows(QString action, LinkedCancelToken
     }
     it.reset();
     rows.reset(); // stops the download before the failure is reported
-    listFailure(failure, m_allowBadCert)->raise();
+    listFailure(failure, allowBadCert_)->raise();
 }
 
 XtreamUrls XtreamClient::urls() const
 {
-    return XtreamUrls(m_baseUrl, m_username, m_password);
+    return XtreamUrls(baseUrl_, username_, password_);
 }
 
 void XtreamClient::close()
 {
-    m_http->close();
+    http_->close();
 }
 
 } // namespace torvel

@@ -44,14 +44,14 @@ class XtreamArgumentError : public std::invalid_argument
 {
 public:
     XtreamArgumentError(QString name, QString message, QString invalidValue);
-    const QString &name() const { return m_name; }
-    const QString &message() const { return m_message; }
-    const QString &invalidValue() const { return m_invalidValue; }
+    const QString &name() const { return name_; }
+    const QString &message() const { return message_; }
+    const QString &invalidValue() const { return invalidValue_; }
 
 private:
-    QString m_name;
-    QString m_message;
-    QString m_invalidValue;
+    QString name_;
+    QString message_;
+    QString invalidValue_;
 };
 
 // The raw reply of one request: status (0 when none), headers, body.
@@ -120,13 +120,13 @@ public:
     XtreamClient(const XtreamClient &) = delete;
     XtreamClient &operator=(const XtreamClient &) = delete;
 
-    const QString &username() const { return m_username; }
-    const QString &password() const { return m_password; }
-    bool allowBadCert() const { return m_allowBadCert; }
+    const QString &username() const { return username_; }
+    const QString &password() const { return password_; }
+    bool allowBadCert() const { return allowBadCert_; }
     // "User-Agent" and its value; rows and episodes carry a copy.
-    const HttpHeaders &headers() const { return m_headers; }
-    const QString &baseUrl() const { return m_baseUrl; }
-    const std::optional<QString> &httpsBaseUrl() const { return m_httpsBaseUrl; }
+    const HttpHeaders &headers() const { return headers_; }
+    const QString &baseUrl() const { return baseUrl_; }
+    const std::optional<QString> &httpsBaseUrl() const { return httpsBaseUrl_; }
     // Used by the login when the https address answered.
     void setBaseUrl(const QString &baseUrl);
     QDateTime now() const;
@@ -160,14 +160,14 @@ public:
 private:
     QCoro::AsyncGenerator<Json> rows(QString action, LinkedCancelToken linked, QueryParameters extra);
 
-    QString m_baseUrl;
-    std::optional<QString> m_httpsBaseUrl;
-    QString m_username;
-    QString m_password;
-    bool m_allowBadCert = false;
-    HttpHeaders m_headers;
-    std::function<QDateTime()> m_now;
-    std::unique_ptr<HttpClient> m_http;
+    QString baseUrl_;
+    std::optional<QString> httpsBaseUrl_;
+    QString username_;
+    QString password_;
+    bool allowBadCert_ = false;
+    HttpHeaders headers_;
+    std::function<QDateTime()> now_;
+    std::unique_ptr<HttpClient> http_;
 };
 
 } // namespace torvel

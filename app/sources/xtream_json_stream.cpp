@@ -109,32 +109,32 @@ bool isNumericKey(std::string_view s)
 JsonNotArray JsonNotArray::emptyStream()
 {
     JsonNotArray e;
-    e.m_empty = true;
-    e.m_what = "JsonNotArray(empty)";
+    e.empty_ = true;
+    e.what_ = "JsonNotArray(empty)";
     return e;
 }
 
 JsonNotArray JsonNotArray::tooLargeValue()
 {
     JsonNotArray e;
-    e.m_tooLarge = true;
-    e.m_what = "JsonNotArray(tooLarge)";
+    e.tooLarge_ = true;
+    e.what_ = "JsonNotArray(tooLarge)";
     return e;
 }
 
-JsonNotArray::JsonNotArray(Json value) : m_value(std::move(value))
+JsonNotArray::JsonNotArray(Json value) : value_(std::move(value))
 {
-    m_what = "JsonNotArray(" + m_value->dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+    what_ = "JsonNotArray(" + value_->dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
 }
 
 QString JsonNotArray::toString() const
 {
-    return QString::fromStdString(m_what);
+    return QString::fromStdString(what_);
 }
 
 const char *JsonNotArray::what() const noexcept
 {
-    return m_what.c_str();
+    return what_.c_str();
 }
 
 Json parseJsonLenientUtf8(QByteArrayView bytes)
@@ -149,23 +149,23 @@ Json parseJsonLenientUtf8(QByteArrayView bytes)
 
 void JsonArraySplitter::feed(QByteArrayView chunk)
 {
-    if (m_finished)
+    if (finished_)
         return;
     const char *p = chunk.data();
     const qsizetype n = chunk.size();
     qsizetype i = 0;
-    while (m_startPhase && i < n) {
+    while (startPhase_ && i < n) {
         const auto c = static_cast<unsigned char>(p[i]);
-        if (c == kBom[m_bom.size()]) {
-            m_bom.append(p[i]);
+        if (c == kBom[bom_.size()]) {
+            bom_.append(p[i]);
             ++i;
-            if (m_bom.size() == 3) {
-                m_bom.clear();
-                m_startPhase = false;
+            if (bom_.size() == 3) {
+                bom_.clear();
+                startPhase_ = false;
             }
         } else {
-            m_startPhase = false;
-            const QByteArray held = std::exchange(m_bom, QByteArray());
+            startPhase_ = false;
+            const QByteArray held = std::exchange(bom_, QByteArray());
             if (!held.isEmpty())
                 handle(held.constData(), held.size());
         }
@@ -176,19 +176,19 @@ void JsonArraySplitter::feed(QByteArrayView chunk)
 
 void JsonArraySplitter::fail(std::exception_ptr e)
 {
-    m_finished = true;
-    m_failure = std::move(e);
-    m_element = QByteArray();
-    m_nonArray = QByteArray();
+    finished_ = true;
+    failure_ = std::move(e);
+    element_ = QByteArray();
+    nonArray_ = QByteArray();
 }
 
 void JsonArraySplitter::emitElement()
 {
-    if (m_element.isEmpty()) {
+    if (element_.isEmpty()) {
         fail(std::make_exception_ptr(XtreamFormatError(QStringLiteral("empty JSON array element"))));
         return;
     }
-    m_out.push_back(std::exchange(m_element, QByteArray()));
+    out_.push_back(std::exchange(element_, QByteArray()));
 }
 
 void JsonArraySplitter::handle(const char *data, qsizetype n)
@@ -197,28 +197,28 @@ void JsonArraySplitter::handle(const char *data, qsizetype n)
         return std::make_exception_ptr(XtreamFormatError(QStringLiteral("JSON array element exceeds kMaxElementBytes")));
     };
     qsizetype i = 0;
-    while (i < n && !m_finished) {
-        switch (m_phase) {
+    while (i < n && !finished_) {
+        switch (phase_) {
         case Phase::before: {
             const auto c = static_cast<unsigned char>(data[i]);
             if (isBlank(c)) {
                 ++i;
             } else if (c == '[') {
-                m_phase = Phase::array;
-                m_depth = 1;
+                phase_ = Phase::array;
+                depth_ = 1;
                 ++i;
             } else {
-                m_phase = Phase::notArray;
+                phase_ = Phase::notArray;
             }
             break;
         }
         case Phase::notArray: {
             const qsizetype take = n - i;
-            if (m_nonArray.size() + take > kMaxNonArrayBytes) {
+            if (nonArray_.size() + take > kMaxNonArrayBytes) {
                 fail(std::make_exception_ptr(JsonNotArray::tooLargeValue()));
                 return;
             }
-            m_nonArray.append(data + i, take);
+            nonArray_.append(data + i, take);
             i = n;
             break;
         }
@@ -231,28 +231,28 @@ void JsonArraySplitter::handle(const char *data, qsizetype n)
             break;
         }
         case Phase::array: {
-            if (m_inString) {
+            if (inString_) {
                 // Copy the run up to the next quote or backslash in one go.
                 qsizetype j = i;
-                if (m_escape) {
-                    m_escape = false;
+                if (escape_) {
+                    escape_ = false;
                     ++j;
                 } else {
                     while (j < n && data[j] != '"' && data[j] != '\\')
                         ++j;
                     if (j < n) {
                         if (data[j] == '"')
-                            m_inString = false;
+                            inString_ = false;
                         else
-                            m_escape = true;
+                            escape_ = true;
                         ++j;
                     }
                 }
-                if (m_element.size() + (j - i) > kMaxElementBytes) {
+                if (element_.size() + (j - i) > kMaxElementBytes) {
                     fail(tooLong());
                     return;
                 }
-                m_element.append(data + i, j - i);
+                element_.append(data + i, j - i);
                 i = j;
                 break;
             }
@@ -260,47 +260,47 @@ void JsonArraySplitter::handle(const char *data, qsizetype n)
             bool append = true;
             switch (c) {
             case 9: case 10: case 13: case 32:
-                append = !m_element.isEmpty();
+                append = !element_.isEmpty();
                 break;
             case '"':
-                m_inString = true;
+                inString_ = true;
                 break;
             case ',':
-                if (m_depth == 1) {
+                if (depth_ == 1) {
                     emitElement();
                     append = false;
                 }
                 break;
             case '[': case '{':
-                ++m_depth;
+                ++depth_;
                 break;
             case ']':
-                if (m_depth == 1) {
-                    if (!m_element.isEmpty())
+                if (depth_ == 1) {
+                    if (!element_.isEmpty())
                         emitElement();
-                    if (!m_finished)
-                        m_phase = Phase::closed;
+                    if (!finished_)
+                        phase_ = Phase::closed;
                     append = false;
                 } else {
-                    --m_depth;
+                    --depth_;
                 }
                 break;
             case '}':
-                if (m_depth <= 1) {
+                if (depth_ <= 1) {
                     fail(std::make_exception_ptr(XtreamFormatError(QStringLiteral("unbalanced } in JSON array"))));
                     return;
                 }
-                --m_depth;
+                --depth_;
                 break;
             default:
                 break;
             }
-            if (append && !m_finished) {
-                if (m_element.size() >= kMaxElementBytes) {
+            if (append && !finished_) {
+                if (element_.size() >= kMaxElementBytes) {
                     fail(tooLong());
                     return;
                 }
-                m_element.append(c);
+                element_.append(c);
             }
             break;
         }
@@ -310,28 +310,28 @@ void JsonArraySplitter::handle(const char *data, qsizetype n)
 
 void JsonArraySplitter::finish()
 {
-    if (m_finished)
+    if (finished_)
         return;
-    if (m_startPhase) {
-        m_startPhase = false;
-        const QByteArray held = std::exchange(m_bom, QByteArray());
+    if (startPhase_) {
+        startPhase_ = false;
+        const QByteArray held = std::exchange(bom_, QByteArray());
         if (!held.isEmpty())
             handle(held.constData(), held.size());
-        if (m_finished)
+        if (finished_)
             return;
     }
-    switch (m_phase) {
+    switch (phase_) {
     case Phase::before:
         fail(std::make_exception_ptr(JsonNotArray::emptyStream()));
         return;
     case Phase::notArray: {
-        const QString text = QString::fromUtf8(m_nonArray);
+        const QString text = QString::fromUtf8(nonArray_);
         if (text.trimmed().isEmpty()) {
             fail(std::make_exception_ptr(JsonNotArray::emptyStream()));
             return;
         }
         try {
-            fail(std::make_exception_ptr(JsonNotArray(decodeElement(m_nonArray))));
+            fail(std::make_exception_ptr(JsonNotArray(decodeElement(nonArray_))));
         } catch (...) {
             fail(std::current_exception());
         }
@@ -341,15 +341,15 @@ void JsonArraySplitter::finish()
         fail(std::make_exception_ptr(XtreamFormatError(QStringLiteral("truncated JSON array"))));
         return;
     case Phase::closed:
-        m_finished = true;
+        finished_ = true;
         return;
     }
 }
 
 QByteArray JsonArraySplitter::takeElement()
 {
-    QByteArray e = std::move(m_out.front());
-    m_out.pop_front();
+    QByteArray e = std::move(out_.front());
+    out_.pop_front();
     return e;
 }
 

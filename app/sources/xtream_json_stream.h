@@ -41,9 +41,9 @@ public:
     static JsonNotArray tooLargeValue();
     explicit JsonNotArray(Json value);
 
-    const std::optional<Json> &value() const { return m_value; }
-    bool empty() const { return m_empty; }
-    bool tooLarge() const { return m_tooLarge; }
+    const std::optional<Json> &value() const { return value_; }
+    bool empty() const { return empty_; }
+    bool tooLarge() const { return tooLarge_; }
 
     // "JsonNotArray(empty)", "JsonNotArray(tooLarge)" or "JsonNotArray(<value>)".
     QString toString() const;
@@ -51,10 +51,10 @@ public:
 
 private:
     JsonNotArray() = default;
-    std::optional<Json> m_value;
-    bool m_empty = false;
-    bool m_tooLarge = false;
-    std::string m_what;
+    std::optional<Json> value_;
+    bool empty_ = false;
+    bool tooLarge_ = false;
+    std::string what_;
 };
 
 // Decodes bytes as UTF-8 with malformed sequences replaced by U+FFFD and
@@ -73,14 +73,14 @@ public:
     void feed(QByteArrayView chunk);
     void finish();
 
-    bool hasElement() const { return !m_out.empty(); }
+    bool hasElement() const { return !out_.empty(); }
     // The oldest complete element's bytes (UTF-8, not yet decoded).
     QByteArray takeElement();
     // The failure, once every element before it has been taken.
-    std::exception_ptr failure() const { return m_out.empty() ? m_failure : nullptr; }
-    bool finished() const { return m_finished; }
+    std::exception_ptr failure() const { return out_.empty() ? failure_ : nullptr; }
+    bool finished() const { return finished_; }
     // Bytes held for an element that is not complete yet.
-    qsizetype pendingBytes() const { return m_element.size(); }
+    qsizetype pendingBytes() const { return element_.size(); }
 
 private:
     enum class Phase { before, array, closed, notArray };
@@ -88,17 +88,17 @@ private:
     void fail(std::exception_ptr e);
     void emitElement();
 
-    bool m_startPhase = true;
-    QByteArray m_bom;
-    Phase m_phase = Phase::before;
-    int m_depth = 0;
-    bool m_inString = false;
-    bool m_escape = false;
-    bool m_finished = false;
-    QByteArray m_element;
-    QByteArray m_nonArray;
-    std::deque<QByteArray> m_out;
-    std::exception_ptr m_failure;
+    bool startPhase_ = true;
+    QByteArray bom_;
+    Phase phase_ = Phase::before;
+    int depth_ = 0;
+    bool inString_ = false;
+    bool escape_ = false;
+    bool finished_ = false;
+    QByteArray element_;
+    QByteArray nonArray_;
+    std::deque<QByteArray> out_;
+    std::exception_ptr failure_;
 };
 
 // The decoded elements of the JSON array a chunk stream holds, in order.

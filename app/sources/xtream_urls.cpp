@@ -112,14 +112,14 @@ QString containerExtension(const std::optional<QString> &text)
 }
 
 XtreamUrls::XtreamUrls(const QString &base, QString username, QString password)
-    : m_base(withoutTrailingSlashes(base)), m_username(std::move(username)), m_password(std::move(password))
+    : base_(withoutTrailingSlashes(base)), username_(std::move(username)), password_(std::move(password))
 {
 }
 
 QString XtreamUrls::address(const char *kind, const QString &idSegment, const QString &extension) const
 {
-    return m_base + u'/' + QLatin1String(kind) + u'/' + encodeXtreamPathSegment(m_username) + u'/' +
-           encodeXtreamPathSegment(m_password) + u'/' + idSegment + u'.' + extension;
+    return base_ + u'/' + QLatin1String(kind) + u'/' + encodeXtreamPathSegment(username_) + u'/' +
+           encodeXtreamPathSegment(password_) + u'/' + idSegment + u'.' + extension;
 }
 
 QString XtreamUrls::liveUrl(const Json &id, const QString &liveFormat) const
@@ -154,7 +154,7 @@ QString XtreamUrls::seriesUrl(const QString &id, const std::optional<QString> &e
 
 QString XtreamUrls::toString() const
 {
-    return QStringLiteral("XtreamUrls(") + m_base + u')';
+    return QStringLiteral("XtreamUrls(") + base_ + u')';
 }
 
 } // namespace torvel

@@ -23,9 +23,9 @@ public:
     // `base` loses every trailing "/".
     XtreamUrls(const QString &base, QString username, QString password);
 
-    const QString &base() const { return m_base; }
-    const QString &username() const { return m_username; }
-    const QString &password() const { return m_password; }
+    const QString &base() const { return base_; }
+    const QString &username() const { return username_; }
+    const QString &password() const { return password_; }
 
     // `liveFormat` is the stored text of the playlist's live format ("ts" or
     // "m3u8"). Each address throws XtreamFormatError("Blank Xtream id") when
@@ -43,9 +43,9 @@ public:
 private:
     QString address(const char *kind, const QString &idSegment, const QString &extension) const;
 
-    QString m_base;
-    QString m_username;
-    QString m_password;
+    QString base_;
+    QString username_;
+    QString password_;
 };
 
 // Percent-encodes a text as one path segment: A-Z a-z 0-9 - _ . ! ~ * ' ( )

@@ -34,7 +34,7 @@ public:
     virtual void start(AppRouter *router, CredentialStore *credentials, FreeSpaceQuery freeSpace) = 0;
     bool updateRequired() const { return updateRequired_; }
 
-Q_SIGNALS:
+signals:
     void updateRequiredChanged();
 
 protected:
@@ -43,7 +43,7 @@ protected:
         if (value == updateRequired_)
             return;
         updateRequired_ = value;
-        Q_EMIT updateRequiredChanged();
+        emit updateRequiredChanged();
     }
 
 private:

@@ -32,9 +32,9 @@ public:
     {
         QMutexLocker lock(&g_outputMutex);
         g_output.clear();
-        m_previous = qInstallMessageHandler(recordOutput);
+        previous_ = qInstallMessageHandler(recordOutput);
     }
-    ~DebugOutput() { qInstallMessageHandler(m_previous); }
+    ~DebugOutput() { qInstallMessageHandler(previous_); }
     QStringList lines() const
     {
         QMutexLocker lock(&g_outputMutex);
@@ -42,7 +42,7 @@ public:
     }
 
 private:
-    QtMessageHandler m_previous = nullptr;
+    QtMessageHandler previous_ = nullptr;
 };
 
 } // namespace

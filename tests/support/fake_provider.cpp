@@ -74,11 +74,11 @@ QByteArray htmlPage(const QByteArray &title, const QByteArray &body)
 // ---------------------------------------------------------------------------
 // Catalog
 
-FakeCatalog::FakeCatalog(FakeCatalogOptions options) : m_options(options) {}
+FakeCatalog::FakeCatalog(FakeCatalogOptions options) : options_(options) {}
 
 quint64 FakeCatalog::hash(quint64 kind, quint64 index) const
 {
-    return splitmix(splitmix(m_options.seed * 0x100000001B3ULL + kind) + index);
+    return splitmix(splitmix(options_.seed * 0x100000001B3ULL + kind) + index);
 }
 
 bool FakeCatalog::isListAction(const QString &action)
@@ -108,10 +108,10 @@ static int itemsOf(const FakeCatalogOptions &o, const QString &section)
 int FakeCatalog::rowCount(const QString &action, const std::optional<QString> &categoryId) const
 {
     const QString section = sectionOfAction(action);
-    const int cats = categoriesOf(m_options, section);
+    const int cats = categoriesOf(options_, section);
     if (action.endsWith(QLatin1String("_categories")))
         return cats;
-    const int items = itemsOf(m_options, section);
+    const int items = itemsOf(options_, section);
     if (!categoryId)
         return items;
     for (int k = 0; k < cats; ++k)
@@ -150,17 +150,17 @@ static FakeJson category(const QString &section, int index, const char *prefix, 
 
 FakeJson FakeCatalog::liveCategory(int index) const
 {
-    return category(QStringLiteral("live"), index, "Live", m_options.looseTypes, hash(kLiveCat, index));
+    return category(QStringLiteral("live"), index, "Live", options_.looseTypes, hash(kLiveCat, index));
 }
 
 FakeJson FakeCatalog::vodCategory(int index) const
 {
-    return category(QStringLiteral("movie"), index, "Movies", m_options.looseTypes, hash(kVodCat, index));
+    return category(QStringLiteral("movie"), index, "Movies", options_.looseTypes, hash(kVodCat, index));
 }
 
 FakeJson FakeCatalog::seriesCategory(int index) const
 {
-    return category(QStringLiteral("series"), index, "Series", m_options.looseTypes, hash(kSeriesCat, index));
+    return category(QStringLiteral("series"), index, "Series", options_.looseTypes, hash(kSeriesCat, index));
 }
 
 // Loosely typed id forms: a text with leading zeros, a float, a plain number.
@@ -178,7 +178,7 @@ FakeJson FakeCatalog::liveStream(int index) const
 {
     const quint64 h = hash(kLive, index);
     const qint64 id = index + 1;
-    const bool loose = m_options.looseTypes;
+    const bool loose = options_.looseTypes;
     if (loose && index % 97 == 96)
         return FakeJson::object();
     FakeJson r;
@@ -192,7 +192,7 @@ FakeJson FakeCatalog::liveStream(int index) const
     r["added"] = (loose && (h >> 16) % 3 == 0) ? FakeJson(qint64(10000000000LL) + index)
                                                 : FakeJson(std::to_string(1700000000 + index));
     r["is_adult"] = loose ? FakeJson("0") : FakeJson(0);
-    const QString cat = categoryId(QStringLiteral("live"), index % std::max(1, m_options.liveCategories));
+    const QString cat = categoryId(QStringLiteral("live"), index % std::max(1, options_.liveCategories));
     r["category_id"] = (loose && (h >> 20) % 7 == 0) ? FakeJson(nullptr) : FakeJson(text(cat));
     r["category_ids"] = FakeJson::array({cat.toLongLong()});
     r["custom_sid"] = "";
@@ -206,7 +206,7 @@ FakeJson FakeCatalog::movie(int index) const
 {
     const quint64 h = hash(kMovie, index);
     const qint64 id = 100001 + index;
-    const bool loose = m_options.looseTypes;
+    const bool loose = options_.looseTypes;
     if (loose && index % 89 == 88)
         return FakeJson::object();
     FakeJson r;
@@ -221,7 +221,7 @@ FakeJson FakeCatalog::movie(int index) const
     r["added"] = (loose && (h >> 20) % 3 == 0) ? FakeJson(qint64(10000000000LL) + index)
                                                 : FakeJson(std::to_string(1700000000 + index));
     r["is_adult"] = 0;
-    r["category_id"] = text(categoryId(QStringLiteral("movie"), index % std::max(1, m_options.vodCategories)));
+    r["category_id"] = text(categoryId(QStringLiteral("movie"), index % std::max(1, options_.vodCategories)));
     r["container_extension"] = (loose && (h >> 28) % 5 == 0) ? FakeJson(nullptr)
                                                               : FakeJson(kExtensions[(h >> 24) % 3]);
     r["custom_sid"] = "";
@@ -233,7 +233,7 @@ FakeJson FakeCatalog::series(int index) const
 {
     const quint64 h = hash(kSeries, index);
     const qint64 id = index + 1;
-    const bool loose = m_options.looseTypes;
+    const bool loose = options_.looseTypes;
     if (loose && index % 83 == 82)
         return FakeJson::object();
     FakeJson r;
@@ -253,26 +253,26 @@ FakeJson FakeCatalog::series(int index) const
                                                 : FakeJson::array({"http://img.invalid/backdrop/" + std::to_string(id) + ".jpg"});
     r["youtube_trailer"] = "";
     r["episode_run_time"] = "45";
-    r["category_id"] = text(categoryId(QStringLiteral("series"), index % std::max(1, m_options.seriesCategories)));
+    r["category_id"] = text(categoryId(QStringLiteral("series"), index % std::max(1, options_.seriesCategories)));
     return r;
 }
 
 FakeJson FakeCatalog::seriesInfo(qint64 seriesId) const
 {
-    if (seriesId < 1 || seriesId > m_options.series)
+    if (seriesId < 1 || seriesId > options_.series)
         return FakeJson(nullptr);
     const FakeJson s = series(int(seriesId - 1));
-    const bool loose = m_options.looseTypes;
+    const bool loose = options_.looseTypes;
     FakeJson out;
     FakeJson seasons = FakeJson::array();
     FakeJson episodes = FakeJson::object();
-    for (int season = 1; season <= m_options.seasonsPerSeries; ++season) {
+    for (int season = 1; season <= options_.seasonsPerSeries; ++season) {
         seasons.push_back({{"season_number", season},
                            {"name", "Season " + std::to_string(season)},
-                           {"episode_count", m_options.episodesPerSeason},
+                           {"episode_count", options_.episodesPerSeason},
                            {"cover", "http://img.invalid/season/" + std::to_string(seriesId) + "-" + std::to_string(season) + ".jpg"}});
         FakeJson list = FakeJson::array();
-        for (int e = 1; e <= m_options.episodesPerSeason; ++e) {
+        for (int e = 1; e <= options_.episodesPerSeason; ++e) {
             const qint64 id = seriesId * 1000 + season * 100 + e;
             const quint64 h = hash(kEpisode, quint64(id));
             FakeJson ep;
@@ -302,11 +302,11 @@ FakeJson FakeCatalog::seriesInfo(qint64 seriesId) const
 FakeJson FakeCatalog::vodInfo(qint64 vodId) const
 {
     const qint64 index = vodId - 100001;
-    if (index < 0 || index >= m_options.movies)
+    if (index < 0 || index >= options_.movies)
         return FakeJson(nullptr);
     const FakeJson m = movie(int(index));
     FakeJson out;
-    if (m_options.looseTypes)
+    if (options_.looseTypes)
         out["info"] = FakeJson::array();
     else
         out["info"] = {{"name", m.value("name", "")}, {"plot", "A film."}, {"duration_secs", 5400},
@@ -332,31 +332,31 @@ public:
 FakeProvider::FakeProvider() : FakeProvider(Options{}) {}
 
 FakeProvider::FakeProvider(Options options)
-    : m_options(std::move(options)), m_catalog(m_options.catalog), m_state(std::make_shared<State>()),
-      m_server(std::make_unique<TestHttpServer>(TestHttpServer::Options{m_options.tls}))
+    : options_(std::move(options)), catalog_(options_.catalog), state_(std::make_shared<State>()),
+      server_(std::make_unique<TestHttpServer>(TestHttpServer::Options{options_.tls}))
 {
-    m_server->route(QStringLiteral("/player_api.php"), [this](const RecordedRequest &r) { return answerApi(r); });
-    m_server->route(QStringLiteral("/get.php"), [this](const RecordedRequest &r) {
-        if (queryValue(r, QStringLiteral("username")) != m_options.username ||
-            queryValue(r, QStringLiteral("password")) != m_options.password)
+    server_->route(QStringLiteral("/player_api.php"), [this](const RecordedRequest &r) { return answerApi(r); });
+    server_->route(QStringLiteral("/get.php"), [this](const RecordedRequest &r) {
+        if (queryValue(r, QStringLiteral("username")) != options_.username ||
+            queryValue(r, QStringLiteral("password")) != options_.password)
             return TestResponse::text(401, QByteArray());
-        const QByteArray user = QUrl::toPercentEncoding(m_options.username);
-        const QByteArray pass = QUrl::toPercentEncoding(m_options.password);
+        const QByteArray user = QUrl::toPercentEncoding(options_.username);
+        const QByteArray pass = QUrl::toPercentEncoding(options_.password);
         const QByteArray base = baseUrl().toUtf8();
         QByteArray out = "#EXTM3U\n";
-        for (int i = 0; i < m_catalog.options().liveStreams; ++i) {
-            const FakeJson c = m_catalog.liveStream(i);
+        for (int i = 0; i < catalog_.options().liveStreams; ++i) {
+            const FakeJson c = catalog_.liveStream(i);
             if (c.empty())
                 continue;
             const QByteArray group = QByteArray::fromStdString(
-                m_catalog.liveCategory(i % std::max(1, m_catalog.options().liveCategories))["category_name"]);
+                catalog_.liveCategory(i % std::max(1, catalog_.options().liveCategories))["category_name"]);
             out += "#EXTINF:-1 tvg-id=\"ch" + QByteArray::number(i + 1) + ".fake\" tvg-logo=\"http://img.invalid/live/" +
                    QByteArray::number(i + 1) + ".png\" group-title=\"" + group + "\"," +
                    QByteArray::fromStdString(c["name"].get<std::string>()) + "\n" + base + "/live/" + user + "/" + pass +
                    "/" + QByteArray::number(i + 1) + ".ts\n";
         }
-        for (int i = 0; i < m_catalog.options().movies; ++i) {
-            const FakeJson m = m_catalog.movie(i);
+        for (int i = 0; i < catalog_.options().movies; ++i) {
+            const FakeJson m = catalog_.movie(i);
             if (m.empty())
                 continue;
             out += "#EXTINF:-1 group-title=\"Movies\"," + QByteArray::fromStdString(m["name"].get<std::string>()) +
@@ -364,18 +364,18 @@ FakeProvider::FakeProvider(Options options)
         }
         return TestResponse::text(200, out, "audio/x-mpegurl");
     });
-    m_server->route(QStringLiteral("/xmltv.php"), [this](const RecordedRequest &r) {
-        if (queryValue(r, QStringLiteral("username")) != m_options.username ||
-            queryValue(r, QStringLiteral("password")) != m_options.password)
+    server_->route(QStringLiteral("/xmltv.php"), [this](const RecordedRequest &r) {
+        if (queryValue(r, QStringLiteral("username")) != options_.username ||
+            queryValue(r, QStringLiteral("password")) != options_.password)
             return TestResponse::text(401, QByteArray());
         QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
         start.setTime(QTime(start.time().hour(), 0));
         auto stamp = [](const QDateTime &t) { return t.toString(QStringLiteral("yyyyMMddHHmmss")).toUtf8() + " +0000"; };
         QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"fake\">\n";
-        for (int i = 0; i < m_catalog.options().liveStreams; ++i)
+        for (int i = 0; i < catalog_.options().liveStreams; ++i)
             out += "<channel id=\"ch" + QByteArray::number(i + 1) + ".fake\"><display-name>Channel " +
                    QByteArray::number(i + 1) + "</display-name></channel>\n";
-        for (int i = 0; i < m_catalog.options().liveStreams; ++i)
+        for (int i = 0; i < catalog_.options().liveStreams; ++i)
             for (int p = 0; p < 4; ++p)
                 out += "<programme start=\"" + stamp(start.addSecs(3600 * p)) + "\" stop=\"" +
                        stamp(start.addSecs(3600 * (p + 1))) + "\" channel=\"ch" + QByteArray::number(i + 1) +
@@ -388,45 +388,45 @@ FakeProvider::FakeProvider(Options options)
 
 FakeProvider::~FakeProvider()
 {
-    m_server.reset(); // stops the server thread before the state goes
+    server_.reset(); // stops the server thread before the state goes
 }
 
 QString FakeProvider::baseUrl() const
 {
-    return m_server->urlText(QString());
+    return server_->urlText(QString());
 }
 
 void FakeProvider::setFault(const QString &action, FakeFault fault)
 {
-    QMutexLocker lock(&m_state->mutex);
+    QMutexLocker lock(&state_->mutex);
     if (fault == FakeFault::none)
-        m_state->faults.erase(action);
+        state_->faults.erase(action);
     else
-        m_state->faults[action] = fault;
+        state_->faults[action] = fault;
 }
 
 void FakeProvider::setResponse(const QString &action, TestResponse response)
 {
-    QMutexLocker lock(&m_state->mutex);
-    m_state->responses[action] = std::move(response);
+    QMutexLocker lock(&state_->mutex);
+    state_->responses[action] = std::move(response);
 }
 
 void FakeProvider::clearFaults()
 {
-    QMutexLocker lock(&m_state->mutex);
-    m_state->faults.clear();
-    m_state->responses.clear();
+    QMutexLocker lock(&state_->mutex);
+    state_->faults.clear();
+    state_->responses.clear();
 }
 
 int FakeProvider::apiRequestCount() const
 {
-    return m_server->requestCount(QStringLiteral("/player_api.php"));
+    return server_->requestCount(QStringLiteral("/player_api.php"));
 }
 
 int FakeProvider::apiRequestCount(const QString &action) const
 {
     int n = 0;
-    for (const auto &r : m_server->requests())
+    for (const auto &r : server_->requests())
         if (r.path == u"/player_api.php" && queryValue(r, QStringLiteral("action")).value_or(QString()) == action)
             ++n;
     return n;
@@ -434,15 +434,15 @@ int FakeProvider::apiRequestCount(const QString &action) const
 
 qint64 FakeProvider::listBytesSent() const
 {
-    return m_state->listBytes.load();
+    return state_->listBytes.load();
 }
 
 QByteArray FakeProvider::listBody(const QString &action, const std::optional<QString> &categoryId) const
 {
     const QString section = sectionOfAction(action);
-    const int cats = std::max(1, categoriesOf(m_catalog.options(), section));
+    const int cats = std::max(1, categoriesOf(catalog_.options(), section));
     const bool categories = action.endsWith(QLatin1String("_categories"));
-    const int total = categories ? categoriesOf(m_catalog.options(), section) : itemsOf(m_catalog.options(), section);
+    const int total = categories ? categoriesOf(catalog_.options(), section) : itemsOf(catalog_.options(), section);
     QByteArray out = "[";
     bool first = true;
     for (int i = 0; i < total; ++i) {
@@ -451,7 +451,7 @@ QByteArray FakeProvider::listBody(const QString &action, const std::optional<QSt
         if (!first)
             out += ',';
         first = false;
-        out += dumpJson(m_catalog.row(action, i));
+        out += dumpJson(catalog_.row(action, i));
     }
     return out + "]";
 }
@@ -460,8 +460,8 @@ TestResponse FakeProvider::listResponse(const QString &action, const std::option
 {
     const QString section = sectionOfAction(action);
     const bool categories = action.endsWith(QLatin1String("_categories"));
-    const int cats = std::max(1, categoriesOf(m_catalog.options(), section));
-    const int total = categories ? categoriesOf(m_catalog.options(), section) : itemsOf(m_catalog.options(), section);
+    const int cats = std::max(1, categoriesOf(catalog_.options(), section));
+    const int total = categories ? categoriesOf(catalog_.options(), section) : itemsOf(catalog_.options(), section);
     int start = 0, step = 1;
     if (categoryId && !categories) {
         start = total; // an unknown category has no rows
@@ -472,8 +472,8 @@ TestResponse FakeProvider::listResponse(const QString &action, const std::option
     }
     struct Cursor { qint64 next; bool opened = false; bool closed = false; };
     auto cursor = std::make_shared<Cursor>(Cursor{start});
-    const FakeCatalog *catalog = &m_catalog;
-    std::shared_ptr<State> state = m_state;
+    const FakeCatalog *catalog = &catalog_;
+    std::shared_ptr<State> state = state_;
     TestResponse r;
     r.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
     r.bodyProducer = [=]() -> QByteArray {
@@ -508,14 +508,14 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
     const QString action = queryValue(request, QStringLiteral("action")).value_or(QString());
     FakeFault fault = FakeFault::none;
     {
-        QMutexLocker lock(&m_state->mutex);
-        if (auto it = m_state->responses.find(action); it != m_state->responses.end())
+        QMutexLocker lock(&state_->mutex);
+        if (auto it = state_->responses.find(action); it != state_->responses.end())
             return it->second;
-        if (auto it = m_state->responses.find(QStringLiteral("*")); it != m_state->responses.end())
+        if (auto it = state_->responses.find(QStringLiteral("*")); it != state_->responses.end())
             return it->second;
-        if (auto it = m_state->faults.find(action); it != m_state->faults.end())
+        if (auto it = state_->faults.find(action); it != state_->faults.end())
             fault = it->second;
-        else if (auto all = m_state->faults.find(QStringLiteral("*")); all != m_state->faults.end())
+        else if (auto all = state_->faults.find(QStringLiteral("*")); all != state_->faults.end())
             fault = all->second;
     }
     switch (fault) {
@@ -547,18 +547,18 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
     }
 
     TestResponse reply;
-    const bool credentialsOk = queryValue(request, QStringLiteral("username")) == m_options.username &&
-                               queryValue(request, QStringLiteral("password")) == m_options.password;
+    const bool credentialsOk = queryValue(request, QStringLiteral("username")) == options_.username &&
+                               queryValue(request, QStringLiteral("password")) == options_.password;
     if (!credentialsOk) {
         reply = TestResponse::json(200, R"({"user_info":{"auth":0}})");
     } else if (action.isEmpty()) {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         FakeJson login;
-        login["user_info"] = {{"username", text(m_options.username)},
-                              {"password", text(m_options.password)},
+        login["user_info"] = {{"username", text(options_.username)},
+                              {"password", text(options_.password)},
                               {"message", "Welcome"},
                               {"auth", 1},
-                              {"status", text(m_options.accountStatus)},
+                              {"status", text(options_.accountStatus)},
                               {"exp_date", std::to_string(now + 30 * 24 * 3600)},
                               {"is_trial", "0"},
                               {"active_cons", "0"},
@@ -566,9 +566,9 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
                               {"max_connections", "2"},
                               {"allowed_output_formats", FakeJson::array({"m3u8", "ts"})}};
         login["server_info"] = {{"url", "127.0.0.1"},
-                                {"port", std::to_string(m_server->port())},
+                                {"port", std::to_string(server_->port())},
                                 {"https_port", ""},
-                                {"server_protocol", m_options.tls ? "https" : "http"},
+                                {"server_protocol", options_.tls ? "https" : "http"},
                                 {"timezone", "UTC"},
                                 {"timestamp_now", now},
                                 {"time_now", text(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}};
@@ -581,10 +581,10 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
             reply = listResponse(action, category, fault == FakeFault::endlessList);
     } else if (action == u"get_series_info") {
         reply = TestResponse::json(
-            200, dumpJson(m_catalog.seriesInfo(queryValue(request, QStringLiteral("series_id")).value_or(QString()).toLongLong())));
+            200, dumpJson(catalog_.seriesInfo(queryValue(request, QStringLiteral("series_id")).value_or(QString()).toLongLong())));
     } else if (action == u"get_vod_info") {
         reply = TestResponse::json(
-            200, dumpJson(m_catalog.vodInfo(queryValue(request, QStringLiteral("vod_id")).value_or(QString()).toLongLong())));
+            200, dumpJson(catalog_.vodInfo(queryValue(request, QStringLiteral("vod_id")).value_or(QString()).toLongLong())));
     } else if (action == u"get_simple_data_table") {
         const qint64 id = queryValue(request, QStringLiteral("stream_id")).value_or(QString()).toLongLong();
         FakeJson listings = FakeJson::array();

@@ -56,7 +56,7 @@ class FakeCatalog
 {
 public:
     explicit FakeCatalog(FakeCatalogOptions options = {});
-    const FakeCatalogOptions &options() const { return m_options; }
+    const FakeCatalogOptions &options() const { return options_; }
 
     // "get_live_categories", "get_vod_categories", "get_series_categories",
     // "get_live_streams", "get_vod_streams", "get_series".
@@ -81,7 +81,7 @@ public:
 
 private:
     quint64 hash(quint64 kind, quint64 index) const;
-    FakeCatalogOptions m_options;
+    FakeCatalogOptions options_;
 };
 
 // What a fault makes the server send instead of the usual reply.
@@ -120,9 +120,9 @@ public:
 
     // "http(s)://127.0.0.1:port".
     QString baseUrl() const;
-    const FakeCatalog &catalog() const { return m_catalog; }
-    const Options &options() const { return m_options; }
-    TestHttpServer &server() { return *m_server; }
+    const FakeCatalog &catalog() const { return catalog_; }
+    const Options &options() const { return options_; }
+    TestHttpServer &server() { return *server_; }
 
     // Switches a fault on for one action of the API ("" is the login, "*"
     // every request to the API); FakeFault::none switches it off.
@@ -146,10 +146,10 @@ private:
     TestResponse answerApi(const RecordedRequest &request);
     TestResponse listResponse(const QString &action, const std::optional<QString> &categoryId, bool endless);
 
-    Options m_options;
-    FakeCatalog m_catalog;
-    std::shared_ptr<State> m_state;
-    std::unique_ptr<TestHttpServer> m_server;
+    Options options_;
+    FakeCatalog catalog_;
+    std::shared_ptr<State> state_;
+    std::unique_ptr<TestHttpServer> server_;
 };
 
 } // namespace torvel::test
