@@ -34,10 +34,11 @@ std::vector<ChannelsCompanion> makeBatch(qint64 first, qint64 count)
     std::vector<ChannelsCompanion> rows;
     rows.reserve(size_t(count));
     for (qint64 i = first; i < first + count; ++i) {
-        auto c = ChannelsCompanion::insert({.playlistId = 1,
-                                            .key = QStringLiteral("x:%1").arg(i),
-                                            .url = QStringLiteral("http://provider.example:8080/live/user/pass/%1.ts").arg(i),
-                                            .gen = 1});
+        auto c = ChannelsCompanion::insert(
+            {.playlistId = 1,
+             .key = QStringLiteral("x:%1").arg(i),
+             .url = QStringLiteral("http://provider.example:8080/live/user/pass/%1.ts").arg(i),
+             .gen = 1});
         c.number = i + 1;
         c.name = QStringLiteral("Channel %1 HD").arg(i);
         c.nameNorm = QStringLiteral("channel %1 hd").arg(i);
@@ -64,12 +65,15 @@ public:
     explicit RawWriter(const QString &path)
     {
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
-                          "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(db_,
-                           "INSERT OR IGNORE INTO channels (playlist_id, \"key\", number, name, name_norm, logo, epg_xml_id, "
-                           "epg_name_key, stream_id, url, gen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           -1, &stmt_, nullptr);
+        sqlite3_exec(db_,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
+                     "PRAGMA temp_store = MEMORY;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(
+            db_,
+            "INSERT OR IGNORE INTO channels (playlist_id, \"key\", number, name, name_norm, logo, epg_xml_id, "
+            "epg_name_key, stream_id, url, gen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            -1, &stmt_, nullptr);
     }
     ~RawWriter()
     {
@@ -83,7 +87,8 @@ public:
         for (const auto &c : rows) {
             const QByteArray key = c.key.get().toUtf8(), name = c.name.get().toUtf8(), norm = c.nameNorm.get().toUtf8(),
                              logo = c.logo.get()->toUtf8(), xml = c.epgXmlId.get()->toUtf8(),
-                             nameKey = c.epgNameKey.get().toUtf8(), sid = c.streamId.get()->toUtf8(), url = c.url.get().toUtf8();
+                             nameKey = c.epgNameKey.get().toUtf8(), sid = c.streamId.get()->toUtf8(),
+                             url = c.url.get().toUtf8();
             sqlite3_bind_int64(s, 1, c.playlistId.get());
             sqlite3_bind_text(s, 2, key.constData(), int(key.size()), SQLITE_STATIC);
             sqlite3_bind_int64(s, 3, *c.number.get());

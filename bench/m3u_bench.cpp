@@ -21,24 +21,29 @@ QByteArray generatePlaylist(int entries)
     QByteArray out;
     out.reserve(qsizetype(entries) * 210);
     out += "#EXTM3U x-tvg-url=\"http://epg.example.net/guide.xml.gz\"\n";
-    static const char *const groups[] = {"FR | G\xC3\xA9n\xC3\xA9raliste", "UK | Sports", "AR | \xD8\xA3\xD8\xAE\xD8\xA8\xD8\xA7\xD8\xB1",
-                                         "DE | Kinder", "Movies | Action", "Series | Drama"};
+    static const char *const groups[] = {"FR | G\xC3\xA9n\xC3\xA9raliste",
+                                         "UK | Sports",
+                                         "AR | \xD8\xA3\xD8\xAE\xD8\xA8\xD8\xA7\xD8\xB1",
+                                         "DE | Kinder",
+                                         "Movies | Action",
+                                         "Series | Drama"};
     for (int i = 0; i < entries; ++i) {
         const QByteArray id = QByteArray::number(100000 + i);
         const int kind = i % 10; // 7 live, 2 movies, 1 episode
         if (kind < 7) {
-            out += "#EXTINF:-1 tvg-id=\"ch" + id + ".fr\" tvg-name=\"Channel " + id
-                + " HD\" tvg-logo=\"http://img.example.net/l/" + id + ".png\" group-title=\"" + groups[i % 4]
-                + "\",Channel " + id + " HD\nhttp://line.example.com:8080/live/user77/pass88/" + id + ".ts\n";
+            out += "#EXTINF:-1 tvg-id=\"ch" + id + ".fr\" tvg-name=\"Channel " + id +
+                   " HD\" tvg-logo=\"http://img.example.net/l/" + id + ".png\" group-title=\"" + groups[i % 4] +
+                   "\",Channel " + id + " HD\nhttp://line.example.com:8080/live/user77/pass88/" + id + ".ts\n";
         } else if (kind < 9) {
-            out += "#EXTINF:-1 tvg-name=\"Film " + id + " (2019)\" tvg-logo=\"http://img.example.net/m/" + id
-                + ".jpg\" group-title=\"" + groups[4] + "\",Film " + id
-                + " (2019)\nhttp://line.example.com:8080/movie/user77/pass88/" + id + ".mkv\n";
+            out += "#EXTINF:-1 tvg-name=\"Film " + id + " (2019)\" tvg-logo=\"http://img.example.net/m/" + id +
+                   ".jpg\" group-title=\"" + groups[4] + "\",Film " + id +
+                   " (2019)\nhttp://line.example.com:8080/movie/user77/pass88/" + id + ".mkv\n";
         } else {
-            out += "#EXTINF:-1 tvg-name=\"Show " + QByteArray::number(i % 500) + "\" tvg-logo=\"http://img.example.net/s/"
-                + id + ".jpg\" group-title=\"" + groups[5] + "\",Show " + QByteArray::number(i % 500) + " S0"
-                + QByteArray::number(1 + i % 5) + "E" + QByteArray::number(10 + i % 80)
-                + "\nhttp://line.example.com:8080/series/user77/pass88/" + id + ".mkv\n";
+            out += "#EXTINF:-1 tvg-name=\"Show " + QByteArray::number(i % 500) +
+                   "\" tvg-logo=\"http://img.example.net/s/" + id + ".jpg\" group-title=\"" + groups[5] + "\",Show " +
+                   QByteArray::number(i % 500) + " S0" + QByteArray::number(1 + i % 5) + "E" +
+                   QByteArray::number(10 + i % 80) + "\nhttp://line.example.com:8080/series/user77/pass88/" + id +
+                   ".mkv\n";
         }
     }
     return out;

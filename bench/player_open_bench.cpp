@@ -37,10 +37,27 @@ struct OpenRig {
     {
         clip = dir.filePath(QStringLiteral("clip.mp4"));
         QProcess ff;
-        ff.start(QStringLiteral("ffmpeg"),
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  "testsrc=size=640x360:rate=25:duration=4", "-f", "lavfi", "-i", "sine=duration=4", "-c:v",
-                  "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip});
+        ff.start(QStringLiteral("ffmpeg"), {"-hide_banner",
+                                            "-loglevel",
+                                            "error",
+                                            "-y",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "testsrc=size=640x360:rate=25:duration=4",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "sine=duration=4",
+                                            "-c:v",
+                                            "libx264",
+                                            "-preset",
+                                            "ultrafast",
+                                            "-pix_fmt",
+                                            "yuv420p",
+                                            "-c:a",
+                                            "aac",
+                                            clip});
         if (!ff.waitForFinished(60000) || ff.exitCode() != 0) {
             error = QStringLiteral("could not make the test clip");
             return;
@@ -63,8 +80,9 @@ struct OpenRig {
         engine = std::make_unique<torvel::PlayerEngine>(&backend, &settings, torvel::PlayerDeviceFacts{});
         // The player and its video surface exist before the first open, as
         // on the player page: the opens measure opening, not start-up.
-        backend.create(torvel::buildPlayerEngineConfig({}),
-                       torvel::buildDecoderConfig(torvel::DecoderMode::automatic, torvel::DevicePlatform::linux_, false));
+        backend.create(
+            torvel::buildPlayerEngineConfig({}),
+            torvel::buildDecoderConfig(torvel::DecoderMode::automatic, torvel::DevicePlatform::linux_, false));
         if (!waitFor([&] { return backend.videoOutput() && backend.videoOutput()->rendererReady(); }, 30000))
             error = QStringLiteral("no video renderer (is an OpenGL display available?)");
     }
@@ -125,6 +143,11 @@ void BM_OpenToFirstFrame(benchmark::State &state)
         state.SetIterationTime(ms / 1000.0);
     }
 }
-BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenToFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -13,9 +13,9 @@ BENCHMARK(BM_RedactPlainLine);
 
 static void BM_RedactAddressLine(benchmark::State &state)
 {
-    const QString line = QStringLiteral(
-        "[http] GET http://bob:pw@provider.example:8080/live/bob/pw/12345.ts?token=abc&x=1"
-        "|User-Agent=VLC&Cookie=sid%3D1 failed: Authorization: Bearer xyz");
+    const QString line =
+        QStringLiteral("[http] GET http://bob:pw@provider.example:8080/live/bob/pw/12345.ts?token=abc&x=1"
+                       "|User-Agent=VLC&Cookie=sid%3D1 failed: Authorization: Bearer xyz");
     for (auto _ : state)
         benchmark::DoNotOptimize(torvel::redactForLog(line));
 }

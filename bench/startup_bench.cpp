@@ -19,5 +19,3 @@ static void BM_StartToFirstFrame(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-

@@ -70,7 +70,8 @@ static void BM_StreamLiveRows(benchmark::State &state)
         auto read = [&]() -> QCoro::Task<qint64> {
             qint64 n = 0;
             auto stream = client.streamRows(QStringLiteral("get_live_streams"));
-            QCORO_FOREACH(const torvel::Json &row, stream) {
+            QCORO_FOREACH(const torvel::Json &row, stream)
+            {
                 benchmark::DoNotOptimize(row.size());
                 ++n;
             }

@@ -27,8 +27,7 @@ int main(int argc, char **argv)
     const std::string module = executableDir() + "/data/app.so";
     void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        std::fprintf(stderr, "torvel_player: cannot load the application module %s: %s\n",
-                     module.c_str(), dlerror());
+        std::fprintf(stderr, "torvel_player: cannot load the application module %s: %s\n", module.c_str(), dlerror());
         return 2;
     }
     using Entry = int (*)(int, char **);

@@ -20,8 +20,9 @@ void checkGeneration(qint64 gen)
 
 qint64 currentGeneration(SqlConnection &c, qint64 playlistId, Section section)
 {
-    return c.scalar(QStringLiteral("SELECT cur_gen FROM playlist_sections WHERE playlist_id = ? AND section = ?"),
-                    {playlistId, storedText(section)})
+    return c
+        .scalar(QStringLiteral("SELECT cur_gen FROM playlist_sections WHERE playlist_id = ? AND section = ?"),
+                {playlistId, storedText(section)})
         .toInt();
 }
 
@@ -116,10 +117,7 @@ QString addressWithoutLogin(const QString &url, const StreamLogin &login)
     return out;
 }
 
-QString textMapJson(const TextMap &map)
-{
-    return QString::fromStdString(value::json(map).dump());
-}
+QString textMapJson(const TextMap &map) { return QString::fromStdString(value::json(map).dump()); }
 
 TextMap textMapFromJson(const QString &text)
 {
@@ -141,9 +139,9 @@ QHash<QString, qint64> CatalogDao::offerCategories(SqlConnection &c, qint64 play
     checkGeneration(gen);
     return c.transaction([&](SqlConnection &t) {
         const qint64 cur = currentGeneration(t, playlistId, section);
-        const auto existing = t.select<CategoryRow>(
-            QStringLiteral("SELECT * FROM categories WHERE playlist_id = ? AND section = ?"),
-            {playlistId, storedText(section)});
+        const auto existing =
+            t.select<CategoryRow>(QStringLiteral("SELECT * FROM categories WHERE playlist_id = ? AND section = ?"),
+                                  {playlistId, storedText(section)});
         QHash<QString, CategoryRow> byExtId;
         qint64 maxOrder = -1;
         for (const CategoryRow &r : existing) {
@@ -195,7 +193,8 @@ QCoro::Task<void> CatalogDao::recountCategories(qint64 playlistId, Section secti
     QString count;
     switch (section) {
     case Section::live:
-        count = QStringLiteral("SELECT COUNT(*) FROM channel_categories cc WHERE cc.category_id = categories.id AND cc.gen = ?");
+        count = QStringLiteral(
+            "SELECT COUNT(*) FROM channel_categories cc WHERE cc.category_id = categories.id AND cc.gen = ?");
         break;
     case Section::movie:
         count = QStringLiteral("SELECT COUNT(*) FROM movies m WHERE m.category_id = categories.id AND m.gen = ?");
@@ -213,9 +212,10 @@ QCoro::Task<void> CatalogDao::recountCategories(qint64 playlistId, Section secti
 QCoro::Task<std::vector<CategoryRow>> CatalogDao::visibleCategories(qint64 playlistId, Section section)
 {
     auto task = db_.select<CategoryRow>(
-        QStringLiteral("SELECT c.* FROM categories c JOIN playlist_sections ps ON ps.playlist_id = c.playlist_id "
-                       "AND ps.section = c.section WHERE c.playlist_id = ? AND c.section = ? "
-                       "AND c.first_seen_gen <= ps.cur_gen AND ps.cur_gen <= c.last_seen_gen ORDER BY c.user_order, c.id"),
+        QStringLiteral(
+            "SELECT c.* FROM categories c JOIN playlist_sections ps ON ps.playlist_id = c.playlist_id "
+            "AND ps.section = c.section WHERE c.playlist_id = ? AND c.section = ? "
+            "AND c.first_seen_gen <= ps.cur_gen AND ps.cur_gen <= c.last_seen_gen ORDER BY c.user_order, c.id"),
         {playlistId, storedText(section)});
     co_return co_await std::move(task);
 }
@@ -502,8 +502,10 @@ QCoro::Task<void> CatalogDao::replaceSeriesDetails(qint64 playlistId, QString se
         episodeRows->push_back(std::move(comp));
     }
     auto task = db_.transaction([=](SqlConnection &c) {
-        c.executeWrite(QStringLiteral("DELETE FROM seasons WHERE playlist_id = ? AND series_key = ?"), {playlistId, seriesKey});
-        c.executeWrite(QStringLiteral("DELETE FROM episodes WHERE playlist_id = ? AND series_key = ?"), {playlistId, seriesKey});
+        c.executeWrite(QStringLiteral("DELETE FROM seasons WHERE playlist_id = ? AND series_key = ?"),
+                       {playlistId, seriesKey});
+        c.executeWrite(QStringLiteral("DELETE FROM episodes WHERE playlist_id = ? AND series_key = ?"),
+                       {playlistId, seriesKey});
         c.insertAll(std::span<const SeasonsCompanion>(*seasonRows), InsertMode::orReplace);
         c.insertAll(std::span<const EpisodesCompanion>(*episodeRows), InsertMode::orReplace);
     });

@@ -26,10 +26,7 @@ std::unique_ptr<CatalogDatabase> CatalogDatabase::open(const QString &filePath)
     return db;
 }
 
-std::unique_ptr<CatalogDatabase> openCatalogDatabase()
-{
-    return CatalogDatabase::open();
-}
+std::unique_ptr<CatalogDatabase> openCatalogDatabase() { return CatalogDatabase::open(); }
 
 CatalogDatabase::CatalogDatabase(std::shared_ptr<DatabaseWorker> worker, QObject *parent)
     : QObject(parent), worker_(std::move(worker)), port_(std::make_shared<detail::ClientPort>(this))
@@ -40,10 +37,7 @@ CatalogDatabase::CatalogDatabase(std::shared_ptr<DatabaseWorker> worker, QObject
     });
 }
 
-CatalogDatabase::~CatalogDatabase()
-{
-    closeImpl(true);
-}
+CatalogDatabase::~CatalogDatabase() { closeImpl(true); }
 
 void CatalogDatabase::checkOpen() const
 {
@@ -51,10 +45,7 @@ void CatalogDatabase::checkOpen() const
         throw DatabaseError(DatabaseErrorKind::closed, QStringLiteral("The database is closed"));
 }
 
-void CatalogDatabase::close()
-{
-    closeImpl(false);
-}
+void CatalogDatabase::close() { closeImpl(false); }
 
 void CatalogDatabase::closeImpl(bool destroying)
 {
@@ -136,9 +127,8 @@ QCoro::Task<SqlResult> CatalogDatabase::execute(QString sql, SqlArgs args)
 
 QCoro::AsyncGenerator<SqlResult> CatalogDatabase::watchQuery(TableSet tables, QString sql, SqlArgs args)
 {
-    return watch<SqlResult>(tables, [sql = std::move(sql), args = std::move(args)](SqlConnection &c) {
-        return c.execute(sql, args);
-    });
+    return watch<SqlResult>(
+        tables, [sql = std::move(sql), args = std::move(args)](SqlConnection &c) { return c.execute(sql, args); });
 }
 
 QCoro::Task<void> CatalogDatabase::incrementalVacuum()

@@ -57,9 +57,9 @@ class JobAwaiter {
 public:
     JobAwaiter(std::shared_ptr<DatabaseWorker> worker, std::shared_ptr<ClientPort> port,
                std::function<R(SqlConnection &)> body)
-        : worker_(std::move(worker)), port_(std::move(port)), body_(std::move(body)), state_(std::make_shared<JobState<R>>())
-    {
-    }
+        : worker_(std::move(worker)), port_(std::move(port)), body_(std::move(body)),
+          state_(std::make_shared<JobState<R>>())
+    {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h)
     {
@@ -174,11 +174,11 @@ public:
 
     // Table objects, created on first use and kept for the client's lifetime.
 #define TORVEL_TABLE_GETTER(Table, Row, Companion, Id, SqlName, COLUMNS, REQUIRED, ROWID, PK) \
-    const Table &Id() const                                                                  \
-    {                                                                                        \
-        if (!Id##_)                                                                          \
-            Id##_.emplace(this);                                                             \
-        return *Id##_;                                                                       \
+    const Table &Id() const                                                                   \
+    {                                                                                         \
+        if (!Id##_)                                                                           \
+            Id##_.emplace(this);                                                              \
+        return *Id##_;                                                                        \
     }
     TORVEL_CATALOG_TABLES(TORVEL_TABLE_GETTER)
     const SearchItemsTable &searchItems() const
@@ -303,9 +303,8 @@ QCoro::AsyncGenerator<T> CatalogDatabase::watch(TableSet tables, std::function<T
 template <typename Row>
 QCoro::AsyncGenerator<std::vector<Row>> CatalogDatabase::watchRows(TableSet tables, QString sql, SqlArgs args)
 {
-    return watch<std::vector<Row>>(tables, [sql = std::move(sql), args = std::move(args)](SqlConnection &c) {
-        return c.select<Row>(sql, args);
-    });
+    return watch<std::vector<Row>>(
+        tables, [sql = std::move(sql), args = std::move(args)](SqlConnection &c) { return c.select<Row>(sql, args); });
 }
 
 } // namespace torvel

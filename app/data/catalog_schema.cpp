@@ -5,11 +5,25 @@ namespace torvel {
 std::span<const TableInfo *const> catalogTables()
 {
     static const TableInfo *const all[] = {
-        &PlaylistRow::info(),        &PlaylistSectionRow::info(), &CategoryRow::info(),     &ChannelRow::info(),
-        &ChannelCategoryRow::info(), &MovieRow::info(),           &SeriesRow::info(),       &SeasonRow::info(),
-        &EpisodeRow::info(),         &EpgSourceRow::info(),       &EpgChannelRow::info(),   &EpgProgrammeRow::info(),
-        &EpgMapRow::info(),          &FavoriteRow::info(),        &HistoryRow::info(),      &ParentalLockRow::info(),
-        &SettingRow::info(),         &SearchItemRow::info(),      &CredentialFallbackRow::info(),
+        &PlaylistRow::info(),
+        &PlaylistSectionRow::info(),
+        &CategoryRow::info(),
+        &ChannelRow::info(),
+        &ChannelCategoryRow::info(),
+        &MovieRow::info(),
+        &SeriesRow::info(),
+        &SeasonRow::info(),
+        &EpisodeRow::info(),
+        &EpgSourceRow::info(),
+        &EpgChannelRow::info(),
+        &EpgProgrammeRow::info(),
+        &EpgMapRow::info(),
+        &FavoriteRow::info(),
+        &HistoryRow::info(),
+        &ParentalLockRow::info(),
+        &SettingRow::info(),
+        &SearchItemRow::info(),
+        &CredentialFallbackRow::info(),
     };
     return all;
 }
@@ -101,10 +115,7 @@ QString IndexDef::createSql() const
     return out + QLatin1Char(')');
 }
 
-std::span<const IndexDef> catalogIndexes()
-{
-    return kIndexes;
-}
+std::span<const IndexDef> catalogIndexes() { return kIndexes; }
 
 std::vector<SchemaEntity> schemaEntities()
 {
@@ -132,9 +143,8 @@ QString entityCreateSql(const SchemaEntity &entity)
 
 QString searchFtsCreateSql()
 {
-    return QStringLiteral(
-        "CREATE VIRTUAL TABLE IF NOT EXISTS search_fts USING fts5(name_fold, content='search_items', "
-        "content_rowid='id', tokenize='unicode61 remove_diacritics 2', prefix='2 3');");
+    return QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS search_fts USING fts5(name_fold, content='search_items', "
+                          "content_rowid='id', tokenize='unicode61 remove_diacritics 2', prefix='2 3');");
 }
 
 } // namespace torvel

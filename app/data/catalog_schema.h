@@ -26,8 +26,8 @@ using SchemaEntity = std::variant<const TableInfo *, const IndexDef *>;
 
 inline constexpr int kSchemaVersion = 1;
 
-std::span<const IndexDef> catalogIndexes();          // the 40 indexes, in creation order
-std::vector<SchemaEntity> schemaEntities();           // 19 tables then 40 indexes
+std::span<const IndexDef> catalogIndexes(); // the 40 indexes, in creation order
+std::vector<SchemaEntity> schemaEntities(); // 19 tables then 40 indexes
 QString entityName(const SchemaEntity &entity);
 QString entityCreateSql(const SchemaEntity &entity);
 QString searchFtsCreateSql();

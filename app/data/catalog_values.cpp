@@ -9,20 +9,13 @@ using value::text;
 QString wireText(CatchupMode mode)
 {
     switch (mode) {
-    case CatchupMode::none:
-        return QStringLiteral("none");
-    case CatchupMode::defaultMode:
-        return QStringLiteral("default");
-    case CatchupMode::append:
-        return QStringLiteral("append");
-    case CatchupMode::shift:
-        return QStringLiteral("shift");
-    case CatchupMode::flussonic:
-        return QStringLiteral("flussonic");
-    case CatchupMode::xc:
-        return QStringLiteral("xc");
-    case CatchupMode::vod:
-        return QStringLiteral("vod");
+    case CatchupMode::none: return QStringLiteral("none");
+    case CatchupMode::defaultMode: return QStringLiteral("default");
+    case CatchupMode::append: return QStringLiteral("append");
+    case CatchupMode::shift: return QStringLiteral("shift");
+    case CatchupMode::flussonic: return QStringLiteral("flussonic");
+    case CatchupMode::xc: return QStringLiteral("xc");
+    case CatchupMode::vod: return QStringLiteral("vod");
     }
     return QStringLiteral("none");
 }
@@ -47,10 +40,7 @@ std::optional<CatchupMode> parseCatchupMode(const QString &text)
     return std::nullopt;
 }
 
-QString normalizedXmlId(const QString &xmlId)
-{
-    return xmlId.trimmed().toLower();
-}
+QString normalizedXmlId(const QString &xmlId) { return xmlId.trimmed().toLower(); }
 
 // ---- constructors: normalisation at construction -------------------------
 
@@ -100,15 +90,9 @@ Season::Season(Data d) : d_(std::move(d)) {}
 Episode::Episode(Data d) : d_(std::move(d)) {}
 SeriesInfo::SeriesInfo(Data d) : d_(std::move(d)) {}
 
-EpgChannel::EpgChannel(Data d) : d_(std::move(d))
-{
-    d_.xmlId = normalizedXmlId(d_.xmlId);
-}
+EpgChannel::EpgChannel(Data d) : d_(std::move(d)) { d_.xmlId = normalizedXmlId(d_.xmlId); }
 
-Programme::Programme(Data d) : d_(std::move(d))
-{
-    d_.xmlId = normalizedXmlId(d_.xmlId);
-}
+Programme::Programme(Data d) : d_(std::move(d)) { d_.xmlId = normalizedXmlId(d_.xmlId); }
 
 CatchupBase::CatchupBase(Data d) : d_(std::move(d)) {}
 PlayableMedia::PlayableMedia(Data d) : d_(std::move(d)) {}
@@ -168,8 +152,7 @@ QString EpgChannel::toString() const
 QString Programme::toString() const
 {
     return QStringLiteral("Programme(id: ") + text(d_.id) + QStringLiteral(", xmlId: ") + d_.xmlId +
-           QStringLiteral(", start: ") + text(d_.startUtc) + QStringLiteral(", title: ") + d_.title +
-           QLatin1Char(')');
+           QStringLiteral(", start: ") + text(d_.startUtc) + QStringLiteral(", title: ") + d_.title + QLatin1Char(')');
 }
 
 QString CatchupBase::toString() const

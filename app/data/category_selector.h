@@ -42,5 +42,4 @@ private:
     std::int64_t id_;
 };
 
-
 } // namespace torvel

@@ -19,8 +19,7 @@ QString databaseErrorKindName(DatabaseErrorKind kind)
 
 DatabaseError::DatabaseError(DatabaseErrorKind kind, const QString &message, int sqliteCode)
     : std::runtime_error(message.toStdString()), kind_(kind), sqliteCode_(sqliteCode), message_(message)
-{
-}
+{}
 
 namespace {
 QString invalidDataMessage(const QString &objectText, const std::vector<InvalidDataError::Failure> &failures)
@@ -33,9 +32,9 @@ QString invalidDataMessage(const QString &objectText, const std::vector<InvalidD
 } // namespace
 
 InvalidDataError::InvalidDataError(const QString &objectText, std::vector<Failure> failures)
-    : DatabaseError(DatabaseErrorKind::invalidData, invalidDataMessage(objectText, failures)), failures_(std::move(failures))
-{
-}
+    : DatabaseError(DatabaseErrorKind::invalidData, invalidDataMessage(objectText, failures)),
+      failures_(std::move(failures))
+{}
 
 QStringList InvalidDataError::fields() const
 {

@@ -38,7 +38,8 @@ void exec(sqlite3 *db, const QString &sql, DatabaseErrorKind kind = DatabaseErro
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw DatabaseError(kind, msg + QStringLiteral(" (in: ") + sql + QLatin1Char(')'), sqlite3_extended_errcode(db));
+        throw DatabaseError(kind, msg + QStringLiteral(" (in: ") + sql + QLatin1Char(')'),
+                            sqlite3_extended_errcode(db));
     }
 }
 
@@ -54,15 +55,16 @@ qint64 pragmaInt(sqlite3 *db, const char *sql)
     const qint64 v = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
     sqlite3_finalize(s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw DatabaseError(DatabaseErrorKind::open, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+        throw DatabaseError(DatabaseErrorKind::open, QString::fromUtf8(sqlite3_errmsg(db)),
+                            sqlite3_extended_errcode(db));
     return v;
 }
 
 // Connection settings, on every opening, before any other statement.
 void configureConnection(sqlite3 *db)
 {
-    for (const char *sql : {"PRAGMA auto_vacuum = INCREMENTAL;", "PRAGMA journal_mode = WAL;", "PRAGMA synchronous = NORMAL;",
-                            "PRAGMA foreign_keys = ON;", "PRAGMA temp_store = MEMORY;"})
+    for (const char *sql : {"PRAGMA auto_vacuum = INCREMENTAL;", "PRAGMA journal_mode = WAL;",
+                            "PRAGMA synchronous = NORMAL;", "PRAGMA foreign_keys = ON;", "PRAGMA temp_store = MEMORY;"})
         exec(db, QString::fromLatin1(sql));
 }
 
@@ -114,10 +116,7 @@ std::shared_ptr<DatabaseWorker> DatabaseWorker::start(const QString &filePath)
 
 DatabaseWorker::DatabaseWorker(QString filePath) : path_(std::move(filePath)) {}
 
-DatabaseWorker::~DatabaseWorker()
-{
-    stop();
-}
+DatabaseWorker::~DatabaseWorker() { stop(); }
 
 QString DatabaseWorker::filePath() const
 {
@@ -135,7 +134,8 @@ void DatabaseWorker::post(DatabaseJob job)
             return;
         }
     }
-    job.fail(std::make_exception_ptr(DatabaseError(DatabaseErrorKind::closed, QStringLiteral("The database is closed"))));
+    job.fail(
+        std::make_exception_ptr(DatabaseError(DatabaseErrorKind::closed, QStringLiteral("The database is closed"))));
 }
 
 void DatabaseWorker::stop()
@@ -191,8 +191,9 @@ void DatabaseWorker::open()
         const int rc = sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &db_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK)
-            throw DatabaseError(DatabaseErrorKind::open,
-                                QStringLiteral("cannot open the database file: ") + QString::fromUtf8(sqlite3_errstr(rc)), rc);
+            throw DatabaseError(
+                DatabaseErrorKind::open,
+                QStringLiteral("cannot open the database file: ") + QString::fromUtf8(sqlite3_errstr(rc)), rc);
         sqlite3_extended_result_codes(db_, 1);
         // The stored version is checked before anything is written, so that
         // a file of another version stays exactly as it was.

@@ -137,8 +137,7 @@ QCoro::Task<qint64> EpgDao::beginEpgGeneration(qint64 sourceId)
             throw unknownSource(sourceId);
         while (c.executeWrite(QStringLiteral("DELETE FROM epg_programmes WHERE id IN (SELECT id FROM epg_programmes "
                                              "WHERE source_id = ? AND gen > ? LIMIT 5000)"),
-                              {sourceId, row->curGen}) > 0) {
-        }
+                              {sourceId, row->curGen}) > 0) {}
         return c.transaction([&](SqlConnection &t) {
             const qint64 next = std::max(row->curGen, row->maxGen) + 1;
             t.executeWrite(QStringLiteral("UPDATE epg_sources SET max_gen = ? WHERE id = ?"), {next, sourceId});
@@ -182,12 +181,13 @@ qint64 EpgDao::flipEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen, 
         if (!row)
             throw unknownSource(sourceId);
         if (!(row->curGen < gen && gen == row->maxGen))
-            throw DatabaseError(DatabaseErrorKind::state,
-                                QStringLiteral("EPG generation %1 is not the pending one for source %2 (cur %3, max %4)")
-                                    .arg(gen)
-                                    .arg(sourceId)
-                                    .arg(row->curGen)
-                                    .arg(row->maxGen));
+            throw DatabaseError(
+                DatabaseErrorKind::state,
+                QStringLiteral("EPG generation %1 is not the pending one for source %2 (cur %3, max %4)")
+                    .arg(gen)
+                    .arg(sourceId)
+                    .arg(row->curGen)
+                    .arg(row->maxGen));
         const qint64 count =
             t.scalar(QStringLiteral("SELECT COUNT(*) AS n FROM epg_programmes WHERE source_id = ? AND gen = ?"),
                      {sourceId, gen})

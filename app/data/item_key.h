@@ -18,8 +18,7 @@ class ItemKeyFormatError : public std::invalid_argument {
 public:
     explicit ItemKeyFormatError(const QString &message)
         : std::invalid_argument(message.toStdString()), message_(message)
-    {
-    }
+    {}
     QString message() const { return message_; }
 
 private:
@@ -58,7 +57,6 @@ private:
 ItemKey parseItemKey(const QString &text);
 // The same, with no key for a format error.
 std::optional<ItemKey> tryParseItemKey(const QString &text);
-
 
 enum class Section { live, movie, series };
 enum class MediaKind { live, movie, episode };

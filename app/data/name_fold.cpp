@@ -28,28 +28,73 @@ const char *latinFold(char16_t c)
     case 0x00F0: return "d";
     case 0x00F1: return "n";
     case 0x00F8: return "o";
-    case 0x00FD: case 0x00FF: case 0x0177: return "y";
+    case 0x00FD:
+    case 0x00FF:
+    case 0x0177: return "y";
     case 0x00FE: return "th";
-    case 0x0101: case 0x0103: case 0x0105: return "a";
-    case 0x0107: case 0x0109: case 0x010B: case 0x010D: return "c";
-    case 0x010F: case 0x0111: return "d";
-    case 0x0113: case 0x0115: case 0x0117: case 0x0119: case 0x011B: return "e";
-    case 0x011D: case 0x011F: case 0x0121: case 0x0123: return "g";
-    case 0x0125: case 0x0127: return "h";
-    case 0x0129: case 0x012B: case 0x012D: case 0x012F: case 0x0131: return "i";
+    case 0x0101:
+    case 0x0103:
+    case 0x0105: return "a";
+    case 0x0107:
+    case 0x0109:
+    case 0x010B:
+    case 0x010D: return "c";
+    case 0x010F:
+    case 0x0111: return "d";
+    case 0x0113:
+    case 0x0115:
+    case 0x0117:
+    case 0x0119:
+    case 0x011B: return "e";
+    case 0x011D:
+    case 0x011F:
+    case 0x0121:
+    case 0x0123: return "g";
+    case 0x0125:
+    case 0x0127: return "h";
+    case 0x0129:
+    case 0x012B:
+    case 0x012D:
+    case 0x012F:
+    case 0x0131: return "i";
     case 0x0133: return "ij";
     case 0x0135: return "j";
     case 0x0137: return "k";
-    case 0x013A: case 0x013C: case 0x013E: case 0x0140: case 0x0142: return "l";
-    case 0x0144: case 0x0146: case 0x0148: case 0x0149: return "n";
-    case 0x014D: case 0x014F: case 0x0151: return "o";
+    case 0x013A:
+    case 0x013C:
+    case 0x013E:
+    case 0x0140:
+    case 0x0142: return "l";
+    case 0x0144:
+    case 0x0146:
+    case 0x0148:
+    case 0x0149: return "n";
+    case 0x014D:
+    case 0x014F:
+    case 0x0151: return "o";
     case 0x0153: return "oe";
-    case 0x0155: case 0x0157: case 0x0159: return "r";
-    case 0x015B: case 0x015D: case 0x015F: case 0x0161: case 0x0219: return "s";
-    case 0x0163: case 0x0165: case 0x0167: case 0x021B: return "t";
-    case 0x0169: case 0x016B: case 0x016D: case 0x016F: case 0x0171: case 0x0173: return "u";
+    case 0x0155:
+    case 0x0157:
+    case 0x0159: return "r";
+    case 0x015B:
+    case 0x015D:
+    case 0x015F:
+    case 0x0161:
+    case 0x0219: return "s";
+    case 0x0163:
+    case 0x0165:
+    case 0x0167:
+    case 0x021B: return "t";
+    case 0x0169:
+    case 0x016B:
+    case 0x016D:
+    case 0x016F:
+    case 0x0171:
+    case 0x0173: return "u";
     case 0x0175: return "w";
-    case 0x017A: case 0x017C: case 0x017E: return "z";
+    case 0x017A:
+    case 0x017C:
+    case 0x017E: return "z";
     default: return nullptr;
     }
 }
@@ -57,7 +102,10 @@ const char *latinFold(char16_t c)
 char16_t arabicFold(char16_t c)
 {
     switch (c) {
-    case 0x0623: case 0x0625: case 0x0622: case 0x0671: return 0x0627;
+    case 0x0623:
+    case 0x0625:
+    case 0x0622:
+    case 0x0671: return 0x0627;
     case 0x0649: return 0x064A;
     case 0x0629: return 0x0647;
     default: break;
@@ -131,8 +179,8 @@ qsizetype leadingCodeLength(QStringView s)
 // Length of a quality word starting at i, including the boundary after it, or 0.
 qsizetype qualityWordAt(QStringView s, qsizetype i)
 {
-    static const char *const words[] = {"uhd", "fhd", "hd", "sd", "4k", "8k", "hevc", "h.265", "h265",
-                                        "h.264", "h264", "50fps", "60fps", "backup", "raw", "multi"};
+    static const char *const words[] = {"uhd",  "fhd",   "hd",   "sd",    "4k",    "8k",     "hevc", "h.265",
+                                        "h265", "h.264", "h264", "50fps", "60fps", "backup", "raw",  "multi"};
     const qsizetype n = s.size();
     for (const char *w : words) {
         qsizetype k = 0;

@@ -20,10 +20,7 @@ bool isBlankTail(const char *tail)
 }
 } // namespace
 
-SqlConnection::SqlConnection(sqlite3 *db) : db_(db)
-{
-    sqlite3_set_authorizer(db_, &SqlConnection::authorizer, this);
-}
+SqlConnection::SqlConnection(sqlite3 *db) : db_(db) { sqlite3_set_authorizer(db_, &SqlConnection::authorizer, this); }
 
 SqlConnection::~SqlConnection()
 {
@@ -60,7 +57,8 @@ void SqlConnection::fail(int rc, const QString &what) const
     QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
     if (msg.isEmpty() || rc == SQLITE_MISUSE)
         msg = QString::fromUtf8(sqlite3_errstr(rc));
-    throw DatabaseError(DatabaseErrorKind::sql, msg + QStringLiteral(" (in: ") + what + QLatin1Char(')'), code ? code : rc);
+    throw DatabaseError(DatabaseErrorKind::sql, msg + QStringLiteral(" (in: ") + what + QLatin1Char(')'),
+                        code ? code : rc);
 }
 
 SqlConnection::Prepared &SqlConnection::prepare(const QString &sql)
@@ -77,7 +75,8 @@ SqlConnection::Prepared &SqlConnection::prepare(const QString &sql)
     Prepared p;
     const char *tail = nullptr;
     collecting_ = &p.writes;
-    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &p.stmt, &tail);
+    const int rc =
+        sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &p.stmt, &tail);
     collecting_ = nullptr;
     if (rc != SQLITE_OK) {
         sqlite3_finalize(p.stmt);
@@ -98,9 +97,9 @@ void SqlConnection::bindArgs(sqlite3_stmt *stmt, const SqlArgs &args)
     sqlite3_clear_bindings(stmt);
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (int(args.size()) != expected)
-        throw DatabaseError(DatabaseErrorKind::argument, QStringLiteral("args: the statement takes %1 values, %2 given")
-                                                             .arg(expected)
-                                                             .arg(args.size()));
+        throw DatabaseError(
+            DatabaseErrorKind::argument,
+            QStringLiteral("args: the statement takes %1 values, %2 given").arg(expected).arg(args.size()));
     scratch_.clear();
     for (size_t i = 0; i < args.size(); ++i) {
         const int pos = int(i) + 1;
@@ -129,8 +128,7 @@ void SqlConnection::stepToEnd(Prepared &p)
 {
     const qint64 before = sqlite3_total_changes64(db_);
     int rc;
-    while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) {}
     sqlite3_reset(p.stmt);
     scratch_.clear();
     if (rc != SQLITE_DONE)
@@ -180,10 +178,7 @@ SqlResult SqlConnection::execute(const QString &sql, const SqlArgs &args)
     return result;
 }
 
-qint64 SqlConnection::executeWrite(const QString &sql, const SqlArgs &args)
-{
-    return execute(sql, args).changes;
-}
+qint64 SqlConnection::executeWrite(const QString &sql, const SqlArgs &args) { return execute(sql, args).changes; }
 
 SqlValue SqlConnection::scalar(const QString &sql, const SqlArgs &args)
 {
@@ -200,10 +195,7 @@ void SqlConnection::notify(const std::vector<TableUpdate> &updates)
             updates_.push_back(u);
 }
 
-std::vector<TableUpdate> SqlConnection::takeUpdates()
-{
-    return std::exchange(updates_, {});
-}
+std::vector<TableUpdate> SqlConnection::takeUpdates() { return std::exchange(updates_, {}); }
 
 void SqlConnection::plainExec(const char *sql)
 {
@@ -258,18 +250,9 @@ bool SqlConnection::abandonOpenTransaction()
 }
 
 namespace sqlfield {
-void bind(sqlite3_stmt *s, int i, qint64 v)
-{
-    sqlite3_bind_int64(s, i, v);
-}
-void bind(sqlite3_stmt *s, int i, double v)
-{
-    sqlite3_bind_double(s, i, v);
-}
-void bind(sqlite3_stmt *s, int i, bool v)
-{
-    sqlite3_bind_int64(s, i, v ? 1 : 0);
-}
+void bind(sqlite3_stmt *s, int i, qint64 v) { sqlite3_bind_int64(s, i, v); }
+void bind(sqlite3_stmt *s, int i, double v) { sqlite3_bind_double(s, i, v); }
+void bind(sqlite3_stmt *s, int i, bool v) { sqlite3_bind_int64(s, i, v ? 1 : 0); }
 void bind(sqlite3_stmt *s, int i, const QString &v, std::vector<QByteArray> &scratch)
 {
     scratch.push_back(v.toUtf8());
@@ -277,18 +260,9 @@ void bind(sqlite3_stmt *s, int i, const QString &v, std::vector<QByteArray> &scr
     // The byte array stays alive in scratch until the statement has run.
     sqlite3_bind_text(s, i, b.isNull() ? "" : b.constData(), int(b.size()), SQLITE_STATIC);
 }
-void read(sqlite3_stmt *s, int i, qint64 &out)
-{
-    out = sqlite3_column_int64(s, i);
-}
-void read(sqlite3_stmt *s, int i, double &out)
-{
-    out = sqlite3_column_double(s, i);
-}
-void read(sqlite3_stmt *s, int i, bool &out)
-{
-    out = sqlite3_column_int64(s, i) != 0;
-}
+void read(sqlite3_stmt *s, int i, qint64 &out) { out = sqlite3_column_int64(s, i); }
+void read(sqlite3_stmt *s, int i, double &out) { out = sqlite3_column_double(s, i); }
+void read(sqlite3_stmt *s, int i, bool &out) { out = sqlite3_column_int64(s, i) != 0; }
 void read(sqlite3_stmt *s, int i, QString &out)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));

@@ -114,7 +114,8 @@ private:
     template <typename C>
     void bindCompanion(sqlite3_stmt *stmt, const C &c);
 
-    static int authorizer(void *self, int action, const char *a, const char *b, const char *dbName, const char *trigger);
+    static int authorizer(void *self, int action, const char *a, const char *b, const char *dbName,
+                          const char *trigger);
 
     sqlite3 *db_;
     std::unordered_map<QString, Prepared> cache_;
@@ -200,8 +201,9 @@ std::vector<Row> SqlConnection::select(const QString &sql, const SqlArgs &args)
         });
         if (bad) {
             sqlite3_reset(s);
-            throw DatabaseError(DatabaseErrorKind::mapping, QStringLiteral("Column ") + badColumn + QStringLiteral(" of ") +
-                                                                info.sqlName() + QStringLiteral(" is null or missing in the result"));
+            throw DatabaseError(DatabaseErrorKind::mapping, QStringLiteral("Column ") + badColumn +
+                                                                QStringLiteral(" of ") + info.sqlName() +
+                                                                QStringLiteral(" is null or missing in the result"));
         }
         out.push_back(std::move(row));
     }
@@ -313,8 +315,8 @@ qint64 SqlConnection::upsert(const C &companion, const QStringList &conflictColu
     QString sql = insertSql<C>(mask, InsertMode::plain) + QStringLiteral(" ON CONFLICT(");
     for (int i = 0; i < conflictColumns.size(); ++i) {
         if (info.columnIndex(conflictColumns[i]) < 0)
-            throw DatabaseError(DatabaseErrorKind::argument,
-                                QStringLiteral("conflictColumns: ") + conflictColumns[i] + QStringLiteral(" is no column of ") + info.sqlName());
+            throw DatabaseError(DatabaseErrorKind::argument, QStringLiteral("conflictColumns: ") + conflictColumns[i] +
+                                                                 QStringLiteral(" is no column of ") + info.sqlName());
         sql += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + conflictColumns[i] + QLatin1Char('"');
     }
     QString sets;

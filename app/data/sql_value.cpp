@@ -72,10 +72,7 @@ QString SqlValue::toText() const
     return {};
 }
 
-QString SqlValue::debugText() const
-{
-    return isNull() ? QStringLiteral("null") : toText();
-}
+QString SqlValue::debugText() const { return isNull() ? QStringLiteral("null") : toText(); }
 
 ResultColumns::ResultColumns(QStringList names) : names_(std::move(names))
 {

@@ -2,9 +2,9 @@
 // The values that travel between callers and SQLite: NULL, 64-bit integers,
 // doubles and text. Booleans are integers 0 and 1.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QHash>
 
 #include <cstdint>
 #include <memory>
@@ -31,8 +31,7 @@ public:
     SqlValue(const char *v) : v_(QString::fromUtf8(v)) {}
     template <typename T>
     SqlValue(const std::optional<T> &v) : SqlValue(v ? SqlValue(*v) : SqlValue())
-    {
-    }
+    {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
     bool isInteger() const { return std::holds_alternative<qint64>(v_); }
@@ -84,8 +83,7 @@ public:
     ResultRow() = default;
     ResultRow(std::shared_ptr<const ResultColumns> columns, std::vector<SqlValue> values)
         : columns_(std::move(columns)), values_(std::move(values))
-    {
-    }
+    {}
     // Builds a row from name/value pairs (tests, hand-made rows).
     static ResultRow fromPairs(const std::vector<std::pair<QString, SqlValue>> &pairs);
 
@@ -106,7 +104,8 @@ public:
 
     friend bool operator==(const ResultRow &a, const ResultRow &b)
     {
-        return a.values_ == b.values_ && (a.columns_ == b.columns_ || (a.columns_ && b.columns_ && a.columns_->names() == b.columns_->names()));
+        return a.values_ == b.values_ &&
+               (a.columns_ == b.columns_ || (a.columns_ && b.columns_ && a.columns_->names() == b.columns_->names()));
     }
 
 private:

@@ -7,10 +7,7 @@
 
 namespace torvel {
 
-bool ColumnDef::isAutoIncrementKey() const
-{
-    return std::strstr(constraint, "AUTOINCREMENT") != nullptr;
-}
+bool ColumnDef::isAutoIncrementKey() const { return std::strstr(constraint, "AUTOINCREMENT") != nullptr; }
 
 QString ColumnDef::sqlDefinition() const
 {
@@ -80,15 +77,9 @@ uint64_t requiredColumnMask(const TableInfo &info)
 
 namespace schema {
 
-QString valueText(qint64 v)
-{
-    return QString::number(v);
-}
+QString valueText(qint64 v) { return QString::number(v); }
 
-QString valueText(const QString &v)
-{
-    return v;
-}
+QString valueText(const QString &v) { return v; }
 
 QString valueText(double v)
 {
@@ -102,30 +93,15 @@ QString valueText(double v)
     return s;
 }
 
-QString valueText(bool v)
-{
-    return v ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString valueText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
-nlohmann::ordered_json toJsonValue(qint64 v)
-{
-    return v;
-}
+nlohmann::ordered_json toJsonValue(qint64 v) { return v; }
 
-nlohmann::ordered_json toJsonValue(const QString &v)
-{
-    return v.toStdString();
-}
+nlohmann::ordered_json toJsonValue(const QString &v) { return v.toStdString(); }
 
-nlohmann::ordered_json toJsonValue(double v)
-{
-    return v;
-}
+nlohmann::ordered_json toJsonValue(double v) { return v; }
 
-nlohmann::ordered_json toJsonValue(bool v)
-{
-    return v;
-}
+nlohmann::ordered_json toJsonValue(bool v) { return v; }
 
 } // namespace schema
 } // namespace torvel

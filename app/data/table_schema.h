@@ -28,19 +28,32 @@ enum class ColKind { Int, Text, Real, Bool };
 enum class Nullability { NotNull, Nullable };
 enum class Exposure { Plain, Secret }; // Secret: masked in text forms
 
-template <ColKind K> struct KindType;
-template <> struct KindType<ColKind::Int> { using type = qint64; };
-template <> struct KindType<ColKind::Text> { using type = QString; };
-template <> struct KindType<ColKind::Real> { using type = double; };
-template <> struct KindType<ColKind::Bool> { using type = bool; };
+template <ColKind K>
+struct KindType;
+template <>
+struct KindType<ColKind::Int> {
+    using type = qint64;
+};
+template <>
+struct KindType<ColKind::Text> {
+    using type = QString;
+};
+template <>
+struct KindType<ColKind::Real> {
+    using type = double;
+};
+template <>
+struct KindType<ColKind::Bool> {
+    using type = bool;
+};
 
 template <ColKind K, Nullability N>
 using FieldType = std::conditional_t<N == Nullability::Nullable, std::optional<typename KindType<K>::type>,
                                      typename KindType<K>::type>;
 
 struct ColumnDef {
-    const char *name;       // SQL name, snake case
-    const char *field;      // row field name, lower camel case
+    const char *name;  // SQL name, snake case
+    const char *field; // row field name, lower camel case
     ColKind kind;
     bool nullable;
     const char *defaultSql; // SQL literal of the default, nullptr when none
@@ -79,10 +92,9 @@ class Value {
 public:
     Value() = default;
     template <typename U>
-        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, Value>)
-    Value(U &&v) : v_(std::in_place, std::forward<U>(v))
-    {
-    }
+    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, Value>) Value(U &&v)
+        : v_(std::in_place, std::forward<U>(v))
+    {}
     static Value absent() { return Value(); }
     bool present() const { return v_.has_value(); }
     const T &get() const { return *v_; }
@@ -94,8 +106,10 @@ private:
 
 namespace schema {
 
-template <typename T> struct IsOptional : std::false_type {};
-template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 // Plain text of one value: decimal integers, text unquoted, "true"/"false",
 // doubles as their shortest round-trip text with ".0" for whole numbers.
@@ -301,7 +315,8 @@ void validateCompanion(const C &c, bool isInserting)
     std::vector<InvalidDataError::Failure> failures;
     for (size_t i = 0; i < info.columns.size(); ++i)
         if (missing & (uint64_t(1) << i))
-            failures.push_back({info.columns[i].fieldName(), QStringLiteral("This value was required, but isn't present")});
+            failures.push_back(
+                {info.columns[i].fieldName(), QStringLiteral("This value was required, but isn't present")});
     throw InvalidDataError(companionText(c), std::move(failures));
 }
 
@@ -319,9 +334,9 @@ Row mapResultRow(const ResultRow &result, const QString &prefix = {})
         const QString key = prefix.isEmpty() ? c.sqlName() : prefix + QLatin1Char('.') + c.sqlName();
         const SqlValue *v = result.find(key);
         if ((!v || v->isNull()) && !c.nullable)
-            throw DatabaseError(DatabaseErrorKind::mapping,
-                                QStringLiteral("Column ") + key + QStringLiteral(" of ") + info.sqlName() +
-                                    QStringLiteral(" is null or missing in the result"));
+            throw DatabaseError(DatabaseErrorKind::mapping, QStringLiteral("Column ") + key + QStringLiteral(" of ") +
+                                                                info.sqlName() +
+                                                                QStringLiteral(" is null or missing in the result"));
         schema::fromSql(v ? *v : SqlValue(), f);
     });
     return row;
@@ -333,8 +348,7 @@ class TableBase {
 public:
     TableBase(const CatalogDatabase *db, const TableInfo &info, QString alias)
         : db_(db), info_(&info), alias_(std::move(alias))
-    {
-    }
+    {}
     const TableInfo &info() const { return *info_; }
     TableId tableId() const { return info_->id; }
     QString actualTableName() const { return info_->sqlName(); }
@@ -347,10 +361,7 @@ public:
     {
         return aliasedName() + QStringLiteral(".\"") + QLatin1String(column) + QLatin1Char('"');
     }
-    size_t hash(size_t seed = 0) const
-    {
-        return qHashMulti(seed, aliasedName(), actualTableName(), quintptr(db_));
-    }
+    size_t hash(size_t seed = 0) const { return qHashMulti(seed, aliasedName(), actualTableName(), quintptr(db_)); }
 
 protected:
     bool sameAs(const TableBase &o) const
@@ -374,15 +385,17 @@ public:
 
     // A table object of the same kind, bound to the same database, under an
     // alias (only "excluded" is used, for upserts).
-    Derived createAlias(const QString &alias) const
-        requires(!std::is_void_v<Companion>)
+    Derived createAlias(const QString &alias) const requires(!std::is_void_v<Companion>)
     {
         return Derived(database(), alias);
     }
-    Row mapRow(const ResultRow &row, const QString &tablePrefix = {}) const { return mapResultRow<Row>(row, tablePrefix); }
+    Row mapRow(const ResultRow &row, const QString &tablePrefix = {}) const
+    {
+        return mapResultRow<Row>(row, tablePrefix);
+    }
     template <typename C>
-        requires(!std::is_void_v<Companion> && std::is_same_v<C, Companion>)
-    void validateIntegrity(const C &c, bool isInserting) const
+    requires(!std::is_void_v<Companion> && std::is_same_v<C, Companion>) void validateIntegrity(const C &c,
+                                                                                                bool isInserting) const
     {
         validateCompanion(c, isInserting);
     }
@@ -401,66 +414,82 @@ public:
 
 #define TORVEL_EXPAND(...) __VA_ARGS__
 
-#define TORVEL_ROW_MEMBER(f, c, k, n, d, s, e) \
-    ::torvel::FieldType<::torvel::ColKind::k, ::torvel::Nullability::n> f{};
+#define TORVEL_ROW_MEMBER(f, c, k, n, d, s, e) ::torvel::FieldType<::torvel::ColKind::k, ::torvel::Nullability::n> f{};
 #define TORVEL_VISIT_MEMBER(f, c, k, n, d, s, e) fn(f);
 #define TORVEL_COMPANION_MEMBER(f, c, k, n, d, s, e) \
     ::torvel::Value<::torvel::FieldType<::torvel::ColKind::k, ::torvel::Nullability::n>> f{};
-#define TORVEL_COLUMN_DEF(f, c, k, n, d, s, e)                                                                  \
-    ::torvel::ColumnDef{c, #f, ::torvel::ColKind::k, ::torvel::Nullability::n == ::torvel::Nullability::Nullable, \
-                        d, s, ::torvel::Exposure::e == ::torvel::Exposure::Secret},
+#define TORVEL_COLUMN_DEF(f, c, k, n, d, s, e)                                       \
+    ::torvel::ColumnDef{c,                                                           \
+                        #f,                                                          \
+                        ::torvel::ColKind::k,                                        \
+                        ::torvel::Nullability::n == ::torvel::Nullability::Nullable, \
+                        d,                                                           \
+                        s,                                                           \
+                        ::torvel::Exposure::e == ::torvel::Exposure::Secret},
 #define TORVEL_REQUIRED_MEMBER(f) decltype(RowType::f) f;
 #define TORVEL_REQUIRED_ASSIGN(f) c.f = std::move(r.f);
 
-#define TORVEL_ROWID_YES \
+#define TORVEL_ROWID_YES             \
     ::torvel::Value<qint64> rowid{}; \
     static constexpr bool kHasRowid = true;
 #define TORVEL_ROWID_NO static constexpr bool kHasRowid = false;
 
 // The row class of a table.
-#define TORVEL_ROW_CLASS(RowClass, CompanionName, Id, SqlName, COLUMNS, PK)                                \
-    struct RowClass {                                                                                      \
-        COLUMNS(TORVEL_ROW_MEMBER)                                                                         \
-        template <typename Fn> void visit(Fn &&fn) const { COLUMNS(TORVEL_VISIT_MEMBER) }                  \
-        template <typename Fn> void visit(Fn &&fn) { COLUMNS(TORVEL_VISIT_MEMBER) }                        \
-        friend bool operator==(const RowClass &, const RowClass &) = default;                              \
-        friend size_t qHash(const RowClass &r, size_t seed = 0) { return ::torvel::rowHash(r, seed); }     \
-        QString toString() const { return ::torvel::rowText(*this); }                                     \
-        nlohmann::ordered_json toJson() const { return ::torvel::rowJson(*this); }                         \
-        ::torvel::ColumnValues toColumns() const { return ::torvel::rowColumns(*this); }                   \
-        static const ::torvel::TableInfo &info()                                                           \
-        {                                                                                                  \
-            static const ::torvel::ColumnDef columns[] = {COLUMNS(TORVEL_COLUMN_DEF)};                     \
-            static const char *const pk[] = {TORVEL_EXPAND PK};                                            \
-            static const ::torvel::TableInfo info{::torvel::TableId::Id, SqlName, #RowClass, CompanionName, \
-                                                  columns, pk};                                            \
-            return info;                                                                                   \
-        }                                                                                                  \
+#define TORVEL_ROW_CLASS(RowClass, CompanionName, Id, SqlName, COLUMNS, PK)                            \
+    struct RowClass {                                                                                  \
+        COLUMNS(TORVEL_ROW_MEMBER)                                                                     \
+        template <typename Fn>                                                                         \
+        void visit(Fn &&fn) const                                                                      \
+        {                                                                                              \
+            COLUMNS(TORVEL_VISIT_MEMBER)                                                               \
+        }                                                                                              \
+        template <typename Fn>                                                                         \
+        void visit(Fn &&fn)                                                                            \
+        {                                                                                              \
+            COLUMNS(TORVEL_VISIT_MEMBER)                                                               \
+        }                                                                                              \
+        friend bool operator==(const RowClass &, const RowClass &) = default;                          \
+        friend size_t qHash(const RowClass &r, size_t seed = 0) { return ::torvel::rowHash(r, seed); } \
+        QString toString() const { return ::torvel::rowText(*this); }                                  \
+        nlohmann::ordered_json toJson() const { return ::torvel::rowJson(*this); }                     \
+        ::torvel::ColumnValues toColumns() const { return ::torvel::rowColumns(*this); }               \
+        static const ::torvel::TableInfo &info()                                                       \
+        {                                                                                              \
+            static const ::torvel::ColumnDef columns[] = {COLUMNS(TORVEL_COLUMN_DEF)};                 \
+            static const char *const pk[] = {TORVEL_EXPAND PK};                                        \
+            static const ::torvel::TableInfo info{::torvel::TableId::Id, SqlName, #RowClass,           \
+                                                  CompanionName,         columns, pk};                 \
+            return info;                                                                               \
+        }                                                                                              \
     };
 
 // The companion class of a table, with its insert form taking the required values.
-#define TORVEL_COMPANION_CLASS(CompanionClass, RowClass, COLUMNS, REQUIRED, ROWID)                 \
-    struct CompanionClass {                                                                        \
-        using RowType = RowClass;                                                                  \
-        COLUMNS(TORVEL_COMPANION_MEMBER)                                                           \
-        ROWID                                                                                      \
-        template <typename Fn> void visit(Fn &&fn) const { COLUMNS(TORVEL_VISIT_MEMBER) }          \
-        friend bool operator==(const CompanionClass &, const CompanionClass &) = default;          \
-        struct Required {                                                                          \
-            REQUIRED(TORVEL_REQUIRED_MEMBER)                                                       \
-        };                                                                                         \
-        static CompanionClass insert(Required r)                                                   \
-        {                                                                                          \
-            CompanionClass c;                                                                      \
-            REQUIRED(TORVEL_REQUIRED_ASSIGN)                                                       \
-            return c;                                                                              \
-        }                                                                                          \
-        QString toString() const { return ::torvel::companionText(*this); }                        \
-        ::torvel::ColumnValues toColumns() const { return ::torvel::companionColumns(*this); }     \
+#define TORVEL_COMPANION_CLASS(CompanionClass, RowClass, COLUMNS, REQUIRED, ROWID)             \
+    struct CompanionClass {                                                                    \
+        using RowType = RowClass;                                                              \
+        COLUMNS(TORVEL_COMPANION_MEMBER)                                                       \
+        ROWID                                                                                  \
+        template <typename Fn>                                                                 \
+        void visit(Fn &&fn) const                                                              \
+        {                                                                                      \
+            COLUMNS(TORVEL_VISIT_MEMBER)                                                       \
+        }                                                                                      \
+        friend bool operator==(const CompanionClass &, const CompanionClass &) = default;      \
+        struct Required {                                                                      \
+            REQUIRED(TORVEL_REQUIRED_MEMBER)                                                   \
+        };                                                                                     \
+        static CompanionClass insert(Required r)                                               \
+        {                                                                                      \
+            CompanionClass c;                                                                  \
+            REQUIRED(TORVEL_REQUIRED_ASSIGN)                                                   \
+            return c;                                                                          \
+        }                                                                                      \
+        QString toString() const { return ::torvel::companionText(*this); }                    \
+        ::torvel::ColumnValues toColumns() const { return ::torvel::companionColumns(*this); } \
     };
 
-#define TORVEL_TABLE_CLASS(TableClass, RowClass, CompanionClass)                          \
+#define TORVEL_TABLE_CLASS(TableClass, RowClass, CompanionClass)                        \
     class TableClass : public ::torvel::TableOf<TableClass, RowClass, CompanionClass> { \
-    public:                                                                               \
-        using TableOf::TableOf;                                                           \
+    public:                                                                             \
+        using TableOf::TableOf;                                                         \
     };

@@ -8,9 +8,9 @@ namespace torvel {
 
 namespace {
 constexpr std::array<const char *, kTableCount> kNames = {
-    "playlists", "playlist_sections", "categories", "channels", "channel_categories", "movies", "series",
-    "seasons", "episodes", "epg_sources", "epg_channels", "epg_programmes", "epg_map", "favorites",
-    "history", "parental_locks", "settings", "search_items", "credential_fallback", "search_fts",
+    "playlists", "playlist_sections", "categories",  "channels",     "channel_categories",  "movies",     "series",
+    "seasons",   "episodes",          "epg_sources", "epg_channels", "epg_programmes",      "epg_map",    "favorites",
+    "history",   "parental_locks",    "settings",    "search_items", "credential_fallback", "search_fts",
 };
 
 struct Rule {
@@ -45,10 +45,7 @@ constexpr Rule kRules[] = {
 static_assert(std::size(kRules) == 19);
 } // namespace
 
-QString tableSqlName(TableId table)
-{
-    return QString::fromLatin1(kNames[size_t(table)]);
-}
+QString tableSqlName(TableId table) { return QString::fromLatin1(kNames[size_t(table)]); }
 
 std::optional<TableId> tableFromSqlName(const QString &name)
 {

@@ -37,7 +37,12 @@ FavoriteEntry FavoriteEntry::fromRow(const FavoriteRow &row)
     else if (t == u"series")
         s = Section::series;
     // Out-of-range stored times cannot occur through the writers; clamp to the epoch.
-    return {row.id, row.playlistId, s, row.itemKey, row.name, row.image,
+    return {row.id,
+            row.playlistId,
+            s,
+            row.itemKey,
+            row.name,
+            row.image,
             utcFromStoredMicros(row.addedAt).value_or(UtcMicros{})};
 }
 
@@ -51,17 +56,18 @@ QCoro::Task<void> FavoritesDao::mark(qint64 playlistId, Section type, QString it
                                      std::optional<QString> image, UtcMicros addedAt)
 {
     auto task = db_.execute(
-        QStringLiteral("INSERT INTO favorites (playlist_id, type, item_key, name, image, added_at) VALUES (?, ?, ?, ?, ?, ?) "
-                       "ON CONFLICT(playlist_id, type, item_key) DO UPDATE SET name = excluded.name, image = excluded.image"),
+        QStringLiteral(
+            "INSERT INTO favorites (playlist_id, type, item_key, name, image, added_at) VALUES (?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT(playlist_id, type, item_key) DO UPDATE SET name = excluded.name, image = excluded.image"),
         {playlistId, storedText(type), itemKey, name, image, storedMicros(addedAt)});
     co_await std::move(task);
 }
 
 QCoro::Task<bool> FavoritesDao::unmark(qint64 playlistId, Section type, QString itemKey)
 {
-    return changesAnyRow(
-        db_, QStringLiteral("DELETE FROM favorites WHERE playlist_id = ? AND type = ? AND item_key = ?"),
-        {playlistId, storedText(type), itemKey});
+    return changesAnyRow(db_,
+                         QStringLiteral("DELETE FROM favorites WHERE playlist_id = ? AND type = ? AND item_key = ?"),
+                         {playlistId, storedText(type), itemKey});
 }
 
 QCoro::Task<std::vector<FavoriteEntry>> FavoritesDao::list(qint64 playlistId, Section type)
@@ -80,14 +86,16 @@ QCoro::AsyncGenerator<std::vector<FavoriteEntry>> FavoritesDao::watch(qint64 pla
 
 qint64 HistoryDao::trim(SqlConnection &c, qint64 playlistId, int keep)
 {
-    return c.executeWrite(QStringLiteral("DELETE FROM history WHERE playlist_id = ? AND id NOT IN (SELECT id FROM history "
-                                         "WHERE playlist_id = ? ORDER BY watched_at DESC, id DESC LIMIT ?)"),
-                          {playlistId, playlistId, qint64(keep)});
+    return c.executeWrite(
+        QStringLiteral("DELETE FROM history WHERE playlist_id = ? AND id NOT IN (SELECT id FROM history "
+                       "WHERE playlist_id = ? ORDER BY watched_at DESC, id DESC LIMIT ?)"),
+        {playlistId, playlistId, qint64(keep)});
 }
 
-QCoro::Task<void> HistoryDao::record(qint64 playlistId, MediaKind type, QString itemKey, std::optional<QString> seriesKey,
-                                     QString name, std::optional<QString> image, std::optional<qint64> positionMs,
-                                     std::optional<qint64> durationMs, UtcMicros watchedAt)
+QCoro::Task<void> HistoryDao::record(qint64 playlistId, MediaKind type, QString itemKey,
+                                     std::optional<QString> seriesKey, QString name, std::optional<QString> image,
+                                     std::optional<qint64> positionMs, std::optional<qint64> durationMs,
+                                     UtcMicros watchedAt)
 {
     if (type == MediaKind::live) {
         positionMs.reset();
@@ -95,15 +103,17 @@ QCoro::Task<void> HistoryDao::record(qint64 playlistId, MediaKind type, QString 
     }
     if (positionMs && *positionMs < 0)
         positionMs = 0;
-    SqlArgs args{playlistId, storedText(type), itemKey, seriesKey, name, image, positionMs, durationMs, storedMicros(watchedAt)};
+    SqlArgs args{playlistId, storedText(type),       itemKey, seriesKey, name, image, positionMs,
+                 durationMs, storedMicros(watchedAt)};
     auto task = db_.run([args, playlistId](SqlConnection &c) {
-        c.execute(QStringLiteral(
-                      "INSERT INTO history (playlist_id, type, item_key, series_key, name, image, position_ms, duration_ms, "
-                      "watched_at, hidden_from_cw) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0) "
-                      "ON CONFLICT(playlist_id, type, item_key) DO UPDATE SET series_key = excluded.series_key, "
-                      "name = excluded.name, image = excluded.image, position_ms = excluded.position_ms, "
-                      "duration_ms = excluded.duration_ms, watched_at = excluded.watched_at, hidden_from_cw = 0"),
-                  args);
+        c.execute(
+            QStringLiteral(
+                "INSERT INTO history (playlist_id, type, item_key, series_key, name, image, position_ms, duration_ms, "
+                "watched_at, hidden_from_cw) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0) "
+                "ON CONFLICT(playlist_id, type, item_key) DO UPDATE SET series_key = excluded.series_key, "
+                "name = excluded.name, image = excluded.image, position_ms = excluded.position_ms, "
+                "duration_ms = excluded.duration_ms, watched_at = excluded.watched_at, hidden_from_cw = 0"),
+            args);
         trim(c, playlistId);
     });
     co_await std::move(task);
@@ -112,7 +122,8 @@ QCoro::Task<void> HistoryDao::record(qint64 playlistId, MediaKind type, QString 
 QCoro::Task<bool> HistoryDao::hideFromContinueWatching(qint64 playlistId, MediaKind type, QString itemKey)
 {
     return changesAnyRow(
-        db_, QStringLiteral("UPDATE history SET hidden_from_cw = 1 WHERE playlist_id = ? AND type = ? AND item_key = ?"),
+        db_,
+        QStringLiteral("UPDATE history SET hidden_from_cw = 1 WHERE playlist_id = ? AND type = ? AND item_key = ?"),
         {playlistId, storedText(type), itemKey});
 }
 

@@ -33,8 +33,8 @@ public:
     explicit FavoritesDao(CatalogDatabase &db) : db_(db) {}
     // Marks an item: a new row, or the item's row with its name and image
     // refreshed and its added time kept.
-    QCoro::Task<void> mark(qint64 playlistId, Section type, QString itemKey, QString name,
-                           std::optional<QString> image, UtcMicros addedAt);
+    QCoro::Task<void> mark(qint64 playlistId, Section type, QString itemKey, QString name, std::optional<QString> image,
+                           UtcMicros addedAt);
     // True when a row was removed.
     QCoro::Task<bool> unmark(qint64 playlistId, Section type, QString itemKey);
     QCoro::Task<std::vector<FavoriteEntry>> list(qint64 playlistId, Section type);

@@ -12,10 +12,7 @@ namespace torvel {
 namespace {
 constexpr qint64 kMicrosPerDay = qint64(86400) * 1000000;
 
-QString pad(qint64 v, int width)
-{
-    return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
-}
+QString pad(qint64 v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
 
 qint64 floorDiv(qint64 a, qint64 b)
 {
@@ -49,10 +46,7 @@ qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
     return era * 146097 + doe - 719468;
 }
 
-CivilDate utcDateOf(UtcMicros time)
-{
-    return civilFromDays(floorDiv(storedMicros(time), kMicrosPerDay));
-}
+CivilDate utcDateOf(UtcMicros time) { return civilFromDays(floorDiv(storedMicros(time), kMicrosPerDay)); }
 
 std::optional<UtcMicros> utcFromStoredMicros(qint64 micros)
 {
@@ -113,19 +107,10 @@ QString durationText(Micros d)
 
 namespace value {
 
-QString wireText(Section s)
-{
-    return storedText(s);
-}
-QString wireText(MediaKind k)
-{
-    return storedText(k);
-}
+QString wireText(Section s) { return storedText(s); }
+QString wireText(MediaKind k) { return storedText(k); }
 
-nlohmann::ordered_json json(const QString &v)
-{
-    return v.toStdString();
-}
+nlohmann::ordered_json json(const QString &v) { return v.toStdString(); }
 nlohmann::ordered_json json(const QStringList &v)
 {
     auto out = nlohmann::ordered_json::array();
@@ -140,18 +125,9 @@ nlohmann::ordered_json json(const TextMap &v)
         out[it.key().toStdString()] = it.value().toStdString();
     return out;
 }
-nlohmann::ordered_json json(const ItemKey &v)
-{
-    return v.text().toStdString();
-}
-nlohmann::ordered_json json(UtcMicros v)
-{
-    return utcTimeText(v).toStdString();
-}
-nlohmann::ordered_json json(Micros v)
-{
-    return qint64(v.count());
-}
+nlohmann::ordered_json json(const ItemKey &v) { return v.text().toStdString(); }
+nlohmann::ordered_json json(UtcMicros v) { return utcTimeText(v).toStdString(); }
+nlohmann::ordered_json json(Micros v) { return qint64(v.count()); }
 nlohmann::ordered_json json(double v)
 {
     if (!std::isfinite(v))
@@ -159,39 +135,15 @@ nlohmann::ordered_json json(double v)
     return v;
 }
 
-QString text(const QString &v)
-{
-    return v;
-}
-QString text(const QStringList &v)
-{
-    return QLatin1Char('[') + v.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-QString text(const ItemKey &v)
-{
-    return v.text();
-}
-QString text(UtcMicros v)
-{
-    return utcTimeText(v);
-}
-QString text(Micros v)
-{
-    return durationText(v);
-}
+QString text(const QString &v) { return v; }
+QString text(const QStringList &v) { return QLatin1Char('[') + v.join(QStringLiteral(", ")) + QLatin1Char(']'); }
+QString text(const ItemKey &v) { return v.text(); }
+QString text(UtcMicros v) { return utcTimeText(v); }
+QString text(Micros v) { return durationText(v); }
 // Plain values print as they do in the rows' text forms.
-QString text(bool v)
-{
-    return schema::valueText(v);
-}
-QString text(qint64 v)
-{
-    return schema::valueText(v);
-}
-QString text(double v)
-{
-    return schema::valueText(v);
-}
+QString text(bool v) { return schema::valueText(v); }
+QString text(qint64 v) { return schema::valueText(v); }
+QString text(double v) { return schema::valueText(v); }
 
 size_t hash(const TextMap &v, size_t seed)
 {

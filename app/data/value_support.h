@@ -69,14 +69,21 @@ T defaultOf()
         return T{};
 }
 
-template <typename T> struct IsOptional : std::false_type {};
-template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
-template <typename T> struct IsList : std::false_type {};
-template <typename T> struct IsList<QList<T>> : std::true_type {};
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct IsList : std::false_type {};
+template <typename T>
+struct IsList<QList<T>> : std::true_type {};
 
 template <typename T>
-concept ValueRecord = requires(const T &v) {
-    { v.toJson() } -> std::same_as<nlohmann::ordered_json>;
+concept ValueRecord = requires(const T &v)
+{
+    {
+        v.toJson()
+        } -> std::same_as<nlohmann::ordered_json>;
 };
 
 // Wire texts of enumerations are found by overloads of wireText.
@@ -93,11 +100,7 @@ inline nlohmann::ordered_json json(bool v) { return v; }
 inline nlohmann::ordered_json json(qint64 v) { return v; }
 nlohmann::ordered_json json(double v);
 template <typename E>
-    requires std::is_enum_v<E>
-nlohmann::ordered_json json(E e)
-{
-    return wireText(e).toStdString();
-}
+requires std::is_enum_v<E> nlohmann::ordered_json json(E e) { return wireText(e).toStdString(); }
 template <ValueRecord T>
 nlohmann::ordered_json json(const T &v)
 {
@@ -109,8 +112,7 @@ nlohmann::ordered_json json(const std::optional<T> &v)
     return v ? json(*v) : nlohmann::ordered_json(nullptr);
 }
 template <typename T>
-    requires(!std::is_same_v<T, QString>)
-nlohmann::ordered_json json(const QList<T> &list)
+requires(!std::is_same_v<T, QString>) nlohmann::ordered_json json(const QList<T> &list)
 {
     auto out = nlohmann::ordered_json::array();
     for (const T &v : list)
@@ -128,11 +130,7 @@ QString text(bool v);
 QString text(qint64 v);
 QString text(double v);
 template <typename E>
-    requires std::is_enum_v<E>
-QString text(E e)
-{
-    return wireText(e);
-}
+requires std::is_enum_v<E> QString text(E e) { return wireText(e); }
 template <typename T>
 QString text(const std::optional<T> &v)
 {
@@ -149,17 +147,9 @@ inline size_t hash(UtcMicros v, size_t seed) { return ::qHash(storedMicros(v), s
 inline size_t hash(Micros v, size_t seed) { return ::qHash(qint64(v.count()), seed); }
 size_t hash(const TextMap &v, size_t seed); // order-independent
 template <typename E>
-    requires std::is_enum_v<E>
-size_t hash(E e, size_t seed)
-{
-    return ::qHash(int(e), seed);
-}
+requires std::is_enum_v<E> size_t hash(E e, size_t seed) { return ::qHash(int(e), seed); }
 template <typename T>
-    requires ValueRecord<T>
-size_t hash(const T &v, size_t seed)
-{
-    return qHash(v, seed);
-}
+requires ValueRecord<T> size_t hash(const T &v, size_t seed) { return qHash(v, seed); }
 template <typename T>
 size_t hash(const std::optional<T> &v, size_t seed)
 {
@@ -199,24 +189,28 @@ size_t dataHash(const Data &d, size_t seed)
 
 // The plain data of a record (what its constructor takes) and the immutable
 // record over it: read through -> or data(), compared over all fields.
-#define TORVEL_VALUE_RECORD(Name, FIELDS)                                                                \
-    struct Name##Data {                                                                                  \
-        FIELDS(TORVEL_VALUE_MEMBER)                                                                      \
-        template <typename Fn> void visit(Fn &&fn) const { FIELDS(TORVEL_VALUE_VISIT) }                  \
-        bool operator==(const Name##Data &) const = default;                                             \
-    };                                                                                                   \
-    class Name {                                                                                         \
-    public:                                                                                              \
-        using Data = Name##Data;                                                                         \
-        Name() : Name(Data{}) {}                                                                         \
-        explicit Name(Data d);                                                                           \
-        const Data &data() const { return d_; }                                                          \
-        const Data *operator->() const { return &d_; }                                                   \
-        bool operator==(const Name &o) const { return d_ == o.d_; }                                      \
-        QString toString() const;                                                                        \
-        nlohmann::ordered_json toJson() const { return ::torvel::value::dataJson(d_); }                  \
+#define TORVEL_VALUE_RECORD(Name, FIELDS)                                                                     \
+    struct Name##Data {                                                                                       \
+        FIELDS(TORVEL_VALUE_MEMBER)                                                                           \
+        template <typename Fn>                                                                                \
+        void visit(Fn &&fn) const                                                                             \
+        {                                                                                                     \
+            FIELDS(TORVEL_VALUE_VISIT)                                                                        \
+        }                                                                                                     \
+        bool operator==(const Name##Data &) const = default;                                                  \
+    };                                                                                                        \
+    class Name {                                                                                              \
+    public:                                                                                                   \
+        using Data = Name##Data;                                                                              \
+        Name() : Name(Data{}) {}                                                                              \
+        explicit Name(Data d);                                                                                \
+        const Data &data() const { return d_; }                                                               \
+        const Data *operator->() const { return &d_; }                                                        \
+        bool operator==(const Name &o) const { return d_ == o.d_; }                                           \
+        QString toString() const;                                                                             \
+        nlohmann::ordered_json toJson() const { return ::torvel::value::dataJson(d_); }                       \
         friend size_t qHash(const Name &v, size_t seed = 0) { return ::torvel::value::dataHash(v.d_, seed); } \
-                                                                                                         \
-    private:                                                                                             \
-        Data d_;                                                                                         \
+                                                                                                              \
+    private:                                                                                                  \
+        Data d_;                                                                                              \
     };

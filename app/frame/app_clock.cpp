@@ -17,9 +17,8 @@ AppClockSource::AppClockSource(SettingsStore &store, TimeSource nowSource, QObje
     : QObject(parent), nowSource_(std::move(nowSource)), clock_(nowSource_, std::chrono::microseconds(0))
 {
     // The watch gives the stored value at once and every announced one later.
-    watch_ = store.watch(settings::clockSkewMs, [this](const SettingValue &value) {
-        rebuild(std::get<qint64>(value));
-    });
+    watch_ =
+        store.watch(settings::clockSkewMs, [this](const SettingValue &value) { rebuild(std::get<qint64>(value)); });
 }
 
 AppClockSource::~AppClockSource() = default;

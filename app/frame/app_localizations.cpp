@@ -38,13 +38,17 @@ constexpr std::array<CountedMessageInfo, 21> kMessages{{
 // French retryInSecondsText are not counted: one text for every number.
 const CountedText kEnTexts[] = {
     // categoryCountText
-    {.forms = {.zero = u"No categories", .one = u"1 category", .other = u"{n} categories"}, .infix = u" · ", .suffix = u" hidden"},
+    {.forms = {.zero = u"No categories", .one = u"1 category", .other = u"{n} categories"},
+     .infix = u" · ",
+     .suffix = u" hidden"},
     // wrongPinTriesText
-    {.forms = {.one = u"Wrong PIN. 1 try left before a short wait.", .other = u"Wrong PIN. {n} tries left before a short wait."}},
+    {.forms = {.one = u"Wrong PIN. 1 try left before a short wait.",
+               .other = u"Wrong PIN. {n} tries left before a short wait."}},
     // hiddenCategoriesText
     {.forms = {.zero = u"None hidden", .one = u"1 hidden category", .other = u"{n} hidden categories"}},
     // removedCategoriesText
-    {.forms = {.one = u"1 category is no longer offered by your provider: {names}", .other = u"{n} categories are no longer offered by your provider: {names}"}},
+    {.forms = {.one = u"1 category is no longer offered by your provider: {names}",
+               .other = u"{n} categories are no longer offered by your provider: {names}"}},
     // checksNeedAttentionText
     {.forms = {.one = u"1 check needs attention", .other = u"{n} checks need attention"}},
     // catchupDaysText
@@ -52,7 +56,8 @@ const CountedText kEnTexts[] = {
     // addedDaysAgoText
     {.forms = {.one = u"Added 1 day ago", .other = u"Added {n} days ago"}},
     // numberMismatchText
-    {.forms = {.one = u"That number does not match. 1 try left.", .other = u"That number does not match. {n} tries left."}},
+    {.forms = {.one = u"That number does not match. 1 try left.",
+               .other = u"That number does not match. {n} tries left."}},
     // minutesLeftText
     {.forms = {.one = u"1 min left", .other = u"{n} min left"}},
     // seasonCountText
@@ -83,21 +88,29 @@ const CountedText kEnTexts[] = {
 
 const CountedText kFrTexts[] = {
     // categoryCountText
-    {.forms = {.zero = u"Aucune catégorie", .one = u"1 catégorie", .other = u"{n} catégories"}, .infix = u" · masquées : "},
+    {.forms = {.zero = u"Aucune catégorie", .one = u"1 catégorie", .other = u"{n} catégories"},
+     .infix = u" · masquées : "},
     // wrongPinTriesText
-    {.forms = {.one = u"Code PIN incorrect. Il reste 1 essai avant une courte attente.", .other = u"Code PIN incorrect. Il reste {n} essais avant une courte attente."}},
+    {.forms = {.one = u"Code PIN incorrect. Il reste 1 essai avant une courte attente.",
+               .other = u"Code PIN incorrect. Il reste {n} essais avant une courte attente."}},
     // hiddenCategoriesText
-    {.forms = {.zero = u"Aucune catégorie masquée", .one = u"1 catégorie masquée", .other = u"{n} catégories masquées"}},
+    {.forms = {.zero = u"Aucune catégorie masquée",
+               .one = u"1 catégorie masquée",
+               .other = u"{n} catégories masquées"}},
     // removedCategoriesText
-    {.forms = {.one = u"1 catégorie n'est plus proposée par votre fournisseur : {names}", .other = u"{n} catégories ne sont plus proposées par votre fournisseur : {names}"}},
+    {.forms = {.one = u"1 catégorie n'est plus proposée par votre fournisseur : {names}",
+               .other = u"{n} catégories ne sont plus proposées par votre fournisseur : {names}"}},
     // checksNeedAttentionText
-    {.forms = {.zero = u"Aucun test ne demande votre attention", .one = u"1 test demande votre attention", .other = u"{n} tests demandent votre attention"}},
+    {.forms = {.zero = u"Aucun test ne demande votre attention",
+               .one = u"1 test demande votre attention",
+               .other = u"{n} tests demandent votre attention"}},
     // catchupDaysText
     {.forms = {.zero = u"Replay : 0 jour", .one = u"Replay : 1 jour", .other = u"Replay : {n} jours"}},
     // addedDaysAgoText
     {.forms = {.one = u"Ajouté il y a 1 jour", .other = u"Ajouté il y a {n} jours"}},
     // numberMismatchText
-    {.forms = {.one = u"Ce numéro ne correspond pas. Encore 1 essai.", .other = u"Ce numéro ne correspond pas. Encore {n} essais."}},
+    {.forms = {.one = u"Ce numéro ne correspond pas. Encore 1 essai.",
+               .other = u"Ce numéro ne correspond pas. Encore {n} essais."}},
     // minutesLeftText
     {.forms = {.one = u"1 min restante", .other = u"{n} min restantes"}},
     // seasonCountText
@@ -123,61 +136,170 @@ const CountedText kFrTexts[] = {
     // seriesCountText
     {.forms = {.zero = u"Aucune série", .one = u"1 série", .other = u"{n} séries"}},
     // guideSourceCountText
-    {.forms = {.zero = u"Aucune source de guide", .one = u"{count} source de guide", .other = u"{count} sources de guide"}},
+    {.forms = {.zero = u"Aucune source de guide",
+               .one = u"{count} source de guide",
+               .other = u"{count} sources de guide"}},
 };
 
 const CountedText kArTexts[] = {
     // categoryCountText
-    {.forms = {.zero = u"لا فئات", .one = u"فئة واحدة", .two = u"فئتان", .few = u"{n} فئات", .many = u"{n} فئة", .other = u"{n} فئة"}, .infix = u" · المخفية: "},
+    {.forms = {.zero = u"لا فئات",
+               .one = u"فئة واحدة",
+               .two = u"فئتان",
+               .few = u"{n} فئات",
+               .many = u"{n} فئة",
+               .other = u"{n} فئة"},
+     .infix = u" · المخفية: "},
     // wrongPinTriesText
-    {.forms = {.zero = u"لا محاولات", .one = u"محاولة واحدة", .two = u"محاولتان", .few = u"{n} محاولات", .many = u"{n} محاولة", .other = u"{n} محاولة"}, .prefix = u"الرمز غير صحيح. تبقّى ", .infix = u" قبل فترة الانتظار."},
+    {.forms = {.zero = u"لا محاولات",
+               .one = u"محاولة واحدة",
+               .two = u"محاولتان",
+               .few = u"{n} محاولات",
+               .many = u"{n} محاولة",
+               .other = u"{n} محاولة"},
+     .prefix = u"الرمز غير صحيح. تبقّى ",
+     .infix = u" قبل فترة الانتظار."},
     // hiddenCategoriesText
-    {.forms = {.zero = u"لا توجد فئات مخفية", .one = u"فئة مخفية واحدة", .two = u"فئتان مخفيتان", .few = u"{n} فئات مخفية", .many = u"{n} فئة مخفية", .other = u"{n} فئة مخفية"}},
+    {.forms = {.zero = u"لا توجد فئات مخفية",
+               .one = u"فئة مخفية واحدة",
+               .two = u"فئتان مخفيتان",
+               .few = u"{n} فئات مخفية",
+               .many = u"{n} فئة مخفية",
+               .other = u"{n} فئة مخفية"}},
     // removedCategoriesText
-    {.forms = {.zero = u"لم تُحذف أي فئة", .one = u"فئة واحدة لم يعد مزوّد الخدمة يقدّمها: {names}", .two = u"فئتان لم يعد مزوّد الخدمة يقدّمهما: {names}", .few = u"{n} فئات لم يعد مزوّد الخدمة يقدّمها: {names}", .many = u"{n} فئة لم يعد مزوّد الخدمة يقدّمها: {names}", .other = u"{n} فئة لم يعد مزوّد الخدمة يقدّمها: {names}"}},
+    {.forms = {.zero = u"لم تُحذف أي فئة",
+               .one = u"فئة واحدة لم يعد مزوّد الخدمة يقدّمها: {names}",
+               .two = u"فئتان لم يعد مزوّد الخدمة يقدّمهما: {names}",
+               .few = u"{n} فئات لم يعد مزوّد الخدمة يقدّمها: {names}",
+               .many = u"{n} فئة لم يعد مزوّد الخدمة يقدّمها: {names}",
+               .other = u"{n} فئة لم يعد مزوّد الخدمة يقدّمها: {names}"}},
     // checksNeedAttentionText
-    {.forms = {.zero = u"لا توجد فحوصات تحتاج انتباهك", .one = u"فحص واحد يحتاج انتباهك", .two = u"فحصان يحتاجان انتباهك", .few = u"{n} فحوصات تحتاج انتباهك", .many = u"{n} فحصًا يحتاج انتباهك", .other = u"{n} فحص يحتاج انتباهك"}},
+    {.forms = {.zero = u"لا توجد فحوصات تحتاج انتباهك",
+               .one = u"فحص واحد يحتاج انتباهك",
+               .two = u"فحصان يحتاجان انتباهك",
+               .few = u"{n} فحوصات تحتاج انتباهك",
+               .many = u"{n} فحصًا يحتاج انتباهك",
+               .other = u"{n} فحص يحتاج انتباهك"}},
     // catchupDaysText
-    {.forms = {.zero = u"إعادة المشاهدة: 0 يوم", .one = u"إعادة المشاهدة: يوم واحد", .two = u"إعادة المشاهدة: يومان", .few = u"إعادة المشاهدة: {n} أيام", .many = u"إعادة المشاهدة: {n} يومًا", .other = u"إعادة المشاهدة: {n} يوم"}},
+    {.forms = {.zero = u"إعادة المشاهدة: 0 يوم",
+               .one = u"إعادة المشاهدة: يوم واحد",
+               .two = u"إعادة المشاهدة: يومان",
+               .few = u"إعادة المشاهدة: {n} أيام",
+               .many = u"إعادة المشاهدة: {n} يومًا",
+               .other = u"إعادة المشاهدة: {n} يوم"}},
     // addedDaysAgoText
-    {.forms = {.zero = u"أُضيف اليوم", .one = u"أُضيف قبل يوم واحد", .two = u"أُضيف قبل يومين", .few = u"أُضيف قبل {n} أيام", .many = u"أُضيف قبل {n} يومًا", .other = u"أُضيف قبل {n} يوم"}},
+    {.forms = {.zero = u"أُضيف اليوم",
+               .one = u"أُضيف قبل يوم واحد",
+               .two = u"أُضيف قبل يومين",
+               .few = u"أُضيف قبل {n} أيام",
+               .many = u"أُضيف قبل {n} يومًا",
+               .other = u"أُضيف قبل {n} يوم"}},
     // numberMismatchText
-    {.forms = {.zero = u"لم تبقَ محاولات", .one = u"بقيت محاولة واحدة", .two = u"بقيت محاولتان", .few = u"بقيت {n} محاولات", .many = u"بقيت {n} محاولة", .other = u"بقيت {n} محاولة"}, .prefix = u"الرقم غير مطابق. ", .infix = u"."},
+    {.forms = {.zero = u"لم تبقَ محاولات",
+               .one = u"بقيت محاولة واحدة",
+               .two = u"بقيت محاولتان",
+               .few = u"بقيت {n} محاولات",
+               .many = u"بقيت {n} محاولة",
+               .other = u"بقيت {n} محاولة"},
+     .prefix = u"الرقم غير مطابق. ",
+     .infix = u"."},
     // minutesLeftText
-    {.forms = {.zero = u"لم يتبقَّ شيء", .one = u"تبقّت دقيقة واحدة", .two = u"تبقّت دقيقتان", .few = u"تبقّت {n} دقائق", .many = u"تبقّت {n} دقيقة", .other = u"تبقّت {n} دقيقة"}},
+    {.forms = {.zero = u"لم يتبقَّ شيء",
+               .one = u"تبقّت دقيقة واحدة",
+               .two = u"تبقّت دقيقتان",
+               .few = u"تبقّت {n} دقائق",
+               .many = u"تبقّت {n} دقيقة",
+               .other = u"تبقّت {n} دقيقة"}},
     // seasonCountText
-    {.forms = {.zero = u"لا توجد مواسم", .one = u"موسم واحد", .two = u"موسمان", .few = u"{n} مواسم", .many = u"{n} موسمًا", .other = u"{n} موسم"}},
+    {.forms = {.zero = u"لا توجد مواسم",
+               .one = u"موسم واحد",
+               .two = u"موسمان",
+               .few = u"{n} مواسم",
+               .many = u"{n} موسمًا",
+               .other = u"{n} موسم"}},
     // retryInSecondsText
-    {.forms = {.zero = u"أعد المحاولة الآن", .one = u"أعد المحاولة بعد ثانية واحدة", .two = u"أعد المحاولة بعد ثانيتين", .few = u"أعد المحاولة بعد {n} ثوانٍ", .many = u"أعد المحاولة بعد {n} ثانية", .other = u"أعد المحاولة بعد {n} ثانية"}},
+    {.forms = {.zero = u"أعد المحاولة الآن",
+               .one = u"أعد المحاولة بعد ثانية واحدة",
+               .two = u"أعد المحاولة بعد ثانيتين",
+               .few = u"أعد المحاولة بعد {n} ثوانٍ",
+               .many = u"أعد المحاولة بعد {n} ثانية",
+               .other = u"أعد المحاولة بعد {n} ثانية"}},
     // episodeCountText
-    {.forms = {.zero = u"لا توجد حلقات", .one = u"حلقة واحدة", .two = u"حلقتان", .few = u"{n} حلقات", .many = u"{n} حلقة", .other = u"{n} حلقة"}},
+    {.forms = {.zero = u"لا توجد حلقات",
+               .one = u"حلقة واحدة",
+               .two = u"حلقتان",
+               .few = u"{n} حلقات",
+               .many = u"{n} حلقة",
+               .other = u"{n} حلقة"}},
     // itemCountText
-    {.forms = {.zero = u"لا عناصر", .one = u"عنصر واحد", .two = u"عنصران", .few = u"{n} عناصر", .many = u"{n} عنصرًا", .other = u"{n} عنصر"}},
+    {.forms = {.zero = u"لا عناصر",
+               .one = u"عنصر واحد",
+               .two = u"عنصران",
+               .few = u"{n} عناصر",
+               .many = u"{n} عنصرًا",
+               .other = u"{n} عنصر"}},
     // dayCountText
-    {.forms = {.zero = u"0 يوم", .one = u"يوم واحد", .two = u"يومان", .few = u"{n} أيام", .many = u"{n} يومًا", .other = u"{n} يوم"}},
+    {.forms = {.zero = u"0 يوم",
+               .one = u"يوم واحد",
+               .two = u"يومان",
+               .few = u"{n} أيام",
+               .many = u"{n} يومًا",
+               .other = u"{n} يوم"}},
     // channelCountText
-    {.forms = {.zero = u"لا قنوات", .one = u"قناة واحدة", .two = u"قناتان", .few = u"{n} قنوات", .many = u"{n} قناة", .other = u"{n} قناة"}},
+    {.forms = {.zero = u"لا قنوات",
+               .one = u"قناة واحدة",
+               .two = u"قناتان",
+               .few = u"{n} قنوات",
+               .many = u"{n} قناة",
+               .other = u"{n} قناة"}},
     // minutesAgoText
-    {.forms = {.zero = u"الآن", .one = u"قبل دقيقة", .two = u"قبل دقيقتين", .few = u"قبل {n} دقائق", .many = u"قبل {n} دقيقة", .other = u"قبل {n} دقيقة"}},
+    {.forms = {.zero = u"الآن",
+               .one = u"قبل دقيقة",
+               .two = u"قبل دقيقتين",
+               .few = u"قبل {n} دقائق",
+               .many = u"قبل {n} دقيقة",
+               .other = u"قبل {n} دقيقة"}},
     // daysAgoText
-    {.forms = {.zero = u"اليوم", .one = u"قبل يوم", .two = u"قبل يومين", .few = u"قبل {n} أيام", .many = u"قبل {n} يومًا", .other = u"قبل {n} يوم"}},
+    {.forms = {.zero = u"اليوم",
+               .one = u"قبل يوم",
+               .two = u"قبل يومين",
+               .few = u"قبل {n} أيام",
+               .many = u"قبل {n} يومًا",
+               .other = u"قبل {n} يوم"}},
     // hoursAgoText
-    {.forms = {.zero = u"الآن", .one = u"قبل ساعة", .two = u"قبل ساعتين", .few = u"قبل {n} ساعات", .many = u"قبل {n} ساعة", .other = u"قبل {n} ساعة"}},
+    {.forms = {.zero = u"الآن",
+               .one = u"قبل ساعة",
+               .two = u"قبل ساعتين",
+               .few = u"قبل {n} ساعات",
+               .many = u"قبل {n} ساعة",
+               .other = u"قبل {n} ساعة"}},
     // movieCountText
-    {.forms = {.zero = u"لا توجد أفلام", .one = u"فيلم واحد", .two = u"فيلمان", .few = u"{n} أفلام", .many = u"{n} فيلمًا", .other = u"{n} فيلم"}},
+    {.forms = {.zero = u"لا توجد أفلام",
+               .one = u"فيلم واحد",
+               .two = u"فيلمان",
+               .few = u"{n} أفلام",
+               .many = u"{n} فيلمًا",
+               .other = u"{n} فيلم"}},
     // seriesCountText
-    {.forms = {.zero = u"لا توجد مسلسلات", .one = u"مسلسل واحد", .two = u"مسلسلان", .few = u"{n} مسلسلات", .many = u"{n} مسلسلًا", .other = u"{n} مسلسل"}},
+    {.forms = {.zero = u"لا توجد مسلسلات",
+               .one = u"مسلسل واحد",
+               .two = u"مسلسلان",
+               .few = u"{n} مسلسلات",
+               .many = u"{n} مسلسلًا",
+               .other = u"{n} مسلسل"}},
     // guideSourceCountText
-    {.forms = {.zero = u"لا مصادر دليل", .one = u"مصدر دليل واحد", .two = u"مصدرا دليل", .few = u"{count} مصادر دليل", .many = u"{count} مصدر دليل", .other = u"{count} مصدر دليل"}},
+    {.forms = {.zero = u"لا مصادر دليل",
+               .one = u"مصدر دليل واحد",
+               .two = u"مصدرا دليل",
+               .few = u"{count} مصادر دليل",
+               .many = u"{count} مصدر دليل",
+               .other = u"{count} مصدر دليل"}},
 };
 static_assert(std::size(kEnTexts) == kMessages.size());
 static_assert(std::size(kFrTexts) == kMessages.size());
 static_assert(std::size(kArTexts) == kMessages.size());
 
-QString textOrEmpty(const char16_t *text)
-{
-    return text ? QString::fromUtf16(text) : QString();
-}
+QString textOrEmpty(const char16_t *text) { return text ? QString::fromUtf16(text) : QString(); }
 
 // Deprecated language subtags and their current replacements.
 struct LanguageAlias {
@@ -190,15 +312,9 @@ constexpr LanguageAlias kLanguageAliases[] = {
 
 } // namespace
 
-std::span<const CountedMessageInfo> countedMessages()
-{
-    return kMessages;
-}
+std::span<const CountedMessageInfo> countedMessages() { return kMessages; }
 
-const CountedMessageInfo &countedMessageInfo(CountedMessage message)
-{
-    return kMessages[static_cast<size_t>(message)];
-}
+const CountedMessageInfo &countedMessageInfo(CountedMessage message) { return kMessages[static_cast<size_t>(message)]; }
 
 std::optional<CountedMessage> countedMessageByName(QStringView name)
 {
@@ -226,18 +342,12 @@ const char16_t *selectCountedForm(const CountedForms &forms, AppLanguage languag
 
     const auto orOther = [&](const char16_t *form) { return form ? form : forms.other; };
     switch (category) {
-    case PluralCategory::zero:
-        return orOther(forms.zero);
-    case PluralCategory::one:
-        return orOther(forms.one);
-    case PluralCategory::two:
-        return forms.two ? forms.two : orOther(forms.few);
-    case PluralCategory::few:
-        return orOther(forms.few);
-    case PluralCategory::many:
-        return orOther(forms.many);
-    case PluralCategory::other:
-        break;
+    case PluralCategory::zero: return orOther(forms.zero);
+    case PluralCategory::one: return orOther(forms.one);
+    case PluralCategory::two: return forms.two ? forms.two : orOther(forms.few);
+    case PluralCategory::few: return orOther(forms.few);
+    case PluralCategory::many: return orOther(forms.many);
+    case PluralCategory::other: break;
     }
     return forms.other;
 }
@@ -245,12 +355,9 @@ const char16_t *selectCountedForm(const CountedForms &forms, AppLanguage languag
 QString AppLocalizations::pick(QStringView fr, QStringView en, QStringView ar) const
 {
     switch (language()) {
-    case AppLanguage::fr:
-        return fr.toString();
-    case AppLanguage::en:
-        return en.toString();
-    case AppLanguage::ar:
-        break;
+    case AppLanguage::fr: return fr.toString();
+    case AppLanguage::en: return en.toString();
+    case AppLanguage::ar: break;
     }
     return ar.toString();
 }
@@ -282,14 +389,8 @@ QString AppLocalizations::categoryCountText(qint64 n, const QString &hidden) con
 {
     return counted(CountedMessage::categoryCount, n, hidden);
 }
-QString AppLocalizations::wrongPinTriesText(qint64 n) const
-{
-    return counted(CountedMessage::wrongPinTries, n);
-}
-QString AppLocalizations::hiddenCategoriesText(qint64 n) const
-{
-    return counted(CountedMessage::hiddenCategories, n);
-}
+QString AppLocalizations::wrongPinTriesText(qint64 n) const { return counted(CountedMessage::wrongPinTries, n); }
+QString AppLocalizations::hiddenCategoriesText(qint64 n) const { return counted(CountedMessage::hiddenCategories, n); }
 QString AppLocalizations::removedCategoriesText(qint64 n, const QString &names) const
 {
     return counted(CountedMessage::removedCategories, n, names);
@@ -298,102 +399,44 @@ QString AppLocalizations::checksNeedAttentionText(qint64 n) const
 {
     return counted(CountedMessage::checksNeedAttention, n);
 }
-QString AppLocalizations::catchupDaysText(qint64 n) const
-{
-    return counted(CountedMessage::catchupDays, n);
-}
-QString AppLocalizations::addedDaysAgoText(qint64 n) const
-{
-    return counted(CountedMessage::addedDaysAgo, n);
-}
-QString AppLocalizations::numberMismatchText(qint64 n) const
-{
-    return counted(CountedMessage::numberMismatch, n);
-}
-QString AppLocalizations::minutesLeftText(qint64 n) const
-{
-    return counted(CountedMessage::minutesLeft, n);
-}
-QString AppLocalizations::seasonCountText(qint64 n) const
-{
-    return counted(CountedMessage::seasonCount, n);
-}
-QString AppLocalizations::retryInSecondsText(qint64 n) const
-{
-    return counted(CountedMessage::retryInSeconds, n);
-}
-QString AppLocalizations::episodeCountText(qint64 n) const
-{
-    return counted(CountedMessage::episodeCount, n);
-}
-QString AppLocalizations::itemCountText(qint64 n) const
-{
-    return counted(CountedMessage::itemCount, n);
-}
-QString AppLocalizations::dayCountText(qint64 n) const
-{
-    return counted(CountedMessage::dayCount, n);
-}
-QString AppLocalizations::channelCountText(qint64 n) const
-{
-    return counted(CountedMessage::channelCount, n);
-}
-QString AppLocalizations::minutesAgoText(qint64 n) const
-{
-    return counted(CountedMessage::minutesAgo, n);
-}
-QString AppLocalizations::daysAgoText(qint64 n) const
-{
-    return counted(CountedMessage::daysAgo, n);
-}
-QString AppLocalizations::hoursAgoText(qint64 n) const
-{
-    return counted(CountedMessage::hoursAgo, n);
-}
-QString AppLocalizations::movieCountText(qint64 n) const
-{
-    return counted(CountedMessage::movieCount, n);
-}
-QString AppLocalizations::seriesCountText(qint64 n) const
-{
-    return counted(CountedMessage::seriesCount, n);
-}
+QString AppLocalizations::catchupDaysText(qint64 n) const { return counted(CountedMessage::catchupDays, n); }
+QString AppLocalizations::addedDaysAgoText(qint64 n) const { return counted(CountedMessage::addedDaysAgo, n); }
+QString AppLocalizations::numberMismatchText(qint64 n) const { return counted(CountedMessage::numberMismatch, n); }
+QString AppLocalizations::minutesLeftText(qint64 n) const { return counted(CountedMessage::minutesLeft, n); }
+QString AppLocalizations::seasonCountText(qint64 n) const { return counted(CountedMessage::seasonCount, n); }
+QString AppLocalizations::retryInSecondsText(qint64 n) const { return counted(CountedMessage::retryInSeconds, n); }
+QString AppLocalizations::episodeCountText(qint64 n) const { return counted(CountedMessage::episodeCount, n); }
+QString AppLocalizations::itemCountText(qint64 n) const { return counted(CountedMessage::itemCount, n); }
+QString AppLocalizations::dayCountText(qint64 n) const { return counted(CountedMessage::dayCount, n); }
+QString AppLocalizations::channelCountText(qint64 n) const { return counted(CountedMessage::channelCount, n); }
+QString AppLocalizations::minutesAgoText(qint64 n) const { return counted(CountedMessage::minutesAgo, n); }
+QString AppLocalizations::daysAgoText(qint64 n) const { return counted(CountedMessage::daysAgo, n); }
+QString AppLocalizations::hoursAgoText(qint64 n) const { return counted(CountedMessage::hoursAgo, n); }
+QString AppLocalizations::movieCountText(qint64 n) const { return counted(CountedMessage::movieCount, n); }
+QString AppLocalizations::seriesCountText(qint64 n) const { return counted(CountedMessage::seriesCount, n); }
 QString AppLocalizations::guideSourceCountText(qint64 n, const QString &count) const
 {
     return counted(CountedMessage::guideSourceCount, n, count);
 }
 
-QString AppLocalizations::addedTodayText() const
-{
-    return pick(u"Ajouté aujourd’hui", u"Added today", u"أُضيف اليوم");
-}
+QString AppLocalizations::addedTodayText() const { return pick(u"Ajouté aujourd’hui", u"Added today", u"أُضيف اليوم"); }
 
-QString AppLocalizations::addedYesterdayText() const
-{
-    return pick(u"Ajouté hier", u"Added yesterday", u"أُضيف أمس");
-}
+QString AppLocalizations::addedYesterdayText() const { return pick(u"Ajouté hier", u"Added yesterday", u"أُضيف أمس"); }
 
 QString AppLocalizations::notUpdatedYetText() const
 {
     return pick(u"Pas encore mis à jour", u"Not updated yet", u"لم يُحدَّث بعد");
 }
 
-QString AppLocalizations::updatedPrefixText() const
-{
-    return pick(u"Mis à jour ", u"Updated ", u"آخر تحديث ");
-}
+QString AppLocalizations::updatedPrefixText() const { return pick(u"Mis à jour ", u"Updated ", u"آخر تحديث "); }
 
-QString AppLocalizations::justNowText() const
-{
-    return pick(u"à l’instant", u"just now", u"الآن");
-}
+QString AppLocalizations::justNowText() const { return pick(u"à l’instant", u"just now", u"الآن"); }
 
 const AppLocalizations &AppLocalizations::of(const QObject *context)
 {
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     if (!engine) {
-        throw MissingLocalizationsError(
-            "AppLocalizations.of: the screen context belongs to no QML engine");
+        throw MissingLocalizationsError("AppLocalizations.of: the screen context belongs to no QML engine");
     }
     const int typeId = qmlTypeId("Torvel", 1, 0, "L10n");
     auto *bridge = typeId >= 0 ? engine->singletonInstance<L10nBridge *>(typeId) : nullptr;
@@ -406,8 +449,7 @@ const AppLocalizations &AppLocalizations::of(const QObject *context)
 
 Qt::LayoutDirection ambientDirectionOf(const QObject *context)
 {
-    return AppLocalizations::of(context).language() == AppLanguage::ar ? Qt::RightToLeft
-                                                                       : Qt::LeftToRight;
+    return AppLocalizations::of(context).language() == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 Qt::LayoutDirection textDirectionFor(const QObject *context, QStringView text)
@@ -415,10 +457,7 @@ Qt::LayoutDirection textDirectionFor(const QObject *context, QStringView text)
     return textDirectionFor(ambientDirectionOf(context), text);
 }
 
-Qt::Alignment startTextAlign(const QObject *context)
-{
-    return startTextAlign(ambientDirectionOf(context));
-}
+Qt::Alignment startTextAlign(const QObject *context) { return startTextAlign(ambientDirectionOf(context)); }
 
 QString localDateText(const QObject *context, const QDateTime &date)
 {
@@ -446,32 +485,27 @@ const AppLocalizations &appLocalizationsFor(AppLanguage language)
     static const AppLocalizationsEn en;
     static const AppLocalizationsFr fr;
     switch (language) {
-    case AppLanguage::en:
-        return en;
-    case AppLanguage::fr:
-        return fr;
-    case AppLanguage::ar:
-        break;
+    case AppLanguage::en: return en;
+    case AppLanguage::fr: return fr;
+    case AppLanguage::ar: break;
     }
     return ar;
 }
 
 UnsupportedLocaleError::UnsupportedLocaleError(const QString &locale)
-    : std::runtime_error(
-          QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"%1\". "
-                         "This is likely a fault of the localisation generator: every "
-                         "supported language needs its own text class.")
-              .arg(locale)
-              .toStdString())
-    , locale_(locale)
-{
-}
+    : std::runtime_error(QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"%1\". "
+                                        "This is likely a fault of the localisation generator: every "
+                                        "supported language needs its own text class.")
+                             .arg(locale)
+                             .toStdString()),
+      locale_(locale)
+{}
 
 QString canonicalLanguageCode(QStringView localeTag)
 {
     qsizetype end = 0;
-    while (end < localeTag.size() && localeTag[end] != u'_' && localeTag[end] != u'-'
-           && localeTag[end] != u'.' && localeTag[end] != u'@')
+    while (end < localeTag.size() && localeTag[end] != u'_' && localeTag[end] != u'-' && localeTag[end] != u'.' &&
+           localeTag[end] != u'@')
         ++end;
     QString code = localeTag.first(end).toString().toLower();
     for (const auto &alias : kLanguageAliases) {
@@ -513,8 +547,7 @@ const AppLocalizations &AppLocalizationsDelegate::load(QStringView localeTag)
 
 const AppLocalizations &AppLocalizationsDelegate::load(const QLocale &locale)
 {
-    const auto language = appLanguageFromCode(
-        canonicalLanguageCode(QLocale::languageToCode(locale.language())));
+    const auto language = appLanguageFromCode(canonicalLanguageCode(QLocale::languageToCode(locale.language())));
     if (!language)
         throw UnsupportedLocaleError(locale.name());
     return appLocalizationsFor(*language);

@@ -47,9 +47,9 @@ enum class CountedMessage {
 // Where a message puts the value that the caller passes besides the count.
 enum class ExtraValue {
     none,
-    frame,     // after the chosen form, inside the message's fixed frame ({hidden})
-    names,     // in place of "{names}" inside the form
-    count,     // in place of "{count}" inside the form
+    frame, // after the chosen form, inside the message's fixed frame ({hidden})
+    names, // in place of "{names}" inside the form
+    count, // in place of "{count}" inside the form
 };
 
 struct CountedMessageInfo {
@@ -89,8 +89,7 @@ struct CountedText {
 // takes the other form, since the French one forms spell out a fixed "1".
 const char16_t *selectCountedForm(const CountedForms &forms, AppLanguage language, qint64 n);
 
-class AppLocalizations
-{
+class AppLocalizations {
 public:
     virtual ~AppLocalizations() = default;
 
@@ -153,22 +152,19 @@ Qt::Alignment startTextAlign(const QObject *context);
 // isolateFirstStrong of the date in local time, in the screen's language.
 QString localDateText(const QObject *context, const QDateTime &date);
 
-class AppLocalizationsAr final : public AppLocalizations
-{
+class AppLocalizationsAr final : public AppLocalizations {
 public:
     AppLanguage language() const override { return AppLanguage::ar; }
     const CountedText &countedText(CountedMessage message) const override;
 };
 
-class AppLocalizationsEn final : public AppLocalizations
-{
+class AppLocalizationsEn final : public AppLocalizations {
 public:
     AppLanguage language() const override { return AppLanguage::en; }
     const CountedText &countedText(CountedMessage message) const override;
 };
 
-class AppLocalizationsFr final : public AppLocalizations
-{
+class AppLocalizationsFr final : public AppLocalizations {
 public:
     AppLanguage language() const override { return AppLanguage::fr; }
     const CountedText &countedText(CountedMessage message) const override;
@@ -178,8 +174,7 @@ public:
 const AppLocalizations &appLocalizationsFor(AppLanguage language);
 
 // Raised when localisations are asked for a language that has none.
-class UnsupportedLocaleError : public std::runtime_error
-{
+class UnsupportedLocaleError : public std::runtime_error {
 public:
     explicit UnsupportedLocaleError(const QString &locale);
     const QString &locale() const { return locale_; }
@@ -189,8 +184,7 @@ private:
 };
 
 // Raised when a screen context carries no localisations.
-class MissingLocalizationsError : public std::logic_error
-{
+class MissingLocalizationsError : public std::logic_error {
 public:
     using std::logic_error::logic_error;
 };
@@ -206,8 +200,7 @@ const AppLocalizations &lookupAppLocalizations(QStringView languageCode);
 
 // What the application root registers with the toolkit to get the texts of
 // the current locale.
-class AppLocalizationsDelegate
-{
+class AppLocalizationsDelegate {
 public:
     static QStringList supportedLanguageCodes();
     // True when the locale's canonical language code is "ar", "en" or "fr";

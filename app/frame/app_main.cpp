@@ -118,8 +118,8 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
     auto router = session.container->read(appRouterProvider());
     engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), router.get());
     engine.load(QUrl(QStringLiteral("qrc:/Torvel/frame/Main.qml")));
-    auto *window = engine.rootObjects().isEmpty() ? nullptr
-                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         throw std::runtime_error("the root screen could not be loaded");
     // 13. After the first frame, the hooks, once and not awaited here.

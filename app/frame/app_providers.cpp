@@ -20,8 +20,7 @@ const Provider<AppRouter> &appRouterProvider()
             auto c = weak.lock();
             return c && c->updateRequired();
         });
-        QObject::connect(controller.get(), &UpdateController::updateRequiredChanged, router.get(),
-                         &AppRouter::refresh);
+        QObject::connect(controller.get(), &UpdateController::updateRequiredChanged, router.get(), &AppRouter::refresh);
         return router;
     });
     return p;
@@ -39,8 +38,8 @@ const Provider<CatalogDatabase> &catalogDatabaseProvider()
 
 const Provider<SettingsStore> &settingsStoreProvider()
 {
-    static const Provider<SettingsStore> p("settingsStoreProvider",
-                                           Provider<SettingsStore>::placeholder("overridden in main with the loaded repo"));
+    static const Provider<SettingsStore> p(
+        "settingsStoreProvider", Provider<SettingsStore>::placeholder("overridden in main with the loaded repo"));
     return p;
 }
 
@@ -81,10 +80,7 @@ QString applicationSupportDirectory()
     return dir;
 }
 
-QCoro::Task<QString> appSupportDirectoryPath()
-{
-    co_return applicationSupportDirectory();
-}
+QCoro::Task<QString> appSupportDirectoryPath() { co_return applicationSupportDirectory(); }
 
 const Provider<std::function<QCoro::Task<QString>()>> &applicationSupportDirectoryProvider()
 {

@@ -1,5 +1,5 @@
-#include "frame/signal_wait.h"
 #include "frame/app_router.h"
+#include "frame/signal_wait.h"
 
 #include "frame/log.h"
 
@@ -67,9 +67,9 @@ std::vector<std::shared_ptr<AppRouter::Page>> AppRouter::chainFor(const QString 
     RouteId parent = match.parent;
     while (parent != RouteId::invalidLink) {
         QString parentPath;
-        for (const QString &candidate : {QStringLiteral("/home"), QStringLiteral("/live"),
-                                         QStringLiteral("/live/guide"), QStringLiteral("/settings"),
-                                         QStringLiteral("/settings/epg")}) {
+        for (const QString &candidate :
+             {QStringLiteral("/home"), QStringLiteral("/live"), QStringLiteral("/live/guide"),
+              QStringLiteral("/settings"), QStringLiteral("/settings/epg")}) {
             if (resolveLocation(candidate).id == parent)
                 parentPath = candidate;
         }
@@ -94,10 +94,7 @@ RouteMatch AppRouter::current() const
     return branches_[branch_].back()->match;
 }
 
-int AppRouter::currentBranch() const
-{
-    return rootPages_.empty() ? branch_ : -1;
-}
+int AppRouter::currentBranch() const { return rootPages_.empty() ? branch_ : -1; }
 
 QString AppRouter::branchLocation(int index) const
 {
@@ -223,9 +220,6 @@ void goToLocation(AppRouter &router, const QString &location)
     router.go(location);
 }
 
-bool openExternalUrl(const QString &url)
-{
-    return QDesktopServices::openUrl(QUrl(url));
-}
+bool openExternalUrl(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
 
 } // namespace torvel

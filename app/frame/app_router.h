@@ -73,8 +73,7 @@ private:
 // at "/home" asks `confirmExit` and runs `exitAction` when it answered true
 // and `stillMounted` holds; elsewhere goes to "/home".
 QCoro::Task<void> goHomeOrExit(AppRouter &router, std::function<QCoro::Task<bool>()> confirmExit,
-                               std::function<QCoro::Task<void>()> exitAction,
-                               std::function<bool()> stillMounted = {});
+                               std::function<QCoro::Task<void>()> exitAction, std::function<bool()> stillMounted = {});
 
 // The same, guarded by the caller's busy flag: a second back press while the
 // first runs does nothing; the flag clears when the action ends or fails.

@@ -42,10 +42,7 @@ private:
 };
 
 // Cancels `token` with `reason` unless it is already cancelled.
-inline bool cancelIfActive(const CancelToken &token, const QString &reason)
-{
-    return token.cancel(reason);
-}
+inline bool cancelIfActive(const CancelToken &token, const QString &reason) { return token.cancel(reason); }
 
 // Keeps a callback registered; unregisters it when destroyed or reset.
 class CancelRegistration {

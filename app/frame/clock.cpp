@@ -14,9 +14,6 @@ long long floorMillisSinceEpoch(UtcTime t)
     return std::chrono::floor<std::chrono::milliseconds>(t).time_since_epoch().count();
 }
 
-long long clampSkewMs(long long skewMs)
-{
-    return std::clamp(skewMs, -kMaxSkewMs, kMaxSkewMs);
-}
+long long clampSkewMs(long long skewMs) { return std::clamp(skewMs, -kMaxSkewMs, kMaxSkewMs); }
 
 } // namespace torvel

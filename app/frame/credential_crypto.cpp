@@ -66,8 +66,8 @@ QByteArray aesGcmEncrypt(const QByteArray &key, const QByteArray &nonce, const Q
         throw CryptoError("AES-256-GCM set-up failed");
     QByteArray out(plaintext.size() + kGcmTagBytes, Qt::Uninitialized);
     int length = 0;
-    if (!plaintext.isEmpty()
-        && EVP_EncryptUpdate(ctx.get(), u8(out), &length, u8(plaintext), int(plaintext.size())) != 1)
+    if (!plaintext.isEmpty() &&
+        EVP_EncryptUpdate(ctx.get(), u8(out), &length, u8(plaintext), int(plaintext.size())) != 1)
         throw CryptoError("AES-256-GCM encryption failed");
     int finalLength = 0;
     if (EVP_EncryptFinal_ex(ctx.get(), u8(out) + length, &finalLength) != 1)
@@ -91,8 +91,8 @@ std::optional<QByteArray> aesGcmDecrypt(const QByteArray &key, const QByteArray 
         return std::nullopt;
     QByteArray out(ciphertext.size() + kGcmTagBytes, Qt::Uninitialized);
     int length = 0;
-    if (!ciphertext.isEmpty()
-        && EVP_DecryptUpdate(ctx.get(), u8(out), &length, u8(ciphertext), int(ciphertext.size())) != 1)
+    if (!ciphertext.isEmpty() &&
+        EVP_DecryptUpdate(ctx.get(), u8(out), &length, u8(ciphertext), int(ciphertext.size())) != 1)
         return std::nullopt;
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagBytes, u8(tag)) != 1)
         return std::nullopt;
@@ -103,10 +103,7 @@ std::optional<QByteArray> aesGcmDecrypt(const QByteArray &key, const QByteArray 
     return out;
 }
 
-QByteArray base64UrlEncode(const QByteArray &bytes)
-{
-    return bytes.toBase64(QByteArray::Base64UrlEncoding);
-}
+QByteArray base64UrlEncode(const QByteArray &bytes) { return bytes.toBase64(QByteArray::Base64UrlEncoding); }
 
 std::optional<QByteArray> base64UrlDecode(const QByteArray &text)
 {
@@ -118,13 +115,13 @@ std::optional<QByteArray> base64UrlDecode(const QByteArray &text)
     default: return std::nullopt;
     }
     for (char c : padded) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-                        || c == '_' || c == '=';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '_' || c == '=';
         if (!ok)
             return std::nullopt;
     }
-    auto result = QByteArray::fromBase64Encoding(padded, QByteArray::Base64UrlEncoding
-                                                             | QByteArray::AbortOnBase64DecodingErrors);
+    auto result =
+        QByteArray::fromBase64Encoding(padded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!result)
         return std::nullopt;
     return *result;
@@ -141,8 +138,8 @@ QString encryptFallbackValue(const QString &key, const QString &value, const QBy
                              const QByteArray &nonce)
 {
     const QByteArray sealed = aesGcmEncrypt(fallbackKey, nonce, value.toUtf8(), key.toUtf8());
-    return QStringLiteral("v1.") + QString::fromLatin1(base64UrlEncode(nonce)) + QLatin1Char('.')
-           + QString::fromLatin1(base64UrlEncode(sealed));
+    return QStringLiteral("v1.") + QString::fromLatin1(base64UrlEncode(nonce)) + QLatin1Char('.') +
+           QString::fromLatin1(base64UrlEncode(sealed));
 }
 
 QString encryptFallbackValue(const QString &key, const QString &value)

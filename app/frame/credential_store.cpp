@@ -1,5 +1,5 @@
-#include "frame/signal_wait.h"
 #include "frame/credential_store.h"
+#include "frame/signal_wait.h"
 
 #include "frame/credential_crypto.h"
 #include "frame/log.h"
@@ -12,10 +12,7 @@
 
 namespace torvel {
 
-QString passwordKey(const QString &playlistUid)
-{
-    return QStringLiteral("pw:") + playlistUid;
-}
+QString passwordKey(const QString &playlistUid) { return QStringLiteral("pw:") + playlistUid; }
 
 QString loginStorageName(LoginStorage storage)
 {
@@ -29,8 +26,7 @@ QString loginStorageName(LoginStorage storage)
 
 SecureStorageError::SecureStorageError(Kind kind, const QString &message)
     : std::runtime_error(message.toStdString()), kind_(kind)
-{
-}
+{}
 
 // ---------------------------------------------------------------------------
 // Serial gate
@@ -51,10 +47,7 @@ bool AsyncSerialGate::Awaiter::await_ready()
     return true;
 }
 
-void AsyncSerialGate::Awaiter::await_suspend(std::coroutine_handle<> waiting)
-{
-    gate.waiting_.push_back(waiting);
-}
+void AsyncSerialGate::Awaiter::await_suspend(std::coroutine_handle<> waiting) { gate.waiting_.push_back(waiting); }
 
 void AsyncSerialGate::release()
 {
@@ -67,7 +60,8 @@ void AsyncSerialGate::release()
     // of waiters never nest on the stack.
     const std::coroutine_handle<> next = waiting_.front();
     waiting_.pop_front();
-    QMetaObject::invokeMethod(context_.get(), [next] { next.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(), [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
@@ -82,8 +76,8 @@ const QString kKeychainService = QStringLiteral("Torvel Player");
     const auto kind = (job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented)
                           ? SecureStorageError::Kind::missing
                           : SecureStorageError::Kind::platform;
-    throw SecureStorageError(kind, QStringLiteral("secure storage %1 failed: %2")
-                                       .arg(QLatin1String(what), job.errorString()));
+    throw SecureStorageError(
+        kind, QStringLiteral("secure storage %1 failed: %2").arg(QLatin1String(what), job.errorString()));
 }
 
 // Starts the job and waits for it to finish, also when it finishes inside start().
@@ -129,7 +123,8 @@ public:
 
     QCoro::Task<void> remove(QString key) override
     {
-        std::unique_ptr<QKeychain::DeletePasswordJob, JobDeleter> job(new QKeychain::DeletePasswordJob(kKeychainService));
+        std::unique_ptr<QKeychain::DeletePasswordJob, JobDeleter> job(
+            new QKeychain::DeletePasswordJob(kKeychainService));
         job->setKey(key);
         co_await runJob(*job);
         if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
@@ -139,10 +134,7 @@ public:
 
 } // namespace
 
-std::shared_ptr<SecureStorage> createPlatformSecureStorage()
-{
-    return std::make_shared<KeychainSecureStorage>();
-}
+std::shared_ptr<SecureStorage> createPlatformSecureStorage() { return std::make_shared<KeychainSecureStorage>(); }
 
 // ---------------------------------------------------------------------------
 // Credential store
@@ -151,8 +143,7 @@ CredentialStore::CredentialStore(std::shared_ptr<SecureStorage> secure,
                                  std::shared_ptr<CredentialFallbackTableAccess> fallback, SettingsStore &settings,
                                  QObject *parent)
     : QObject(parent), secure_(std::move(secure)), fallback_(std::move(fallback)), settings_(settings)
-{
-}
+{}
 
 QCoro::Task<std::optional<QString>> CredentialStore::read(QString key)
 {
@@ -175,8 +166,8 @@ QCoro::Task<void> CredentialStore::write(QString key, QString value)
         co_await secure_->write(key, value);
         secured = true;
     } catch (const SecureStorageError &e) {
-        logLine(QStringLiteral("Credential store: ") + QString::fromStdString(e.what())
-                + QStringLiteral("; keeping the secret in the database fallback"));
+        logLine(QStringLiteral("Credential store: ") + QString::fromStdString(e.what()) +
+                QStringLiteral("; keeping the secret in the database fallback"));
     }
     if (secured)
         co_await fallback_->remove(key);
@@ -204,10 +195,7 @@ QCoro::Task<void> CredentialStore::refreshFallbackInUse()
         co_await settings_.write(settings::credentialsFallbackInUse, inUse);
 }
 
-bool CredentialStore::fallbackInUse() const
-{
-    return settings_.read(settings::credentialsFallbackInUse);
-}
+bool CredentialStore::fallbackInUse() const { return settings_.read(settings::credentialsFallbackInUse); }
 
 LoginStorage CredentialStore::loginStorage() const
 {

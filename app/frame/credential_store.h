@@ -18,12 +18,12 @@
 
 #include <QCoroTask>
 
-#include <deque>
-#include <utility>
 #include <coroutine>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace torvel {
 

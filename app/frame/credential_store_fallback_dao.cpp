@@ -38,9 +38,8 @@ QCoro::Task<void> CredentialFallbackDao::remove(QString ref)
 
 QCoro::Task<qint64> CredentialFallbackDao::count()
 {
-    auto task = db_.run([](SqlConnection &c) {
-        return c.scalar(QStringLiteral("SELECT count(*) FROM credential_fallback")).toInt();
-    });
+    auto task = db_.run(
+        [](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT count(*) FROM credential_fallback")).toInt(); });
     co_return co_await std::move(task);
 }
 

@@ -14,8 +14,7 @@ public:
     // The database must outlive the DAO; `clock` stamps `updated_at`.
     explicit CredentialFallbackDao(CatalogDatabase &db, TimeSource clock = systemUtcNow)
         : db_(db), clock_(std::move(clock))
-    {
-    }
+    {}
 
     QCoro::Task<std::optional<QString>> read(QString ref) override;
     // Inserts the row or updates every column of the row with that ref.

@@ -1,8 +1,8 @@
 #include "frame/http_client.h"
 
 #include "frame/http_client_p.h"
-#include "frame/redact.h"
 #include "frame/http_text.h"
+#include "frame/redact.h"
 
 #include <QNetworkRequest>
 #include <QSslError>
@@ -245,10 +245,7 @@ void HttpJob::takeHead()
         head.headers.append(pair);
 }
 
-HttpReplyHead HttpJob::replyHead() const
-{
-    return HttpReplyHead{head.status, head.headers, errorBody_};
-}
+HttpReplyHead HttpJob::replyHead() const { return HttpReplyHead{head.status, head.headers, errorBody_}; }
 
 void HttpJob::onMetaData()
 {
@@ -317,8 +314,7 @@ void HttpJob::fail(std::exception_ptr error)
     } catch (const HttpError &e) {
         shared_->log(QStringLiteral("ERR ") + transportErrorKindName(e.kind()) + u' ' + urlText(request_.url) + u' ' +
                      e.message().value_or(QString()));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 bool HttpJob::followRedirect()
@@ -381,25 +377,15 @@ void HttpJob::onFinished()
     };
 
     switch (abort_) {
-    case Abort::connectTimeout:
-        failWith(TransportErrorKind::connectionTimeout, nullptr, abortMessage_, false);
-        break;
-    case Abort::sendTimeout:
-        failWith(TransportErrorKind::sendTimeout, nullptr, abortMessage_, false);
-        break;
-    case Abort::receiveTimeout:
-        failWith(TransportErrorKind::receiveTimeout, nullptr, abortMessage_, true);
-        break;
+    case Abort::connectTimeout: failWith(TransportErrorKind::connectionTimeout, nullptr, abortMessage_, false); break;
+    case Abort::sendTimeout: failWith(TransportErrorKind::sendTimeout, nullptr, abortMessage_, false); break;
+    case Abort::receiveTimeout: failWith(TransportErrorKind::receiveTimeout, nullptr, abortMessage_, true); break;
     case Abort::cancelled:
         failWith(TransportErrorKind::cancel, nullptr,
                  abortMessage_.isEmpty() ? QStringLiteral("cancelled") : abortMessage_, true);
         break;
-    case Abort::closed:
-        failWith(TransportErrorKind::cancel, nullptr, QStringLiteral("client closed"), true);
-        break;
-    case Abort::dropped:
-        failWith(TransportErrorKind::cancel, nullptr, QStringLiteral("stream closed"), true);
-        break;
+    case Abort::closed: failWith(TransportErrorKind::cancel, nullptr, QStringLiteral("client closed"), true); break;
+    case Abort::dropped: failWith(TransportErrorKind::cancel, nullptr, QStringLiteral("stream closed"), true); break;
     case Abort::errorBodyDone:
         failWith(TransportErrorKind::badResponse, nullptr, QStringLiteral("status %1").arg(head.status), true);
         break;
@@ -416,8 +402,7 @@ void HttpJob::onFinished()
             }
             if (errorMode_) {
                 errorBody_ += reply_->read(kErrorBodyLimit - errorBody_.size());
-                failWith(TransportErrorKind::badResponse, nullptr, QStringLiteral("status %1").arg(head.status),
-                         true);
+                failWith(TransportErrorKind::badResponse, nullptr, QStringLiteral("status %1").arg(head.status), true);
             } else {
                 if (!streaming_)
                     appendAvailable();
@@ -432,17 +417,13 @@ void HttpJob::onFinished()
         case QNetworkReply::SslHandshakeFailedError:
             if (certificateRefused_)
                 failWith(TransportErrorKind::badCertificate,
-                         std::make_exception_ptr(TlsError(certificateText_.isEmpty() ? text : certificateText_)),
-                         text, false);
+                         std::make_exception_ptr(TlsError(certificateText_.isEmpty() ? text : certificateText_)), text,
+                         false);
             else
                 failWith(TransportErrorKind::connectionError, std::make_exception_ptr(TlsError(text)), text, false);
             break;
-        case QNetworkReply::TimeoutError:
-            failWith(TransportErrorKind::connectionTimeout, nullptr, text, false);
-            break;
-        case QNetworkReply::OperationCanceledError:
-            failWith(TransportErrorKind::cancel, nullptr, text, true);
-            break;
+        case QNetworkReply::TimeoutError: failWith(TransportErrorKind::connectionTimeout, nullptr, text, false); break;
+        case QNetworkReply::OperationCanceledError: failWith(TransportErrorKind::cancel, nullptr, text, true); break;
         case QNetworkReply::TooManyRedirectsError:
         case QNetworkReply::InsecureRedirectError:
             if (head.status <= 0 && reply_)
@@ -466,12 +447,9 @@ void HttpJob::onFinished()
             break;
         case QNetworkReply::ProtocolFailure:
         case QNetworkReply::ProtocolUnknownError:
-            failWith(TransportErrorKind::connectionError, std::make_exception_ptr(HttpProtocolError(text)), text,
-                     true);
+            failWith(TransportErrorKind::connectionError, std::make_exception_ptr(HttpProtocolError(text)), text, true);
             break;
-        default:
-            failWith(TransportErrorKind::unknown, nullptr, text, true);
-            break;
+        default: failWith(TransportErrorKind::unknown, nullptr, text, true); break;
         }
         break;
     }
@@ -498,10 +476,7 @@ void HttpJob::appendAvailable()
     }
 }
 
-qint64 HttpJob::available() const
-{
-    return reply_ ? reply_->bytesAvailable() : 0;
-}
+qint64 HttpJob::available() const { return reply_ ? reply_->bytesAvailable() : 0; }
 
 QByteArray HttpJob::take()
 {
@@ -597,10 +572,7 @@ HttpClient::HttpClient(HttpClientOptions options) : shared_(std::make_shared<Sha
     shared_->nam->setStrictTransportSecurityEnabled(false);
 }
 
-HttpClient::~HttpClient()
-{
-    close();
-}
+HttpClient::~HttpClient() { close(); }
 
 void HttpClient::close()
 {

@@ -29,8 +29,7 @@ QString transportErrorKindName(TransportErrorKind kind)
 
 HttpPlatformError::HttpPlatformError(const QString &message)
     : message_(redactForLog(message)), what_(message_.toStdString())
-{
-}
+{}
 
 HttpError::HttpError(TransportErrorKind kind, QByteArray method, QUrl url, std::optional<HttpReplyHead> response,
                      std::exception_ptr inner, std::optional<QString> message)

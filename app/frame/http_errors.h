@@ -81,8 +81,9 @@ public:
 // A failure of a request sent by the HTTP client.
 class HttpError : public std::exception {
 public:
-    HttpError(TransportErrorKind kind, QByteArray method, QUrl url, std::optional<HttpReplyHead> response = std::nullopt,
-              std::exception_ptr inner = nullptr, std::optional<QString> message = std::nullopt);
+    HttpError(TransportErrorKind kind, QByteArray method, QUrl url,
+              std::optional<HttpReplyHead> response = std::nullopt, std::exception_ptr inner = nullptr,
+              std::optional<QString> message = std::nullopt);
 
     TransportErrorKind kind() const { return kind_; }
     const QByteArray &method() const { return method_; }

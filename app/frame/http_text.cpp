@@ -6,7 +6,6 @@
 
 #include "frame/json.h"
 
-
 namespace torvel {
 
 namespace {
@@ -45,8 +44,7 @@ QString cutUnits(const QString &text, qsizetype max)
 
 QString decodeReferences(const QString &text)
 {
-    static const QRegularExpression ref(
-        QStringLiteral("&(#[0-9]{1,8}|#[xX][0-9a-fA-F]{1,7}|[a-zA-Z]{2,8});"));
+    static const QRegularExpression ref(QStringLiteral("&(#[0-9]{1,8}|#[xX][0-9a-fA-F]{1,7}|[a-zA-Z]{2,8});"));
     QString out;
     out.reserve(text.size());
     qsizetype last = 0;
@@ -139,8 +137,9 @@ QString stripHtmlBlocks(const QString &text)
 
 QString cleanServerText(const QString &input)
 {
-    static const QRegularExpression breaks(QStringLiteral("<%1{0,8}(br|/p|/div|/li|/h[1-6]|/tr)\\b[^<>]{0,1024}>").arg(kSpace),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression breaks(
+        QStringLiteral("<%1{0,8}(br|/p|/div|/li|/h[1-6]|/tr)\\b[^<>]{0,1024}>").arg(kSpace),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[/!?]?[A-Za-z][^<>]{0,1024}>"));
     static const QRegularExpression lineBlanks(QStringLiteral("[ \\t\\f\\x{000B}\\x{00A0}]+"));
     static const QRegularExpression blankLines(QStringLiteral("\\n%1*\\n+").arg(kSpace));

@@ -18,15 +18,9 @@ namespace {
 // 2^63 as a double: the first value past the signed 64-bit range.
 constexpr double kTwoPow63 = 9223372036854775808.0;
 
-bool inInt64Range(double d)
-{
-    return d >= -kTwoPow63 && d < kTwoPow63;
-}
+bool inInt64Range(double d) { return d >= -kTwoPow63 && d < kTwoPow63; }
 
-QString fromStd(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
+QString fromStd(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // Shortest decimal text that reads back as the same double.
 QString shortestDecimal(double d)
@@ -47,8 +41,7 @@ QString floatText(double d)
             return QString::number(qint64(d));
         // Integral but beyond 64 bits: every digit of its exact value.
         std::array<char, 400> buf{};
-        auto res = std::to_chars(buf.data(), buf.data() + buf.size(), d,
-                                 std::chars_format::fixed, 0);
+        auto res = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::fixed, 0);
         return QString::fromLatin1(buf.data(), res.ptr - buf.data());
     }
     return shortestDecimal(d);
@@ -97,9 +90,12 @@ bool percentDecodeBytes(const QString &text, bool plusIsSpace, QByteArray &out)
             if (i + 2 >= in.size())
                 return false;
             auto hexVal = [](char h) -> int {
-                if (h >= '0' && h <= '9') return h - '0';
-                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                if (h >= '0' && h <= '9')
+                    return h - '0';
+                if (h >= 'a' && h <= 'f')
+                    return h - 'a' + 10;
+                if (h >= 'A' && h <= 'F')
+                    return h - 'A' + 10;
                 return -1;
             };
             const int a = hexVal(in[i + 1]);
@@ -146,10 +142,7 @@ const Json *jsonMember(const Json &value, std::string_view key)
     return it == value.end() ? nullptr : &*it;
 }
 
-const Json *jsonMember(const Json *value, std::string_view key)
-{
-    return value ? jsonMember(*value, key) : nullptr;
-}
+const Json *jsonMember(const Json *value, std::string_view key) { return value ? jsonMember(*value, key) : nullptr; }
 
 const Json *jsonMember(const JsonObject &object, std::string_view key)
 {
@@ -169,23 +162,15 @@ std::optional<QString> jsonString(const Json &value)
             return std::nullopt;
         return s;
     }
-    case Json::value_t::number_integer:
-        return QString::number(value.get<qint64>());
-    case Json::value_t::number_unsigned:
-        return QString::number(value.get<quint64>());
-    case Json::value_t::number_float:
-        return floatText(value.get<double>());
-    case Json::value_t::boolean:
-        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return std::nullopt;
+    case Json::value_t::number_integer: return QString::number(value.get<qint64>());
+    case Json::value_t::number_unsigned: return QString::number(value.get<quint64>());
+    case Json::value_t::number_float: return floatText(value.get<double>());
+    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    default: return std::nullopt;
     }
 }
 
-std::optional<QString> jsonString(const Json *value)
-{
-    return value ? jsonString(*value) : std::nullopt;
-}
+std::optional<QString> jsonString(const Json *value) { return value ? jsonString(*value) : std::nullopt; }
 
 std::optional<QString> jsonText(const Json &value)
 {
@@ -194,16 +179,12 @@ std::optional<QString> jsonText(const Json &value)
     return jsonString(value);
 }
 
-std::optional<QString> jsonText(const Json *value)
-{
-    return value ? jsonText(*value) : std::nullopt;
-}
+std::optional<QString> jsonText(const Json *value) { return value ? jsonText(*value) : std::nullopt; }
 
 std::optional<qint64> jsonInt(const Json &value)
 {
     switch (value.type()) {
-    case Json::value_t::number_integer:
-        return value.get<qint64>();
+    case Json::value_t::number_integer: return value.get<qint64>();
     case Json::value_t::number_unsigned: {
         const quint64 u = value.get<quint64>();
         return signedFromMagnitude(false, u);
@@ -217,8 +198,7 @@ std::optional<qint64> jsonInt(const Json &value)
             return std::nullopt;
         return qint64(t);
     }
-    case Json::value_t::boolean:
-        return value.get<bool>() ? 1 : 0;
+    case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
     case Json::value_t::string: {
         const QString s = fromStd(value.get_ref<const std::string &>()).trimmed();
         const auto m = integerTextPattern().match(s);
@@ -229,27 +209,19 @@ std::optional<qint64> jsonInt(const Json &value)
             return std::nullopt;
         return signedFromMagnitude(m.capturedView(1) == u"-", *magnitude);
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
-std::optional<qint64> jsonInt(const Json *value)
-{
-    return value ? jsonInt(*value) : std::nullopt;
-}
+std::optional<qint64> jsonInt(const Json *value) { return value ? jsonInt(*value) : std::nullopt; }
 
 bool jsonBool(const Json &value, bool fallback)
 {
     switch (value.type()) {
-    case Json::value_t::boolean:
-        return value.get<bool>();
-    case Json::value_t::number_integer:
-        return value.get<qint64>() != 0;
-    case Json::value_t::number_unsigned:
-        return value.get<quint64>() != 0;
-    case Json::value_t::number_float:
-        return value.get<double>() != 0.0;
+    case Json::value_t::boolean: return value.get<bool>();
+    case Json::value_t::number_integer: return value.get<qint64>() != 0;
+    case Json::value_t::number_unsigned: return value.get<quint64>() != 0;
+    case Json::value_t::number_float: return value.get<double>() != 0.0;
     case Json::value_t::string: {
         const QString w = fromStd(value.get_ref<const std::string &>()).trimmed().toLower();
         if (w == u"1" || w == u"true" || w == u"yes" || w == u"on" || w == u"y")
@@ -258,15 +230,11 @@ bool jsonBool(const Json &value, bool fallback)
             return false;
         return fallback;
     }
-    default:
-        return fallback;
+    default: return fallback;
     }
 }
 
-bool jsonBool(const Json *value, bool fallback)
-{
-    return value ? jsonBool(*value, fallback) : fallback;
-}
+bool jsonBool(const Json *value, bool fallback) { return value ? jsonBool(*value, fallback) : fallback; }
 
 JsonObject jsonMap(const Json &value)
 {
@@ -275,10 +243,7 @@ JsonObject jsonMap(const Json &value)
     return value.get_ref<const JsonObject &>();
 }
 
-JsonObject jsonMap(const Json *value)
-{
-    return value ? jsonMap(*value) : JsonObject{};
-}
+JsonObject jsonMap(const Json *value) { return value ? jsonMap(*value) : JsonObject{}; }
 
 QStringList jsonStringList(const Json &value)
 {
@@ -292,10 +257,7 @@ QStringList jsonStringList(const Json &value)
     return out;
 }
 
-QStringList jsonStringList(const Json *value)
-{
-    return value ? jsonStringList(*value) : QStringList{};
-}
+QStringList jsonStringList(const Json *value) { return value ? jsonStringList(*value) : QStringList{}; }
 
 QStringList jsonStringListLoose(const Json &value)
 {
@@ -312,15 +274,11 @@ QStringList jsonStringListLoose(const Json &value)
     return out;
 }
 
-QStringList jsonStringListLoose(const Json *value)
-{
-    return value ? jsonStringListLoose(*value) : QStringList{};
-}
+QStringList jsonStringListLoose(const Json *value) { return value ? jsonStringListLoose(*value) : QStringList{}; }
 
 JsonDecodeError::JsonDecodeError(const std::string &message, std::size_t offset)
     : std::runtime_error(message), offset_(offset)
-{
-}
+{}
 
 Json jsonDecodeText(const QByteArray &utf8)
 {
@@ -331,10 +289,7 @@ Json jsonDecodeText(const QByteArray &utf8)
     }
 }
 
-Json jsonDecodeText(const QString &text)
-{
-    return jsonDecodeText(text.toUtf8());
-}
+Json jsonDecodeText(const QString &text) { return jsonDecodeText(text.toUtf8()); }
 
 std::optional<Json> tryJsonDecodeBytes(const QByteArray &utf8)
 {
@@ -359,10 +314,10 @@ std::optional<QDateTime> tryParseDateTime(const QString &text)
     // Date, optional time (minutes, seconds and a fraction each optional),
     // optional zone: "Z" or an offset of hours and optional minutes. The
     // separators "-" and ":" may be left out (basic format).
-    static const QRegularExpression re(QStringLiteral(
-        "^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
-        "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
-        "( ?[zZ]| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+                       "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+                       "( ?[zZ]| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
@@ -403,9 +358,9 @@ std::optional<QDateTime> tryParseDateTime(const QString &text)
 
 std::optional<qint64> leadingYear(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^[\\t\\n\\x{000B}\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
-        "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*([+-]?)([0-9]+)-"));
+    static const QRegularExpression re(
+        QStringLiteral("^[\\t\\n\\x{000B}\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
+                       "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]*([+-]?)([0-9]+)-"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -448,10 +403,7 @@ std::optional<QUrl> parseHttpUrl(const std::optional<QString> &text)
     return url;
 }
 
-QString safeDecodeComponent(const QString &text)
-{
-    return decodeComponent(text, /*plusIsSpace=*/false).value_or(text);
-}
+QString safeDecodeComponent(const QString &text) { return decodeComponent(text, /*plusIsSpace=*/false).value_or(text); }
 
 QString newUuidV4()
 {
@@ -476,15 +428,13 @@ QString FreeSpaceCheck::toString() const
 {
     return QStringLiteral("FreeSpaceCheck(ok: %1, freeBytes: %2, requiredBytes: %3)")
         .arg(ok ? QStringLiteral("true") : QStringLiteral("false"),
-             freeBytes ? QString::number(*freeBytes) : QStringLiteral("null"),
-             QString::number(requiredBytes));
+             freeBytes ? QString::number(*freeBytes) : QStringLiteral("null"), QString::number(requiredBytes));
 }
 
 QString FreeSpaceCheck::detail() const
 {
     return QStringLiteral("freeBytes=%1 requiredBytes=%2")
-        .arg(freeBytes ? QString::number(*freeBytes) : QStringLiteral("null"),
-             QString::number(requiredBytes));
+        .arg(freeBytes ? QString::number(*freeBytes) : QStringLiteral("null"), QString::number(requiredBytes));
 }
 
 void collectAddressSecrets(QStringList &secrets, const std::optional<QString> &text)

@@ -70,8 +70,7 @@ QStringList jsonStringListLoose(const Json *value);
 
 // Raised by jsonDecodeText for malformed JSON. `offset` is the byte offset in
 // the UTF-8 text where decoding stopped.
-class JsonDecodeError : public std::runtime_error
-{
+class JsonDecodeError : public std::runtime_error {
 public:
     JsonDecodeError(const std::string &message, std::size_t offset);
     std::size_t offset() const noexcept { return offset_; }
@@ -118,8 +117,7 @@ QString safeDecodeComponent(const QString &text);
 QString newUuidV4();
 
 // The outcome of a free-space check before a large write.
-struct FreeSpaceCheck
-{
+struct FreeSpaceCheck {
     bool ok = false;
     std::optional<qint64> freeBytes; // absent when it could not be determined
     qint64 requiredBytes = 0;

@@ -105,12 +105,9 @@ icu::SimpleDateFormat *dateFormatter(QStringView languageCode, DateStyle style)
 QString languageCode(AppLanguage language)
 {
     switch (language) {
-    case AppLanguage::ar:
-        return QStringLiteral("ar");
-    case AppLanguage::en:
-        return QStringLiteral("en");
-    case AppLanguage::fr:
-        return QStringLiteral("fr");
+    case AppLanguage::ar: return QStringLiteral("ar");
+    case AppLanguage::en: return QStringLiteral("en");
+    case AppLanguage::fr: return QStringLiteral("fr");
     }
     return QStringLiteral("ar");
 }
@@ -133,25 +130,18 @@ QString toString(TextDir dir)
 
 QString toString(DateStyle style)
 {
-    return style == DateStyle::weekday ? QStringLiteral("DateStyle.weekday")
-                                       : QStringLiteral("DateStyle.medium");
+    return style == DateStyle::weekday ? QStringLiteral("DateStyle.weekday") : QStringLiteral("DateStyle.medium");
 }
 
 QString toString(PluralCategory category)
 {
     switch (category) {
-    case PluralCategory::zero:
-        return QStringLiteral("PluralCategory.zero");
-    case PluralCategory::one:
-        return QStringLiteral("PluralCategory.one");
-    case PluralCategory::two:
-        return QStringLiteral("PluralCategory.two");
-    case PluralCategory::few:
-        return QStringLiteral("PluralCategory.few");
-    case PluralCategory::many:
-        return QStringLiteral("PluralCategory.many");
-    case PluralCategory::other:
-        return QStringLiteral("PluralCategory.other");
+    case PluralCategory::zero: return QStringLiteral("PluralCategory.zero");
+    case PluralCategory::one: return QStringLiteral("PluralCategory.one");
+    case PluralCategory::two: return QStringLiteral("PluralCategory.two");
+    case PluralCategory::few: return QStringLiteral("PluralCategory.few");
+    case PluralCategory::many: return QStringLiteral("PluralCategory.many");
+    case PluralCategory::other: return QStringLiteral("PluralCategory.other");
     }
     return QStringLiteral("PluralCategory.other");
 }
@@ -159,10 +149,8 @@ QString toString(PluralCategory category)
 PluralCategory pluralCategory(AppLanguage language, qint64 n)
 {
     switch (language) {
-    case AppLanguage::en:
-        return n == 1 ? PluralCategory::one : PluralCategory::other;
-    case AppLanguage::fr:
-        return (n == 0 || n == 1) ? PluralCategory::one : PluralCategory::other;
+    case AppLanguage::en: return n == 1 ? PluralCategory::one : PluralCategory::other;
+    case AppLanguage::fr: return (n == 0 || n == 1) ? PluralCategory::one : PluralCategory::other;
     case AppLanguage::ar: {
         if (n == 0)
             return PluralCategory::zero;
@@ -183,15 +171,9 @@ PluralCategory pluralCategory(AppLanguage language, qint64 n)
     return PluralCategory::other;
 }
 
-QString isolateLtr(QStringView text)
-{
-    return isolate(kLeftToRightIsolate, text);
-}
+QString isolateLtr(QStringView text) { return isolate(kLeftToRightIsolate, text); }
 
-QString isolateFirstStrong(QStringView text)
-{
-    return isolate(kFirstStrongIsolate, text);
-}
+QString isolateFirstStrong(QStringView text) { return isolate(kFirstStrongIsolate, text); }
 
 QString formatThousands(qint64 value)
 {
@@ -217,19 +199,16 @@ QString formatThousands(qint64 value)
 
 bool isRightToLeftLetter(char32_t cp)
 {
-    return (cp >= 0x0590 && cp <= 0x05FF)    // Hebrew
-        || (cp >= 0x0600 && cp <= 0x06FF)    // Arabic
-        || (cp >= 0x0750 && cp <= 0x077F)    // Arabic Supplement
-        || (cp >= 0x08A0 && cp <= 0x08FF)    // Arabic Extended-A
-        || (cp >= 0xFB1D && cp <= 0xFB4F)    // Hebrew presentation forms
-        || (cp >= 0xFB50 && cp <= 0xFDFF)    // Arabic Presentation Forms-A
-        || (cp >= 0xFE70 && cp <= 0xFEFF);   // Arabic Presentation Forms-B
+    return (cp >= 0x0590 && cp <= 0x05FF)     // Hebrew
+           || (cp >= 0x0600 && cp <= 0x06FF)  // Arabic
+           || (cp >= 0x0750 && cp <= 0x077F)  // Arabic Supplement
+           || (cp >= 0x08A0 && cp <= 0x08FF)  // Arabic Extended-A
+           || (cp >= 0xFB1D && cp <= 0xFB4F)  // Hebrew presentation forms
+           || (cp >= 0xFB50 && cp <= 0xFDFF)  // Arabic Presentation Forms-A
+           || (cp >= 0xFE70 && cp <= 0xFEFF); // Arabic Presentation Forms-B
 }
 
-bool isLetter(char32_t cp)
-{
-    return cp <= QChar::LastValidCodePoint && QChar::isLetter(cp);
-}
+bool isLetter(char32_t cp) { return cp <= QChar::LastValidCodePoint && QChar::isLetter(cp); }
 
 TextDir firstStrongDir(QStringView text)
 {
@@ -329,8 +308,7 @@ QString timeAgoText(const AppLocalizations &l10n, const QDateTime &then, const Q
     return l10n.daysAgoText(elapsedMs / 86400000);
 }
 
-QString lastUpdatedText(const AppLocalizations &l10n, const std::optional<QDateTime> &lastUpdate,
-                        const QDateTime &now)
+QString lastUpdatedText(const AppLocalizations &l10n, const std::optional<QDateTime> &lastUpdate, const QDateTime &now)
 {
     if (!lastUpdate || !lastUpdate->isValid())
         return l10n.notUpdatedYetText();

@@ -76,8 +76,7 @@ Qt::Alignment startTextAlign(Qt::LayoutDirection ambient);
 // pattern: medium is the skeleton "yMMMd", weekday the abbreviated weekday,
 // a space and the day of the month. Digits are always ASCII. An invalid date
 // gives an empty text.
-QString formatLocalDate(const QDateTime &date, QStringView languageCode,
-                        DateStyle style = DateStyle::medium);
+QString formatLocalDate(const QDateTime &date, QStringView languageCode, DateStyle style = DateStyle::medium);
 // isolateFirstStrong of formatLocalDate of the date in local time, medium style.
 QString localDateText(QStringView languageCode, const QDateTime &date);
 // The UTC calendar date as YYYY-MM-DD; no (or an invalid) date gives none.
@@ -88,8 +87,7 @@ std::optional<QString> formatIsoDate(const std::optional<QDateTime> &date);
 QString timeAgoText(const AppLocalizations &l10n, const QDateTime &then, const QDateTime &now);
 // "Updated " followed by just now / minutes / hours (up to 47) / days, or
 // "Not updated yet" without a last update.
-QString lastUpdatedText(const AppLocalizations &l10n, const std::optional<QDateTime> &lastUpdate,
-                        const QDateTime &now);
+QString lastUpdatedText(const AppLocalizations &l10n, const std::optional<QDateTime> &lastUpdate, const QDateTime &now);
 // "Added today", "Added yesterday" or the counted "Added {n} days ago".
 QString addedAgoText(const AppLocalizations &l10n, qint64 days);
 
@@ -103,9 +101,17 @@ QString stringify(const T &value)
         return QString(value);
     else if constexpr (std::is_arithmetic_v<T>)
         return QString::number(value);
-    else if constexpr (requires { { value.toString() } -> std::convertible_to<QString>; })
+    else if constexpr (requires {
+                           {
+                               value.toString()
+                               } -> std::convertible_to<QString>;
+                       })
         return value.toString();
-    else if constexpr (requires { { toString(value) } -> std::convertible_to<QString>; })
+    else if constexpr (requires {
+                           {
+                               toString(value)
+                               } -> std::convertible_to<QString>;
+                       })
         return toString(value);
     else
         static_assert(sizeof(T) == 0, "stringify: the type has no text form");

@@ -14,11 +14,7 @@ void raiseScriptError(const QObject *object, const QString &message)
 
 } // namespace
 
-L10nTexts::L10nTexts(AppLanguage language, QObject *parent)
-    : QObject(parent)
-    , language_(language)
-{
-}
+L10nTexts::L10nTexts(AppLanguage language, QObject *parent) : QObject(parent), language_(language) {}
 
 Qt::LayoutDirection L10nTexts::layoutDirection() const
 {
@@ -40,35 +36,20 @@ QString L10nTexts::pick(const QString &fr, const QString &en, const QString &ar)
     return localizations().pick(fr, en, ar);
 }
 
-QString L10nTexts::isolateLtr(const QString &text) const
-{
-    return torvel::isolateLtr(text);
-}
+QString L10nTexts::isolateLtr(const QString &text) const { return torvel::isolateLtr(text); }
 
-QString L10nTexts::isolateFirstStrong(const QString &text) const
-{
-    return torvel::isolateFirstStrong(text);
-}
+QString L10nTexts::isolateFirstStrong(const QString &text) const { return torvel::isolateFirstStrong(text); }
 
-QString L10nTexts::formatThousands(qint64 value) const
-{
-    return torvel::formatThousands(value);
-}
+QString L10nTexts::formatThousands(qint64 value) const { return torvel::formatThousands(value); }
 
 Qt::LayoutDirection L10nTexts::textDirectionFor(const QString &text) const
 {
     return torvel::textDirectionFor(layoutDirection(), text);
 }
 
-int L10nTexts::startTextAlign() const
-{
-    return int(torvel::startTextAlign(layoutDirection()));
-}
+int L10nTexts::startTextAlign() const { return int(torvel::startTextAlign(layoutDirection())); }
 
-QString L10nTexts::localDateText(const QDateTime &date) const
-{
-    return torvel::localDateText(localeName(), date);
-}
+QString L10nTexts::localDateText(const QDateTime &date) const { return torvel::localDateText(localeName(), date); }
 
 QString L10nTexts::timeAgoText(const QDateTime &then) const
 {
@@ -83,22 +64,15 @@ QString L10nTexts::lastUpdatedText(const QVariant &lastUpdate) const
     return torvel::lastUpdatedText(localizations(), moment, QDateTime::currentDateTimeUtc());
 }
 
-QString L10nTexts::addedAgoText(qint64 days) const
-{
-    return torvel::addedAgoText(localizations(), days);
-}
+QString L10nTexts::addedAgoText(qint64 days) const { return torvel::addedAgoText(localizations(), days); }
 
-L10nBridge::L10nBridge(QObject *parent)
-    : QObject(parent)
+L10nBridge::L10nBridge(QObject *parent) : QObject(parent)
 {
     for (AppLanguage language : {AppLanguage::ar, AppLanguage::en, AppLanguage::fr})
         texts_[static_cast<size_t>(language)] = new L10nTexts(language, this);
 }
 
-L10nTexts *L10nBridge::texts() const
-{
-    return texts_[static_cast<size_t>(language_)];
-}
+L10nTexts *L10nBridge::texts() const { return texts_[static_cast<size_t>(language_)]; }
 
 void L10nBridge::setLanguage(AppLanguage language)
 {

@@ -18,8 +18,7 @@
 namespace torvel {
 
 // The texts and text helpers of one language, for QML.
-class L10nTexts : public QObject
-{
+class L10nTexts : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QString localeName READ localeName CONSTANT)
@@ -52,8 +51,7 @@ private:
     AppLanguage language_;
 };
 
-class L10nBridge : public QObject
-{
+class L10nBridge : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(L10n)
     QML_SINGLETON

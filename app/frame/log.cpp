@@ -10,8 +10,7 @@
 
 namespace torvel {
 
-struct ScopedLogCapture::State
-{
+struct ScopedLogCapture::State {
     mutable QMutex mutex;
     QStringList lines;
 };
@@ -45,8 +44,7 @@ void logLine(const QString &line)
     qDebug().noquote() << redacted;
 }
 
-ScopedLogCapture::ScopedLogCapture()
-    : state_(std::make_unique<State>())
+ScopedLogCapture::ScopedLogCapture() : state_(std::make_unique<State>())
 {
     QMutexLocker lock(&capturesMutex());
     activeCaptures().push_back(state_.get());

@@ -17,8 +17,7 @@ void logLine(const QString &line);
 // Collects every line written through logLine (after redaction) while it
 // lives, from any thread; the lines still reach the debug output. Captures
 // may nest: each one sees every line written during its own lifetime.
-class ScopedLogCapture
-{
+class ScopedLogCapture {
 public:
     ScopedLogCapture();
     ~ScopedLogCapture();

@@ -10,10 +10,7 @@ ProviderContainer::ProviderContainer(std::vector<ProviderOverride> overrides)
         overrides_[o.provider] = std::move(o.factory);
 }
 
-ProviderContainer::~ProviderContainer()
-{
-    dispose();
-}
+ProviderContainer::~ProviderContainer() { dispose(); }
 
 std::shared_ptr<void> ProviderContainer::readAny(const ProviderBase &provider, const AnyFactory &fallback)
 {
@@ -67,10 +64,7 @@ void ProviderContainer::drop(const ProviderBase *provider)
         (*d)();
 }
 
-void ProviderContainer::invalidate(const ProviderBase &provider)
-{
-    drop(&provider);
-}
+void ProviderContainer::invalidate(const ProviderBase &provider) { drop(&provider); }
 
 void ProviderContainer::dispose()
 {
@@ -78,9 +72,8 @@ void ProviderContainer::dispose()
         return;
     disposed_ = true;
     while (!entries_.empty()) {
-        auto newest = std::max_element(entries_.begin(), entries_.end(), [](const auto &a, const auto &b) {
-            return a.second.order < b.second.order;
-        });
+        auto newest = std::max_element(entries_.begin(), entries_.end(),
+                                       [](const auto &a, const auto &b) { return a.second.order < b.second.order; });
         drop(newest->first);
     }
 }

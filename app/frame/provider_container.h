@@ -83,8 +83,8 @@ public:
         auto it = members_.find(arg);
         if (it == members_.end()) {
             auto factory = factory_;
-            auto member = std::make_unique<Provider<T>>(
-                name_, [factory, arg](ProviderRef &ref) { return factory(ref, arg); });
+            auto member =
+                std::make_unique<Provider<T>>(name_, [factory, arg](ProviderRef &ref) { return factory(ref, arg); });
             it = members_.emplace(arg, std::move(member)).first;
         }
         return *it->second;

@@ -13,8 +13,9 @@ namespace {
 // White space as log texts carry it: ASCII blanks and line breaks plus the
 // Unicode spaces (no-break space included), so that an address or a value
 // ends at any of them.
-#define TORVEL_WS "\\t\\n\\x{000B}\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}" \
-                  "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}"
+#define TORVEL_WS                                                                   \
+    "\\t\\n\\x{000B}\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}" \
+    "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}"
 // Characters that end an address, a pipe suffix and a path segment.
 #define TORVEL_STOP TORVEL_WS "\"'<>\\x{0060}|"
 // Characters of a parameter name.
@@ -32,16 +33,16 @@ QRegularExpression compile(const char *pattern,
 
 const QRegularExpression &addressFinder()
 {
-    static const QRegularExpression re = compile(
-        "(?<![A-Za-z0-9+.\\-])[A-Za-z][A-Za-z0-9+.\\-]{0,31}://[^" TORVEL_STOP "]+");
+    static const QRegularExpression re =
+        compile("(?<![A-Za-z0-9+.\\-])[A-Za-z][A-Za-z0-9+.\\-]{0,31}://[^" TORVEL_STOP "]+");
     return re;
 }
 
 // The same address with every "/" written "\/", as JSON encoders may write it.
 const QRegularExpression &escapedAddressFinder()
 {
-    static const QRegularExpression re = compile(
-        "(?<![A-Za-z0-9+.\\-])[A-Za-z][A-Za-z0-9+.\\-]{0,31}:\\\\/\\\\/[^" TORVEL_STOP "]+");
+    static const QRegularExpression re =
+        compile("(?<![A-Za-z0-9+.\\-])[A-Za-z][A-Za-z0-9+.\\-]{0,31}:\\\\/\\\\/[^" TORVEL_STOP "]+");
     return re;
 }
 
@@ -59,16 +60,15 @@ const QRegularExpression &endOfAuthority()
 
 const QRegularExpression &streamPath()
 {
-    static const QRegularExpression re = compile(
-        "/(live|movie|series|timeshift)/([^/?#" TORVEL_STOP "]+)/([^/?#" TORVEL_STOP "]+)");
+    static const QRegularExpression re =
+        compile("/(live|movie|series|timeshift)/([^/?#" TORVEL_STOP "]+)/([^/?#" TORVEL_STOP "]+)");
     return re;
 }
 
 const QRegularExpression &escapedStreamPath()
 {
-    static const QRegularExpression re = compile(
-        "\\\\/(live|movie|series|timeshift)\\\\/([^/\\\\?#" TORVEL_STOP
-        "]+)\\\\/([^/\\\\?#" TORVEL_STOP "]+)");
+    static const QRegularExpression re =
+        compile("\\\\/(live|movie|series|timeshift)\\\\/([^/\\\\?#" TORVEL_STOP "]+)\\\\/([^/\\\\?#" TORVEL_STOP "]+)");
     return re;
 }
 
@@ -87,8 +87,8 @@ const QRegularExpression &numberedPath()
 
 const QRegularExpression &keyAndValue()
 {
-    static const QRegularExpression re = compile(
-        "(^|[" TORVEL_WS "?&;\"'(])([" TORVEL_KEY "]{1,64})=([^&#|" TORVEL_WS "\"'<>)]*)");
+    static const QRegularExpression re =
+        compile("(^|[" TORVEL_WS "?&;\"'(])([" TORVEL_KEY "]{1,64})=([^&#|" TORVEL_WS "\"'<>)]*)");
     return re;
 }
 
@@ -101,10 +101,9 @@ const QRegularExpression &pipeSuffix()
 // The value runs to a comma or line break; non-cookie values also end at ";".
 const QRegularExpression &headerPattern()
 {
-    static const QRegularExpression re = compile(
-        "(authorization|cookie|x-backup-password|x-torvel-sid)([" TORVEL_WS "]*:[" TORVEL_WS
-        "]*)([^,\\r\\n]*)",
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re =
+        compile("(authorization|cookie|x-backup-password|x-torvel-sid)([" TORVEL_WS "]*:[" TORVEL_WS "]*)([^,\\r\\n]*)",
+                QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -112,29 +111,23 @@ const QRegularExpression &headerPattern()
 // maps and "key: value" texts write them; or "=" and a quoted value.
 const QRegularExpression &namedValue()
 {
-    static const QRegularExpression re = compile(
-        "(^|[^" TORVEL_KEY "])([\"']?)([" TORVEL_KEY "]{1,64})\\2"
-        "([" TORVEL_WS "]*:[" TORVEL_WS "]*|=)"
-        "(\"(?:[^\"\\\\\\r\\n]|\\\\.)*\"|'(?:[^'\\\\\\r\\n]|\\\\.)*'"
-        "|[^" TORVEL_WS ",;&#|\"'<>(){}\\[\\]@]+)");
+    static const QRegularExpression re = compile("(^|[^" TORVEL_KEY "])([\"']?)([" TORVEL_KEY "]{1,64})\\2"
+                                                 "([" TORVEL_WS "]*:[" TORVEL_WS "]*|=)"
+                                                 "(\"(?:[^\"\\\\\\r\\n]|\\\\.)*\"|'(?:[^'\\\\\\r\\n]|\\\\.)*'"
+                                                 "|[^" TORVEL_WS ",;&#|\"'<>(){}\\[\\]@]+)");
     return re;
 }
 
 bool isSecretHeaderName(const QString &name)
 {
-    return name == u"authorization" || name == u"cookie" || name == u"x-backup-password"
-        || name == u"x-torvel-sid";
+    return name == u"authorization" || name == u"cookie" || name == u"x-backup-password" || name == u"x-torvel-sid";
 }
 
-bool isSecretName(const QString &written)
-{
-    return isSecretQueryKey(safeDecodeComponent(written).toLower());
-}
+bool isSecretName(const QString &written) { return isSecretQueryKey(safeDecodeComponent(written).toLower()); }
 
 // The text to put in place of one match, and where the consumed text ends
 // (the next search starts there).
-struct Rewrite
-{
+struct Rewrite {
     QString replacement;
     qsizetype end;
 };
@@ -182,9 +175,8 @@ QString rewriteAll(const QString &text, const QRegularExpression &re, F &&fn)
     qsizetype copied = 0;
     qsizetype pos = 0;
     while (pos <= text.size()) {
-        const QRegularExpressionMatch m = re.match(
-            text, pos, QRegularExpression::NormalMatch,
-            QRegularExpression::DontCheckSubjectStringMatchOption);
+        const QRegularExpressionMatch m =
+            re.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             break;
         const qsizetype start = m.capturedStart();
@@ -240,8 +232,8 @@ QString redactStreamPaths(const QString &text)
     if (!out.contains(u"\\/"))
         return out;
     return rewriteAll(out, escapedStreamPath(), [](const QRegularExpressionMatch &m) {
-        return Rewrite{QStringLiteral("\\/") + m.captured(1) + QStringLiteral("\\/") + kMask
-                           + QStringLiteral("\\/") + kMask,
+        return Rewrite{QStringLiteral("\\/") + m.captured(1) + QStringLiteral("\\/") + kMask + QStringLiteral("\\/") +
+                           kMask,
                        m.capturedEnd()};
     });
 }
@@ -303,8 +295,7 @@ QString redactNamedValues(const QString &text)
         const bool ours = !(equals && !quoted && !header);
         if (!ours || empty || !(header || isSecretQueryKey(name))) {
             // Not ours to mask; the value may still hold a pair of its own.
-            return Rewrite{m.captured(0).left(m.capturedStart(5) - m.capturedStart()),
-                           m.capturedStart(5)};
+            return Rewrite{m.captured(0).left(m.capturedStart(5) - m.capturedStart()), m.capturedStart(5)};
         }
         const QString head = m.captured(1) + m.captured(2) + m.captured(3) + m.captured(2) + m.captured(4);
         if (quoted)
@@ -313,8 +304,7 @@ QString redactNamedValues(const QString &text)
         if (header) {
             // A header value is words ("Bearer abc"): it runs to the end of
             // the header, not to the first blank.
-            const QStringView stops = name == u"cookie" ? QStringView(u",\r\n\"'}]&|")
-                                                          : QStringView(u",;\r\n\"'}]&|");
+            const QStringView stops = name == u"cookie" ? QStringView(u",\r\n\"'}]&|") : QStringView(u",;\r\n\"'}]&|");
             while (end < text.size() && !stops.contains(text.at(end)))
                 ++end;
             while (end > m.capturedEnd() && text.at(end - 1).isSpace())
@@ -330,23 +320,54 @@ bool isSecretQueryKey(const QString &name)
 {
     static const QSet<QString> keys = {
         // credentials
-        QStringLiteral("username"), QStringLiteral("password"), QStringLiteral("user"),
-        QStringLiteral("pass"), QStringLiteral("pwd"), QStringLiteral("passwd"),
-        QStringLiteral("login"), QStringLiteral("uname"),
+        QStringLiteral("username"),
+        QStringLiteral("password"),
+        QStringLiteral("user"),
+        QStringLiteral("pass"),
+        QStringLiteral("pwd"),
+        QStringLiteral("passwd"),
+        QStringLiteral("login"),
+        QStringLiteral("uname"),
         // tokens and signatures
-        QStringLiteral("token"), QStringLiteral("tok"), QStringLiteral("auth"),
-        QStringLiteral("auth_token"), QStringLiteral("authtoken"), QStringLiteral("access_token"),
-        QStringLiteral("accesstoken"), QStringLiteral("key"), QStringLiteral("apikey"),
-        QStringLiteral("api_key"), QStringLiteral("sig"), QStringLiteral("signature"),
-        QStringLiteral("hash"), QStringLiteral("hmac"), QStringLiteral("md5"),
-        QStringLiteral("expires"), QStringLiteral("expiry"), QStringLiteral("expire"),
-        QStringLiteral("exp"), QStringLiteral("e"), QStringLiteral("st"), QStringLiteral("ttl"),
-        QStringLiteral("timestamp"), QStringLiteral("nonce"), QStringLiteral("session"),
-        QStringLiteral("sessionid"), QStringLiteral("session_id"), QStringLiteral("sid"),
-        QStringLiteral("wmsauthsign"), QStringLiteral("hdnts"), QStringLiteral("hdnea"),
-        QStringLiteral("hdntl"), QStringLiteral("nimblesessionid"), QStringLiteral("policy"),
-        QStringLiteral("key-pair-id"), QStringLiteral("cb"), QStringLiteral("rnd"),
-        QStringLiteral("random"), QStringLiteral("_"),
+        QStringLiteral("token"),
+        QStringLiteral("tok"),
+        QStringLiteral("auth"),
+        QStringLiteral("auth_token"),
+        QStringLiteral("authtoken"),
+        QStringLiteral("access_token"),
+        QStringLiteral("accesstoken"),
+        QStringLiteral("key"),
+        QStringLiteral("apikey"),
+        QStringLiteral("api_key"),
+        QStringLiteral("sig"),
+        QStringLiteral("signature"),
+        QStringLiteral("hash"),
+        QStringLiteral("hmac"),
+        QStringLiteral("md5"),
+        QStringLiteral("expires"),
+        QStringLiteral("expiry"),
+        QStringLiteral("expire"),
+        QStringLiteral("exp"),
+        QStringLiteral("e"),
+        QStringLiteral("st"),
+        QStringLiteral("ttl"),
+        QStringLiteral("timestamp"),
+        QStringLiteral("nonce"),
+        QStringLiteral("session"),
+        QStringLiteral("sessionid"),
+        QStringLiteral("session_id"),
+        QStringLiteral("sid"),
+        QStringLiteral("wmsauthsign"),
+        QStringLiteral("hdnts"),
+        QStringLiteral("hdnea"),
+        QStringLiteral("hdntl"),
+        QStringLiteral("nimblesessionid"),
+        QStringLiteral("policy"),
+        QStringLiteral("key-pair-id"),
+        QStringLiteral("cb"),
+        QStringLiteral("rnd"),
+        QStringLiteral("random"),
+        QStringLiteral("_"),
     };
     return keys.contains(name) || name.startsWith(u"x-amz-") || name.startsWith(u"x-goog-");
 }

@@ -18,7 +18,10 @@ QString valueName(PinPurpose v)
     return {};
 }
 
-QString valueName(LanMode v) { return v == LanMode::addPlaylist ? QStringLiteral("addPlaylist") : QStringLiteral("backup"); }
+QString valueName(LanMode v)
+{
+    return v == LanMode::addPlaylist ? QStringLiteral("addPlaylist") : QStringLiteral("backup");
+}
 
 QString valueName(LanBackupDirection v)
 {
@@ -39,7 +42,10 @@ std::optional<E> firstNamed(const QString &text, std::initializer_list<E> values
 } // namespace
 
 template <>
-std::optional<M3uSource> enumFromName(const QString &t) { return firstNamed(t, {M3uSource::url, M3uSource::file}); }
+std::optional<M3uSource> enumFromName(const QString &t)
+{
+    return firstNamed(t, {M3uSource::url, M3uSource::file});
+}
 template <>
 std::optional<PinPurpose> enumFromName(const QString &t)
 {
@@ -47,13 +53,19 @@ std::optional<PinPurpose> enumFromName(const QString &t)
                           PinPurpose::restoreBackup, PinPurpose::disableParental});
 }
 template <>
-std::optional<LanMode> enumFromName(const QString &t) { return firstNamed(t, {LanMode::addPlaylist, LanMode::backup}); }
+std::optional<LanMode> enumFromName(const QString &t)
+{
+    return firstNamed(t, {LanMode::addPlaylist, LanMode::backup});
+}
 template <>
 std::optional<LanBackupDirection> enumFromName(const QString &t)
 {
     return firstNamed(t, {LanBackupDirection::export_, LanBackupDirection::import});
 }
 template <>
-std::optional<LegalDoc> enumFromName(const QString &t) { return firstNamed(t, {LegalDoc::privacy, LegalDoc::terms}); }
+std::optional<LegalDoc> enumFromName(const QString &t)
+{
+    return firstNamed(t, {LegalDoc::privacy, LegalDoc::terms});
+}
 
 } // namespace torvel

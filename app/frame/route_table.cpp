@@ -230,12 +230,8 @@ RouteMatch resolveLocation(const QString &location)
                 a.day = d ? int(readBoundedIntParam(*d, -14, 14).value_or(0)) : 0;
             }
             break;
-        case RouteId::playlistsAddXtream:
-            a.url = optionalText(q, QStringLiteral("url"));
-            break;
-        case RouteId::playlistsAddM3u:
-            a.source = enumParam(q, QStringLiteral("source"), M3uSource::url);
-            break;
+        case RouteId::playlistsAddXtream: a.url = optionalText(q, QStringLiteral("url")); break;
+        case RouteId::playlistsAddM3u: a.source = enumParam(q, QStringLiteral("source"), M3uSource::url); break;
         case RouteId::playlistEdit:
         case RouteId::playlistFirstSync:
             a.playlistId = readIdParam(pv("playlistId").value_or(QString()));
@@ -257,9 +253,7 @@ RouteMatch resolveLocation(const QString &location)
             if (auto v = qv("playlistId"))
                 a.playlistId = readIdParam(*v);
             break;
-        case RouteId::pairing:
-            a.mode = enumParam(q, QStringLiteral("mode"), LanMode::addPlaylist);
-            break;
+        case RouteId::pairing: a.mode = enumParam(q, QStringLiteral("mode"), LanMode::addPlaylist); break;
         case RouteId::backupLan:
             a.direction = enumParam(q, QStringLiteral("direction"), LanBackupDirection::export_);
             break;
@@ -281,11 +275,8 @@ RouteMatch resolveLocation(const QString &location)
             if (auto v = qv("section"))
                 a.searchSection = parseSection(*v);
             break;
-        case RouteId::favorites:
-            a.tab = parseSection(qv("tab").value_or(QString())).value_or(Section::live);
-            break;
-        default:
-            break;
+        case RouteId::favorites: a.tab = parseSection(qv("tab").value_or(QString())).value_or(Section::live); break;
+        default: break;
         }
         return m;
     }
@@ -295,8 +286,8 @@ RouteMatch resolveLocation(const QString &location)
 const std::vector<QString> &shellBranchLocations()
 {
     static const std::vector<QString> locations = {
-        QStringLiteral("/home"),   QStringLiteral("/live"),      QStringLiteral("/movies"),
-        QStringLiteral("/series"), QStringLiteral("/search"),    QStringLiteral("/favorites"),
+        QStringLiteral("/home"),      QStringLiteral("/live"),     QStringLiteral("/movies"),
+        QStringLiteral("/series"),    QStringLiteral("/search"),   QStringLiteral("/favorites"),
         QStringLiteral("/playlists"), QStringLiteral("/settings"),
     };
     return locations;

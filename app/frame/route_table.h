@@ -20,13 +20,48 @@ namespace torvel {
 using QueryParams = std::vector<std::pair<QString, QString>>;
 
 enum class RouteId {
-    startup, welcome, movieDetail, seriesDetail, playlistsAdd, playlistsAddXtream, playlistsAddM3u,
-    playlistEdit, playlistFirstSync, account, accountCheck, parentalUnlock, categories, help, helpDevice,
-    pairing, backupLan, about, aboutLicenses, aboutWhatsNew, aboutLegal, player, update,
+    startup,
+    welcome,
+    movieDetail,
+    seriesDetail,
+    playlistsAdd,
+    playlistsAddXtream,
+    playlistsAddM3u,
+    playlistEdit,
+    playlistFirstSync,
+    account,
+    accountCheck,
+    parentalUnlock,
+    categories,
+    help,
+    helpDevice,
+    pairing,
+    backupLan,
+    about,
+    aboutLicenses,
+    aboutWhatsNew,
+    aboutLegal,
+    player,
+    update,
     // Routes of the navigation shell's branches.
-    home, homeContinue, live, liveGuide, liveGuideChannel, movies, series, search, favorites, playlists,
-    settings, settingsGeneral, settingsPlayback, settingsEpg, settingsEpgMapping, settingsStorage,
-    settingsParental, settingsBackup,
+    home,
+    homeContinue,
+    live,
+    liveGuide,
+    liveGuideChannel,
+    movies,
+    series,
+    search,
+    favorites,
+    playlists,
+    settings,
+    settingsGeneral,
+    settingsPlayback,
+    settingsEpg,
+    settingsEpgMapping,
+    settingsStorage,
+    settingsParental,
+    settingsBackup,
     invalidLink,
 };
 
@@ -40,8 +75,8 @@ struct RouteArgs {
     std::optional<std::int64_t> playlistId;
     PinPurpose purpose = PinPurpose::openCategory;
     std::optional<std::int64_t> categoryId;
-    Section section = Section::live;           // "/categories"
-    std::optional<Section> searchSection;      // "/search"
+    Section section = Section::live;      // "/categories"
+    std::optional<Section> searchSection; // "/search"
     LanMode mode = LanMode::addPlaylist;
     LanBackupDirection direction = LanBackupDirection::export_;
     LegalDoc doc = LegalDoc::privacy;
@@ -49,15 +84,15 @@ struct RouteArgs {
     bool play = false;
     int day = 0;
     std::optional<QString> q;
-    Section tab = Section::live;               // "/favorites"
+    Section tab = Section::live; // "/favorites"
     bool operator==(const RouteArgs &) const = default;
 };
 
 struct RouteMatch {
     RouteId id = RouteId::invalidLink;
-    QString pattern;    // the route's path as written in the table
-    QString screen;     // the screen it shows
-    int branch = -1;    // shell branch 0..7, -1 for a top-level route
+    QString pattern;                       // the route's path as written in the table
+    QString screen;                        // the screen it shows
+    int branch = -1;                       // shell branch 0..7, -1 for a top-level route
     RouteId parent = RouteId::invalidLink; // the enclosing route of a child, invalidLink for none
     RouteArgs args;
 };

@@ -28,10 +28,7 @@ std::vector<SettingValue> allEnumValues()
     return values;
 }
 
-std::vector<SettingValue> integers(std::initializer_list<qint64> list)
-{
-    return {list.begin(), list.end()};
-}
+std::vector<SettingValue> integers(std::initializer_list<qint64> list) { return {list.begin(), list.end()}; }
 
 std::vector<SettingValue> texts(std::initializer_list<const char *> list)
 {
@@ -56,7 +53,8 @@ std::optional<SettingValue> plainValue(SettingType type, const Json &stored)
     case SettingType::integer:
         // 10.0 is a floating-point number, not an integer; unsigned values
         // beyond the signed range are not representable.
-        if (stored.is_number_integer() && !(stored.is_number_unsigned() && stored.get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
+        if (stored.is_number_integer() &&
+            !(stored.is_number_unsigned() && stored.get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
             return SettingValue(qint64(stored.get<std::int64_t>()));
         return std::nullopt;
     default:
@@ -79,7 +77,8 @@ const QRegularExpression &pinDigitsPattern()
 
 const QRegularExpression &pinPartPattern()
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]+={0,2}")));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]+={0,2}")));
     return pattern;
 }
 
@@ -116,10 +115,10 @@ std::vector<SettingDescriptor> buildDescriptors()
     list.push_back(make("audioLang", QString(), portable, none, isLanguageCodeOrEmpty));
     list.push_back(make("subLang", QString(), portable, none, isLanguageCodeOrEmpty));
     list.push_back(make("subsDefaultOn", false, portable));
-    list.push_back(make("subSize", SubSize::medium, portable, allEnumValues<SubSize>(), nullptr,
-                        decodeEnumValue<SubSize>));
-    list.push_back(make("subBackground", SubBackground::translucent, portable, allEnumValues<SubBackground>(),
-                        nullptr, decodeEnumValue<SubBackground>));
+    list.push_back(
+        make("subSize", SubSize::medium, portable, allEnumValues<SubSize>(), nullptr, decodeEnumValue<SubSize>));
+    list.push_back(make("subBackground", SubBackground::translucent, portable, allEnumValues<SubBackground>(), nullptr,
+                        decodeEnumValue<SubBackground>));
     list.push_back(make("audioOutput", AudioOutput::normal, portable, allEnumValues<AudioOutput>(), nullptr,
                         decodeEnumValue<AudioOutput>));
     list.push_back(make("seekStepSec", qint64(10), portable, integers({5, 10, 15, 30, 60})));

@@ -38,21 +38,18 @@ struct EnumEntry {
 };
 } // namespace detail
 
-#define TORVEL_SETTING_ENUM_TRAITS(Enum, ...)                                      \
-    template <>                                                                    \
-    struct SettingEnumTraits<Enum> {                                               \
-        static constexpr std::string_view typeName = #Enum;                        \
+#define TORVEL_SETTING_ENUM_TRAITS(Enum, ...)                                            \
+    template <>                                                                          \
+    struct SettingEnumTraits<Enum> {                                                     \
+        static constexpr std::string_view typeName = #Enum;                              \
         static constexpr auto entries = std::to_array<detail::EnumEntry>({__VA_ARGS__}); \
     };
 
-TORVEL_SETTING_ENUM_TRAITS(StartScreen, {"home", "home"}, {"live", "live"}, {"movies", "movies"},
-                           {"series", "series"}, {"favorites", "favorites"})
-TORVEL_SETTING_ENUM_TRAITS(DecoderMode, {"auto", "default"}, {"performance", "performance"},
-                           {"software", "software"})
-TORVEL_SETTING_ENUM_TRAITS(SubSize, {"small", "small"}, {"medium", "medium"}, {"large", "large"},
-                           {"xlarge", "xlarge"})
-TORVEL_SETTING_ENUM_TRAITS(SubBackground, {"none", "none"}, {"translucent", "translucent"},
-                           {"solid", "solid"})
+TORVEL_SETTING_ENUM_TRAITS(StartScreen, {"home", "home"}, {"live", "live"}, {"movies", "movies"}, {"series", "series"},
+                           {"favorites", "favorites"})
+TORVEL_SETTING_ENUM_TRAITS(DecoderMode, {"auto", "default"}, {"performance", "performance"}, {"software", "software"})
+TORVEL_SETTING_ENUM_TRAITS(SubSize, {"small", "small"}, {"medium", "medium"}, {"large", "large"}, {"xlarge", "xlarge"})
+TORVEL_SETTING_ENUM_TRAITS(SubBackground, {"none", "none"}, {"translucent", "translucent"}, {"solid", "solid"})
 TORVEL_SETTING_ENUM_TRAITS(AudioOutput, {"normal", "normal"}, {"stereo", "stereo"})
 TORVEL_SETTING_ENUM_TRAITS(ResumeMode, {"ask", "ask"}, {"always", "always"}, {"never", "never"})
 TORVEL_SETTING_ENUM_TRAITS(AspectMode, {"original", "original"}, {"fit", "fit"}, {"fill", "fill"},
@@ -75,8 +72,9 @@ template <typename E>
 QString enumText(E value)
 {
     const auto &entry = SettingEnumTraits<E>::entries[static_cast<std::size_t>(value)];
-    return QString::fromLatin1(SettingEnumTraits<E>::typeName.data(), qsizetype(SettingEnumTraits<E>::typeName.size()))
-           + QLatin1Char('.') + QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size()));
+    return QString::fromLatin1(SettingEnumTraits<E>::typeName.data(),
+                               qsizetype(SettingEnumTraits<E>::typeName.size())) +
+           QLatin1Char('.') + QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size()));
 }
 
 // Enumeration decoding: a JSON text equal (case-sensitively) to a value's
@@ -97,8 +95,8 @@ std::optional<E> decodeSettingEnum(const nlohmann::ordered_json &stored)
 }
 
 // A setting's value. The alternative held is the setting's value type.
-using SettingValue = std::variant<QString, bool, qint64, StartScreen, DecoderMode, SubSize, SubBackground,
-                                  AudioOutput, ResumeMode, AspectMode>;
+using SettingValue = std::variant<QString, bool, qint64, StartScreen, DecoderMode, SubSize, SubBackground, AudioOutput,
+                                  ResumeMode, AspectMode>;
 
 enum class SettingType : std::size_t {
     text = 0,
@@ -116,15 +114,24 @@ enum class SettingType : std::size_t {
 template <typename T>
 constexpr SettingType settingTypeOf()
 {
-    if constexpr (std::is_same_v<T, QString>) return SettingType::text;
-    else if constexpr (std::is_same_v<T, bool>) return SettingType::boolean;
-    else if constexpr (std::is_same_v<T, qint64>) return SettingType::integer;
-    else if constexpr (std::is_same_v<T, StartScreen>) return SettingType::startScreen;
-    else if constexpr (std::is_same_v<T, DecoderMode>) return SettingType::decoderMode;
-    else if constexpr (std::is_same_v<T, SubSize>) return SettingType::subSize;
-    else if constexpr (std::is_same_v<T, SubBackground>) return SettingType::subBackground;
-    else if constexpr (std::is_same_v<T, AudioOutput>) return SettingType::audioOutput;
-    else if constexpr (std::is_same_v<T, ResumeMode>) return SettingType::resumeMode;
+    if constexpr (std::is_same_v<T, QString>)
+        return SettingType::text;
+    else if constexpr (std::is_same_v<T, bool>)
+        return SettingType::boolean;
+    else if constexpr (std::is_same_v<T, qint64>)
+        return SettingType::integer;
+    else if constexpr (std::is_same_v<T, StartScreen>)
+        return SettingType::startScreen;
+    else if constexpr (std::is_same_v<T, DecoderMode>)
+        return SettingType::decoderMode;
+    else if constexpr (std::is_same_v<T, SubSize>)
+        return SettingType::subSize;
+    else if constexpr (std::is_same_v<T, SubBackground>)
+        return SettingType::subBackground;
+    else if constexpr (std::is_same_v<T, AudioOutput>)
+        return SettingType::audioOutput;
+    else if constexpr (std::is_same_v<T, ResumeMode>)
+        return SettingType::resumeMode;
     else {
         static_assert(std::is_same_v<T, AspectMode>, "not a setting value type");
         return SettingType::aspectMode;

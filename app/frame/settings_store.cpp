@@ -13,15 +13,13 @@ std::string rejectedMessage(const QString &key)
 
 SettingRejectedError::SettingRejectedError(QString key, SettingValue value)
     : std::invalid_argument(rejectedMessage(key)), key_(std::move(key)), value_(std::move(value))
-{
-}
+{}
 
 SettingTypeError::SettingTypeError(const QString &key, SettingType asked, SettingType actual)
-    : std::logic_error((QStringLiteral("setting ") + key + QStringLiteral(" holds a ") + settingTypeName(actual)
-                        + QStringLiteral(" value, not a ") + settingTypeName(asked))
+    : std::logic_error((QStringLiteral("setting ") + key + QStringLiteral(" holds a ") + settingTypeName(actual) +
+                        QStringLiteral(" value, not a ") + settingTypeName(asked))
                            .toStdString())
-{
-}
+{}
 
 SettingWatch::SettingWatch(SettingsStore &store, const SettingDescriptor &descriptor, Listener listener)
     : store_(&store), descriptor_(&descriptor), listener_(std::move(listener)), value_(store.read(descriptor))
@@ -41,8 +39,7 @@ void SettingWatch::onAnnounced(const QString &key)
 
 SettingsStore::SettingsStore(std::shared_ptr<SettingsTableAccess> table, TimeSource clock, QObject *parent)
     : QObject(parent), table_(std::move(table)), clock_(std::move(clock))
-{
-}
+{}
 
 QCoro::Task<void> SettingsStore::load()
 {

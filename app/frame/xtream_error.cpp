@@ -1,8 +1,8 @@
 #include "frame/xtream_error.h"
 
 #include "frame/http_errors.h"
-#include "frame/redact.h"
 #include "frame/http_text.h"
+#include "frame/redact.h"
 
 #include <cxxabi.h>
 
@@ -188,8 +188,7 @@ XtreamErrorPtr fromTransport(const HttpError &e, bool allowBadCert)
     switch (e.kind()) {
     case TransportErrorKind::connectionTimeout:
     case TransportErrorKind::sendTimeout:
-    case TransportErrorKind::receiveTimeout:
-        return network(true, transportErrorKindName(e.kind()));
+    case TransportErrorKind::receiveTimeout: return network(true, transportErrorKindName(e.kind()));
     case TransportErrorKind::badCertificate:
         return std::make_shared<const XtreamTlsError>(redactForLog(QStringLiteral("bad certificate")),
                                                       certificateHint(allowBadCert));
@@ -200,8 +199,7 @@ XtreamErrorPtr fromTransport(const HttpError &e, bool allowBadCert)
                 retryAfter = QString::fromLatin1(*v);
         return httpStatusToXtreamError(e.response() ? e.response()->status : 0, retryAfter);
     }
-    case TransportErrorKind::cancel:
-        return XtreamCancelledError::instance();
+    case TransportErrorKind::cancel: return XtreamCancelledError::instance();
     case TransportErrorKind::connectionError:
     case TransportErrorKind::unknown:
         if (e.inner()) {
@@ -210,8 +208,7 @@ XtreamErrorPtr fromTransport(const HttpError &e, bool allowBadCert)
                 std::rethrow_exception(e.inner());
             } catch (const HttpError &) {
                 innerIsTransport = true;
-            } catch (...) {
-            }
+            } catch (...) {}
             if (!innerIsTransport)
                 return toXtreamError(e.inner(), allowBadCert);
         }
@@ -251,10 +248,7 @@ XtreamErrorPtr asXtreamError(std::exception_ptr error, bool allowBadCert)
     return toXtreamError(std::move(error), allowBadCert);
 }
 
-XtreamErrorPtr currentXtreamError(bool allowBadCert)
-{
-    return toXtreamError(std::current_exception(), allowBadCert);
-}
+XtreamErrorPtr currentXtreamError(bool allowBadCert) { return toXtreamError(std::current_exception(), allowBadCert); }
 
 XtreamErrorPtr httpStatusToXtreamError(int status, const std::optional<QString> &retryAfter, const QByteArray &body,
                                        const std::optional<QDateTime> &now)

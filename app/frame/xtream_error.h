@@ -63,8 +63,7 @@ public:
 protected:
     XtreamError(std::optional<QString> message, std::optional<XtreamHint> hint)
         : message_(std::move(message)), hint_(hint)
-    {
-    }
+    {}
     XtreamError(const XtreamError &) = default;
     // Called by each concrete constructor once its own fields are set.
     void cacheText() { what_ = describe().toStdString(); }
@@ -97,8 +96,7 @@ public:
                                      std::optional<XtreamHint> hint = std::nullopt);
 };
 
-class XtreamAccountStatusError final
-    : public XtreamErrorOf<XtreamAccountStatusError, XtreamErrorKind::accountStatus> {
+class XtreamAccountStatusError final : public XtreamErrorOf<XtreamAccountStatusError, XtreamErrorKind::accountStatus> {
 public:
     // statusName is the name of status (expired, banned or disabled).
     XtreamAccountStatusError(AccountState status, QString statusName, std::shared_ptr<const AccountInfo> account,
@@ -116,8 +114,7 @@ private:
     std::shared_ptr<const AccountInfo> account_;
 };
 
-class XtreamEmptyResponseError final
-    : public XtreamErrorOf<XtreamEmptyResponseError, XtreamErrorKind::emptyResponse> {
+class XtreamEmptyResponseError final : public XtreamErrorOf<XtreamEmptyResponseError, XtreamErrorKind::emptyResponse> {
 public:
     XtreamEmptyResponseError();
     static std::shared_ptr<const XtreamEmptyResponseError> instance();
@@ -208,7 +205,6 @@ XtreamErrorPtr currentXtreamError(bool allowBadCert);
 // A failed HTTP status as rateLimited or httpStatus, judged with the
 // reply's Retry-After value and body. now defaults to the current UTC time.
 XtreamErrorPtr httpStatusToXtreamError(int status, const std::optional<QString> &retryAfter,
-                                       const QByteArray &body = {},
-                                       const std::optional<QDateTime> &now = std::nullopt);
+                                       const QByteArray &body = {}, const std::optional<QDateTime> &now = std::nullopt);
 
 } // namespace torvel

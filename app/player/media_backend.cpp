@@ -7,8 +7,8 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace torvel {
 
@@ -154,8 +154,7 @@ QCoro::Task<void> BackendCommandQueue::run(std::shared_ptr<Command> command)
     running_ = command;
     try {
         co_await command->action();
-    } catch (...) {
-    }
+    } catch (...) {}
     command->done->complete();
     if (!self)
         co_return;
@@ -239,8 +238,7 @@ QCoro::Task<void> IdleEofWatcher::poll()
             e.text = w->message;
             backend_->send(e);
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     if (self)
         busy_ = false;
 }
@@ -253,8 +251,7 @@ QCoro::Task<PropertyHandle> readyHandle(PropertyHandle h) { co_return h; }
 
 MediaBackend::MediaBackend(QObject *parent)
     : QObject(parent), queue_(std::chrono::milliseconds(1200), this), watcher_(this)
-{
-}
+{}
 
 MediaBackend::~MediaBackend()
 {
@@ -307,7 +304,8 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
     CompleterPtr creating = makeCompleter();
     creating_ = creating;
     // The core starts on a pool thread: its start may take a while.
-    QFuture<MpvStartedCore> starting = QtConcurrent::run(&MpvPlayer::startCore, playerCreationOptions(engine) + extraOptions_);
+    QFuture<MpvStartedCore> starting =
+        QtConcurrent::run(&MpvPlayer::startCore, playerCreationOptions(engine) + extraOptions_);
     MpvStartedCore started = co_await starting;
     creating->complete();
     if (!self) {
@@ -458,8 +456,8 @@ QCoro::Task<void> MediaBackend::readTracks()
 
 void MediaBackend::checkFirstFrame()
 {
-    if (openedGeneration_ != 0 && openedGeneration_ == generation_ && !firstFrameSent_ && player_
-        && player_->videoHeight() > 0)
+    if (openedGeneration_ != 0 && openedGeneration_ == generation_ && !firstFrameSent_ && player_ &&
+        player_->videoHeight() > 0)
         reportFirstFrame(openedGeneration_);
 }
 

@@ -3,9 +3,9 @@
 // player's changes into events stamped with the open they belong to.
 
 #include "player/async_completer.h"
+#include "player/mpv_async_client.h"
 #include "player/mpv_player.h"
 #include "player/mpv_video_item.h"
-#include "player/mpv_async_client.h"
 #include "player/open_options.h"
 #include "player/player_types.h"
 
@@ -20,9 +20,19 @@
 
 namespace torvel {
 
-
 struct BackendEvent {
-    enum class Type { firstFrame, tracks, videoSize, logLine, error, completed, duration, position, buffering, playing };
+    enum class Type {
+        firstFrame,
+        tracks,
+        videoSize,
+        logLine,
+        error,
+        completed,
+        duration,
+        position,
+        buffering,
+        playing
+    };
     Type type = Type::error;
     int generation = 0;
     // tracks

@@ -15,8 +15,7 @@ QString propertyRefusal()
 
 qint64 nowMicrosSinceEpoch()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -97,7 +96,12 @@ void PropertyReplyChannel::hello(std::shared_ptr<PropertyWorkerQueue> queue)
     if (closed_ || !receiver_)
         return;
     QMetaObject::invokeMethod(
-        receiver_, [this, queue] { if (onHello) onHello(queue); }, Qt::QueuedConnection);
+        receiver_,
+        [this, queue] {
+            if (onHello)
+                onHello(queue);
+        },
+        Qt::QueuedConnection);
 }
 
 void PropertyReplyChannel::reply(const QVariantList &message)
@@ -109,7 +113,12 @@ void PropertyReplyChannel::reply(const QVariantList &message)
     // receiver's thread before the receiver goes away, and queued calls to
     // a destroyed receiver are dropped by Qt.
     QMetaObject::invokeMethod(
-        receiver_, [this, message] { if (onReply) onReply(message); }, Qt::QueuedConnection);
+        receiver_,
+        [this, message] {
+            if (onReply)
+                onReply(message);
+        },
+        Qt::QueuedConnection);
 }
 
 void PropertyReplyChannel::close()
@@ -216,12 +225,11 @@ void mpvWorkerMain(PropertyWorkerStart start)
 
 // ---------------------------------------------------------------- client
 
-AsyncPropertyClient::AsyncPropertyClient(std::function<QCoro::Task<PropertyHandle>()> handleSource,
-                                         QString libraryPath, PropertyBinder binder, QObject *parent)
+AsyncPropertyClient::AsyncPropertyClient(std::function<QCoro::Task<PropertyHandle>()> handleSource, QString libraryPath,
+                                         PropertyBinder binder, QObject *parent)
     : QObject(parent), handleSource_(std::move(handleSource)), libraryPath_(std::move(libraryPath)),
       binder_(std::move(binder))
-{
-}
+{}
 
 AsyncPropertyClient::~AsyncPropertyClient()
 {
@@ -356,8 +364,7 @@ QCoro::Task<void> AsyncPropertyClient::close()
 
 PropertyAccess::PropertyAccess(std::unique_ptr<AsyncPropertyClient> client, std::chrono::milliseconds defaultTimeout)
     : client_(std::move(client)), defaultTimeout_(defaultTimeout)
-{
-}
+{}
 
 PropertyAccess::~PropertyAccess() = default;
 
@@ -421,8 +428,7 @@ QCoro::Task<void> PropertyAccess::close()
     if (client_) {
         try {
             co_await client_->close();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

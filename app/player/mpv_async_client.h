@@ -118,8 +118,8 @@ private:
     PropertyBinder binder_;
     QHash<qint64, CompleterPtr> pending_;
     std::shared_ptr<PropertyReplyChannel> replies_;
-    CompleterPtr connected_;                        // set once the first request started connecting
-    std::shared_ptr<PropertyWorkerQueue> worker_;   // none: unconnected
+    CompleterPtr connected_;                      // set once the first request started connecting
+    std::shared_ptr<PropertyWorkerQueue> worker_; // none: unconnected
     std::thread thread_;
     qint64 nextId_ = 0;
     bool closed_ = false;

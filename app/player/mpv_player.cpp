@@ -392,9 +392,7 @@ void MpvPlayer::drainEvents()
             break;
         }
         case MPV_EVENT_COMMAND_REPLY:
-        case MPV_EVENT_SET_PROPERTY_REPLY:
-            onReply(ev->reply_userdata, ev->error);
-            break;
+        case MPV_EVENT_SET_PROPERTY_REPLY: onReply(ev->reply_userdata, ev->error); break;
         case MPV_EVENT_END_FILE: {
             auto *e = static_cast<mpv_event_end_file *>(ev->data);
             if (e->reason == MPV_END_FILE_REASON_ERROR)
@@ -492,17 +490,13 @@ void MpvPlayer::drainEvents()
                 break;
             }
             case obsAid:
-            case obsSid:
-                emit trackSelectionChanged();
-                break;
+            case obsSid: emit trackSelectionChanged(); break;
             case obsIdle:
-            default:
-                break;
+            default: break;
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }

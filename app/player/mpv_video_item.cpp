@@ -11,8 +11,7 @@ namespace torvel {
 MpvVideoOutput::MpvVideoOutput(std::shared_ptr<MpvCore> core, std::optional<QSize> fixedSize, bool hardware,
                                QObject *parent)
     : QObject(parent), core_(std::move(core)), fixedSize_(fixedSize), hardware_(hardware)
-{
-}
+{}
 
 void MpvVideoOutput::reportRendererReady()
 {
@@ -139,10 +138,7 @@ private:
 
 } // namespace
 
-MpvVideoItem::MpvVideoItem(QQuickItem *parent) : QQuickFramebufferObject(parent)
-{
-    setMirrorVertically(true);
-}
+MpvVideoItem::MpvVideoItem(QQuickItem *parent) : QQuickFramebufferObject(parent) { setMirrorVertically(true); }
 
 QQuickFramebufferObject::Renderer *MpvVideoItem::createRenderer() const { return new MpvRenderer; }
 
@@ -153,8 +149,7 @@ void MpvVideoItem::setOutput(MpvVideoOutput *output)
     if (output_)
         disconnect(output_, nullptr, this, nullptr);
     output_ = output;
-    if (output_)
-    {
+    if (output_) {
         connect(output_, &QObject::destroyed, this, [this] { setOutput(nullptr); });
         connect(output_, &MpvVideoOutput::released, this, &QQuickItem::update);
     }

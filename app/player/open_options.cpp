@@ -96,9 +96,9 @@ OptionList buildNetworkOptions(const PlayableMedia &media, bool lowRam, std::opt
         back = live ? 8388608 : 16777216;
     o.append({QStringLiteral("demuxer-max-back-bytes"), QString::number(back)});
     o.append({QStringLiteral("network-timeout"), QStringLiteral("15")});
-    o.append({QStringLiteral("stream-lavf-o"),
-              QStringLiteral("reconnect=1,reconnect_streamed=") + (maxConnections == 1 ? u'0' : u'1')
-                  + QStringLiteral(",reconnect_delay_max=5")});
+    o.append({QStringLiteral("stream-lavf-o"), QStringLiteral("reconnect=1,reconnect_streamed=") +
+                                                   (maxConnections == 1 ? u'0' : u'1') +
+                                                   QStringLiteral(",reconnect_delay_max=5")});
     o.append({QStringLiteral("hls-bitrate"), QStringLiteral("max")});
     // A remote playlist must not reach local files: "file" and every file
     // extension are allowed only when the address itself is a local file.
@@ -132,8 +132,8 @@ bool isBitmapSubtitleCodec(const std::optional<QString> &codec)
     if (!codec)
         return false;
     const QString c = codec->trimmed().toLower();
-    return c == QLatin1String("dvb_subtitle") || c == QLatin1String("hdmv_pgs_subtitle")
-        || c == QLatin1String("dvd_subtitle") || c == QLatin1String("xsub");
+    return c == QLatin1String("dvb_subtitle") || c == QLatin1String("hdmv_pgs_subtitle") ||
+           c == QLatin1String("dvd_subtitle") || c == QLatin1String("xsub");
 }
 
 OptionList buildOpenOptions(const PlayableMedia &media, const OpenOptionInputs &in)
@@ -144,8 +144,8 @@ OptionList buildOpenOptions(const PlayableMedia &media, const OpenOptionInputs &
     const bool carryAudio = in.sameItem && in.audioOverride.has_value();
     const bool carrySub = in.sameItem && in.subtitleOverride.has_value();
     o.append({QStringLiteral("aid"), carryAudio ? *in.audioOverride : QStringLiteral("auto")});
-    o.append({QStringLiteral("sid"), carrySub ? *in.subtitleOverride
-                                              : (in.subsDefaultOn ? QStringLiteral("auto") : QStringLiteral("no"))});
+    o.append({QStringLiteral("sid"),
+              carrySub ? *in.subtitleOverride : (in.subsDefaultOn ? QStringLiteral("auto") : QStringLiteral("no"))});
     bool bitmap = false;
     if (carrySub) {
         for (const PlayerTrack &t : in.currentSubtitles)

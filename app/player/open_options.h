@@ -20,7 +20,8 @@ void setOption(OptionList &options, const QString &name, const QString &value);
 // A stream header that could change the request it is sent with.
 struct InvalidStreamHeader : std::invalid_argument {
     explicit InvalidStreamHeader(const QString &name)
-        : std::invalid_argument("stream header refused: " + name.toStdString()), headerName(name) {}
+        : std::invalid_argument("stream header refused: " + name.toStdString()), headerName(name)
+    {}
     QString headerName;
 };
 

@@ -62,8 +62,8 @@ QString stripUrls(const QString &text)
 
 bool isConnectionLimitText(const QString &text)
 {
-    return limitStatus().match(text).hasMatch()
-        || containsAny(text, {"max connections", "maximum connections", "max_connections",
+    return limitStatus().match(text).hasMatch() ||
+           containsAny(text, {"max connections", "maximum connections", "max_connections",
                               "maximum number of connections", "too many connections", "user_already_connected",
                               "user already connected", "connection limit"});
 }
@@ -90,8 +90,8 @@ bool isDecoderFailureText(const QString &text)
 
 bool isNetworkText(const QString &text)
 {
-    return serverStatus().match(text).hasMatch()
-        || containsAny(text, {"timed out", "timeout", "connection refused", "connection reset", "connection closed",
+    return serverStatus().match(text).hasMatch() ||
+           containsAny(text, {"timed out", "timeout", "connection refused", "connection reset", "connection closed",
                               "network", "tls", "ssl", "i/o error", "could not connect", "failed to open",
                               "unable to open", "http error", "end of file"});
 }

@@ -16,7 +16,10 @@ QString durationText(Duration d)
 {
     const qint64 us = d.count();
     const qint64 h = us / 3600000000LL, m = (us / 60000000LL) % 60, s = (us / 1000000LL) % 60, frac = us % 1000000LL;
-    return QStringLiteral("%1:%2:%3.%4").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'))
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(h)
+        .arg(m, 2, 10, QLatin1Char('0'))
+        .arg(s, 2, 10, QLatin1Char('0'))
         .arg(frac, 6, 10, QLatin1Char('0'));
 }
 
@@ -38,8 +41,8 @@ QString PlayerEngineSnapshot::toString() const
 {
     return QStringLiteral("PlayerEngineSnapshot(%1, %2, %3, failure: %4, reconnect: %5, mode: %6)")
         .arg(playerStateName(state), media && media->title ? *media->title : QStringLiteral("null"),
-             durationText(position), failure ? failure->toString() : QStringLiteral("null"),
-             QString::number(reconnect), storedModeName(mode));
+             durationText(position), failure ? failure->toString() : QStringLiteral("null"), QString::number(reconnect),
+             storedModeName(mode));
 }
 
 QString EngineNotice::toString() const
@@ -49,8 +52,7 @@ QString EngineNotice::toString() const
         return QStringLiteral("DecoderSteppedDown(%1 -> %2)").arg(storedModeName(from), storedModeName(to));
     case Type::stepDownOffered:
         return QStringLiteral("StepDownOffered(%1 -> %2)").arg(storedModeName(from), storedModeName(to));
-    case Type::performanceSuggested:
-        return QStringLiteral("PerformanceSuggested()");
+    case Type::performanceSuggested: return QStringLiteral("PerformanceSuggested()");
     }
     return {};
 }
@@ -59,8 +61,7 @@ QString EngineNotice::toString() const
 
 SerialChain::SerialChain(std::function<void(const QString &)> onError, QObject *parent)
     : QObject(parent), onError_(std::move(onError))
-{
-}
+{}
 
 CompleterPtr SerialChain::enqueue(std::function<QCoro::Task<void>()> action)
 {
@@ -222,8 +223,8 @@ void PlayerEngine::postNotice(std::optional<EngineNotice> notice)
 
 bool PlayerEngine::isActive() const
 {
-    return request_ && (state_ == PlayerState::opening || state_ == PlayerState::buffering
-                        || state_ == PlayerState::playing || state_ == PlayerState::paused);
+    return request_ && (state_ == PlayerState::opening || state_ == PlayerState::buffering ||
+                        state_ == PlayerState::playing || state_ == PlayerState::paused);
 }
 
 DecoderMode PlayerEngine::readMode()
@@ -231,8 +232,7 @@ DecoderMode PlayerEngine::readMode()
     try {
         if (settings_)
             return normaliseDecoderMode(settings_->decoderMode(), device_.platform);
-    } catch (...) {
-    }
+    } catch (...) {}
     return DecoderMode::automatic;
 }
 
@@ -257,8 +257,7 @@ QCoro::Task<void> PlayerEngine::ensureStarted()
             try {
                 if (self)
                     co_await self->start();
-            } catch (...) {
-            }
+            } catch (...) {}
             done->complete();
         }(QPointer<PlayerEngine>(this), started_);
     }
@@ -278,18 +277,18 @@ QCoro::Task<void> PlayerEngine::start()
     mode_ = readMode();
     publishSnapshot();
     if (settings_)
-        settingConnection_ = connect(settings_, &PlayerSettings::decoderModeChanged, this,
-                                     &PlayerEngine::onDecoderModeSetting);
+        settingConnection_ =
+            connect(settings_, &PlayerSettings::decoderModeChanged, this, &PlayerEngine::onDecoderModeSetting);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        lifecycleConnection_ = connect(app, &QGuiApplication::applicationStateChanged, this,
-                                       [this](Qt::ApplicationState s) {
-                                           switch (s) {
-                                           case Qt::ApplicationActive: onLifecycle(AppLifecycle::resumed); break;
-                                           case Qt::ApplicationInactive: onLifecycle(AppLifecycle::inactive); break;
-                                           case Qt::ApplicationHidden: onLifecycle(AppLifecycle::hidden); break;
-                                           case Qt::ApplicationSuspended: onLifecycle(AppLifecycle::paused); break;
-                                           }
-                                       });
+        lifecycleConnection_ =
+            connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+                switch (s) {
+                case Qt::ApplicationActive: onLifecycle(AppLifecycle::resumed); break;
+                case Qt::ApplicationInactive: onLifecycle(AppLifecycle::inactive); break;
+                case Qt::ApplicationHidden: onLifecycle(AppLifecycle::hidden); break;
+                case Qt::ApplicationSuspended: onLifecycle(AppLifecycle::paused); break;
+                }
+            });
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { onLifecycle(AppLifecycle::detached); });
     }
 }
@@ -374,8 +373,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
             for (const auto &[k, v] : openOptionsProvider_(r->media))
                 setOption(merged, k, v);
             options = merged;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     auto a = std::make_shared<PlaybackAttempt>();
     a->request = r;
@@ -383,7 +381,8 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
     attempt_ = a;
     position_ = Duration(0);
     duration_.reset();
-    setState(r->retries == 0 && !r->limitRetried ? PlayerState::opening : PlayerState::buffering, r->media, std::nullopt);
+    setState(r->retries == 0 && !r->limitRetried ? PlayerState::opening : PlayerState::buffering, r->media,
+             std::nullopt);
     {
         auto guardDone = runGuardSerial([this] { return guardArm(); });
         co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
@@ -410,11 +409,10 @@ QCoro::Task<void> PlayerEngine::teardownAttempt()
         co_return;
     a->cancelTimers();
     a->finished = true;
-    if (!a->firstFrame && !a->confirmed)
-        {
-            auto guardDone = runGuardSerial([this] { return guardUnarm(); });
-            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
-        }
+    if (!a->firstFrame && !a->confirmed) {
+        auto guardDone = runGuardSerial([this] { return guardUnarm(); });
+        co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+    }
 }
 
 QCoro::Task<void> PlayerEngine::stop()
@@ -479,8 +477,7 @@ QCoro::Task<void> PlayerEngine::dispose()
         disconnect(app, nullptr, this, nullptr);
     try {
         co_await backend_->dispose();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // ---------------------------------------------------------------- events
@@ -492,8 +489,8 @@ void PlayerEngine::onBackendEvent(const BackendEvent &e)
     try {
         AttemptPtr a = attempt_;
         if (e.type == BackendEvent::Type::logLine) {
-            const QString line = redactPlayerText(QLatin1Char('[') + e.prefix + QStringLiteral("] ") + e.level
-                                                  + QStringLiteral(": ") + e.text);
+            const QString line = redactPlayerText(QLatin1Char('[') + e.prefix + QStringLiteral("] ") + e.level +
+                                                  QStringLiteral(": ") + e.text);
             log(line);
             if (a && e.generation == a->generation) {
                 a->log.append({clock_->nowMs(), redactPlayerText(e.prefix), line});
@@ -576,8 +573,8 @@ void PlayerEngine::onPosition(const AttemptPtr &a, Duration p)
         ++a->advances;
     a->lastPosition = p;
     position_ = p;
-    if (!a->firstFrame && !a->confirmed && (a->hasVideo == false || a->request->media.isRadio)
-        && p >= std::chrono::seconds(2)) {
+    if (!a->firstFrame && !a->confirmed && (a->hasVideo == false || a->request->media.isRadio) &&
+        p >= std::chrono::seconds(2)) {
         a->confirmed = true;
         if (a->startTimer)
             a->startTimer->stop();
@@ -639,8 +636,8 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
         if (now - entry.timeMs > 5000)
             continue;
         const QString p = entry.prefix.toLower();
-        if (p == QLatin1String("ffmpeg/video") || p == QLatin1String("ffmpeg/audio")
-            || p == QLatin1String("ffmpeg/demuxer"))
+        if (p == QLatin1String("ffmpeg/video") || p == QLatin1String("ffmpeg/audio") ||
+            p == QLatin1String("ffmpeg/demuxer"))
             decoderLines << entry.line;
         else
             playerLines << entry.line;
@@ -654,11 +651,10 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
     log(QStringLiteral("[engine] playback failed (%1): %2").arg(playerFailureKindName(kind), message));
 
     if (kind == PlayerFailureKind::connectionLimit) {
-        if (!started)
-            {
-                auto guardDone = runGuardSerial([this] { return guardUnarm(); });
-                co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
-            }
+        if (!started) {
+            auto guardDone = runGuardSerial([this] { return guardUnarm(); });
+            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+        }
         if (!self || r != request_)
             co_return;
         if (!r->limitRetried) {
@@ -690,11 +686,10 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
         fail(r, PlayerFailure{PlayerFailureKind::decoder, detail});
         co_return;
     }
-    if (!started)
-        {
-            auto guardDone = runGuardSerial([this] { return guardUnarm(); });
-            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
-        }
+    if (!started) {
+        auto guardDone = runGuardSerial([this] { return guardUnarm(); });
+        co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+    }
     if (!self || r != request_)
         co_return;
     if (r->media.isLiveWithoutCatchup() && (kind == PlayerFailureKind::network || kind == PlayerFailureKind::unknown)) {
@@ -741,9 +736,9 @@ void PlayerEngine::fail(const RequestPtr &r, PlayerFailure failure)
 
 void PlayerEngine::checkStepDownOffer(const AttemptPtr &a)
 {
-    if (disposed_ || a != attempt_ || !a->stepDownDue || a->finished || a->firstFrame || a->stepDownOffered
-        || a->request->media.isRadio || a->hasVideo == false || a->advances < 2
-        || a->lastPosition < std::chrono::seconds(2))
+    if (disposed_ || a != attempt_ || !a->stepDownDue || a->finished || a->firstFrame || a->stepDownOffered ||
+        a->request->media.isRadio || a->hasVideo == false || a->advances < 2 ||
+        a->lastPosition < std::chrono::seconds(2))
         return;
     const auto target = stepDownTarget(mode_, device_.platform);
     if (!target)
@@ -942,9 +937,21 @@ QCoro::Task<void> PlayerEngine::guardDisarm()
         co_return;
     qint64 armed = 0, count = 0;
     QString mode;
-    try { armed = s->crashGuardArmedAtMs(); } catch (...) { armed = 0; }
-    try { count = s->crashGuardFailedStarts(); } catch (...) { count = 0; }
-    try { mode = s->crashGuardMode(); } catch (...) { mode.clear(); }
+    try {
+        armed = s->crashGuardArmedAtMs();
+    } catch (...) {
+        armed = 0;
+    }
+    try {
+        count = s->crashGuardFailedStarts();
+    } catch (...) {
+        count = 0;
+    }
+    try {
+        mode = s->crashGuardMode();
+    } catch (...) {
+        mode.clear();
+    }
     if (armed != 0 && s)
         co_await writeSetting(s->writeCrashGuardArmedAtMs(0));
     if (count != 0 && s)
@@ -959,7 +966,11 @@ QCoro::Task<void> PlayerEngine::guardUnarm()
     if (!s)
         co_return;
     qint64 armed = 0;
-    try { armed = s->crashGuardArmedAtMs(); } catch (...) { armed = 0; }
+    try {
+        armed = s->crashGuardArmedAtMs();
+    } catch (...) {
+        armed = 0;
+    }
     if (armed != 0)
         co_await writeSetting(s->writeCrashGuardArmedAtMs(0));
 }
@@ -971,11 +982,19 @@ QCoro::Task<void> PlayerEngine::guardCheck()
     if (!s)
         co_return;
     qint64 armed = 0;
-    try { armed = s->crashGuardArmedAtMs(); } catch (...) { armed = 0; }
+    try {
+        armed = s->crashGuardArmedAtMs();
+    } catch (...) {
+        armed = 0;
+    }
     if (armed == 0)
         co_return;
     QString stored;
-    try { stored = s->crashGuardMode(); } catch (...) { stored.clear(); }
+    try {
+        stored = s->crashGuardMode();
+    } catch (...) {
+        stored.clear();
+    }
     const DecoderMode current = readMode();
     co_await writeSetting(s->writeCrashGuardArmedAtMs(0));
     if (!self || !s)
@@ -996,7 +1015,11 @@ QCoro::Task<void> PlayerEngine::guardCountFailedStart(DecoderMode m)
     if (!s)
         co_return;
     qint64 count = 0;
-    try { count = std::max<qint64>(0, s->crashGuardFailedStarts()); } catch (...) { count = 0; }
+    try {
+        count = std::max<qint64>(0, s->crashGuardFailedStarts());
+    } catch (...) {
+        count = 0;
+    }
     if (count == 0) {
         co_await writeSetting(s->writeCrashGuardFailedStarts(1));
         co_return;

@@ -96,8 +96,14 @@ public:
     MediaBackend *backend() const { return backend_; }
     bool isDisposed() const { return disposed_; }
 
-    void setBackgroundStopHandler(std::function<QCoro::Task<void>()> handler) { backgroundStopHandler_ = std::move(handler); }
-    void setOpenOptionsProvider(std::function<OptionList(const PlayableMedia &)> provider) { openOptionsProvider_ = std::move(provider); }
+    void setBackgroundStopHandler(std::function<QCoro::Task<void>()> handler)
+    {
+        backgroundStopHandler_ = std::move(handler);
+    }
+    void setOpenOptionsProvider(std::function<OptionList(const PlayableMedia &)> provider)
+    {
+        openOptionsProvider_ = std::move(provider);
+    }
 
     void onLifecycle(AppLifecycle state);
     void setPictureInPicture(bool active);

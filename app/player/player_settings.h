@@ -18,10 +18,10 @@ class PlayerSettings : public QObject {
 public:
     using QObject::QObject;
     // Reads may throw; the engine then uses the default.
-    virtual DecoderMode decoderMode() = 0;               // "decoderMode"
-    virtual qint64 crashGuardArmedAtMs() = 0;            // "crashGuard.armedAtMs"
-    virtual qint64 crashGuardFailedStarts() = 0;         // "crashGuard.failedStarts"
-    virtual QString crashGuardMode() = 0;                // "crashGuard.mode"
+    virtual DecoderMode decoderMode() = 0;       // "decoderMode"
+    virtual qint64 crashGuardArmedAtMs() = 0;    // "crashGuard.armedAtMs"
+    virtual qint64 crashGuardFailedStarts() = 0; // "crashGuard.failedStarts"
+    virtual QString crashGuardMode() = 0;        // "crashGuard.mode"
     // Writes may fail; the engine logs the failure and goes on.
     virtual QCoro::Task<void> writeDecoderMode(DecoderMode mode) = 0;
     virtual QCoro::Task<void> writeCrashGuardArmedAtMs(qint64 value) = 0;
@@ -35,7 +35,8 @@ signals:
 
 struct SettingWriteFailed : std::runtime_error {
     explicit SettingWriteFailed(const QString &key)
-        : std::runtime_error(("setting " + key + " does not accept it").toStdString()) {}
+        : std::runtime_error(("setting " + key + " does not accept it").toStdString())
+    {}
 };
 
 class MemoryPlayerSettings : public PlayerSettings {

@@ -18,10 +18,10 @@ bool sameHeaders(const StreamHeaders &a, const StreamHeaders &b)
 
 bool PlayableMedia::operator==(const PlayableMedia &o) const
 {
-    return url == o.url && sameHeaders(headers, o.headers) && kind == o.kind && playlistId == o.playlistId
-        && itemKey == o.itemKey && title == o.title && image == o.image && seriesKey == o.seriesKey
-        && isRadio == o.isRadio && drm == o.drm && catchupBase == o.catchupBase
-        && resumePosition == o.resumePosition && durationHint == o.durationHint;
+    return url == o.url && sameHeaders(headers, o.headers) && kind == o.kind && playlistId == o.playlistId &&
+           itemKey == o.itemKey && title == o.title && image == o.image && seriesKey == o.seriesKey &&
+           isRadio == o.isRadio && drm == o.drm && catchupBase == o.catchupBase && resumePosition == o.resumePosition &&
+           durationHint == o.durationHint;
 }
 
 QString playerStateName(PlayerState s)

@@ -2,9 +2,9 @@
 // Value types shared by the playback engine, its media backend and the player
 // controller: playable media, failures, tracks, decoder settings.
 
+#include "data/item_key.h"
 #include "frame/device_profile.h"
 #include "frame/setting_descriptors.h"
-#include "data/item_key.h"
 
 #include <QHash>
 #include <QList>
@@ -81,8 +81,6 @@ struct PlayerTrack {
     bool operator==(const PlayerTrack &) const = default;
     QString toString() const;
 };
-
-
 
 // What the engine needs of the device profile.
 struct PlayerDeviceFacts {

@@ -42,8 +42,7 @@ std::optional<EpgSourceSpec> xtreamXmltvSource(const Playlist &playlist, const s
         return EpgSourceSpec{text, text};
     }
     QUrl fetch = *url;
-    fetch.setQuery(QStringLiteral("username=%1&password=%2").arg(queryValue(user), queryValue(pass)),
-                   QUrl::StrictMode);
+    fetch.setQuery(QStringLiteral("username=%1&password=%2").arg(queryValue(user), queryValue(pass)), QUrl::StrictMode);
     return EpgSourceSpec{identity.toString(QUrl::FullyEncoded), fetch.toString(QUrl::FullyEncoded)};
 }
 
@@ -64,8 +63,8 @@ QList<EpgSourceSpec> epgSourceCandidates(const Playlist &playlist, const std::op
     for (const QString &link : chosen) {
         if (sources.size() >= kMaxEpgSources)
             break;
-        const bool seen = std::any_of(sources.cbegin(), sources.cend(),
-                                      [&link](const EpgSourceSpec &s) { return s.url == link; });
+        const bool seen =
+            std::any_of(sources.cbegin(), sources.cend(), [&link](const EpgSourceSpec &s) { return s.url == link; });
         if (!seen)
             sources.append(EpgSourceSpec{link, link});
     }

@@ -14,22 +14,18 @@ constexpr qsizetype kCredentialMaxLength = 128;
 
 bool isTrimmedSpace(char16_t u)
 {
-    return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680
-        || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F
-        || u == 0x3000 || u == 0xFEFF;
+    return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680 ||
+           (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000 ||
+           u == 0xFEFF;
 }
 
 // The class of white space that makes an address unusable. Unlike trimming
 // it leaves out U+0085.
-bool isInnerSpace(char16_t u)
-{
-    return u != 0x85 && isTrimmedSpace(u);
-}
+bool isInnerSpace(char16_t u) { return u != 0x85 && isTrimmedSpace(u); }
 
 bool isInvisible(char16_t u)
 {
-    return u == 0x00AD || u == 0x180E || (u >= 0x200B && u <= 0x200D) || (u >= 0x2060 && u <= 0x2064)
-        || u == 0xFEFF;
+    return u == 0x00AD || u == 0x180E || (u >= 0x200B && u <= 0x200D) || (u >= 0x2060 && u <= 0x2064) || u == 0xFEFF;
 }
 
 bool isBidiMark(char16_t u)
@@ -78,24 +74,18 @@ QString inputIssueName(InputIssue issue)
 
 std::optional<InputIssue> inputIssueFromName(const QString &name)
 {
-    for (InputIssue issue : {InputIssue::required, InputIssue::tooLong, InputIssue::hasSpaces, InputIssue::notHttp,
-                             InputIssue::invalid, InputIssue::noHost, InputIssue::controlChars, InputIssue::badPort,
-                             InputIssue::userInfo}) {
+    for (InputIssue issue :
+         {InputIssue::required, InputIssue::tooLong, InputIssue::hasSpaces, InputIssue::notHttp, InputIssue::invalid,
+          InputIssue::noHost, InputIssue::controlChars, InputIssue::badPort, InputIssue::userInfo}) {
         if (inputIssueName(issue) == name)
             return issue;
     }
     return std::nullopt;
 }
 
-QString stripInvisibleChars(const QString &text)
-{
-    return removeIf(text, isInvisible);
-}
+QString stripInvisibleChars(const QString &text) { return removeIf(text, isInvisible); }
 
-QString stripBidiMarks(const QString &text)
-{
-    return removeIf(text, isBidiMark);
-}
+QString stripBidiMarks(const QString &text) { return removeIf(text, isBidiMark); }
 
 QString cleanNameText(const QString &text)
 {
@@ -115,10 +105,7 @@ QString toAsciiDigits(const QString &text)
     return out;
 }
 
-bool isInputWhiteSpace(QChar c)
-{
-    return isTrimmedSpace(c.unicode());
-}
+bool isInputWhiteSpace(QChar c) { return isTrimmedSpace(c.unicode()); }
 
 QString trimInputText(const QString &text)
 {

@@ -46,8 +46,7 @@ public:
     bool operator==(const Validated &) const = default;
 
 private:
-    Validated(std::optional<T> value, std::optional<InputIssue> issue)
-        : value_(std::move(value)), issue_(issue) {}
+    Validated(std::optional<T> value, std::optional<InputIssue> issue) : value_(std::move(value)), issue_(issue) {}
     std::optional<T> value_;
     std::optional<InputIssue> issue_;
 };

@@ -221,15 +221,18 @@ bool isSecretQueryName(const QString &name)
 {
     static const QSet<QString> names = [] {
         QSet<QString> s;
-        for (const char *n : {"username", "password", "user", "pass", "pwd", "passwd", "login", "uname", "token",
-                              "tok", "auth", "auth_token", "authtoken", "access_token", "accesstoken", "apikey",
-                              "api_key", "sig", "signature", "hmac", "md5", "expires", "expiry", "expire", "exp",
-                              "e", "st", "ttl", "timestamp", "nonce", "wmsauthsign", "hdnts", "hdnea", "hdntl",
-                              "nimblesessionid", "policy", "key-pair-id", "cb", "rnd", "random", "_"})
+        for (const char *n :
+             {"username",    "password",    "user",        "pass",  "pwd",        "passwd",    "login",
+              "uname",       "token",       "tok",         "auth",  "auth_token", "authtoken", "access_token",
+              "accesstoken", "apikey",      "api_key",     "sig",   "signature",  "hmac",      "md5",
+              "expires",     "expiry",      "expire",      "exp",   "e",          "st",        "ttl",
+              "timestamp",   "nonce",       "wmsauthsign", "hdnts", "hdnea",      "hdntl",     "nimblesessionid",
+              "policy",      "key-pair-id", "cb",          "rnd",   "random",     "_"})
             s.insert(QString::fromLatin1(n));
         return s;
     }();
-    return names.contains(name) || name.startsWith(QLatin1String("x-amz-")) || name.startsWith(QLatin1String("x-goog-"));
+    return names.contains(name) || name.startsWith(QLatin1String("x-amz-")) ||
+           name.startsWith(QLatin1String("x-goog-"));
 }
 
 } // namespace
@@ -363,8 +366,8 @@ std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
         parts[count++] = part;
         return true;
     });
-    if (count == 4 && (parts[0] == u"live" || parts[0] == u"movie" || parts[0] == u"series") && !parts[1].isEmpty()
-        && !parts[2].isEmpty() && idSegment(parts[3], true, x.id)) {
+    if (count == 4 && (parts[0] == u"live" || parts[0] == u"movie" || parts[0] == u"series") && !parts[1].isEmpty() &&
+        !parts[2].isEmpty() && idSegment(parts[3], true, x.id)) {
         x.user = parts[1];
         x.pass = parts[2];
         return x;
@@ -571,8 +574,8 @@ QString urlKeyDigest(QStringView text)
     return out;
 }
 
-ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId,
-                        const std::optional<QString> &tvgName, QStringView address)
+ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId, const std::optional<QString> &tvgName,
+                        QStringView address)
 {
     const QStringView id = tvgId ? trimmed(*tvgId) : QStringView();
     if (!id.isEmpty()) {
@@ -595,7 +598,8 @@ quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
         auto *fresh = static_cast<NumericSlot *>(std::calloc(grown, sizeof(NumericSlot)));
         if (!fresh)
             throw std::bad_alloc();
-        std::unique_ptr<NumericSlot[], FreeSlots> old(std::exchange(slots_, std::unique_ptr<NumericSlot[], FreeSlots>(fresh)));
+        std::unique_ptr<NumericSlot[], FreeSlots> old(
+            std::exchange(slots_, std::unique_ptr<NumericSlot[], FreeSlots>(fresh)));
         const size_t oldCapacity = std::exchange(capacity_, grown);
         const size_t mask = grown - 1;
         for (size_t k = 0; k < oldCapacity; ++k) {
@@ -643,8 +647,8 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
     if (const std::optional<XtreamParts> x = xtreamPartsOfCut(cut)) {
         ItemKey key = xtreamItemKey(x->id);
         int identity;
-        if (lastIdentity_ >= 0 && x->https == lastHttps_ && x->user == lastUser_ && x->pass == lastPass_
-            && equalsAsciiCaseless(x->host, lastHost_)) {
+        if (lastIdentity_ >= 0 && x->https == lastHttps_ && x->user == lastUser_ && x->pass == lastPass_ &&
+            equalsAsciiCaseless(x->host, lastHost_)) {
             identity = lastIdentity_; // the same login as the entry before
         } else {
             scratch_.resize(0);
@@ -679,9 +683,10 @@ bool M3uKeyRegistry::markSeen(const ItemKey &key)
 {
     if (const std::optional<quint64> numeric = numericXKey(key.text())) {
         bool inserted = false;
-        quint32 &value = (lastSlot_ < capacity_ && lastNumericId_ == *numeric + 1 && slots_[lastSlot_].id == *numeric + 1)
-            ? slots_[lastSlot_].value
-            : numericValue(*numeric, inserted);
+        quint32 &value =
+            (lastSlot_ < capacity_ && lastNumericId_ == *numeric + 1 && slots_[lastSlot_].id == *numeric + 1)
+                ? slots_[lastSlot_].value
+                : numericValue(*numeric, inserted);
         const bool repeat = value & kSeen;
         value |= kSeen;
         return repeat;

@@ -3,7 +3,6 @@
 // entry's address, a few attributes and its name.
 
 #include "data/item_key.h"
-#include "data/item_key.h"
 
 #include <QHash>
 #include <QSet>
@@ -50,16 +49,16 @@ std::optional<QString> xtreamStreamIdOf(QStringView address);
 QString xtreamUrlIdentity(QStringView address);
 QString normaliseUrlForKey(QStringView address);
 QString urlKeyDigest(QStringView text);
-ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId,
-                        const std::optional<QString> &tvgName, QStringView address);
+ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId, const std::optional<QString> &tvgName,
+                        QStringView address);
 
 // Per parse and per section: which address identity first used each "x:" key,
 // and the keys of the valid entries met so far.
 // Numeric "x:" keys are held as integers; every other key as its text.
 class M3uKeyRegistry {
 public:
-    ItemKey entryItemKey(QStringView title, const std::optional<QString> &tvgId,
-                         const std::optional<QString> &tvgName, QStringView address);
+    ItemKey entryItemKey(QStringView title, const std::optional<QString> &tvgId, const std::optional<QString> &tvgName,
+                         QStringView address);
     // Adds the key to the seen set; true when it was there already (a repeat).
     bool markSeen(const ItemKey &key);
 

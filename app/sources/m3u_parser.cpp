@@ -132,14 +132,10 @@ bool isNetworkScheme(QStringView address)
 QString m3uInvalidReasonName(M3uInvalidReason reason)
 {
     switch (reason) {
-    case M3uInvalidReason::relativeUrlInLocalFile:
-        return QStringLiteral("relativeUrlInLocalFile");
-    case M3uInvalidReason::relativeUrlWithoutBase:
-        return QStringLiteral("relativeUrlWithoutBase");
-    case M3uInvalidReason::unresolvableUrl:
-        return QStringLiteral("unresolvableUrl");
-    case M3uInvalidReason::unsupportedScheme:
-        return QStringLiteral("unsupportedScheme");
+    case M3uInvalidReason::relativeUrlInLocalFile: return QStringLiteral("relativeUrlInLocalFile");
+    case M3uInvalidReason::relativeUrlWithoutBase: return QStringLiteral("relativeUrlWithoutBase");
+    case M3uInvalidReason::unresolvableUrl: return QStringLiteral("unresolvableUrl");
+    case M3uInvalidReason::unsupportedScheme: return QStringLiteral("unsupportedScheme");
     }
     return {};
 }
@@ -149,14 +145,10 @@ QString toString(M3uInvalidReason reason) { return QStringLiteral("M3uInvalidRea
 QString m3uRejectReasonName(M3uRejectReason reason)
 {
     switch (reason) {
-    case M3uRejectReason::notPlaylist:
-        return QStringLiteral("notPlaylist");
-    case M3uRejectReason::zip:
-        return QStringLiteral("zip");
-    case M3uRejectReason::nestedGzip:
-        return QStringLiteral("nestedGzip");
-    case M3uRejectReason::hlsMediaPlaylist:
-        return QStringLiteral("hlsMediaPlaylist");
+    case M3uRejectReason::notPlaylist: return QStringLiteral("notPlaylist");
+    case M3uRejectReason::zip: return QStringLiteral("zip");
+    case M3uRejectReason::nestedGzip: return QStringLiteral("nestedGzip");
+    case M3uRejectReason::hlsMediaPlaylist: return QStringLiteral("hlsMediaPlaylist");
     }
     return {};
 }
@@ -165,8 +157,7 @@ QString toString(M3uRejectReason reason) { return QStringLiteral("M3uRejectReaso
 
 M3uRejected::M3uRejected(M3uRejectReason reason)
     : std::runtime_error(("M3uRejected(" + m3uRejectReasonName(reason) + ")").toStdString()), reason_(reason)
-{
-}
+{}
 
 QString M3uRejected::toString() const { return QString::fromUtf8(what()); }
 
@@ -178,8 +169,8 @@ const ItemKey &placeholderKey()
 
 QString M3uEntry::toString() const
 {
-    QString s = QStringLiteral("M3uEntry(#") + QString::number(index) + u' ' + storedText(kind) + u' ' + key.text()
-        + QLatin1String(" \"") + name + u'"';
+    QString s = QStringLiteral("M3uEntry(#") + QString::number(index) + u' ' + storedText(kind) + u' ' + key.text() +
+                QLatin1String(" \"") + name + u'"';
     if (repeat)
         s += QLatin1String(" repeat");
     if (invalid)
@@ -366,8 +357,7 @@ QString entryNameFromUrl(QStringView address)
 
 // ---- parser ---------------------------------------------------------------------
 
-M3uParser::M3uParser(M3uParseOptions options)
-    : options_(std::move(options)), decoder_(options_.forcedEncoding)
+M3uParser::M3uParser(M3uParseOptions options) : options_(std::move(options)), decoder_(options_.forcedEncoding)
 {
     if (options_.userAgent)
         userAgent_ = cleanValue(*options_.userAgent);
@@ -667,25 +657,18 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     for (const auto &[key, value] : ext.attributes) {
         const QString **slot = nullptr;
         switch (key.size()) {
-        case 5:
-            slot = key == u"radio" ? &aRadio : nullptr;
-            break;
-        case 6:
-            slot = key == u"tvg-id" ? &aTvgId : nullptr;
-            break;
+        case 5: slot = key == u"radio" ? &aRadio : nullptr; break;
+        case 6: slot = key == u"tvg-id" ? &aTvgId : nullptr; break;
         case 8:
-            slot = key == u"tvg-name" ? &aTvgName : key == u"tvg-logo" ? &aLogo : key == u"tvg-chno" ? &aChno
-                : key == u"realtime"                                      ? &aRealtime
-                                                                          : nullptr;
+            slot = key == u"tvg-name"   ? &aTvgName
+                   : key == u"tvg-logo" ? &aLogo
+                   : key == u"tvg-chno" ? &aChno
+                   : key == u"realtime" ? &aRealtime
+                                        : nullptr;
             break;
-        case 9:
-            slot = key == u"tvg-shift" ? &aShift : nullptr;
-            break;
-        case 11:
-            slot = key == u"group-title" ? &aGroup : nullptr;
-            break;
-        default:
-            break;
+        case 9: slot = key == u"tvg-shift" ? &aShift : nullptr; break;
+        case 11: slot = key == u"group-title" ? &aGroup : nullptr; break;
+        default: break;
         }
         if (slot)
             *slot = &value;
@@ -766,15 +749,9 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     e.index = counts_.entries++;
     if (!e.invalid && !e.repeat) {
         switch (e.kind) {
-        case MediaKind::live:
-            ++counts_.live;
-            break;
-        case MediaKind::movie:
-            ++counts_.movies;
-            break;
-        case MediaKind::episode:
-            ++counts_.episodes;
-            break;
+        case MediaKind::live: ++counts_.live; break;
+        case MediaKind::movie: ++counts_.movies; break;
+        case MediaKind::episode: ++counts_.episodes; break;
         }
     }
 

@@ -4,7 +4,6 @@
 // core: chunk-fed (feed/finish) and an asynchronous stream (entries()).
 
 #include "data/item_key.h"
-#include "data/item_key.h"
 #include "sources/m3u_classify.h"
 #include "sources/m3u_text.h"
 #include "sources/m3u_util.h"

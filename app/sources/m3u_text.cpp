@@ -10,17 +10,16 @@ namespace {
 
 // Windows-1256, bytes 80-FF.
 constexpr char16_t kCp1256High[128] = {
-    0x20AC, 0x067E, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0679, 0x2039,
-    0x0152, 0x0686, 0x0698, 0x0688, 0x06AF, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x06A9, 0x2122, 0x0691, 0x203A, 0x0153, 0x200C, 0x200D, 0x06BA, 0x00A0, 0x060C, 0x00A2, 0x00A3,
-    0x00A4, 0x00A5, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x06BE, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
-    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x00B9, 0x061B, 0x00BB,
-    0x00BC, 0x00BD, 0x00BE, 0x061F, 0x06C1, 0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0626, 0x0627,
-    0x0628, 0x0629, 0x062A, 0x062B, 0x062C, 0x062D, 0x062E, 0x062F, 0x0630, 0x0631, 0x0632, 0x0633,
-    0x0634, 0x0635, 0x0636, 0x00D7, 0x0637, 0x0638, 0x0639, 0x063A, 0x0640, 0x0641, 0x0642, 0x0643,
-    0x00E0, 0x0644, 0x00E2, 0x0645, 0x0646, 0x0647, 0x0648, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB,
-    0x0649, 0x064A, 0x00EE, 0x00EF, 0x064B, 0x064C, 0x064D, 0x064E, 0x00F4, 0x064F, 0x0650, 0x00F7,
-    0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
+    0x20AC, 0x067E, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0679, 0x2039, 0x0152,
+    0x0686, 0x0698, 0x0688, 0x06AF, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x06A9, 0x2122,
+    0x0691, 0x203A, 0x0153, 0x200C, 0x200D, 0x06BA, 0x00A0, 0x060C, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6,
+    0x00A7, 0x00A8, 0x00A9, 0x06BE, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF, 0x00B0, 0x00B1, 0x00B2, 0x00B3,
+    0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x00B9, 0x061B, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x061F, 0x06C1,
+    0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0626, 0x0627, 0x0628, 0x0629, 0x062A, 0x062B, 0x062C, 0x062D,
+    0x062E, 0x062F, 0x0630, 0x0631, 0x0632, 0x0633, 0x0634, 0x0635, 0x0636, 0x00D7, 0x0637, 0x0638, 0x0639,
+    0x063A, 0x0640, 0x0641, 0x0642, 0x0643, 0x00E0, 0x0644, 0x00E2, 0x0645, 0x0646, 0x0647, 0x0648, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x0649, 0x064A, 0x00EE, 0x00EF, 0x064B, 0x064C, 0x064D, 0x064E, 0x00F4,
+    0x064F, 0x0650, 0x00F7, 0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
 };
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -46,9 +45,11 @@ inline Lead leadOf(unsigned char b)
     if (b >= 0xC2 && b <= 0xDF)
         return {1, 0x80, 0xBF};
     if (b >= 0xE0 && b <= 0xEF)
-        return {2, b == 0xE0 ? (unsigned char)0xA0 : (unsigned char)0x80, b == 0xED ? (unsigned char)0x9F : (unsigned char)0xBF};
+        return {2, b == 0xE0 ? (unsigned char)0xA0 : (unsigned char)0x80,
+                b == 0xED ? (unsigned char)0x9F : (unsigned char)0xBF};
     if (b >= 0xF0 && b <= 0xF4)
-        return {3, b == 0xF0 ? (unsigned char)0x90 : (unsigned char)0x80, b == 0xF4 ? (unsigned char)0x8F : (unsigned char)0xBF};
+        return {3, b == 0xF0 ? (unsigned char)0x90 : (unsigned char)0x80,
+                b == 0xF4 ? (unsigned char)0x8F : (unsigned char)0xBF};
     return {0, 0, 0};
 }
 
@@ -154,12 +155,9 @@ void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &rep
 QString textEncodingName(TextEncoding encoding)
 {
     switch (encoding) {
-    case TextEncoding::utf8:
-        return QStringLiteral("utf8");
-    case TextEncoding::cp1256:
-        return QStringLiteral("cp1256");
-    case TextEncoding::latin1:
-        return QStringLiteral("latin1");
+    case TextEncoding::utf8: return QStringLiteral("utf8");
+    case TextEncoding::cp1256: return QStringLiteral("cp1256");
+    case TextEncoding::latin1: return QStringLiteral("latin1");
     }
     return {};
 }
@@ -187,8 +185,7 @@ QString toString(UnsupportedContentKind kind)
 
 UnsupportedContent::UnsupportedContent(UnsupportedContentKind kind)
     : std::runtime_error(("UnsupportedContent(" + unsupportedContentKindName(kind) + ")").toStdString()), kind_(kind)
-{
-}
+{}
 
 QString UnsupportedContent::toString() const { return QString::fromUtf8(what()); }
 
@@ -199,20 +196,16 @@ QString EncodingRestart::toString() const { return QString::fromUtf8(what()); }
 QString m3uGzipErrorKindName(M3uGzipErrorKind kind)
 {
     switch (kind) {
-    case M3uGzipErrorKind::corrupt:
-        return QStringLiteral("corrupt");
-    case M3uGzipErrorKind::truncated:
-        return QStringLiteral("truncated");
-    case M3uGzipErrorKind::tooLarge:
-        return QStringLiteral("tooLarge");
+    case M3uGzipErrorKind::corrupt: return QStringLiteral("corrupt");
+    case M3uGzipErrorKind::truncated: return QStringLiteral("truncated");
+    case M3uGzipErrorKind::tooLarge: return QStringLiteral("tooLarge");
     }
     return {};
 }
 
 M3uGzipError::M3uGzipError(M3uGzipErrorKind kind)
     : std::runtime_error(("M3uGzipError(" + m3uGzipErrorKindName(kind) + ")").toStdString()), kind_(kind)
-{
-}
+{}
 
 QString M3uGzipError::toString() const { return QString::fromUtf8(what()); }
 
@@ -269,11 +262,8 @@ void M3uGunzip::feed(QByteArrayView bytes, const M3uByteSink &out)
         if (!bytes.isEmpty())
             out(bytes);
         return;
-    case Mode::gzip:
-        inflateBytes(bytes, out);
-        return;
-    case Mode::undecided:
-        break;
+    case Mode::gzip: inflateBytes(bytes, out); return;
+    case Mode::undecided: break;
     }
     head_.append(bytes.data(), bytes.size());
     if (head_.size() < 2)
@@ -352,15 +342,9 @@ M3uTextDecoder::M3uTextDecoder(std::optional<TextEncoding> forcedEncoding) : for
     if (forced_) {
         decided_ = true;
         switch (*forced_) {
-        case TextEncoding::utf8:
-            decoder_ = Decoder::utf8;
-            break;
-        case TextEncoding::cp1256:
-            decoder_ = Decoder::cp1256;
-            break;
-        case TextEncoding::latin1:
-            decoder_ = Decoder::latin1;
-            break;
+        case TextEncoding::utf8: decoder_ = Decoder::utf8; break;
+        case TextEncoding::cp1256: decoder_ = Decoder::cp1256; break;
+        case TextEncoding::latin1: decoder_ = Decoder::latin1; break;
         }
     }
 }
@@ -368,14 +352,10 @@ M3uTextDecoder::M3uTextDecoder(std::optional<TextEncoding> forcedEncoding) : for
 std::optional<TextEncoding> M3uTextDecoder::decidedEncoding() const
 {
     switch (decoder_) {
-    case Decoder::utf8:
-        return TextEncoding::utf8;
-    case Decoder::cp1256:
-        return TextEncoding::cp1256;
-    case Decoder::latin1:
-        return TextEncoding::latin1;
-    case Decoder::none:
-        break;
+    case Decoder::utf8: return TextEncoding::utf8;
+    case Decoder::cp1256: return TextEncoding::cp1256;
+    case Decoder::latin1: return TextEncoding::latin1;
+    case Decoder::none: break;
     }
     return std::nullopt;
 }
@@ -491,9 +471,7 @@ void M3uTextDecoder::decodeAndEmit(QByteArrayView bytes, M3uTextSink &sink, bool
             decodeUtf8(joined, utf8Carry_, false, repl, text_);
         }
         break;
-    case Decoder::cp1256:
-        decodeCp1256(bytes, text_);
-        break;
+    case Decoder::cp1256: decodeCp1256(bytes, text_); break;
     case Decoder::latin1: {
         text_.resize(bytes.size());
         char16_t *o = reinterpret_cast<char16_t *>(text_.data());
@@ -501,8 +479,7 @@ void M3uTextDecoder::decodeAndEmit(QByteArrayView bytes, M3uTextSink &sink, bool
             o[i] = uchar(bytes[i]);
         break;
     }
-    case Decoder::none:
-        return;
+    case Decoder::none: return;
     }
     emitText(repl, sink, testWatch);
 }

@@ -106,12 +106,12 @@ QString toLowerText(QStringView s)
 QString attributeKey(QStringView name)
 {
     static const QString common[] = {
-        QStringLiteral("tvg-id"), QStringLiteral("tvg-name"), QStringLiteral("tvg-logo"),
-        QStringLiteral("group-title"), QStringLiteral("tvg-chno"), QStringLiteral("tvg-shift"),
-        QStringLiteral("radio"), QStringLiteral("realtime"), QStringLiteral("catchup"),
+        QStringLiteral("tvg-id"),       QStringLiteral("tvg-name"),       QStringLiteral("tvg-logo"),
+        QStringLiteral("group-title"),  QStringLiteral("tvg-chno"),       QStringLiteral("tvg-shift"),
+        QStringLiteral("radio"),        QStringLiteral("realtime"),       QStringLiteral("catchup"),
         QStringLiteral("catchup-days"), QStringLiteral("catchup-source"), QStringLiteral("catchup-type"),
-        QStringLiteral("timeshift"), QStringLiteral("tvg-rec"), QStringLiteral("tvg-url"),
-        QStringLiteral("x-tvg-url"), QStringLiteral("url-tvg"), QStringLiteral("tvg-country"),
+        QStringLiteral("timeshift"),    QStringLiteral("tvg-rec"),        QStringLiteral("tvg-url"),
+        QStringLiteral("x-tvg-url"),    QStringLiteral("url-tvg"),        QStringLiteral("tvg-country"),
         QStringLiteral("tvg-language"), QStringLiteral("tvg-type"),
     };
     // Candidates by length, so that a name is compared with one or two.
@@ -138,7 +138,8 @@ QString attributeKey(QStringView name)
     if (key.size() < qsizetype(byLength.size())) {
         const char16_t last = key.isEmpty() ? 0 : key.back().unicode();
         for (const QString *k : byLength[size_t(key.size())]) {
-            if (k->back().unicode() == last && std::equal(key.utf16(), key.utf16() + key.size(), reinterpret_cast<const char16_t *>(k->constData())))
+            if (k->back().unicode() == last &&
+                std::equal(key.utf16(), key.utf16() + key.size(), reinterpret_cast<const char16_t *>(k->constData())))
                 return *k;
         }
     }
@@ -163,8 +164,8 @@ QString TextMap::value(QStringView key, const QString &fallback) const
 bool TextMap::insertIfAbsent(QString key, QString value)
 {
     for (const Pair &p : items_) {
-        if (p.first.size() == key.size()
-            && (p.first.constData() == key.constData() || QStringView(p.first) == QStringView(key)))
+        if (p.first.size() == key.size() &&
+            (p.first.constData() == key.constData() || QStringView(p.first) == QStringView(key)))
             return false;
     }
     items_.emplace_back(std::move(key), std::move(value));
@@ -198,11 +199,22 @@ static bool isTokenChar(char16_t c)
     if (isAsciiAlnum(c))
         return true;
     switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-    case '.': case '^': case '_': case '`': case '|': case '~': case '-':
-        return true;
-    default:
-        return false;
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~':
+    case '-': return true;
+    default: return false;
     }
 }
 

@@ -98,7 +98,6 @@ inline qsizetype indexOfSchemeSeparator(QStringView s)
     return -1;
 }
 
-
 // ASCII case-insensitive comparison with a lower-case ASCII literal.
 inline bool equalsLowerAscii(QStringView s, const char *lower)
 {

@@ -1,7 +1,7 @@
 #include "sources/playlist.h"
 
-#include "sources/input_validation.h"
 #include "frame/json.h"
+#include "sources/input_validation.h"
 #include "sources/lenient_json.h"
 
 #include <QDate>
@@ -59,10 +59,10 @@ std::optional<UtcMicros> accountDateOf(const Json &value)
     if (yearDigits.size() > 6 || yearDigits.toLongLong() > 275760)
         return std::nullopt;
 
-    static const QRegularExpression isoPattern(QStringLiteral(
-        "^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
-        "(?:[ T]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
-        "( ?[zZ]| ?([-+])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
+    static const QRegularExpression isoPattern(
+        QStringLiteral("^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+                       "(?:[ T]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+                       "( ?[zZ]| ?([-+])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
     const auto m = isoPattern.match(trimInputText(text));
     if (!m.hasMatch())
         return std::nullopt;
@@ -80,8 +80,8 @@ std::optional<UtcMicros> accountDateOf(const Json &value)
     if (!isValidCivil(writtenYear, month, dayOfMonth) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
 
-    const std::int64_t civilMicros = daysFromCivil(writtenYear, month, dayOfMonth) * kMicrosPerDay
-        + ((std::int64_t(hour) * 60 + minute) * 60 + second) * 1'000'000 + fraction;
+    const std::int64_t civilMicros = daysFromCivil(writtenYear, month, dayOfMonth) * kMicrosPerDay +
+                                     ((std::int64_t(hour) * 60 + minute) * 60 + second) * 1'000'000 + fraction;
 
     std::int64_t offsetSeconds = 0;
     const QString zone = m.captured(8).trimmed();
@@ -131,10 +131,7 @@ QString storedText(CatchupStyle style)
     return style == CatchupStyle::php ? QStringLiteral("php") : QStringLiteral("path");
 }
 
-QString storedText(TextEncoding encoding)
-{
-    return textEncodingName(encoding);
-}
+QString storedText(TextEncoding encoding) { return textEncodingName(encoding); }
 
 QString storedText(AccountState state)
 {
@@ -158,20 +155,11 @@ QString toString(PlaylistKind kind)
     return QStringLiteral("PlaylistKind.m3uUrl");
 }
 
-QString toString(LiveFormat format)
-{
-    return QStringLiteral("LiveFormat.") + storedText(format);
-}
+QString toString(LiveFormat format) { return QStringLiteral("LiveFormat.") + storedText(format); }
 
-QString toString(CatchupStyle style)
-{
-    return QStringLiteral("CatchupStyle.") + storedText(style);
-}
+QString toString(CatchupStyle style) { return QStringLiteral("CatchupStyle.") + storedText(style); }
 
-QString toString(AccountState state)
-{
-    return QStringLiteral("AccountState.") + storedText(state);
-}
+QString toString(AccountState state) { return QStringLiteral("AccountState.") + storedText(state); }
 
 namespace {
 
@@ -229,15 +217,9 @@ AccountState accountStateOf(const std::optional<QString> &status)
 
 namespace {
 
-Json textOrNull(const std::optional<QString> &text)
-{
-    return text ? Json(text->toStdString()) : Json(nullptr);
-}
+Json textOrNull(const std::optional<QString> &text) { return text ? Json(text->toStdString()) : Json(nullptr); }
 
-Json intOrNull(const std::optional<std::int64_t> &value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
+Json intOrNull(const std::optional<std::int64_t> &value) { return value ? Json(*value) : Json(nullptr); }
 
 Json timeOrNull(const std::optional<UtcMicros> &time)
 {
@@ -353,20 +335,11 @@ QString Playlist::toString() const
 
 namespace {
 
-void mix(size_t &seed, size_t value)
-{
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
+void mix(size_t &seed, size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
-size_t hashOf(const std::optional<QString> &text)
-{
-    return text ? qHash(*text) : 0x51ed27u;
-}
+size_t hashOf(const std::optional<QString> &text) { return text ? qHash(*text) : 0x51ed27u; }
 
-size_t hashOf(const std::optional<std::int64_t> &value)
-{
-    return value ? std::hash<std::int64_t>{}(*value) : 0x7a3c1u;
-}
+size_t hashOf(const std::optional<std::int64_t> &value) { return value ? std::hash<std::int64_t>{}(*value) : 0x7a3c1u; }
 
 size_t hashOf(const std::optional<UtcMicros> &time)
 {
@@ -463,8 +436,7 @@ int comparePlaylistOrder(const Playlist &a, const Playlist &b)
 }
 
 std::optional<QString> playlistIdentityKey(PlaylistKind kind, const std::optional<QString> &baseUrl,
-                                           const std::optional<QString> &m3uUrl,
-                                           const std::optional<QString> &username)
+                                           const std::optional<QString> &m3uUrl, const std::optional<QString> &username)
 {
     switch (kind) {
     case PlaylistKind::xtream: {
@@ -498,14 +470,12 @@ std::optional<QString> playlistIdentityKey(PlaylistKind kind, const std::optiona
             key += u'?' + url->query(QUrl::FullyEncoded);
         return key;
     }
-    case PlaylistKind::m3uFile:
-        return std::nullopt;
+    case PlaylistKind::m3uFile: return std::nullopt;
     }
     return std::nullopt;
 }
 
-QMap<QString, Playlist> matchExistingPlaylists(const QList<IncomingPlaylist> &incoming,
-                                               const QList<Playlist> &existing)
+QMap<QString, Playlist> matchExistingPlaylists(const QList<IncomingPlaylist> &incoming, const QList<Playlist> &existing)
 {
     QList<Playlist> sorted = existing;
     std::stable_sort(sorted.begin(), sorted.end(),

@@ -121,7 +121,6 @@ struct Playlist {
     QString toString() const;
 };
 
-
 // The content of the columns epg_urls and header_epg_urls.
 QStringList epgUrlListOf(const std::optional<QString> &text);
 

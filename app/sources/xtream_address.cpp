@@ -9,10 +9,7 @@ namespace torvel {
 
 namespace {
 
-QString cleanAddressText(const QString &text)
-{
-    return stripInvisibleChars(stripBidiMarks(text));
-}
+QString cleanAddressText(const QString &text) { return stripInvisibleChars(stripBidiMarks(text)); }
 
 qsizetype firstIndexOfAny(const QString &text, QStringView chars)
 {
@@ -65,8 +62,8 @@ bool isUsableHostName(const QString &host)
 bool isDroppedEndpoint(const QString &segment)
 {
     const QString lower = segment.toLower();
-    return lower == u"player_api.php" || lower == u"get.php" || lower == u"xmltv.php" || lower == u"panel_api.php"
-        || lower == u"c";
+    return lower == u"player_api.php" || lower == u"get.php" || lower == u"xmltv.php" || lower == u"panel_api.php" ||
+           lower == u"c";
 }
 
 struct QueryItem {
@@ -100,10 +97,7 @@ QString formDecodeKeepingSpaces(const QString &text)
     return spaced;
 }
 
-QString formDecodeOrAsGiven(const QString &text)
-{
-    return address::formDecode(text).value_or(text);
-}
+QString formDecodeOrAsGiven(const QString &text) { return address::formDecode(text).value_or(text); }
 
 std::optional<QString> nonEmpty(const QString &text)
 {

@@ -37,8 +37,7 @@ ByteStream bodyChunks(std::unique_ptr<HttpBodyStream> body)
 
 // Cancels the request token when the request's coroutine ends in any way
 // (returned, failed, or dropped by its consumer).
-struct DoneGuard
-{
+struct DoneGuard {
     CancelToken token;
     ~DoneGuard() { cancelIfActive(token, QStringLiteral("done")); }
 };
@@ -68,10 +67,10 @@ XtreamErrorPtr listFailure(std::exception_ptr error, bool allowBadCert)
 } // namespace
 
 XtreamArgumentError::XtreamArgumentError(QString name, QString message, QString invalidValue)
-    : std::invalid_argument(QStringLiteral("Invalid argument (%1): %2: %3").arg(name, message, invalidValue).toStdString()),
+    : std::invalid_argument(
+          QStringLiteral("Invalid argument (%1): %2: %3").arg(name, message, invalidValue).toStdString()),
       name_(std::move(name)), message_(std::move(message)), invalidValue_(std::move(invalidValue))
-{
-}
+{}
 
 LinkedCancelToken linkedCancelToken(const std::optional<CancelToken> &caller)
 {
@@ -153,9 +152,7 @@ QCoro::AsyncGenerator<Json> listRowsOfBody(ByteStream body, std::function<void()
     }
     if (*peeked.first == '[') {
         auto elements = splitJsonArray(std::move(peeked.rest));
-        QCORO_FOREACH(Json &row, elements) {
-            co_yield row;
-        }
+        QCORO_FOREACH(Json & row, elements) { co_yield row; }
         co_return;
     }
     const LimitedBytes whole = co_await collectLimited(std::move(peeked.rest), kMaxNonArrayBytes, stopDownload);
@@ -189,7 +186,8 @@ XtreamClient::XtreamClient(Options options)
       password_(std::move(options.password)), allowBadCert_(options.allowBadCert), now_(std::move(options.now))
 {
     const QUrl parsed(baseUrl_, QUrl::StrictMode);
-    const bool schemeOk = baseUrl_.startsWith(QLatin1String("http://")) || baseUrl_.startsWith(QLatin1String("https://"));
+    const bool schemeOk =
+        baseUrl_.startsWith(QLatin1String("http://")) || baseUrl_.startsWith(QLatin1String("https://"));
     if (!parsed.isValid() || !schemeOk)
         throw XtreamArgumentError(QStringLiteral("baseUrl"), QStringLiteral("not an http(s) base"),
                                   redactForLog(options.baseUrl));
@@ -205,15 +203,9 @@ XtreamClient::XtreamClient(Options options)
 
 XtreamClient::~XtreamClient() = default;
 
-void XtreamClient::setBaseUrl(const QString &baseUrl)
-{
-    baseUrl_ = normalisedBase(baseUrl);
-}
+void XtreamClient::setBaseUrl(const QString &baseUrl) { baseUrl_ = normalisedBase(baseUrl); }
 
-QDateTime XtreamClient::now() const
-{
-    return now_ ? now_() : QDateTime::currentDateTime();
-}
+QDateTime XtreamClient::now() const { return now_ ? now_() : QDateTime::currentDateTime(); }
 
 QUrl XtreamClient::apiUri(const QString &base, const std::optional<QString> &action, const QueryParameters &extra) const
 {
@@ -320,14 +312,8 @@ QCoro::AsyncGenerator<Json> XtreamClient::rows(QString action, LinkedCancelToken
     listFailure(failure, allowBadCert_)->raise();
 }
 
-XtreamUrls XtreamClient::urls() const
-{
-    return XtreamUrls(baseUrl_, username_, password_);
-}
+XtreamUrls XtreamClient::urls() const { return XtreamUrls(baseUrl_, username_, password_); }
 
-void XtreamClient::close()
-{
-    http_->close();
-}
+void XtreamClient::close() { http_->close(); }
 
 } // namespace torvel

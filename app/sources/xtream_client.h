@@ -40,8 +40,7 @@ using QueryParameters = QList<std::pair<QString, QString>>;
 
 // A construction input that cannot be used: names the parameter, says what
 // is wrong and shows the value (redacted).
-class XtreamArgumentError : public std::invalid_argument
-{
+class XtreamArgumentError : public std::invalid_argument {
 public:
     XtreamArgumentError(QString name, QString message, QString invalidValue);
     const QString &name() const { return name_; }
@@ -55,23 +54,20 @@ private:
 };
 
 // The raw reply of one request: status (0 when none), headers, body.
-struct ApiReply
-{
+struct ApiReply {
     int statusCode = 0;
     HttpHeaders headers;
     ByteStream body;
 };
 
-struct LimitedBytes
-{
+struct LimitedBytes {
     QByteArray bytes;
     bool truncated = false;
 };
 
 // A private token for one request: cancelled with "caller" when the caller's
 // token fires (at once when it already has). The link is dropped with it.
-struct LinkedCancelToken
-{
+struct LinkedCancelToken {
     CancelToken token;
     CancelRegistration link;
 };
@@ -95,11 +91,9 @@ Json decodeJsonDocument(const QByteArray &bytes);
 // already XtreamErrors, except failures of the body stream itself.
 QCoro::AsyncGenerator<Json> listRowsOfBody(ByteStream body, std::function<void()> stopDownload = {});
 
-class XtreamClient
-{
+class XtreamClient {
 public:
-    struct Options
-    {
+    struct Options {
         QString baseUrl;
         QString username;
         QString password;

@@ -10,13 +10,9 @@
 
 namespace torvel {
 
-class XtreamFormatError : public std::runtime_error
-{
+class XtreamFormatError : public std::runtime_error {
 public:
-    explicit XtreamFormatError(const QString &message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
+    explicit XtreamFormatError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString text() const { return QString::fromUtf8(what()); }
 };
 

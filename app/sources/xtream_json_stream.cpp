@@ -11,10 +11,7 @@ namespace {
 
 const unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
 
-inline bool isBlank(unsigned char c)
-{
-    return c == 9 || c == 10 || c == 13 || c == 32;
-}
+inline bool isBlank(unsigned char c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 
 // True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
@@ -49,7 +46,8 @@ bool isValidUtf8(QByteArrayView bytes)
                 return false;
             cp = (cp << 6) | (p[k] & 0x3F);
         }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         p += extra + 1;
     }
@@ -127,15 +125,9 @@ JsonNotArray::JsonNotArray(Json value) : value_(std::move(value))
     what_ = "JsonNotArray(" + value_->dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
 }
 
-QString JsonNotArray::toString() const
-{
-    return QString::fromStdString(what_);
-}
+QString JsonNotArray::toString() const { return QString::fromStdString(what_); }
 
-const char *JsonNotArray::what() const noexcept
-{
-    return what_.c_str();
-}
+const char *JsonNotArray::what() const noexcept { return what_.c_str(); }
 
 Json parseJsonLenientUtf8(QByteArrayView bytes)
 {
@@ -194,7 +186,8 @@ void JsonArraySplitter::emitElement()
 void JsonArraySplitter::handle(const char *data, qsizetype n)
 {
     static const auto tooLong = [] {
-        return std::make_exception_ptr(XtreamFormatError(QStringLiteral("JSON array element exceeds kMaxElementBytes")));
+        return std::make_exception_ptr(
+            XtreamFormatError(QStringLiteral("JSON array element exceeds kMaxElementBytes")));
     };
     qsizetype i = 0;
     while (i < n && !finished_) {
@@ -259,21 +252,19 @@ void JsonArraySplitter::handle(const char *data, qsizetype n)
             const char c = data[i++];
             bool append = true;
             switch (c) {
-            case 9: case 10: case 13: case 32:
-                append = !element_.isEmpty();
-                break;
-            case '"':
-                inString_ = true;
-                break;
+            case 9:
+            case 10:
+            case 13:
+            case 32: append = !element_.isEmpty(); break;
+            case '"': inString_ = true; break;
             case ',':
                 if (depth_ == 1) {
                     emitElement();
                     append = false;
                 }
                 break;
-            case '[': case '{':
-                ++depth_;
-                break;
+            case '[':
+            case '{': ++depth_; break;
             case ']':
                 if (depth_ == 1) {
                     if (!element_.isEmpty())
@@ -292,8 +283,7 @@ void JsonArraySplitter::handle(const char *data, qsizetype n)
                 }
                 --depth_;
                 break;
-            default:
-                break;
+            default: break;
             }
             if (append && !finished_) {
                 if (element_.size() >= kMaxElementBytes) {
@@ -321,9 +311,7 @@ void JsonArraySplitter::finish()
             return;
     }
     switch (phase_) {
-    case Phase::before:
-        fail(std::make_exception_ptr(JsonNotArray::emptyStream()));
-        return;
+    case Phase::before: fail(std::make_exception_ptr(JsonNotArray::emptyStream())); return;
     case Phase::notArray: {
         const QString text = QString::fromUtf8(nonArray_);
         if (text.trimmed().isEmpty()) {
@@ -337,12 +325,8 @@ void JsonArraySplitter::finish()
         }
         return;
     }
-    case Phase::array:
-        fail(std::make_exception_ptr(XtreamFormatError(QStringLiteral("truncated JSON array"))));
-        return;
-    case Phase::closed:
-        finished_ = true;
-        return;
+    case Phase::array: fail(std::make_exception_ptr(XtreamFormatError(QStringLiteral("truncated JSON array")))); return;
+    case Phase::closed: finished_ = true; return;
     }
 }
 
@@ -458,7 +442,8 @@ std::vector<Json> jsonItems(const Json &value)
         return out;
     const auto &object = value.get_ref<const JsonObject &>();
     out.reserve(object.size());
-    const bool numeric = std::all_of(object.begin(), object.end(), [](const auto &kv) { return isNumericKey(kv.first); });
+    const bool numeric =
+        std::all_of(object.begin(), object.end(), [](const auto &kv) { return isNumericKey(kv.first); });
     if (!numeric) {
         for (const auto &kv : object)
             out.push_back(kv.second);

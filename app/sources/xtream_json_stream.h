@@ -34,8 +34,7 @@ inline constexpr qsizetype kMaxNonArrayBytes = 1024 * 1024;
 
 // The stream did not hold an array: it was empty, its non-array content was
 // longer than kMaxNonArrayBytes, or it held this other value.
-class JsonNotArray : public std::exception
-{
+class JsonNotArray : public std::exception {
 public:
     static JsonNotArray emptyStream();
     static JsonNotArray tooLargeValue();
@@ -67,8 +66,7 @@ Json parseJsonLenientUtf8(QByteArrayView bytes);
 // finish(); complete elements wait in its output until taken. After its first
 // failure it handles nothing more: the failure waits behind the elements that
 // came before it.
-class JsonArraySplitter
-{
+class JsonArraySplitter {
 public:
     void feed(QByteArrayView chunk);
     void finish();
@@ -112,8 +110,7 @@ QCoro::AsyncGenerator<Json> splitJsonArray(ByteStream input);
 
 // The first byte that is not a blank (9, 10, 13, 32) after an optional UTF-8
 // byte order mark, and a stream that yields the input from that byte on.
-struct PeekedBytes
-{
+struct PeekedBytes {
     std::optional<char> first;
     ByteStream rest;
 };

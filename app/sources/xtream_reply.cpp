@@ -4,10 +4,7 @@
 
 namespace torvel {
 
-std::optional<QString> xtreamErrorMessage(const QString &text)
-{
-    return http_detail::xtreamErrorMessage(text);
-}
+std::optional<QString> xtreamErrorMessage(const QString &text) { return http_detail::xtreamErrorMessage(text); }
 
 std::optional<std::chrono::milliseconds> parseRetryAfter(const std::optional<QString> &value,
                                                          const std::optional<QDateTime> &now)

@@ -18,10 +18,16 @@ bool isUnreserved(unsigned char c)
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
-    case '-': case '_': case '.': case '!': case '~': case '*': case '\'': case '(': case ')':
-        return true;
-    default:
-        return false;
+    case '-':
+    case '_':
+    case '.':
+    case '!':
+    case '~':
+    case '*':
+    case '\'':
+    case '(':
+    case ')': return true;
+    default: return false;
     }
 }
 
@@ -89,10 +95,7 @@ QString xtreamIdSegment(const QString &id)
     return encodeXtreamPathSegment(t);
 }
 
-QString xtreamIdSegment(const Json &id)
-{
-    return xtreamIdSegment(jsonIdText(id).value_or(QString()));
-}
+QString xtreamIdSegment(const Json &id) { return xtreamIdSegment(jsonIdText(id).value_or(QString())); }
 
 QString containerExtension(const std::optional<QString> &text)
 {
@@ -113,8 +116,7 @@ QString containerExtension(const std::optional<QString> &text)
 
 XtreamUrls::XtreamUrls(const QString &base, QString username, QString password)
     : base_(withoutTrailingSlashes(base)), username_(std::move(username)), password_(std::move(password))
-{
-}
+{}
 
 QString XtreamUrls::address(const char *kind, const QString &idSegment, const QString &extension) const
 {
@@ -152,9 +154,6 @@ QString XtreamUrls::seriesUrl(const QString &id, const std::optional<QString> &e
     return address("series", xtreamIdSegment(id), containerExtension(ext));
 }
 
-QString XtreamUrls::toString() const
-{
-    return QStringLiteral("XtreamUrls(") + base_ + u')';
-}
+QString XtreamUrls::toString() const { return QStringLiteral("XtreamUrls(") + base_ + u')'; }
 
 } // namespace torvel

@@ -17,8 +17,7 @@
 
 namespace torvel {
 
-class XtreamUrls
-{
+class XtreamUrls {
 public:
     // `base` loses every trailing "/".
     XtreamUrls(const QString &base, QString username, QString password);

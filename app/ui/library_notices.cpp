@@ -33,9 +33,6 @@ void registerLibraryNotices()
     });
 }
 
-const std::vector<LibraryNotice> &libraryNotices()
-{
-    return registry();
-}
+const std::vector<LibraryNotice> &libraryNotices() { return registry(); }
 
 } // namespace torvel

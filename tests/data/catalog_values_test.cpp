@@ -13,14 +13,8 @@ using namespace torvel;
 using namespace std::chrono_literals;
 
 namespace {
-std::string s(const QString &t)
-{
-    return t.toStdString();
-}
-ItemKey key(const char *t)
-{
-    return parseItemKey(QString::fromUtf8(t));
-}
+std::string s(const QString &t) { return t.toStdString(); }
+ItemKey key(const char *t) { return parseItemKey(QString::fromUtf8(t)); }
 } // namespace
 
 TEST(NameFolding, FoldsCaseAccentsAndArabicVariants)
@@ -32,7 +26,7 @@ TEST(NameFolding, FoldsCaseAccentsAndArabicVariants)
         {"ÉCOLE", "ecole"},
         {"Straße", "strasse"},
         {"Æsir Œuvre Þór ĳs", "aesir oeuvre thor ijs"},
-        {"e\u0301te\u0300", "ete"},                               // combining marks dropped
+        {"e\u0301te\u0300", "ete"},                                                 // combining marks dropped
         {"\u0623\u064E\u062D\u0652\u0645\u064E\u062F", "\u0627\u062D\u0645\u062F"}, // harakat dropped, alef plain
         {"\u0645\u0640\u0640\u062D\u0645\u062F", "\u0645\u062D\u0645\u062F"},       // tatweel dropped
         {"\u0645\u0643\u062A\u0628\u0629 \u0649", "\u0645\u0643\u062A\u0628\u0647 \u064A"},
@@ -53,14 +47,14 @@ TEST(NameFolding, GuideNameKeyDropsDecorations)
         {"FR: TF1 HD", "tf1"},
         {"UK | BBC One [backup]", "bbcone"},
         {"ar - MBC 1 (H.264)", "mbc1"},
-        {"abc-def", "abcdef"},                  // no prefix without blanks around the hyphen
+        {"abc-def", "abcdef"}, // no prefix without blanks around the hyphen
         {"Canal+ FHD 50fps", "canal"},
-        {"HDTV", "hdtv"},                       // only whole words go
-        {"de:\u00A0ZDF", "zdf"},                // the no-break space is white space
+        {"HDTV", "hdtv"},        // only whole words go
+        {"de:\u00A0ZDF", "zdf"}, // the no-break space is white space
         {"  Émission (FR) [4K] ", "emission"},
         {"\u0627\u0644\u062C\u0632\u064A\u0631\u0629 HD", "\u0627\u0644\u062C\u0632\u064A\u0631\u0647"},
-        {"\u0085fr: TF1", "tf1"},              // trimming takes all Unicode white space ...
-        {"\uFEFFuk | BBC One", "bbcone"},      // ... and the byte order mark
+        {"\u0085fr: TF1", "tf1"},                           // trimming takes all Unicode white space ...
+        {"\uFEFFuk | BBC One", "bbcone"},                   // ... and the byte order mark
         {"\U0001D7D9 Sport \U0001F600", "\U0001D7D9sport"}, // letters and digits beyond the BMP stay
         {"", ""},
     };
@@ -88,7 +82,9 @@ TEST(CatalogValues, NormalisedAtConstruction)
     struct ParentCase {
         std::optional<QString> in;
         std::optional<QString> out;
-    } parents[] = {{QString(" 0 "), std::nullopt}, {QString(""), std::nullopt}, {QString(" 12 "), QString("12")},
+    } parents[] = {{QString(" 0 "), std::nullopt},
+                   {QString(""), std::nullopt},
+                   {QString(" 12 "), QString("12")},
                    {std::nullopt, std::nullopt}};
     for (const auto &p : parents)
         EXPECT_EQ(Category({.parentExtId = p.in})->parentExtId, p.out);
@@ -140,7 +136,10 @@ TEST(CatalogValues, EqualityAndHashOverAllFields)
     Movie m3({.key = key("x:20"), .addedAt = *utcFromDateTime(utc), .headers = h1, .info = otherDetails});
     EXPECT_NE(m1, m3);
     EXPECT_NE(m1, Movie({.key = key("x:20"), .addedAt = *utcFromDateTime(utc), .headers = h1}));
-    EXPECT_NE(m1, Movie({.key = key("x:20"), .addedAt = *utcFromDateTime(utc), .headers = h1, .info = details,
+    EXPECT_NE(m1, Movie({.key = key("x:20"),
+                         .addedAt = *utcFromDateTime(utc),
+                         .headers = h1,
+                         .info = details,
                          .infoFetchedAt = *utcFromDateTime(utc)}));
 
     SeriesInfo i1({.seasons = {Season({.number = 1})}});
@@ -172,8 +171,12 @@ TEST(CatalogValues, TextFormsShowNoAddressOrHeader)
     PlayableMedia pm({.url = "http://secret", .kind = MediaKind::episode, .itemKey = key("x:5"), .title = "E1"});
     EXPECT_EQ(s(pm.toString()), "PlayableMedia(episode, x:5, E1)");
 
-    Movie mv({.id = 4, .key = key("u:ab12"), .name = "Heat", .url = QString("http://h/movie/u/p/4.mp4"),
-              .headers = headers, .info = MovieInfo{.durationSec = 10200, .tmdbId = QString("949")}});
+    Movie mv({.id = 4,
+              .key = key("u:ab12"),
+              .name = "Heat",
+              .url = QString("http://h/movie/u/p/4.mp4"),
+              .headers = headers,
+              .info = MovieInfo{.durationSec = 10200, .tmdbId = QString("949")}});
     EXPECT_EQ(s(mv.toString()), "Movie(id: 4, key: u:ab12, name: Heat)");
     EXPECT_EQ(s(mv->info->toString()), "MovieInfo(tmdbId: 949, durationSec: 10200, rating: null)");
 
@@ -183,16 +186,37 @@ TEST(CatalogValues, TextFormsShowNoAddressOrHeader)
 
 TEST(CatalogValues, JsonFormHasEveryFieldInOrder)
 {
-    Channel ch({.key = key("x:1"), .name = "A", .catchupMode = CatchupMode::defaultMode,
-                .addedAt = UtcMicros(Micros(0))});
+    Channel ch(
+        {.key = key("x:1"), .name = "A", .catchupMode = CatchupMode::defaultMode, .addedAt = UtcMicros(Micros(0))});
     const auto j = ch.toJson();
     std::vector<std::string> names;
     for (const auto &[k, v] : j.items())
         names.push_back(k);
-    const std::vector<std::string> expected{
-        "id", "playlistId", "key", "number", "name", "nameNorm", "tvgName", "logo", "epgXmlId", "epgNameKey",
-        "streamId", "url", "headers", "kodiProps", "categoryExtIds", "catchupMode", "catchupDays", "catchupSource",
-        "catchupCorrectionH", "epgShiftMin", "isRadio", "isAdult", "drm", "addedAt", "gen"};
+    const std::vector<std::string> expected{"id",
+                                            "playlistId",
+                                            "key",
+                                            "number",
+                                            "name",
+                                            "nameNorm",
+                                            "tvgName",
+                                            "logo",
+                                            "epgXmlId",
+                                            "epgNameKey",
+                                            "streamId",
+                                            "url",
+                                            "headers",
+                                            "kodiProps",
+                                            "categoryExtIds",
+                                            "catchupMode",
+                                            "catchupDays",
+                                            "catchupSource",
+                                            "catchupCorrectionH",
+                                            "epgShiftMin",
+                                            "isRadio",
+                                            "isAdult",
+                                            "drm",
+                                            "addedAt",
+                                            "gen"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(j["key"], "x:1");
     EXPECT_EQ(j["catchupMode"], "default");
@@ -211,15 +235,21 @@ TEST(CatalogValues, JsonFormHasEveryFieldInOrder)
 
     TextMap headers;
     headers.insert("Referer", "http://r");
-    Movie mv({.key = key("x:20"), .name = "Heat", .rating = 7.0, .addedAt = UtcMicros(Micros(1'500'000)),
-              .headers = headers, .info = MovieInfo{.backdrops = {"b1"}, .rating = std::nan("")}, .gen = 3});
+    Movie mv({.key = key("x:20"),
+              .name = "Heat",
+              .rating = 7.0,
+              .addedAt = UtcMicros(Micros(1'500'000)),
+              .headers = headers,
+              .info = MovieInfo{.backdrops = {"b1"}, .rating = std::nan("")},
+              .gen = 3});
     const auto mj = mv.toJson();
     std::vector<std::string> movieNames;
     for (const auto &[k, v] : mj.items())
         movieNames.push_back(k);
-    const std::vector<std::string> movieFields{
-        "id", "playlistId", "key", "streamId", "name", "nameNorm", "poster", "rating", "year", "addedAt", "ext",
-        "tmdbId", "categoryId", "categoryExtId", "url", "headers", "isAdult", "drm", "info", "infoFetchedAt", "gen"};
+    const std::vector<std::string> movieFields{"id",         "playlistId",    "key",  "streamId", "name",    "nameNorm",
+                                               "poster",     "rating",        "year", "addedAt",  "ext",     "tmdbId",
+                                               "categoryId", "categoryExtId", "url",  "headers",  "isAdult", "drm",
+                                               "info",       "infoFetchedAt", "gen"};
     EXPECT_EQ(movieNames, movieFields);
     EXPECT_EQ(mj["key"], "x:20");
     EXPECT_EQ(mj["nameNorm"], "heat");
@@ -260,9 +290,15 @@ TEST(CatalogValues, CatchupModeTexts)
         const char *text;
         std::optional<CatchupMode> mode;
     } cases[] = {
-        {"none", CatchupMode::none},         {"default", CatchupMode::defaultMode}, {"append", CatchupMode::append},
-        {"timeshift", CatchupMode::shift},   {" Flussonic-TS ", CatchupMode::flussonic}, {"fs", CatchupMode::flussonic},
-        {"xstream", CatchupMode::xc},        {"vod", CatchupMode::vod},             {"", std::nullopt},
+        {"none", CatchupMode::none},
+        {"default", CatchupMode::defaultMode},
+        {"append", CatchupMode::append},
+        {"timeshift", CatchupMode::shift},
+        {" Flussonic-TS ", CatchupMode::flussonic},
+        {"fs", CatchupMode::flussonic},
+        {"xstream", CatchupMode::xc},
+        {"vod", CatchupMode::vod},
+        {"", std::nullopt},
         {"catchup", std::nullopt},
     };
     for (const Case &c : cases)

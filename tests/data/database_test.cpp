@@ -62,16 +62,18 @@ TEST(TableUpdates, ExpansionFollowsTheForeignKeys)
     const Case cases[] = {
         {"playlist delete",
          {TableId::playlists, K::remove},
-         {"playlists", "playlist_sections", "categories", "channels", "channel_categories", "movies", "series", "seasons",
-          "episodes", "epg_map", "favorites", "history", "parental_locks", "search_items"}},
-        {"playlist of no kind", {TableId::playlists, std::nullopt}, {"playlists", "playlist_sections", "categories", "channels",
-                                                                     "channel_categories", "movies", "series", "seasons",
-                                                                     "episodes", "epg_map", "favorites", "history",
-                                                                     "parental_locks", "search_items"}},
+         {"playlists", "playlist_sections", "categories", "channels", "channel_categories", "movies", "series",
+          "seasons", "episodes", "epg_map", "favorites", "history", "parental_locks", "search_items"}},
+        {"playlist of no kind",
+         {TableId::playlists, std::nullopt},
+         {"playlists", "playlist_sections", "categories", "channels", "channel_categories", "movies", "series",
+          "seasons", "episodes", "epg_map", "favorites", "history", "parental_locks", "search_items"}},
         {"playlist update", {TableId::playlists, K::update}, {"playlists"}},
         {"playlist insert", {TableId::playlists, K::insert}, {"playlists"}},
         {"category delete", {TableId::categories, K::remove}, {"categories", "channel_categories", "movies", "series"}},
-        {"guide source delete", {TableId::epgSources, K::remove}, {"epg_sources", "epg_channels", "epg_programmes", "epg_map"}},
+        {"guide source delete",
+         {TableId::epgSources, K::remove},
+         {"epg_sources", "epg_channels", "epg_programmes", "epg_map"}},
         {"channel delete", {TableId::channels, K::remove}, {"channels", "channel_categories"}},
         {"full-text", {TableId::searchFts, K::insert}, {"search_fts"}},
     };
@@ -102,8 +104,8 @@ TEST(CatalogDatabase, WritesAnnounceTheirTablesWithCascades)
         {"UPDATE playlists SET name = 'n' WHERE id = 1", {"playlists"}},
         {"DELETE FROM categories WHERE id = 10", {"categories", "channel_categories", "movies", "series"}},
         {"DELETE FROM playlists WHERE id = 1",
-         {"playlists", "playlist_sections", "categories", "channels", "channel_categories", "movies", "series", "seasons",
-          "episodes", "epg_map", "favorites", "history", "parental_locks", "search_items"}},
+         {"playlists", "playlist_sections", "categories", "channels", "channel_categories", "movies", "series",
+          "seasons", "episodes", "epg_map", "favorites", "history", "parental_locks", "search_items"}},
         {"INSERT INTO favorites (playlist_id, type, item_key, added_at) VALUES (2, 'live', 'x:3', 1) "
          "ON CONFLICT(playlist_id, type, item_key) DO UPDATE SET name = excluded.name",
          {"favorites"}},
@@ -146,10 +148,10 @@ TEST(CatalogDatabase, TransactionsNestThroughSavepoints)
                 inner.execute("INSERT INTO playlists (uid, kind) VALUES ('b', 'xtream')");
                 inner.execute("INSERT INTO playlists (uid, kind) VALUES ('a', 'xtream')"); // repeats uid a
             });
-        } catch (const DatabaseError &) {
-        }
+        } catch (const DatabaseError &) {}
         EXPECT_TRUE(c.inTransaction());
-        c.transaction([](SqlConnection &inner) { inner.execute("INSERT INTO playlists (uid, kind) VALUES ('c', 'xtream')"); });
+        c.transaction(
+            [](SqlConnection &inner) { inner.execute("INSERT INTO playlists (uid, kind) VALUES ('c', 'xtream')"); });
     }));
     EXPECT_EQ(count(), 2);
 
@@ -157,7 +159,8 @@ TEST(CatalogDatabase, TransactionsNestThroughSavepoints)
     // and reaches the caller typed.
     try {
         runTask(db.transaction([](SqlConnection &c) {
-            c.transaction([](SqlConnection &inner) { inner.execute("INSERT INTO playlists (uid, kind) VALUES ('d', 'x')"); });
+            c.transaction(
+                [](SqlConnection &inner) { inner.execute("INSERT INTO playlists (uid, kind) VALUES ('d', 'x')"); });
             c.execute("INSERT INTO playlists (uid, kind) VALUES ('e', 'x')");
             throw DatabaseError(DatabaseErrorKind::argument, "gen: use SectionsDao.beginGeneration");
         }));
@@ -169,9 +172,8 @@ TEST(CatalogDatabase, TransactionsNestThroughSavepoints)
 
     // A transaction that returns a value; nothing of the rolled back one was announced.
     seen.sets.clear();
-    const qint64 id = runTask(db.transaction([](SqlConnection &c) {
-        return c.insert(PlaylistsCompanion::insert({.uid = "f", .kind = "m3u_url"}));
-    }));
+    const qint64 id = runTask(db.transaction(
+        [](SqlConnection &c) { return c.insert(PlaylistsCompanion::insert({.uid = "f", .kind = "m3u_url"})); }));
     EXPECT_GT(id, 0);
     settle(db);
     ASSERT_EQ(seen.sets.size(), 1u);
@@ -198,8 +200,7 @@ TEST(CatalogDatabase, RolledBackWorkIsNotAnnounced)
                 inner.execute("INSERT INTO epg_sources (url) VALUES ('http://g')");
                 throw std::runtime_error("stop");
             });
-        } catch (const std::runtime_error &) {
-        }
+        } catch (const std::runtime_error &) {}
     }));
     settle(db);
     ASSERT_EQ(seen.sets.size(), 1u);
@@ -217,13 +218,21 @@ TEST(CatalogDatabase, BadStatementsFailTypedAndLoseNothing)
         DatabaseErrorKind kind;
     } cases[] = {
         {"syntax", [&] { runTask(db.execute("SELEC nonsense")); }, DatabaseErrorKind::sql},
-        {"two statements", [&] { runTask(db.execute("SELECT 1; DELETE FROM playlists")); }, DatabaseErrorKind::argument},
-        {"too few values", [&] { runTask(db.execute("SELECT * FROM playlists WHERE id = ?")); }, DatabaseErrorKind::argument},
-        {"too many values", [&] { runTask(db.execute("SELECT 1", {1, 2})); }, DatabaseErrorKind::argument},
+        {"two statements", [&] { runTask(db.execute("SELECT 1; DELETE FROM playlists")); },
+         DatabaseErrorKind::argument},
+        {"too few values", [&] { runTask(db.execute("SELECT * FROM playlists WHERE id = ?")); },
+         DatabaseErrorKind::argument},
+        {"too many values",
+         [&] {
+             runTask(db.execute("SELECT 1", {1, 2}));
+         },
+         DatabaseErrorKind::argument},
         {"unknown table", [&] { runTask(db.execute("SELECT * FROM nowhere")); }, DatabaseErrorKind::sql},
         {"upsert on no column",
          [&] {
-             runOn(db, [](SqlConnection &c) { return c.upsert(SettingsCompanion::insert({.key = "k", .valueJson = "1"}), {"nope"}); });
+             runOn(db, [](SqlConnection &c) {
+                 return c.upsert(SettingsCompanion::insert({.key = "k", .valueJson = "1"}), {"nope"});
+             });
          },
          DatabaseErrorKind::argument},
     };
@@ -255,10 +264,11 @@ TEST(CatalogDatabase, WatchDeliversChangesAndSkipsEqualResults)
     auto &db = *t.db;
     seedPlaylistWithCatalog(db);
     std::atomic<int> runs{0};
-    auto log = startCollecting(db.watch<std::vector<FavoriteRow>>(TableSet{TableId::favorites}, [&runs](SqlConnection &c) {
-        ++runs;
-        return c.select<FavoriteRow>("SELECT * FROM favorites WHERE playlist_id = ? ORDER BY added_at, id", {1});
-    }));
+    auto log =
+        startCollecting(db.watch<std::vector<FavoriteRow>>(TableSet{TableId::favorites}, [&runs](SqlConnection &c) {
+            ++runs;
+            return c.select<FavoriteRow>("SELECT * FROM favorites WHERE playlist_id = ? ORDER BY added_at, id", {1});
+        }));
     ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1; }));
     EXPECT_EQ(log->values[0].size(), 1u);
 
@@ -311,7 +321,8 @@ TEST(CatalogDatabase, BurstFromAnotherClientCausesOneRunAndTheLatestState)
     // A sync writing a pending generation: 40 notifications, no visible change.
     std::vector<QString> pending;
     for (int i = 0; i < 40; ++i)
-        pending.push_back(QStringLiteral("INSERT INTO channels (playlist_id, \"key\", url, gen) VALUES (1, 'x:%1', 'u', 2)").arg(i));
+        pending.push_back(
+            QStringLiteral("INSERT INTO channels (playlist_id, \"key\", url, gen) VALUES (1, 'x:%1', 'u', 2)").arg(i));
     sync.executeAll(pending);
     ASSERT_TRUE(waitUntil([&] { return runs == before + 1; }));
     settle(db);
@@ -322,7 +333,8 @@ TEST(CatalogDatabase, BurstFromAnotherClientCausesOneRunAndTheLatestState)
     // A burst of visible writes: one run, whose result is the latest state.
     std::vector<QString> visibleWrites;
     for (int i = 0; i < 25; ++i)
-        visibleWrites.push_back(QStringLiteral("INSERT INTO channels (playlist_id, \"key\", url, gen) VALUES (1, 'x:%1', 'u', 1)").arg(i));
+        visibleWrites.push_back(
+            QStringLiteral("INSERT INTO channels (playlist_id, \"key\", url, gen) VALUES (1, 'x:%1', 'u', 1)").arg(i));
     sync.executeAll(visibleWrites);
     ASSERT_TRUE(waitUntil([&] { return log->values.size() == 2; }));
     settle(db);

@@ -33,9 +33,9 @@ TEST_P(ItemKeyParse, AcceptsTheFourPrefixesAndRejectsTheRest)
 INSTANTIATE_TEST_SUITE_P(Cases, ItemKeyParse,
                          ::testing::Values(KeyCase{"x:", "Invalid ItemKey: "}, KeyCase{"x", "Invalid ItemKey: "},
                                            KeyCase{"", "Invalid ItemKey: "}, KeyCase{"x:0", nullptr},
-                                           KeyCase{"xx:1", "Invalid ItemKey: "},
-                                           KeyCase{"g:show|group  ", nullptr}, KeyCase{"t:id|name", nullptr},
-                                           KeyCase{"u:abcdef", nullptr}, KeyCase{"X:1", "Invalid ItemKey prefix: "},
+                                           KeyCase{"xx:1", "Invalid ItemKey: "}, KeyCase{"g:show|group  ", nullptr},
+                                           KeyCase{"t:id|name", nullptr}, KeyCase{"u:abcdef", nullptr},
+                                           KeyCase{"X:1", "Invalid ItemKey prefix: "},
                                            KeyCase{"y:1", "Invalid ItemKey prefix: "}));
 
 TEST(CatalogEnums, StoredTextsReadBackTrimmedAndExact)

@@ -13,14 +13,14 @@ using namespace torvel::test;
 
 namespace {
 
-using AllRows = std::tuple<PlaylistRow, PlaylistSectionRow, CategoryRow, ChannelRow, ChannelCategoryRow, MovieRow, SeriesRow,
-                           SeasonRow, EpisodeRow, EpgSourceRow, EpgChannelRow, EpgProgrammeRow, EpgMapRow, FavoriteRow,
-                           HistoryRow, ParentalLockRow, SettingRow, SearchItemRow, CredentialFallbackRow>;
+using AllRows = std::tuple<PlaylistRow, PlaylistSectionRow, CategoryRow, ChannelRow, ChannelCategoryRow, MovieRow,
+                           SeriesRow, SeasonRow, EpisodeRow, EpgSourceRow, EpgChannelRow, EpgProgrammeRow, EpgMapRow,
+                           FavoriteRow, HistoryRow, ParentalLockRow, SettingRow, SearchItemRow, CredentialFallbackRow>;
 using AllCompanions =
-    std::tuple<PlaylistsCompanion, PlaylistSectionsCompanion, CategoriesCompanion, ChannelsCompanion, ChannelCategoriesCompanion,
-               MoviesCompanion, SeriesTableCompanion, SeasonsCompanion, EpisodesCompanion, EpgSourcesCompanion,
-               EpgChannelsCompanion, EpgProgrammesCompanion, EpgMapCompanion, FavoritesCompanion, HistoryCompanion,
-               ParentalLocksCompanion, SettingsCompanion, CredentialFallbackCompanion>;
+    std::tuple<PlaylistsCompanion, PlaylistSectionsCompanion, CategoriesCompanion, ChannelsCompanion,
+               ChannelCategoriesCompanion, MoviesCompanion, SeriesTableCompanion, SeasonsCompanion, EpisodesCompanion,
+               EpgSourcesCompanion, EpgChannelsCompanion, EpgProgrammesCompanion, EpgMapCompanion, FavoritesCompanion,
+               HistoryCompanion, ParentalLocksCompanion, SettingsCompanion, CredentialFallbackCompanion>;
 
 template <typename Tuple, typename F>
 void forEachType(F &&f)
@@ -74,11 +74,25 @@ void change(auto &field)
 
 TEST(RowClasses, EveryTableHasItsColumnCountAndFieldNames)
 {
-    const std::vector<std::pair<const char *, int>> expected = {
-        {"playlists", 24}, {"playlist_sections", 6}, {"categories", 13},      {"channels", 24}, {"channel_categories", 6},
-        {"movies", 21},    {"series", 23},           {"seasons", 10},         {"episodes", 18}, {"epg_sources", 8},
-        {"epg_channels", 4}, {"epg_programmes", 16}, {"epg_map", 6},          {"favorites", 7}, {"history", 11},
-        {"parental_locks", 4}, {"settings", 2},      {"search_items", 6},     {"credential_fallback", 3}};
+    const std::vector<std::pair<const char *, int>> expected = {{"playlists", 24},
+                                                                {"playlist_sections", 6},
+                                                                {"categories", 13},
+                                                                {"channels", 24},
+                                                                {"channel_categories", 6},
+                                                                {"movies", 21},
+                                                                {"series", 23},
+                                                                {"seasons", 10},
+                                                                {"episodes", 18},
+                                                                {"epg_sources", 8},
+                                                                {"epg_channels", 4},
+                                                                {"epg_programmes", 16},
+                                                                {"epg_map", 6},
+                                                                {"favorites", 7},
+                                                                {"history", 11},
+                                                                {"parental_locks", 4},
+                                                                {"settings", 2},
+                                                                {"search_items", 6},
+                                                                {"credential_fallback", 3}};
     const auto tables = catalogTables();
     ASSERT_EQ(tables.size(), expected.size());
     for (size_t t = 0; t < tables.size(); ++t) {
@@ -164,8 +178,13 @@ TEST(RowClasses, RowTextAndColumnsLeaveOutNullsAndMaskSecrets)
         EXPECT_FALSE(masked.contains(QLatin1String(secret))) << secret << " in " << masked.toStdString();
     EXPECT_TRUE(masked.contains("baseUrl: ***, username: ***, passwordRef: ***"));
 
-    ChannelRow ch{.id = 1, .playlistId = 1, .key = "x:1", .url = "http://h/live/u/p/1.ts", .headersJson = R"({"Cookie":"c"})",
-                  .catchupCorrectionH = 0.0, .gen = 2};
+    ChannelRow ch{.id = 1,
+                  .playlistId = 1,
+                  .key = "x:1",
+                  .url = "http://h/live/u/p/1.ts",
+                  .headersJson = R"({"Cookie":"c"})",
+                  .catchupCorrectionH = 0.0,
+                  .gen = 2};
     const QString chText = ch.toString();
     EXPECT_FALSE(chText.contains("http://")) << chText.toStdString();
     EXPECT_FALSE(chText.contains("Cookie"));
@@ -216,7 +235,8 @@ TEST(RowClasses, IntegrityCheckNamesMissingRequiredValuesOnInsertOnly)
 
     // Through the database: refused before SQL runs, nothing written, typed.
     EXPECT_THROW(runTask(t.db->insert(c)), InvalidDataError);
-    EpisodesCompanion e = EpisodesCompanion::insert({.playlistId = 1, .seriesKey = "x:1", .key = "x:2", .season = 1, .episode = 1});
+    EpisodesCompanion e =
+        EpisodesCompanion::insert({.playlistId = 1, .seriesKey = "x:1", .key = "x:2", .season = 1, .episode = 1});
     e.season = Value<qint64>::absent();
     e.episode = Value<qint64>::absent();
     try {
@@ -243,10 +263,20 @@ TEST(RowClasses, MapRowReadsPlainOrPrefixedKeysAndRefusesNulls)
         ResultRow::fromPairs({{"channel_id", 1}, {"category_id", 2}, {"gen", 3}, {"position", 0}, {"name_norm", ""}}));
     EXPECT_EQ(ch.number, std::nullopt);
     // Booleans from 0 and 1, real numbers from integers.
-    const auto row = t.db->playlists().mapRow(ResultRow::fromPairs(
-        {{"id", 1}, {"uid", "u"}, {"kind", "xtream"}, {"name", ""}, {"epg_urls", "[]"}, {"header_epg_urls", "[]"},
-         {"allow_bad_cert", 1}, {"live_format", "ts"}, {"catchup_correction_h", 2}, {"catchup_style", "path"},
-         {"encoding", "utf8"}, {"sort", 0}, {"is_active", 0}, {"auth_blocked", 1}}));
+    const auto row = t.db->playlists().mapRow(ResultRow::fromPairs({{"id", 1},
+                                                                    {"uid", "u"},
+                                                                    {"kind", "xtream"},
+                                                                    {"name", ""},
+                                                                    {"epg_urls", "[]"},
+                                                                    {"header_epg_urls", "[]"},
+                                                                    {"allow_bad_cert", 1},
+                                                                    {"live_format", "ts"},
+                                                                    {"catchup_correction_h", 2},
+                                                                    {"catchup_style", "path"},
+                                                                    {"encoding", "utf8"},
+                                                                    {"sort", 0},
+                                                                    {"is_active", 0},
+                                                                    {"auth_blocked", 1}}));
     EXPECT_TRUE(row.allowBadCert);
     EXPECT_TRUE(row.authBlocked);
     EXPECT_FALSE(row.isActive);
@@ -306,7 +336,8 @@ TEST(RowClasses, ValueTextsOfDoubles)
     const struct {
         double v;
         const char *text;
-    } cases[] = {{0.0, "0.0"}, {1.5, "1.5"}, {-2.0, "-2.0"}, {0.1, "0.1"}, {1e21, "1e+21"}, {123456789.0, "123456789.0"}};
+    } cases[] = {{0.0, "0.0"}, {1.5, "1.5"},    {-2.0, "-2.0"},
+                 {0.1, "0.1"}, {1e21, "1e+21"}, {123456789.0, "123456789.0"}};
     for (const auto &c : cases)
         EXPECT_EQ(schema::valueText(c.v), QLatin1String(c.text)) << c.v;
 }
@@ -346,7 +377,8 @@ TEST(RowClasses, CompanionsInsertUpdateAndUpsertThroughTheFile)
     });
     EXPECT_EQ(changed, 1);
     RawSqlite raw(t.path);
-    EXPECT_EQ(raw.one("SELECT name || '|' || ifnull(refresh_hours, 'null') || '|' || kind FROM playlists"), "Renamed|null|xtream");
+    EXPECT_EQ(raw.one("SELECT name || '|' || ifnull(refresh_hours, 'null') || '|' || kind FROM playlists"),
+              "Renamed|null|xtream");
 
     // Settings are written as insert-or-update on the key.
     for (const char *v : {"\"en\"", "\"fr\""})

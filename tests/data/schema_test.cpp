@@ -66,19 +66,22 @@ TEST(CatalogSchema, NewFileMatchesGoldenSchemaAndPragmas)
 TEST(CatalogSchema, CreationStatementsHaveTheirExactForm)
 {
     // Written out by hand from the table description, character for character.
-    EXPECT_EQ(PlaylistSectionRow::info().createSql(),
-              "CREATE TABLE IF NOT EXISTS \"playlist_sections\" (\"playlist_id\" INTEGER NOT NULL REFERENCES playlists (id) "
-              "ON DELETE CASCADE, \"section\" TEXT NOT NULL, \"cur_gen\" INTEGER NOT NULL DEFAULT 0, \"max_gen\" INTEGER NOT "
-              "NULL DEFAULT 0, \"last_sync\" INTEGER NULL, \"item_count\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY "
-              "(\"playlist_id\", \"section\"));");
+    EXPECT_EQ(
+        PlaylistSectionRow::info().createSql(),
+        "CREATE TABLE IF NOT EXISTS \"playlist_sections\" (\"playlist_id\" INTEGER NOT NULL REFERENCES playlists (id) "
+        "ON DELETE CASCADE, \"section\" TEXT NOT NULL, \"cur_gen\" INTEGER NOT NULL DEFAULT 0, \"max_gen\" INTEGER NOT "
+        "NULL DEFAULT 0, \"last_sync\" INTEGER NULL, \"item_count\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY "
+        "(\"playlist_id\", \"section\"));");
     const QString playlists = PlaylistRow::info().createSql();
-    EXPECT_TRUE(playlists.startsWith("CREATE TABLE IF NOT EXISTS \"playlists\" (\"id\" INTEGER NOT NULL PRIMARY KEY "
-                                     "AUTOINCREMENT, \"uid\" TEXT NOT NULL UNIQUE, \"kind\" TEXT NOT NULL, \"name\" TEXT "
-                                     "NOT NULL DEFAULT '', \"base_url\" TEXT NULL, "))
+    EXPECT_TRUE(
+        playlists.startsWith("CREATE TABLE IF NOT EXISTS \"playlists\" (\"id\" INTEGER NOT NULL PRIMARY KEY "
+                             "AUTOINCREMENT, \"uid\" TEXT NOT NULL UNIQUE, \"kind\" TEXT NOT NULL, \"name\" TEXT "
+                             "NOT NULL DEFAULT '', \"base_url\" TEXT NULL, "))
         << playlists.toStdString();
-    EXPECT_TRUE(playlists.contains("\"allow_bad_cert\" INTEGER NOT NULL DEFAULT 0 CHECK (\"allow_bad_cert\" IN (0, 1)), "
-                                   "\"live_format\" TEXT NOT NULL DEFAULT 'ts', \"catchup_correction_h\" REAL NOT NULL "
-                                   "DEFAULT 0.0, "));
+    EXPECT_TRUE(
+        playlists.contains("\"allow_bad_cert\" INTEGER NOT NULL DEFAULT 0 CHECK (\"allow_bad_cert\" IN (0, 1)), "
+                           "\"live_format\" TEXT NOT NULL DEFAULT 'ts', \"catchup_correction_h\" REAL NOT NULL "
+                           "DEFAULT 0.0, "));
     EXPECT_TRUE(playlists.endsWith("\"last_epg_sync\" INTEGER NULL);")) << "no table key after an auto-increment key";
 
     const auto entities = schemaEntities();
@@ -87,7 +90,8 @@ TEST(CatalogSchema, CreationStatementsHaveTheirExactForm)
     EXPECT_EQ(entityName(entities[18]), "credential_fallback");
     EXPECT_EQ(entityName(entities[19]), "categories_pl_section_ext");
     EXPECT_EQ(entityName(entities[58]), "search_items_pl_type");
-    EXPECT_EQ(entityCreateSql(entities[21]), "CREATE UNIQUE INDEX channels_pl_gen_key ON channels (playlist_id, gen, \"key\")");
+    EXPECT_EQ(entityCreateSql(entities[21]),
+              "CREATE UNIQUE INDEX channels_pl_gen_key ON channels (playlist_id, gen, \"key\")");
     EXPECT_EQ(entityCreateSql(entities[52]),
               "CREATE INDEX episodes_pl_series_order ON episodes (playlist_id, series_key, season, episode)");
 
@@ -95,9 +99,9 @@ TEST(CatalogSchema, CreationStatementsHaveTheirExactForm)
     for (const IndexDef &i : catalogIndexes())
         if (i.unique)
             unique << QString::fromLatin1(i.name);
-    EXPECT_EQ(unique, QStringList({"categories_pl_section_ext", "channels_pl_gen_key", "movies_pl_gen_key", "series_pl_gen_key",
-                                   "seasons_pl_series_number", "episodes_pl_series_key", "favorites_pl_type_key",
-                                   "history_pl_type_key"}));
+    EXPECT_EQ(unique, QStringList({"categories_pl_section_ext", "channels_pl_gen_key", "movies_pl_gen_key",
+                                   "series_pl_gen_key", "seasons_pl_series_number", "episodes_pl_series_key",
+                                   "favorites_pl_type_key", "history_pl_type_key"}));
 }
 
 TEST(CatalogSchema, FileOfAnotherVersionIsRefusedAndLeftUnchanged)
@@ -204,7 +208,8 @@ TEST(CatalogSchema, FolderIsCreatedAndUnusablePathFailsTyped)
         EXPECT_EQ(e.kind(), DatabaseErrorKind::open);
     }
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_TRUE(log.lines()[0].startsWith("[db] opening the catalog database failed: ")) << log.lines()[0].toStdString();
+    EXPECT_TRUE(log.lines()[0].startsWith("[db] opening the catalog database failed: "))
+        << log.lines()[0].toStdString();
 }
 
 TEST(CatalogSchema, TemporaryDirectoryIsSetOncePerProcess)
@@ -228,15 +233,17 @@ TEST(CatalogSchema, ConstraintsRefuseBadRows)
     };
     const Case cases[] = {
         {"same uid", "INSERT INTO playlists (uid, kind) VALUES ('p1', 'm3u_url')", SQLITE_CONSTRAINT_UNIQUE},
-        {"boolean 2", "INSERT INTO playlists (uid, kind, is_active) VALUES ('p2', 'xtream', 2)", SQLITE_CONSTRAINT_CHECK},
+        {"boolean 2", "INSERT INTO playlists (uid, kind, is_active) VALUES ('p2', 'xtream', 2)",
+         SQLITE_CONSTRAINT_CHECK},
         {"boolean 2 on update", "UPDATE playlists SET auth_blocked = 2", SQLITE_CONSTRAINT_CHECK},
         {"missing playlist", "INSERT INTO playlist_sections (playlist_id, section) VALUES (99, 'live')",
          SQLITE_CONSTRAINT_FOREIGNKEY},
-        {"same channel key and gen",
-         "INSERT INTO channels (playlist_id, \"key\", url, gen) VALUES (1, 'x:1', 'u', 3)", SQLITE_CONSTRAINT_UNIQUE},
+        {"same channel key and gen", "INSERT INTO channels (playlist_id, \"key\", url, gen) VALUES (1, 'x:1', 'u', 3)",
+         SQLITE_CONSTRAINT_UNIQUE},
         {"same favorite", "INSERT INTO favorites (playlist_id, type, item_key, added_at) VALUES (1, 'live', 'x:1', 5)",
          SQLITE_CONSTRAINT_UNIQUE},
-        {"movie drm 2", "INSERT INTO movies (playlist_id, \"key\", gen, drm) VALUES (1, 'x:9', 1, 2)", SQLITE_CONSTRAINT_CHECK},
+        {"movie drm 2", "INSERT INTO movies (playlist_id, \"key\", gen, drm) VALUES (1, 'x:9', 1, 2)",
+         SQLITE_CONSTRAINT_CHECK},
     };
     runTask(db.execute("INSERT INTO channels (playlist_id, \"key\", url, gen) VALUES (1, 'x:1', 'u', 3)"));
     runTask(db.execute("INSERT INTO channels (playlist_id, \"key\", url, gen) VALUES (1, 'x:1', 'u', 4)"));
@@ -251,8 +258,9 @@ TEST(CatalogSchema, ConstraintsRefuseBadRows)
         }
     }
     // With its conflict target named, the repeated favorite updates instead.
-    runTask(db.execute("INSERT INTO favorites (playlist_id, type, item_key, name, added_at) VALUES (1, 'live', 'x:1', 'n', 9) "
-                       "ON CONFLICT(playlist_id, type, item_key) DO UPDATE SET name = excluded.name"));
+    runTask(db.execute(
+        "INSERT INTO favorites (playlist_id, type, item_key, name, added_at) VALUES (1, 'live', 'x:1', 'n', 9) "
+        "ON CONFLICT(playlist_id, type, item_key) DO UPDATE SET name = excluded.name"));
     RawSqlite raw(t.path);
     EXPECT_EQ(raw.one("SELECT name || '|' || added_at FROM favorites"), "n|5");
     EXPECT_EQ(raw.one("SELECT count(*) FROM channels"), "2");
@@ -263,9 +271,19 @@ TEST(CatalogSchema, DefaultsOfAPlaylistInsertedWithItsRequiredValues)
     TempDatabase t;
     const qint64 id = runTask(t.db->insert(PlaylistsCompanion::insert({.uid = "u1", .kind = "xtream"})));
     const auto row = runTask(t.db->select<PlaylistRow>("SELECT * FROM playlists WHERE id = ?", {id})).at(0);
-    const PlaylistRow expected{.id = id, .uid = "u1", .kind = "xtream", .name = "", .epgUrls = "[]", .headerEpgUrls = "[]",
-                               .allowBadCert = false, .liveFormat = "ts", .catchupCorrectionH = 0.0,
-                               .catchupStyle = "path", .encoding = "utf8", .sort = 0, .isActive = false,
+    const PlaylistRow expected{.id = id,
+                               .uid = "u1",
+                               .kind = "xtream",
+                               .name = "",
+                               .epgUrls = "[]",
+                               .headerEpgUrls = "[]",
+                               .allowBadCert = false,
+                               .liveFormat = "ts",
+                               .catchupCorrectionH = 0.0,
+                               .catchupStyle = "path",
+                               .encoding = "utf8",
+                               .sort = 0,
+                               .isActive = false,
                                .authBlocked = false};
     EXPECT_EQ(row, expected) << row.toString().toStdString();
 }
@@ -277,13 +295,15 @@ TEST(CatalogSchema, FullTextFindsAccentedNamesAndSkipsRowsOfDeletedPlaylists)
     runTask(db.transaction([](SqlConnection &c) {
         c.execute("INSERT INTO playlists (uid, kind) VALUES ('a', 'xtream')");
         c.execute("INSERT INTO playlists (uid, kind) VALUES ('b', 'xtream')");
-        c.execute("INSERT INTO search_items (playlist_id, type, item_id, name_fold) VALUES (1, 'movie', 10, 'amélie poulain')");
+        c.execute(
+            "INSERT INTO search_items (playlist_id, type, item_id, name_fold) VALUES (1, 'movie', 10, 'amélie poulain')");
         c.execute("INSERT INTO search_items (playlist_id, type, item_id, name_fold) VALUES (2, 'movie', 11, 'amelie')");
         c.execute("INSERT INTO search_fts(search_fts) VALUES ('rebuild')");
     }));
-    const QString query = "SELECT s.id, s.playlist_id, s.type, s.item_id, s.category_id, s.name_fold FROM search_fts "
-                          "JOIN search_items s ON s.id = search_fts.rowid WHERE search_fts MATCH ? AND s.playlist_id = ? "
-                          "ORDER BY rank, s.id LIMIT ?";
+    const QString query =
+        "SELECT s.id, s.playlist_id, s.type, s.item_id, s.category_id, s.name_fold FROM search_fts "
+        "JOIN search_items s ON s.id = search_fts.rowid WHERE search_fts MATCH ? AND s.playlist_id = ? "
+        "ORDER BY rank, s.id LIMIT ?";
     auto hits = runTask(db.select<SearchItemRow>(query, {"amel*", 1, 10}));
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].nameFold, "amélie poulain");

@@ -142,16 +142,19 @@ using ChannelWrites = Fixture;
 TEST_F(ChannelWrites, FirstOfAKeyStaysAndGetsTheCategoriesOfBoth)
 {
     CatalogDao dao(db);
-    runTask(dao.offerCategories(1, Section::live, 1,
-                                {cat("news", "News"), cat("sport", "Sport"), cat(kUncategorizedExtId.toUtf8(), "Uncategorized")}));
-    Channel nanCorrection({.key = parseItemKey("x:3"), .name = "Three", .url = "u", .catchupCorrectionH = std::nan("")});
+    runTask(dao.offerCategories(
+        1, Section::live, 1,
+        {cat("news", "News"), cat("sport", "Sport"), cat(kUncategorizedExtId.toUtf8(), "Uncategorized")}));
+    Channel nanCorrection(
+        {.key = parseItemKey("x:3"), .name = "Three", .url = "u", .catchupCorrectionH = std::nan("")});
     TextMap headers;
     headers.insert("Referer", "http://r");
-    Channel withHeaders({.key = parseItemKey("x:4"), .name = "Four", .url = "u", .headers = headers,
-                         .categoryExtIds = {"unknown"}});
-    const qint64 written = runTask(dao.writeChannels(
-        1, 1, {channel("x:1", "First", {"news"}), channel("x:1", "Dup", {"sport"}), channel("x:2", "Other", {"news"}),
-               nanCorrection, withHeaders}));
+    Channel withHeaders(
+        {.key = parseItemKey("x:4"), .name = "Four", .url = "u", .headers = headers, .categoryExtIds = {"unknown"}});
+    const qint64 written =
+        runTask(dao.writeChannels(1, 1,
+                                  {channel("x:1", "First", {"news"}), channel("x:1", "Dup", {"sport"}),
+                                   channel("x:2", "Other", {"news"}), nanCorrection, withHeaders}));
     EXPECT_EQ(written, 4);
     EXPECT_EQ(texts("SELECT name FROM channels WHERE \"key\" = 'x:1'"), QStringList{"First"});
     EXPECT_EQ(texts("SELECT c.\"key\", k.ext_id, cc.position, cc.name_norm FROM channel_categories cc "
@@ -206,16 +209,26 @@ TEST_F(ChannelWrites, NoRowHoldsTheLoginOfAnXtreamPlaylist)
     CatalogDao dao(db);
     EpgDao epg(db);
     runTask(dao.offerCategories(1, Section::live, 1, {cat("1", "News")}));
-    Channel live({.key = parseItemKey("x:10"), .name = "News", .streamId = QString("10"),
-                  .url = base + "/live/" + user + "/" + password + "/10.ts", .categoryExtIds = {"1"},
+    Channel live({.key = parseItemKey("x:10"),
+                  .name = "News",
+                  .streamId = QString("10"),
+                  .url = base + "/live/" + user + "/" + password + "/10.ts",
+                  .categoryExtIds = {"1"},
                   .catchupSource = base + "/timeshift/" + user + "/" + password + "/{duration}/{start}/10.ts"});
     runTask(dao.writeChannels(1, 1, {live}, login));
-    Movie movie({.key = parseItemKey("x:20"), .streamId = QString("20"), .name = "M", .ext = QString("mp4"),
+    Movie movie({.key = parseItemKey("x:20"),
+                 .streamId = QString("20"),
+                 .name = "M",
+                 .ext = QString("mp4"),
                  .url = base + "/movie/" + user + "/" + password + "/20.mp4"});
     runTask(dao.writeMovies(1, 1, {movie}, login));
     runTask(dao.writeSeries(1, 1, {Series({.key = parseItemKey("x:30"), .seriesId = QString("30"), .name = "S"})}));
-    Episode ep({.playlistId = 1, .seriesKey = parseItemKey("x:30"), .key = parseItemKey("x:31"), .season = 1,
-                .episode = 1, .url = base + "/series/" + user + "/" + password + "/31.mkv"});
+    Episode ep({.playlistId = 1,
+                .seriesKey = parseItemKey("x:30"),
+                .key = parseItemKey("x:31"),
+                .season = 1,
+                .episode = 1,
+                .url = base + "/series/" + user + "/" + password + "/31.mkv"});
     runTask(dao.replaceSeriesDetails(1, "x:30", {Season({.number = 1})}, {ep}, UtcMicros(Micros(5)), login));
     const qint64 src = runTask(epg.registerSource(base + "/xmltv.php"));
     runTask(epg.setManualLink(1, "x:10", src, "news"));
@@ -226,12 +239,14 @@ TEST_F(ChannelWrites, NoRowHoldsTheLoginOfAnXtreamPlaylist)
 
     // Every text of every table, read from outside the worker.
     RawSqlite raw(t.path);
-    for (const QString &table : raw.lines("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                                          "AND name NOT LIKE 'search_fts%'")) {
+    for (const QString &table :
+         raw.lines("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                   "AND name NOT LIKE 'search_fts%'")) {
         const QStringList cols = raw.lines("SELECT name FROM pragma_table_info('" + table + "')");
         for (const QString &col : cols)
             for (const QString &v : raw.lines("SELECT \"" + col + "\" FROM \"" + table + "\"")) {
-                EXPECT_FALSE(v.contains(user)) << table.toStdString() << "." << col.toStdString() << ": " << v.toStdString();
+                EXPECT_FALSE(v.contains(user))
+                    << table.toStdString() << "." << col.toStdString() << ": " << v.toStdString();
                 EXPECT_FALSE(v.contains(password)) << table.toStdString() << "." << col.toStdString();
             }
     }
@@ -248,14 +263,30 @@ TEST_F(MovieWrites, EveryFieldReachesItsColumn)
     TextMap headers;
     headers.insert("User-Agent", "UA/1");
     headers.insert("Referer", "http://ref");
-    const MovieInfo details{.plot = QString("A heist."), .durationSec = 10200, .backdrops = {"http://img/b1.jpg"},
-                            .tmdbId = QString("949"), .rating = 7.9};
-    const Movie full({.id = 77, .playlistId = 99, .key = parseItemKey("u:abc"), .name = "Heat Élan",
-                      .poster = QString("http://img/p.jpg"), .rating = 8.25, .year = 1995,
-                      .addedAt = UtcMicros(Micros(1'700'000'000'000'001)), .ext = QString("mkv"),
-                      .tmdbId = QString("949"), .categoryId = drama, .categoryExtId = QString("9"),
-                      .url = QString("http://m3u/heat.mkv"), .headers = headers, .isAdult = true, .drm = true,
-                      .info = details, .infoFetchedAt = UtcMicros(Micros(42)), .gen = 5});
+    const MovieInfo details{.plot = QString("A heist."),
+                            .durationSec = 10200,
+                            .backdrops = {"http://img/b1.jpg"},
+                            .tmdbId = QString("949"),
+                            .rating = 7.9};
+    const Movie full({.id = 77,
+                      .playlistId = 99,
+                      .key = parseItemKey("u:abc"),
+                      .name = "Heat Élan",
+                      .poster = QString("http://img/p.jpg"),
+                      .rating = 8.25,
+                      .year = 1995,
+                      .addedAt = UtcMicros(Micros(1'700'000'000'000'001)),
+                      .ext = QString("mkv"),
+                      .tmdbId = QString("949"),
+                      .categoryId = drama,
+                      .categoryExtId = QString("9"),
+                      .url = QString("http://m3u/heat.mkv"),
+                      .headers = headers,
+                      .isAdult = true,
+                      .drm = true,
+                      .info = details,
+                      .infoFetchedAt = UtcMicros(Micros(42)),
+                      .gen = 5});
     const Movie bare({.key = parseItemKey("u:def"), .rating = std::nan("")});
     EXPECT_EQ(runTask(dao.writeMovies(2, 1, {full, bare})), 2);
 
@@ -294,7 +325,9 @@ TEST_F(MovieWrites, EveryFieldReachesItsColumn)
 TEST_F(MovieWrites, GenerationsKeysAndXtreamAddresses)
 {
     CatalogDao dao(db);
-    const Movie first({.key = parseItemKey("x:1"), .streamId = QString("1"), .name = "First",
+    const Movie first({.key = parseItemKey("x:1"),
+                       .streamId = QString("1"),
+                       .name = "First",
                        .url = QString("http://provider/movie/u/p/1.mp4")});
     const Movie again({.key = parseItemKey("x:1"), .name = "Again"});
     // The first of a key stays within one generation; each generation has its own row.
@@ -344,15 +377,15 @@ TEST_F(MovieWrites, ItemsAreListedUnderTheCategoryOfTheirSection)
     runTask(dao.writeMovies(1, 1,
                             {Movie({.key = k("x:1"), .categoryExtId = QString("7")}),
                              Movie({.key = k("x:2"), .categoryExtId = QString("99")}),
-                             Movie({.key = k("x:3"), .categoryId = action}),
-                             Movie({.key = k("x:4")}),
+                             Movie({.key = k("x:3"), .categoryId = action}), Movie({.key = k("x:4")}),
                              Movie({.key = k("x:5"), .categoryId = drama, .categoryExtId = QString("99")})}));
     const QString a = QString::number(action), u = QString::number(uncategorized);
     EXPECT_EQ(texts("SELECT \"key\", category_id FROM movies ORDER BY id"),
               (QStringList{"x:1|" + a, "x:2|" + u, "x:3|" + a, "x:4|" + u, "x:5|" + u}));
 
     // The ext id is looked up in the series section; it has no uncategorized category.
-    runTask(dao.writeSeries(1, 1, {Series({.key = k("x:6"), .categoryExtId = QString("7")}), Series({.key = k("x:7")})}));
+    runTask(
+        dao.writeSeries(1, 1, {Series({.key = k("x:6"), .categoryExtId = QString("7")}), Series({.key = k("x:7")})}));
     EXPECT_EQ(texts("SELECT \"key\", category_id FROM series ORDER BY id"),
               (QStringList{"x:6|" + QString::number(drama), "x:7|null"}));
 }
@@ -360,14 +393,22 @@ TEST_F(MovieWrites, ItemsAreListedUnderTheCategoryOfTheirSection)
 TEST_F(MovieWrites, SeriesDetailsFillTheCurrentRowAndKeepWhatIsNotGiven)
 {
     CatalogDao dao(db);
-    const Series s({.key = parseItemKey("x:30"), .seriesId = QString("30"), .name = "S", .cover = QString("c0"),
-                    .backdrop = QString("bd0"), .plot = QString("Old plot"), .director = QString("D0")});
+    const Series s({.key = parseItemKey("x:30"),
+                    .seriesId = QString("30"),
+                    .name = "S",
+                    .cover = QString("c0"),
+                    .backdrop = QString("bd0"),
+                    .plot = QString("Old plot"),
+                    .director = QString("D0")});
     runTask(dao.writeSeries(1, 1, {s}));
     runTask(dao.writeSeries(1, 2, {s}));
     setCurrent(1, Section::series, 2);
 
-    const SeriesInfo details({.plot = QString("New plot"), .cast = QString("A, B"), .rating = 8.5,
-                              .backdrops = {"bd1", "bd2"}, .episodeRunTimeMin = 42});
+    const SeriesInfo details({.plot = QString("New plot"),
+                              .cast = QString("A, B"),
+                              .rating = 8.5,
+                              .backdrops = {"bd1", "bd2"},
+                              .episodeRunTimeMin = 42});
     EXPECT_EQ(runTask(dao.storeSeriesInfo(1, parseItemKey("x:30"), details)), 1);
     EXPECT_EQ(texts("SELECT gen, plot, cast_list, director, rating, cover, backdrop, episode_run_time_min FROM series "
                     "ORDER BY gen"),
@@ -384,7 +425,11 @@ TEST_F(SeasonsAndEpisodes, ReplacedAsAWholeAndReadInOrder)
     CatalogDao dao(db);
     const auto sk = parseItemKey("x:30");
     auto e = [&](const char *k, qint64 season, qint64 episode) {
-        return Episode({.playlistId = 1, .seriesKey = sk, .key = parseItemKey(k), .season = season, .episode = episode,
+        return Episode({.playlistId = 1,
+                        .seriesKey = sk,
+                        .key = parseItemKey(k),
+                        .season = season,
+                        .episode = episode,
                         .url = QString("http://m3u/e")});
     };
     runTask(dao.replaceSeriesDetails(1, "x:30", {Season({.number = 2}), Season({.number = 1})},
@@ -412,9 +457,7 @@ TEST_F(SeasonsAndEpisodes, ReplacedAsAWholeAndReadInOrder)
 TEST_F(SeasonsAndEpisodes, ReplaceWriteGetsANewIdAndOldRowsGoInBatches)
 {
     CatalogDao dao(db);
-    auto comp = [](qint64 i) {
-        return EpisodesCompanion::insert({2, "g:s|", "u:" + QString::number(i), 1, i});
-    };
+    auto comp = [](qint64 i) { return EpisodesCompanion::insert({2, "g:s|", "u:" + QString::number(i), 1, i}); };
     std::vector<EpisodesCompanion> old;
     for (qint64 i = 0; i < 12000; ++i)
         old.push_back(comp(i));
@@ -481,8 +524,11 @@ TEST_F(GuideTables, OnlyThePendingGenerationFlips)
             ADD_FAILURE() << wrong;
         } catch (const DatabaseError &e) {
             EXPECT_EQ(e.kind(), DatabaseErrorKind::state);
-            EXPECT_EQ(e.message().toStdString(), QString("EPG generation %1 is not the pending one for source %2 (cur 2, max 3)")
-                                                     .arg(wrong).arg(id).toStdString());
+            EXPECT_EQ(e.message().toStdString(),
+                      QString("EPG generation %1 is not the pending one for source %2 (cur 2, max 3)")
+                          .arg(wrong)
+                          .arg(id)
+                          .toStdString());
         }
         EXPECT_EQ(runTask(dao.sourceById(id))->etag, QString("etag2"));
     }
@@ -507,11 +553,11 @@ TEST_F(GuideTables, LinksSetByHandSurviveImportsAndPlaylistsTakeOnlyTheirLinks)
 {
     EpgDao dao(db);
     const qint64 src = runTask(dao.registerSource("http://g/1.xml"));
-    runTask(dao.replaceAutomaticLinks(1, {EpgMapCompanion::insert({1, "x:1", src, "a", 1}),
-                                          EpgMapCompanion::insert({1, "x:2", src, "b", 2})}));
+    runTask(dao.replaceAutomaticLinks(
+        1, {EpgMapCompanion::insert({1, "x:1", src, "a", 1}), EpgMapCompanion::insert({1, "x:2", src, "b", 2})}));
     runTask(dao.setManualLink(1, "x:2", src, " Manual.B "));
-    runTask(dao.replaceAutomaticLinks(1, {EpgMapCompanion::insert({1, "x:1", src, "a2", 3}),
-                                          EpgMapCompanion::insert({1, "x:2", src, "auto", 3})}));
+    runTask(dao.replaceAutomaticLinks(
+        1, {EpgMapCompanion::insert({1, "x:1", src, "a2", 3}), EpgMapCompanion::insert({1, "x:2", src, "auto", 3})}));
     const auto links = runTask(dao.links(1));
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0], (EpgMapEntry{"x:2", src, "manual.b", 0, true}));
@@ -542,7 +588,8 @@ TEST_F(UserTables, FavoriteMarkedAgainKeepsItsFirstTime)
     struct Case {
         const char *type;
         Section section;
-    } cases[] = {{"Movie", Section::live}, {" movie ", Section::movie}, {"series", Section::series}, {"", Section::live}};
+    } cases[] = {
+        {"Movie", Section::live}, {" movie ", Section::movie}, {"series", Section::series}, {"", Section::live}};
     for (const Case &c : cases) {
         FavoriteRow row{1, 1, c.type, "x:1", "n", std::nullopt, 0};
         EXPECT_EQ(FavoriteEntry::fromRow(row).type, c.section) << c.type;
@@ -557,8 +604,9 @@ TEST_F(UserTables, HistoryKeepsTheNewest500RowsOfEachPlaylist)
     runOn(db, [](SqlConnection &c) {
         c.transaction([](SqlConnection &t) {
             for (int i = 0; i < 500; ++i)
-                t.execute("INSERT INTO history (playlist_id, type, item_key, name, watched_at) VALUES (1, 'movie', ?, '', 10)",
-                          {QString("x:%1").arg(i)});
+                t.execute(
+                    "INSERT INTO history (playlist_id, type, item_key, name, watched_at) VALUES (1, 'movie', ?, '', 10)",
+                    {QString("x:%1").arg(i)});
         });
     });
     runTask(dao.record(1, MediaKind::movie, "x:new", std::nullopt, "N", std::nullopt, 5, 10, UtcMicros(Micros(10))));
@@ -572,10 +620,12 @@ TEST_F(UserTables, HistoryKeepsTheNewest500RowsOfEachPlaylist)
 TEST_F(UserTables, HistoryWriteShowsTheItemAgainAndLiveHasNoPosition)
 {
     HistoryDao dao(db);
-    runTask(dao.record(1, MediaKind::episode, "x:31", QString("x:30"), "E", std::nullopt, 1000, 5000, UtcMicros(Micros(1))));
+    runTask(dao.record(1, MediaKind::episode, "x:31", QString("x:30"), "E", std::nullopt, 1000, 5000,
+                       UtcMicros(Micros(1))));
     EXPECT_TRUE(runTask(dao.hideFromContinueWatching(1, MediaKind::episode, "x:31")));
     EXPECT_EQ(scalar("SELECT hidden_from_cw FROM history"), 1);
-    runTask(dao.record(1, MediaKind::episode, "x:31", QString("x:30"), "E", std::nullopt, 2000, 5000, UtcMicros(Micros(2))));
+    runTask(dao.record(1, MediaKind::episode, "x:31", QString("x:30"), "E", std::nullopt, 2000, 5000,
+                       UtcMicros(Micros(2))));
     EXPECT_EQ(texts("SELECT hidden_from_cw, position_ms, watched_at FROM history"), QStringList{"0|2000|2"});
 
     runTask(dao.record(1, MediaKind::live, "x:1", std::nullopt, "L", std::nullopt, 123, 456, UtcMicros(Micros(3))));
@@ -639,8 +689,9 @@ TEST_F(UserTables, ParentalLocks)
     for (const auto &r : runTask(dao.list(1)))
         rows << r.section + "|" + r.categoryExtId + "|" + r.name;
     EXPECT_EQ(rows, (QStringList{"live|7|Adults renamed", "movie|7|Movies 7"}));
-    EXPECT_TRUE(waitUntil([&] { return !log->values.empty() && log->values.back().size() == 2 &&
-                                       log->values.back()[0].name == "Adults renamed"; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return !log->values.empty() && log->values.back().size() == 2 && log->values.back()[0].name == "Adults renamed";
+    }));
 
     EXPECT_FALSE(runTask(dao.unlock(1, Section::series, "7")));
     auto existing = ParentalLocksCompanion::insert({1, "live", "7"});

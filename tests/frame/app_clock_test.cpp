@@ -119,8 +119,8 @@ TEST(AppClock, PlausibleServerTimeWindow)
 {
     const auto at = [](int y, unsigned m, unsigned d, int hh, int mm, int ss) {
         using namespace std::chrono;
-        return time_point_cast<microseconds>(sys_days(year(y) / month(m) / day(d)) + hours(hh) + minutes(mm)
-                                             + seconds(ss));
+        return time_point_cast<microseconds>(sys_days(year(y) / month(m) / day(d)) + hours(hh) + minutes(mm) +
+                                             seconds(ss));
     };
     EXPECT_FALSE(isPlausibleServerTime(at(2019, 12, 31, 23, 59, 59)));
     EXPECT_TRUE(isPlausibleServerTime(at(2020, 1, 1, 0, 0, 0)));

@@ -17,20 +17,14 @@
 void qml_register_types_Torvel();
 
 namespace torvel {
-void PrintTo(PluralCategory category, std::ostream *os)
-{
-    *os << toString(category).toStdString();
-}
+void PrintTo(PluralCategory category, std::ostream *os) { *os << toString(category).toStdString(); }
 } // namespace torvel
 
 using namespace torvel;
 
 namespace {
 
-QString u16(const char16_t *s)
-{
-    return QString::fromUtf16(s);
-}
+QString u16(const char16_t *s) { return QString::fromUtf16(s); }
 
 constexpr AppLanguage kLanguages[] = {AppLanguage::ar, AppLanguage::en, AppLanguage::fr};
 
@@ -41,9 +35,8 @@ TEST(PluralCategory, ArabicZeroToHundredAndThree)
         qint64 from, to;
         PluralCategory category;
     } ranges[] = {
-        {0, 0, PluralCategory::zero},   {1, 1, PluralCategory::one},
-        {2, 2, PluralCategory::two},    {3, 10, PluralCategory::few},
-        {11, 99, PluralCategory::many}, {100, 102, PluralCategory::other},
+        {0, 0, PluralCategory::zero},    {1, 1, PluralCategory::one},    {2, 2, PluralCategory::two},
+        {3, 10, PluralCategory::few},    {11, 99, PluralCategory::many}, {100, 102, PluralCategory::other},
         {103, 103, PluralCategory::few},
     };
     qint64 next = 0;
@@ -63,18 +56,23 @@ TEST(PluralCategory, OtherLanguagesAndLargeOrNegativeCounts)
         qint64 n;
         PluralCategory category;
     } cases[] = {
-        {AppLanguage::en, 0, PluralCategory::other},  {AppLanguage::en, 1, PluralCategory::one},
-        {AppLanguage::en, 2, PluralCategory::other},  {AppLanguage::en, -1, PluralCategory::other},
-        {AppLanguage::fr, 0, PluralCategory::one},    {AppLanguage::fr, 1, PluralCategory::one},
-        {AppLanguage::fr, 2, PluralCategory::other},  {AppLanguage::fr, 1000000, PluralCategory::other},
-        {AppLanguage::ar, 111, PluralCategory::many}, {AppLanguage::ar, 200, PluralCategory::other},
-        {AppLanguage::ar, 1003, PluralCategory::few}, {AppLanguage::ar, -3, PluralCategory::other},
+        {AppLanguage::en, 0, PluralCategory::other},
+        {AppLanguage::en, 1, PluralCategory::one},
+        {AppLanguage::en, 2, PluralCategory::other},
+        {AppLanguage::en, -1, PluralCategory::other},
+        {AppLanguage::fr, 0, PluralCategory::one},
+        {AppLanguage::fr, 1, PluralCategory::one},
+        {AppLanguage::fr, 2, PluralCategory::other},
+        {AppLanguage::fr, 1000000, PluralCategory::other},
+        {AppLanguage::ar, 111, PluralCategory::many},
+        {AppLanguage::ar, 200, PluralCategory::other},
+        {AppLanguage::ar, 1003, PluralCategory::few},
+        {AppLanguage::ar, -3, PluralCategory::other},
         {AppLanguage::ar, std::numeric_limits<qint64>::min(), PluralCategory::other},
         {AppLanguage::ar, std::numeric_limits<qint64>::max(), PluralCategory::few},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(pluralCategory(c.language, c.n), c.category)
-            << languageCode(c.language).toStdString() << " " << c.n;
+        EXPECT_EQ(pluralCategory(c.language, c.n), c.category) << languageCode(c.language).toStdString() << " " << c.n;
     }
 }
 
@@ -172,8 +170,8 @@ void checkMessages(const std::initializer_list<MessageCase> &cases)
 {
     for (const auto &c : cases) {
         const AppLocalizations &l10n = appLocalizationsFor(c.language);
-        SCOPED_TRACE(testing::Message() << l10n.localeName().toStdString() << " "
-                                        << countedMessageInfo(c.message).name << " " << c.n);
+        SCOPED_TRACE(testing::Message() << l10n.localeName().toStdString() << " " << countedMessageInfo(c.message).name
+                                        << " " << c.n);
         EXPECT_EQ(l10n.counted(c.message, c.n, c.extra ? u16(c.extra) : QString()), u16(c.expected));
     }
 }
@@ -277,7 +275,8 @@ TEST(CountedMessages, FramesAndInsertedValues)
         {fr, removedCategories, 1, u"Sport", u"1 catégorie n'est plus proposée par votre fournisseur : Sport"},
         {ar, removedCategories, 2, u"أخبار", u"فئتان لم يعد مزوّد الخدمة يقدّمهما: أخبار"},
         // The caller's value is inserted as it is, never read for placeholders.
-        {en, removedCategories, 3, u"{n} and {count}", u"3 categories are no longer offered by your provider: {n} and {count}"},
+        {en, removedCategories, 3, u"{n} and {count}",
+         u"3 categories are no longer offered by your provider: {n} and {count}"},
         {en, guideSourceCount, 0, u"0", u"No guide sources"},
         {en, guideSourceCount, 1, u"1", u"1 guide source"},
         {en, guideSourceCount, 1500, u"1,500", u"1,500 guide sources"},
@@ -336,10 +335,9 @@ TEST(Delegate, SupportedLanguagesAndCanonicalCodes)
         const char *canonical;
         bool supported;
     } cases[] = {
-        {"ar", "ar", true},       {"en", "en", true},        {"fr", "fr", true},
-        {"fr_CA", "fr", true},    {"en-US", "en", true},     {"AR_eg", "ar", true},
-        {"fr_FR.UTF-8", "fr", true}, {"de", "de", false},    {"de_DE", "de", false},
-        {"iw", "he", false},      {"in_ID", "id", false},    {"", "", false},
+        {"ar", "ar", true},     {"en", "en", true},    {"fr", "fr", true},          {"fr_CA", "fr", true},
+        {"en-US", "en", true},  {"AR_eg", "ar", true}, {"fr_FR.UTF-8", "fr", true}, {"de", "de", false},
+        {"de_DE", "de", false}, {"iw", "he", false},   {"in_ID", "id", false},      {"", "", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tag);
@@ -367,8 +365,8 @@ TEST(Delegate, UnsupportedLanguageFailsWithTypedError)
     } catch (const UnsupportedLocaleError &e) {
         EXPECT_EQ(e.locale(), QStringLiteral("de"));
         const QString message = QString::fromStdString(e.what());
-        EXPECT_TRUE(message.startsWith(
-            QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"de\".")))
+        EXPECT_TRUE(
+            message.startsWith(QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"de\".")))
             << e.what();
         EXPECT_TRUE(message.contains(QStringLiteral("localisation generator"))) << e.what();
     }
@@ -377,8 +375,7 @@ TEST(Delegate, UnsupportedLanguageFailsWithTypedError)
     EXPECT_EQ(lookupAppLocalizations(u"fr").language(), AppLanguage::fr);
 }
 
-class ScreenLookup : public testing::Test
-{
+class ScreenLookup : public testing::Test {
 protected:
     static void SetUpTestSuite() { qml_register_types_Torvel(); }
 };
@@ -445,8 +442,8 @@ TEST_F(ScreenLookup, ScreensFindTheCurrentLanguageAndQmlReachesTheTexts)
     EXPECT_TRUE(date.contains(QStringLiteral("2024"))) << date.toStdString();
 
     // An unsupported locale keeps the language and raises a script error.
-    EXPECT_TRUE(call("switchTo", QStringLiteral("de")).startsWith(
-        QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"de\"")));
+    EXPECT_TRUE(call("switchTo", QStringLiteral("de"))
+                    .startsWith(QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"de\"")));
     EXPECT_EQ(AppLocalizations::of(screen.get()).language(), AppLanguage::ar);
     EXPECT_EQ(call("unknown"), QStringLiteral("L10n: no counted message named \"noSuchText\""));
 }

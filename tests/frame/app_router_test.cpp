@@ -1,5 +1,5 @@
-#include "frame/signal_wait.h"
 #include "frame/app_router.h"
+#include "frame/signal_wait.h"
 
 #include "support/run_task.h"
 

@@ -86,10 +86,9 @@ TEST(ServerClock, RecordsEachHostsOffset)
 
 TEST(ExtendedTrust, AddsTheFourRootsThatTheBaseLacks)
 {
-    EXPECT_EQ(extendedTrustRootNames(),
-              (QStringList{QStringLiteral("ISRG Root X1"), QStringLiteral("ISRG Root X2"),
-                           QStringLiteral("USERTrust RSA Certification Authority"),
-                           QStringLiteral("USERTrust ECC Certification Authority")}));
+    EXPECT_EQ(extendedTrustRootNames(), (QStringList{QStringLiteral("ISRG Root X1"), QStringLiteral("ISRG Root X2"),
+                                                     QStringLiteral("USERTrust RSA Certification Authority"),
+                                                     QStringLiteral("USERTrust ECC Certification Authority")}));
 
     QSslConfiguration empty = QSslConfiguration::defaultConfiguration();
     empty.setCaCertificates({});

@@ -19,8 +19,8 @@ struct GcmVector {
 
 // Published AES-256-GCM test vectors (96-bit nonces).
 const GcmVector kVectors[] = {
-    {"empty", "0000000000000000000000000000000000000000000000000000000000000000", "000000000000000000000000", "", "", "",
-     "530f8afbc74536b9a963b4f1c4cb738b"},
+    {"empty", "0000000000000000000000000000000000000000000000000000000000000000", "000000000000000000000000", "", "",
+     "", "530f8afbc74536b9a963b4f1c4cb738b"},
     {"one block", "0000000000000000000000000000000000000000000000000000000000000000", "000000000000000000000000",
      "00000000000000000000000000000000", "", "cea7403d4d606b6e074ec5d3baf39d18", "d0d1c8a799996bf0265b98b5d48ab919"},
     {"with associated data", "feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308",
@@ -111,10 +111,11 @@ TEST(CredentialCrypto, DamagedOrForeignStoredTextsReadAsNone)
         good + QStringLiteral(".x"),
         QStringLiteral("v1.") + p[1] + QLatin1Char('.') + shortSealed,
         QStringLiteral("v1.") + tenByteNonce + QLatin1Char('.') + p[2],
-        QStringLiteral("v1.") + p[1] + QStringLiteral("A.") + p[2],        // length leaves remainder 1
+        QStringLiteral("v1.") + p[1] + QStringLiteral("A.") + p[2],          // length leaves remainder 1
         QStringLiteral("v1.") + p[1].left(15) + QStringLiteral("+.") + p[2], // not the URL-safe alphabet
         QStringLiteral("v1.") + p[1] + QLatin1Char('.') + p[2].left(4) + QStringLiteral("*") + p[2].mid(5),
-        QStringLiteral("v1.") + p[1] + QLatin1Char('.') + (p[2][0] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A')) + p[2].mid(1),
+        QStringLiteral("v1.") + p[1] + QLatin1Char('.') +
+            (p[2][0] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A')) + p[2].mid(1),
     };
     for (const QString &stored : cases) {
         SCOPED_TRACE(stored.toStdString());
@@ -129,9 +130,9 @@ TEST(CredentialCrypto, Base64UrlRestoresPaddingByRemainder)
         std::optional<QByteArray> bytes;
     };
     const Case cases[] = {
-        {"", QByteArray()},         {"YQ", QByteArray("a")},    {"YQ==", QByteArray("a")},
-        {"YWI", QByteArray("ab")},  {"YWI=", QByteArray("ab")}, {"YWJj", QByteArray("abc")},
-        {"YWJjZ", std::nullopt},    {"-_8", QByteArray("\xfb\xff")}, {"+/8=", std::nullopt},
+        {"", QByteArray()},        {"YQ", QByteArray("a")},         {"YQ==", QByteArray("a")},
+        {"YWI", QByteArray("ab")}, {"YWI=", QByteArray("ab")},      {"YWJj", QByteArray("abc")},
+        {"YWJjZ", std::nullopt},   {"-_8", QByteArray("\xfb\xff")}, {"+/8=", std::nullopt},
         {"Y Q=", std::nullopt},
     };
     for (const auto &c : cases) {

@@ -147,7 +147,8 @@ TEST(HttpClient, CountsOnly2xxAnd304AsSuccess)
     TestHttpServer server;
     server.routePrefix("/status/", [](const RecordedRequest &r) {
         const int status = r.path.mid(8).toInt();
-        TestResponse resp = TestResponse::text(status, status == 204 || status == 304 ? "" : "body of " + QByteArray::number(status));
+        TestResponse resp =
+            TestResponse::text(status, status == 204 || status == 304 ? "" : "body of " + QByteArray::number(status));
         if (status == 429)
             resp.withHeader("Retry-After", "120");
         return resp;
@@ -202,7 +203,8 @@ TEST(HttpClient, FollowsFiveRedirectsAndRefusesTheSixth)
         const int left = r.path.mid(5).toInt();
         if (left == 0)
             return TestResponse::text(200, "arrived");
-        return TestResponse::redirect(left % 2 ? 302 : 301, server.urlText(QStringLiteral("/hop/%1").arg(left - 1)).toUtf8());
+        return TestResponse::redirect(left % 2 ? 302 : 301,
+                                      server.urlText(QStringLiteral("/hop/%1").arg(left - 1)).toUtf8());
     });
     auto client = createHttpClient(false);
 
@@ -227,7 +229,8 @@ TEST(HttpClient, RedirectsResolveRelativeTargetsAndTurnPostIntoGetFor303)
     server.route("/form", TestResponse::redirect(303, "done?x=1"));
     server.route("/keep", TestResponse::redirect(307, "/form-again"));
     server.route("/done", [](const RecordedRequest &r) { return TestResponse::text(200, r.method + " " + r.body); });
-    server.route("/form-again", [](const RecordedRequest &r) { return TestResponse::text(200, r.method + " " + r.body); });
+    server.route("/form-again",
+                 [](const RecordedRequest &r) { return TestResponse::text(200, r.method + " " + r.body); });
     auto client = createHttpClient(false);
     HttpRequest post;
     post.method = "POST";
@@ -448,8 +451,7 @@ TEST(HttpClient, StreamsBodiesPieceByPiece)
 
     // A failed status fails before any body is handed out.
     server.route("/gone", TestResponse::text(410, "gone"));
-    EXPECT_EQ(failureOf(client->stream(HttpRequest::get(server.url("/gone")))).kind(),
-              TransportErrorKind::badResponse);
+    EXPECT_EQ(failureOf(client->stream(HttpRequest::get(server.url("/gone")))).kind(), TransportErrorKind::badResponse);
 }
 
 TEST(HttpClient, StreamCancelledMidBodyFailsTheNextRead)
@@ -466,8 +468,7 @@ TEST(HttpClient, StreamCancelledMidBodyFailsTheNextRead)
         auto stream = co_await client->stream(request);
         co_await stream->next();
         token.cancel(QStringLiteral("enough"));
-        while (co_await stream->next()) {
-        }
+        while (co_await stream->next()) {}
     };
     EXPECT_EQ(failureOf(run()).kind(), TransportErrorKind::cancel);
 }
@@ -507,7 +508,8 @@ TEST(HttpClient, HandsReplyDatesToTheServerClockOnlyWhenCertificatesAreChecked)
 {
     TestHttpServer server;
     const QDateTime serverNow = QDateTime::currentDateTimeUtc().addSecs(3600);
-    const QByteArray date = QLocale::c().toString(serverNow, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
+    const QByteArray date =
+        QLocale::c().toString(serverNow, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
     server.route("/dated", TestResponse::text(200, "x").withHeader("Date", date));
     for (bool allowBadCert : {false, true}) {
         SCOPED_TRACE(allowBadCert);

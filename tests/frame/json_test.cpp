@@ -14,10 +14,7 @@ using namespace torvel;
 
 namespace {
 
-Json parse(const char *text)
-{
-    return Json::parse(text);
-}
+Json parse(const char *text) { return Json::parse(text); }
 
 template <typename T>
 std::string describe(const std::optional<T> &v)
@@ -34,7 +31,10 @@ std::string describe(const std::optional<T> &v)
 
 TEST(JsonReaders, StringReadsScalarsAndRejectsContainers)
 {
-    struct Case { const char *json; std::optional<QString> expected; };
+    struct Case {
+        const char *json;
+        std::optional<QString> expected;
+    };
     const Case cases[] = {
         {R"("  word  ")", QStringLiteral("  word  ")},
         {R"("   ")", std::nullopt},
@@ -78,7 +78,10 @@ TEST(JsonReaders, IntReadsNumbersTextsAndBooleans)
 {
     constexpr qint64 maxInt = std::numeric_limits<qint64>::max();
     constexpr qint64 minInt = std::numeric_limits<qint64>::min();
-    struct Case { const char *json; std::optional<qint64> expected; };
+    struct Case {
+        const char *json;
+        std::optional<qint64> expected;
+    };
     const Case cases[] = {
         {R"("  42.9  ")", 42},
         {R"("+7")", 7},
@@ -119,15 +122,18 @@ TEST(JsonReaders, IntReadsNumbersTextsAndBooleans)
 
 TEST(JsonReaders, BoolReadsWordsAndNumbersElseDefault)
 {
-    struct Case { const char *json; bool fallback; bool expected; };
+    struct Case {
+        const char *json;
+        bool fallback;
+        bool expected;
+    };
     const Case cases[] = {
-        {R"("  YES ")", false, true},  {R"("on")", false, true},   {R"("Y")", false, true},
-        {R"("1")", false, true},       {R"("true")", false, true}, {R"("Off")", true, false},
-        {R"("n")", true, false},       {R"("0")", true, false},    {R"("FALSE")", true, false},
-        {R"("maybe")", false, false},  {R"("maybe")", true, true}, {R"("")", true, true},
-        {"0.0", true, false},          {"2", false, true},         {"-0.5", false, true},
-        {"0", true, false},            {"true", false, true},      {"false", true, false},
-        {"null", true, true},          {"[]", true, true},         {"{}", false, false},
+        {R"("  YES ")", false, true}, {R"("on")", false, true},     {R"("Y")", false, true},    {R"("1")", false, true},
+        {R"("true")", false, true},   {R"("Off")", true, false},    {R"("n")", true, false},    {R"("0")", true, false},
+        {R"("FALSE")", true, false},  {R"("maybe")", false, false}, {R"("maybe")", true, true}, {R"("")", true, true},
+        {"0.0", true, false},         {"2", false, true},           {"-0.5", false, true},      {"0", true, false},
+        {"true", false, true},        {"false", true, false},       {"null", true, true},       {"[]", true, true},
+        {"{}", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.json) + (c.fallback ? " default true" : " default false"));
@@ -166,7 +172,11 @@ TEST(JsonReaders, MemberLooksUpWithoutThrowing)
 
 TEST(JsonReaders, StringListsStrictAndLoose)
 {
-    struct Case { const char *json; QStringList strict; QStringList loose; };
+    struct Case {
+        const char *json;
+        QStringList strict;
+        QStringList loose;
+    };
     const Case cases[] = {
         {R"(["", 5, null])", {QString(), QStringLiteral("5")}, {QStringLiteral("5")}},
         {R"(["a", " ", true, {"x":1}, [2], 1.5])",
@@ -230,7 +240,10 @@ TEST(JsonDecoding, TryDecodeGivesNoneForAbsentEmptyAndMalformed)
 
 TEST(DateTimes, ParsesIsoForms)
 {
-    struct Case { const char *text; const char *utc; }; // utc empty: none
+    struct Case {
+        const char *text;
+        const char *utc;
+    }; // utc empty: none
     const Case zoned[] = {
         {"2024-03-05T10:20:30Z", "2024-03-05T10:20:30.000Z"},
         {"2024-03-05T10:20:30.1234Z", "2024-03-05T10:20:30.123Z"},
@@ -259,9 +272,18 @@ TEST(DateTimes, ParsesIsoForms)
     ASSERT_TRUE(dateOnly.has_value());
     EXPECT_EQ(dateOnly->time(), QTime(0, 0));
 
-    const char *bad[] = {"", "yesterday", "2024-13-01", "2023-02-29", "2024-03-05T25:00",
-                         "2024-03-05T10:60", "2024-03-05T10:20:61", "2024-03-05T10:20+25:00",
-                         "24-03-05", "2024-03-05T", "2024-03-05T10:20:30ZZ", "2024-3-5"};
+    const char *bad[] = {"",
+                         "yesterday",
+                         "2024-13-01",
+                         "2023-02-29",
+                         "2024-03-05T25:00",
+                         "2024-03-05T10:60",
+                         "2024-03-05T10:20:61",
+                         "2024-03-05T10:20+25:00",
+                         "24-03-05",
+                         "2024-03-05T",
+                         "2024-03-05T10:20:30ZZ",
+                         "2024-3-5"};
     for (const char *text : bad) {
         SCOPED_TRACE(text);
         EXPECT_EQ(tryParseDateTime(QString::fromLatin1(text)), std::nullopt);
@@ -308,7 +330,10 @@ TEST(DateTimes, FromEpochMicros)
 
 TEST(Addresses, ParseHttpUrl)
 {
-    struct Case { std::optional<QString> text; std::optional<QString> expected; };
+    struct Case {
+        std::optional<QString> text;
+        std::optional<QString> expected;
+    };
     const Case cases[] = {
         {QStringLiteral("HTTPS://Example.com/x?y=1"), QStringLiteral("https://example.com/x?y=1")},
         {QStringLiteral("  http://h:8080/p  "), QStringLiteral("http://h:8080/p")},
@@ -323,14 +348,16 @@ TEST(Addresses, ParseHttpUrl)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.value_or(QStringLiteral("<absent>")).toStdString());
         const auto url = parseHttpUrl(c.text);
-        EXPECT_EQ(describe(url ? std::optional<QString>(url->toString()) : std::nullopt),
-                  describe(c.expected));
+        EXPECT_EQ(describe(url ? std::optional<QString>(url->toString()) : std::nullopt), describe(c.expected));
     }
 }
 
 TEST(Addresses, SafeDecodeComponent)
 {
-    struct Case { QString in; QString out; };
+    struct Case {
+        QString in;
+        QString out;
+    };
     const Case cases[] = {
         {QStringLiteral("a%20b"), QStringLiteral("a b")},
         {QStringLiteral("a+b"), QStringLiteral("a+b")},
@@ -340,8 +367,8 @@ TEST(Addresses, SafeDecodeComponent)
         {QStringLiteral("abc%2"), QStringLiteral("abc%2")},
         {QStringLiteral("abc%"), QStringLiteral("abc%")},
         {QStringLiteral("pass%zz"), QStringLiteral("pass%zz")},
-        {QStringLiteral("%FF%FE"), QStringLiteral("%FF%FE")},   // not UTF-8
-        {QStringLiteral("%C3"), QStringLiteral("%C3")},         // truncated sequence
+        {QStringLiteral("%FF%FE"), QStringLiteral("%FF%FE")}, // not UTF-8
+        {QStringLiteral("%C3"), QStringLiteral("%C3")},       // truncated sequence
         {QString(), QString()},
     };
     for (const Case &c : cases) {
@@ -352,8 +379,8 @@ TEST(Addresses, SafeDecodeComponent)
 
 TEST(Identifiers, NewUuidV4IsRandomVersion4)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     QSet<QString> seen;
     for (int i = 0; i < 200; ++i) {
         const QString id = newUuidV4();
@@ -377,15 +404,20 @@ TEST(FreeSpace, TextFormsAndEquality)
 
 TEST(Diagnostics, CollectAddressSecrets)
 {
-    struct Case { std::optional<QString> text; QStringList expected; };
+    struct Case {
+        std::optional<QString> text;
+        QStringList expected;
+    };
     const QString full = QStringLiteral("http://bob:pw@h.example:8080/get.php?token=abc");
     const Case cases[] = {
         {full, {full, QStringLiteral("h.example"), QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("abc")}},
         {QStringLiteral(" http://h/x?a=1&b=two%20words&c=&d "),
          {QStringLiteral(" http://h/x?a=1&b=two%20words&c=&d "), QStringLiteral("h"), QStringLiteral("1"),
           QStringLiteral("two words")}},
-        {QStringLiteral("http://u@h/?v=%zz&w=ok"), {QStringLiteral("http://u@h/?v=%zz&w=ok"), QStringLiteral("h"), QStringLiteral("u")}},
-        {QStringLiteral("http://user:@h/"), {QStringLiteral("http://user:@h/"), QStringLiteral("h"), QStringLiteral("user")}},
+        {QStringLiteral("http://u@h/?v=%zz&w=ok"),
+         {QStringLiteral("http://u@h/?v=%zz&w=ok"), QStringLiteral("h"), QStringLiteral("u")}},
+        {QStringLiteral("http://user:@h/"),
+         {QStringLiteral("http://user:@h/"), QStringLiteral("h"), QStringLiteral("user")}},
         {QStringLiteral("hunter2"), {QStringLiteral("hunter2")}},
         {QString(), {}},
         {std::nullopt, {}},

@@ -14,10 +14,7 @@ using namespace torvel;
 
 namespace {
 
-QString u16(const char16_t *s)
-{
-    return QString::fromUtf16(s);
-}
+QString u16(const char16_t *s) { return QString::fromUtf16(s); }
 
 bool hasNonAsciiDigit(const QString &text)
 {
@@ -216,8 +213,7 @@ TEST(RelativeTime, TimeAgoTable)
     const QDateTime now = utc(2024, 3, 9);
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << languageCode(c.language).toStdString() << " " << c.elapsedSeconds);
-        EXPECT_EQ(timeAgoText(appLocalizationsFor(c.language), now.addSecs(-c.elapsedSeconds), now),
-                  u16(c.expected));
+        EXPECT_EQ(timeAgoText(appLocalizationsFor(c.language), now.addSecs(-c.elapsedSeconds), now), u16(c.expected));
     }
 }
 
@@ -249,8 +245,7 @@ TEST(RelativeTime, LastUpdatedTable)
               QStringLiteral("Not updated yet"));
     EXPECT_EQ(lastUpdatedText(appLocalizationsFor(AppLanguage::fr), std::nullopt, now),
               QStringLiteral("Pas encore mis à jour"));
-    EXPECT_EQ(lastUpdatedText(appLocalizationsFor(AppLanguage::ar), std::nullopt, now),
-              u16(u"لم يُحدَّث بعد"));
+    EXPECT_EQ(lastUpdatedText(appLocalizationsFor(AppLanguage::ar), std::nullopt, now), u16(u"لم يُحدَّث بعد"));
 }
 
 TEST(RelativeTime, AddedAgoTable)

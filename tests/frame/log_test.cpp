@@ -25,8 +25,7 @@ void recordOutput(QtMsgType type, const QMessageLogContext &, const QString &mes
     g_output.append(message);
 }
 
-class DebugOutput
-{
+class DebugOutput {
 public:
     DebugOutput()
     {
@@ -73,8 +72,7 @@ TEST(Log, CapturesNestAndEndWithTheirScope)
         EXPECT_TRUE(inner.lines().isEmpty());
     }
     logLine(QStringLiteral("three"));
-    EXPECT_EQ(outer.lines(),
-              (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    EXPECT_EQ(outer.lines(), (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
 }
 
 TEST(Log, CollectsLinesFromOtherThreads)

@@ -78,17 +78,16 @@ TEST(ProviderContainer, InvalidationDropsDependentsAndDisposalRunsNewestFirst)
         events.push_back("end");
     }
     const std::vector<std::string> expected = {
-        "create derived", "create base",  "dispose derived", "dispose base", "create derived",
-        "create base",    "end",          "dispose derived", "dispose base", "dispose other",
+        "create derived", "create base", "dispose derived", "dispose base", "create derived",
+        "create base",    "end",         "dispose derived", "dispose base", "dispose other",
     };
     EXPECT_EQ(events, expected);
 }
 
 TEST(ProviderContainer, FamiliesKeepOneInstancePerArgument)
 {
-    static ProviderFamily<Counter, int> doubled("doubled", [](ProviderRef &, const int &arg) {
-        return std::make_shared<Counter>(Counter{arg * 2});
-    });
+    static ProviderFamily<Counter, int> doubled(
+        "doubled", [](ProviderRef &, const int &arg) { return std::make_shared<Counter>(Counter{arg * 2}); });
     ProviderContainer c;
     EXPECT_EQ(c.read(doubled(3))->value, 6);
     EXPECT_EQ(c.read(doubled(4))->value, 8);

@@ -8,8 +8,7 @@ using namespace torvel;
 
 namespace {
 
-struct Case
-{
+struct Case {
     const char *name;
     QString in;
     QString out;
@@ -26,16 +25,14 @@ void expectRedacted(const Case &c)
 TEST(Redact, Addresses)
 {
     const Case cases[] = {
-        {"credentials, live path, token",
-         QStringLiteral("http://bob:pw@h:8080/live/bob/pw/12.ts?token=abc&x=1"),
+        {"credentials, live path, token", QStringLiteral("http://bob:pw@h:8080/live/bob/pw/12.ts?token=abc&x=1"),
          QStringLiteral("http://***:***@h:8080/live/***/***/12.ts?token=***&x=1")},
-        {"user without colon", QStringLiteral("see http://bob@h/x now"),
-         QStringLiteral("see http://***@h/x now")},
+        {"user without colon", QStringLiteral("see http://bob@h/x now"), QStringLiteral("see http://***@h/x now")},
         {"several @, colon in user info", QStringLiteral("http://a@b:c@h.example/x"),
          QStringLiteral("http://***:***@h.example/x")},
         {"several @, no colon", QStringLiteral("http://a@b@h/x"), QStringLiteral("http://***@h/x")},
-        {"numbered path with trailing punctuation",
-         QStringLiteral("(http://h:80/u/p/123.m3u8)."), QStringLiteral("(http://h:80/***/***/123.m3u8).")},
+        {"numbered path with trailing punctuation", QStringLiteral("(http://h:80/u/p/123.m3u8)."),
+         QStringLiteral("(http://h:80/***/***/123.m3u8).")},
         {"numbered path, https, no extension", QStringLiteral("https://h/u/p/123"),
          QStringLiteral("https://h/***/***/123")},
         {"numbered path, other extension", QStringLiteral("http://h/u/p/123.mp4"),
@@ -45,18 +42,15 @@ TEST(Redact, Addresses)
         {"two segments only", QStringLiteral("http://h/u/123.ts"), QStringLiteral("http://h/u/123.ts")},
         {"movie path with query", QStringLiteral("http://h/movie/u/p/1.mkv?token=t&lang=fr"),
          QStringLiteral("http://h/movie/***/***/1.mkv?token=***&lang=fr")},
-        {"series path", QStringLiteral("HTTP://H/series/u/p/9.mp4"),
-         QStringLiteral("HTTP://H/series/***/***/9.mp4")},
-        {"secret with empty value and bare name in query",
-         QStringLiteral("http://h/x?password=&token&a=1&&b"),
+        {"series path", QStringLiteral("HTTP://H/series/u/p/9.mp4"), QStringLiteral("HTTP://H/series/***/***/9.mp4")},
+        {"secret with empty value and bare name in query", QStringLiteral("http://h/x?password=&token&a=1&&b"),
          QStringLiteral("http://h/x?password=***&***&a=1&&b")},
         {"encoded and capitalised names in query",
          QStringLiteral("http://h/x?%70assword=1&X-Goog-Signature=2&Pass%zz=3"),
          QStringLiteral("http://h/x?%70assword=***&X-Goog-Signature=***&Pass%zz=3")},
         {"fragment kept", QStringLiteral("http://h/x?a=1&sig=2#token=abc"),
          QStringLiteral("http://h/x?a=1&sig=***#token=abc")},
-        {"fragment without query", QStringLiteral("http://h/x#token=abc"),
-         QStringLiteral("http://h/x#token=abc")},
+        {"fragment without query", QStringLiteral("http://h/x#token=abc"), QStringLiteral("http://h/x#token=abc")},
         {"address ends at a quote", QStringLiteral("url=\"http://u:p@h/a\" next"),
          QStringLiteral("url=\"http://***:***@h/a\" next")},
         {"address ends at a no-break space",
@@ -94,11 +88,9 @@ TEST(Redact, KeyValuePairsInFreeText)
     const QString key64 = QStringLiteral("X-Amz-") + QString(58, u'a');
     const QString key65 = QStringLiteral("X-Amz-") + QString(59, u'a');
     const Case cases[] = {
-        {"credentials", QStringLiteral("login user=bob&pass=pw done"),
-         QStringLiteral("login user=***&pass=*** done")},
+        {"credentials", QStringLiteral("login user=bob&pass=pw done"), QStringLiteral("login user=***&pass=*** done")},
         {"empty value stays", QStringLiteral("password=&x=1"), QStringLiteral("password=&x=1")},
-        {"empty value before blank stays", QStringLiteral("password= next"),
-         QStringLiteral("password= next")},
+        {"empty value before blank stays", QStringLiteral("password= next"), QStringLiteral("password= next")},
         {"capitals and prefix", QStringLiteral("X-Amz-Credential=AKIA/2024 ok"),
          QStringLiteral("X-Amz-Credential=*** ok")},
         {"percent-encoded key", QStringLiteral("%70assword=hunter2"), QStringLiteral("%70assword=***")},
@@ -109,8 +101,7 @@ TEST(Redact, KeyValuePairsInFreeText)
         {"in parentheses", QStringLiteral("(sid=42)"), QStringLiteral("(sid=***)")},
         {"after a plain pair with ;", QStringLiteral("a=1;token=abc"), QStringLiteral("a=1;token=***")},
         {"inside a plain value", QStringLiteral("next=/a?token=abc"), QStringLiteral("next=/a?token=***")},
-        {"value ends at ) and quote", QStringLiteral("f(key=abc) 'sig=x'"),
-         QStringLiteral("f(key=***) 'sig=***'")},
+        {"value ends at ) and quote", QStringLiteral("f(key=abc) 'sig=x'"), QStringLiteral("f(key=***) 'sig=***'")},
     };
     for (const Case &c : cases)
         expectRedacted(c);
@@ -119,15 +110,13 @@ TEST(Redact, KeyValuePairsInFreeText)
 TEST(Redact, PipeSuffixes)
 {
     const Case cases[] = {
-        {"three pairs",
-         QStringLiteral("http://h/s.ts|User-Agent=VLC/3&Cookie=abc&!Authorization=Bearer%20x"),
+        {"three pairs", QStringLiteral("http://h/s.ts|User-Agent=VLC/3&Cookie=abc&!Authorization=Bearer%20x"),
          QStringLiteral("http://h/s.ts|User-Agent=VLC/3&Cookie=***&!Authorization=***")},
         {"empty cookie stays", QStringLiteral("http://h/s.ts|Cookie=&Referer=http%3A%2F%2Fr"),
          QStringLiteral("http://h/s.ts|Cookie=&Referer=http%3A%2F%2Fr")},
         {"unencoded blank in a header value", QStringLiteral("http://h/s.ts|!Authorization=Bearer abc"),
          QStringLiteral("http://h/s.ts|!Authorization=***")},
-        {"secret query names and bare pieces",
-         QStringLiteral("http://h/s.ts|x-torvel-sid=1&token=2&flag"),
+        {"secret query names and bare pieces", QStringLiteral("http://h/s.ts|x-torvel-sid=1&token=2&flag"),
          QStringLiteral("http://h/s.ts|x-torvel-sid=***&token=***&flag")},
     };
     for (const Case &c : cases)
@@ -141,15 +130,13 @@ TEST(Redact, Headers)
          QStringLiteral("AUTHORIZATION  :  ***, next")},
         {"authorization ends at ;", QStringLiteral("Authorization: Basic Ym9i; more"),
          QStringLiteral("Authorization: ***; more")},
-        {"cookie masked to its end", QStringLiteral("Cookie: a=1; sid=2; theme=dark"),
-         QStringLiteral("Cookie: ***")},
+        {"cookie masked to its end", QStringLiteral("Cookie: a=1; sid=2; theme=dark"), QStringLiteral("Cookie: ***")},
         {"set-cookie up to the next header", QStringLiteral("Set-Cookie: id=abc; Path=/, X-Other: 1"),
          QStringLiteral("Set-Cookie: ***, X-Other: 1")},
         {"per line", QStringLiteral("cookie:a\r\nAccept: */*"), QStringLiteral("cookie:***\r\nAccept: */*")},
         {"own headers", QStringLiteral("X-Backup-Password: s3cret; X-Torvel-Sid:abc"),
          QStringLiteral("X-Backup-Password: ***; X-Torvel-Sid:***")},
-        {"name without colon", QStringLiteral("no authorization given"),
-         QStringLiteral("no authorization given")},
+        {"name without colon", QStringLiteral("no authorization given"), QStringLiteral("no authorization given")},
     };
     for (const Case &c : cases)
         expectRedacted(c);
@@ -163,8 +150,7 @@ TEST(Redact, NamedValuesInJsonAndMaps)
         {"json numbers and spacing", QStringLiteral(R"({"pass" : 1234, "token":null, "key": ""})"),
          QStringLiteral(R"({"pass" : ***, "token":null, "key": ""})")},
         {"single quotes", QStringLiteral("{'token': 'abc'}"), QStringLiteral("{'token': '***'}")},
-        {"key: value", QStringLiteral("password: hunter2, user: bob"),
-         QStringLiteral("password: ***, user: ***")},
+        {"key: value", QStringLiteral("password: hunter2, user: bob"), QStringLiteral("password: ***, user: ***")},
         {"quoted after =", QStringLiteral(R"(login password="abc def" ok)"),
          QStringLiteral(R"(login password="***" ok)")},
         {"plain keys stay", QStringLiteral(R"({"name":"News","stream_id":12,"url":"x"})"),
@@ -191,8 +177,8 @@ TEST(Redact, TotalAndStable)
     const QString plain = QStringLiteral("[engine] loadfile done in 12 ms: état ✓");
     EXPECT_EQ(redactForLog(plain), plain);
     // Redacting twice changes nothing more.
-    const QString once = redactForLog(QStringLiteral(
-        "http://bob:pw@h:8080/live/bob/pw/12.ts?token=abc|Cookie=x Authorization: y password=z"));
+    const QString once = redactForLog(
+        QStringLiteral("http://bob:pw@h:8080/live/bob/pw/12.ts?token=abc|Cookie=x Authorization: y password=z"));
     EXPECT_EQ(redactForLog(once), once);
     EXPECT_FALSE(once.contains(u"bob"));
     EXPECT_FALSE(once.contains(u"pw"));
@@ -204,8 +190,8 @@ TEST(Redact, BrokenUtf16StillRedacted)
     // A lone surrogate from broken input must not switch redaction off.
     const QString lone = QString(QChar(0xD800));
     EXPECT_EQ(redactForLog(lone + QStringLiteral(" http://u:p@h/?token=abc ") + lone),
-              QString(QChar::ReplacementCharacter) + QStringLiteral(" http://***:***@h/?token=*** ")
-                  + QChar(QChar::ReplacementCharacter));
+              QString(QChar::ReplacementCharacter) + QStringLiteral(" http://***:***@h/?token=*** ") +
+                  QChar(QChar::ReplacementCharacter));
     EXPECT_EQ(redactUrl(QStringLiteral("http://u:p@h/") + QChar(0xDC00)),
               QStringLiteral("http://***:***@h/") + QChar(QChar::ReplacementCharacter));
     // Valid pairs stay as they are.
@@ -237,17 +223,59 @@ TEST(Redact, WithSecret)
 
 TEST(Redact, SecretQueryKeys)
 {
-    for (const char *name : {"username", "password", "user", "pass", "pwd", "passwd", "login", "uname",
-                             "token", "tok", "auth", "auth_token", "authtoken", "access_token",
-                             "accesstoken", "key", "apikey", "api_key", "sig", "signature", "hash",
-                             "hmac", "md5", "expires", "expiry", "expire", "exp", "e", "st", "ttl",
-                             "timestamp", "nonce", "session", "sessionid", "session_id", "sid",
-                             "wmsauthsign", "hdnts", "hdnea", "hdntl", "nimblesessionid", "policy",
-                             "key-pair-id", "cb", "rnd", "random", "_", "x-amz-date", "x-goog-x"}) {
+    for (const char *name : {"username",
+                             "password",
+                             "user",
+                             "pass",
+                             "pwd",
+                             "passwd",
+                             "login",
+                             "uname",
+                             "token",
+                             "tok",
+                             "auth",
+                             "auth_token",
+                             "authtoken",
+                             "access_token",
+                             "accesstoken",
+                             "key",
+                             "apikey",
+                             "api_key",
+                             "sig",
+                             "signature",
+                             "hash",
+                             "hmac",
+                             "md5",
+                             "expires",
+                             "expiry",
+                             "expire",
+                             "exp",
+                             "e",
+                             "st",
+                             "ttl",
+                             "timestamp",
+                             "nonce",
+                             "session",
+                             "sessionid",
+                             "session_id",
+                             "sid",
+                             "wmsauthsign",
+                             "hdnts",
+                             "hdnea",
+                             "hdntl",
+                             "nimblesessionid",
+                             "policy",
+                             "key-pair-id",
+                             "cb",
+                             "rnd",
+                             "random",
+                             "_",
+                             "x-amz-date",
+                             "x-goog-x"}) {
         EXPECT_TRUE(isSecretQueryKey(QString::fromLatin1(name))) << name;
     }
-    for (const char *name : {"Password", "TOKEN", "x-amz", "action", "", "passwords", "authorization",
-                             "cookie", "stream_id"}) {
+    for (const char *name :
+         {"Password", "TOKEN", "x-amz", "action", "", "passwords", "authorization", "cookie", "stream_id"}) {
         EXPECT_FALSE(isSecretQueryKey(QString::fromLatin1(name))) << name;
     }
 }
@@ -259,8 +287,7 @@ TEST(Redact, Steps)
     EXPECT_EQ(redactQuery(QStringLiteral("?")), QStringLiteral("?"));
     EXPECT_EQ(redactPathAndQuery(QStringLiteral("/u/p/5.ts?x=1"), QStringLiteral("http")),
               QStringLiteral("/***/***/5.ts?x=1"));
-    EXPECT_EQ(redactPathAndQuery(QStringLiteral("/u/p/5.ts"), QStringLiteral("rtsp")),
-              QStringLiteral("/u/p/5.ts"));
+    EXPECT_EQ(redactPathAndQuery(QStringLiteral("/u/p/5.ts"), QStringLiteral("rtsp")), QStringLiteral("/u/p/5.ts"));
     EXPECT_EQ(redactUrl(QStringLiteral("https://u:p@h:1/live/a/b/c")),
               QStringLiteral("https://***:***@h:1/live/***/***/c"));
     EXPECT_EQ(redactUrl(QStringLiteral("not an address")), QStringLiteral("not an address"));

@@ -104,7 +104,8 @@ TEST(RouteTable, LocationBuilders)
     EXPECT_EQ(addM3uLocation(), QStringLiteral("/playlists/add/m3u"));
     EXPECT_EQ(addM3uLocation(M3uSource::file), QStringLiteral("/playlists/add/m3u?source=file"));
     // What a builder writes, the table reads back.
-    const auto m = resolveLocation(buildLocation(QStringLiteral("/search"), {{QStringLiteral("q"), QStringLiteral("a+b %")}}));
+    const auto m =
+        resolveLocation(buildLocation(QStringLiteral("/search"), {{QStringLiteral("q"), QStringLiteral("a+b %")}}));
     EXPECT_EQ(m.args.q, QStringLiteral("a+b %"));
 }
 

@@ -31,8 +31,7 @@ struct Recorder {
     std::unique_ptr<SettingWatch> watch;
     Recorder(SettingsStore &store, const SettingDescriptor &d)
         : watch(store.watch(d, [this](const SettingValue &v) { values.push_back(v); }))
-    {
-    }
+    {}
 };
 
 TEST_F(SettingsStoreTest, EmptyStoreReadsEveryDefault)
@@ -131,12 +130,9 @@ TEST_F(SettingsStoreTest, RejectedWriteFailsWithTheKeyAndValueAndChangesNothing)
         SettingValue value;
     };
     const Case cases[] = {
-        {settings::seekStepSec, qint64(7)},
-        {settings::seekStepSec, QStringLiteral("30")},
-        {settings::audioLang, QStringLiteral("EN")},
-        {settings::parentalLockoutUntilMs, qint64(-1)},
-        {settings::locale, QStringLiteral("de")},
-        {settings::clock24h, qint64(1)},
+        {settings::seekStepSec, qint64(7)},          {settings::seekStepSec, QStringLiteral("30")},
+        {settings::audioLang, QStringLiteral("EN")}, {settings::parentalLockoutUntilMs, qint64(-1)},
+        {settings::locale, QStringLiteral("de")},    {settings::clock24h, qint64(1)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.d.key.toStdString());
@@ -175,7 +171,8 @@ TEST_F(SettingsStoreTest, EveryWriteAndResetAnnouncesItsKeyAndOnlyThatKeysWatche
     runTask(store.write(settings::subSize, SubSize::large));
     runTask(store.write(settings::subSize, SubSize::large)); // unchanged value: stored and announced again
     runTask(store.reset(settings::subSize));
-    EXPECT_EQ(mine.values, (std::vector<SettingValue>{SubSize::medium, SubSize::large, SubSize::large, SubSize::medium}));
+    EXPECT_EQ(mine.values,
+              (std::vector<SettingValue>{SubSize::medium, SubSize::large, SubSize::large, SubSize::medium}));
     EXPECT_EQ(other.values.size(), 1u);
     EXPECT_FALSE(rows().count(settings::subSize.key()));
 }
@@ -228,7 +225,8 @@ TEST_F(SettingsStoreTest, ReloadAfterTheTableChangedUnderneathAnnouncesNothing)
     watcher.values.clear();
     announced = 0;
     // A restore changes the table directly, then reloads the store.
-    runTask(db->execute(QStringLiteral(R"(INSERT INTO settings (key, value_json) VALUES ('locale', '"ar"'), ('seekStepSec', '5'))")));
+    runTask(db->execute(
+        QStringLiteral(R"(INSERT INTO settings (key, value_json) VALUES ('locale', '"ar"'), ('seekStepSec', '5'))")));
     runTask(store.load());
     EXPECT_EQ(store.read(settings::locale), QStringLiteral("ar"));
     EXPECT_EQ(store.read(settings::seekStepSec), 5);

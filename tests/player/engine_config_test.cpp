@@ -28,7 +28,8 @@ TEST(DecoderConfigTest, EveryModeOnEveryPlatform)
         {DecoderMode::performance, DevicePlatform::linux_, true, none, "auto-safe", true},
         {DecoderMode::software, DevicePlatform::linux_, false, none, "no", false},
         {DecoderMode::automatic, DevicePlatform::android, false, gpu, "auto-safe", true},
-        {DecoderMode::performance, DevicePlatform::android, true, QStringLiteral("mediacodec_embed"), "mediacodec", true},
+        {DecoderMode::performance, DevicePlatform::android, true, QStringLiteral("mediacodec_embed"), "mediacodec",
+         true},
         {DecoderMode::software, DevicePlatform::android, false, gpu, "no", false},
     };
     for (const auto &c : cases) {
@@ -44,8 +45,12 @@ TEST(DecoderConfigTest, EveryModeOnEveryPlatform)
 
 TEST(DecoderConfigTest, LargeDisplayFromTheLargestMode)
 {
-    struct Case { int w, h; bool large; };
-    const Case cases[] = {{3840, 2160, true}, {3840, 1600, true}, {2560, 2160, true}, {1920, 1080, false}, {0, 0, false}};
+    struct Case {
+        int w, h;
+        bool large;
+    };
+    const Case cases[] = {
+        {3840, 2160, true}, {3840, 1600, true}, {2560, 2160, true}, {1920, 1080, false}, {0, 0, false}};
     for (const auto &c : cases) {
         PlayerDeviceFacts d;
         d.largestDisplayWidth = c.w;
@@ -60,7 +65,12 @@ TEST(DecoderConfigTest, LargeDisplayFromTheLargestMode)
 
 TEST(EngineConfigTest, MemoryDecidesBufferAndLowRam)
 {
-    struct Case { bool flag; qint64 memory; qint64 buffer; bool lowRam; };
+    struct Case {
+        bool flag;
+        qint64 memory;
+        qint64 buffer;
+        bool lowRam;
+    };
     const Case cases[] = {
         {true, 0, 33554432, true},
         {false, 1073741824LL, 33554432, true},

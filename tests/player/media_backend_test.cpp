@@ -1,6 +1,6 @@
+#include "player/engine_config.h"
 #include "player/media_backend.h"
 #include "player/mpv_player.h"
-#include "player/engine_config.h"
 #include "player/support/engine_harness.h"
 
 #include <gtest/gtest.h>
@@ -70,12 +70,14 @@ TEST(MediaBackendTest, PropertiesAreWrittenAndReadThroughTheWorker)
     EXPECT_EQ(runTask(h.backend.getEngineProperty(QStringLiteral("volume"))), std::nullopt); // no player yet
     h.create();
     runTask(h.backend.open(clips.twoAudio3s, {}, {{QStringLiteral("aid"), QStringLiteral("2")}}));
-    ASSERT_TRUE(waitUntil([&] {
-        for (const auto &e : h.events)
-            if (e.type == T::tracks && e.audioTracks.size() == 2 && e.audioId == QStringLiteral("2"))
-                return true;
-        return false;
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto &e : h.events)
+                if (e.type == T::tracks && e.audioTracks.size() == 2 && e.audioId == QStringLiteral("2"))
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(20)));
     runTask(h.backend.setEngineProperty(QStringLiteral("volume"), QStringLiteral("40")));
     EXPECT_EQ(runTask(h.backend.getEngineProperty(QStringLiteral("volume"))), QStringLiteral("40.000000"));
     // Requests still in flight when the player goes away are answered, not lost.
@@ -91,7 +93,9 @@ TEST(MediaBackendTest, PropertiesAreWrittenAndReadThroughTheWorker)
 
 TEST(MediaBackendTest, TrackIdsAreNormalised)
 {
-    struct Case { std::optional<QString> audio, sub, audioOut, subOut; };
+    struct Case {
+        std::optional<QString> audio, sub, audioOut, subOut;
+    };
     const std::optional<QString> none;
     const Case cases[] = {
         {QStringLiteral("auto"), QStringLiteral("auto"), none, none},

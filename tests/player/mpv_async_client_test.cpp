@@ -39,7 +39,9 @@ struct FakeMpv {
     void reset()
     {
         std::lock_guard l(mutex);
-        values = {{"title", "T"}, {"bad", "a\xff\xfe" "b"}};
+        values = {{"title", "T"},
+                  {"bad", "a\xff\xfe"
+                          "b"}};
         calls.clear();
         blocking = false;
         blockedNow = false;
@@ -137,13 +139,15 @@ TEST_F(PropertyClientTest, GetsAndSetsThroughTheWorker)
     auto &a = makeAccess();
     EXPECT_EQ(runTask(a.get(QStringLiteral("title"))), QStringLiteral("T"));
     EXPECT_EQ(runTask(a.get(QStringLiteral("missing"))), std::nullopt);
-    EXPECT_TRUE(runTask(a.set({{QStringLiteral("volume"), QStringLiteral("40")}, {QStringLiteral("mute"), QStringLiteral("yes")}})));
-    EXPECT_FALSE(runTask(a.set({{QStringLiteral("readonly"), QStringLiteral("1")}, {QStringLiteral("aid"), QStringLiteral("2")}})));
+    EXPECT_TRUE(runTask(
+        a.set({{QStringLiteral("volume"), QStringLiteral("40")}, {QStringLiteral("mute"), QStringLiteral("yes")}})));
+    EXPECT_FALSE(runTask(
+        a.set({{QStringLiteral("readonly"), QStringLiteral("1")}, {QStringLiteral("aid"), QStringLiteral("2")}})));
     // Invalid UTF-8 comes back with replacement characters.
     EXPECT_EQ(runTask(a.get(QStringLiteral("bad"))), QStringLiteral("a\uFFFD\uFFFDb"));
     const auto log = FakeMpv::instance().callLog();
-    const std::vector<std::string> expected{"get title", "get missing", "set volume=40", "set mute=yes",
-                                            "set readonly=1", "set aid=2", "get bad"};
+    const std::vector<std::string> expected{"get title",      "get missing", "set volume=40", "set mute=yes",
+                                            "set readonly=1", "set aid=2",   "get bad"};
     EXPECT_EQ(log, expected);
 }
 
@@ -262,25 +266,29 @@ TEST(PropertyWorkerTest, MalformedRequestsGetNoReplyOthersGetTheirAnswer)
     std::thread worker(mpvWorkerMain, PropertyWorkerStart{channel, QStringLiteral("fake"), 0x99, fakeBinder(),
                                                           [&released](quintptr) { released = true; }});
     ASSERT_TRUE(waitUntil([&] { return queue != nullptr; }));
-    queue->send({qint64(1)});                                            // too short
+    queue->send({qint64(1)});                                                   // too short
     queue->send({QStringLiteral("x"), 0, qint64(-1), QStringLiteral("title")}); // id is text
-    queue->send({qint64(2), 0});                                          // two elements
+    queue->send({qint64(2), 0});                                                // two elements
     queue->send({qint64(3), 0, qint64(-1), QStringLiteral("title")});
-    queue->send({qint64(4), 5, qint64(-1)});                               // unknown op
-    queue->send({qint64(5), 0, qint64(-1)});                               // get without a name
+    queue->send({qint64(4), 5, qint64(-1)}); // unknown op
+    queue->send({qint64(5), 0, qint64(-1)}); // get without a name
     queue->send({qint64(6), 1, qint64(-1), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("odd")});
-    queue->send({qint64(7), 1, qint64(-1), QStringLiteral("a"), 1});        // value is not text
-    queue->send({qint64(8), 0, qint64(1), QStringLiteral("title")});       // deadline long gone
+    queue->send({qint64(7), 1, qint64(-1), QStringLiteral("a"), 1});              // value is not text
+    queue->send({qint64(8), 0, qint64(1), QStringLiteral("title")});              // deadline long gone
     queue->send({qint64(9), 0, QStringLiteral("soon"), QStringLiteral("title")}); // unreadable deadline: none
-    queue->send({qint64(10), 9, qint64(1)});                               // shutdown before the deadline test
+    queue->send({qint64(10), 9, qint64(1)});                                      // shutdown before the deadline test
     worker.join();
     EXPECT_TRUE(released);
     ASSERT_TRUE(waitUntil([&] { return replies.size() == 8; }));
     const QString refusal = propertyRefusal();
-    const QList<QVariantList> expected{
-        {qint64(3), QStringLiteral("T")}, {qint64(4), refusal}, {qint64(5), refusal}, {qint64(6), true},
-        {qint64(7), refusal}, {qint64(8), refusal}, {qint64(9), QStringLiteral("T")},
-        {qint64(10), QVariant::fromValue(nullptr)}};
+    const QList<QVariantList> expected{{qint64(3), QStringLiteral("T")},
+                                       {qint64(4), refusal},
+                                       {qint64(5), refusal},
+                                       {qint64(6), true},
+                                       {qint64(7), refusal},
+                                       {qint64(8), refusal},
+                                       {qint64(9), QStringLiteral("T")},
+                                       {qint64(10), QVariant::fromValue(nullptr)}};
     ASSERT_EQ(replies.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(replies[i][0].toLongLong(), expected[i][0].toLongLong()) << i;
@@ -298,8 +306,11 @@ TEST(PropertyWorkerTest, UnboundWorkerAnswersShutdownWithRefusal)
     channel->onHello = [&](std::shared_ptr<PropertyWorkerQueue> q) { queue = std::move(q); };
     channel->onReply = [&](QVariantList m) { replies.append(m); };
     std::thread worker(mpvWorkerMain,
-                       PropertyWorkerStart{channel, QStringLiteral("none"), 0x99,
-                                           [](const QString &) { return std::optional<MpvPropertyFunctions>(); }, {}});
+                       PropertyWorkerStart{channel,
+                                           QStringLiteral("none"),
+                                           0x99,
+                                           [](const QString &) { return std::optional<MpvPropertyFunctions>(); },
+                                           {}});
     ASSERT_TRUE(waitUntil([&] { return queue != nullptr; }));
     queue->send({qint64(1), 0, qint64(-1), QStringLiteral("title")});
     queue->send({qint64(2), 9, qint64(-1)});
@@ -345,7 +356,8 @@ TEST(PropertyClientLibmpvTest, RoundTripsTextsAndEndsBeforeTheCore)
     EXPECT_EQ(getEventually(QStringLiteral("title")), title);
     EXPECT_EQ(getEventually(QStringLiteral("idle-active")), QStringLiteral("yes"));
     EXPECT_EQ(runTask(access->get(QStringLiteral("no-such-property"))), std::nullopt);
-    EXPECT_FALSE(runTask(access->set({{QStringLiteral("no-such-property"), QStringLiteral("1")}}, std::chrono::seconds(20))));
+    EXPECT_FALSE(
+        runTask(access->set({{QStringLiteral("no-such-property"), QStringLiteral("1")}}, std::chrono::seconds(20))));
     // Requests still waiting while it closes are answered, not lost.
     bool lateDone = false;
     [](PropertyAccess &a, bool &done) -> QCoro::Task<void> {

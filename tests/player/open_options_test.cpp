@@ -21,7 +21,11 @@ const QStringList kProtocols = buildPlayerEngineConfig({}).protocols;
 
 TEST(NetworkOptionsTest, UserAgentAndReferrerFromHeaders)
 {
-    struct Case { StreamHeaders headers; QString ua; QString referrer; };
+    struct Case {
+        StreamHeaders headers;
+        QString ua;
+        QString referrer;
+    };
     const Case cases[] = {
         {{}, "Torvel Player/1.0", ""},
         {{{" User-Agent ", "VLC/3"}}, "VLC/3", ""},
@@ -39,8 +43,16 @@ TEST(NetworkOptionsTest, UserAgentAndReferrerFromHeaders)
 
 TEST(NetworkOptionsTest, LiveVodLowRamAndConnections)
 {
-    struct Case { MediaKind kind; bool catchup; bool lowRam; std::optional<int> max; const char *cacheSecs;
-                  const char *readahead; const char *back; const char *streamed; };
+    struct Case {
+        MediaKind kind;
+        bool catchup;
+        bool lowRam;
+        std::optional<int> max;
+        const char *cacheSecs;
+        const char *readahead;
+        const char *back;
+        const char *streamed;
+    };
     const Case cases[] = {
         {MediaKind::live, false, false, std::nullopt, "20", "10", "33554432", "1"},
         {MediaKind::live, false, true, 1, "20", "10", "8388608", "0"},
@@ -107,7 +119,8 @@ TEST(OpenOptionsTest, SameItemCarriesChoicesOverOtherItemsStartFresh)
     OpenOptionInputs in;
     in.audioOverride = QStringLiteral("2");
     in.subtitleOverride = QStringLiteral("3");
-    in.currentSubtitles = {PlayerTrack{"3", PlayerTrackType::subtitle, {}, {}, QStringLiteral(" HDMV_PGS_SUBTITLE "), {}, false}};
+    in.currentSubtitles = {
+        PlayerTrack{"3", PlayerTrackType::subtitle, {}, {}, QStringLiteral(" HDMV_PGS_SUBTITLE "), {}, false}};
     in.speed = 1.5;
     in.aspect = AspectMode::stretch;
     in.firstDisplay = QSize(1920, 1080);

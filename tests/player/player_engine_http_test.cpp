@@ -17,10 +17,15 @@ using S = PlayerState;
 TEST(PlayerEngineHttpTest, SendsTheUserAgentAndStreamHeadersAndReadsBothAudioTracks)
 {
     const auto &clips = SharedClips::get();
-    struct Case { StreamHeaders headers; QByteArray agent; };
+    struct Case {
+        StreamHeaders headers;
+        QByteArray agent;
+    };
     const Case cases[] = {
         {{}, "Torvel Player/1.0"},
-        {{{QStringLiteral(" user-AGENT "), QStringLiteral("Custom/2.0")}, {QStringLiteral("X-Token"), QStringLiteral("a,b; c")}}, "Custom/2.0"},
+        {{{QStringLiteral(" user-AGENT "), QStringLiteral("Custom/2.0")},
+          {QStringLiteral("X-Token"), QStringLiteral("a,b; c")}},
+         "Custom/2.0"},
     };
     for (const auto &c : cases) {
         TestHttpServer server;
@@ -30,7 +35,8 @@ TEST(PlayerEngineHttpTest, SendsTheUserAgentAndStreamHeadersAndReadsBothAudioTra
         m.headers = c.headers;
         runTask(h.engine->open(m));
         ASSERT_TRUE(h.waitForState(S::ended, std::chrono::seconds(40)))
-            << h.engine->snapshot().toString().toStdString() << "\n" << h.engine->engineLog().join('\n').toStdString();
+            << h.engine->snapshot().toString().toStdString() << "\n"
+            << h.engine->engineLog().join('\n').toStdString();
         ASSERT_GE(server.requestCount(), 1);
         for (const auto &r : server.requests()) {
             EXPECT_EQ(r.header("User-Agent"), c.agent);
@@ -105,23 +111,27 @@ TEST(PlayerEngineHttpTest, RemotePlaylistCannotReadLocalFiles)
     TestHttpServer server;
     server.route(QStringLiteral("/seg.ts"), TestResponse::file(segment, "video/mp2t"));
     server.route(QStringLiteral("/remote.m3u8"),
-                 TestResponse::text(200, "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:2.0,\n" + server.urlText("/seg.ts").toUtf8()
-                                             + "\n#EXT-X-ENDLIST\n",
+                 TestResponse::text(200,
+                                    "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:2.0,\n" +
+                                        server.urlText("/seg.ts").toUtf8() + "\n#EXT-X-ENDLIST\n",
                                     "application/vnd.apple.mpegurl"));
     server.route(QStringLiteral("/evil.m3u8"),
-                 TestResponse::text(200, "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:2.0,\nfile://" + segment.toUtf8()
-                                             + "\n#EXT-X-ENDLIST\n",
+                 TestResponse::text(200,
+                                    "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:2.0,\nfile://" + segment.toUtf8() +
+                                        "\n#EXT-X-ENDLIST\n",
                                     "application/vnd.apple.mpegurl"));
     {
         // The same playlist naming the segment over HTTP plays.
         EngineHarness h;
         runTask(h.engine->open(h.media(server.urlText(QStringLiteral("/remote.m3u8")))));
-        ASSERT_TRUE(h.waitForState(S::ended, std::chrono::seconds(40))) << h.engine->snapshot().toString().toStdString();
+        ASSERT_TRUE(h.waitForState(S::ended, std::chrono::seconds(40)))
+            << h.engine->snapshot().toString().toStdString();
     }
     {
         EngineHarness h;
         runTask(h.engine->open(h.media(server.urlText(QStringLiteral("/evil.m3u8")))));
-        ASSERT_TRUE(h.waitForState(S::error, std::chrono::seconds(40))) << h.engine->snapshot().toString().toStdString();
+        ASSERT_TRUE(h.waitForState(S::error, std::chrono::seconds(40)))
+            << h.engine->snapshot().toString().toStdString();
         for (const auto &s : h.snapshots)
             EXPECT_NE(s.state, S::playing);
     }
@@ -130,7 +140,8 @@ TEST(PlayerEngineHttpTest, RemotePlaylistCannotReadLocalFiles)
     {
         EngineHarness h;
         runTask(h.engine->open(h.media(local)));
-        ASSERT_TRUE(h.waitForState(S::ended, std::chrono::seconds(40))) << h.engine->snapshot().toString().toStdString();
+        ASSERT_TRUE(h.waitForState(S::ended, std::chrono::seconds(40)))
+            << h.engine->snapshot().toString().toStdString();
     }
     Q_UNUSED(segmentBytes);
 }

@@ -189,14 +189,17 @@ TEST(PlayerEngineTest, DecoderModeChangeRecreatesThePlayerAndResumes)
     const auto &clips = SharedClips::get();
     EngineHarness h;
     runTask(h.engine->open(h.media(clips.audio10s)));
-    ASSERT_TRUE(waitUntil([&] { return h.engine->snapshot().position > std::chrono::seconds(3); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        waitUntil([&] { return h.engine->snapshot().position > std::chrono::seconds(3); }, std::chrono::seconds(30)));
     const int generationBefore = h.backend->generation();
     runTask(h.settings.writeDecoderMode(DecoderMode::software));
     EXPECT_EQ(h.engine->mode(), DecoderMode::software);
-    ASSERT_TRUE(waitUntil([&] {
-        return h.backend->generation() > generationBefore && h.engine->snapshot().state == S::playing
-            && h.engine->snapshot().position > std::chrono::milliseconds(3500);
-    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return h.backend->generation() > generationBefore && h.engine->snapshot().state == S::playing &&
+                   h.engine->snapshot().position > std::chrono::milliseconds(3500);
+        },
+        std::chrono::seconds(30)));
     EXPECT_EQ(h.backend->decoderConfig().hwdec, QStringLiteral("no"));
     EXPECT_EQ(h.engine->snapshot().mode, DecoderMode::software);
 }

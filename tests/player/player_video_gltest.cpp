@@ -54,9 +54,12 @@ TEST(PlayerVideoTest, ServedClipPlaysToItsEndInTheVideoItem)
     runTask(h.engine->open(h.media(url)));
 
     // The picture is on screen while it plays.
-    ASSERT_TRUE(waitUntil([&] {
-        return h.engine->snapshot().state == S::playing && h.engine->snapshot().position > std::chrono::seconds(2);
-    }, std::chrono::seconds(40))) << h.engine->engineLog().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return h.engine->snapshot().state == S::playing && h.engine->snapshot().position > std::chrono::seconds(2);
+        },
+        std::chrono::seconds(40)))
+        << h.engine->engineLog().join('\n').toStdString();
     window.update();
     const QString shot = saveScreenshot(&window, QStringLiteral("player_video_playing"));
     ASSERT_FALSE(shot.isEmpty());

@@ -105,7 +105,7 @@ TEST(StorePlayerSettingsTest, EveryAnnouncedDecoderModeReachesTheEngine)
     StorePlayerSettings s(f.store);
     std::vector<DecoderMode> seen;
     QObject::connect(&s, &PlayerSettings::decoderModeChanged, [&](DecoderMode m) { seen.push_back(m); });
-    runTask(s.writeDecoderMode(DecoderMode::software));                 // the engine's own write
+    runTask(s.writeDecoderMode(DecoderMode::software));                       // the engine's own write
     runTask(f.store->write(settings::decoderMode, DecoderMode::performance)); // a settings screen's
     runTask(f.store->reset(settings::decoderMode));
     runTask(f.store->write(settings::seekStepSec, qint64(30))); // another key: nothing
@@ -122,7 +122,8 @@ TEST(PlayerProvidersTest, TheContainersEngineRunsOnTheStoreFile)
     runTask(f.store->write(settings::crashGuardArmedAtMs, qint64(1765000000000)));
     runTask(f.store->write(settings::crashGuardMode, QStringLiteral("default")));
     runTask(f.store->write(settings::crashGuardFailedStarts, qint64(1)));
-    auto container = buildProviderContainer(f.db, f.store, std::make_shared<DeviceProfile>(DeviceProfile::desktopDefault()));
+    auto container =
+        buildProviderContainer(f.db, f.store, std::make_shared<DeviceProfile>(DeviceProfile::desktopDefault()));
     auto engine = container->read(playerEngineProvider());
     EXPECT_EQ(container->read(mediaBackendProvider()).get(), engine->backend());
     ASSERT_TRUE(waitUntil([&] { return engine->mode() == DecoderMode::software; }));
@@ -146,8 +147,8 @@ TEST(PlayerProvidersTest, TheContainersEngineRunsOnTheStoreFile)
 
 TEST(PlayerProvidersTest, DeviceFactsComeFromTheProfile)
 {
-    auto profile = DeviceProfile::make(DevicePlatform::android, true, true, 1073741824, false, 30, QStringLiteral("Box"),
-                                       QStringLiteral("Maker"), 1920, 1080, 3840, 2160, false);
+    auto profile = DeviceProfile::make(DevicePlatform::android, true, true, 1073741824, false, 30,
+                                       QStringLiteral("Box"), QStringLiteral("Maker"), 1920, 1080, 3840, 2160, false);
     const PlayerDeviceFacts f = playerDeviceFacts(profile);
     EXPECT_EQ(f.platform, DevicePlatform::android);
     EXPECT_EQ(f.totalMemoryBytes, 1073741824);

@@ -6,16 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QCoroNetworkReply>
 
 using namespace torvel::test;
 
 namespace {
 
-struct Fetched
-{
+struct Fetched {
     int status = 0;
     QByteArray body;
 };

@@ -17,17 +17,15 @@ struct UrlCase {
     std::optional<Issue> issue;
 };
 
-void PrintTo(const UrlCase &c, std::ostream *os)
-{
-    *os << c.input.toStdString();
-}
+void PrintTo(const UrlCase &c, std::ostream *os) { *os << c.input.toStdString(); }
 
 void expectOutcome(const Validated<QString> &result, const std::optional<QString> &accepted,
                    const std::optional<Issue> &issue)
 {
     EXPECT_EQ(result.value(), accepted);
     if (issue)
-        EXPECT_EQ(result.issue(), issue) << "got " << (result.issue() ? inputIssueName(*result.issue()).toStdString() : "none");
+        EXPECT_EQ(result.issue(), issue) << "got "
+                                         << (result.issue() ? inputIssueName(*result.issue()).toStdString() : "none");
     else
         EXPECT_FALSE(result.issue()) << inputIssueName(*result.issue()).toStdString();
 }
@@ -52,33 +50,25 @@ const QString kPrefix = QStringLiteral("http://h/");
 const QString kLink2048 = kPrefix + repeated(QStringLiteral("a"), 2048 - 9);
 const QString kLink2049 = kPrefix + repeated(QStringLiteral("a"), 2049 - 9);
 // An emoji is two UTF-16 code units but one code point.
-const QString kEmojiLink2048 = kPrefix + repeated(QStringLiteral("a"), 2048 - 10) + QString::fromUtf8("\xF0\x9F\x98\x80");
+const QString kEmojiLink2048 =
+    kPrefix + repeated(QStringLiteral("a"), 2048 - 10) + QString::fromUtf8("\xF0\x9F\x98\x80");
 
 INSTANTIATE_TEST_SUITE_P(
     Links, HttpUrlRule,
     testing::Values(
-        UrlCase{"host:8080/get.php", "http://host:8080/get.php", {}},
-        UrlCase{"ftp://host/x", {}, Issue::notHttp},
-        UrlCase{"http:host", {}, Issue::invalid},
-        UrlCase{"HTTP://Host/List.m3u", "HTTP://Host/List.m3u", {}},
-        UrlCase{"user:pw@host/list", "http://user:pw@host/list", {}},
-        UrlCase{"http://[::1", {}, Issue::noHost},
-        UrlCase{"http://", {}, Issue::noHost},
-        UrlCase{"http://a b", {}, Issue::hasSpaces},
-        UrlCase{"http://a\u00A0b", {}, Issue::hasSpaces},
-        UrlCase{"", {}, Issue::required},
-        UrlCase{"  \u200E\u200B ", {}, Issue::required},
-        UrlCase{" \u200Fhttp://h/x\u200B ", "http://h/x", {}},
+        UrlCase{"host:8080/get.php", "http://host:8080/get.php", {}}, UrlCase{"ftp://host/x", {}, Issue::notHttp},
+        UrlCase{"http:host", {}, Issue::invalid}, UrlCase{"HTTP://Host/List.m3u", "HTTP://Host/List.m3u", {}},
+        UrlCase{"user:pw@host/list", "http://user:pw@host/list", {}}, UrlCase{"http://[::1", {}, Issue::noHost},
+        UrlCase{"http://", {}, Issue::noHost}, UrlCase{"http://a b", {}, Issue::hasSpaces},
+        UrlCase{"http://a\u00A0b", {}, Issue::hasSpaces}, UrlCase{"", {}, Issue::required},
+        UrlCase{"  \u200E\u200B ", {}, Issue::required}, UrlCase{" \u200Fhttp://h/x\u200B ", "http://h/x", {}},
         UrlCase{"//host/list.m3u", "http://host/list.m3u", {}},
         UrlCase{"https://[2001:db8::1]:8443/l.m3u", "https://[2001:db8::1]:8443/l.m3u", {}},
         UrlCase{"my.host:abc", {}, Issue::invalid},
         UrlCase{"http://host/list.m3u?a=1|b", "http://host/list.m3u?a=1|b", {}},
-        UrlCase{"http://ho^st/list", {}, Issue::invalid},
-        UrlCase{"http://host:99999/list", {}, Issue::invalid},
-        UrlCase{":8080/x", {}, Issue::noHost},
-        UrlCase{kLink2048, kLink2048, {}},
-        UrlCase{kEmojiLink2048, kEmojiLink2048, {}},
-        UrlCase{kLink2049, {}, Issue::tooLong}));
+        UrlCase{"http://ho^st/list", {}, Issue::invalid}, UrlCase{"http://host:99999/list", {}, Issue::invalid},
+        UrlCase{":8080/x", {}, Issue::noHost}, UrlCase{kLink2048, kLink2048, {}},
+        UrlCase{kEmojiLink2048, kEmojiLink2048, {}}, UrlCase{kLink2049, {}, Issue::tooLong}));
 
 TEST(DetectUrlScheme, TellsSchemesFromPortsPasswordsAndDottedHosts)
 {
@@ -111,7 +101,8 @@ TEST(OptionalUrlRule, EmptyAfterDirectionMarksIsNeitherValueNorIssue)
     // the field filled in, and the link rule then finds nothing left.
     expectOutcome(validateOptionalUrl(QStringLiteral("\u200B")), {}, Issue::required);
     expectOutcome(validateOptionalUrl(QStringLiteral("ftp://g")), {}, Issue::notHttp);
-    expectOutcome(validateOptionalUrl(QStringLiteral("epg.host/guide.xml")), QStringLiteral("http://epg.host/guide.xml"), {});
+    expectOutcome(validateOptionalUrl(QStringLiteral("epg.host/guide.xml")),
+                  QStringLiteral("http://epg.host/guide.xml"), {});
 }
 
 TEST(PlaylistNameRule, CleansLimitsAndFallsBack)
@@ -221,7 +212,8 @@ TEST(MaskForDisplay, KeepsAFewLeadingCodePoints)
         {"ab", "a***"},
         {"a", "***"},
         {"", "***"},
-        {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x81xy"), QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x81x***")},
+        {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x81xy"),
+         QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x81x***")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(maskForDisplay(c.input), c.masked) << c.input.toStdString();

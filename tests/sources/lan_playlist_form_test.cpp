@@ -43,9 +43,12 @@ TEST(LanPlaylistForm, KindDecidesWhenThereIsNoLoginLink)
 
 TEST(LanPlaylistForm, XtreamFieldsAreValidated)
 {
-    const auto ok = parseLanPlaylistForm(
-        Json{{"kind", "xtream"}, {"server", "Host.Example:8080"}, {"username", " bob "}, {"password", "pw"},
-             {"epg", " "}, {"name", nullptr}});
+    const auto ok = parseLanPlaylistForm(Json{{"kind", "xtream"},
+                                              {"server", "Host.Example:8080"},
+                                              {"username", " bob "},
+                                              {"password", "pw"},
+                                              {"epg", " "},
+                                              {"name", nullptr}});
     ASSERT_TRUE(ok.draft) << show(ok.issues);
     EXPECT_TRUE(ok.issues.isEmpty());
     EXPECT_EQ(ok.draft->kind, PlaylistKind::xtream);

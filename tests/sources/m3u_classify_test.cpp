@@ -1,7 +1,7 @@
 // Kind, episode names, name keys and item keys of M3U entries.
 
-#include "sources/m3u_classify.h"
 #include "data/name_fold.h"
+#include "sources/m3u_classify.h"
 
 #include <gtest/gtest.h>
 
@@ -238,7 +238,8 @@ TEST(M3uClassify, RegistryKeepsStreamIdsPerServer)
     EXPECT_TRUE(reg.markSeen(b));
 
     // The same id on another server (or login) does not take the key.
-    const ItemKey other = reg.entryItemKey(u"Seven", QStringLiteral("seven.tv"), std::nullopt, u"http://g/live/u/p/12.ts");
+    const ItemKey other =
+        reg.entryItemKey(u"Seven", QStringLiteral("seven.tv"), std::nullopt, u"http://g/live/u/p/12.ts");
     EXPECT_EQ(s(other.text()), "t:seven.tv|seven");
     const ItemKey otherLogin = reg.entryItemKey(u"", std::nullopt, std::nullopt, u"http://h/live/v/q/12.ts");
     EXPECT_TRUE(otherLogin.text().startsWith(u"u:"));
@@ -247,7 +248,8 @@ TEST(M3uClassify, RegistryKeepsStreamIdsPerServer)
     // Host case, user information and the default port do not change the login;
     // the scheme's own default port does.
     EXPECT_EQ(s(reg.entryItemKey(u"", std::nullopt, std::nullopt, u"HTTP://me@H:80/movie/u/p/12.mkv").text()), "x:12");
-    EXPECT_TRUE(reg.entryItemKey(u"", std::nullopt, std::nullopt, u"https://h:80/live/u/p/12.ts").text().startsWith(u"u:"));
+    EXPECT_TRUE(
+        reg.entryItemKey(u"", std::nullopt, std::nullopt, u"https://h:80/live/u/p/12.ts").text().startsWith(u"u:"));
     EXPECT_TRUE(reg.entryItemKey(u"", std::nullopt, std::nullopt, u"http://h/live/u/P/12.ts").text().startsWith(u"u:"));
 }
 

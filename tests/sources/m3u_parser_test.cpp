@@ -12,8 +12,8 @@
 #include <functional>
 
 using namespace torvel;
-using torvel::test::M3uRun;
 using torvel::test::entryTexts;
+using torvel::test::M3uRun;
 using torvel::test::parseM3u;
 
 namespace {
@@ -27,7 +27,7 @@ struct Case {
     QByteArray input;
     QStringList entries; // toString of each entry, "u:*" for digests
     Counts counts;
-    QString error;       // empty: the parse ends normally
+    QString error; // empty: the parse ends normally
     M3uParseOptions options = {};
     std::function<void(const M3uRun &)> check = {};
 };
@@ -70,7 +70,10 @@ std::vector<Case> cases()
                  "#EXTINF:-1 tvg-id=a tvg-id=b tvg-shift=-2 tvg-chno=12a,Second\n"
                  "http://srv/live/u/p/12.m3u8\n",
                  L({"M3uEntry(#0 live x:12 \"News, Sports\")", "M3uEntry(#1 live x:12 \"Second\" repeat)"}),
-                 {2, 1, 0, 0}, {}, {}, [](const M3uRun &r) {
+                 {2, 1, 0, 0},
+                 {},
+                 {},
+                 [](const M3uRun &r) {
                      ASSERT_TRUE(r.header);
                      EXPECT_EQ(r.header->epgUrls, QStringList({"http://g/a.xml", "http://g/b.xml"}));
                      EXPECT_EQ(r.header->tvgShiftMinutes, 90);
@@ -87,86 +90,124 @@ std::vector<Case> cases()
                      EXPECT_EQ(b.tvgShiftMinutes, -120);
                      EXPECT_EQ(b.number, std::nullopt);
                  }});
-    c.push_back({"plain list of addresses", "http://example.com/a/123.ts\nhttp://example.com/b/Movie%20Name.mp4",
-                 L({"M3uEntry(#0 live u:* \"123\")", "M3uEntry(#1 movie u:* \"Movie Name\")"}), {2, 1, 1, 0}});
+    c.push_back({"plain list of addresses",
+                 "http://example.com/a/123.ts\nhttp://example.com/b/Movie%20Name.mp4",
+                 L({"M3uEntry(#0 live u:* \"123\")", "M3uEntry(#1 movie u:* \"Movie Name\")"}),
+                 {2, 1, 1, 0}});
     c.push_back({"byte order mark, cr line breaks, no final break",
-                 "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1,A\r\r\nhttp://h/x/1.ts", L({"M3uEntry(#0 live u:* \"A\")"}),
+                 "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1,A\r\r\nhttp://h/x/1.ts",
+                 L({"M3uEntry(#0 live u:* \"A\")"}),
                  {1, 1, 0, 0}});
     c.push_back({"html page", "\n  <!DOCTYPE html><html></html>\n", {}, {0, 0, 0, 0}, "M3uRejected(notPlaylist)"});
     c.push_back({"json reply", "{\"user_info\":{}}", {}, {0, 0, 0, 0}, "M3uRejected(notPlaylist)"});
     c.push_back({"json array", "[1,2]", {}, {0, 0, 0, 0}, "M3uRejected(notPlaylist)"});
-    c.push_back({"markup on a later line is harmless", "#EXTM3U\n#EXTINF:-1,<b>Bold</b>\nhttp://h/x/1.ts\n",
-                 L({"M3uEntry(#0 live u:* \"<b>Bold</b>\")"}), {1, 1, 0, 0}});
-    c.push_back({"control character before any tag", QByteArray("http://h/\x01.ts\n"), {}, {0, 0, 0, 0},
+    c.push_back({"markup on a later line is harmless",
+                 "#EXTM3U\n#EXTINF:-1,<b>Bold</b>\nhttp://h/x/1.ts\n",
+                 L({"M3uEntry(#0 live u:* \"<b>Bold</b>\")"}),
+                 {1, 1, 0, 0}});
+    c.push_back({"control character before any tag",
+                 QByteArray("http://h/\x01.ts\n"),
+                 {},
+                 {0, 0, 0, 0},
                  "M3uRejected(notPlaylist)"});
-    c.push_back({"nul character after the header line", QByteArray("#EXTM3U\n# note \0 here\nhttp://h/x/1.ts\n", 38),
-                 L({"M3uEntry(#0 live u:* \"1\")"}), {1, 1, 0, 0}});
-    c.push_back({"hls media playlist", "#EXTM3U\n#EXT-X-VERSION:3\n#EXTINF:10,\nseg1.ts\n", {}, {0, 0, 0, 0},
+    c.push_back({"nul character after the header line",
+                 QByteArray("#EXTM3U\n# note \0 here\nhttp://h/x/1.ts\n", 38),
+                 L({"M3uEntry(#0 live u:* \"1\")"}),
+                 {1, 1, 0, 0}});
+    c.push_back({"hls media playlist",
+                 "#EXTM3U\n#EXT-X-VERSION:3\n#EXTINF:10,\nseg1.ts\n",
+                 {},
+                 {0, 0, 0, 0},
                  "M3uRejected(hlsMediaPlaylist)"});
     c.push_back({"hls tag after the first entry is ignored",
                  "#EXTM3U\n#EXTINF:-1,A\nhttp://h/x/1.ts\n#EXT-X-TARGETDURATION:10\n#EXTINF:-1,B\nhttp://h/x/2.ts\n",
-                 L({"M3uEntry(#0 live u:* \"A\")", "M3uEntry(#1 live u:* \"B\")"}), {2, 2, 0, 0}});
+                 L({"M3uEntry(#0 live u:* \"A\")", "M3uEntry(#1 live u:* \"B\")"}),
+                 {2, 2, 0, 0}});
     c.push_back({"entries before a rejection stay delivered",
-                 "http://h/x/1.ts\n#EXT-X-VERSION:3\n", L({"M3uEntry(#0 live u:* \"1\")"}), {1, 1, 0, 0}});
+                 "http://h/x/1.ts\n#EXT-X-VERSION:3\n",
+                 L({"M3uEntry(#0 live u:* \"1\")"}),
+                 {1, 1, 0, 0}});
     c.push_back({"zip archive", "PK\x03\x04\x14\x00\x00\x00", {}, {0, 0, 0, 0}, "M3uRejected(zip)"});
-    c.push_back({"zip archive with a forced encoding", "PK\x03\x04\x14\x00\x00\x00", {}, {0, 0, 0, 0},
-                 "M3uRejected(zip)", [] {
-                     M3uParseOptions o;
-                     o.forcedEncoding = TextEncoding::cp1256;
-                     return o;
-                 }()});
-    c.push_back({"gzip playlist", test::gzipBytes("#EXTM3U\n#EXTINF:-1,Zipped\nhttp://h/live/u/p/3.ts\n"),
-                 L({"M3uEntry(#0 live x:3 \"Zipped\")"}), {1, 1, 0, 0}});
-    c.push_back({"gzip inside gzip", test::gzipBytes(test::gzipBytes("#EXTM3U\n")), {}, {0, 0, 0, 0},
+    c.push_back(
+        {"zip archive with a forced encoding", "PK\x03\x04\x14\x00\x00\x00", {}, {0, 0, 0, 0}, "M3uRejected(zip)", [] {
+             M3uParseOptions o;
+             o.forcedEncoding = TextEncoding::cp1256;
+             return o;
+         }()});
+    c.push_back({"gzip playlist",
+                 test::gzipBytes("#EXTM3U\n#EXTINF:-1,Zipped\nhttp://h/live/u/p/3.ts\n"),
+                 L({"M3uEntry(#0 live x:3 \"Zipped\")"}),
+                 {1, 1, 0, 0}});
+    c.push_back({"gzip inside gzip",
+                 test::gzipBytes(test::gzipBytes("#EXTM3U\n")),
+                 {},
+                 {0, 0, 0, 0},
                  "M3uRejected(nestedGzip)"});
-    c.push_back({"vod playlist type before the first entry",
-                 "#EXTM3U\n#EXT-X-PLAYLIST-TYPE:VOD\n#EXTINF:-1,Film\nhttp://h/a/b.ts\n#EXTINF:-1,Other\nhttp://h/a/c.ts\n",
-                 L({"M3uEntry(#0 movie u:* \"Film\")", "M3uEntry(#1 movie u:* \"Other\")"}), {2, 0, 2, 0}, {}, {},
-                 [](const M3uRun &r) { EXPECT_TRUE(r.header->isVod); }});
+    c.push_back(
+        {"vod playlist type before the first entry",
+         "#EXTM3U\n#EXT-X-PLAYLIST-TYPE:VOD\n#EXTINF:-1,Film\nhttp://h/a/b.ts\n#EXTINF:-1,Other\nhttp://h/a/c.ts\n",
+         L({"M3uEntry(#0 movie u:* \"Film\")", "M3uEntry(#1 movie u:* \"Other\")"}),
+         {2, 0, 2, 0},
+         {},
+         {},
+         [](const M3uRun &r) { EXPECT_TRUE(r.header->isVod); }});
     c.push_back({"vod playlist type after the first entry marks only the next",
                  "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a/1.ts\n#EXT-X-PLAYLIST-TYPE:vod\n#EXTINF:-1,B\nhttp://h/a/2.ts\n"
                  "#EXTINF:-1,C\nhttp://h/a/3.ts\n",
                  L({"M3uEntry(#0 live u:* \"A\")", "M3uEntry(#1 movie u:* \"B\")", "M3uEntry(#2 live u:* \"C\")"}),
-                 {3, 2, 1, 0}, {}, {}, [](const M3uRun &r) { EXPECT_FALSE(r.header->isVod); }});
+                 {3, 2, 1, 0},
+                 {},
+                 {},
+                 [](const M3uRun &r) { EXPECT_FALSE(r.header->isVod); }});
     c.push_back({"extgrp carries over until an own group-title",
                  "#EXTM3U\n#EXTGRP:Sports\n#EXTINF:-1,One\nhttp://h/x/1a.ts\n#EXTINF:-1,Two\nhttp://h/x/2a.ts\n"
                  "#EXTINF:-1 group-title=\"Own\",Three\nhttp://h/x/3a.ts\n#EXTINF:-1,Four\nhttp://h/x/4a.ts\n",
                  L({"M3uEntry(#0 live u:* \"One\")", "M3uEntry(#1 live u:* \"Two\")", "M3uEntry(#2 live u:* \"Three\")",
                     "M3uEntry(#3 live u:* \"Four\")"}),
-                 {4, 4, 0, 0}, {}, {}, [](const M3uRun &r) {
+                 {4, 4, 0, 0},
+                 {},
+                 {},
+                 [](const M3uRun &r) {
                      EXPECT_EQ(r.entries[0].groups, QStringList({"Sports"}));
                      EXPECT_EQ(r.entries[1].groups, QStringList({"Sports"}));
                      EXPECT_EQ(r.entries[2].groups, QStringList({"Own"}));
                      EXPECT_TRUE(r.entries[3].groups.isEmpty());
                  }});
-    c.push_back({"unquoted and unterminated attribute values",
-                 "#EXTM3U\n#EXTINF:-1 group-title=Movies tvg-id=x,Title\nhttp://h/x/1.ts\n"
-                 "#EXTINF:-1 group-title=Kids,Cartoons\nhttp://h/x/2.ts\n"
-                 "#EXTINF:-1 tvg-name=\"Broken, Title\nhttp://h/x/3.ts\n"
-                 "#EXTINF:-1 tvg-name=\"Only Name\nhttp://h/x/4.ts\n"
-                 "#EXTINF:0 'stray' = tvg-logo='http://l/1.png' noise,A,B\nhttp://h/x/5.ts\n",
-                 L({"M3uEntry(#0 live t:x|title \"Title\")", "M3uEntry(#1 live u:* \"Cartoons\")",
-                    "M3uEntry(#2 live u:* \"Title\")", "M3uEntry(#3 live u:* \"Only Name\")",
-                    "M3uEntry(#4 live u:* \"A,B\")"}),
-                 {5, 5, 0, 0}, {}, {}, [](const M3uRun &r) {
-                     EXPECT_EQ(r.entries[0].groups, QStringList({"Movies"}));
-                     EXPECT_EQ(r.entries[1].groups, QStringList({"Kids"}));
-                     EXPECT_EQ(r.entries[2].tvgName, QStringLiteral("Broken"));
-                     EXPECT_EQ(r.entries[3].tvgName, QStringLiteral("Only Name"));
-                     EXPECT_EQ(r.entries[4].logo, QStringLiteral("http://l/1.png"));
-                 }});
+    c.push_back(
+        {"unquoted and unterminated attribute values",
+         "#EXTM3U\n#EXTINF:-1 group-title=Movies tvg-id=x,Title\nhttp://h/x/1.ts\n"
+         "#EXTINF:-1 group-title=Kids,Cartoons\nhttp://h/x/2.ts\n"
+         "#EXTINF:-1 tvg-name=\"Broken, Title\nhttp://h/x/3.ts\n"
+         "#EXTINF:-1 tvg-name=\"Only Name\nhttp://h/x/4.ts\n"
+         "#EXTINF:0 'stray' = tvg-logo='http://l/1.png' noise,A,B\nhttp://h/x/5.ts\n",
+         L({"M3uEntry(#0 live t:x|title \"Title\")", "M3uEntry(#1 live u:* \"Cartoons\")",
+            "M3uEntry(#2 live u:* \"Title\")", "M3uEntry(#3 live u:* \"Only Name\")", "M3uEntry(#4 live u:* \"A,B\")"}),
+         {5, 5, 0, 0},
+         {},
+         {},
+         [](const M3uRun &r) {
+             EXPECT_EQ(r.entries[0].groups, QStringList({"Movies"}));
+             EXPECT_EQ(r.entries[1].groups, QStringList({"Kids"}));
+             EXPECT_EQ(r.entries[2].tvgName, QStringLiteral("Broken"));
+             EXPECT_EQ(r.entries[3].tvgName, QStringLiteral("Only Name"));
+             EXPECT_EQ(r.entries[4].logo, QStringLiteral("http://l/1.png"));
+         }});
     c.push_back({"an extinf without address is replaced by the next",
-                 "#EXTINF:-1,First\n#EXTINF:-1,Second\nhttp://h/x/1.ts\n", L({"M3uEntry(#0 live u:* \"Second\")"}),
+                 "#EXTINF:-1,First\n#EXTINF:-1,Second\nhttp://h/x/1.ts\n",
+                 L({"M3uEntry(#0 live u:* \"Second\")"}),
                  {1, 1, 0, 0}});
     c.push_back({"an address of only a pipe part keeps the pending tags",
-                 "#EXTINF:-1,Kept\n|User-Agent=x\nhttp://h/x/5.ts\n", L({"M3uEntry(#0 live u:* \"Kept\")"}),
+                 "#EXTINF:-1,Kept\n|User-Agent=x\nhttp://h/x/5.ts\n",
+                 L({"M3uEntry(#0 live u:* \"Kept\")"}),
                  {1, 1, 0, 0}});
     c.push_back({"request headers: pipe over vlc options over the playlist's agent",
                  "#EXTM3U\n#EXTVLCOPT:http-user-agent=VLC\n#EXTVLCOPT:http-referrer=http://r/\n"
                  "#EXTVLCOPT:http-origin= \n#EXTVLCOPT:network-caching=1000\n#EXTINF:-1,A\n"
                  "http://h/x/1.ts|user-agent=Pipe%20UA&referrer=http://p/&bad name=1&!cookie=a%20b\n"
                  "#EXTINF:-1,B\nhttp://h/x/2.ts\n",
-                 L({"M3uEntry(#0 live u:* \"A\")", "M3uEntry(#1 live u:* \"B\")"}), {2, 2, 0, 0}, {},
+                 L({"M3uEntry(#0 live u:* \"A\")", "M3uEntry(#1 live u:* \"B\")"}),
+                 {2, 2, 0, 0},
+                 {},
                  [] {
                      M3uParseOptions o;
                      o.userAgent = QStringLiteral(" Playlist\r\n ");
@@ -187,26 +228,38 @@ std::vector<Case> cases()
                  "#EXTM3U\n#KODIPROP:inputstream.adaptive.license_key=https://k\n#KODIPROP:x=1\n#KODIPROP:x=2\n"
                  "#EXTINF:-1,A\nhttp://h/x/1.mpd\n#KODIPROP:inputstream.adaptive.LICENSE_KEY=k\n#EXTINF:-1,B\n"
                  "http://h/x/2.mpd\n",
-                 L({"M3uEntry(#0 live u:* \"A\")", "M3uEntry(#1 live u:* \"B\")"}), {2, 2, 0, 0}, {}, {},
+                 L({"M3uEntry(#0 live u:* \"A\")", "M3uEntry(#1 live u:* \"B\")"}),
+                 {2, 2, 0, 0},
+                 {},
+                 {},
                  [](const M3uRun &r) {
                      EXPECT_TRUE(r.entries[0].drm);
                      EXPECT_EQ(r.entries[0].kodiProps.value(u"x"), QStringLiteral("2"));
                      EXPECT_FALSE(r.entries[1].drm);
                  }});
-    c.push_back({"relative address in a file playlist", "#EXTINF:-1,Rel\nchan/1.ts\n#EXTINF:-1,X\n/live/u/p/9.ts\n",
+    c.push_back({"relative address in a file playlist",
+                 "#EXTINF:-1,Rel\nchan/1.ts\n#EXTINF:-1,X\n/live/u/p/9.ts\n",
                  L({"M3uEntry(#0 live u:* \"Rel\" invalid:relativeUrlInLocalFile)",
                     "M3uEntry(#1 live u:* \"X\" invalid:relativeUrlInLocalFile)"}),
-                 {2, 0, 0, 0}, {}, fileOptions()});
+                 {2, 0, 0, 0},
+                 {},
+                 fileOptions()});
     c.push_back({"relative address resolved against the link",
                  "#EXTINF:-1 tvg-logo=\"logos/a.png\",Rel\n1.ts\n#EXTINF:-1,Abs\n/live/u/p/9.ts\n",
-                 L({"M3uEntry(#0 live u:* \"Rel\")", "M3uEntry(#1 live x:9 \"Abs\")"}), {2, 2, 0, 0}, {},
-                 linkOptions(" http://h/lists/pl.m3u?x=1 "), [](const M3uRun &r) {
+                 L({"M3uEntry(#0 live u:* \"Rel\")", "M3uEntry(#1 live x:9 \"Abs\")"}),
+                 {2, 2, 0, 0},
+                 {},
+                 linkOptions(" http://h/lists/pl.m3u?x=1 "),
+                 [](const M3uRun &r) {
                      EXPECT_EQ(r.entries[0].url, QStringLiteral("http://h/lists/1.ts"));
                      EXPECT_EQ(r.entries[0].logo, QStringLiteral("http://h/lists/logos/a.png"));
                      EXPECT_EQ(r.entries[1].url, QStringLiteral("http://h/live/u/p/9.ts"));
                  }});
-    c.push_back({"link without a scheme", "#EXTINF:-1,Rel\n1.ts\n",
-                 L({"M3uEntry(#0 live u:* \"Rel\" invalid:relativeUrlWithoutBase)"}), {1, 0, 0, 0}, {},
+    c.push_back({"link without a scheme",
+                 "#EXTINF:-1,Rel\n1.ts\n",
+                 L({"M3uEntry(#0 live u:* \"Rel\" invalid:relativeUrlWithoutBase)"}),
+                 {1, 0, 0, 0},
+                 {},
                  linkOptions("h/lists/pl.m3u")});
     c.push_back({"a link playlist may not name local files or player protocols",
                  "#EXTINF:-1,F\nfile:///etc/passwd\n#EXTINF:-1,L\nlavfi://color\n#EXTINF:-1,R\nrtsp://cam/1\n"
@@ -214,9 +267,15 @@ std::vector<Case> cases()
                  L({"M3uEntry(#0 live u:* \"F\" invalid:unsupportedScheme)",
                     "M3uEntry(#1 live u:* \"L\" invalid:unsupportedScheme)", "M3uEntry(#2 live u:* \"R\")",
                     "M3uEntry(#3 live u:* \"U\")"}),
-                 {4, 2, 0, 0}, {}, linkOptions("http://h/pl.m3u")});
-    c.push_back({"a file playlist keeps its own schemes", "#EXTINF:-1,F\nfile:///media/a.ts\n",
-                 L({"M3uEntry(#0 live u:* \"F\")"}), {1, 1, 0, 0}, {}, fileOptions()});
+                 {4, 2, 0, 0},
+                 {},
+                 linkOptions("http://h/pl.m3u")});
+    c.push_back({"a file playlist keeps its own schemes",
+                 "#EXTINF:-1,F\nfile:///media/a.ts\n",
+                 L({"M3uEntry(#0 live u:* \"F\")"}),
+                 {1, 1, 0, 0},
+                 {},
+                 fileOptions()});
     c.push_back({"series, movies and episodes",
                  "#EXTM3U\n"
                  "#EXTINF:-1 tvg-name=\"Tvg Show\",Anything\nhttp://h/series/u/p/77.mkv\n"
@@ -231,7 +290,10 @@ std::vector<Case> cases()
                     "M3uEntry(#2 episode u:* \"Show.Name.S01E02\")", "M3uEntry(#3 live u:* \"Radio One\")",
                     "M3uEntry(#4 movie x:6 \"R\")", "M3uEntry(#5 movie u:* \"Clip\")",
                     "M3uEntry(#6 episode u:* \"Clip 1x05\")", "M3uEntry(#7 live x:8 \"Live Thing S01E01\")"}),
-                 {8, 2, 3, 3}, {}, {}, [](const M3uRun &r) {
+                 {8, 2, 3, 3},
+                 {},
+                 {},
+                 [](const M3uRun &r) {
                      const auto &e0 = r.entries[0].episode;
                      ASSERT_TRUE(e0);
                      EXPECT_EQ(e0->seriesName, QStringLiteral("Tvg Show"));
@@ -249,31 +311,47 @@ std::vector<Case> cases()
                      EXPECT_EQ(r.entries[6].episode->seriesName, QStringLiteral("Clip"));
                      EXPECT_EQ(r.entries[6].episode->episode, 5);
                  }});
-    c.push_back({"the same stream id on two servers",
-                 "#EXTINF:-1,One\nhttp://a/live/u/p/7.ts\n#EXTINF:-1 tvg-id=\"Seven\",Seven HD\nhttp://b/live/u/p/7.ts\n"
-                 "#EXTINF:-1,Again\nhttp://a:80/u/p/07\n",
-                 L({"M3uEntry(#0 live x:7 \"One\")", "M3uEntry(#1 live t:seven|seven \"Seven HD\")",
-                    "M3uEntry(#2 live x:7 \"Again\" repeat)"}),
-                 {3, 2, 0, 0}});
+    c.push_back(
+        {"the same stream id on two servers",
+         "#EXTINF:-1,One\nhttp://a/live/u/p/7.ts\n#EXTINF:-1 tvg-id=\"Seven\",Seven HD\nhttp://b/live/u/p/7.ts\n"
+         "#EXTINF:-1,Again\nhttp://a:80/u/p/07\n",
+         L({"M3uEntry(#0 live x:7 \"One\")", "M3uEntry(#1 live t:seven|seven \"Seven HD\")",
+            "M3uEntry(#2 live x:7 \"Again\" repeat)"}),
+         {3, 2, 0, 0}});
     c.push_back({"keys are registered per section",
                  "#EXTINF:-1,Live\nhttp://h/live/u/p/4.ts\n#EXTINF:-1,Film\nhttp://h/movie/u/p/4.mp4\n",
-                 L({"M3uEntry(#0 live x:4 \"Live\")", "M3uEntry(#1 movie x:4 \"Film\")"}), {2, 1, 1, 0}});
+                 L({"M3uEntry(#0 live x:4 \"Live\")", "M3uEntry(#1 movie x:4 \"Film\")"}),
+                 {2, 1, 1, 0}});
     c.push_back({"invalid entries are never repeats",
                  "#EXTINF:-1,A\nx/1.ts\n#EXTINF:-1,A\nx/1.ts\n",
                  L({"M3uEntry(#0 live u:* \"A\" invalid:relativeUrlInLocalFile)",
                     "M3uEntry(#1 live u:* \"A\" invalid:relativeUrlInLocalFile)"}),
-                 {2, 0, 0, 0}, {}, fileOptions()});
-    c.push_back({"short Windows-1256 playlist",
-                 test::cp1256Bytes(QString::fromUtf8("#EXTM3U\n#EXTINF:-1 group-title=\"عربي\",قناة\nhttp://h/x/1.ts\n")),
-                 L({"M3uEntry(#0 live u:* \"قناة\")"}), {1, 1, 0, 0}, {}, {},
-                 [](const M3uRun &r) { EXPECT_EQ(r.entries[0].groups, QStringList({QString::fromUtf8("عربي")})); }});
-    c.push_back({"tag names ignore case", "#extm3u tvg-shift=2\n#ExtInf:-1 tvg-ID=\"I\",Name\nhttp://h/x/1.ts\n",
-                 L({"M3uEntry(#0 live t:i|name \"Name\")"}), {1, 1, 0, 0}, {}, {},
+                 {2, 0, 0, 0},
+                 {},
+                 fileOptions()});
+    c.push_back(
+        {"short Windows-1256 playlist",
+         test::cp1256Bytes(QString::fromUtf8("#EXTM3U\n#EXTINF:-1 group-title=\"عربي\",قناة\nhttp://h/x/1.ts\n")),
+         L({"M3uEntry(#0 live u:* \"قناة\")"}),
+         {1, 1, 0, 0},
+         {},
+         {},
+         [](const M3uRun &r) { EXPECT_EQ(r.entries[0].groups, QStringList({QString::fromUtf8("عربي")})); }});
+    c.push_back({"tag names ignore case",
+                 "#extm3u tvg-shift=2\n#ExtInf:-1 tvg-ID=\"I\",Name\nhttp://h/x/1.ts\n",
+                 L({"M3uEntry(#0 live t:i|name \"Name\")"}),
+                 {1, 1, 0, 0},
+                 {},
+                 {},
                  [](const M3uRun &r) { EXPECT_EQ(r.entries[0].tvgShiftMinutes, 120); }});
     c.push_back({"header attributes after the header is built change nothing",
                  "#EXTM3U url-tvg=\"http://g/1.xml\"\n#EXTM3U url-tvg=\"http://g/2.xml\" tvg-url=\"http://g/3.xml\"\n"
                  "http://h/x/1.ts\n#EXTM3U x-tvg-url=\"http://g/4.xml\"\n",
-                 L({"M3uEntry(#0 live u:* \"1\")"}), {1, 1, 0, 0}, {}, {}, [](const M3uRun &r) {
+                 L({"M3uEntry(#0 live u:* \"1\")"}),
+                 {1, 1, 0, 0},
+                 {},
+                 {},
+                 [](const M3uRun &r) {
                      EXPECT_EQ(r.header->epgUrls, QStringList({"http://g/1.xml", "http://g/3.xml"}));
                  }});
     return c;
@@ -343,10 +421,22 @@ TEST(M3uParser, TvgShiftValues)
         std::optional<int> minutes;
     };
     const Case cases[] = {
-        {"+1,5", 90}, {"-2", -120}, {"25", std::nullopt}, {"24", 1440}, {"-24", -1440}, {" +3 ", 180},
-        {"0.5", 30}, {"-0,25", -15}, {"1e1", 600}, {"abc", std::nullopt}, {"", std::nullopt},
-        {"+", std::nullopt}, {"1.2.3", std::nullopt}, {"0000000000000000000000001", std::nullopt},
-        {"0.0125", 1}, {"-0.0125", -1},
+        {"+1,5", 90},
+        {"-2", -120},
+        {"25", std::nullopt},
+        {"24", 1440},
+        {"-24", -1440},
+        {" +3 ", 180},
+        {"0.5", 30},
+        {"-0,25", -15},
+        {"1e1", 600},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"0000000000000000000000001", std::nullopt},
+        {"0.0125", 1},
+        {"-0.0125", -1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseTvgShift(QString::fromUtf8(c.text)), c.minutes) << c.text;
@@ -401,9 +491,7 @@ TEST(M3uParserStream, EntriesHeaderAndSummary)
     auto read = [&]() -> QCoro::Task<QStringList> {
         QStringList names;
         auto entries = parser.entries();
-        QCORO_FOREACH(const M3uEntry &e, entries) {
-            names.append(e.name);
-        }
+        QCORO_FOREACH(const M3uEntry &e, entries) { names.append(e.name); }
         co_return names;
     };
     EXPECT_EQ(test::runTask(read()), QStringList({"A", "B"}));
@@ -427,7 +515,8 @@ TEST(M3uParserStream, CancellingEndsTheParseIncomplete)
     auto readTwo = [&]() -> QCoro::Task<int> {
         int seen = 0;
         auto entries = parser.entries();
-        QCORO_FOREACH(const M3uEntry &e, entries) {
+        QCORO_FOREACH(const M3uEntry &e, entries)
+        {
             Q_UNUSED(e);
             if (++seen == 2)
                 break;
@@ -449,9 +538,7 @@ TEST(M3uParserStream, SourceErrorPassesThroughAfterEarlierEntries)
     QStringList names;
     auto read = [&]() -> QCoro::Task<void> {
         auto entries = parser.entries();
-        QCORO_FOREACH(const M3uEntry &e, entries) {
-            names.append(e.name);
-        }
+        QCORO_FOREACH(const M3uEntry &e, entries) { names.append(e.name); }
     };
     try {
         test::runTask(read());
@@ -472,7 +559,8 @@ TEST(M3uParserStream, DetectionHoldsBackTheSniffedBytes)
     int seen = 0;
     auto read = [&]() -> QCoro::Task<void> {
         auto entries = parser.entries();
-        QCORO_FOREACH(const M3uEntry &e, entries) {
+        QCORO_FOREACH(const M3uEntry &e, entries)
+        {
             Q_UNUSED(e);
             ++seen;
         }
@@ -486,9 +574,7 @@ TEST(M3uParserStream, RejectionEndsTheStream)
     M3uParser parser(test::byteChunks("<html><body>login</body></html>", 3));
     auto read = [&]() -> QCoro::Task<void> {
         auto entries = parser.entries();
-        QCORO_FOREACH(const M3uEntry &e, entries) {
-            Q_UNUSED(e);
-        }
+        QCORO_FOREACH(const M3uEntry &e, entries) { Q_UNUSED(e); }
     };
     try {
         test::runTask(read());

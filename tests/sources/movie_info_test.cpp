@@ -95,9 +95,10 @@ TEST(MovieInfoJson, RatingReadsNumbersAndDecimalTextsOnly)
         Json value;
         std::optional<double> rating;
     } cases[] = {
-        {7, 7.0},      {6.5, 6.5},    {"6.5", 6.5},   {" 6,5 ", 6.5}, {"-1", -1.0},  {".5", 0.5},
-        {"1e1", 10.0}, {"", {}},      {"  ", {}},     {"NaN", {}},    {"Infinity", {}}, {"7/10", {}},
-        {"1e999", {}}, {true, {}},    {nullptr, {}},  {Json::array({7}), {}},
+        {7, 7.0},      {6.5, 6.5},  {"6.5", 6.5},     {" 6,5 ", 6.5},
+        {"-1", -1.0},  {".5", 0.5}, {"1e1", 10.0},    {"", {}},
+        {"  ", {}},    {"NaN", {}}, {"Infinity", {}}, {"7/10", {}},
+        {"1e999", {}}, {true, {}},  {nullptr, {}},    {Json::array({7}), {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(movieInfoFromJson(Json{{"rating", c.value}})->rating, c.rating) << c.value.dump();

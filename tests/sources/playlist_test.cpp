@@ -23,10 +23,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using namespace std::chrono;
 
-UtcMicros at(std::int64_t micros)
-{
-    return UtcMicros(microseconds(micros));
-}
+UtcMicros at(std::int64_t micros) { return UtcMicros(microseconds(micros)); }
 
 // 2025-03-01T18:30:00Z
 constexpr std::int64_t kMarch1 = 1740853800LL * 1'000'000;
@@ -106,8 +103,14 @@ TEST(PlaylistEnums, StoredTextsParseTrimmedAndCaseBlind)
         std::optional<QString> text;
         std::optional<PlaylistKind> kind;
     } kinds[] = {
-        {"xtream", PlaylistKind::xtream}, {"XTREAM", PlaylistKind::xtream}, {"  M3U_FILE ", PlaylistKind::m3uFile},
-        {"m3u_url", PlaylistKind::m3uUrl}, {"m3uUrl", {}}, {"", {}}, {std::nullopt, {}}, {"\u00A0xtream\t", PlaylistKind::xtream},
+        {"xtream", PlaylistKind::xtream},
+        {"XTREAM", PlaylistKind::xtream},
+        {"  M3U_FILE ", PlaylistKind::m3uFile},
+        {"m3u_url", PlaylistKind::m3uUrl},
+        {"m3uUrl", {}},
+        {"", {}},
+        {std::nullopt, {}},
+        {"\u00A0xtream\t", PlaylistKind::xtream},
     };
     for (const auto &c : kinds)
         EXPECT_EQ(playlistKindOf(c.text), c.kind) << c.text.value_or("<none>").toStdString();
@@ -135,8 +138,8 @@ TEST(PlaylistEnums, AccountStateFollowsTheStatusText)
         std::optional<QString> status;
         AccountState state;
     } cases[] = {
-        {" Active ", AccountState::active}, {"EXPIRED", AccountState::expired}, {"Banned", AccountState::banned},
-        {"disabled", AccountState::disabled}, {"unknown", AccountState::unknown}, {"Trial", AccountState::unknown},
+        {" Active ", AccountState::active},    {"EXPIRED", AccountState::expired}, {"Banned", AccountState::banned},
+        {"disabled", AccountState::disabled},  {"unknown", AccountState::unknown}, {"Trial", AccountState::unknown},
         {std::nullopt, AccountState::unknown},
     };
     for (const auto &c : cases) {
@@ -151,8 +154,11 @@ TEST(PlaylistFromRow, UnknownTextsReadAsDefaults)
     const struct {
         QString kind;
         PlaylistKind expected;
-    } kinds[] = {{"m3uUrl", PlaylistKind::m3uUrl}, {"", PlaylistKind::m3uUrl}, {"webdav", PlaylistKind::m3uUrl},
-                 {"XTREAM", PlaylistKind::xtream}, {" m3u_file", PlaylistKind::m3uFile}};
+    } kinds[] = {{"m3uUrl", PlaylistKind::m3uUrl},
+                 {"", PlaylistKind::m3uUrl},
+                 {"webdav", PlaylistKind::m3uUrl},
+                 {"XTREAM", PlaylistKind::xtream},
+                 {" m3u_file", PlaylistKind::m3uFile}};
     for (const auto &c : kinds) {
         PlaylistRow row;
         row.kind = c.kind;
@@ -271,8 +277,7 @@ TEST(StoredAccount, DatesAreIsoTextsWithinTheRepresentableRange)
 TEST(StoredAccount, ADateWithoutZoneIsLocalTime)
 {
     const ScopedTimeZone zone("XYZ-3"); // three hours east of UTC, no daylight saving
-    const auto account =
-        AccountInfo::fromJson(Json{{"createdAt", "2025-03-01T21:30:00"}, {"fetchedAt", "2025-03-02"}});
+    const auto account = AccountInfo::fromJson(Json{{"createdAt", "2025-03-01T21:30:00"}, {"fetchedAt", "2025-03-02"}});
     ASSERT_TRUE(account);
     EXPECT_EQ(account->createdAt, at(kMarch1));
     // Midnight local is 21:00 UTC of the day before.
@@ -339,11 +344,11 @@ PlaylistRow rowOf(const PlaylistsCompanion &c, qint64 id)
 {
     PlaylistRow row;
     row.id = id;
-#define TORVEL_TEST_TAKE(f, column, k, n, d, s, e)                                 \
-    if (std::string_view(column) != "id") {                                        \
-        EXPECT_TRUE(c.f.present()) << "column " << column << " is not written";    \
-        if (c.f.present())                                                         \
-            row.f = c.f.get();                                                     \
+#define TORVEL_TEST_TAKE(f, column, k, n, d, s, e)                              \
+    if (std::string_view(column) != "id") {                                     \
+        EXPECT_TRUE(c.f.present()) << "column " << column << " is not written"; \
+        if (c.f.present())                                                      \
+            row.f = c.f.get();                                                  \
     }
     TORVEL_PLAYLISTS_COLUMNS(TORVEL_TEST_TAKE)
 #undef TORVEL_TEST_TAKE
@@ -430,10 +435,30 @@ TEST(PlaylistJson, KeysInFieldOrderWithStoredTexts)
     std::vector<std::string> keys;
     for (auto it = json.begin(); it != json.end(); ++it)
         keys.push_back(it.key());
-    const std::vector<std::string> expected = {
-        "id", "uid", "kind", "name", "baseUrl", "username", "passwordRef", "m3uUrl", "m3uFilePath", "epgUrls",
-        "headerEpgUrls", "userAgent", "allowBadCert", "liveFormat", "catchupCorrectionH", "catchupStyle", "encoding",
-        "refreshHours", "sort", "isActive", "account", "serverOffsetMin", "authBlocked", "lastEpgSync"};
+    const std::vector<std::string> expected = {"id",
+                                               "uid",
+                                               "kind",
+                                               "name",
+                                               "baseUrl",
+                                               "username",
+                                               "passwordRef",
+                                               "m3uUrl",
+                                               "m3uFilePath",
+                                               "epgUrls",
+                                               "headerEpgUrls",
+                                               "userAgent",
+                                               "allowBadCert",
+                                               "liveFormat",
+                                               "catchupCorrectionH",
+                                               "catchupStyle",
+                                               "encoding",
+                                               "refreshHours",
+                                               "sort",
+                                               "isActive",
+                                               "account",
+                                               "serverOffsetMin",
+                                               "authBlocked",
+                                               "lastEpgSync"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(json["id"], 7);
     EXPECT_EQ(json["kind"], "xtream");
@@ -447,9 +472,13 @@ TEST(PlaylistJson, KeysInFieldOrderWithStoredTexts)
     keys.clear();
     for (auto it = account.begin(); it != account.end(); ++it)
         keys.push_back(it.key());
-    const std::vector<std::string> accountKeys = {
-        "username", "status", "expDate", "isTrial", "activeConnections", "maxConnections", "createdAt",
-        "allowedOutputFormats", "message", "serverTimestampNow", "serverOffsetMin", "serverTimezone", "fetchedAt"};
+    const std::vector<std::string> accountKeys = {"username",          "status",
+                                                  "expDate",           "isTrial",
+                                                  "activeConnections", "maxConnections",
+                                                  "createdAt",         "allowedOutputFormats",
+                                                  "message",           "serverTimestampNow",
+                                                  "serverOffsetMin",   "serverTimezone",
+                                                  "fetchedAt"};
     EXPECT_EQ(keys, accountKeys);
     EXPECT_EQ(AccountInfo::fromJson(account), fullAccount());
 
@@ -466,7 +495,8 @@ TEST(PlaylistTextForms, ShowNoAddressUserOrKey)
     EXPECT_FALSE(p.toString().contains(u"bob"));
     EXPECT_FALSE(p.toString().contains(u"pw:"));
 
-    EXPECT_EQ(fullAccount().toString(), "AccountInfo(state: active, expires: 2025-03-31T18:30:00.000Z, connections: 1/2)");
+    EXPECT_EQ(fullAccount().toString(),
+              "AccountInfo(state: active, expires: 2025-03-31T18:30:00.000Z, connections: 1/2)");
     EXPECT_EQ(AccountInfo{}.toString(), "AccountInfo(state: unknown, expires: null, connections: null/null)");
 }
 
@@ -566,9 +596,9 @@ TEST(MatchExistingPlaylists, ByUidFirstThenByIdentityInListOrder)
     };
     const QList<IncomingPlaylist> incoming = {
         {"s3", PlaylistKind::xtream, "http://elsewhere.example", {}, "bob"}, // uid wins over a different server
-        {"new1", PlaylistKind::xtream, "http://A.example", {}, " bob "},   // key: s2 wins over s1
-        {"new2", PlaylistKind::xtream, "garbage", {}, "bob"},              // no key, unknown uid
-        {"new3", PlaylistKind::m3uUrl, {}, "http://c.example/l.m3u", {}},  // unknown key
+        {"new1", PlaylistKind::xtream, "http://A.example", {}, " bob "},     // key: s2 wins over s1
+        {"new2", PlaylistKind::xtream, "garbage", {}, "bob"},                // no key, unknown uid
+        {"new3", PlaylistKind::m3uUrl, {}, "http://c.example/l.m3u", {}},    // unknown key
         {"dup", PlaylistKind::xtream, "http://b.example", {}, "bob"},
         {"dup", PlaylistKind::xtream, "http://a.example", {}, "bob"}, // later entry replaces earlier
     };

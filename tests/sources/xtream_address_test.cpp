@@ -12,10 +12,7 @@ namespace {
 
 using Issue = InputIssue;
 
-std::string describe(const std::optional<XtreamBaseInput> &b)
-{
-    return b ? b->toString().toStdString() : "absent";
-}
+std::string describe(const std::optional<XtreamBaseInput> &b) { return b ? b->toString().toStdString() : "absent"; }
 
 TEST(ParseXtreamBaseInput, CanonicalisesTypedAddresses)
 {
@@ -182,7 +179,8 @@ TEST(ParseXtreamGetLink, ReadsLoginsFromPlaylistLinks)
          XtreamLinkLogin{"http://host:8080", "bob", "a/b"}},
         {"host/get.php?username=bob&password=p%ZZ", XtreamLinkLogin{"http://host", "bob", "p%ZZ"}},
         {"host/get.php?USERNAME=x&username=y&password=z", XtreamLinkLogin{"http://host", "x", "z"}},
-        {"https://host/sub/GET.PHP?username=a+b&password=%20c%20#top", XtreamLinkLogin{"https://host/sub", "a b", " c "}},
+        {"https://host/sub/GET.PHP?username=a+b&password=%20c%20#top",
+         XtreamLinkLogin{"https://host/sub", "a b", " c "}},
         {" \u200Ehttp://HOST/get.php?password=p&username=u ", XtreamLinkLogin{"http://host", "u", "p"}},
         {"http://host/get.php?username=bob", {}},
         {"http://host/get.php", {}},
@@ -213,7 +211,7 @@ TEST(AddressDecoding, PercentAndFormDecodingReportMalformedInput)
     EXPECT_FALSE(address::percentDecode(QStringLiteral("p%ZZ")));
     EXPECT_FALSE(address::percentDecode(QStringLiteral("tail%4")));
     EXPECT_FALSE(address::percentDecode(QStringLiteral("tail%")));
-    EXPECT_FALSE(address::percentDecode(QStringLiteral("%C3")));   // cut UTF-8 sequence
+    EXPECT_FALSE(address::percentDecode(QStringLiteral("%C3")));    // cut UTF-8 sequence
     EXPECT_FALSE(address::percentDecode(QStringLiteral("%FF%FE"))); // not UTF-8
     EXPECT_EQ(address::formDecode(QStringLiteral("a+b%2B")), QStringLiteral("a b+"));
 }

@@ -13,8 +13,7 @@ using namespace std::chrono;
 namespace {
 
 // What a request ended with.
-struct Outcome
-{
+struct Outcome {
     std::vector<Json> rows;
     std::optional<Json> value;
     bool failed = false;
@@ -45,7 +44,8 @@ QCoro::Task<Outcome> readRows(XtreamClient &client, QString action, int maxRows 
     Outcome out;
     auto rows = client.streamRows(std::move(action), std::move(cancel), std::move(extra));
     try {
-        QCORO_FOREACH(const Json &row, rows) {
+        QCORO_FOREACH(const Json &row, rows)
+        {
             out.rows.push_back(row);
             if (maxRows >= 0 && int(out.rows.size()) >= maxRows)
                 break;
@@ -122,8 +122,9 @@ TEST(XtreamClient, ApiAddressesCarryTheLoginAsAFormQuery)
     const XtreamClient client(o);
     EXPECT_EQ(client.apiUri(client.baseUrl(), std::nullopt).toString(QUrl::FullyEncoded).toStdString(),
               ("http://h.example/sub/player_api.php?username=john+doe&password=p%2Bq%2F%26%3D%3F"));
-    EXPECT_EQ(client.apiUri(client.baseUrl(), QStringLiteral("get_series"),
-                            {{QStringLiteral("category_id"), QStringLiteral("7 8")}})
+    EXPECT_EQ(client
+                  .apiUri(client.baseUrl(), QStringLiteral("get_series"),
+                          {{QStringLiteral("category_id"), QStringLiteral("7 8")}})
                   .toString(QUrl::FullyEncoded)
                   .toStdString(),
               ("http://h.example/sub/player_api.php?username=john+doe&password=p%2Bq%2F%26%3D%3F"
@@ -142,14 +143,14 @@ TEST(XtreamClient, LoginWithAwkwardCredentialsReachesTheProvider)
     EXPECT_EQ(out.value->at("user_info").at("auth"), Json(1));
     const auto request = provider.server().lastRequest();
     ASSERT_TRUE(request);
-    EXPECT_TRUE(request->rawHeaderLines.contains("User-Agent:  My Agent ")) << request->rawHeaderLines.join('|').toStdString();
+    EXPECT_TRUE(request->rawHeaderLines.contains("User-Agent:  My Agent "))
+        << request->rawHeaderLines.join('|').toStdString();
     EXPECT_FALSE(request->query.hasQueryItem(QStringLiteral("action")));
 }
 
 TEST(XtreamClient, ServerBehavioursGiveTypedErrors)
 {
-    struct Case
-    {
+    struct Case {
         FakeFault fault;
         const char *kind;
         const char *detail;
@@ -192,7 +193,12 @@ TEST(XtreamClient, ServerBehavioursGiveTypedErrors)
 
 TEST(XtreamClient, DocumentBodiesThatAreNotJson)
 {
-    struct Case { QByteArray body; const char *kind; const char *detail; const char *message; };
+    struct Case {
+        QByteArray body;
+        const char *kind;
+        const char *detail;
+        const char *message;
+    };
     const Case cases[] = {
         {"abc", "unexpectedResponse", "not JSON", ""},
         {"{\"a\":", "unexpectedResponse", "malformed JSON", ""},
@@ -297,16 +303,25 @@ TEST(XtreamClient, LooselyTypedRowsStillGiveCanonicalAddresses)
 
 TEST(XtreamClient, ListBodiesThatAreNotArrays)
 {
-    struct Case { TestResponse response; const char *rows; const char *kind; const char *detail; const char *message; };
+    struct Case {
+        TestResponse response;
+        const char *rows;
+        const char *kind;
+        const char *detail;
+        const char *message;
+    };
     const Case cases[] = {
-        {TestResponse::json(200, R"({"2":{"n":2},"10":{"n":10},"1":{"n":1}})"), R"({"n":1} {"n":2} {"n":10})", "", "", ""},
+        {TestResponse::json(200, R"({"2":{"n":2},"10":{"n":10},"1":{"n":1}})"), R"({"n":1} {"n":2} {"n":10})", "", "",
+         ""},
         {TestResponse::json(200, R"({"b":{"n":2},"a":{"n":1},"c":3,"d":[4]})"), R"({"n":2} {"n":1})", "", "", ""},
         {TestResponse::json(200, "null"), "", "", "", ""},
         {TestResponse::json(200, "[]"), "", "", "", ""},
         {TestResponse::json(200, R"("text")"), "", "unexpectedResponse", "list: not an array", ""},
         {TestResponse::json(200, "42"), "", "unexpectedResponse", "list: not an array", ""},
         {TestResponse::json(200, "{broken"), "", "unexpectedResponse", "list: malformed JSON", ""},
-        {TestResponse::json(200, "\xEF" "a"), "", "unexpectedResponse", "list: malformed JSON", ""},
+        {TestResponse::json(200, "\xEF"
+                                 "a"),
+         "", "unexpectedResponse", "list: malformed JSON", ""},
         {TestResponse::json(200, "\xEF\xBB\xBF  \n"), "", "emptyResponse", "", ""},
         {TestResponse::json(200, R"({"user_info":{"auth":1,"status":"Active"}})"), "", "unexpectedResponse",
          "list: account object instead of a list", ""},
@@ -316,7 +331,8 @@ TEST(XtreamClient, ListBodiesThatAreNotArrays)
         {TestResponse::json(200, "\xEF\xBB\xBF [1,{\"s\":\"a,]}\"}]"), R"(1 {"s":"a,]}"})", "", "", ""},
         {TestResponse::json(200, "[1,,2]"), "1", "unexpectedResponse", "list: empty JSON array element", ""},
         {TestResponse::json(200, "[1]x"), "1", "unexpectedResponse", "list: non-whitespace after JSON array", ""},
-        {TestResponse::json(200, "[1,2").withChunkedEncoding(), "1", "unexpectedResponse", "list: truncated JSON array", ""},
+        {TestResponse::json(200, "[1,2").withChunkedEncoding(), "1", "unexpectedResponse", "list: truncated JSON array",
+         ""},
         {TestResponse::json(200, "{\"x\":" + QByteArray(kMaxNonArrayBytes, ' ') + "1}"), "", "unexpectedResponse",
          "list: top-level value too large", ""},
         {TestResponse::json(404, R"({"error":"no such action"})"), "", "httpStatus", "404", "no such action"},
@@ -386,7 +402,8 @@ TEST(XtreamClient, SlowConsumerHoldsTheDownloadBack)
     auto task = [&]() -> QCoro::Task<qint64> {
         auto rows = client->streamRows(kLive);
         qint64 taken = 0, consumedBytes = 0;
-        QCORO_FOREACH(const Json &row, rows) {
+        QCORO_FOREACH(const Json &row, rows)
+        {
             consumedBytes += qint64(row.dump().size()) + 1;
             if (++taken == 20000)
                 break;
@@ -433,7 +450,8 @@ TEST(XtreamClient, CallerCancellingMidListEndsItWithCancelled)
         Outcome out;
         auto rows = client->streamRows(kLive, caller);
         try {
-            QCORO_FOREACH(const Json &row, rows) {
+            QCORO_FOREACH(const Json &row, rows)
+            {
                 out.rows.push_back(row);
                 if (out.rows.size() == 3)
                     caller.cancel(QStringLiteral("user"));
@@ -469,7 +487,8 @@ TEST(XtreamClient, AddressesFollowTheBaseTheLoginChose)
     o.username = QStringLiteral("u");
     o.password = QStringLiteral("p");
     XtreamClient client(o);
-    EXPECT_EQ(client.urls().liveUrl(QStringLiteral("5"), QStringLiteral("ts")), QStringLiteral("http://h.example:80/live/u/p/5.ts"));
+    EXPECT_EQ(client.urls().liveUrl(QStringLiteral("5"), QStringLiteral("ts")),
+              QStringLiteral("http://h.example:80/live/u/p/5.ts"));
     client.setBaseUrl(*client.httpsBaseUrl());
     EXPECT_EQ(client.urls().movieUrl(QStringLiteral("6"), QStringLiteral("mkv")),
               QStringLiteral("https://h.example:443/movie/u/p/6.mkv"));

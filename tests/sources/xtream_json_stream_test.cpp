@@ -12,8 +12,7 @@ using torvel::test::runTask;
 namespace {
 
 // What a split produced: the rows, then the failure (if any) as text.
-struct Split
-{
+struct Split {
     std::vector<Json> rows;
     std::string error; // "" when the stream ended normally
     bool notArray = false;
@@ -27,9 +26,7 @@ QCoro::Task<Split> collect(ByteStream input)
     Split out;
     auto rows = splitJsonArray(std::move(input));
     try {
-        QCORO_FOREACH(const Json &row, rows) {
-            out.rows.push_back(row);
-        }
+        QCORO_FOREACH(const Json &row, rows) { out.rows.push_back(row); }
     } catch (const XtreamFormatError &e) {
         out.error = e.what();
     } catch (const JsonNotArray &e) {
@@ -52,10 +49,7 @@ std::vector<QByteArray> bytewise(const QByteArray &b)
     return out;
 }
 
-Split split(std::vector<QByteArray> chunks)
-{
-    return runTask(collect(byteStreamOf(std::move(chunks))));
-}
+Split split(std::vector<QByteArray> chunks) { return runTask(collect(byteStreamOf(std::move(chunks)))); }
 
 std::string rowsText(const std::vector<Json> &rows)
 {
@@ -71,7 +65,11 @@ const QByteArray kBom("\xEF\xBB\xBF");
 
 TEST(SplitJsonArray, TableOfBodiesGivesTheSameResultForAnyChunking)
 {
-    struct Case { QByteArray body; const char *rows; const char *error; };
+    struct Case {
+        QByteArray body;
+        const char *rows;
+        const char *error;
+    };
     const Case cases[] = {
         {kBom + " \r\n\t[{\"a\":1}, {\"s\":\"x,]}\\\"\"}]", R"({"a":1} {"s":"x,]}\""})", ""},
         {"[]", "", ""},
@@ -88,7 +86,11 @@ TEST(SplitJsonArray, TableOfBodiesGivesTheSameResultForAnyChunking)
         {"[1}]", "", "unbalanced } in JSON array"},
         {"[{}}]", "", "unbalanced } in JSON array"},
         {"[\"\xC3\xA9\xE2\x82\xAC\"]", "\"\xC3\xA9\xE2\x82\xAC\"", ""},
-        {"[\"a\xFF" "b\"]", "\"a\xEF\xBF\xBD" "b\"", ""},
+        {"[\"a\xFF"
+         "b\"]",
+         "\"a\xEF\xBF\xBD"
+         "b\"",
+         ""},
         {"[\"\\\\\",\"\\\"]\"]", R"("\\" "\"]")", ""},
     };
     for (const auto &c : cases) {
@@ -111,7 +113,11 @@ TEST(SplitJsonArray, BadElementJsonFailsAfterTheRowsBeforeIt)
 
 TEST(SplitJsonArray, StreamsThatHoldNoArray)
 {
-    struct Case { std::vector<QByteArray> chunks; bool empty; const char *value; };
+    struct Case {
+        std::vector<QByteArray> chunks;
+        bool empty;
+        const char *value;
+    };
     const Case cases[] = {
         {{}, true, nullptr},
         {{""}, true, nullptr},
@@ -198,7 +204,8 @@ TEST(SplitJsonArray, PullsInputOnlyAsRowsAreTaken)
     auto task = [&]() -> QCoro::Task<int> {
         auto rows = splitJsonArray(source(pulled));
         int seen = 0;
-        QCORO_FOREACH(const Json &row, rows) {
+        QCORO_FOREACH(const Json &row, rows)
+        {
             EXPECT_EQ(row, Json(seen));
             if (++seen == 3)
                 break;
@@ -212,7 +219,11 @@ TEST(SplitJsonArray, PullsInputOnlyAsRowsAreTaken)
 
 TEST(PeekFirstContentByte, FindsTheFirstByteAndKeepsTheRest)
 {
-    struct Case { std::vector<QByteArray> chunks; std::optional<char> first; QByteArray rest; };
+    struct Case {
+        std::vector<QByteArray> chunks;
+        std::optional<char> first;
+        QByteArray rest;
+    };
     const Case cases[] = {
         {{"  \n", "", "\tabc", "def"}, 'a', "abcdef"},
         {{"\xEF\xBB", "\xBF", "  [1]"}, '[', "[1]"},
@@ -228,9 +239,7 @@ TEST(PeekFirstContentByte, FindsTheFirstByteAndKeepsTheRest)
         auto task = [](std::vector<QByteArray> chunks) -> QCoro::Task<std::pair<std::optional<char>, QByteArray>> {
             PeekedBytes peeked = co_await peekFirstContentByte(byteStreamOf(std::move(chunks)));
             QByteArray all;
-            QCORO_FOREACH(const QByteArray &chunk, peeked.rest) {
-                all += chunk;
-            }
+            QCORO_FOREACH(const QByteArray &chunk, peeked.rest) { all += chunk; }
             co_return std::make_pair(peeked.first, all);
         };
         const auto [first, rest] = runTask(task(c.chunks));
@@ -244,8 +253,7 @@ TEST(JsonItems, ListsMapsAndScalars)
     EXPECT_EQ(Json(jsonItems(Json::parse(R"([3,{"a":1},null])"))).dump(), R"([3,{"a":1},null])");
     EXPECT_EQ(Json(jsonItems(Json::parse(R"({"2":"b","10":"c","1":"a"})"))).dump(), R"(["a","b","c"])");
     EXPECT_EQ(Json(jsonItems(Json::parse(R"({"2":"b","x":"c","1":"a"})"))).dump(), R"(["b","c","a"])");
-    EXPECT_EQ(Json(jsonItems(Json::parse(R"({"-1":"m","+3":"p","007":"s","0":"z"})"))).dump(),
-              R"(["m","z","p","s"])");
+    EXPECT_EQ(Json(jsonItems(Json::parse(R"({"-1":"m","+3":"p","007":"s","0":"z"})"))).dump(), R"(["m","z","p","s"])");
     EXPECT_TRUE(jsonItems(Json::parse("{}")).empty());
     EXPECT_TRUE(jsonItems(Json("text")).empty());
     EXPECT_TRUE(jsonItems(Json(nullptr)).empty());
@@ -253,7 +261,7 @@ TEST(JsonItems, ListsMapsAndScalars)
 
 TEST(JsonItems, NumericKeyOrder)
 {
-    const char *ordered[] = {"-99999999999999999999999", "-10", "-2", "-0", "0", "+1", "007", "10",
+    const char *ordered[] = {"-99999999999999999999999",      "-10", "-2", "-0", "0", "+1", "007", "10",
                              "123456789012345678901234567890"};
     const int n = int(std::size(ordered));
     for (int i = 0; i < n; ++i)

@@ -9,7 +9,10 @@ using namespace std::chrono;
 
 TEST(XtreamErrorMessage, FirstPresentOfMessageInnerMessageAndError)
 {
-    struct Case { const char *body; std::optional<QString> message; };
+    struct Case {
+        const char *body;
+        std::optional<QString> message;
+    };
     const Case cases[] = {
         {R"({"message":"Invalid login"})", QStringLiteral("Invalid login")},
         {R"({"user_info":{"auth":0,"message":"Account expired"}})", QStringLiteral("Account expired")},
@@ -31,7 +34,10 @@ TEST(XtreamErrorMessage, FirstPresentOfMessageInnerMessageAndError)
 TEST(ParseRetryAfter, SecondsAndDatesWithinOneDay)
 {
     const QDateTime now(QDate(2024, 3, 5), QTime(12, 0, 0), QTimeZone::utc());
-    struct Case { std::optional<QString> value; std::optional<milliseconds> wait; };
+    struct Case {
+        std::optional<QString> value;
+        std::optional<milliseconds> wait;
+    };
     const Case cases[] = {
         {QStringLiteral("120"), seconds(120)},
         {QStringLiteral("  120 \t"), seconds(120)},

@@ -42,12 +42,15 @@ TEST(XtreamUrls, DotSegmentsCannotChangeThePath)
     EXPECT_EQ(s(urls.movieUrl(Json(".."), std::nullopt)), "http://h/movie/%2E%2E/%2E/%2E%2E.mp4");
     // Dots inside a longer text stay as they are.
     EXPECT_EQ(s(encodeXtreamPathSegment(QStringLiteral("a.b..c"))), "a.b..c");
-    EXPECT_EQ(s(encodeXtreamPathSegment(QStringLiteral("...") )), "...");
+    EXPECT_EQ(s(encodeXtreamPathSegment(QStringLiteral("..."))), "...");
 }
 
 TEST(XtreamUrls, EncodingKeepsOnlyUnreservedCharacters)
 {
-    struct Case { QString in; const char *out; };
+    struct Case {
+        QString in;
+        const char *out;
+    };
     const Case cases[] = {
         {QStringLiteral("AZaz09-_.!~*'()"), "AZaz09-_.!~*'()"},
         {QStringLiteral("a b/c?d#e&f=g%h"), "a%20b%2Fc%3Fd%23e%26f%3Dg%25h"},
@@ -60,7 +63,10 @@ TEST(XtreamUrls, EncodingKeepsOnlyUnreservedCharacters)
 
 TEST(XtreamUrls, IdSegments)
 {
-    struct Case { Json id; const char *segment; };
+    struct Case {
+        Json id;
+        const char *segment;
+    };
     const Case cases[] = {
         {Json("0042"), "42"},
         {Json("000"), "0"},
@@ -104,18 +110,16 @@ TEST(XtreamUrls, IdTextReadsOnlyTextsAndIntegralNumbers)
 
 TEST(XtreamUrls, ContainerExtensions)
 {
-    struct Case { std::optional<QString> in; const char *out; };
+    struct Case {
+        std::optional<QString> in;
+        const char *out;
+    };
     const Case cases[] = {
-        {QStringLiteral(".MKV"), "mkv"},
-        {QStringLiteral("  ..mp4 "), "mp4"},
-        {QStringLiteral("AVI"), "avi"},
-        {QStringLiteral("12345678"), "12345678"},
-        {QStringLiteral("123456789"), "mp4"},
-        {QStringLiteral("m-kv"), "mp4"},
-        {QStringLiteral("m kv"), "mp4"},
-        {QStringLiteral("..."), "mp4"},
-        {QStringLiteral(""), "mp4"},
-        {std::nullopt, "mp4"},
+        {QStringLiteral(".MKV"), "mkv"},      {QStringLiteral("  ..mp4 "), "mp4"},
+        {QStringLiteral("AVI"), "avi"},       {QStringLiteral("12345678"), "12345678"},
+        {QStringLiteral("123456789"), "mp4"}, {QStringLiteral("m-kv"), "mp4"},
+        {QStringLiteral("m kv"), "mp4"},      {QStringLiteral("..."), "mp4"},
+        {QStringLiteral(""), "mp4"},          {std::nullopt, "mp4"},
         {QString::fromUtf8("mkvé"), "mp4"},
     };
     for (const auto &c : cases)

@@ -12,8 +12,8 @@ namespace torvel::test {
 
 namespace {
 
-const char *const kWords[] = {"Alpha", "Nova", "River", "Summit", "Harbor", "Cedar", "Orbit", "Maple",
-                              "Falcon", "Echo", "Lumen", "Atlas", "Quartz", "Meadow", "Ember", "Tidal"};
+const char *const kWords[] = {"Alpha",  "Nova", "River", "Summit", "Harbor", "Cedar",  "Orbit", "Maple",
+                              "Falcon", "Echo", "Lumen", "Atlas",  "Quartz", "Meadow", "Ember", "Tidal"};
 const char *const kGenres[] = {"Drama", "Comedy", "Documentary", "Action", "Family"};
 const char *const kExtensions[] = {"mkv", "mp4", "avi"};
 
@@ -83,9 +83,9 @@ quint64 FakeCatalog::hash(quint64 kind, quint64 index) const
 
 bool FakeCatalog::isListAction(const QString &action)
 {
-    static const QStringList actions = {QStringLiteral("get_live_categories"), QStringLiteral("get_vod_categories"),
+    static const QStringList actions = {QStringLiteral("get_live_categories"),   QStringLiteral("get_vod_categories"),
                                         QStringLiteral("get_series_categories"), QStringLiteral("get_live_streams"),
-                                        QStringLiteral("get_vod_streams"), QStringLiteral("get_series")};
+                                        QStringLiteral("get_vod_streams"),       QStringLiteral("get_series")};
     return actions.contains(action);
 }
 
@@ -186,11 +186,12 @@ FakeJson FakeCatalog::liveStream(int index) const
     r["name"] = "Channel " + std::to_string(id) + " " + kWords[h % std::size(kWords)];
     r["stream_type"] = "live";
     r["stream_id"] = loose ? looseId(id, h >> 8) : FakeJson(id);
-    r["stream_icon"] = (loose && (h >> 12) % 5 == 0) ? FakeJson(nullptr)
-                                                      : FakeJson("http://img.invalid/live/" + std::to_string(id) + ".png");
+    r["stream_icon"] = (loose && (h >> 12) % 5 == 0)
+                           ? FakeJson(nullptr)
+                           : FakeJson("http://img.invalid/live/" + std::to_string(id) + ".png");
     r["epg_channel_id"] = "ch" + std::to_string(id) + ".fake";
     r["added"] = (loose && (h >> 16) % 3 == 0) ? FakeJson(qint64(10000000000LL) + index)
-                                                : FakeJson(std::to_string(1700000000 + index));
+                                               : FakeJson(std::to_string(1700000000 + index));
     r["is_adult"] = loose ? FakeJson("0") : FakeJson(0);
     const QString cat = categoryId(QStringLiteral("live"), index % std::max(1, options_.liveCategories));
     r["category_id"] = (loose && (h >> 20) % 7 == 0) ? FakeJson(nullptr) : FakeJson(text(cat));
@@ -219,11 +220,10 @@ FakeJson FakeCatalog::movie(int index) const
     r["rating"] = loose && (h >> 4) % 3 == 0 ? FakeJson(rating) : FakeJson(std::to_string(rating).substr(0, 3));
     r["rating_5based"] = rating / 2;
     r["added"] = (loose && (h >> 20) % 3 == 0) ? FakeJson(qint64(10000000000LL) + index)
-                                                : FakeJson(std::to_string(1700000000 + index));
+                                               : FakeJson(std::to_string(1700000000 + index));
     r["is_adult"] = 0;
     r["category_id"] = text(categoryId(QStringLiteral("movie"), index % std::max(1, options_.vodCategories)));
-    r["container_extension"] = (loose && (h >> 28) % 5 == 0) ? FakeJson(nullptr)
-                                                              : FakeJson(kExtensions[(h >> 24) % 3]);
+    r["container_extension"] = (loose && (h >> 28) % 5 == 0) ? FakeJson(nullptr) : FakeJson(kExtensions[(h >> 24) % 3]);
     r["custom_sid"] = "";
     r["direct_source"] = "";
     return r;
@@ -249,8 +249,9 @@ FakeJson FakeCatalog::series(int index) const
     r["last_modified"] = std::to_string(1700000000 + index);
     r["rating"] = loose && (h >> 18) % 3 == 0 ? FakeJson(nullptr) : FakeJson(std::to_string((h >> 20) % 10));
     r["rating_5based"] = double((h >> 20) % 10) / 2;
-    r["backdrop_path"] = loose && (h >> 24) % 2 ? FakeJson("http://img.invalid/backdrop/" + std::to_string(id) + ".jpg")
-                                                : FakeJson::array({"http://img.invalid/backdrop/" + std::to_string(id) + ".jpg"});
+    r["backdrop_path"] = loose && (h >> 24) % 2
+                             ? FakeJson("http://img.invalid/backdrop/" + std::to_string(id) + ".jpg")
+                             : FakeJson::array({"http://img.invalid/backdrop/" + std::to_string(id) + ".jpg"});
     r["youtube_trailer"] = "";
     r["episode_run_time"] = "45";
     r["category_id"] = text(categoryId(QStringLiteral("series"), index % std::max(1, options_.seriesCategories)));
@@ -270,7 +271,8 @@ FakeJson FakeCatalog::seriesInfo(qint64 seriesId) const
         seasons.push_back({{"season_number", season},
                            {"name", "Season " + std::to_string(season)},
                            {"episode_count", options_.episodesPerSeason},
-                           {"cover", "http://img.invalid/season/" + std::to_string(seriesId) + "-" + std::to_string(season) + ".jpg"}});
+                           {"cover", "http://img.invalid/season/" + std::to_string(seriesId) + "-" +
+                                         std::to_string(season) + ".jpg"}});
         FakeJson list = FakeJson::array();
         for (int e = 1; e <= options_.episodesPerSeason; ++e) {
             const qint64 id = seriesId * 1000 + season * 100 + e;
@@ -293,8 +295,11 @@ FakeJson FakeCatalog::seriesInfo(qint64 seriesId) const
     if (loose)
         out["info"] = FakeJson::array();
     else
-        out["info"] = {{"name", s.value("name", "")}, {"plot", s.value("plot", "")}, {"genre", s.value("genre", "")},
-                       {"cover", s.value("cover", "")}, {"releaseDate", s.value("releaseDate", "")}};
+        out["info"] = {{"name", s.value("name", "")},
+                       {"plot", s.value("plot", "")},
+                       {"genre", s.value("genre", "")},
+                       {"cover", s.value("cover", "")},
+                       {"releaseDate", s.value("releaseDate", "")}};
     out["episodes"] = episodes;
     return out;
 }
@@ -309,9 +314,13 @@ FakeJson FakeCatalog::vodInfo(qint64 vodId) const
     if (options_.looseTypes)
         out["info"] = FakeJson::array();
     else
-        out["info"] = {{"name", m.value("name", "")}, {"plot", "A film."}, {"duration_secs", 5400},
-                       {"duration", "01:30:00"}, {"rating", m.value("rating", FakeJson(""))}};
-    out["movie_data"] = {{"stream_id", vodId}, {"name", m.value("name", "")},
+        out["info"] = {{"name", m.value("name", "")},
+                       {"plot", "A film."},
+                       {"duration_secs", 5400},
+                       {"duration", "01:30:00"},
+                       {"rating", m.value("rating", FakeJson(""))}};
+    out["movie_data"] = {{"stream_id", vodId},
+                         {"name", m.value("name", "")},
                          {"container_extension", m.value("container_extension", FakeJson("mp4"))},
                          {"category_id", m.value("category_id", FakeJson(""))}};
     return out;
@@ -320,8 +329,7 @@ FakeJson FakeCatalog::vodInfo(qint64 vodId) const
 // ---------------------------------------------------------------------------
 // Provider
 
-class FakeProvider::State
-{
+class FakeProvider::State {
 public:
     mutable QMutex mutex;
     std::map<QString, FakeFault> faults;
@@ -350,10 +358,10 @@ FakeProvider::FakeProvider(Options options)
                 continue;
             const QByteArray group = QByteArray::fromStdString(
                 catalog_.liveCategory(i % std::max(1, catalog_.options().liveCategories))["category_name"]);
-            out += "#EXTINF:-1 tvg-id=\"ch" + QByteArray::number(i + 1) + ".fake\" tvg-logo=\"http://img.invalid/live/" +
-                   QByteArray::number(i + 1) + ".png\" group-title=\"" + group + "\"," +
-                   QByteArray::fromStdString(c["name"].get<std::string>()) + "\n" + base + "/live/" + user + "/" + pass +
-                   "/" + QByteArray::number(i + 1) + ".ts\n";
+            out += "#EXTINF:-1 tvg-id=\"ch" + QByteArray::number(i + 1) +
+                   ".fake\" tvg-logo=\"http://img.invalid/live/" + QByteArray::number(i + 1) + ".png\" group-title=\"" +
+                   group + "\"," + QByteArray::fromStdString(c["name"].get<std::string>()) + "\n" + base + "/live/" +
+                   user + "/" + pass + "/" + QByteArray::number(i + 1) + ".ts\n";
         }
         for (int i = 0; i < catalog_.options().movies; ++i) {
             const FakeJson m = catalog_.movie(i);
@@ -370,7 +378,9 @@ FakeProvider::FakeProvider(Options options)
             return TestResponse::text(401, QByteArray());
         QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
         start.setTime(QTime(start.time().hour(), 0));
-        auto stamp = [](const QDateTime &t) { return t.toString(QStringLiteral("yyyyMMddHHmmss")).toUtf8() + " +0000"; };
+        auto stamp = [](const QDateTime &t) {
+            return t.toString(QStringLiteral("yyyyMMddHHmmss")).toUtf8() + " +0000";
+        };
         QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"fake\">\n";
         for (int i = 0; i < catalog_.options().liveStreams; ++i)
             out += "<channel id=\"ch" + QByteArray::number(i + 1) + ".fake\"><display-name>Channel " +
@@ -391,10 +401,7 @@ FakeProvider::~FakeProvider()
     server_.reset(); // stops the server thread before the state goes
 }
 
-QString FakeProvider::baseUrl() const
-{
-    return server_->urlText(QString());
-}
+QString FakeProvider::baseUrl() const { return server_->urlText(QString()); }
 
 void FakeProvider::setFault(const QString &action, FakeFault fault)
 {
@@ -418,10 +425,7 @@ void FakeProvider::clearFaults()
     state_->responses.clear();
 }
 
-int FakeProvider::apiRequestCount() const
-{
-    return server_->requestCount(QStringLiteral("/player_api.php"));
-}
+int FakeProvider::apiRequestCount() const { return server_->requestCount(QStringLiteral("/player_api.php")); }
 
 int FakeProvider::apiRequestCount(const QString &action) const
 {
@@ -432,10 +436,7 @@ int FakeProvider::apiRequestCount(const QString &action) const
     return n;
 }
 
-qint64 FakeProvider::listBytesSent() const
-{
-    return state_->listBytes.load();
-}
+qint64 FakeProvider::listBytesSent() const { return state_->listBytes.load(); }
 
 QByteArray FakeProvider::listBody(const QString &action, const std::optional<QString> &categoryId) const
 {
@@ -470,7 +471,11 @@ TestResponse FakeProvider::listResponse(const QString &action, const std::option
                 start = k;
         step = cats;
     }
-    struct Cursor { qint64 next; bool opened = false; bool closed = false; };
+    struct Cursor {
+        qint64 next;
+        bool opened = false;
+        bool closed = false;
+    };
     auto cursor = std::make_shared<Cursor>(Cursor{start});
     const FakeCatalog *catalog = &catalog_;
     std::shared_ptr<State> state = state_;
@@ -522,26 +527,20 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
     case FakeFault::none:
     case FakeFault::slowBody:
     case FakeFault::truncatedBody:
-    case FakeFault::endlessList:
-        break;
+    case FakeFault::endlessList: break;
     case FakeFault::htmlPage:
         return TestResponse::html(200, htmlPage("Service Notice", "The service is under maintenance."));
-    case FakeFault::serverError:
-        return TestResponse::json(500, R"({"message":"internal failure"})");
+    case FakeFault::serverError: return TestResponse::json(500, R"({"message":"internal failure"})");
     case FakeFault::bandwidthLimit:
         return TestResponse::html(509, htmlPage("Bandwidth Limit Exceeded", "Try again later."));
     case FakeFault::rateLimited:
         return TestResponse::html(429, htmlPage("Too Many Requests", "Slow down.")).withHeader("Retry-After", "120");
     case FakeFault::nginxOverload:
         return TestResponse::html(503, htmlPage("503 Service Temporarily Unavailable", "nginx"));
-    case FakeFault::forbiddenEmpty:
-        return TestResponse::text(403, QByteArray());
-    case FakeFault::emptyBody:
-        return TestResponse::json(200, " \r\n ");
-    case FakeFault::notJson:
-        return TestResponse::text(200, "abc");
-    case FakeFault::neverRespond:
-        return TestResponse::hang();
+    case FakeFault::forbiddenEmpty: return TestResponse::text(403, QByteArray());
+    case FakeFault::emptyBody: return TestResponse::json(200, " \r\n ");
+    case FakeFault::notJson: return TestResponse::text(200, "abc");
+    case FakeFault::neverRespond: return TestResponse::hang();
     case FakeFault::authRejected:
         return TestResponse::json(200, R"({"user_info":{"auth":0,"message":"Invalid credentials"}})");
     }
@@ -565,13 +564,14 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
                               {"created_at", std::to_string(now - 365 * 24 * 3600)},
                               {"max_connections", "2"},
                               {"allowed_output_formats", FakeJson::array({"m3u8", "ts"})}};
-        login["server_info"] = {{"url", "127.0.0.1"},
-                                {"port", std::to_string(server_->port())},
-                                {"https_port", ""},
-                                {"server_protocol", options_.tls ? "https" : "http"},
-                                {"timezone", "UTC"},
-                                {"timestamp_now", now},
-                                {"time_now", text(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}};
+        login["server_info"] = {
+            {"url", "127.0.0.1"},
+            {"port", std::to_string(server_->port())},
+            {"https_port", ""},
+            {"server_protocol", options_.tls ? "https" : "http"},
+            {"timezone", "UTC"},
+            {"timestamp_now", now},
+            {"time_now", text(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}};
         reply = TestResponse::json(200, dumpJson(login));
     } else if (FakeCatalog::isListAction(action)) {
         const auto category = queryValue(request, QStringLiteral("category_id"));
@@ -581,10 +581,12 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
             reply = listResponse(action, category, fault == FakeFault::endlessList);
     } else if (action == u"get_series_info") {
         reply = TestResponse::json(
-            200, dumpJson(catalog_.seriesInfo(queryValue(request, QStringLiteral("series_id")).value_or(QString()).toLongLong())));
+            200, dumpJson(catalog_.seriesInfo(
+                     queryValue(request, QStringLiteral("series_id")).value_or(QString()).toLongLong())));
     } else if (action == u"get_vod_info") {
         reply = TestResponse::json(
-            200, dumpJson(catalog_.vodInfo(queryValue(request, QStringLiteral("vod_id")).value_or(QString()).toLongLong())));
+            200,
+            dumpJson(catalog_.vodInfo(queryValue(request, QStringLiteral("vod_id")).value_or(QString()).toLongLong())));
     } else if (action == u"get_simple_data_table") {
         const qint64 id = queryValue(request, QStringLiteral("stream_id")).value_or(QString()).toLongLong();
         FakeJson listings = FakeJson::array();

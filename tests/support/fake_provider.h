@@ -32,8 +32,7 @@ namespace torvel::test {
 
 using FakeJson = nlohmann::ordered_json;
 
-struct FakeCatalogOptions
-{
+struct FakeCatalogOptions {
     quint64 seed = 1;
     int liveCategories = 3;
     int liveStreams = 30;
@@ -52,8 +51,7 @@ struct FakeCatalogOptions
 // The generated catalog. Item i of a list belongs to category i % n of its
 // section; ids: live streams 1.., movies 100001.., series 1.., episodes
 // series * 1000 + season * 100 + episode.
-class FakeCatalog
-{
+class FakeCatalog {
 public:
     explicit FakeCatalog(FakeCatalogOptions options = {});
     const FakeCatalogOptions &options() const { return options_; }
@@ -87,26 +85,24 @@ private:
 // What a fault makes the server send instead of the usual reply.
 enum class FakeFault {
     none,
-    htmlPage,         // 200 with an HTML page titled "Service Notice"
-    serverError,      // 500 with a JSON body {"message":"internal failure"}
-    bandwidthLimit,   // 509 with an HTML page titled "Bandwidth Limit Exceeded"
-    rateLimited,      // 429 with Retry-After: 120
-    nginxOverload,    // 503 with an nginx HTML page
-    forbiddenEmpty,   // 403 with an empty body
-    emptyBody,        // 200 with only blanks
-    notJson,          // 200 with the text "abc"
-    slowBody,         // the usual reply in pieces of 64 bytes, 10 ms apart
-    truncatedBody,    // the usual reply cut after half of it (at least 1 byte)
-    endlessList,      // a list that never ends: "[" and rows forever
-    neverRespond,     // the request is read and never answered
-    authRejected,     // {"user_info":{"auth":0,"message":"Invalid credentials"}}
+    htmlPage,       // 200 with an HTML page titled "Service Notice"
+    serverError,    // 500 with a JSON body {"message":"internal failure"}
+    bandwidthLimit, // 509 with an HTML page titled "Bandwidth Limit Exceeded"
+    rateLimited,    // 429 with Retry-After: 120
+    nginxOverload,  // 503 with an nginx HTML page
+    forbiddenEmpty, // 403 with an empty body
+    emptyBody,      // 200 with only blanks
+    notJson,        // 200 with the text "abc"
+    slowBody,       // the usual reply in pieces of 64 bytes, 10 ms apart
+    truncatedBody,  // the usual reply cut after half of it (at least 1 byte)
+    endlessList,    // a list that never ends: "[" and rows forever
+    neverRespond,   // the request is read and never answered
+    authRejected,   // {"user_info":{"auth":0,"message":"Invalid credentials"}}
 };
 
-class FakeProvider
-{
+class FakeProvider {
 public:
-    struct Options
-    {
+    struct Options {
         QString username = QStringLiteral("tester");
         QString password = QStringLiteral("secret");
         FakeCatalogOptions catalog;

@@ -4,12 +4,12 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
@@ -35,10 +35,7 @@ namespace torvel::test {
 // ---------------------------------------------------------------------------
 // Records and responses
 
-static bool sameName(const QByteArray &a, const QByteArray &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+static bool sameName(const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {
@@ -183,8 +180,10 @@ static TestCertificate generateCertificate()
     X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME *name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Torvel test server"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1,
+                               0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Torvel test server"),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -244,10 +243,7 @@ struct Shared {
     bool silent = false;
 };
 
-TestResponse notFound(const RecordedRequest &)
-{
-    return TestResponse::text(404, "not found");
-}
+TestResponse notFound(const RecordedRequest &) { return TestResponse::text(404, "not found"); }
 
 class Connection : public QObject {
 public:
@@ -574,9 +570,9 @@ private:
             }
             delayDone_ = false;
             firstPiece_ = false;
-            const qint64 piece = std::min<qint64>(remaining, r.chunkSize > 0 ? r.chunkSize
-                                                              : (file_ || endless) ? kDefaultPiece
-                                                                                   : remaining);
+            const qint64 piece = std::min<qint64>(remaining, r.chunkSize > 0      ? r.chunkSize
+                                                             : (file_ || endless) ? kDefaultPiece
+                                                                                  : remaining);
             QByteArray data;
             if (produced) {
                 data = response_.bodyProducer();
@@ -775,10 +771,7 @@ void TestHttpServer::stallRequestBodies(const QString &path)
 quint16 TestHttpServer::port() const { return impl_->port; }
 bool TestHttpServer::isTls() const { return impl_->shared.tls; }
 
-QUrl TestHttpServer::url(const QString &pathAndQuery) const
-{
-    return QUrl(urlText(pathAndQuery));
-}
+QUrl TestHttpServer::url(const QString &pathAndQuery) const { return QUrl(urlText(pathAndQuery)); }
 
 QString TestHttpServer::urlText(const QString &pathAndQuery) const
 {

@@ -37,7 +37,7 @@ struct RecordedRequest {
     QByteArray target; // as sent: path and query, still percent-encoded
     QString path;      // decoded path, without query
     QUrlQuery query;
-    HeaderList headers; // in the order and spelling they were sent, values trimmed
+    HeaderList headers;               // in the order and spelling they were sent, values trimmed
     QList<QByteArray> rawHeaderLines; // each header line exactly as sent, without CR LF
     QByteArray body;
     int connectionId = 0; // the same for requests that shared one connection

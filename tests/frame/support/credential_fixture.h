@@ -43,8 +43,8 @@ protected:
     void putFallbackRow(const QString &ref, const QString &value) { runTask(fallback_->write(ref, value)); }
     std::optional<QString> settingsRowText(const QString &key)
     {
-        const auto rows = runTask(
-            db_->select<SettingRow>(QStringLiteral("SELECT * FROM settings WHERE key = ?"), {key}));
+        const auto rows =
+            runTask(db_->select<SettingRow>(QStringLiteral("SELECT * FROM settings WHERE key = ?"), {key}));
         if (rows.empty())
             return std::nullopt;
         return rows.front().valueJson;
@@ -53,8 +53,8 @@ protected:
 private:
     TempDir dir_;
     std::unique_ptr<CatalogDatabase> db_ = CatalogDatabase::open(dir_.file(QStringLiteral("torvel.sqlite")));
-    std::shared_ptr<CredentialFallbackDao> fallback_ = std::make_shared<CredentialFallbackDao>(
-        *db_, [] { return utcFromMicros(kFixtureNowMicros); });
+    std::shared_ptr<CredentialFallbackDao> fallback_ =
+        std::make_shared<CredentialFallbackDao>(*db_, [] { return utcFromMicros(kFixtureNowMicros); });
     SettingsStore settings_{std::make_shared<SettingsDao>(*db_)};
     CredentialStore store_{secure, fallback_, settings_};
 };

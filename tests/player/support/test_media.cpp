@@ -30,7 +30,8 @@ QString makeClip(const QString &dir, const QString &name, const ClipSpec &spec)
         args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("64k");
     static const char *langs[] = {"eng", "fra", "ara", "deu"};
     for (int i = 0; i < spec.audioTracks; ++i)
-        args << QStringLiteral("-metadata:s:a:%1").arg(i) << QStringLiteral("language=%1").arg(QLatin1String(langs[i % 4]));
+        args << QStringLiteral("-metadata:s:a:%1").arg(i)
+             << QStringLiteral("language=%1").arg(QLatin1String(langs[i % 4]));
     if (spec.container == QLatin1String("ts"))
         args << QStringLiteral("-f") << QStringLiteral("mpegts");
     args << out;

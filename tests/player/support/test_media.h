@@ -8,7 +8,7 @@ namespace torvel::test {
 struct ClipSpec {
     double seconds = 5;
     bool video = true;
-    int audioTracks = 1;       // each a sine of its own pitch, tagged eng, fra, ...
+    int audioTracks = 1; // each a sine of its own pitch, tagged eng, fra, ...
     QString container = QStringLiteral("mp4");
 };
 
