@@ -1,7 +1,7 @@
 // Throughput of the HTTP client over loopback (a large guide or playlist
 // download, whole and streamed) and the cost of cleaning a server error page.
-#include "frame/http_client.h"
-#include "frame/http_text.h"
+#include "frame/http/http_client.h"
+#include "frame/http/http_text.h"
 
 #include "support/run_task.h"
 #include "support/test_http_server.h"

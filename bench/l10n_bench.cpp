@@ -1,8 +1,8 @@
 // Text helpers run for every title and row of a screen build: direction by the
 // first strong letter, mixed-direction checks, thousands separators, counted
 // messages and dates.
-#include "frame/app_localizations.h"
-#include "frame/l10n.h"
+#include "frame/l10n/app_localizations.h"
+#include "frame/l10n/l10n.h"
 
 #include <QDateTime>
 #include <QStringList>

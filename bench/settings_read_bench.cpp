@@ -1,6 +1,6 @@
 // Cost of one settings read as screens do it: a cache lookup, a JSON decode
 // and a descriptor check, without the database.
-#include "frame/settings_store.h"
+#include "frame/settings/settings_store.h"
 
 #include "support/run_task.h"
 

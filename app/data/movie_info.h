@@ -47,4 +47,8 @@ nlohmann::ordered_json sanitizeJsonNumbers(const nlohmann::ordered_json &value);
 // when encoding fails.
 std::optional<QString> storedJsonText(const nlohmann::ordered_json &value);
 
+// The value read back from its stored form (column info_json); none for
+// anything but a map.
+std::optional<MovieInfo> movieInfoFromJson(const nlohmann::ordered_json &value);
+
 } // namespace torvel

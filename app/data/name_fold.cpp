@@ -1,6 +1,6 @@
 #include "data/name_fold.h"
 
-#include "data/text_scan.h"
+#include "frame/text_scan.h"
 
 namespace torvel {
 

@@ -1,6 +1,6 @@
 #include "frame/app_clock.h"
 
-#include "frame/settings_store.h"
+#include "frame/settings/settings_store.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "frame/credential_store.h"
-#include "frame/signal_wait.h"
+#include "frame/async/signal_wait.h"
 
 #include "frame/credential_crypto.h"
 #include "frame/log.h"

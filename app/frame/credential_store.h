@@ -11,7 +11,7 @@
 // they were called, so that a write and a delete of one key cannot interleave
 // their steps and leave the in-use flag stale.
 
-#include "frame/settings_store.h"
+#include "frame/settings/settings_store.h"
 
 #include <QObject>
 #include <QString>

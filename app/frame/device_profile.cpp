@@ -1,5 +1,5 @@
 #include "frame/device_profile.h"
-#include "frame/signal_wait.h"
+#include "frame/async/signal_wait.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>

@@ -3,7 +3,7 @@
 #include "player/mpv_player.h"
 #include "player/mpv_video_item.h"
 
-#include "frame/signal_wait.h"
+#include "frame/async/signal_wait.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Owns the libmpv player, its video output and its property access; turns the
 // player's changes into events stamped with the open they belong to.
 
-#include "player/async_completer.h"
+#include "frame/async/async_completer.h"
 #include "player/mpv_async_client.h"
 #include "player/mpv_player.h"
 #include "player/mpv_video_item.h"

@@ -3,7 +3,7 @@
 // so that the UI thread never blocks on libmpv. The UI thread only exchanges
 // messages with the worker and waits for each answer with a time limit.
 
-#include "player/async_completer.h"
+#include "frame/async/async_completer.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -4,7 +4,7 @@
 
 #include <QMetaObject>
 
-#include "frame/signal_wait.h"
+#include "frame/async/signal_wait.h"
 
 #include <mpv/client.h>
 

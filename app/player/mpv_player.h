@@ -5,7 +5,7 @@
 // libmpv, whose core may itself be waiting for the video renderer (and the
 // renderer for the UI thread).
 
-#include "player/async_completer.h"
+#include "frame/async/async_completer.h"
 #include "player/player_types.h"
 
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 // published snapshot, failure kinds, live reconnects, the crash guard and the
 // decoder step-down, and the stop when the application goes to the background.
 
-#include "player/async_completer.h"
+#include "frame/async/async_completer.h"
 #include "player/engine_clock.h"
 #include "player/engine_config.h"
 #include "player/media_backend.h"

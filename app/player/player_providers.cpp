@@ -1,7 +1,7 @@
 #include "player/player_providers.h"
 
-#include "frame/app_providers.h"
 #include "frame/device_profile.h"
+#include "frame/settings/settings_providers.h"
 #include "player/media_backend.h"
 #include "player/player_engine.h"
 #include "player/store_player_settings.h"

@@ -4,7 +4,7 @@
 
 #include "data/item_key.h"
 #include "frame/device_profile.h"
-#include "frame/setting_descriptors.h"
+#include "frame/settings/setting_descriptors.h"
 
 #include <QHash>
 #include <QList>

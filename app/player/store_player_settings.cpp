@@ -1,6 +1,6 @@
 #include "player/store_player_settings.h"
 
-#include "frame/settings_store.h"
+#include "frame/settings/settings_store.h"
 
 namespace torvel {
 

@@ -1,5 +1,6 @@
 #include "sources/input_validation.h"
 
+#include "frame/text_scan.h"
 #include "sources/address_text.h"
 
 #include <QRegularExpression>
@@ -12,12 +13,8 @@ constexpr qsizetype kLinkMaxLength = 2048;
 constexpr qsizetype kNameMaxLength = 60;
 constexpr qsizetype kCredentialMaxLength = 128;
 
-bool isTrimmedSpace(char16_t u)
-{
-    return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680 ||
-           (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000 ||
-           u == 0xFEFF;
-}
+// Trimming removes Unicode white space and U+FEFF.
+bool isTrimmedSpace(char16_t u) { return text::isUnicodeSpace(u); }
 
 // The class of white space that makes an address unusable. Unlike trimming
 // it leaves out U+0085.
@@ -107,16 +104,7 @@ QString toAsciiDigits(const QString &text)
 
 bool isInputWhiteSpace(QChar c) { return isTrimmedSpace(c.unicode()); }
 
-QString trimInputText(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmedSpace(text[begin].unicode()))
-        ++begin;
-    while (end > begin && isTrimmedSpace(text[end - 1].unicode()))
-        --end;
-    return text.mid(begin, end - begin);
-}
+QString trimInputText(const QString &text) { return text::trimmedBy(text, text::isUnicodeSpace).toString(); }
 
 bool hasInnerWhiteSpace(const QString &text)
 {

@@ -6,6 +6,8 @@
 
 namespace torvel {
 
+QString valueName(M3uSource v) { return v == M3uSource::url ? QStringLiteral("url") : QStringLiteral("file"); }
+
 M3uSource m3uSourceOf(const std::optional<QString> &parameter)
 {
     return parameter && *parameter == u"file" ? M3uSource::file : M3uSource::url;

@@ -2,7 +2,7 @@
 // Small text helpers shared by the M3U reader's files. Hand-written scanners:
 // they run on every line of large playlists.
 
-#include "data/text_scan.h"
+#include "frame/text_scan.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,8 +1,8 @@
 #include "sources/playlist.h"
 
 #include "frame/json.h"
+#include "frame/lenient_json.h"
 #include "sources/input_validation.h"
-#include "sources/lenient_json.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,6 @@
 #pragma once
 // The checked input of a new or edited playlist, the input of saving.
 
-#include "frame/route_params.h"
 #include "sources/playlist.h"
 #include "sources/xtream_address.h"
 
@@ -37,6 +36,10 @@ struct PlaylistDraft {
 
     bool operator==(const PlaylistDraft &) const = default;
 };
+
+// Where an M3U playlist is read from: a link or a file.
+enum class M3uSource { url, file };
+QString valueName(M3uSource v);
 
 // The mode the add-M3U form opens in (M3uSource); the route carries it as "source".
 // "file" gives file; a missing parameter or any other text gives url.

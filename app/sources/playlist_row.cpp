@@ -1,7 +1,7 @@
 #include "sources/playlist_row.h"
 
+#include "data/movie_info.h"
 #include "frame/json.h"
-#include "sources/movie_info.h"
 
 #include <cmath>
 

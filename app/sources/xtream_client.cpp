@@ -1,6 +1,6 @@
 #include "sources/xtream_client.h"
 
-#include "frame/http_text.h"
+#include "frame/http/http_text.h"
 #include "frame/redact.h"
 
 #include <QCoroTimer>

@@ -11,10 +11,10 @@
 // A client lives on the thread that made it; one client may serve several
 // requests at once. Only the login changes baseUrl.
 
-#include "frame/cancel_token.h"
-#include "frame/http_client.h"
+#include "frame/async/cancel_token.h"
+#include "frame/http/http_client.h"
+#include "frame/http/xtream_error.h"
 #include "frame/json.h"
-#include "frame/xtream_error.h"
 #include "sources/xtream_json_stream.h"
 #include "sources/xtream_urls.h"
 

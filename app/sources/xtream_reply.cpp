@@ -1,6 +1,6 @@
 #include "sources/xtream_reply.h"
 
-#include "frame/http_text.h"
+#include "frame/http/http_text.h"
 
 namespace torvel {
 

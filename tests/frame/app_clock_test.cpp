@@ -1,6 +1,6 @@
 #include "frame/app_clock.h"
 
-#include "frame/settings_store.h"
+#include "frame/settings/settings_store.h"
 #include "frame/support/memory_settings_table.h"
 #include "support/run_task.h"
 

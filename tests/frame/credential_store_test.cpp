@@ -1,7 +1,7 @@
 #include "frame/credential_store.h"
 
+#include "data/credential_store_fallback_dao.h"
 #include "frame/credential_crypto.h"
-#include "frame/credential_store_fallback_dao.h"
 #include "frame/log.h"
 #include "frame/support/credential_fixture.h"
 #include "support/run_task.h"

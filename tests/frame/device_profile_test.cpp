@@ -1,5 +1,5 @@
+#include "frame/async/signal_wait.h"
 #include "frame/device_profile.h"
-#include "frame/signal_wait.h"
 
 #include "support/run_task.h"
 

@@ -1,10 +1,10 @@
 #include "player/store_player_settings.h"
 
 #include "data/catalog_database.h"
-#include "frame/app_providers.h"
+#include "data/settings_dao.h"
 #include "frame/device_profile.h"
-#include "frame/settings_dao.h"
-#include "frame/settings_store.h"
+#include "frame/settings/settings_store.h"
+#include "frame/start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_engine.h"
 #include "player/player_providers.h"

@@ -5,9 +5,9 @@
 // operations through a chosen interleaving.
 
 #include "data/catalog_database.h"
+#include "data/credential_store_fallback_dao.h"
+#include "data/settings_dao.h"
 #include "frame/credential_store.h"
-#include "frame/credential_store_fallback_dao.h"
-#include "frame/settings_dao.h"
 #include "frame/support/fake_secure_storage.h"
 #include "frame/support/memory_fallback_table.h"
 #include "frame/support/memory_settings_table.h"

@@ -2,7 +2,7 @@
 // An in-memory settings table whose calls can be made to fail, for the cases
 // a real database file cannot be driven into on demand.
 
-#include "frame/settings_store.h"
+#include "frame/settings/settings_store.h"
 
 #include <QCoroTimer>
 #include <QTimer>

@@ -3,8 +3,8 @@
 // helpers that look at and change the settings table directly.
 
 #include "data/catalog_database.h"
-#include "frame/settings_dao.h"
-#include "frame/settings_store.h"
+#include "data/settings_dao.h"
+#include "frame/settings/settings_store.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 

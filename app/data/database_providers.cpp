@@ -1,0 +1,36 @@
+#include "data/database_providers.h"
+
+#include "data/catalog_database.h"
+#include "data/credential_store_fallback_dao.h"
+#include "frame/credential_store.h"
+#include "frame/settings/settings_providers.h"
+#include "frame/settings/settings_store.h"
+
+namespace torvel {
+
+const Provider<CatalogDatabase> &catalogDatabaseProvider()
+{
+    static const Provider<CatalogDatabase> p("catalogDatabaseProvider", [](ProviderRef &ref) {
+        std::shared_ptr<CatalogDatabase> db = CatalogDatabase::open();
+        ref.onDispose([db] { db->close(); });
+        return db;
+    });
+    return p;
+}
+
+const Provider<CredentialStore> &credentialStoreProvider()
+{
+    static const Provider<CredentialStore> p("credentialStoreProvider", [](ProviderRef &ref) {
+        auto db = ref.read(catalogDatabaseProvider());
+        auto settings = ref.read(settingsStoreProvider());
+        // The store keeps references: hold the database and the settings as
+        // long as it lives.
+        auto fallback = std::shared_ptr<CredentialFallbackDao>(new CredentialFallbackDao(*db),
+                                                               [db](CredentialFallbackDao *d) { delete d; });
+        auto *store = new CredentialStore(createPlatformSecureStorage(), fallback, *settings);
+        return std::shared_ptr<CredentialStore>(store, [settings](CredentialStore *s) { delete s; });
+    });
+    return p;
+}
+
+} // namespace torvel

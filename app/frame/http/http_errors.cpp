@@ -1,0 +1,53 @@
+#include "frame/http/http_errors.h"
+
+#include "frame/redact.h"
+
+namespace torvel {
+
+std::optional<QByteArray> findHeader(const HttpHeaders &headers, const QByteArray &name)
+{
+    for (const auto &[k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return std::nullopt;
+}
+
+QString transportErrorKindName(TransportErrorKind kind)
+{
+    switch (kind) {
+    case TransportErrorKind::connectionTimeout: return QStringLiteral("connectionTimeout");
+    case TransportErrorKind::sendTimeout: return QStringLiteral("sendTimeout");
+    case TransportErrorKind::receiveTimeout: return QStringLiteral("receiveTimeout");
+    case TransportErrorKind::badCertificate: return QStringLiteral("badCertificate");
+    case TransportErrorKind::badResponse: return QStringLiteral("badResponse");
+    case TransportErrorKind::cancel: return QStringLiteral("cancel");
+    case TransportErrorKind::connectionError: return QStringLiteral("connectionError");
+    case TransportErrorKind::unknown: return QStringLiteral("unknown");
+    }
+    return QStringLiteral("unknown");
+}
+
+HttpPlatformError::HttpPlatformError(const QString &message)
+    : message_(redactForLog(message)), what_(message_.toStdString())
+{}
+
+HttpError::HttpError(TransportErrorKind kind, QByteArray method, QUrl url, std::optional<HttpReplyHead> response,
+                     std::exception_ptr inner, std::optional<QString> message)
+    : kind_(kind), method_(std::move(method)), url_(std::move(url)), response_(std::move(response)),
+      inner_(std::move(inner)), message_(message ? std::optional<QString>(redactForLog(*message)) : std::nullopt)
+{
+    what_ = describe().toStdString();
+}
+
+QString HttpError::describe() const
+{
+    QString text = QStringLiteral("HttpError(") + transportErrorKindName(kind_) + QStringLiteral(", ") +
+                   QString::fromLatin1(method_) + u' ' + url_.toString(QUrl::FullyEncoded);
+    if (response_)
+        text += QStringLiteral(", status ") + QString::number(response_->status);
+    if (message_)
+        text += QStringLiteral(", ") + *message_;
+    return redactForLog(text + u')');
+}
+
+} // namespace torvel

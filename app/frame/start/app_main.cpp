@@ -1,0 +1,178 @@
+#include "frame/start/app_main.h"
+
+#include "data/catalog_database.h"
+#include "data/settings_dao.h"
+#include "frame/credential_store.h"
+#include "frame/device_profile.h"
+#include "frame/l10n/l10n.h"
+#include "frame/log.h"
+#include "frame/settings/settings_store.h"
+#include "frame/start/app_providers.h"
+#include "player/media_library.h"
+#include "ui/library_notices.h"
+#include "update/update_controller.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QPixmapCache>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QUrl>
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+
+namespace torvel {
+
+namespace {
+
+// Platform services the application uses, checked in turn before the start;
+// a failing one is logged and the rest still run.
+void registerNativePlugins()
+{
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"secure credential storage", [] { createPlatformSecureStorage(); }},
+        {"package information", [] { QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+1")); }},
+        {"application folders", [] { applicationSupportDirectory(); }},
+        {"share sheet", [] {}},
+        {"URL launcher", [] {}},
+        {"wake lock", [] {}},
+        {"file picker", [] {}},
+    };
+    for (const Step &step : steps) {
+        try {
+            step.run();
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("Plug-in ") + QString::fromUtf8(step.name) +
+                    QStringLiteral(" could not be registered: ") + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+QCoro::Task<void> loadDateFormatData()
+{
+    // ICU loads its locale data on first use: format one date per language
+    // now, so that the first screen does not pay for it.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const char *language : {"ar", "en", "fr"}) {
+        formatLocalDate(now, QString::fromLatin1(language), DateStyle::medium);
+        formatLocalDate(now, QString::fromLatin1(language), DateStyle::weekday);
+    }
+    co_return;
+}
+
+void registerDefaultHooks(AppReadyHooks &hooks)
+{
+    hooks.registerHook(QStringLiteral("playlists.syncScheduler"), [](ProviderContainer &) -> QCoro::Task<void> {
+        // The catalog sync scheduler starts here once it exists.
+        co_return;
+    });
+    hooks.registerHook(QStringLiteral("update"), [](ProviderContainer &container) -> QCoro::Task<void> {
+        auto controller = container.read(updateControllerProvider());
+        if (!controller->isWorking())
+            co_return;
+        auto router = container.read(appRouterProvider());
+        auto credentials = container.read(credentialStoreProvider());
+        auto detector = container.read(deviceProfileDetectorProvider());
+        controller->start(router.get(), credentials.get(), [detector] { return detector->freeDiskBytes(); });
+    });
+}
+
+} // namespace
+
+QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &engine,
+                                   std::function<void()> onHooksDone)
+{
+    // 1-2. Toolkit binding (the application object exists) and media library.
+    ensureMediaLibrary();
+    // 3-4. Library notices and date-format data.
+    registerLibraryNotices();
+    co_await loadDateFormatData();
+    // 5. The database object; its worker opens the file on first use.
+    session.database = std::shared_ptr<CatalogDatabase>(CatalogDatabase::open());
+    // 6. Settings, loaded before the first frame.
+    auto settings = std::make_shared<SettingsStore>(std::make_shared<SettingsDao>(*session.database));
+    co_await settings->load();
+    // 7. Device profile, at most 3 s.
+    auto detector = std::make_shared<DeviceProfileDetector>();
+    auto profile = std::make_shared<DeviceProfile>(co_await detectDeviceProfile(*detector));
+    // 8. Low-memory devices cap the decoded-image cache at 48 MiB.
+    if (profile->lowMemory)
+        QPixmapCache::setCacheLimit(50331648 / 1024);
+    // 9. Update controller.
+    auto updates = createUpdateController(*profile);
+    // 10. Container with the start-up overrides.
+    session.container = buildProviderContainer(session.database, settings, profile,
+                                               {deviceProfileDetectorProvider().overrideWithValue(detector),
+                                                updateControllerProvider().overrideWithValue(updates)});
+    // 11. App-ready hooks.
+    registerDefaultHooks(session.hooks);
+    // 12. The root of the screen tree, with the container's router.
+    auto router = session.container->read(appRouterProvider());
+    engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), router.get());
+    engine.load(QUrl(QStringLiteral("qrc:/Torvel/frame/Main.qml")));
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        throw std::runtime_error("the root screen could not be loaded");
+    // 13. After the first frame, the hooks, once and not awaited here.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&session, connection, onHooksDone] {
+        QObject::disconnect(*connection);
+        std::fprintf(stderr, "torvel: first frame\n");
+        std::fflush(stderr);
+        auto run = [](AppSession &s, std::function<void()> done) -> QCoro::Task<void> {
+            co_await runAppReadyHooks(s.hooks, *s.container);
+            if (done)
+                done();
+        };
+        session.hooksRun = std::make_unique<QCoro::Task<void>>(run(session, onHooksDone));
+    });
+}
+
+int appMain(int argc, char **argv)
+{
+    // libmpv renders through OpenGL, so the scene graph must use it too.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Torvel Player"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Torvel"));
+    std::setlocale(LC_NUMERIC, "C");
+    registerNativePlugins();
+
+    AppSession session;
+    QQmlApplicationEngine engine;
+    const bool quitAfterHooks = qEnvironmentVariableIsSet("TORVEL_QUIT_AFTER_FIRST_FRAME");
+    int exitCode = 0;
+    auto start = [&]() -> QCoro::Task<void> {
+        try {
+            co_await startApplication(session, engine, [quitAfterHooks] {
+                if (quitAfterHooks)
+                    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            });
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
+            std::fprintf(stderr, "torvel: start-up failed\n");
+            exitCode = 1;
+            QCoreApplication::exit(1);
+        }
+    };
+    auto started = start();
+    const int loopCode = app.exec();
+    // Screens go first, then the services they used.
+    engine.clearComponentCache();
+    session.hooksRun.reset();
+    session.container.reset();
+    if (session.database)
+        session.database->close();
+    return exitCode ? exitCode : loopCode;
+}
+
+} // namespace torvel

@@ -1,0 +1,225 @@
+#include "ui/routes/app_router.h"
+#include "frame/async/signal_wait.h"
+
+#include "frame/log.h"
+
+#include <QCoroSignal>
+#include <QDesktopServices>
+#include <QTimer>
+#include <QUrl>
+
+namespace torvel {
+
+struct AppRouter::Page {
+    QString location;
+    RouteMatch match;
+    // Set for pushed pages: fired with the pop result.
+    std::shared_ptr<std::optional<QVariant>> result;
+    std::shared_ptr<QTimer> done;
+};
+
+AppRouter::AppRouter(std::function<bool()> updateRequired, const QString &initialRoute, QObject *parent)
+    : QObject(parent), updateRequired_(std::move(updateRequired))
+{
+    for (int i = 0; i < 8; ++i)
+        branches_[i] = chainFor(shellBranchLocations()[i]);
+    const QString initial =
+        initialRoute.isEmpty() || initialRoute == QLatin1String("/") ? QStringLiteral("/startup") : initialRoute;
+    go(initial);
+}
+
+AppRouter::~AppRouter()
+{
+    completeAll(rootPages_);
+    for (auto &b : branches_)
+        completeAll(b);
+}
+
+void AppRouter::completeAll(std::vector<std::shared_ptr<Page>> &pages)
+{
+    for (auto &p : pages)
+        if (p->done)
+            p->done->start(0);
+    pages.clear();
+}
+
+QString AppRouter::redirected(const QString &location) const
+{
+    QString target = location;
+    const bool required = updateRequired_ && updateRequired_();
+    for (int hops = 0; hops <= kRedirectLimit; ++hops) {
+        auto next = startupRedirect(target, required);
+        if (!next || *next == target)
+            return target;
+        target = *next;
+    }
+    // More chained redirects than allowed: the invalid-link page.
+    return QStringLiteral("/__redirect-limit__");
+}
+
+std::vector<std::shared_ptr<AppRouter::Page>> AppRouter::chainFor(const QString &location) const
+{
+    // A child route stands on its parents: "/live/guide/channel" on
+    // "/live/guide" on "/live"; the parents show their own path.
+    std::vector<std::shared_ptr<Page>> chain;
+    RouteMatch match = resolveLocation(location);
+    chain.push_back(std::make_shared<Page>(Page{location, match, nullptr, nullptr}));
+    RouteId parent = match.parent;
+    while (parent != RouteId::invalidLink) {
+        QString parentPath;
+        for (const QString &candidate :
+             {QStringLiteral("/home"), QStringLiteral("/live"), QStringLiteral("/live/guide"),
+              QStringLiteral("/settings"), QStringLiteral("/settings/epg")}) {
+            if (resolveLocation(candidate).id == parent)
+                parentPath = candidate;
+        }
+        RouteMatch pm = resolveLocation(parentPath);
+        chain.insert(chain.begin(), std::make_shared<Page>(Page{parentPath, pm, nullptr, nullptr}));
+        parent = pm.parent;
+    }
+    return chain;
+}
+
+QString AppRouter::location() const
+{
+    if (!rootPages_.empty())
+        return rootPages_.back()->location;
+    return branches_[branch_].back()->location;
+}
+
+RouteMatch AppRouter::current() const
+{
+    if (!rootPages_.empty())
+        return rootPages_.back()->match;
+    return branches_[branch_].back()->match;
+}
+
+int AppRouter::currentBranch() const { return rootPages_.empty() ? branch_ : -1; }
+
+QString AppRouter::branchLocation(int index) const
+{
+    if (index < 0 || index >= 8)
+        return {};
+    return branches_[index].back()->location;
+}
+
+void AppRouter::go(const QString &location)
+{
+    const QString target = redirected(location);
+    auto chain = chainFor(target);
+    const RouteMatch &m = chain.back()->match;
+    completeAll(rootPages_);
+    if (m.branch >= 0) {
+        completeAll(branches_[m.branch]);
+        branches_[m.branch] = std::move(chain);
+        branch_ = m.branch;
+        shellShown_ = true;
+    } else {
+        // A top-level page replaces everything: nothing lies beneath it.
+        rootPages_ = std::move(chain);
+        shellShown_ = false;
+    }
+    emit locationChanged();
+}
+
+QCoro::Task<std::optional<QVariant>> AppRouter::push(const QString &location)
+{
+    const QString target = redirected(location);
+    auto page = std::make_shared<Page>(Page{target, resolveLocation(target), nullptr, nullptr});
+    page->result = std::make_shared<std::optional<QVariant>>();
+    page->done = std::make_shared<QTimer>();
+    page->done->setSingleShot(true);
+    if (rootPages_.empty() && page->match.branch >= 0) {
+        branch_ = page->match.branch;
+        branches_[branch_].push_back(page);
+    } else {
+        rootPages_.push_back(page);
+    }
+    emit locationChanged();
+    auto done = page->done;
+    auto result = page->result;
+    page.reset();
+    co_await signalEmitted(done.get(), &QTimer::timeout);
+    co_return *result;
+}
+
+bool AppRouter::canPop() const
+{
+    if (!rootPages_.empty())
+        return rootPages_.size() > 1 || shellShown_;
+    return branches_[branch_].size() > 1;
+}
+
+void AppRouter::pop(const QVariant &result)
+{
+    if (!canPop())
+        return;
+    auto &stack = !rootPages_.empty() ? rootPages_ : branches_[branch_];
+    auto top = stack.back();
+    stack.pop_back();
+    if (top->done) {
+        *top->result = result;
+        top->done->start(0);
+    }
+    emit locationChanged();
+}
+
+void AppRouter::goBranch(int index, bool resetToInitial)
+{
+    if (index < 0 || index >= 8)
+        return;
+    if (resetToInitial) {
+        completeAll(branches_[index]);
+        branches_[index] = chainFor(shellBranchLocations()[index]);
+    }
+    completeAll(rootPages_);
+    branch_ = index;
+    shellShown_ = true;
+    emit locationChanged();
+}
+
+void AppRouter::refresh()
+{
+    const QString now = location();
+    if (redirected(now) != now)
+        go(now);
+}
+
+QCoro::Task<void> goHomeOrExit(AppRouter &router, std::function<QCoro::Task<bool>()> confirmExit,
+                               std::function<QCoro::Task<void>()> exitAction, std::function<bool()> stillMounted)
+{
+    if (router.canPop()) {
+        router.pop();
+        co_return;
+    }
+    if (parseLocation(router.location()).path == QLatin1String("/home")) {
+        const bool leave = confirmExit ? co_await confirmExit() : false;
+        if (leave && (!stillMounted || stillMounted()) && exitAction)
+            co_await exitAction();
+        co_return;
+    }
+    router.go(QStringLiteral("/home"));
+}
+
+QCoro::Task<void> goHomeOrExitOnce(bool &busy, AppRouter &router, std::function<QCoro::Task<bool>()> confirmExit,
+                                   std::function<QCoro::Task<void>()> exitAction, std::function<bool()> stillMounted)
+{
+    if (busy)
+        co_return;
+    busy = true;
+    struct Clear {
+        bool &flag;
+        ~Clear() { flag = false; }
+    } clear{busy};
+    co_await goHomeOrExit(router, std::move(confirmExit), std::move(exitAction), std::move(stillMounted));
+}
+
+void goToLocation(AppRouter &router, const QString &location)
+{
+    logLine(QStringLiteral("going to ") + location);
+    router.go(location);
+}
+
+bool openExternalUrl(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
+
+} // namespace torvel

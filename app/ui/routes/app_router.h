@@ -1,0 +1,90 @@
+#pragma once
+// The application's router: the current location, the navigation shell's
+// eight branch stacks (each kept while another branch shows), pages pushed on
+// top, and the start-up redirect, evaluated on every navigation and again
+// whenever the update-required flag changes.
+
+#include "ui/routes/route_table.h"
+
+#include <QObject>
+#include <QVariant>
+
+#include <QCoroTask>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+class AppRouter : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString location READ location NOTIFY locationChanged)
+    Q_PROPERTY(int currentBranch READ currentBranch NOTIFY locationChanged)
+public:
+    static constexpr int kRedirectLimit = 5;
+
+    // `initialRoute` is the platform's initial route; "/" or empty means
+    // "/startup". `updateRequired` is read at every redirect evaluation.
+    explicit AppRouter(std::function<bool()> updateRequired = {}, const QString &initialRoute = {},
+                       QObject *parent = nullptr);
+    ~AppRouter() override;
+
+    QString location() const;
+    RouteMatch current() const;
+    // The shell's current branch, or -1 while a top-level page covers the shell.
+    int currentBranch() const;
+    // The location on top of branch `index` (kept while another branch shows).
+    QString branchLocation(int index) const;
+
+    // Makes `location` the current one, replacing what is shown.
+    Q_INVOKABLE void go(const QString &location);
+    // Puts `location` on top; completes with the value it is popped with.
+    QCoro::Task<std::optional<QVariant>> push(const QString &location);
+    Q_INVOKABLE bool canPop() const;
+    Q_INVOKABLE void pop(const QVariant &result = {});
+    // Shows branch `index`, optionally reset to its initial location.
+    Q_INVOKABLE void goBranch(int index, bool resetToInitial = false);
+
+public slots:
+    // The update-required flag changed: evaluate the redirect again.
+    void refresh();
+
+signals:
+    void locationChanged();
+
+private:
+    struct Page;
+    QString redirected(const QString &location) const;
+    std::vector<std::shared_ptr<Page>> chainFor(const QString &location) const;
+    void completeAll(std::vector<std::shared_ptr<Page>> &pages);
+
+    std::function<bool()> updateRequired_;
+    // Pages above the shell (top-level routes); empty while the shell shows.
+    std::vector<std::shared_ptr<Page>> rootPages_;
+    std::array<std::vector<std::shared_ptr<Page>>, 8> branches_;
+    int branch_ = 0;
+    bool shellShown_ = false;
+};
+
+// The back action of top-level screens: pops when something lies above;
+// at "/home" asks `confirmExit` and runs `exitAction` when it answered true
+// and `stillMounted` holds; elsewhere goes to "/home".
+QCoro::Task<void> goHomeOrExit(AppRouter &router, std::function<QCoro::Task<bool>()> confirmExit,
+                               std::function<QCoro::Task<void>()> exitAction, std::function<bool()> stillMounted = {});
+
+// The same, guarded by the caller's busy flag: a second back press while the
+// first runs does nothing; the flag clears when the action ends or fails.
+QCoro::Task<void> goHomeOrExitOnce(bool &busy, AppRouter &router, std::function<QCoro::Task<bool>()> confirmExit,
+                                   std::function<QCoro::Task<void>()> exitAction,
+                                   std::function<bool()> stillMounted = {});
+
+// Replaces the current location (logged as "going to <location>").
+void goToLocation(AppRouter &router, const QString &location);
+
+// Asks the platform to open `url` in an external application.
+bool openExternalUrl(const QString &url);
+
+} // namespace torvel

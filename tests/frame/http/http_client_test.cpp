@@ -1,0 +1,615 @@
+// The HTTP client against the loopback test server: headers, success rule,
+// redirects, time limits, certificates, cancellation, streams and logging.
+
+#include "frame/http/http_client.h"
+#include "frame/http/xtream_error.h"
+#include "frame/log.h"
+
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+#include "support/test_http_server.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QSslConfiguration>
+
+#include "frame/support/qt_printers.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+using namespace torvel;
+using torvel::test::RecordedRequest;
+using torvel::test::runTask;
+using torvel::test::TestHttpServer;
+using torvel::test::TestResponse;
+using torvel::test::waitUntil;
+
+namespace {
+
+// A short receive limit, for requests that are never answered.
+HttpClientOptions shortReceiveLimit()
+{
+    HttpClientOptions o;
+    o.timeouts.receive = 400ms;
+    return o;
+}
+
+// Runs the task and returns the HttpError it fails with.
+template <typename T>
+HttpError failureOf(QCoro::Task<T> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const HttpError &e) {
+        return e;
+    }
+    ADD_FAILURE() << "the request did not fail with an HttpError";
+    return HttpError(TransportErrorKind::unknown, "GET", QUrl());
+}
+
+template <typename T>
+XtreamErrorPtr xtreamFailureOf(QCoro::Task<T> task, bool allowBadCert = false)
+{
+    try {
+        runTask(std::move(task));
+    } catch (...) {
+        return toXtreamError(std::current_exception(), allowBadCert);
+    }
+    ADD_FAILURE() << "the request did not fail";
+    return XtreamCancelledError::instance();
+}
+
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 32, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
+TEST(HttpClient, SendsTheUserAgentByTheRules)
+{
+    TestHttpServer server;
+    server.route("/ua", TestResponse::text(200, "ok"));
+    struct Case {
+        std::optional<QString> given;
+        QByteArray sentLine;
+    } cases[] = {
+        {std::nullopt, "User-Agent: Torvel Player/1.0"},
+        {QString(), "User-Agent: Torvel Player/1.0"},
+        {QStringLiteral("   "), "User-Agent: Torvel Player/1.0"},
+        {QStringLiteral("\t \n"), "User-Agent: Torvel Player/1.0"},
+        {QStringLiteral("VLC/3.0.18 LibVLC/3.0.18"), "User-Agent: VLC/3.0.18 LibVLC/3.0.18"},
+        {QStringLiteral("  Smart TV  "), "User-Agent:   Smart TV  "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sentLine.toStdString());
+        HttpClientOptions o;
+        o.userAgent = c.given;
+        auto client = createHttpClient(o);
+        runTask(client->get(server.url("/ua")));
+        const auto req = server.lastRequest();
+        ASSERT_TRUE(req.has_value());
+        int userAgentLines = 0;
+        for (const QByteArray &line : req->rawHeaderLines)
+            if (line.toLower().startsWith("user-agent:")) {
+                ++userAgentLines;
+                EXPECT_EQ(line, c.sentLine);
+            }
+        EXPECT_EQ(userAgentLines, 1);
+    }
+}
+
+TEST(HttpClient, RequestHeadersAndRangesReachTheServer)
+{
+    torvel::test::TempDir dir;
+    QFile f(dir.file("clip.bin"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray content;
+    for (int i = 0; i < 5000; ++i)
+        content.append(char('a' + i % 26));
+    f.write(content);
+    f.close();
+    TestHttpServer server;
+    server.route("/clip", TestResponse::file(dir.file("clip.bin")));
+    auto client = createHttpClient(false);
+
+    HttpRequest request = HttpRequest::get(server.url("/clip"));
+    request.headers = {{"Referer", "http://example.test/"}, {"User-Agent", "Per-Request/2"}};
+    request.range = HttpRange{100, 199};
+    const HttpResponse partial = runTask(client->send(request));
+    EXPECT_EQ(partial.status, 206);
+    EXPECT_EQ(partial.body, content.mid(100, 100));
+    EXPECT_EQ(server.lastRequest()->header("Range"), "bytes=100-199");
+    EXPECT_EQ(server.lastRequest()->header("Referer"), "http://example.test/");
+    EXPECT_EQ(server.lastRequest()->header("User-Agent"), "Per-Request/2");
+
+    request.range = HttpRange{4990, std::nullopt};
+    EXPECT_EQ(runTask(client->send(request)).body, content.mid(4990));
+    EXPECT_EQ(server.lastRequest()->header("Range"), "bytes=4990-");
+}
+
+TEST(HttpClient, CountsOnly2xxAnd304AsSuccess)
+{
+    TestHttpServer server;
+    server.routePrefix("/status/", [](const RecordedRequest &r) {
+        const int status = r.path.mid(8).toInt();
+        TestResponse resp =
+            TestResponse::text(status, status == 204 || status == 304 ? "" : "body of " + QByteArray::number(status));
+        if (status == 429)
+            resp.withHeader("Retry-After", "120");
+        return resp;
+    });
+    auto client = createHttpClient(false);
+    for (int status : {200, 201, 204, 206, 299, 304}) {
+        SCOPED_TRACE(status);
+        const HttpResponse r = runTask(client->get(server.url(QStringLiteral("/status/%1").arg(status))));
+        EXPECT_EQ(r.status, status);
+    }
+    for (int status : {300, 400, 401, 403, 404, 410, 429, 500, 502, 503}) {
+        SCOPED_TRACE(status);
+        const HttpError e = failureOf(client->get(server.url(QStringLiteral("/status/%1").arg(status))));
+        EXPECT_EQ(e.kind(), TransportErrorKind::badResponse);
+        ASSERT_TRUE(e.response().has_value());
+        EXPECT_EQ(e.response()->status, status);
+        EXPECT_EQ(e.response()->body, "body of " + QByteArray::number(status));
+    }
+    // The status decides the provider error; the body is not consulted.
+    const auto limited = xtreamFailureOf(client->get(server.url("/status/429")));
+    ASSERT_EQ(limited->kind(), XtreamErrorKind::rateLimited);
+    EXPECT_EQ(static_cast<const XtreamRateLimitedError &>(*limited).retryAfter(), std::chrono::milliseconds(120s));
+    const auto missing = xtreamFailureOf(client->get(server.url("/status/404")));
+    ASSERT_EQ(missing->kind(), XtreamErrorKind::httpStatus);
+    EXPECT_EQ(static_cast<const XtreamHttpStatusError &>(*missing).statusCode(), 404);
+    EXPECT_FALSE(missing->message().has_value());
+
+    // A request that accepts every status gets the reply.
+    HttpRequest any = HttpRequest::get(server.url("/status/404"));
+    any.acceptAnyStatus = true;
+    const HttpResponse r = runTask(client->send(any));
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body, "body of 404");
+}
+
+TEST(HttpClient, KeepsOnlyTheFirst64KiBOfAFailedReply)
+{
+    TestHttpServer server;
+    server.route("/big-error", TestResponse::text(500, QByteArray(1'000'000, 'e')).inChunks(8192));
+    auto client = createHttpClient(false);
+    const HttpError e = failureOf(client->get(server.url("/big-error")));
+    EXPECT_EQ(e.kind(), TransportErrorKind::badResponse);
+    ASSERT_TRUE(e.response().has_value());
+    EXPECT_EQ(e.response()->status, 500);
+    EXPECT_EQ(e.response()->body, QByteArray(65536, 'e'));
+}
+
+TEST(HttpClient, FollowsFiveRedirectsAndRefusesTheSixth)
+{
+    TestHttpServer server;
+    server.routePrefix("/hop/", [&server](const RecordedRequest &r) {
+        const int left = r.path.mid(5).toInt();
+        if (left == 0)
+            return TestResponse::text(200, "arrived");
+        return TestResponse::redirect(left % 2 ? 302 : 301,
+                                      server.urlText(QStringLiteral("/hop/%1").arg(left - 1)).toUtf8());
+    });
+    auto client = createHttpClient(false);
+
+    const HttpResponse five = runTask(client->get(server.url("/hop/5")));
+    EXPECT_EQ(five.status, 200);
+    EXPECT_EQ(five.body, "arrived");
+    EXPECT_EQ(five.url, server.url("/hop/0"));
+    EXPECT_EQ(server.requestCount(), 6);
+
+    server.clearRequests();
+    const HttpError six = failureOf(client->get(server.url("/hop/6")));
+    EXPECT_EQ(six.kind(), TransportErrorKind::badResponse);
+    ASSERT_TRUE(six.response().has_value());
+    EXPECT_EQ(six.response()->status, 302); // the reply of /hop/1
+    EXPECT_EQ(server.requestCount("/hop/0"), 0);
+    EXPECT_EQ(server.requestCount(), 6);
+}
+
+TEST(HttpClient, RedirectsResolveRelativeTargetsAndTurnPostIntoGetFor303)
+{
+    TestHttpServer server;
+    server.route("/form", TestResponse::redirect(303, "done?x=1"));
+    server.route("/keep", TestResponse::redirect(307, "/form-again"));
+    server.route("/done", [](const RecordedRequest &r) { return TestResponse::text(200, r.method + " " + r.body); });
+    server.route("/form-again",
+                 [](const RecordedRequest &r) { return TestResponse::text(200, r.method + " " + r.body); });
+    auto client = createHttpClient(false);
+    HttpRequest post;
+    post.method = "POST";
+    post.url = server.url("/form");
+    post.body = "a=1";
+    const HttpResponse seeOther = runTask(client->send(post));
+    EXPECT_EQ(seeOther.body, "GET ");
+    EXPECT_EQ(seeOther.url, server.url("/done?x=1"));
+    post.url = server.url("/keep");
+    EXPECT_EQ(runTask(client->send(post)).body, "POST a=1");
+}
+
+TEST(HttpClient, NeverRedirectsFromHttpsToHttp)
+{
+    TestHttpServer plain;
+    plain.route("/landing", TestResponse::text(200, "insecure"));
+    TestHttpServer secure({.tls = true});
+    secure.route("/go", TestResponse::redirect(302, plain.urlText("/landing").toUtf8()));
+    auto client = createHttpClient(true);
+    const HttpError e = failureOf(client->get(secure.url("/go")));
+    EXPECT_EQ(e.kind(), TransportErrorKind::badResponse);
+    EXPECT_EQ(plain.requestCount(), 0);
+}
+
+TEST(HttpClient, EachTimeLimitHasItsOwnKind)
+{
+    TestHttpServer silentTls({.tls = true, .silent = true});
+    TestHttpServer server;
+    server.stallRequestBodies("/upload");
+    server.route("/hang", TestResponse::hang());
+    server.route("/stalls-mid-body", [](const RecordedRequest &) {
+        TestResponse r = TestResponse::text(200, QByteArray(20000, 'y'));
+        r.chunkSize = 10000;
+        r.chunkDelay = 60s; // the second piece never comes within the test
+        return r;
+    });
+
+    // Only the limit under test is short, so that a slow machine cannot
+    // trip another one first.
+    auto only = [](TransportErrorKind kind) {
+        HttpClientOptions o;
+        o.timeouts.connect = kind == TransportErrorKind::connectionTimeout ? 400ms : 20s;
+        o.timeouts.send = kind == TransportErrorKind::sendTimeout ? 400ms : 20s;
+        o.timeouts.receive = kind == TransportErrorKind::receiveTimeout ? 400ms : 20s;
+        return o;
+    };
+    struct Case {
+        const char *name;
+        HttpRequest request;
+        TransportErrorKind kind;
+    };
+    HttpRequest upload;
+    upload.method = "POST";
+    upload.url = server.url("/upload");
+    upload.body = QByteArray(64 * 1024 * 1024, 'u');
+    const Case cases[] = {
+        {"tls handshake never answered", HttpRequest::get(silentTls.url("/")), TransportErrorKind::connectionTimeout},
+        {"upload never read", upload, TransportErrorKind::sendTimeout},
+        {"reply never sent", HttpRequest::get(server.url("/hang")), TransportErrorKind::receiveTimeout},
+        {"body stalls midway", HttpRequest::get(server.url("/stalls-mid-body")), TransportErrorKind::receiveTimeout},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = createHttpClient(only(c.kind));
+        try {
+            runTask(client->send(c.request), 60s);
+            ADD_FAILURE() << "no failure";
+        } catch (const HttpError &e) {
+            EXPECT_EQ(transportErrorKindName(e.kind()), transportErrorKindName(c.kind)) << e.what();
+            const auto x = toXtreamError(std::current_exception(), false);
+            ASSERT_EQ(x->kind(), XtreamErrorKind::network);
+            EXPECT_TRUE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
+            EXPECT_EQ(x->message(), transportErrorKindName(c.kind));
+        }
+    }
+}
+
+TEST(HttpClient, TimeLimitsAreIdleLimitsNotTotals)
+{
+    TestHttpServer server;
+    TestHttpServer secure({.tls = true});
+    // Headers come well after the connect limit; the whole reply takes longer
+    // than the receive limit, but it never pauses for long.
+    const QByteArray body(80 * 1024, 'z');
+    const TestResponse slow = TestResponse::text(200, body).withDelay(2000ms).inChunks(1024, 25ms);
+    server.route("/slow", slow);
+    secure.route("/slow", slow);
+    HttpClientOptions o;
+    o.allowBadCert = true;
+    o.timeouts.connect = 1000ms;
+    o.timeouts.send = 1000ms;
+    o.timeouts.receive = 3000ms;
+    auto client = createHttpClient(o);
+    EXPECT_EQ(runTask(client->get(server.url("/slow"))).body, body);
+    EXPECT_EQ(runTask(client->get(secure.url("/slow"))).body, body);
+}
+
+TEST(HttpClient, SelfSignedCertificateIsRefusedUnlessAllowed)
+{
+    TestHttpServer server({.tls = true});
+    server.route("/secure", TestResponse::text(200, "hello over tls"));
+
+    auto strict = createHttpClient(false);
+    const HttpError e = failureOf(strict->get(server.url("/secure")));
+    EXPECT_EQ(e.kind(), TransportErrorKind::badCertificate);
+    EXPECT_EQ(server.requestCount(), 0);
+    const auto x = xtreamFailureOf(strict->get(server.url("/secure")), false);
+    EXPECT_EQ(x->kind(), XtreamErrorKind::tls);
+    EXPECT_EQ(x->hint(), XtreamHint::allowInvalidCertificate);
+    EXPECT_EQ(x->message(), QStringLiteral("bad certificate"));
+
+    auto lenient = createHttpClient(true);
+    EXPECT_EQ(runTask(lenient->get(server.url("/secure"))).body, "hello over tls");
+
+    // A client that trusts the certificate as a root needs no leniency.
+    HttpClientOptions trusting;
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificate(server.certificate());
+    trusting.tlsConfiguration = conf;
+    EXPECT_EQ(runTask(createHttpClient(trusting)->get(server.url("/secure"))).body, "hello over tls");
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
+TEST(HttpClient, CancelTokenEndsTheRequestAndItsConnection)
+{
+    TestHttpServer server;
+    server.route("/hang", TestResponse::hang());
+    auto client = createHttpClient(false);
+
+    CancelToken token;
+    HttpRequest request = HttpRequest::get(server.url("/hang"));
+    request.cancel = token;
+    auto task = client->send(request);
+    ASSERT_TRUE(server.waitForRequests("/hang"));
+    token.cancel(QStringLiteral("user left"));
+    const HttpError e = failureOf(std::move(task));
+    EXPECT_EQ(e.kind(), TransportErrorKind::cancel);
+    EXPECT_EQ(e.message(), QStringLiteral("user left"));
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
+
+    // Already cancelled: nothing is sent.
+    const auto x = xtreamFailureOf(client->send(request));
+    EXPECT_EQ(x, XtreamCancelledError::instance());
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST(HttpClient, CancelFromAnotherThreadIsSafe)
+{
+    TestHttpServer server;
+    server.route("/hang", TestResponse::hang());
+    auto client = createHttpClient(false);
+    CancelToken token;
+    HttpRequest request = HttpRequest::get(server.url("/hang"));
+    request.cancel = token;
+    auto task = client->send(request);
+    ASSERT_TRUE(server.waitForRequests("/hang"));
+    std::thread other([token] { token.cancel(QStringLiteral("from worker")); });
+    other.join();
+    EXPECT_EQ(failureOf(std::move(task)).kind(), TransportErrorKind::cancel);
+}
+
+TEST(HttpClient, ForcedCloseAbortsRequestsInFlight)
+{
+    TestHttpServer server;
+    server.route("/hang", TestResponse::hang());
+    server.route("/ok", TestResponse::text(200, "fine"));
+    auto client = createHttpClient(false);
+    auto first = client->get(server.url("/hang"));
+    auto second = client->get(server.url("/hang"));
+    ASSERT_TRUE(server.waitForRequests("/hang", 2));
+    client->close();
+    for (auto *task : {&first, &second}) {
+        const HttpError e = failureOf(std::move(*task));
+        EXPECT_EQ(e.kind(), TransportErrorKind::cancel);
+        EXPECT_EQ(e.message(), QStringLiteral("client closed"));
+    }
+    EXPECT_EQ(failureOf(client->get(server.url("/ok"))).kind(), TransportErrorKind::cancel);
+    EXPECT_EQ(server.requestCount("/ok"), 0);
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
+}
+
+TEST(HttpClient, StreamsBodiesPieceByPiece)
+{
+    TestHttpServer server;
+    QByteArray body;
+    for (int i = 0; i < 3'000'000; ++i)
+        body.append(char(i % 253));
+    server.route("/big", TestResponse::text(200, body).withChunkedEncoding().inChunks(65536));
+    TestResponse endless = TestResponse::text(200, {}).inChunks(16384, 1ms);
+    endless.endless = true;
+    server.route("/live", endless);
+    auto client = createHttpClient(false);
+
+    auto readAll = [&]() -> QCoro::Task<std::pair<QByteArray, int>> {
+        auto stream = co_await client->stream(HttpRequest::get(server.url("/big")));
+        QByteArray got;
+        int pieces = 0;
+        while (auto piece = co_await stream->next()) {
+            got += *piece;
+            ++pieces;
+        }
+        co_return std::pair{got, pieces};
+    };
+    const auto [got, pieces] = runTask(readAll());
+    EXPECT_EQ(got, body);
+    EXPECT_GT(pieces, 1);
+
+    // Dropping a stream of an endless body closes its connection.
+    auto dropEarly = [&]() -> QCoro::Task<qsizetype> {
+        auto stream = co_await client->stream(HttpRequest::get(server.url("/live")));
+        EXPECT_EQ(stream->status(), 200);
+        EXPECT_EQ(stream->header("transfer-encoding"), QByteArray("chunked"));
+        auto piece = co_await stream->next();
+        co_return piece ? piece->size() : 0;
+    };
+    EXPECT_GT(runTask(dropEarly()), 0);
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
+
+    // A failed status fails before any body is handed out.
+    server.route("/gone", TestResponse::text(410, "gone"));
+    EXPECT_EQ(failureOf(client->stream(HttpRequest::get(server.url("/gone")))).kind(), TransportErrorKind::badResponse);
+}
+
+TEST(HttpClient, StreamCancelledMidBodyFailsTheNextRead)
+{
+    TestHttpServer server;
+    TestResponse endless = TestResponse::text(200, {}).inChunks(16384, 1ms);
+    endless.endless = true;
+    server.route("/live", endless);
+    auto client = createHttpClient(false);
+    CancelToken token;
+    auto run = [&]() -> QCoro::Task<void> {
+        HttpRequest request = HttpRequest::get(server.url("/live"));
+        request.cancel = token;
+        auto stream = co_await client->stream(request);
+        co_await stream->next();
+        token.cancel(QStringLiteral("enough"));
+        while (co_await stream->next()) {}
+    };
+    EXPECT_EQ(failureOf(run()).kind(), TransportErrorKind::cancel);
+}
+
+TEST(HttpClient, CutShortBodiesAndRefusedConnectionsFail)
+{
+    TestHttpServer server;
+    server.route("/cut", TestResponse::text(200, QByteArray(10000, 'c')).truncatedAfter(5000));
+    auto client = createHttpClient(false);
+    const auto cut = xtreamFailureOf(client->get(server.url("/cut")));
+    EXPECT_EQ(cut->kind(), XtreamErrorKind::network);
+
+    quint16 freePort = 0;
+    {
+        TestHttpServer gone;
+        freePort = gone.port();
+    }
+    const HttpError refused = failureOf(client->get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(freePort))));
+    EXPECT_EQ(refused.kind(), TransportErrorKind::connectionError);
+    const auto x = toXtreamError(std::make_exception_ptr(refused), false);
+    EXPECT_EQ(x->kind(), XtreamErrorKind::network);
+    EXPECT_FALSE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
+    EXPECT_TRUE(x->message().has_value() && !x->message()->isEmpty());
+}
+
+TEST(HttpClient, DecompressesGzipReplies)
+{
+    TestHttpServer server;
+    const QByteArray plain = QByteArray("#EXTM3U\n").repeated(2000);
+    server.route("/list.m3u", TestResponse::text(200, gzip(plain)).withHeader("Content-Encoding", "gzip"));
+    auto client = createHttpClient(false);
+    EXPECT_EQ(runTask(client->get(server.url("/list.m3u"))).body, plain);
+    EXPECT_TRUE(server.lastRequest()->header("Accept-Encoding").contains("gzip"));
+}
+
+TEST(HttpClient, HandsReplyDatesToTheServerClockOnlyWhenCertificatesAreChecked)
+{
+    TestHttpServer server;
+    const QDateTime serverNow = QDateTime::currentDateTimeUtc().addSecs(3600);
+    const QByteArray date =
+        QLocale::c().toString(serverNow, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
+    server.route("/dated", TestResponse::text(200, "x").withHeader("Date", date));
+    for (bool allowBadCert : {false, true}) {
+        SCOPED_TRACE(allowBadCert);
+        auto clock = std::make_shared<ServerClock>();
+        HttpClientOptions o;
+        o.allowBadCert = allowBadCert;
+        o.serverClock = clock;
+        runTask(createHttpClient(o)->get(server.url("/dated")));
+        const auto offset = clock->offset(QStringLiteral("127.0.0.1"));
+        if (allowBadCert) {
+            EXPECT_FALSE(offset.has_value());
+        } else {
+            ASSERT_TRUE(offset.has_value());
+            EXPECT_NEAR(double(offset->count()), 3600e3, 120e3);
+        }
+    }
+}
+
+TEST(HttpClient, LogLinesReportRequestsRepliesAndFailuresWithoutSecrets)
+{
+    TestHttpServer server;
+    server.route("/player_api.php", TestResponse::json(200, "{}"));
+    server.route("/hang", TestResponse::hang());
+    QStringList lines;
+    HttpClientOptions o = shortReceiveLimit();
+    o.logSink = [&lines](const QString &line) { lines << line; };
+    auto client = createHttpClient(o);
+
+    const QString secretQuery = QStringLiteral("/player_api.php?username=alice&password=hunter2");
+    runTask(client->get(server.url(secretQuery)));
+    failureOf(client->get(server.url("/hang?token=tok123")));
+
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("GET http://127.0.0.1:"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("200 http://127.0.0.1:"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("GET http://127.0.0.1:"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("ERR receiveTimeout http://127.0.0.1:"))) << lines[3].toStdString();
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.contains(QStringLiteral("hunter2"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("alice"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("tok123"))) << line.toStdString();
+    }
+    // The server itself did get the real values.
+    EXPECT_EQ(server.requests().first().query.queryItemValue("password"), "hunter2");
+}
+
+TEST(HttpClient, LogLinesThroughTheApplicationLogCarryNoSecret)
+{
+    TestHttpServer server;
+    server.route("/live/alice/hunter2/1001.ts", TestResponse::text(200, "ts"));
+    server.route("/missing", TestResponse::text(404, "no"));
+    torvel::ScopedLogCapture capture;
+    HttpClientOptions o;
+    o.logSink = [](const QString &line) { torvel::logLine(line); };
+    auto client = createHttpClient(o);
+
+    QUrl withUser = server.url("/live/alice/hunter2/1001.ts");
+    withUser.setUserInfo(QStringLiteral("bob:s3cret"));
+    HttpRequest request = HttpRequest::get(withUser);
+    request.headers = {{"Authorization", "Bearer tok-abc"}};
+    runTask(client->send(request));
+    failureOf(client->get(server.url("/missing?password=hunter2&token=tok-xyz")));
+
+    const QStringList lines = capture.lines();
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("ERR badResponse "))) << lines[3].toStdString();
+    for (const QString &line : lines)
+        for (const char *secret : {"hunter2", "s3cret", "tok-abc", "tok-xyz", "alice"})
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+}
+
+TEST(HttpClient, ClosesKeptAliveConnectionsAfterTheirIdleTime)
+{
+    TestHttpServer server;
+    server.route("/a", TestResponse::text(200, "a"));
+    HttpClientOptions o;
+    o.timeouts.keepAliveIdle = 1s;
+    auto client = createHttpClient(o);
+    runTask(client->get(server.url("/a")));
+    runTask(client->get(server.url("/a")));
+    EXPECT_EQ(server.connectionsAccepted(), 1); // kept alive between the two
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 15s));
+}
+
+TEST(HttpClient, ASlowStreamReaderIsNoReceiveTimeout)
+{
+    TestHttpServer server;
+    const QByteArray body(6 * 1024 * 1024, 's');
+    server.route("/guide.xml", TestResponse::text(200, body).inChunks(64 * 1024));
+    auto client = createHttpClient(shortReceiveLimit());
+    auto run = [&]() -> QCoro::Task<QByteArray> {
+        auto stream = co_await client->stream(HttpRequest::get(server.url("/guide.xml")));
+        QByteArray got = (co_await stream->next()).value_or(QByteArray());
+        // The reader is busy for longer than the receive limit.
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(1500ms);
+        co_await qCoro(pause).waitForTimeout();
+        got += co_await stream->readAll();
+        co_return got;
+    };
+    EXPECT_EQ(runTask(run()), body);
+}
