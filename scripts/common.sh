@@ -12,6 +12,8 @@ configure_build() {
   local dir="$1"; shift
   if [[ ! -f "$dir/build.ninja" ]]; then
     cmake -S "$root" -B "$dir" -G Ninja "$@"
+  elif [[ $# -gt 0 ]]; then
+    cmake -S "$root" -B "$dir" "$@" >/dev/null # the options may have changed
   fi
   cmake --build "$dir" -j "$jobs"
 }

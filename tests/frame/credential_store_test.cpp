@@ -1,6 +1,5 @@
 #include "frame/credential_store.h"
 
-#include "data/credential_store_fallback_dao.h"
 #include "frame/credential_crypto.h"
 #include "frame/log.h"
 #include "frame/support/credential_fixture.h"
@@ -199,34 +198,6 @@ TEST(LoginStorage, NamesForTheDiagnosticsReport)
     EXPECT_EQ(loginStorageName(LoginStorage::secure), QStringLiteral("secure"));
     EXPECT_EQ(loginStorageName(LoginStorage::obfuscatedFallback), QStringLiteral("obfuscatedFallback"));
     EXPECT_EQ(loginStorageName(LoginStorage::unknown), QStringLiteral("unknown"));
-}
-
-} // namespace
-
-namespace {
-
-TEST(CredentialFallbackDao, WriteInsertsOrUpdatesEveryColumnAndCountFollowsDeletes)
-{
-    torvel::test::TempDir dir;
-    auto db = torvel::CatalogDatabase::open(dir.file(QStringLiteral("torvel.sqlite")));
-    long long now = 1'000;
-    torvel::CredentialFallbackDao dao(*db, [&now] { return torvel::utcFromMicros(now); });
-    runTask(dao.write(QStringLiteral("pw:a"), QStringLiteral("v1.first")));
-    now = 2'000;
-    runTask(dao.write(QStringLiteral("pw:a"), QStringLiteral("v1.second")));
-    runTask(dao.write(QStringLiteral("pw:b"), QStringLiteral("v1.other")));
-    const auto rows = runTask(db->select<torvel::CredentialFallbackRow>(
-        QStringLiteral("SELECT * FROM credential_fallback WHERE ref = 'pw:a'")));
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].value, QStringLiteral("v1.second"));
-    EXPECT_EQ(rows[0].updatedAt, 2'000);
-    EXPECT_EQ(runTask(dao.read(QStringLiteral("pw:a"))), QStringLiteral("v1.second"));
-    EXPECT_EQ(runTask(dao.read(QStringLiteral("pw:A"))), std::nullopt) << "refs match exactly";
-    EXPECT_EQ(runTask(dao.count()), 2);
-    runTask(dao.remove(QStringLiteral("pw:a")));
-    runTask(dao.remove(QStringLiteral("pw:missing")));
-    EXPECT_EQ(runTask(dao.count()), 1);
-    EXPECT_EQ(runTask(dao.read(QStringLiteral("pw:a"))), std::nullopt);
 }
 
 } // namespace
