@@ -6,7 +6,7 @@
 // as byte streams within fixed limits (64 KiB of an error body, 16 MiB of a
 // JSON document; lists are streamed row by row, see streamRows), every
 // request runs under a cancel token of its own linked to the caller's, and
-// every failure is an XtreamError (frame/xtream_error.h).
+// every failure is an XtreamError (frame/http/xtream_error.h).
 //
 // A client lives on the thread that made it; one client may serve several
 // requests at once. Only the login changes baseUrl.

@@ -2,7 +2,7 @@
 
 // Reading a provider's error replies: the message of an error body and the
 // wait of a Retry-After header. The HTTP client's status mapping uses the
-// same readers (frame/http_text.h); these are the Xtream client's names.
+// same readers (frame/http/http_text.h); these are the Xtream client's names.
 
 #include <QDateTime>
 #include <QString>
