@@ -625,6 +625,75 @@ std::optional<QString> M3uParser::resolveEntryUrl(QStringView reference)
     return text;
 }
 
+// ---- entry rules -------------------------------------------------------------------
+
+M3uEntryAttributes findEntryAttributes(const M3uTextMap &attributes)
+{
+    M3uEntryAttributes a;
+    for (const auto &[key, value] : attributes) {
+        const QString **slot = nullptr;
+        switch (key.size()) {
+        case 5: slot = key == u"radio" ? &a.radio : nullptr; break;
+        case 6: slot = key == u"tvg-id" ? &a.tvgId : nullptr; break;
+        case 8:
+            slot = key == u"tvg-name"   ? &a.tvgName
+                   : key == u"tvg-logo" ? &a.logo
+                   : key == u"tvg-chno" ? &a.chno
+                   : key == u"realtime" ? &a.realtime
+                                        : nullptr;
+            break;
+        case 9: slot = key == u"tvg-shift" ? &a.shift : nullptr; break;
+        case 11: slot = key == u"group-title" ? &a.group : nullptr; break;
+        default: break;
+        }
+        if (slot)
+            *slot = &value;
+    }
+    return a;
+}
+
+std::optional<M3uInvalidReason> checkEntryScheme(QStringView address, bool isLocalFile)
+{
+    if (!isLocalFile && !isNetworkScheme(address))
+        return M3uInvalidReason::unsupportedScheme;
+    return std::nullopt;
+}
+
+M3uEntryClass classifyEntry(QStringView address, QStringView name, bool radio, bool vodHint)
+{
+    const M3uUrlClass cls = classifyEntryUrl(address, radio, vodHint);
+    M3uEntryClass out{cls.kind, std::nullopt};
+    if (cls.kind == MediaKind::movie && !cls.strong) {
+        // A movie only by its file type: a name with episode numbers makes it an episode.
+        out.episodeName = parseEpisodeName(name);
+        if (out.episodeName)
+            out.kind = MediaKind::episode;
+    } else if (cls.kind == MediaKind::episode) {
+        out.episodeName = parseEpisodeName(name);
+    }
+    return out;
+}
+
+M3uEpisodeInfo episodeInfoFor(const std::optional<M3uEpisodeName> &parsed, const std::optional<QString> &tvgName,
+                              const QString &name, QStringView groupText)
+{
+    QString seriesName;
+    if (parsed && !parsed->seriesName.isEmpty())
+        seriesName = parsed->seriesName;
+    else if (tvgName)
+        seriesName = *tvgName;
+    else
+        seriesName = name;
+    M3uEpisodeInfo info{seriesItemKey(seriesName, groupText), seriesName, std::nullopt, std::nullopt};
+    if (parsed) {
+        info.season = parsed->season;
+        info.episode = parsed->episode;
+    }
+    return info;
+}
+
+// ---- address lines ---------------------------------------------------------------
+
 bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 {
     PipeSplit split = splitPipeHeaders(line);
@@ -637,53 +706,58 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 
     M3uEntry &e = out.emplace_back();
     e.url = std::move(split.address);
-    if (schemePrefixLength(e.url) == 0) {
-        if (options_.isLocalFile) {
-            e.invalid = M3uInvalidReason::relativeUrlInLocalFile;
-        } else if (!baseUri()) {
-            e.invalid = M3uInvalidReason::relativeUrlWithoutBase;
-        } else if (std::optional<QString> resolved = resolveEntryUrl(e.url)) {
-            e.url = std::move(*resolved);
-        } else {
-            e.invalid = M3uInvalidReason::unresolvableUrl;
-        }
-    }
-    if (!e.invalid && !options_.isLocalFile && !isNetworkScheme(e.url))
-        e.invalid = M3uInvalidReason::unsupportedScheme;
+    e.invalid = resolveAddress(e.url);
+    if (!e.invalid)
+        e.invalid = checkEntryScheme(e.url, options_.isLocalFile);
 
-    // The attributes read here, found in one pass.
-    const QString *aTvgId = nullptr, *aTvgName = nullptr, *aGroup = nullptr, *aLogo = nullptr, *aChno = nullptr,
-                  *aShift = nullptr, *aRadio = nullptr, *aRealtime = nullptr;
-    for (const auto &[key, value] : ext.attributes) {
-        const QString **slot = nullptr;
-        switch (key.size()) {
-        case 5: slot = key == u"radio" ? &aRadio : nullptr; break;
-        case 6: slot = key == u"tvg-id" ? &aTvgId : nullptr; break;
-        case 8:
-            slot = key == u"tvg-name"   ? &aTvgName
-                   : key == u"tvg-logo" ? &aLogo
-                   : key == u"tvg-chno" ? &aChno
-                   : key == u"realtime" ? &aRealtime
-                                        : nullptr;
-            break;
-        case 9: slot = key == u"tvg-shift" ? &aShift : nullptr; break;
-        case 11: slot = key == u"group-title" ? &aGroup : nullptr; break;
-        default: break;
-        }
-        if (slot)
-            *slot = &value;
-    }
-    e.tvgId = trimmedOrNone(aTvgId);
-    e.tvgName = trimmedOrNone(aTvgName);
-    if (!ext.title.isEmpty())
-        e.name = ext.title;
+    const M3uEntryAttributes a = findEntryAttributes(ext.attributes);
+    setNames(e, ext.title, a);
+    const QString groupText = setGroups(e, a.group);
+    setHeaders(e, tags.vlcHeaders, split.headers);
+    classify(e, a, tags.isVod, groupText);
+    assignKey(e, ext.title);
+    count(e);
+    setDetails(e, a, std::move(tags.kodiProps));
+    e.attributes = std::move(ext.attributes);
+    return true;
+}
+
+// A relative address resolves against the playlist's link; none when the
+// address is usable as it stands.
+std::optional<M3uInvalidReason> M3uParser::resolveAddress(QString &address)
+{
+    if (schemePrefixLength(address) > 0)
+        return std::nullopt;
+    if (options_.isLocalFile)
+        return M3uInvalidReason::relativeUrlInLocalFile;
+    if (!baseUri())
+        return M3uInvalidReason::relativeUrlWithoutBase;
+    std::optional<QString> resolved = resolveEntryUrl(address);
+    if (!resolved)
+        return M3uInvalidReason::unresolvableUrl;
+    address = std::move(*resolved);
+    return std::nullopt;
+}
+
+// Ids, and the name: the title, else the tvg-name, else from the address.
+void M3uParser::setNames(M3uEntry &e, const QString &title, const M3uEntryAttributes &a)
+{
+    e.tvgId = trimmedOrNone(a.tvgId);
+    e.tvgName = trimmedOrNone(a.tvgName);
+    if (!title.isEmpty())
+        e.name = title;
     else if (e.tvgName)
         e.name = *e.tvgName;
     else
         e.name = entryNameFromUrl(e.url);
+}
 
+// The groups from group-title, else from the last #EXTGRP (a group-title ends
+// it); returns the group text that series keys are split by.
+QString M3uParser::setGroups(M3uEntry &e, const QString *groupTitleAttribute)
+{
     QString groupText;
-    if (const std::optional<QString> groupTitle = trimmedOrNone(aGroup)) {
+    if (const std::optional<QString> groupTitle = trimmedOrNone(groupTitleAttribute)) {
         splitGroups(*groupTitle, e.groups);
         group_.reset();
         groupText = *groupTitle;
@@ -691,85 +765,81 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
         groupText = *group_;
         splitGroups(groupText, e.groups);
     }
+    return groupText;
+}
 
+// Request headers: the playlist's user agent, then #EXTVLCOPT, then the
+// address's "|" part; later ones replace earlier ones.
+void M3uParser::setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const
+{
     if (!userAgent_.isEmpty())
         e.headers.putCaseInsensitive(QStringLiteral("User-Agent"), userAgent_);
-    for (const auto &[name, value] : tags.vlcHeaders) {
+    for (const auto &[name, value] : vlcHeaders) {
         if (!value.isEmpty())
             e.headers.putCaseInsensitive(canonicalHeaderName(name), value);
     }
-    for (const auto &[name, value] : split.headers) {
+    for (const auto &[name, value] : pipeHeaders) {
         if (!value.isEmpty())
             e.headers.putCaseInsensitive(canonicalHeaderName(name), value);
     }
+}
 
-    e.radio = aRadio && textBool(*aRadio, false);
+// Radio mark, kind and episode facts.
+void M3uParser::classify(M3uEntry &e, const M3uEntryAttributes &a, bool tagVod, QStringView groupText) const
+{
+    e.radio = a.radio && textBool(*a.radio, false);
     bool vodHint = false;
-    if (aRealtime)
-        vodHint = !textBool(*aRealtime, true);
-    vodHint = vodHint || header_->isVod || tags.isVod;
+    if (a.realtime)
+        vodHint = !textBool(*a.realtime, true);
+    vodHint = vodHint || header_->isVod || tagVod;
 
-    // Kind and episode facts.
-    const M3uUrlClass cls = classifyEntryUrl(e.url, e.radio, vodHint);
+    M3uEntryClass cls = classifyEntry(e.url, e.name, e.radio, vodHint);
     e.kind = cls.kind;
-    std::optional<M3uEpisodeName> parsed;
-    bool isEpisode = cls.kind == MediaKind::episode;
-    if (cls.kind == MediaKind::movie && !cls.strong) {
-        parsed = parseEpisodeName(e.name);
-        isEpisode = parsed.has_value();
-    } else if (isEpisode) {
-        parsed = parseEpisodeName(e.name);
-    }
-    if (isEpisode) {
-        QString seriesName;
-        if (parsed && !parsed->seriesName.isEmpty())
-            seriesName = parsed->seriesName;
-        else if (e.tvgName)
-            seriesName = *e.tvgName;
-        else
-            seriesName = e.name;
-        M3uEpisodeInfo info{seriesItemKey(seriesName, groupText), seriesName, std::nullopt, std::nullopt};
-        if (parsed) {
-            info.season = parsed->season;
-            info.episode = parsed->episode;
-        }
-        e.kind = MediaKind::episode;
-        e.episode = std::move(info);
-    }
+    if (cls.kind == MediaKind::episode)
+        e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText);
+}
 
-    // Key and repeat mark.
+// The item key, and the repeat mark of a valid entry within its section.
+void M3uParser::assignKey(M3uEntry &e, const QString &title)
+{
     if (e.invalid) {
-        e.key = invalidEntryItemKey(ext.title, e.tvgId, e.tvgName, e.url);
-    } else {
-        M3uKeyRegistry &registry = registries_[int(sectionOf(e.kind))];
-        e.key = registry.entryItemKey(ext.title, e.tvgId, e.tvgName, e.url);
-        e.repeat = registry.markSeen(e.key);
+        e.key = invalidEntryItemKey(title, e.tvgId, e.tvgName, e.url);
+        return;
     }
+    M3uKeyRegistry &registry = registries_[int(sectionOf(e.kind))];
+    e.key = registry.entryItemKey(title, e.tvgId, e.tvgName, e.url);
+    e.repeat = registry.markSeen(e.key);
+}
 
+// The entry's index; valid first occurrences count by kind.
+void M3uParser::count(M3uEntry &e)
+{
     e.index = counts_.entries++;
-    if (!e.invalid && !e.repeat) {
-        switch (e.kind) {
-        case MediaKind::live: ++counts_.live; break;
-        case MediaKind::movie: ++counts_.movies; break;
-        case MediaKind::episode: ++counts_.episodes; break;
-        }
+    if (e.invalid || e.repeat)
+        return;
+    switch (e.kind) {
+    case MediaKind::live: ++counts_.live; break;
+    case MediaKind::movie: ++counts_.movies; break;
+    case MediaKind::episode: ++counts_.episodes; break;
     }
+}
 
-    if (const std::optional<QString> logo = trimmedOrNone(aLogo)) {
+// Logo, channel number, DRM mark, Kodi properties and time shift.
+void M3uParser::setDetails(M3uEntry &e, const M3uEntryAttributes &a, M3uTextMap &&kodiProps)
+{
+    if (const std::optional<QString> logo = trimmedOrNone(a.logo)) {
         if (schemePrefixLength(*logo) > 0 || startsWithLowerAscii(*logo, "data:"))
             e.logo = *logo;
         else if (!options_.isLocalFile && baseUri())
             e.logo = resolveEntryUrl(*logo);
     }
-    e.number = parseChannelNumber(aChno);
-    e.drm = hasDrmKodiProp(tags.kodiProps);
-    e.kodiProps = std::move(tags.kodiProps);
-    if (aShift)
-        e.tvgShiftMinutes = parseTvgShift(QStringView(*aShift));
+    e.number = parseChannelNumber(a.chno);
+    e.drm = hasDrmKodiProp(kodiProps);
+    e.kodiProps = std::move(kodiProps);
+    if (a.shift)
+        e.tvgShiftMinutes = parseTvgShift(QStringView(*a.shift));
     if (!e.tvgShiftMinutes)
         e.tvgShiftMinutes = header_->tvgShiftMinutes;
-    e.attributes = std::move(ext.attributes);
-    return true;
 }
 
 } // namespace torvel

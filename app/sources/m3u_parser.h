@@ -111,6 +111,38 @@ std::optional<int> parseTvgShift(std::optional<QStringView> text);
 // A display name from an address: its last path part without extension.
 QString entryNameFromUrl(QStringView address);
 
+// The #EXTINF attributes an entry reads, found in one pass; null where absent.
+struct M3uEntryAttributes {
+    const QString *tvgId = nullptr;
+    const QString *tvgName = nullptr;
+    const QString *group = nullptr; // group-title
+    const QString *logo = nullptr;
+    const QString *chno = nullptr;
+    const QString *shift = nullptr;
+    const QString *radio = nullptr;
+    const QString *realtime = nullptr;
+};
+M3uEntryAttributes findEntryAttributes(const M3uTextMap &attributes);
+
+// unsupportedScheme for an address that names no network stream, in a
+// playlist read from a link; a stored file may name any.
+std::optional<M3uInvalidReason> checkEntryScheme(QStringView address, bool isLocalFile);
+
+// The kind of an entry from its address, name, radio mark and VOD hint. An
+// address that is a movie only by its file type is an episode when the name
+// has episode numbers.
+struct M3uEntryClass {
+    MediaKind kind = MediaKind::live;
+    std::optional<M3uEpisodeName> episodeName; // episodes only; none when the name has no numbers
+};
+M3uEntryClass classifyEntry(QStringView address, QStringView name, bool radio, bool vodHint);
+
+// An episode's series and numbers. The series name is the one read from the
+// entry's name, else the tvg-name, else the name itself; its key is split by
+// the group text.
+M3uEpisodeInfo episodeInfoFor(const std::optional<M3uEpisodeName> &parsed, const std::optional<QString> &tvgName,
+                              const QString &name, QStringView groupText);
+
 class M3uParser : private M3uTextSink {
 public:
     explicit M3uParser(M3uParseOptions options = {});
@@ -144,6 +176,15 @@ private:
     void handleDirective(QStringView line);
     bool addLineInto(QStringView line, std::vector<M3uEntry> &out);
     bool addUrlLineInto(QStringView line, std::vector<M3uEntry> &out);
+    // The steps of an address line, in the order of their rules.
+    std::optional<M3uInvalidReason> resolveAddress(QString &address);
+    static void setNames(M3uEntry &e, const QString &title, const M3uEntryAttributes &a);
+    QString setGroups(M3uEntry &e, const QString *groupTitleAttribute);
+    void setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const;
+    void classify(M3uEntry &e, const M3uEntryAttributes &a, bool tagVod, QStringView groupText) const;
+    void assignKey(M3uEntry &e, const QString &title);
+    void count(M3uEntry &e);
+    void setDetails(M3uEntry &e, const M3uEntryAttributes &a, M3uTextMap &&kodiProps);
     void buildHeader();
     const std::optional<QUrl> &baseUri();
     std::optional<QString> resolveEntryUrl(QStringView reference);

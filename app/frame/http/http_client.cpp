@@ -19,14 +19,6 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Errors that QtNetwork reports for a reply that did arrive with a failed status.
-bool isStatusError(QNetworkReply::NetworkError e)
-{
-    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
-           e == QNetworkReply::ProtocolInvalidOperationError ||
-           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
-}
-
 QString urlText(const QUrl &url) { return url.toString(QUrl::FullyEncoded); }
 
 } // namespace
@@ -152,62 +144,75 @@ void HttpJob::sendCurrent()
             reply_->ignoreSslErrors();
             return;
         }
-        certificateRefused_ = true;
         QStringList texts;
         for (const QSslError &e : errors)
             texts << e.errorString();
-        certificateText_ = texts.join(QStringLiteral("; "));
+        refusedCertificate_ = texts.join(QStringLiteral("; "));
     });
     connect(reply, &QNetworkReply::encrypted, this, [this] {
-        if (phase_ == Phase::connecting)
-            restartTimer(Phase::sending);
+        if (stage_ == Stage::connecting) {
+            stage_ = Stage::sending;
+            restartTimer();
+        }
     });
     // requestSent comes once the request head is out; a body may follow.
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        if (phase_ == Phase::receiving || sent <= 0)
+        if (stage_ >= Stage::waitingForHead || sent <= 0)
             return;
         uploaded_ = sent;
-        restartTimer(total >= 0 && sent >= total ? Phase::receiving : Phase::sending);
+        stage_ = total >= 0 && sent >= total ? Stage::waitingForHead : Stage::sending;
+        restartTimer();
     });
     connect(reply, &QNetworkReply::requestSent, this, [this] {
-        if (phase_ != Phase::receiving)
-            restartTimer(uploaded_ < currentBody_.size() ? Phase::sending : Phase::receiving);
+        if (stage_ < Stage::waitingForHead) {
+            stage_ = uploaded_ < currentBody_.size() ? Stage::sending : Stage::waitingForHead;
+            restartTimer();
+        }
     });
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpJob::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &HttpJob::onReadyRead);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this] { restartTimer(Phase::receiving); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this] { restartReceiveTimer(); });
     connect(reply, &QNetworkReply::finished, this, &HttpJob::onFinished);
-    restartTimer(Phase::connecting);
+    stage_ = Stage::connecting;
+    restartTimer();
 }
 
-void HttpJob::restartTimer(Phase phase)
+void HttpJob::restartTimer()
 {
-    if (finished)
+    if (isFinished())
         return;
-    phase_ = phase;
     const HttpTimeouts &t = shared_->options.timeouts;
-    const auto limit = phase == Phase::connecting ? t.connect : phase == Phase::sending ? t.send : t.receive;
+    const auto limit = stage_ == Stage::connecting ? t.connect : stage_ == Stage::sending ? t.send : t.receive;
     timer_.start(limit);
+}
+
+void HttpJob::restartReceiveTimer()
+{
+    if (isFinished())
+        return;
+    if (stage_ < Stage::waitingForHead)
+        stage_ = Stage::waitingForHead;
+    restartTimer();
 }
 
 void HttpJob::onTimeout()
 {
-    if (finished || !reply_)
+    if (isFinished() || !reply_)
         return;
-    if (phase_ == Phase::receiving && streaming_ && reply_->bytesAvailable() > 0) {
-        // The caller has not taken the data yet; the network is not idle.
-        restartTimer(Phase::receiving);
-        return;
-    }
     const HttpTimeouts &t = shared_->options.timeouts;
-    switch (phase_) {
-    case Phase::connecting:
+    switch (stage_) {
+    case Stage::connecting:
         abortWith(Abort::connectTimeout, QStringLiteral("no connection within %1 ms").arg(t.connect.count()));
         break;
-    case Phase::sending:
+    case Stage::sending:
         abortWith(Abort::sendTimeout, QStringLiteral("request not sent, stalled for %1 ms").arg(t.send.count()));
         break;
-    case Phase::receiving:
+    default:
+        if (streaming_ && reply_->bytesAvailable() > 0) {
+            // The caller has not taken the data yet; the network is not idle.
+            restartTimer();
+            return;
+        }
         abortWith(Abort::receiveTimeout, QStringLiteral("no data for %1 ms").arg(t.receive.count()));
         break;
     }
@@ -215,7 +220,7 @@ void HttpJob::onTimeout()
 
 void HttpJob::abortWith(Abort why, const QString &message)
 {
-    if (finished)
+    if (isFinished())
         return;
     if (abort_ == Abort::none) {
         abort_ = why;
@@ -245,29 +250,32 @@ void HttpJob::takeHead()
         head.headers.append(pair);
 }
 
+void HttpJob::acceptHead()
+{
+    takeHead();
+    stage_ = isSuccess(head.status) ? Stage::receivingBody : Stage::receivingErrorBody;
+}
+
 HttpReplyHead HttpJob::replyHead() const { return HttpReplyHead{head.status, head.headers, errorBody_}; }
 
 void HttpJob::onMetaData()
 {
-    if (!reply_ || headersReady || metaSeen_)
+    if (!reply_ || stage_ >= Stage::redirecting)
         return;
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status <= 0)
         return;
-    metaSeen_ = true;
     if (!shared_->options.allowBadCert && reply_->hasRawHeader("Date")) {
         if (const auto when = parseHttpDate(QString::fromLatin1(reply_->rawHeader("Date"))))
             shared_->options.serverClock->recordDate(reply_->url().host(), *when);
     }
     if (isRedirectStatus(status) && reply_->hasRawHeader("Location")) {
-        redirectPending_ = true; // followed once this reply is complete
-        restartTimer(Phase::receiving);
+        stage_ = Stage::redirecting; // followed once this reply is complete
+        restartTimer();
         return;
     }
-    takeHead();
-    headersReady = true;
-    success = isSuccess(head.status);
-    errorMode_ = !success;
+    acceptHead();
+    const bool success = stage_ == Stage::receivingBody;
     if (success && !streaming_) {
         bool ok = false;
         const qint64 length = reply_->rawHeader("Content-Length").toLongLong(&ok);
@@ -275,35 +283,36 @@ void HttpJob::onMetaData()
             head.body.reserve(qsizetype(length));
     }
     if (success && streaming_) {
-        loggedSuccess_ = true;
+        // The streaming caller gets the head now; the reply's end logs nothing more.
         shared_->log(QString::number(head.status) + u' ' + urlText(request_.url));
         notify();
     }
-    restartTimer(Phase::receiving);
+    restartTimer();
 }
 
 void HttpJob::onReadyRead()
 {
-    if (!reply_ || finished)
+    if (!reply_ || isFinished())
         return;
     onMetaData();
-    restartTimer(Phase::receiving);
-    if (redirectPending_) {
+    restartReceiveTimer();
+    switch (stage_) {
+    case Stage::redirecting:
         reply_->readAll(); // the body of a redirect is not kept
-        return;
-    }
-    if (!headersReady)
-        return;
-    if (errorMode_) {
+        break;
+    case Stage::receivingErrorBody:
         errorBody_ += reply_->read(kErrorBodyLimit - errorBody_.size());
         if (errorBody_.size() >= kErrorBodyLimit)
             abortWith(Abort::errorBodyDone);
-        return;
+        break;
+    case Stage::receivingBody:
+        if (streaming_)
+            notify();
+        else
+            appendAvailable();
+        break;
+    default: break;
     }
-    if (streaming_)
-        notify();
-    else
-        appendAvailable();
 }
 
 void HttpJob::fail(std::exception_ptr error)
@@ -317,20 +326,52 @@ void HttpJob::fail(std::exception_ptr error)
     } catch (...) {}
 }
 
-bool HttpJob::followRedirect()
+void HttpJob::failWith(TransportErrorKind kind, std::exception_ptr inner, QString message, bool withReply)
+{
+    std::optional<HttpReplyHead> replied;
+    if (withReply && head.status > 0)
+        replied = replyHead();
+    fail(std::make_exception_ptr(
+        HttpError(kind, request_.method, request_.url, replied, std::move(inner), std::move(message))));
+}
+
+void HttpJob::onFinished()
+{
+    if (isFinished())
+        return;
+    timer_.stop();
+    if (redirectToFollow()) {
+        followRedirect();
+        return;
+    }
+    if (abort_ != Abort::none)
+        failForAbort();
+    else if (endedWithStatus())
+        completeWithStatus();
+    else
+        failForTransport();
+    finish();
+}
+
+// A redirect's head came and its reply ended without a failure of its own.
+bool HttpJob::redirectToFollow() const
+{
+    if (abort_ != Abort::none || stage_ != Stage::redirecting || !reply_)
+        return false;
+    const QNetworkReply::NetworkError error = reply_->error();
+    return error == QNetworkReply::NoError || isHttpStatusError(error);
+}
+
+// The next hop, or a badResponse failure when the redirect is refused.
+void HttpJob::followRedirect()
 {
     const QUrl from = reply_->url();
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl target = from.resolved(QUrl::fromEncoded(reply_->rawHeader("Location")));
     takeHead();
-    redirectPending_ = false;
     auto refuse = [&](const QString &why) {
-        fail(std::make_exception_ptr(
-            HttpError(TransportErrorKind::badResponse, request_.method, request_.url, replyHead(), nullptr, why)));
-        finished = true;
-        success = false;
-        notify();
-        return true;
+        failWith(TransportErrorKind::badResponse, nullptr, why, true);
+        finish();
     };
     if (hops_ >= shared_->options.maxRedirects)
         return refuse(QStringLiteral("too many redirects (more than %1)").arg(shared_->options.maxRedirects));
@@ -350,113 +391,78 @@ bool HttpJob::followRedirect()
     reply_ = nullptr;
     head = HttpResponse{};
     head.url = target;
-    metaSeen_ = false;
     uploaded_ = 0;
-    certificateRefused_ = false;
-    certificateText_.clear();
+    refusedCertificate_.reset();
     sendCurrent();
-    return true;
 }
 
-void HttpJob::onFinished()
+// The client ended the request: a time limit, a cancel, a close, or enough
+// of a failed reply's body.
+void HttpJob::failForAbort()
 {
-    if (finished)
-        return;
-    timer_.stop();
-    if (abort_ == Abort::none && redirectPending_ && reply_ &&
-        (reply_->error() == QNetworkReply::NoError || isStatusError(reply_->error())) && followRedirect())
-        return;
-    const QByteArray method = request_.method;
-    const QUrl url = request_.url;
-    auto failWith = [&](TransportErrorKind kind, std::exception_ptr inner, std::optional<QString> message,
-                        bool withReply) {
-        std::optional<HttpReplyHead> replied;
-        if (withReply && head.status > 0)
-            replied = replyHead();
-        fail(std::make_exception_ptr(HttpError(kind, method, url, replied, std::move(inner), std::move(message))));
-    };
-
+    QString message;
     switch (abort_) {
-    case Abort::connectTimeout: failWith(TransportErrorKind::connectionTimeout, nullptr, abortMessage_, false); break;
-    case Abort::sendTimeout: failWith(TransportErrorKind::sendTimeout, nullptr, abortMessage_, false); break;
-    case Abort::receiveTimeout: failWith(TransportErrorKind::receiveTimeout, nullptr, abortMessage_, true); break;
-    case Abort::cancelled:
-        failWith(TransportErrorKind::cancel, nullptr,
-                 abortMessage_.isEmpty() ? QStringLiteral("cancelled") : abortMessage_, true);
-        break;
-    case Abort::closed: failWith(TransportErrorKind::cancel, nullptr, QStringLiteral("client closed"), true); break;
-    case Abort::dropped: failWith(TransportErrorKind::cancel, nullptr, QStringLiteral("stream closed"), true); break;
-    case Abort::errorBodyDone:
+    case Abort::cancelled: message = abortMessage_.isEmpty() ? QStringLiteral("cancelled") : abortMessage_; break;
+    case Abort::closed: message = QStringLiteral("client closed"); break;
+    case Abort::dropped: message = QStringLiteral("stream closed"); break;
+    case Abort::errorBodyDone: message = QStringLiteral("status %1").arg(head.status); break;
+    default: message = abortMessage_; break;
+    }
+    const TransportFailure rule = transportFailureOf(abort_, QNetworkReply::NoError, false);
+    failWith(rule.kind, nullptr, std::move(message), rule.withReply);
+}
+
+// The reply came to its end with a status: that status decides.
+bool HttpJob::endedWithStatus() const
+{
+    if (!reply_)
+        return false;
+    const QNetworkReply::NetworkError error = reply_->error();
+    return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0 &&
+           (error == QNetworkReply::NoError || isHttpStatusError(error));
+}
+
+void HttpJob::completeWithStatus()
+{
+    // The streaming caller already had the head of a success, and its log line.
+    const bool logged = streaming_ && stage_ == Stage::receivingBody;
+    if (stage_ != Stage::receivingBody && stage_ != Stage::receivingErrorBody)
+        acceptHead(); // the head came with the end
+    if (stage_ == Stage::receivingErrorBody) {
+        errorBody_ += reply_->read(kErrorBodyLimit - errorBody_.size());
         failWith(TransportErrorKind::badResponse, nullptr, QStringLiteral("status %1").arg(head.status), true);
-        break;
-    case Abort::none: {
-        const QNetworkReply::NetworkError error = reply_ ? reply_->error() : QNetworkReply::UnknownNetworkError;
-        const int status = reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
-        const QString text = reply_ ? reply_->errorString() : QStringLiteral("no reply");
-        if (status > 0 && (error == QNetworkReply::NoError || isStatusError(error))) {
-            if (!headersReady) {
-                takeHead();
-                headersReady = true;
-                success = isSuccess(head.status);
-                errorMode_ = !success;
-            }
-            if (errorMode_) {
-                errorBody_ += reply_->read(kErrorBodyLimit - errorBody_.size());
-                failWith(TransportErrorKind::badResponse, nullptr, QStringLiteral("status %1").arg(head.status), true);
-            } else {
-                if (!streaming_)
-                    appendAvailable();
-                if (!loggedSuccess_) {
-                    loggedSuccess_ = true;
-                    shared_->log(QString::number(head.status) + u' ' + urlText(request_.url));
-                }
-            }
-            break;
-        }
-        switch (error) {
-        case QNetworkReply::SslHandshakeFailedError:
-            if (certificateRefused_)
-                failWith(TransportErrorKind::badCertificate,
-                         std::make_exception_ptr(TlsError(certificateText_.isEmpty() ? text : certificateText_)), text,
-                         false);
-            else
-                failWith(TransportErrorKind::connectionError, std::make_exception_ptr(TlsError(text)), text, false);
-            break;
-        case QNetworkReply::TimeoutError: failWith(TransportErrorKind::connectionTimeout, nullptr, text, false); break;
-        case QNetworkReply::OperationCanceledError: failWith(TransportErrorKind::cancel, nullptr, text, true); break;
-        case QNetworkReply::TooManyRedirectsError:
-        case QNetworkReply::InsecureRedirectError:
-            if (head.status <= 0 && reply_)
-                takeHead();
-            failWith(TransportErrorKind::badResponse, nullptr, text, true);
-            break;
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::BackgroundRequestNotAllowedError:
-        case QNetworkReply::UnknownNetworkError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::ProxyTimeoutError:
-        case QNetworkReply::ProxyAuthenticationRequiredError:
-        case QNetworkReply::UnknownProxyError:
-            failWith(TransportErrorKind::connectionError, std::make_exception_ptr(SocketError(text)), text, true);
-            break;
-        case QNetworkReply::ProtocolFailure:
-        case QNetworkReply::ProtocolUnknownError:
-            failWith(TransportErrorKind::connectionError, std::make_exception_ptr(HttpProtocolError(text)), text, true);
-            break;
-        default: failWith(TransportErrorKind::unknown, nullptr, text, true); break;
-        }
-        break;
+        return;
     }
+    if (!streaming_)
+        appendAvailable();
+    if (!logged)
+        shared_->log(QString::number(head.status) + u' ' + urlText(request_.url));
+}
+
+// The request failed below HTTP, or QtNetwork refused the reply.
+void HttpJob::failForTransport()
+{
+    const QNetworkReply::NetworkError error = reply_ ? reply_->error() : QNetworkReply::UnknownNetworkError;
+    const QString text = reply_ ? reply_->errorString() : QStringLiteral("no reply");
+    const TransportFailure rule = transportFailureOf(Abort::none, error, refusedCertificate_.has_value());
+    if (rule.readsHead && head.status <= 0 && reply_)
+        takeHead();
+    std::exception_ptr inner;
+    switch (rule.inner) {
+    case HttpPlatformErrorType::tls:
+        inner = std::make_exception_ptr(
+            TlsError(refusedCertificate_ && !refusedCertificate_->isEmpty() ? *refusedCertificate_ : text));
+        break;
+    case HttpPlatformErrorType::socket: inner = std::make_exception_ptr(SocketError(text)); break;
+    case HttpPlatformErrorType::protocol: inner = std::make_exception_ptr(HttpProtocolError(text)); break;
+    case HttpPlatformErrorType::none: break;
     }
-    finished = true;
-    if (failure)
-        success = false;
+    failWith(rule.kind, std::move(inner), text, rule.withReply);
+}
+
+void HttpJob::finish()
+{
+    stage_ = Stage::finished;
     notify();
 }
 
@@ -483,8 +489,7 @@ QByteArray HttpJob::take()
     if (!reply_)
         return {};
     QByteArray data = reply_->readAll();
-    if (!finished)
-        restartTimer(Phase::receiving);
+    restartReceiveTimer();
     return data;
 }
 
@@ -520,7 +525,7 @@ HttpBodyStream::HttpBodyStream(std::unique_ptr<HttpJob> job) : job_(std::move(jo
 
 HttpBodyStream::~HttpBodyStream()
 {
-    if (job_ && !job_->finished)
+    if (job_ && !job_->isFinished())
         job_->abortWith(HttpJob::Abort::dropped);
 }
 
@@ -534,7 +539,7 @@ QCoro::Task<std::optional<QByteArray>> HttpBodyStream::next()
     while (true) {
         if (job->available() > 0)
             co_return job->take();
-        if (job->finished) {
+        if (job->isFinished()) {
             if (job->failure)
                 std::rethrow_exception(job->failure);
             co_return std::nullopt;
@@ -553,7 +558,7 @@ QCoro::Task<QByteArray> HttpBodyStream::readAll()
 
 void HttpBodyStream::cancel()
 {
-    if (!job_->finished)
+    if (!job_->isFinished())
         job_->abortWith(HttpJob::Abort::cancelled, QStringLiteral("stream cancelled"));
 }
 
@@ -590,7 +595,7 @@ QCoro::Task<std::unique_ptr<HttpJob>> HttpClient::start(HttpRequest request, boo
 {
     auto job = std::make_unique<HttpJob>(shared_, std::move(request), streaming);
     job->begin();
-    while (!job->finished && !(streaming && job->headersReady && job->success))
+    while (!job->isFinished() && !(streaming && job->stage() == HttpJob::Stage::receivingBody))
         co_await job->nextChange();
     if (job->failure)
         std::rethrow_exception(job->failure);

@@ -1,8 +1,9 @@
 #pragma once
-// One request of the HTTP client: its reply, phase and time limit, and what
+// One request of the HTTP client: its reply, stage and time limit, and what
 // has arrived. Private to http_client.cpp.
 
 #include "frame/http/http_client.h"
+#include "frame/http/http_transport_failure.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,6 +13,7 @@
 
 #include <coroutine>
 #include <mutex>
+#include <optional>
 
 namespace torvel {
 
@@ -33,23 +35,31 @@ struct HttpJobGate {
 
 class HttpJob : public QObject {
 public:
-    enum class Phase { connecting, sending, receiving };
-    enum class Abort { none, connectTimeout, sendTimeout, receiveTimeout, cancelled, closed, dropped, errorBodyDone };
+    // Where the current hop of the request is. A hop moves forward through
+    // these; a followed redirect starts the next hop at connecting.
+    enum class Stage {
+        connecting,         // TCP and TLS handshake: the connect limit runs
+        sending,            // the request going out: the send limit runs
+        waitingForHead,     // sent; the receive limit runs until the status arrives
+        redirecting,        // a redirect's head is in; its body is dropped, the hop ends with it
+        receivingBody,      // a success head is in; the body arrives
+        receivingErrorBody, // a failed status is in; the first 64 KiB of the body are kept
+        finished,           // succeeded, or failed with `failure`
+    };
+    using Abort = HttpAbortReason;
 
     HttpJob(std::shared_ptr<HttpClient::Shared> shared, HttpRequest request, bool streaming);
     ~HttpJob() override;
 
     void begin();
     void sendCurrent();
-    bool followRedirect();
     void abortWith(Abort why, const QString &message = {});
     // Data the streaming caller has not taken yet; the caller took some.
     qint64 available() const;
     QByteArray take();
 
-    bool headersReady = false;
-    bool finished = false;
-    bool success = false;
+    Stage stage() const { return stage_; }
+    bool isFinished() const { return stage_ == Stage::finished; }
     std::exception_ptr failure;
     HttpResponse head; // status, url, headers; body only for whole-body requests
 
@@ -74,37 +84,48 @@ public:
 
 private:
     void notify();
-    void restartTimer(Phase phase);
+    // Starts the time limit of the current stage again.
+    void restartTimer();
+    // Data or the reply's head is arriving: at least waitingForHead, receive limit.
+    void restartReceiveTimer();
     void onTimeout();
     void onMetaData();
     void onReadyRead();
-    void onFinished();
     void takeHead();
+    // Takes the reply's head and enters the body stage its status calls for.
+    void acceptHead();
     void appendAvailable();
     bool isSuccess(int status) const;
     void fail(std::exception_ptr error);
+    void failWith(TransportErrorKind kind, std::exception_ptr inner, QString message, bool withReply);
     HttpReplyHead replyHead() const;
+
+    // The end of a hop, step by step in the order of the rules.
+    void onFinished();
+    bool redirectToFollow() const;
+    void followRedirect();
+    void failForAbort();
+    bool endedWithStatus() const;
+    void completeWithStatus();
+    void failForTransport();
+    void finish();
 
     std::shared_ptr<HttpClient::Shared> shared_;
     HttpRequest request_;
     bool streaming_;
     QPointer<QNetworkReply> reply_;
     QTimer timer_;
-    Phase phase_ = Phase::connecting;
+    Stage stage_ = Stage::connecting;
     Abort abort_ = Abort::none;
     QString abortMessage_;
-    bool certificateRefused_ = false;
-    QString certificateText_;
-    bool errorMode_ = false;
+    // The TLS layer's complaints about the certificate of this hop, when refused.
+    std::optional<QString> refusedCertificate_;
     QByteArray errorBody_;
-    bool loggedSuccess_ = false;
     qint64 uploaded_ = 0;
     QUrl currentUrl_;
     QByteArray currentMethod_;
     QByteArray currentBody_;
     int hops_ = 0;
-    bool metaSeen_ = false;
-    bool redirectPending_ = false;
     std::shared_ptr<HttpJobGate> gate_;
     std::coroutine_handle<> waiter_;
     bool wakePending_ = false;

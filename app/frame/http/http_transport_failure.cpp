@@ -1,0 +1,69 @@
+#include "frame/http/http_transport_failure.h"
+
+namespace torvel {
+
+namespace {
+
+using Kind = TransportErrorKind;
+using Inner = HttpPlatformErrorType;
+
+TransportFailure abortFailure(HttpAbortReason abort)
+{
+    switch (abort) {
+    case HttpAbortReason::connectTimeout: return {Kind::connectionTimeout, Inner::none, false};
+    case HttpAbortReason::sendTimeout: return {Kind::sendTimeout, Inner::none, false};
+    case HttpAbortReason::receiveTimeout: return {Kind::receiveTimeout, Inner::none, true};
+    case HttpAbortReason::cancelled:
+    case HttpAbortReason::closed:
+    case HttpAbortReason::dropped: return {Kind::cancel, Inner::none, true};
+    case HttpAbortReason::errorBodyDone: return {Kind::badResponse, Inner::none, true};
+    case HttpAbortReason::none: break;
+    }
+    return {Kind::unknown, Inner::none, true};
+}
+
+TransportFailure networkFailure(QNetworkReply::NetworkError error, bool certificateRefused)
+{
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return {certificateRefused ? Kind::badCertificate : Kind::connectionError, Inner::tls, false};
+    case QNetworkReply::TimeoutError: return {Kind::connectionTimeout, Inner::none, false};
+    case QNetworkReply::OperationCanceledError: return {Kind::cancel, Inner::none, true};
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError: return {Kind::badResponse, Inner::none, true, true};
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError: return {Kind::connectionError, Inner::socket, true};
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError: return {Kind::connectionError, Inner::protocol, true};
+    default: return {Kind::unknown, Inner::none, true};
+    }
+}
+
+} // namespace
+
+bool isHttpStatusError(QNetworkReply::NetworkError e)
+{
+    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+           e == QNetworkReply::ProtocolInvalidOperationError ||
+           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+}
+
+TransportFailure transportFailureOf(HttpAbortReason abort, QNetworkReply::NetworkError error, bool certificateRefused)
+{
+    if (abort != HttpAbortReason::none)
+        return abortFailure(abort);
+    return networkFailure(error, certificateRefused);
+}
+
+} // namespace torvel

@@ -1,0 +1,44 @@
+#pragma once
+// How a request of the HTTP client fails when no status decides it: the
+// failure kind, the platform error it wraps and whether the reply's head goes
+// with it. Pure rules over the reason the client ended the request or the
+// error QtNetwork reported.
+
+#include "frame/http/http_errors.h"
+
+#include <QNetworkReply>
+
+namespace torvel {
+
+// Why the client itself ended a request.
+enum class HttpAbortReason {
+    none,
+    connectTimeout,
+    sendTimeout,
+    receiveTimeout,
+    cancelled,
+    closed,
+    dropped,
+    errorBodyDone
+};
+
+// The platform error that a failure wraps.
+enum class HttpPlatformErrorType { none, tls, socket, protocol };
+
+struct TransportFailure {
+    TransportErrorKind kind = TransportErrorKind::unknown;
+    HttpPlatformErrorType inner = HttpPlatformErrorType::none;
+    bool withReply = false; // the reply's status and headers go with the failure when they arrived
+    bool readsHead = false; // the head is read first when it was not yet (a redirect QtNetwork refused)
+    friend bool operator==(const TransportFailure &, const TransportFailure &) = default;
+};
+
+// Errors that QtNetwork reports for a reply that did arrive with a failed status.
+bool isHttpStatusError(QNetworkReply::NetworkError error);
+
+// The failure of a request the client ended (`abort` other than none), or
+// else of one that ended with `error`. `certificateRefused`: the TLS layer
+// complained about the certificate and the complaint was not ignored.
+TransportFailure transportFailureOf(HttpAbortReason abort, QNetworkReply::NetworkError error, bool certificateRefused);
+
+} // namespace torvel

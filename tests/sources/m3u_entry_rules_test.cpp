@@ -1,0 +1,157 @@
+// The rules an address line's entry is built by: which attributes it reads,
+// which schemes it may name, its kind from address and name, and its series.
+
+#include "sources/m3u_parser.h"
+
+#include <gtest/gtest.h>
+
+using namespace torvel;
+
+namespace {
+
+std::string s(const QString &t) { return t.toStdString(); }
+
+TEST(M3uEntryRules, EachReadAttributeLandsInItsOwnField)
+{
+    using Field = const QString *M3uEntryAttributes::*;
+    struct Case {
+        const char *key;
+        Field field; // null: the entry does not read it
+    } cases[] = {
+        {"tvg-id", &M3uEntryAttributes::tvgId},
+        {"tvg-name", &M3uEntryAttributes::tvgName},
+        {"group-title", &M3uEntryAttributes::group},
+        {"tvg-logo", &M3uEntryAttributes::logo},
+        {"tvg-chno", &M3uEntryAttributes::chno},
+        {"tvg-shift", &M3uEntryAttributes::shift},
+        {"radio", &M3uEntryAttributes::radio},
+        {"realtime", &M3uEntryAttributes::realtime},
+        // Keys of the same lengths that are none of them.
+        {"radia", nullptr},
+        {"tvg-ix", nullptr},
+        {"tvg-type", nullptr},
+        {"tvg-shiff", nullptr},
+        {"group-titel", nullptr},
+        {"tvg-url", nullptr},
+        {"group", nullptr},
+        {"", nullptr},
+    };
+    const Field all[] = {&M3uEntryAttributes::tvgId, &M3uEntryAttributes::tvgName, &M3uEntryAttributes::group,
+                         &M3uEntryAttributes::logo,  &M3uEntryAttributes::chno,    &M3uEntryAttributes::shift,
+                         &M3uEntryAttributes::radio, &M3uEntryAttributes::realtime};
+    for (const Case &c : cases) {
+        M3uTextMap map;
+        map.set(QStringLiteral("catchup"), QStringLiteral("other"));
+        map.set(QString::fromUtf8(c.key), QStringLiteral("value"));
+        const M3uEntryAttributes a = findEntryAttributes(map);
+        for (Field f : all) {
+            if (f == c.field) {
+                ASSERT_NE(a.*f, nullptr) << c.key;
+                EXPECT_EQ(s(*(a.*f)), "value") << c.key;
+            } else {
+                EXPECT_EQ(a.*f, nullptr) << c.key << " set another field";
+            }
+        }
+    }
+}
+
+TEST(M3uEntryRules, ALinkedPlaylistNamesOnlyNetworkStreams)
+{
+    struct Case {
+        const char *address;
+        bool isLocalFile;
+        bool unsupported;
+    } cases[] = {
+        {"http://h/a.ts", false, false},
+        {"HTTPS://h/a.ts", false, false},
+        {"rtmp://h/app/s", false, false},
+        {"rtmps://h/app/s", false, false},
+        {"rtsp://h/s", false, false},
+        {"rtp://239.0.0.1:5000", false, false},
+        {"udp://@239.0.0.1:1234", false, false},
+        {"srt://h:9000", false, false},
+        {"mms://h/s", false, false},
+        {"MMSH://h/s", false, false},
+        {"file:///tmp/a.ts", false, true},
+        {"ftp://h/a.ts", false, true},
+        {"httpx://h/a.ts", false, true},
+        {"rtmpe://h/app/s", false, true},
+        {"data:video/mp2t;base64,AAAA", false, true},
+        {"h/a.ts", false, true},
+        // A stored file may name anything.
+        {"file:///tmp/a.ts", true, false},
+        {"ftp://h/a.ts", true, false},
+        {"h/a.ts", true, false},
+    };
+    for (const Case &c : cases) {
+        const std::optional<M3uInvalidReason> got = checkEntryScheme(QString::fromUtf8(c.address), c.isLocalFile);
+        if (c.unsupported)
+            EXPECT_EQ(got, M3uInvalidReason::unsupportedScheme) << c.address;
+        else
+            EXPECT_EQ(got, std::nullopt) << c.address << (c.isLocalFile ? " (stored file)" : "");
+    }
+}
+
+TEST(M3uEntryRules, NamesTurnOnlyFileTypeMoviesIntoEpisodes)
+{
+    struct Case {
+        const char *address;
+        const char *name;
+        bool radio;
+        bool vodHint;
+        MediaKind kind;
+        std::optional<M3uEpisodeName> episodeName;
+    } cases[] = {
+        {"http://h/vod/show.mkv", "Show S01E02", false, false, MediaKind::episode, M3uEpisodeName{"Show", 1, 2}},
+        {"http://h/vod/film.mkv", "Film (2019)", false, false, MediaKind::movie, std::nullopt},
+        {"http://h/c/clip.ts", "Show 2x05", false, true, MediaKind::episode, M3uEpisodeName{"Show", 2, 5}},
+        {"http://h/movie/u/p/5.mkv", "Show S01E02", false, false, MediaKind::movie, std::nullopt},
+        {"http://h/series/u/p/7.mkv", "Show S03E04", false, false, MediaKind::episode, M3uEpisodeName{"Show", 3, 4}},
+        {"http://h/series/u/p/7.mkv", "Pilot", false, false, MediaKind::episode, std::nullopt},
+        {"http://h/live/u/p/1.ts", "Show S01E02", false, false, MediaKind::live, std::nullopt},
+        {"http://h/c/clip.ts", "Show S01E02", false, false, MediaKind::live, std::nullopt},
+        {"http://h/radio/show.mkv", "Show S01E02", true, false, MediaKind::live, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const M3uEntryClass got =
+            classifyEntry(QString::fromUtf8(c.address), QString::fromUtf8(c.name), c.radio, c.vodHint);
+        EXPECT_EQ(got.kind, c.kind) << c.address << " " << c.name;
+        EXPECT_EQ(got.episodeName, c.episodeName) << c.address << " " << c.name;
+    }
+}
+
+TEST(M3uEntryRules, SeriesNameFromTheNameElseTvgNameElseTheWholeName)
+{
+    struct Case {
+        const char *what;
+        std::optional<M3uEpisodeName> parsed;
+        std::optional<QString> tvgName;
+        const char *name;
+        const char *group;
+        const char *seriesKey;
+        const char *seriesName;
+        std::optional<int> season;
+        std::optional<int> episode;
+    } cases[] = {
+        {"read from the name", M3uEpisodeName{"Show", 1, 2}, QStringLiteral("Other"), "Show S01E02", "", "g:show|",
+         "Show", 1, 2},
+        {"numbers only: the tvg-name", M3uEpisodeName{"", 3, 4}, QStringLiteral("Tvg Show"), "S03E04", "Kids",
+         "g:tvgshow|kids", "Tvg Show", 3, 4},
+        {"numbers only, no tvg-name: the name", M3uEpisodeName{"", 3, 4}, std::nullopt, "S03E04", "", "g:s03e04|",
+         "S03E04", 3, 4},
+        {"nothing read: the tvg-name", std::nullopt, QStringLiteral("Tvg Show"), "Pilot", "", "g:tvgshow|", "Tvg Show",
+         std::nullopt, std::nullopt},
+        {"nothing read, no tvg-name: the name", std::nullopt, std::nullopt, "Pilot", "Drama", "g:pilot|drama", "Pilot",
+         std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const M3uEpisodeInfo got =
+            episodeInfoFor(c.parsed, c.tvgName, QString::fromUtf8(c.name), QString::fromUtf8(c.group));
+        EXPECT_EQ(s(got.seriesKey.text()), c.seriesKey) << c.what;
+        EXPECT_EQ(s(got.seriesName), c.seriesName) << c.what;
+        EXPECT_EQ(got.season, c.season) << c.what;
+        EXPECT_EQ(got.episode, c.episode) << c.what;
+    }
+}
+
+} // namespace
