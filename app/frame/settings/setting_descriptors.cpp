@@ -23,8 +23,8 @@ template <typename E>
 std::vector<SettingValue> allEnumValues()
 {
     std::vector<SettingValue> values;
-    for (std::size_t i = 0; i < settingEnumCount<E>; ++i)
-        values.emplace_back(static_cast<E>(i));
+    for (const auto &entry : enumTable<E>().names)
+        values.emplace_back(entry.value);
     return values;
 }
 
@@ -153,23 +153,6 @@ std::vector<SettingDescriptor> buildDescriptors()
 
 } // namespace
 
-QString settingTypeName(SettingType type)
-{
-    switch (type) {
-    case SettingType::text: return QStringLiteral("text");
-    case SettingType::boolean: return QStringLiteral("boolean");
-    case SettingType::integer: return QStringLiteral("integer");
-    case SettingType::startScreen: return QStringLiteral("StartScreen");
-    case SettingType::decoderMode: return QStringLiteral("DecoderMode");
-    case SettingType::subSize: return QStringLiteral("SubSize");
-    case SettingType::subBackground: return QStringLiteral("SubBackground");
-    case SettingType::audioOutput: return QStringLiteral("AudioOutput");
-    case SettingType::resumeMode: return QStringLiteral("ResumeMode");
-    case SettingType::aspectMode: return QStringLiteral("AspectMode");
-    }
-    return QStringLiteral("unknown");
-}
-
 Json enumNameOrSelf(const SettingValue &value)
 {
     return std::visit(
@@ -182,7 +165,7 @@ Json enumNameOrSelf(const SettingValue &value)
             else if constexpr (std::is_same_v<T, qint64>)
                 return std::int64_t(v);
             else
-                return storedText(v).toStdString();
+                return enumText(v).toStdString();
         },
         value);
 }
@@ -195,7 +178,7 @@ QString settingValueText(const SettingValue &value)
             if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, bool> || std::is_same_v<T, qint64>)
                 return QString::fromStdString(enumNameOrSelf(SettingValue(v)).dump());
             else
-                return enumText(v);
+                return qualifiedEnumText(v);
         },
         value);
 }
