@@ -138,7 +138,7 @@ PlaylistFormResult parseLanPlaylistForm(const Json &fields)
     try {
         return readForm(fields);
     } catch (const std::exception &) {
-        return {std::nullopt, {{QStringLiteral("kind"), QStringLiteral("invalid")}}};
+        return {std::nullopt, {{QStringLiteral("kind"), inputIssueName(InputIssue::invalid)}}};
     }
 }
 

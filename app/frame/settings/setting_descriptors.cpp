@@ -28,6 +28,15 @@ std::vector<SettingValue> allEnumValues()
     return values;
 }
 
+// The crash guard keeps the text of the decoder mode that a start is armed with, or nothing.
+std::vector<SettingValue> decoderModeTextsOrEmpty()
+{
+    std::vector<SettingValue> values{QStringLiteral("")};
+    for (const auto &entry : enumTable<DecoderMode>().names)
+        values.emplace_back(enumText(entry.value));
+    return values;
+}
+
 std::vector<SettingValue> integers(std::initializer_list<qint64> list) { return {list.begin(), list.end()}; }
 
 std::vector<SettingValue> texts(std::initializer_list<const char *> list)
@@ -144,7 +153,7 @@ std::vector<SettingDescriptor> buildDescriptors()
     list.push_back(make("clock.skewMs", qint64(0), internal));
     list.push_back(make("crashGuard.armedAtMs", qint64(0), internal, none, isNonNegativeInt));
     list.push_back(make("crashGuard.failedStarts", qint64(0), internal, none, isNonNegativeInt));
-    list.push_back(make("crashGuard.mode", QString(), internal, texts({"", "default", "performance", "software"})));
+    list.push_back(make("crashGuard.mode", QString(), internal, decoderModeTextsOrEmpty()));
     list.push_back(make("epg.staleAfterMs", qint64(0), internal, none, isNonNegativeInt));
     list.push_back(make("lan.firewallExplained", false, internal));
     list.push_back(make("credentials.fallbackInUse", false, internal));
