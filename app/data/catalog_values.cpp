@@ -6,37 +6,33 @@ namespace torvel {
 
 using value::text;
 
-QString wireText(CatchupMode mode)
-{
-    switch (mode) {
-    case CatchupMode::none: return QStringLiteral("none");
-    case CatchupMode::defaultMode: return QStringLiteral("default");
-    case CatchupMode::append: return QStringLiteral("append");
-    case CatchupMode::shift: return QStringLiteral("shift");
-    case CatchupMode::flussonic: return QStringLiteral("flussonic");
-    case CatchupMode::xc: return QStringLiteral("xc");
-    case CatchupMode::vod: return QStringLiteral("vod");
-    }
-    return QStringLiteral("none");
-}
+namespace {
+
+// The other names that playlists give the catchup modes.
+struct CatchupAlias {
+    std::u16string_view text;
+    CatchupMode mode;
+};
+constexpr CatchupAlias kCatchupAliases[] = {
+    {u"timeshift", CatchupMode::shift},
+    {u"fs", CatchupMode::flussonic},
+    {u"flussonic-hls", CatchupMode::flussonic},
+    {u"flussonic-ts", CatchupMode::flussonic},
+    {u"xtream", CatchupMode::xc},
+    {u"xstream", CatchupMode::xc},
+};
+
+} // namespace
 
 std::optional<CatchupMode> parseCatchupMode(const QString &text)
 {
     const QString t = text.trimmed().toLower();
-    if (t == u"none")
-        return CatchupMode::none;
-    if (t == u"default")
-        return CatchupMode::defaultMode;
-    if (t == u"append")
-        return CatchupMode::append;
-    if (t == u"shift" || t == u"timeshift")
-        return CatchupMode::shift;
-    if (t == u"flussonic" || t == u"fs" || t == u"flussonic-hls" || t == u"flussonic-ts")
-        return CatchupMode::flussonic;
-    if (t == u"xc" || t == u"xtream" || t == u"xstream")
-        return CatchupMode::xc;
-    if (t == u"vod")
-        return CatchupMode::vod;
+    if (const auto mode = parseEnum<CatchupMode>(t))
+        return mode;
+    for (const CatchupAlias &alias : kCatchupAliases) {
+        if (t == QStringView(alias.text.data(), qsizetype(alias.text.size())))
+            return alias.mode;
+    }
     return std::nullopt;
 }
 

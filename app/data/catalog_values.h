@@ -15,9 +15,11 @@
 namespace torvel {
 
 enum class CatchupMode { none, defaultMode, append, shift, flussonic, xc, vod };
+TORVEL_ENUM_TABLE(CatchupMode, {none, u"none"}, {defaultMode, u"default"}, {append, u"append"}, {shift, u"shift"},
+                  {flussonic, u"flussonic"}, {xc, u"xc"}, {vod, u"vod"});
 
 // "none", "default", "append", "shift", "flussonic", "xc", "vod".
-QString wireText(CatchupMode mode);
+inline QString wireText(CatchupMode mode) { return enumText(mode); }
 // The stored texts and the aliases that playlists use ("timeshift"; "fs",
 // "flussonic-hls", "flussonic-ts"; "xtream", "xstream"), trimmed and in any
 // case; none for any other text.

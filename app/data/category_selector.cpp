@@ -14,12 +14,8 @@ CategorySelector CategorySelector::category(std::int64_t id)
 std::optional<CategorySelector> CategorySelector::fromWire(const QString &text)
 {
     const QString t = text.trimmed();
-    if (t == QLatin1String("all"))
-        return all();
-    if (t == QLatin1String("recent"))
-        return recent();
-    if (t == QLatin1String("favorites"))
-        return favorites();
+    if (const auto variant = parseEnum<Variant>(t); variant && *variant != Variant::category)
+        return CategorySelector(*variant, 0);
     if (t.isEmpty() || t.size() > 18)
         return std::nullopt;
     std::int64_t value = 0;
@@ -35,13 +31,9 @@ std::optional<CategorySelector> CategorySelector::fromWire(const QString &text)
 
 QString CategorySelector::wire() const
 {
-    switch (variant_) {
-    case Variant::all: return QStringLiteral("all");
-    case Variant::recent: return QStringLiteral("recent");
-    case Variant::favorites: return QStringLiteral("favorites");
-    case Variant::category: return QString::number(id_);
-    }
-    return {};
+    if (variant_ == Variant::category)
+        return QString::number(id_);
+    return enumText(variant_);
 }
 
 size_t CategorySelector::hash(size_t seed) const noexcept

@@ -2,6 +2,8 @@
 // What a section's category pane shows: all items, the recent ones, the
 // favorites, or one category by id.
 
+#include "frame/enum_table.h"
+
 #include <QHash>
 #include <QString>
 
@@ -41,5 +43,9 @@ private:
     Variant variant_;
     std::int64_t id_;
 };
+
+// The wire texts of the variants; a category travels as its id instead.
+TORVEL_ENUM_TABLE(CategorySelector::Variant, {all, u"all"}, {recent, u"recent"}, {favorites, u"favorites"},
+                  {category, u"category"});
 
 } // namespace torvel

@@ -2,21 +2,6 @@
 
 namespace torvel {
 
-QString databaseErrorKindName(DatabaseErrorKind kind)
-{
-    switch (kind) {
-    case DatabaseErrorKind::open: return QStringLiteral("open");
-    case DatabaseErrorKind::schemaVersion: return QStringLiteral("schemaVersion");
-    case DatabaseErrorKind::sql: return QStringLiteral("sql");
-    case DatabaseErrorKind::invalidData: return QStringLiteral("invalidData");
-    case DatabaseErrorKind::mapping: return QStringLiteral("mapping");
-    case DatabaseErrorKind::closed: return QStringLiteral("closed");
-    case DatabaseErrorKind::argument: return QStringLiteral("argument");
-    case DatabaseErrorKind::state: return QStringLiteral("state");
-    }
-    return QStringLiteral("unknown");
-}
-
 DatabaseError::DatabaseError(DatabaseErrorKind kind, const QString &message, int sqliteCode)
     : std::runtime_error(message.toStdString()), kind_(kind), sqliteCode_(sqliteCode), message_(message)
 {}

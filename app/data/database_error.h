@@ -1,6 +1,8 @@
 #pragma once
 // Typed failures of the catalog database.
 
+#include "frame/enum_table.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +20,11 @@ enum class DatabaseErrorKind {
     argument,      // a caller passed a value outside what is allowed
     state,         // the stored state does not allow the operation (e.g. a generation that is not pending)
 };
+TORVEL_ENUM_TABLE(DatabaseErrorKind, {open, u"open"}, {schemaVersion, u"schemaVersion"}, {sql, u"sql"},
+                  {invalidData, u"invalidData"}, {mapping, u"mapping"}, {closed, u"closed"}, {argument, u"argument"},
+                  {state, u"state"});
 
-QString databaseErrorKindName(DatabaseErrorKind kind);
+inline QString databaseErrorKindName(DatabaseErrorKind kind) { return enumText(kind); }
 
 class DatabaseError : public std::runtime_error {
 public:

@@ -4,6 +4,8 @@
 // and the orders of catalog lists. Their texts reach the database, backups
 // and routes unchanged.
 
+#include "frame/enum_table.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -58,22 +60,32 @@ ItemKey parseItemKey(const QString &text);
 // The same, with no key for a format error.
 std::optional<ItemKey> tryParseItemKey(const QString &text);
 
-enum class Section { live, movie, series };
-enum class MediaKind { live, movie, episode };
-enum class CatalogSort { defaultOrder, number, az, za, recent, rating, year };
-
 // Stored texts: the value names.
-QString storedText(Section section);
-QString storedText(MediaKind kind);
-QString storedText(CatalogSort sort);
+enum class Section { live, movie, series };
+TORVEL_ENUM_TABLE(Section, {live, u"live"}, {movie, u"movie"}, {series, u"series"});
+enum class MediaKind { live, movie, episode };
+TORVEL_ENUM_TABLE(MediaKind, {live, u"live"}, {movie, u"movie"}, {episode, u"episode"});
+enum class CatalogSort { defaultOrder, number, az, za, recent, rating, year };
+TORVEL_ENUM_TABLE(CatalogSort, {defaultOrder, u"defaultOrder"}, {number, u"number"}, {az, u"az"}, {za, u"za"},
+                  {recent, u"recent"}, {rating, u"rating"}, {year, u"year"});
+
+inline QString storedText(Section section) { return enumText(section); }
+inline QString storedText(MediaKind kind) { return enumText(kind); }
+inline QString storedText(CatalogSort sort) { return enumText(sort); }
 // Diagnostics: "Section.live", "MediaKind.episode", "CatalogSort.az".
-QString toString(Section section);
-QString toString(MediaKind kind);
-QString toString(CatalogSort sort);
+inline QString toString(Section section) { return qualifiedEnumText(section); }
+inline QString toString(MediaKind kind) { return qualifiedEnumText(kind); }
+inline QString toString(CatalogSort sort) { return qualifiedEnumText(sort); }
 
 // Trimmed, then compared exactly with the stored texts; no match gives none.
-std::optional<Section> parseSection(const QString &text);
-std::optional<MediaKind> parseMediaKind(const QString &text);
+inline std::optional<Section> parseSection(const QString &text)
+{
+    return parseEnum<Section>(QStringView(text).trimmed());
+}
+inline std::optional<MediaKind> parseMediaKind(const QString &text)
+{
+    return parseEnum<MediaKind>(QStringView(text).trimmed());
+}
 
 // The section a played kind belongs to (episode → series).
 Section sectionOf(MediaKind kind);

@@ -7,12 +7,6 @@
 namespace torvel {
 
 namespace {
-constexpr std::array<const char *, kTableCount> kNames = {
-    "playlists", "playlist_sections", "categories",  "channels",     "channel_categories",  "movies",     "series",
-    "seasons",   "episodes",          "epg_sources", "epg_channels", "epg_programmes",      "epg_map",    "favorites",
-    "history",   "parental_locks",    "settings",    "search_items", "credential_fallback", "search_fts",
-};
-
 struct Rule {
     TableId on;
     UpdateKind resultKind;
@@ -44,16 +38,6 @@ constexpr Rule kRules[] = {
 };
 static_assert(std::size(kRules) == 19);
 } // namespace
-
-QString tableSqlName(TableId table) { return QString::fromLatin1(kNames[size_t(table)]); }
-
-std::optional<TableId> tableFromSqlName(const QString &name)
-{
-    for (size_t i = 0; i < kNames.size(); ++i)
-        if (name == QLatin1String(kNames[i]))
-            return TableId(i);
-    return std::nullopt;
-}
 
 std::vector<TableId> TableSet::tables() const
 {

@@ -2,6 +2,8 @@
 // The tables of the catalog database as fixed identifiers, and the table-update
 // sets that writes announce (expanded by the foreign-key cascades).
 
+#include "frame/enum_table.h"
+
 #include <QString>
 
 #include <array>
@@ -36,9 +38,18 @@ enum class TableId : uint8_t {
     searchFts,
 };
 inline constexpr int kTableCount = 20;
+// The tables' names in SQL.
+TORVEL_ENUM_TABLE(TableId, {playlists, u"playlists"}, {playlistSections, u"playlist_sections"},
+                  {categories, u"categories"}, {channels, u"channels"}, {channelCategories, u"channel_categories"},
+                  {movies, u"movies"}, {series, u"series"}, {seasons, u"seasons"}, {episodes, u"episodes"},
+                  {epgSources, u"epg_sources"}, {epgChannels, u"epg_channels"}, {epgProgrammes, u"epg_programmes"},
+                  {epgMap, u"epg_map"}, {favorites, u"favorites"}, {history, u"history"},
+                  {parentalLocks, u"parental_locks"}, {settings, u"settings"}, {searchItems, u"search_items"},
+                  {credentialFallback, u"credential_fallback"}, {searchFts, u"search_fts"});
+static_assert(enumTable<TableId>().size() == kTableCount);
 
-QString tableSqlName(TableId table);
-std::optional<TableId> tableFromSqlName(const QString &name);
+inline QString tableSqlName(TableId table) { return enumText(table); }
+inline std::optional<TableId> tableFromSqlName(const QString &name) { return parseEnum<TableId>(name); }
 
 // A set of tables, as a bit mask.
 class TableSet {

@@ -30,12 +30,7 @@ std::vector<FavoriteEntry> toEntries(const std::vector<FavoriteRow> &rows)
 
 FavoriteEntry FavoriteEntry::fromRow(const FavoriteRow &row)
 {
-    const QString t = row.type.trimmed();
-    Section s = Section::live;
-    if (t == u"movie")
-        s = Section::movie;
-    else if (t == u"series")
-        s = Section::series;
+    const Section s = parseSection(row.type).value_or(Section::live);
     // Out-of-range stored times cannot occur through the writers; clamp to the epoch.
     return {row.id,
             row.playlistId,

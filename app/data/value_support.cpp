@@ -107,9 +107,6 @@ QString durationText(Micros d)
 
 namespace value {
 
-QString wireText(Section s) { return storedText(s); }
-QString wireText(MediaKind k) { return storedText(k); }
-
 nlohmann::ordered_json json(const QString &v) { return v.toStdString(); }
 nlohmann::ordered_json json(const QStringList &v)
 {

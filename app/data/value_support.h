@@ -86,10 +86,6 @@ concept ValueRecord = requires(const T &v)
         } -> std::same_as<nlohmann::ordered_json>;
 };
 
-// Wire texts of enumerations are found by overloads of wireText.
-QString wireText(Section s);
-QString wireText(MediaKind k);
-
 nlohmann::ordered_json json(const QString &v);
 nlohmann::ordered_json json(const QStringList &v);
 nlohmann::ordered_json json(const TextMap &v);
@@ -99,8 +95,12 @@ nlohmann::ordered_json json(Micros v);
 inline nlohmann::ordered_json json(bool v) { return v; }
 inline nlohmann::ordered_json json(qint64 v) { return v; }
 nlohmann::ordered_json json(double v);
-template <typename E>
-requires std::is_enum_v<E> nlohmann::ordered_json json(E e) { return wireText(e).toStdString(); }
+// Enumerations are written as their texts.
+template <TabledEnum E>
+nlohmann::ordered_json json(E e)
+{
+    return enumText(e).toStdString();
+}
 template <ValueRecord T>
 nlohmann::ordered_json json(const T &v)
 {
@@ -129,8 +129,11 @@ QString text(Micros v);
 QString text(bool v);
 QString text(qint64 v);
 QString text(double v);
-template <typename E>
-requires std::is_enum_v<E> QString text(E e) { return wireText(e); }
+template <TabledEnum E>
+QString text(E e)
+{
+    return enumText(e);
+}
 template <typename T>
 QString text(const std::optional<T> &v)
 {

@@ -14,16 +14,6 @@ namespace torvel {
 
 QString passwordKey(const QString &playlistUid) { return QStringLiteral("pw:") + playlistUid; }
 
-QString loginStorageName(LoginStorage storage)
-{
-    switch (storage) {
-    case LoginStorage::secure: return QStringLiteral("secure");
-    case LoginStorage::obfuscatedFallback: return QStringLiteral("obfuscatedFallback");
-    case LoginStorage::unknown: break;
-    }
-    return QStringLiteral("unknown");
-}
-
 SecureStorageError::SecureStorageError(Kind kind, const QString &message)
     : std::runtime_error(message.toStdString()), kind_(kind)
 {}

@@ -11,6 +11,7 @@
 // they were called, so that a write and a delete of one key cannot interleave
 // their steps and leave the in-use flag stale.
 
+#include "frame/enum_table.h"
 #include "frame/settings/settings_store.h"
 
 #include <QObject>
@@ -32,7 +33,9 @@ QString passwordKey(const QString &playlistUid);
 
 // Where logins live, for the diagnostics report.
 enum class LoginStorage { secure, obfuscatedFallback, unknown };
-QString loginStorageName(LoginStorage storage); // "secure", "obfuscatedFallback", "unknown"
+TORVEL_ENUM_TABLE(LoginStorage, {secure, u"secure"}, {obfuscatedFallback, u"obfuscatedFallback"},
+                  {unknown, u"unknown"});
+inline QString loginStorageName(LoginStorage storage) { return enumText(storage); }
 
 // A failure of the platform's secure storage: the facility is missing (no
 // secret service, not implemented here) or it reported an error. These

@@ -15,26 +15,6 @@
 
 namespace torvel {
 
-QString toString(DevicePlatform platform)
-{
-    switch (platform) {
-    case DevicePlatform::android: return QStringLiteral("DevicePlatform.android");
-    case DevicePlatform::windows: return QStringLiteral("DevicePlatform.windows");
-    case DevicePlatform::linux_: return QStringLiteral("DevicePlatform.linux");
-    }
-    return {};
-}
-
-QString toString(FormFactor formFactor)
-{
-    switch (formFactor) {
-    case FormFactor::tv: return QStringLiteral("FormFactor.tv");
-    case FormFactor::phone: return QStringLiteral("FormFactor.phone");
-    case FormFactor::desktop: return QStringLiteral("FormFactor.desktop");
-    }
-    return {};
-}
-
 DevicePlatform currentPlatform()
 {
 #if defined(_WIN32)

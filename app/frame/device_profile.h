@@ -2,6 +2,7 @@
 // The one record of facts about the machine that decides which layouts and
 // features apply. Detected once at start-up, never refreshed.
 
+#include "frame/enum_table.h"
 #include "frame/provider_container.h"
 
 #include <QCoroTask>
@@ -16,10 +17,13 @@ namespace torvel {
 
 // `linux` is a macro on some compilers: the value is spelt linux_ and named "linux".
 enum class DevicePlatform { android, windows, linux_ };
+TORVEL_ENUM_TABLE(DevicePlatform, {android, u"android"}, {windows, u"windows"}, {linux_, u"linux"});
 enum class FormFactor { tv, phone, desktop };
+TORVEL_ENUM_TABLE(FormFactor, {tv, u"tv"}, {phone, u"phone"}, {desktop, u"desktop"});
 
-QString toString(DevicePlatform platform); // "DevicePlatform.<name>"
-QString toString(FormFactor formFactor);   // "FormFactor.<name>"
+// "DevicePlatform.<name>", "FormFactor.<name>".
+inline QString toString(DevicePlatform platform) { return qualifiedEnumText(platform); }
+inline QString toString(FormFactor formFactor) { return qualifiedEnumText(formFactor); }
 
 // The platform this build runs on.
 DevicePlatform currentPlatform();

@@ -2,37 +2,6 @@
 
 namespace torvel {
 
-QString storedModeName(DecoderMode mode)
-{
-    switch (mode) {
-    case DecoderMode::automatic: return QStringLiteral("default");
-    case DecoderMode::performance: return QStringLiteral("performance");
-    case DecoderMode::software: return QStringLiteral("software");
-    }
-    return QStringLiteral("default");
-}
-
-std::optional<DecoderMode> decoderModeFromStoredName(const QString &name)
-{
-    if (name == QLatin1String("default"))
-        return DecoderMode::automatic;
-    if (name == QLatin1String("performance"))
-        return DecoderMode::performance;
-    if (name == QLatin1String("software"))
-        return DecoderMode::software;
-    return std::nullopt;
-}
-
-QString decoderModeText(DecoderMode mode)
-{
-    switch (mode) {
-    case DecoderMode::automatic: return QStringLiteral("DecoderMode.auto");
-    case DecoderMode::performance: return QStringLiteral("DecoderMode.performance");
-    case DecoderMode::software: return QStringLiteral("DecoderMode.software");
-    }
-    return {};
-}
-
 DecoderMode normaliseDecoderMode(DecoderMode mode, DevicePlatform platform)
 {
     if (mode == DecoderMode::performance && platform != DevicePlatform::android)

@@ -7,10 +7,13 @@
 
 namespace torvel {
 
-// Stored names: "default", "performance", "software".
-QString storedModeName(DecoderMode mode);
-std::optional<DecoderMode> decoderModeFromStoredName(const QString &name);
-QString decoderModeText(DecoderMode mode); // "DecoderMode.auto" and so on
+// Stored names (the setting's texts): "default", "performance", "software".
+inline QString storedModeName(DecoderMode mode) { return enumText(mode); }
+inline std::optional<DecoderMode> decoderModeFromStoredName(const QString &name)
+{
+    return parseEnum<DecoderMode>(name);
+}
+inline QString decoderModeText(DecoderMode mode) { return qualifiedEnumText(mode); } // "DecoderMode.auto" and so on
 
 // Off Android the performance path does not exist: it counts as automatic.
 DecoderMode normaliseDecoderMode(DecoderMode mode, DevicePlatform platform);

@@ -12,23 +12,6 @@
 
 namespace torvel {
 
-QString backendEventTypeName(BackendEvent::Type t)
-{
-    switch (t) {
-    case BackendEvent::Type::firstFrame: return QStringLiteral("FirstFrame");
-    case BackendEvent::Type::tracks: return QStringLiteral("Tracks");
-    case BackendEvent::Type::videoSize: return QStringLiteral("VideoSize");
-    case BackendEvent::Type::logLine: return QStringLiteral("LogLine");
-    case BackendEvent::Type::error: return QStringLiteral("Error");
-    case BackendEvent::Type::completed: return QStringLiteral("Completed");
-    case BackendEvent::Type::duration: return QStringLiteral("Duration");
-    case BackendEvent::Type::position: return QStringLiteral("Position");
-    case BackendEvent::Type::buffering: return QStringLiteral("Buffering");
-    case BackendEvent::Type::playing: return QStringLiteral("Playing");
-    }
-    return {};
-}
-
 std::pair<std::optional<QString>, std::optional<QString>> normaliseTrackIds(const std::optional<QString> &audio,
                                                                             const std::optional<QString> &subtitle)
 {

@@ -54,7 +54,11 @@ struct BackendEvent {
     bool flag = false;
 };
 
-QString backendEventTypeName(BackendEvent::Type t);
+TORVEL_ENUM_TABLE(BackendEvent::Type, {firstFrame, u"FirstFrame"}, {tracks, u"Tracks"}, {videoSize, u"VideoSize"},
+                  {logLine, u"LogLine"}, {error, u"Error"}, {completed, u"Completed"}, {duration, u"Duration"},
+                  {position, u"Position"}, {buffering, u"Buffering"}, {playing, u"Playing"});
+
+inline QString backendEventTypeName(BackendEvent::Type t) { return enumText(t); }
 
 // Normalised current track ids: audio none for "", "auto", "no"; subtitle
 // "no" for "" and "no", none for "auto".

@@ -24,33 +24,6 @@ bool PlayableMedia::operator==(const PlayableMedia &o) const
            durationHint == o.durationHint;
 }
 
-QString playerStateName(PlayerState s)
-{
-    switch (s) {
-    case PlayerState::idle: return QStringLiteral("idle");
-    case PlayerState::opening: return QStringLiteral("opening");
-    case PlayerState::buffering: return QStringLiteral("buffering");
-    case PlayerState::playing: return QStringLiteral("playing");
-    case PlayerState::paused: return QStringLiteral("paused");
-    case PlayerState::ended: return QStringLiteral("ended");
-    case PlayerState::error: return QStringLiteral("error");
-    }
-    return {};
-}
-
-QString playerFailureKindName(PlayerFailureKind k)
-{
-    switch (k) {
-    case PlayerFailureKind::network: return QStringLiteral("network");
-    case PlayerFailureKind::connectionLimit: return QStringLiteral("connectionLimit");
-    case PlayerFailureKind::notAvailable: return QStringLiteral("notAvailable");
-    case PlayerFailureKind::drm: return QStringLiteral("drm");
-    case PlayerFailureKind::decoder: return QStringLiteral("decoder");
-    case PlayerFailureKind::unknown: return QStringLiteral("unknown");
-    }
-    return {};
-}
-
 QString PlayerFailure::toString() const
 {
     QString s = QStringLiteral("PlayerFailure(") + playerFailureKindName(kind);
@@ -62,8 +35,7 @@ QString PlayerFailure::toString() const
 QString PlayerTrack::toString() const
 {
     return QStringLiteral("PlayerTrack(%1 #%2 %3 %4)")
-        .arg(type == PlayerTrackType::audio ? QStringLiteral("audio") : QStringLiteral("subtitle"), id,
-             language.value_or(QStringLiteral("null")), codec.value_or(QStringLiteral("null")));
+        .arg(enumText(type), id, language.value_or(QStringLiteral("null")), codec.value_or(QStringLiteral("null")));
 }
 
 QString DecoderConfig::toString() const

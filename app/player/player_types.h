@@ -55,11 +55,15 @@ struct PlayableMedia {
 bool sameHeaders(const StreamHeaders &a, const StreamHeaders &b);
 
 enum class PlayerState { idle, opening, buffering, playing, paused, ended, error };
+TORVEL_ENUM_TABLE(PlayerState, {idle, u"idle"}, {opening, u"opening"}, {buffering, u"buffering"}, {playing, u"playing"},
+                  {paused, u"paused"}, {ended, u"ended"}, {error, u"error"});
 enum class PlayerFailureKind { network, connectionLimit, notAvailable, drm, decoder, unknown };
+TORVEL_ENUM_TABLE(PlayerFailureKind, {network, u"network"}, {connectionLimit, u"connectionLimit"},
+                  {notAvailable, u"notAvailable"}, {drm, u"drm"}, {decoder, u"decoder"}, {unknown, u"unknown"});
 enum class EngineOpenResult { opened, refusedDrm };
 
-QString playerStateName(PlayerState s);
-QString playerFailureKindName(PlayerFailureKind k);
+inline QString playerStateName(PlayerState s) { return enumText(s); }
+inline QString playerFailureKindName(PlayerFailureKind k) { return enumText(k); }
 
 struct PlayerFailure {
     PlayerFailureKind kind = PlayerFailureKind::unknown;
@@ -69,6 +73,7 @@ struct PlayerFailure {
 };
 
 enum class PlayerTrackType { audio, subtitle };
+TORVEL_ENUM_TABLE(PlayerTrackType, {audio, u"audio"}, {subtitle, u"subtitle"});
 
 struct PlayerTrack {
     QString id;

@@ -53,33 +53,6 @@ qsizetype firstIndexOfAny(const QString &text, QStringView chars)
 
 } // namespace
 
-QString inputIssueName(InputIssue issue)
-{
-    switch (issue) {
-    case InputIssue::required: return QStringLiteral("required");
-    case InputIssue::tooLong: return QStringLiteral("tooLong");
-    case InputIssue::hasSpaces: return QStringLiteral("hasSpaces");
-    case InputIssue::notHttp: return QStringLiteral("notHttp");
-    case InputIssue::invalid: return QStringLiteral("invalid");
-    case InputIssue::noHost: return QStringLiteral("noHost");
-    case InputIssue::controlChars: return QStringLiteral("controlChars");
-    case InputIssue::badPort: return QStringLiteral("badPort");
-    case InputIssue::userInfo: return QStringLiteral("userInfo");
-    }
-    return QStringLiteral("invalid");
-}
-
-std::optional<InputIssue> inputIssueFromName(const QString &name)
-{
-    for (InputIssue issue :
-         {InputIssue::required, InputIssue::tooLong, InputIssue::hasSpaces, InputIssue::notHttp, InputIssue::invalid,
-          InputIssue::noHost, InputIssue::controlChars, InputIssue::badPort, InputIssue::userInfo}) {
-        if (inputIssueName(issue) == name)
-            return issue;
-    }
-    return std::nullopt;
-}
-
 QString stripInvisibleChars(const QString &text) { return removeIf(text, isInvisible); }
 
 QString stripBidiMarks(const QString &text) { return removeIf(text, isBidiMark); }

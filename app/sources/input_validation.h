@@ -4,6 +4,8 @@
 // names, links and credentials. Rules never throw: every bad input ends as
 // exactly one `InputIssue`.
 
+#include "frame/enum_table.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,11 +24,14 @@ enum class InputIssue {
     badPort,
     userInfo,
 };
-
 // The name under which an issue travels in form field maps and over the
 // local network ("required", "tooLong", ...).
-QString inputIssueName(InputIssue issue);
-std::optional<InputIssue> inputIssueFromName(const QString &name);
+TORVEL_ENUM_TABLE(InputIssue, {required, u"required"}, {tooLong, u"tooLong"}, {hasSpaces, u"hasSpaces"},
+                  {notHttp, u"notHttp"}, {invalid, u"invalid"}, {noHost, u"noHost"}, {controlChars, u"controlChars"},
+                  {badPort, u"badPort"}, {userInfo, u"userInfo"});
+
+inline QString inputIssueName(InputIssue issue) { return enumText(issue); }
+inline std::optional<InputIssue> inputIssueFromName(const QString &name) { return parseEnum<InputIssue>(name); }
 
 // Outcome of one field rule: an accepted value, an issue, or neither (an
 // optional field left empty).

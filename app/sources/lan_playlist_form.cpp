@@ -6,11 +6,9 @@
 
 namespace torvel {
 
-QString valueName(M3uSource v) { return v == M3uSource::url ? QStringLiteral("url") : QStringLiteral("file"); }
-
 M3uSource m3uSourceOf(const std::optional<QString> &parameter)
 {
-    return parameter && *parameter == u"file" ? M3uSource::file : M3uSource::url;
+    return parameter ? parseEnum<M3uSource>(*parameter).value_or(M3uSource::url) : M3uSource::url;
 }
 
 namespace {
@@ -29,7 +27,7 @@ public:
         if (it == fields_.end() || it->is_null())
             return std::nullopt;
         if (!it->is_string()) {
-            record(QString::fromLatin1(name), QStringLiteral("invalid"));
+            record(QString::fromLatin1(name), inputIssueName(InputIssue::invalid));
             return std::nullopt;
         }
         return QString::fromStdString(it->get_ref<const std::string &>());
@@ -92,7 +90,7 @@ PlaylistFormResult readForm(const Json &fields)
     } else {
         const auto it = fields.find("kind");
         if (it == fields.end() || it->is_null()) {
-            form.record(QStringLiteral("kind"), QStringLiteral("required"));
+            form.record(QStringLiteral("kind"), inputIssueName(InputIssue::required));
             return {std::nullopt, form.issues};
         }
         if (it->is_string() && it->get_ref<const std::string &>() == "xtream") {
@@ -100,7 +98,7 @@ PlaylistFormResult readForm(const Json &fields)
         } else if (it->is_string() && it->get_ref<const std::string &>() == "m3u") {
             kind = PlaylistKind::m3uUrl;
         } else {
-            form.record(QStringLiteral("kind"), QStringLiteral("invalid"));
+            form.record(QStringLiteral("kind"), inputIssueName(InputIssue::invalid));
             return {std::nullopt, form.issues};
         }
     }
@@ -140,7 +138,7 @@ PlaylistFormResult parseLanPlaylistForm(const Json &fields)
     try {
         return readForm(fields);
     } catch (const std::exception &) {
-        return {std::nullopt, {{QStringLiteral("kind"), QStringLiteral("invalid")}}};
+        return {std::nullopt, {{QStringLiteral("kind"), inputIssueName(InputIssue::invalid)}}};
     }
 }
 

@@ -127,33 +127,7 @@ bool isNetworkScheme(QStringView address)
 
 } // namespace
 
-// ---- names and text forms ----------------------------------------------------
-
-QString m3uInvalidReasonName(M3uInvalidReason reason)
-{
-    switch (reason) {
-    case M3uInvalidReason::relativeUrlInLocalFile: return QStringLiteral("relativeUrlInLocalFile");
-    case M3uInvalidReason::relativeUrlWithoutBase: return QStringLiteral("relativeUrlWithoutBase");
-    case M3uInvalidReason::unresolvableUrl: return QStringLiteral("unresolvableUrl");
-    case M3uInvalidReason::unsupportedScheme: return QStringLiteral("unsupportedScheme");
-    }
-    return {};
-}
-
-QString toString(M3uInvalidReason reason) { return QStringLiteral("M3uInvalidReason.") + m3uInvalidReasonName(reason); }
-
-QString m3uRejectReasonName(M3uRejectReason reason)
-{
-    switch (reason) {
-    case M3uRejectReason::notPlaylist: return QStringLiteral("notPlaylist");
-    case M3uRejectReason::zip: return QStringLiteral("zip");
-    case M3uRejectReason::nestedGzip: return QStringLiteral("nestedGzip");
-    case M3uRejectReason::hlsMediaPlaylist: return QStringLiteral("hlsMediaPlaylist");
-    }
-    return {};
-}
-
-QString toString(M3uRejectReason reason) { return QStringLiteral("M3uRejectReason.") + m3uRejectReasonName(reason); }
+// ---- text forms --------------------------------------------------------------
 
 M3uRejected::M3uRejected(M3uRejectReason reason)
     : std::runtime_error(("M3uRejected(" + m3uRejectReasonName(reason) + ")").toStdString()), reason_(reason)

@@ -25,12 +25,19 @@ using M3uTextMap = m3u::TextMap;
 // streams (http, https, rtmp, rtmps, rtsp, rtp, udp, srt, mms, mmsh), never a
 // local file or a player-internal protocol.
 enum class M3uInvalidReason { relativeUrlInLocalFile, relativeUrlWithoutBase, unresolvableUrl, unsupportedScheme };
-QString m3uInvalidReasonName(M3uInvalidReason reason);
-QString toString(M3uInvalidReason reason); // "M3uInvalidReason.unresolvableUrl"
+TORVEL_ENUM_TABLE(M3uInvalidReason, {relativeUrlInLocalFile, u"relativeUrlInLocalFile"},
+                  {relativeUrlWithoutBase, u"relativeUrlWithoutBase"}, {unresolvableUrl, u"unresolvableUrl"},
+                  {unsupportedScheme, u"unsupportedScheme"});
+inline QString m3uInvalidReasonName(M3uInvalidReason reason) { return enumText(reason); }
+// "M3uInvalidReason.unresolvableUrl"
+inline QString toString(M3uInvalidReason reason) { return qualifiedEnumText(reason); }
 
 enum class M3uRejectReason { notPlaylist, zip, nestedGzip, hlsMediaPlaylist };
-QString m3uRejectReasonName(M3uRejectReason reason);
-QString toString(M3uRejectReason reason); // "M3uRejectReason.notPlaylist"
+TORVEL_ENUM_TABLE(M3uRejectReason, {notPlaylist, u"notPlaylist"}, {zip, u"zip"}, {nestedGzip, u"nestedGzip"},
+                  {hlsMediaPlaylist, u"hlsMediaPlaylist"});
+inline QString m3uRejectReasonName(M3uRejectReason reason) { return enumText(reason); }
+// "M3uRejectReason.notPlaylist"
+inline QString toString(M3uRejectReason reason) { return qualifiedEnumText(reason); }
 
 // The document is not a playlist this reader accepts; ends the parse.
 class M3uRejected : public std::runtime_error {

@@ -152,37 +152,6 @@ void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &rep
 
 } // namespace
 
-QString textEncodingName(TextEncoding encoding)
-{
-    switch (encoding) {
-    case TextEncoding::utf8: return QStringLiteral("utf8");
-    case TextEncoding::cp1256: return QStringLiteral("cp1256");
-    case TextEncoding::latin1: return QStringLiteral("latin1");
-    }
-    return {};
-}
-
-QString toString(TextEncoding encoding) { return QStringLiteral("TextEncoding.") + textEncodingName(encoding); }
-
-std::optional<TextEncoding> parseTextEncoding(QStringView name)
-{
-    for (TextEncoding e : {TextEncoding::utf8, TextEncoding::cp1256, TextEncoding::latin1}) {
-        if (name == textEncodingName(e))
-            return e;
-    }
-    return std::nullopt;
-}
-
-QString unsupportedContentKindName(UnsupportedContentKind kind)
-{
-    return kind == UnsupportedContentKind::zip ? QStringLiteral("zip") : QStringLiteral("nestedGzip");
-}
-
-QString toString(UnsupportedContentKind kind)
-{
-    return QStringLiteral("UnsupportedContentKind.") + unsupportedContentKindName(kind);
-}
-
 UnsupportedContent::UnsupportedContent(UnsupportedContentKind kind)
     : std::runtime_error(("UnsupportedContent(" + unsupportedContentKindName(kind) + ")").toStdString()), kind_(kind)
 {}
@@ -192,16 +161,6 @@ QString UnsupportedContent::toString() const { return QString::fromUtf8(what());
 EncodingRestart::EncodingRestart() : std::runtime_error("EncodingRestart(fallback: cp1256)") {}
 
 QString EncodingRestart::toString() const { return QString::fromUtf8(what()); }
-
-QString m3uGzipErrorKindName(M3uGzipErrorKind kind)
-{
-    switch (kind) {
-    case M3uGzipErrorKind::corrupt: return QStringLiteral("corrupt");
-    case M3uGzipErrorKind::truncated: return QStringLiteral("truncated");
-    case M3uGzipErrorKind::tooLarge: return QStringLiteral("tooLarge");
-    }
-    return {};
-}
 
 M3uGzipError::M3uGzipError(M3uGzipErrorKind kind)
     : std::runtime_error(("M3uGzipError(" + m3uGzipErrorKindName(kind) + ")").toStdString()), kind_(kind)

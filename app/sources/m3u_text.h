@@ -5,6 +5,8 @@
 //   bytes -> M3uGunzip -> head check -> encoding (detect / forced) -> text
 //   text  -> M3uLineSplitter -> lines
 
+#include "frame/enum_table.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -27,13 +29,16 @@ namespace torvel {
 // Character encoding of a playlist. For the reader `utf8` means detect
 // (UTF-8, falling back to Windows-1256).
 enum class TextEncoding { utf8, cp1256, latin1 };
-QString textEncodingName(TextEncoding encoding);
-QString toString(TextEncoding encoding); // "TextEncoding.utf8"
-std::optional<TextEncoding> parseTextEncoding(QStringView name);
+TORVEL_ENUM_TABLE(TextEncoding, {utf8, u"utf8"}, {cp1256, u"cp1256"}, {latin1, u"latin1"});
+inline QString textEncodingName(TextEncoding encoding) { return enumText(encoding); }
+inline QString toString(TextEncoding encoding) { return qualifiedEnumText(encoding); } // "TextEncoding.utf8"
+inline std::optional<TextEncoding> parseTextEncoding(QStringView name) { return parseEnum<TextEncoding>(name); }
 
 enum class UnsupportedContentKind { zip, nestedGzip };
-QString unsupportedContentKindName(UnsupportedContentKind kind);
-QString toString(UnsupportedContentKind kind); // "UnsupportedContentKind.zip"
+TORVEL_ENUM_TABLE(UnsupportedContentKind, {zip, u"zip"}, {nestedGzip, u"nestedGzip"});
+inline QString unsupportedContentKindName(UnsupportedContentKind kind) { return enumText(kind); }
+// "UnsupportedContentKind.zip"
+inline QString toString(UnsupportedContentKind kind) { return qualifiedEnumText(kind); }
 
 // The bytes are an archive, not a playlist.
 class UnsupportedContent : public std::runtime_error {
@@ -56,7 +61,8 @@ public:
 };
 
 enum class M3uGzipErrorKind { corrupt, truncated, tooLarge };
-QString m3uGzipErrorKindName(M3uGzipErrorKind kind);
+TORVEL_ENUM_TABLE(M3uGzipErrorKind, {corrupt, u"corrupt"}, {truncated, u"truncated"}, {tooLarge, u"tooLarge"});
+inline QString m3uGzipErrorKindName(M3uGzipErrorKind kind) { return enumText(kind); }
 
 // A gzip playlist that cannot be decompressed, or that decompresses to more
 // than the size limit.

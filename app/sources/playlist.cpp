@@ -111,106 +111,34 @@ std::optional<UtcMicros> accountDateOf(const Json &value)
 
 // ---- enumerations --------------------------------------------------------
 
-QString storedText(PlaylistKind kind)
-{
-    switch (kind) {
-    case PlaylistKind::xtream: return QStringLiteral("xtream");
-    case PlaylistKind::m3uUrl: return QStringLiteral("m3u_url");
-    case PlaylistKind::m3uFile: return QStringLiteral("m3u_file");
-    }
-    return QStringLiteral("m3u_url");
-}
-
-QString storedText(LiveFormat format)
-{
-    return format == LiveFormat::m3u8 ? QStringLiteral("m3u8") : QStringLiteral("ts");
-}
-
-QString storedText(CatchupStyle style)
-{
-    return style == CatchupStyle::php ? QStringLiteral("php") : QStringLiteral("path");
-}
-
-QString storedText(TextEncoding encoding) { return textEncodingName(encoding); }
-
-QString storedText(AccountState state)
-{
-    switch (state) {
-    case AccountState::active: return QStringLiteral("active");
-    case AccountState::expired: return QStringLiteral("expired");
-    case AccountState::banned: return QStringLiteral("banned");
-    case AccountState::disabled: return QStringLiteral("disabled");
-    case AccountState::unknown: return QStringLiteral("unknown");
-    }
-    return QStringLiteral("unknown");
-}
-
-QString toString(PlaylistKind kind)
-{
-    switch (kind) {
-    case PlaylistKind::xtream: return QStringLiteral("PlaylistKind.xtream");
-    case PlaylistKind::m3uUrl: return QStringLiteral("PlaylistKind.m3uUrl");
-    case PlaylistKind::m3uFile: return QStringLiteral("PlaylistKind.m3uFile");
-    }
-    return QStringLiteral("PlaylistKind.m3uUrl");
-}
-
-QString toString(LiveFormat format) { return QStringLiteral("LiveFormat.") + storedText(format); }
-
-QString toString(CatchupStyle style) { return QStringLiteral("CatchupStyle.") + storedText(style); }
-
-QString toString(AccountState state) { return QStringLiteral("AccountState.") + storedText(state); }
-
 namespace {
 
-template <typename E, size_t N>
-std::optional<E> enumOf(const std::optional<QString> &text, const E (&values)[N])
+// Stored and typed texts are read trimmed and in any case.
+template <TabledEnum E>
+std::optional<E> enumOf(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
-    const QString key = trimInputText(*text).toLower();
-    for (E value : values) {
-        if (storedText(value) == key)
-            return value;
-    }
-    return std::nullopt;
+    return parseEnum<E>(trimInputText(*text).toLower());
 }
 
 } // namespace
 
-std::optional<PlaylistKind> playlistKindOf(const std::optional<QString> &text)
-{
-    static constexpr PlaylistKind values[] = {PlaylistKind::xtream, PlaylistKind::m3uUrl, PlaylistKind::m3uFile};
-    return enumOf(text, values);
-}
+std::optional<PlaylistKind> playlistKindOf(const std::optional<QString> &text) { return enumOf<PlaylistKind>(text); }
 
-std::optional<LiveFormat> liveFormatOf(const std::optional<QString> &text)
-{
-    static constexpr LiveFormat values[] = {LiveFormat::ts, LiveFormat::m3u8};
-    return enumOf(text, values);
-}
+std::optional<LiveFormat> liveFormatOf(const std::optional<QString> &text) { return enumOf<LiveFormat>(text); }
 
-std::optional<CatchupStyle> catchupStyleOf(const std::optional<QString> &text)
-{
-    static constexpr CatchupStyle values[] = {CatchupStyle::path, CatchupStyle::php};
-    return enumOf(text, values);
-}
+std::optional<CatchupStyle> catchupStyleOf(const std::optional<QString> &text) { return enumOf<CatchupStyle>(text); }
 
 TextEncoding textEncodingOf(const QString &text)
 {
-    const QString lower = text.toLower();
-    if (lower == u"cp1256")
-        return TextEncoding::cp1256;
-    if (lower == u"latin1")
-        return TextEncoding::latin1;
-    return TextEncoding::utf8;
+    // Not trimmed; any other text is utf8.
+    return parseEnum<TextEncoding>(text.toLower()).value_or(TextEncoding::utf8);
 }
 
 AccountState accountStateOf(const std::optional<QString> &status)
 {
-    static constexpr AccountState values[] = {AccountState::active, AccountState::expired, AccountState::banned,
-                                              AccountState::disabled, AccountState::unknown};
-    return enumOf(status, values).value_or(AccountState::unknown);
+    return enumOf<AccountState>(status).value_or(AccountState::unknown);
 }
 
 // ---- JSON maps -----------------------------------------------------------

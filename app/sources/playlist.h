@@ -25,24 +25,30 @@ namespace torvel {
 // Points in time are UtcMicros (data/value_support.h): utcFromStoredMicros,
 // utcTimeText, utcFromDateTime and toDateTime.
 
-enum class PlaylistKind { xtream, m3uUrl, m3uFile };
-enum class LiveFormat { ts, m3u8 };
-enum class CatchupStyle { path, php };
-enum class AccountState { active, expired, banned, disabled, unknown };
-
 // Stored texts: "xtream", "m3u_url", "m3u_file"; "ts", "m3u8"; "path",
 // "php"; "utf8", "cp1256", "latin1"; the account state's name.
-QString storedText(PlaylistKind kind);
-QString storedText(LiveFormat format);
-QString storedText(CatchupStyle style);
-QString storedText(TextEncoding encoding);
-QString storedText(AccountState state);
+enum class PlaylistKind { xtream, m3uUrl, m3uFile };
+TORVEL_ENUM_TABLE(PlaylistKind, {xtream, u"xtream"}, {m3uUrl, u"m3u_url", u"m3uUrl"},
+                  {m3uFile, u"m3u_file", u"m3uFile"});
+enum class LiveFormat { ts, m3u8 };
+TORVEL_ENUM_TABLE(LiveFormat, {ts, u"ts"}, {m3u8, u"m3u8"});
+enum class CatchupStyle { path, php };
+TORVEL_ENUM_TABLE(CatchupStyle, {path, u"path"}, {php, u"php"});
+enum class AccountState { active, expired, banned, disabled, unknown };
+TORVEL_ENUM_TABLE(AccountState, {active, u"active"}, {expired, u"expired"}, {banned, u"banned"},
+                  {disabled, u"disabled"}, {unknown, u"unknown"});
+
+inline QString storedText(PlaylistKind kind) { return enumText(kind); }
+inline QString storedText(LiveFormat format) { return enumText(format); }
+inline QString storedText(CatchupStyle style) { return enumText(style); }
+inline QString storedText(TextEncoding encoding) { return enumText(encoding); }
+inline QString storedText(AccountState state) { return enumText(state); }
 
 // Text forms: "PlaylistKind.xtream", "LiveFormat.ts", ...
-QString toString(PlaylistKind kind);
-QString toString(LiveFormat format);
-QString toString(CatchupStyle style);
-QString toString(AccountState state);
+inline QString toString(PlaylistKind kind) { return qualifiedEnumText(kind); }
+inline QString toString(LiveFormat format) { return qualifiedEnumText(format); }
+inline QString toString(CatchupStyle style) { return qualifiedEnumText(style); }
+inline QString toString(AccountState state) { return qualifiedEnumText(state); }
 
 std::optional<PlaylistKind> playlistKindOf(const std::optional<QString> &text);
 std::optional<LiveFormat> liveFormatOf(const std::optional<QString> &text);

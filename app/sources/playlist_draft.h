@@ -39,7 +39,7 @@ struct PlaylistDraft {
 
 // Where an M3U playlist is read from: a link or a file.
 enum class M3uSource { url, file };
-QString valueName(M3uSource v);
+TORVEL_ENUM_TABLE(M3uSource, {url, u"url"}, {file, u"file"});
 
 // The mode the add-M3U form opens in (M3uSource); the route carries it as "source".
 // "file" gives file; a missing parameter or any other text gives url.

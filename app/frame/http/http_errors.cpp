@@ -12,21 +12,6 @@ std::optional<QByteArray> findHeader(const HttpHeaders &headers, const QByteArra
     return std::nullopt;
 }
 
-QString transportErrorKindName(TransportErrorKind kind)
-{
-    switch (kind) {
-    case TransportErrorKind::connectionTimeout: return QStringLiteral("connectionTimeout");
-    case TransportErrorKind::sendTimeout: return QStringLiteral("sendTimeout");
-    case TransportErrorKind::receiveTimeout: return QStringLiteral("receiveTimeout");
-    case TransportErrorKind::badCertificate: return QStringLiteral("badCertificate");
-    case TransportErrorKind::badResponse: return QStringLiteral("badResponse");
-    case TransportErrorKind::cancel: return QStringLiteral("cancel");
-    case TransportErrorKind::connectionError: return QStringLiteral("connectionError");
-    case TransportErrorKind::unknown: return QStringLiteral("unknown");
-    }
-    return QStringLiteral("unknown");
-}
-
 HttpPlatformError::HttpPlatformError(const QString &message)
     : message_(redactForLog(message)), what_(message_.toStdString())
 {}

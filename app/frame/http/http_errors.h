@@ -2,6 +2,8 @@
 // Failures of the HTTP client (transport failures) and the platform errors
 // they wrap.
 
+#include "frame/enum_table.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -29,8 +31,12 @@ enum class TransportErrorKind {
     connectionError,
     unknown,
 };
+TORVEL_ENUM_TABLE(TransportErrorKind, {connectionTimeout, u"connectionTimeout"}, {sendTimeout, u"sendTimeout"},
+                  {receiveTimeout, u"receiveTimeout"}, {badCertificate, u"badCertificate"},
+                  {badResponse, u"badResponse"}, {cancel, u"cancel"}, {connectionError, u"connectionError"},
+                  {unknown, u"unknown"});
 
-QString transportErrorKindName(TransportErrorKind kind);
+inline QString transportErrorKindName(TransportErrorKind kind) { return enumText(kind); }
 
 // What arrived of a reply: status, headers and (for failed statuses) the
 // first 64 KiB of the body.

@@ -11,33 +11,6 @@
 
 namespace torvel {
 
-QString xtreamErrorKindName(XtreamErrorKind kind)
-{
-    switch (kind) {
-    case XtreamErrorKind::authRejected: return QStringLiteral("authRejected");
-    case XtreamErrorKind::accountStatus: return QStringLiteral("accountStatus");
-    case XtreamErrorKind::emptyResponse: return QStringLiteral("emptyResponse");
-    case XtreamErrorKind::htmlPage: return QStringLiteral("htmlPage");
-    case XtreamErrorKind::unexpectedResponse: return QStringLiteral("unexpectedResponse");
-    case XtreamErrorKind::httpStatus: return QStringLiteral("httpStatus");
-    case XtreamErrorKind::network: return QStringLiteral("network");
-    case XtreamErrorKind::tls: return QStringLiteral("tls");
-    case XtreamErrorKind::rateLimited: return QStringLiteral("rateLimited");
-    case XtreamErrorKind::cancelled: return QStringLiteral("cancelled");
-    }
-    return QStringLiteral("network");
-}
-
-QString xtreamHintName(XtreamHint hint)
-{
-    switch (hint) {
-    case XtreamHint::uaBlocked: return QStringLiteral("uaBlocked");
-    case XtreamHint::passwordSlash: return QStringLiteral("passwordSlash");
-    case XtreamHint::allowInvalidCertificate: return QStringLiteral("allowInvalidCertificate");
-    }
-    return {};
-}
-
 QString XtreamError::describe() const
 {
     QStringList parts{xtreamErrorKindName(kind())};

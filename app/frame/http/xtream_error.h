@@ -2,6 +2,8 @@
 // The one typed failure of a request to a provider. Screens pick their
 // wording by kind and hint; raw error text is never shown.
 
+#include "frame/enum_table.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -30,15 +32,21 @@ enum class XtreamErrorKind {
     rateLimited,
     cancelled,
 };
+TORVEL_ENUM_TABLE(XtreamErrorKind, {authRejected, u"authRejected"}, {accountStatus, u"accountStatus"},
+                  {emptyResponse, u"emptyResponse"}, {htmlPage, u"htmlPage"},
+                  {unexpectedResponse, u"unexpectedResponse"}, {httpStatus, u"httpStatus"}, {network, u"network"},
+                  {tls, u"tls"}, {rateLimited, u"rateLimited"}, {cancelled, u"cancelled"});
 
 enum class XtreamHint {
     uaBlocked,               // the server refuses this client, typically by its user agent
     passwordSlash,           // the login was refused and the password contains "/"
     allowInvalidCertificate, // accepting invalid certificates for this playlist may help
 };
+TORVEL_ENUM_TABLE(XtreamHint, {uaBlocked, u"uaBlocked"}, {passwordSlash, u"passwordSlash"},
+                  {allowInvalidCertificate, u"allowInvalidCertificate"});
 
-QString xtreamErrorKindName(XtreamErrorKind kind);
-QString xtreamHintName(XtreamHint hint);
+inline QString xtreamErrorKindName(XtreamErrorKind kind) { return enumText(kind); }
+inline QString xtreamHintName(XtreamHint hint) { return enumText(hint); }
 
 class XtreamError : public std::exception {
 public:

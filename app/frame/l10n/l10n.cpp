@@ -102,50 +102,6 @@ icu::SimpleDateFormat *dateFormatter(QStringView languageCode, DateStyle style)
 
 } // namespace
 
-QString languageCode(AppLanguage language)
-{
-    switch (language) {
-    case AppLanguage::ar: return QStringLiteral("ar");
-    case AppLanguage::en: return QStringLiteral("en");
-    case AppLanguage::fr: return QStringLiteral("fr");
-    }
-    return QStringLiteral("ar");
-}
-
-std::optional<AppLanguage> appLanguageFromCode(QStringView code)
-{
-    if (code == u"ar")
-        return AppLanguage::ar;
-    if (code == u"en")
-        return AppLanguage::en;
-    if (code == u"fr")
-        return AppLanguage::fr;
-    return std::nullopt;
-}
-
-QString toString(TextDir dir)
-{
-    return dir == TextDir::rtl ? QStringLiteral("TextDir.rtl") : QStringLiteral("TextDir.ltr");
-}
-
-QString toString(DateStyle style)
-{
-    return style == DateStyle::weekday ? QStringLiteral("DateStyle.weekday") : QStringLiteral("DateStyle.medium");
-}
-
-QString toString(PluralCategory category)
-{
-    switch (category) {
-    case PluralCategory::zero: return QStringLiteral("PluralCategory.zero");
-    case PluralCategory::one: return QStringLiteral("PluralCategory.one");
-    case PluralCategory::two: return QStringLiteral("PluralCategory.two");
-    case PluralCategory::few: return QStringLiteral("PluralCategory.few");
-    case PluralCategory::many: return QStringLiteral("PluralCategory.many");
-    case PluralCategory::other: return QStringLiteral("PluralCategory.other");
-    }
-    return QStringLiteral("PluralCategory.other");
-}
-
 PluralCategory pluralCategory(AppLanguage language, qint64 n)
 {
     switch (language) {

@@ -5,6 +5,8 @@
 // with "," thousands separators and dates with ASCII digits, plural categories
 // and the relative-time phrases.
 
+#include "frame/enum_table.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -18,26 +20,31 @@ namespace torvel {
 
 class AppLocalizations;
 
-// The three languages of the user interface.
+// The three languages of the user interface, by language code.
 enum class AppLanguage { ar, en, fr };
+TORVEL_ENUM_TABLE(AppLanguage, {ar, u"ar"}, {en, u"en"}, {fr, u"fr"});
 
 // "ar", "en" or "fr".
-QString languageCode(AppLanguage language);
+inline QString languageCode(AppLanguage language) { return enumText(language); }
 // The language of a canonical language code; none for any other code.
-std::optional<AppLanguage> appLanguageFromCode(QStringView code);
+inline std::optional<AppLanguage> appLanguageFromCode(QStringView code) { return parseEnum<AppLanguage>(code); }
 
 enum class TextDir { ltr, rtl };
+TORVEL_ENUM_TABLE(TextDir, {ltr, u"ltr"}, {rtl, u"rtl"});
 // "TextDir.ltr" / "TextDir.rtl".
-QString toString(TextDir dir);
+inline QString toString(TextDir dir) { return qualifiedEnumText(dir); }
 
 enum class DateStyle { medium, weekday };
+TORVEL_ENUM_TABLE(DateStyle, {medium, u"medium"}, {weekday, u"weekday"});
 // "DateStyle.medium" / "DateStyle.weekday".
-QString toString(DateStyle style);
+inline QString toString(DateStyle style) { return qualifiedEnumText(style); }
 
 // Plural categories of the languages' plural rules.
 enum class PluralCategory { zero, one, two, few, many, other };
+TORVEL_ENUM_TABLE(PluralCategory, {zero, u"zero"}, {one, u"one"}, {two, u"two"}, {few, u"few"}, {many, u"many"},
+                  {other, u"other"});
 // "PluralCategory.one" etc.
-QString toString(PluralCategory category);
+inline QString toString(PluralCategory category) { return qualifiedEnumText(category); }
 
 // The plural category of a count in a language:
 // English: one for 1, else other.

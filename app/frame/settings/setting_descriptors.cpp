@@ -23,8 +23,17 @@ template <typename E>
 std::vector<SettingValue> allEnumValues()
 {
     std::vector<SettingValue> values;
-    for (std::size_t i = 0; i < settingEnumCount<E>; ++i)
-        values.emplace_back(static_cast<E>(i));
+    for (const auto &entry : enumTable<E>().names)
+        values.emplace_back(entry.value);
+    return values;
+}
+
+// The crash guard keeps the text of the decoder mode that a start is armed with, or nothing.
+std::vector<SettingValue> decoderModeTextsOrEmpty()
+{
+    std::vector<SettingValue> values{QStringLiteral("")};
+    for (const auto &entry : enumTable<DecoderMode>().names)
+        values.emplace_back(enumText(entry.value));
     return values;
 }
 
@@ -144,7 +153,7 @@ std::vector<SettingDescriptor> buildDescriptors()
     list.push_back(make("clock.skewMs", qint64(0), internal));
     list.push_back(make("crashGuard.armedAtMs", qint64(0), internal, none, isNonNegativeInt));
     list.push_back(make("crashGuard.failedStarts", qint64(0), internal, none, isNonNegativeInt));
-    list.push_back(make("crashGuard.mode", QString(), internal, texts({"", "default", "performance", "software"})));
+    list.push_back(make("crashGuard.mode", QString(), internal, decoderModeTextsOrEmpty()));
     list.push_back(make("epg.staleAfterMs", qint64(0), internal, none, isNonNegativeInt));
     list.push_back(make("lan.firewallExplained", false, internal));
     list.push_back(make("credentials.fallbackInUse", false, internal));
@@ -152,23 +161,6 @@ std::vector<SettingDescriptor> buildDescriptors()
 }
 
 } // namespace
-
-QString settingTypeName(SettingType type)
-{
-    switch (type) {
-    case SettingType::text: return QStringLiteral("text");
-    case SettingType::boolean: return QStringLiteral("boolean");
-    case SettingType::integer: return QStringLiteral("integer");
-    case SettingType::startScreen: return QStringLiteral("StartScreen");
-    case SettingType::decoderMode: return QStringLiteral("DecoderMode");
-    case SettingType::subSize: return QStringLiteral("SubSize");
-    case SettingType::subBackground: return QStringLiteral("SubBackground");
-    case SettingType::audioOutput: return QStringLiteral("AudioOutput");
-    case SettingType::resumeMode: return QStringLiteral("ResumeMode");
-    case SettingType::aspectMode: return QStringLiteral("AspectMode");
-    }
-    return QStringLiteral("unknown");
-}
 
 Json enumNameOrSelf(const SettingValue &value)
 {
@@ -182,7 +174,7 @@ Json enumNameOrSelf(const SettingValue &value)
             else if constexpr (std::is_same_v<T, qint64>)
                 return std::int64_t(v);
             else
-                return storedText(v).toStdString();
+                return enumText(v).toStdString();
         },
         value);
 }
@@ -195,7 +187,7 @@ QString settingValueText(const SettingValue &value)
             if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, bool> || std::is_same_v<T, qint64>)
                 return QString::fromStdString(enumNameOrSelf(SettingValue(v)).dump());
             else
-                return enumText(v);
+                return qualifiedEnumText(v);
         },
         value);
 }

@@ -4,94 +4,49 @@
 // default, the values it admits, whether backups carry it and how a stored
 // JSON value turns back into a value.
 
+#include "frame/enum_table.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <cstddef>
 #include <optional>
-#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
 namespace torvel {
 
-// Settings enumerations. Each value has a stored text under which it is
-// written and recognised; for all but DecoderMode it is the value's name.
+// Settings enumerations. Each value is written and recognised under its
+// text (enumText); for all but DecoderMode it is the value's name. The text
+// forms for logs and diagnostics are qualifiedEnumText: "StartScreen.home",
+// "DecoderMode.auto".
 enum class StartScreen { home, live, movies, series, favorites };
+TORVEL_ENUM_TABLE(StartScreen, {home, u"home"}, {live, u"live"}, {movies, u"movies"}, {series, u"series"},
+                  {favorites, u"favorites"});
 enum class DecoderMode { automatic, performance, software }; // "auto" is a C++ keyword
+TORVEL_ENUM_TABLE(DecoderMode, {automatic, u"default", u"auto"}, {performance, u"performance"},
+                  {software, u"software"});
 enum class SubSize { small, medium, large, xlarge };
+TORVEL_ENUM_TABLE(SubSize, {small, u"small"}, {medium, u"medium"}, {large, u"large"}, {xlarge, u"xlarge"});
 enum class SubBackground { none, translucent, solid };
+TORVEL_ENUM_TABLE(SubBackground, {none, u"none"}, {translucent, u"translucent"}, {solid, u"solid"});
 enum class AudioOutput { normal, stereo };
+TORVEL_ENUM_TABLE(AudioOutput, {normal, u"normal"}, {stereo, u"stereo"});
 enum class ResumeMode { ask, always, never };
+TORVEL_ENUM_TABLE(ResumeMode, {ask, u"ask"}, {always, u"always"}, {never, u"never"});
 enum class AspectMode { original, fit, fill, stretch };
-
-template <typename E>
-struct SettingEnumTraits;
-
-namespace detail {
-struct EnumEntry {
-    std::string_view name;
-    std::string_view storedText;
-};
-} // namespace detail
-
-#define TORVEL_SETTING_ENUM_TRAITS(Enum, ...)                                            \
-    template <>                                                                          \
-    struct SettingEnumTraits<Enum> {                                                     \
-        static constexpr std::string_view typeName = #Enum;                              \
-        static constexpr auto entries = std::to_array<detail::EnumEntry>({__VA_ARGS__}); \
-    };
-
-TORVEL_SETTING_ENUM_TRAITS(StartScreen, {"home", "home"}, {"live", "live"}, {"movies", "movies"}, {"series", "series"},
-                           {"favorites", "favorites"})
-TORVEL_SETTING_ENUM_TRAITS(DecoderMode, {"auto", "default"}, {"performance", "performance"}, {"software", "software"})
-TORVEL_SETTING_ENUM_TRAITS(SubSize, {"small", "small"}, {"medium", "medium"}, {"large", "large"}, {"xlarge", "xlarge"})
-TORVEL_SETTING_ENUM_TRAITS(SubBackground, {"none", "none"}, {"translucent", "translucent"}, {"solid", "solid"})
-TORVEL_SETTING_ENUM_TRAITS(AudioOutput, {"normal", "normal"}, {"stereo", "stereo"})
-TORVEL_SETTING_ENUM_TRAITS(ResumeMode, {"ask", "ask"}, {"always", "always"}, {"never", "never"})
-TORVEL_SETTING_ENUM_TRAITS(AspectMode, {"original", "original"}, {"fit", "fit"}, {"fill", "fill"},
-                           {"stretch", "stretch"})
-#undef TORVEL_SETTING_ENUM_TRAITS
-
-template <typename E>
-constexpr std::size_t settingEnumCount = SettingEnumTraits<E>::entries.size();
-
-// The text under which the value is stored ("default" for DecoderMode::automatic).
-template <typename E>
-QString storedText(E value)
-{
-    const auto &entry = SettingEnumTraits<E>::entries[static_cast<std::size_t>(value)];
-    return QString::fromLatin1(entry.storedText.data(), qsizetype(entry.storedText.size()));
-}
-
-// The text form for logs and diagnostics: "StartScreen.home", "DecoderMode.auto".
-template <typename E>
-QString enumText(E value)
-{
-    const auto &entry = SettingEnumTraits<E>::entries[static_cast<std::size_t>(value)];
-    return QString::fromLatin1(SettingEnumTraits<E>::typeName.data(),
-                               qsizetype(SettingEnumTraits<E>::typeName.size())) +
-           QLatin1Char('.') + QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size()));
-}
+TORVEL_ENUM_TABLE(AspectMode, {original, u"original"}, {fit, u"fit"}, {fill, u"fill"}, {stretch, u"stretch"});
 
 // Enumeration decoding: a JSON text equal (case-sensitively) to a value's
-// stored text gives the first such value in declaration order; anything else
-// gives none.
-template <typename E>
+// stored text gives that value; anything else gives none.
+template <TabledEnum E>
 std::optional<E> decodeSettingEnum(const nlohmann::ordered_json &stored)
 {
     if (!stored.is_string())
         return std::nullopt;
-    const auto &text = stored.get_ref<const std::string &>();
-    const auto &entries = SettingEnumTraits<E>::entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].storedText == text)
-            return static_cast<E>(i);
-    }
-    return std::nullopt;
+    return parseEnum<E>(QString::fromStdString(stored.get_ref<const std::string &>()));
 }
 
 // A setting's value. The alternative held is the setting's value type.
@@ -110,6 +65,12 @@ enum class SettingType : std::size_t {
     resumeMode,
     aspectMode,
 };
+// "text", "boolean", "integer" or the enumeration's name.
+TORVEL_ENUM_TABLE(SettingType, {text, u"text"}, {boolean, u"boolean"}, {integer, u"integer"},
+                  {startScreen, enumTable<StartScreen>().typeName}, {decoderMode, enumTable<DecoderMode>().typeName},
+                  {subSize, enumTable<SubSize>().typeName}, {subBackground, enumTable<SubBackground>().typeName},
+                  {audioOutput, enumTable<AudioOutput>().typeName}, {resumeMode, enumTable<ResumeMode>().typeName},
+                  {aspectMode, enumTable<AspectMode>().typeName});
 
 template <typename T>
 constexpr SettingType settingTypeOf()
@@ -140,8 +101,7 @@ constexpr SettingType settingTypeOf()
 
 inline SettingType settingTypeOf(const SettingValue &value) { return static_cast<SettingType>(value.index()); }
 
-// "text", "boolean", "integer" or the enumeration's name.
-QString settingTypeName(SettingType type);
+inline QString settingTypeName(SettingType type) { return enumText(type); }
 
 // The stored form before JSON encoding: an enumeration gives its stored text,
 // any other value is returned unchanged.

@@ -1,27 +1,23 @@
 #pragma once
-// Enumerations carried by route parameters. Each reads back from its value
-// name exactly (case-sensitive); an unknown text gives the route's default.
+// Enumerations carried by route parameters, under their value names. Each
+// reads back from its name exactly (case-sensitive, parseEnum); an unknown
+// text gives the route's default.
 
+#include "frame/enum_table.h"
 #include "sources/playlist_draft.h"
-
-#include <QString>
-
-#include <optional>
 
 namespace torvel {
 
 enum class PinPurpose { openCategory, parentalSettings, changeLocks, restoreBackup, disableParental };
+TORVEL_ENUM_TABLE(PinPurpose, {openCategory, u"openCategory"}, {parentalSettings, u"parentalSettings"},
+                  {changeLocks, u"changeLocks"}, {restoreBackup, u"restoreBackup"},
+                  {disableParental, u"disableParental"});
 enum class LanMode { addPlaylist, backup };
+TORVEL_ENUM_TABLE(LanMode, {addPlaylist, u"addPlaylist"}, {backup, u"backup"});
 // `export` is a C++ keyword: the value is spelt export_ and named "export".
 enum class LanBackupDirection { export_, import };
+TORVEL_ENUM_TABLE(LanBackupDirection, {export_, u"export"}, {import, u"import"});
 enum class LegalDoc { privacy, terms };
-
-QString valueName(PinPurpose v);
-QString valueName(LanMode v);
-QString valueName(LanBackupDirection v);
-QString valueName(LegalDoc v);
-
-template <typename E>
-std::optional<E> enumFromName(const QString &text);
+TORVEL_ENUM_TABLE(LegalDoc, {privacy, u"privacy"}, {terms, u"terms"});
 
 } // namespace torvel

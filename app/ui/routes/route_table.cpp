@@ -53,13 +53,13 @@ std::optional<QString> optionalText(const QueryParams &query, const QString &nam
     return v;
 }
 
-template <typename E>
+template <TabledEnum E>
 E enumParam(const QueryParams &query, const QString &name, E fallback)
 {
     auto v = queryValue(query, name);
     if (!v)
         return fallback;
-    return enumFromName<E>(*v).value_or(fallback);
+    return parseEnum<E>(*v).value_or(fallback);
 }
 
 std::optional<ItemKey> keyParam(const QueryParams &query)
@@ -258,7 +258,7 @@ RouteMatch resolveLocation(const QString &location)
             a.direction = enumParam(q, QStringLiteral("direction"), LanBackupDirection::export_);
             break;
         case RouteId::aboutLegal:
-            a.doc = enumFromName<LegalDoc>(pv("doc").value_or(QString())).value_or(LegalDoc::privacy);
+            a.doc = parseEnum<LegalDoc>(pv("doc").value_or(QString())).value_or(LegalDoc::privacy);
             break;
         case RouteId::live:
             a.key = keyParam(q);
@@ -307,7 +307,7 @@ QString liveLocation(bool favorites, const std::optional<ItemKey> &key, bool pla
 {
     QueryParams q;
     if (favorites)
-        q.emplace_back(QStringLiteral("cat"), QStringLiteral("favorites"));
+        q.emplace_back(QStringLiteral("cat"), CategorySelector::favorites().wire());
     if (key)
         q.emplace_back(QStringLiteral("key"), key->text());
     if (play)
@@ -317,14 +317,16 @@ QString liveLocation(bool favorites, const std::optional<ItemKey> &key, bool pla
 
 QString moviesLocation(bool recent)
 {
-    return recent ? buildLocation(QStringLiteral("/movies"), {{QStringLiteral("cat"), QStringLiteral("recent")}})
-                  : QStringLiteral("/movies");
+    return recent
+               ? buildLocation(QStringLiteral("/movies"), {{QStringLiteral("cat"), CategorySelector::recent().wire()}})
+               : QStringLiteral("/movies");
 }
 
 QString seriesLocation(bool recent)
 {
-    return recent ? buildLocation(QStringLiteral("/series"), {{QStringLiteral("cat"), QStringLiteral("recent")}})
-                  : QStringLiteral("/series");
+    return recent
+               ? buildLocation(QStringLiteral("/series"), {{QStringLiteral("cat"), CategorySelector::recent().wire()}})
+               : QStringLiteral("/series");
 }
 
 QString firstSyncLocation(std::int64_t playlistId)
@@ -336,7 +338,7 @@ QString addM3uLocation(M3uSource source)
 {
     if (source == M3uSource::url)
         return QStringLiteral("/playlists/add/m3u");
-    return buildLocation(QStringLiteral("/playlists/add/m3u"), {{QStringLiteral("source"), valueName(source)}});
+    return buildLocation(QStringLiteral("/playlists/add/m3u"), {{QStringLiteral("source"), enumText(source)}});
 }
 
 QString addXtreamLocation() { return QStringLiteral("/playlists/add/xtream"); }

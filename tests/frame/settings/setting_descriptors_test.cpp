@@ -281,14 +281,14 @@ TEST(SettingDescriptors, StoredFormsAndTextForms)
     EXPECT_EQ(enumNameOrSelf(true).dump(), "true");
     EXPECT_EQ(enumNameOrSelf(qint64(-10)).dump(), "-10");
     EXPECT_EQ(enumNameOrSelf(QStringLiteral("système")).dump(), "\"système\"");
-    EXPECT_EQ(enumText(DecoderMode::automatic), QStringLiteral("DecoderMode.auto"));
-    EXPECT_EQ(enumText(StartScreen::favorites), QStringLiteral("StartScreen.favorites"));
-    EXPECT_EQ(enumText(SubSize::xlarge), QStringLiteral("SubSize.xlarge"));
-    EXPECT_EQ(enumText(SubBackground::solid), QStringLiteral("SubBackground.solid"));
-    EXPECT_EQ(enumText(AudioOutput::stereo), QStringLiteral("AudioOutput.stereo"));
-    EXPECT_EQ(enumText(ResumeMode::never), QStringLiteral("ResumeMode.never"));
-    EXPECT_EQ(enumText(AspectMode::original), QStringLiteral("AspectMode.original"));
-    EXPECT_EQ(storedText(DecoderMode::performance), QStringLiteral("performance"));
+    EXPECT_EQ(qualifiedEnumText(DecoderMode::automatic), QStringLiteral("DecoderMode.auto"));
+    EXPECT_EQ(qualifiedEnumText(StartScreen::favorites), QStringLiteral("StartScreen.favorites"));
+    EXPECT_EQ(qualifiedEnumText(SubSize::xlarge), QStringLiteral("SubSize.xlarge"));
+    EXPECT_EQ(qualifiedEnumText(SubBackground::solid), QStringLiteral("SubBackground.solid"));
+    EXPECT_EQ(qualifiedEnumText(AudioOutput::stereo), QStringLiteral("AudioOutput.stereo"));
+    EXPECT_EQ(qualifiedEnumText(ResumeMode::never), QStringLiteral("ResumeMode.never"));
+    EXPECT_EQ(qualifiedEnumText(AspectMode::original), QStringLiteral("AspectMode.original"));
+    EXPECT_EQ(enumText(DecoderMode::performance), QStringLiteral("performance"));
     EXPECT_EQ(mapLegacyDecoderMode(DecoderMode::software), SettingValue(DecoderMode::software));
     EXPECT_EQ(mapLegacyDecoderMode(QStringLiteral("performance")), SettingValue(QStringLiteral("performance")));
 }
