@@ -57,40 +57,6 @@ QString EngineNotice::toString() const
     return {};
 }
 
-// ---------------------------------------------------------------- chain
-
-SerialChain::SerialChain(std::function<void(const QString &)> onError, QObject *parent)
-    : QObject(parent), onError_(std::move(onError))
-{}
-
-CompleterPtr SerialChain::enqueue(std::function<QCoro::Task<void>()> action)
-{
-    auto done = makeCompleter();
-    items_.push_back({std::move(action), done});
-    if (!running_)
-        pump();
-    return done;
-}
-
-QCoro::Task<void> SerialChain::pump()
-{
-    QPointer<SerialChain> self(this);
-    running_ = true;
-    while (self && !items_.empty()) {
-        Item item = std::move(items_.front());
-        items_.pop_front();
-        try {
-            co_await item.action();
-        } catch (...) {
-            if (self && onError_)
-                onError_(errorText(std::current_exception()));
-        }
-        item.done->complete();
-    }
-    if (self)
-        running_ = false;
-}
-
 // ---------------------------------------------------------------- engine
 
 void PlayerEngine::PlaybackAttempt::cancelTimers()
@@ -104,8 +70,8 @@ void PlayerEngine::PlaybackAttempt::cancelTimers()
 PlayerEngine::PlayerEngine(MediaBackend *backend, PlayerSettings *settings, PlayerDeviceFacts device,
                            std::shared_ptr<EngineClock> clock, QObject *parent)
     : QObject(parent), backend_(backend), settings_(settings), device_(device), clock_(std::move(clock)),
-      mainChain_([this](const QString &e) { log(QStringLiteral("[engine] error: ") + e); }, this),
-      guardChain_([this](const QString &e) { log(QStringLiteral("[engine] crash guard: ") + e); }, this)
+      stepGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] error: ") + errorText(e)); }),
+      guardGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] crash guard: ") + errorText(e)); })
 {
     if (!clock_)
         clock_ = systemEngineClock();
@@ -144,7 +110,7 @@ void PlayerEngine::log(const QString &line)
 CompleterPtr PlayerEngine::runSerial(std::function<QCoro::Task<void>()> action)
 {
     QPointer<PlayerEngine> self(this);
-    return mainChain_.enqueue([self, action = std::move(action)]() -> QCoro::Task<void> {
+    return stepGate_.run([self, action = std::move(action)]() -> QCoro::Task<void> {
         if (!self || self->disposed_)
             return []() -> QCoro::Task<void> { co_return; }();
         return action();
@@ -153,7 +119,7 @@ CompleterPtr PlayerEngine::runSerial(std::function<QCoro::Task<void>()> action)
 
 CompleterPtr PlayerEngine::runGuardSerial(std::function<QCoro::Task<void>()> action)
 {
-    return guardChain_.enqueue(std::move(action));
+    return guardGate_.run(std::move(action));
 }
 
 QCoro::Task<void> PlayerEngine::awaitBriefly(QCoro::Task<void> task)

@@ -4,6 +4,7 @@
 // decoder step-down, and the stop when the application goes to the background.
 
 #include "frame/async/async_completer.h"
+#include "frame/async/serial_gate.h"
 #include "player/engine_clock.h"
 #include "player/engine_config.h"
 #include "player/media_backend.h"
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -49,26 +49,6 @@ struct EngineNotice {
 };
 
 enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
-
-// Runs asynchronous actions one after another; an action's failure is logged
-// and the next one still runs.
-class SerialChain : public QObject {
-    Q_OBJECT
-public:
-    SerialChain(std::function<void(const QString &)> onError, QObject *parent = nullptr);
-    // The completer completes once the action has run (or was skipped).
-    CompleterPtr enqueue(std::function<QCoro::Task<void>()> action);
-
-private:
-    QCoro::Task<void> pump();
-    struct Item {
-        std::function<QCoro::Task<void>()> action;
-        CompleterPtr done;
-    };
-    std::deque<Item> items_;
-    std::function<void(const QString &)> onError_;
-    bool running_ = false;
-};
 
 class PlayerEngine : public QObject {
     Q_OBJECT
@@ -196,8 +176,8 @@ private:
     std::optional<EngineNotice> notice_;
     QStringList engineLog_;
     CompleterPtr started_;
-    SerialChain mainChain_;
-    SerialChain guardChain_;
+    SerialGate stepGate_;  // playback changes, one at a time
+    SerialGate guardGate_; // crash-guard setting writes, one at a time
     QMetaObject::Connection backendConnection_, settingConnection_, lifecycleConnection_;
     bool disposed_ = false;
     int openCounter_ = 0;

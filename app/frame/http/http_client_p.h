@@ -2,6 +2,7 @@
 // One request of the HTTP client: its reply, phase and time limit, and what
 // has arrived. Private to http_client.cpp.
 
+#include "frame/async/change_notice.h"
 #include "frame/http/http_client.h"
 
 #include <QNetworkAccessManager>
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <coroutine>
 #include <mutex>
 
 namespace torvel {
@@ -54,23 +54,7 @@ public:
     HttpResponse head; // status, url, headers; body only for whole-body requests
 
     // Awaiting it suspends until something changes (headers, data, end).
-    struct Change {
-        HttpJob *job;
-        std::coroutine_handle<> handle;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) noexcept
-        {
-            handle = h;
-            job->waiter_ = h;
-        }
-        void await_resume() const noexcept {}
-        ~Change()
-        {
-            if (handle && job->waiter_ == handle)
-                job->waiter_ = {};
-        }
-    };
-    Change nextChange() { return Change{this, {}}; }
+    ChangeNotice::Awaiter nextChange() { return changes_.next(); }
 
 private:
     void notify();
@@ -106,8 +90,7 @@ private:
     bool metaSeen_ = false;
     bool redirectPending_ = false;
     std::shared_ptr<HttpJobGate> gate_;
-    std::coroutine_handle<> waiter_;
-    bool wakePending_ = false;
+    ChangeNotice changes_;
     CancelRegistration cancelRegistration_;
 };
 
