@@ -3,8 +3,6 @@
 #include "player/mpv_player.h"
 #include "player/mpv_video_item.h"
 
-#include "frame/async/signal_wait.h"
-
 #include <QCoroFuture>
 #include <QDir>
 #include <QStandardPaths>
@@ -298,7 +296,7 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
     if (creating_) {
         // One creation at a time: a second caller waits for the first.
         CompleterPtr pending = creating_;
-        co_await signalEmitted(pending.get(), &Completer::completed);
+        co_await awaitCompleter(pending);
         co_return;
     }
     CompleterPtr creating = makeCompleter();
@@ -528,7 +526,7 @@ QCoro::Task<void> MediaBackend::open(QString url, StreamHeaders headers, OptionL
             }
         }(self, p, g, url, headers, options);
     });
-    co_await awaitCompleter(done, std::chrono::milliseconds(-1));
+    co_await awaitCompleter(done);
 }
 
 QCoro::Task<void> MediaBackend::stop()
@@ -552,7 +550,7 @@ QCoro::Task<void> MediaBackend::stop()
             }
         }(self, p);
     });
-    co_await awaitCompleter(done, std::chrono::milliseconds(-1));
+    co_await awaitCompleter(done);
 }
 
 QCoro::Task<void> MediaBackend::pause() { co_await runPlayerRequest(&MpvPlayer::setPaused, true); }

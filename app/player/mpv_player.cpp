@@ -4,8 +4,6 @@
 
 #include <QMetaObject>
 
-#include "frame/async/signal_wait.h"
-
 #include <mpv/client.h>
 
 #include <condition_variable>
@@ -233,8 +231,7 @@ namespace {
 // it is touched here.
 QCoro::Task<void> awaitReply(CompleterPtr reply, QString what)
 {
-    if (!reply->isDone())
-        co_await signalEmitted(reply.get(), &Completer::completed);
+    co_await awaitCompleter(reply);
     const QVariant v = reply->value();
     if (v.typeId() == QMetaType::QString)
         throw std::runtime_error((what + QStringLiteral(": ") + v.toString()).toStdString());

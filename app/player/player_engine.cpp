@@ -227,7 +227,7 @@ QCoro::Task<void> PlayerEngine::ensureStarted()
             done->complete();
         }(QPointer<PlayerEngine>(this), started_);
     }
-    co_await awaitCompleter(started_, std::chrono::milliseconds(-1));
+    co_await awaitCompleter(started_);
 }
 
 QCoro::Task<void> PlayerEngine::start()
@@ -237,7 +237,7 @@ QCoro::Task<void> PlayerEngine::start()
         co_return;
     backendConnection_ = connect(backend_, &MediaBackend::event, this, &PlayerEngine::onBackendEvent);
     auto checked = runGuardSerial([this] { return guardCheck(); });
-    co_await awaitCompleter(checked, std::chrono::milliseconds(-1));
+    co_await awaitCompleter(checked);
     if (!self || disposed_)
         co_return;
     mode_ = readMode();
@@ -351,7 +351,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
              std::nullopt);
     {
         auto guardDone = runGuardSerial([this] { return guardArm(); });
-        co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+        co_await awaitCompleter(guardDone);
     }
     if (!self || disposed_ || attempt_ != a)
         co_return;
@@ -377,7 +377,7 @@ QCoro::Task<void> PlayerEngine::teardownAttempt()
     a->finished = true;
     if (!a->firstFrame && !a->confirmed) {
         auto guardDone = runGuardSerial([this] { return guardUnarm(); });
-        co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+        co_await awaitCompleter(guardDone);
     }
 }
 
@@ -404,7 +404,7 @@ QCoro::Task<void> PlayerEngine::stop()
             self->setState(PlayerState::idle, std::nullopt, std::nullopt);
         }(QPointer<PlayerEngine>(this));
     });
-    co_await awaitCompleter(done, std::chrono::milliseconds(-1));
+    co_await awaitCompleter(done);
 }
 
 QCoro::Task<void> PlayerEngine::pause()
@@ -619,7 +619,7 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
     if (kind == PlayerFailureKind::connectionLimit) {
         if (!started) {
             auto guardDone = runGuardSerial([this] { return guardUnarm(); });
-            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+            co_await awaitCompleter(guardDone);
         }
         if (!self || r != request_)
             co_return;
@@ -639,13 +639,13 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
         const DecoderMode m = mode_;
         {
             auto guardDone = runGuardSerial([this] { return guardUnarm(); });
-            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+            co_await awaitCompleter(guardDone);
         }
         if (!self)
             co_return;
         {
             auto guardDone = runGuardSerial([this, m] { return guardCountFailedStart(m); });
-            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+            co_await awaitCompleter(guardDone);
         }
         if (!self)
             co_return;
@@ -654,7 +654,7 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
     }
     if (!started) {
         auto guardDone = runGuardSerial([this] { return guardUnarm(); });
-        co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+        co_await awaitCompleter(guardDone);
     }
     if (!self || r != request_)
         co_return;
