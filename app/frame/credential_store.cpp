@@ -4,10 +4,6 @@
 #include "frame/credential_crypto.h"
 #include "frame/log.h"
 
-#include <QCoroSignal>
-#include <QMetaObject>
-#include <QPointer>
-
 #include <qt6keychain/keychain.h>
 
 namespace torvel {
@@ -17,42 +13,6 @@ QString passwordKey(const QString &playlistUid) { return QStringLiteral("pw:") +
 SecureStorageError::SecureStorageError(Kind kind, const QString &message)
     : std::runtime_error(message.toStdString()), kind_(kind)
 {}
-
-// ---------------------------------------------------------------------------
-// Serial gate
-
-AsyncSerialGate::AsyncSerialGate() : context_(std::make_unique<QObject>()) {}
-
-AsyncSerialGate::~AsyncSerialGate()
-{
-    // Coroutines still waiting are never resumed: their owner is going away.
-    waiting_.clear();
-}
-
-bool AsyncSerialGate::Awaiter::await_ready()
-{
-    if (gate.busy_)
-        return false;
-    gate.busy_ = true;
-    return true;
-}
-
-void AsyncSerialGate::Awaiter::await_suspend(std::coroutine_handle<> waiting) { gate.waiting_.push_back(waiting); }
-
-void AsyncSerialGate::release()
-{
-    if (waiting_.empty()) {
-        busy_ = false;
-        return;
-    }
-    // The gate stays busy and passes to the next in line. Its resumption is
-    // queued so that the releasing coroutine finishes first and deep chains
-    // of waiters never nest on the stack.
-    const std::coroutine_handle<> next = waiting_.front();
-    waiting_.pop_front();
-    QMetaObject::invokeMethod(
-        context_.get(), [next] { next.resume(); }, Qt::QueuedConnection);
-}
 
 // ---------------------------------------------------------------------------
 // Platform secure storage through qtkeychain

@@ -12,6 +12,7 @@
 // their steps and leave the in-use flag stale.
 
 #include "frame/enum_table.h"
+#include "frame/async/serial_gate.h"
 #include "frame/settings/settings_store.h"
 
 #include <QObject>
@@ -19,12 +20,9 @@
 
 #include <QCoroTask>
 
-#include <coroutine>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <utility>
 
 namespace torvel {
 
@@ -78,45 +76,6 @@ public:
     virtual QCoro::Task<qint64> count() = 0;
 };
 
-// Runs coroutines' critical sections one at a time, first come first served.
-class AsyncSerialGate {
-public:
-    class Pass {
-    public:
-        explicit Pass(AsyncSerialGate *gate) : gate_(gate) {}
-        Pass(Pass &&other) noexcept : gate_(std::exchange(other.gate_, nullptr)) {}
-        Pass(const Pass &) = delete;
-        Pass &operator=(const Pass &) = delete;
-        Pass &operator=(Pass &&) = delete;
-        ~Pass()
-        {
-            if (gate_)
-                gate_->release();
-        }
-
-    private:
-        AsyncSerialGate *gate_;
-    };
-
-    struct Awaiter {
-        AsyncSerialGate &gate;
-        bool await_ready();
-        void await_suspend(std::coroutine_handle<> waiting);
-        Pass await_resume() { return Pass(&gate); }
-    };
-
-    AsyncSerialGate();
-    ~AsyncSerialGate();
-    Awaiter enter() { return Awaiter{*this}; }
-
-private:
-    void release();
-
-    bool busy_ = false;
-    std::deque<std::coroutine_handle<>> waiting_;
-    std::unique_ptr<QObject> context_; // resumptions are queued on it
-};
-
 class CredentialStore : public QObject {
     Q_OBJECT
 public:
@@ -143,7 +102,7 @@ private:
     std::shared_ptr<SecureStorage> secure_;
     std::shared_ptr<CredentialFallbackTableAccess> fallback_;
     SettingsStore &settings_;
-    AsyncSerialGate gate_;
+    SerialGate gate_; // its operations, one at a time
 };
 
 } // namespace torvel

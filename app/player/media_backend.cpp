@@ -3,8 +3,6 @@
 #include "player/mpv_player.h"
 #include "player/mpv_video_item.h"
 
-#include "frame/async/signal_wait.h"
-
 #include <QCoroFuture>
 #include <QDir>
 #include <QStandardPaths>
@@ -281,7 +279,7 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
     if (creating_) {
         // One creation at a time: a second caller waits for the first.
         CompleterPtr pending = creating_;
-        co_await signalEmitted(pending.get(), &Completer::completed);
+        co_await awaitCompleter(pending);
         co_return;
     }
     CompleterPtr creating = makeCompleter();
@@ -511,7 +509,7 @@ QCoro::Task<void> MediaBackend::open(QString url, StreamHeaders headers, OptionL
             }
         }(self, p, g, url, headers, options);
     });
-    co_await awaitCompleter(done, std::chrono::milliseconds(-1));
+    co_await awaitCompleter(done);
 }
 
 QCoro::Task<void> MediaBackend::stop()
@@ -535,7 +533,7 @@ QCoro::Task<void> MediaBackend::stop()
             }
         }(self, p);
     });
-    co_await awaitCompleter(done, std::chrono::milliseconds(-1));
+    co_await awaitCompleter(done);
 }
 
 QCoro::Task<void> MediaBackend::pause() { co_await runPlayerRequest(&MpvPlayer::setPaused, true); }

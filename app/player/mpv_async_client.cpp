@@ -299,7 +299,7 @@ QCoro::Task<QVariant> AsyncPropertyClient::request(int op, qint64 deadlineUs, QV
         connected_ = makeCompleter();
         connectWorker(); // runs on its own; completes connected_
     }
-    co_await awaitCompleter(connected_, std::chrono::milliseconds(-1));
+    co_await awaitCompleter(connected_);
     if (!self || closed_ || !worker_)
         co_return propertyRefusal();
     const qint64 id = nextId_++;
@@ -308,7 +308,7 @@ QCoro::Task<QVariant> AsyncPropertyClient::request(int op, qint64 deadlineUs, QV
     QVariantList message{id, op, deadlineUs};
     message.append(arguments);
     worker_->send(std::move(message));
-    const auto v = co_await awaitCompleter(answer, std::chrono::milliseconds(-1));
+    const auto v = co_await awaitCompleter(answer);
     co_return v.value_or(QVariant(propertyRefusal()));
 }
 

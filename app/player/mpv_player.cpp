@@ -4,8 +4,6 @@
 
 #include <QMetaObject>
 
-#include "frame/async/signal_wait.h"
-
 #include <mpv/client.h>
 
 #include <condition_variable>
@@ -233,8 +231,7 @@ namespace {
 // it is touched here.
 QCoro::Task<void> awaitReply(CompleterPtr reply, QString what)
 {
-    if (!reply->isDone())
-        co_await signalEmitted(reply.get(), &Completer::completed);
+    co_await awaitCompleter(reply);
     const QVariant v = reply->value();
     if (v.typeId() == QMetaType::QString)
         throw std::runtime_error((what + QStringLiteral(": ") + v.toString()).toStdString());
@@ -377,6 +374,75 @@ void MpvPlayer::derivePlayback()
     }
 }
 
+// ---------------------------------------------------------------- events
+
+MpvTracks tracksFromMpvNode(const mpv_node &trackList)
+{
+    MpvTracks tracks;
+    if (trackList.format != MPV_FORMAT_NODE_ARRAY)
+        return tracks;
+    for (int i = 0; i < trackList.u.list->num; ++i) {
+        const mpv_node &e = trackList.u.list->values[i];
+        const auto type = nodeText(mapValue(e, "type"));
+        const auto id = nodeText(mapValue(e, "id"));
+        if (!type || !id || *id == QLatin1String("auto") || *id == QLatin1String("no"))
+            continue;
+        if (*type == QLatin1String("video")) {
+            tracks.hasVideo = true;
+            continue;
+        }
+        PlayerTrack t;
+        t.id = *id;
+        if (*type == QLatin1String("audio"))
+            t.type = PlayerTrackType::audio;
+        else if (*type == QLatin1String("sub"))
+            t.type = PlayerTrackType::subtitle;
+        else
+            continue;
+        t.title = nodeText(mapValue(e, "title"));
+        t.language = nodeText(mapValue(e, "lang"));
+        t.codec = nodeText(mapValue(e, "codec"));
+        if (t.type == PlayerTrackType::audio) {
+            t.channels = nodeInt(mapValue(e, "demux-channel-count"));
+            if (!t.channels)
+                t.channels = nodeInt(mapValue(e, "audio-channels"));
+        }
+        const mpv_node *def = mapValue(e, "default");
+        t.isDefault = def && def->format == MPV_FORMAT_FLAG && def->u.flag;
+        (t.type == PlayerTrackType::audio ? tracks.audio : tracks.subtitles).append(t);
+    }
+    return tracks;
+}
+
+namespace {
+
+// The values of observed properties; none when the property has no value
+// (libmpv then sends MPV_FORMAT_NONE).
+std::optional<bool> flagValue(const mpv_event_property &p)
+{
+    if (p.format != MPV_FORMAT_FLAG)
+        return std::nullopt;
+    return *static_cast<const int *>(p.data) != 0;
+}
+
+std::optional<int> intValue(const mpv_event_property &p)
+{
+    if (p.format != MPV_FORMAT_INT64)
+        return std::nullopt;
+    return int(*static_cast<const int64_t *>(p.data));
+}
+
+std::optional<Duration> timeValue(const mpv_event_property &p)
+{
+    if (p.format != MPV_FORMAT_DOUBLE)
+        return std::nullopt;
+    return Duration(qint64(*static_cast<const double *>(p.data) * 1e6));
+}
+
+} // namespace
+
+// Reads every event that has arrived. The player may be destroyed by what a
+// signal's receiver does: nothing of it is touched after that.
 void MpvPlayer::drainEvents()
 {
     QPointer<MpvPlayer> self(this);
@@ -384,121 +450,100 @@ void MpvPlayer::drainEvents()
         mpv_event *ev = mpv_wait_event(core_->handle(), 0);
         if (!ev || ev->event_id == MPV_EVENT_NONE)
             break;
-        switch (ev->event_id) {
-        case MPV_EVENT_LOG_MESSAGE: {
-            auto *m = static_cast<mpv_event_log_message *>(ev->data);
-            emit logMessage(QString::fromUtf8(m->prefix), QString::fromUtf8(m->level),
-                            QString::fromUtf8(m->text).trimmed());
-            break;
-        }
-        case MPV_EVENT_COMMAND_REPLY:
-        case MPV_EVENT_SET_PROPERTY_REPLY: onReply(ev->reply_userdata, ev->error); break;
-        case MPV_EVENT_END_FILE: {
-            auto *e = static_cast<mpv_event_end_file *>(ev->data);
-            if (e->reason == MPV_END_FILE_REASON_ERROR)
-                emit errorMessage(QString::fromUtf8(mpv_error_string(e->error)));
-            break;
-        }
-        case MPV_EVENT_PROPERTY_CHANGE: {
-            auto *p = static_cast<mpv_event_property *>(ev->data);
-            const bool has = p->format != MPV_FORMAT_NONE;
-            switch (ev->reply_userdata) {
-            case obsPause:
-                pause_ = has ? *static_cast<int *>(p->data) != 0 : true;
-                derivePlayback();
-                break;
-            case obsPausedForCache:
-                pausedForCache_ = has && *static_cast<int *>(p->data) != 0;
-                derivePlayback();
-                break;
-            case obsCoreIdle:
-                coreIdle_ = has ? *static_cast<int *>(p->data) != 0 : true;
-                derivePlayback();
-                break;
-            case obsTimePos:
-                if (has)
-                    emit positionChanged(Duration(qint64(*static_cast<double *>(p->data) * 1e6)));
-                break;
-            case obsDuration:
-                if (has)
-                    emit durationChanged(Duration(qint64(*static_cast<double *>(p->data) * 1e6)));
-                break;
-            case obsWidth: {
-                const int w = has ? int(*static_cast<int64_t *>(p->data)) : 0;
-                if (w != width_) {
-                    width_ = w;
-                    emit widthChanged(w);
-                }
-                break;
-            }
-            case obsHeight: {
-                const int hgt = has ? int(*static_cast<int64_t *>(p->data)) : 0;
-                if (hgt != height_) {
-                    height_ = hgt;
-                    emit heightChanged(hgt);
-                }
-                break;
-            }
-            case obsEof: {
-                const bool eof = has && *static_cast<int *>(p->data) != 0;
-                if (eof != eof_) {
-                    eof_ = eof;
-                    emit completedChanged(eof);
-                }
-                break;
-            }
-            case obsTrackList: {
-                audio_.clear();
-                subtitles_.clear();
-                hasVideoTrack_ = false;
-                if (has && p->format == MPV_FORMAT_NODE) {
-                    const mpv_node *list = static_cast<mpv_node *>(p->data);
-                    if (list->format == MPV_FORMAT_NODE_ARRAY) {
-                        for (int i = 0; i < list->u.list->num; ++i) {
-                            const mpv_node &e = list->u.list->values[i];
-                            const auto type = nodeText(mapValue(e, "type"));
-                            const auto id = nodeText(mapValue(e, "id"));
-                            if (!type || !id || *id == QLatin1String("auto") || *id == QLatin1String("no"))
-                                continue;
-                            if (*type == QLatin1String("video")) {
-                                hasVideoTrack_ = true;
-                                continue;
-                            }
-                            PlayerTrack t;
-                            t.id = *id;
-                            if (*type == QLatin1String("audio"))
-                                t.type = PlayerTrackType::audio;
-                            else if (*type == QLatin1String("sub"))
-                                t.type = PlayerTrackType::subtitle;
-                            else
-                                continue;
-                            t.title = nodeText(mapValue(e, "title"));
-                            t.language = nodeText(mapValue(e, "lang"));
-                            t.codec = nodeText(mapValue(e, "codec"));
-                            if (t.type == PlayerTrackType::audio) {
-                                t.channels = nodeInt(mapValue(e, "demux-channel-count"));
-                                if (!t.channels)
-                                    t.channels = nodeInt(mapValue(e, "audio-channels"));
-                            }
-                            const mpv_node *def = mapValue(e, "default");
-                            t.isDefault = def && def->format == MPV_FORMAT_FLAG && def->u.flag;
-                            (t.type == PlayerTrackType::audio ? audio_ : subtitles_).append(t);
-                        }
-                    }
-                }
-                emit tracksChanged();
-                break;
-            }
-            case obsAid:
-            case obsSid: emit trackSelectionChanged(); break;
-            case obsIdle:
-            default: break;
-            }
-            break;
-        }
-        default: break;
-        }
+        onEvent(*ev);
     }
+}
+
+void MpvPlayer::onEvent(const mpv_event &ev)
+{
+    switch (ev.event_id) {
+    case MPV_EVENT_LOG_MESSAGE: onLogMessage(*static_cast<const mpv_event_log_message *>(ev.data)); break;
+    case MPV_EVENT_COMMAND_REPLY:
+    case MPV_EVENT_SET_PROPERTY_REPLY: onReply(ev.reply_userdata, ev.error); break;
+    case MPV_EVENT_END_FILE: onEndFile(*static_cast<const mpv_event_end_file *>(ev.data)); break;
+    case MPV_EVENT_PROPERTY_CHANGE:
+        onPropertyChange(ev.reply_userdata, *static_cast<const mpv_event_property *>(ev.data));
+        break;
+    default: break;
+    }
+}
+
+void MpvPlayer::onLogMessage(const mpv_event_log_message &m)
+{
+    emit logMessage(QString::fromUtf8(m.prefix), QString::fromUtf8(m.level), QString::fromUtf8(m.text).trimmed());
+}
+
+void MpvPlayer::onEndFile(const mpv_event_end_file &e)
+{
+    if (e.reason == MPV_END_FILE_REASON_ERROR)
+        emit errorMessage(QString::fromUtf8(mpv_error_string(e.error)));
+}
+
+void MpvPlayer::onPropertyChange(uint64_t id, const mpv_event_property &p)
+{
+    switch (id) {
+    case obsPause:
+        pause_ = flagValue(p).value_or(true);
+        derivePlayback();
+        break;
+    case obsPausedForCache:
+        pausedForCache_ = flagValue(p).value_or(false);
+        derivePlayback();
+        break;
+    case obsCoreIdle:
+        coreIdle_ = flagValue(p).value_or(true);
+        derivePlayback();
+        break;
+    case obsTimePos:
+        if (const auto t = timeValue(p))
+            emit positionChanged(*t);
+        break;
+    case obsDuration:
+        if (const auto t = timeValue(p))
+            emit durationChanged(*t);
+        break;
+    case obsWidth: setVideoWidth(intValue(p).value_or(0)); break;
+    case obsHeight: setVideoHeight(intValue(p).value_or(0)); break;
+    case obsEof: setCompleted(flagValue(p).value_or(false)); break;
+    case obsTrackList:
+        setTracks(p.format == MPV_FORMAT_NODE ? tracksFromMpvNode(*static_cast<const mpv_node *>(p.data))
+                                              : MpvTracks{});
+        break;
+    case obsAid:
+    case obsSid: emit trackSelectionChanged(); break;
+    case obsIdle:
+    default: break;
+    }
+}
+
+void MpvPlayer::setVideoWidth(int width)
+{
+    if (width == width_)
+        return;
+    width_ = width;
+    emit widthChanged(width);
+}
+
+void MpvPlayer::setVideoHeight(int height)
+{
+    if (height == height_)
+        return;
+    height_ = height;
+    emit heightChanged(height);
+}
+
+void MpvPlayer::setCompleted(bool completed)
+{
+    if (completed == eof_)
+        return;
+    eof_ = completed;
+    emit completedChanged(completed);
+}
+
+void MpvPlayer::setTracks(MpvTracks tracks)
+{
+    tracks_ = std::move(tracks);
+    emit tracksChanged();
 }
 
 } // namespace torvel

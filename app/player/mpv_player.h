@@ -17,6 +17,11 @@
 #include <memory>
 
 struct mpv_handle;
+struct mpv_node;
+struct mpv_event;
+struct mpv_event_log_message;
+struct mpv_event_end_file;
+struct mpv_event_property;
 
 namespace torvel {
 
@@ -44,6 +49,23 @@ struct MpvStartedCore {
     QStringList rejected;         // options libmpv refused, with the reason
     QString error;
 };
+
+// The tracks of a track list as the player offers them.
+struct MpvTracks {
+    QList<PlayerTrack> audio;     // in the list's order
+    QList<PlayerTrack> subtitles; // in the list's order
+    bool hasVideo = false;
+    bool operator==(const MpvTracks &) const = default;
+};
+
+// The tracks of libmpv's "track-list" node: an array of maps. An entry counts
+// only with a text "type" and an "id" (text or integer) other than "auto" and
+// "no"; a video entry only says that there is video, and entries of other
+// types than audio and "sub" are left out. Title, language ("lang") and codec
+// are texts or integers; an audio track's channels come from
+// "demux-channel-count", else "audio-channels" (integers); "default" is a
+// flag. Fields of other types count as missing.
+MpvTracks tracksFromMpvNode(const mpv_node &trackList);
 
 class MpvPlayer : public QObject {
     Q_OBJECT
@@ -76,9 +98,9 @@ public:
 
     int videoWidth() const { return width_; }
     int videoHeight() const { return height_; }
-    const QList<PlayerTrack> &audioTracks() const { return audio_; }
-    const QList<PlayerTrack> &subtitleTracks() const { return subtitles_; }
-    bool hasVideoTrack() const { return hasVideoTrack_; }
+    const QList<PlayerTrack> &audioTracks() const { return tracks_.audio; }
+    const QList<PlayerTrack> &subtitleTracks() const { return tracks_.subtitles; }
+    bool hasVideoTrack() const { return tracks_.hasVideo; }
 
 signals:
     void playingChanged(bool playing);
@@ -104,8 +126,17 @@ private:
     CompleterPtr enqueue(Submit submit);
     void submitNext();
     void onReply(uint64_t id, int error);
+    // The event drain: every event that has arrived, one step per kind.
     void drainEvents();
+    void onEvent(const mpv_event &event);
+    void onLogMessage(const mpv_event_log_message &message);
+    void onEndFile(const mpv_event_end_file &end);
+    void onPropertyChange(uint64_t id, const mpv_event_property &property);
     void derivePlayback();
+    void setVideoWidth(int width);
+    void setVideoHeight(int height);
+    void setCompleted(bool completed);
+    void setTracks(MpvTracks tracks);
 
     std::shared_ptr<MpvCore> core_;
     std::shared_ptr<QPointer<MpvPlayer>> wakeTarget_;
@@ -116,8 +147,7 @@ private:
     bool pause_ = true, pausedForCache_ = false, coreIdle_ = true, eof_ = false;
     bool playing_ = false, buffering_ = false;
     int width_ = 0, height_ = 0;
-    QList<PlayerTrack> audio_, subtitles_;
-    bool hasVideoTrack_ = false;
+    MpvTracks tracks_;
 };
 
 } // namespace torvel

@@ -3,14 +3,49 @@
 #include "player/playback_error_classifier.h"
 #include "player/player_log.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
+
+#include <array>
 
 namespace torvel {
 
 namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Lines kept of the engine's log, and of each attempt's log for the failure's classification.
 constexpr int kLogLimit = 200;
-constexpr auto kBrief = std::chrono::milliseconds(500);
+// Characters of a failure message that a snapshot carries.
+constexpr int kMessageLimit = 200;
+// How long a step waits for a backend request before it goes on without the answer.
+constexpr milliseconds kBriefWait{500};
+// Time on the engine's clock after an open at which a start still without a
+// picture is offered a lower decoder mode.
+constexpr milliseconds kStartCheckDelay = seconds(8);
+// Progress that confirms a start without a picture (no video track, radio).
+constexpr Duration kConfirmWithoutPictureAt = seconds(2);
+// The step-down offer waits for this much progress, seen advancing this often.
+constexpr Duration kStepDownMinPosition = seconds(2);
+constexpr int kStepDownMinAdvances = 2;
+// A start position, and a position kept over a decoder change, must lie
+// beyond this; earlier ones start from the beginning.
+constexpr Duration kMinResumePosition = seconds(1);
+// The player's log lines of this last stretch before a failure classify it.
+constexpr qint64 kFailureLogWindowMs = 5000;
+// A connection limit (HTTP 509) is retried once, after this delay.
+constexpr milliseconds kConnectionLimitRetryDelay = seconds(2);
+// A live stream lost for the network is opened again after each of these
+// delays in turn, then fails.
+constexpr std::array<milliseconds, 3> kReconnectDelays{seconds(1), seconds(2), seconds(4)};
+// Time in the background (hidden or paused) before playback stops.
+constexpr milliseconds kBackgroundStopDelay{600};
+// Frame drops (Android) are sampled this often; this many samples in a row,
+// each with more drops, at a picture taller than kFrameDropMinHeight suggest
+// the performance mode.
+constexpr milliseconds kFrameDropSampleInterval = seconds(5);
+constexpr int kFrameDropSamples = 4;
+constexpr int kFrameDropMinHeight = 1080;
 
 QString durationText(Duration d)
 {
@@ -35,7 +70,7 @@ QString errorText(std::exception_ptr e)
 }
 } // namespace
 
-QString cutMessage(const QString &text) { return text.left(200); }
+QString cutMessage(const QString &text) { return text.left(kMessageLimit); }
 
 QString PlayerEngineSnapshot::toString() const
 {
@@ -57,40 +92,6 @@ QString EngineNotice::toString() const
     return {};
 }
 
-// ---------------------------------------------------------------- chain
-
-SerialChain::SerialChain(std::function<void(const QString &)> onError, QObject *parent)
-    : QObject(parent), onError_(std::move(onError))
-{}
-
-CompleterPtr SerialChain::enqueue(std::function<QCoro::Task<void>()> action)
-{
-    auto done = makeCompleter();
-    items_.push_back({std::move(action), done});
-    if (!running_)
-        pump();
-    return done;
-}
-
-QCoro::Task<void> SerialChain::pump()
-{
-    QPointer<SerialChain> self(this);
-    running_ = true;
-    while (self && !items_.empty()) {
-        Item item = std::move(items_.front());
-        items_.pop_front();
-        try {
-            co_await item.action();
-        } catch (...) {
-            if (self && onError_)
-                onError_(errorText(std::current_exception()));
-        }
-        item.done->complete();
-    }
-    if (self)
-        running_ = false;
-}
-
 // ---------------------------------------------------------------- engine
 
 void PlayerEngine::PlaybackAttempt::cancelTimers()
@@ -104,8 +105,9 @@ void PlayerEngine::PlaybackAttempt::cancelTimers()
 PlayerEngine::PlayerEngine(MediaBackend *backend, PlayerSettings *settings, PlayerDeviceFacts device,
                            std::shared_ptr<EngineClock> clock, QObject *parent)
     : QObject(parent), backend_(backend), settings_(settings), device_(device), clock_(std::move(clock)),
-      mainChain_([this](const QString &e) { log(QStringLiteral("[engine] error: ") + e); }, this),
-      guardChain_([this](const QString &e) { log(QStringLiteral("[engine] crash guard: ") + e); }, this)
+      guard_(settings, device.platform, [this](std::exception_ptr e) { logSettingFailure(e); }),
+      stepGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] error: ") + errorText(e)); }),
+      guardGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] crash guard: ") + errorText(e)); })
 {
     if (!clock_)
         clock_ = systemEngineClock();
@@ -144,31 +146,37 @@ void PlayerEngine::log(const QString &line)
 CompleterPtr PlayerEngine::runSerial(std::function<QCoro::Task<void>()> action)
 {
     QPointer<PlayerEngine> self(this);
-    return mainChain_.enqueue([self, action = std::move(action)]() -> QCoro::Task<void> {
+    return stepGate_.run([self, action = std::move(action)]() -> QCoro::Task<void> {
         if (!self || self->disposed_)
-            return []() -> QCoro::Task<void> { co_return; }();
+            return noStep();
         return action();
     });
 }
 
-CompleterPtr PlayerEngine::runGuardSerial(std::function<QCoro::Task<void>()> action)
+QCoro::Task<void> PlayerEngine::noStep() { co_return; }
+
+CompleterPtr PlayerEngine::runGuard(std::function<QCoro::Task<void>()> action)
 {
-    return guardChain_.enqueue(std::move(action));
+    return guardGate_.run(std::move(action));
 }
 
 QCoro::Task<void> PlayerEngine::awaitBriefly(QCoro::Task<void> task)
 {
     auto done = makeCompleter();
-    [](QCoro::Task<void> t, CompleterPtr done, QPointer<PlayerEngine> self) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            if (self)
-                self->log(QStringLiteral("[engine] error: ") + errorText(std::current_exception()));
-        }
-        done->complete();
-    }(std::move(task), done, QPointer<PlayerEngine>(this));
-    co_await awaitCompleter(done, kBrief);
+    runAndComplete(std::move(task), done);
+    co_await awaitCompleter(done, kBriefWait);
+}
+
+QCoro::Task<void> PlayerEngine::runAndComplete(QCoro::Task<void> task, CompleterPtr done)
+{
+    QPointer<PlayerEngine> self(this);
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        if (self)
+            log(QStringLiteral("[engine] error: ") + errorText(std::current_exception()));
+    }
+    done->complete();
 }
 
 void PlayerEngine::setState(PlayerState state, std::optional<PlayableMedia> media, std::optional<PlayerFailure> failure)
@@ -227,15 +235,6 @@ bool PlayerEngine::isActive() const
                         state_ == PlayerState::playing || state_ == PlayerState::paused);
 }
 
-DecoderMode PlayerEngine::readMode()
-{
-    try {
-        if (settings_)
-            return normaliseDecoderMode(settings_->decoderMode(), device_.platform);
-    } catch (...) {}
-    return DecoderMode::automatic;
-}
-
 QCoro::Task<void> PlayerEngine::writeSetting(QCoro::Task<void> write)
 {
     QPointer<PlayerEngine> self(this);
@@ -243,8 +242,13 @@ QCoro::Task<void> PlayerEngine::writeSetting(QCoro::Task<void> write)
         co_await std::move(write);
     } catch (...) {
         if (self)
-            log(QStringLiteral("[engine] settings: ") + errorText(std::current_exception()));
+            logSettingFailure(std::current_exception());
     }
+}
+
+void PlayerEngine::logSettingFailure(std::exception_ptr error)
+{
+    log(QStringLiteral("[engine] settings: ") + errorText(error));
 }
 
 // ---------------------------------------------------------------- start
@@ -253,15 +257,17 @@ QCoro::Task<void> PlayerEngine::ensureStarted()
 {
     if (!started_) {
         started_ = makeCompleter();
-        [](QPointer<PlayerEngine> self, CompleterPtr done) -> QCoro::Task<void> {
-            try {
-                if (self)
-                    co_await self->start();
-            } catch (...) {}
-            done->complete();
-        }(QPointer<PlayerEngine>(this), started_);
+        runStart(started_);
     }
-    co_await awaitCompleter(started_, std::chrono::milliseconds(-1));
+    co_await awaitCompleter(started_);
+}
+
+QCoro::Task<void> PlayerEngine::runStart(CompleterPtr done)
+{
+    try {
+        co_await start();
+    } catch (...) {}
+    done->complete();
 }
 
 QCoro::Task<void> PlayerEngine::start()
@@ -270,11 +276,11 @@ QCoro::Task<void> PlayerEngine::start()
     if (disposed_)
         co_return;
     backendConnection_ = connect(backend_, &MediaBackend::event, this, &PlayerEngine::onBackendEvent);
-    auto checked = runGuardSerial([this] { return guardCheck(); });
-    co_await awaitCompleter(checked, std::chrono::milliseconds(-1));
+    auto checked = runGuard([this] { return checkCrashGuard(); });
+    co_await awaitCompleter(checked);
     if (!self || disposed_)
         co_return;
-    mode_ = readMode();
+    mode_ = readDecoderMode(settings_, device_.platform);
     publishSnapshot();
     if (settings_)
         settingConnection_ =
@@ -311,32 +317,33 @@ QCoro::Task<EngineOpenResult> PlayerEngine::open(PlayableMedia media, std::optio
         attempt_->cancelTimers();
     if (media.drm) {
         request_.reset();
-        runSerial([this, token, media]() -> QCoro::Task<void> {
-            return [](QPointer<PlayerEngine> self, int token, PlayableMedia media) -> QCoro::Task<void> {
-                if (!self || self->currentToken_ != token)
-                    co_return;
-                co_await self->teardownAttempt();
-                if (!self)
-                    co_return;
-                if (self->backend_->hasPlayer())
-                    co_await self->awaitBriefly(self->backend_->stop());
-                if (!self)
-                    co_return;
-                self->setState(PlayerState::error, media,
-                               PlayerFailure{PlayerFailureKind::drm, QStringLiteral("DRM: not supported")});
-            }(QPointer<PlayerEngine>(this), token, media);
-        });
+        runSerial([this, token, media] { return refuseDrm(token, media); });
         co_return EngineOpenResult::refusedDrm;
     }
     auto r = std::make_shared<OpenRequest>();
     r->token = token;
     r->media = std::move(media);
     r->maxConnections = maxConnections;
-    if (startAt && *startAt > std::chrono::seconds(1))
+    if (startAt && *startAt > kMinResumePosition)
         r->startAt = startAt;
     request_ = r;
     runSerial([this, r]() { return openStep(r); });
     co_return EngineOpenResult::opened;
+}
+
+QCoro::Task<void> PlayerEngine::refuseDrm(int token, PlayableMedia media)
+{
+    QPointer<PlayerEngine> self(this);
+    if (currentToken_ != token)
+        co_return;
+    co_await teardownAttempt();
+    if (!self)
+        co_return;
+    if (backend_->hasPlayer())
+        co_await awaitBriefly(backend_->stop());
+    if (!self)
+        co_return;
+    setState(PlayerState::error, media, PlayerFailure{PlayerFailureKind::drm, QStringLiteral("DRM: not supported")});
 }
 
 QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
@@ -384,8 +391,8 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
     setState(r->retries == 0 && !r->limitRetried ? PlayerState::opening : PlayerState::buffering, r->media,
              std::nullopt);
     {
-        auto guardDone = runGuardSerial([this] { return guardArm(); });
-        co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+        auto guardDone = runGuard([this] { return guard_.arm(mode_, clock_->nowMs()); });
+        co_await awaitCompleter(guardDone);
     }
     if (!self || disposed_ || attempt_ != a)
         co_return;
@@ -397,7 +404,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
             checkStepDownOffer(at);
         }
     });
-    a->startTimer->start(std::chrono::seconds(8));
+    a->startTimer->start(kStartCheckDelay);
     co_await awaitBriefly(backend_->open(r->media.url, r->media.headers, options));
 }
 
@@ -410,8 +417,8 @@ QCoro::Task<void> PlayerEngine::teardownAttempt()
     a->cancelTimers();
     a->finished = true;
     if (!a->firstFrame && !a->confirmed) {
-        auto guardDone = runGuardSerial([this] { return guardUnarm(); });
-        co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+        auto guardDone = runGuard([this] { return guard_.unarm(); });
+        co_await awaitCompleter(guardDone);
     }
 }
 
@@ -424,21 +431,23 @@ QCoro::Task<void> PlayerEngine::stop()
     cancelRetry();
     if (attempt_)
         attempt_->cancelTimers();
-    auto done = runSerial([this]() -> QCoro::Task<void> {
-        return [](QPointer<PlayerEngine> self) -> QCoro::Task<void> {
-            if (!self || self->request_)
-                co_return;
-            co_await self->teardownAttempt();
-            if (!self)
-                co_return;
-            if (self->backend_->hasPlayer())
-                co_await self->awaitBriefly(self->backend_->stop());
-            if (!self || self->request_)
-                co_return;
-            self->setState(PlayerState::idle, std::nullopt, std::nullopt);
-        }(QPointer<PlayerEngine>(this));
-    });
-    co_await awaitCompleter(done, std::chrono::milliseconds(-1));
+    auto done = runSerial([this] { return returnToIdle(); });
+    co_await awaitCompleter(done);
+}
+
+QCoro::Task<void> PlayerEngine::returnToIdle()
+{
+    QPointer<PlayerEngine> self(this);
+    if (request_)
+        co_return;
+    co_await teardownAttempt();
+    if (!self)
+        co_return;
+    if (backend_->hasPlayer())
+        co_await awaitBriefly(backend_->stop());
+    if (!self || request_)
+        co_return;
+    setState(PlayerState::idle, std::nullopt, std::nullopt);
 }
 
 QCoro::Task<void> PlayerEngine::pause()
@@ -521,7 +530,7 @@ void PlayerEngine::onBackendEvent(const BackendEvent &e)
                 a->finished = true;
                 a->cancelTimers();
                 if (!a->firstFrame && !a->confirmed)
-                    runGuard([this] { return guardUnarm(); });
+                    runGuard([this] { return guard_.unarm(); });
                 setState(PlayerState::ended, a->request->media, std::nullopt);
             }
             break;
@@ -574,11 +583,11 @@ void PlayerEngine::onPosition(const AttemptPtr &a, Duration p)
     a->lastPosition = p;
     position_ = p;
     if (!a->firstFrame && !a->confirmed && (a->hasVideo == false || a->request->media.isRadio) &&
-        p >= std::chrono::seconds(2)) {
+        p >= kConfirmWithoutPictureAt) {
         a->confirmed = true;
         if (a->startTimer)
             a->startTimer->stop();
-        runGuard([this] { return guardDisarm(); });
+        runGuard([this] { return guard_.disarm(); });
         confirmPlayback(a);
         applyStartPosition(a);
     }
@@ -596,7 +605,7 @@ void PlayerEngine::onFirstFrame(const AttemptPtr &a)
         a->startTimer->stop();
     if (!a->confirmed) {
         a->confirmed = true;
-        runGuard([this] { return guardDisarm(); });
+        runGuard([this] { return guard_.disarm(); });
     }
     confirmPlayback(a);
     applyStartPosition(a);
@@ -633,7 +642,7 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
     const qint64 now = clock_->nowMs();
     QStringList playerLines, decoderLines;
     for (const AttemptLogEntry &entry : a->log) {
-        if (now - entry.timeMs > 5000)
+        if (now - entry.timeMs > kFailureLogWindowMs)
             continue;
         const QString p = entry.prefix.toLower();
         if (p == QLatin1String("ffmpeg/video") || p == QLatin1String("ffmpeg/audio") ||
@@ -652,15 +661,15 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
 
     if (kind == PlayerFailureKind::connectionLimit) {
         if (!started) {
-            auto guardDone = runGuardSerial([this] { return guardUnarm(); });
-            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+            auto guardDone = runGuard([this] { return guard_.unarm(); });
+            co_await awaitCompleter(guardDone);
         }
         if (!self || r != request_)
             co_return;
         if (!r->limitRetried) {
             r->limitRetried = true;
             setState(PlayerState::buffering, r->media, std::nullopt);
-            scheduleRetry(r, std::chrono::seconds(2));
+            scheduleRetry(r, kConnectionLimitRetryDelay);
             co_return;
         }
         std::optional<QString> text;
@@ -672,14 +681,14 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
     if (kind == PlayerFailureKind::decoder && !started) {
         const DecoderMode m = mode_;
         {
-            auto guardDone = runGuardSerial([this] { return guardUnarm(); });
-            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+            auto guardDone = runGuard([this] { return guard_.unarm(); });
+            co_await awaitCompleter(guardDone);
         }
         if (!self)
             co_return;
         {
-            auto guardDone = runGuardSerial([this, m] { return guardCountFailedStart(m); });
-            co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+            auto guardDone = runGuard([this, m] { return countFailedStart(m); });
+            co_await awaitCompleter(guardDone);
         }
         if (!self)
             co_return;
@@ -687,17 +696,17 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
         co_return;
     }
     if (!started) {
-        auto guardDone = runGuardSerial([this] { return guardUnarm(); });
-        co_await awaitCompleter(guardDone, std::chrono::milliseconds(-1));
+        auto guardDone = runGuard([this] { return guard_.unarm(); });
+        co_await awaitCompleter(guardDone);
     }
     if (!self || r != request_)
         co_return;
     if (r->media.isLiveWithoutCatchup() && (kind == PlayerFailureKind::network || kind == PlayerFailureKind::unknown)) {
-        if (r->retries < 3) {
+        if (r->retries < int(kReconnectDelays.size())) {
             ++r->retries;
             reconnectAttempt_ = r->retries;
             setState(PlayerState::buffering, r->media, std::nullopt);
-            scheduleRetry(r, std::chrono::seconds(1 << (r->retries - 1)));
+            scheduleRetry(r, kReconnectDelays[size_t(r->retries - 1)]);
             co_return;
         }
         fail(r, PlayerFailure{PlayerFailureKind::network, detail});
@@ -724,12 +733,13 @@ void PlayerEngine::fail(const RequestPtr &r, PlayerFailure failure)
         return;
     cancelRetry();
     setState(PlayerState::error, r->media, failure);
-    runSerial([this, r]() -> QCoro::Task<void> {
-        return [](QPointer<PlayerEngine> self, RequestPtr r) -> QCoro::Task<void> {
-            if (self && r == self->request_ && self->state_ == PlayerState::error && self->backend_->hasPlayer())
-                co_await self->awaitBriefly(self->backend_->stop());
-        }(QPointer<PlayerEngine>(this), r);
-    });
+    runSerial([this, r] { return stopAfterFailure(r); });
+}
+
+QCoro::Task<void> PlayerEngine::stopAfterFailure(RequestPtr r)
+{
+    if (r == request_ && state_ == PlayerState::error && backend_->hasPlayer())
+        co_await awaitBriefly(backend_->stop());
 }
 
 // ---------------------------------------------------------------- step-down and frame drops
@@ -737,8 +747,8 @@ void PlayerEngine::fail(const RequestPtr &r, PlayerFailure failure)
 void PlayerEngine::checkStepDownOffer(const AttemptPtr &a)
 {
     if (disposed_ || a != attempt_ || !a->stepDownDue || a->finished || a->firstFrame || a->stepDownOffered ||
-        a->request->media.isRadio || a->hasVideo == false || a->advances < 2 ||
-        a->lastPosition < std::chrono::seconds(2))
+        a->request->media.isRadio || a->hasVideo == false || a->advances < kStepDownMinAdvances ||
+        a->lastPosition < kStepDownMinPosition)
         return;
     const auto target = stepDownTarget(mode_, device_.platform);
     if (!target)
@@ -757,7 +767,7 @@ void PlayerEngine::startDropWatch(const AttemptPtr &a)
         if (auto at = weak.lock())
             dropTick(at);
     });
-    a->dropTimer->start(std::chrono::seconds(5));
+    a->dropTimer->start(kFrameDropSampleInterval);
 }
 
 QCoro::Task<void> PlayerEngine::dropTick(AttemptPtr a)
@@ -796,9 +806,10 @@ void PlayerEngine::onFrameDrops(const AttemptPtr &a, std::optional<qint64> value
     if (!a->dropSamples.isEmpty() && a->dropSamples.last() >= *value)
         a->dropSamples.clear();
     a->dropSamples.append(*value);
-    while (a->dropSamples.size() > 4)
+    while (a->dropSamples.size() > kFrameDropSamples)
         a->dropSamples.removeFirst();
-    if (a->dropSamples.size() == 4 && a->videoHeight.value_or(0) > 1080 && mode_ != DecoderMode::performance) {
+    if (a->dropSamples.size() == kFrameDropSamples && a->videoHeight.value_or(0) > kFrameDropMinHeight &&
+        mode_ != DecoderMode::performance) {
         a->performanceSuggested = true;
         if (a->dropTimer)
             a->dropTimer->stop();
@@ -840,7 +851,7 @@ QCoro::Task<void> PlayerEngine::applyDecoderMode(DecoderMode value)
     cancelRetry();
     const bool wasActive = isActive();
     std::optional<Duration> resumeAt;
-    if (wasActive && media_ && !media_->isLiveWithoutCatchup() && position_ > std::chrono::seconds(1))
+    if (wasActive && media_ && !media_->isLiveWithoutCatchup() && position_ > kMinResumePosition)
         resumeAt = position_;
     co_await teardownAttempt();
     if (!self)
@@ -878,7 +889,7 @@ void PlayerEngine::onLifecycle(AppLifecycle s)
     case AppLifecycle::paused:
         inBackground_ = true;
         if (isActive() && !backgroundTimer_->isActive())
-            backgroundTimer_->start(std::chrono::milliseconds(600));
+            backgroundTimer_->start(kBackgroundStopDelay);
         break;
     case AppLifecycle::resumed:
     case AppLifecycle::inactive:
@@ -899,7 +910,7 @@ void PlayerEngine::setPictureInPicture(bool active)
     const bool was = pictureInPicture_;
     pictureInPicture_ = active;
     if (was && !active && inBackground_ && !disposed_ && isActive() && !backgroundTimer_->isActive())
-        backgroundTimer_->start(std::chrono::milliseconds(600));
+        backgroundTimer_->start(kBackgroundStopDelay);
 }
 
 QCoro::Task<void> PlayerEngine::backgroundStop()
@@ -918,124 +929,20 @@ QCoro::Task<void> PlayerEngine::backgroundStop()
 
 // ---------------------------------------------------------------- crash guard
 
-QCoro::Task<void> PlayerEngine::guardArm()
+QCoro::Task<void> PlayerEngine::checkCrashGuard()
 {
-    QPointer<PlayerSettings> s = settings_;
-    if (!s)
-        co_return;
-    const qint64 now = std::max<qint64>(1, clock_->nowMs());
-    const QString name = storedModeName(mode_);
-    co_await writeSetting(s->writeCrashGuardArmedAtMs(now));
-    if (s)
-        co_await writeSetting(s->writeCrashGuardMode(name));
-}
-
-QCoro::Task<void> PlayerEngine::guardDisarm()
-{
-    QPointer<PlayerSettings> s = settings_;
-    if (!s)
-        co_return;
-    qint64 armed = 0, count = 0;
-    QString mode;
-    try {
-        armed = s->crashGuardArmedAtMs();
-    } catch (...) {
-        armed = 0;
-    }
-    try {
-        count = s->crashGuardFailedStarts();
-    } catch (...) {
-        count = 0;
-    }
-    try {
-        mode = s->crashGuardMode();
-    } catch (...) {
-        mode.clear();
-    }
-    if (armed != 0 && s)
-        co_await writeSetting(s->writeCrashGuardArmedAtMs(0));
-    if (count != 0 && s)
-        co_await writeSetting(s->writeCrashGuardFailedStarts(0));
-    if (!mode.isEmpty() && s)
-        co_await writeSetting(s->writeCrashGuardMode(QString()));
-}
-
-QCoro::Task<void> PlayerEngine::guardUnarm()
-{
-    QPointer<PlayerSettings> s = settings_;
-    if (!s)
-        co_return;
-    qint64 armed = 0;
-    try {
-        armed = s->crashGuardArmedAtMs();
-    } catch (...) {
-        armed = 0;
-    }
-    if (armed != 0)
-        co_await writeSetting(s->writeCrashGuardArmedAtMs(0));
-}
-
-QCoro::Task<void> PlayerEngine::guardCheck()
-{
-    QPointer<PlayerSettings> s = settings_;
     QPointer<PlayerEngine> self(this);
-    if (!s)
-        co_return;
-    qint64 armed = 0;
-    try {
-        armed = s->crashGuardArmedAtMs();
-    } catch (...) {
-        armed = 0;
-    }
-    if (armed == 0)
-        co_return;
-    QString stored;
-    try {
-        stored = s->crashGuardMode();
-    } catch (...) {
-        stored.clear();
-    }
-    const DecoderMode current = readMode();
-    co_await writeSetting(s->writeCrashGuardArmedAtMs(0));
-    if (!self || !s)
-        co_return;
-    if (!stored.isEmpty() && stored != storedModeName(current)) {
-        co_await writeSetting(s->writeCrashGuardFailedStarts(0));
-        if (s)
-            co_await writeSetting(s->writeCrashGuardMode(QString()));
-        co_return;
-    }
-    co_await guardCountFailedStart(current);
+    const auto stepDown = co_await guard_.check();
+    if (self && stepDown)
+        postNotice(EngineNotice{EngineNotice::Type::decoderSteppedDown, stepDown->from, stepDown->to});
 }
 
-QCoro::Task<void> PlayerEngine::guardCountFailedStart(DecoderMode m)
+QCoro::Task<void> PlayerEngine::countFailedStart(DecoderMode mode)
 {
-    QPointer<PlayerSettings> s = settings_;
     QPointer<PlayerEngine> self(this);
-    if (!s)
-        co_return;
-    qint64 count = 0;
-    try {
-        count = std::max<qint64>(0, s->crashGuardFailedStarts());
-    } catch (...) {
-        count = 0;
-    }
-    if (count == 0) {
-        co_await writeSetting(s->writeCrashGuardFailedStarts(1));
-        co_return;
-    }
-    co_await writeSetting(s->writeCrashGuardFailedStarts(0));
-    if (!s)
-        co_return;
-    co_await writeSetting(s->writeCrashGuardMode(QString()));
-    if (!self || !s)
-        co_return;
-    if (const auto target = stepDownTarget(m, device_.platform)) {
-        const DecoderMode t = *target;
-        co_await writeSetting(s->writeDecoderMode(t));
-        if (self)
-            postNotice(EngineNotice{EngineNotice::Type::decoderSteppedDown, m, t});
-    }
+    const auto stepDown = co_await guard_.countFailedStart(mode);
+    if (self && stepDown)
+        postNotice(EngineNotice{EngineNotice::Type::decoderSteppedDown, stepDown->from, stepDown->to});
 }
 
 } // namespace torvel

@@ -4,6 +4,8 @@
 // decoder step-down, and the stop when the application goes to the background.
 
 #include "frame/async/async_completer.h"
+#include "frame/async/serial_gate.h"
+#include "player/crash_guard.h"
 #include "player/engine_clock.h"
 #include "player/engine_config.h"
 #include "player/media_backend.h"
@@ -14,7 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -49,26 +51,6 @@ struct EngineNotice {
 };
 
 enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
-
-// Runs asynchronous actions one after another; an action's failure is logged
-// and the next one still runs.
-class SerialChain : public QObject {
-    Q_OBJECT
-public:
-    SerialChain(std::function<void(const QString &)> onError, QObject *parent = nullptr);
-    // The completer completes once the action has run (or was skipped).
-    CompleterPtr enqueue(std::function<QCoro::Task<void>()> action);
-
-private:
-    QCoro::Task<void> pump();
-    struct Item {
-        std::function<QCoro::Task<void>()> action;
-        CompleterPtr done;
-    };
-    std::deque<Item> items_;
-    std::function<void(const QString &)> onError_;
-    bool running_ = false;
-};
 
 class PlayerEngine : public QObject {
     Q_OBJECT
@@ -146,18 +128,30 @@ private:
     using AttemptPtr = std::shared_ptr<PlaybackAttempt>;
 
     QCoro::Task<void> start();
+    // Runs start() and completes `done` when it has ended.
+    QCoro::Task<void> runStart(CompleterPtr done);
     void log(const QString &line);
+    // Steps of playback, one at a time; skipped once the engine is disposed.
     CompleterPtr runSerial(std::function<QCoro::Task<void>()> action);
-    CompleterPtr runGuardSerial(std::function<QCoro::Task<void>()> action);
+    static QCoro::Task<void> noStep();
+    // Crash-guard operations, one at a time.
+    CompleterPtr runGuard(std::function<QCoro::Task<void>()> action);
+    // Waits for the task, but no longer than a brief while; it runs on.
     QCoro::Task<void> awaitBriefly(QCoro::Task<void> task);
+    // Runs the task to its end, logs its failure and completes `done`.
+    QCoro::Task<void> runAndComplete(QCoro::Task<void> task, CompleterPtr done);
     void setState(PlayerState state, std::optional<PlayableMedia> media, std::optional<PlayerFailure> failure);
     void publishSnapshot();
     void postNotice(std::optional<EngineNotice> notice);
     bool isActive() const;
-    DecoderMode readMode();
     QCoro::Task<void> writeSetting(QCoro::Task<void> write);
+    void logSettingFailure(std::exception_ptr error);
 
     QCoro::Task<void> openStep(RequestPtr request);
+    // The step of an open refused for DRM: stops what plays and shows the failure.
+    QCoro::Task<void> refuseDrm(int token, PlayableMedia media);
+    // The step of stop(): ends the attempt and the player's playback, then idles.
+    QCoro::Task<void> returnToIdle();
     QCoro::Task<void> teardownAttempt();
     void onBackendEvent(const BackendEvent &event);
     void deriveState(const AttemptPtr &a);
@@ -169,22 +163,19 @@ private:
     void scheduleRetry(const RequestPtr &request, std::chrono::milliseconds delay);
     void cancelRetry();
     void fail(const RequestPtr &request, PlayerFailure failure);
+    // The step after a failure: stops the player unless another open came first.
+    QCoro::Task<void> stopAfterFailure(RequestPtr request);
     void checkStepDownOffer(const AttemptPtr &a);
     void startDropWatch(const AttemptPtr &a);
     QCoro::Task<void> dropTick(AttemptPtr a);
     void onFrameDrops(const AttemptPtr &a, std::optional<qint64> value);
     void onDecoderModeSetting(DecoderMode value);
     QCoro::Task<void> applyDecoderMode(DecoderMode value);
-    void startBackgroundTimer();
     QCoro::Task<void> backgroundStop();
 
-    // Crash guard: every operation runs on the guard chain.
-    QCoro::Task<void> guardCheck();
-    QCoro::Task<void> guardArm();
-    QCoro::Task<void> guardDisarm();
-    QCoro::Task<void> guardUnarm();
-    QCoro::Task<void> guardCountFailedStart(DecoderMode mode);
-    void runGuard(std::function<QCoro::Task<void>()> op) { runGuardSerial(std::move(op)); }
+    // Crash-guard operations that may step the decoder down and say so.
+    QCoro::Task<void> checkCrashGuard();
+    QCoro::Task<void> countFailedStart(DecoderMode mode);
 
     MediaBackend *backend_;
     QPointer<PlayerSettings> settings_;
@@ -196,8 +187,9 @@ private:
     std::optional<EngineNotice> notice_;
     QStringList engineLog_;
     CompleterPtr started_;
-    SerialChain mainChain_;
-    SerialChain guardChain_;
+    CrashGuard guard_;
+    SerialGate stepGate_;  // playback changes, one at a time
+    SerialGate guardGate_; // crash-guard setting writes, one at a time
     QMetaObject::Connection backendConnection_, settingConnection_, lifecycleConnection_;
     bool disposed_ = false;
     int openCounter_ = 0;

@@ -1,6 +1,17 @@
 #include "player/player_settings.h"
 
+#include "player/engine_config.h"
+
 namespace torvel {
+
+DecoderMode readDecoderMode(PlayerSettings *settings, DevicePlatform platform)
+{
+    try {
+        if (settings)
+            return normaliseDecoderMode(settings->decoderMode(), platform);
+    } catch (...) {}
+    return DecoderMode::automatic;
+}
 
 QCoro::Task<void> MemoryPlayerSettings::writeDecoderMode(DecoderMode value)
 {

@@ -33,6 +33,10 @@ signals:
     void decoderModeChanged(torvel::DecoderMode mode);
 };
 
+// The decoder mode the settings hold, normalised for the platform; the
+// default (automatic) when there are no settings or the read throws.
+DecoderMode readDecoderMode(PlayerSettings *settings, DevicePlatform platform);
+
 struct SettingWriteFailed : std::runtime_error {
     explicit SettingWriteFailed(const QString &key)
         : std::runtime_error(("setting " + key + " does not accept it").toStdString())

@@ -123,7 +123,7 @@ std::function<QCoro::Task<void>()> stepAction(Step &s)
     return [&s]() -> QCoro::Task<void> {
         return [](Step &s) -> QCoro::Task<void> {
             s.ran = true;
-            co_await awaitCompleter(s.release, std::chrono::milliseconds(-1));
+            co_await awaitCompleter(s.release);
             s.finished = true;
         }(s);
     };

@@ -1,4 +1,5 @@
 #include "player/support/engine_harness.h"
+#include "player/support/manual_engine_clock.h"
 
 #include "frame/log.h"
 
@@ -12,6 +13,7 @@ using namespace torvel::test;
 namespace {
 
 using S = PlayerState;
+using namespace std::chrono_literals;
 
 TEST(PlayerEngineTest, AudioOnlyMoviePlaysToItsEndAndDisarmsTheGuard)
 {
@@ -51,39 +53,60 @@ TEST(PlayerEngineTest, DrmItemsAreRefused)
     EXPECT_FALSE(h.backend->hasPlayer());
 }
 
-TEST(PlayerEngineTest, LiveStreamThatEndsReconnectsThreeTimesThenFailsAsNetwork)
+// A live stream that ends is reconnected after 1, 2 and 4 s on the engine's
+// clock, which the test moves by hand: the clip plays (in real time) while the
+// clock stands still, so each reopen can only come from the reconnect timer.
+TEST(PlayerEngineTest, LiveStreamThatEndsReconnectsAfterOneTwoAndFourSecondsThenFailsAsNetwork)
+{
+    const auto &clips = SharedClips::get();
+    auto clock = std::make_shared<ManualEngineClock>();
+    EngineHarness h({}, clock);
+    std::vector<int> reconnects; // attempts in the order they were announced
+    QObject::connect(h.engine.get(), &PlayerEngine::snapshotChanged, [&](const PlayerEngineSnapshot &s) {
+        if (s.reconnect > 0 && (reconnects.empty() || reconnects.back() != s.reconnect)) {
+            EXPECT_EQ(s.state, S::buffering);
+            reconnects.push_back(s.reconnect);
+        }
+    });
+    runTask(h.engine->open(h.media(clips.audio1s, MediaKind::live)));
+    const std::chrono::milliseconds delays[] = {1000ms, 2000ms, 4000ms};
+    for (size_t n = 0; n < std::size(delays); ++n) {
+        SCOPED_TRACE("reconnect " + std::to_string(n + 1));
+        ASSERT_TRUE(waitUntil([&] { return reconnects.size() == n + 1; }, 30s));
+        const int opens = h.backend->generation();
+        clock->advance(delays[n] - 1ms);
+        // The event loop runs on a while: no reopen comes before its time.
+        EXPECT_FALSE(waitUntil([&] { return h.backend->generation() != opens; }, 300ms));
+        clock->advance(1ms);
+        EXPECT_TRUE(waitUntil([&] { return h.backend->generation() == opens + 1; }, 10s));
+    }
+    ASSERT_TRUE(h.waitForState(S::error, 30s));
+    EXPECT_EQ(reconnects, (std::vector<int>{1, 2, 3}));
+    const auto &s = h.engine->snapshot();
+    EXPECT_EQ(s.failure, (PlayerFailure{PlayerFailureKind::network, QStringLiteral("end of file")}));
+    EXPECT_EQ(s.reconnect, 0);
+}
+
+// The same reconnect on the system clock.
+TEST(PlayerEngineTest, LiveStreamThatEndsReconnectsOnTheSystemClock)
 {
     const auto &clips = SharedClips::get();
     EngineHarness h;
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::pair<int, qint64>> reconnects; // attempt, ms since start
+    std::optional<qint64> announcedAt;
     QObject::connect(h.engine.get(), &PlayerEngine::snapshotChanged, [&](const PlayerEngineSnapshot &s) {
-        if (s.reconnect > 0 && (reconnects.empty() || reconnects.back().first != s.reconnect)) {
+        if (s.reconnect == 1 && !announcedAt) {
             EXPECT_EQ(s.state, S::buffering);
-            reconnects.push_back({s.reconnect, clock.elapsed()});
+            announcedAt = clock.elapsed();
         }
     });
-    std::vector<std::pair<int, qint64>> generations; // first event of each open, ms since start
-    QObject::connect(h.backend.get(), &MediaBackend::event, [&](const BackendEvent &e) {
-        if (e.generation > 0 && (generations.empty() || generations.back().first < e.generation))
-            generations.push_back({e.generation, clock.elapsed()});
-    });
     runTask(h.engine->open(h.media(clips.audio1s, MediaKind::live)));
-    ASSERT_TRUE(h.waitForState(S::error, std::chrono::seconds(60)));
-    ASSERT_EQ(reconnects.size(), 3u);
-    EXPECT_EQ(reconnects[0].first, 1);
-    EXPECT_EQ(reconnects[1].first, 2);
-    EXPECT_EQ(reconnects[2].first, 3);
-    const auto &s = h.engine->snapshot();
-    EXPECT_EQ(s.failure, (PlayerFailure{PlayerFailureKind::network, QStringLiteral("end of file")}));
-    EXPECT_EQ(s.reconnect, 0);
-    // Reconnect n opens the stream again no sooner than 1, 2 and 4 s after it
-    // was announced (timers may fire up to 5 % early).
-    ASSERT_EQ(generations.size(), 4u);
-    EXPECT_GE(generations[1].second - reconnects[0].second, 900);
-    EXPECT_GE(generations[2].second - reconnects[1].second, 1800);
-    EXPECT_GE(generations[3].second - reconnects[2].second, 3600);
+    ASSERT_TRUE(waitUntil([&] { return announcedAt.has_value(); }, 30s));
+    const int opens = h.backend->generation();
+    ASSERT_TRUE(waitUntil([&] { return h.backend->generation() > opens; }, 10s));
+    // No sooner than 1 s after it was announced (timers may fire up to 5 % early).
+    EXPECT_GE(clock.elapsed() - *announcedAt, 950);
 }
 
 TEST(PlayerEngineTest, HeadersThatCouldSplitTheRequestAreRefusedAndPlaybackGoesOn)

@@ -5,8 +5,8 @@
 // signal awaiter does, leaves the emission running on freed memory when the
 // resumed code ends the wait's owner.)
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "frame/async/run_later.h"
+
 #include <QObject>
 
 #include <coroutine>
@@ -42,13 +42,10 @@ public:
                     return;
                 state->fired = true;
                 QObject::disconnect(state->connection);
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [state] {
-                        if (!state->gone)
-                            state->handle.resume();
-                    },
-                    Qt::QueuedConnection);
+                runLater([state] {
+                    if (!state->gone)
+                        state->handle.resume();
+                });
             },
             Qt::DirectConnection);
     }

@@ -498,24 +498,7 @@ void HttpJob::notify()
     // The waiting caller resumes from the event loop, outside the reply's
     // signals and outside this object's own event handling, since it may
     // delete this job.
-    if (wakePending_)
-        return;
-    wakePending_ = true;
-    QTimer::singleShot(0, [weak = std::weak_ptr<HttpJobGate>(gate_)] {
-        const auto gate = weak.lock();
-        if (!gate)
-            return;
-        HttpJob *job = nullptr;
-        {
-            std::lock_guard lock(gate->mutex);
-            job = gate->job;
-        }
-        if (!job)
-            return;
-        job->wakePending_ = false;
-        if (auto waiter = std::exchange(job->waiter_, {}))
-            waiter.resume();
-    });
+    changes_.notify();
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // One request of the HTTP client: its reply, stage and time limit, and what
 // has arrived. Private to http_client.cpp.
 
+#include "frame/async/change_notice.h"
 #include "frame/http/http_client.h"
 #include "frame/http/http_transport_failure.h"
 
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <coroutine>
 #include <mutex>
 #include <optional>
 
@@ -64,23 +64,7 @@ public:
     HttpResponse head; // status, url, headers; body only for whole-body requests
 
     // Awaiting it suspends until something changes (headers, data, end).
-    struct Change {
-        HttpJob *job;
-        std::coroutine_handle<> handle;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) noexcept
-        {
-            handle = h;
-            job->waiter_ = h;
-        }
-        void await_resume() const noexcept {}
-        ~Change()
-        {
-            if (handle && job->waiter_ == handle)
-                job->waiter_ = {};
-        }
-    };
-    Change nextChange() { return Change{this, {}}; }
+    ChangeNotice::Awaiter nextChange() { return changes_.next(); }
 
 private:
     void notify();
@@ -127,8 +111,7 @@ private:
     QByteArray currentBody_;
     int hops_ = 0;
     std::shared_ptr<HttpJobGate> gate_;
-    std::coroutine_handle<> waiter_;
-    bool wakePending_ = false;
+    ChangeNotice changes_;
     CancelRegistration cancelRegistration_;
 };
 
