@@ -11,8 +11,8 @@
 // they were called, so that a write and a delete of one key cannot interleave
 // their steps and leave the in-use flag stale.
 
-#include "frame/enum_table.h"
 #include "frame/async/serial_gate.h"
+#include "frame/enum_table.h"
 #include "frame/settings/settings_store.h"
 
 #include <QObject>

@@ -1,8 +1,7 @@
 #include "frame/device_profile.h"
+#include "frame/async/delay.h"
 #include "frame/async/signal_wait.h"
 
-#include <QCoroSignal>
-#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -140,13 +139,7 @@ QCoro::Task<std::optional<std::int64_t>> DeviceProfileDetector::freeDiskBytes()
     co_return info.bytesAvailable();
 }
 
-QCoro::Task<void> sleepFor(std::chrono::milliseconds duration)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await qCoro(timer).waitForTimeout();
-}
+QCoro::Task<void> sleepFor(std::chrono::milliseconds duration) { co_await delayFor(duration); }
 
 QCoro::Task<DeviceProfile> detectDeviceProfile(DeviceProfileDetector &detector, std::chrono::milliseconds limit,
                                                Sleeper sleeper)

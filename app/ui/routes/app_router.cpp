@@ -3,7 +3,6 @@
 
 #include "frame/log.h"
 
-#include <QCoroSignal>
 #include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>

@@ -1,6 +1,7 @@
 // The HTTP client against the loopback test server: headers, success rule,
 // redirects, time limits, certificates, cancellation, streams and logging.
 
+#include "frame/async/delay.h"
 #include "frame/http/http_client.h"
 #include "frame/http/xtream_error.h"
 #include "frame/log.h"
@@ -9,7 +10,6 @@
 #include "support/temp_dir.h"
 #include "support/test_http_server.h"
 
-#include <QCoroTimer>
 #include <QFile>
 #include <QSslConfiguration>
 
@@ -604,10 +604,7 @@ TEST(HttpClient, ASlowStreamReaderIsNoReceiveTimeout)
         auto stream = co_await client->stream(HttpRequest::get(server.url("/guide.xml")));
         QByteArray got = (co_await stream->next()).value_or(QByteArray());
         // The reader is busy for longer than the receive limit.
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(1500ms);
-        co_await qCoro(pause).waitForTimeout();
+        co_await delayFor(1500ms);
         got += co_await stream->readAll();
         co_return got;
     };

@@ -3,10 +3,8 @@
 // completes only after a turn of the event loop, as a database worker's reply
 // would, so that overlapping operations can interleave.
 
+#include "frame/async/delay.h"
 #include "frame/credential_store.h"
-
-#include <QCoroTimer>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -52,10 +50,7 @@ private:
     {
         if (!deferred)
             co_return;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(0);
-        co_await qCoro(timer).waitForTimeout();
+        co_await delayFor(std::chrono::milliseconds(0));
     }
 };
 

@@ -2,10 +2,8 @@
 // An in-memory settings table whose calls can be made to fail, for the cases
 // a real database file cannot be driven into on demand.
 
+#include "frame/async/delay.h"
 #include "frame/settings/settings_store.h"
-
-#include <QCoroTimer>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -53,12 +51,8 @@ public:
 private:
     QCoro::Task<void> turns()
     {
-        for (int i = 0; i < deferTurns; ++i) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(0);
-            co_await qCoro(timer).waitForTimeout();
-        }
+        for (int i = 0; i < deferTurns; ++i)
+            co_await delayFor(std::chrono::milliseconds(0));
     }
 };
 
