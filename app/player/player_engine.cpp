@@ -331,17 +331,25 @@ QCoro::Task<EngineOpenResult> PlayerEngine::open(PlayableMedia media, std::optio
     co_return EngineOpenResult::opened;
 }
 
-QCoro::Task<void> PlayerEngine::refuseDrm(int token, PlayableMedia media)
+// Ends the current attempt and stops the player; false when the engine went
+// away meanwhile.
+QCoro::Task<bool> PlayerEngine::endAttemptAndStop()
 {
     QPointer<PlayerEngine> self(this);
-    if (currentToken_ != token)
-        co_return;
     co_await teardownAttempt();
     if (!self)
-        co_return;
+        co_return false;
     if (backend_->hasPlayer())
         co_await awaitBriefly(backend_->stop());
-    if (!self)
+    co_return !self.isNull();
+}
+
+QCoro::Task<void> PlayerEngine::refuseDrm(int token, PlayableMedia media)
+{
+    if (currentToken_ != token)
+        co_return;
+    const bool alive = co_await endAttemptAndStop();
+    if (!alive)
         co_return;
     setState(PlayerState::error, media, PlayerFailure{PlayerFailureKind::drm, QStringLiteral("DRM: not supported")});
 }
@@ -437,15 +445,10 @@ QCoro::Task<void> PlayerEngine::stop()
 
 QCoro::Task<void> PlayerEngine::returnToIdle()
 {
-    QPointer<PlayerEngine> self(this);
     if (request_)
         co_return;
-    co_await teardownAttempt();
-    if (!self)
-        co_return;
-    if (backend_->hasPlayer())
-        co_await awaitBriefly(backend_->stop());
-    if (!self || request_)
+    const bool alive = co_await endAttemptAndStop();
+    if (!alive || request_)
         co_return;
     setState(PlayerState::idle, std::nullopt, std::nullopt);
 }

@@ -153,6 +153,7 @@ private:
     // The step of stop(): ends the attempt and the player's playback, then idles.
     QCoro::Task<void> returnToIdle();
     QCoro::Task<void> teardownAttempt();
+    QCoro::Task<bool> endAttemptAndStop();
     void onBackendEvent(const BackendEvent &event);
     void deriveState(const AttemptPtr &a);
     void onPosition(const AttemptPtr &a, Duration p);
