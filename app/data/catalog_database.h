@@ -194,6 +194,11 @@ signals:
     void tablesUpdated(torvel::TableSet tables);
 
 private:
+    // The coroutine behind run() and transaction(): one per result type
+    // rather than one per body.
+    template <typename R>
+    QCoro::Task<R> runJob(std::function<R(SqlConnection &)> body);
+
     void handleTablesUpdated(TableSet tables);
     void registerWatch(const std::shared_ptr<detail::WatchState> &state);
     void wake(const std::shared_ptr<detail::WatchState> &state);
@@ -220,15 +225,12 @@ std::unique_ptr<CatalogDatabase> openCatalogDatabase();
 
 // ---- templates -----------------------------------------------------------
 
-template <typename F>
-auto CatalogDatabase::run(F body) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>
+template <typename R>
+QCoro::Task<R> CatalogDatabase::runJob(std::function<R(SqlConnection &)> body)
 {
-    using R = std::invoke_result_t<F &, SqlConnection &>;
     checkOpen();
-    auto holder = std::make_shared<F>(std::move(body));
-    std::function<R(SqlConnection &)> fn = [holder](SqlConnection &c) -> R { return (*holder)(c); };
     // Named locals: g++ 12 mishandles temporaries inside co_await expressions.
-    detail::JobAwaiter<R> awaiter(worker_, port_, std::move(fn));
+    detail::JobAwaiter<R> awaiter(worker_, port_, std::move(body));
     if constexpr (std::is_void_v<R>)
         co_await awaiter;
     else
@@ -236,16 +238,19 @@ auto CatalogDatabase::run(F body) -> QCoro::Task<std::invoke_result_t<F &, SqlCo
 }
 
 template <typename F>
+auto CatalogDatabase::run(F body) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>
+{
+    using R = std::invoke_result_t<F &, SqlConnection &>;
+    auto holder = std::make_shared<F>(std::move(body));
+    return runJob<R>([holder](SqlConnection &c) -> R { return (*holder)(c); });
+}
+
+template <typename F>
 auto CatalogDatabase::transaction(F body) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>
 {
     using R = std::invoke_result_t<F &, SqlConnection &>;
     auto holder = std::make_shared<F>(std::move(body));
-    auto inTransaction = [holder](SqlConnection &c) -> R { return c.transaction(*holder); };
-    auto task = run(std::move(inTransaction));
-    if constexpr (std::is_void_v<R>)
-        co_await std::move(task);
-    else
-        co_return co_await std::move(task);
+    return runJob<R>([holder](SqlConnection &c) -> R { return c.transaction(*holder); });
 }
 
 template <typename Row>
@@ -306,6 +311,34 @@ QCoro::AsyncGenerator<std::vector<Row>> CatalogDatabase::watchRows(TableSet tabl
     return watch<std::vector<Row>>(
         tables, [sql = std::move(sql), args = std::move(args)](SqlConnection &c) { return c.select<Row>(sql, args); });
 }
+
+// The statements and writes of every table are instantiated once, in
+// sql_connection_rows.cpp and catalog_database_rows.cpp, instead of in every
+// file that reads or writes a table. EXTERN is `extern` to declare the
+// instantiations, empty to define them.
+#define TORVEL_SQL_ROW_TEMPLATES(Row, EXTERN)                                                           \
+    EXTERN template std::vector<Row> SqlConnection::select<Row>(const QString &, const SqlArgs &);      \
+    EXTERN template std::optional<Row> SqlConnection::selectOne<Row>(const QString &, const SqlArgs &); \
+    EXTERN template qint64 SqlConnection::insertRow<Row>(const Row &, InsertMode);
+#define TORVEL_SQL_COMPANION_TEMPLATES(Companion, EXTERN)                                               \
+    EXTERN template qint64 SqlConnection::insert<Companion>(const Companion &, InsertMode);             \
+    EXTERN template qint64 SqlConnection::insertAll<Companion>(std::span<const Companion>, InsertMode); \
+    EXTERN template qint64 SqlConnection::upsert<Companion>(const Companion &, const QStringList &);    \
+    EXTERN template qint64 SqlConnection::update<Companion>(const Companion &, const QString &, const SqlArgs &);
+#define TORVEL_DATABASE_ROW_TEMPLATES(Row, EXTERN) \
+    EXTERN template QCoro::Task<std::vector<Row>> CatalogDatabase::select<Row>(QString, SqlArgs);
+#define TORVEL_DATABASE_COMPANION_TEMPLATES(Companion, EXTERN)                                     \
+    EXTERN template QCoro::Task<qint64> CatalogDatabase::insert<Companion>(Companion, InsertMode); \
+    EXTERN template QCoro::Task<qint64> CatalogDatabase::insertAll<Companion>(std::vector<Companion>, InsertMode);
+#define TORVEL_EXTERN_DATABASE_TEMPLATES(Table, Row, Companion, Id, SqlName, COLUMNS, REQUIRED, ROWID, PK) \
+    TORVEL_SQL_ROW_TEMPLATES(Row, extern)                                                                  \
+    TORVEL_SQL_COMPANION_TEMPLATES(Companion, extern)                                                      \
+    TORVEL_DATABASE_ROW_TEMPLATES(Row, extern)                                                             \
+    TORVEL_DATABASE_COMPANION_TEMPLATES(Companion, extern)
+TORVEL_CATALOG_TABLES(TORVEL_EXTERN_DATABASE_TEMPLATES)
+TORVEL_SQL_ROW_TEMPLATES(SearchItemRow, extern)
+TORVEL_DATABASE_ROW_TEMPLATES(SearchItemRow, extern)
+#undef TORVEL_EXTERN_DATABASE_TEMPLATES
 
 } // namespace torvel
 

@@ -340,6 +340,20 @@ public:
 
 #undef TORVEL_DEFINE_TABLE
 
+// The generic operations that every file would otherwise instantiate for each
+// table it touches are instantiated once, in catalog_tables.cpp. EXTERN is
+// `extern` to declare the instantiations, empty to define them.
+#define TORVEL_ROW_TEMPLATES(Row, EXTERN) EXTERN template Row mapResultRow<Row>(const ResultRow &, const QString &);
+#define TORVEL_COMPANION_TEMPLATES(Companion, EXTERN)                            \
+    EXTERN template uint64_t companionPresentMask<Companion>(const Companion &); \
+    EXTERN template void validateCompanion<Companion>(const Companion &, bool);
+#define TORVEL_EXTERN_TABLE_TEMPLATES(Table, Row, Companion, Id, SqlName, COLUMNS, REQUIRED, ROWID, PK) \
+    TORVEL_ROW_TEMPLATES(Row, extern)                                                                   \
+    TORVEL_COMPANION_TEMPLATES(Companion, extern)
+TORVEL_CATALOG_TABLES(TORVEL_EXTERN_TABLE_TEMPLATES)
+TORVEL_ROW_TEMPLATES(SearchItemRow, extern)
+#undef TORVEL_EXTERN_TABLE_TEMPLATES
+
 // The 19 tables in schema order.
 std::span<const TableInfo *const> catalogTables();
 

@@ -435,58 +435,71 @@ public:
 #define TORVEL_ROWID_NO static constexpr bool kHasRowid = false;
 
 // The row class of a table.
-#define TORVEL_ROW_CLASS(RowClass, CompanionName, Id, SqlName, COLUMNS, PK)                            \
-    struct RowClass {                                                                                  \
-        COLUMNS(TORVEL_ROW_MEMBER)                                                                     \
-        template <typename Fn>                                                                         \
-        void visit(Fn &&fn) const                                                                      \
-        {                                                                                              \
-            COLUMNS(TORVEL_VISIT_MEMBER)                                                               \
-        }                                                                                              \
-        template <typename Fn>                                                                         \
-        void visit(Fn &&fn)                                                                            \
-        {                                                                                              \
-            COLUMNS(TORVEL_VISIT_MEMBER)                                                               \
-        }                                                                                              \
-        friend bool operator==(const RowClass &, const RowClass &) = default;                          \
-        friend size_t qHash(const RowClass &r, size_t seed = 0) { return ::torvel::rowHash(r, seed); } \
-        QString toString() const { return ::torvel::rowText(*this); }                                  \
-        nlohmann::ordered_json toJson() const { return ::torvel::rowJson(*this); }                     \
-        ::torvel::ColumnValues toColumns() const { return ::torvel::rowColumns(*this); }               \
-        static const ::torvel::TableInfo &info()                                                       \
-        {                                                                                              \
-            static const ::torvel::ColumnDef columns[] = {COLUMNS(TORVEL_COLUMN_DEF)};                 \
-            static const char *const pk[] = {TORVEL_EXPAND PK};                                        \
-            static const ::torvel::TableInfo info{::torvel::TableId::Id, SqlName, #RowClass,           \
-                                                  CompanionName,         columns, pk};                 \
-            return info;                                                                               \
-        }                                                                                              \
+#define TORVEL_ROW_CLASS(RowClass, CompanionName, Id, SqlName, COLUMNS, PK)                  \
+    struct RowClass {                                                                        \
+        COLUMNS(TORVEL_ROW_MEMBER)                                                           \
+        template <typename Fn>                                                               \
+        void visit(Fn &&fn) const                                                            \
+        {                                                                                    \
+            COLUMNS(TORVEL_VISIT_MEMBER)                                                     \
+        }                                                                                    \
+        template <typename Fn>                                                               \
+        void visit(Fn &&fn)                                                                  \
+        {                                                                                    \
+            COLUMNS(TORVEL_VISIT_MEMBER)                                                     \
+        }                                                                                    \
+        friend bool operator==(const RowClass &, const RowClass &) = default;                \
+        friend size_t qHash(const RowClass &r, size_t seed = 0) { return r.hash(seed); }     \
+        size_t hash(size_t seed) const;                                                      \
+        QString toString() const;                                                            \
+        nlohmann::ordered_json toJson() const;                                               \
+        ::torvel::ColumnValues toColumns() const;                                            \
+        static const ::torvel::TableInfo &info()                                             \
+        {                                                                                    \
+            static const ::torvel::ColumnDef columns[] = {COLUMNS(TORVEL_COLUMN_DEF)};       \
+            static const char *const pk[] = {TORVEL_EXPAND PK};                              \
+            static const ::torvel::TableInfo info{::torvel::TableId::Id, SqlName, #RowClass, \
+                                                  CompanionName,         columns, pk};       \
+            return info;                                                                     \
+        }                                                                                    \
     };
 
 // The companion class of a table, with its insert form taking the required values.
-#define TORVEL_COMPANION_CLASS(CompanionClass, RowClass, COLUMNS, REQUIRED, ROWID)             \
-    struct CompanionClass {                                                                    \
-        using RowType = RowClass;                                                              \
-        COLUMNS(TORVEL_COMPANION_MEMBER)                                                       \
-        ROWID                                                                                  \
-        template <typename Fn>                                                                 \
-        void visit(Fn &&fn) const                                                              \
-        {                                                                                      \
-            COLUMNS(TORVEL_VISIT_MEMBER)                                                       \
-        }                                                                                      \
-        friend bool operator==(const CompanionClass &, const CompanionClass &) = default;      \
-        struct Required {                                                                      \
-            REQUIRED(TORVEL_REQUIRED_MEMBER)                                                   \
-        };                                                                                     \
-        static CompanionClass insert(Required r)                                               \
-        {                                                                                      \
-            CompanionClass c;                                                                  \
-            REQUIRED(TORVEL_REQUIRED_ASSIGN)                                                   \
-            return c;                                                                          \
-        }                                                                                      \
-        QString toString() const { return ::torvel::companionText(*this); }                    \
-        ::torvel::ColumnValues toColumns() const { return ::torvel::companionColumns(*this); } \
+#define TORVEL_COMPANION_CLASS(CompanionClass, RowClass, COLUMNS, REQUIRED, ROWID)        \
+    struct CompanionClass {                                                               \
+        using RowType = RowClass;                                                         \
+        COLUMNS(TORVEL_COMPANION_MEMBER)                                                  \
+        ROWID                                                                             \
+        template <typename Fn>                                                            \
+        void visit(Fn &&fn) const                                                         \
+        {                                                                                 \
+            COLUMNS(TORVEL_VISIT_MEMBER)                                                  \
+        }                                                                                 \
+        friend bool operator==(const CompanionClass &, const CompanionClass &) = default; \
+        struct Required {                                                                 \
+            REQUIRED(TORVEL_REQUIRED_MEMBER)                                              \
+        };                                                                                \
+        static CompanionClass insert(Required r)                                          \
+        {                                                                                 \
+            CompanionClass c;                                                             \
+            REQUIRED(TORVEL_REQUIRED_ASSIGN)                                              \
+            return c;                                                                     \
+        }                                                                                 \
+        QString toString() const;                                                         \
+        ::torvel::ColumnValues toColumns() const;                                         \
     };
+
+// The text, JSON, column and hash forms of a row class and a companion class
+// are defined once, in catalog_tables.cpp, rather than in every file that
+// includes the table definitions.
+#define TORVEL_ROW_FUNCTIONS(RowClass)                                                   \
+    size_t RowClass::hash(size_t seed) const { return ::torvel::rowHash(*this, seed); }  \
+    QString RowClass::toString() const { return ::torvel::rowText(*this); }              \
+    nlohmann::ordered_json RowClass::toJson() const { return ::torvel::rowJson(*this); } \
+    ::torvel::ColumnValues RowClass::toColumns() const { return ::torvel::rowColumns(*this); }
+#define TORVEL_COMPANION_FUNCTIONS(CompanionClass)                                      \
+    QString CompanionClass::toString() const { return ::torvel::companionText(*this); } \
+    ::torvel::ColumnValues CompanionClass::toColumns() const { return ::torvel::companionColumns(*this); }
 
 #define TORVEL_TABLE_CLASS(TableClass, RowClass, CompanionClass)                        \
     class TableClass : public ::torvel::TableOf<TableClass, RowClass, CompanionClass> { \

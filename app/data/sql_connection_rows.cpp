@@ -1,0 +1,15 @@
+// SqlConnection's reads and writes of every table, instantiated here once
+// (declared `extern` in catalog_database.h).
+
+#include "data/catalog_database.h"
+
+namespace torvel {
+
+#define TORVEL_SQL_TABLE_TEMPLATES(Table, Row, Companion, Id, SqlName, COLUMNS, REQUIRED, ROWID, PK) \
+    TORVEL_SQL_ROW_TEMPLATES(Row, )                                                                  \
+    TORVEL_SQL_COMPANION_TEMPLATES(Companion, )
+TORVEL_CATALOG_TABLES(TORVEL_SQL_TABLE_TEMPLATES)
+#undef TORVEL_SQL_TABLE_TEMPLATES
+TORVEL_SQL_ROW_TEMPLATES(SearchItemRow, )
+
+} // namespace torvel
