@@ -7,15 +7,21 @@ jobs="$(nproc)"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
 
-# configure_build DIR [cmake options...]: configures DIR once, then builds it.
-configure_build() {
+# configure_dir DIR [cmake options...]: configures DIR (again when options
+# are given, as they may have changed).
+configure_dir() {
   local dir="$1"; shift
   if [[ ! -f "$dir/build.ninja" ]]; then
     cmake -S "$root" -B "$dir" -G Ninja "$@"
   elif [[ $# -gt 0 ]]; then
-    cmake -S "$root" -B "$dir" "$@" >/dev/null # the options may have changed
+    cmake -S "$root" -B "$dir" "$@" >/dev/null
   fi
-  cmake --build "$dir" -j "$jobs"
+}
+
+# configure_build DIR [cmake options...]: configures DIR, then builds all of it.
+configure_build() {
+  configure_dir "$@" || return 1
+  cmake --build "$1" -j "$jobs"
 }
 
 # Starts a private Xvfb server when there is no display; sets DISPLAY.
