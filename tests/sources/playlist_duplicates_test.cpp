@@ -77,9 +77,10 @@ TEST(DuplicateKeys, M3uLinks)
         else
             EXPECT_FALSE(key) << c.link;
     }
-    // IPv6: the default port goes, both spellings agree.
-    EXPECT_EQ(m3uLinkKey("http://[::1]:80/x"), m3uLinkKey("http://[::1]/x"));
-    EXPECT_NE(m3uLinkKey("http://[::1]:81/x"), m3uLinkKey("http://[::1]/x"));
+    // IPv6 literals keep their brackets: a port is never read as part of the address.
+    EXPECT_EQ(m3uLinkKey("http://[::1]:80/x"), "m:http://[::1]/x");
+    EXPECT_EQ(m3uLinkKey("http://[1::1]:81/x"), "m:http://[1::1]:81/x");
+    EXPECT_EQ(m3uLinkKey("http://[1::1:81]/x"), "m:http://[1::1:81]/x");
 }
 
 TEST(DuplicateKeys, OfDraftsAndStoredPlaylists)
