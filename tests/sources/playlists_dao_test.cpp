@@ -4,6 +4,9 @@
 
 #include "sources/playlists_dao.h"
 
+#include "data/database_providers.h"
+#include "sources/playlist_providers.h"
+
 #include "data/support/db_support.h"
 
 #include <QSignalSpy>
@@ -190,7 +193,10 @@ TEST_F(Store, ActivePlaylistIdFollowsTheStore)
 {
     const qint64 a = add(playlist("a", 0));
     const qint64 b = add(playlist("b", 1));
-    ActivePlaylistId active(db);
+    // The container's entry over this database.
+    ProviderContainer container(
+        {catalogDatabaseProvider().overrideWithValue(std::shared_ptr<CatalogDatabase>(&db, [](CatalogDatabase *) {}))});
+    ActivePlaylistId &active = *container.read(activePlaylistIdProvider());
     QSignalSpy changes(&active, &ActivePlaylistId::idChanged);
     settle();
     EXPECT_TRUE(active.known());
