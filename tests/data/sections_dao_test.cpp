@@ -25,7 +25,10 @@ struct Generations : ::testing::Test {
     {
         return runOn(db, [sql, args](SqlConnection &c) { return c.scalar(sql, args).toInt(); });
     }
-    QString state(Section s = Section::live) { return runTask(sections.readSectionState(P, s)).toString(); }
+    std::string state(Section s = Section::live)
+    {
+        return runTask(sections.readSectionState(P, s)).toString().toStdString();
+    }
     void setGenerations(Section s, qint64 cur, qint64 max)
     {
         runTask(sections.ensureSections(P));
@@ -87,19 +90,20 @@ TEST_F(Generations, FirstSyncAndADiscardedFirstAttempt)
     EXPECT_EQ(runTask(sections.beginGeneration(P, Section::live)), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM playlist_sections WHERE playlist_id = ?", {P}), 3);
     const qint64 news = addCategory(Section::live, "news", 1, 1);
+    addCategory(Section::live, "defaults", 0, 0); // would count as removed at generation 0
     addItems(Section::live, 1, 4);
     addMemberships(news, 1);
     EXPECT_EQ(runTask(sections.discardGeneration(P, Section::live, 1)), 4);
     EXPECT_EQ(rowsOf("channel_categories", 1), 0);
 
     EXPECT_EQ(runTask(sections.beginGeneration(P, Section::live)), 2);
-    exec("UPDATE categories SET last_seen_gen = 2");
+    exec("UPDATE categories SET last_seen_gen = 2 WHERE id = ?", {news});
     addItems(Section::live, 2, 3);
     addMemberships(news, 2);
-    EXPECT_EQ(runTask(sections.flipSection(P, Section::live, 2, syncTime)).toString(),
+    EXPECT_EQ(runTask(sections.flipSection(P, Section::live, 2, syncTime)).toString().toStdString(),
               "FlipResult(0 -> 2, items: 3, removed categories: 0)");
     const SectionState s = runTask(sections.readSectionState(P, Section::live));
-    EXPECT_EQ(s.toString(), "SectionState(7, live, cur: 2, max: 2, items: 3)");
+    EXPECT_EQ(s.toString().toStdString(), "SectionState(7, live, cur: 2, max: 2, items: 3)");
     EXPECT_EQ(s.lastSync, syncTime);
     EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {news}), 3);
 }
@@ -124,7 +128,7 @@ TEST_F(Generations, FlipsCountItemsAndRemovedCategoriesPerSection)
         const qint64 kept = addCategory(c.section, "kept", 1, 1);
         addCategory(c.section, "gone", 1, 1);
         addItems(c.section, 1, 5);
-        EXPECT_EQ(runTask(sections.flipSection(P, c.section, 1, syncTime)).toString(), c.firstFlip);
+        EXPECT_EQ(runTask(sections.flipSection(P, c.section, 1, syncTime)).toString().toStdString(), c.firstFlip);
 
         ASSERT_EQ(runTask(sections.beginGeneration(P, c.section)), 2);
         exec("UPDATE categories SET last_seen_gen = 2 WHERE id = ?", {kept});
@@ -135,7 +139,7 @@ TEST_F(Generations, FlipsCountItemsAndRemovedCategoriesPerSection)
             exec("UPDATE " + QString(c.section == Section::movie ? "movies" : "series") +
                      " SET category_id = ? WHERE gen = 2",
                  {kept});
-        EXPECT_EQ(runTask(sections.flipSection(P, c.section, 2, syncTime)).toString(), c.secondFlip);
+        EXPECT_EQ(runTask(sections.flipSection(P, c.section, 2, syncTime)).toString().toStdString(), c.secondFlip);
         EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {kept}), 2);
         // Both generations stay until the older one is deleted.
         EXPECT_EQ(runTask(sections.deleteOlderGenerations(P, c.section)), 5);
@@ -255,7 +259,7 @@ TEST_F(Generations, AnEmptySectionZeroesItsCategories)
     addItems(Section::movie, 1, 15);
     ASSERT_EQ(runTask(sections.beginGeneration(P, Section::movie)), 2);
     exec("UPDATE categories SET last_seen_gen = 2");
-    EXPECT_EQ(runTask(sections.flipSection(P, Section::movie, 2, syncTime)).toString(),
+    EXPECT_EQ(runTask(sections.flipSection(P, Section::movie, 2, syncTime)).toString().toStdString(),
               "FlipResult(1 -> 2, items: 0, removed categories: 0)");
     EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {a}), 0);
     EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {b}), 0);
