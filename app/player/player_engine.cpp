@@ -381,7 +381,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
     if (disposed_ || r != request_)
         co_return;
     const PlayerEngineConfig config = buildPlayerEngineConfig(device_);
-    OptionList options = buildNetworkOptions(r->media, config.lowRam, r->maxConnections, config.protocols);
+    OptionList options = buildNetworkOptions(r->media, config.lowRam, r->maxConnections);
     if (openOptionsProvider_) {
         try {
             OptionList merged = options;
