@@ -125,6 +125,26 @@ bool isSecretHeaderName(const QString &name)
 
 bool isSecretName(const QString &written) { return isSecretQueryKey(safeDecodeComponent(written).toLower()); }
 
+// Names whose bare value in running text ("password: x") is a secret. Other
+// parameter names ("login", "key", "e", ...) are ordinary words there: the
+// text after them stays.
+bool namesSecret(const QString &name)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("password"),     QStringLiteral("passwd"),
+        QStringLiteral("pwd"),          QStringLiteral("pass"),
+        QStringLiteral("username"),     QStringLiteral("user"),
+        QStringLiteral("token"),        QStringLiteral("auth"),
+        QStringLiteral("auth_token"),   QStringLiteral("authtoken"),
+        QStringLiteral("access_token"), QStringLiteral("accesstoken"),
+        QStringLiteral("apikey"),       QStringLiteral("api_key"),
+        QStringLiteral("secret"),       QStringLiteral("session"),
+        QStringLiteral("sessionid"),    QStringLiteral("session_id"),
+        QStringLiteral("sid"),          QStringLiteral("nimblesessionid"),
+    };
+    return names.contains(name) || isSecretHeaderName(name);
+}
+
 // The text to put in place of one match, and where the consumed text ends
 // (the next search starts there).
 struct Rewrite {
@@ -287,13 +307,18 @@ QString redactNamedValues(const QString &text)
     return rewriteAll(text, namedValue(), [&text](const QRegularExpressionMatch &m) {
         const QString value = m.captured(5);
         const bool quoted = value.startsWith(u'"') || value.startsWith(u'\'');
+        const bool keyQuoted = m.capturedLength(2) > 0;
         const bool equals = m.capturedView(4) == u"=";
         const bool empty = quoted ? value.size() <= 2 : value == u"null";
         const QString name = safeDecodeComponent(m.captured(3)).toLower();
         const bool header = isSecretHeaderName(name);
         // Bare "name=value" pairs of parameters are the key-and-value pass's.
         const bool ours = !(equals && !quoted && !header);
-        if (!ours || empty || !(header || isSecretQueryKey(name))) {
+        // A quoted key or value is a field of a map (JSON and the like): any
+        // parameter name counts. A bare "key: value" in running text counts
+        // only after a name that says it holds a secret.
+        const bool secret = header || (quoted || keyQuoted ? isSecretQueryKey(name) : namesSecret(name));
+        if (!ours || empty || !secret) {
             // Not ours to mask; the value may still hold a pair of its own.
             return Rewrite{m.captured(0).left(m.capturedStart(5) - m.capturedStart()), m.capturedStart(5)};
         }
