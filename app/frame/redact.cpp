@@ -58,10 +58,16 @@ const QRegularExpression &endOfAuthority()
     return re;
 }
 
+// The user and password segments end at "/". When the segment after them
+// starts with a digit (the stream number, or a catch-up duration) they may
+// hold "?", "#" and blanks, as a password can; otherwise they end at those
+// too.
 const QRegularExpression &streamPath()
 {
     static const QRegularExpression re =
-        compile("/(live|movie|series|timeshift)/([^/?#" TORVEL_STOP "]+)/([^/?#" TORVEL_STOP "]+)");
+        compile("/(live|movie|series|timeshift)/"
+                "(?|([^/\\r\\n\"'<>\\x{0060}|]{1,128})/([^/\\r\\n\"'<>\\x{0060}|]{1,128})(?=/[0-9])"
+                "|([^/?#" TORVEL_STOP "]+)/([^/?#" TORVEL_STOP "]+))");
     return re;
 }
 
@@ -258,6 +264,22 @@ QString redactStreamPaths(const QString &text)
     });
 }
 
+// A parameter value percent-decoded until it reads as an address (at most
+// three times, for values encoded more than once); empty when it never does.
+QString decodedAddress(const QString &value)
+{
+    QString text = value;
+    for (int round = 0; round < 3 && text.contains(u'%'); ++round) {
+        const QString decoded = withoutLoneSurrogates(safeDecodeComponent(text));
+        if (decoded == text)
+            break;
+        text = decoded;
+        if (text.contains(u"://"))
+            return text;
+    }
+    return {};
+}
+
 QString redactKeyValues(const QString &text)
 {
     return rewriteAll(text, keyAndValue(), [](const QRegularExpressionMatch &m) {
@@ -418,6 +440,13 @@ QString redactQuery(const QString &query)
         } else if (eq >= 0 && piece.indexOf(u"://", eq) >= 0) {
             // An address carried as a parameter value has credentials of its own.
             piece = name + u'=' + redactAddresses(piece.mid(eq + 1));
+        } else if (eq >= 0 && piece.indexOf(u'%', eq) >= 0) {
+            // So has one carried percent-encoded; it is written decoded when
+            // anything of it is masked.
+            const QString address = decodedAddress(piece.mid(eq + 1));
+            const QString redacted = redactStreamPaths(redactAddresses(address));
+            if (redacted != address)
+                piece = name + u'=' + redacted;
         }
     }
     return (hasMark ? QStringLiteral("?") : QString()) + pieces.join(u'&') + fragment;
@@ -426,13 +455,18 @@ QString redactQuery(const QString &query)
 QString redactPathAndQuery(const QString &rawTail, const QString &scheme)
 {
     const QString tail = withoutLoneSurrogates(rawTail);
-    const qsizetype mark = tail.indexOf(u'?');
+    qsizetype mark = tail.indexOf(u'?');
     QString path = mark < 0 ? tail : tail.left(mark);
     QString query = mark < 0 ? QString() : tail.mid(mark);
 
-    const QRegularExpressionMatch sm = streamPath().match(path);
-    if (sm.hasMatch()) {
-        path = path.left(sm.capturedStart()) + streamPathMasked(sm) + path.mid(sm.capturedEnd());
+    // A stream path in the path may run past a "?" or "#" that its password
+    // holds: the query begins after it.
+    const QRegularExpressionMatch sm = streamPath().match(tail);
+    if (sm.hasMatch() && (mark < 0 || sm.capturedStart() < mark)) {
+        const QString after = tail.mid(sm.capturedEnd());
+        mark = after.indexOf(u'?');
+        path = tail.left(sm.capturedStart()) + streamPathMasked(sm) + (mark < 0 ? after : after.left(mark));
+        query = mark < 0 ? QString() : after.mid(mark);
     } else if (scheme == u"http" || scheme == u"https") {
         const QRegularExpressionMatch tp = trailingPunctuation().match(path);
         const QString punctuation = tp.hasMatch() ? tp.captured(0) : QString();
@@ -446,6 +480,38 @@ QString redactPathAndQuery(const QString &rawTail, const QString &scheme)
     return path + query;
 }
 
+namespace {
+
+bool isPortText(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// "alice:pa/ss@host/": a password holding a raw "/", "?" or "#" ends the
+// authority before its "@". When the text before that end reads "user:"
+// and something other than a port, and an "@" follows, the authority runs
+// to the end of the host behind the last "@" of that run; returns where it
+// ends (0: the authority ends where it seemed to).
+qsizetype userInfoPastPathMark(const QString &rest, qsizetype seemingEnd)
+{
+    const QStringView seeming = QStringView(rest).first(seemingEnd);
+    const qsizetype colon = seeming.indexOf(u':');
+    if (seeming.contains(u'@') || seeming.startsWith(u'[') || colon < 0 || isPortText(seeming.mid(colon + 1)))
+        return 0;
+    const qsizetype firstAt = rest.indexOf(u'@', seemingEnd);
+    if (firstAt < 0)
+        return 0;
+    const QRegularExpressionMatch hostEnd = endOfAuthority().match(rest, firstAt);
+    return hostEnd.hasMatch() ? hostEnd.capturedStart() : rest.size();
+}
+
+} // namespace
+
 QString redactUrl(const QString &rawUrl)
 {
     const QString url = withoutLoneSurrogates(rawUrl);
@@ -456,6 +522,8 @@ QString redactUrl(const QString &rawUrl)
     const QString rest = url.mid(m.capturedEnd());
     const QRegularExpressionMatch end = endOfAuthority().match(rest);
     QString authority = end.hasMatch() ? rest.left(end.capturedStart()) : rest;
+    if (const qsizetype hostEnd = userInfoPastPathMark(rest, authority.size()); hostEnd > 0)
+        authority = rest.left(hostEnd);
     const QString tail = rest.mid(authority.size());
     const qsizetype at = authority.lastIndexOf(u'@');
     if (at >= 0) {
