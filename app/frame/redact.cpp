@@ -1,6 +1,7 @@
 #include "frame/redact.h"
 
 #include "frame/json.h"
+#include "frame/text_scan.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -482,16 +483,6 @@ QString redactPathAndQuery(const QString &rawTail, const QString &scheme)
 
 namespace {
 
-bool isPortText(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 // "alice:pa/ss@host/": a password holding a raw "/", "?" or "#" ends the
 // authority before its "@". When the text before that end reads "user:"
 // and something other than a port, and an "@" follows, the authority runs
@@ -501,7 +492,7 @@ qsizetype userInfoPastPathMark(const QString &rest, qsizetype seemingEnd)
 {
     const QStringView seeming = QStringView(rest).first(seemingEnd);
     const qsizetype colon = seeming.indexOf(u':');
-    if (seeming.contains(u'@') || seeming.startsWith(u'[') || colon < 0 || isPortText(seeming.mid(colon + 1)))
+    if (seeming.contains(u'@') || seeming.startsWith(u'[') || colon < 0 || text::isAsciiDigits(seeming.mid(colon + 1)))
         return 0;
     const qsizetype firstAt = rest.indexOf(u'@', seemingEnd);
     if (firstAt < 0)
