@@ -385,24 +385,6 @@ std::optional<QDateTime> dateTimeFromEpochMicros(std::optional<qint64> micros)
     return dt;
 }
 
-std::optional<QUrl> parseHttpUrl(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != u"http" && scheme != u"https")
-        return std::nullopt;
-    if (url.host().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
 QString safeDecodeComponent(const QString &text) { return decodeComponent(text, /*plusIsSpace=*/false).value_or(text); }
 
 QString newUuidV4()

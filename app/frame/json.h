@@ -9,6 +9,8 @@
 // value or a null pointer meaning "none") and never throws: it gives a value
 // of the expected type or none.
 
+#include "frame/uri.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
@@ -104,10 +106,6 @@ std::optional<qint64> leadingYear(const QString &text);
 // precision (rounded down). None when absent or beyond 100,000,000 days from
 // the epoch either way.
 std::optional<QDateTime> dateTimeFromEpochMicros(std::optional<qint64> micros);
-
-// The address when the trimmed text parses, its scheme is http or https (any
-// case) and its host is not empty; none otherwise.
-std::optional<QUrl> parseHttpUrl(const std::optional<QString> &text);
 
 // Percent-decodes a URI component as UTF-8 ("+" stays "+"). Returns the input
 // unchanged when an escape is malformed or the bytes are not UTF-8.

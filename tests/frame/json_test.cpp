@@ -341,6 +341,8 @@ TEST(Addresses, ParseHttpUrl)
         {QStringLiteral("http://"), std::nullopt},
         {QStringLiteral("http:///path"), std::nullopt},
         {QStringLiteral("http://exa mple.com/"), std::nullopt},
+        {QStringLiteral("http://h/get.php?a={x}|y^"), QStringLiteral("http://h/get.php?a=%7Bx%7D%7Cy%5E")},
+        {QStringLiteral("http://h/l?d=50%off"), QStringLiteral("http://h/l?d=50%25off")},
         {QStringLiteral("h/x"), std::nullopt},
         {QString(), std::nullopt},
         {std::nullopt, std::nullopt},
