@@ -280,13 +280,82 @@ JsonDecodeError::JsonDecodeError(const std::string &message, std::size_t offset)
     : std::runtime_error(message), offset_(offset)
 {}
 
+namespace {
+
+struct JsonTooDeep {};
+
+// The standard document builder, refusing nesting beyond kMaxJsonDepth.
+class DepthBoundBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+    DepthBoundBuilder(Json &root, bool allowExceptions) : Base(root, allowExceptions) {}
+
+    bool start_object(std::size_t n) { return enter() && Base::start_object(n); }
+    bool start_array(std::size_t n) { return enter() && Base::start_array(n); }
+    bool end_object() { return leave() && Base::end_object(); }
+    bool end_array() { return leave() && Base::end_array(); }
+
+private:
+    bool enter()
+    {
+        if (++depth_ > kMaxJsonDepth)
+            throw JsonTooDeep{};
+        return true;
+    }
+    bool leave()
+    {
+        --depth_;
+        return true;
+    }
+    int depth_ = 0;
+};
+
+// Where the nesting of `utf8` first goes beyond kMaxJsonDepth.
+std::size_t tooDeepOffset(const QByteArray &utf8)
+{
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return std::size_t(i);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::size_t(utf8.size());
+}
+
+// False when the input is malformed and exceptions are not allowed.
+bool decodeBounded(const QByteArray &utf8, Json &out, bool allowExceptions)
+{
+    DepthBoundBuilder builder(out, allowExceptions);
+    const bool ok = Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &builder);
+    return ok && !builder.is_errored();
+}
+
+} // namespace
+
 Json jsonDecodeText(const QByteArray &utf8)
 {
+    Json value;
     try {
-        return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
+        decodeBounded(utf8, value, true);
     } catch (const Json::parse_error &e) {
         throw JsonDecodeError(std::string("malformed JSON: ") + e.what(), e.byte);
+    } catch (const JsonTooDeep &) {
+        throw JsonDecodeError("malformed JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels",
+                              tooDeepOffset(utf8));
     }
+    return value;
 }
 
 Json jsonDecodeText(const QString &text) { return jsonDecodeText(text.toUtf8()); }
@@ -295,10 +364,15 @@ std::optional<Json> tryJsonDecodeBytes(const QByteArray &utf8)
 {
     if (utf8.isEmpty())
         return std::nullopt;
-    Json value = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr,
-                             /*allow_exceptions=*/false);
-    if (value.is_discarded())
+    Json value;
+    try {
+        if (!decodeBounded(utf8, value, false))
+            return std::nullopt;
+    } catch (const JsonTooDeep &) {
         return std::nullopt;
+    } catch (const Json::exception &) {
+        return std::nullopt;
+    }
     return value;
 }
 

@@ -79,12 +79,19 @@ private:
     std::size_t offset_;
 };
 
+// The deepest nesting of arrays and objects that decoding accepts: deeper
+// input is malformed. Every decoded value can thus be copied, compared and
+// written out without running out of stack.
+inline constexpr int kMaxJsonDepth = 512;
+
 // Standard JSON decoding (bare scalars allowed, key order kept).
-// Throws JsonDecodeError on malformed input.
+// Throws JsonDecodeError on malformed input, nesting beyond kMaxJsonDepth
+// included.
 Json jsonDecodeText(const QString &text);
 Json jsonDecodeText(const QByteArray &utf8);
 
-// None for an absent or empty text or malformed JSON; the value otherwise.
+// None for an absent or empty text or malformed JSON (nesting beyond
+// kMaxJsonDepth included); the value otherwise.
 std::optional<Json> tryJsonDecode(const std::optional<QString> &text);
 std::optional<Json> tryJsonDecodeBytes(const QByteArray &utf8);
 

@@ -225,6 +225,44 @@ TEST(JsonDecoding, MalformedTextThrowsTypedErrorWithOffset)
     }
 }
 
+TEST(JsonDecoding, NestingBeyondTheBoundIsMalformed)
+{
+    const auto nested = [](int levels, char open, char close) {
+        return QByteArray(levels, open) + QByteArray(levels, close);
+    };
+    const QByteArray objects = [] {
+        QByteArray text;
+        for (int i = 0; i < kMaxJsonDepth + 1; ++i)
+            text += "{\"k\":";
+        return text + "1" + QByteArray(kMaxJsonDepth + 1, '}');
+    }();
+    EXPECT_NO_THROW(jsonDecodeText(nested(kMaxJsonDepth, '[', ']')));
+    EXPECT_TRUE(tryJsonDecodeBytes(nested(kMaxJsonDepth, '[', ']')).has_value());
+    // Brackets inside strings do not count.
+    EXPECT_NO_THROW(jsonDecodeText(QByteArray("[\"") + QByteArray(2000, '[') + "\"]"));
+    struct Case {
+        const char *name;
+        QByteArray text;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {"arrays", nested(kMaxJsonDepth + 1, '[', ']'), std::size_t(kMaxJsonDepth)},
+        {"objects", objects, std::size_t(kMaxJsonDepth * 5)},
+        {"a million levels", nested(1000000, '[', ']'), std::size_t(kMaxJsonDepth)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            jsonDecodeText(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const JsonDecodeError &e) {
+            EXPECT_NE(std::string(e.what()).find("malformed JSON"), std::string::npos);
+            EXPECT_EQ(e.offset(), c.offset);
+        }
+        EXPECT_EQ(tryJsonDecodeBytes(c.text), std::nullopt);
+    }
+}
+
 TEST(JsonDecoding, TryDecodeGivesNoneForAbsentEmptyAndMalformed)
 {
     EXPECT_EQ(tryJsonDecode(std::nullopt), std::nullopt);
