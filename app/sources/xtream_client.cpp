@@ -173,7 +173,7 @@ QCoro::AsyncGenerator<Json> listRowsOfBody(ByteStream body, std::function<void()
             throw XtreamUnexpectedResponseError(QStringLiteral("list: account object instead of a list"));
         throw XtreamAuthRejectedError(excerptText(jsonString(jsonMember(account, "message")), 500));
     }
-    for (Json &item : jsonItems(value)) {
+    for (Json &item : jsonItems(std::move(value))) {
         if (item.is_object())
             co_yield item;
     }

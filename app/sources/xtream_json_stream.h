@@ -118,8 +118,8 @@ QCoro::Task<PeekedBytes> peekFirstContentByte(ByteStream input);
 
 // A list copy of a list; a map's values, in the numeric order of their keys
 // when every key is a decimal integer text, else in the map's own order; an
-// empty list for anything else.
-std::vector<Json> jsonItems(const Json &value);
+// empty list for anything else. The items are moved out of the value.
+std::vector<Json> jsonItems(Json value);
 
 // Compares two decimal integer texts (optional "+" or "-", any length) by
 // their values: negative, zero or positive like a three-way comparison.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 using namespace torvel;
 using namespace torvel::test;
 using namespace std::chrono;
@@ -79,6 +81,31 @@ std::unique_ptr<XtreamClient> clientFor(const FakeProvider &provider, std::optio
 }
 
 const QString kLive = QStringLiteral("get_live_streams");
+
+// Runs `f` to its end on a thread whose stack is 1 MiB.
+void onSmallStack(std::function<void()> f)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1024 * 1024);
+    pthread_t thread;
+    auto run = [](void *arg) -> void * {
+        (*static_cast<std::function<void()> *>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &f), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+QByteArray nestedObject(int levels, const QByteArray &inner = "1")
+{
+    QByteArray text;
+    text.reserve(levels * 7 + inner.size());
+    for (int i = 0; i < levels; ++i)
+        text += "{\"a\":";
+    return text + inner + QByteArray(levels, '}');
+}
 
 } // namespace
 
@@ -358,6 +385,37 @@ TEST(XtreamClient, ListBodiesThatAreNotArrays)
     const Outcome refused = runTask(readRows(*client, kLive));
     EXPECT_EQ(refused.kind, "authRejected");
     EXPECT_EQ(refused.message, "Invalid credentials");
+}
+
+TEST(XtreamClient, DeeplyNestedRepliesFailTypedOnASmallStack)
+{
+    // Rows as deep as the bound allows still arrive.
+    const QByteArray deepRow = nestedObject(kMaxJsonDepth - 2);
+    struct Case {
+        QByteArray body;
+        std::size_t rows;
+        const char *kind;
+    };
+    const Case cases[] = {
+        {nestedObject(80000), 0, "unexpectedResponse"},
+        {"{\"1\":" + nestedObject(80000) + "}", 0, "unexpectedResponse"},
+        {"[1," + nestedObject(80000) + "]", 1, "unexpectedResponse"},
+        {"{\"1\":" + deepRow + ",\"2\":" + deepRow + "}", 2, ""},
+        {"[" + deepRow + "]", 1, ""},
+    };
+    FakeProvider provider;
+    onSmallStack([&] {
+        auto client = clientFor(provider);
+        for (const Case &c : cases) {
+            provider.setResponse(kLive, TestResponse::json(200, c.body));
+            const Outcome list = runTask(readRows(*client, kLive));
+            EXPECT_EQ(list.rows.size(), c.rows) << c.body.left(12).toStdString();
+            EXPECT_EQ(list.kind, c.kind) << c.body.left(12).toStdString() << " " << list.detail;
+        }
+        provider.setResponse(kLive, TestResponse::json(200, nestedObject(80000)));
+        EXPECT_EQ(runTask(readJson(*client, kLive)).detail, "malformed JSON");
+        client.reset();
+    });
 }
 
 TEST(XtreamClient, CutShortBodyIsANetworkFailure)
