@@ -279,7 +279,12 @@ void HttpJob::onMetaData()
     if (success && !streaming_) {
         bool ok = false;
         const qint64 length = reply_->rawHeader("Content-Length").toLongLong(&ok);
-        if (ok && length > 0 && length <= (qint64(1) << 28) && !reply_->hasRawHeader("Content-Encoding"))
+        const bool plain = !reply_->hasRawHeader("Content-Encoding");
+        if (ok && plain && length > request_.maxBodyBytes) {
+            abortWith(Abort::bodyTooLarge);
+            return;
+        }
+        if (ok && length > 0 && length <= (qint64(1) << 28) && plain)
             head.body.reserve(qsizetype(length));
     }
     if (success && streaming_) {
@@ -406,6 +411,10 @@ void HttpJob::failForAbort()
     case Abort::closed: message = QStringLiteral("client closed"); break;
     case Abort::dropped: message = QStringLiteral("stream closed"); break;
     case Abort::errorBodyDone: message = QStringLiteral("status %1").arg(head.status); break;
+    case Abort::bodyTooLarge:
+        fail(std::make_exception_ptr(
+            HttpBodyTooLargeError(request_.method, request_.url, replyHead(), request_.maxBodyBytes)));
+        return;
     default: message = abortMessage_; break;
     }
     const TransportFailure rule = transportFailureOf(abort_, QNetworkReply::NoError, false);
@@ -433,8 +442,10 @@ void HttpJob::completeWithStatus()
         failWith(TransportErrorKind::badResponse, nullptr, QStringLiteral("status %1").arg(head.status), true);
         return;
     }
-    if (!streaming_)
-        appendAvailable();
+    if (!streaming_ && !appendAvailable()) {
+        failForAbort();
+        return;
+    }
     if (!logged)
         shared_->log(QString::number(head.status) + u' ' + urlText(request_.url));
 }
@@ -466,19 +477,23 @@ void HttpJob::finish()
     notify();
 }
 
-void HttpJob::appendAvailable()
+bool HttpJob::appendAvailable()
 {
     // Read straight into the growing body: no temporary copy per piece.
     while (true) {
         const qint64 n = reply_->bytesAvailable();
         if (n <= 0)
-            return;
+            return true;
         const qsizetype old = head.body.size();
+        if (old + n > request_.maxBodyBytes) {
+            abortWith(Abort::bodyTooLarge);
+            return false;
+        }
         head.body.resize(old + n);
         const qint64 got = reply_->read(head.body.data() + old, n);
         head.body.resize(old + std::max<qint64>(got, 0));
         if (got <= 0)
-            return;
+            return true;
     }
 }
 
@@ -531,11 +546,18 @@ QCoro::Task<std::optional<QByteArray>> HttpBodyStream::next()
     }
 }
 
-QCoro::Task<QByteArray> HttpBodyStream::readAll()
+QCoro::Task<QByteArray> HttpBodyStream::readAll(qint64 limit)
 {
     QByteArray all;
-    while (auto piece = co_await next())
+    while (auto piece = co_await next()) {
+        if (all.size() + piece->size() > limit) {
+            cancel();
+            const HttpRequest &request = job_->request();
+            throw HttpBodyTooLargeError(request.method, request.url,
+                                        HttpReplyHead{head_.status, head_.headers, QByteArray()}, limit);
+        }
         all += *piece;
+    }
     co_return all;
 }
 

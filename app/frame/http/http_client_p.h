@@ -59,6 +59,7 @@ public:
     QByteArray take();
 
     Stage stage() const { return stage_; }
+    const HttpRequest &request() const { return request_; }
     bool isFinished() const { return stage_ == Stage::finished; }
     std::exception_ptr failure;
     HttpResponse head; // status, url, headers; body only for whole-body requests
@@ -78,7 +79,8 @@ private:
     void takeHead();
     // Takes the reply's head and enters the body stage its status calls for.
     void acceptHead();
-    void appendAvailable();
+    // False when the body went past its limit (the request is then aborted).
+    bool appendAvailable();
     bool isSuccess(int status) const;
     void fail(std::exception_ptr error);
     void failWith(TransportErrorKind kind, std::exception_ptr inner, QString message, bool withReply);

@@ -17,6 +17,7 @@ TransportFailure abortFailure(HttpAbortReason abort)
     case HttpAbortReason::closed:
     case HttpAbortReason::dropped: return {Kind::cancel, Inner::none, true};
     case HttpAbortReason::errorBodyDone: return {Kind::badResponse, Inner::none, true};
+    case HttpAbortReason::bodyTooLarge: return {Kind::unknown, Inner::none, true};
     case HttpAbortReason::none: break;
     }
     return {Kind::unknown, Inner::none, true};

@@ -19,7 +19,8 @@ enum class HttpAbortReason {
     cancelled,
     closed,
     dropped,
-    errorBodyDone
+    errorBodyDone,
+    bodyTooLarge, // a whole body went past the limit of its read
 };
 
 // The platform error that a failure wraps.

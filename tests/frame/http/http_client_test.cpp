@@ -610,3 +610,45 @@ TEST(HttpClient, ASlowStreamReaderIsNoReceiveTimeout)
     };
     EXPECT_EQ(runTask(run()), body);
 }
+
+TEST(HttpClient, WholeBodiesStopAtTheirLimitWithATypedError)
+{
+    TestHttpServer server;
+    TestResponse endless = TestResponse::text(200, {}).inChunks(65536);
+    endless.endless = true;
+    server.route("/endless", endless);
+    server.route("/announced", TestResponse::text(200, QByteArray(3 * 1024 * 1024, 'a')));
+    server.route(
+        "/bomb",
+        TestResponse::text(200, gzip(QByteArray(8 * 1024 * 1024, '\0'))).withHeader("Content-Encoding", "gzip"));
+    server.route("/fits", TestResponse::text(200, QByteArray(1024 * 1024, 'f')));
+    EXPECT_EQ(HttpRequest().maxBodyBytes, kDefaultMaxBodyBytes);
+    auto client = createHttpClient(false);
+    const qint64 limit = 1024 * 1024;
+    for (const char *path : {"/endless", "/announced", "/bomb"}) {
+        SCOPED_TRACE(path);
+        HttpRequest request = HttpRequest::get(server.url(QString::fromLatin1(path)));
+        request.maxBodyBytes = limit;
+        try {
+            runTask(client->send(request));
+            ADD_FAILURE() << "no error";
+        } catch (const HttpBodyTooLargeError &e) {
+            EXPECT_EQ(e.limit(), limit);
+            EXPECT_EQ(e.kind(), TransportErrorKind::unknown);
+            ASSERT_TRUE(e.response().has_value());
+            EXPECT_EQ(e.response()->status, 200);
+            const auto x = toXtreamError(std::make_exception_ptr(e), false);
+            EXPECT_EQ(x->kind(), XtreamErrorKind::network);
+            EXPECT_EQ(x->message(), QStringLiteral("body larger than 1048576 bytes"));
+        }
+        // A stream read whole has its own limit.
+        auto readAll = [&]() -> QCoro::Task<QByteArray> {
+            auto stream = co_await client->stream(HttpRequest::get(server.url(QString::fromLatin1(path))));
+            co_return co_await stream->readAll(limit);
+        };
+        EXPECT_THROW(runTask(readAll()), HttpBodyTooLargeError);
+    }
+    HttpRequest fits = HttpRequest::get(server.url("/fits"));
+    fits.maxBodyBytes = limit;
+    EXPECT_EQ(runTask(client->send(fits)).body.size(), limit);
+}
