@@ -21,6 +21,25 @@ bool isRedirectStatus(int status)
 
 QString urlText(const QUrl &url) { return url.toString(QUrl::FullyEncoded); }
 
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme().toLower() == u"https" ? 443 : 80) == b.port(b.scheme().toLower() == u"https" ? 443 : 80);
+}
+
+// The headers that carry a login or a session: they never follow a
+// redirect to another origin.
+bool isCredentialHeader(const QByteArray &name)
+{
+    static const QByteArray names[] = {"authorization", "proxy-authorization", "cookie", "x-backup-password",
+                                       "x-torvel-sid"};
+    for (const QByteArray &n : names)
+        if (name.compare(n, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString effectiveUserAgent(const std::optional<QString> &userAgent)
@@ -372,7 +391,7 @@ void HttpJob::followRedirect()
 {
     const QUrl from = reply_->url();
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QUrl target = from.resolved(QUrl::fromEncoded(reply_->rawHeader("Location")));
+    QUrl target = from.resolved(QUrl::fromEncoded(reply_->rawHeader("Location")));
     takeHead();
     auto refuse = [&](const QString &why) {
         failWith(TransportErrorKind::badResponse, nullptr, why, true);
@@ -386,6 +405,10 @@ void HttpJob::followRedirect()
     if (from.scheme().toLower() == u"https" && scheme != u"https")
         return refuse(QStringLiteral("redirect from https to http refused"));
     ++hops_;
+    if (!sameOrigin(from, target)) {
+        request_.headers.removeIf([](const auto &header) { return isCredentialHeader(header.first); });
+        target.setUserInfo(QString());
+    }
     if (status == 303 ? currentMethod_ != "HEAD" : ((status == 301 || status == 302) && currentMethod_ == "POST")) {
         currentMethod_ = "GET";
         currentBody_.clear();

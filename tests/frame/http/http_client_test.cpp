@@ -652,3 +652,39 @@ TEST(HttpClient, WholeBodiesStopAtTheirLimitWithATypedError)
     fits.maxBodyBytes = limit;
     EXPECT_EQ(runTask(client->send(fits)).body.size(), limit);
 }
+
+TEST(HttpClient, RedirectsToAnotherOriginDropTheCredentials)
+{
+    TestHttpServer other;
+    other.route("/land", TestResponse::text(200, "landed"));
+    TestHttpServer server;
+    server.route("/land", TestResponse::text(200, "landed"));
+    server.route("/away", TestResponse::redirect(302, other.urlText("/land").toUtf8()));
+    server.route("/home", TestResponse::redirect(307, "/land"));
+    auto client = createHttpClient(false);
+    const QByteArray credentials[] = {"Authorization", "Cookie", "X-Backup-Password", "x-torvel-sid"};
+    auto requestTo = [&](const char *path) {
+        HttpRequest request = HttpRequest::get(server.url(QString::fromLatin1(path)));
+        request.url.setUserInfo(QStringLiteral("alice:hunter2"));
+        for (const QByteArray &name : credentials)
+            request.headers.append({name, QByteArray("secret-") + name});
+        request.headers.append({QByteArray("X-Plain"), QByteArray("kept")});
+        return request;
+    };
+    EXPECT_EQ(runTask(client->send(requestTo("/away"))).body, "landed");
+    const auto away = other.lastRequest();
+    ASSERT_TRUE(away.has_value());
+    for (const QByteArray &name : credentials)
+        EXPECT_FALSE(away->hasHeader(name)) << name.toStdString();
+    EXPECT_EQ(away->header("X-Plain"), "kept");
+    for (const QByteArray &line : away->rawHeaderLines)
+        EXPECT_FALSE(line.contains("secret") || line.contains("hunter2")) << line.toStdString();
+
+    // The same origin keeps them.
+    EXPECT_EQ(runTask(client->send(requestTo("/home"))).body, "landed");
+    const auto home = server.lastRequest();
+    ASSERT_TRUE(home.has_value());
+    EXPECT_EQ(home->path, "/land");
+    for (const QByteArray &name : credentials)
+        EXPECT_EQ(home->header(name), "secret-" + name) << name.toStdString();
+}
