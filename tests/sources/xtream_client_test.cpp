@@ -418,6 +418,18 @@ TEST(XtreamClient, DeeplyNestedRepliesFailTypedOnASmallStack)
     });
 }
 
+TEST(XtreamClient, ABodyThatDoesNotDecompressIsANetworkFailure)
+{
+    FakeProvider provider;
+    auto client = clientFor(provider);
+    provider.setResponse(kLive, TestResponse::json(200, "not gzip").withHeader("Content-Encoding", "gzip"));
+    const Outcome list = runTask(readRows(*client, kLive));
+    EXPECT_EQ(list.kind, "network") << list.message;
+    EXPECT_TRUE(list.rows.empty());
+    const Outcome document = runTask(readJson(*client, kLive));
+    EXPECT_EQ(document.kind, "network") << document.message;
+}
+
 TEST(XtreamClient, CutShortBodyIsANetworkFailure)
 {
     FakeCatalogOptions catalog;

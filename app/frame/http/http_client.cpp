@@ -257,7 +257,7 @@ bool HttpJob::isSuccess(int status) const
 {
     if (request_.acceptAnyStatus)
         return status > 0;
-    return (status >= 200 && status <= 299) || status == 304;
+    return isSuccessStatus(status);
 }
 
 void HttpJob::takeHead()
@@ -444,14 +444,15 @@ void HttpJob::failForAbort()
     failWith(rule.kind, nullptr, std::move(message), rule.withReply);
 }
 
-// The reply came to its end with a status: that status decides.
+// The reply came to its end with a status: that status decides. A success
+// whose body could not be read (it did not decompress) has not ended so.
 bool HttpJob::endedWithStatus() const
 {
     if (!reply_)
         return false;
     const QNetworkReply::NetworkError error = reply_->error();
-    return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0 &&
-           (error == QNetworkReply::NoError || isHttpStatusError(error));
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status > 0 && (error == QNetworkReply::NoError || (isHttpStatusError(error) && !isSuccessStatus(status)));
 }
 
 void HttpJob::completeWithStatus()
@@ -478,7 +479,8 @@ void HttpJob::failForTransport()
 {
     const QNetworkReply::NetworkError error = reply_ ? reply_->error() : QNetworkReply::UnknownNetworkError;
     const QString text = reply_ ? reply_->errorString() : QStringLiteral("no reply");
-    const TransportFailure rule = transportFailureOf(Abort::none, error, refusedCertificate_.has_value());
+    const int status = reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+    const TransportFailure rule = transportFailureOf(Abort::none, error, refusedCertificate_.has_value(), status);
     if (rule.readsHead && head.status <= 0 && reply_)
         takeHead();
     std::exception_ptr inner;

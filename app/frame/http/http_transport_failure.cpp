@@ -60,10 +60,15 @@ bool isHttpStatusError(QNetworkReply::NetworkError e)
            (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
 }
 
-TransportFailure transportFailureOf(HttpAbortReason abort, QNetworkReply::NetworkError error, bool certificateRefused)
+bool isSuccessStatus(int status) { return (status >= 200 && status <= 299) || status == 304; }
+
+TransportFailure transportFailureOf(HttpAbortReason abort, QNetworkReply::NetworkError error, bool certificateRefused,
+                                    int status)
 {
     if (abort != HttpAbortReason::none)
         return abortFailure(abort);
+    if (isSuccessStatus(status) && isHttpStatusError(error))
+        return {Kind::connectionError, Inner::protocol, true}; // the body could not be read
     return networkFailure(error, certificateRefused);
 }
 

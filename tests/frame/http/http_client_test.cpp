@@ -504,6 +504,34 @@ TEST(HttpClient, DecompressesGzipReplies)
     EXPECT_TRUE(server.lastRequest()->header("Accept-Encoding").contains("gzip"));
 }
 
+TEST(HttpClient, ASuccessWhoseBodyDoesNotDecompressIsAProtocolFailure)
+{
+    TestHttpServer server;
+    const QByteArray corrupt = QByteArray("\x1f\x8b\x08\x00") + QByteArray(4000, '\x5a');
+    server.route("/corrupt", TestResponse::text(200, corrupt).withHeader("Content-Encoding", "gzip"));
+    server.route("/garbage", TestResponse::text(200, "not compressed at all").withHeader("Content-Encoding", "gzip"));
+    server.route("/missing", TestResponse::text(404, corrupt).withHeader("Content-Encoding", "gzip"));
+    auto client = createHttpClient(false);
+    for (const char *path : {"/corrupt", "/garbage"}) {
+        SCOPED_TRACE(path);
+        const HttpError e = failureOf(client->get(server.url(QString::fromLatin1(path))));
+        EXPECT_EQ(e.kind(), TransportErrorKind::connectionError);
+        ASSERT_TRUE(e.response().has_value());
+        EXPECT_EQ(e.response()->status, 200);
+        EXPECT_THROW(std::rethrow_exception(e.inner()), HttpProtocolError);
+        const auto x = toXtreamError(std::make_exception_ptr(e), false);
+        EXPECT_EQ(x->kind(), XtreamErrorKind::network);
+        EXPECT_FALSE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
+        auto readAll = [&]() -> QCoro::Task<QByteArray> {
+            auto stream = co_await client->stream(HttpRequest::get(server.url(QString::fromLatin1(path))));
+            co_return co_await stream->readAll();
+        };
+        EXPECT_EQ(failureOf(readAll()).kind(), TransportErrorKind::connectionError);
+    }
+    // A failed status stays a status failure.
+    EXPECT_EQ(failureOf(client->get(server.url("/missing"))).kind(), TransportErrorKind::badResponse);
+}
+
 TEST(HttpClient, HandsReplyDatesToTheServerClockOnlyWhenCertificatesAreChecked)
 {
     TestHttpServer server;
