@@ -191,6 +191,7 @@ void HttpJob::sendCurrent()
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpJob::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &HttpJob::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, [this] { restartReceiveTimer(); });
+    connect(reply, &QNetworkReply::errorOccurred, this, &HttpJob::onReplyError);
     connect(reply, &QNetworkReply::finished, this, &HttpJob::onFinished);
     stage_ = Stage::connecting;
     restartTimer();
@@ -227,8 +228,14 @@ void HttpJob::onTimeout()
         abortWith(Abort::sendTimeout, QStringLiteral("request not sent, stalled for %1 ms").arg(t.send.count()));
         break;
     default:
-        if (streaming_ && reply_->bytesAvailable() > 0) {
-            // The caller has not taken the data yet; the network is not idle.
+        if (streaming_ && reply_->bytesAvailable() > 0 && (!callerWaiting_ || !wokeCaller_)) {
+            // A caller busy elsewhere has not taken the data yet: the network
+            // is not idle. A caller waiting while data sits unread is woken
+            // once; the next tick without progress ends the request.
+            if (callerWaiting_) {
+                wokeCaller_ = true;
+                notify();
+            }
             restartTimer();
             return;
         }
@@ -337,6 +344,29 @@ void HttpJob::onReadyRead()
         break;
     default: break;
     }
+}
+
+void HttpJob::onReplyError(QNetworkReply::NetworkError error)
+{
+    if (isFinished() || !reply_ || reply_->isFinished() || stage_ != Stage::receivingBody ||
+        !isSuccessStatus(head.status) || error == QNetworkReply::OperationCanceledError || bodyError_)
+        return;
+    // The body of a success failed (for example it did not decompress):
+    // QtNetwork may leave such a reply unfinished, so end the request here.
+    // The reply stays open until the job goes, so that a stream still hands
+    // out the bytes that came before the failure.
+    bodyError_ = error;
+    bodyErrorText_ = reply_->errorString();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isFinished() || !reply_)
+                return;
+            timer_.stop();
+            failForTransport();
+            finish();
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpJob::fail(std::exception_ptr error)
@@ -448,7 +478,7 @@ void HttpJob::failForAbort()
 // whose body could not be read (it did not decompress) has not ended so.
 bool HttpJob::endedWithStatus() const
 {
-    if (!reply_)
+    if (!reply_ || bodyError_)
         return false;
     const QNetworkReply::NetworkError error = reply_->error();
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -477,8 +507,10 @@ void HttpJob::completeWithStatus()
 // The request failed below HTTP, or QtNetwork refused the reply.
 void HttpJob::failForTransport()
 {
-    const QNetworkReply::NetworkError error = reply_ ? reply_->error() : QNetworkReply::UnknownNetworkError;
-    const QString text = reply_ ? reply_->errorString() : QStringLiteral("no reply");
+    const QNetworkReply::NetworkError error = bodyError_ ? *bodyError_
+                                              : reply_   ? reply_->error()
+                                                         : QNetworkReply::UnknownNetworkError;
+    const QString text = bodyError_ ? bodyErrorText_ : reply_ ? reply_->errorString() : QStringLiteral("no reply");
     const int status = reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
     const TransportFailure rule = transportFailureOf(Abort::none, error, refusedCertificate_.has_value(), status);
     if (rule.readsHead && head.status <= 0 && reply_)
@@ -529,6 +561,7 @@ QByteArray HttpJob::take()
     if (!reply_)
         return {};
     QByteArray data = reply_->readAll();
+    wokeCaller_ = false;
     restartReceiveTimer();
     return data;
 }
@@ -567,7 +600,9 @@ QCoro::Task<std::optional<QByteArray>> HttpBodyStream::next()
                 std::rethrow_exception(job->failure);
             co_return std::nullopt;
         }
+        job->setCallerWaiting(true);
         co_await job->nextChange();
+        job->setCallerWaiting(false);
     }
 }
 

@@ -57,6 +57,8 @@ public:
     // Data the streaming caller has not taken yet; the caller took some.
     qint64 available() const;
     QByteArray take();
+    // The streaming caller is suspended until something changes.
+    void setCallerWaiting(bool waiting) { callerWaiting_ = waiting; }
 
     Stage stage() const { return stage_; }
     const HttpRequest &request() const { return request_; }
@@ -76,6 +78,7 @@ private:
     void onTimeout();
     void onMetaData();
     void onReadyRead();
+    void onReplyError(QNetworkReply::NetworkError error);
     void takeHead();
     // Takes the reply's head and enters the body stage its status calls for.
     void acceptHead();
@@ -107,6 +110,12 @@ private:
     // The TLS layer's complaints about the certificate of this hop, when refused.
     std::optional<QString> refusedCertificate_;
     QByteArray errorBody_;
+    // An error QtNetwork reported for the body of a success (it may never
+    // finish such a reply on its own).
+    std::optional<QNetworkReply::NetworkError> bodyError_;
+    QString bodyErrorText_;
+    bool callerWaiting_ = false;
+    bool wokeCaller_ = false;
     qint64 uploaded_ = 0;
     QUrl currentUrl_;
     QByteArray currentMethod_;

@@ -532,6 +532,30 @@ TEST(HttpClient, ASuccessWhoseBodyDoesNotDecompressIsAProtocolFailure)
     EXPECT_EQ(failureOf(client->get(server.url("/missing"))).kind(), TransportErrorKind::badResponse);
 }
 
+TEST(HttpClient, ACompressionBombFailsPromptlyInsteadOfHanging)
+{
+    TestHttpServer server;
+    server.route("/bomb", TestResponse::text(200, gzip(QByteArray(48 * 1024 * 1024, '\0')))
+                              .withHeader("Content-Encoding", "gzip")
+                              .inChunks(16384));
+    // The receive limit is long: the failure must come from the decompression.
+    HttpClientOptions options;
+    options.timeouts.receive = 30s;
+    auto client = createHttpClient(options);
+    const HttpError whole = failureOf(client->get(server.url("/bomb")));
+    EXPECT_EQ(whole.kind(), TransportErrorKind::connectionError) << whole.describe().toStdString();
+    auto streamed = [&]() -> QCoro::Task<qsizetype> {
+        auto stream = co_await client->stream(HttpRequest::get(server.url("/bomb")));
+        qsizetype got = 0;
+        while (auto piece = co_await stream->next())
+            got += piece->size();
+        co_return got;
+    };
+    const HttpError stream = failureOf(streamed());
+    EXPECT_EQ(stream.kind(), TransportErrorKind::connectionError) << stream.describe().toStdString();
+    EXPECT_EQ(toXtreamError(std::make_exception_ptr(stream), false)->kind(), XtreamErrorKind::network);
+}
+
 TEST(HttpClient, HandsReplyDatesToTheServerClockOnlyWhenCertificatesAreChecked)
 {
     TestHttpServer server;
