@@ -291,6 +291,13 @@ void HttpJob::onMetaData()
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status <= 0)
         return;
+    if (reply_->rawHeaderPairs().isEmpty()) {
+        // Every reply names at least its length or framing; QtNetwork drops
+        // the whole header block when it is oversized.
+        takeHead();
+        abortWith(Abort::headersLost);
+        return;
+    }
     if (!shared_->options.allowBadCert && reply_->hasRawHeader("Date")) {
         if (const auto when = parseHttpDate(QString::fromLatin1(reply_->rawHeader("Date"))))
             shared_->options.serverClock->recordDate(reply_->url().host(), *when);
@@ -464,6 +471,7 @@ void HttpJob::failForAbort()
     case Abort::closed: message = QStringLiteral("client closed"); break;
     case Abort::dropped: message = QStringLiteral("stream closed"); break;
     case Abort::errorBodyDone: message = QStringLiteral("status %1").arg(head.status); break;
+    case Abort::headersLost: message = QStringLiteral("reply without its headers"); break;
     case Abort::bodyTooLarge:
         fail(std::make_exception_ptr(
             HttpBodyTooLargeError(request_.method, request_.url, replyHead(), request_.maxBodyBytes)));
@@ -489,8 +497,13 @@ void HttpJob::completeWithStatus()
 {
     // The streaming caller already had the head of a success, and its log line.
     const bool logged = streaming_ && stage_ == Stage::receivingBody;
-    if (stage_ != Stage::receivingBody && stage_ != Stage::receivingErrorBody)
+    if (stage_ != Stage::receivingBody && stage_ != Stage::receivingErrorBody) {
         acceptHead(); // the head came with the end
+        if (head.headers.isEmpty()) {
+            failWith(TransportErrorKind::badResponse, nullptr, QStringLiteral("reply without its headers"), true);
+            return;
+        }
+    }
     if (stage_ == Stage::receivingErrorBody) {
         errorBody_ += reply_->read(kErrorBodyLimit - errorBody_.size());
         failWith(TransportErrorKind::badResponse, nullptr, QStringLiteral("status %1").arg(head.status), true);

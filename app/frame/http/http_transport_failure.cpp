@@ -16,7 +16,8 @@ TransportFailure abortFailure(HttpAbortReason abort)
     case HttpAbortReason::cancelled:
     case HttpAbortReason::closed:
     case HttpAbortReason::dropped: return {Kind::cancel, Inner::none, true};
-    case HttpAbortReason::errorBodyDone: return {Kind::badResponse, Inner::none, true};
+    case HttpAbortReason::errorBodyDone:
+    case HttpAbortReason::headersLost: return {Kind::badResponse, Inner::none, true};
     case HttpAbortReason::bodyTooLarge: return {Kind::unknown, Inner::none, true};
     case HttpAbortReason::none: break;
     }

@@ -21,6 +21,7 @@ enum class HttpAbortReason {
     dropped,
     errorBodyDone,
     bodyTooLarge, // a whole body went past the limit of its read
+    headersLost,  // a status came without its headers (QtNetwork drops an oversized header block)
 };
 
 // The platform error that a failure wraps.

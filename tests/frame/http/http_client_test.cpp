@@ -556,6 +556,33 @@ TEST(HttpClient, ACompressionBombFailsPromptlyInsteadOfHanging)
     EXPECT_EQ(toXtreamError(std::make_exception_ptr(stream), false)->kind(), XtreamErrorKind::network);
 }
 
+TEST(HttpClient, AStatusWhoseHeadersWereDroppedIsABadResponse)
+{
+    TestHttpServer server;
+    auto manyHeaders = [](TestResponse r, int count) {
+        for (int i = 0; i < count; ++i)
+            r.withHeader("X-Filler-" + QByteArray::number(i), "x");
+        return r;
+    };
+    server.route("/many", manyHeaders(TestResponse::text(200, "ok"), 150));
+    server.route("/limited", manyHeaders(TestResponse::text(429, "slow down").withHeader("Retry-After", "30"), 150));
+    server.route("/long", TestResponse::redirect(302, "/many").withHeader("X-Long", QByteArray(200000, 'l')));
+    server.route("/fine", manyHeaders(TestResponse::text(200, "ok"), 60));
+    auto client = createHttpClient(false);
+    for (const char *path : {"/many", "/limited", "/long"}) {
+        SCOPED_TRACE(path);
+        const HttpError e = failureOf(client->get(server.url(QString::fromLatin1(path))));
+        EXPECT_EQ(e.kind(), TransportErrorKind::badResponse) << e.describe().toStdString();
+        HttpRequest any = HttpRequest::get(server.url(QString::fromLatin1(path)));
+        any.acceptAnyStatus = true;
+        EXPECT_EQ(failureOf(client->stream(any)).kind(), TransportErrorKind::badResponse);
+    }
+    EXPECT_EQ(server.requestCount("/many"), 2); // the redirect was not followed
+    const HttpResponse fine = runTask(client->get(server.url("/fine")));
+    EXPECT_EQ(fine.body, "ok");
+    EXPECT_EQ(fine.header("X-Filler-59"), QByteArray("x"));
+}
+
 TEST(HttpClient, HandsReplyDatesToTheServerClockOnlyWhenCertificatesAreChecked)
 {
     TestHttpServer server;
