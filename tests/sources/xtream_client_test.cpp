@@ -445,6 +445,22 @@ TEST(XtreamClient, CutShortBodyIsANetworkFailure)
     EXPECT_EQ(out.kind, "network") << out.detail << " " << out.message;
 }
 
+TEST(XtreamClient, RowsBeforeAQuickCutAreDeliveredThenTheFailure)
+{
+    QByteArray body = "[";
+    for (int i = 0; i < 2000; ++i)
+        body += (i ? "," : "") + QByteArray::number(i);
+    body += "]";
+    const qsizetype cut = 5000;
+    FakeProvider provider;
+    provider.setResponse(kLive, TestResponse::json(200, body).truncatedAfter(cut));
+    auto client = clientFor(provider);
+    const Outcome out = runTask(readRows(*client, kLive));
+    EXPECT_EQ(out.kind, "network");
+    ASSERT_EQ(out.rows.size(), std::size_t(body.left(cut).count(',')));
+    EXPECT_EQ(out.rows.back(), Json(int(out.rows.size()) - 1));
+}
+
 TEST(XtreamClient, DroppingTheStreamAfterOneRowClosesTheConnection)
 {
     FakeProvider provider;

@@ -280,6 +280,7 @@ void HttpJob::acceptHead()
 {
     takeHead();
     stage_ = isSuccess(head.status) ? Stage::receivingBody : Stage::receivingErrorBody;
+    successHeadTaken_ = stage_ == Stage::receivingBody;
 }
 
 HttpReplyHead HttpJob::replyHead() const { return HttpReplyHead{head.status, head.headers, errorBody_}; }
@@ -675,7 +676,8 @@ QCoro::Task<std::unique_ptr<HttpJob>> HttpClient::start(HttpRequest request, boo
     job->begin();
     while (!job->isFinished() && !(streaming && job->stage() == HttpJob::Stage::receivingBody))
         co_await job->nextChange();
-    if (job->failure)
+    // A stream whose body failed early still hands out what arrived, then the failure.
+    if (job->failure && !(streaming && job->successHeadTaken()))
         std::rethrow_exception(job->failure);
     co_return job;
 }

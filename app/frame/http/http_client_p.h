@@ -63,6 +63,8 @@ public:
     Stage stage() const { return stage_; }
     const HttpRequest &request() const { return request_; }
     bool isFinished() const { return stage_ == Stage::finished; }
+    // The head of a success is in: its body (and any later failure) belongs to the caller.
+    bool successHeadTaken() const { return successHeadTaken_; }
     std::exception_ptr failure;
     HttpResponse head; // status, url, headers; body only for whole-body requests
 
@@ -115,6 +117,7 @@ private:
     std::optional<QNetworkReply::NetworkError> bodyError_;
     QString bodyErrorText_;
     bool callerWaiting_ = false;
+    bool successHeadTaken_ = false;
     bool wokeCaller_ = false;
     qint64 uploaded_ = 0;
     QUrl currentUrl_;
