@@ -84,7 +84,16 @@ private:
 // written out without running out of stack.
 inline constexpr int kMaxJsonDepth = 512;
 
-// Standard JSON decoding (bare scalars allowed, key order kept).
+// A bare number beyond the range of a double.
+class JsonNumberOutOfRange : public JsonDecodeError {
+public:
+    using JsonDecodeError::JsonDecodeError;
+};
+
+// Standard JSON decoding (bare scalars allowed, key order kept). A member or
+// item that is a number beyond the range of a double ("1e400") reads as
+// null, so one such field costs only that field; such a bare number is
+// malformed.
 // Throws JsonDecodeError on malformed input, nesting beyond kMaxJsonDepth
 // included.
 Json jsonDecodeText(const QString &text);

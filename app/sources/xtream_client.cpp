@@ -133,6 +133,8 @@ Json decodeJsonDocument(const QByteArray &bytes)
         throw XtreamHtmlPageError(htmlTitleExcerpt(bytes));
     try {
         return parseJsonLenientUtf8(QByteArrayView(bytes).sliced(i));
+    } catch (const JsonNumberOutOfRange &) {
+        throw XtreamUnexpectedResponseError(QStringLiteral("undecodable JSON"));
     } catch (const JsonDecodeError &) {
         throw XtreamUnexpectedResponseError(first == '{' || first == '[' ? QStringLiteral("malformed JSON")
                                                                          : QStringLiteral("not JSON"));

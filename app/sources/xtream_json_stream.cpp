@@ -60,8 +60,8 @@ Json decodeElement(const QByteArray &bytes)
         return parseJsonLenientUtf8(bytes);
     } catch (const JsonDecodeError &e) {
         throw XtreamFormatError(QString::fromUtf8(e.what()));
-    } catch (const Json::exception &e) {
-        throw XtreamFormatError(QString::fromUtf8(e.what()));
+    } catch (const Json::exception &) {
+        throw XtreamFormatError(QStringLiteral("undecodable JSON"));
     }
 }
 

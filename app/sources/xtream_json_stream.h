@@ -57,9 +57,8 @@ private:
 };
 
 // Decodes bytes as UTF-8 with malformed sequences replaced by U+FFFD and
-// parses them as JSON (bare scalars allowed, key order kept). Throws
-// JsonDecodeError for a syntax error; other parser failures (a number beyond
-// the representable range) propagate as nlohmann::json::exception.
+// parses them as JSON as jsonDecodeText does. Throws JsonDecodeError for
+// malformed input.
 Json parseJsonLenientUtf8(QByteArrayView bytes);
 
 // The byte-level splitter of one stream. Feed it chunks in order, then call

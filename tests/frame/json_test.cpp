@@ -220,6 +220,7 @@ TEST(JsonDecoding, MalformedTextThrowsTypedErrorWithOffset)
             ADD_FAILURE() << "no error";
         } catch (const JsonDecodeError &e) {
             EXPECT_NE(std::string(e.what()).find("malformed JSON"), std::string::npos);
+            EXPECT_EQ(std::string(e.what()).find("json.exception"), std::string::npos) << e.what();
             EXPECT_LE(e.offset(), std::strlen(text) + 1);
         }
     }
@@ -260,6 +261,24 @@ TEST(JsonDecoding, NestingBeyondTheBoundIsMalformed)
             EXPECT_EQ(e.offset(), c.offset);
         }
         EXPECT_EQ(tryJsonDecodeBytes(c.text), std::nullopt);
+    }
+}
+
+TEST(JsonDecoding, NumbersBeyondTheRangeOfADoubleReadAsNull)
+{
+    const QByteArray text =
+        R"({"a":1e400,"b":-2.5E+999,"c":"1e400","d":1.5,"e":1e-400,"f":)" + QByteArray(400, '9') + R"(,"g":[1e400,3]})";
+    const Json v = jsonDecodeText(text);
+    EXPECT_EQ(v.dump(), R"({"a":null,"b":null,"c":"1e400","d":1.5,"e":0.0,"f":null,"g":[null,3]})");
+    EXPECT_EQ(tryJsonDecodeBytes(text), v);
+    EXPECT_EQ(jsonInt(jsonMember(v, "a")), std::nullopt);
+    // Still malformed elsewhere: the error is this reader's own, without the library's text.
+    try {
+        jsonDecodeText(QByteArray(R"({"a":1e400,})"));
+        ADD_FAILURE() << "no error";
+    } catch (const JsonDecodeError &e) {
+        EXPECT_EQ(std::string(e.what()).find("json.exception"), std::string::npos) << e.what();
+        EXPECT_EQ(e.offset(), 12u);
     }
 }
 

@@ -430,6 +430,24 @@ TEST(XtreamClient, ABodyThatDoesNotDecompressIsANetworkFailure)
     EXPECT_EQ(document.kind, "network") << document.message;
 }
 
+TEST(XtreamClient, AnOutOfRangeNumberCostsOnlyItsField)
+{
+    FakeProvider provider;
+    auto client = clientFor(provider);
+    provider.setResponse(kLive, TestResponse::json(200, R"([{"num":1,"rating":1e400},{"num":2}])"));
+    const Outcome list = runTask(readRows(*client, kLive));
+    EXPECT_EQ(list.kind, "");
+    ASSERT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(jsonInt(jsonMember(list.rows[0], "rating")), std::nullopt);
+    EXPECT_EQ(jsonInt(jsonMember(list.rows[1], "num")), 2);
+    // A broken row's error carries no text of the JSON library.
+    provider.setResponse(kLive, TestResponse::json(200, R"([{"num":1},{"num":tru}])"));
+    const Outcome broken = runTask(readRows(*client, kLive));
+    EXPECT_EQ(broken.kind, "unexpectedResponse");
+    EXPECT_EQ(broken.detail.find("json.exception"), std::string::npos) << broken.detail;
+    EXPECT_EQ(broken.rows.size(), 1u);
+}
+
 TEST(XtreamClient, CutShortBodyIsANetworkFailure)
 {
     FakeCatalogOptions catalog;
