@@ -614,6 +614,49 @@ TEST(XtreamClient, UnreachableServerIsANetworkFailure)
     EXPECT_EQ(runTask(readRows(client, kLive)).kind, "network");
 }
 
+TEST(XtreamClient, ProviderMessagesThatRepeatTheLoginNeverPrintIt)
+{
+    FakeProvider::Options po;
+    po.username = QStringLiteral("alice");
+    po.password = QStringLiteral("hunter2");
+    FakeProvider provider(po);
+    XtreamClient::Options o;
+    o.baseUrl = provider.baseUrl();
+    o.username = po.username;
+    o.password = po.password;
+    XtreamClient client(o);
+    struct Case {
+        TestResponse response;
+        const char *kind;
+    };
+    const Case cases[] = {
+        {TestResponse::json(200, R"({"user_info":{"auth":0,"message":"Bad login for user alice pass hunter2"}})"),
+         "authRejected"},
+        {TestResponse::json(403, R"({"message":"hunter2 is not the password of alice"})"), "httpStatus"},
+        {TestResponse::html(200, "<html><title>Denied: alice/hunter2</title></html>"), "htmlPage"},
+    };
+    for (const Case &c : cases) {
+        provider.setResponse(kLive, c.response);
+        auto rows = client.streamRows(kLive);
+        try {
+            runTask([&]() -> QCoro::Task<void> {
+                QCORO_FOREACH(const Json &row, rows) { (void)row; }
+            }());
+            ADD_FAILURE() << "no error";
+        } catch (const XtreamError &e) {
+            EXPECT_EQ(xtreamErrorKindName(e.kind()), QString::fromLatin1(c.kind));
+            ASSERT_TRUE(e.message().has_value()) << e.what();
+            EXPECT_TRUE(e.message()->contains(QStringLiteral("***"))) << e.what();
+            for (const QString &secret : {po.username, po.password}) {
+                EXPECT_FALSE(e.message()->contains(secret)) << e.what();
+                EXPECT_FALSE(e.describe().contains(secret)) << e.what();
+                EXPECT_FALSE(QString::fromUtf8(e.what()).contains(secret));
+            }
+        }
+    }
+    EXPECT_EQ(client.masked(QStringLiteral("alice hunter2 x")), QStringLiteral("*** *** x"));
+}
+
 TEST(XtreamClient, LogLinesAndErrorTextsCarryNoCredentials)
 {
     FakeProvider::Options po;
