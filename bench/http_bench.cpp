@@ -52,7 +52,7 @@ TestHttpServer &server()
 
 // The bytes of one GET read as they arrive by a plain QNetworkAccessManager
 // set up as the client sets up its own.
-QCoro::Task<qint64> plainRead(QNetworkAccessManager &nam, QUrl url)
+QCoro::Task<qint64> plainRead(QNetworkAccessManager &nam, QUrl url, bool keep)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -61,11 +61,18 @@ QCoro::Task<qint64> plainRead(QNetworkAccessManager &nam, QUrl url)
     QNetworkReply *reply = nam.get(request);
     reply->setReadBufferSize(kPiece);
     qint64 total = 0;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &total] { total += reply->readAll().size(); });
+    QByteArray kept;
+    auto take = [reply, &total, &kept, keep] {
+        const QByteArray piece = reply->readAll();
+        total += piece.size();
+        if (keep)
+            kept += piece;
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     co_await qCoro(reply).waitForFinished(std::chrono::minutes(5));
-    total += reply->readAll().size();
+    take();
     reply->deleteLater();
-    co_return total;
+    co_return keep ? kept.size() : total;
 }
 
 QCoro::Task<qint64> streamedBytes(HttpClient &client, QUrl url)
@@ -106,20 +113,22 @@ BENCHMARK(BM_HttpWholeBody64MiB)->Unit(benchmark::kMillisecond);
 static void BM_HttpStream64MiB(benchmark::State &state) { streamBench(state, "/guide.xml", kBody); }
 BENCHMARK(BM_HttpStream64MiB)->Unit(benchmark::kMillisecond);
 
+// The plain reader: pieces dropped (beside the stream) or kept in one array
+// (beside the whole body).
 static void BM_PlainNam1GiB(benchmark::State &state)
 {
     QNetworkAccessManager nam;
     const QUrl url = server().url("/large");
     for (auto _ : state) {
-        if (torvel::test::runTask(plainRead(nam, url), std::chrono::minutes(5)) != kLargeBody)
+        if (torvel::test::runTask(plainRead(nam, url, state.range(0) != 0), std::chrono::minutes(5)) != kLargeBody)
             state.SkipWithError("short body");
     }
     state.SetBytesProcessed(state.iterations() * kLargeBody);
 }
-BENCHMARK(BM_PlainNam1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainNam1GiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 static void BM_HttpStream1GiB(benchmark::State &state) { streamBench(state, "/large", kLargeBody); }
-BENCHMARK(BM_HttpStream1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HttpStream1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 static void BM_HttpWholeBody1GiB(benchmark::State &state)
 {
@@ -132,7 +141,7 @@ static void BM_HttpWholeBody1GiB(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * kLargeBody);
 }
-BENCHMARK(BM_HttpWholeBody1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HttpWholeBody1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 static void BM_CleanErrorPage64KiB(benchmark::State &state)
 {

@@ -203,6 +203,7 @@ void HttpJob::restartTimer()
         return;
     const HttpTimeouts &t = shared_->options.timeouts;
     const auto limit = stage_ == Stage::connecting ? t.connect : stage_ == Stage::sending ? t.send : t.receive;
+    progress_.start();
     timer_.start(limit);
 }
 
@@ -210,9 +211,17 @@ void HttpJob::restartReceiveTimer()
 {
     if (isFinished())
         return;
-    if (stage_ < Stage::waitingForHead)
+    if (stage_ < Stage::waitingForHead) {
         stage_ = Stage::waitingForHead;
-    restartTimer();
+        restartTimer();
+        return;
+    }
+    // Data flows: only the time of the last progress is noted; the running
+    // timer looks at it when it fires (restarting it per piece costs more
+    // than the piece).
+    progress_.start();
+    if (!timer_.isActive())
+        restartTimer();
 }
 
 void HttpJob::onTimeout()
@@ -220,6 +229,10 @@ void HttpJob::onTimeout()
     if (isFinished() || !reply_)
         return;
     const HttpTimeouts &t = shared_->options.timeouts;
+    if (stage_ >= Stage::waitingForHead && progress_.isValid() && progress_.elapsed() < t.receive.count()) {
+        timer_.start(std::chrono::milliseconds(t.receive.count() - progress_.elapsed()));
+        return;
+    }
     switch (stage_) {
     case Stage::connecting:
         abortWith(Abort::connectTimeout, QStringLiteral("no connection within %1 ms").arg(t.connect.count()));
@@ -345,10 +358,10 @@ void HttpJob::onReadyRead()
             abortWith(Abort::errorBodyDone);
         break;
     case Stage::receivingBody:
-        if (streaming_)
-            notify();
-        else
+        if (!streaming_)
             appendAvailable();
+        else if (callerWaiting_)
+            notify(); // a busy caller finds the data when it next asks
         break;
     default: break;
     }

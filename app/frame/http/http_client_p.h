@@ -6,6 +6,7 @@
 #include "frame/http/http_client.h"
 #include "frame/http/http_transport_failure.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
@@ -106,6 +107,7 @@ private:
     bool streaming_;
     QPointer<QNetworkReply> reply_;
     QTimer timer_;
+    QElapsedTimer progress_; // since the last progress of the current stage
     Stage stage_ = Stage::connecting;
     Abort abort_ = Abort::none;
     QString abortMessage_;
