@@ -6,12 +6,14 @@
 //   ch->id;                      // "bbc1.uk"
 //   normaliseGuideId(u"  "_s);   // none
 
+#include "data/catalog_values.h"
 #include "data/value_support.h"
 
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 
 namespace torvel {
@@ -54,5 +56,40 @@ TORVEL_VALUE_RECORD(XmltvDisplayName, TORVEL_XMLTV_DISPLAY_NAME_FIELDS)
 // on construction, so a channel built from stored data has the same form;
 // display names keep document order.
 TORVEL_VALUE_RECORD(XmltvChannel, TORVEL_XMLTV_CHANNEL_FIELDS)
+
+#define TORVEL_XMLTV_PROGRAMME_FILTER_FIELDS(F) \
+    F(UtcMicros, now)                           \
+    F(QString, lang)                            \
+    F(qint64, pastDays)                         \
+    F(QStringList, allowedIds)                  \
+    F(qint64, sourceId)
+// What the programme pass keeps: the guide channels allowed (each id
+// normalised on construction, unusable ones dropped), the display language
+// whose titles are preferred, the window from `pastDays` before `now` (clamped
+// to 1..7 where it is used) to 7 days after, and the source stamped into each
+// programme.
+TORVEL_VALUE_RECORD(XmltvProgrammeFilter, TORVEL_XMLTV_PROGRAMME_FILTER_FIELDS)
+
+// The programmes of one pass, per guide channel in ascending id order and by
+// start within a channel, each with a stop. They are held compactly; full
+// Programme values are built a chunk at a time.
+class XmltvProgrammeResult {
+public:
+    struct Stored;
+    XmltvProgrammeResult();
+    XmltvProgrammeResult(std::shared_ptr<const Stored> stored, bool complete);
+
+    // The end tag of the document was met: the file was not cut off.
+    bool complete() const { return complete_; }
+    qsizetype size() const;
+    // Programmes [from, from + count) of the result, clipped to its size.
+    QList<Programme> chunk(qsizetype from, qsizetype count) const;
+    // All of them at once (small sources and tests).
+    QList<Programme> programmes() const { return chunk(0, size()); }
+
+private:
+    std::shared_ptr<const Stored> stored_;
+    bool complete_ = false;
+};
 
 } // namespace torvel
