@@ -35,14 +35,23 @@ quint64 readVarint(const char *&p)
 void appendUtf8(std::string &out, QStringView s)
 {
     const qsizetype n = s.size();
+    const char16_t *d = s.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = s[i].unicode();
-        if (c < 0x80) {
-            out += char(c);
-            continue;
+        qsizetype ascii = i;
+        while (ascii < n && d[ascii] < 0x80)
+            ++ascii;
+        if (ascii > i) {
+            const size_t at = out.size();
+            out.resize(at + size_t(ascii - i));
+            for (qsizetype k = i; k < ascii; ++k)
+                out[at + size_t(k - i)] = char(d[k]);
+            i = ascii;
+            if (i == n)
+                break;
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode()))
-            c = QChar::surrogateToUcs4(char16_t(c), s[++i].unicode());
+        char32_t c = d[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(d[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), d[++i]);
         else if (QChar::isSurrogate(c))
             c = 0xFFFD;
         if (c < 0x800) {
@@ -222,16 +231,23 @@ ProgrammeCollector::ProgrammeCollector(XmltvProgrammeFilter filter, qsizetype li
     : filter_(std::move(filter)), allowed_(filter_->allowedIds.begin(), filter_->allowedIds.end()), limit_(limit)
 {}
 
-PendingChannel &ProgrammeCollector::channelFor(const QString &id)
+PendingChannel *ProgrammeCollector::channelFor(QStringView written)
 {
+    if (!last_ || written != lastWritten_) {
+        const std::optional<QString> id = normaliseGuideId(written);
+        if (!id)
+            return nullptr;
+        PendingChannel *&slot = byId_[*id];
+        if (!slot) {
+            channels_.push_back(PendingChannel{.id = *id, .programmes = {}, .texts = {}});
+            slot = &channels_.back();
+        }
+        last_ = slot;
+        lastWritten_ = written.toString();
+    }
     if (pendingCount() >= limit_)
         throw XmltvTooLarge(XmltvTooLargeKind::programmes);
-    auto it = channels_.find(id);
-    if (it == channels_.end()) {
-        it = channels_.insert(id, PendingChannel());
-        it->id = id;
-    }
-    return *it;
+    return last_;
 }
 
 // ---- readers -------------------------------------------------------------------
@@ -259,10 +275,11 @@ void readChannelElement(ChannelCollector &collector, const XmlEvents &events)
 void readProgrammeElement(ProgrammeCollector &collector, const XmlEvents &events)
 {
     const XmlEvent &start = events.first();
-    const std::optional<QString> channel = normaliseGuideId(attributeTextByLocalName(events, start, u"channel"));
+    const std::optional<QStringView> channelText = attributeByLocalName(events, start, u"channel");
     const std::optional<QStringView> startText = attributeByLocalName(events, start, u"start");
     const std::optional<UtcMicros> startAt = startText ? parseXmltvTime(*startText) : std::nullopt;
-    if (!channel || !startAt)
+    PendingChannel *list = channelText && startAt ? collector.channelFor(*channelText) : nullptr;
+    if (!list)
         return;
     const std::optional<QStringView> stopText = attributeByLocalName(events, start, u"stop");
     const std::optional<UtcMicros> stopAt = stopText ? parseXmltvTime(*stopText) : std::nullopt;
@@ -279,7 +296,6 @@ void readProgrammeElement(ProgrammeCollector &collector, const XmlEvents &events
     texts.catchupId = catchup ? trimToNull(*catchup) : std::nullopt;
     const EpisodeNumber number = children.xmltvNs.value_or(children.onscreen.value_or(EpisodeNumber{}));
 
-    PendingChannel &list = collector.channelFor(*channel);
     PendingProgramme p;
     p.start = storedMicros(*startAt);
     p.hasStop = stopAt.has_value();
@@ -287,9 +303,9 @@ void readProgrammeElement(ProgrammeCollector &collector, const XmlEvents &events
     p.seq = collector.nextSeq();
     p.season = orNone(number.season);
     p.episode = orNone(number.episode);
-    p.texts = qint64(list.texts.size());
-    storeTexts(list.texts, texts);
-    list.programmes.push_back(p);
+    p.texts = qint64(list->texts.size());
+    storeTexts(list->texts, texts);
+    list->programmes.push_back(p);
 }
 
 // ---- finishing -----------------------------------------------------------------
@@ -342,11 +358,16 @@ XmltvProgrammeResult finishProgrammes(ProgrammeCollector &collector, bool comple
 
     auto stored = std::make_shared<XmltvProgrammeResult::Stored>();
     stored->sourceId = filter->sourceId;
-    QStringList ids = collector.channels().keys();
-    std::sort(ids.begin(), ids.end()); // by UTF-16 code units
+    std::deque<PendingChannel> &channels = collector.channels();
+    std::vector<PendingChannel *> order;
+    for (PendingChannel &ch : channels)
+        order.push_back(&ch);
+    std::sort(order.begin(), order.end(), [](const PendingChannel *a, const PendingChannel *b) {
+        return a->id < b->id; // by UTF-16 code units
+    });
     qsizetype total = 0;
-    for (const QString &id : ids) {
-        PendingChannel ch = collector.channels().take(id);
+    for (PendingChannel *pending : order) {
+        PendingChannel ch = std::move(*pending);
         finishChannel(ch, windowStart, windowEnd);
         if (ch.programmes.empty())
             continue;

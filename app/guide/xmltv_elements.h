@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,17 +85,23 @@ public:
     explicit ProgrammeCollector(XmltvProgrammeFilter filter, qsizetype limit = kXmltvMaxPendingProgrammes);
     const XmltvProgrammeFilter &filter() const { return filter_; }
     bool allows(const QString &id) const { return allowed_.contains(id); }
-    // The channel's list, created on first use; throws XmltvTooLarge when the
-    // pass already holds the limit.
-    PendingChannel &channelFor(const QString &id);
+    // The list of the channel whose attribute is written `written`, created
+    // on first use; none when the id is unusable. Throws XmltvTooLarge when
+    // the pass already holds the limit.
+    PendingChannel *channelFor(QStringView written);
     qint32 nextSeq() { return seq_++; }
     qsizetype pendingCount() const { return qsizetype(seq_); }
-    QHash<QString, PendingChannel> &channels() { return channels_; }
+    // The channels in order of first use; finishing takes them.
+    std::deque<PendingChannel> &channels() { return channels_; }
 
 private:
     XmltvProgrammeFilter filter_;
     QSet<QString> allowed_;
-    QHash<QString, PendingChannel> channels_;
+    std::deque<PendingChannel> channels_; // stable addresses
+    QHash<QString, PendingChannel *> byId_;
+    // Programmes come grouped by channel: the last attribute as written.
+    QString lastWritten_;
+    PendingChannel *last_ = nullptr;
     qint32 seq_ = 0;
     qsizetype limit_;
 };

@@ -38,8 +38,8 @@ private:
     {
         if (!raw.contains(u'&'))
             return raw;
-        out_.decoded_.push_back(decodeXmlReferences(raw));
-        return out_.decoded_.back();
+        out_.decoded_.push_front(decodeXmlReferences(raw));
+        return out_.decoded_.front();
     }
 
     void addText(QStringView raw)
@@ -145,12 +145,18 @@ private:
             ++i_;
     }
 
-    // Up to a blank or one of the stop characters.
-    QStringView token(QStringView stops)
+    // Up to a blank, "/", ">", "<", or "=" when it ends names.
+    QStringView token(bool attributeName)
     {
         const qsizetype from = i_;
-        while (i_ < s_.size() && !isBlank(s_[i_].unicode()) && !stops.contains(s_[i_]))
+        const char16_t *d = s_.utf16();
+        const qsizetype n = s_.size();
+        while (i_ < n) {
+            const char16_t c = d[i_];
+            if (isBlank(c) || c == '/' || c == '>' || c == '<' || (attributeName && c == '='))
+                break;
             ++i_;
+        }
         return s_.sliced(from, i_ - from);
     }
 
@@ -178,7 +184,7 @@ private:
         ++i_;
         XmlEvent e;
         e.kind = XmlEventKind::startElement;
-        e.name = token(u"/><");
+        e.name = token(false);
         e.firstAttribute = qsizetype(out_.attributes_.size());
         const qsizetype n = s_.size();
         while (true) {
@@ -199,7 +205,7 @@ private:
                 continue;
             }
             XmlAttribute a;
-            a.name = token(u"=/><");
+            a.name = token(true);
             if (a.name.isEmpty()) { // a stray "="
                 ++i_;
                 continue;
@@ -232,6 +238,8 @@ std::optional<XmlEvents> parseElementEvents(QByteArrayView bytes)
 {
     XmlEvents events;
     events.source_ = QString::fromUtf8(bytes);
+    events.events_.reserve(32);
+    events.attributes_.reserve(16);
     if (!XmlTokenizer(events).run() || events.events_.empty() ||
         events.events_.front().kind != XmlEventKind::startElement)
         return std::nullopt;

@@ -14,7 +14,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <deque>
+#include <forward_list>
 #include <optional>
 #include <vector>
 
@@ -58,7 +58,7 @@ private:
     friend class XmlTokenizer;
     friend std::optional<XmlEvents> parseElementEvents(QByteArrayView bytes);
     QString source_;
-    std::deque<QString> decoded_; // stable storage of decoded values
+    std::forward_list<QString> decoded_; // stable storage of decoded values
     std::vector<XmlEvent> events_;
     std::vector<XmlAttribute> attributes_;
 };

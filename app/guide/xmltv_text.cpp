@@ -269,6 +269,17 @@ QString decodeAttributeBytes(QByteArrayView bytes)
 
 std::optional<QString> cleanGuideText(QStringView text)
 {
+    // Most texts need nothing but the trim.
+    bool plain = true;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 ? (c != '\t' && c != '\n') : (c == '<' || c == 0x7F || QChar::isSurrogate(c))) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return trimToNull(text);
     bool sawSurrogate = false;
     bool sawLt = false;
     QString s = normaliseBreaksAndControls(text, sawSurrogate, sawLt);
@@ -297,32 +308,60 @@ QString limitUtf8Bytes(const QString &text)
     return text;
 }
 
-QString primaryLanguage(QStringView lang)
+namespace {
+
+// The text up to the first "-" or "_", trimmed.
+QStringView primaryLanguagePart(QStringView lang)
 {
-    qsizetype cut = lang.size();
     for (qsizetype i = 0; i < lang.size(); ++i) {
-        if (lang[i] == u'-' || lang[i] == u'_') {
-            cut = i;
-            break;
-        }
+        if (lang[i] == u'-' || lang[i] == u'_')
+            return trimGuideSpace(lang.first(i));
     }
-    return trimGuideSpace(lang.first(cut)).toString().toLower();
+    return trimGuideSpace(lang);
 }
+
+bool isAscii(QStringView s)
+{
+    for (const QChar c : s) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool samePrimaryLanguage(QStringView a, QStringView wantPart)
+{
+    const QStringView part = primaryLanguagePart(a);
+    if (isAscii(part) && isAscii(wantPart)) {
+        if (part.size() != wantPart.size())
+            return false;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (text::asciiLower(part[i].unicode()) != text::asciiLower(wantPart[i].unicode()))
+                return false;
+        }
+        return true;
+    }
+    return part.toString().toLower() == wantPart.toString().toLower();
+}
+
+} // namespace
 
 std::optional<QString> pickByLanguage(const QList<LangText> &pairs, QStringView preferred)
 {
-    const QString want = primaryLanguage(preferred);
-    std::optional<QString> first;
+    const QStringView want = primaryLanguagePart(preferred);
+    const std::optional<QString> *first = nullptr;
     for (const LangText &pair : pairs) {
         if (!pair.second)
             continue;
         if (!first)
-            first = pair.second;
-        if (pair.first && primaryLanguage(*pair.first) == want)
+            first = &pair.second;
+        if (pair.first && samePrimaryLanguage(*pair.first, want))
             return pair.second;
     }
-    return first;
+    return first ? *first : std::nullopt;
 }
+
+QString primaryLanguage(QStringView lang) { return primaryLanguagePart(lang).toString().toLower(); }
 
 std::optional<UtcMicros> parseXmltvTime(QStringView input)
 {
