@@ -135,20 +135,19 @@ qsizetype XmltvByteParser::step(const char *d, qsizetype i, qsizetype n)
     case State::afterLt:
         if (isBlank(b) || b == '>') {
             state_ = State::text;
-        } else if (b == '!') {
-            state_ = State::markupStart;
-            markup_ = Markup::none;
-            matched_ = 0;
-        } else if (b == '?') {
-            state_ = State::processingInstruction;
-            run_ = 0;
-        } else if (b == '/') {
-            state_ = State::endTag;
-            matched_ = 0;
-        } else if (b != '<') {
-            state_ = State::tagName;
-            name_[0] = b;
-            nameLength_ = 1;
+            return i + 1;
+        }
+        switch (openAfterLt(b)) {
+        case Opened::markup: state_ = State::markupStart; break;
+        case Opened::processingInstruction: state_ = State::processingInstruction; break;
+        case Opened::endTag: state_ = State::endTag; break;
+        case Opened::none:
+            if (b != '<') {
+                state_ = State::tagName;
+                name_[0] = b;
+                nameLength_ = 1;
+            }
+            break;
         }
         return i + 1;
     case State::tagName: return stepTagName(uchar(b), i);
@@ -168,17 +167,11 @@ qsizetype XmltvByteParser::step(const char *d, qsizetype i, qsizetype n)
         return n;
     case State::markupStart: return stepMarkupStart(uchar(b), i, false);
     case State::comment:
-    case State::cdata: {
-        const char closer = state_ == State::comment ? '-' : ']';
-        if (b == closer) {
-            ++run_;
-        } else if (b == '>' && run_ >= 2) {
+    case State::cdata:
+    case State::processingInstruction:
+        if (closes(b, state_ == State::comment ? '-' : state_ == State::cdata ? ']' : '?'))
             state_ = State::text;
-        } else {
-            run_ = 0;
-        }
         return i + 1;
-    }
     case State::declaration:
         if (quote_) {
             if (b == quote_)
@@ -191,15 +184,6 @@ qsizetype XmltvByteParser::step(const char *d, qsizetype i, qsizetype n)
             declarationDepth_ = std::max(0, declarationDepth_ - 1);
         } else if (b == '>' && declarationDepth_ == 0) {
             state_ = State::text;
-        }
-        return i + 1;
-    case State::processingInstruction:
-        if (b == '?') {
-            run_ = 1;
-        } else if (b == '>' && run_ == 1) {
-            state_ = State::text;
-        } else {
-            run_ = 0;
         }
         return i + 1;
     case State::startTag: return stepStartTag(d, i, n);
@@ -220,6 +204,35 @@ qsizetype XmltvByteParser::step(const char *d, qsizetype i, qsizetype n)
         return i;
     }
     return i + 1;
+}
+
+XmltvByteParser::Opened XmltvByteParser::openAfterLt(char b)
+{
+    switch (b) {
+    case '!':
+        markup_ = Markup::none;
+        matched_ = 0;
+        return Opened::markup;
+    case '?': run_ = 0; return Opened::processingInstruction;
+    case '/': matched_ = 0; return Opened::endTag;
+    default: return Opened::none;
+    }
+}
+
+bool XmltvByteParser::closes(char b, char closer)
+{
+    if (closer == '?') { // "?>"
+        const bool end = b == '>' && run_ == 1;
+        run_ = b == '?' ? 1 : 0;
+        return end;
+    }
+    if (b == closer) { // "-->", "]]>"
+        ++run_;
+        return false;
+    }
+    const bool end = b == '>' && run_ >= 2;
+    run_ = 0;
+    return end;
 }
 
 qsizetype XmltvByteParser::stepTagName(uchar b, qsizetype i)
@@ -408,41 +421,23 @@ qsizetype XmltvByteParser::stepBody(const char *d, qsizetype i, qsizetype n)
             continue;
         }
         case Body::afterLt:
-            if (b == '!') {
-                body_ = Body::markupStart;
-                markup_ = Markup::none;
-                matched_ = 0;
-            } else if (b == '?') {
-                body_ = Body::processingInstruction;
-                run_ = 0;
-            } else if (b == '/') {
-                body_ = Body::endTagName;
-                matched_ = 0;
-            } else if (b != '<') {
-                body_ = Body::text;
+            switch (openAfterLt(b)) {
+            case Opened::markup: body_ = Body::markupStart; break;
+            case Opened::processingInstruction: body_ = Body::processingInstruction; break;
+            case Opened::endTag: body_ = Body::endTagName; break;
+            case Opened::none:
+                if (b != '<')
+                    body_ = Body::text;
+                break;
             }
             ++i;
             continue;
         case Body::markupStart: i = stepMarkupStart(uchar(b), i, true); continue;
         case Body::comment:
-        case Body::cdata: {
-            const char closer = body_ == Body::comment ? '-' : ']';
-            if (b == closer)
-                ++run_;
-            else if (b == '>' && run_ >= 2)
-                body_ = Body::text;
-            else
-                run_ = 0;
-            ++i;
-            continue;
-        }
+        case Body::cdata:
         case Body::processingInstruction:
-            if (b == '?')
-                run_ = 1;
-            else if (b == '>' && run_ == 1)
+            if (closes(b, body_ == Body::comment ? '-' : body_ == Body::cdata ? ']' : '?'))
                 body_ = Body::text;
-            else
-                run_ = 0;
             ++i;
             continue;
         case Body::endTagName:

@@ -61,9 +61,15 @@ private:
     };
     enum class Body { text, afterLt, markupStart, comment, cdata, processingInstruction, endTagName, endTagSpace };
     enum class Markup { none, comment, cdata };
+    enum class Opened { markup, processingInstruction, endTag, none };
 
     // Each returns the position of the next byte to examine.
     qsizetype step(const char *d, qsizetype i, qsizetype n);
+    // What "<" and this byte open; counters reset for it.
+    Opened openAfterLt(char b);
+    // One byte inside a comment ("-"), CDATA section ("]") or processing
+    // instruction ("?"): true at its closing ">".
+    bool closes(char b, char closer);
     qsizetype stepTagName(uchar b, qsizetype i);
     qsizetype stepMarkupStart(uchar b, qsizetype i, bool body);
     qsizetype stepStartTag(const char *d, qsizetype i, qsizetype n);
