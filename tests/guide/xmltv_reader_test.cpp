@@ -133,10 +133,12 @@ std::vector<Fixture> fixtures()
             "<programme start=\"20261210110000\" channel=b><title>unquoted</title></programme>\n"
             "<programme channel=\"  A \" start=\"20261210120000\"><title>spaced</title></programme>\n"
             "<programme channel=\"c\" start=\"20261210120000\"><title>not wanted</title></programme>\n"
+            "<programme channel=\"&#x31;0\" start=\"20261210120000\"><title>decoded</title></programme>\n"
             "<programme channel=\"a\" start=\"20261210130000\"/>\n"
             "<programme channel=\"a\" start=\"bad\"><title>no start</title></programme>\n"
             "<programme channel=\"a\" start=\"20261210140000\" <title>broken start tag</title></programme>\n"),
          "",
+         "10 10T12:00-10T12:30 decoded|-|-|-|-|-|-|-\n"
          "a 10T12:00-10T13:00 spaced|-|-|-|-|-|-|-\na 10T13:00-10T13:30 |-|-|-|-|-|-|-\n"
          "b 10T11:00-10T11:30 unquoted|-|-|-|-|-|-|-\n"},
         {"end of the document with blanks", "<tv><programme channel=\"a\" start=\"20261210100000\"/></tv \n>", "",
@@ -209,27 +211,42 @@ TEST(XmltvReader, FixturesWholeAndSplitAtEveryByte)
     }
 }
 
-TEST(XmltvReader, TitlesByLanguageAndPastDays)
+TEST(XmltvReader, TitlesByLanguage)
 {
     const QByteArray file =
-        QByteArray::fromStdString(tv("<programme channel=\"a\" start=\"20261207100000\"><title>old</title></programme>"
-                                     "<programme channel=\"a\" start=\"20261210100000\"><title lang=\"en\">News</title>"
-                                     "<title lang=\"fr\">Infos</title></programme>"));
-    const auto titles = [&](qint64 pastDays, QString lang) {
+        QByteArray::fromStdString(tv("<programme channel=\"a\" start=\"20261210100000\"><title lang=\"en\">News</title>"
+                                     "<title lang=\"fr\">Infos</title></programme>"
+                                     "<programme channel=\"a\" start=\"20261210110000\"><title>Plain</title>"
+                                     "<title lang=\"fr\">Fr</title></programme>"));
+    const auto titles = [&](QString lang) {
         std::string out;
-        for (const Programme &p :
-             runTask(readXmltvProgrammes(chunksOf({file}), filter({"a"}, pastDays, lang))).programmes())
+        for (const Programme &p : runTask(readXmltvProgrammes(chunksOf({file}), filter({"a"}, 1, lang))).programmes())
             out += p->title.toStdString() + ";";
         return out;
     };
-    EXPECT_EQ(titles(1, "fr-CA"), "old;Infos;"); // the old one lasts until the next starts
-    EXPECT_EQ(titles(0, "ar"), "old;News;");
-    EXPECT_EQ(titles(30, "en"), "old;News;");
-    EXPECT_EQ(runTask(readXmltvProgrammes(chunksOf({file}), filter({}))).size(), 0);
-    EXPECT_EQ(runTask(readXmltvProgrammes(chunksOf({QByteArray::fromStdString(tv(prog("a", "040000", "050000", "x")))}),
-                                          filter({"a"}, 7)))
-                  .size(),
-              1);
+    EXPECT_EQ(titles("fr-CA"), "Infos;Fr;");
+    EXPECT_EQ(titles("ar"), "News;Plain;"); // the first title, with or without lang
+    EXPECT_EQ(titles("EN_gb"), "News;Plain;");
+}
+
+TEST(XmltvReader, PastDaysAreClampedToOneToSeven)
+{
+    // now is 10 Dec 12:00: one ended on 8 Dec 11:00, one on 2 Dec 11:00.
+    const QByteArray file = QByteArray::fromStdString(
+        tv(prog("a", "081000", "081100", "eighth") + prog("b", "021000", "021100", "second")));
+    const auto titles = [&](qint64 pastDays) {
+        std::string out;
+        for (const Programme &p :
+             runTask(readXmltvProgrammes(chunksOf({file}), filter({"a", "b"}, pastDays))).programmes())
+            out += p->title.toStdString() + ";";
+        return out;
+    };
+    EXPECT_EQ(titles(0), ""); // as 1
+    EXPECT_EQ(titles(2), ""); // the window starts 8 Dec 12:00
+    EXPECT_EQ(titles(3), "eighth;");
+    EXPECT_EQ(titles(30), "eighth;"); // as 7: from 3 Dec 12:00
+    EXPECT_EQ(titles(8), "eighth;");
+    EXPECT_EQ(runTask(readXmltvProgrammes(chunksOf({file}), filter({}))).size(), 0); // nothing allowed
 }
 
 TEST(XmltvReader, LongTextsAreCutToTheByteLimit)
