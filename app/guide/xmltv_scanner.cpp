@@ -303,11 +303,11 @@ qsizetype XmltvByteParser::stepMarkupStart(uchar b, qsizetype i, bool body)
     return i + 1;
 }
 
-void XmltvByteParser::appendStartTag(char b)
+void XmltvByteParser::appendStartTag(const char *bytes, qsizetype length)
 {
-    if (overflow_)
+    if (overflow_ || length == 0)
         return;
-    startTag_.append(b);
+    startTag_.append(bytes, length);
     if (startTag_.size() > kXmltvElementLimit) {
         startTag_ = QByteArray();
         overflow_ = true;
@@ -316,29 +316,41 @@ void XmltvByteParser::appendStartTag(char b)
 
 qsizetype XmltvByteParser::stepStartTag(const char *d, qsizetype i, qsizetype n)
 {
-    for (; i < n; ++i) {
-        const char b = d[i];
-        if (startQuote_) {
-            appendStartTag(b);
-            if (b == startQuote_) {
+    while (i < n) {
+        if (startQuote_) { // the value runs to its closing quote
+            const char *close = static_cast<const char *>(std::memchr(d + i, startQuote_, size_t(n - i)));
+            const qsizetype end = close ? close - d + 1 : n;
+            appendStartTag(d + i, end - i);
+            if (close) {
+                lastSignificant_ = startQuote_;
                 startQuote_ = 0;
-                lastSignificant_ = b;
             }
-        } else if (b == '"' || b == '\'') {
-            startQuote_ = b;
-            appendStartTag(b);
-            lastSignificant_ = b;
-        } else if (b == '<') {
+            i = end;
+            continue;
+        }
+        qsizetype j = i;
+        for (; j < n; ++j) {
+            const char c = d[j];
+            if (c == '"' || c == '\'' || c == '<' || c == '>')
+                break;
+            if (!isBlank(c))
+                lastSignificant_ = c;
+        }
+        appendStartTag(d + i, j - i);
+        if (j == n)
+            return n;
+        const char b = d[j];
+        if (b == '<') {
             startTag_.resize(0);
             state_ = State::afterLt;
-            return i + 1;
-        } else {
-            appendStartTag(b);
-            if (b == '>')
-                return completeStartTag(i);
-            if (!isBlank(b))
-                lastSignificant_ = b;
+            return j + 1;
         }
+        appendStartTag(d + j, 1);
+        if (b == '>')
+            return completeStartTag(j);
+        startQuote_ = b;
+        lastSignificant_ = b;
+        i = j + 1;
     }
     return n;
 }

@@ -76,7 +76,7 @@ private:
     qsizetype stepBody(const char *d, qsizetype i, qsizetype n);
     qsizetype completeStartTag(qsizetype i);
     void elementEnds(const char *d, qsizetype i);
-    void appendStartTag(char b);
+    void appendStartTag(const char *bytes, qsizetype length);
     std::optional<QString> keyOf();
 
     Decide decide_;
