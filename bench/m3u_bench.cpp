@@ -3,6 +3,7 @@
 // chunks the way a download arrives. Reports MB/s, entries/s and the growth of
 // the resident set during the parse (peak minus the level before it).
 
+#include "bench_rss.h"
 #include "sources/m3u_parser.h"
 
 #include <QByteArray>
@@ -13,6 +14,8 @@
 #include <map>
 
 using namespace torvel;
+using bench::resetPeak;
+using bench::statusKb;
 
 namespace {
 
@@ -56,25 +59,6 @@ const QByteArray &playlist(int entries)
     if (it == cache.end())
         it = cache.emplace(entries, generatePlaylist(entries)).first;
     return it->second;
-}
-
-qint64 statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 } // namespace

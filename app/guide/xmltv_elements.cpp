@@ -1,0 +1,427 @@
+#include "guide/xmltv_elements.h"
+
+#include "guide/xmltv_text.h"
+
+#include <algorithm>
+
+namespace torvel {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---- compact texts ---------------------------------------------------------
+
+void appendVarint(std::string &out, quint64 v)
+{
+    while (v >= 0x80) {
+        out += char((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    out += char(v);
+}
+
+quint64 readVarint(const char *&p)
+{
+    quint64 v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = uchar(*p++);
+        v |= quint64(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+    }
+}
+
+void appendUtf8(std::string &out, QStringView s)
+{
+    const qsizetype n = s.size();
+    const char16_t *d = s.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        qsizetype ascii = i;
+        while (ascii < n && d[ascii] < 0x80)
+            ++ascii;
+        if (ascii > i) {
+            const size_t at = out.size();
+            out.resize(at + size_t(ascii - i));
+            for (qsizetype k = i; k < ascii; ++k)
+                out[at + size_t(k - i)] = char(d[k]);
+            i = ascii;
+            if (i == n)
+                break;
+        }
+        char32_t c = d[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(d[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), d[++i]);
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD;
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        if (c >= 0x80)
+            out += char(0x80 | (c & 0x3F));
+    }
+}
+
+void appendText(std::string &out, const std::optional<QString> &text)
+{
+    if (!text) {
+        out += char(0);
+        return;
+    }
+    thread_local std::string bytes;
+    bytes.clear();
+    appendUtf8(bytes, *text);
+    appendVarint(out, bytes.size() + 1);
+    out += bytes;
+}
+
+std::optional<QString> readText(const char *&p)
+{
+    const quint64 v = readVarint(p);
+    if (v == 0)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(p, qsizetype(v - 1));
+    p += v - 1;
+    return text;
+}
+
+// The stored order of the texts of a pending programme.
+struct ProgrammeTexts {
+    QString title;
+    std::optional<QString> subTitle, descr, category, icon, catchupId;
+};
+
+void storeTexts(std::string &out, const ProgrammeTexts &t)
+{
+    appendText(out, t.title);
+    appendText(out, t.subTitle);
+    appendText(out, t.descr);
+    appendText(out, t.category);
+    appendText(out, t.icon);
+    appendText(out, t.catchupId);
+}
+
+ProgrammeTexts loadTexts(const char *p)
+{
+    ProgrammeTexts t;
+    t.title = readText(p).value_or(QString());
+    t.subTitle = readText(p);
+    t.descr = readText(p);
+    t.category = readText(p);
+    t.icon = readText(p);
+    t.catchupId = readText(p);
+    return t;
+}
+
+// ---- element readers -------------------------------------------------------
+
+std::optional<QString> cleanLimited(QStringView text)
+{
+    std::optional<QString> t = cleanGuideText(text);
+    if (t)
+        t = limitUtf8Bytes(*t);
+    return t;
+}
+
+std::optional<QString> iconOf(const XmlEvents &events, const XmlEvent &start)
+{
+    const std::optional<QStringView> src = attributeByLocalName(events, start, u"src");
+    return src ? trimToNull(*src) : std::nullopt;
+}
+
+std::optional<QString> pickLimited(const QList<LangText> &pairs, const QString &lang)
+{
+    std::optional<QString> t = pickByLanguage(pairs, lang);
+    if (t)
+        t = limitUtf8Bytes(*t);
+    return t;
+}
+
+qint32 orNone(const std::optional<qint64> &v) { return v ? qint32(*v) : -1; }
+std::optional<qint64> fromStored(qint32 v) { return v >= 0 ? std::optional<qint64>(v) : std::nullopt; }
+
+// What the children of a programme give.
+struct ProgrammeChildren {
+    QList<LangText> titles, subTitles, descs;
+    std::optional<QString> category, icon;
+    std::optional<EpisodeNumber> xmltvNs, onscreen;
+};
+
+void readEpisodeNum(ProgrammeChildren &out, const XmlEvents &events, const XmltvChildElement &child)
+{
+    const std::optional<QStringView> system = attributeByLocalName(events, *child.start, u"system");
+    if (!system)
+        return;
+    const QString kind = trimGuideSpace(*system).toString().toLower();
+    if (kind == u"xmltv_ns" && !out.xmltvNs) {
+        const EpisodeNumber n = parseXmltvNs(child.text);
+        if (n.any())
+            out.xmltvNs = n;
+    } else if (kind == u"onscreen" && !out.onscreen) {
+        const EpisodeNumber n = parseOnscreen(child.text);
+        if (n.any())
+            out.onscreen = n;
+    }
+}
+
+ProgrammeChildren readProgrammeChildren(const XmlEvents &events)
+{
+    ProgrammeChildren out;
+    for (const XmltvChildElement &child : collectChildTexts(events)) {
+        const QStringView name = localName(child.start->name);
+        const auto pair = [&] {
+            return LangText(attributeTextByLocalName(events, *child.start, u"lang"), cleanGuideText(child.text));
+        };
+        if (name == u"title") {
+            out.titles.append(pair());
+        } else if (name == u"sub-title") {
+            out.subTitles.append(pair());
+        } else if (name == u"desc") {
+            out.descs.append(pair());
+        } else if (name == u"category") {
+            if (!out.category)
+                out.category = cleanLimited(child.text);
+        } else if (name == u"icon") {
+            if (!out.icon)
+                out.icon = iconOf(events, *child.start);
+        } else if (name == u"episode-num") {
+            readEpisodeNum(out, events, child);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- errors and collectors ---------------------------------------------------
+
+XmltvTooLarge::XmltvTooLarge(XmltvTooLargeKind kind)
+    : std::runtime_error((QStringLiteral("XmltvTooLarge(") + enumText(kind) + QLatin1Char(')')).toStdString()),
+      kind_(kind)
+{}
+
+QString XmltvTooLarge::toString() const { return QString::fromUtf8(what()); }
+
+void ChannelCollector::add(XmltvChannel channel)
+{
+    if (channels_.size() >= limit_)
+        throw XmltvTooLarge(XmltvTooLargeKind::channels);
+    ids_.insert(channel->id);
+    channels_.append(std::move(channel));
+}
+
+XmltvProgrammeFilter::XmltvProgrammeFilter(Data d) : d_(std::move(d))
+{
+    QStringList ids;
+    for (const QString &id : d_.allowedIds) {
+        if (std::optional<QString> n = normaliseGuideId(id))
+            ids.append(*n);
+    }
+    d_.allowedIds = ids;
+}
+
+ProgrammeCollector::ProgrammeCollector(XmltvProgrammeFilter filter, qsizetype limit)
+    : filter_(std::move(filter)), allowed_(filter_->allowedIds.begin(), filter_->allowedIds.end()), limit_(limit)
+{}
+
+PendingChannel *ProgrammeCollector::channelFor(QStringView written)
+{
+    if (!last_ || written != lastWritten_) {
+        const std::optional<QString> id = normaliseGuideId(written);
+        if (!id)
+            return nullptr;
+        PendingChannel *&slot = byId_[*id];
+        if (!slot) {
+            channels_.push_back(PendingChannel{.id = *id, .programmes = {}, .texts = {}});
+            slot = &channels_.back();
+        }
+        last_ = slot;
+        lastWritten_ = written.toString();
+    }
+    if (pendingCount() >= limit_)
+        throw XmltvTooLarge(XmltvTooLargeKind::programmes);
+    return last_;
+}
+
+// ---- readers -------------------------------------------------------------------
+
+void readChannelElement(ChannelCollector &collector, const XmlEvents &events)
+{
+    const std::optional<QString> id = normaliseGuideId(attributeTextByLocalName(events, events.first(), u"id"));
+    if (!id || collector.contains(*id))
+        return;
+    XmltvChannelData data;
+    data.id = *id;
+    for (const XmltvChildElement &child : collectChildTexts(events)) {
+        const QStringView name = localName(child.start->name);
+        if (name == u"display-name") {
+            if (std::optional<QString> text = cleanLimited(child.text))
+                data.displayNames.append(
+                    XmltvDisplayName({.text = *text, .lang = attributeTextByLocalName(events, *child.start, u"lang")}));
+        } else if (name == u"icon" && !data.icon) {
+            data.icon = iconOf(events, *child.start);
+        }
+    }
+    collector.add(XmltvChannel(std::move(data)));
+}
+
+void readProgrammeElement(ProgrammeCollector &collector, const XmlEvents &events)
+{
+    const XmlEvent &start = events.first();
+    const std::optional<QStringView> channelText = attributeByLocalName(events, start, u"channel");
+    const std::optional<QStringView> startText = attributeByLocalName(events, start, u"start");
+    const std::optional<UtcMicros> startAt = startText ? parseXmltvTime(*startText) : std::nullopt;
+    PendingChannel *list = channelText && startAt ? collector.channelFor(*channelText) : nullptr;
+    if (!list)
+        return;
+    const std::optional<QStringView> stopText = attributeByLocalName(events, start, u"stop");
+    const std::optional<UtcMicros> stopAt = stopText ? parseXmltvTime(*stopText) : std::nullopt;
+    const std::optional<QStringView> catchup = attributeByLocalName(events, start, u"catchup-id");
+
+    const ProgrammeChildren children = readProgrammeChildren(events);
+    const QString &lang = collector.filter()->lang;
+    ProgrammeTexts texts;
+    texts.title = pickLimited(children.titles, lang).value_or(QString());
+    texts.subTitle = pickLimited(children.subTitles, lang);
+    texts.descr = pickLimited(children.descs, lang);
+    texts.category = children.category;
+    texts.icon = children.icon;
+    texts.catchupId = catchup ? trimToNull(*catchup) : std::nullopt;
+    const EpisodeNumber number = children.xmltvNs.value_or(children.onscreen.value_or(EpisodeNumber{}));
+
+    PendingProgramme p;
+    p.start = storedMicros(*startAt);
+    p.hasStop = stopAt.has_value();
+    p.stop = stopAt ? storedMicros(*stopAt) : 0;
+    p.seq = collector.nextSeq();
+    p.season = orNone(number.season);
+    p.episode = orNone(number.episode);
+    p.texts = qint64(list->texts.size());
+    storeTexts(list->texts, texts);
+    list->programmes.push_back(p);
+}
+
+// ---- finishing -----------------------------------------------------------------
+
+namespace {
+
+// Sorts, fills in missing stops, drops empty and overlapped programmes and
+// keeps those inside [windowStart, windowEnd).
+void finishChannel(PendingChannel &ch, qint64 windowStart, qint64 windowEnd)
+{
+    std::vector<PendingProgramme> &list = ch.programmes;
+    std::sort(list.begin(), list.end(), [](const PendingProgramme &a, const PendingProgramme &b) {
+        return a.start != b.start ? a.start < b.start : a.seq < b.seq;
+    });
+    constexpr qint64 kDefaultLength = 30LL * 60 * 1000000;
+    // Walking back, `later` is the first start after the current start.
+    std::optional<qint64> later;
+    for (size_t i = list.size(); i-- > 0;) {
+        PendingProgramme &p = list[i];
+        if (i + 1 < list.size() && list[i + 1].start > p.start)
+            later = list[i + 1].start;
+        if (!p.hasStop) {
+            p.stop = later.value_or(p.start + kDefaultLength);
+            p.hasStop = true;
+        }
+    }
+    std::vector<PendingProgramme> kept;
+    for (const PendingProgramme &p : list) {
+        if (p.stop <= p.start)
+            continue;
+        while (!kept.empty() && kept.back().stop > p.start)
+            kept.pop_back();
+        kept.push_back(p);
+    }
+    std::erase_if(kept, [&](const PendingProgramme &p) { return !(p.stop > windowStart && p.start < windowEnd); });
+    kept.shrink_to_fit();
+    list = std::move(kept);
+}
+
+} // namespace
+
+XmltvProgrammeResult finishProgrammes(ProgrammeCollector &collector, bool complete)
+{
+    const XmltvProgrammeFilter &filter = collector.filter();
+    const qint64 pastDays = std::clamp<qint64>(filter->pastDays, 1, 7);
+    constexpr qint64 kDay = 86400LL * 1000000;
+    const qint64 now = storedMicros(filter->now);
+    const qint64 windowStart = now - pastDays * kDay;
+    const qint64 windowEnd = now + 7 * kDay;
+
+    auto stored = std::make_shared<XmltvProgrammeResult::Stored>();
+    stored->sourceId = filter->sourceId;
+    std::deque<PendingChannel> &channels = collector.channels();
+    std::vector<PendingChannel *> order;
+    for (PendingChannel &ch : channels)
+        order.push_back(&ch);
+    std::sort(order.begin(), order.end(), [](const PendingChannel *a, const PendingChannel *b) {
+        return a->id < b->id; // by UTF-16 code units
+    });
+    qsizetype total = 0;
+    for (PendingChannel *pending : order) {
+        PendingChannel ch = std::move(*pending);
+        finishChannel(ch, windowStart, windowEnd);
+        if (ch.programmes.empty())
+            continue;
+        total += qsizetype(ch.programmes.size());
+        stored->channels.push_back(std::move(ch));
+        stored->ends.push_back(total);
+    }
+    return XmltvProgrammeResult(std::move(stored), complete);
+}
+
+// ---- the result ------------------------------------------------------------------
+
+XmltvProgrammeResult::XmltvProgrammeResult() : stored_(std::make_shared<Stored>()) {}
+
+XmltvProgrammeResult::XmltvProgrammeResult(std::shared_ptr<const Stored> stored, bool complete)
+    : stored_(std::move(stored)), complete_(complete)
+{}
+
+qsizetype XmltvProgrammeResult::size() const { return stored_->ends.empty() ? 0 : stored_->ends.back(); }
+
+QList<Programme> XmltvProgrammeResult::chunk(qsizetype from, qsizetype count) const
+{
+    QList<Programme> out;
+    const qsizetype end = std::min(size(), from + std::max<qsizetype>(count, 0));
+    if (from < 0 || from >= end)
+        return out;
+    out.reserve(end - from);
+    const std::vector<qsizetype> &ends = stored_->ends;
+    size_t c = size_t(std::upper_bound(ends.begin(), ends.end(), from) - ends.begin());
+    for (qsizetype i = from; i < end; ++i) {
+        while (ends[c] <= i)
+            ++c;
+        const PendingChannel &ch = stored_->channels[c];
+        const qsizetype channelStart = c == 0 ? 0 : ends[c - 1];
+        const PendingProgramme &p = ch.programmes[size_t(i - channelStart)];
+        ProgrammeTexts t = loadTexts(ch.texts.data() + p.texts);
+        out.append(Programme({.id = 0,
+                              .sourceId = stored_->sourceId,
+                              .xmlId = ch.id,
+                              .gen = 0,
+                              .startUtc = utcFromMicros(p.start),
+                              .stopUtc = utcFromMicros(p.stop),
+                              .title = std::move(t.title),
+                              .subTitle = std::move(t.subTitle),
+                              .descr = std::move(t.descr),
+                              .category = std::move(t.category),
+                              .icon = std::move(t.icon),
+                              .season = fromStored(p.season),
+                              .episode = fromStored(p.episode),
+                              .catchupId = std::move(t.catchupId),
+                              .hasArchive = std::nullopt,
+                              .serverStartText = std::nullopt}));
+    }
+    return out;
+}
+
+} // namespace torvel

@@ -1,0 +1,306 @@
+#include "guide/xmltv_events.h"
+
+#include "guide/xmltv_text.h"
+
+namespace torvel {
+
+namespace {
+
+bool isBlank(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+} // namespace
+
+// One pass over the element's text; positions only move forward, nothing
+// recurses.
+class XmlTokenizer {
+public:
+    explicit XmlTokenizer(XmlEvents &out) : out_(out), s_(out.source_) {}
+
+    bool run()
+    {
+        const qsizetype n = s_.size();
+        while (i_ < n) {
+            if (s_[i_] != u'<') {
+                qsizetype j = s_.indexOf(u'<', i_);
+                if (j < 0)
+                    j = n;
+                addText(s_.sliced(i_, j - i_));
+                i_ = j;
+            } else if (!markup()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    QStringView decoded(QStringView raw)
+    {
+        if (!raw.contains(u'&'))
+            return raw;
+        out_.decoded_.push_front(decodeXmlReferences(raw));
+        return out_.decoded_.front();
+    }
+
+    void addText(QStringView raw)
+    {
+        XmlEvent e;
+        e.kind = XmlEventKind::text;
+        e.text = decoded(raw);
+        out_.events_.push_back(e);
+    }
+
+    // Skips to the end of `close` after `from`; false when it never comes.
+    bool skipPast(qsizetype from, QStringView close)
+    {
+        const qsizetype end = s_.indexOf(close, from);
+        if (end < 0)
+            return false;
+        i_ = end + close.size();
+        return true;
+    }
+
+    bool markup()
+    {
+        const qsizetype n = s_.size();
+        if (i_ + 1 >= n) {
+            addText(s_.sliced(i_));
+            i_ = n;
+            return true;
+        }
+        const char16_t c = s_[i_ + 1].unicode();
+        if (c == '!')
+            return bang();
+        if (c == '?')
+            return skipPast(i_ + 2, u"?>");
+        if (c == '/')
+            return endTag();
+        if (isBlank(c) || c == '<' || c == '>' || c == '=') {
+            addText(s_.sliced(i_, 1)); // a stray "<" is text
+            ++i_;
+            return true;
+        }
+        return startTag();
+    }
+
+    bool bang()
+    {
+        const QStringView rest = s_.sliced(i_);
+        if (rest.startsWith(u"<!--"))
+            return skipPast(i_ + 4, u"-->");
+        if (rest.startsWith(u"<![CDATA[")) {
+            const qsizetype from = i_ + 9;
+            const qsizetype end = s_.indexOf(u"]]>", from);
+            if (end < 0)
+                return false;
+            XmlEvent e;
+            e.kind = XmlEventKind::cdata;
+            e.text = s_.sliced(from, end - from);
+            out_.events_.push_back(e);
+            i_ = end + 3;
+            return true;
+        }
+        // A declaration or document type: passed over, never interpreted.
+        char16_t quote = 0;
+        int depth = 0;
+        for (qsizetype j = i_ + 2; j < s_.size(); ++j) {
+            const char16_t b = s_[j].unicode();
+            if (quote) {
+                quote = b == quote ? 0 : quote;
+            } else if (b == '"' || b == '\'') {
+                quote = b;
+            } else if (b == '[') {
+                ++depth;
+            } else if (b == ']') {
+                depth = std::max(0, depth - 1);
+            } else if (b == '>' && depth == 0) {
+                i_ = j + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool endTag()
+    {
+        const qsizetype end = s_.indexOf(u'>', i_ + 2);
+        if (end < 0)
+            return false;
+        QStringView name = s_.sliced(i_ + 2, end - i_ - 2);
+        qsizetype k = 0;
+        while (k < name.size() && !isBlank(name[k].unicode()))
+            ++k;
+        XmlEvent e;
+        e.kind = XmlEventKind::endElement;
+        e.name = name.first(k);
+        out_.events_.push_back(e);
+        depth_ = std::max(0, depth_ - 1);
+        i_ = end + 1;
+        return true;
+    }
+
+    void skipBlanks()
+    {
+        while (i_ < s_.size() && isBlank(s_[i_].unicode()))
+            ++i_;
+    }
+
+    // Up to a blank, "/", ">", "<", or "=" when it ends names.
+    QStringView token(bool attributeName)
+    {
+        const qsizetype from = i_;
+        const char16_t *d = s_.utf16();
+        const qsizetype n = s_.size();
+        while (i_ < n) {
+            const char16_t c = d[i_];
+            if (isBlank(c) || c == '/' || c == '>' || c == '<' || (attributeName && c == '='))
+                break;
+            ++i_;
+        }
+        return s_.sliced(from, i_ - from);
+    }
+
+    // An attribute's value after "=": quoted, or up to a blank, ">" or "/>".
+    std::optional<QStringView> attributeValue()
+    {
+        const qsizetype n = s_.size();
+        if (i_ < n && (s_[i_] == u'"' || s_[i_] == u'\'')) {
+            const qsizetype end = s_.indexOf(s_[i_], i_ + 1);
+            if (end < 0)
+                return std::nullopt;
+            const QStringView v = s_.sliced(i_ + 1, end - i_ - 1);
+            i_ = end + 1;
+            return v;
+        }
+        const qsizetype from = i_;
+        while (i_ < n && !isBlank(s_[i_].unicode()) && s_[i_] != u'>' && s_[i_] != u'<' &&
+               !(s_[i_] == u'/' && i_ + 1 < n && s_[i_ + 1] == u'>'))
+            ++i_;
+        return s_.sliced(from, i_ - from);
+    }
+
+    bool startTag()
+    {
+        ++i_;
+        XmlEvent e;
+        e.kind = XmlEventKind::startElement;
+        e.name = token(false);
+        e.firstAttribute = qsizetype(out_.attributes_.size());
+        const qsizetype n = s_.size();
+        while (true) {
+            skipBlanks();
+            if (i_ >= n || s_[i_] == u'<')
+                return false;
+            if (s_[i_] == u'>') {
+                ++i_;
+                break;
+            }
+            if (s_[i_] == u'/') {
+                ++i_;
+                if (i_ < n && s_[i_] == u'>') {
+                    e.selfClosing = true;
+                    ++i_;
+                    break;
+                }
+                continue;
+            }
+            XmlAttribute a;
+            a.name = token(true);
+            if (a.name.isEmpty()) { // a stray "="
+                ++i_;
+                continue;
+            }
+            skipBlanks();
+            if (i_ < n && s_[i_] == u'=') {
+                ++i_;
+                skipBlanks();
+                const std::optional<QStringView> v = attributeValue();
+                if (!v)
+                    return false;
+                a.value = decoded(*v);
+            }
+            out_.attributes_.push_back(a);
+        }
+        e.attributeCount = qsizetype(out_.attributes_.size()) - e.firstAttribute;
+        out_.events_.push_back(e);
+        if (!e.selfClosing && ++depth_ > kXmlMaxDepth)
+            return false;
+        return true;
+    }
+
+    XmlEvents &out_;
+    QStringView s_;
+    qsizetype i_ = 0;
+    int depth_ = 0;
+};
+
+std::optional<XmlEvents> parseElementEvents(QByteArrayView bytes)
+{
+    XmlEvents events;
+    events.source_ = QString::fromUtf8(bytes);
+    events.events_.reserve(32);
+    events.attributes_.reserve(16);
+    if (!XmlTokenizer(events).run() || events.events_.empty() ||
+        events.events_.front().kind != XmlEventKind::startElement)
+        return std::nullopt;
+    return events;
+}
+
+QStringView localName(QStringView qualified)
+{
+    const qsizetype colon = qualified.indexOf(u':');
+    return colon > 0 ? qualified.sliced(colon + 1) : qualified;
+}
+
+std::optional<QStringView> attributeByLocalName(const XmlEvents &events, const XmlEvent &start, QStringView name)
+{
+    for (const XmlAttribute *a = events.attributesBegin(start); a != events.attributesEnd(start); ++a) {
+        if (localName(a->name) == name)
+            return a->value;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> attributeTextByLocalName(const XmlEvents &events, const XmlEvent &start, QStringView name)
+{
+    const std::optional<QStringView> v = attributeByLocalName(events, start, name);
+    return v ? std::optional<QString>(v->toString()) : std::nullopt;
+}
+
+QList<XmltvChildElement> collectChildTexts(const XmlEvents &events)
+{
+    QList<XmltvChildElement> children;
+    const std::vector<XmlEvent> &list = events.events();
+    int depth = 0;
+    XmltvChildElement *current = nullptr;
+    for (size_t k = 1; k < list.size(); ++k) {
+        const XmlEvent &e = list[k];
+        switch (e.kind) {
+        case XmlEventKind::startElement:
+            if (depth == 0) {
+                children.append({&e, QString()});
+                current = &children.back();
+                depth = e.selfClosing ? 0 : 1;
+                if (e.selfClosing)
+                    current = nullptr;
+            } else {
+                if (current && localName(e.name).compare(u"br", Qt::CaseInsensitive) == 0)
+                    current->text += u'\n';
+                depth += e.selfClosing ? 0 : 1;
+            }
+            break;
+        case XmlEventKind::endElement:
+            if (depth > 0 && --depth == 0)
+                current = nullptr;
+            break;
+        case XmlEventKind::text:
+        case XmlEventKind::cdata:
+            if (depth > 0 && current)
+                current->text += e.text;
+            break;
+        }
+    }
+    return children;
+}
+
+} // namespace torvel

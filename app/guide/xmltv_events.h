@@ -1,0 +1,87 @@
+#pragma once
+// The event parser of one captured guide element (a channel or a programme,
+// at most a megabyte): a flat list of start, end, text and CDATA events in
+// document order, and the direct children with their collected texts.
+//
+// Lenient on purpose: it checks neither nesting nor the document, keeps an
+// unknown reference or a bare "&" as written, and takes unquoted attribute
+// values. Nothing is declared, expanded or fetched: a document type is passed
+// over. Unclosed markup, or elements nested deeper than kXmlMaxDepth, make the
+// whole element unreadable.
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <forward_list>
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+inline constexpr int kXmlMaxDepth = 256;
+
+enum class XmlEventKind { startElement, endElement, text, cdata };
+
+struct XmlAttribute {
+    QStringView name;  // qualified, as written
+    QStringView value; // references decoded
+};
+
+struct XmlEvent {
+    XmlEventKind kind = XmlEventKind::text;
+    QStringView name; // start and end: the qualified name as written
+    QStringView text; // text: references decoded; cdata: as written
+    qsizetype firstAttribute = 0;
+    qsizetype attributeCount = 0;
+    bool selfClosing = false;
+};
+
+// The events of one element. The views point into buffers the object owns:
+// it can be moved but not copied, and views die with it.
+class XmlEvents {
+public:
+    XmlEvents() = default;
+    XmlEvents(XmlEvents &&) = default;
+    XmlEvents &operator=(XmlEvents &&) = default;
+    XmlEvents(const XmlEvents &) = delete;
+    XmlEvents &operator=(const XmlEvents &) = delete;
+
+    const std::vector<XmlEvent> &events() const { return events_; }
+    const XmlEvent &first() const { return events_.front(); }
+    // The attributes of a start event, in order.
+    const XmlAttribute *attributesBegin(const XmlEvent &e) const { return attributes_.data() + e.firstAttribute; }
+    const XmlAttribute *attributesEnd(const XmlEvent &e) const { return attributesBegin(e) + e.attributeCount; }
+
+private:
+    friend class XmlTokenizer;
+    friend std::optional<XmlEvents> parseElementEvents(QByteArrayView bytes);
+    QString source_;
+    std::forward_list<QString> decoded_; // stable storage of decoded values
+    std::vector<XmlEvent> events_;
+    std::vector<XmlAttribute> attributes_;
+};
+
+// The events of one captured element decoded as UTF-8 (malformed sequences
+// become U+FFFD); none when the text cannot be parsed, holds no events or
+// does not begin with a start element.
+std::optional<XmlEvents> parseElementEvents(QByteArrayView bytes);
+
+// "tv:title" → "title"; ":x" and "x" stay whole.
+QStringView localName(QStringView qualified);
+
+// The value of the first attribute of a start event whose local name is
+// `name` (case-sensitive).
+std::optional<QStringView> attributeByLocalName(const XmlEvents &events, const XmlEvent &start, QStringView name);
+std::optional<QString> attributeTextByLocalName(const XmlEvents &events, const XmlEvent &start, QStringView name);
+
+// One direct child of the parsed element: its start event and the text inside
+// it (nested elements' texts included, a line feed for each nested br).
+struct XmltvChildElement {
+    const XmlEvent *start = nullptr;
+    QString text;
+};
+QList<XmltvChildElement> collectChildTexts(const XmlEvents &events);
+
+} // namespace torvel
