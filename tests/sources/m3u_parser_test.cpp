@@ -337,6 +337,22 @@ std::vector<Case> cases()
          {},
          {},
          [](const M3uRun &r) { EXPECT_EQ(r.entries[0].groups, QStringList({QString::fromUtf8("عربي")})); }});
+    c.push_back({"latin1 next-line characters are trimmed from names and addresses",
+                 "#EXTM3U\n#EXTINF:-1 group-title=\"\x85"
+                 "News\x85\",\x85"
+                 "Channel\x85\nhttp://h/live/u/p/5.ts\x85\n",
+                 L({"M3uEntry(#0 live x:5 \"Channel\")"}),
+                 {1, 1, 0, 0},
+                 {},
+                 [] {
+                     M3uParseOptions o;
+                     o.forcedEncoding = TextEncoding::latin1;
+                     return o;
+                 }(),
+                 [](const M3uRun &r) {
+                     EXPECT_EQ(r.entries[0].url, QStringLiteral("http://h/live/u/p/5.ts"));
+                     EXPECT_EQ(r.entries[0].groups, QStringList({"News"}));
+                 }});
     c.push_back({"tag names ignore case",
                  "#extm3u tvg-shift=2\n#ExtInf:-1 tvg-ID=\"I\",Name\nhttp://h/x/1.ts\n",
                  L({"M3uEntry(#0 live t:i|name \"Name\")"}),
