@@ -29,6 +29,15 @@ QString cleanValue(QStringView v)
     return trimmed(out).toString();
 }
 
+// Players write option values in quotes (http-user-agent="Dalvik/2.1.0 ..."):
+// one pair of enclosing quotes is not part of the value.
+QString withoutEnclosingQuotes(QString value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        return value.sliced(1, value.size() - 2);
+    return value;
+}
+
 std::optional<QString> trimmedOrNone(const QString *value)
 {
     if (!value)
@@ -518,7 +527,7 @@ void M3uParser::handleDirective(QStringView line)
             header = QStringLiteral("Cookie");
         else
             return;
-        QString value = cleanValue(rest.sliced(eq + 1));
+        QString value = withoutEnclosingQuotes(cleanValue(rest.sliced(eq + 1)));
         if (!value.isEmpty())
             pending_.vlcHeaders.putCaseInsensitive(std::move(header), std::move(value));
         return;

@@ -224,6 +224,21 @@ std::vector<Case> cases()
                      EXPECT_EQ(b.headers.size(), 1);
                      EXPECT_EQ(b.headers.value(u"User-Agent"), QStringLiteral("Playlist"));
                  }});
+    c.push_back({"quoted vlc option values lose one pair of quotes",
+                 "#EXTM3U\n#EXTVLCOPT:http-user-agent=\"Dalvik/2.1.0 (Linux; U; Android 9)\"\n"
+                 "#EXTVLCOPT:http-referrer='http://r/'\n#EXTVLCOPT:http-origin=\"\"\n"
+                 "#EXTVLCOPT:http-cookie=\"a=\"b\"\"\n#EXTINF:-1,A\nhttp://h/x/1.ts\n",
+                 L({"M3uEntry(#0 live u:* \"A\")"}),
+                 {1, 1, 0, 0},
+                 {},
+                 {},
+                 [](const M3uRun &r) {
+                     const M3uEntry &a = r.entries[0];
+                     EXPECT_EQ(a.headers.size(), 3);
+                     EXPECT_EQ(a.headers.value(u"User-Agent"), QStringLiteral("Dalvik/2.1.0 (Linux; U; Android 9)"));
+                     EXPECT_EQ(a.headers.value(u"Referer"), QStringLiteral("http://r/"));
+                     EXPECT_EQ(a.headers.value(u"Cookie"), QStringLiteral("a=\"b\""));
+                 }});
     c.push_back({"kodi properties and drm",
                  "#EXTM3U\n#KODIPROP:inputstream.adaptive.license_key=https://k\n#KODIPROP:x=1\n#KODIPROP:x=2\n"
                  "#EXTINF:-1,A\nhttp://h/x/1.mpd\n#KODIPROP:inputstream.adaptive.LICENSE_KEY=k\n#EXTINF:-1,B\n"
