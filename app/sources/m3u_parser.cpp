@@ -69,15 +69,11 @@ void splitGroups(const QString &text, QStringList &groups)
             groups.append(t.size() == text.size() ? text : t.toString());
         return;
     }
+    DistinctTexts distinct(groups);
     for (QStringView part : text.tokenize(u';')) {
         const QStringView t = trimmed(part);
-        if (t.isEmpty())
-            continue;
-        bool seen = false;
-        for (const QString &g : groups)
-            seen = seen || g == t;
-        if (!seen)
-            groups.append(t.toString());
+        if (!t.isEmpty())
+            distinct.append(t);
     }
 }
 
@@ -558,14 +554,15 @@ void M3uParser::handleDirective(QStringView line)
 void M3uParser::buildHeader()
 {
     M3uHeader h;
+    DistinctTexts epgUrls(h.epgUrls);
     for (const char *name : {"x-tvg-url", "url-tvg", "tvg-url"}) {
         const QString *value = headerAttributes_.find(QString::fromLatin1(name));
         if (!value)
             continue;
         for (QStringView part : QStringView(*value).tokenize(u',')) {
             const QStringView t = trimmed(part);
-            if (!t.isEmpty() && !h.epgUrls.contains(t))
-                h.epgUrls.append(t.toString());
+            if (!t.isEmpty())
+                epgUrls.append(t);
         }
     }
     if (const QString *shift = headerAttributes_.find(u"tvg-shift"))
@@ -755,16 +752,17 @@ QString M3uParser::setGroups(M3uEntry &e, const QString *groupTitleAttribute)
 // address's "|" part; later ones replace earlier ones.
 void M3uParser::setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const
 {
+    std::vector<M3uTextMap::Pair> headers;
     if (!userAgent_.isEmpty())
-        e.headers.putCaseInsensitive(QStringLiteral("User-Agent"), userAgent_);
-    for (const auto &[name, value] : vlcHeaders) {
-        if (!value.isEmpty())
-            e.headers.putCaseInsensitive(canonicalHeaderName(name), value);
+        headers.emplace_back(QStringLiteral("User-Agent"), userAgent_);
+    for (const M3uTextMap *map : {&vlcHeaders, &pipeHeaders}) {
+        for (const auto &[name, value] : *map) {
+            if (!value.isEmpty())
+                headers.emplace_back(canonicalHeaderName(name), value);
+        }
     }
-    for (const auto &[name, value] : pipeHeaders) {
-        if (!value.isEmpty())
-            e.headers.putCaseInsensitive(canonicalHeaderName(name), value);
-    }
+    if (!headers.empty())
+        e.headers.putAllCaseInsensitive(std::move(headers));
 }
 
 // Radio mark, kind and episode facts.

@@ -445,6 +445,67 @@ TEST(M3uParser, RestartErrorPassesThrough)
     EXPECT_TRUE(again.summary->complete);
 }
 
+// Lines built to make per-item work grow with the line: each is read whole.
+TEST(M3uParser, LongLinesAreReadInFull)
+{
+    const auto numbered = [](const char *prefix, int count, const char *suffix) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += prefix + QByteArray::number(i) + suffix;
+        return out;
+    };
+    struct Case {
+        const char *name;
+        QByteArray input;
+        std::function<void(const M3uRun &)> check;
+    };
+    const Case cases[] = {
+        {"100,000 attributes, the first value wins",
+         "#EXTINF:-1 " + numbered("a", 100000, "=v ") + "a7=late,Name\nhttp://h/x/1.ts\n",
+         [](const M3uRun &r) {
+             EXPECT_EQ(r.entries[0].attributes.size(), 100000);
+             EXPECT_EQ(r.entries[0].attributes.value(u"a7"), QStringLiteral("v"));
+             EXPECT_EQ(r.entries[0].name, QStringLiteral("Name"));
+         }},
+        {"100,000 pipe headers, a later name replaces an earlier one",
+         "http://h/x/1.ts|" + numbered("h", 100000, "=v&") + "H7=late",
+         [](const M3uRun &r) {
+             const M3uTextMap &h = r.entries[0].headers;
+             EXPECT_EQ(h.size(), 100000);
+             EXPECT_EQ(h.find(u"h7"), nullptr);
+             EXPECT_EQ(h.items().back(), std::make_pair(QStringLiteral("H7"), QStringLiteral("late")));
+             EXPECT_EQ(h.items().front().first, QStringLiteral("h0"));
+         }},
+        {"120,000 groups, repeats removed",
+         "#EXTINF:-1 group-title=\"" + numbered("g", 120000, ";") + "g5;g0\",N\nhttp://h/x/1.ts\n",
+         [](const M3uRun &r) {
+             EXPECT_EQ(r.entries[0].groups.size(), 120000);
+             EXPECT_EQ(r.entries[0].groups.back(), QStringLiteral("g119999"));
+         }},
+        {"60,000 guide links, repeats removed",
+         "#EXTM3U x-tvg-url=\"" + numbered("u", 60000, ",") + "u1\" url-tvg=\"u2,u60000\"\nhttp://h/x/1.ts\n",
+         [](const M3uRun &r) {
+             ASSERT_TRUE(r.header);
+             EXPECT_EQ(r.header->epgUrls.size(), 60001);
+             EXPECT_EQ(r.header->epgUrls.back(), QStringLiteral("u60000"));
+         }},
+        {"100,000 kodi properties, a later value replaces an earlier one",
+         numbered("#KODIPROP:k", 100000, "=v\n") + "#KODIPROP:k3=late\nhttp://h/x/1.ts\n",
+         [](const M3uRun &r) {
+             EXPECT_EQ(r.entries[0].kodiProps.size(), 100000);
+             EXPECT_EQ(r.entries[0].kodiProps.value(u"k3"), QStringLiteral("late"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.input.size(), 2 * kM3uLineLimit);
+        const M3uRun run = parseM3u(c.input, 65536);
+        EXPECT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+        ASSERT_EQ(run.entries.size(), 1u);
+        c.check(run);
+    }
+}
+
 TEST(M3uParser, TvgShiftValues)
 {
     struct Case {
