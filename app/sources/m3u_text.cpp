@@ -1,5 +1,7 @@
 #include "sources/m3u_text.h"
 
+#include "frame/log.h"
+
 #include <QList>
 
 #include <cstring>
@@ -222,6 +224,7 @@ void M3uGunzip::feed(QByteArrayView bytes, const M3uByteSink &out)
             out(bytes);
         return;
     case Mode::gzip: inflateBytes(bytes, out); return;
+    case Mode::trailing: ignored_ += bytes.size(); return;
     case Mode::undecided: break;
     }
     head_.append(bytes.data(), bytes.size());
@@ -260,17 +263,46 @@ M3uGunzip::InflateStep M3uGunzip::inflateOnce(const M3uByteSink &out)
     return {rc, produced};
 }
 
+// Between members: another one starts with 1F 8B (the two bytes may arrive in
+// different chunks). Anything else ends the input; those bytes are ignored.
+bool M3uGunzip::startNextMember(const M3uByteSink &out)
+{
+    while (magic_.size() < 2 && zs_.avail_in > 0) {
+        const uchar c = *zs_.next_in;
+        if (c != (magic_.isEmpty() ? 0x1F : 0x8B)) {
+            mode_ = Mode::trailing;
+            ignored_ += magic_.size() + qint64(zs_.avail_in);
+            magic_.clear();
+            zs_.avail_in = 0;
+            return false;
+        }
+        magic_.append(char(c));
+        ++zs_.next_in;
+        --zs_.avail_in;
+    }
+    if (magic_.size() < 2)
+        return false;
+    if (inflateReset(&zs_) != Z_OK)
+        throw M3uGzipError(M3uGzipErrorKind::corrupt);
+    memberOpen_ = true;
+    Bytef *const rest = zs_.next_in;
+    const uInt restSize = zs_.avail_in;
+    zs_.next_in = reinterpret_cast<Bytef *>(magic_.data());
+    zs_.avail_in = 2;
+    inflateOnce(out);
+    magic_.clear();
+    zs_.next_in = rest;
+    zs_.avail_in = restSize;
+    return true;
+}
+
 void M3uGunzip::inflateBytes(QByteArrayView bytes, const M3uByteSink &out)
 {
     zs_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
     zs_.avail_in = uInt(bytes.size());
     while (zs_.avail_in > 0) {
-        if (!memberOpen_) {
-            // Another gzip member follows the one that ended.
-            if (inflateReset(&zs_) != Z_OK)
-                throw M3uGzipError(M3uGzipErrorKind::corrupt);
-            memberOpen_ = true;
-        }
+        if (!memberOpen_ && !startNextMember(out))
+            break;
         const auto [rc, produced] = inflateOnce(out);
         if (rc == Z_BUF_ERROR && produced == 0)
             break;
@@ -290,8 +322,13 @@ void M3uGunzip::finish(const M3uByteSink &out)
             out(std::exchange(head_, {}));
         return;
     }
-    if (mode_ == Mode::gzip && memberOpen_)
+    if (mode_ == Mode::plain)
+        return;
+    if (memberOpen_)
         throw M3uGzipError(M3uGzipErrorKind::truncated);
+    ignored_ += magic_.size();
+    if (ignored_ > 0)
+        logLine(QStringLiteral("M3U gzip: %1 bytes after the last member ignored").arg(ignored_));
 }
 
 // ---- text decoder -------------------------------------------------------------

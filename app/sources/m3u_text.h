@@ -87,7 +87,9 @@ bool isLikelyUtf8(QByteArrayView bytes);
 using M3uByteSink = std::function<void(QByteArrayView)>;
 
 // Decompresses a byte stream whose first two bytes are 1F 8B; passes any
-// other stream unchanged. Concatenated gzip members are read one after another.
+// other stream unchanged. Concatenated gzip members are read one after another;
+// bytes after the last complete member that do not start another one end the
+// input (they are counted and logged). The size limit holds over all members.
 class M3uGunzip {
 public:
     explicit M3uGunzip(qint64 limit = kM3uGunzipLimit);
@@ -105,14 +107,17 @@ private:
     };
     // One inflate call into out_; hands on what it produced.
     InflateStep inflateOnce(const M3uByteSink &out);
+    bool startNextMember(const M3uByteSink &out);
     void inflateBytes(QByteArrayView bytes, const M3uByteSink &out);
 
-    enum class Mode { undecided, plain, gzip };
+    enum class Mode { undecided, plain, gzip, trailing };
     Mode mode_ = Mode::undecided;
     QByteArray head_;
     z_stream zs_{};
     bool zsInit_ = false;
     bool memberOpen_ = false;
+    QByteArray magic_;   // the start of the next member, while it arrives
+    qint64 ignored_ = 0; // bytes after the last member
     qint64 limit_;
     qint64 produced_ = 0;
     QByteArray out_;

@@ -138,6 +138,10 @@ std::vector<Case> cases()
                  test::gzipBytes("#EXTM3U\n#EXTINF:-1,Zipped\nhttp://h/live/u/p/3.ts\n"),
                  L({"M3uEntry(#0 live x:3 \"Zipped\")"}),
                  {1, 1, 0, 0}});
+    c.push_back({"gzip playlist followed by padding",
+                 test::gzipBytes("#EXTM3U\n#EXTINF:-1,Zipped\nhttp://h/live/u/p/3.ts\n") + QByteArray(64, '\0'),
+                 L({"M3uEntry(#0 live x:3 \"Zipped\")"}),
+                 {1, 1, 0, 0}});
     c.push_back({"gzip inside gzip",
                  test::gzipBytes(test::gzipBytes("#EXTM3U\n")),
                  {},

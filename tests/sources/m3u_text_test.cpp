@@ -1,6 +1,7 @@
 // Bytes to text and text to lines: gzip, archives, byte order marks, encodings,
 // the restart rule and the line splitter, each input fed whole and byte by byte.
 
+#include "frame/log.h"
 #include "sources/m3u_text.h"
 #include "support/m3u_feed.h"
 #include "support/run_task.h"
@@ -164,13 +165,30 @@ TEST(M3uTextDecoder, WholeAndByteByByteGiveTheSameText)
          {},
          QStringLiteral("M3uGzipError(corrupt)")},
         {"two gzip members", gzipBytes("ab") + gzipBytes("cd"), std::nullopt, QStringLiteral("abcd"), {}},
+        {"gzip followed by zero padding",
+         gzipBytes("ab") + QByteArray(600, '\0'),
+         std::nullopt,
+         QStringLiteral("ab"),
+         {}},
+        {"gzip members followed by text",
+         gzipBytes("ab") + gzipBytes("cd") + "\r\n",
+         std::nullopt,
+         QStringLiteral("abcd"),
+         {}},
+        {"gzip followed by a lone 1F byte", gzipBytes("ab") + "\x1F", std::nullopt, QStringLiteral("ab"), {}},
+        {"gzip followed by 1F and another byte", gzipBytes("ab") + "\x1F\x8C", std::nullopt, QStringLiteral("ab"), {}},
+        {"a damaged second member is an error",
+         gzipBytes("ab") + gzipBytes("cd").left(12),
+         std::nullopt,
+         {},
+         QStringLiteral("M3uGzipError(truncated)")},
         {"lone 1F byte passes", "\x1F", std::nullopt, QStringLiteral("\x1F"), {}},
     };
     for (const Case &c : cases) {
         for (qsizetype chunk : {0, 1, 3}) {
             const Decoded d = decode(c.bytes, chunk, c.forced);
             EXPECT_EQ(d.error, c.error) << c.name << " chunk " << chunk;
-            if (c.error.isEmpty()) {
+            if (c.error.isEmpty() || !c.text.isEmpty()) {
                 EXPECT_EQ(d.text, c.text) << c.name << " chunk " << chunk;
             }
         }
@@ -243,6 +261,19 @@ TEST(M3uGunzip, DecompressedSizeIsCapped)
         EXPECT_EQ(e.kind(), M3uGzipErrorKind::tooLarge);
     }
     EXPECT_EQ(kM3uGunzipLimit, 1073741824);
+}
+
+TEST(M3uGunzip, TrailingBytesAfterTheLastMemberAreLoggedAndIgnored)
+{
+    ScopedLogCapture log;
+    const Decoded d = decode(gzipBytes("#EXTM3U\n") + gzipBytes("x\n") + QByteArray(512, '\0'), 100, std::nullopt);
+    EXPECT_TRUE(d.error.isEmpty()) << d.error.toStdString();
+    EXPECT_EQ(d.text, QStringLiteral("#EXTM3U\nx\n"));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines().front(), QStringLiteral("M3U gzip: 512 bytes after the last member ignored"));
+    log.clear();
+    decode(gzipBytes("#EXTM3U\n") + gzipBytes("x\n"), 100, std::nullopt);
+    EXPECT_TRUE(log.lines().isEmpty());
 }
 
 TEST(M3uLineSplitter, BreaksAndLimits)
