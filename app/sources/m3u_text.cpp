@@ -250,14 +250,21 @@ M3uGunzip::InflateStep M3uGunzip::inflateOnce(const M3uByteSink &out)
     zs_.next_out = reinterpret_cast<Bytef *>(out_.data());
     zs_.avail_out = uInt(out_.size());
     const int rc = inflate(&zs_, Z_NO_FLUSH);
+    qsizetype produced = out_.size() - qsizetype(zs_.avail_out);
+    // What was decoded before a fault is handed on first, so that the result
+    // does not depend on how the input was cut into chunks.
+    std::optional<M3uGzipErrorKind> fault;
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-        throw M3uGzipError(M3uGzipErrorKind::corrupt);
-    const qsizetype produced = out_.size() - qsizetype(zs_.avail_out);
+        fault = M3uGzipErrorKind::corrupt;
+    if (produced > limit_ - produced_) {
+        produced = qsizetype(limit_ - produced_);
+        fault = M3uGzipErrorKind::tooLarge;
+    }
     produced_ += produced;
-    if (produced_ > limit_)
-        throw M3uGzipError(M3uGzipErrorKind::tooLarge);
     if (produced > 0)
         out(QByteArrayView(out_.constData(), produced));
+    if (fault)
+        throw M3uGzipError(*fault);
     if (rc == Z_STREAM_END)
         memberOpen_ = false;
     return {rc, produced};

@@ -89,7 +89,8 @@ using M3uByteSink = std::function<void(QByteArrayView)>;
 // Decompresses a byte stream whose first two bytes are 1F 8B; passes any
 // other stream unchanged. Concatenated gzip members are read one after another;
 // bytes after the last complete member that do not start another one end the
-// input (they are counted and logged). The size limit holds over all members.
+// input (they are counted and logged). The size limit holds over all members;
+// what was decoded before an error is handed on before the error is thrown.
 class M3uGunzip {
 public:
     explicit M3uGunzip(qint64 limit = kM3uGunzipLimit);

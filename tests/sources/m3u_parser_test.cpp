@@ -449,6 +449,27 @@ TEST(M3uParser, RestartErrorPassesThrough)
     EXPECT_TRUE(again.summary->complete);
 }
 
+TEST(M3uParser, DamagedGzipGivesTheSameEntriesInEveryChunking)
+{
+    QByteArray plain = "#EXTM3U\n";
+    for (int i = 0; i < 2000; ++i)
+        plain += "#EXTINF:-1,C" + QByteArray::number(i) + "\nhttp://h/live/u/p/" + QByteArray::number(i) + ".ts\n";
+    const QByteArray gz = test::damagedTrailer(test::gzipBytes(plain));
+    const M3uRun whole = parseM3u(gz, 0);
+    EXPECT_EQ(whole.error, QStringLiteral("M3uGzipError(corrupt)"));
+    EXPECT_EQ(whole.entries.size(), 2000u);
+    ASSERT_TRUE(whole.summary);
+    EXPECT_FALSE(whole.summary->complete);
+    std::vector<M3uRun> runs{parseM3u(gz, 1), parseM3u(gz, 4096)};
+    for (unsigned seed : {1u, 2u, 3u})
+        runs.push_back(test::parseM3uRandomly(gz, seed));
+    for (const M3uRun &run : runs) {
+        EXPECT_EQ(run.error, whole.error);
+        EXPECT_TRUE(run.entries == whole.entries);
+        EXPECT_TRUE(run.summary == whole.summary);
+    }
+}
+
 // Lines built to make per-item work grow with the line: each is read whole.
 TEST(M3uParser, LongLinesAreReadInFull)
 {
