@@ -378,13 +378,11 @@ void M3uParser::handleSplitLine(QStringView line)
     }
 }
 
-void M3uParser::feed(QByteArrayView bytes, std::vector<M3uEntry> &out)
+template <typename Fn>
+void M3uParser::guardParse(Fn &&fn)
 {
-    if (ended_)
-        return;
-    out_ = &out;
     try {
-        decoder_.feed(bytes, *this);
+        fn();
     } catch (const UnsupportedContent &e) {
         endParse(false);
         throw M3uRejected(e.kind() == UnsupportedContentKind::zip ? M3uRejectReason::zip : M3uRejectReason::nestedGzip);
@@ -394,21 +392,37 @@ void M3uParser::feed(QByteArrayView bytes, std::vector<M3uEntry> &out)
     }
 }
 
+void M3uParser::push(QByteArrayView bytes)
+{
+    if (!ended_)
+        decoder_.push(bytes);
+}
+
+bool M3uParser::next(std::vector<M3uEntry> &out)
+{
+    if (ended_)
+        return false;
+    out_ = &out;
+    bool more = false;
+    guardParse([&] { more = decoder_.step(*this); });
+    return more;
+}
+
+void M3uParser::feed(QByteArrayView bytes, std::vector<M3uEntry> &out)
+{
+    push(bytes);
+    while (next(out)) {}
+}
+
 void M3uParser::finish(std::vector<M3uEntry> &out)
 {
     if (ended_)
         return;
     out_ = &out;
-    try {
+    guardParse([&] {
         decoder_.finish(*this);
         splitter_.finish([this](QStringView line) { handleSplitLine(line); });
-    } catch (const UnsupportedContent &e) {
-        endParse(false);
-        throw M3uRejected(e.kind() == UnsupportedContentKind::zip ? M3uRejectReason::zip : M3uRejectReason::nestedGzip);
-    } catch (...) {
-        endParse(false);
-        throw;
-    }
+    });
     endParse(true);
 }
 
@@ -426,23 +440,31 @@ QCoro::AsyncGenerator<M3uEntry> M3uParser::entries()
     std::vector<M3uEntry> batch;
     auto it = co_await source.begin();
     while (true) {
-        std::exception_ptr failure;
-        bool atEnd = false;
-        try {
-            if (it == source.end()) {
-                atEnd = true;
-                finish(batch);
-            } else {
-                feed(*it, batch);
+        const bool atEnd = it == source.end();
+        if (!atEnd)
+            push(*it);
+        // The entries of one decoded piece at a time: a chunk that
+        // decompresses to a great deal of text never waits whole.
+        bool more = true;
+        while (more) {
+            std::exception_ptr failure;
+            try {
+                if (atEnd) {
+                    finish(batch);
+                    more = false;
+                } else {
+                    more = next(batch);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                more = false;
             }
-        } catch (...) {
-            failure = std::current_exception();
+            for (M3uEntry &entry : batch)
+                co_yield std::move(entry);
+            batch.clear();
+            if (failure)
+                std::rethrow_exception(failure);
         }
-        for (M3uEntry &entry : batch)
-            co_yield std::move(entry);
-        batch.clear();
-        if (failure)
-            std::rethrow_exception(failure);
         if (atEnd)
             co_return;
         co_await ++it;

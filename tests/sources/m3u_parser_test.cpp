@@ -9,6 +9,8 @@
 
 #include <QCoroTask>
 
+#include <malloc.h>
+
 #include <functional>
 
 using namespace torvel;
@@ -684,6 +686,37 @@ TEST(M3uParserStream, DetectionHoldsBackTheSniffedBytes)
     };
     EXPECT_THROW(test::runTask(read()), std::runtime_error);
     EXPECT_EQ(seen, 0);
+}
+
+TEST(M3uParserStream, GzipPlaylistIsHandedOnPieceByPiece)
+{
+    // About 4 MB of text in a few kilobytes of gzip: one chunk of the source.
+    QByteArray plain = "#EXTM3U\n";
+    while (plain.size() < 4 * 1024 * 1024)
+        plain += "#EXTINF:-1,Channel\nhttp://h/live/u/p/1.ts\n";
+    const QByteArray gz = test::gzipBytes(plain);
+    ASSERT_LT(gz.size(), 65536);
+    M3uParser parser(test::byteChunks(gz, 65536));
+    const size_t before = mallinfo2().uordblks;
+    size_t peak = before;
+    qint64 seen = 0;
+    auto read = [&]() -> QCoro::Task<void> {
+        auto entries = parser.entries();
+        QCORO_FOREACH(const M3uEntry &e, entries)
+        {
+            Q_UNUSED(e);
+            if (++seen % 256 == 0)
+                peak = std::max(peak, mallinfo2().uordblks);
+        }
+    };
+    test::runTask(read());
+    ASSERT_TRUE(parser.summary());
+    EXPECT_TRUE(parser.summary()->complete);
+    EXPECT_EQ(seen, parser.summary()->entries);
+    EXPECT_GT(seen, 90000);
+    if (before == 0)
+        GTEST_SKIP() << "this allocator keeps no statistics";
+    EXPECT_LT(peak - before, size_t(8) << 20) << "memory grew by " << (peak - before) / 1024 << " KiB";
 }
 
 TEST(M3uParserStream, RejectionEndsTheStream)
