@@ -1,5 +1,7 @@
 #include "sources/m3u_parser.h"
 
+#include "frame/async/ready_step.h"
+
 #include <cmath>
 
 namespace torvel {
@@ -438,7 +440,7 @@ QCoro::AsyncGenerator<M3uEntry> M3uParser::entries()
         throw std::logic_error("M3uParser has no byte source");
     QCoro::AsyncGenerator<QByteArray> &source = *source_;
     std::vector<M3uEntry> batch;
-    auto it = co_await source.begin();
+    auto it = co_await readyStep(source.begin());
     while (true) {
         const bool atEnd = it == source.end();
         if (!atEnd)
@@ -467,7 +469,7 @@ QCoro::AsyncGenerator<M3uEntry> M3uParser::entries()
         }
         if (atEnd)
             co_return;
-        co_await ++it;
+        co_await readyStep(++it);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "sources/m3u_text.h"
 
+#include "frame/async/ready_step.h"
 #include "frame/log.h"
 
 #include <QList>
@@ -566,7 +567,7 @@ QCoro::AsyncGenerator<QString> decodeM3uText(QCoro::AsyncGenerator<QByteArray> b
 {
     M3uTextDecoder decoder(forcedEncoding);
     CollectingSink sink;
-    auto it = co_await bytes.begin();
+    auto it = co_await readyStep(bytes.begin());
     while (true) {
         const bool atEnd = it == bytes.end();
         if (!atEnd)
@@ -594,7 +595,7 @@ QCoro::AsyncGenerator<QString> decodeM3uText(QCoro::AsyncGenerator<QByteArray> b
         }
         if (atEnd)
             break;
-        co_await ++it;
+        co_await readyStep(++it);
     }
 }
 

@@ -1,6 +1,7 @@
 // The M3U line parser: a table of playlists, each fed whole and byte by byte
 // with identical results, plus the asynchronous stream and its flow.
 
+#include "frame/async/delay.h"
 #include "sources/m3u_parser.h"
 #include "support/m3u_feed.h"
 #include "support/run_task.h"
@@ -717,6 +718,57 @@ TEST(M3uParserStream, GzipPlaylistIsHandedOnPieceByPiece)
     if (before == 0)
         GTEST_SKIP() << "this allocator keeps no statistics";
     EXPECT_LT(peak - before, size_t(8) << 20) << "memory grew by " << (peak - before) / 1024 << " KiB";
+}
+
+TEST(M3uParserStream, SourceThatNeverSuspendsKeepsTheStackFlat)
+{
+    // A stored file read in one-byte chunks: every chunk is ready at once.
+    QByteArray input = "#EXTM3U\n";
+    for (int i = 0; i < 100; ++i)
+        input += "#EXTINF:-1," + QByteArray(3000, 'n') + "\nhttp://h/live/u/p/" + QByteArray::number(i) + ".ts\n";
+    M3uParseOptions utf8;
+    utf8.forcedEncoding = TextEncoding::utf8;
+    M3uParser parser(test::byteChunks(input, 1), utf8);
+    quintptr low = ~quintptr(0), high = 0;
+    int seen = 0;
+    auto read = [&]() -> QCoro::Task<void> {
+        auto entries = parser.entries();
+        QCORO_FOREACH(const M3uEntry &e, entries)
+        {
+            Q_UNUSED(e);
+            ++seen;
+            const auto here = quintptr(__builtin_frame_address(0));
+            low = std::min(low, here);
+            high = std::max(high, here);
+        }
+    };
+    test::runTask(read());
+    EXPECT_EQ(seen, 100);
+    EXPECT_LT(high - low, quintptr(64 * 1024)) << "the stack grew with the chunks";
+}
+
+TEST(M3uParserStream, SourceThatSuspendsBetweenChunks)
+{
+    auto slowChunks = [](QByteArray bytes) -> QCoro::AsyncGenerator<QByteArray> {
+        for (qsizetype i = 0; i < bytes.size(); i += 7) {
+            co_await delayFor(std::chrono::milliseconds(0));
+            co_yield bytes.mid(i, 7);
+        }
+    };
+    QByteArray input = "#EXTM3U\n";
+    for (int i = 0; i < 50; ++i)
+        input += "#EXTINF:-1,N" + QByteArray::number(i) + "\nhttp://h/live/u/p/" + QByteArray::number(i) + ".ts\n";
+    M3uParser parser(slowChunks(input));
+    auto read = [&]() -> QCoro::Task<QStringList> {
+        QStringList names;
+        auto entries = parser.entries();
+        QCORO_FOREACH(const M3uEntry &e, entries) { names.append(e.name); }
+        co_return names;
+    };
+    const QStringList names = test::runTask(read());
+    ASSERT_EQ(names.size(), 50);
+    EXPECT_EQ(names.back(), QStringLiteral("N49"));
+    EXPECT_TRUE(parser.summary()->complete);
 }
 
 TEST(M3uParserStream, RejectionEndsTheStream)
