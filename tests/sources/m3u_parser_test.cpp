@@ -594,6 +594,16 @@ TEST(M3uParser, TextForms)
 
 namespace {
 
+// Reads the parser's entries to the end, handing each to `fn`.
+void readEntries(M3uParser &parser, const std::function<void(const M3uEntry &)> &fn)
+{
+    auto read = [&]() -> QCoro::Task<void> {
+        auto entries = parser.entries();
+        QCORO_FOREACH(const M3uEntry &e, entries) { fn(e); }
+    };
+    test::runTask(read());
+}
+
 QCoro::AsyncGenerator<QByteArray> failingSource(QByteArray first)
 {
     co_yield first;
@@ -677,15 +687,7 @@ TEST(M3uParserStream, DetectionHoldsBackTheSniffedBytes)
     // were still waiting for the encoding decision.
     M3uParser parser(failingSource("#EXTINF:-1,A\nhttp://h/live/u/p/1.ts\n"));
     int seen = 0;
-    auto read = [&]() -> QCoro::Task<void> {
-        auto entries = parser.entries();
-        QCORO_FOREACH(const M3uEntry &e, entries)
-        {
-            Q_UNUSED(e);
-            ++seen;
-        }
-    };
-    EXPECT_THROW(test::runTask(read()), std::runtime_error);
+    EXPECT_THROW(readEntries(parser, [&](const M3uEntry &) { ++seen; }), std::runtime_error);
     EXPECT_EQ(seen, 0);
 }
 
@@ -701,16 +703,10 @@ TEST(M3uParserStream, GzipPlaylistIsHandedOnPieceByPiece)
     const size_t before = mallinfo2().uordblks;
     size_t peak = before;
     qint64 seen = 0;
-    auto read = [&]() -> QCoro::Task<void> {
-        auto entries = parser.entries();
-        QCORO_FOREACH(const M3uEntry &e, entries)
-        {
-            Q_UNUSED(e);
-            if (++seen % 256 == 0)
-                peak = std::max(peak, mallinfo2().uordblks);
-        }
-    };
-    test::runTask(read());
+    readEntries(parser, [&](const M3uEntry &) {
+        if (++seen % 256 == 0)
+            peak = std::max(peak, mallinfo2().uordblks);
+    });
     ASSERT_TRUE(parser.summary());
     EXPECT_TRUE(parser.summary()->complete);
     EXPECT_EQ(seen, parser.summary()->entries);
@@ -731,18 +727,12 @@ TEST(M3uParserStream, SourceThatNeverSuspendsKeepsTheStackFlat)
     M3uParser parser(test::byteChunks(input, 1), utf8);
     quintptr low = ~quintptr(0), high = 0;
     int seen = 0;
-    auto read = [&]() -> QCoro::Task<void> {
-        auto entries = parser.entries();
-        QCORO_FOREACH(const M3uEntry &e, entries)
-        {
-            Q_UNUSED(e);
-            ++seen;
-            const auto here = quintptr(__builtin_frame_address(0));
-            low = std::min(low, here);
-            high = std::max(high, here);
-        }
-    };
-    test::runTask(read());
+    readEntries(parser, [&](const M3uEntry &) {
+        ++seen;
+        const auto here = quintptr(__builtin_frame_address(0));
+        low = std::min(low, here);
+        high = std::max(high, here);
+    });
     EXPECT_EQ(seen, 100);
     EXPECT_LT(high - low, quintptr(64 * 1024)) << "the stack grew with the chunks";
 }
