@@ -5,9 +5,13 @@
 
 #include "bench_rss.h"
 #include "sources/m3u_parser.h"
+#include "support/run_task.h"
 
 #include <QByteArray>
 #include <QFile>
+
+#include <QCoroAsyncGenerator>
+#include <QCoroTask>
 
 #include <benchmark/benchmark.h>
 
@@ -95,37 +99,170 @@ static void BM_M3uDecodeParseClassify(benchmark::State &state)
 }
 BENCHMARK(BM_M3uDecodeParseClassify)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same playlist gzip-compressed, as providers often serve it.
+namespace {
+
+QByteArray gzipped(const QByteArray &plain)
+{
+    QByteArray gz;
+    z_stream zs{};
+    deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    gz.resize(qsizetype(deflateBound(&zs, uLong(plain.size()))));
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    zs.avail_in = uInt(plain.size());
+    zs.next_out = reinterpret_cast<Bytef *>(gz.data());
+    zs.avail_out = uInt(gz.size());
+    deflate(&zs, Z_FINISH);
+    gz.truncate(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return gz;
+}
+
+QCoro::AsyncGenerator<QByteArray> chunksOf(const QByteArray &bytes, qsizetype chunk)
+{
+    for (qsizetype i = 0; i < bytes.size(); i += chunk)
+        co_yield bytes.mid(i, chunk);
+}
+
+// Reads a compressed playlist through the asynchronous form in 64 KiB chunks,
+// as the import does; reports the decompressed MB/s and the resident growth.
+void readGzipStream(benchmark::State &state, const QByteArray &plain)
+{
+    const QByteArray gz = gzipped(plain);
+    qint64 growthKb = 0;
+    qint64 entries = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const qint64 before = statusKb("VmRSS:");
+        {
+            M3uParser parser(chunksOf(gz, 64 * 1024));
+            auto read = [&]() -> QCoro::Task<void> {
+                auto stream = parser.entries();
+                QCORO_FOREACH(const M3uEntry &e, stream)
+                {
+                    benchmark::DoNotOptimize(&e);
+                    ++entries;
+                }
+            };
+            test::runTask(read(), std::chrono::minutes(10));
+            if (!parser.summary() || !parser.summary()->complete)
+                state.SkipWithError("the parse did not complete");
+            growthKb = std::max(growthKb, statusKb("VmHWM:") - before);
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * plain.size());
+    state.SetItemsProcessed(entries);
+    state.counters["gzip_MB"] = double(gz.size()) / (1024 * 1024);
+    state.counters["rss_growth_MB"] = double(growthKb) / 1024;
+}
+
+} // namespace
+
+// The generated playlist gzip-compressed, as providers often serve it.
 static void BM_M3uGzipDecodeParseClassify(benchmark::State &state)
 {
-    const QByteArray plain = playlist(int(state.range(0)));
-    QByteArray gz;
-    {
-        z_stream zs{};
-        deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-        gz.resize(qsizetype(deflateBound(&zs, uLong(plain.size()))));
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-        zs.avail_in = uInt(plain.size());
-        zs.next_out = reinterpret_cast<Bytef *>(gz.data());
-        zs.avail_out = uInt(gz.size());
-        deflate(&zs, Z_FINISH);
-        gz.truncate(qsizetype(zs.total_out));
-        deflateEnd(&zs);
+    readGzipStream(state, playlist(int(state.range(0))));
+}
+BENCHMARK(BM_M3uGzipDecodeParseClassify)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A playlist that compresses extremely well (one entry repeated): a small
+// download that decompresses to range(0) MB of text.
+static void BM_M3uGzipHighlyCompressible(benchmark::State &state)
+{
+    QByteArray plain = "#EXTM3U\n";
+    const QByteArray entry = "#EXTINF:-1 tvg-id=\"a.fr\" group-title=\"News\",Channel A\nhttp://h/live/u/p/1.ts\n";
+    plain.reserve(state.range(0) << 20);
+    while (plain.size() < (state.range(0) << 20))
+        plain += entry;
+    readGzipStream(state, plain);
+}
+BENCHMARK(BM_M3uGzipHighlyCompressible)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace {
+
+// Lines built so that per-item work would grow with the line's length.
+QByteArray longLinePlaylist(int shape)
+{
+    const auto numbered = [](const char *prefix, int count, const char *suffix) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += prefix + QByteArray::number(i) + suffix;
+        return out;
+    };
+    switch (shape) {
+    case 0: return "#EXTINF:-1 " + numbered("a", 100000, "=v ") + ",Name\nhttp://h/x/1.ts\n";
+    case 1: return "http://h/x/1.ts|" + numbered("h", 100000, "=v&") + "last=1\n";
+    case 2: return "#EXTINF:-1 group-title=\"" + numbered("g", 120000, ";") + "\",N\nhttp://h/x/1.ts\n";
+    case 3: return "#EXTM3U x-tvg-url=\"" + numbered("u", 60000, ",") + "\"\nhttp://h/x/1.ts\n";
+    default: return numbered("#KODIPROP:k", 100000, "=v\n") + "http://h/x/1.ts\n";
     }
+}
+
+void parseWhole(benchmark::State &state, const QByteArray &bytes)
+{
     constexpr qsizetype chunk = 64 * 1024;
     for (auto _ : state) {
         M3uParser parser;
         std::vector<M3uEntry> out;
-        for (qsizetype i = 0; i < gz.size(); i += chunk) {
-            parser.feed(QByteArrayView(gz).sliced(i, std::min(chunk, gz.size() - i)), out);
+        for (qsizetype i = 0; i < bytes.size(); i += chunk) {
+            parser.feed(QByteArrayView(bytes).sliced(i, std::min(chunk, bytes.size() - i)), out);
             out.clear();
         }
         parser.finish(out);
+        benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * plain.size());
-    state.counters["gzip_MB"] = double(gz.size()) / (1024 * 1024);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
-BENCHMARK(BM_M3uGzipDecodeParseClassify)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+// 0: 100,000 attributes in one #EXTINF; 1: 100,000 pipe headers; 2: 120,000
+// groups; 3: 60,000 guide links; 4: 100,000 #KODIPROP lines before one entry.
+static void BM_M3uLongLine(benchmark::State &state)
+{
+    static const char *const shapes[] = {"attributes", "pipe headers", "groups", "guide links", "kodi properties"};
+    state.SetLabel(shapes[state.range(0)]);
+    parseWhole(state, longLinePlaylist(int(state.range(0))));
+}
+BENCHMARK(BM_M3uLongLine)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace {
+
+// Stream ids that a multiplicative hash without a seed sends to one slot.
+QByteArray chosenIdPlaylist(int count)
+{
+    const quint64 multiplier = 0x9E3779B97F4A7C15ULL;
+    quint64 inverse = multiplier;
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - multiplier * inverse;
+    QByteArray out = "#EXTM3U\n";
+    int made = 0;
+    for (quint64 r = 1; made < count; ++r) {
+        const quint64 stored = r * inverse;
+        if (stored > 1 && stored - 1 < 1000000000000000000ULL) {
+            out += "http://h/live/u/p/" + QByteArray::number(stored - 1) + ".ts\n";
+            ++made;
+        }
+    }
+    return out;
+}
+
+QByteArray ordinaryIdPlaylist(int count)
+{
+    QByteArray out = "#EXTM3U\n";
+    for (int i = 0; i < count; ++i)
+        out += "http://h/live/u/p/" + QByteArray::number(100000000000000000LL + i) + ".ts\n";
+    return out;
+}
+
+} // namespace
+
+// range(0): 1 chosen ids, 0 ordinary ones of the same length.
+static void BM_M3uStreamIds(benchmark::State &state)
+{
+    state.SetLabel(state.range(0) ? "chosen" : "ordinary");
+    parseWhole(state, state.range(0) ? chosenIdPlaylist(200000) : ordinaryIdPlaylist(200000));
+}
+BENCHMARK(BM_M3uStreamIds)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Decoding and line splitting alone: the floor under the full parse.
 static void BM_M3uDecodeAndSplit(benchmark::State &state)

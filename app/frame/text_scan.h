@@ -33,7 +33,9 @@ QStringView trimmedBy(QStringView s, Pred isTrimmed)
     return s.sliced(b, e - b);
 }
 
-inline QStringView trimmed(QStringView s) { return trimmedBy(s, isSpace); }
+// Trimming as the playlist and input rules count white space: Unicode
+// White_Space (U+0085 included) and U+FEFF.
+inline QStringView trimmed(QStringView s) { return trimmedBy(s, isUnicodeSpace); }
 
 inline bool isAsciiDigit(char16_t c) { return c >= '0' && c <= '9'; }
 inline bool isAsciiLetter(char16_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }

@@ -4,6 +4,7 @@
 #include "sources/m3u_util.h"
 
 #include <QList>
+#include <QRandomGenerator>
 
 #include <openssl/evp.h>
 
@@ -589,6 +590,21 @@ ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId, 
     return ItemKey::make('u', urlKeyDigest(normaliseUrlForKey(address)));
 }
 
+M3uKeyRegistry::M3uKeyRegistry() : seed_(QRandomGenerator::global()->generate64()) {}
+
+// The seeded id mixed over all 64 bits (the finaliser of MurmurHash3): every
+// bit of the id moves every bit of the slot.
+size_t M3uKeyRegistry::slotOf(quint64 stored, size_t mask) const
+{
+    quint64 h = stored ^ seed_;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return size_t(h) & mask;
+}
+
 quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
 {
     const quint64 stored = id + 1; // ids stay below 10^20 - 1, so no wrap to 0
@@ -605,16 +621,19 @@ quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
         for (size_t k = 0; k < oldCapacity; ++k) {
             if (!old[k].id)
                 continue;
-            size_t i = size_t((old[k].id * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+            size_t i = slotOf(old[k].id, mask);
             while (slots_[i].id)
                 i = (i + 1) & mask;
             slots_[i] = old[k];
         }
     }
     const size_t mask = capacity_ - 1;
-    size_t i = size_t((stored * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    while (slots_[i].id && slots_[i].id != stored)
+    size_t i = slotOf(stored, mask);
+    ++slotsVisited_;
+    while (slots_[i].id && slots_[i].id != stored) {
         i = (i + 1) & mask;
+        ++slotsVisited_;
+    }
     inserted = !slots_[i].id;
     if (inserted) {
         slots_[i].id = stored;

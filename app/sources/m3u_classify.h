@@ -57,16 +57,21 @@ ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId, 
 // Numeric "x:" keys are held as integers; every other key as its text.
 class M3uKeyRegistry {
 public:
+    M3uKeyRegistry();
     ItemKey entryItemKey(QStringView title, const std::optional<QString> &tvgId, const std::optional<QString> &tvgName,
                          QStringView address);
     // Adds the key to the seen set; true when it was there already (a repeat).
     bool markSeen(const ItemKey &key);
+    // Slots of the numeric table visited so far: the work its look-ups did.
+    quint64 slotsVisited() const { return slotsVisited_; }
 
 private:
     int identityIndex(); // of scratch_, interned
 
     // Numeric stream id -> identity index, with kSeen set once the key was met.
     // Open addressing with linear probing: most keys of a playlist are these.
+    // The ids come from the playlist, so their slots are chosen by a hash
+    // seeded per registry: no chosen set of ids piles up in one run of slots.
     static constexpr quint32 kSeen = 0x80000000u;
     static constexpr quint32 kNoIdentity = 0x7FFFFFFFu;
     struct NumericSlot {
@@ -77,6 +82,9 @@ private:
         void operator()(NumericSlot *p) const { std::free(p); }
     };
     quint32 &numericValue(quint64 id, bool &inserted);
+    size_t slotOf(quint64 stored, size_t mask) const;
+    quint64 seed_;
+    quint64 slotsVisited_ = 0;
     std::unique_ptr<NumericSlot[], FreeSlots> slots_; // zeroed memory, touched as used
     size_t capacity_ = 0;
     size_t idCount_ = 0;

@@ -1,5 +1,6 @@
 #include "sources/m3u_parser.h"
 
+#include "frame/async/ready_step.h"
 #include "frame/stream_schemes.h"
 
 #include <cmath>
@@ -29,6 +30,15 @@ QString cleanValue(QStringView v)
             out.append(c);
     }
     return trimmed(out).toString();
+}
+
+// Players write option values in quotes (http-user-agent="Dalvik/2.1.0 ..."):
+// one pair of enclosing quotes is not part of the value.
+QString withoutEnclosingQuotes(QString value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        return value.sliced(1, value.size() - 2);
+    return value;
 }
 
 std::optional<QString> trimmedOrNone(const QString *value)
@@ -62,15 +72,11 @@ void splitGroups(const QString &text, QStringList &groups)
             groups.append(t.size() == text.size() ? text : t.toString());
         return;
     }
+    DistinctTexts distinct(groups);
     for (QStringView part : text.tokenize(u';')) {
         const QStringView t = trimmed(part);
-        if (t.isEmpty())
-            continue;
-        bool seen = false;
-        for (const QString &g : groups)
-            seen = seen || g == t;
-        if (!seen)
-            groups.append(t.toString());
+        if (!t.isEmpty())
+            distinct.append(t);
     }
 }
 
@@ -370,13 +376,11 @@ void M3uParser::handleSplitLine(QStringView line)
     }
 }
 
-void M3uParser::feed(QByteArrayView bytes, std::vector<M3uEntry> &out)
+template <typename Fn>
+void M3uParser::guardParse(Fn &&fn)
 {
-    if (ended_)
-        return;
-    out_ = &out;
     try {
-        decoder_.feed(bytes, *this);
+        fn();
     } catch (const UnsupportedContent &e) {
         endParse(false);
         throw M3uRejected(e.kind() == UnsupportedContentKind::zip ? M3uRejectReason::zip : M3uRejectReason::nestedGzip);
@@ -386,21 +390,37 @@ void M3uParser::feed(QByteArrayView bytes, std::vector<M3uEntry> &out)
     }
 }
 
+void M3uParser::push(QByteArrayView bytes)
+{
+    if (!ended_)
+        decoder_.push(bytes);
+}
+
+bool M3uParser::next(std::vector<M3uEntry> &out)
+{
+    if (ended_)
+        return false;
+    out_ = &out;
+    bool more = false;
+    guardParse([&] { more = decoder_.step(*this); });
+    return more;
+}
+
+void M3uParser::feed(QByteArrayView bytes, std::vector<M3uEntry> &out)
+{
+    push(bytes);
+    while (next(out)) {}
+}
+
 void M3uParser::finish(std::vector<M3uEntry> &out)
 {
     if (ended_)
         return;
     out_ = &out;
-    try {
+    guardParse([&] {
         decoder_.finish(*this);
         splitter_.finish([this](QStringView line) { handleSplitLine(line); });
-    } catch (const UnsupportedContent &e) {
-        endParse(false);
-        throw M3uRejected(e.kind() == UnsupportedContentKind::zip ? M3uRejectReason::zip : M3uRejectReason::nestedGzip);
-    } catch (...) {
-        endParse(false);
-        throw;
-    }
+    });
     endParse(true);
 }
 
@@ -416,28 +436,36 @@ QCoro::AsyncGenerator<M3uEntry> M3uParser::entries()
         throw std::logic_error("M3uParser has no byte source");
     QCoro::AsyncGenerator<QByteArray> &source = *source_;
     std::vector<M3uEntry> batch;
-    auto it = co_await source.begin();
+    auto it = co_await readyStep(source.begin());
     while (true) {
-        std::exception_ptr failure;
-        bool atEnd = false;
-        try {
-            if (it == source.end()) {
-                atEnd = true;
-                finish(batch);
-            } else {
-                feed(*it, batch);
+        const bool atEnd = it == source.end();
+        if (!atEnd)
+            push(*it);
+        // The entries of one decoded piece at a time: a chunk that
+        // decompresses to a great deal of text never waits whole.
+        bool more = true;
+        while (more) {
+            std::exception_ptr failure;
+            try {
+                if (atEnd) {
+                    finish(batch);
+                    more = false;
+                } else {
+                    more = next(batch);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                more = false;
             }
-        } catch (...) {
-            failure = std::current_exception();
+            for (M3uEntry &entry : batch)
+                co_yield std::move(entry);
+            batch.clear();
+            if (failure)
+                std::rethrow_exception(failure);
         }
-        for (M3uEntry &entry : batch)
-            co_yield std::move(entry);
-        batch.clear();
-        if (failure)
-            std::rethrow_exception(failure);
         if (atEnd)
             co_return;
-        co_await ++it;
+        co_await readyStep(++it);
     }
 }
 
@@ -515,7 +543,7 @@ void M3uParser::handleDirective(QStringView line)
             header = QStringLiteral("Cookie");
         else
             return;
-        QString value = cleanValue(rest.sliced(eq + 1));
+        QString value = withoutEnclosingQuotes(cleanValue(rest.sliced(eq + 1)));
         if (!value.isEmpty())
             pending_.vlcHeaders.putCaseInsensitive(std::move(header), std::move(value));
         return;
@@ -546,14 +574,15 @@ void M3uParser::handleDirective(QStringView line)
 void M3uParser::buildHeader()
 {
     M3uHeader h;
+    DistinctTexts epgUrls(h.epgUrls);
     for (const char *name : {"x-tvg-url", "url-tvg", "tvg-url"}) {
         const QString *value = headerAttributes_.find(QString::fromLatin1(name));
         if (!value)
             continue;
         for (QStringView part : QStringView(*value).tokenize(u',')) {
             const QStringView t = trimmed(part);
-            if (!t.isEmpty() && !h.epgUrls.contains(t))
-                h.epgUrls.append(t.toString());
+            if (!t.isEmpty())
+                epgUrls.append(t);
         }
     }
     if (const QString *shift = headerAttributes_.find(u"tvg-shift"))
@@ -743,16 +772,17 @@ QString M3uParser::setGroups(M3uEntry &e, const QString *groupTitleAttribute)
 // address's "|" part; later ones replace earlier ones.
 void M3uParser::setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const
 {
+    std::vector<M3uTextMap::Pair> headers;
     if (!userAgent_.isEmpty())
-        e.headers.putCaseInsensitive(QStringLiteral("User-Agent"), userAgent_);
-    for (const auto &[name, value] : vlcHeaders) {
-        if (!value.isEmpty())
-            e.headers.putCaseInsensitive(canonicalHeaderName(name), value);
+        headers.emplace_back(QStringLiteral("User-Agent"), userAgent_);
+    for (const M3uTextMap *map : {&vlcHeaders, &pipeHeaders}) {
+        for (const auto &[name, value] : *map) {
+            if (!value.isEmpty())
+                headers.emplace_back(canonicalHeaderName(name), value);
+        }
     }
-    for (const auto &[name, value] : pipeHeaders) {
-        if (!value.isEmpty())
-            e.headers.putCaseInsensitive(canonicalHeaderName(name), value);
-    }
+    if (!headers.empty())
+        e.headers.putAllCaseInsensitive(std::move(headers));
 }
 
 // Radio mark, kind and episode facts.

@@ -159,9 +159,14 @@ public:
     M3uParser(const M3uParser &) = delete;
     M3uParser &operator=(const M3uParser &) = delete;
 
-    // Chunk-fed form. Entries of the chunk are appended to `out`; on an error
-    // `out` keeps those made before it and the parse has ended.
-    // Throws M3uRejected, EncodingRestart, M3uGzipError.
+    // Chunk-fed form. push() hands over a chunk (valid until next() returns
+    // false); each next() appends to `out` the entries of one decoded piece of
+    // it, so that a chunk that decompresses to a great deal of text is handed
+    // on bit by bit. On an error `out` keeps those made before it and the
+    // parse has ended. Throws M3uRejected, EncodingRestart, M3uGzipError.
+    void push(QByteArrayView bytes);
+    bool next(std::vector<M3uEntry> &out);
+    // push, then every next: all entries of the chunk.
     void feed(QByteArrayView bytes, std::vector<M3uEntry> &out);
     void finish(std::vector<M3uEntry> &out);
 
@@ -196,6 +201,9 @@ private:
     const std::optional<QUrl> &baseUri();
     std::optional<QString> resolveEntryUrl(QStringView reference);
     void endParse(bool complete);
+    // Runs a step of the decoder; an error ends the parse.
+    template <typename Fn>
+    void guardParse(Fn &&fn);
     void handleSplitLine(QStringView line);
 
     struct PendingTags {

@@ -1,5 +1,8 @@
 #include "sources/m3u_text.h"
 
+#include "frame/async/ready_step.h"
+#include "frame/log.h"
+
 #include <QList>
 
 #include <cstring>
@@ -214,71 +217,121 @@ M3uGunzip::~M3uGunzip()
         inflateEnd(&zs_);
 }
 
+void M3uGunzip::push(QByteArrayView bytes) { in_ = bytes; }
+
 void M3uGunzip::feed(QByteArrayView bytes, const M3uByteSink &out)
 {
+    push(bytes);
+    while (const std::optional<QByteArrayView> piece = next())
+        out(*piece);
+}
+
+std::optional<QByteArrayView> M3uGunzip::next()
+{
+    if (fault_)
+        throw M3uGzipError(*fault_);
     switch (mode_) {
+    case Mode::undecided: return nextUndecided();
     case Mode::plain:
-        if (!bytes.isEmpty())
-            out(bytes);
-        return;
-    case Mode::gzip: inflateBytes(bytes, out); return;
-    case Mode::undecided: break;
+        if (in_.isEmpty())
+            return std::nullopt;
+        return std::exchange(in_, {});
+    case Mode::gzip: return nextInflated();
+    case Mode::trailing: ignored_ += std::exchange(in_, {}).size(); return std::nullopt;
     }
-    head_.append(bytes.data(), bytes.size());
+    return std::nullopt;
+}
+
+// The first two bytes decide.
+std::optional<QByteArrayView> M3uGunzip::nextUndecided()
+{
+    const qsizetype take = std::min<qsizetype>(2 - head_.size(), in_.size());
+    head_.append(in_.first(take));
+    in_ = in_.sliced(take);
     if (head_.size() < 2)
-        return;
-    const QByteArray head = std::exchange(head_, {});
-    if (uchar(head[0]) == 0x1F && uchar(head[1]) == 0x8B) {
+        return std::nullopt;
+    if (uchar(head_[0]) == 0x1F && uchar(head_[1]) == 0x8B) {
         mode_ = Mode::gzip;
+        magic_ = std::exchange(head_, {});
+        openMember();
+        return nextInflated();
+    }
+    mode_ = Mode::plain;
+    out_ = std::exchange(head_, {});
+    return QByteArrayView(out_);
+}
+
+// Starts inflating a member whose two magic bytes are in magic_.
+void M3uGunzip::openMember()
+{
+    if (!zsInit_) {
         if (inflateInit2(&zs_, 16 + MAX_WBITS) != Z_OK)
             throw M3uGzipError(M3uGzipErrorKind::corrupt);
         zsInit_ = true;
-        memberOpen_ = true;
-        out_.resize(256 * 1024);
-        inflateBytes(head, out);
-    } else {
-        mode_ = Mode::plain;
-        out(head);
+        out_.resize(kM3uGunzipPiece);
+    } else if (inflateReset(&zs_) != Z_OK) {
+        throw M3uGzipError(M3uGzipErrorKind::corrupt);
     }
-}
-
-M3uGunzip::InflateStep M3uGunzip::inflateOnce(const M3uByteSink &out)
-{
+    memberOpen_ = true;
+    zs_.next_in = reinterpret_cast<Bytef *>(magic_.data());
+    zs_.avail_in = uInt(magic_.size());
     zs_.next_out = reinterpret_cast<Bytef *>(out_.data());
     zs_.avail_out = uInt(out_.size());
-    const int rc = inflate(&zs_, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+    if (inflate(&zs_, Z_NO_FLUSH) != Z_OK) // two header bytes: consumed, nothing out
         throw M3uGzipError(M3uGzipErrorKind::corrupt);
-    const qsizetype produced = out_.size() - qsizetype(zs_.avail_out);
-    produced_ += produced;
-    if (produced_ > limit_)
-        throw M3uGzipError(M3uGzipErrorKind::tooLarge);
-    if (produced > 0)
-        out(QByteArrayView(out_.constData(), produced));
-    if (rc == Z_STREAM_END)
-        memberOpen_ = false;
-    return {rc, produced};
+    magic_.clear();
 }
 
-void M3uGunzip::inflateBytes(QByteArrayView bytes, const M3uByteSink &out)
+// Between members: another one starts with 1F 8B (the two bytes may arrive in
+// different chunks). Anything else ends the input; those bytes are ignored.
+bool M3uGunzip::startNextMember()
 {
-    zs_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
-    zs_.avail_in = uInt(bytes.size());
-    while (zs_.avail_in > 0) {
-        if (!memberOpen_) {
-            // Another gzip member follows the one that ended.
-            if (inflateReset(&zs_) != Z_OK)
-                throw M3uGzipError(M3uGzipErrorKind::corrupt);
-            memberOpen_ = true;
+    while (magic_.size() < 2 && !in_.isEmpty()) {
+        if (uchar(in_.front()) != (magic_.isEmpty() ? 0x1F : 0x8B)) {
+            mode_ = Mode::trailing;
+            ignored_ += magic_.size() + std::exchange(in_, {}).size();
+            magic_.clear();
+            return false;
         }
-        const auto [rc, produced] = inflateOnce(out);
-        if (rc == Z_BUF_ERROR && produced == 0)
-            break;
+        magic_.append(in_.front());
+        in_ = in_.sliced(1);
     }
-    // Output still held back by the decompressor.
-    while (memberOpen_) {
-        if (inflateOnce(out).produced == 0)
-            break;
+    if (magic_.size() < 2)
+        return false;
+    openMember();
+    return true;
+}
+
+// Inflate calls until one produces output or the chunk is used up.
+std::optional<QByteArrayView> M3uGunzip::nextInflated()
+{
+    while (true) {
+        if (!memberOpen_ && !startNextMember())
+            return std::nullopt;
+        zs_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in_.data()));
+        zs_.avail_in = uInt(in_.size());
+        zs_.next_out = reinterpret_cast<Bytef *>(out_.data());
+        zs_.avail_out = uInt(out_.size());
+        const int rc = inflate(&zs_, Z_NO_FLUSH);
+        in_ = in_.sliced(in_.size() - qsizetype(zs_.avail_in));
+        qsizetype produced = out_.size() - qsizetype(zs_.avail_out);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            fault_ = M3uGzipErrorKind::corrupt;
+        if (produced > limit_ - produced_) {
+            produced = qsizetype(limit_ - produced_);
+            fault_ = M3uGzipErrorKind::tooLarge;
+        }
+        produced_ += produced;
+        if (rc == Z_STREAM_END)
+            memberOpen_ = false;
+        // What was decoded before a fault is handed on first, so that the
+        // result does not depend on how the input was cut into chunks.
+        if (produced > 0)
+            return QByteArrayView(out_.constData(), produced);
+        if (fault_)
+            throw M3uGzipError(*fault_);
+        if (rc == Z_BUF_ERROR || (in_.isEmpty() && !memberOpen_))
+            return std::nullopt;
     }
 }
 
@@ -290,8 +343,13 @@ void M3uGunzip::finish(const M3uByteSink &out)
             out(std::exchange(head_, {}));
         return;
     }
-    if (mode_ == Mode::gzip && memberOpen_)
+    if (mode_ == Mode::plain)
+        return;
+    if (memberOpen_)
         throw M3uGzipError(M3uGzipErrorKind::truncated);
+    ignored_ += magic_.size();
+    if (ignored_ > 0)
+        logLine(QStringLiteral("M3U gzip: %1 bytes after the last member ignored").arg(ignored_));
 }
 
 // ---- text decoder -------------------------------------------------------------
@@ -332,9 +390,28 @@ void M3uTextDecoder::guarded(Fn &&fn)
     }
 }
 
+void M3uTextDecoder::push(QByteArrayView bytes)
+{
+    if (!closed_)
+        gunzip_.push(bytes);
+}
+
+bool M3uTextDecoder::step(M3uTextSink &sink)
+{
+    bool more = false;
+    guarded([&] {
+        if (const std::optional<QByteArrayView> piece = gunzip_.next()) {
+            afterGunzip(*piece, sink);
+            more = true;
+        }
+    });
+    return more;
+}
+
 void M3uTextDecoder::feed(QByteArrayView bytes, M3uTextSink &sink)
 {
-    guarded([&] { gunzip_.feed(bytes, [&](QByteArrayView b) { afterGunzip(b, sink); }); });
+    push(bytes);
+    while (step(sink)) {}
 }
 
 void M3uTextDecoder::finish(M3uTextSink &sink)
@@ -490,28 +567,35 @@ QCoro::AsyncGenerator<QString> decodeM3uText(QCoro::AsyncGenerator<QByteArray> b
 {
     M3uTextDecoder decoder(forcedEncoding);
     CollectingSink sink;
-    std::exception_ptr failure;
-    auto it = co_await bytes.begin();
+    auto it = co_await readyStep(bytes.begin());
     while (true) {
-        bool atEnd = false;
-        try {
-            if (it == bytes.end()) {
-                atEnd = true;
-                decoder.finish(sink);
-            } else {
-                decoder.feed(*it, sink);
+        const bool atEnd = it == bytes.end();
+        if (!atEnd)
+            decoder.push(*it);
+        // One decoded piece at a time, handed on before the next is made.
+        bool more = true;
+        while (more) {
+            std::exception_ptr failure;
+            try {
+                if (atEnd) {
+                    decoder.finish(sink);
+                    more = false;
+                } else {
+                    more = decoder.step(sink);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                more = false;
             }
-        } catch (...) {
-            failure = std::current_exception();
+            for (QString &chunk : sink.chunks)
+                co_yield std::move(chunk);
+            sink.chunks.clear();
+            if (failure)
+                std::rethrow_exception(failure);
         }
-        for (QString &chunk : sink.chunks)
-            co_yield std::move(chunk);
-        sink.chunks.clear();
-        if (failure)
-            std::rethrow_exception(failure);
         if (atEnd)
             break;
-        co_await ++it;
+        co_await readyStep(++it);
     }
 }
 

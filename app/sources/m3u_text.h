@@ -79,6 +79,7 @@ private:
 inline constexpr qint64 kM3uGunzipLimit = 1073741824; // decompressed bytes
 inline constexpr qsizetype kM3uSniffBytes = 65536;
 inline constexpr qsizetype kM3uLineLimit = 1048576; // UTF-16 code units
+inline constexpr qsizetype kM3uGunzipPiece = 65536; // decompressed bytes a step
 
 // Strict UTF-8 test of a sniffed buffer; a sequence cut off by the end of the
 // buffer is accepted. An empty buffer is UTF-8.
@@ -87,7 +88,14 @@ bool isLikelyUtf8(QByteArrayView bytes);
 using M3uByteSink = std::function<void(QByteArrayView)>;
 
 // Decompresses a byte stream whose first two bytes are 1F 8B; passes any
-// other stream unchanged. Concatenated gzip members are read one after another.
+// other stream unchanged. Concatenated gzip members are read one after another;
+// bytes after the last complete member that do not start another one end the
+// input (they are counted and logged). The size limit holds over all members.
+//
+// Pulled piece by piece: push() hands over a chunk, next() decodes the next
+// piece of it (at most kM3uGunzipPiece bytes), so the work and the memory of
+// one call stay bounded however well the chunk compresses. What was decoded
+// before an error is handed on before the error is thrown.
 class M3uGunzip {
 public:
     explicit M3uGunzip(qint64 limit = kM3uGunzipLimit);
@@ -95,24 +103,32 @@ public:
     M3uGunzip(const M3uGunzip &) = delete;
     M3uGunzip &operator=(const M3uGunzip &) = delete;
 
-    void feed(QByteArrayView bytes, const M3uByteSink &out);
+    // The chunk must stay valid until next() has returned none.
+    void push(QByteArrayView bytes);
+    // The next piece of the pushed chunk, valid until the next call; none when
+    // the chunk is used up. A chunk that is not gzip is handed on whole.
+    std::optional<QByteArrayView> next();
     void finish(const M3uByteSink &out);
 
-private:
-    struct InflateStep {
-        int rc;
-        qsizetype produced;
-    };
-    // One inflate call into out_; hands on what it produced.
-    InflateStep inflateOnce(const M3uByteSink &out);
-    void inflateBytes(QByteArrayView bytes, const M3uByteSink &out);
+    // push, then every piece to out.
+    void feed(QByteArrayView bytes, const M3uByteSink &out);
 
-    enum class Mode { undecided, plain, gzip };
+private:
+    std::optional<QByteArrayView> nextUndecided();
+    std::optional<QByteArrayView> nextInflated();
+    bool startNextMember();
+    void openMember();
+
+    enum class Mode { undecided, plain, gzip, trailing };
     Mode mode_ = Mode::undecided;
+    QByteArrayView in_; // what is left of the pushed chunk
     QByteArray head_;
     z_stream zs_{};
     bool zsInit_ = false;
     bool memberOpen_ = false;
+    QByteArray magic_;   // the start of the next member, while it arrives
+    qint64 ignored_ = 0; // bytes after the last member
+    std::optional<M3uGzipErrorKind> fault_;
     qint64 limit_;
     qint64 produced_ = 0;
     QByteArray out_;
@@ -132,6 +148,11 @@ class M3uTextDecoder {
 public:
     explicit M3uTextDecoder(std::optional<TextEncoding> forcedEncoding = std::nullopt);
 
+    // Stepped form: push() hands over a chunk (valid until step() returns
+    // false); each step() decodes one piece of it into the sink.
+    void push(QByteArrayView bytes);
+    bool step(M3uTextSink &sink);
+    // push, then every step.
     void feed(QByteArrayView bytes, M3uTextSink &sink);
     void finish(M3uTextSink &sink);
 

@@ -146,13 +146,22 @@ QString attributeKey(QStringView name)
     return lower ? name.toString() : folded;
 }
 
+qsizetype TextMap::indexOf(QStringView key) const
+{
+    if (!index_.isEmpty())
+        return index_.value(key.toString(), -1);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const QString &k = items_[i].first;
+        if (k.size() == key.size() && (k.constData() == key.data() || QStringView(k) == key))
+            return qsizetype(i);
+    }
+    return -1;
+}
+
 const QString *TextMap::find(QStringView key) const
 {
-    for (const Pair &p : items_) {
-        if (p.first == key)
-            return &p.second;
-    }
-    return nullptr;
+    const qsizetype i = indexOf(key);
+    return i < 0 ? nullptr : &items_[size_t(i)].second;
 }
 
 QString TextMap::value(QStringView key, const QString &fallback) const
@@ -161,26 +170,41 @@ QString TextMap::value(QStringView key, const QString &fallback) const
     return v ? *v : fallback;
 }
 
+void TextMap::append(QString key, QString value)
+{
+    items_.emplace_back(std::move(key), std::move(value));
+    if (!index_.isEmpty())
+        index_.insert(items_.back().first, size() - 1);
+    else if (size() > kIndexFrom)
+        rebuildIndex();
+}
+
+// Positions of the keys; the first position wins for a key held twice.
+void TextMap::rebuildIndex()
+{
+    index_.clear();
+    if (size() <= kIndexFrom)
+        return;
+    index_.reserve(size());
+    for (size_t i = items_.size(); i-- > 0;)
+        index_.insert(items_[i].first, qsizetype(i));
+}
+
 bool TextMap::insertIfAbsent(QString key, QString value)
 {
-    for (const Pair &p : items_) {
-        if (p.first.size() == key.size() &&
-            (p.first.constData() == key.constData() || QStringView(p.first) == QStringView(key)))
-            return false;
-    }
-    items_.emplace_back(std::move(key), std::move(value));
+    if (indexOf(key) >= 0)
+        return false;
+    append(std::move(key), std::move(value));
     return true;
 }
 
 void TextMap::set(QString key, QString value)
 {
-    for (Pair &p : items_) {
-        if (p.first == key) {
-            p.second = std::move(value);
-            return;
-        }
+    if (const qsizetype i = indexOf(key); i >= 0) {
+        items_[size_t(i)].second = std::move(value);
+        return;
     }
-    items_.emplace_back(std::move(key), std::move(value));
+    append(std::move(key), std::move(value));
 }
 
 void TextMap::putCaseInsensitive(QString key, QString value)
@@ -188,10 +212,59 @@ void TextMap::putCaseInsensitive(QString key, QString value)
     for (auto it = items_.begin(); it != items_.end(); ++it) {
         if (it->first.compare(key, Qt::CaseInsensitive) == 0) {
             items_.erase(it);
+            if (!index_.isEmpty())
+                rebuildIndex();
             break;
         }
     }
-    items_.emplace_back(std::move(key), std::move(value));
+    append(std::move(key), std::move(value));
+}
+
+void TextMap::putAllCaseInsensitive(std::vector<Pair> pairs)
+{
+    if (size() + qsizetype(pairs.size()) <= kIndexFrom) {
+        for (Pair &p : pairs)
+            putCaseInsensitive(std::move(p.first), std::move(p.second));
+        return;
+    }
+    // A pair survives when no later pair has its name ignoring case; the
+    // survivors keep their order, the new ones after the old ones.
+    QHash<QString, qsizetype> lastNew; // folded name -> position of its last pair
+    lastNew.reserve(qsizetype(pairs.size()));
+    for (size_t i = 0; i < pairs.size(); ++i)
+        lastNew.insert(pairs[i].first.toCaseFolded(), qsizetype(i));
+    std::vector<Pair> kept;
+    kept.reserve(items_.size() + pairs.size());
+    for (Pair &p : items_) {
+        if (!lastNew.contains(p.first.toCaseFolded()))
+            kept.push_back(std::move(p));
+    }
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (lastNew.value(pairs[i].first.toCaseFolded()) == qsizetype(i))
+            kept.push_back(std::move(pairs[i]));
+    }
+    items_ = std::move(kept);
+    rebuildIndex();
+}
+
+bool DistinctTexts::append(QStringView text)
+{
+    if (seen_.isEmpty()) {
+        for (const QString &t : list_) {
+            if (t == text)
+                return false;
+        }
+        list_.append(text.toString());
+        if (list_.size() > TextMap::kIndexFrom)
+            seen_ = QSet<QString>(list_.begin(), list_.end());
+        return true;
+    }
+    QString own = text.toString();
+    if (seen_.contains(own))
+        return false;
+    seen_.insert(own);
+    list_.append(std::move(own));
+    return true;
 }
 
 static bool isTokenChar(char16_t c)
@@ -250,6 +323,7 @@ PipeSplit splitPipeHeaders(QStringView line)
         return result;
     }
     const QStringView tail = line.sliced(bar + 1);
+    std::vector<TextMap::Pair> headers;
     for (QStringView piece : tail.tokenize(u'&')) {
         const qsizetype eq = indexOfChar(piece, u'=');
         if (eq <= 0)
@@ -272,8 +346,9 @@ PipeSplit splitPipeHeaders(QStringView line)
             continue;
         value = cleanHeaderValue(value);
         if (!value.isEmpty())
-            result.headers.putCaseInsensitive(name.toString(), std::move(value));
+            headers.emplace_back(name.toString(), std::move(value));
     }
+    result.headers.putAllCaseInsensitive(std::move(headers));
     result.address = trimmed(line.first(bar)).toString();
     return result;
 }

@@ -4,7 +4,10 @@
 
 #include "frame/text_scan.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <algorithm>
@@ -139,11 +142,13 @@ QString toLowerText(QStringView s);
 // The lower-cased attribute name; common names share one stored copy.
 QString attributeKey(QStringView name);
 
-// An ordered, small map of text to text. Lookups are linear: an entry holds a
-// handful of attributes or headers.
+// An ordered map of text to text. An entry holds a handful of attributes or
+// headers, so look-ups scan the list; a map that grows past kIndexFrom items
+// (a crafted line can hold a hundred thousand) keeps a hash index of its keys.
 class TextMap {
 public:
     using Pair = std::pair<QString, QString>;
+    static constexpr qsizetype kIndexFrom = 32;
 
     void reserve(qsizetype n) { items_.reserve(size_t(n)); }
     bool isEmpty() const { return items_.empty(); }
@@ -162,12 +167,36 @@ public:
     void set(QString key, QString value);
     // Removes a key equal ignoring case, then stores the pair.
     void putCaseInsensitive(QString key, QString value);
-    void clear() { items_.clear(); }
+    // putCaseInsensitive of each pair in turn, in time linear in their number.
+    void putAllCaseInsensitive(std::vector<Pair> pairs);
+    void clear()
+    {
+        items_.clear();
+        index_.clear();
+    }
 
     friend bool operator==(const TextMap &a, const TextMap &b) { return a.items_ == b.items_; }
 
 private:
+    qsizetype indexOf(QStringView key) const;
+    void append(QString key, QString value);
+    void rebuildIndex();
+
     std::vector<Pair> items_;
+    QHash<QString, qsizetype> index_; // key -> position, once the map is large
+};
+
+// Appends texts to a list, each only once. Compares with the list while it is
+// short and through a hash set once it is long.
+class DistinctTexts {
+public:
+    explicit DistinctTexts(QStringList &list) : list_(list) {}
+    // False when the text is in the list already.
+    bool append(QStringView text);
+
+private:
+    QStringList &list_;
+    QSet<QString> seen_;
 };
 
 // Splits a trailing "|name=value&..." request-header part off an address.

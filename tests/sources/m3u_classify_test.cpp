@@ -253,6 +253,37 @@ TEST(M3uClassify, RegistryKeepsStreamIdsPerServer)
     EXPECT_TRUE(reg.entryItemKey(u"", std::nullopt, std::nullopt, u"http://h/live/u/P/12.ts").text().startsWith(u"u:"));
 }
 
+// Stream ids chosen so that a multiplicative hash without a seed sends every
+// one of them to the first slot of the table (the multiplier's inverse times
+// numbers whose bits 32 to 51 are zero).
+std::vector<quint64> collidingStreamIds(int count)
+{
+    const quint64 multiplier = 0x9E3779B97F4A7C15ULL;
+    quint64 inverse = multiplier;
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - multiplier * inverse;
+    std::vector<quint64> ids;
+    for (quint64 r = 1; int(ids.size()) < count; ++r) {
+        const quint64 stored = (r << 52 | r) * inverse; // the table holds id + 1
+        if (stored > 1 && stored - 1 < 1000000000000000000ULL)
+            ids.push_back(stored - 1);
+    }
+    return ids;
+}
+
+TEST(M3uClassify, ChosenStreamIdsDoNotPileUp)
+{
+    M3uKeyRegistry reg;
+    const std::vector<quint64> ids = collidingStreamIds(20000);
+    for (quint64 id : ids) {
+        const QString address = QStringLiteral("http://h/live/u/p/") + QString::number(id) + QStringLiteral(".ts");
+        const ItemKey key = reg.entryItemKey(u"", std::nullopt, std::nullopt, address);
+        ASSERT_EQ(key.text(), QStringLiteral("x:") + QString::number(id));
+        ASSERT_FALSE(reg.markSeen(key));
+    }
+    EXPECT_LT(reg.slotsVisited(), quint64(ids.size()) * 8) << "look-ups walked long runs of slots";
+}
+
 TEST(M3uClassify, InvalidEntryKeys)
 {
     EXPECT_TRUE(invalidEntryItemKey(u"", std::nullopt, std::nullopt, u"/live/u/p/9.ts").text().startsWith(u"u:"));

@@ -1,6 +1,7 @@
 // The M3U line parser: a table of playlists, each fed whole and byte by byte
 // with identical results, plus the asynchronous stream and its flow.
 
+#include "frame/async/delay.h"
 #include "sources/m3u_parser.h"
 #include "support/m3u_feed.h"
 #include "support/run_task.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+
+#include <malloc.h>
 
 #include <functional>
 
@@ -138,6 +141,10 @@ std::vector<Case> cases()
                  test::gzipBytes("#EXTM3U\n#EXTINF:-1,Zipped\nhttp://h/live/u/p/3.ts\n"),
                  L({"M3uEntry(#0 live x:3 \"Zipped\")"}),
                  {1, 1, 0, 0}});
+    c.push_back({"gzip playlist followed by padding",
+                 test::gzipBytes("#EXTM3U\n#EXTINF:-1,Zipped\nhttp://h/live/u/p/3.ts\n") + QByteArray(64, '\0'),
+                 L({"M3uEntry(#0 live x:3 \"Zipped\")"}),
+                 {1, 1, 0, 0}});
     c.push_back({"gzip inside gzip",
                  test::gzipBytes(test::gzipBytes("#EXTM3U\n")),
                  {},
@@ -223,6 +230,21 @@ std::vector<Case> cases()
                      const M3uEntry &b = r.entries[1];
                      EXPECT_EQ(b.headers.size(), 1);
                      EXPECT_EQ(b.headers.value(u"User-Agent"), QStringLiteral("Playlist"));
+                 }});
+    c.push_back({"quoted vlc option values lose one pair of quotes",
+                 "#EXTM3U\n#EXTVLCOPT:http-user-agent=\"Dalvik/2.1.0 (Linux; U; Android 9)\"\n"
+                 "#EXTVLCOPT:http-referrer='http://r/'\n#EXTVLCOPT:http-origin=\"\"\n"
+                 "#EXTVLCOPT:http-cookie=\"a=\"b\"\"\n#EXTINF:-1,A\nhttp://h/x/1.ts\n",
+                 L({"M3uEntry(#0 live u:* \"A\")"}),
+                 {1, 1, 0, 0},
+                 {},
+                 {},
+                 [](const M3uRun &r) {
+                     const M3uEntry &a = r.entries[0];
+                     EXPECT_EQ(a.headers.size(), 3);
+                     EXPECT_EQ(a.headers.value(u"User-Agent"), QStringLiteral("Dalvik/2.1.0 (Linux; U; Android 9)"));
+                     EXPECT_EQ(a.headers.value(u"Referer"), QStringLiteral("http://r/"));
+                     EXPECT_EQ(a.headers.value(u"Cookie"), QStringLiteral("a=\"b\""));
                  }});
     c.push_back({"kodi properties and drm",
                  "#EXTM3U\n#KODIPROP:inputstream.adaptive.license_key=https://k\n#KODIPROP:x=1\n#KODIPROP:x=2\n"
@@ -337,6 +359,22 @@ std::vector<Case> cases()
          {},
          {},
          [](const M3uRun &r) { EXPECT_EQ(r.entries[0].groups, QStringList({QString::fromUtf8("عربي")})); }});
+    c.push_back({"latin1 next-line characters are trimmed from names and addresses",
+                 "#EXTM3U\n#EXTINF:-1 group-title=\"\x85"
+                 "News\x85\",\x85"
+                 "Channel\x85\nhttp://h/live/u/p/5.ts\x85\n",
+                 L({"M3uEntry(#0 live x:5 \"Channel\")"}),
+                 {1, 1, 0, 0},
+                 {},
+                 [] {
+                     M3uParseOptions o;
+                     o.forcedEncoding = TextEncoding::latin1;
+                     return o;
+                 }(),
+                 [](const M3uRun &r) {
+                     EXPECT_EQ(r.entries[0].url, QStringLiteral("http://h/live/u/p/5.ts"));
+                     EXPECT_EQ(r.entries[0].groups, QStringList({"News"}));
+                 }});
     c.push_back({"tag names ignore case",
                  "#extm3u tvg-shift=2\n#ExtInf:-1 tvg-ID=\"I\",Name\nhttp://h/x/1.ts\n",
                  L({"M3uEntry(#0 live t:i|name \"Name\")"}),
@@ -414,6 +452,88 @@ TEST(M3uParser, RestartErrorPassesThrough)
     EXPECT_TRUE(again.summary->complete);
 }
 
+TEST(M3uParser, DamagedGzipGivesTheSameEntriesInEveryChunking)
+{
+    QByteArray plain = "#EXTM3U\n";
+    for (int i = 0; i < 2000; ++i)
+        plain += "#EXTINF:-1,C" + QByteArray::number(i) + "\nhttp://h/live/u/p/" + QByteArray::number(i) + ".ts\n";
+    const QByteArray gz = test::damagedTrailer(test::gzipBytes(plain));
+    const M3uRun whole = parseM3u(gz, 0);
+    EXPECT_EQ(whole.error, QStringLiteral("M3uGzipError(corrupt)"));
+    EXPECT_EQ(whole.entries.size(), 2000u);
+    ASSERT_TRUE(whole.summary);
+    EXPECT_FALSE(whole.summary->complete);
+    std::vector<M3uRun> runs{parseM3u(gz, 1), parseM3u(gz, 4096)};
+    for (unsigned seed : {1u, 2u, 3u})
+        runs.push_back(test::parseM3uRandomly(gz, seed));
+    for (const M3uRun &run : runs) {
+        EXPECT_EQ(run.error, whole.error);
+        EXPECT_TRUE(run.entries == whole.entries);
+        EXPECT_TRUE(run.summary == whole.summary);
+    }
+}
+
+// Lines built to make per-item work grow with the line: each is read whole.
+TEST(M3uParser, LongLinesAreReadInFull)
+{
+    const auto numbered = [](const char *prefix, int count, const char *suffix) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += prefix + QByteArray::number(i) + suffix;
+        return out;
+    };
+    struct Case {
+        const char *name;
+        QByteArray input;
+        std::function<void(const M3uRun &)> check;
+    };
+    const Case cases[] = {
+        {"100,000 attributes, the first value wins",
+         "#EXTINF:-1 " + numbered("a", 100000, "=v ") + "a7=late,Name\nhttp://h/x/1.ts\n",
+         [](const M3uRun &r) {
+             EXPECT_EQ(r.entries[0].attributes.size(), 100000);
+             EXPECT_EQ(r.entries[0].attributes.value(u"a7"), QStringLiteral("v"));
+             EXPECT_EQ(r.entries[0].name, QStringLiteral("Name"));
+         }},
+        {"100,000 pipe headers, a later name replaces an earlier one",
+         "http://h/x/1.ts|" + numbered("h", 100000, "=v&") + "H7=late",
+         [](const M3uRun &r) {
+             const M3uTextMap &h = r.entries[0].headers;
+             EXPECT_EQ(h.size(), 100000);
+             EXPECT_EQ(h.find(u"h7"), nullptr);
+             EXPECT_EQ(h.items().back(), std::make_pair(QStringLiteral("H7"), QStringLiteral("late")));
+             EXPECT_EQ(h.items().front().first, QStringLiteral("h0"));
+         }},
+        {"120,000 groups, repeats removed",
+         "#EXTINF:-1 group-title=\"" + numbered("g", 120000, ";") + "g5;g0\",N\nhttp://h/x/1.ts\n",
+         [](const M3uRun &r) {
+             EXPECT_EQ(r.entries[0].groups.size(), 120000);
+             EXPECT_EQ(r.entries[0].groups.back(), QStringLiteral("g119999"));
+         }},
+        {"60,000 guide links, repeats removed",
+         "#EXTM3U x-tvg-url=\"" + numbered("u", 60000, ",") + "u1\" url-tvg=\"u2,u60000\"\nhttp://h/x/1.ts\n",
+         [](const M3uRun &r) {
+             ASSERT_TRUE(r.header);
+             EXPECT_EQ(r.header->epgUrls.size(), 60001);
+             EXPECT_EQ(r.header->epgUrls.back(), QStringLiteral("u60000"));
+         }},
+        {"100,000 kodi properties, a later value replaces an earlier one",
+         numbered("#KODIPROP:k", 100000, "=v\n") + "#KODIPROP:k3=late\nhttp://h/x/1.ts\n",
+         [](const M3uRun &r) {
+             EXPECT_EQ(r.entries[0].kodiProps.size(), 100000);
+             EXPECT_EQ(r.entries[0].kodiProps.value(u"k3"), QStringLiteral("late"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.input.size(), 2 * kM3uLineLimit);
+        const M3uRun run = parseM3u(c.input, 65536);
+        EXPECT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+        ASSERT_EQ(run.entries.size(), 1u);
+        c.check(run);
+    }
+}
+
 TEST(M3uParser, TvgShiftValues)
 {
     struct Case {
@@ -473,6 +593,16 @@ TEST(M3uParser, TextForms)
 // ---- asynchronous stream ---------------------------------------------------------
 
 namespace {
+
+// Reads the parser's entries to the end, handing each to `fn`.
+void readEntries(M3uParser &parser, const std::function<void(const M3uEntry &)> &fn)
+{
+    auto read = [&]() -> QCoro::Task<void> {
+        auto entries = parser.entries();
+        QCORO_FOREACH(const M3uEntry &e, entries) { fn(e); }
+    };
+    test::runTask(read());
+}
 
 QCoro::AsyncGenerator<QByteArray> failingSource(QByteArray first)
 {
@@ -557,16 +687,78 @@ TEST(M3uParserStream, DetectionHoldsBackTheSniffedBytes)
     // were still waiting for the encoding decision.
     M3uParser parser(failingSource("#EXTINF:-1,A\nhttp://h/live/u/p/1.ts\n"));
     int seen = 0;
-    auto read = [&]() -> QCoro::Task<void> {
-        auto entries = parser.entries();
-        QCORO_FOREACH(const M3uEntry &e, entries)
-        {
-            Q_UNUSED(e);
-            ++seen;
+    EXPECT_THROW(readEntries(parser, [&](const M3uEntry &) { ++seen; }), std::runtime_error);
+    EXPECT_EQ(seen, 0);
+}
+
+TEST(M3uParserStream, GzipPlaylistIsHandedOnPieceByPiece)
+{
+    // About 4 MB of text in a few kilobytes of gzip: one chunk of the source.
+    QByteArray plain = "#EXTM3U\n";
+    while (plain.size() < 4 * 1024 * 1024)
+        plain += "#EXTINF:-1,Channel\nhttp://h/live/u/p/1.ts\n";
+    const QByteArray gz = test::gzipBytes(plain);
+    ASSERT_LT(gz.size(), 65536);
+    M3uParser parser(test::byteChunks(gz, 65536));
+    const size_t before = mallinfo2().uordblks;
+    size_t peak = before;
+    qint64 seen = 0;
+    readEntries(parser, [&](const M3uEntry &) {
+        if (++seen % 256 == 0)
+            peak = std::max(peak, mallinfo2().uordblks);
+    });
+    ASSERT_TRUE(parser.summary());
+    EXPECT_TRUE(parser.summary()->complete);
+    EXPECT_EQ(seen, parser.summary()->entries);
+    EXPECT_GT(seen, 90000);
+    if (before == 0)
+        GTEST_SKIP() << "this allocator keeps no statistics";
+    EXPECT_LT(peak - before, size_t(8) << 20) << "memory grew by " << (peak - before) / 1024 << " KiB";
+}
+
+TEST(M3uParserStream, SourceThatNeverSuspendsKeepsTheStackFlat)
+{
+    // A stored file read in one-byte chunks: every chunk is ready at once.
+    QByteArray input = "#EXTM3U\n";
+    for (int i = 0; i < 100; ++i)
+        input += "#EXTINF:-1," + QByteArray(3000, 'n') + "\nhttp://h/live/u/p/" + QByteArray::number(i) + ".ts\n";
+    M3uParseOptions utf8;
+    utf8.forcedEncoding = TextEncoding::utf8;
+    M3uParser parser(test::byteChunks(input, 1), utf8);
+    quintptr low = ~quintptr(0), high = 0;
+    int seen = 0;
+    readEntries(parser, [&](const M3uEntry &) {
+        ++seen;
+        const auto here = quintptr(__builtin_frame_address(0));
+        low = std::min(low, here);
+        high = std::max(high, here);
+    });
+    EXPECT_EQ(seen, 100);
+    EXPECT_LT(high - low, quintptr(64 * 1024)) << "the stack grew with the chunks";
+}
+
+TEST(M3uParserStream, SourceThatSuspendsBetweenChunks)
+{
+    auto slowChunks = [](QByteArray bytes) -> QCoro::AsyncGenerator<QByteArray> {
+        for (qsizetype i = 0; i < bytes.size(); i += 7) {
+            co_await delayFor(std::chrono::milliseconds(0));
+            co_yield bytes.mid(i, 7);
         }
     };
-    EXPECT_THROW(test::runTask(read()), std::runtime_error);
-    EXPECT_EQ(seen, 0);
+    QByteArray input = "#EXTM3U\n";
+    for (int i = 0; i < 50; ++i)
+        input += "#EXTINF:-1,N" + QByteArray::number(i) + "\nhttp://h/live/u/p/" + QByteArray::number(i) + ".ts\n";
+    M3uParser parser(slowChunks(input));
+    auto read = [&]() -> QCoro::Task<QStringList> {
+        QStringList names;
+        auto entries = parser.entries();
+        QCORO_FOREACH(const M3uEntry &e, entries) { names.append(e.name); }
+        co_return names;
+    };
+    const QStringList names = test::runTask(read());
+    ASSERT_EQ(names.size(), 50);
+    EXPECT_EQ(names.back(), QStringLiteral("N49"));
+    EXPECT_TRUE(parser.summary()->complete);
 }
 
 TEST(M3uParserStream, RejectionEndsTheStream)

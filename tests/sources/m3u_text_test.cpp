@@ -1,6 +1,7 @@
 // Bytes to text and text to lines: gzip, archives, byte order marks, encodings,
 // the restart rule and the line splitter, each input fed whole and byte by byte.
 
+#include "frame/log.h"
 #include "sources/m3u_text.h"
 #include "support/m3u_feed.h"
 #include "support/run_task.h"
@@ -164,13 +165,37 @@ TEST(M3uTextDecoder, WholeAndByteByByteGiveTheSameText)
          {},
          QStringLiteral("M3uGzipError(corrupt)")},
         {"two gzip members", gzipBytes("ab") + gzipBytes("cd"), std::nullopt, QStringLiteral("abcd"), {}},
+        {"zip inside damaged gzip",
+         test::damagedTrailer(gzipBytes("PK\x03\x04zz")),
+         std::nullopt,
+         {},
+         QStringLiteral("UnsupportedContent(zip)")},
+        {"damaged gzip hands on what it decoded", test::damagedTrailer(gzipBytes("#EXTM3U\n")), TextEncoding::utf8,
+         QStringLiteral("#EXTM3U\n"), QStringLiteral("M3uGzipError(corrupt)")},
+        {"gzip followed by zero padding",
+         gzipBytes("ab") + QByteArray(600, '\0'),
+         std::nullopt,
+         QStringLiteral("ab"),
+         {}},
+        {"gzip members followed by text",
+         gzipBytes("ab") + gzipBytes("cd") + "\r\n",
+         std::nullopt,
+         QStringLiteral("abcd"),
+         {}},
+        {"gzip followed by a lone 1F byte", gzipBytes("ab") + "\x1F", std::nullopt, QStringLiteral("ab"), {}},
+        {"gzip followed by 1F and another byte", gzipBytes("ab") + "\x1F\x8C", std::nullopt, QStringLiteral("ab"), {}},
+        {"a damaged second member is an error",
+         gzipBytes("ab") + gzipBytes("cd").left(12),
+         std::nullopt,
+         {},
+         QStringLiteral("M3uGzipError(truncated)")},
         {"lone 1F byte passes", "\x1F", std::nullopt, QStringLiteral("\x1F"), {}},
     };
     for (const Case &c : cases) {
         for (qsizetype chunk : {0, 1, 3}) {
             const Decoded d = decode(c.bytes, chunk, c.forced);
             EXPECT_EQ(d.error, c.error) << c.name << " chunk " << chunk;
-            if (c.error.isEmpty()) {
+            if (c.error.isEmpty() || !c.text.isEmpty()) {
                 EXPECT_EQ(d.text, c.text) << c.name << " chunk " << chunk;
             }
         }
@@ -243,6 +268,56 @@ TEST(M3uGunzip, DecompressedSizeIsCapped)
         EXPECT_EQ(e.kind(), M3uGzipErrorKind::tooLarge);
     }
     EXPECT_EQ(kM3uGunzipLimit, 1073741824);
+}
+
+TEST(M3uGunzip, DamagedGzipGivesTheSameTextInEveryChunking)
+{
+    QByteArray plain;
+    for (int i = 0; i < 20000; ++i)
+        plain += "line " + QByteArray::number(i) + "\n";
+    const QByteArray gz = test::damagedTrailer(gzipBytes(plain));
+    const Decoded whole = decode(gz, 0, std::nullopt);
+    EXPECT_EQ(whole.error, QStringLiteral("M3uGzipError(corrupt)"));
+    EXPECT_EQ(whole.text, QString::fromLatin1(plain)) << "everything before the damage is handed on";
+    for (qsizetype chunk : {1, 2, 4096, 65536, 7}) {
+        const Decoded d = decode(gz, chunk, std::nullopt);
+        EXPECT_EQ(d.error, whole.error) << chunk;
+        EXPECT_TRUE(d.text == whole.text) << chunk;
+    }
+}
+
+TEST(M3uGunzip, TrailingBytesAfterTheLastMemberAreLoggedAndIgnored)
+{
+    ScopedLogCapture log;
+    const Decoded d = decode(gzipBytes("#EXTM3U\n") + gzipBytes("x\n") + QByteArray(512, '\0'), 100, std::nullopt);
+    EXPECT_TRUE(d.error.isEmpty()) << d.error.toStdString();
+    EXPECT_EQ(d.text, QStringLiteral("#EXTM3U\nx\n"));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines().front(), QStringLiteral("M3U gzip: 512 bytes after the last member ignored"));
+    log.clear();
+    decode(gzipBytes("#EXTM3U\n") + gzipBytes("x\n"), 100, std::nullopt);
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST(M3uGunzip, CapHoldsOverAllMembers)
+{
+    const QByteArray member = gzipBytes(QByteArray(60000, 'x'));
+    for (qsizetype chunk : {qsizetype(0), qsizetype(1000)}) {
+        M3uGunzip capped(100000);
+        qsizetype total = 0;
+        const auto count = [&](QByteArrayView b) { total += b.size(); };
+        try {
+            const QByteArray both = member + member;
+            for (qsizetype i = 0; i < both.size(); i += chunk ? chunk : both.size())
+                capped.feed(QByteArrayView(both).sliced(i, std::min(chunk ? chunk : both.size(), both.size() - i)),
+                            count);
+            capped.finish(count);
+            FAIL() << "no error past the cap";
+        } catch (const M3uGzipError &e) {
+            EXPECT_EQ(e.kind(), M3uGzipErrorKind::tooLarge);
+        }
+        EXPECT_EQ(total, 100000) << "bytes up to the cap are handed on";
+    }
 }
 
 TEST(M3uLineSplitter, BreaksAndLimits)

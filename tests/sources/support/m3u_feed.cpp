@@ -4,20 +4,23 @@
 
 #include <zlib.h>
 
+#include <random>
 #include <stdexcept>
 
 namespace torvel::test {
 
-M3uRun parseM3u(const QByteArray &bytes, qsizetype chunk, const M3uParseOptions &options)
+namespace {
+
+template <typename NextSize>
+M3uRun parseInChunks(const QByteArray &bytes, const M3uParseOptions &options, NextSize nextSize)
 {
     M3uRun run;
     M3uParser parser(options);
     try {
-        if (chunk <= 0) {
-            parser.feed(bytes, run.entries);
-        } else {
-            for (qsizetype i = 0; i < bytes.size(); i += chunk)
-                parser.feed(QByteArrayView(bytes).sliced(i, std::min(chunk, bytes.size() - i)), run.entries);
+        for (qsizetype i = 0; i < bytes.size();) {
+            const qsizetype n = std::min(nextSize(), bytes.size() - i);
+            parser.feed(QByteArrayView(bytes).sliced(i, n), run.entries);
+            i += n;
         }
         parser.finish(run.entries);
     } catch (const std::exception &e) {
@@ -26,6 +29,20 @@ M3uRun parseM3u(const QByteArray &bytes, qsizetype chunk, const M3uParseOptions 
     run.header = parser.header();
     run.summary = parser.summary();
     return run;
+}
+
+} // namespace
+
+M3uRun parseM3u(const QByteArray &bytes, qsizetype chunk, const M3uParseOptions &options)
+{
+    return parseInChunks(bytes, options, [&] { return chunk <= 0 ? std::max<qsizetype>(bytes.size(), 1) : chunk; });
+}
+
+M3uRun parseM3uRandomly(const QByteArray &bytes, unsigned seed, const M3uParseOptions &options)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<qsizetype> size(1, 65536);
+    return parseInChunks(bytes, options, [&] { return size(random); });
 }
 
 QStringList entryTexts(const std::vector<M3uEntry> &entries)
@@ -53,6 +70,12 @@ QByteArray gzipBytes(const QByteArray &plain)
         throw std::runtime_error("deflate");
     out.truncate(qsizetype(zs.total_out));
     return out;
+}
+
+QByteArray damagedTrailer(QByteArray gzip)
+{
+    gzip[gzip.size() - 8] = char(gzip[gzip.size() - 8] ^ 0x55);
+    return gzip;
 }
 
 QByteArray cp1256Bytes(const QString &text)

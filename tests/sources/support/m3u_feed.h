@@ -25,10 +25,15 @@ struct M3uRun {
 // Feeds `bytes` in chunks of `chunk` bytes (0: all at once).
 M3uRun parseM3u(const QByteArray &bytes, qsizetype chunk = 0, const M3uParseOptions &options = {});
 
+// Feeds `bytes` in chunks of random sizes (1 byte to 64 KiB) drawn from `seed`.
+M3uRun parseM3uRandomly(const QByteArray &bytes, unsigned seed, const M3uParseOptions &options = {});
+
 // Entries as text, with every "u:" digest shown as "u:*".
 QStringList entryTexts(const std::vector<M3uEntry> &entries);
 
 QByteArray gzipBytes(const QByteArray &plain);
+// Gzip bytes with a wrong check value: every byte decodes, then the check fails.
+QByteArray damagedTrailer(QByteArray gzip);
 
 // Bytes of a text in Windows-1256 (Arabic letters and ASCII only).
 QByteArray cp1256Bytes(const QString &text);
