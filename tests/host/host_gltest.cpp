@@ -30,4 +30,23 @@ TEST(HostProgram, StartsShowsFirstFrameAndExitsCleanly)
     EXPECT_GT(update, sync) << err.toStdString();
 }
 
+TEST(HostProgram, TraceNamesTheFirstLocationAndTheRootLoadsWithoutWarnings)
+{
+    torvel::test::TempDir home;
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TORVEL_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TORVEL_UI_TRACE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TORVEL_FORM_FACTOR"), QStringLiteral("tv"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TORVEL_BINARY_DIR "/torvel_player"), {});
+    ASSERT_TRUE(p.waitForFinished(30000)) << "torvel_player did not exit";
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("ui: location /startup"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("qrc:/Torvel/"))) << "a QML warning: " << err.toStdString();
+}
+
 } // namespace

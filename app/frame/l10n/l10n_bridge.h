@@ -5,6 +5,7 @@
 // binding such as `L10n.texts.counted("channelCountText", n)` runs again when
 // the language changes.
 
+#include "frame/clock.h"
 #include "frame/l10n/app_localizations.h"
 
 #include <QDateTime>
@@ -25,7 +26,8 @@ class L10nTexts : public QObject {
     Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection CONSTANT)
 
 public:
-    explicit L10nTexts(AppLanguage language, QObject *parent = nullptr);
+    // `now` gives the current time of the relative-time phrases.
+    L10nTexts(AppLanguage language, const TimeSource *now, QObject *parent = nullptr);
 
     const AppLocalizations &localizations() const { return appLocalizationsFor(language_); }
     QString localeName() const { return languageCode(language_); }
@@ -48,7 +50,10 @@ public:
     Q_INVOKABLE QString addedAgoText(qint64 days) const;
 
 private:
+    QDateTime currentTime() const;
+
     AppLanguage language_;
+    const TimeSource *now_;
 };
 
 class L10nBridge : public QObject {
@@ -75,11 +80,16 @@ public:
     Qt::LayoutDirection layoutDirection() const { return texts()->layoutDirection(); }
     L10nTexts *texts() const;
 
+    // The clock of the relative-time phrases (the device's until the
+    // application hands its corrected clock over).
+    void setNowSource(TimeSource now) { now_ = std::move(now); }
+
 signals:
     void languageChanged();
 
 private:
     AppLanguage language_ = AppLanguage::en;
+    TimeSource now_ = systemUtcNow;
     std::array<L10nTexts *, 3> texts_{};
 };
 
