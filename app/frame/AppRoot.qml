@@ -19,7 +19,7 @@ Window {
         id: root
         objectName: "app-root"
         anchors.fill: parent
-        LayoutMirroring.enabled: L10n.layoutDirection === Qt.RightToLeft
+        LayoutMirroring.enabled: L10n.rightToLeft
         LayoutMirroring.childrenInherit: true
 
         // The app-wide key layer (back and media keys) lives here.

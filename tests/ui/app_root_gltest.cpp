@@ -3,6 +3,7 @@
 // three languages.
 
 #include "frame/l10n/l10n_bridge.h"
+#include "frame/log.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
 
@@ -28,6 +29,11 @@ using test::UiHarnessOptions;
 using test::UiProbe;
 
 QString dump(const UiProbe &probe) { return QString::fromUtf8(QJsonDocument(probe.toJson()).toJson()); }
+
+UiServices *servicesOf(UiHarness &ui)
+{
+    return ui.engine().singletonInstance<UiServices *>(qmlTypeId("Torvel", 1, 0, "UiServices"));
+}
 
 // The page item of the page on top, by its key.
 QQuickItem *topPage(UiHarness &ui)
@@ -135,8 +141,7 @@ TEST(AppRoot, TelevisionSafeAreaRaisesThePaddingAndDesktopAddsNone)
         const auto *page = probe.find(QStringLiteral("page-%1").arg(ui.router().topPageId()));
         ASSERT_TRUE(page) << dump(probe).toStdString();
         EXPECT_EQ(page->rect, c.page);
-        EXPECT_EQ(ui.engine().singletonInstance<UiServices *>(qmlTypeId("Torvel", 1, 0, "UiServices"))->textScale(),
-                  c.textScale);
+        EXPECT_EQ(servicesOf(ui)->textScale(), c.textScale);
     }
 }
 
@@ -158,6 +163,35 @@ TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
         EXPECT_EQ(title->text, screen);
         EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
     }
+}
+
+TEST(AppRoot, ReduceMotionFollowsTheSettingAndThePlatformWithoutARestart)
+{
+    UiHarness ui({.location = QStringLiteral("/home")});
+    UiServices *services = servicesOf(ui);
+    ASSERT_TRUE(services);
+    EXPECT_FALSE(services->reduceMotion());
+    ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
+    EXPECT_TRUE(services->reduceMotion());
+    ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("false"));
+    ui.platform().noAnimations = true;
+    EXPECT_TRUE(services->reduceMotion()) << "the platform's own setting still turns motion off";
+}
+
+TEST(AppRoot, TraceLogsLocationsAndFocus)
+{
+    qputenv("TORVEL_UI_TRACE", "1");
+    ScopedLogCapture log;
+    {
+        UiHarness ui({.location = QStringLiteral("/home")});
+        ui.router().pushLocation(QStringLiteral("/about"));
+        ui.settle();
+    }
+    qunsetenv("TORVEL_UI_TRACE");
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("ui: location /home"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("ui: location /about"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("ui: focus placeholder-back"))) << lines.join('\n').toStdString();
 }
 
 TEST(AppRoot, PlaceholderScreenshotsInTheThreeLanguages)

@@ -62,6 +62,7 @@ class L10nBridge : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY languageChanged)
     Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection NOTIFY languageChanged)
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY languageChanged)
     Q_PROPERTY(torvel::L10nTexts *texts READ texts NOTIFY languageChanged)
 
 public:
@@ -78,6 +79,7 @@ public:
     void setLocaleName(const QString &localeTag);
 
     Qt::LayoutDirection layoutDirection() const { return texts()->layoutDirection(); }
+    bool rightToLeft() const { return layoutDirection() == Qt::RightToLeft; }
     L10nTexts *texts() const;
 
     // The clock of the relative-time phrases (the device's until the

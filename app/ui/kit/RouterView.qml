@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -22,13 +23,14 @@ FocusScope {
                 readonly property bool current: UiServices.shellVisible && UiServices.currentBranch === index
                 objectName: "router-branch-" + index
                 anchors.fill: parent
-                active: UiServices.visitedBranches.indexOf(index) >= 0
+                active: (UiServices.visitedBranches & (1 << index)) !== 0
                 visible: current
                 focus: current
-                sourceComponent: PageStack {
-                    focus: true
-                    model: UiServices.branchStack(branchLoader.index)
-                    active: branchLoader.current
+                source: Qt.resolvedUrl("PageStack.qml")
+                onLoaded: {
+                    item.focus = true
+                    item.model = UiServices.branchStack(index)
+                    item.active = Qt.binding(() => branchLoader.current)
                 }
             }
         }

@@ -128,8 +128,8 @@ bool UiServices::reduceMotion() const
 void UiServices::onNavigation()
 {
     const int branch = router_->currentBranch();
-    if (branch >= 0 && !visited_.contains(branch))
-        visited_.append(branch);
+    if (branch >= 0)
+        visited_ |= 1 << branch;
     emit navigationChanged();
     traceLine(QStringLiteral("ui: location ") + router_->location());
     hookPlayerTrace();

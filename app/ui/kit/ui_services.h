@@ -35,7 +35,8 @@ class UiServices : public QObject {
     Q_PROPERTY(torvel::RouteStackModel *rootStack READ rootStack CONSTANT)
     Q_PROPERTY(bool shellVisible READ shellVisible NOTIFY navigationChanged)
     Q_PROPERTY(int currentBranch READ currentBranch NOTIFY navigationChanged)
-    Q_PROPERTY(QList<int> visitedBranches READ visitedBranches NOTIFY navigationChanged)
+    // One bit per branch (bit i for branch i) that has been shown.
+    Q_PROPERTY(int visitedBranches READ visitedBranches NOTIFY navigationChanged)
     Q_PROPERTY(QString formFactor READ formFactorName CONSTANT)
     Q_PROPERTY(bool tv READ isTv CONSTANT)
     Q_PROPERTY(qreal textScale READ textScale CONSTANT)
@@ -64,7 +65,7 @@ public:
     Q_INVOKABLE torvel::RouteStackModel *branchStack(int index) const;
     bool shellVisible() const;
     int currentBranch() const;
-    QList<int> visitedBranches() const { return visited_; }
+    int visitedBranches() const { return visited_; }
 
     FormFactor formFactor() const { return formFactor_; }
     QString formFactorName() const;
@@ -105,7 +106,7 @@ private:
     std::unique_ptr<LocaleController> locale_;
     RouteStackModel *rootStack_ = nullptr;
     std::array<RouteStackModel *, 8> branchStacks_{};
-    QList<int> visited_;
+    int visited_ = 0;
     FormFactor formFactor_ = FormFactor::desktop;
     QMarginsF safe_;
     QHash<quint64, QPointer<QObject>> pages_;

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -29,6 +30,8 @@ struct RoutePage {
 
 class AppRouter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the container's router is UiServices.router")
     Q_PROPERTY(QString location READ location NOTIFY locationChanged)
     Q_PROPERTY(int currentBranch READ currentBranch NOTIFY locationChanged)
 public:
