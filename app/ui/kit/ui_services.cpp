@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace torvel {
 
@@ -49,6 +50,23 @@ QMarginsF pagePadding(FormFactor formFactor, const QMarginsF &reported)
         return reported;
     return {std::max(reported.left(), 48.0), std::max(reported.top(), 27.0), std::max(reported.right(), 48.0),
             std::max(reported.bottom(), 27.0)};
+}
+
+qreal clampedTextScale(FormFactor formFactor, qreal base, qreal minimum, qreal maximum)
+{
+    if (minimum == maximum)
+        return minimum;
+    if (formFactor != FormFactor::tv)
+        return std::clamp(base, minimum, maximum);
+    constexpr qreal kTv = 1.25;
+    if (minimum == 0 && std::isinf(maximum))
+        return base * kTv;
+    return std::clamp(base, minimum / kTv, maximum / kTv) * kTv;
+}
+
+qreal UiServices::clampedTextScale(qreal minimum, qreal maximum) const
+{
+    return torvel::clampedTextScale(formFactor_, 1.0, minimum, maximum);
 }
 
 void UiServices::install(QQmlEngine &engine, ProviderContainer &container)

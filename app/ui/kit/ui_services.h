@@ -72,6 +72,8 @@ public:
     bool isTv() const { return formFactor_ == FormFactor::tv; }
     // 1.25 on a television, else 1.
     qreal textScale() const { return isTv() ? 1.25 : 1.0; }
+    // The text scale of a page that keeps its text within the bounds.
+    Q_INVOKABLE qreal clampedTextScale(qreal minimum, qreal maximum) const;
     // The padding pages see: the platform's, raised on a television to at
     // least 48 on the left and right and 27 at the top and bottom.
     qreal safeLeft() const { return safe_.left(); }
@@ -116,5 +118,12 @@ private:
 
 // The padding pages see for a form factor and the platform's padding.
 QMarginsF pagePadding(FormFactor formFactor, const QMarginsF &reported);
+
+// A page's text scale clamped to [minimum, maximum] over the platform's
+// `base` factor. Elsewhere than on a television: base within the bounds. On
+// a television the factor is 1.25 × base, and a clamp bounds the base by
+// the bounds divided by 1.25 (equal bounds fix the scale at that value; 0
+// and infinity leave it as it is).
+qreal clampedTextScale(FormFactor formFactor, qreal base, qreal minimum, qreal maximum);
 
 } // namespace torvel

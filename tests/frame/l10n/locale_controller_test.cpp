@@ -1,5 +1,6 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/l10n/locale_controller.h"
+#include "frame/platform_environment.h"
 #include "frame/settings/settings_store.h"
 
 #include "frame/support/memory_settings_table.h"
@@ -38,6 +39,28 @@ TEST(LocaleResolution, WantedLanguageOrEnglish)
     EXPECT_EQ(resolveAppLocale(QStringLiteral("ar"), onlyFrench), AppLanguage::en);
     EXPECT_EQ(localeFromSetting(QStringLiteral("system")), std::nullopt);
     EXPECT_EQ(localeFromSetting(QStringLiteral("ar")), QStringLiteral("ar"));
+}
+
+TEST(LocaleResolution, ThePlatformLanguageComesFromTheLocaleVariablesInTheirOrder)
+{
+    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")};
+    const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    for (const char *n : names)
+        qunsetenv(n);
+    PlatformEnvironment platform;
+    EXPECT_EQ(platform.systemLocaleTag(), QStringLiteral("C"));
+    qputenv("LANG", "fr_CA.UTF-8");
+    EXPECT_EQ(resolveAppLocale(platform.systemLocaleTag()), AppLanguage::fr);
+    qputenv("LC_MESSAGES", "ar_EG.UTF-8");
+    EXPECT_EQ(resolveAppLocale(platform.systemLocaleTag()), AppLanguage::ar);
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    EXPECT_EQ(resolveAppLocale(platform.systemLocaleTag()), AppLanguage::en);
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
+    }
 }
 
 TEST(LocaleController, FollowsTheSettingAtOnceAndThePlatformForSystem)

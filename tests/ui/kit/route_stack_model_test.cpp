@@ -1,12 +1,15 @@
 #include "ui/kit/route_stack_model.h"
 #include "ui/kit/screen_catalog.h"
 #include "ui/kit/screen_scope.h"
+#include "ui/kit/ui_services.h"
 
 #include "support/run_task.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace torvel {
 namespace {
@@ -151,6 +154,31 @@ TEST(ScreenCatalog, EveryRouteOfTheTableNamesAKnownScreen)
     for (const QString &name : screens::names())
         EXPECT_TRUE(seen.contains(name)) << name.toStdString();
     EXPECT_FALSE(screens::fileOf(QStringLiteral("NoSuchScreen")));
+}
+
+TEST(TextScaleAndPadding, TelevisionEnlargesAndClampsThroughTheBaseAndRaisesThePadding)
+{
+    const qreal inf = std::numeric_limits<qreal>::infinity();
+    struct Case {
+        FormFactor formFactor;
+        qreal base, minimum, maximum, expected;
+    };
+    const Case cases[] = {
+        {FormFactor::tv, 1.0, 0, inf, 1.25},     // no clamp: 1.25 × base
+        {FormFactor::tv, 1.0, 0, 1.0, 1.0},      // base clamped to 0.8
+        {FormFactor::tv, 1.0, 1.5, 1.5, 1.5},    // equal bounds fix it
+        {FormFactor::tv, 0.5, 1.0, 2.0, 1.0},    // base raised to 0.8
+        {FormFactor::desktop, 1.0, 0, inf, 1.0}, // desktop: no larger text
+        {FormFactor::desktop, 1.4, 0, 1.2, 1.2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << enumText(c.formFactor).toStdString() << " " << c.base << " " << c.minimum
+                                        << ".." << c.maximum);
+        EXPECT_DOUBLE_EQ(clampedTextScale(c.formFactor, c.base, c.minimum, c.maximum), c.expected);
+    }
+    EXPECT_EQ(pagePadding(FormFactor::tv, QMarginsF(60, 0, 0, 0)), QMarginsF(60, 27, 48, 27));
+    EXPECT_EQ(pagePadding(FormFactor::tv, QMarginsF(0, 40, 50, 0)), QMarginsF(48, 40, 50, 27));
+    EXPECT_EQ(pagePadding(FormFactor::desktop, QMarginsF(60, 0, 0, 0)), QMarginsF(60, 0, 0, 0));
 }
 
 TEST(ScreenScope, LateResultsTimersAndSubscriptionsEndWithTheScreen)
