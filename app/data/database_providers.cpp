@@ -29,6 +29,7 @@ const Provider<CredentialStore> &credentialStoreProvider()
         auto fallback = std::shared_ptr<CredentialFallbackDao>(new CredentialFallbackDao(*db),
                                                                [db](CredentialFallbackDao *d) { delete d; });
         auto *store = new CredentialStore(createPlatformSecureStorage(), fallback, *settings);
+        store->load(); // runs on; the store's later operations wait for it
         return std::shared_ptr<CredentialStore>(store, [settings](CredentialStore *s) { delete s; });
     });
     return p;
