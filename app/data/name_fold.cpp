@@ -266,4 +266,9 @@ QString epgNameKey(QStringView in)
     return out;
 }
 
+QString normalizedXmlId(const QString &xmlId)
+{
+    return text::trimmedBy(xmlId, text::isUnicodeSpace).toString().toLower();
+}
+
 } // namespace torvel
