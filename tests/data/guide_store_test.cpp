@@ -14,9 +14,7 @@ namespace {
 
 const auto kStart = UtcMicros(Micros(1'700'000'000'000'000));
 
-struct GuideStore : ::testing::Test {
-    TempDatabase t;
-    CatalogDatabase &db = *t.db;
+struct GuideStore : DatabaseFixture {
     EpgDao dao{db};
     qint64 src = 0;
 
@@ -25,23 +23,6 @@ struct GuideStore : ::testing::Test {
         exec("INSERT INTO playlists (id, uid, kind) VALUES (1, 'p1', 'xtream')");
         exec("INSERT INTO playlists (id, uid, kind) VALUES (2, 'p2', 'm3u_url')");
         src = runTask(dao.ensureSource("http://g/1.xml"));
-    }
-    void exec(const QString &sql, SqlArgs args = {}) { runTask(db.execute(sql, std::move(args))); }
-    qint64 scalar(const QString &sql, SqlArgs args = {})
-    {
-        return runOn(db, [sql, args](SqlConnection &c) { return c.scalar(sql, args).toInt(); });
-    }
-    QStringList texts(const QString &sql, SqlArgs args = {})
-    {
-        const SqlResult r = runTask(db.execute(sql, std::move(args)));
-        QStringList out;
-        for (const ResultRow &row : r.rows) {
-            QStringList cells;
-            for (int i = 0; i < row.size(); ++i)
-                cells << row.at(i).debugText();
-            out << cells.join('|');
-        }
-        return out;
     }
     // n programme rows of a generation written straight into the table.
     void addRows(qint64 sourceId, qint64 gen, int n, qint64 start = 0)

@@ -14,31 +14,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Fixture : ::testing::Test {
-    TempDatabase t;
-    CatalogDatabase &db = *t.db;
-
+struct Fixture : DatabaseFixture {
     void SetUp() override
     {
         exec("INSERT INTO playlists (id, uid, kind) VALUES (1, 'p1', 'xtream')");
         exec("INSERT INTO playlists (id, uid, kind) VALUES (2, 'p2', 'm3u_url')");
-    }
-    void exec(const QString &sql, SqlArgs args = {}) { runTask(db.execute(sql, std::move(args))); }
-    qint64 scalar(const QString &sql, SqlArgs args = {})
-    {
-        return runOn(db, [sql, args](SqlConnection &c) { return c.scalar(sql, args).toInt(); });
-    }
-    QStringList texts(const QString &sql, SqlArgs args = {})
-    {
-        const SqlResult r = runTask(db.execute(sql, std::move(args)));
-        QStringList out;
-        for (const ResultRow &row : r.rows) {
-            QStringList cells;
-            for (int i = 0; i < row.size(); ++i)
-                cells << row.at(i).debugText();
-            out << cells.join('|');
-        }
-        return out;
     }
     void setCurrent(qint64 playlistId, Section s, qint64 gen)
     {
