@@ -133,6 +133,22 @@ TextMap textMapFromJson(const QString &text)
 
 // ---- categories --------------------------------------------------------------
 
+Category categoryFromRow(const CategoryRow &row)
+{
+    return Category({.id = row.id,
+                     .playlistId = row.playlistId,
+                     .section = parseSection(row.section).value_or(Section::live),
+                     .extId = row.extId,
+                     .name = row.name,
+                     .parentExtId = row.parentExtId,
+                     .providerOrder = row.providerOrder,
+                     .userOrder = row.userOrder,
+                     .hidden = row.hidden,
+                     .isAdult = row.isAdult,
+                     .lastSeenGen = row.lastSeenGen,
+                     .itemCount = row.itemCount});
+}
+
 QHash<QString, qint64> CatalogDao::offerCategories(SqlConnection &c, qint64 playlistId, Section section, qint64 gen,
                                                    const QList<Category> &categories)
 {

@@ -33,6 +33,11 @@ QString addressWithoutLogin(const QString &url, const StreamLogin &login);
 QString textMapJson(const TextMap &map);
 TextMap textMapFromJson(const QString &text);
 
+// The category a stored row holds: the section text is compared trimmed and
+// any other text reads as live; the parent is normalised as the value does;
+// the row's first-seen generation is dropped.
+Category categoryFromRow(const CategoryRow &row);
+
 inline const QString kUncategorizedExtId = QStringLiteral("__uncategorized__");
 
 class CatalogDao {

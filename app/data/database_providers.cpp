@@ -2,6 +2,7 @@
 
 #include "data/catalog_database.h"
 #include "data/credential_store_fallback_dao.h"
+#include "data/epg_dao.h"
 #include "frame/credential_store.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/settings/settings_store.h"
@@ -28,7 +29,28 @@ const Provider<CredentialStore> &credentialStoreProvider()
         auto fallback = std::shared_ptr<CredentialFallbackDao>(new CredentialFallbackDao(*db),
                                                                [db](CredentialFallbackDao *d) { delete d; });
         auto *store = new CredentialStore(createPlatformSecureStorage(), fallback, *settings);
+        store->load(); // runs on; the store's later operations wait for it
         return std::shared_ptr<CredentialStore>(store, [settings](CredentialStore *s) { delete s; });
+    });
+    return p;
+}
+
+namespace {
+
+QCoro::Task<std::vector<EpgSourceState>> listGuideSources(std::shared_ptr<CatalogDatabase> db)
+{
+    EpgDao dao(*db);
+    auto sources = co_await dao.listSources();
+    co_return sources;
+}
+
+} // namespace
+
+const Provider<GuideSourcesQuery> &guideSourcesProvider()
+{
+    static const Provider<GuideSourcesQuery> p("guideSourcesProvider", [](ProviderRef &ref) {
+        auto db = ref.read(catalogDatabaseProvider());
+        return std::make_shared<GuideSourcesQuery>([db] { return listGuideSources(db); });
     });
     return p;
 }

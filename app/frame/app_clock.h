@@ -4,6 +4,7 @@
 // on air, account expiry and sync schedules are computed from it.
 
 #include "frame/clock.h"
+#include "frame/provider_container.h"
 
 #include <QObject>
 
@@ -32,16 +33,38 @@ private:
     std::chrono::microseconds skew_;
 };
 
-// Serves the current AppClock: built over a time source and the clamped skew
-// setting, and rebuilt whenever the settings store announces a new skew.
+// The current clock skew in milliseconds, clamped to ±8,640,000,000,000,000:
+// the latest value of the "clock.skewMs" stream.
+class ClockSkew : public QObject {
+    Q_OBJECT
+public:
+    explicit ClockSkew(std::shared_ptr<SettingWatch> stream, QObject *parent = nullptr);
+    ~ClockSkew() override;
+    long long ms() const { return ms_; }
+
+signals:
+    void changed();
+
+private:
+    void update();
+
+    std::shared_ptr<SettingWatch> stream_;
+    long long ms_ = 0;
+};
+
+// Serves the current AppClock: built over a time source and the skew, and
+// rebuilt whenever the skew changes, so holders of the source always read
+// the corrected time.
 class AppClockSource : public QObject {
     Q_OBJECT
 public:
+    AppClockSource(std::shared_ptr<ClockSkew> skew, TimeSource nowSource, QObject *parent = nullptr);
+    // Over a watch of its own on the store.
     explicit AppClockSource(SettingsStore &store, TimeSource nowSource = systemUtcNow, QObject *parent = nullptr);
     ~AppClockSource() override;
 
     // The skew in milliseconds, clamped to ±8,640,000,000,000,000.
-    long long skewMs() const { return skewMs_; }
+    long long skewMs() const { return skew_->ms(); }
     const AppClock &clock() const { return clock_; }
     UtcTime now() const { return clock_.now(); }
 
@@ -49,13 +72,20 @@ signals:
     void clockChanged();
 
 private:
-    void rebuild(long long skewMs);
+    void rebuild();
 
+    std::shared_ptr<ClockSkew> skew_;
     TimeSource nowSource_;
-    long long skewMs_ = 0;
     AppClock clock_;
-    std::unique_ptr<SettingWatch> watch_;
 };
+
+// Container entries. The device's time source (systemUtcNow unless a test
+// overrides it); the stream of "clock.skewMs" (the settings stream of that
+// setting); the clamped skew over it; the corrected clock over both.
+const Provider<TimeSource> &nowSourceProvider();
+const Provider<SettingWatch> &clockSkewStreamProvider();
+const Provider<ClockSkew> &clockSkewMsProvider();
+const Provider<AppClockSource> &appClockProvider();
 
 // Marks every downloaded guide as stale: writes "epg.staleAfterMs" with the
 // store's current time in whole milliseconds plus the (clamped) skew, raised

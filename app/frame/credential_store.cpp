@@ -95,11 +95,22 @@ CredentialStore::CredentialStore(std::shared_ptr<SecureStorage> secure,
     : QObject(parent), secure_(std::move(secure)), fallback_(std::move(fallback)), settings_(settings)
 {}
 
+QCoro::Task<void> CredentialStore::load()
+{
+    const auto pass = co_await gate_.enter();
+    co_await refreshFallbackInUse();
+}
+
 QCoro::Task<std::optional<QString>> CredentialStore::read(QString key)
 {
     const auto pass = co_await gate_.enter();
-    if (const std::optional<QString> row = co_await fallback_->read(key))
-        co_return decryptFallbackValue(key, *row);
+    if (const std::optional<QString> row = co_await fallback_->read(key)) {
+        std::optional<QString> value = decryptFallbackValue(key, *row);
+        if (!value)
+            logLine(
+                QStringLiteral("Credential store: the fallback row of %1 no longer decrypts; read as none").arg(key));
+        co_return value;
+    }
     try {
         co_return co_await secure_->read(key);
     } catch (const SecureStorageError &e) {

@@ -82,9 +82,12 @@ public:
     CredentialStore(std::shared_ptr<SecureStorage> secure, std::shared_ptr<CredentialFallbackTableAccess> fallback,
                     SettingsStore &settings, QObject *parent = nullptr);
 
+    // Brings "credentials.fallbackInUse" in line with the fallback table;
+    // run once when the store is made.
+    QCoro::Task<void> load();
     // The secret, or none. A fallback row of the key wins (and one that no
-    // longer decrypts gives none); otherwise the secure storage is asked,
-    // and its failures give none.
+    // longer decrypts gives none, with a log line naming the key); otherwise
+    // the secure storage is asked, and its failures give none.
     QCoro::Task<std::optional<QString>> read(QString key);
     // Stores the secret in secure storage (removing any fallback row of the
     // key) or, when secure storage fails, encrypted in the fallback table.

@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace torvel {
@@ -280,13 +281,159 @@ JsonDecodeError::JsonDecodeError(const std::string &message, std::size_t offset)
     : std::runtime_error(message), offset_(offset)
 {}
 
+namespace {
+
+// The standard document builder, stopping at nesting beyond kMaxJsonDepth
+// and noting where and why a decoding failed.
+class BoundedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+    explicit BoundedBuilder(Json &root) : Base(root, false) {}
+
+    bool start_object(std::size_t n) { return enter() && Base::start_object(n); }
+    bool start_array(std::size_t n) { return enter() && Base::start_array(n); }
+    bool end_object()
+    {
+        --depth_;
+        return Base::end_object();
+    }
+    bool end_array()
+    {
+        --depth_;
+        return Base::end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string &token, const Exception &e)
+    {
+        failedAt = position;
+        overflow = e.id == 406; // a number beyond the range of a double
+        return Base::parse_error(position, token, e);
+    }
+
+    bool tooDeep = false;
+    bool overflow = false;
+    std::size_t failedAt = 0;
+
+private:
+    bool enter()
+    {
+        tooDeep = ++depth_ > kMaxJsonDepth;
+        return !tooDeep;
+    }
+    int depth_ = 0;
+};
+
+bool isNumberByte(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
+// Calls f(i) for each byte outside strings; f returns the index of the last
+// byte it took, or -1 to stop.
+template <typename F>
+void scanOutsideStrings(const QByteArray &utf8, F &&f)
+{
+    bool inString = false;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if ((i = f(i)) < 0) {
+            return;
+        }
+    }
+}
+
+// Where the nesting of `utf8` first goes beyond kMaxJsonDepth.
+std::size_t tooDeepOffset(const QByteArray &utf8)
+{
+    std::size_t at = std::size_t(utf8.size());
+    int depth = 0;
+    scanOutsideStrings(utf8, [&](qsizetype i) -> qsizetype {
+        const char c = utf8[i];
+        if ((c == '[' || c == '{') && ++depth > kMaxJsonDepth) {
+            at = std::size_t(i);
+            return -1;
+        }
+        if (c == ']' || c == '}')
+            --depth;
+        return i;
+    });
+    return at;
+}
+
+// `utf8` with every number beyond the range of a double that is a member or
+// an item written as null (padded to its length), so that one such field
+// costs only that field. A bare number stays as it is.
+QByteArray overflowsAsNull(QByteArray utf8)
+{
+    int depth = 0;
+    scanOutsideStrings(utf8, [&utf8, &depth](qsizetype begin) -> qsizetype {
+        const char c = utf8[begin];
+        if (c == '[' || c == '{')
+            ++depth;
+        else if (c == ']' || c == '}')
+            --depth;
+        if (depth <= 0 || (c != '-' && (c < '0' || c > '9')))
+            return begin;
+        qsizetype end = begin;
+        while (end < utf8.size() && isNumberByte(utf8[end]))
+            ++end;
+        double value = 0;
+        const auto r = std::from_chars(utf8.constData() + begin, utf8.constData() + end, value);
+        const QByteArrayView token(utf8.constData() + begin, end - begin);
+        const bool tiny = token.contains("e-") || token.contains("E-");
+        if (r.ec == std::errc::result_out_of_range && !tiny && end - begin >= 4) {
+            std::memcpy(utf8.data() + begin, "null", 4);
+            std::memset(utf8.data() + begin + 4, ' ', std::size_t(end - begin - 4));
+        }
+        return end - 1;
+    });
+    return utf8;
+}
+
+struct Decoded {
+    bool ok = false;
+    bool tooDeep = false;
+    bool overflow = false;
+    std::size_t failedAt = 0;
+};
+
+Decoded decodeOnce(const QByteArray &utf8, Json &out)
+{
+    BoundedBuilder builder(out);
+    const bool ok = Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &builder) &&
+                    !builder.is_errored() && !builder.tooDeep;
+    return Decoded{ok, builder.tooDeep, builder.overflow, builder.tooDeep ? tooDeepOffset(utf8) : builder.failedAt};
+}
+
+Decoded decodeBounded(const QByteArray &utf8, Json &out)
+{
+    Decoded d = decodeOnce(utf8, out);
+    if (!d.ok && d.overflow) {
+        out = Json();
+        d = decodeOnce(overflowsAsNull(utf8), out);
+    }
+    return d;
+}
+
+} // namespace
+
 Json jsonDecodeText(const QByteArray &utf8)
 {
-    try {
-        return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
-    } catch (const Json::parse_error &e) {
-        throw JsonDecodeError(std::string("malformed JSON: ") + e.what(), e.byte);
-    }
+    Json value;
+    const Decoded d = decodeBounded(utf8, value);
+    if (d.tooDeep)
+        throw JsonDecodeError("malformed JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels",
+                              d.failedAt);
+    if (!d.ok && d.overflow)
+        throw JsonNumberOutOfRange("malformed JSON: number out of range at byte " + std::to_string(d.failedAt),
+                                   d.failedAt);
+    if (!d.ok)
+        throw JsonDecodeError("malformed JSON at byte " + std::to_string(d.failedAt), d.failedAt);
+    return value;
 }
 
 Json jsonDecodeText(const QString &text) { return jsonDecodeText(text.toUtf8()); }
@@ -295,10 +442,13 @@ std::optional<Json> tryJsonDecodeBytes(const QByteArray &utf8)
 {
     if (utf8.isEmpty())
         return std::nullopt;
-    Json value = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr,
-                             /*allow_exceptions=*/false);
-    if (value.is_discarded())
+    Json value;
+    try {
+        if (!decodeBounded(utf8, value).ok)
+            return std::nullopt;
+    } catch (const Json::exception &) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -383,24 +533,6 @@ std::optional<QDateTime> dateTimeFromEpochMicros(std::optional<qint64> micros)
     if (!dt.isValid())
         return std::nullopt;
     return dt;
-}
-
-std::optional<QUrl> parseHttpUrl(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != u"http" && scheme != u"https")
-        return std::nullopt;
-    if (url.host().isEmpty())
-        return std::nullopt;
-    return url;
 }
 
 QString safeDecodeComponent(const QString &text) { return decodeComponent(text, /*plusIsSpace=*/false).value_or(text); }

@@ -9,6 +9,8 @@
 // value or a null pointer meaning "none") and never throws: it gives a value
 // of the expected type or none.
 
+#include "frame/uri.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
@@ -79,12 +81,28 @@ private:
     std::size_t offset_;
 };
 
-// Standard JSON decoding (bare scalars allowed, key order kept).
-// Throws JsonDecodeError on malformed input.
+// The deepest nesting of arrays and objects that decoding accepts: deeper
+// input is malformed. Every decoded value can thus be copied, compared and
+// written out without running out of stack.
+inline constexpr int kMaxJsonDepth = 512;
+
+// A bare number beyond the range of a double.
+class JsonNumberOutOfRange : public JsonDecodeError {
+public:
+    using JsonDecodeError::JsonDecodeError;
+};
+
+// Standard JSON decoding (bare scalars allowed, key order kept). A member or
+// item that is a number beyond the range of a double ("1e400") reads as
+// null, so one such field costs only that field; such a bare number is
+// malformed.
+// Throws JsonDecodeError on malformed input, nesting beyond kMaxJsonDepth
+// included.
 Json jsonDecodeText(const QString &text);
 Json jsonDecodeText(const QByteArray &utf8);
 
-// None for an absent or empty text or malformed JSON; the value otherwise.
+// None for an absent or empty text or malformed JSON (nesting beyond
+// kMaxJsonDepth included); the value otherwise.
 std::optional<Json> tryJsonDecode(const std::optional<QString> &text);
 std::optional<Json> tryJsonDecodeBytes(const QByteArray &utf8);
 
@@ -104,10 +122,6 @@ std::optional<qint64> leadingYear(const QString &text);
 // precision (rounded down). None when absent or beyond 100,000,000 days from
 // the epoch either way.
 std::optional<QDateTime> dateTimeFromEpochMicros(std::optional<qint64> micros);
-
-// The address when the trimmed text parses, its scheme is http or https (any
-// case) and its host is not empty; none otherwise.
-std::optional<QUrl> parseHttpUrl(const std::optional<QString> &text);
 
 // Percent-decodes a URI component as UTF-8 ("+" stays "+"). Returns the input
 // unchanged when an escape is malformed or the bytes are not UTF-8.

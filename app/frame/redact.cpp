@@ -1,6 +1,7 @@
 #include "frame/redact.h"
 
 #include "frame/json.h"
+#include "frame/text_scan.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -58,10 +59,16 @@ const QRegularExpression &endOfAuthority()
     return re;
 }
 
+// The user and password segments end at "/". When the segment after them
+// starts with a digit (the stream number, or a catch-up duration) they may
+// hold "?", "#" and blanks, as a password can; otherwise they end at those
+// too.
 const QRegularExpression &streamPath()
 {
     static const QRegularExpression re =
-        compile("/(live|movie|series|timeshift)/([^/?#" TORVEL_STOP "]+)/([^/?#" TORVEL_STOP "]+)");
+        compile("/(live|movie|series|timeshift)/"
+                "(?|([^/\\r\\n\"'<>\\x{0060}|]{1,128})/([^/\\r\\n\"'<>\\x{0060}|]{1,128})(?=/[0-9])"
+                "|([^/?#" TORVEL_STOP "]+)/([^/?#" TORVEL_STOP "]+))");
     return re;
 }
 
@@ -124,6 +131,26 @@ bool isSecretHeaderName(const QString &name)
 }
 
 bool isSecretName(const QString &written) { return isSecretQueryKey(safeDecodeComponent(written).toLower()); }
+
+// Names whose bare value in running text ("password: x") is a secret. Other
+// parameter names ("login", "key", "e", ...) are ordinary words there: the
+// text after them stays.
+bool namesSecret(const QString &name)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("password"),     QStringLiteral("passwd"),
+        QStringLiteral("pwd"),          QStringLiteral("pass"),
+        QStringLiteral("username"),     QStringLiteral("user"),
+        QStringLiteral("token"),        QStringLiteral("auth"),
+        QStringLiteral("auth_token"),   QStringLiteral("authtoken"),
+        QStringLiteral("access_token"), QStringLiteral("accesstoken"),
+        QStringLiteral("apikey"),       QStringLiteral("api_key"),
+        QStringLiteral("secret"),       QStringLiteral("session"),
+        QStringLiteral("sessionid"),    QStringLiteral("session_id"),
+        QStringLiteral("sid"),          QStringLiteral("nimblesessionid"),
+    };
+    return names.contains(name) || isSecretHeaderName(name);
+}
 
 // The text to put in place of one match, and where the consumed text ends
 // (the next search starts there).
@@ -238,6 +265,22 @@ QString redactStreamPaths(const QString &text)
     });
 }
 
+// A parameter value percent-decoded until it reads as an address (at most
+// three times, for values encoded more than once); empty when it never does.
+QString decodedAddress(const QString &value)
+{
+    QString text = value;
+    for (int round = 0; round < 3 && text.contains(u'%'); ++round) {
+        const QString decoded = withoutLoneSurrogates(safeDecodeComponent(text));
+        if (decoded == text)
+            break;
+        text = decoded;
+        if (text.contains(u"://"))
+            return text;
+    }
+    return {};
+}
+
 QString redactKeyValues(const QString &text)
 {
     return rewriteAll(text, keyAndValue(), [](const QRegularExpressionMatch &m) {
@@ -287,13 +330,18 @@ QString redactNamedValues(const QString &text)
     return rewriteAll(text, namedValue(), [&text](const QRegularExpressionMatch &m) {
         const QString value = m.captured(5);
         const bool quoted = value.startsWith(u'"') || value.startsWith(u'\'');
+        const bool keyQuoted = m.capturedLength(2) > 0;
         const bool equals = m.capturedView(4) == u"=";
         const bool empty = quoted ? value.size() <= 2 : value == u"null";
         const QString name = safeDecodeComponent(m.captured(3)).toLower();
         const bool header = isSecretHeaderName(name);
         // Bare "name=value" pairs of parameters are the key-and-value pass's.
         const bool ours = !(equals && !quoted && !header);
-        if (!ours || empty || !(header || isSecretQueryKey(name))) {
+        // A quoted key or value is a field of a map (JSON and the like): any
+        // parameter name counts. A bare "key: value" in running text counts
+        // only after a name that says it holds a secret.
+        const bool secret = header || (quoted || keyQuoted ? isSecretQueryKey(name) : namesSecret(name));
+        if (!ours || empty || !secret) {
             // Not ours to mask; the value may still hold a pair of its own.
             return Rewrite{m.captured(0).left(m.capturedStart(5) - m.capturedStart()), m.capturedStart(5)};
         }
@@ -393,6 +441,13 @@ QString redactQuery(const QString &query)
         } else if (eq >= 0 && piece.indexOf(u"://", eq) >= 0) {
             // An address carried as a parameter value has credentials of its own.
             piece = name + u'=' + redactAddresses(piece.mid(eq + 1));
+        } else if (eq >= 0 && piece.indexOf(u'%', eq) >= 0) {
+            // So has one carried percent-encoded; it is written decoded when
+            // anything of it is masked.
+            const QString address = decodedAddress(piece.mid(eq + 1));
+            const QString redacted = redactStreamPaths(redactAddresses(address));
+            if (redacted != address)
+                piece = name + u'=' + redacted;
         }
     }
     return (hasMark ? QStringLiteral("?") : QString()) + pieces.join(u'&') + fragment;
@@ -401,13 +456,18 @@ QString redactQuery(const QString &query)
 QString redactPathAndQuery(const QString &rawTail, const QString &scheme)
 {
     const QString tail = withoutLoneSurrogates(rawTail);
-    const qsizetype mark = tail.indexOf(u'?');
+    qsizetype mark = tail.indexOf(u'?');
     QString path = mark < 0 ? tail : tail.left(mark);
     QString query = mark < 0 ? QString() : tail.mid(mark);
 
-    const QRegularExpressionMatch sm = streamPath().match(path);
-    if (sm.hasMatch()) {
-        path = path.left(sm.capturedStart()) + streamPathMasked(sm) + path.mid(sm.capturedEnd());
+    // A stream path in the path may run past a "?" or "#" that its password
+    // holds: the query begins after it.
+    const QRegularExpressionMatch sm = streamPath().match(tail);
+    if (sm.hasMatch() && (mark < 0 || sm.capturedStart() < mark)) {
+        const QString after = tail.mid(sm.capturedEnd());
+        mark = after.indexOf(u'?');
+        path = tail.left(sm.capturedStart()) + streamPathMasked(sm) + (mark < 0 ? after : after.left(mark));
+        query = mark < 0 ? QString() : after.mid(mark);
     } else if (scheme == u"http" || scheme == u"https") {
         const QRegularExpressionMatch tp = trailingPunctuation().match(path);
         const QString punctuation = tp.hasMatch() ? tp.captured(0) : QString();
@@ -421,6 +481,28 @@ QString redactPathAndQuery(const QString &rawTail, const QString &scheme)
     return path + query;
 }
 
+namespace {
+
+// "alice:pa/ss@host/": a password holding a raw "/", "?" or "#" ends the
+// authority before its "@". When the text before that end reads "user:"
+// and something other than a port, and an "@" follows, the authority runs
+// to the end of the host behind the last "@" of that run; returns where it
+// ends (0: the authority ends where it seemed to).
+qsizetype userInfoPastPathMark(const QString &rest, qsizetype seemingEnd)
+{
+    const QStringView seeming = QStringView(rest).first(seemingEnd);
+    const qsizetype colon = seeming.indexOf(u':');
+    if (seeming.contains(u'@') || seeming.startsWith(u'[') || colon < 0 || text::isAsciiDigits(seeming.mid(colon + 1)))
+        return 0;
+    const qsizetype firstAt = rest.indexOf(u'@', seemingEnd);
+    if (firstAt < 0)
+        return 0;
+    const QRegularExpressionMatch hostEnd = endOfAuthority().match(rest, firstAt);
+    return hostEnd.hasMatch() ? hostEnd.capturedStart() : rest.size();
+}
+
+} // namespace
+
 QString redactUrl(const QString &rawUrl)
 {
     const QString url = withoutLoneSurrogates(rawUrl);
@@ -431,6 +513,8 @@ QString redactUrl(const QString &rawUrl)
     const QString rest = url.mid(m.capturedEnd());
     const QRegularExpressionMatch end = endOfAuthority().match(rest);
     QString authority = end.hasMatch() ? rest.left(end.capturedStart()) : rest;
+    if (const qsizetype hostEnd = userInfoPastPathMark(rest, authority.size()); hostEnd > 0)
+        authority = rest.left(hostEnd);
     const QString tail = rest.mid(authority.size());
     const qsizetype at = authority.lastIndexOf(u'@');
     if (at >= 0) {

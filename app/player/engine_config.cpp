@@ -1,5 +1,7 @@
 #include "player/engine_config.h"
 
+#include "frame/stream_schemes.h"
+
 namespace torvel {
 
 DecoderMode normaliseDecoderMode(DecoderMode mode, DevicePlatform platform)
@@ -63,9 +65,10 @@ PlayerEngineConfig buildPlayerEngineConfig(const PlayerDeviceFacts &device)
     c.protocols = {QStringLiteral("udp"),  QStringLiteral("rtp"),   QStringLiteral("tcp"),
                    QStringLiteral("tls"),  QStringLiteral("data"),  QStringLiteral("file"),
                    QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("crypto")};
-    for (const QString &extra : {QStringLiteral("rtmp"), QStringLiteral("rtsp")})
-        if (!c.protocols.contains(extra))
-            c.protocols << extra;
+    // Every scheme a playlist entry may have (rtmp, rtsp), each once.
+    for (const QString &scheme : playableNetworkSchemes())
+        if (!c.protocols.contains(scheme))
+            c.protocols << scheme;
     return c;
 }
 

@@ -65,7 +65,8 @@ OptionList playerCreationOptions(const PlayerEngineConfig &config)
         {QStringLiteral("demuxer-max-bytes"), buffer},
         {QStringLiteral("demuxer-max-back-bytes"), buffer},
         {QStringLiteral("vo"), QStringLiteral("null")},
-        {QStringLiteral("demuxer-lavf-o"), demuxerLavfOptions(config.protocols, true)},
+        // Restrictive until an open of a local file widens it (see open).
+        {QStringLiteral("demuxer-lavf-o"), protocolRestrictionFor(config.protocols, QString())},
         {QStringLiteral("sub-ass"), QStringLiteral("no")},
         {QStringLiteral("sub-visibility"), QStringLiteral("no")},
         {QStringLiteral("secondary-sub-visibility"), QStringLiteral("no")},
@@ -210,8 +211,12 @@ QCoro::Task<void> IdleEofWatcher::poll()
         const auto eof = co_await backend_->getEngineProperty(QStringLiteral("eof-reached"));
         if (!self)
             co_return;
-        auto yes = [](const std::optional<QString> &v) { return v && v->toLower() == QLatin1String("yes"); };
-        if (isCurrent(w) && (yes(idle) || yes(eof))) {
+        // A read that gets no answer (no property worker, or one that does
+        // not answer) leaves the player's own observed state to tell.
+        auto yes = [](const std::optional<QString> &v, bool observed) {
+            return v ? v->toLower() == QLatin1String("yes") : observed;
+        };
+        if (isCurrent(w) && (yes(idle, backend_->playerIdle()) || yes(eof, backend_->playerAtEof()))) {
             endWatch();
             BackendEvent e;
             e.type = BackendEvent::Type::error;
@@ -228,6 +233,27 @@ QCoro::Task<void> IdleEofWatcher::poll()
 
 namespace {
 QCoro::Task<PropertyHandle> readyHandle(PropertyHandle h) { co_return h; }
+
+std::unique_ptr<PropertyAccess> libmpvPropertyAccess(QPointer<MpvPlayer> player)
+{
+    const auto library = findMpvLibrary();
+    if (!library)
+        return nullptr;
+    auto source = [player]() {
+        if (!player)
+            return readyHandle({});
+        return readyHandle({player->createWorkerHandle(), &MpvPlayer::releaseWorkerHandle});
+    };
+    return std::make_unique<PropertyAccess>(std::make_unique<AsyncPropertyClient>(source, *library));
+}
+
+// The protocol restriction is the load's own (see MpvPlayer::load): a write
+// of it through the property worker could land late, after a later open.
+OptionList withoutProtocolRestriction(OptionList options)
+{
+    options.removeIf([](const auto &o) { return o.first.startsWith(QLatin1String("demuxer-lavf-o")); });
+    return options;
+}
 } // namespace
 
 MediaBackend::MediaBackend(QObject *parent)
@@ -303,15 +329,8 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
     player_ = p;
     decoderConfig_ = decoder;
     firstFrameWaitStarted_ = false;
-    if (const auto library = findMpvLibrary()) {
-        QPointer<MpvPlayer> weak(p);
-        auto source = [weak]() {
-            if (!weak)
-                return readyHandle({});
-            return readyHandle({weak->createWorkerHandle(), &MpvPlayer::releaseWorkerHandle});
-        };
-        propertyClient_ = std::make_unique<PropertyAccess>(std::make_unique<AsyncPropertyClient>(source, *library));
-    }
+    protocols_ = engine.protocols;
+    propertyClient_ = makePropertyAccess_ ? makePropertyAccess_(p) : libmpvPropertyAccess(p);
     subscribe();
     // Sent in order before anything else reaches the player; a refusal is
     // reported as a player error.
@@ -483,9 +502,11 @@ QCoro::Task<void> MediaBackend::open(QString url, StreamHeaders headers, OptionL
     }
     QPointer<MediaBackend> self(this);
     QPointer<MpvPlayer> p = player_;
-    auto done = queue_.enqueue([self, p, g, url, headers, options]() -> QCoro::Task<void> {
+    const QString restriction = protocolRestrictionFor(protocols_, url);
+    options = withoutProtocolRestriction(std::move(options));
+    auto done = queue_.enqueue([self, p, g, url, headers, options, restriction]() -> QCoro::Task<void> {
         return [](QPointer<MediaBackend> self, QPointer<MpvPlayer> p, int g, QString url, StreamHeaders headers,
-                  OptionList options) -> QCoro::Task<void> {
+                  OptionList options, QString restriction) -> QCoro::Task<void> {
             if (!self || self->disposed_ || !p || p != self->player_ || g != self->generation_)
                 co_return;
             if (self->propertyClient_)
@@ -497,7 +518,7 @@ QCoro::Task<void> MediaBackend::open(QString url, StreamHeaders headers, OptionL
                 self->videoOutput_->resetFirstFrame();
             self->awaitFirstFrame(g);
             try {
-                co_await p->load(url, headers);
+                co_await p->load(url, headers, restriction);
             } catch (const std::exception &e) {
                 if (!self || !p || p != self->player_)
                     co_return;
@@ -507,7 +528,7 @@ QCoro::Task<void> MediaBackend::open(QString url, StreamHeaders headers, OptionL
                 self->openedGeneration_ = g;
                 self->checkFirstFrame();
             }
-        }(self, p, g, url, headers, options);
+        }(self, p, g, url, headers, options, restriction);
     });
     co_await awaitCompleter(done);
 }

@@ -124,6 +124,10 @@ public:
     // Options added after the standard creation options of every player
     // (for example a different audio output).
     void setExtraCreationOptions(OptionList options) { extraOptions_ = std::move(options); }
+    // Makes the property access of each new player; by default the worker
+    // over libmpv's library file, none when that file cannot be found.
+    using PropertyAccessMaker = std::function<std::unique_ptr<PropertyAccess>(QPointer<MpvPlayer>)>;
+    void setPropertyAccessMaker(PropertyAccessMaker maker) { makePropertyAccess_ = std::move(maker); }
     ~MediaBackend() override;
 
     QCoro::Task<void> create(PlayerEngineConfig engine, DecoderConfig decoder);
@@ -139,6 +143,9 @@ public:
     QCoro::Task<std::optional<QString>> getEngineProperty(QString name);
 
     bool hasPlayer() const { return player_ != nullptr; }
+    // The player's observed "idle-active" and "eof-reached" (false without a player).
+    bool playerIdle() const { return player_ && player_->idleActive(); }
+    bool playerAtEof() const { return player_ && player_->eofReached(); }
     bool isDisposed() const { return disposed_; }
     int generation() const { return generation_; }
     int openedGeneration() const { return openedGeneration_; }
@@ -173,6 +180,8 @@ private:
     QPointer<MpvVideoOutput> videoOutput_;
     DecoderConfig decoderConfig_;
     OptionList extraOptions_;
+    PropertyAccessMaker makePropertyAccess_;
+    QStringList protocols_; // of the configuration the player was created with
     CompleterPtr creating_; // set while a core is starting
     int generation_ = 0;
     int eventGeneration_ = 0;

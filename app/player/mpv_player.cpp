@@ -286,10 +286,20 @@ QCoro::Task<void> MpvPlayer::setProperty(QString name, QString value)
     co_await awaitReply(reply, name);
 }
 
-QCoro::Task<void> MpvPlayer::load(QString url, StreamHeaders headers)
+QCoro::Task<void> MpvPlayer::load(QString url, StreamHeaders headers, QString protocolRestriction)
 {
     checkStreamHeaders(headers);
     QPointer<MpvPlayer> self(this);
+    try {
+        co_await setProperty(QStringLiteral("demuxer-lavf-o"), protocolRestriction);
+    } catch (const std::exception &e) {
+        const std::string reason = e.what();
+        if (self)
+            stop(); // whatever played before must not go on in its place
+        throw ProtocolRestrictionError(reason);
+    }
+    if (!self)
+        throw std::runtime_error("loadfile: player closed");
     // Every header is one list entry: no joining, so a value cannot split.
     QList<QByteArray> lines;
     for (const auto &[name, value] : headers) {
@@ -511,7 +521,7 @@ void MpvPlayer::onPropertyChange(uint64_t id, const mpv_event_property &p)
         break;
     case obsAid:
     case obsSid: emit trackSelectionChanged(); break;
-    case obsIdle:
+    case obsIdle: idle_ = flagValue(p).value_or(false); break;
     default: break;
     }
 }

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 struct mpv_handle;
 struct mpv_node;
@@ -24,6 +25,14 @@ struct mpv_event_end_file;
 struct mpv_event_property;
 
 namespace torvel {
+
+// An open whose protocol restriction ("demuxer-lavf-o") libmpv did not take:
+// nothing of that open was loaded.
+struct ProtocolRestrictionError : std::runtime_error {
+    explicit ProtocolRestrictionError(const std::string &reason)
+        : std::runtime_error("protocol restriction not applied: " + reason)
+    {}
+};
 
 // Destroys a libmpv handle on a thread of its own: destroying the last handle
 // of a core waits until the core has shut down.
@@ -90,7 +99,11 @@ public:
     // std::runtime_error ("<what>: <reason>") when libmpv refuses it or the
     // player is destroyed first.
     QCoro::Task<void> setProperty(QString name, QString value);
-    QCoro::Task<void> load(QString url, StreamHeaders headers);
+    // Loads with the headers and the protocol restriction of this open: the
+    // restriction reaches the core before the load, and when libmpv refuses
+    // it the load is not sent, playback stops and ProtocolRestrictionError
+    // is thrown.
+    QCoro::Task<void> load(QString url, StreamHeaders headers, QString protocolRestriction);
     QCoro::Task<void> stop();
     QCoro::Task<void> setPaused(bool paused);
     QCoro::Task<void> seek(Duration position);
@@ -101,6 +114,9 @@ public:
     const QList<PlayerTrack> &audioTracks() const { return tracks_.audio; }
     const QList<PlayerTrack> &subtitleTracks() const { return tracks_.subtitles; }
     bool hasVideoTrack() const { return tracks_.hasVideo; }
+    // The observed "idle-active" and "eof-reached".
+    bool idleActive() const { return idle_; }
+    bool eofReached() const { return eof_; }
 
 signals:
     void playingChanged(bool playing);
@@ -144,7 +160,7 @@ private:
     std::shared_ptr<Request> inFlight_;
     uint64_t inFlightId_ = 0;
     uint64_t nextReplyId_ = 1000; // below: the observed properties
-    bool pause_ = true, pausedForCache_ = false, coreIdle_ = true, eof_ = false;
+    bool pause_ = true, pausedForCache_ = false, coreIdle_ = true, eof_ = false, idle_ = false;
     bool playing_ = false, buffering_ = false;
     int width_ = 0, height_ = 0;
     MpvTracks tracks_;

@@ -65,6 +65,11 @@ QString demuxerLavfOptions(const QStringList &protocols, bool allowAllExtensions
     return parts.join(QLatin1Char(','));
 }
 
+QString protocolRestrictionFor(const QStringList &protocols, const QString &url)
+{
+    return demuxerLavfOptions(protocolsForAddress(protocols, url), isLocalFileAddress(url));
+}
+
 namespace {
 QString firstHeader(const StreamHeaders &headers, std::initializer_list<const char *> names)
 {
@@ -78,8 +83,7 @@ QString firstHeader(const StreamHeaders &headers, std::initializer_list<const ch
 }
 } // namespace
 
-OptionList buildNetworkOptions(const PlayableMedia &media, bool lowRam, std::optional<int> maxConnections,
-                               const QStringList &protocols)
+OptionList buildNetworkOptions(const PlayableMedia &media, bool lowRam, std::optional<int> maxConnections)
 {
     const bool live = media.isLiveWithoutCatchup();
     OptionList o;
@@ -100,10 +104,6 @@ OptionList buildNetworkOptions(const PlayableMedia &media, bool lowRam, std::opt
                                                    (maxConnections == 1 ? u'0' : u'1') +
                                                    QStringLiteral(",reconnect_delay_max=5")});
     o.append({QStringLiteral("hls-bitrate"), QStringLiteral("max")});
-    // A remote playlist must not reach local files: "file" and every file
-    // extension are allowed only when the address itself is a local file.
-    const bool local = isLocalFileAddress(media.url);
-    o.append({QStringLiteral("demuxer-lavf-o"), demuxerLavfOptions(protocolsForAddress(protocols, media.url), local)});
     return o;
 }
 

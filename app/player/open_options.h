@@ -36,8 +36,13 @@ bool isLocalFileAddress(const QString &url);
 QStringList protocolsForAddress(const QStringList &protocols, const QString &url);
 QString demuxerLavfOptions(const QStringList &protocols, bool allowAllExtensions);
 
-OptionList buildNetworkOptions(const PlayableMedia &media, bool lowRam, std::optional<int> maxConnections,
-                               const QStringList &protocols);
+// The "demuxer-lavf-o" value that an open of this address needs: a remote
+// playlist must not reach local files, so "file" and every file extension
+// are allowed only when the address itself is a local file. An empty address
+// gives the restrictive value the player is created with.
+QString protocolRestrictionFor(const QStringList &protocols, const QString &url);
+
+OptionList buildNetworkOptions(const PlayableMedia &media, bool lowRam, std::optional<int> maxConnections);
 
 QString formatSpeed(double speed);
 QString videoAspectOverride(AspectMode mode, std::optional<QSize> firstDisplay);

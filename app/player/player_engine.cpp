@@ -72,6 +72,17 @@ QString errorText(std::exception_ptr e)
 
 QString cutMessage(const QString &text) { return text.left(kMessageLimit); }
 
+namespace {
+// A refused header name as a message may show it: control characters blank.
+QString printableHeaderName(QString name)
+{
+    for (QChar &c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return name;
+}
+} // namespace
+
 QString PlayerEngineSnapshot::toString() const
 {
     return QStringLiteral("PlayerEngineSnapshot(%1, %2, %3, failure: %4, reconnect: %5, mode: %6)")
@@ -304,8 +315,12 @@ QCoro::Task<void> PlayerEngine::start()
 QCoro::Task<EngineOpenResult> PlayerEngine::open(PlayableMedia media, std::optional<int> maxConnections,
                                                  std::optional<Duration> startAt)
 {
-    // Refused before anything changes: the current playback goes on.
-    checkStreamHeaders(media.headers);
+    std::optional<QString> refusedHeader;
+    try {
+        checkStreamHeaders(media.headers);
+    } catch (const InvalidStreamHeader &e) {
+        refusedHeader = e.headerName;
+    }
     QPointer<PlayerEngine> self(this);
     co_await ensureStarted();
     if (!self || disposed_)
@@ -317,8 +332,18 @@ QCoro::Task<EngineOpenResult> PlayerEngine::open(PlayableMedia media, std::optio
         attempt_->cancelTimers();
     if (media.drm) {
         request_.reset();
-        runSerial([this, token, media] { return refuseDrm(token, media); });
+        const PlayerFailure drm{PlayerFailureKind::drm, QStringLiteral("DRM: not supported")};
+        runSerial([this, token, media, drm] { return refuse(token, media, drm); });
         co_return EngineOpenResult::refusedDrm;
+    }
+    if (refusedHeader) {
+        // A header that could change the request: this open fails, it never throws.
+        request_.reset();
+        const PlayerFailure refused{PlayerFailureKind::unknown,
+                                    cutMessage(redactPlayerText(QStringLiteral("stream header refused: ") +
+                                                                printableHeaderName(*refusedHeader)))};
+        runSerial([this, token, media, refused] { return refuse(token, media, refused); });
+        co_return EngineOpenResult::opened;
     }
     auto r = std::make_shared<OpenRequest>();
     r->token = token;
@@ -344,14 +369,14 @@ QCoro::Task<bool> PlayerEngine::endAttemptAndStop()
     co_return !self.isNull();
 }
 
-QCoro::Task<void> PlayerEngine::refuseDrm(int token, PlayableMedia media)
+QCoro::Task<void> PlayerEngine::refuse(int token, PlayableMedia media, PlayerFailure failure)
 {
     if (currentToken_ != token)
         co_return;
     const bool alive = co_await endAttemptAndStop();
     if (!alive)
         co_return;
-    setState(PlayerState::error, media, PlayerFailure{PlayerFailureKind::drm, QStringLiteral("DRM: not supported")});
+    setState(PlayerState::error, media, failure);
 }
 
 QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
@@ -381,7 +406,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
     if (disposed_ || r != request_)
         co_return;
     const PlayerEngineConfig config = buildPlayerEngineConfig(device_);
-    OptionList options = buildNetworkOptions(r->media, config.lowRam, r->maxConnections, config.protocols);
+    OptionList options = buildNetworkOptions(r->media, config.lowRam, r->maxConnections);
     if (openOptionsProvider_) {
         try {
             OptionList merged = options;

@@ -61,7 +61,8 @@ public:
     ~PlayerEngine() override;
 
     QCoro::Task<void> ensureStarted();
-    // Throws InvalidStreamHeader for headers that could change the request.
+    // Never throws: headers that could change the request end this open in
+    // the error state.
     QCoro::Task<EngineOpenResult> open(PlayableMedia media, std::optional<int> maxConnections = std::nullopt,
                                        std::optional<Duration> startAt = std::nullopt);
     QCoro::Task<void> stop();
@@ -149,7 +150,7 @@ private:
 
     QCoro::Task<void> openStep(RequestPtr request);
     // The step of an open refused for DRM: stops what plays and shows the failure.
-    QCoro::Task<void> refuseDrm(int token, PlayableMedia media);
+    QCoro::Task<void> refuse(int token, PlayableMedia media, PlayerFailure failure);
     // The step of stop(): ends the attempt and the player's playback, then idles.
     QCoro::Task<void> returnToIdle();
     QCoro::Task<void> teardownAttempt();

@@ -6,16 +6,6 @@
 
 namespace torvel::address {
 
-std::optional<QUrl> parseUri(const QString &text)
-{
-    // Tolerant: characters that a link may carry unencoded in its path or
-    // query ("|", "{", "^") are accepted; the host and port stay strict.
-    QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
 namespace {
 
 int hexValue(char c)

@@ -1,7 +1,9 @@
 #pragma once
-// Small helpers over typed addresses shared by the playlist input rules:
-// a strict URI parse, percent- and form-decoding that report malformed
-// input, and the IPv6 literal check.
+// Small helpers over typed addresses shared by the playlist input rules
+// (the address itself is read by parseUri, frame/uri.h): percent- and
+// form-decoding that report malformed input, and the IPv6 literal check.
+
+#include "frame/uri.h"
 
 #include <QString>
 #include <QUrl>
@@ -9,11 +11,6 @@
 #include <optional>
 
 namespace torvel::address {
-
-// The text parsed as an RFC 3986 URI; none when it does not parse (bad
-// host, port or IPv6 literal). Unencoded characters in the path, query and
-// fragment are tolerated.
-std::optional<QUrl> parseUri(const QString &text);
 
 // Every "%" followed by two hexadecimal digits is one byte; the bytes are
 // read as UTF-8. None when a "%" is not followed by two hexadecimal digits

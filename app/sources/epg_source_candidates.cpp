@@ -19,7 +19,7 @@ std::optional<EpgSourceSpec> xtreamXmltvSource(const Playlist &playlist, const s
         return std::nullopt;
     if (!allowMissingPassword && pass.isEmpty())
         return std::nullopt;
-    auto url = address::parseUri(base);
+    auto url = parseUri(base);
     if (!url)
         return std::nullopt;
     const QString scheme = url->scheme().toLower();

@@ -157,7 +157,7 @@ Validated<QString> validateHttpUrl(const QString &text)
         return V::rejected(InputIssue::noHost);
 
     const QString value = scheme ? t : QStringLiteral("http://") + rest;
-    const auto parsed = address::parseUri(value);
+    const auto parsed = parseUri(value);
     if (!parsed || parsed->host().isEmpty())
         return V::rejected(InputIssue::invalid);
     return V::accepted(value);
@@ -220,7 +220,7 @@ bool isHttpLink(const QString &text)
     const QString t = trimInputText(text);
     if (t.isEmpty())
         return false;
-    const auto url = address::parseUri(t);
+    const auto url = parseUri(t);
     if (!url)
         return false;
     const QString scheme = url->scheme().toLower();

@@ -119,7 +119,7 @@ PlaylistFormResult readForm(const Json &fields)
         draft.m3uUrl = form.take(QStringLiteral("m3u"), validateHttpUrl(m3u.value_or(QString())));
         QString fallback;
         if (draft.m3uUrl) {
-            if (const auto url = address::parseUri(*draft.m3uUrl))
+            if (const auto url = parseUri(*draft.m3uUrl))
                 fallback = url->host();
         }
         draft.name = form.take(QStringLiteral("name"), validatePlaylistName(name.value_or(QString()), fallback))

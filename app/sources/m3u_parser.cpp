@@ -1,5 +1,7 @@
 #include "sources/m3u_parser.h"
 
+#include "frame/stream_schemes.h"
+
 #include <cmath>
 
 namespace torvel {
@@ -111,18 +113,13 @@ bool isExtensionTail(QStringView s, qsizetype dot)
     return true;
 }
 
-// Schemes a playlist from a link may name.
+// Schemes a playlist from a link may name: those the player opens.
 bool isNetworkScheme(QStringView address)
 {
     const qsizetype len = schemePrefixLength(address);
     if (len == 0)
         return false;
-    const QStringView scheme = address.first(len - 3);
-    for (const char *allowed : {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp", "srt", "mms", "mmsh"}) {
-        if (equalsLowerAscii(scheme, allowed))
-            return true;
-    }
-    return false;
+    return isPlayableNetworkScheme(address.first(len - 3));
 }
 
 } // namespace

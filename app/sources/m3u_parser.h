@@ -22,8 +22,8 @@ namespace torvel {
 using M3uTextMap = m3u::TextMap;
 
 // unsupportedScheme: a playlist read from a link may only name network
-// streams (http, https, rtmp, rtmps, rtsp, rtp, udp, srt, mms, mmsh), never a
-// local file or a player-internal protocol.
+// streams the player opens (playableNetworkSchemes), never a local file or a
+// player-internal protocol.
 enum class M3uInvalidReason { relativeUrlInLocalFile, relativeUrlWithoutBase, unresolvableUrl, unsupportedScheme };
 TORVEL_ENUM_TABLE(M3uInvalidReason, {relativeUrlInLocalFile, u"relativeUrlInLocalFile"},
                   {relativeUrlWithoutBase, u"relativeUrlWithoutBase"}, {unresolvableUrl, u"unresolvableUrl"},

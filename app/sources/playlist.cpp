@@ -388,7 +388,9 @@ std::optional<QString> playlistIdentityKey(PlaylistKind kind, const std::optiona
         const QString userInfo = url->userInfo(QUrl::FullyEncoded);
         if (!userInfo.isEmpty())
             key += userInfo + u'@';
-        key += url->host(QUrl::FullyEncoded).toLower();
+        // An IPv6 literal keeps its brackets, so that "[::1]:81" and "[::1:81]" differ.
+        const QString host = url->host(QUrl::FullyEncoded).toLower();
+        key += host.contains(u':') ? u'[' + host + u']' : host;
         const int defaultPort = scheme == u"https" ? 443 : 80;
         if (url->port() != -1 && url->port() != defaultPort)
             key += u':' + QString::number(url->port());

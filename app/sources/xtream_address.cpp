@@ -227,7 +227,7 @@ std::optional<XtreamBaseInput> parseXtreamBaseInput(const QString &text)
     if (!portText.isEmpty())
         baseUrl += u':' + portText;
     baseUrl += cleanPath;
-    const auto parsed = address::parseUri(baseUrl);
+    const auto parsed = parseUri(baseUrl);
     if (!parsed || parsed->host().isEmpty())
         return std::nullopt;
 

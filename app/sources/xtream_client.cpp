@@ -133,6 +133,8 @@ Json decodeJsonDocument(const QByteArray &bytes)
         throw XtreamHtmlPageError(htmlTitleExcerpt(bytes));
     try {
         return parseJsonLenientUtf8(QByteArrayView(bytes).sliced(i));
+    } catch (const JsonNumberOutOfRange &) {
+        throw XtreamUnexpectedResponseError(QStringLiteral("undecodable JSON"));
     } catch (const JsonDecodeError &) {
         throw XtreamUnexpectedResponseError(first == '{' || first == '[' ? QStringLiteral("malformed JSON")
                                                                          : QStringLiteral("not JSON"));
@@ -173,7 +175,7 @@ QCoro::AsyncGenerator<Json> listRowsOfBody(ByteStream body, std::function<void()
             throw XtreamUnexpectedResponseError(QStringLiteral("list: account object instead of a list"));
         throw XtreamAuthRejectedError(excerptText(jsonString(jsonMember(account, "message")), 500));
     }
-    for (Json &item : jsonItems(value)) {
+    for (Json &item : jsonItems(std::move(value))) {
         if (item.is_object())
             co_yield item;
     }
@@ -197,11 +199,31 @@ XtreamClient::XtreamClient(Options options)
     HttpClientOptions http;
     http.allowBadCert = allowBadCert_;
     http.userAgent = options.userAgent;
-    http.logSink = std::move(options.log);
+    if (options.log) {
+        http.logSink = [log = std::move(options.log), username = username_, password = password_](const QString &line) {
+            log(redactWithSecret(redactWithSecret(line, password), username));
+        };
+    }
     http_ = createHttpClient(std::move(http));
 }
 
 XtreamClient::~XtreamClient() = default;
+
+QString XtreamClient::masked(const QString &text) const
+{
+    return redactWithSecret(redactWithSecret(text, password_), username_);
+}
+
+void XtreamClient::raiseMasked(const XtreamErrorPtr &error) const
+{
+    if (const auto &message = error->message()) {
+        const QString text = masked(*message);
+        if (text != *message)
+            std::rethrow_exception(error->withMessage(text));
+    }
+    error->raise();
+    std::terminate(); // not reached: raise() always throws
+}
 
 void XtreamClient::setBaseUrl(const QString &baseUrl) { baseUrl_ = normalisedBase(baseUrl); }
 
@@ -230,7 +252,7 @@ QCoro::Task<ApiReply> XtreamClient::sendGet(const QString &base, const std::opti
     try {
         body = co_await http_->stream(std::move(request));
     } catch (...) {
-        raise(toXtreamError(std::current_exception(), allowBadCert_));
+        raiseMasked(toXtreamError(std::current_exception(), allowBadCert_));
     }
     ApiReply reply;
     reply.statusCode = body->status();
@@ -257,7 +279,7 @@ QCoro::Task<Json> XtreamClient::getJson(std::optional<QString> action, QueryPara
             throw XtreamUnexpectedResponseError(QStringLiteral("body too large"));
         co_return decodeJsonDocument(bytes.bytes);
     } catch (...) {
-        raise(toXtreamError(std::current_exception(), allowBadCert_));
+        raiseMasked(toXtreamError(std::current_exception(), allowBadCert_));
     }
 }
 
@@ -309,7 +331,7 @@ QCoro::AsyncGenerator<Json> XtreamClient::rows(QString action, LinkedCancelToken
     }
     it.reset();
     rows.reset(); // stops the download before the failure is reported
-    listFailure(failure, allowBadCert_)->raise();
+    raiseMasked(listFailure(failure, allowBadCert_));
 }
 
 XtreamUrls XtreamClient::urls() const { return XtreamUrls(baseUrl_, username_, password_); }

@@ -151,7 +151,13 @@ public:
     // Forced close: requests in flight fail; the client is not used afterwards.
     void close();
 
+    // A text with this login's password and user name masked, after the
+    // pattern rules of the log redactor.
+    QString masked(const QString &text) const;
+
 private:
+    // Throws the error with its message masked.
+    [[noreturn]] void raiseMasked(const XtreamErrorPtr &error) const;
     QCoro::AsyncGenerator<Json> rows(QString action, LinkedCancelToken linked, QueryParameters extra);
 
     QString baseUrl_;

@@ -60,8 +60,8 @@ Json decodeElement(const QByteArray &bytes)
         return parseJsonLenientUtf8(bytes);
     } catch (const JsonDecodeError &e) {
         throw XtreamFormatError(QString::fromUtf8(e.what()));
-    } catch (const Json::exception &e) {
-        throw XtreamFormatError(QString::fromUtf8(e.what()));
+    } catch (const Json::exception &) {
+        throw XtreamFormatError(QStringLiteral("undecodable JSON"));
     }
 }
 
@@ -431,32 +431,33 @@ int compareNumericKeys(const QString &a, const QString &b)
                               std::string_view(ub.constData(), size_t(ub.size())));
 }
 
-std::vector<Json> jsonItems(const Json &value)
+std::vector<Json> jsonItems(Json value)
 {
     std::vector<Json> out;
     if (value.is_array()) {
-        out.assign(value.begin(), value.end());
+        auto &array = value.get_ref<Json::array_t &>();
+        out.assign(std::make_move_iterator(array.begin()), std::make_move_iterator(array.end()));
         return out;
     }
     if (!value.is_object())
         return out;
-    const auto &object = value.get_ref<const JsonObject &>();
+    auto &object = value.get_ref<JsonObject &>();
     out.reserve(object.size());
     const bool numeric =
         std::all_of(object.begin(), object.end(), [](const auto &kv) { return isNumericKey(kv.first); });
     if (!numeric) {
-        for (const auto &kv : object)
-            out.push_back(kv.second);
+        for (auto &kv : object)
+            out.push_back(std::move(kv.second));
         return out;
     }
-    std::vector<const JsonObject::value_type *> entries;
+    std::vector<JsonObject::value_type *> entries;
     entries.reserve(object.size());
-    for (const auto &kv : object)
+    for (auto &kv : object)
         entries.push_back(&kv);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto *x, const auto *y) { return compareNumericKeys(x->first, y->first) < 0; });
-    for (const auto *kv : entries)
-        out.push_back(kv->second);
+    for (auto *kv : entries)
+        out.push_back(std::move(kv->second));
     return out;
 }
 

@@ -57,9 +57,8 @@ private:
 };
 
 // Decodes bytes as UTF-8 with malformed sequences replaced by U+FFFD and
-// parses them as JSON (bare scalars allowed, key order kept). Throws
-// JsonDecodeError for a syntax error; other parser failures (a number beyond
-// the representable range) propagate as nlohmann::json::exception.
+// parses them as JSON as jsonDecodeText does. Throws JsonDecodeError for
+// malformed input.
 Json parseJsonLenientUtf8(QByteArrayView bytes);
 
 // The byte-level splitter of one stream. Feed it chunks in order, then call
@@ -118,8 +117,8 @@ QCoro::Task<PeekedBytes> peekFirstContentByte(ByteStream input);
 
 // A list copy of a list; a map's values, in the numeric order of their keys
 // when every key is a decimal integer text, else in the map's own order; an
-// empty list for anything else.
-std::vector<Json> jsonItems(const Json &value);
+// empty list for anything else. The items are moved out of the value.
+std::vector<Json> jsonItems(Json value);
 
 // Compares two decimal integer texts (optional "+" or "-", any length) by
 // their values: negative, zero or positive like a three-way comparison.

@@ -1,5 +1,7 @@
 #include "sources/xtream_urls.h"
 
+#include "frame/text_scan.h"
+
 #include <cmath>
 
 namespace torvel {
@@ -29,16 +31,6 @@ bool isUnreserved(unsigned char c)
     case ')': return true;
     default: return false;
     }
-}
-
-bool allAsciiDigits(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
 }
 
 const QString kBlankId = QStringLiteral("Blank Xtream id");
@@ -86,7 +78,7 @@ QString xtreamIdSegment(const QString &id)
     const QString t = id.trimmed();
     if (t.isEmpty())
         throw XtreamFormatError(kBlankId);
-    if (allAsciiDigits(t)) {
+    if (text::isAsciiDigits(t)) {
         qsizetype first = 0;
         while (first < t.size() - 1 && t[first] == u'0')
             ++first;

@@ -2,6 +2,7 @@
 // hash, text forms that keep addresses and headers out of logs, JSON forms;
 // name folding and the guide name key.
 
+#include "data/catalog_dao.h"
 #include "data/catalog_values.h"
 #include "data/name_fold.h"
 
@@ -94,6 +95,42 @@ TEST(CatalogValues, NormalisedAtConstruction)
     EXPECT_EQ(s(Series({.name = "Ça Va"})->nameNorm), "ca va");
     EXPECT_EQ(s(Movie({.name = "Amélie"})->nameNorm), "amelie");
     EXPECT_EQ(s(Movie({.name = "Amélie", .nameNorm = ""})->nameNorm), "");
+}
+
+TEST(CatalogValues, CategoryFromStoredRow)
+{
+    struct Case {
+        const char *section;
+        Section expected;
+    } cases[] = {{" movie ", Section::movie}, {"series", Section::series}, {"x", Section::live}, {"", Section::live}};
+    for (const Case &c : cases) {
+        CategoryRow row{};
+        row.id = 41;
+        row.playlistId = 3;
+        row.section = c.section;
+        row.extId = "12";
+        row.name = "News";
+        row.parentExtId = QString(" 0 ");
+        row.providerOrder = 2;
+        row.userOrder = 5;
+        row.hidden = true;
+        row.isAdult = true;
+        row.firstSeenGen = 1;
+        row.lastSeenGen = 4;
+        row.itemCount = 9;
+        const Category expected({.id = 41,
+                                 .playlistId = 3,
+                                 .section = c.expected,
+                                 .extId = "12",
+                                 .name = "News",
+                                 .providerOrder = 2,
+                                 .userOrder = 5,
+                                 .hidden = true,
+                                 .isAdult = true,
+                                 .lastSeenGen = 4,
+                                 .itemCount = 9});
+        EXPECT_EQ(categoryFromRow(row), expected) << c.section;
+    }
 }
 
 TEST(CatalogValues, EqualityAndHashOverAllFields)

@@ -3,6 +3,7 @@
 // episodes, guide generations and links, favorites, history and parental locks.
 
 #include "data/catalog_dao.h"
+#include "data/database_providers.h"
 #include "data/epg_dao.h"
 #include "data/user_daos.h"
 
@@ -477,6 +478,24 @@ TEST_F(GuideTables, SourcesRegisterOnceAndChannelsAreReplaced)
     EXPECT_EQ(displayNamesFromJson("{\"a\":1}"), QStringList{});
     EXPECT_EQ(displayNamesFromJson("not json"), QStringList{});
     EXPECT_EQ(displayNamesFromJson("[\"A\", null, 3, true]"), (QStringList{"A", "3", "true"}));
+}
+
+TEST_F(GuideTables, TheContainersGuideSourcesAreEveryRowByIdReadAfreshEachTime)
+{
+    ProviderContainer c(
+        {catalogDatabaseProvider().overrideWithValue(std::shared_ptr<CatalogDatabase>(&db, [](CatalogDatabase *) {}))});
+    const auto query = c.read(guideSourcesProvider());
+    EXPECT_TRUE(runTask((*query)()).empty());
+    EpgDao dao(db);
+    const qint64 second = runTask(dao.ensureSource("http://g/2.xml"));
+    runTask(dao.setShiftMin(second, 30));
+    const qint64 first = runTask(dao.ensureSource("http://g/1.xml"));
+    const auto sources = runTask((*c.read(guideSourcesProvider()))());
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].id, std::min(first, second));
+    EXPECT_EQ(sources[0].url, "http://g/2.xml");
+    EXPECT_EQ(sources[0].shiftMin, 30);
+    EXPECT_EQ(sources[1].url, "http://g/1.xml");
 }
 
 TEST_F(GuideTables, OnlyThePendingGenerationFlips)

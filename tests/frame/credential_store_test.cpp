@@ -112,9 +112,26 @@ TEST_F(CredentialStoreTest, RowsThatDoNotDecryptUnderTheirKeyReadAsNoneAndStay)
     for (const auto &row : rows) {
         SCOPED_TRACE(row[0].toStdString());
         putFallbackRow(row[0], row[1]);
+        ScopedLogCapture log;
         EXPECT_EQ(runTask(store().read(row[0])), std::nullopt);
         EXPECT_EQ(fallbackRows().at(row[0]), row[1]);
+        // Damage is told apart from absence: one line, naming the key only.
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines().front().contains(row[0])) << log.lines().front().toStdString();
+        EXPECT_FALSE(log.lines().front().contains(row[1])) << log.lines().front().toStdString();
     }
+    ScopedLogCapture log;
+    EXPECT_EQ(runTask(store().read(QStringLiteral("pw:absent"))), std::nullopt);
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(CredentialStoreTest, LoadingBringsTheInUseFlagInLineWithTheTable)
+{
+    putFallbackRow(QStringLiteral("pw:left"), encryptFallbackValue(QStringLiteral("pw:left"), QStringLiteral("x")));
+    EXPECT_FALSE(store().fallbackInUse()) << "rows written behind the store's back";
+    runTask(store().load());
+    EXPECT_TRUE(store().fallbackInUse());
+    EXPECT_EQ(settingsRowText(settings::credentialsFallbackInUse.key()), QStringLiteral("true"));
 }
 
 TEST_F(CredentialStoreTest, AnEmptySecretRoundTripsThroughTheFallback)

@@ -220,8 +220,65 @@ TEST(JsonDecoding, MalformedTextThrowsTypedErrorWithOffset)
             ADD_FAILURE() << "no error";
         } catch (const JsonDecodeError &e) {
             EXPECT_NE(std::string(e.what()).find("malformed JSON"), std::string::npos);
+            EXPECT_EQ(std::string(e.what()).find("json.exception"), std::string::npos) << e.what();
             EXPECT_LE(e.offset(), std::strlen(text) + 1);
         }
+    }
+}
+
+TEST(JsonDecoding, NestingBeyondTheBoundIsMalformed)
+{
+    const auto nested = [](int levels, char open, char close) {
+        return QByteArray(levels, open) + QByteArray(levels, close);
+    };
+    const QByteArray objects = [] {
+        QByteArray text;
+        for (int i = 0; i < kMaxJsonDepth + 1; ++i)
+            text += "{\"k\":";
+        return text + "1" + QByteArray(kMaxJsonDepth + 1, '}');
+    }();
+    EXPECT_NO_THROW(jsonDecodeText(nested(kMaxJsonDepth, '[', ']')));
+    EXPECT_TRUE(tryJsonDecodeBytes(nested(kMaxJsonDepth, '[', ']')).has_value());
+    // Brackets inside strings do not count.
+    EXPECT_NO_THROW(jsonDecodeText(QByteArray("[\"") + QByteArray(2000, '[') + "\"]"));
+    struct Case {
+        const char *name;
+        QByteArray text;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {"arrays", nested(kMaxJsonDepth + 1, '[', ']'), std::size_t(kMaxJsonDepth)},
+        {"objects", objects, std::size_t(kMaxJsonDepth * 5)},
+        {"a million levels", nested(1000000, '[', ']'), std::size_t(kMaxJsonDepth)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            jsonDecodeText(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const JsonDecodeError &e) {
+            EXPECT_NE(std::string(e.what()).find("malformed JSON"), std::string::npos);
+            EXPECT_EQ(e.offset(), c.offset);
+        }
+        EXPECT_EQ(tryJsonDecodeBytes(c.text), std::nullopt);
+    }
+}
+
+TEST(JsonDecoding, NumbersBeyondTheRangeOfADoubleReadAsNull)
+{
+    const QByteArray text =
+        R"({"a":1e400,"b":-2.5E+999,"c":"1e400","d":1.5,"e":1e-400,"f":)" + QByteArray(400, '9') + R"(,"g":[1e400,3]})";
+    const Json v = jsonDecodeText(text);
+    EXPECT_EQ(v.dump(), R"({"a":null,"b":null,"c":"1e400","d":1.5,"e":0.0,"f":null,"g":[null,3]})");
+    EXPECT_EQ(tryJsonDecodeBytes(text), v);
+    EXPECT_EQ(jsonInt(jsonMember(v, "a")), std::nullopt);
+    // Still malformed elsewhere: the error is this reader's own, without the library's text.
+    try {
+        jsonDecodeText(QByteArray(R"({"a":1e400,})"));
+        ADD_FAILURE() << "no error";
+    } catch (const JsonDecodeError &e) {
+        EXPECT_EQ(std::string(e.what()).find("json.exception"), std::string::npos) << e.what();
+        EXPECT_EQ(e.offset(), 12u);
     }
 }
 
@@ -341,6 +398,8 @@ TEST(Addresses, ParseHttpUrl)
         {QStringLiteral("http://"), std::nullopt},
         {QStringLiteral("http:///path"), std::nullopt},
         {QStringLiteral("http://exa mple.com/"), std::nullopt},
+        {QStringLiteral("http://h/get.php?a={x}|y^"), QStringLiteral("http://h/get.php?a=%7Bx%7D%7Cy%5E")},
+        {QStringLiteral("http://h/l?d=50%off"), QStringLiteral("http://h/l?d=50%25off")},
         {QStringLiteral("h/x"), std::nullopt},
         {QString(), std::nullopt},
         {std::nullopt, std::nullopt},

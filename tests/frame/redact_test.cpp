@@ -65,6 +65,25 @@ TEST(Redact, Addresses)
          QStringLiteral("GET http://example.com:8080/player_api.php?action=get_live_streams&category_id=3 200"),
          QStringLiteral("GET http://example.com:8080/player_api.php?action=get_live_streams&category_id=3 200")},
         {"no path", QStringLiteral("https://h.example"), QStringLiteral("https://h.example")},
+        {"password with a raw /", QStringLiteral("http://alice:pa/ss@host/x"), QStringLiteral("http://***:***@host/x")},
+        {"password with raw ? and #", QStringLiteral("see https://alice:p?a#ss@host:81/live/a/b/1.ts ok"),
+         QStringLiteral("see https://***:***@host:81/live/***/***/1.ts ok")},
+        {"password with / and @", QStringLiteral("http://alice:p/a@ss@host/"), QStringLiteral("http://***:***@host/")},
+        {"port before an @ in the path", QStringLiteral("http://h:8080/a@b/c"), QStringLiteral("http://h:8080/a@b/c")},
+        {"host before an @ in the query", QStringLiteral("http://h/x?mail=a@b"), QStringLiteral("http://h/x?mail=a@b")},
+        {"stream password with ?", QStringLiteral("http://h/live/alice/pa?ss/1.ts?a=1"),
+         QStringLiteral("http://h/live/***/***/1.ts?a=1")},
+        {"stream password with #", QStringLiteral("http://h/movie/alice/pa#ss/7.mkv"),
+         QStringLiteral("http://h/movie/***/***/7.mkv")},
+        {"stream password with a blank", QStringLiteral("GET http://h/live/alice/pa ss/1.ts failed"),
+         QStringLiteral("GET http://h/live/***/***/1.ts failed")},
+        {"percent-encoded address in a parameter",
+         QStringLiteral("http://h/a?next=http%3A%2F%2Fu%3Ap%40b%2Flive%2Fu%2Fp%2F1.ts&x=%2F"),
+         QStringLiteral("http://h/a?next=http://***:***@b/live/***/***/1.ts&x=%2F")},
+        {"twice-encoded address in a parameter", QStringLiteral("http://h/a?r=http%253A%252F%252Fu%253Ap%2540b%252F"),
+         QStringLiteral("http://h/a?r=http://***:***@b/")},
+        {"encoded plain address stays encoded", QStringLiteral("http://h/a?r=http%3A%2F%2Fb%2Fx"),
+         QStringLiteral("http://h/a?r=http%3A%2F%2Fb%2Fx")},
     };
     for (const Case &c : cases)
         expectRedacted(c);
@@ -78,6 +97,9 @@ TEST(Redact, StreamPathsInPlainText)
         {"live", QStringLiteral("path /live/u/p/1.ts"), QStringLiteral("path /live/***/***/1.ts")},
         {"unknown word", QStringLiteral("/radio/u/p/1.ts"), QStringLiteral("/radio/u/p/1.ts")},
         {"one segment", QStringLiteral("/live/only"), QStringLiteral("/live/only")},
+        {"password with ? and a blank", QStringLiteral("path /live/alice/p?a ss/12.ts"),
+         QStringLiteral("path /live/***/***/12.ts")},
+        {"no stream number behind", QStringLiteral("/live/u/p q/x.ts"), QStringLiteral("/live/***/*** q/x.ts")},
     };
     for (const Case &c : cases)
         expectRedacted(c);
@@ -151,6 +173,12 @@ TEST(Redact, NamedValuesInJsonAndMaps)
          QStringLiteral(R"({"pass" : ***, "token":null, "key": ""})")},
         {"single quotes", QStringLiteral("{'token': 'abc'}"), QStringLiteral("{'token': '***'}")},
         {"key: value", QStringLiteral("password: hunter2, user: bob"), QStringLiteral("password: ***, user: ***")},
+        {"ordinary words after other keys", QStringLiteral("login: no user_info; key: missing, e: 5, exp: soon"),
+         QStringLiteral("login: no user_info; key: missing, e: 5, exp: soon")},
+        {"words after secret names", QStringLiteral("secret: abc token: t1 sid: 9 auth: x"),
+         QStringLiteral("secret: *** token: *** sid: *** auth: ***")},
+        {"quoted fields keep every parameter name", QStringLiteral(R"({"login":"bob","exp":1700})"),
+         QStringLiteral(R"({"login":"***","exp":***})")},
         {"quoted after =", QStringLiteral(R"(login password="abc def" ok)"),
          QStringLiteral(R"(login password="***" ok)")},
         {"plain keys stay", QStringLiteral(R"({"name":"News","stream_id":12,"url":"x"})"),

@@ -1,4 +1,6 @@
 #include "player/engine_config.h"
+
+#include "frame/stream_schemes.h"
 #include "player/player_engine.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,9 @@ TEST(EngineConfigTest, ProtocolListInOrderWithoutDuplicates)
     EXPECT_EQ(cfg.protocols.join(','), QStringLiteral("udp,rtp,tcp,tls,data,file,http,https,crypto,rtmp,rtsp"));
     EXPECT_EQ(cfg.protocols.count(QStringLiteral("rtmp")), 1);
     EXPECT_EQ(cfg.protocols.count(QStringLiteral("rtsp")), 1);
+    // The player opens every scheme that a playlist entry may have.
+    for (const QString &scheme : playableNetworkSchemes())
+        EXPECT_EQ(cfg.protocols.count(scheme), 1) << scheme.toStdString();
 }
 
 TEST(DecoderModeTest, StoredNamesStepDownAndNormalising)

@@ -183,9 +183,10 @@ TEST(MediaBackendTest, CreationOptionsKeepOutsideCodeOut)
     EXPECT_EQ(optionValue(o, "vo"), "null");
     EXPECT_EQ(optionValue(o, "vid"), "no");
     EXPECT_EQ(optionValue(o, "demuxer-max-bytes"), "67108864");
+    // No local files until an open of a local file allows them.
     EXPECT_EQ(optionValue(o, "demuxer-lavf-o"),
-              "seg_max_retry=5,strict=experimental,allowed_extensions=ALL,"
-              "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto,rtmp,rtsp]");
+              "seg_max_retry=5,strict=experimental,"
+              "protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto,rtmp,rtsp]");
 }
 
 } // namespace
@@ -220,9 +221,18 @@ TEST(MpvPlayerTest, RequestsAnswerThroughTheEventLoopWithTypedFailures)
     EXPECT_EQ(failureOf(player->setProperty(QStringLiteral("no-such-property"), QStringLiteral("1"))),
               "no-such-property: property not found");
     EXPECT_EQ(failureOf(player->seek(std::chrono::seconds(1))).rfind("seek: ", 0), 0u); // nothing loaded
+    // A protocol restriction that libmpv does not take: nothing is loaded.
+    try {
+        runTask(player->load(clips.audio3s, {}, QStringLiteral("a")));
+        ADD_FAILURE() << "loaded without its restriction";
+    } catch (const ProtocolRestrictionError &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("protocol restriction not applied: demuxer-lavf-o: ", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(waitUntil([&] { return !player->audioTracks().isEmpty(); }, std::chrono::milliseconds(1500)));
     // Requests made one after another reach the core in that order.
     auto volume = player->setProperty(QStringLiteral("volume"), QStringLiteral("30"));
-    auto load = player->load(clips.audio3s, {{QStringLiteral("X-Test"), QStringLiteral("1")}});
+    auto load = player->load(clips.audio3s, {{QStringLiteral("X-Test"), QStringLiteral("1")}},
+                             protocolRestrictionFor(buildPlayerEngineConfig({}).protocols, clips.audio3s));
     runTask(std::move(volume));
     runTask(std::move(load));
     ASSERT_TRUE(waitUntil([&] { return player->audioTracks().size() == 1; }, std::chrono::seconds(20)));

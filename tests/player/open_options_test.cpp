@@ -35,7 +35,7 @@ TEST(NetworkOptionsTest, UserAgentAndReferrerFromHeaders)
         {{{"referrer", "http://s/"}}, "Torvel Player/1.0", "http://s/"},
     };
     for (const auto &c : cases) {
-        const auto o = buildNetworkOptions(media(MediaKind::movie, c.headers), false, std::nullopt, kProtocols);
+        const auto o = buildNetworkOptions(media(MediaKind::movie, c.headers), false, std::nullopt);
         EXPECT_EQ(optionValue(o, "user-agent"), c.ua);
         EXPECT_EQ(optionValue(o, "referrer"), c.referrer);
     }
@@ -64,7 +64,7 @@ TEST(NetworkOptionsTest, LiveVodLowRamAndConnections)
         auto m = media(c.kind);
         if (c.catchup)
             m.catchupBase = CatchupBase{0, std::chrono::hours(1), Duration(0)};
-        const auto o = buildNetworkOptions(m, c.lowRam, c.max, kProtocols);
+        const auto o = buildNetworkOptions(m, c.lowRam, c.max);
         EXPECT_EQ(optionValue(o, "cache-secs"), c.cacheSecs);
         EXPECT_EQ(optionValue(o, "demuxer-readahead-secs"), c.readahead);
         EXPECT_EQ(optionValue(o, "demuxer-max-back-bytes"), c.back);
@@ -78,15 +78,16 @@ TEST(NetworkOptionsTest, LiveVodLowRamAndConnections)
 
 TEST(NetworkOptionsTest, LocalFilesOnlyForLocalAddresses)
 {
-    const auto remote = buildNetworkOptions(media(MediaKind::live), false, std::nullopt, kProtocols);
-    const QString r = optionValue(remote, "demuxer-lavf-o");
-    EXPECT_FALSE(r.contains("file")) << r.toStdString();
-    EXPECT_FALSE(r.contains("allowed_extensions")) << r.toStdString();
-    EXPECT_TRUE(r.contains("protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto,rtmp,rtsp]")) << r.toStdString();
-
+    // The restriction belongs to the load alone, never to the options
+    // written ahead of it.
+    EXPECT_EQ(optionValue(buildNetworkOptions(media(MediaKind::live), false, std::nullopt), "demuxer-lavf-o"), "");
+    for (const QString &url : {QStringLiteral("http://h/live/1.ts"), QString()}) {
+        const QString r = protocolRestrictionFor(kProtocols, url);
+        EXPECT_EQ(r, "seg_max_retry=5,strict=experimental,"
+                     "protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto,rtmp,rtsp]");
+    }
     for (const QString &url : {QStringLiteral("/tmp/a.m3u8"), QStringLiteral("file:///tmp/a.m3u8")}) {
-        const auto local = buildNetworkOptions(media(MediaKind::movie, {}, url), false, std::nullopt, kProtocols);
-        const QString l = optionValue(local, "demuxer-lavf-o");
+        const QString l = protocolRestrictionFor(kProtocols, url);
         EXPECT_TRUE(l.contains("allowed_extensions=ALL")) << l.toStdString();
         EXPECT_TRUE(l.contains(",file,")) << l.toStdString();
     }

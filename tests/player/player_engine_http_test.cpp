@@ -1,5 +1,6 @@
 #include "player/support/engine_harness.h"
 
+#include "player/mpv_player.h"
 #include "support/test_http_server.h"
 
 #include <QElapsedTimer>
@@ -99,14 +100,44 @@ TEST(PlayerEngineHttpTest, MissingItemIsNotAvailable)
     EXPECT_EQ(server.requestCount(QStringLiteral("/movie/u/p/404.mp4")), 1);
 }
 
+// How the player's property writes fare: the worker over libmpv, no worker
+// at all, or a worker whose answer never comes.
+enum class PropertyWrites { answered, noClient, neverAnswered };
+
+QCoro::Task<PropertyHandle> handleWhenReleased(CompleterPtr release)
+{
+    co_await awaitCompleter(release);
+    co_return PropertyHandle{};
+}
+
+struct PropertyWriteCase {
+    PropertyWrites writes;
+    // Lets a worker that never answered end with the test.
+    CompleterPtr release = makeCompleter();
+    ~PropertyWriteCase()
+    {
+        release->complete();
+        waitUntil([] { return false; }, std::chrono::milliseconds(50)); // the waiters resume from the event loop
+    }
+
+    void apply(MediaBackend &backend) const
+    {
+        if (writes == PropertyWrites::noClient)
+            backend.setPropertyAccessMaker([](QPointer<MpvPlayer>) { return nullptr; });
+        if (writes == PropertyWrites::neverAnswered)
+            backend.setPropertyAccessMaker([release = release](QPointer<MpvPlayer>) {
+                auto source = [release] { return handleWhenReleased(release); };
+                return std::make_unique<PropertyAccess>(std::make_unique<AsyncPropertyClient>(source, QString()));
+            });
+    }
+};
+
 TEST(PlayerEngineHttpTest, RemotePlaylistCannotReadLocalFiles)
 {
     TempDir dir;
     const QString segment = makeClip(dir.path(), QStringLiteral("seg.ts"), {2, false, 1, QStringLiteral("ts")});
     ASSERT_FALSE(segment.isEmpty());
-    QFile f(segment);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray segmentBytes = f.readAll();
+    const QString local = writeHlsPlaylist(dir.path(), QStringLiteral("local.m3u8"), {segment});
 
     TestHttpServer server;
     server.route(QStringLiteral("/seg.ts"), TestResponse::file(segment, "video/mp2t"));
@@ -120,30 +151,35 @@ TEST(PlayerEngineHttpTest, RemotePlaylistCannotReadLocalFiles)
                                     "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:2.0,\nfile://" + segment.toUtf8() +
                                         "\n#EXT-X-ENDLIST\n",
                                     "application/vnd.apple.mpegurl"));
-    {
+    for (const PropertyWrites writes :
+         {PropertyWrites::answered, PropertyWrites::noClient, PropertyWrites::neverAnswered}) {
+        SCOPED_TRACE(int(writes));
+        PropertyWriteCase c{writes};
+        EngineHarness h;
+        c.apply(*h.backend);
+        auto play = [&](const QString &url, S until) {
+            h.snapshots.clear();
+            runTask(h.engine->open(h.media(url)));
+            const bool reached = waitUntil(
+                [&] {
+                    const auto now = h.engine->snapshot();
+                    return now.state == until && now.media && now.media->url == url;
+                },
+                std::chrono::seconds(40));
+            EXPECT_TRUE(reached) << url.toStdString() << ": " << h.engine->snapshot().toString().toStdString();
+            return reached;
+        };
+        // A local playlist may name local files, and a local clip plays; the
+        // remote playlist naming a local file after them gets nothing.
+        play(local, S::ended);
+        play(segment, S::ended);
+        if (play(server.urlText(QStringLiteral("/evil.m3u8")), S::error)) {
+            for (const auto &s : h.snapshots)
+                EXPECT_NE(s.state, S::playing);
+        }
         // The same playlist naming the segment over HTTP plays.
-        EngineHarness h;
-        runTask(h.engine->open(h.media(server.urlText(QStringLiteral("/remote.m3u8")))));
-        ASSERT_TRUE(h.waitForState(S::ended, std::chrono::seconds(40)))
-            << h.engine->snapshot().toString().toStdString();
+        play(server.urlText(QStringLiteral("/remote.m3u8")), S::ended);
     }
-    {
-        EngineHarness h;
-        runTask(h.engine->open(h.media(server.urlText(QStringLiteral("/evil.m3u8")))));
-        ASSERT_TRUE(h.waitForState(S::error, std::chrono::seconds(40)))
-            << h.engine->snapshot().toString().toStdString();
-        for (const auto &s : h.snapshots)
-            EXPECT_NE(s.state, S::playing);
-    }
-    // A local playlist may name local files.
-    const QString local = writeHlsPlaylist(dir.path(), QStringLiteral("local.m3u8"), {segment});
-    {
-        EngineHarness h;
-        runTask(h.engine->open(h.media(local)));
-        ASSERT_TRUE(h.waitForState(S::ended, std::chrono::seconds(40)))
-            << h.engine->snapshot().toString().toStdString();
-    }
-    Q_UNUSED(segmentBytes);
 }
 
 } // namespace

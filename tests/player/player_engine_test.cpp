@@ -109,17 +109,26 @@ TEST(PlayerEngineTest, LiveStreamThatEndsReconnectsOnTheSystemClock)
     EXPECT_GE(clock.elapsed() - *announcedAt, 950);
 }
 
-TEST(PlayerEngineTest, HeadersThatCouldSplitTheRequestAreRefusedAndPlaybackGoesOn)
+TEST(PlayerEngineTest, HeadersThatCouldSplitTheRequestEndThatOpenInAnError)
 {
     const auto &clips = SharedClips::get();
     EngineHarness h;
-    runTask(h.engine->open(h.media(clips.audio3s)));
+    runTask(h.engine->open(h.media(clips.audio10s)));
     ASSERT_TRUE(h.waitForState(S::playing));
     auto bad = h.media(clips.audio1s);
-    bad.headers = {{QStringLiteral("Referer"), QStringLiteral("http://a/\r\nX-Evil: 1")}};
-    EXPECT_THROW(runTask(h.engine->open(bad)), InvalidStreamHeader);
+    bad.headers = {{QStringLiteral("X-A\r\nX-Evil"), QStringLiteral("1")}};
+    EXPECT_EQ(runTask(h.engine->open(bad)), EngineOpenResult::opened); // never thrown at the caller
+    ASSERT_TRUE(h.waitForState(S::error));
+    const auto s = h.engine->snapshot();
+    EXPECT_EQ(s.media->url, clips.audio1s);
+    EXPECT_EQ(s.failure,
+              (PlayerFailure{PlayerFailureKind::unknown, QStringLiteral("stream header refused: X-A  X-Evil")}));
+    // The clip before it stopped; the next open plays.
+    EXPECT_TRUE(waitUntil(
+        [&] { return runTask(h.backend->getEngineProperty(QStringLiteral("idle-active"))) == QStringLiteral("yes"); },
+        10s));
+    runTask(h.engine->open(h.media(clips.audio1s)));
     ASSERT_TRUE(h.waitForState(S::ended));
-    EXPECT_EQ(h.engine->snapshot().media->url, clips.audio3s);
 }
 
 TEST(PlayerEngineTest, MovieThatCannotOpenFailsAtOnceWithoutReconnects)

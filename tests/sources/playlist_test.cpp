@@ -1,6 +1,7 @@
 // The playlist record: enum texts, row mapping, stored accounts, identity
 // keys and matching of incoming playlists.
 
+#include "sources/input_validation.h"
 #include "sources/playlist.h"
 #include "sources/playlist_row.h"
 
@@ -566,6 +567,13 @@ TEST(PlaylistIdentityKey, NormalisesTheSourceAddress)
         {PlaylistKind::m3uUrl, none, "http://10.0.0.5:443/l", none, "m3u_url|http://10.0.0.5:443/l"},
         {PlaylistKind::m3uUrl, none, "https://10.0.0.5:80/l", none, "m3u_url|https://10.0.0.5:80/l"},
         {PlaylistKind::m3uUrl, none, "http://u:p@Host/l?", none, "m3u_url|http://u:p@host/l?"},
+        {PlaylistKind::m3uUrl, none, "http://[1::1]:81/l", none, "m3u_url|http://[1::1]:81/l"},
+        {PlaylistKind::m3uUrl, none, "http://[1::1:81]/l", none, "m3u_url|http://[1::1:81]/l"},
+        {PlaylistKind::m3uUrl, none, "http://[::1]:80/l", none, "m3u_url|http://[::1]/l"},
+        {PlaylistKind::m3uUrl, none, "http://h/get.php?a={x}|y^&b=%7Bz%7D", none,
+         "m3u_url|http://h/get.php?a=%7Bx%7D%7Cy%5E&b=%7Bz%7D"},
+        {PlaylistKind::m3uUrl, none, "http://h/l?d=50%off", none, "m3u_url|http://h/l?d=50%25off"},
+        {PlaylistKind::xtream, "http://h:8080/{p}|x", none, "u", "xtream|h:8080|u"},
         {PlaylistKind::m3uUrl, none, "ftp://h/l", none, none},
         {PlaylistKind::m3uUrl, "http://h", none, none, none},
         {PlaylistKind::m3uFile, "http://h", "http://h/l", "u", none},
@@ -574,6 +582,22 @@ TEST(PlaylistIdentityKey, NormalisesTheSourceAddress)
         SCOPED_TRACE((c.baseUrl.value_or("-") + " " + c.m3uUrl.value_or("-")).toStdString());
         EXPECT_EQ(playlistIdentityKey(c.kind, c.baseUrl, c.m3uUrl, c.username), c.key);
     }
+}
+
+TEST(PlaylistIdentityKey, EveryLinkThatValidationAcceptsHasOne)
+{
+    int accepted = 0;
+    for (const char *link : {"http://h/l.m3u", "http://h/get.php?u=a&p=b|c", "http://h/{x}/^y", "http://h/l?50%",
+                             "http://h/%zz", "h.example:8080/get.php?x=`a`", "http://h/a b", "http://[::1]:81/l"}) {
+        const auto valid = validateHttpUrl(QString::fromUtf8(link));
+        if (!valid.isAccepted())
+            continue;
+        ++accepted;
+        SCOPED_TRACE(link);
+        EXPECT_TRUE(playlistIdentityKey(PlaylistKind::m3uUrl, std::nullopt, valid.value(), std::nullopt));
+        EXPECT_TRUE(playlistIdentityKey(PlaylistKind::xtream, valid.value(), std::nullopt, QStringLiteral("u")));
+    }
+    EXPECT_GE(accepted, 6);
 }
 
 TEST(MatchExistingPlaylists, ByUidFirstThenByIdentityInListOrder)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 using namespace torvel;
 using namespace torvel::test;
 using namespace std::chrono;
@@ -79,6 +81,31 @@ std::unique_ptr<XtreamClient> clientFor(const FakeProvider &provider, std::optio
 }
 
 const QString kLive = QStringLiteral("get_live_streams");
+
+// Runs `f` to its end on a thread whose stack is 1 MiB.
+void onSmallStack(std::function<void()> f)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1024 * 1024);
+    pthread_t thread;
+    auto run = [](void *arg) -> void * {
+        (*static_cast<std::function<void()> *>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &f), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+QByteArray nestedObject(int levels, const QByteArray &inner = "1")
+{
+    QByteArray text;
+    text.reserve(levels * 7 + inner.size());
+    for (int i = 0; i < levels; ++i)
+        text += "{\"a\":";
+    return text + inner + QByteArray(levels, '}');
+}
 
 } // namespace
 
@@ -360,6 +387,67 @@ TEST(XtreamClient, ListBodiesThatAreNotArrays)
     EXPECT_EQ(refused.message, "Invalid credentials");
 }
 
+TEST(XtreamClient, DeeplyNestedRepliesFailTypedOnASmallStack)
+{
+    // Rows as deep as the bound allows still arrive.
+    const QByteArray deepRow = nestedObject(kMaxJsonDepth - 2);
+    struct Case {
+        QByteArray body;
+        std::size_t rows;
+        const char *kind;
+    };
+    const Case cases[] = {
+        {nestedObject(80000), 0, "unexpectedResponse"},
+        {"{\"1\":" + nestedObject(80000) + "}", 0, "unexpectedResponse"},
+        {"[1," + nestedObject(80000) + "]", 1, "unexpectedResponse"},
+        {"{\"1\":" + deepRow + ",\"2\":" + deepRow + "}", 2, ""},
+        {"[" + deepRow + "]", 1, ""},
+    };
+    FakeProvider provider;
+    onSmallStack([&] {
+        auto client = clientFor(provider);
+        for (const Case &c : cases) {
+            provider.setResponse(kLive, TestResponse::json(200, c.body));
+            const Outcome list = runTask(readRows(*client, kLive));
+            EXPECT_EQ(list.rows.size(), c.rows) << c.body.left(12).toStdString();
+            EXPECT_EQ(list.kind, c.kind) << c.body.left(12).toStdString() << " " << list.detail;
+        }
+        provider.setResponse(kLive, TestResponse::json(200, nestedObject(80000)));
+        EXPECT_EQ(runTask(readJson(*client, kLive)).detail, "malformed JSON");
+        client.reset();
+    });
+}
+
+TEST(XtreamClient, ABodyThatDoesNotDecompressIsANetworkFailure)
+{
+    FakeProvider provider;
+    auto client = clientFor(provider);
+    provider.setResponse(kLive, TestResponse::json(200, "not gzip").withHeader("Content-Encoding", "gzip"));
+    const Outcome list = runTask(readRows(*client, kLive));
+    EXPECT_EQ(list.kind, "network") << list.message;
+    EXPECT_TRUE(list.rows.empty());
+    const Outcome document = runTask(readJson(*client, kLive));
+    EXPECT_EQ(document.kind, "network") << document.message;
+}
+
+TEST(XtreamClient, AnOutOfRangeNumberCostsOnlyItsField)
+{
+    FakeProvider provider;
+    auto client = clientFor(provider);
+    provider.setResponse(kLive, TestResponse::json(200, R"([{"num":1,"rating":1e400},{"num":2}])"));
+    const Outcome list = runTask(readRows(*client, kLive));
+    EXPECT_EQ(list.kind, "");
+    ASSERT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(jsonInt(jsonMember(list.rows[0], "rating")), std::nullopt);
+    EXPECT_EQ(jsonInt(jsonMember(list.rows[1], "num")), 2);
+    // A broken row's error carries no text of the JSON library.
+    provider.setResponse(kLive, TestResponse::json(200, R"([{"num":1},{"num":tru}])"));
+    const Outcome broken = runTask(readRows(*client, kLive));
+    EXPECT_EQ(broken.kind, "unexpectedResponse");
+    EXPECT_EQ(broken.detail.find("json.exception"), std::string::npos) << broken.detail;
+    EXPECT_EQ(broken.rows.size(), 1u);
+}
+
 TEST(XtreamClient, CutShortBodyIsANetworkFailure)
 {
     FakeCatalogOptions catalog;
@@ -373,6 +461,22 @@ TEST(XtreamClient, CutShortBodyIsANetworkFailure)
     // transport saw the connection close; never all of them, never silently.
     EXPECT_LT(out.rows.size(), 300u);
     EXPECT_EQ(out.kind, "network") << out.detail << " " << out.message;
+}
+
+TEST(XtreamClient, RowsBeforeAQuickCutAreDeliveredThenTheFailure)
+{
+    QByteArray body = "[";
+    for (int i = 0; i < 2000; ++i)
+        body += (i ? "," : "") + QByteArray::number(i);
+    body += "]";
+    const qsizetype cut = 5000;
+    FakeProvider provider;
+    provider.setResponse(kLive, TestResponse::json(200, body).truncatedAfter(cut));
+    auto client = clientFor(provider);
+    const Outcome out = runTask(readRows(*client, kLive));
+    EXPECT_EQ(out.kind, "network");
+    ASSERT_EQ(out.rows.size(), std::size_t(body.left(cut).count(',')));
+    EXPECT_EQ(out.rows.back(), Json(int(out.rows.size()) - 1));
 }
 
 TEST(XtreamClient, DroppingTheStreamAfterOneRowClosesTheConnection)
@@ -508,6 +612,49 @@ TEST(XtreamClient, UnreachableServerIsANetworkFailure)
     XtreamClient client(o);
     EXPECT_EQ(runTask(readJson(client, std::nullopt)).kind, "network");
     EXPECT_EQ(runTask(readRows(client, kLive)).kind, "network");
+}
+
+TEST(XtreamClient, ProviderMessagesThatRepeatTheLoginNeverPrintIt)
+{
+    FakeProvider::Options po;
+    po.username = QStringLiteral("alice");
+    po.password = QStringLiteral("hunter2");
+    FakeProvider provider(po);
+    XtreamClient::Options o;
+    o.baseUrl = provider.baseUrl();
+    o.username = po.username;
+    o.password = po.password;
+    XtreamClient client(o);
+    struct Case {
+        TestResponse response;
+        const char *kind;
+    };
+    const Case cases[] = {
+        {TestResponse::json(200, R"({"user_info":{"auth":0,"message":"Bad login for user alice pass hunter2"}})"),
+         "authRejected"},
+        {TestResponse::json(403, R"({"message":"hunter2 is not the password of alice"})"), "httpStatus"},
+        {TestResponse::html(200, "<html><title>Denied: alice/hunter2</title></html>"), "htmlPage"},
+    };
+    for (const Case &c : cases) {
+        provider.setResponse(kLive, c.response);
+        auto rows = client.streamRows(kLive);
+        try {
+            runTask([&]() -> QCoro::Task<void> {
+                QCORO_FOREACH(const Json &row, rows) { (void)row; }
+            }());
+            ADD_FAILURE() << "no error";
+        } catch (const XtreamError &e) {
+            EXPECT_EQ(xtreamErrorKindName(e.kind()), QString::fromLatin1(c.kind));
+            ASSERT_TRUE(e.message().has_value()) << e.what();
+            EXPECT_TRUE(e.message()->contains(QStringLiteral("***"))) << e.what();
+            for (const QString &secret : {po.username, po.password}) {
+                EXPECT_FALSE(e.message()->contains(secret)) << e.what();
+                EXPECT_FALSE(e.describe().contains(secret)) << e.what();
+                EXPECT_FALSE(QString::fromUtf8(e.what()).contains(secret));
+            }
+        }
+    }
+    EXPECT_EQ(client.masked(QStringLiteral("alice hunter2 x")), QStringLiteral("*** *** x"));
 }
 
 TEST(XtreamClient, LogLinesAndErrorTextsCarryNoCredentials)

@@ -111,6 +111,15 @@ TEST(SplitJsonArray, BadElementJsonFailsAfterTheRowsBeforeIt)
     EXPECT_FALSE(r.notArray);
 }
 
+TEST(SplitJsonArray, RowNestedTooDeepFailsAfterTheRowsBeforeIt)
+{
+    const QByteArray deep = QByteArray(200000, '[') + QByteArray(200000, ']');
+    const Split r = split({"[1,", deep, ",3]"});
+    EXPECT_EQ(rowsText(r.rows), "1");
+    EXPECT_NE(r.error.find("malformed JSON"), std::string::npos) << r.error;
+    EXPECT_FALSE(r.notArray);
+}
+
 TEST(SplitJsonArray, StreamsThatHoldNoArray)
 {
     struct Case {

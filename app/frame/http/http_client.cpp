@@ -21,6 +21,25 @@ bool isRedirectStatus(int status)
 
 QString urlText(const QUrl &url) { return url.toString(QUrl::FullyEncoded); }
 
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme().toLower() == u"https" ? 443 : 80) == b.port(b.scheme().toLower() == u"https" ? 443 : 80);
+}
+
+// The headers that carry a login or a session: they never follow a
+// redirect to another origin.
+bool isCredentialHeader(const QByteArray &name)
+{
+    static const QByteArray names[] = {"authorization", "proxy-authorization", "cookie", "x-backup-password",
+                                       "x-torvel-sid"};
+    for (const QByteArray &n : names)
+        if (name.compare(n, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString effectiveUserAgent(const std::optional<QString> &userAgent)
@@ -172,6 +191,7 @@ void HttpJob::sendCurrent()
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpJob::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &HttpJob::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, [this] { restartReceiveTimer(); });
+    connect(reply, &QNetworkReply::errorOccurred, this, &HttpJob::onReplyError);
     connect(reply, &QNetworkReply::finished, this, &HttpJob::onFinished);
     stage_ = Stage::connecting;
     restartTimer();
@@ -183,6 +203,7 @@ void HttpJob::restartTimer()
         return;
     const HttpTimeouts &t = shared_->options.timeouts;
     const auto limit = stage_ == Stage::connecting ? t.connect : stage_ == Stage::sending ? t.send : t.receive;
+    progress_.start();
     timer_.start(limit);
 }
 
@@ -190,9 +211,17 @@ void HttpJob::restartReceiveTimer()
 {
     if (isFinished())
         return;
-    if (stage_ < Stage::waitingForHead)
+    if (stage_ < Stage::waitingForHead) {
         stage_ = Stage::waitingForHead;
-    restartTimer();
+        restartTimer();
+        return;
+    }
+    // Data flows: only the time of the last progress is noted; the running
+    // timer looks at it when it fires (restarting it per piece costs more
+    // than the piece).
+    progress_.start();
+    if (!timer_.isActive())
+        restartTimer();
 }
 
 void HttpJob::onTimeout()
@@ -200,6 +229,10 @@ void HttpJob::onTimeout()
     if (isFinished() || !reply_)
         return;
     const HttpTimeouts &t = shared_->options.timeouts;
+    if (stage_ >= Stage::waitingForHead && progress_.isValid() && progress_.elapsed() < t.receive.count()) {
+        timer_.start(std::chrono::milliseconds(t.receive.count() - progress_.elapsed()));
+        return;
+    }
     switch (stage_) {
     case Stage::connecting:
         abortWith(Abort::connectTimeout, QStringLiteral("no connection within %1 ms").arg(t.connect.count()));
@@ -208,8 +241,14 @@ void HttpJob::onTimeout()
         abortWith(Abort::sendTimeout, QStringLiteral("request not sent, stalled for %1 ms").arg(t.send.count()));
         break;
     default:
-        if (streaming_ && reply_->bytesAvailable() > 0) {
-            // The caller has not taken the data yet; the network is not idle.
+        if (streaming_ && reply_->bytesAvailable() > 0 && (!callerWaiting_ || !wokeCaller_)) {
+            // A caller busy elsewhere has not taken the data yet: the network
+            // is not idle. A caller waiting while data sits unread is woken
+            // once; the next tick without progress ends the request.
+            if (callerWaiting_) {
+                wokeCaller_ = true;
+                notify();
+            }
             restartTimer();
             return;
         }
@@ -238,7 +277,7 @@ bool HttpJob::isSuccess(int status) const
 {
     if (request_.acceptAnyStatus)
         return status > 0;
-    return (status >= 200 && status <= 299) || status == 304;
+    return isSuccessStatus(status);
 }
 
 void HttpJob::takeHead()
@@ -254,6 +293,7 @@ void HttpJob::acceptHead()
 {
     takeHead();
     stage_ = isSuccess(head.status) ? Stage::receivingBody : Stage::receivingErrorBody;
+    successHeadTaken_ = stage_ == Stage::receivingBody;
 }
 
 HttpReplyHead HttpJob::replyHead() const { return HttpReplyHead{head.status, head.headers, errorBody_}; }
@@ -265,6 +305,13 @@ void HttpJob::onMetaData()
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status <= 0)
         return;
+    if (reply_->rawHeaderPairs().isEmpty()) {
+        // Every reply names at least its length or framing; QtNetwork drops
+        // the whole header block when it is oversized.
+        takeHead();
+        abortWith(Abort::headersLost);
+        return;
+    }
     if (!shared_->options.allowBadCert && reply_->hasRawHeader("Date")) {
         if (const auto when = parseHttpDate(QString::fromLatin1(reply_->rawHeader("Date"))))
             shared_->options.serverClock->recordDate(reply_->url().host(), *when);
@@ -279,7 +326,12 @@ void HttpJob::onMetaData()
     if (success && !streaming_) {
         bool ok = false;
         const qint64 length = reply_->rawHeader("Content-Length").toLongLong(&ok);
-        if (ok && length > 0 && length <= (qint64(1) << 28) && !reply_->hasRawHeader("Content-Encoding"))
+        const bool plain = !reply_->hasRawHeader("Content-Encoding");
+        if (ok && plain && length > request_.maxBodyBytes) {
+            abortWith(Abort::bodyTooLarge);
+            return;
+        }
+        if (ok && length > 0 && length <= (qint64(1) << 28) && plain)
             head.body.reserve(qsizetype(length));
     }
     if (success && streaming_) {
@@ -306,13 +358,36 @@ void HttpJob::onReadyRead()
             abortWith(Abort::errorBodyDone);
         break;
     case Stage::receivingBody:
-        if (streaming_)
-            notify();
-        else
+        if (!streaming_)
             appendAvailable();
+        else if (callerWaiting_)
+            notify(); // a busy caller finds the data when it next asks
         break;
     default: break;
     }
+}
+
+void HttpJob::onReplyError(QNetworkReply::NetworkError error)
+{
+    if (isFinished() || !reply_ || reply_->isFinished() || stage_ != Stage::receivingBody ||
+        !isSuccessStatus(head.status) || error == QNetworkReply::OperationCanceledError || bodyError_)
+        return;
+    // The body of a success failed (for example it did not decompress):
+    // QtNetwork may leave such a reply unfinished, so end the request here.
+    // The reply stays open until the job goes, so that a stream still hands
+    // out the bytes that came before the failure.
+    bodyError_ = error;
+    bodyErrorText_ = reply_->errorString();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isFinished() || !reply_)
+                return;
+            timer_.stop();
+            failForTransport();
+            finish();
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpJob::fail(std::exception_ptr error)
@@ -367,7 +442,7 @@ void HttpJob::followRedirect()
 {
     const QUrl from = reply_->url();
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QUrl target = from.resolved(QUrl::fromEncoded(reply_->rawHeader("Location")));
+    QUrl target = from.resolved(QUrl::fromEncoded(reply_->rawHeader("Location")));
     takeHead();
     auto refuse = [&](const QString &why) {
         failWith(TransportErrorKind::badResponse, nullptr, why, true);
@@ -381,6 +456,10 @@ void HttpJob::followRedirect()
     if (from.scheme().toLower() == u"https" && scheme != u"https")
         return refuse(QStringLiteral("redirect from https to http refused"));
     ++hops_;
+    if (!sameOrigin(from, target)) {
+        request_.headers.removeIf([](const auto &header) { return isCredentialHeader(header.first); });
+        target.setUserInfo(QString());
+    }
     if (status == 303 ? currentMethod_ != "HEAD" : ((status == 301 || status == 302) && currentMethod_ == "POST")) {
         currentMethod_ = "GET";
         currentBody_.clear();
@@ -406,35 +485,48 @@ void HttpJob::failForAbort()
     case Abort::closed: message = QStringLiteral("client closed"); break;
     case Abort::dropped: message = QStringLiteral("stream closed"); break;
     case Abort::errorBodyDone: message = QStringLiteral("status %1").arg(head.status); break;
+    case Abort::headersLost: message = QStringLiteral("reply without its headers"); break;
+    case Abort::bodyTooLarge:
+        fail(std::make_exception_ptr(
+            HttpBodyTooLargeError(request_.method, request_.url, replyHead(), request_.maxBodyBytes)));
+        return;
     default: message = abortMessage_; break;
     }
     const TransportFailure rule = transportFailureOf(abort_, QNetworkReply::NoError, false);
     failWith(rule.kind, nullptr, std::move(message), rule.withReply);
 }
 
-// The reply came to its end with a status: that status decides.
+// The reply came to its end with a status: that status decides. A success
+// whose body could not be read (it did not decompress) has not ended so.
 bool HttpJob::endedWithStatus() const
 {
-    if (!reply_)
+    if (!reply_ || bodyError_)
         return false;
     const QNetworkReply::NetworkError error = reply_->error();
-    return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0 &&
-           (error == QNetworkReply::NoError || isHttpStatusError(error));
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status > 0 && (error == QNetworkReply::NoError || (isHttpStatusError(error) && !isSuccessStatus(status)));
 }
 
 void HttpJob::completeWithStatus()
 {
     // The streaming caller already had the head of a success, and its log line.
     const bool logged = streaming_ && stage_ == Stage::receivingBody;
-    if (stage_ != Stage::receivingBody && stage_ != Stage::receivingErrorBody)
+    if (stage_ != Stage::receivingBody && stage_ != Stage::receivingErrorBody) {
         acceptHead(); // the head came with the end
+        if (head.headers.isEmpty()) {
+            failWith(TransportErrorKind::badResponse, nullptr, QStringLiteral("reply without its headers"), true);
+            return;
+        }
+    }
     if (stage_ == Stage::receivingErrorBody) {
         errorBody_ += reply_->read(kErrorBodyLimit - errorBody_.size());
         failWith(TransportErrorKind::badResponse, nullptr, QStringLiteral("status %1").arg(head.status), true);
         return;
     }
-    if (!streaming_)
-        appendAvailable();
+    if (!streaming_ && !appendAvailable()) {
+        failForAbort();
+        return;
+    }
     if (!logged)
         shared_->log(QString::number(head.status) + u' ' + urlText(request_.url));
 }
@@ -442,9 +534,12 @@ void HttpJob::completeWithStatus()
 // The request failed below HTTP, or QtNetwork refused the reply.
 void HttpJob::failForTransport()
 {
-    const QNetworkReply::NetworkError error = reply_ ? reply_->error() : QNetworkReply::UnknownNetworkError;
-    const QString text = reply_ ? reply_->errorString() : QStringLiteral("no reply");
-    const TransportFailure rule = transportFailureOf(Abort::none, error, refusedCertificate_.has_value());
+    const QNetworkReply::NetworkError error = bodyError_ ? *bodyError_
+                                              : reply_   ? reply_->error()
+                                                         : QNetworkReply::UnknownNetworkError;
+    const QString text = bodyError_ ? bodyErrorText_ : reply_ ? reply_->errorString() : QStringLiteral("no reply");
+    const int status = reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+    const TransportFailure rule = transportFailureOf(Abort::none, error, refusedCertificate_.has_value(), status);
     if (rule.readsHead && head.status <= 0 && reply_)
         takeHead();
     std::exception_ptr inner;
@@ -466,19 +561,23 @@ void HttpJob::finish()
     notify();
 }
 
-void HttpJob::appendAvailable()
+bool HttpJob::appendAvailable()
 {
     // Read straight into the growing body: no temporary copy per piece.
     while (true) {
         const qint64 n = reply_->bytesAvailable();
         if (n <= 0)
-            return;
+            return true;
         const qsizetype old = head.body.size();
+        if (old + n > request_.maxBodyBytes) {
+            abortWith(Abort::bodyTooLarge);
+            return false;
+        }
         head.body.resize(old + n);
         const qint64 got = reply_->read(head.body.data() + old, n);
         head.body.resize(old + std::max<qint64>(got, 0));
         if (got <= 0)
-            return;
+            return true;
     }
 }
 
@@ -489,6 +588,7 @@ QByteArray HttpJob::take()
     if (!reply_)
         return {};
     QByteArray data = reply_->readAll();
+    wokeCaller_ = false;
     restartReceiveTimer();
     return data;
 }
@@ -527,15 +627,24 @@ QCoro::Task<std::optional<QByteArray>> HttpBodyStream::next()
                 std::rethrow_exception(job->failure);
             co_return std::nullopt;
         }
+        job->setCallerWaiting(true);
         co_await job->nextChange();
+        job->setCallerWaiting(false);
     }
 }
 
-QCoro::Task<QByteArray> HttpBodyStream::readAll()
+QCoro::Task<QByteArray> HttpBodyStream::readAll(qint64 limit)
 {
     QByteArray all;
-    while (auto piece = co_await next())
+    while (auto piece = co_await next()) {
+        if (all.size() + piece->size() > limit) {
+            cancel();
+            const HttpRequest &request = job_->request();
+            throw HttpBodyTooLargeError(request.method, request.url,
+                                        HttpReplyHead{head_.status, head_.headers, QByteArray()}, limit);
+        }
         all += *piece;
+    }
     co_return all;
 }
 
@@ -580,7 +689,8 @@ QCoro::Task<std::unique_ptr<HttpJob>> HttpClient::start(HttpRequest request, boo
     job->begin();
     while (!job->isFinished() && !(streaming && job->stage() == HttpJob::Stage::receivingBody))
         co_await job->nextChange();
-    if (job->failure)
+    // A stream whose body failed early still hands out what arrived, then the failure.
+    if (job->failure && !(streaming && job->successHeadTaken()))
         std::rethrow_exception(job->failure);
     co_return job;
 }

@@ -33,6 +33,9 @@ namespace torvel {
 
 inline const QString kDefaultUserAgent = QStringLiteral("Torvel Player/1.0");
 
+// The limit of a whole-body read when the caller sets none.
+inline constexpr qint64 kDefaultMaxBodyBytes = 64 * 1024 * 1024;
+
 // The given user agent unchanged, or the default one when it is absent or blank.
 QString effectiveUserAgent(const std::optional<QString> &userAgent);
 
@@ -71,6 +74,8 @@ struct HttpRequest {
     std::optional<HttpRange> range;
     std::optional<CancelToken> cancel;
     bool acceptAnyStatus = false; // every status with a reply counts as success
+    // send() fails with HttpBodyTooLargeError once the (decoded) body goes past it.
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
 
     static HttpRequest get(QUrl url);
 };
@@ -101,8 +106,9 @@ public:
 
     // The next piece of the body, or none at its end. Throws HttpError.
     QCoro::Task<std::optional<QByteArray>> next();
-    // The rest of the body.
-    QCoro::Task<QByteArray> readAll();
+    // The rest of the body; fails with HttpBodyTooLargeError (and stops the
+    // download) once it goes past `limit`.
+    QCoro::Task<QByteArray> readAll(qint64 limit = kDefaultMaxBodyBytes);
     // Stops the download and closes its connection; next() then fails with cancel.
     void cancel();
 

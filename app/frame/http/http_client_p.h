@@ -6,6 +6,7 @@
 #include "frame/http/http_client.h"
 #include "frame/http/http_transport_failure.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
@@ -57,9 +58,14 @@ public:
     // Data the streaming caller has not taken yet; the caller took some.
     qint64 available() const;
     QByteArray take();
+    // The streaming caller is suspended until something changes.
+    void setCallerWaiting(bool waiting) { callerWaiting_ = waiting; }
 
     Stage stage() const { return stage_; }
+    const HttpRequest &request() const { return request_; }
     bool isFinished() const { return stage_ == Stage::finished; }
+    // The head of a success is in: its body (and any later failure) belongs to the caller.
+    bool successHeadTaken() const { return successHeadTaken_; }
     std::exception_ptr failure;
     HttpResponse head; // status, url, headers; body only for whole-body requests
 
@@ -75,10 +81,12 @@ private:
     void onTimeout();
     void onMetaData();
     void onReadyRead();
+    void onReplyError(QNetworkReply::NetworkError error);
     void takeHead();
     // Takes the reply's head and enters the body stage its status calls for.
     void acceptHead();
-    void appendAvailable();
+    // False when the body went past its limit (the request is then aborted).
+    bool appendAvailable();
     bool isSuccess(int status) const;
     void fail(std::exception_ptr error);
     void failWith(TransportErrorKind kind, std::exception_ptr inner, QString message, bool withReply);
@@ -99,12 +107,20 @@ private:
     bool streaming_;
     QPointer<QNetworkReply> reply_;
     QTimer timer_;
+    QElapsedTimer progress_; // since the last progress of the current stage
     Stage stage_ = Stage::connecting;
     Abort abort_ = Abort::none;
     QString abortMessage_;
     // The TLS layer's complaints about the certificate of this hop, when refused.
     std::optional<QString> refusedCertificate_;
     QByteArray errorBody_;
+    // An error QtNetwork reported for the body of a success (it may never
+    // finish such a reply on its own).
+    std::optional<QNetworkReply::NetworkError> bodyError_;
+    QString bodyErrorText_;
+    bool callerWaiting_ = false;
+    bool successHeadTaken_ = false;
+    bool wokeCaller_ = false;
     qint64 uploaded_ = 0;
     QUrl currentUrl_;
     QByteArray currentMethod_;

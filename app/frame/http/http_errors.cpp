@@ -35,4 +35,11 @@ QString HttpError::describe() const
     return redactForLog(text + u')');
 }
 
+HttpBodyTooLargeError::HttpBodyTooLargeError(QByteArray method, QUrl url, std::optional<HttpReplyHead> response,
+                                             qint64 limit)
+    : HttpError(TransportErrorKind::unknown, std::move(method), std::move(url), std::move(response), nullptr,
+                QStringLiteral("body larger than %1 bytes").arg(limit)),
+      limit_(limit)
+{}
+
 } // namespace torvel

@@ -112,4 +112,15 @@ private:
     std::string what_;
 };
 
+// A whole body that went past the limit of its read: a failure of kind
+// unknown (a network failure to the provider taxonomy) with a type of its own.
+class HttpBodyTooLargeError : public HttpError {
+public:
+    HttpBodyTooLargeError(QByteArray method, QUrl url, std::optional<HttpReplyHead> response, qint64 limit);
+    qint64 limit() const { return limit_; }
+
+private:
+    qint64 limit_;
+};
+
 } // namespace torvel

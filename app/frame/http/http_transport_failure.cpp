@@ -16,7 +16,9 @@ TransportFailure abortFailure(HttpAbortReason abort)
     case HttpAbortReason::cancelled:
     case HttpAbortReason::closed:
     case HttpAbortReason::dropped: return {Kind::cancel, Inner::none, true};
-    case HttpAbortReason::errorBodyDone: return {Kind::badResponse, Inner::none, true};
+    case HttpAbortReason::errorBodyDone:
+    case HttpAbortReason::headersLost: return {Kind::badResponse, Inner::none, true};
+    case HttpAbortReason::bodyTooLarge: return {Kind::unknown, Inner::none, true};
     case HttpAbortReason::none: break;
     }
     return {Kind::unknown, Inner::none, true};
@@ -59,10 +61,15 @@ bool isHttpStatusError(QNetworkReply::NetworkError e)
            (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
 }
 
-TransportFailure transportFailureOf(HttpAbortReason abort, QNetworkReply::NetworkError error, bool certificateRefused)
+bool isSuccessStatus(int status) { return (status >= 200 && status <= 299) || status == 304; }
+
+TransportFailure transportFailureOf(HttpAbortReason abort, QNetworkReply::NetworkError error, bool certificateRefused,
+                                    int status)
 {
     if (abort != HttpAbortReason::none)
         return abortFailure(abort);
+    if (isSuccessStatus(status) && isHttpStatusError(error))
+        return {Kind::connectionError, Inner::protocol, true}; // the body could not be read
     return networkFailure(error, certificateRefused);
 }
 

@@ -19,7 +19,9 @@ enum class HttpAbortReason {
     cancelled,
     closed,
     dropped,
-    errorBodyDone
+    errorBodyDone,
+    bodyTooLarge, // a whole body went past the limit of its read
+    headersLost,  // a status came without its headers (QtNetwork drops an oversized header block)
 };
 
 // The platform error that a failure wraps.
@@ -36,9 +38,16 @@ struct TransportFailure {
 // Errors that QtNetwork reports for a reply that did arrive with a failed status.
 bool isHttpStatusError(QNetworkReply::NetworkError error);
 
+// Status 200 to 299, or 304.
+bool isSuccessStatus(int status);
+
 // The failure of a request the client ended (`abort` other than none), or
 // else of one that ended with `error`. `certificateRefused`: the TLS layer
 // complained about the certificate and the complaint was not ignored.
-TransportFailure transportFailureOf(HttpAbortReason abort, QNetworkReply::NetworkError error, bool certificateRefused);
+// `status`: the reply's status when one came; a content error under a
+// success means the body could not be read (it did not decompress), a
+// protocol failure.
+TransportFailure transportFailureOf(HttpAbortReason abort, QNetworkReply::NetworkError error, bool certificateRefused,
+                                    int status = 0);
 
 } // namespace torvel

@@ -65,6 +65,8 @@ public:
     // Throws a copy of the concrete error.
     [[noreturn]] virtual void raise() const = 0;
     virtual std::exception_ptr toExceptionPtr() const = 0;
+    // A copy of the concrete error with another message.
+    virtual std::exception_ptr withMessage(std::optional<QString> message) const = 0;
 
     bool operator==(const XtreamError &other) const;
 
@@ -75,6 +77,11 @@ protected:
     XtreamError(const XtreamError &) = default;
     // Called by each concrete constructor once its own fields are set.
     void cacheText() { what_ = describe().toStdString(); }
+    void replaceMessage(std::optional<QString> message)
+    {
+        message_ = std::move(message);
+        cacheText();
+    }
     virtual bool sameFields(const XtreamError &) const { return true; }
 
 private:
@@ -92,6 +99,12 @@ public:
     std::exception_ptr toExceptionPtr() const override
     {
         return std::make_exception_ptr(static_cast<const Self &>(*this));
+    }
+    std::exception_ptr withMessage(std::optional<QString> message) const override
+    {
+        Self copy(static_cast<const Self &>(*this));
+        copy.replaceMessage(std::move(message));
+        return std::make_exception_ptr(std::move(copy));
     }
 
 protected:

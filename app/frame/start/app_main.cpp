@@ -14,7 +14,6 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -103,9 +102,10 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
     // 7. Device profile, at most 3 s.
     auto detector = std::make_shared<DeviceProfileDetector>();
     auto profile = std::make_shared<DeviceProfile>(co_await detectDeviceProfile(*detector));
-    // 8. Low-memory devices cap the decoded-image cache at 48 MiB.
-    if (profile->lowMemory)
-        QPixmapCache::setCacheLimit(50331648 / 1024);
+    // 8. No decoded-image cap is set here: Qt Quick keeps the images that
+    // items show for as long as they show them and, of the others, only a
+    // small fixed amount; it never reads QPixmapCache's limit, and offers no
+    // byte limit of its own to set.
     // 9. Update controller.
     auto updates = createUpdateController(*profile);
     // 10. Container with the start-up overrides.

@@ -167,7 +167,8 @@ std::optional<std::int64_t> readIdParam(const QString &text)
 
 std::optional<std::int64_t> readBoundedIntParam(const QString &text, std::int64_t min, std::int64_t max)
 {
-    static const QRegularExpression pattern(QStringLiteral("^-?[0-9]{1,19}$"));
+    // The whole text: "$" alone would also let a trailing line feed through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]{1,19}")));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;

@@ -504,6 +504,85 @@ TEST(HttpClient, DecompressesGzipReplies)
     EXPECT_TRUE(server.lastRequest()->header("Accept-Encoding").contains("gzip"));
 }
 
+TEST(HttpClient, ASuccessWhoseBodyDoesNotDecompressIsAProtocolFailure)
+{
+    TestHttpServer server;
+    const QByteArray corrupt = QByteArray("\x1f\x8b\x08\x00") + QByteArray(4000, '\x5a');
+    server.route("/corrupt", TestResponse::text(200, corrupt).withHeader("Content-Encoding", "gzip"));
+    server.route("/garbage", TestResponse::text(200, "not compressed at all").withHeader("Content-Encoding", "gzip"));
+    server.route("/missing", TestResponse::text(404, corrupt).withHeader("Content-Encoding", "gzip"));
+    auto client = createHttpClient(false);
+    for (const char *path : {"/corrupt", "/garbage"}) {
+        SCOPED_TRACE(path);
+        const HttpError e = failureOf(client->get(server.url(QString::fromLatin1(path))));
+        EXPECT_EQ(e.kind(), TransportErrorKind::connectionError);
+        ASSERT_TRUE(e.response().has_value());
+        EXPECT_EQ(e.response()->status, 200);
+        EXPECT_THROW(std::rethrow_exception(e.inner()), HttpProtocolError);
+        const auto x = toXtreamError(std::make_exception_ptr(e), false);
+        EXPECT_EQ(x->kind(), XtreamErrorKind::network);
+        EXPECT_FALSE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
+        auto readAll = [&]() -> QCoro::Task<QByteArray> {
+            auto stream = co_await client->stream(HttpRequest::get(server.url(QString::fromLatin1(path))));
+            co_return co_await stream->readAll();
+        };
+        EXPECT_EQ(failureOf(readAll()).kind(), TransportErrorKind::connectionError);
+    }
+    // A failed status stays a status failure.
+    EXPECT_EQ(failureOf(client->get(server.url("/missing"))).kind(), TransportErrorKind::badResponse);
+}
+
+TEST(HttpClient, ACompressionBombFailsPromptlyInsteadOfHanging)
+{
+    TestHttpServer server;
+    server.route("/bomb", TestResponse::text(200, gzip(QByteArray(48 * 1024 * 1024, '\0')))
+                              .withHeader("Content-Encoding", "gzip")
+                              .inChunks(16384));
+    // The receive limit is long: the failure must come from the decompression.
+    HttpClientOptions options;
+    options.timeouts.receive = 30s;
+    auto client = createHttpClient(options);
+    const HttpError whole = failureOf(client->get(server.url("/bomb")));
+    EXPECT_EQ(whole.kind(), TransportErrorKind::connectionError) << whole.describe().toStdString();
+    auto streamed = [&]() -> QCoro::Task<qsizetype> {
+        auto stream = co_await client->stream(HttpRequest::get(server.url("/bomb")));
+        qsizetype got = 0;
+        while (auto piece = co_await stream->next())
+            got += piece->size();
+        co_return got;
+    };
+    const HttpError stream = failureOf(streamed());
+    EXPECT_EQ(stream.kind(), TransportErrorKind::connectionError) << stream.describe().toStdString();
+    EXPECT_EQ(toXtreamError(std::make_exception_ptr(stream), false)->kind(), XtreamErrorKind::network);
+}
+
+TEST(HttpClient, AStatusWhoseHeadersWereDroppedIsABadResponse)
+{
+    TestHttpServer server;
+    auto manyHeaders = [](TestResponse r, int count) {
+        for (int i = 0; i < count; ++i)
+            r.withHeader("X-Filler-" + QByteArray::number(i), "x");
+        return r;
+    };
+    server.route("/many", manyHeaders(TestResponse::text(200, "ok"), 150));
+    server.route("/limited", manyHeaders(TestResponse::text(429, "slow down").withHeader("Retry-After", "30"), 150));
+    server.route("/long", TestResponse::redirect(302, "/many").withHeader("X-Long", QByteArray(200000, 'l')));
+    server.route("/fine", manyHeaders(TestResponse::text(200, "ok"), 60));
+    auto client = createHttpClient(false);
+    for (const char *path : {"/many", "/limited", "/long"}) {
+        SCOPED_TRACE(path);
+        const HttpError e = failureOf(client->get(server.url(QString::fromLatin1(path))));
+        EXPECT_EQ(e.kind(), TransportErrorKind::badResponse) << e.describe().toStdString();
+        HttpRequest any = HttpRequest::get(server.url(QString::fromLatin1(path)));
+        any.acceptAnyStatus = true;
+        EXPECT_EQ(failureOf(client->stream(any)).kind(), TransportErrorKind::badResponse);
+    }
+    EXPECT_EQ(server.requestCount("/many"), 2); // the redirect was not followed
+    const HttpResponse fine = runTask(client->get(server.url("/fine")));
+    EXPECT_EQ(fine.body, "ok");
+    EXPECT_EQ(fine.header("X-Filler-59"), QByteArray("x"));
+}
+
 TEST(HttpClient, HandsReplyDatesToTheServerClockOnlyWhenCertificatesAreChecked)
 {
     TestHttpServer server;
@@ -609,4 +688,82 @@ TEST(HttpClient, ASlowStreamReaderIsNoReceiveTimeout)
         co_return got;
     };
     EXPECT_EQ(runTask(run()), body);
+}
+
+TEST(HttpClient, WholeBodiesStopAtTheirLimitWithATypedError)
+{
+    TestHttpServer server;
+    TestResponse endless = TestResponse::text(200, {}).inChunks(65536);
+    endless.endless = true;
+    server.route("/endless", endless);
+    server.route("/announced", TestResponse::text(200, QByteArray(3 * 1024 * 1024, 'a')));
+    server.route(
+        "/bomb",
+        TestResponse::text(200, gzip(QByteArray(8 * 1024 * 1024, '\0'))).withHeader("Content-Encoding", "gzip"));
+    server.route("/fits", TestResponse::text(200, QByteArray(1024 * 1024, 'f')));
+    EXPECT_EQ(HttpRequest().maxBodyBytes, kDefaultMaxBodyBytes);
+    auto client = createHttpClient(false);
+    const qint64 limit = 1024 * 1024;
+    for (const char *path : {"/endless", "/announced", "/bomb"}) {
+        SCOPED_TRACE(path);
+        HttpRequest request = HttpRequest::get(server.url(QString::fromLatin1(path)));
+        request.maxBodyBytes = limit;
+        try {
+            runTask(client->send(request));
+            ADD_FAILURE() << "no error";
+        } catch (const HttpBodyTooLargeError &e) {
+            EXPECT_EQ(e.limit(), limit);
+            EXPECT_EQ(e.kind(), TransportErrorKind::unknown);
+            ASSERT_TRUE(e.response().has_value());
+            EXPECT_EQ(e.response()->status, 200);
+            const auto x = toXtreamError(std::make_exception_ptr(e), false);
+            EXPECT_EQ(x->kind(), XtreamErrorKind::network);
+            EXPECT_EQ(x->message(), QStringLiteral("body larger than 1048576 bytes"));
+        }
+        // A stream read whole has its own limit.
+        auto readAll = [&]() -> QCoro::Task<QByteArray> {
+            auto stream = co_await client->stream(HttpRequest::get(server.url(QString::fromLatin1(path))));
+            co_return co_await stream->readAll(limit);
+        };
+        EXPECT_THROW(runTask(readAll()), HttpBodyTooLargeError);
+    }
+    HttpRequest fits = HttpRequest::get(server.url("/fits"));
+    fits.maxBodyBytes = limit;
+    EXPECT_EQ(runTask(client->send(fits)).body.size(), limit);
+}
+
+TEST(HttpClient, RedirectsToAnotherOriginDropTheCredentials)
+{
+    TestHttpServer other;
+    other.route("/land", TestResponse::text(200, "landed"));
+    TestHttpServer server;
+    server.route("/land", TestResponse::text(200, "landed"));
+    server.route("/away", TestResponse::redirect(302, other.urlText("/land").toUtf8()));
+    server.route("/home", TestResponse::redirect(307, "/land"));
+    auto client = createHttpClient(false);
+    const QByteArray credentials[] = {"Authorization", "Cookie", "X-Backup-Password", "x-torvel-sid"};
+    auto requestTo = [&](const char *path) {
+        HttpRequest request = HttpRequest::get(server.url(QString::fromLatin1(path)));
+        request.url.setUserInfo(QStringLiteral("alice:hunter2"));
+        for (const QByteArray &name : credentials)
+            request.headers.append({name, QByteArray("secret-") + name});
+        request.headers.append({QByteArray("X-Plain"), QByteArray("kept")});
+        return request;
+    };
+    EXPECT_EQ(runTask(client->send(requestTo("/away"))).body, "landed");
+    const auto away = other.lastRequest();
+    ASSERT_TRUE(away.has_value());
+    for (const QByteArray &name : credentials)
+        EXPECT_FALSE(away->hasHeader(name)) << name.toStdString();
+    EXPECT_EQ(away->header("X-Plain"), "kept");
+    for (const QByteArray &line : away->rawHeaderLines)
+        EXPECT_FALSE(line.contains("secret") || line.contains("hunter2")) << line.toStdString();
+
+    // The same origin keeps them.
+    EXPECT_EQ(runTask(client->send(requestTo("/home"))).body, "landed");
+    const auto home = server.lastRequest();
+    ASSERT_TRUE(home.has_value());
+    EXPECT_EQ(home->path, "/land");
+    for (const QByteArray &name : credentials)
+        EXPECT_EQ(home->header(name), "secret-" + name) << name.toStdString();
 }

@@ -30,6 +30,7 @@ TEST(TransportFailure, EachEndHasItsKindInnerErrorAndReply)
         Error error;
         bool certificateRefused;
         TransportFailure expect;
+        int status = 0;
     } cases[] = {
         // The client's own reasons win over whatever QtNetwork reports for the abort.
         {"connect limit", Abort::connectTimeout, Error::OperationCanceledError, false, {Kind::connectionTimeout}},
@@ -44,6 +45,16 @@ TEST(TransportFailure, EachEndHasItsKindInnerErrorAndReply)
         {"stream dropped", Abort::dropped, Error::OperationCanceledError, false, {Kind::cancel, Inner::none, true}},
         {"failed reply's body kept in full",
          Abort::errorBodyDone,
+         Error::OperationCanceledError,
+         false,
+         {Kind::badResponse, Inner::none, true}},
+        {"whole body past its limit",
+         Abort::bodyTooLarge,
+         Error::OperationCanceledError,
+         false,
+         {Kind::unknown, Inner::none, true}},
+        {"status without its headers",
+         Abort::headersLost,
          Error::OperationCanceledError,
          false,
          {Kind::badResponse, Inner::none, true}},
@@ -121,9 +132,28 @@ TEST(TransportFailure, EachEndHasItsKindInnerErrorAndReply)
          false,
          {Kind::unknown, Inner::none, true}},
         {"no error without a status", Abort::none, Error::NoError, false, {Kind::unknown, Inner::none, true}},
+        // Under a success: a body that could not be read.
+        {"undecodable body",
+         Abort::none,
+         Error::UnknownContentError,
+         false,
+         {Kind::connectionError, Inner::protocol, true},
+         200},
+        {"content error under 206",
+         Abort::none,
+         Error::ContentConflictError,
+         false,
+         {Kind::connectionError, Inner::protocol, true},
+         206},
+        {"client abort still decides",
+         Abort::receiveTimeout,
+         Error::UnknownContentError,
+         false,
+         {Kind::receiveTimeout, Inner::none, true},
+         200},
     };
     for (const Case &c : cases) {
-        const TransportFailure got = transportFailureOf(c.abort, c.error, c.certificateRefused);
+        const TransportFailure got = transportFailureOf(c.abort, c.error, c.certificateRefused, c.status);
         EXPECT_EQ(got, c.expect) << c.name << ": got " << describe(got) << ", expected " << describe(c.expect);
     }
 }

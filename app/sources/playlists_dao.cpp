@@ -1,0 +1,188 @@
+#include "sources/playlists_dao.h"
+
+#include "data/sections_dao.h"
+#include "sources/playlist_row.h"
+
+#include <QPointer>
+
+namespace torvel {
+
+const QString PlaylistsDao::selectAllOrdered = QStringLiteral("SELECT * FROM playlists ORDER BY sort, id");
+
+// ---- worker side -------------------------------------------------------------
+
+QList<Playlist> PlaylistsDao::listPlaylists(SqlConnection &c)
+{
+    QList<Playlist> out;
+    for (const PlaylistRow &row : c.select<PlaylistRow>(selectAllOrdered))
+        out.append(playlistFromRow(row));
+    return out;
+}
+
+std::optional<Playlist> PlaylistsDao::getPlaylist(SqlConnection &c, qint64 id)
+{
+    const auto row = c.selectOne<PlaylistRow>(QStringLiteral("SELECT * FROM playlists WHERE id = ?"), {id});
+    if (!row)
+        return std::nullopt;
+    return playlistFromRow(*row);
+}
+
+qint64 PlaylistsDao::insertPlaylist(SqlConnection &c, const Playlist &playlist)
+{
+    return c.transaction([&](SqlConnection &t) {
+        const qint64 id = t.insert(playlistToCompanion(playlist));
+        SectionsDao::ensureSections(t, id);
+        return id;
+    });
+}
+
+bool PlaylistsDao::updatePlaylist(SqlConnection &c, const Playlist &playlist)
+{
+    return c.update(playlistToCompanion(playlist), QStringLiteral("id = ?"), {qint64(playlist.id)}) > 0;
+}
+
+void PlaylistsDao::setActivePlaylist(SqlConnection &c, qint64 id)
+{
+    c.transaction([&](SqlConnection &t) {
+        if (getPlaylist(t, id))
+            t.executeWrite(QStringLiteral("UPDATE playlists SET is_active = (id = ?)"), {id});
+    });
+}
+
+qint64 PlaylistsDao::deletePlaylistRow(SqlConnection &c, qint64 id)
+{
+    return c.executeWrite(QStringLiteral("DELETE FROM playlists WHERE id = ?"), {id});
+}
+
+std::optional<Playlist> PlaylistsDao::removePlaylistRecord(SqlConnection &c, qint64 id)
+{
+    return c.transaction([&](SqlConnection &t) -> std::optional<Playlist> {
+        const QList<Playlist> all = listPlaylists(t);
+        const auto found = std::find_if(all.begin(), all.end(), [id](const Playlist &p) { return p.id == id; });
+        if (found == all.end())
+            return std::nullopt;
+        if (found->isActive) {
+            const auto next = std::find_if(all.begin(), all.end(), [id](const Playlist &p) { return p.id != id; });
+            if (next != all.end())
+                setActivePlaylist(t, next->id);
+        }
+        deletePlaylistRow(t, id);
+        return *found;
+    });
+}
+
+// ---- asynchronous forms ------------------------------------------------------
+
+QCoro::Task<QList<Playlist>> PlaylistsDao::listPlaylists()
+{
+    auto task = db_.run([](SqlConnection &c) { return listPlaylists(c); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<Playlist>> PlaylistsDao::getPlaylist(qint64 id)
+{
+    auto task = db_.run([id](SqlConnection &c) { return getPlaylist(c, id); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<qint64> PlaylistsDao::insertPlaylist(Playlist playlist)
+{
+    auto task = db_.run([playlist = std::move(playlist)](SqlConnection &c) { return insertPlaylist(c, playlist); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> PlaylistsDao::updatePlaylist(Playlist playlist)
+{
+    auto task = db_.run([playlist = std::move(playlist)](SqlConnection &c) { return updatePlaylist(c, playlist); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<qint64> PlaylistsDao::setLastEpgSync(qint64 id, std::optional<UtcMicros> time)
+{
+    const SqlValue micros = time ? SqlValue(storedMicros(*time)) : SqlValue();
+    auto task = db_.execute(QStringLiteral("UPDATE playlists SET last_epg_sync = ? WHERE id = ?"), {micros, id});
+    const SqlResult result = co_await std::move(task);
+    co_return result.changes;
+}
+
+QCoro::Task<qint64> PlaylistsDao::markAuthBlocked(qint64 id)
+{
+    auto task = db_.execute(QStringLiteral("UPDATE playlists SET auth_blocked = 1 WHERE id = ?"), {id});
+    const SqlResult result = co_await std::move(task);
+    co_return result.changes;
+}
+
+QCoro::Task<void> PlaylistsDao::setActivePlaylist(qint64 id)
+{
+    auto task = db_.run([id](SqlConnection &c) { setActivePlaylist(c, id); });
+    co_await std::move(task);
+}
+
+QCoro::Task<std::optional<Playlist>> PlaylistsDao::removePlaylistRecord(qint64 id)
+{
+    auto task = db_.run([id](SqlConnection &c) { return removePlaylistRecord(c, id); });
+    co_return co_await std::move(task);
+}
+
+QCoro::AsyncGenerator<std::optional<qint64>> PlaylistsDao::watchActivePlaylistId()
+{
+    return db_.watch<std::optional<qint64>>(TableSet{TableId::playlists}, [](SqlConnection &c) {
+        const SqlValue id =
+            c.scalar(QStringLiteral("SELECT id FROM playlists WHERE is_active = 1 ORDER BY id LIMIT 1"));
+        return id.isNull() ? std::nullopt : std::optional<qint64>(id.toInt());
+    });
+}
+
+QCoro::Task<std::optional<qint64>> maxConnectionsOf(PlaylistsDao &playlists, qint64 playlistId)
+{
+    try {
+        auto task = playlists.getPlaylist(playlistId);
+        const std::optional<Playlist> p = co_await std::move(task);
+        if (!p || !p->account)
+            co_return std::nullopt;
+        co_return p->account->maxConnections;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// ---- the active playlist for the screens -------------------------------------
+
+namespace {
+
+QCoro::Task<void> followActivePlaylist(CatalogDatabase &db, QPointer<ActivePlaylistId> target,
+                                       std::function<void(ActivePlaylistId &, std::optional<qint64>)> apply)
+{
+    PlaylistsDao dao(db);
+    auto stream = dao.watchActivePlaylistId();
+    try {
+        auto it = co_await stream.begin();
+        while (it != stream.end() && target) {
+            apply(*target, *it);
+            co_await ++it;
+        }
+    } catch (...) {
+        // A failing read ends the watch; the last id stays.
+    }
+}
+
+} // namespace
+
+ActivePlaylistId::ActivePlaylistId(CatalogDatabase &db, QObject *parent) : QObject(parent)
+{
+    followActivePlaylist(db, this, [](ActivePlaylistId &self, std::optional<qint64> v) { self.apply(v); });
+}
+
+void ActivePlaylistId::apply(std::optional<qint64> value)
+{
+    const bool changed = value != value_ || !known_;
+    const bool firstAnswer = !known_;
+    value_ = value;
+    known_ = true;
+    if (changed)
+        emit idChanged();
+    if (firstAnswer)
+        emit knownChanged();
+}
+
+} // namespace torvel
