@@ -36,8 +36,6 @@ std::optional<CatchupMode> parseCatchupMode(const QString &text)
     return std::nullopt;
 }
 
-QString normalizedXmlId(const QString &xmlId) { return xmlId.trimmed().toLower(); }
-
 // ---- constructors: normalisation at construction -------------------------
 
 Category::Category(Data d) : d_(std::move(d))

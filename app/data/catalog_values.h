@@ -10,6 +10,7 @@
 //   ch->nameNorm;   // "bbc one", folded from the name since none was given
 
 #include "data/movie_info.h"
+#include "data/name_fold.h"
 #include "data/value_support.h"
 
 namespace torvel {
@@ -237,9 +238,5 @@ TORVEL_VALUE_RECORD(CatchupBase, TORVEL_CATCHUP_BASE_FIELDS)
     F(std::optional<Micros>, resumePosition)   \
     F(std::optional<Micros>, durationHint)
 TORVEL_VALUE_RECORD(PlayableMedia, TORVEL_PLAYABLE_MEDIA_FIELDS)
-
-// The trimmed, lower-cased guide channel id that guide records and the
-// channels' guide ids are compared by; empty text stays empty.
-QString normalizedXmlId(const QString &xmlId);
 
 } // namespace torvel

@@ -2,18 +2,91 @@
 
 #include "frame/json.h"
 
-#include <QSet>
-
 namespace torvel {
 
 namespace {
 const QString kSourceById = QStringLiteral("SELECT * FROM epg_sources WHERE id = ?");
+const QString kCountOfGeneration =
+    QStringLiteral("SELECT COUNT(*) AS n FROM epg_programmes WHERE source_id = ? AND gen = ?");
+const QString kDeleteChannelLinks = QStringLiteral("DELETE FROM epg_map WHERE playlist_id = ? AND channel_key = ?");
+constexpr qint64 kMicrosPerDay = 86'400'000'000;
 
 DatabaseError unknownSource(qint64 id)
 {
     return DatabaseError(DatabaseErrorKind::state, QStringLiteral("unknown EPG source ") + QString::number(id));
 }
+
+// "name: message: value", the form of every argument error of this file.
+DatabaseError argumentError(const char *name, const char *message, const QString &value)
+{
+    return DatabaseError(DatabaseErrorKind::argument, QString::fromUtf8(name) + QStringLiteral(": ") +
+                                                          QString::fromUtf8(message) + QStringLiteral(": ") + value);
+}
+
+// The generation must be the pending one: cur_gen < gen = max_gen.
+EpgSourceState requirePending(SqlConnection &c, qint64 sourceId, qint64 gen)
+{
+    EpgSourceState s = EpgDao::requireSource(c, sourceId);
+    if (!(s.curGen < gen && gen == s.maxGen))
+        throw DatabaseError(DatabaseErrorKind::state,
+                            QStringLiteral("EPG generation %1 is not the pending one for source %2 (cur %3, max %4)")
+                                .arg(gen)
+                                .arg(sourceId)
+                                .arg(s.curGen)
+                                .arg(s.maxGen));
+    return s;
+}
+
+QSet<QString> textSet(const SqlResult &r)
+{
+    QSet<QString> out;
+    for (const ResultRow &row : r.rows)
+        out.insert(row.at(0).toText());
+    return out;
+}
+
+// "?, ?, ?" for n parameters.
+QString placeholders(qsizetype n)
+{
+    QString s;
+    s.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        s += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    return s;
+}
+
+EpgProgrammesCompanion programmeRow(qint64 sourceId, qint64 gen, const Programme &p)
+{
+    auto c =
+        EpgProgrammesCompanion::insert({sourceId, p->xmlId, gen, storedMicros(p->startUtc), storedMicros(p->stopUtc)});
+    c.title = p->title;
+    c.subTitle = p->subTitle;
+    c.descr = p->descr;
+    c.category = p->category;
+    c.icon = p->icon;
+    c.season = p->season;
+    c.episode = p->episode;
+    c.catchupId = p->catchupId;
+    c.hasArchive = p->hasArchive;
+    c.serverStartText = p->serverStartText;
+    return c;
+}
+
+EpgMapCompanion linkRow(qint64 playlistId, const QString &channelKey, qint64 sourceId, const QString &xmlId,
+                        qint64 rule, bool manual)
+{
+    auto comp = EpgMapCompanion::insert({playlistId, channelKey, sourceId, xmlId, rule});
+    comp.manual = manual;
+    return comp;
+}
+
+QStringList sliceOf(const QStringList &keys, qsizetype from)
+{
+    return keys.mid(from, std::min(EpgDao::kKeysPerQuery, keys.size() - from));
+}
 } // namespace
+
+// ---- values ----------------------------------------------------------------
 
 EpgSourceState EpgSourceState::fromRow(const EpgSourceRow &row)
 {
@@ -30,11 +103,28 @@ EpgSourceState EpgSourceState::fromRow(const EpgSourceRow &row)
     return s;
 }
 
+QString EpgSourceState::toString() const
+{
+    // The url may hold a login (an Xtream guide address): never printed.
+    return QStringLiteral("EpgSourceState(id: %1, url: ***, shiftMin: %2, curGen: %3, maxGen: %4)")
+        .arg(id)
+        .arg(shiftMin)
+        .arg(curGen)
+        .arg(maxGen);
+}
+
 EpgMapEntry EpgMapEntry::fromRow(const ResultRow &row)
 {
     return {row.value(QStringLiteral("channel_key")).toText(), row.value(QStringLiteral("source_id")).toInt(),
             row.value(QStringLiteral("xml_id")).toText(), row.value(QStringLiteral("rule")).toInt(),
             row.value(QStringLiteral("manual")).toInt() != 0};
+}
+
+QString EpgMapEntry::toString() const
+{
+    return QStringLiteral("EpgMapEntry(") + channelKey + QStringLiteral(" -> src ") + QString::number(sourceId) +
+           QLatin1Char('/') + xmlId + QStringLiteral(", rule ") + QString::number(rule) + QStringLiteral(", manual: ") +
+           (manual ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(')');
 }
 
 QStringList displayNamesFromJson(const QString &text)
@@ -54,32 +144,51 @@ QStringList displayNamesFromJson(const QString &text)
     return out;
 }
 
-QCoro::Task<qint64> EpgDao::registerSource(QString url, std::optional<qint64> shiftMin)
+// ---- sources ---------------------------------------------------------------
+
+std::optional<EpgSourceState> EpgDao::sourceState(SqlConnection &c, qint64 sourceId)
 {
-    if (shiftMin && (*shiftMin < -kMaxShiftMin || *shiftMin > kMaxShiftMin))
-        throw DatabaseError(DatabaseErrorKind::argument, QStringLiteral("shiftMin: must lie in -1440..1440"));
-    auto task = db_.run([url, shiftMin](SqlConnection &c) {
-        auto comp = EpgSourcesCompanion::insert({url});
-        if (shiftMin)
-            comp.shiftMin = *shiftMin;
-        c.insert(comp, InsertMode::orIgnore);
-        return c.scalar(QStringLiteral("SELECT id FROM epg_sources WHERE url = ?"), {url}).toInt();
-    });
+    auto row = c.selectOne<EpgSourceRow>(kSourceById, {sourceId});
+    if (!row)
+        return std::nullopt;
+    return EpgSourceState::fromRow(*row);
+}
+
+EpgSourceState EpgDao::requireSource(SqlConnection &c, qint64 sourceId)
+{
+    auto s = sourceState(c, sourceId);
+    if (!s)
+        throw unknownSource(sourceId);
+    return *s;
+}
+
+qint64 EpgDao::ensureSource(SqlConnection &c, const QString &url)
+{
+    c.insert(EpgSourcesCompanion::insert({url}), InsertMode::orIgnore);
+    return c.scalar(QStringLiteral("SELECT id FROM epg_sources WHERE url = ?"), {url}).toInt();
+}
+
+QCoro::Task<std::optional<EpgSourceState>> EpgDao::sourceState(qint64 sourceId)
+{
+    auto task = database().run([sourceId](SqlConnection &c) { return sourceState(c, sourceId); });
     co_return co_await std::move(task);
 }
 
-QCoro::Task<std::optional<EpgSourceState>> EpgDao::sourceById(qint64 id)
+QCoro::Task<EpgSourceState> EpgDao::requireSource(qint64 sourceId)
 {
-    auto task = db_.select<EpgSourceRow>(kSourceById, {id});
-    const auto rows = co_await std::move(task);
-    if (rows.empty())
-        co_return std::nullopt;
-    co_return EpgSourceState::fromRow(rows.front());
+    auto task = database().run([sourceId](SqlConnection &c) { return requireSource(c, sourceId); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<qint64> EpgDao::ensureSource(QString url)
+{
+    auto task = database().run([url](SqlConnection &c) { return ensureSource(c, url); });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<std::optional<EpgSourceState>> EpgDao::sourceByUrl(QString url)
 {
-    auto task = db_.select<EpgSourceRow>(QStringLiteral("SELECT * FROM epg_sources WHERE url = ?"), {url});
+    auto task = database().select<EpgSourceRow>(QStringLiteral("SELECT * FROM epg_sources WHERE url = ?"), {url});
     const auto rows = co_await std::move(task);
     if (rows.empty())
         co_return std::nullopt;
@@ -88,20 +197,73 @@ QCoro::Task<std::optional<EpgSourceState>> EpgDao::sourceByUrl(QString url)
 
 QCoro::Task<std::vector<EpgSourceState>> EpgDao::listSources()
 {
-    auto task = db_.select<EpgSourceRow>(QStringLiteral("SELECT * FROM epg_sources ORDER BY id"));
+    auto task = database().select<EpgSourceRow>(QStringLiteral("SELECT * FROM epg_sources ORDER BY id"));
     const auto rows = co_await std::move(task);
     std::vector<EpgSourceState> out;
+    out.reserve(rows.size());
     for (const auto &r : rows)
         out.push_back(EpgSourceState::fromRow(r));
     co_return out;
 }
 
-QCoro::Task<void> EpgDao::setShift(qint64 sourceId, qint64 shiftMin)
+QCoro::Task<qint64> EpgDao::removeOrphanSources(QSet<QString> usedUrls)
+{
+    qint64 removed = 0;
+    try {
+        auto listing = listSources();
+        const std::vector<EpgSourceState> sources = co_await std::move(listing);
+        for (const EpgSourceState &s : sources) {
+            if (usedUrls.contains(s.url))
+                continue;
+            auto del = database().run([id = s.id](SqlConnection &c) {
+                return c.executeWrite(QStringLiteral("DELETE FROM epg_sources WHERE id = ?"), {id});
+            });
+            removed += co_await std::move(del);
+        }
+    } catch (...) {
+        co_return 0;
+    }
+    co_return removed;
+}
+
+QCoro::Task<void> EpgDao::setShiftMin(qint64 sourceId, qint64 shiftMin)
 {
     if (shiftMin < -kMaxShiftMin || shiftMin > kMaxShiftMin)
-        throw DatabaseError(DatabaseErrorKind::argument, QStringLiteral("shiftMin: must lie in -1440..1440"));
-    auto task = db_.execute(QStringLiteral("UPDATE epg_sources SET shift_min = ? WHERE id = ?"), {shiftMin, sourceId});
+        throw argumentError("shiftMin", "must be in -1440..1440", QString::number(shiftMin));
+    auto task =
+        database().execute(QStringLiteral("UPDATE epg_sources SET shift_min = ? WHERE id = ?"), {shiftMin, sourceId});
     co_await std::move(task);
+}
+
+QCoro::Task<void> EpgDao::markSourceFetched(qint64 sourceId, std::optional<QString> etag, UtcMicros now,
+                                            std::optional<QString> lastModified)
+{
+    EpgSourcesCompanion update;
+    update.fetchedAt = storedMicros(now);
+    if (etag)
+        update.etag = std::optional<QString>(*etag);
+    if (lastModified)
+        update.lastModified = std::optional<QString>(*lastModified);
+    auto task = database().run(
+        [update, sourceId](SqlConnection &c) { return c.update(update, QStringLiteral("id = ?"), {sourceId}); });
+    co_await std::move(task);
+}
+
+// ---- guide channels ----------------------------------------------------------
+
+QCoro::Task<QList<EpgChannel>> EpgDao::storedChannels(qint64 sourceId)
+{
+    auto task = database().select<EpgChannelRow>(
+        QStringLiteral("SELECT * FROM epg_channels WHERE source_id = ? ORDER BY xml_id"), {sourceId});
+    const auto rows = co_await std::move(task);
+    QList<EpgChannel> out;
+    out.reserve(qsizetype(rows.size()));
+    for (const EpgChannelRow &r : rows)
+        out << EpgChannel({.sourceId = r.sourceId,
+                           .xmlId = r.xmlId,
+                           .displayNames = displayNamesFromJson(r.displayNames),
+                           .icon = r.icon});
+    co_return out;
 }
 
 void EpgDao::replaceEpgChannels(SqlConnection &c, qint64 sourceId, const QList<EpgChannel> &channels)
@@ -125,76 +287,115 @@ void EpgDao::replaceEpgChannels(SqlConnection &c, qint64 sourceId, const QList<E
 
 QCoro::Task<void> EpgDao::replaceEpgChannels(qint64 sourceId, QList<EpgChannel> channels)
 {
-    auto task = db_.run([sourceId, channels](SqlConnection &c) { replaceEpgChannels(c, sourceId, channels); });
+    auto task = database().run([sourceId, channels](SqlConnection &c) { replaceEpgChannels(c, sourceId, channels); });
     co_await std::move(task);
+}
+
+// ---- programmes by generation ------------------------------------------------
+
+QString EpgDao::deletionPassSql(GenerationRange range)
+{
+    // A range condition with ORDER BY id would sort every remaining row of the
+    // range on each pass; the ids of a source grow with its generations, so the
+    // lowest ids of a range are those of its lowest generation, which the index
+    // gives in id order.
+    QString gen;
+    if (range == GenerationRange::below)
+        gen = QStringLiteral("(SELECT MIN(gen) FROM epg_programmes WHERE source_id = ?1 AND gen < ?2)");
+    else if (range == GenerationRange::above)
+        gen = QStringLiteral("(SELECT MIN(gen) FROM epg_programmes WHERE source_id = ?1 AND gen > ?2)");
+    else
+        gen = QStringLiteral("?2");
+    return QStringLiteral("DELETE FROM epg_programmes WHERE id IN (SELECT id FROM epg_programmes WHERE source_id = ?1 "
+                          "AND gen = ") +
+           gen + QStringLiteral(" ORDER BY id LIMIT ?3)");
+}
+
+qint64 EpgDao::deleteProgrammesPass(SqlConnection &c, qint64 sourceId, GenerationRange range, qint64 gen)
+{
+    return c.executeWrite(deletionPassSql(range), {sourceId, gen, kDeletionPassRows});
+}
+
+QCoro::Task<qint64> EpgDao::deleteProgrammesInBatches(qint64 sourceId, GenerationRange range, qint64 gen)
+{
+    qint64 total = 0;
+    for (;;) {
+        // Each pass is a job of its own, so that other clients' statements run in between.
+        auto pass = database().run([=](SqlConnection &c) {
+            const qint64 n = deleteProgrammesPass(c, sourceId, range, gen);
+            if (n >= kDeletionPassRows || range == GenerationRange::equal)
+                return std::pair{n, n >= kDeletionPassRows};
+            // A short pass ended the lowest generation of the range; go on while
+            // another one is left.
+            const QString op = range == GenerationRange::below ? QStringLiteral("<") : QStringLiteral(">");
+            const bool more = c.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM epg_programmes WHERE source_id = ? "
+                                                      "AND gen ") +
+                                           op + QStringLiteral(" ?)"),
+                                       {sourceId, gen})
+                                  .toInt() != 0;
+            return std::pair{n, more};
+        });
+        const auto [deleted, more] = co_await std::move(pass);
+        total += deleted;
+        if (!more)
+            break;
+    }
+    co_return total;
+}
+
+qint64 EpgDao::openNextGeneration(SqlConnection &c, qint64 sourceId)
+{
+    return c.transaction([&](SqlConnection &t) {
+        const EpgSourceState s = requireSource(t, sourceId);
+        const qint64 next = std::max(s.curGen, s.maxGen) + 1;
+        t.executeWrite(QStringLiteral("UPDATE epg_sources SET max_gen = ? WHERE id = ?"), {next, sourceId});
+        return next;
+    });
 }
 
 QCoro::Task<qint64> EpgDao::beginEpgGeneration(qint64 sourceId)
 {
-    auto task = db_.run([sourceId](SqlConnection &c) {
-        auto row = c.selectOne<EpgSourceRow>(kSourceById, {sourceId});
-        if (!row)
-            throw unknownSource(sourceId);
-        while (c.executeWrite(QStringLiteral("DELETE FROM epg_programmes WHERE id IN (SELECT id FROM epg_programmes "
-                                             "WHERE source_id = ? AND gen > ? LIMIT 5000)"),
-                              {sourceId, row->curGen}) > 0) {}
-        return c.transaction([&](SqlConnection &t) {
-            const qint64 next = std::max(row->curGen, row->maxGen) + 1;
-            t.executeWrite(QStringLiteral("UPDATE epg_sources SET max_gen = ? WHERE id = ?"), {next, sourceId});
-            return next;
-        });
-    });
-    co_return co_await std::move(task);
+    auto read = requireSource(sourceId);
+    const EpgSourceState s = co_await std::move(read);
+    auto leftovers = deleteProgrammesInBatches(sourceId, GenerationRange::above, s.curGen);
+    co_await std::move(leftovers);
+    auto open = database().run([sourceId](SqlConnection &c) { return openNextGeneration(c, sourceId); });
+    co_return co_await std::move(open);
 }
 
-QCoro::Task<qint64> EpgDao::insertProgrammes(qint64 sourceId, qint64 gen, QList<Programme> programmes)
+qint64 EpgDao::insertProgrammeChunk(SqlConnection &c, qint64 sourceId, qint64 gen, const QList<Programme> &programmes)
 {
     if (gen <= 0)
-        throw DatabaseError(DatabaseErrorKind::argument, QStringLiteral("gen: use EpgDao.beginEpgGeneration"));
-    std::vector<EpgProgrammesCompanion> rows;
-    for (const Programme &p : programmes) {
-        if (!(p->startUtc < p->stopUtc))
-            continue;
-        auto c = EpgProgrammesCompanion::insert(
-            {sourceId, p->xmlId, gen, storedMicros(p->startUtc), storedMicros(p->stopUtc)});
-        c.title = p->title;
-        c.subTitle = p->subTitle;
-        c.descr = p->descr;
-        c.category = p->category;
-        c.icon = p->icon;
-        c.season = p->season;
-        c.episode = p->episode;
-        c.catchupId = p->catchupId;
-        c.hasArchive = p->hasArchive;
-        c.serverStartText = p->serverStartText;
-        rows.push_back(std::move(c));
-    }
-    auto task = db_.insertAll(std::move(rows));
+        throw argumentError("gen", "use EpgDao.beginEpgGeneration", QString::number(gen));
+    if (programmes.isEmpty())
+        return 0;
+    return c.transaction([&](SqlConnection &t) {
+        requirePending(t, sourceId, gen);
+        std::vector<EpgProgrammesCompanion> rows;
+        rows.reserve(size_t(programmes.size()));
+        for (const Programme &p : programmes)
+            if (p->startUtc < p->stopUtc)
+                rows.push_back(programmeRow(sourceId, gen, p));
+        return t.insertAll(std::span<const EpgProgrammesCompanion>(rows));
+    });
+}
+
+QCoro::Task<qint64> EpgDao::insertProgrammeChunk(qint64 sourceId, qint64 gen, QList<Programme> programmes)
+{
+    auto task = database().run(
+        [sourceId, gen, programmes](SqlConnection &c) { return insertProgrammeChunk(c, sourceId, gen, programmes); });
     co_return co_await std::move(task);
 }
 
 qint64 EpgDao::flipEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen, const std::optional<QString> &etag,
-                                 const std::optional<QString> &lastModified, UtcMicros now)
+                                 UtcMicros fetchedAt, const std::optional<QString> &lastModified)
 {
     return c.transaction([&](SqlConnection &t) {
-        auto row = t.selectOne<EpgSourceRow>(kSourceById, {sourceId});
-        if (!row)
-            throw unknownSource(sourceId);
-        if (!(row->curGen < gen && gen == row->maxGen))
-            throw DatabaseError(
-                DatabaseErrorKind::state,
-                QStringLiteral("EPG generation %1 is not the pending one for source %2 (cur %3, max %4)")
-                    .arg(gen)
-                    .arg(sourceId)
-                    .arg(row->curGen)
-                    .arg(row->maxGen));
-        const qint64 count =
-            t.scalar(QStringLiteral("SELECT COUNT(*) AS n FROM epg_programmes WHERE source_id = ? AND gen = ?"),
-                     {sourceId, gen})
-                .toInt();
+        requirePending(t, sourceId, gen);
+        const qint64 count = t.scalar(kCountOfGeneration, {sourceId, gen}).toInt();
         EpgSourcesCompanion update;
         update.curGen = gen;
-        update.fetchedAt = storedMicros(now);
+        update.fetchedAt = storedMicros(fetchedAt);
         if (etag)
             update.etag = std::optional<QString>(*etag);
         if (lastModified)
@@ -205,52 +406,284 @@ qint64 EpgDao::flipEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen, 
 }
 
 QCoro::Task<qint64> EpgDao::flipEpgGeneration(qint64 sourceId, qint64 gen, std::optional<QString> etag,
-                                              std::optional<QString> lastModified, UtcMicros now)
+                                              UtcMicros fetchedAt, std::optional<QString> lastModified)
 {
-    auto task = db_.run([=](SqlConnection &c) { return flipEpgGeneration(c, sourceId, gen, etag, lastModified, now); });
+    auto task = database().run(
+        [=](SqlConnection &c) { return flipEpgGeneration(c, sourceId, gen, etag, fetchedAt, lastModified); });
     co_return co_await std::move(task);
+}
+
+QCoro::Task<qint64> EpgDao::discardEpgGeneration(qint64 sourceId, qint64 gen)
+{
+    auto read = requireSource(sourceId);
+    const EpgSourceState s = co_await std::move(read);
+    if (!(s.curGen < gen))
+        throw DatabaseError(
+            DatabaseErrorKind::state,
+            QStringLiteral("discardEpgGeneration: generation %1 is visible or older (cur %2)").arg(gen).arg(s.curGen));
+    auto task = deleteProgrammesInBatches(sourceId, GenerationRange::equal, gen);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<qint64> EpgDao::deleteOlderGenerations(qint64 sourceId)
+{
+    auto read = requireSource(sourceId);
+    const EpgSourceState s = co_await std::move(read);
+    auto task = deleteProgrammesInBatches(sourceId, GenerationRange::below, s.curGen);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> EpgDao::hasProgrammesInGeneration(qint64 sourceId, qint64 gen)
+{
+    auto task = database().run([=](SqlConnection &c) {
+        return c.scalar(kCountOfGeneration, {sourceId, gen}).toInt() > 0;
+    });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QSet<QString>> EpgDao::currentXmlIds(qint64 sourceId)
+{
+    auto task = database().run([sourceId](SqlConnection &c) {
+        const auto s = sourceState(c, sourceId);
+        if (!s || s->curGen == 0)
+            return QSet<QString>();
+        return textSet(
+            c.execute(QStringLiteral("SELECT DISTINCT xml_id FROM epg_programmes WHERE source_id = ? AND gen = ?"),
+                      {sourceId, s->curGen}));
+    });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<qint64> EpgDao::purgeProgrammes(qint64 sourceId, UtcMicros now, qint64 pastDays)
+{
+    const qint64 days = std::clamp<qint64>(pastDays, 1, 7);
+    const qint64 t = storedMicros(now);
+    auto task = database().run([=](SqlConnection &c) {
+        return c.executeWrite(
+            QStringLiteral("DELETE FROM epg_programmes WHERE source_id = ? AND (stop_utc < ? OR start_utc > ?)"),
+            {sourceId, t - days * kMicrosPerDay, t + 7 * kMicrosPerDay});
+    });
+    co_return co_await std::move(task);
+}
+
+// ---- links -------------------------------------------------------------------
+
+QCoro::Task<QSet<QString>> EpgDao::xmlIdsMappedElsewhere(qint64 sourceId, qint64 playlistId)
+{
+    auto task = database().execute(
+        QStringLiteral("SELECT DISTINCT xml_id FROM epg_map WHERE source_id = ? AND playlist_id != ?"),
+        {sourceId, playlistId});
+    co_return textSet(co_await std::move(task));
+}
+
+QCoro::Task<QSet<QString>> EpgDao::mappedXmlIds(qint64 sourceId)
+{
+    auto task =
+        database().execute(QStringLiteral("SELECT DISTINCT xml_id FROM epg_map WHERE source_id = ?"), {sourceId});
+    co_return textSet(co_await std::move(task));
+}
+
+void EpgDao::replaceAutomaticMappings(SqlConnection &c, qint64 playlistId, const std::vector<EpgMapEntry> &entries)
+{
+    c.transaction([&](SqlConnection &t) {
+        t.executeWrite(QStringLiteral("DELETE FROM epg_map WHERE playlist_id = ? AND manual = 0"), {playlistId});
+        const QSet<QString> manualKeys = textSet(t.execute(
+            QStringLiteral("SELECT channel_key FROM epg_map WHERE playlist_id = ? AND manual = 1"), {playlistId}));
+        QSet<std::pair<QString, qint64>> written;
+        std::vector<EpgMapCompanion> rows;
+        for (const EpgMapEntry &e : entries) {
+            const QString x = normalizedXmlId(e.xmlId);
+            if (x.isEmpty() || manualKeys.contains(e.channelKey))
+                continue;
+            if (written.contains({e.channelKey, e.sourceId}))
+                continue;
+            written.insert({e.channelKey, e.sourceId});
+            rows.push_back(linkRow(playlistId, e.channelKey, e.sourceId, x, e.rule, false));
+        }
+        t.insertAll(std::span<const EpgMapCompanion>(rows));
+    });
+}
+
+QCoro::Task<void> EpgDao::replaceAutomaticMappings(qint64 playlistId, std::vector<EpgMapEntry> entries)
+{
+    auto shared = std::make_shared<std::vector<EpgMapEntry>>(std::move(entries));
+    auto task =
+        database().run([playlistId, shared](SqlConnection &c) { replaceAutomaticMappings(c, playlistId, *shared); });
+    co_await std::move(task);
+}
+
+QCoro::Task<std::vector<EpgMapEntry>> EpgDao::mapEntries(qint64 playlistId)
+{
+    auto task = database().execute(QStringLiteral("SELECT channel_key, source_id, xml_id, rule, manual FROM epg_map "
+                                                  "WHERE playlist_id = ? ORDER BY rowid"),
+                                   {playlistId});
+    const SqlResult r = co_await std::move(task);
+    std::vector<EpgMapEntry> out;
+    out.reserve(r.rows.size());
+    for (const ResultRow &row : r.rows)
+        out.push_back(EpgMapEntry::fromRow(row));
+    co_return out;
+}
+
+namespace {
+
+struct PreferredRow {
+    qint64 rid = 0;
+    qint64 sourceId = 0;
+    QString xmlId;
+    bool manual = false;
+};
+
+// The link preference: the manual row, else the lowest rowid.
+QHash<QString, PreferredRow> preferredRows(SqlConnection &c, qint64 playlistId, const QStringList &keys)
+{
+    SqlArgs args{playlistId};
+    for (const QString &k : keys)
+        args.emplace_back(k);
+    const SqlResult r = c.execute(QStringLiteral("SELECT rowid AS rid, channel_key, source_id, xml_id, manual FROM "
+                                                 "epg_map WHERE playlist_id = ? AND channel_key IN (") +
+                                      placeholders(keys.size()) + QLatin1Char(')'),
+                                  args);
+    QHash<QString, PreferredRow> kept;
+    for (const ResultRow &row : r.rows) {
+        const PreferredRow candidate{row.at(0).toInt(), row.at(2).toInt(), row.at(3).toText(), row.at(4).toInt() != 0};
+        auto it = kept.find(row.at(1).toText());
+        if (it == kept.end())
+            kept.insert(row.at(1).toText(), candidate);
+        else if ((candidate.manual && !it->manual) || (candidate.manual == it->manual && candidate.rid < it->rid))
+            *it = candidate;
+    }
+    return kept;
+}
+
+struct SourceShift {
+    qint64 shiftMin = 0;
+    qint64 curGen = 0;
+};
+
+QHash<qint64, SourceShift> sourcesOf(SqlConnection &c, const QHash<QString, PreferredRow> &rows)
+{
+    QSet<qint64> ids;
+    for (const PreferredRow &p : rows)
+        ids.insert(p.sourceId);
+    SqlArgs args;
+    for (qint64 id : ids)
+        args.emplace_back(id);
+    const SqlResult r = c.execute(QStringLiteral("SELECT id, shift_min, cur_gen FROM epg_sources WHERE id IN (") +
+                                      placeholders(ids.size()) + QLatin1Char(')'),
+                                  args);
+    QHash<qint64, SourceShift> out;
+    for (const ResultRow &row : r.rows)
+        out.insert(row.at(0).toInt(), {row.at(1).toInt(), row.at(2).toInt()});
+    return out;
+}
+
+QHash<QString, qint64> channelShifts(SqlConnection &c, qint64 playlistId, const QStringList &keys)
+{
+    SqlArgs args{QStringLiteral("live"), playlistId};
+    for (const QString &k : keys)
+        args.emplace_back(k);
+    const SqlResult r = c.execute(
+        QStringLiteral(
+            "SELECT c.key, c.epg_shift_min FROM channels c JOIN playlist_sections ps ON ps.playlist_id = "
+            "c.playlist_id AND ps.section = ? WHERE c.playlist_id = ? AND c.gen = ps.cur_gen AND c.key IN (") +
+            placeholders(keys.size()) + QLatin1Char(')'),
+        args);
+    QHash<QString, qint64> out;
+    for (const ResultRow &row : r.rows)
+        out.insert(row.at(0).toText(), row.at(1).isNull() ? 0 : row.at(1).toInt()); // the last row of a key counts
+    return out;
+}
+
+QHash<QString, ResolvedGuideLink> resolveChunk(SqlConnection &c, qint64 playlistId, const QStringList &keys,
+                                               bool ignoreChannelShift)
+{
+    QHash<QString, ResolvedGuideLink> out;
+    const QHash<QString, PreferredRow> kept = preferredRows(c, playlistId, keys);
+    if (kept.isEmpty())
+        return out;
+    const QHash<qint64, SourceShift> sources = sourcesOf(c, kept);
+    const QHash<QString, qint64> shifts =
+        ignoreChannelShift ? QHash<QString, qint64>() : channelShifts(c, playlistId, keys);
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        const auto source = sources.constFind(it->sourceId);
+        if (source == sources.cend())
+            continue; // the source is gone
+        const qint64 shift = std::clamp(source->shiftMin + shifts.value(it.key(), 0), -EpgDao::kMaxLinkShiftMin,
+                                        EpgDao::kMaxLinkShiftMin);
+        out.insert(it.key(), {it->sourceId, it->xmlId, source->curGen, shift});
+    }
+    return out;
+}
+
+} // namespace
+
+QHash<QString, ResolvedGuideLink> EpgDao::resolveGuideLinks(SqlConnection &c, qint64 playlistId,
+                                                            const QStringList &channelKeys, bool ignoreChannelShift)
+{
+    QHash<QString, ResolvedGuideLink> out;
+    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery)
+        out.insert(resolveChunk(c, playlistId, sliceOf(channelKeys, i), ignoreChannelShift));
+    return out;
+}
+
+QCoro::Task<QHash<QString, ResolvedGuideLink>> EpgDao::resolveGuideLinks(qint64 playlistId, QStringList channelKeys,
+                                                                         bool ignoreChannelShift)
+{
+    QHash<QString, ResolvedGuideLink> out;
+    // One job per chunk: a large guide grid does not hold the worker for long.
+    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
+        auto task = database().run([playlistId, keys = sliceOf(channelKeys, i), ignoreChannelShift](SqlConnection &c) {
+            return resolveChunk(c, playlistId, keys, ignoreChannelShift);
+        });
+        out.insert(co_await std::move(task));
+    }
+    co_return out;
+}
+
+void EpgDao::setManualLink(SqlConnection &c, qint64 playlistId, const QString &channelKey, qint64 sourceId,
+                           const QString &xmlId)
+{
+    const QString x = normalizedXmlId(xmlId);
+    // An empty id would leave the channel without any guide.
+    if (x.isEmpty())
+        throw argumentError("xmlId", "must not be empty", QStringLiteral("\"") + xmlId + QLatin1Char('"'));
+    c.transaction([&](SqlConnection &t) {
+        t.executeWrite(kDeleteChannelLinks, {playlistId, channelKey});
+        t.insert(linkRow(playlistId, channelKey, sourceId, x, 0, true));
+    });
 }
 
 QCoro::Task<void> EpgDao::setManualLink(qint64 playlistId, QString channelKey, qint64 sourceId, QString xmlId)
 {
-    const QString x = normalizedXmlId(xmlId);
-    if (x.isEmpty())
-        throw DatabaseError(DatabaseErrorKind::argument, QStringLiteral("xmlId: must not be empty"));
-    auto task = db_.transaction([=](SqlConnection &c) {
-        c.executeWrite(QStringLiteral("DELETE FROM epg_map WHERE playlist_id = ? AND channel_key = ?"),
-                       {playlistId, channelKey});
-        auto comp = EpgMapCompanion::insert({playlistId, channelKey, sourceId, x, 0});
-        comp.manual = true;
-        c.insert(comp);
-    });
+    auto task = database().run([=](SqlConnection &c) { setManualLink(c, playlistId, channelKey, sourceId, xmlId); });
     co_await std::move(task);
 }
 
-QCoro::Task<void> EpgDao::replaceAutomaticLinks(qint64 playlistId, std::vector<EpgMapCompanion> links)
+void EpgDao::resetToAutomatic(SqlConnection &c, qint64 playlistId, const QString &channelKey,
+                              const std::vector<EpgMapEntry> &entries)
 {
-    // Guide channel ids are compared in their trimmed, lower-case form everywhere.
-    for (EpgMapCompanion &link : links)
-        if (link.xmlId.present())
-            link.xmlId = normalizedXmlId(link.xmlId.get());
-    auto shared = std::make_shared<std::vector<EpgMapCompanion>>(std::move(links));
-    auto task = db_.transaction([playlistId, shared](SqlConnection &c) {
-        c.executeWrite(QStringLiteral("DELETE FROM epg_map WHERE playlist_id = ? AND manual = 0"), {playlistId});
-        // A channel that has a link set by hand for a source keeps it.
-        c.insertAll(std::span<const EpgMapCompanion>(*shared), InsertMode::orIgnore);
+    c.transaction([&](SqlConnection &t) {
+        t.executeWrite(kDeleteChannelLinks, {playlistId, channelKey});
+        QSet<qint64> sources;
+        std::vector<EpgMapCompanion> rows;
+        for (const EpgMapEntry &e : entries) {
+            const QString x = normalizedXmlId(e.xmlId);
+            if (x.isEmpty() || sources.contains(e.sourceId))
+                continue;
+            sources.insert(e.sourceId);
+            rows.push_back(linkRow(playlistId, channelKey, e.sourceId, x, e.rule, false));
+        }
+        t.insertAll(std::span<const EpgMapCompanion>(rows));
     });
-    co_await std::move(task);
 }
 
-QCoro::Task<std::vector<EpgMapEntry>> EpgDao::links(qint64 playlistId)
+QCoro::Task<void> EpgDao::resetToAutomatic(qint64 playlistId, QString channelKey, std::vector<EpgMapEntry> entries)
 {
-    auto task = db_.execute(QStringLiteral("SELECT channel_key, source_id, xml_id, rule, manual FROM epg_map "
-                                           "WHERE playlist_id = ? ORDER BY rowid"),
-                            {playlistId});
-    const SqlResult r = co_await std::move(task);
-    std::vector<EpgMapEntry> out;
-    for (const ResultRow &row : r.rows)
-        out.push_back(EpgMapEntry::fromRow(row));
-    co_return out;
+    auto shared = std::make_shared<std::vector<EpgMapEntry>>(std::move(entries));
+    auto task = database().run(
+        [playlistId, channelKey, shared](SqlConnection &c) { resetToAutomatic(c, playlistId, channelKey, *shared); });
+    co_await std::move(task);
 }
 
 } // namespace torvel

@@ -266,4 +266,25 @@ QString epgNameKey(QStringView in)
     return out;
 }
 
+QString normalizedXmlId(const QString &xmlId)
+{
+    const QStringView t = text::trimmedBy(xmlId, text::isUnicodeSpace);
+    // Most ids are plain ASCII: lower-case those without the general mapping.
+    bool ascii = true;
+    bool upper = false;
+    for (const QChar c : t) {
+        ascii = ascii && c.unicode() < 0x80;
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (ascii && !upper)
+        return t.size() == xmlId.size() ? xmlId : t.toString(); // nothing to change: shared, not copied
+    if (ascii) {
+        QString out(t.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < t.size(); ++i)
+            out[i] = QChar(text::asciiLower(t[i].unicode()));
+        return out;
+    }
+    return t.toString().toLower();
+}
+
 } // namespace torvel

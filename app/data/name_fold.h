@@ -22,4 +22,9 @@ QString foldName(QStringView text);
 // hand-written scanners: they run for every entry of large playlists.
 QString epgNameKey(QStringView name);
 
+// The guide channel id that guide records, links and the channels' guide ids
+// are compared by: trimmed of Unicode white space (U+FEFF included) and
+// lower-cased; empty text stays empty.
+QString normalizedXmlId(const QString &xmlId);
+
 } // namespace torvel

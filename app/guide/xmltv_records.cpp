@@ -1,5 +1,6 @@
 #include "guide/xmltv_records.h"
 
+#include "data/name_fold.h"
 #include "frame/text_scan.h"
 
 namespace torvel {
@@ -31,25 +32,10 @@ std::optional<QString> trimToNull(const std::optional<QString> &text)
 
 std::optional<QString> normaliseGuideId(QStringView id)
 {
-    const QStringView t = trimGuideSpace(id);
-    if (t.isEmpty())
+    QString out = normalizedXmlId(id.toString());
+    if (out.isEmpty())
         return std::nullopt;
-    // Most ids are plain ASCII: lower-case those without the general mapping.
-    bool ascii = true;
-    bool upper = false;
-    for (const QChar c : t) {
-        ascii = ascii && c.unicode() < 0x80;
-        upper = upper || (c >= u'A' && c <= u'Z');
-    }
-    if (ascii && !upper)
-        return t.toString();
-    if (ascii) {
-        QString out(t.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < t.size(); ++i)
-            out[i] = QChar(text::asciiLower(t[i].unicode()));
-        return out;
-    }
-    return t.toString().toLower();
+    return out;
 }
 
 std::optional<QString> normaliseGuideId(const std::optional<QString> &id)

@@ -15,31 +15,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Fixture : ::testing::Test {
-    TempDatabase t;
-    CatalogDatabase &db = *t.db;
-
+struct Fixture : DatabaseFixture {
     void SetUp() override
     {
         exec("INSERT INTO playlists (id, uid, kind) VALUES (1, 'p1', 'xtream')");
         exec("INSERT INTO playlists (id, uid, kind) VALUES (2, 'p2', 'm3u_url')");
-    }
-    void exec(const QString &sql, SqlArgs args = {}) { runTask(db.execute(sql, std::move(args))); }
-    qint64 scalar(const QString &sql, SqlArgs args = {})
-    {
-        return runOn(db, [sql, args](SqlConnection &c) { return c.scalar(sql, args).toInt(); });
-    }
-    QStringList texts(const QString &sql, SqlArgs args = {})
-    {
-        const SqlResult r = runTask(db.execute(sql, std::move(args)));
-        QStringList out;
-        for (const ResultRow &row : r.rows) {
-            QStringList cells;
-            for (int i = 0; i < row.size(); ++i)
-                cells << row.at(i).debugText();
-            out << cells.join('|');
-        }
-        return out;
     }
     void setCurrent(qint64 playlistId, Section s, qint64 gen)
     {
@@ -231,7 +211,7 @@ TEST_F(ChannelWrites, NoRowHoldsTheLoginOfAnXtreamPlaylist)
                 .episode = 1,
                 .url = base + "/series/" + user + "/" + password + "/31.mkv"});
     runTask(dao.replaceSeriesDetails(1, "x:30", {Season({.number = 1})}, {ep}, UtcMicros(Micros(5)), login));
-    const qint64 src = runTask(epg.registerSource(base + "/xmltv.php"));
+    const qint64 src = runTask(epg.ensureSource(base + "/xmltv.php"));
     runTask(epg.setManualLink(1, "x:10", src, "news"));
 
     EXPECT_EQ(texts("SELECT url FROM channels"), QStringList{base + "/live/10.ts"});
@@ -480,12 +460,12 @@ using GuideTables = Fixture;
 TEST_F(GuideTables, SourcesRegisterOnceAndChannelsAreReplaced)
 {
     EpgDao dao(db);
-    const qint64 id = runTask(dao.registerSource("http://g/1.xml"));
-    EXPECT_EQ(runTask(dao.registerSource("http://g/1.xml")), id);
-    const auto s = runTask(dao.sourceById(id));
+    const qint64 id = runTask(dao.ensureSource("http://g/1.xml"));
+    EXPECT_EQ(runTask(dao.ensureSource("http://g/1.xml")), id);
+    const auto s = runTask(dao.sourceState(id));
     ASSERT_TRUE(s);
     EXPECT_EQ(*s, (EpgSourceState{id, "http://g/1.xml", std::nullopt, std::nullopt, std::nullopt, 0, 0, 0}));
-    EXPECT_THROW(runTask(dao.setShift(id, 1441)), DatabaseError);
+    EXPECT_THROW(runTask(dao.setShiftMin(id, 1441)), DatabaseError);
 
     runTask(dao.replaceEpgChannels(id, {EpgChannel({.xmlId = "A.one", .displayNames = {"One", "Uno"}}),
                                         EpgChannel({.xmlId = " a.one ", .displayNames = {"Second"}}),
@@ -507,8 +487,9 @@ TEST_F(GuideTables, TheContainersGuideSourcesAreEveryRowByIdReadAfreshEachTime)
     const auto query = c.read(guideSourcesProvider());
     EXPECT_TRUE(runTask((*query)()).empty());
     EpgDao dao(db);
-    const qint64 second = runTask(dao.registerSource("http://g/2.xml", 30));
-    const qint64 first = runTask(dao.registerSource("http://g/1.xml"));
+    const qint64 second = runTask(dao.ensureSource("http://g/2.xml"));
+    runTask(dao.setShiftMin(second, 30));
+    const qint64 first = runTask(dao.ensureSource("http://g/1.xml"));
     const auto sources = runTask((*c.read(guideSourcesProvider()))());
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources[0].id, std::min(first, second));
@@ -520,7 +501,7 @@ TEST_F(GuideTables, TheContainersGuideSourcesAreEveryRowByIdReadAfreshEachTime)
 TEST_F(GuideTables, OnlyThePendingGenerationFlips)
 {
     EpgDao dao(db);
-    const qint64 id = runTask(dao.registerSource("http://g/1.xml"));
+    const qint64 id = runTask(dao.ensureSource("http://g/1.xml"));
     const auto start = UtcMicros(Micros(1'000'000'000));
     auto prog = [&](const char *xml) {
         return Programme({.xmlId = xml, .startUtc = start, .stopUtc = start + 1h, .title = "T"});
@@ -530,15 +511,15 @@ TEST_F(GuideTables, OnlyThePendingGenerationFlips)
         QList<Programme> list{prog("a"), prog("b")};
         if (g == 3)
             list << prog("c") << Programme({.xmlId = "d", .startUtc = start, .stopUtc = start}); // empty: skipped
-        runTask(dao.insertProgrammes(id, g, list));
+        runTask(dao.insertProgrammeChunk(id, g, list));
         if (g < 3)
-            runTask(dao.flipEpgGeneration(id, g, QString("etag%1").arg(g), QString("lm"), start));
+            runTask(dao.flipEpgGeneration(id, g, QString("etag%1").arg(g), start, QString("lm")));
     }
-    EXPECT_THROW(runTask(dao.insertProgrammes(id, 0, {prog("a")})), DatabaseError);
+    EXPECT_THROW(runTask(dao.insertProgrammeChunk(id, 0, {prog("a")})), DatabaseError);
     // cur 2, max 3.
     for (qint64 wrong : {2, 4}) {
         try {
-            runTask(dao.flipEpgGeneration(id, wrong, QString("new"), std::nullopt, start + 1s));
+            runTask(dao.flipEpgGeneration(id, wrong, QString("new"), start + 1s, std::nullopt));
             ADD_FAILURE() << wrong;
         } catch (const DatabaseError &e) {
             EXPECT_EQ(e.kind(), DatabaseErrorKind::state);
@@ -548,35 +529,33 @@ TEST_F(GuideTables, OnlyThePendingGenerationFlips)
                           .arg(id)
                           .toStdString());
         }
-        EXPECT_EQ(runTask(dao.sourceById(id))->etag, QString("etag2"));
+        EXPECT_EQ(runTask(dao.sourceState(id))->etag, QString("etag2"));
     }
-    EXPECT_EQ(runTask(dao.flipEpgGeneration(id, 3, std::nullopt, QString("lm3"), start + 2s)), 3);
-    const auto s = *runTask(dao.sourceById(id));
+    EXPECT_EQ(runTask(dao.flipEpgGeneration(id, 3, std::nullopt, start + 2s, QString("lm3"))), 3);
+    const auto s = *runTask(dao.sourceState(id));
     EXPECT_EQ(s.curGen, 3);
     EXPECT_EQ(s.etag, QString("etag2")); // no new ETag keeps the stored one
     EXPECT_EQ(s.lastModified, QString("lm3"));
     EXPECT_EQ(s.fetchedAt, start + 2s);
     try {
-        runTask(dao.flipEpgGeneration(999, 1, std::nullopt, std::nullopt, start));
+        runTask(dao.flipEpgGeneration(999, 1, std::nullopt, start, std::nullopt));
         ADD_FAILURE();
     } catch (const DatabaseError &e) {
         EXPECT_EQ(e.message().toStdString(), "unknown EPG source 999");
     }
     // Out-of-range fetched time reads as none.
     exec("UPDATE epg_sources SET fetched_at = ?", {std::numeric_limits<qint64>::max()});
-    EXPECT_FALSE(runTask(dao.sourceById(id))->fetchedAt.has_value());
+    EXPECT_FALSE(runTask(dao.sourceState(id))->fetchedAt.has_value());
 }
 
 TEST_F(GuideTables, LinksSetByHandSurviveImportsAndPlaylistsTakeOnlyTheirLinks)
 {
     EpgDao dao(db);
-    const qint64 src = runTask(dao.registerSource("http://g/1.xml"));
-    runTask(dao.replaceAutomaticLinks(
-        1, {EpgMapCompanion::insert({1, "x:1", src, "a", 1}), EpgMapCompanion::insert({1, "x:2", src, "b", 2})}));
+    const qint64 src = runTask(dao.ensureSource("http://g/1.xml"));
+    runTask(dao.replaceAutomaticMappings(1, {{"x:1", src, "a", 1}, {"x:2", src, "b", 2}}));
     runTask(dao.setManualLink(1, "x:2", src, " Manual.B "));
-    runTask(dao.replaceAutomaticLinks(
-        1, {EpgMapCompanion::insert({1, "x:1", src, "a2", 3}), EpgMapCompanion::insert({1, "x:2", src, "auto", 3})}));
-    const auto links = runTask(dao.links(1));
+    runTask(dao.replaceAutomaticMappings(1, {{"x:1", src, "a2", 3}, {"x:2", src, "auto", 3}}));
+    const auto links = runTask(dao.mapEntries(1));
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0], (EpgMapEntry{"x:2", src, "manual.b", 0, true}));
     EXPECT_EQ(links[1], (EpgMapEntry{"x:1", src, "a2", 3, false}));
@@ -667,10 +646,9 @@ TEST_F(UserTables, BackupExportReadsEachTableInItsOrder)
     runTask(locks.lock(1, Section::live, "1", "One"));
     runTask(history.record(1, MediaKind::movie, "x:old", std::nullopt, "", std::nullopt, 1, 2, UtcMicros(Micros(1))));
     runTask(history.record(2, MediaKind::movie, "x:new", std::nullopt, "", std::nullopt, 1, 2, UtcMicros(Micros(9))));
-    const qint64 src = runTask(epg.registerSource("http://guide/a.xml"));
+    const qint64 src = runTask(epg.ensureSource("http://guide/a.xml"));
     runTask(epg.setManualLink(1, "x:1", src, "one"));
-    auto automatic = EpgMapCompanion::insert({2, "x:2", src, " Two.TV ", 1});
-    runTask(epg.replaceAutomaticLinks(2, {automatic}));
+    runTask(epg.replaceAutomaticMappings(2, {{"x:2", src, " Two.TV ", 1}}));
     EXPECT_EQ(texts("SELECT xml_id FROM epg_map WHERE playlist_id = 2"), QStringList{"two.tv"})
         << "guide ids are stored as the guide values hold them";
 

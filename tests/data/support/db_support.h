@@ -169,4 +169,29 @@ struct TempDatabase {
     void ready() { runTask(db->execute(QStringLiteral("SELECT 1"))); }
 };
 
+// A test with a database in a temporary folder and short statement helpers.
+struct DatabaseFixture : ::testing::Test {
+    TempDatabase t;
+    CatalogDatabase &db = *t.db;
+
+    void exec(const QString &sql, SqlArgs args = {}) { runTask(db.execute(sql, std::move(args))); }
+    qint64 scalar(const QString &sql, SqlArgs args = {})
+    {
+        return runOn(db, [sql, args](SqlConnection &c) { return c.scalar(sql, args).toInt(); });
+    }
+    // Rows as "a|b|c" lines of the cells' debug texts.
+    QStringList texts(const QString &sql, SqlArgs args = {})
+    {
+        const SqlResult r = runTask(db.execute(sql, std::move(args)));
+        QStringList out;
+        for (const ResultRow &row : r.rows) {
+            QStringList cells;
+            for (int i = 0; i < row.size(); ++i)
+                cells << row.at(i).debugText();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+};
+
 } // namespace torvel::test
