@@ -427,12 +427,18 @@ QCoro::Task<void> ParentalController::saveLockout(LockoutState state)
 
 // ---- changes ------------------------------------------------------------------
 
-QCoro::Task<void> ParentalController::setPin(QString pinText)
+QCoro::Task<QString> ParentalController::hashNewPin(QString pinText, QString parameter)
 {
     const std::optional<QString> pin = readFourDigitPin(pinText);
     if (!pin)
-        throw PinArgumentError(QStringLiteral("pin"));
-    const QString hash = co_await hashPin(*hasher_, *pin);
+        throw PinArgumentError(std::move(parameter));
+    auto hashing = hashPin(*hasher_, *pin);
+    co_return co_await std::move(hashing);
+}
+
+QCoro::Task<void> ParentalController::setPin(QString pinText)
+{
+    const QString hash = co_await hashNewPin(std::move(pinText), QStringLiteral("pin"));
     co_await settings_.write(settings::parentalEnabled, true);
     co_await settings_.write(settings::parentalPinHash, hash);
     enabled_ = true;
@@ -444,10 +450,7 @@ QCoro::Task<void> ParentalController::setPin(QString pinText)
 
 QCoro::Task<void> ParentalController::changePin(QString newPinText)
 {
-    const std::optional<QString> pin = readFourDigitPin(newPinText);
-    if (!pin)
-        throw PinArgumentError(QStringLiteral("newPin"));
-    const QString hash = co_await hashPin(*hasher_, *pin);
+    const QString hash = co_await hashNewPin(std::move(newPinText), QStringLiteral("newPin"));
     co_await settings_.write(settings::parentalPinHash, hash);
     pinHash_ = hash;
     unlockedCategoryIds_.clear();

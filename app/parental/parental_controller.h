@@ -138,6 +138,9 @@ private:
     void takeLockRows(const std::vector<ParentalLockRow> &rows);
     void notify();
     QCoro::Task<void> saveLockout(LockoutState state);
+    // The hash of a typed new PIN; a text that is not four digits fails with
+    // PinArgumentError naming `parameter`.
+    QCoro::Task<QString> hashNewPin(QString pinText, QString parameter);
     // Brings the held counters back within one wait of now, writing the new
     // end without waiting for it.
     void clampLockout(UtcTime now);
