@@ -225,15 +225,23 @@ QCoro::Task<void> CatalogDao::recountCategories(qint64 playlistId, Section secti
     co_await std::move(task);
 }
 
+namespace {
+const QString kVisibleCategories =
+    QStringLiteral("SELECT c.* FROM categories c JOIN playlist_sections ps ON ps.playlist_id = c.playlist_id "
+                   "AND ps.section = c.section WHERE c.playlist_id = ? AND c.section = ? "
+                   "AND c.first_seen_gen <= ps.cur_gen AND ps.cur_gen <= c.last_seen_gen ORDER BY c.user_order, c.id");
+} // namespace
+
 QCoro::Task<std::vector<CategoryRow>> CatalogDao::visibleCategories(qint64 playlistId, Section section)
 {
-    auto task = db_.select<CategoryRow>(
-        QStringLiteral(
-            "SELECT c.* FROM categories c JOIN playlist_sections ps ON ps.playlist_id = c.playlist_id "
-            "AND ps.section = c.section WHERE c.playlist_id = ? AND c.section = ? "
-            "AND c.first_seen_gen <= ps.cur_gen AND ps.cur_gen <= c.last_seen_gen ORDER BY c.user_order, c.id"),
-        {playlistId, storedText(section)});
+    auto task = db_.select<CategoryRow>(kVisibleCategories, {playlistId, storedText(section)});
     co_return co_await std::move(task);
+}
+
+QCoro::AsyncGenerator<std::vector<CategoryRow>> CatalogDao::watchVisibleCategories(qint64 playlistId, Section section)
+{
+    return db_.watchRows<CategoryRow>(TableSet{TableId::categories, TableId::playlistSections}, kVisibleCategories,
+                                      {playlistId, storedText(section)});
 }
 
 QCoro::Task<void> CatalogDao::reorderCategories(qint64 playlistId, Section section, QList<qint64> leadingIds)

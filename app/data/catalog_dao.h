@@ -12,6 +12,7 @@
 #include "data/catalog_database.h"
 #include "data/catalog_values.h"
 
+#include <QCoroAsyncGenerator>
 #include <QCoroTask>
 
 namespace torvel {
@@ -56,6 +57,8 @@ public:
     QCoro::Task<void> recountCategories(qint64 playlistId, Section section, qint64 gen);
     // The section's categories visible at its current generation, in the user's order.
     QCoro::Task<std::vector<CategoryRow>> visibleCategories(qint64 playlistId, Section section);
+    // The same list, again whenever the categories or the section's current generation change.
+    QCoro::AsyncGenerator<std::vector<CategoryRow>> watchVisibleCategories(qint64 playlistId, Section section);
     // Rewrites user_order 0, 1, 2 …: first the given ids, then the rest in their previous order.
     QCoro::Task<void> reorderCategories(qint64 playlistId, Section section, QList<qint64> leadingIds);
     QCoro::Task<void> setCategoryHidden(qint64 categoryId, bool hidden);

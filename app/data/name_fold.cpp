@@ -110,11 +110,7 @@ char16_t arabicFold(char16_t c)
     case 0x0629: return 0x0647;
     default: break;
     }
-    if (c >= 0x0660 && c <= 0x0669)
-        return char16_t('0' + (c - 0x0660));
-    if (c >= 0x06F0 && c <= 0x06F9)
-        return char16_t('0' + (c - 0x06F0));
-    return c;
+    return text::asciiDigitOf(c);
 }
 
 bool isWordChar(char16_t c) { return text::isAsciiAlnum(c) || c == '_'; }

@@ -7,6 +7,7 @@ namespace torvel {
 
 namespace {
 const QString kListLocks = QStringLiteral("SELECT * FROM parental_locks WHERE playlist_id = ? ORDER BY rowid");
+const QString kAllLocks = QStringLiteral("SELECT * FROM parental_locks ORDER BY rowid");
 const QString kListFavorites =
     QStringLiteral("SELECT * FROM favorites WHERE playlist_id = ? AND type = ? ORDER BY added_at, id");
 
@@ -162,6 +163,17 @@ QCoro::AsyncGenerator<std::vector<ParentalLockRow>> ParentalLocksDao::watch(qint
     return db_.watchRows<ParentalLockRow>(TableSet{TableId::parentalLocks}, kListLocks, {playlistId});
 }
 
+QCoro::Task<std::vector<ParentalLockRow>> ParentalLocksDao::all()
+{
+    auto task = db_.select<ParentalLockRow>(kAllLocks);
+    co_return co_await std::move(task);
+}
+
+QCoro::AsyncGenerator<std::vector<ParentalLockRow>> ParentalLocksDao::watchAll()
+{
+    return db_.watchRows<ParentalLockRow>(TableSet{TableId::parentalLocks}, kAllLocks);
+}
+
 QCoro::Task<qint64> ParentalLocksDao::restore(std::vector<ParentalLocksCompanion> locks)
 {
     auto task = db_.insertAll(std::move(locks), InsertMode::orIgnore);
@@ -200,7 +212,7 @@ QCoro::Task<UserTablesExport> readUserTablesForExport(CatalogDatabase &db)
         out.epgSources = c.select<EpgSourceRow>(QStringLiteral("SELECT * FROM epg_sources ORDER BY id"));
         out.favorites = c.select<FavoriteRow>(QStringLiteral("SELECT * FROM favorites ORDER BY added_at, id"));
         out.history = c.select<HistoryRow>(QStringLiteral("SELECT * FROM history ORDER BY watched_at DESC, id DESC"));
-        out.parentalLocks = c.select<ParentalLockRow>(QStringLiteral("SELECT * FROM parental_locks ORDER BY rowid"));
+        out.parentalLocks = c.select<ParentalLockRow>(kAllLocks);
         return out;
     });
     co_return co_await std::move(task);

@@ -87,6 +87,9 @@ public:
     QCoro::Task<std::vector<ParentalLockRow>> list(qint64 playlistId);
     // The playlist's locks in the order first written, again after every change.
     QCoro::AsyncGenerator<std::vector<ParentalLockRow>> watch(qint64 playlistId);
+    // Every lock of every playlist, in the order first written; and again after every change.
+    QCoro::Task<std::vector<ParentalLockRow>> all();
+    QCoro::AsyncGenerator<std::vector<ParentalLockRow>> watchAll();
     // Restored locks: existing ones stay as they are. Returns the rows added.
     QCoro::Task<qint64> restore(std::vector<ParentalLocksCompanion> locks);
 

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -101,6 +102,24 @@ std::optional<QByteArray> aesGcmDecrypt(const QByteArray &key, const QByteArray 
         return std::nullopt;
     out.truncate(length + finalLength);
     return out;
+}
+
+QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyBytes)
+{
+    if (iterations < 1 || keyBytes < 1)
+        throw CryptoError("PBKDF2 needs at least one iteration and one key byte");
+    QByteArray key(keyBytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), u8(salt), int(salt.size()), iterations,
+                          EVP_sha256(), keyBytes, u8(key)) != 1)
+        throw CryptoError("PBKDF2-HMAC-SHA256 failed");
+    return key;
+}
+
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    return a.isEmpty() || CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 QByteArray base64UrlEncode(const QByteArray &bytes) { return bytes.toBase64(QByteArray::Base64UrlEncoding); }

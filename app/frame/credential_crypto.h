@@ -1,5 +1,8 @@
 #pragma once
-// Encryption of secrets kept in the database's credential fallback table:
+// The cryptographic primitives of the application (OpenSSL 3): secure random
+// bytes, AES-256-GCM, PBKDF2-HMAC-SHA256, constant-time comparison and
+// base64url; and the encryption of secrets kept in the database's credential
+// fallback table:
 // AES-256-GCM with a random 12-byte nonce and the secret's key as associated
 // data, stored as "v1." + base64url(nonce) + "." + base64url(ciphertext + tag).
 //
@@ -36,6 +39,16 @@ QByteArray aesGcmEncrypt(const QByteArray &key, const QByteArray &nonce, const Q
 // the wrong size, the input is shorter than a tag or the tag does not match.
 std::optional<QByteArray> aesGcmDecrypt(const QByteArray &key, const QByteArray &nonce,
                                         const QByteArray &ciphertextAndTag, const QByteArray &associatedData);
+
+// PBKDF2 with HMAC-SHA256 over the password bytes: a key of `keyBytes` bytes.
+// Throws CryptoError when OpenSSL fails or an argument is out of its range
+// (iterations or key length below 1).
+QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyBytes = 32);
+
+// False when the lengths differ; otherwise compares every byte, without
+// stopping at the first difference, so that the time taken does not tell
+// where the texts differ.
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
 
 // Base64url with the URL-safe alphabet, keeping "=" padding.
 QByteArray base64UrlEncode(const QByteArray &bytes);

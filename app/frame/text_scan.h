@@ -53,4 +53,16 @@ inline bool isAsciiDigits(QStringView s)
     return true;
 }
 
+// Arabic-Indic (U+0660 to U+0669) and Extended Arabic-Indic (U+06F0 to
+// U+06F9) digits as the ASCII digit of the same value; any other character
+// unchanged.
+inline char16_t asciiDigitOf(char16_t c)
+{
+    if (c >= 0x0660 && c <= 0x0669)
+        return char16_t(u'0' + (c - 0x0660));
+    if (c >= 0x06F0 && c <= 0x06F9)
+        return char16_t(u'0' + (c - 0x06F0));
+    return c;
+}
+
 } // namespace torvel::text

@@ -65,13 +65,8 @@ QString cleanNameText(const QString &text)
 QString toAsciiDigits(const QString &text)
 {
     QString out = text;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        if (u >= 0x0660 && u <= 0x0669)
-            c = QChar(u'0' + (u - 0x0660));
-        else if (u >= 0x06F0 && u <= 0x06F9)
-            c = QChar(u'0' + (u - 0x06F0));
-    }
+    for (QChar &c : out)
+        c = QChar(text::asciiDigitOf(c.unicode()));
     return out;
 }
 

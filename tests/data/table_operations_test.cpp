@@ -698,6 +698,14 @@ TEST_F(UserTables, ParentalLocks)
 
     EXPECT_EQ(ParentalLock::fromRow({1, "Series", "9", ""}).section, Section::live);
     EXPECT_TRUE(runTask(dao.unlock(1, Section::live, "7")));
+    runTask(dao.lock(2, Section::live, "1", "Other playlist"));
+    auto everyLock = startCollecting(dao.watchAll());
+    QStringList all;
+    for (const auto &r : runTask(dao.all()))
+        all << QString::number(r.playlistId) + "|" + r.categoryExtId;
+    EXPECT_EQ(all, (QStringList{"1|7", "1|9", "2|1"})) << "every playlist's locks in the order made";
     exec("DELETE FROM playlists WHERE id = 1");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM parental_locks"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM parental_locks WHERE playlist_id = 1"), 0);
+    EXPECT_TRUE(waitUntil([&] { return !everyLock->values.empty() && everyLock->values.back().size() == 1; }))
+        << "the cascade reaches the watch of the whole table";
 }

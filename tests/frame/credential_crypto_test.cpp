@@ -143,3 +143,42 @@ TEST(CredentialCrypto, Base64UrlRestoresPaddingByRemainder)
 }
 
 } // namespace
+
+namespace {
+
+struct Pbkdf2Vector {
+    const char *password, *salt;
+    int iterations, length;
+    const char *key;
+};
+
+// Published PBKDF2-HMAC-SHA256 test vectors.
+const Pbkdf2Vector kPbkdf2Vectors[] = {
+    {"password", "salt", 1, 32, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+    {"password", "salt", 2, 32, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
+    {"password", "salt", 4096, 32, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+    {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40,
+     "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
+};
+
+TEST(CredentialCrypto, Pbkdf2MatchesPublishedVectorsAndRefusesEmptyWork)
+{
+    for (const auto &v : kPbkdf2Vectors) {
+        SCOPED_TRACE(v.iterations);
+        EXPECT_EQ(pbkdf2HmacSha256(v.password, v.salt, v.iterations, v.length).toHex(), QByteArray(v.key));
+    }
+    EXPECT_THROW(pbkdf2HmacSha256("password", "salt", 0), CryptoError);
+    EXPECT_THROW(pbkdf2HmacSha256("password", "salt", 1, 0), CryptoError);
+}
+
+TEST(CredentialCrypto, ConstantTimeEqualsComparesLengthsThenEveryByte)
+{
+    EXPECT_TRUE(constantTimeEquals("", ""));
+    EXPECT_TRUE(constantTimeEquals(hex("00ff10"), hex("00ff10")));
+    EXPECT_FALSE(constantTimeEquals(hex("00ff10"), hex("00ff11"))) << "last byte";
+    EXPECT_FALSE(constantTimeEquals(hex("01ff10"), hex("00ff10"))) << "first byte";
+    EXPECT_FALSE(constantTimeEquals(hex("00ff"), hex("00ff10"))) << "a prefix is not equal";
+    EXPECT_FALSE(constantTimeEquals("", hex("00")));
+}
+
+} // namespace

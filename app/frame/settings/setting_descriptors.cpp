@@ -1,7 +1,8 @@
 #include "frame/settings/setting_descriptors.h"
 
+#include "frame/pin_hash_text.h"
+
 #include <QRegularExpression>
-#include <QStringList>
 
 #include <algorithm>
 
@@ -75,19 +76,6 @@ std::optional<SettingValue> plainValue(SettingType type, const Json &stored)
 const QRegularExpression &languageCodePattern()
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[a-z]{2,3}")));
-    return pattern;
-}
-
-const QRegularExpression &pinDigitsPattern()
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,7}")));
-    return pattern;
-}
-
-const QRegularExpression &pinPartPattern()
-{
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]+={0,2}")));
     return pattern;
 }
 
@@ -216,19 +204,7 @@ bool isLanguageCodeOrEmpty(const SettingValue &value)
 bool isPinHashOrEmpty(const SettingValue &value)
 {
     const auto *text = std::get_if<QString>(&value);
-    if (!text)
-        return false;
-    if (text->isEmpty())
-        return true;
-    const QStringList parts = text->split(QLatin1Char('$'));
-    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
-        return false;
-    if (!pinDigitsPattern().match(parts[1]).hasMatch())
-        return false;
-    const qint64 iterations = parts[1].toLongLong();
-    if (iterations < 1000 || iterations > 1000000)
-        return false;
-    return pinPartPattern().match(parts[2]).hasMatch() && pinPartPattern().match(parts[3]).hasMatch();
+    return text && isValidPinHashText(*text);
 }
 
 bool SettingDescriptor::accepts(const SettingValue &value) const

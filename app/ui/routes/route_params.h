@@ -1,17 +1,14 @@
 #pragma once
 // Enumerations carried by route parameters, under their value names. Each
 // reads back from its name exactly (case-sensitive, parseEnum); an unknown
-// text gives the route's default.
+// text gives the route's default. PinPurpose is the parental service's.
 
 #include "frame/enum_table.h"
+#include "parental/pin_purpose.h"
 #include "sources/playlist_draft.h"
 
 namespace torvel {
 
-enum class PinPurpose { openCategory, parentalSettings, changeLocks, restoreBackup, disableParental };
-TORVEL_ENUM_TABLE(PinPurpose, {openCategory, u"openCategory"}, {parentalSettings, u"parentalSettings"},
-                  {changeLocks, u"changeLocks"}, {restoreBackup, u"restoreBackup"},
-                  {disableParental, u"disableParental"});
 enum class LanMode { addPlaylist, backup };
 TORVEL_ENUM_TABLE(LanMode, {addPlaylist, u"addPlaylist"}, {backup, u"backup"});
 // `export` is a C++ keyword: the value is spelt export_ and named "export".

@@ -1,0 +1,21 @@
+#pragma once
+// The container's entries of parental control.
+
+#include "frame/provider_container.h"
+#include "parental/parental_controller.h"
+
+namespace torvel {
+
+// The hasher of new PINs: 30000 iterations over the secure random source.
+const Provider<PinHasher> &pinHasherProvider();
+// How the PIN is asked for. Until the PIN screen installs its prompt (an
+// override), no PIN is ever accepted through it.
+const Provider<ParentalController::PinPrompt> &pinPromptProvider();
+// How a new PIN is chosen before the first lock. Until the PIN setup screen
+// installs it, none is.
+const Provider<ParentalController::PinSetup> &pinSetupProvider();
+// The one controller of the application; its temporary unlocks end when the
+// user leaves the application (AppLeaveWatch).
+const Provider<ParentalController> &parentalControllerProvider();
+
+} // namespace torvel
