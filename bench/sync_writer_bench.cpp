@@ -66,8 +66,7 @@ CatalogItem itemOf(Section s, qint64 i)
                       .year = 1990 + i % 30,
                       .ext = QStringLiteral("mkv"),
                       .categoryExtId = cat});
-    case Section::series:
-        break;
+    case Section::series: break;
     }
     return Series({.key = parseItemKey(QStringLiteral("x:%1").arg(i)),
                    .seriesId = QString::number(i),
@@ -80,7 +79,9 @@ QList<Category> categoriesOf(Section s)
 {
     QList<Category> out;
     for (int c = 0; c < 40; ++c)
-        out << Category({.section = s, .extId = QStringLiteral("c%1").arg(c), .name = QStringLiteral("Group %1").arg(c),
+        out << Category({.section = s,
+                         .extId = QStringLiteral("c%1").arg(c),
+                         .name = QStringLiteral("Group %1").arg(c),
                          .providerOrder = c});
     return out;
 }
