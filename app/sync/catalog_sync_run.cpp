@@ -76,7 +76,7 @@ QCoro::Task<void> CatalogSyncRun::discardPending()
             }
             log(QStringLiteral("discard ") + storedText(section) + QStringLiteral(": ") +
                 (dynamic_cast<const InvalidDataError *>(&e) ? QStringLiteral("InvalidDataError")
-                                                             : QStringLiteral("DatabaseError")));
+                                                            : QStringLiteral("DatabaseError")));
         }
     }
 }
@@ -84,8 +84,7 @@ QCoro::Task<void> CatalogSyncRun::discardPending()
 QCoro::Task<QList<Category>> CatalogSyncRun::loadCategoryRows(Section section)
 {
     CatalogDao dao(database_);
-    const std::vector<CategoryRow> rows =
-        co_await guardDatabaseCall(dao.visibleCategories(playlistId(), section));
+    const std::vector<CategoryRow> rows = co_await guardDatabaseCall(dao.visibleCategories(playlistId(), section));
     QList<Category> out;
     out.reserve(qsizetype(rows.size()));
     for (const CategoryRow &r : rows)

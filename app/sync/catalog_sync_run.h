@@ -86,8 +86,7 @@ public:
     // report, then deletes older generations and rebuilds the section's
     // search rows and the full-text index. A failure of these last steps
     // leaves the section committed with its report recorded, and is raised.
-    QCoro::Task<SectionSyncReport> commitSection(SectionWriter &writer, qint64 requests = 0,
-                                                 bool fallbackUsed = false);
+    QCoro::Task<SectionSyncReport> commitSection(SectionWriter &writer, qint64 requests = 0, bool fallbackUsed = false);
     // Reports of the committed sections, in commit order.
     const std::vector<SectionSyncReport> &reports() const { return reports_; }
     std::map<Section, SectionSyncReport> reportsBySection() const;

@@ -67,8 +67,8 @@ QCoro::Task<void> SectionWriter::flushCategories()
     if (pendingCategories_.isEmpty())
         co_return;
     CatalogDao dao(run_.database());
-    const CategoryIds ids = co_await guardDatabaseCall(
-        dao.writeCategories(run_.playlistId(), section_, generation_, pendingCategories_));
+    const CategoryIds ids =
+        co_await guardDatabaseCall(dao.writeCategories(run_.playlistId(), section_, generation_, pendingCategories_));
     categoryIds_.insert(ids);
     pendingCategories_.clear();
     run_.throwIfCancelled();

@@ -118,7 +118,8 @@ QList<Category> groups(Section s, int from, int to, const char *prefix)
 TEST_F(SyncRunTest, SectionsWrittenInBatchesAndCommitted)
 {
     auto run = makeRun();
-    const SectionSyncReport live = runTask(writeSection(*run, Section::live, groups(Section::live, 0, 4, "g"), liveItems()));
+    const SectionSyncReport live =
+        runTask(writeSection(*run, Section::live, groups(Section::live, 0, 4, "g"), liveItems()));
     std::vector<CatalogItem> movies;
     for (int i = 0; i < 3000; ++i)
         movies.push_back(movie(QString("x:%1").arg(i), QString("Movie %1").arg(i),
@@ -140,8 +141,7 @@ TEST_F(SyncRunTest, SectionsWrittenInBatchesAndCommitted)
                      "HAVING MIN(position) <> 0 OR MAX(position) <> COUNT(*) - 1 "
                      "OR COUNT(DISTINCT position) <> COUNT(*))"),
               0);
-    EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE ext_id = '__uncategorized__' AND section = 'live'"),
-              500);
+    EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE ext_id = '__uncategorized__' AND section = 'live'"), 500);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies WHERE category_id IS NULL"), 600)
         << "movies without a category go into none: the writer registered no uncategorised category";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_items WHERE type = 'live'"), 4900);
@@ -151,9 +151,9 @@ TEST_F(SyncRunTest, SectionsWrittenInBatchesAndCommitted)
 
     // The next run lists g1 to g4: g4 is added, G0 removed.
     auto next = makeRun();
-    const SectionSyncReport again = runTask(writeSection(
-        *next, Section::live, groups(Section::live, 1, 5, "g"),
-        {channel("x:1", "One", {"g1"}), channel("x:2", "Two", {kUncategorizedExtId})}));
+    const SectionSyncReport again =
+        runTask(writeSection(*next, Section::live, groups(Section::live, 1, 5, "g"),
+                             {channel("x:1", "One", {"g1"}), channel("x:2", "Two", {kUncategorizedExtId})}));
     EXPECT_EQ(again.items, 2);
     EXPECT_EQ(again.added, 1);
     EXPECT_EQ(again.removed, 1);
@@ -296,16 +296,14 @@ TEST_F(SyncRunTest, ProgressClockAndLog)
     EXPECT_EQ(progress[1].flipped, (std::set<Section>{Section::live, Section::movie}));
     EXPECT_EQ(progress[1].phase, SyncPhase::running);
     EXPECT_EQ(run->reportsBySection().size(), 3u);
-    EXPECT_EQ(runTask(SectionsDao(db).readSectionState(kPlaylist, Section::series)).lastSync,
-              utcFromMicros(6'000'000))
+    EXPECT_EQ(runTask(SectionsDao(db).readSectionState(kPlaylist, Section::series)).lastSync, utcFromMicros(6'000'000))
         << "the commit's sync time is the device clock plus the request's offset";
 
     // Monotonic and clamped; none is taken, and a number after it as it is.
     auto m3u = makeRun(PlaylistKind::m3uUrl, 8);
     progress.clear();
-    for (std::optional<double> f : {std::optional<double>(0.4), std::optional<double>(0.3),
-                                    std::optional<double>(7.0), std::optional<double>(), std::optional<double>(0.2),
-                                    std::optional<double>(-1.0)})
+    for (std::optional<double> f : {std::optional<double>(0.4), std::optional<double>(0.3), std::optional<double>(7.0),
+                                    std::optional<double>(), std::optional<double>(0.2), std::optional<double>(-1.0)})
         m3u->reportProgress(f);
     fractions.clear();
     for (const SyncProgress &p : progress)
