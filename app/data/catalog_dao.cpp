@@ -12,20 +12,6 @@ namespace torvel {
 
 namespace {
 
-void checkGeneration(qint64 gen)
-{
-    if (gen <= 0)
-        throw DatabaseError(DatabaseErrorKind::argument, QStringLiteral("gen: use SectionsDao.beginGeneration"));
-}
-
-qint64 currentGeneration(SqlConnection &c, qint64 playlistId, Section section)
-{
-    return c
-        .scalar(QStringLiteral("SELECT cur_gen FROM playlist_sections WHERE playlist_id = ? AND section = ?"),
-                {playlistId, storedText(section)})
-        .toInt();
-}
-
 std::optional<qint64> microsOf(const std::optional<UtcMicros> &t)
 {
     if (!t)
@@ -48,21 +34,16 @@ std::optional<QString> withoutLogin(const std::optional<QString> &url, const std
     return addressWithoutLogin(*url, *login);
 }
 
-// The category of a movie or series row: the section's category of its
-// category ext id; an item without one keeps the positive category id it
-// carries; otherwise (or when the ext id names no category) the section's
-// "__uncategorized__" category, when there is one.
+// The category of a movie or series row: the category of its category ext
+// id; an item without one keeps the positive category id it carries;
+// otherwise (or when the map lacks the ext id) "__uncategorized__" when the
+// map has it, else none.
 template <typename Companion>
-void resolveCategories(SqlConnection &c, qint64 playlistId, Section section, std::vector<Companion> &rows)
+void resolveCategories(const CategoryIds &ids, std::vector<Companion> &rows)
 {
-    QHash<QString, qint64> ids;
-    for (const ResultRow &r : c.execute(QStringLiteral("SELECT id, ext_id FROM categories WHERE playlist_id = ? "
-                                                       "AND section = ?"),
-                                        {playlistId, storedText(section)})
-                                  .rows)
-        ids.insert(r.at(1).toText(), r.at(0).toInt());
-    const std::optional<qint64> uncategorized =
-        ids.contains(kUncategorizedExtId) ? std::optional<qint64>(ids.value(kUncategorizedExtId)) : std::nullopt;
+    const auto uncategorized = ids.constFind(kUncategorizedExtId);
+    const std::optional<qint64> fallback =
+        uncategorized != ids.constEnd() ? std::optional<qint64>(*uncategorized) : std::nullopt;
     for (Companion &row : rows) {
         const std::optional<QString> ext = row.categoryExtId.present() ? row.categoryExtId.get() : std::nullopt;
         const std::optional<qint64> carried = row.categoryId.present() ? row.categoryId.get() : std::nullopt;
@@ -71,21 +52,69 @@ void resolveCategories(SqlConnection &c, qint64 playlistId, Section section, std
         else if (!ext && carried && *carried > 0)
             row.categoryId = carried;
         else
-            row.categoryId = uncategorized;
+            row.categoryId = fallback;
     }
 }
 
-// Movie or series rows of one generation as one batch; the first of a key stays.
+// Movie or series rows of one pending generation as one batch; the first of a key stays.
 template <typename Companion>
-QCoro::Task<qint64> insertListed(CatalogDatabase &db, qint64 playlistId, Section section, std::vector<Companion> rows)
+QCoro::Task<qint64> insertListed(CatalogDatabase &db, qint64 playlistId, Section section, qint64 gen,
+                                 const CategoryIds &ids, std::vector<Companion> rows)
 {
+    if (rows.empty())
+        co_return 0;
+    resolveCategories(ids, rows);
     auto shared = std::make_shared<std::vector<Companion>>(std::move(rows));
-    auto task = db.transaction([playlistId, section, shared](SqlConnection &c) {
-        resolveCategories(c, playlistId, section, *shared);
+    auto task = db.transaction([playlistId, section, gen, shared](SqlConnection &c) {
+        CatalogDao::requirePending(c, playlistId, section, gen);
         return c.insertAll(std::span<const Companion>(*shared), InsertMode::orIgnore);
     });
     co_return co_await std::move(task);
 }
+
+// The category ids of a channel: its ext ids through the map (unknown ones
+// dropped); none left gives "__uncategorized__" alone, or nothing when the
+// map lacks it too.
+QList<qint64> channelCategoryIds(const Channel &ch, const CategoryIds &ids)
+{
+    QList<qint64> out;
+    for (const QString &ext : ch->categoryExtIds)
+        if (auto id = ids.constFind(ext); id != ids.constEnd())
+            out << *id;
+    if (out.isEmpty())
+        if (auto id = ids.constFind(kUncategorizedExtId); id != ids.constEnd())
+            out << *id;
+    return out;
+}
+
+ChannelsCompanion channelCompanion(qint64 playlistId, qint64 gen, const Channel &ch,
+                                   const std::optional<StreamLogin> &login)
+{
+    auto comp = ChannelsCompanion::insert(
+        {playlistId, ch->key.text(), login ? addressWithoutLogin(ch->url, *login) : ch->url, gen});
+    comp.number = ch->number;
+    comp.name = ch->name;
+    comp.nameNorm = ch->nameNorm;
+    comp.tvgName = ch->tvgName;
+    comp.logo = ch->logo;
+    comp.epgXmlId = ch->epgXmlId;
+    comp.epgNameKey = ch->epgNameKey;
+    comp.streamId = ch->streamId;
+    comp.headersJson = textMapJson(ch->headers);
+    comp.kodiPropsJson = textMapJson(ch->kodiProps);
+    comp.catchupMode = wireText(ch->catchupMode);
+    comp.catchupDays = ch->catchupDays;
+    comp.catchupSource = withoutLogin(ch->catchupSource, login);
+    comp.catchupCorrectionH = finiteOrNone(ch->catchupCorrectionH);
+    comp.epgShiftMin = ch->epgShiftMin;
+    comp.isRadio = ch->isRadio;
+    comp.isAdult = ch->isAdult;
+    comp.drm = ch->drm;
+    comp.addedAt = microsOf(ch->addedAt);
+    return comp;
+}
+
+constexpr qsizetype kKeysPerLookup = 500;
 
 } // namespace
 
@@ -149,28 +178,52 @@ Category categoryFromRow(const CategoryRow &row)
                      .itemCount = row.itemCount});
 }
 
-QHash<QString, qint64> CatalogDao::offerCategories(SqlConnection &c, qint64 playlistId, Section section, qint64 gen,
-                                                   const QList<Category> &categories)
+void CatalogDao::requireGeneration(qint64 gen)
 {
-    checkGeneration(gen);
+    if (gen <= 0)
+        throw DatabaseError(DatabaseErrorKind::argument,
+                            QStringLiteral("gen (%1): use SectionsDao.beginGeneration").arg(gen));
+}
+
+SectionState CatalogDao::requirePending(SqlConnection &c, qint64 playlistId, Section section, qint64 gen)
+{
+    const SectionState state = SectionsDao::readSectionState(c, playlistId, section);
+    if (!(state.cur < gen && gen == state.max))
+        throw DatabaseError(DatabaseErrorKind::state,
+                            QStringLiteral("generation %1 is not the pending one for playlist %2 %3 (cur %4, max %5)")
+                                .arg(gen)
+                                .arg(playlistId)
+                                .arg(storedText(section))
+                                .arg(state.cur)
+                                .arg(state.max));
+    return state;
+}
+
+CategoryIds CatalogDao::writeCategories(SqlConnection &c, qint64 playlistId, Section section, qint64 gen,
+                                        const QList<Category> &categories)
+{
+    requireGeneration(gen);
     return c.transaction([&](SqlConnection &t) {
-        const qint64 cur = currentGeneration(t, playlistId, section);
+        const qint64 cur = requirePending(t, playlistId, section, gen).cur;
+        const QString sectionText = storedText(section);
         const auto existing =
             t.select<CategoryRow>(QStringLiteral("SELECT * FROM categories WHERE playlist_id = ? AND section = ?"),
-                                  {playlistId, storedText(section)});
+                                  {playlistId, sectionText});
         QHash<QString, CategoryRow> byExtId;
         qint64 maxOrder = -1;
         for (const CategoryRow &r : existing) {
             byExtId.insert(r.extId, r);
             maxOrder = std::max(maxOrder, r.userOrder);
         }
-        QHash<QString, qint64> ids;
+        QSet<QString> handled;
+        std::vector<CategoriesCompanion> inserts;
         for (const Category &cat : categories) {
-            if (ids.contains(cat->extId))
+            if (handled.contains(cat->extId))
                 continue;
-            auto it = byExtId.find(cat->extId);
-            if (it == byExtId.end()) {
-                auto comp = CategoriesCompanion::insert({playlistId, storedText(section), cat->extId});
+            handled.insert(cat->extId);
+            auto it = byExtId.constFind(cat->extId);
+            if (it == byExtId.constEnd()) {
+                auto comp = CategoriesCompanion::insert({playlistId, sectionText, cat->extId});
                 comp.name = cat->name;
                 comp.parentExtId = cat->parentExtId;
                 comp.providerOrder = cat->providerOrder;
@@ -178,29 +231,36 @@ QHash<QString, qint64> CatalogDao::offerCategories(SqlConnection &c, qint64 play
                 comp.isAdult = cat->isAdult;
                 comp.firstSeenGen = gen;
                 comp.lastSeenGen = gen;
-                ids.insert(cat->extId, t.insert(comp));
+                inserts.push_back(std::move(comp));
                 continue;
             }
-            const CategoryRow &row = *it;
-            const bool visible = row.firstSeenGen <= cur && cur <= row.lastSeenGen;
+            const bool visible = it->firstSeenGen <= cur && cur <= it->lastSeenGen;
             CategoriesCompanion update;
             update.name = cat->name;
             update.parentExtId = cat->parentExtId;
             update.providerOrder = cat->providerOrder;
             update.isAdult = cat->isAdult;
-            update.firstSeenGen = visible ? row.firstSeenGen : gen;
-            update.lastSeenGen = std::max(row.lastSeenGen, gen);
-            t.update(update, QStringLiteral("id = ?"), {row.id});
-            ids.insert(cat->extId, row.id);
+            update.firstSeenGen = visible ? it->firstSeenGen : gen;
+            update.lastSeenGen = std::max(it->lastSeenGen, gen);
+            t.update(update, QStringLiteral("id = ?"), {it->id});
         }
+        t.insertAll(std::span<const CategoriesCompanion>(inserts));
+        CategoryIds ids;
+        for (const ResultRow &r : t.execute(QStringLiteral("SELECT id, ext_id FROM categories WHERE playlist_id = ? "
+                                                           "AND section = ?"),
+                                            {playlistId, sectionText})
+                                      .rows)
+            if (handled.contains(r.at(1).toText()))
+                ids.insert(r.at(1).toText(), r.at(0).toInt());
         return ids;
     });
 }
 
-QCoro::Task<QHash<QString, qint64>> CatalogDao::offerCategories(qint64 playlistId, Section section, qint64 gen,
-                                                                QList<Category> categories)
+QCoro::Task<CategoryIds> CatalogDao::writeCategories(qint64 playlistId, Section section, qint64 gen,
+                                                     QList<Category> categories)
 {
-    auto task = db_.run([=](SqlConnection &c) { return offerCategories(c, playlistId, section, gen, categories); });
+    requireGeneration(gen);
+    auto task = db_.run([=](SqlConnection &c) { return writeCategories(c, playlistId, section, gen, categories); });
     co_return co_await std::move(task);
 }
 
@@ -277,94 +337,100 @@ QCoro::Task<void> CatalogDao::setCategoryHidden(qint64 categoryId, bool hidden)
 
 // ---- channels --------------------------------------------------------------
 
-qint64 CatalogDao::writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen, const QList<Channel> &channels,
+QHash<QString, StoredChannel> CatalogDao::lookupChannelsByKey(SqlConnection &c, qint64 playlistId, qint64 gen,
+                                                              const QStringList &keys)
+{
+    QHash<QString, StoredChannel> stored;
+    stored.reserve(keys.size());
+    for (qsizetype from = 0; from < keys.size(); from += kKeysPerLookup) {
+        const qsizetype n = std::min(kKeysPerLookup, keys.size() - from);
+        QStringList marks(n, QStringLiteral("?"));
+        SqlArgs args{playlistId, gen};
+        args.reserve(size_t(n) + 2);
+        for (qsizetype i = from; i < from + n; ++i)
+            args.emplace_back(keys[i]);
+        const SqlResult r = c.execute(QStringLiteral("SELECT id, key, name_norm, number FROM channels WHERE "
+                                                     "playlist_id = ? AND gen = ? AND key IN (") +
+                                          marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                      args);
+        for (const ResultRow &row : r.rows)
+            stored.insert(row.at(1).toText(),
+                          {row.at(0).toInt(), row.at(2).toText(),
+                           row.at(3).isNull() ? std::nullopt : std::optional<qint64>(row.at(3).toInt())});
+    }
+    return stored;
+}
+
+qint64 CatalogDao::writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen, const CategoryIds &categoryIds,
+                                 CategoryPositions &positions, const QList<Channel> &channels,
                                  const std::optional<StreamLogin> &login)
 {
-    checkGeneration(gen);
-    return c.transaction([&](SqlConnection &t) {
+    requireGeneration(gen);
+    if (channels.isEmpty())
+        return 0;
+    CategoryPositions next = positions;
+    const qint64 written = c.transaction([&](SqlConnection &t) {
+        requirePending(t, playlistId, Section::live, gen);
+        QStringList keys;
+        QSet<QString> seen;
         std::vector<ChannelsCompanion> rows;
         rows.reserve(size_t(channels.size()));
         for (const Channel &ch : channels) {
-            auto comp = ChannelsCompanion::insert(
-                {playlistId, ch->key.text(), login ? addressWithoutLogin(ch->url, *login) : ch->url, gen});
-            comp.number = ch->number;
-            comp.name = ch->name;
-            comp.nameNorm = ch->nameNorm;
-            comp.tvgName = ch->tvgName;
-            comp.logo = ch->logo;
-            comp.epgXmlId = ch->epgXmlId;
-            comp.epgNameKey = ch->epgNameKey;
-            comp.streamId = ch->streamId;
-            comp.headersJson = textMapJson(ch->headers);
-            comp.kodiPropsJson = textMapJson(ch->kodiProps);
-            comp.catchupMode = wireText(ch->catchupMode);
-            comp.catchupDays = ch->catchupDays;
-            comp.catchupSource = withoutLogin(ch->catchupSource, login);
-            comp.catchupCorrectionH = finiteOrNone(ch->catchupCorrectionH);
-            comp.epgShiftMin = ch->epgShiftMin;
-            comp.isRadio = ch->isRadio;
-            comp.isAdult = ch->isAdult;
-            comp.drm = ch->drm;
-            comp.addedAt = microsOf(ch->addedAt);
-            rows.push_back(std::move(comp));
+            const QString key = ch->key.text();
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            keys << key;
+            rows.push_back(channelCompanion(playlistId, gen, ch, login));
         }
-        const qint64 written = t.insertAll(std::span<const ChannelsCompanion>(rows), InsertMode::orIgnore);
+        const qint64 added = t.insertAll(std::span<const ChannelsCompanion>(rows), InsertMode::orIgnore);
 
-        struct Stored {
-            qint64 id;
-            QString nameNorm;
-            std::optional<qint64> number;
-        };
-        QHash<QString, Stored> stored;
-        for (const ResultRow &r : t.execute(QStringLiteral("SELECT id, \"key\", name_norm, number FROM channels "
-                                                           "WHERE playlist_id = ? AND gen = ?"),
-                                            {playlistId, gen})
-                                      .rows)
-            stored.insert(r.at(1).toText(), {r.at(0).toInt(), r.at(2).toText(),
-                                             r.at(3).isNull() ? std::nullopt : std::optional<qint64>(r.at(3).toInt())});
-        QHash<QString, qint64> categoryIds;
-        for (const ResultRow &r : t.execute(QStringLiteral("SELECT id, ext_id FROM categories WHERE playlist_id = ? "
-                                                           "AND section = 'live'"),
-                                            {playlistId})
-                                      .rows)
-            categoryIds.insert(r.at(1).toText(), r.at(0).toInt());
-        const auto uncategorized = categoryIds.constFind(kUncategorizedExtId);
-
-        QHash<qint64, qint64> nextPosition;
+        const QHash<QString, StoredChannel> stored = lookupChannelsByKey(t, playlistId, gen, keys);
+        QSet<std::pair<qint64, qint64>> produced;
+        std::vector<ChannelCategoriesCompanion> memberships;
         for (const Channel &ch : channels) {
             const auto s = stored.constFind(ch->key.text());
             if (s == stored.constEnd())
                 continue;
-            QList<qint64> cats;
-            for (const QString &ext : ch->categoryExtIds)
-                if (auto id = categoryIds.constFind(ext); id != categoryIds.constEnd() && !cats.contains(*id))
-                    cats << *id;
-            if (cats.isEmpty() && uncategorized != categoryIds.constEnd())
-                cats << *uncategorized;
-            for (qint64 cat : cats) {
-                auto m = ChannelCategoriesCompanion::insert({s->id, cat, gen, nextPosition.value(cat, 0)});
+            for (qint64 cat : channelCategoryIds(ch, categoryIds)) {
+                if (produced.contains({s->id, cat}))
+                    continue;
+                produced.insert({s->id, cat});
+                qint64 &position = next[cat];
+                auto m = ChannelCategoriesCompanion::insert({s->id, cat, gen, position++});
                 m.nameNorm = s->nameNorm;
                 m.number = s->number;
-                if (t.insert(m, InsertMode::orIgnore) != 0)
-                    nextPosition[cat] = nextPosition.value(cat, 0) + 1;
+                memberships.push_back(std::move(m));
             }
         }
-        return written;
+        t.insertAll(std::span<const ChannelCategoriesCompanion>(memberships), InsertMode::orIgnore);
+        return added;
     });
+    positions = std::move(next);
+    return written;
 }
 
-QCoro::Task<qint64> CatalogDao::writeChannels(qint64 playlistId, qint64 gen, QList<Channel> channels,
-                                              std::optional<StreamLogin> login)
+QCoro::Task<ChannelWrite> CatalogDao::writeChannels(qint64 playlistId, qint64 gen, CategoryIds categoryIds,
+                                                    CategoryPositions positions, QList<Channel> channels,
+                                                    std::optional<StreamLogin> login)
 {
-    auto task = db_.run([=](SqlConnection &c) { return writeChannels(c, playlistId, gen, channels, login); });
+    requireGeneration(gen);
+    if (channels.isEmpty())
+        co_return ChannelWrite{std::move(positions), 0};
+    auto task = db_.run([=](SqlConnection &c) mutable {
+        ChannelWrite out{std::move(positions), 0};
+        out.written = writeChannels(c, playlistId, gen, categoryIds, out.positions, channels, login);
+        return out;
+    });
     co_return co_await std::move(task);
 }
 
 // ---- series and movies -----------------------------------------------------
 
-QCoro::Task<qint64> CatalogDao::writeSeries(qint64 playlistId, qint64 gen, QList<Series> series)
+QCoro::Task<qint64> CatalogDao::writeSeries(qint64 playlistId, qint64 gen, CategoryIds categoryIds,
+                                            QList<Series> series)
 {
-    checkGeneration(gen);
+    requireGeneration(gen);
     std::vector<SeriesTableCompanion> rows;
     for (const Series &s : series) {
         auto comp = SeriesTableCompanion::insert({playlistId, s->key.text(), gen});
@@ -389,7 +455,7 @@ QCoro::Task<qint64> CatalogDao::writeSeries(qint64 playlistId, qint64 gen, QList
         comp.isAdult = s->isAdult;
         rows.push_back(std::move(comp));
     }
-    co_return co_await insertListed(db_, playlistId, Section::series, std::move(rows));
+    co_return co_await insertListed(db_, playlistId, Section::series, gen, categoryIds, std::move(rows));
 }
 
 MoviesCompanion CatalogDao::movieCompanion(qint64 playlistId, qint64 gen, const Movie &m,
@@ -445,15 +511,15 @@ QCoro::Task<qint64> CatalogDao::storeSeriesInfo(qint64 playlistId, ItemKey key, 
     co_return co_await std::move(task);
 }
 
-QCoro::Task<qint64> CatalogDao::writeMovies(qint64 playlistId, qint64 gen, QList<Movie> movies,
+QCoro::Task<qint64> CatalogDao::writeMovies(qint64 playlistId, qint64 gen, CategoryIds categoryIds, QList<Movie> movies,
                                             std::optional<StreamLogin> login)
 {
-    checkGeneration(gen);
+    requireGeneration(gen);
     std::vector<MoviesCompanion> rows;
     rows.reserve(size_t(movies.size()));
     for (const Movie &m : movies)
         rows.push_back(movieCompanion(playlistId, gen, m, login));
-    co_return co_await insertListed(db_, playlistId, Section::movie, std::move(rows));
+    co_return co_await insertListed(db_, playlistId, Section::movie, gen, categoryIds, std::move(rows));
 }
 
 QCoro::Task<void> CatalogDao::storeMovieInfo(qint64 playlistId, ItemKey key, MovieInfo info, UtcMicros fetchedAt)

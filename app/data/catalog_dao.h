@@ -11,6 +11,7 @@
 
 #include "data/catalog_database.h"
 #include "data/catalog_values.h"
+#include "data/sections_dao.h"
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
@@ -41,18 +42,40 @@ Category categoryFromRow(const CategoryRow &row);
 
 inline const QString kUncategorizedExtId = QStringLiteral("__uncategorized__");
 
+// Category row ids by ext id, as a section writer collects them from its
+// category writes; and, for live, the next position inside each category id.
+using CategoryIds = QHash<QString, qint64>;
+using CategoryPositions = QHash<qint64, qint64>;
+
+// What a membership copies of its stored channel.
+struct StoredChannel {
+    qint64 id = 0;
+    QString nameNorm;
+    std::optional<qint64> number;
+};
+
+struct ChannelWrite {
+    CategoryPositions positions;
+    qint64 written = 0;
+};
+
 class CatalogDao {
 public:
     explicit CatalogDao(CatalogDatabase &db) : db_(db) {}
 
     // ---- categories ------------------------------------------------------
+    // Every write into generation `gen` fails at once for gen 0 or less
+    // (argument error), and inside its transaction unless gen is still the
+    // section's pending generation (state error, nothing written).
+    //
     // The categories that the provider offers in generation `gen` of a
-    // section: new ones are added at the end of the user's order, known
-    // ones refreshed (name, parent, provider order, adult flag) and their
-    // generation range extended; user order and hidden are never touched.
-    // Returns the category ids by ext id.
-    QCoro::Task<QHash<QString, qint64>> offerCategories(qint64 playlistId, Section section, qint64 gen,
-                                                        QList<Category> categories);
+    // section: new ones are added after the section's highest user order,
+    // known ones refreshed (name, parent, provider order, adult flag) and
+    // their generation range extended (a category not visible now starts its
+    // range again at gen); user order and hidden are never touched. The first
+    // of an ext id wins. Returns the category ids of the ext ids given.
+    QCoro::Task<CategoryIds> writeCategories(qint64 playlistId, Section section, qint64 gen,
+                                             QList<Category> categories);
     // Recounts item_count of every category of the section for generation `gen`.
     QCoro::Task<void> recountCategories(qint64 playlistId, Section section, qint64 gen);
     // The section's categories visible at its current generation, in the user's order.
@@ -64,24 +87,29 @@ public:
     QCoro::Task<void> setCategoryHidden(qint64 categoryId, bool hidden);
 
     // ---- channels ----------------------------------------------------------
-    // Writes the channels of generation `gen` (first of each key wins) and
-    // their memberships; returns the number of channel rows written.
-    QCoro::Task<qint64> writeChannels(qint64 playlistId, qint64 gen, QList<Channel> channels,
-                                      std::optional<StreamLogin> login = {});
+    // Writes the channels of generation `gen` (first of each key wins, also
+    // against earlier writes of the generation) and their memberships in the
+    // categories of `categoryIds`, numbered on from `positions`; a channel
+    // whose categories are all unknown goes to "__uncategorized__" when the
+    // map has it, else into no category. Returns the positions after the
+    // write and the number of channel rows added.
+    QCoro::Task<ChannelWrite> writeChannels(qint64 playlistId, qint64 gen, CategoryIds categoryIds,
+                                            CategoryPositions positions, QList<Channel> channels,
+                                            std::optional<StreamLogin> login = {});
 
     // ---- series and movies ------------------------------------------------
     // Movie and series rows of generation `gen`, the first of each key
-    // staying, listed under the section's category of their category ext id
-    // (an item without one keeps a positive category id it carries), else
-    // under "__uncategorized__" when the section has it.
-    QCoro::Task<qint64> writeSeries(qint64 playlistId, qint64 gen, QList<Series> series);
+    // staying, listed under the category of their category ext id in
+    // `categoryIds` (an item without one keeps a positive category id it
+    // carries), else under "__uncategorized__" when the map has it, else
+    // under none. Return the number of rows written.
+    QCoro::Task<qint64> writeSeries(qint64 playlistId, qint64 gen, CategoryIds categoryIds, QList<Series> series);
     // Fills in fetched details on the series' row of the current generation
     // (the backdrop column takes the first backdrop); a detail the provider
     // did not give leaves the stored value. Returns the rows changed.
     QCoro::Task<qint64> storeSeriesInfo(qint64 playlistId, ItemKey key, SeriesInfo info);
-    // Returns the number of rows written. With an Xtream login no movie
-    // address is stored.
-    QCoro::Task<qint64> writeMovies(qint64 playlistId, qint64 gen, QList<Movie> movies,
+    // With an Xtream login no movie address is stored.
+    QCoro::Task<qint64> writeMovies(qint64 playlistId, qint64 gen, CategoryIds categoryIds, QList<Movie> movies,
                                     std::optional<StreamLogin> login = {});
     // Stores fetched details, with the time of fetching, on every row of that
     // playlist and key whatever its generation.
@@ -103,9 +131,18 @@ public:
     QCoro::Task<int> removeEpisodesUpTo(qint64 playlistId, qint64 maxId);
 
     // Worker side.
-    static QHash<QString, qint64> offerCategories(SqlConnection &c, qint64 playlistId, Section section, qint64 gen,
-                                                  const QList<Category> &categories);
-    static qint64 writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen, const QList<Channel> &channels,
+    // gen 0 or less: argument error "gen (<gen>): use SectionsDao.beginGeneration".
+    static void requireGeneration(qint64 gen);
+    // The section's state; a state error unless cur < gen = max.
+    static SectionState requirePending(SqlConnection &c, qint64 playlistId, Section section, qint64 gen);
+    // The stored channels of a generation by key, read 500 keys a statement.
+    static QHash<QString, StoredChannel> lookupChannelsByKey(SqlConnection &c, qint64 playlistId, qint64 gen,
+                                                             const QStringList &keys);
+    static CategoryIds writeCategories(SqlConnection &c, qint64 playlistId, Section section, qint64 gen,
+                                       const QList<Category> &categories);
+    // `positions` moves on only when the write commits.
+    static qint64 writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen, const CategoryIds &categoryIds,
+                                CategoryPositions &positions, const QList<Channel> &channels,
                                 const std::optional<StreamLogin> &login);
     static MoviesCompanion movieCompanion(qint64 playlistId, qint64 gen, const Movie &m,
                                           const std::optional<StreamLogin> &login);

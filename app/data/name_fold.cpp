@@ -113,6 +113,17 @@ char16_t arabicFold(char16_t c)
     return text::asciiDigitOf(c);
 }
 
+// Arabic marks that the search tokenizer would otherwise split words at:
+// Quranic annotation marks, the extended harakat, the superscript alef and
+// the small high marks. Only the non-spacing marks of these blocks go; the
+// signs and small letters among them stay.
+bool isExtraArabicMark(char16_t c)
+{
+    const bool inBlock =
+        (c >= 0x0610 && c <= 0x061A) || (c >= 0x0653 && c <= 0x065F) || c == 0x0670 || (c >= 0x06D6 && c <= 0x06ED);
+    return inBlock && QChar::category(char32_t(c)) == QChar::Mark_NonSpacing;
+}
+
 bool isWordChar(char16_t c) { return text::isAsciiAlnum(c) || c == '_'; }
 
 // Removes each shortest group from `open` to the next `close` on one line.
@@ -213,7 +224,7 @@ QString foldName(QStringView in)
     out.reserve(lower.size());
     for (QChar qc : lower) {
         const char16_t c = qc.unicode();
-        if ((c >= 0x0300 && c <= 0x036F) || c == 0x0640 || (c >= 0x064B && c <= 0x0652))
+        if ((c >= 0x0300 && c <= 0x036F) || c == 0x0640 || (c >= 0x064B && c <= 0x0652) || isExtraArabicMark(c))
             continue;
         if (const char *rep = latinFold(c)) {
             out.append(QLatin1String(rep));

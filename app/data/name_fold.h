@@ -9,7 +9,9 @@
 namespace torvel {
 
 // Lower-cases, then maps code unit by code unit: combining marks U+0300 to
-// U+036F, tatweel and the Arabic harakat U+064B to U+0652 are dropped; Latin
+// U+036F, tatweel, the Arabic harakat U+064B to U+0652 and the other Arabic
+// non-spacing marks (U+0610 to U+061A, U+0653 to U+065F, the superscript alef
+// U+0670, U+06D6 to U+06ED) are dropped; Latin
 // letters with diacritics become plain letters (ß → ss, æ → ae, œ → oe,
 // þ → th, ĳ → ij); Arabic alef forms become ا, ى becomes ي, ة becomes ه;
 // Arabic-Indic and Persian digits become 0 to 9.

@@ -32,7 +32,13 @@ TEST(NameFolding, FoldsCaseAccentsAndArabicVariants)
         {"\u0645\u0640\u0640\u062D\u0645\u062F", "\u0645\u062D\u0645\u062F"},       // tatweel dropped
         {"\u0645\u0643\u062A\u0628\u0629 \u0649", "\u0645\u0643\u062A\u0628\u0647 \u064A"},
         {"\u0661\u0662\u06F3", "123"},
-        {"\u4E2D\u6587 \U0001F600", "\u4E2D\u6587 \U0001F600"}, // others unchanged
+        // superscript alef, Quranic and extended marks dropped; signs and small letters among them kept
+        {"\u0627\u0644\u0631\u062D\u0645\u0670\u0646", "\u0627\u0644\u0631\u062D\u0645\u0646"},
+        {"\u0628\u0610\u0628\u061A\u0628\u0653\u0628\u065F\u0628\u06D6\u0628\u06ED",
+         "\u0628\u0628\u0628\u0628\u0628\u0628"},
+        {"\u0628\u06DD\u0628\u06E5\u06E9", "\u0628\u06DD\u0628\u06E5\u06E9"},
+        {"\u0628\u061B\u0628\u060C", "\u0628\u061B\u0628\u060C"}, // punctuation next to the ranges kept
+        {"\u4E2D\u6587 \U0001F600", "\u4E2D\u6587 \U0001F600"},   // others unchanged
         {"", ""},
     };
     for (const Case &c : cases)
@@ -54,6 +60,7 @@ TEST(NameFolding, GuideNameKeyDropsDecorations)
         {"de:\u00A0ZDF", "zdf"}, // the no-break space is white space
         {"  Émission (FR) [4K] ", "emission"},
         {"\u0627\u0644\u062C\u0632\u064A\u0631\u0629 HD", "\u0627\u0644\u062C\u0632\u064A\u0631\u0647"},
+        {"\u0627\u0644\u0631\u062D\u0645\u0670\u0646 \u06DE", "\u0627\u0644\u0631\u062D\u0645\u0646"},
         {"\u0085fr: TF1", "tf1"},                           // trimming takes all Unicode white space ...
         {"\uFEFFuk | BBC One", "bbcone"},                   // ... and the byte order mark
         {"\U0001D7D9 Sport \U0001F600", "\U0001D7D9sport"}, // letters and digits beyond the BMP stay

@@ -27,6 +27,19 @@ struct Fixture : DatabaseFixture {
              "ON CONFLICT(playlist_id, section) DO UPDATE SET cur_gen = excluded.cur_gen, max_gen = excluded.max_gen",
              {playlistId, storedText(s), gen, gen});
     }
+    // Makes gen the section's pending generation; the current one stays (0 for a new row).
+    void pending(qint64 playlistId, Section s, qint64 gen)
+    {
+        exec("INSERT INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (?, ?, 0, ?) "
+             "ON CONFLICT(playlist_id, section) DO UPDATE SET max_gen = excluded.max_gen",
+             {playlistId, storedText(s), gen});
+    }
+    // The categories of a generation, written as its pending one.
+    CategoryIds writeCategories(qint64 playlistId, Section s, qint64 gen, QList<Category> categories)
+    {
+        pending(playlistId, s, gen);
+        return runTask(CatalogDao(db).writeCategories(playlistId, s, gen, std::move(categories)));
+    }
 };
 
 Category cat(const char *ext, const char *name, qint64 providerOrder = 0)
@@ -54,19 +67,19 @@ using CategoryGenerations = Fixture;
 TEST_F(CategoryGenerations, DroppedCategoryComesBackWithItsOrderAndHiddenFlag)
 {
     CatalogDao dao(db);
-    auto ids = runTask(dao.offerCategories(1, Section::live, 1, {cat("a", "A"), cat("b", "B"), cat("c", "C")}));
+    auto ids = writeCategories(1, Section::live, 1, {cat("a", "A"), cat("b", "B"), cat("c", "C")});
     setCurrent(1, Section::live, 1);
     runTask(dao.reorderCategories(1, Section::live, {ids["c"]}));
     runTask(dao.setCategoryHidden(ids["b"], true));
     EXPECT_EQ(visibleExtIds(dao, 1, Section::live), (QStringList{"c", "a", "b"}));
 
     // Generation 2 drops b; generation 3 still lacks it; generation 4 brings it back renamed.
-    runTask(dao.offerCategories(1, Section::live, 2, {cat("a", "A"), cat("c", "C")}));
+    writeCategories(1, Section::live, 2, {cat("a", "A"), cat("c", "C")});
     setCurrent(1, Section::live, 2);
     EXPECT_EQ(visibleExtIds(dao, 1, Section::live), (QStringList{"c", "a"}));
-    runTask(dao.offerCategories(1, Section::live, 3, {cat("a", "A"), cat("c", "C"), cat("d", "D")}));
+    writeCategories(1, Section::live, 3, {cat("a", "A"), cat("c", "C"), cat("d", "D")});
     setCurrent(1, Section::live, 3);
-    runTask(dao.offerCategories(1, Section::live, 4, {cat("b", "B2"), cat("a", "A"), cat("c", "C"), cat("d", "D")}));
+    writeCategories(1, Section::live, 4, {cat("b", "B2"), cat("a", "A"), cat("c", "C"), cat("d", "D")});
     setCurrent(1, Section::live, 4);
 
     EXPECT_EQ(texts("SELECT ext_id, name, user_order, hidden, first_seen_gen, last_seen_gen FROM categories "
@@ -81,7 +94,7 @@ TEST_F(CategoryGenerations, RangesCountsAndTies)
     // A restored category with an empty range is never listed.
     exec("INSERT INTO categories (playlist_id, section, ext_id, first_seen_gen, last_seen_gen, user_order) "
          "VALUES (1, 'live', 'restored', 6, 0, 0)");
-    auto ids = runTask(dao.offerCategories(1, Section::live, 1, {cat("x", "X"), cat("y", "Y")}));
+    auto ids = writeCategories(1, Section::live, 1, {cat("x", "X"), cat("y", "Y")});
     for (qint64 g : {0, 1, 5, 6}) {
         setCurrent(1, Section::live, g);
         EXPECT_FALSE(visibleExtIds(dao, 1, Section::live).contains("restored")) << g;
@@ -91,13 +104,15 @@ TEST_F(CategoryGenerations, RangesCountsAndTies)
     setCurrent(1, Section::live, 1);
     EXPECT_EQ(visibleExtIds(dao, 1, Section::live), (QStringList{"x", "y"}));
 
-    runTask(dao.writeChannels(1, 1, {channel("x:1", "One", {"x"}), channel("x:2", "Two", {"x", "y"})}));
+    setCurrent(1, Section::live, 0);
+    pending(1, Section::live, 1);
+    runTask(dao.writeChannels(1, 1, ids, {}, {channel("x:1", "One", {"x"}), channel("x:2", "Two", {"x", "y"})}));
     runTask(dao.recountCategories(1, Section::live, 1));
     EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {ids["x"]}), 2);
     EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {ids["y"]}), 1);
     // Generation 2 offers only y: x counts 0 once 2 is current.
-    runTask(dao.offerCategories(1, Section::live, 2, {cat("y", "Y")}));
-    runTask(dao.writeChannels(1, 2, {channel("x:2", "Two", {"y"})}));
+    const auto ids2 = writeCategories(1, Section::live, 2, {cat("y", "Y")});
+    runTask(dao.writeChannels(1, 2, ids2, {}, {channel("x:2", "Two", {"y"})}));
     runTask(dao.recountCategories(1, Section::live, 2));
     EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {ids["x"]}), 0);
     EXPECT_EQ(scalar("SELECT item_count FROM categories WHERE id = ?", {ids["y"]}), 1);
@@ -108,14 +123,48 @@ TEST_F(CategoryGenerations, GenerationZeroOrLessIsRefused)
     CatalogDao dao(db);
     for (qint64 gen : {0, -1}) {
         try {
-            runTask(dao.writeChannels(1, gen, {channel("x:1", "One", {})}));
+            runTask(dao.writeChannels(1, gen, {}, {}, {channel("x:1", "One", {})}));
             ADD_FAILURE() << "accepted gen " << gen;
         } catch (const DatabaseError &e) {
             EXPECT_EQ(e.kind(), DatabaseErrorKind::argument);
-            EXPECT_EQ(e.message().toStdString(), "gen: use SectionsDao.beginGeneration");
+            EXPECT_EQ(e.message(), QString("gen (%1): use SectionsDao.beginGeneration").arg(gen));
         }
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM channels"), 0);
+
+    // Also with nothing to write, before any look at the section.
+    const auto refused = [](auto task) {
+        try {
+            runTask(std::move(task));
+            ADD_FAILURE() << "gen 0 was accepted";
+        } catch (const DatabaseError &e) {
+            EXPECT_EQ(e.kind(), DatabaseErrorKind::argument);
+        }
+    };
+    refused(dao.writeMovies(1, 0, {}, {}));
+    refused(dao.writeSeries(1, 0, {}, {}));
+    refused(dao.writeChannels(1, 0, {}, {}, {}));
+    refused(dao.writeCategories(1, Section::live, 0, {}));
+}
+
+TEST_F(CategoryGenerations, OvertakenGenerationIsRefusedAndWritesNothing)
+{
+    CatalogDao dao(db);
+    exec("INSERT INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (1, 'movie', 4, 6)");
+    const Movie m({.key = parseItemKey("x:1"), .name = "M"});
+    try {
+        runTask(dao.writeMovies(1, 5, {}, {m}));
+        ADD_FAILURE() << "an overtaken generation was written";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.kind(), DatabaseErrorKind::state);
+        EXPECT_EQ(e.message(), "generation 5 is not the pending one for playlist 1 movie (cur 4, max 6)");
+    }
+    for (qint64 gen : {4, 7})
+        EXPECT_THROW(runTask(dao.writeMovies(1, gen, {}, {m})), DatabaseError) << gen;
+    EXPECT_THROW(runTask(dao.writeCategories(1, Section::movie, 5, {cat("a", "A")})), DatabaseError);
+    EXPECT_EQ(runTask(dao.writeMovies(1, 5, {}, {})), 0) << "an empty list completes at once";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies") + scalar("SELECT COUNT(*) FROM categories"), 0);
+    EXPECT_EQ(runTask(dao.writeMovies(1, 6, {}, {m})), 1);
 }
 
 using ChannelWrites = Fixture;
@@ -123,9 +172,9 @@ using ChannelWrites = Fixture;
 TEST_F(ChannelWrites, FirstOfAKeyStaysAndGetsTheCategoriesOfBoth)
 {
     CatalogDao dao(db);
-    runTask(dao.offerCategories(
+    const auto ids = writeCategories(
         1, Section::live, 1,
-        {cat("news", "News"), cat("sport", "Sport"), cat(kUncategorizedExtId.toUtf8(), "Uncategorized")}));
+        {cat("news", "News"), cat("sport", "Sport"), cat(kUncategorizedExtId.toUtf8(), "Uncategorized")});
     Channel nanCorrection(
         {.key = parseItemKey("x:3"), .name = "Three", .url = "u", .catchupCorrectionH = std::nan("")});
     TextMap headers;
@@ -133,9 +182,10 @@ TEST_F(ChannelWrites, FirstOfAKeyStaysAndGetsTheCategoriesOfBoth)
     Channel withHeaders(
         {.key = parseItemKey("x:4"), .name = "Four", .url = "u", .headers = headers, .categoryExtIds = {"unknown"}});
     const qint64 written =
-        runTask(dao.writeChannels(1, 1,
+        runTask(dao.writeChannels(1, 1, ids, {},
                                   {channel("x:1", "First", {"news"}), channel("x:1", "Dup", {"sport"}),
-                                   channel("x:2", "Other", {"news"}), nanCorrection, withHeaders}));
+                                   channel("x:2", "Other", {"news"}), nanCorrection, withHeaders}))
+            .written;
     EXPECT_EQ(written, 4);
     EXPECT_EQ(texts("SELECT name FROM channels WHERE \"key\" = 'x:1'"), QStringList{"First"});
     EXPECT_EQ(texts("SELECT c.\"key\", k.ext_id, cc.position, cc.name_norm FROM channel_categories cc "
@@ -189,21 +239,23 @@ TEST_F(ChannelWrites, NoRowHoldsTheLoginOfAnXtreamPlaylist)
     const QString base = "http://provider.example:8080";
     CatalogDao dao(db);
     EpgDao epg(db);
-    runTask(dao.offerCategories(1, Section::live, 1, {cat("1", "News")}));
+    const auto ids = writeCategories(1, Section::live, 1, {cat("1", "News")});
+    pending(1, Section::movie, 1);
+    pending(1, Section::series, 1);
     Channel live({.key = parseItemKey("x:10"),
                   .name = "News",
                   .streamId = QString("10"),
                   .url = base + "/live/" + user + "/" + password + "/10.ts",
                   .categoryExtIds = {"1"},
                   .catchupSource = base + "/timeshift/" + user + "/" + password + "/{duration}/{start}/10.ts"});
-    runTask(dao.writeChannels(1, 1, {live}, login));
+    runTask(dao.writeChannels(1, 1, ids, {}, {live}, login));
     Movie movie({.key = parseItemKey("x:20"),
                  .streamId = QString("20"),
                  .name = "M",
                  .ext = QString("mp4"),
                  .url = base + "/movie/" + user + "/" + password + "/20.mp4"});
-    runTask(dao.writeMovies(1, 1, {movie}, login));
-    runTask(dao.writeSeries(1, 1, {Series({.key = parseItemKey("x:30"), .seriesId = QString("30"), .name = "S"})}));
+    runTask(dao.writeMovies(1, 1, {}, {movie}, login));
+    runTask(dao.writeSeries(1, 1, {}, {Series({.key = parseItemKey("x:30"), .seriesId = QString("30"), .name = "S"})}));
     Episode ep({.playlistId = 1,
                 .seriesKey = parseItemKey("x:30"),
                 .key = parseItemKey("x:31"),
@@ -238,8 +290,8 @@ using MovieWrites = Fixture;
 TEST_F(MovieWrites, EveryFieldReachesItsColumn)
 {
     CatalogDao dao(db);
-    runTask(dao.offerCategories(2, Section::movie, 1,
-                                {Category({.section = Section::movie, .extId = "9", .name = "Drama"})}));
+    const auto ids =
+        writeCategories(2, Section::movie, 1, {Category({.section = Section::movie, .extId = "9", .name = "Drama"})});
     const qint64 drama = scalar("SELECT id FROM categories WHERE ext_id = '9'");
     TextMap headers;
     headers.insert("User-Agent", "UA/1");
@@ -269,7 +321,7 @@ TEST_F(MovieWrites, EveryFieldReachesItsColumn)
                       .infoFetchedAt = UtcMicros(Micros(42)),
                       .gen = 5});
     const Movie bare({.key = parseItemKey("u:def"), .rating = std::nan("")});
-    EXPECT_EQ(runTask(dao.writeMovies(2, 1, {full, bare})), 2);
+    EXPECT_EQ(runTask(dao.writeMovies(2, 1, ids, {full, bare})), 2);
 
     const auto rows = runTask(db.select<MovieRow>("SELECT * FROM movies ORDER BY id"));
     ASSERT_EQ(rows.size(), 2u);
@@ -312,19 +364,22 @@ TEST_F(MovieWrites, GenerationsKeysAndXtreamAddresses)
                        .url = QString("http://provider/movie/u/p/1.mp4")});
     const Movie again({.key = parseItemKey("x:1"), .name = "Again"});
     // The first of a key stays within one generation; each generation has its own row.
-    EXPECT_EQ(runTask(dao.writeMovies(1, 3, {first, again}, StreamLogin{"u", "p"})), 1);
-    EXPECT_EQ(runTask(dao.writeMovies(1, 4, {again, first}, StreamLogin{"u", "p"})), 1);
+    pending(1, Section::movie, 3);
+    EXPECT_EQ(runTask(dao.writeMovies(1, 3, {}, {first, again}, StreamLogin{"u", "p"})), 1);
+    pending(1, Section::movie, 4);
+    EXPECT_EQ(runTask(dao.writeMovies(1, 4, {}, {again, first}, StreamLogin{"u", "p"})), 1);
     EXPECT_EQ(texts("SELECT gen, name, url, stream_id FROM movies ORDER BY gen"),
               (QStringList{"3|First|null|1", "4|Again|null|null"}));
-    EXPECT_EQ(runTask(dao.writeMovies(1, 4, {first})), 0);
+    EXPECT_EQ(runTask(dao.writeMovies(1, 4, {}, {first})), 0);
 
     // An M3U playlist keeps its address.
-    runTask(dao.writeMovies(2, 1, {Movie({.key = parseItemKey("u:9"), .url = QString("http://m3u/9.mp4")})}));
+    pending(2, Section::movie, 1);
+    runTask(dao.writeMovies(2, 1, {}, {Movie({.key = parseItemKey("u:9"), .url = QString("http://m3u/9.mp4")})}));
     EXPECT_EQ(texts("SELECT url FROM movies WHERE playlist_id = 2"), QStringList{"http://m3u/9.mp4"});
 
     for (qint64 gen : {0, -1}) {
         try {
-            runTask(dao.writeMovies(1, gen, {first}));
+            runTask(dao.writeMovies(1, gen, {}, {first}));
             ADD_FAILURE() << "generation " << gen << " was accepted";
         } catch (const DatabaseError &e) {
             EXPECT_EQ(e.kind(), DatabaseErrorKind::argument);
@@ -334,7 +389,7 @@ TEST_F(MovieWrites, GenerationsKeysAndXtreamAddresses)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies"), 3);
 
     // Details go to every generation's row of that playlist and key, and nowhere else.
-    runTask(dao.writeMovies(2, 1, {Movie({.key = parseItemKey("x:1")})}));
+    runTask(dao.writeMovies(2, 1, {}, {Movie({.key = parseItemKey("x:1")})}));
     runTask(dao.storeMovieInfo(1, parseItemKey("x:1"), MovieInfo{.plot = QString("P"), .rating = 6.5},
                                UtcMicros(Micros(777))));
     EXPECT_EQ(texts("SELECT playlist_id, gen, json_extract(info_json, '$.plot'), json_extract(info_json, '$.rating'), "
@@ -345,17 +400,17 @@ TEST_F(MovieWrites, GenerationsKeysAndXtreamAddresses)
 TEST_F(MovieWrites, ItemsAreListedUnderTheCategoryOfTheirSection)
 {
     CatalogDao dao(db);
-    const auto movieCats = runTask(dao.offerCategories(
-        1, Section::movie, 1,
-        {Category({.section = Section::movie, .extId = "7", .name = "Action"}),
-         Category({.section = Section::movie, .extId = kUncategorizedExtId, .name = "Uncategorized"})}));
-    runTask(dao.offerCategories(1, Section::series, 1,
-                                {Category({.section = Section::series, .extId = "7", .name = "Drama"})}));
+    const auto movieCats =
+        writeCategories(1, Section::movie, 1,
+                        {Category({.section = Section::movie, .extId = "7", .name = "Action"}),
+                         Category({.section = Section::movie, .extId = kUncategorizedExtId, .name = "Uncategorized"})});
+    const auto seriesCats =
+        writeCategories(1, Section::series, 1, {Category({.section = Section::series, .extId = "7", .name = "Drama"})});
     const qint64 action = movieCats.value("7");
     const qint64 uncategorized = movieCats.value(kUncategorizedExtId);
     const qint64 drama = scalar("SELECT id FROM categories WHERE section = 'series'");
     const auto k = [](const char *t) { return parseItemKey(t); };
-    runTask(dao.writeMovies(1, 1,
+    runTask(dao.writeMovies(1, 1, movieCats,
                             {Movie({.key = k("x:1"), .categoryExtId = QString("7")}),
                              Movie({.key = k("x:2"), .categoryExtId = QString("99")}),
                              Movie({.key = k("x:3"), .categoryId = action}), Movie({.key = k("x:4")}),
@@ -365,8 +420,8 @@ TEST_F(MovieWrites, ItemsAreListedUnderTheCategoryOfTheirSection)
               (QStringList{"x:1|" + a, "x:2|" + u, "x:3|" + a, "x:4|" + u, "x:5|" + u}));
 
     // The ext id is looked up in the series section; it has no uncategorized category.
-    runTask(
-        dao.writeSeries(1, 1, {Series({.key = k("x:6"), .categoryExtId = QString("7")}), Series({.key = k("x:7")})}));
+    runTask(dao.writeSeries(1, 1, seriesCats,
+                            {Series({.key = k("x:6"), .categoryExtId = QString("7")}), Series({.key = k("x:7")})}));
     EXPECT_EQ(texts("SELECT \"key\", category_id FROM series ORDER BY id"),
               (QStringList{"x:6|" + QString::number(drama), "x:7|null"}));
 }
@@ -381,8 +436,10 @@ TEST_F(MovieWrites, SeriesDetailsFillTheCurrentRowAndKeepWhatIsNotGiven)
                     .backdrop = QString("bd0"),
                     .plot = QString("Old plot"),
                     .director = QString("D0")});
-    runTask(dao.writeSeries(1, 1, {s}));
-    runTask(dao.writeSeries(1, 2, {s}));
+    pending(1, Section::series, 1);
+    runTask(dao.writeSeries(1, 1, {}, {s}));
+    pending(1, Section::series, 2);
+    runTask(dao.writeSeries(1, 2, {}, {s}));
     setCurrent(1, Section::series, 2);
 
     const SeriesInfo details({.plot = QString("New plot"),
@@ -428,7 +485,8 @@ TEST_F(SeasonsAndEpisodes, ReplacedAsAWholeAndReadInOrder)
     runTask(dao.replaceSeriesDetails(1, "x:30", {}, {}, UtcMicros(Micros(100))));
     EXPECT_EQ(runTask(dao.episodesOf(1, "x:30")).size(), 3u);
     // A new generation of series rows leaves them in place; a playlist delete takes them.
-    runTask(dao.writeSeries(1, 2, {Series({.key = sk})}));
+    pending(1, Section::series, 2);
+    runTask(dao.writeSeries(1, 2, {}, {Series({.key = sk})}));
     exec("DELETE FROM series");
     EXPECT_EQ(runTask(dao.episodesOf(1, "x:30")).size(), 3u);
     exec("DELETE FROM playlists WHERE id = 1");

@@ -1,0 +1,112 @@
+#pragma once
+// One catalog sync of one playlist, as the sync worker runs it: the request,
+// the worker's database connection, the sinks for progress, committed
+// sections and log lines, the run's cancel token, the application clock, the
+// generations begun and not yet committed, the categories each section showed
+// before the run, and the reports of the committed sections.
+//
+// Sections are written through a SectionWriter (section_writer.h) and made
+// visible with commitSection, strictly in the order live, movie, series.
+// Whatever way a run ends, discardPending removes what it left pending.
+
+#include "data/catalog_dao.h"
+#include "frame/async/cancel_token.h"
+#include "frame/clock.h"
+#include "sync/sync_values.h"
+
+#include <QElapsedTimer>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace torvel {
+
+class SectionWriter;
+
+// The marker every cancellation-aware step of a run raises; distinct from
+// every failure kind.
+class SyncCancelled : public std::exception {
+public:
+    const char *what() const noexcept override { return "sync cancelled"; }
+};
+
+class CatalogSyncRun {
+public:
+    using ProgressSink = std::function<void(const SyncProgress &)>;
+    using SectionSink = std::function<void(const SectionSyncReport &)>;
+    using LogSink = std::function<void(const QString &)>;
+
+    // The stopwatch starts here; `deviceClock` is the device's clock, to
+    // which the request's clock offset is added.
+    CatalogSyncRun(CatalogDatabase &database, CatalogSyncRequest request, ProgressSink onProgress = {},
+                   SectionSink onSection = {}, LogSink log = {}, TimeSource deviceClock = systemUtcNow);
+    CatalogSyncRun(const CatalogSyncRun &) = delete;
+    CatalogSyncRun &operator=(const CatalogSyncRun &) = delete;
+
+    CatalogDatabase &database() const { return database_; }
+    const CatalogSyncRequest &request() const { return request_; }
+    qint64 playlistId() const { return request_.playlist.id; }
+    bool isXtream() const { return request_.playlist.kind == PlaylistKind::xtream; }
+    // The login that stream addresses lose before they are stored (Xtream only).
+    std::optional<StreamLogin> streamLogin() const;
+
+    // Cancels the run's token; safe at any time and more than once.
+    void cancel();
+    const CancelToken &cancelToken() const { return cancelToken_; }
+    // Raises SyncCancelled once the token is cancelled.
+    void throwIfCancelled() const;
+
+    // The device's time plus the request's clock offset.
+    UtcTime now() const;
+    std::chrono::microseconds elapsed() const;
+
+    // A fraction is clamped to 0..1 and never goes down; none means the size
+    // of the source is unknown (a later number is taken as it is). Each call
+    // publishes the running progress with the committed sections.
+    void reportProgress(std::optional<double> fraction);
+    std::optional<double> progress() const { return progress_; }
+
+    // Generations begun and neither committed nor discarded.
+    std::map<Section, qint64> &pendingGenerations() { return pending_; }
+    // Discards every pending generation: a discarded one or one that is no
+    // longer discardable (a state error) leaves the map; a database failure
+    // is logged and keeps its entry; anything else is raised.
+    QCoro::Task<void> discardPending();
+
+    // The section's categories visible now, in user order then id.
+    QCoro::Task<QList<Category>> loadCategoryRows(Section section);
+    // Loads categoriesBefore for live, movie and series, checking for
+    // cancellation after each.
+    QCoro::Task<void> loadCategoriesBefore();
+    QList<Category> categoriesBefore(Section section) const;
+
+    // Makes the writer's generation current, records and publishes its
+    // report, then deletes older generations and rebuilds the section's
+    // search rows and the full-text index. A failure of these last steps
+    // leaves the section committed with its report recorded, and is raised.
+    QCoro::Task<SectionSyncReport> commitSection(SectionWriter &writer, qint64 requests = 0, bool fallbackUsed = false);
+    // Reports of the committed sections, in commit order.
+    const std::vector<SectionSyncReport> &reports() const { return reports_; }
+    std::map<Section, SectionSyncReport> reportsBySection() const;
+
+    // Hands a line to the log sink, the password masked.
+    void log(const QString &line) const;
+
+private:
+    CatalogDatabase &database_;
+    CatalogSyncRequest request_;
+    ProgressSink onProgress_;
+    SectionSink onSection_;
+    LogSink log_;
+    TimeSource deviceClock_;
+    CancelToken cancelToken_;
+    QElapsedTimer stopwatch_;
+    std::map<Section, qint64> pending_;
+    std::map<Section, QList<Category>> categoriesBefore_;
+    std::vector<SectionSyncReport> reports_;
+    std::optional<double> progress_ = 0.0;
+};
+
+} // namespace torvel
