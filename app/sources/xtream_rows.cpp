@@ -15,16 +15,27 @@ namespace {
 
 constexpr qint64 kMaxArchiveDays = 3650;
 
-// The key of the row's id and the id without "x:"; none when it is blank.
-std::optional<std::pair<ItemKey, QString>> rowKey(const Json *id)
+// A row's map with the key of its id and the id without "x:"; none when
+// the row is not a map or its id is missing or blank.
+struct KeyedRow {
+    JsonObject m;
+    ItemKey key;
+    QString id;
+};
+
+std::optional<KeyedRow> keyedRow(const Json &row, const char *idKey)
 {
+    if (!row.is_object())
+        return std::nullopt;
+    JsonObject m = jsonMap(row);
+    const Json *id = jsonMember(m, idKey);
     const std::optional<QString> text = id ? jsonIdText(*id) : std::nullopt;
     if (!text)
         return std::nullopt;
     try {
         ItemKey key = xtreamItemKey(*text);
         QString bare = key.text().mid(2);
-        return std::make_pair(std::move(key), std::move(bare));
+        return KeyedRow{std::move(m), std::move(key), std::move(bare)};
     } catch (const std::invalid_argument &) {
         return std::nullopt;
     }
@@ -120,15 +131,13 @@ QStringList categoryIdsOf(const JsonObject &row, const QSet<QString> &knownIds)
 
 std::optional<Channel> channelFromRow(const Json &row, qint64 position, const LiveRowContext &context)
 {
-    if (!row.is_object())
+    std::optional<KeyedRow> keyed = keyedRow(row, "stream_id");
+    if (!keyed)
         return std::nullopt;
-    const JsonObject m = jsonMap(row);
-    auto key = rowKey(jsonMember(m, "stream_id"));
-    if (!key)
-        return std::nullopt;
+    const JsonObject &m = keyed->m;
     QString url;
     try {
-        url = context.urls.liveUrl(key->second, context.liveFormat);
+        url = context.urls.liveUrl(keyed->id, context.liveFormat);
     } catch (const XtreamFormatError &) {
         return std::nullopt;
     }
@@ -138,12 +147,12 @@ std::optional<Channel> channelFromRow(const Json &row, qint64 position, const Li
     const bool archive = jsonBool(jsonMember(m, "tv_archive")) && days > 0;
     const QString streamType = jsonString(jsonMember(m, "stream_type")).value_or(QString()).trimmed().toLower();
     return Channel({.playlistId = context.playlistId,
-                    .key = key->first,
+                    .key = keyed->key,
                     .number = num && *num >= 1 ? *num : position + 1,
                     .name = jsonTrimmedText(jsonMember(m, "name")).value_or(QString()),
                     .logo = jsonImageUrl(jsonMember(m, "stream_icon")),
                     .epgXmlId = jsonString(jsonMember(m, "epg_channel_id")),
-                    .streamId = key->second,
+                    .streamId = keyed->id,
                     .url = url,
                     .headers = context.headers,
                     .categoryExtIds = categoryIdsOf(m, context.knownIds),
@@ -156,21 +165,19 @@ std::optional<Channel> channelFromRow(const Json &row, qint64 position, const Li
 
 std::optional<Movie> movieFromRow(const Json &row, const ItemRowContext &context)
 {
-    if (!row.is_object())
+    std::optional<KeyedRow> keyed = keyedRow(row, "stream_id");
+    if (!keyed)
         return std::nullopt;
-    const JsonObject m = jsonMap(row);
-    auto key = rowKey(jsonMember(m, "stream_id"));
-    if (!key)
-        return std::nullopt;
+    const JsonObject &m = keyed->m;
     std::optional<QString> ext;
     if (auto text = jsonTrimmedText(jsonMember(m, "container_extension")))
         ext = containerExtension(text);
     std::optional<QString> url;
     if (ext)
-        url = context.urls.movieUrl(key->second, ext);
+        url = context.urls.movieUrl(keyed->id, ext);
     return Movie({.playlistId = context.playlistId,
-                  .key = key->first,
-                  .streamId = key->second,
+                  .key = keyed->key,
+                  .streamId = keyed->id,
                   .name = jsonTrimmedText(jsonMember(m, "name")).value_or(QString()),
                   .poster = jsonImageUrl(jsonMember(m, "stream_icon")),
                   .rating = jsonRating(m),
@@ -186,18 +193,16 @@ std::optional<Movie> movieFromRow(const Json &row, const ItemRowContext &context
 
 std::optional<Series> seriesFromRow(const Json &row, qint64 playlistId, const QSet<QString> &knownIds)
 {
-    if (!row.is_object())
+    std::optional<KeyedRow> keyed = keyedRow(row, "series_id");
+    if (!keyed)
         return std::nullopt;
-    const JsonObject m = jsonMap(row);
-    auto key = rowKey(jsonMember(m, "series_id"));
-    if (!key)
-        return std::nullopt;
+    const JsonObject &m = keyed->m;
     const std::optional<qint64> runTime = jsonInt(jsonMember(m, "episode_run_time"));
     const std::optional<UtcTime> lastModified = jsonEpochSeconds(jsonMember(m, "last_modified"));
     const std::optional<UtcTime> added = jsonEpochSeconds(jsonMember(m, "added"));
     return Series({.playlistId = playlistId,
-                   .key = key->first,
-                   .seriesId = key->second,
+                   .key = keyed->key,
+                   .seriesId = keyed->id,
                    .name = jsonTrimmedText(jsonMember(m, "name")).value_or(QString()),
                    .cover = jsonImageUrl(jsonMember(m, "cover")),
                    .backdrop = firstOf(jsonBackdrops(m)),
