@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <future>
+
 namespace torvel {
 
 namespace {
@@ -114,6 +116,60 @@ std::shared_ptr<DatabaseWorker> DatabaseWorker::start(const QString &filePath)
     return w;
 }
 
+std::shared_ptr<DatabaseWorker> DatabaseWorker::startReader(std::shared_ptr<DatabaseWorker> writer)
+{
+    std::shared_ptr<DatabaseWorker> r(new DatabaseWorker(QString()));
+    r->writer_ = std::move(writer);
+    r->writerListener_ = r->writer_->addListener(
+        [raw = r.get()](TableSet tables, const std::vector<TableUpdate> &expanded) { raw->forward(tables, expanded); });
+    r->thread_ = std::thread([raw = r.get()] { raw->loop(); });
+    return r;
+}
+
+void DatabaseWorker::forward(TableSet tables, const std::vector<TableUpdate> &expanded)
+{
+    std::lock_guard lock(listenersMutex_);
+    for (const auto &[id, listener] : listeners_)
+        listener(tables, expanded);
+}
+
+// Waits until the writer has run its opening, then opens its file read-only.
+void DatabaseWorker::openReader()
+{
+    try {
+        auto opened = std::make_shared<std::promise<void>>();
+        writer_->post(DatabaseJob{[opened](SqlConnection &) -> std::function<void()> {
+                                      opened->set_value();
+                                      return {};
+                                  },
+                                  [opened](std::exception_ptr e) { opened->set_exception(e); }});
+        opened->get_future().get();
+        const QString path = writer_->filePath();
+        {
+            std::lock_guard lock(mutex_);
+            path_ = path;
+        }
+        const int rc = sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &db_,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(
+                DatabaseErrorKind::open,
+                QStringLiteral("cannot open the database file to read: ") + QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        sqlite3_extended_result_codes(db_, 1);
+        exec(db_, QStringLiteral("PRAGMA query_only = ON;"));
+        exec(db_, QStringLiteral("PRAGMA temp_store = MEMORY;"));
+        connection_ = std::make_unique<SqlConnection>(db_);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[db] opening the catalog reader failed: ") + QString::fromUtf8(e.what()));
+        openError_ = std::current_exception();
+        connection_.reset();
+        if (db_) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+        }
+    }
+}
+
 DatabaseWorker::DatabaseWorker(QString filePath) : path_(std::move(filePath)) {}
 
 DatabaseWorker::~DatabaseWorker() { stop(); }
@@ -140,6 +196,10 @@ void DatabaseWorker::post(DatabaseJob job)
 
 void DatabaseWorker::stop()
 {
+    if (writer_ && writerListener_) {
+        writer_->removeListener(writerListener_);
+        writerListener_ = 0;
+    }
     {
         std::lock_guard lock(mutex_);
         if (stopped_)
@@ -232,7 +292,10 @@ void DatabaseWorker::announce(const std::vector<TableUpdate> &raw)
 
 void DatabaseWorker::loop()
 {
-    open();
+    if (writer_)
+        openReader();
+    else
+        open();
     for (;;) {
         DatabaseJob job;
         {

@@ -34,6 +34,12 @@ public:
     // Starts the worker for a file; an empty path means "torvel.sqlite" in the
     // application-support folder, looked up on the worker.
     static std::shared_ptr<DatabaseWorker> start(const QString &filePath);
+    // A reader of the writer's file: a read-only connection on a thread of its
+    // own, opened once the writer has opened (and, for a new file, created)
+    // the file. In WAL mode its reads never wait behind the writer's jobs and
+    // each read transaction sees one committed state. Its listeners hear the
+    // writer's announcements.
+    static std::shared_ptr<DatabaseWorker> startReader(std::shared_ptr<DatabaseWorker> writer);
     ~DatabaseWorker();
     DatabaseWorker(const DatabaseWorker &) = delete;
     DatabaseWorker &operator=(const DatabaseWorker &) = delete;
@@ -57,6 +63,8 @@ private:
     void loop();
     void open();
     void announce(const std::vector<TableUpdate> &raw);
+    void openReader();
+    void forward(TableSet tables, const std::vector<TableUpdate> &expanded);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -73,6 +81,8 @@ private:
     std::unique_ptr<SqlConnection> connection_;
     std::exception_ptr openError_;
     std::thread thread_;
+    std::shared_ptr<DatabaseWorker> writer_; // set on a reader
+    int writerListener_ = 0;
 };
 
 // Process-wide: how many times SQLite's temporary directory was set (at most once).

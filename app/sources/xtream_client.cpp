@@ -11,6 +11,15 @@ namespace torvel {
 namespace {
 
 constexpr int kRowsPerBreak = 256;
+constexpr std::chrono::seconds kLoginRetryDelay{2};
+
+bool isWorthOneRetry(const XtreamError &e)
+{
+    if (e.kind() == XtreamErrorKind::network)
+        return true;
+    const auto *status = dynamic_cast<const XtreamHttpStatusError *>(&e);
+    return status && status->statusCode() >= 500 && status->statusCode() <= 599;
+}
 
 QString normalisedBase(const QString &text)
 {
@@ -61,6 +70,24 @@ XtreamErrorPtr listFailure(std::exception_ptr error, bool allowBadCert)
         return std::make_shared<XtreamUnexpectedResponseError>(QStringLiteral("list: not an array"));
     } catch (...) {
         return toXtreamError(error, allowBadCert);
+    }
+}
+
+QueryParameters categoryParameter(const std::optional<QString> &categoryId)
+{
+    if (!categoryId)
+        return {};
+    return {{QStringLiteral("category_id"), *categoryId}};
+}
+
+template <typename T, typename Map>
+QCoro::AsyncGenerator<T> mappedRows(QCoro::AsyncGenerator<Json> source, Map map)
+{
+    auto it = co_await source.begin();
+    while (it != source.end()) {
+        if (std::optional<T> value = map(*it))
+            co_yield std::move(*value);
+        co_await ++it;
     }
 }
 
@@ -199,6 +226,8 @@ XtreamClient::XtreamClient(Options options)
     HttpClientOptions http;
     http.allowBadCert = allowBadCert_;
     http.userAgent = options.userAgent;
+    if (options.timeouts)
+        http.timeouts = *options.timeouts;
     if (options.log) {
         http.logSink = [log = std::move(options.log), username = username_, password = password_](const QString &line) {
             log(redactWithSecret(redactWithSecret(line, password), username));
@@ -332,6 +361,107 @@ QCoro::AsyncGenerator<Json> XtreamClient::rows(QString action, LinkedCancelToken
     it.reset();
     rows.reset(); // stops the download before the failure is reported
     raiseMasked(listFailure(failure, allowBadCert_));
+}
+
+QCoro::Task<AccountInfo> XtreamClient::loginAt(QString base, CancelToken cancel)
+{
+    const Json value = co_await getJson(std::nullopt, {}, cancel, base);
+    try {
+        co_return parseXtreamLogin(value, utcFromDateTime(now()));
+    } catch (const XtreamError &) {
+        raiseMasked(currentXtreamError(allowBadCert_));
+    }
+}
+
+QCoro::Task<XtreamLogin> XtreamClient::login(CancelToken cancel)
+{
+    const QString base = baseUrl_;
+    XtreamErrorPtr failure;
+    try {
+        AccountInfo account = co_await loginAt(base, cancel);
+        co_return XtreamLogin{base, std::move(account), false};
+    } catch (const XtreamError &) {
+        failure = currentXtreamError(allowBadCert_);
+    }
+    const XtreamErrorKind kind = failure->kind();
+    const bool unreachable = kind == XtreamErrorKind::network || kind == XtreamErrorKind::tls;
+    if (unreachable && httpsBaseUrl_ && *httpsBaseUrl_ != base) {
+        XtreamLogin atHttps = co_await loginAtHttps(*httpsBaseUrl_, cancel);
+        co_return atHttps;
+    }
+    if (isWorthOneRetry(*failure)) {
+        co_await QCoro::sleepFor(kLoginRetryDelay); // runs out even when cancelled meanwhile
+        if (cancel.isCancelled())
+            throw XtreamCancelledError();
+        AccountInfo account = co_await loginAt(base, cancel);
+        co_return XtreamLogin{base, std::move(account), false};
+    }
+    raise(failure);
+}
+
+QCoro::Task<XtreamLogin> XtreamClient::loginAtHttps(QString https, CancelToken cancel)
+{
+    try {
+        AccountInfo account = co_await loginAt(https, cancel);
+        setBaseUrl(https);
+        co_return XtreamLogin{baseUrl_, std::move(account), true};
+    } catch (const XtreamError &e) {
+        const XtreamErrorKind kind = e.kind();
+        // The https address answered: it is the one to use from now on.
+        if (kind != XtreamErrorKind::cancelled && kind != XtreamErrorKind::tls && kind != XtreamErrorKind::network)
+            setBaseUrl(https);
+        throw;
+    }
+}
+
+QCoro::Task<QList<Category>> XtreamClient::fetchCategories(Section section, std::optional<CancelToken> cancel,
+                                                           qint64 playlistId)
+{
+    QList<Json> rows;
+    auto stream = streamRows(categoriesActionOf(section), std::move(cancel));
+    QCORO_FOREACH(Json & row, stream) { rows.append(std::move(row)); }
+    co_return categoriesFromRows(rows, playlistId, section);
+}
+
+QCoro::AsyncGenerator<Channel> XtreamClient::streamLiveStreams(std::optional<CancelToken> cancel,
+                                                               std::optional<QString> categoryId, LiveFormat liveFormat,
+                                                               QSet<QString> knownIds, qint64 playlistId)
+{
+    LiveRowContext context{playlistId, urls(), storedText(liveFormat), headerCopy(), std::move(knownIds)};
+    auto map = [context = std::move(context), position = qint64(0)](const Json &row) mutable {
+        return channelFromRow(row, position++, context);
+    };
+    return mappedRows<Channel>(
+        streamRows(streamsActionOf(Section::live), std::move(cancel), categoryParameter(categoryId)), std::move(map));
+}
+
+QCoro::AsyncGenerator<Movie> XtreamClient::streamVodStreams(std::optional<CancelToken> cancel,
+                                                            std::optional<QString> categoryId, QSet<QString> knownIds,
+                                                            qint64 playlistId)
+{
+    ItemRowContext context{playlistId, urls(), headerCopy(), std::move(knownIds)};
+    auto map = [context = std::move(context)](const Json &row) { return movieFromRow(row, context); };
+    return mappedRows<Movie>(
+        streamRows(streamsActionOf(Section::movie), std::move(cancel), categoryParameter(categoryId)), std::move(map));
+}
+
+QCoro::AsyncGenerator<Series> XtreamClient::streamSeries(std::optional<CancelToken> cancel,
+                                                         std::optional<QString> categoryId, QSet<QString> knownIds,
+                                                         qint64 playlistId)
+{
+    auto map = [playlistId, knownIds = std::move(knownIds)](const Json &row) {
+        return seriesFromRow(row, playlistId, knownIds);
+    };
+    return mappedRows<Series>(
+        streamRows(streamsActionOf(Section::series), std::move(cancel), categoryParameter(categoryId)), std::move(map));
+}
+
+TextMap XtreamClient::headerCopy() const
+{
+    TextMap copy;
+    for (const auto &[name, value] : headers_)
+        copy.insert(QString::fromUtf8(name), QString::fromUtf8(value));
+    return copy;
 }
 
 XtreamUrls XtreamClient::urls() const { return XtreamUrls(baseUrl_, username_, password_); }

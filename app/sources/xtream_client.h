@@ -16,6 +16,8 @@
 #include "frame/http/xtream_error.h"
 #include "frame/json.h"
 #include "sources/xtream_json_stream.h"
+#include "sources/xtream_login.h"
+#include "sources/xtream_rows.h"
 #include "sources/xtream_urls.h"
 
 #include <QCoroAsyncGenerator>
@@ -104,6 +106,8 @@ public:
         std::function<void(const QString &line)> log;
         // The client's clock; the current time when not set.
         std::function<QDateTime()> now;
+        // The transport's limits; the HTTP client's defaults when not set.
+        std::optional<HttpTimeouts> timeouts;
     };
 
     // Throws XtreamArgumentError("baseUrl", "not an http(s) base", ...) when
@@ -146,6 +150,29 @@ public:
     QCoro::AsyncGenerator<Json> streamRows(QString action, std::optional<CancelToken> cancel = std::nullopt,
                                            QueryParameters extra = {});
 
+    // Logs in at baseUrl. A network or TLS failure there moves to
+    // httpsBaseUrl when one is set (which becomes the base once it answers);
+    // otherwise a network failure or a 5xx status is tried once more after
+    // 2 seconds.
+    QCoro::Task<XtreamLogin> login(CancelToken cancel);
+    // One login request at `base`, its reply read by parseXtreamLogin.
+    QCoro::Task<AccountInfo> loginAt(QString base, CancelToken cancel);
+
+    // The categories of a section, in reply order (see categoriesFromRows).
+    QCoro::Task<QList<Category>> fetchCategories(Section section, std::optional<CancelToken> cancel, qint64 playlistId);
+    // The items of a section (of one category when categoryId is given), each
+    // row mapped as it arrives; unusable rows are dropped. The addresses and
+    // the header copy are those of the client when the call is made.
+    QCoro::AsyncGenerator<Channel> streamLiveStreams(std::optional<CancelToken> cancel,
+                                                     std::optional<QString> categoryId, LiveFormat liveFormat,
+                                                     QSet<QString> knownIds, qint64 playlistId);
+    QCoro::AsyncGenerator<Movie> streamVodStreams(std::optional<CancelToken> cancel, std::optional<QString> categoryId,
+                                                  QSet<QString> knownIds, qint64 playlistId);
+    QCoro::AsyncGenerator<Series> streamSeries(std::optional<CancelToken> cancel, std::optional<QString> categoryId,
+                                               QSet<QString> knownIds, qint64 playlistId);
+    // The request headers as a map, the copy that rows and episodes carry.
+    TextMap headerCopy() const;
+
     XtreamUrls urls() const;
 
     // Forced close: requests in flight fail; the client is not used afterwards.
@@ -158,6 +185,7 @@ public:
 private:
     // Throws the error with its message masked.
     [[noreturn]] void raiseMasked(const XtreamErrorPtr &error) const;
+    QCoro::Task<XtreamLogin> loginAtHttps(QString https, CancelToken cancel);
     QCoro::AsyncGenerator<Json> rows(QString action, LinkedCancelToken linked, QueryParameters extra);
 
     QString baseUrl_;

@@ -1,0 +1,366 @@
+#include "data/catalog_reads.h"
+
+#include "data/catalog_dao.h"
+
+namespace torvel {
+
+std::unique_ptr<CatalogDatabase> openCatalogReader(const CatalogDatabase &writer)
+{
+    return std::make_unique<CatalogDatabase>(DatabaseWorker::startReader(writer.worker()));
+}
+
+namespace {
+std::optional<UtcMicros> utcOf(const std::optional<qint64> &micros)
+{
+    return micros ? utcFromStoredMicros(*micros) : std::nullopt;
+}
+
+std::optional<MovieInfo> movieInfoOf(const std::optional<QString> &json)
+{
+    if (!json || json->trimmed().isEmpty())
+        return std::nullopt;
+    const auto value = nlohmann::ordered_json::parse(json->toStdString(), nullptr, false);
+    return value.is_discarded() ? std::nullopt : movieInfoFromJson(value);
+}
+} // namespace
+
+std::optional<Channel> channelFromRow(const ChannelRow &row)
+{
+    auto key = tryParseItemKey(row.key);
+    if (!key)
+        return std::nullopt;
+    Channel::Data d;
+    d.id = row.id;
+    d.playlistId = row.playlistId;
+    d.key = *key;
+    d.number = row.number;
+    d.name = row.name;
+    d.nameNorm = row.nameNorm;
+    d.tvgName = row.tvgName;
+    d.logo = row.logo;
+    d.epgXmlId = row.epgXmlId;
+    d.epgNameKey = row.epgNameKey;
+    d.streamId = row.streamId;
+    d.url = row.url;
+    d.headers = textMapFromJson(row.headersJson);
+    d.kodiProps = textMapFromJson(row.kodiPropsJson);
+    d.catchupMode = parseCatchupMode(row.catchupMode).value_or(CatchupMode::none);
+    d.catchupDays = row.catchupDays;
+    d.catchupSource = row.catchupSource;
+    d.catchupCorrectionH = row.catchupCorrectionH;
+    d.epgShiftMin = row.epgShiftMin;
+    d.isRadio = row.isRadio;
+    d.isAdult = row.isAdult;
+    d.drm = row.drm;
+    d.addedAt = utcOf(row.addedAt);
+    d.gen = row.gen;
+    return Channel(std::move(d));
+}
+
+std::optional<Movie> movieFromRow(const MovieRow &row)
+{
+    auto key = tryParseItemKey(row.key);
+    if (!key)
+        return std::nullopt;
+    Movie::Data d;
+    d.id = row.id;
+    d.playlistId = row.playlistId;
+    d.key = *key;
+    d.streamId = row.streamId;
+    d.name = row.name;
+    d.nameNorm = row.nameNorm;
+    d.poster = row.poster;
+    d.rating = row.rating;
+    d.year = row.year;
+    d.addedAt = utcOf(row.addedAt);
+    d.ext = row.ext;
+    d.tmdbId = row.tmdbId;
+    d.categoryId = row.categoryId;
+    d.categoryExtId = row.categoryExtId;
+    d.url = row.url;
+    d.headers = textMapFromJson(row.headersJson);
+    d.isAdult = row.isAdult;
+    d.drm = row.drm;
+    d.info = movieInfoOf(row.infoJson);
+    d.infoFetchedAt = utcOf(row.infoFetchedAt);
+    d.gen = row.gen;
+    return Movie(std::move(d));
+}
+
+std::optional<Series> seriesFromRow(const SeriesRow &row)
+{
+    auto key = tryParseItemKey(row.key);
+    if (!key)
+        return std::nullopt;
+    Series::Data d;
+    d.id = row.id;
+    d.playlistId = row.playlistId;
+    d.key = *key;
+    d.seriesId = row.seriesId;
+    d.name = row.name;
+    d.nameNorm = row.nameNorm;
+    d.cover = row.cover;
+    d.backdrop = row.backdrop;
+    d.rating = row.rating;
+    d.year = row.year;
+    d.plot = row.plot;
+    d.genre = row.genre;
+    d.cast = row.castList;
+    d.director = row.director;
+    d.releaseDate = row.releaseDate;
+    d.trailer = row.trailer;
+    d.episodeRunTimeMin = row.episodeRunTimeMin;
+    d.categoryId = row.categoryId;
+    d.categoryExtId = row.categoryExtId;
+    d.lastModified = utcOf(row.lastModified);
+    d.addedAt = utcOf(row.addedAt);
+    d.isAdult = row.isAdult;
+    d.gen = row.gen;
+    return Series(std::move(d));
+}
+
+namespace {
+const QString kCurrentGenerationSql =
+    QStringLiteral("SELECT cur_gen FROM playlist_sections WHERE playlist_id = ? AND section = ?");
+
+QString idList(const CategoryIdSet &ids)
+{
+    QStringList parts;
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return parts.join(QStringLiteral(", "));
+}
+
+// What one run of a generation watch read: the generation, and its rows when
+// the generation was new to the watch.
+template <typename T>
+struct GenerationRead {
+    qint64 gen = 0;
+    std::optional<std::vector<T>> rows;
+    // A read with rows is always passed on; one without rows only once.
+    bool operator==(const GenerationRead &o) const { return gen == o.gen && !rows && !o.rows; }
+};
+
+template <typename V, typename Row>
+std::vector<V> mapRows(std::vector<Row> rows, std::optional<V> (*convert)(const Row &))
+{
+    std::vector<V> out;
+    out.reserve(rows.size());
+    for (const Row &r : rows)
+        if (auto v = convert(r))
+            out.push_back(std::move(*v));
+    return out;
+}
+} // namespace
+
+qint64 currentGeneration(SqlConnection &c, qint64 playlistId, Section section)
+{
+    const SqlValue v = c.scalar(kCurrentGenerationSql, {playlistId, storedText(section)});
+    return v.isNull() ? 0 : v.toInt();
+}
+
+QCoro::AsyncGenerator<qint64> watchCurrentGeneration(CatalogDatabase &db, qint64 playlistId, Section section)
+{
+    return db.watch<qint64>(TableSet{TableId::playlistSections}, [playlistId, section](SqlConnection &c) {
+        return currentGeneration(c, playlistId, section);
+    });
+}
+
+template <typename T>
+QCoro::AsyncGenerator<std::vector<T>> watchInCurrentGeneration(CatalogDatabase &db, Section section, qint64 playlistId,
+                                                               GenerationQuery<T> query)
+{
+    // The generation whose rows were read last; touched only by the runs,
+    // which the watch runs one after another.
+    auto lastRead = std::make_shared<std::optional<qint64>>();
+    auto run = [lastRead, section, playlistId, query = std::move(query)](SqlConnection &c) {
+        return c.transaction([&](SqlConnection &t) {
+            GenerationRead<T> read;
+            read.gen = currentGeneration(t, playlistId, section);
+            if (*lastRead == read.gen)
+                return read;
+            read.rows = read.gen > 0 ? query(t, read.gen) : std::vector<T>{};
+            *lastRead = read.gen;
+            return read;
+        });
+    };
+    auto reads = db.watch<GenerationRead<T>>(TableSet{TableId::playlistSections}, std::move(run));
+    auto it = co_await reads.begin();
+    while (it != reads.end()) {
+        if ((*it).rows)
+            co_yield std::move(*(*it).rows);
+        co_await ++it;
+    }
+}
+
+template QCoro::AsyncGenerator<std::vector<Channel>> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
+                                                                              GenerationQuery<Channel>);
+template QCoro::AsyncGenerator<std::vector<Movie>> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
+                                                                            GenerationQuery<Movie>);
+template QCoro::AsyncGenerator<std::vector<Series>> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
+                                                                             GenerationQuery<Series>);
+
+std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen)
+{
+    CatalogSort sort = q.sort;
+    if (sort != CatalogSort::number && sort != CatalogSort::az && sort != CatalogSort::za)
+        sort = CatalogSort::defaultOrder;
+    const bool one = q.categoryId.has_value();
+    QString sql = QStringLiteral("SELECT c.* ");
+    SqlArgs args;
+    if (one) {
+        sql += QStringLiteral("FROM channel_categories cc INNER JOIN channels c ON c.id = cc.channel_id "
+                              "WHERE cc.category_id = ? AND cc.gen = ? AND c.playlist_id = ?");
+        args = {*q.categoryId, gen, q.playlistId};
+    } else {
+        sql += QStringLiteral("FROM channels c WHERE c.playlist_id = ? AND c.gen = ?");
+        args = {q.playlistId, gen};
+    }
+    if (!q.excluded.empty())
+        sql += QStringLiteral(" AND c.id NOT IN (SELECT lx.channel_id FROM channel_categories lx WHERE "
+                              "lx.category_id IN (") +
+               idList(q.excluded) + QStringLiteral("))");
+    sql += QStringLiteral(" ORDER BY ");
+    switch (sort) {
+    case CatalogSort::number:
+        sql += one ? QStringLiteral("cc.number IS NULL, cc.number, cc.position")
+                   : QStringLiteral("c.number IS NULL, c.number, c.id");
+        break;
+    case CatalogSort::az:
+        sql += one ? QStringLiteral("cc.name_norm, cc.rowid") : QStringLiteral("c.name_norm, c.id");
+        break;
+    case CatalogSort::za:
+        sql += one ? QStringLiteral("cc.name_norm DESC, cc.rowid DESC") : QStringLiteral("c.name_norm DESC, c.id DESC");
+        break;
+    default: sql += one ? QStringLiteral("cc.position") : QStringLiteral("c.id");
+    }
+    return {sql, args};
+}
+
+std::pair<QString, SqlArgs> vodListSql(const VodListQuery &q, qint64 gen)
+{
+    const QString table = q.section == Section::series ? QStringLiteral("series") : QStringLiteral("movies");
+    QString sql = QStringLiteral("SELECT v.* FROM ") + table + QStringLiteral(" v WHERE ");
+    SqlArgs args;
+    if (q.categoryId) {
+        sql += QStringLiteral("v.category_id = ? AND v.gen = ? AND v.playlist_id = ?");
+        args = {*q.categoryId, gen, q.playlistId};
+    } else {
+        sql += QStringLiteral("v.playlist_id = ? AND v.gen = ?");
+        args = {q.playlistId, gen};
+    }
+    if (!q.excluded.empty())
+        sql += QStringLiteral(" AND (v.category_id IS NULL OR v.category_id NOT IN (") + idList(q.excluded) +
+               QStringLiteral("))");
+    if (q.recentOnly)
+        sql += QStringLiteral(" AND v.added_at IS NOT NULL");
+    sql += QStringLiteral(" ORDER BY ");
+    switch (q.sort) {
+    case CatalogSort::az: sql += QStringLiteral("v.name_norm, v.id"); break;
+    case CatalogSort::za: sql += QStringLiteral("v.name_norm DESC, v.id DESC"); break;
+    case CatalogSort::recent: sql += QStringLiteral("v.added_at DESC, v.id DESC"); break;
+    case CatalogSort::rating: sql += QStringLiteral("v.rating DESC, v.id DESC"); break;
+    case CatalogSort::year: sql += QStringLiteral("v.year DESC, v.id DESC"); break;
+    default: sql += QStringLiteral("v.id");
+    }
+    if (q.limit >= 0)
+        sql += QStringLiteral(" LIMIT ") + QString::number(q.limit) + QStringLiteral(" OFFSET 0");
+    return {sql, args};
+}
+
+std::vector<Channel> queryChannels(SqlConnection &c, const ChannelListQuery &q, qint64 gen)
+{
+    auto [sql, args] = channelListSql(q, gen);
+    return mapRows<Channel>(c.select<ChannelRow>(sql, args), &channelFromRow);
+}
+
+std::vector<Movie> queryMovies(SqlConnection &c, const VodListQuery &q, qint64 gen)
+{
+    auto [sql, args] = vodListSql(q, gen);
+    return mapRows<Movie>(c.select<MovieRow>(sql, args), &movieFromRow);
+}
+
+std::vector<Series> querySeries(SqlConnection &c, const VodListQuery &q, qint64 gen)
+{
+    auto [sql, args] = vodListSql(q, gen);
+    return mapRows<Series>(c.select<SeriesRow>(sql, args), &seriesFromRow);
+}
+
+// ---- repository ----------------------------------------------------------
+
+QCoro::AsyncGenerator<std::vector<Channel>> CatalogRepository::watchChannels(qint64 playlistId, CategoryIdSet excluded,
+                                                                             CatalogSort sort,
+                                                                             std::optional<qint64> categoryId)
+{
+    ChannelListQuery q{playlistId, std::move(excluded), sort, categoryId};
+    return watchInCurrentGeneration<Channel>(db_, Section::live, playlistId,
+                                             [q](SqlConnection &c, qint64 gen) { return queryChannels(c, q, gen); });
+}
+
+QCoro::AsyncGenerator<std::vector<Movie>> CatalogRepository::watchMovies(qint64 playlistId, qint64 limit,
+                                                                         CategoryIdSet excluded, CatalogSort sort,
+                                                                         std::optional<qint64> categoryId)
+{
+    VodListQuery q{playlistId, Section::movie, limit, std::move(excluded), sort, categoryId, false};
+    return watchInCurrentGeneration<Movie>(db_, Section::movie, playlistId,
+                                           [q](SqlConnection &c, qint64 gen) { return queryMovies(c, q, gen); });
+}
+
+QCoro::AsyncGenerator<std::vector<Series>> CatalogRepository::watchSeries(qint64 playlistId, qint64 limit,
+                                                                          CategoryIdSet excluded, CatalogSort sort,
+                                                                          std::optional<qint64> categoryId)
+{
+    VodListQuery q{playlistId, Section::series, limit, std::move(excluded), sort, categoryId, false};
+    return watchInCurrentGeneration<Series>(db_, Section::series, playlistId,
+                                            [q](SqlConnection &c, qint64 gen) { return querySeries(c, q, gen); });
+}
+
+QCoro::AsyncGenerator<std::vector<Movie>> CatalogRepository::watchRecentMovies(qint64 playlistId,
+                                                                               CategoryIdSet excluded, qint64 limit)
+{
+    VodListQuery q{playlistId, Section::movie, limit, std::move(excluded), CatalogSort::recent, {}, true};
+    return watchInCurrentGeneration<Movie>(db_, Section::movie, playlistId,
+                                           [q](SqlConnection &c, qint64 gen) { return queryMovies(c, q, gen); });
+}
+
+QCoro::AsyncGenerator<std::vector<Series>> CatalogRepository::watchRecentSeries(qint64 playlistId,
+                                                                                CategoryIdSet excluded, qint64 limit)
+{
+    VodListQuery q{playlistId, Section::series, limit, std::move(excluded), CatalogSort::recent, {}, true};
+    return watchInCurrentGeneration<Series>(db_, Section::series, playlistId,
+                                            [q](SqlConnection &c, qint64 gen) { return querySeries(c, q, gen); });
+}
+
+namespace {
+// The recent list of each generation; an empty one is replaced, in the same
+// read, by the first items in provider order.
+template <typename T>
+GenerationQuery<T> recentOrFirst(VodListQuery q, std::vector<T> (*query)(SqlConnection &, const VodListQuery &, qint64))
+{
+    return [q, query](SqlConnection &c, qint64 gen) {
+        auto recent = query(c, q, gen);
+        if (!recent.empty())
+            return recent;
+        VodListQuery first = q;
+        first.sort = CatalogSort::defaultOrder;
+        first.recentOnly = false;
+        return query(c, first, gen);
+    };
+}
+} // namespace
+
+QCoro::AsyncGenerator<std::vector<Movie>>
+CatalogRepository::watchRecentMoviesOrFirst(qint64 playlistId, CategoryIdSet excluded, qint64 limit)
+{
+    VodListQuery q{playlistId, Section::movie, limit, std::move(excluded), CatalogSort::recent, {}, true};
+    return watchInCurrentGeneration<Movie>(db_, Section::movie, playlistId, recentOrFirst<Movie>(q, &queryMovies));
+}
+
+QCoro::AsyncGenerator<std::vector<Series>>
+CatalogRepository::watchRecentSeriesOrFirst(qint64 playlistId, CategoryIdSet excluded, qint64 limit)
+{
+    VodListQuery q{playlistId, Section::series, limit, std::move(excluded), CatalogSort::recent, {}, true};
+    return watchInCurrentGeneration<Series>(db_, Section::series, playlistId, recentOrFirst<Series>(q, &querySeries));
+}
+
+} // namespace torvel

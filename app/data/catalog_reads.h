@@ -1,0 +1,107 @@
+#pragma once
+// Reads of the current catalog for the screens. Every list belongs to the
+// generation that playlist_sections makes current, and is read together with
+// that generation in one read transaction, so a list is always complete for
+// the generation current at the time of the read, even while a flip and the
+// deletion of the old generation run on the writer.
+//
+// The screens read through a client of a reader worker (openCatalogReader):
+// a read-only connection on a thread of its own, whose reads never wait
+// behind sync writes, deletion passes or index rebuilds. Its watches re-run
+// on the writer's announcements.
+
+#include "data/catalog_database.h"
+#include "data/catalog_values.h"
+
+#include <QCoroAsyncGenerator>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace torvel {
+
+// Category ids that a list leaves out; they reach SQL only as integers.
+using CategoryIdSet = std::set<qint64>;
+
+// A client over a reader worker of `writer`'s file, living in the calling
+// thread. It owns its reader; writes through it fail.
+std::unique_ptr<CatalogDatabase> openCatalogReader(const CatalogDatabase &writer);
+
+// Stored rows as values. A row whose key does not parse gives none.
+std::optional<Channel> channelFromRow(const ChannelRow &row);
+std::optional<Movie> movieFromRow(const MovieRow &row);
+std::optional<Series> seriesFromRow(const SeriesRow &row);
+
+// The section's cur_gen (0 without a row), again whenever it changes.
+QCoro::AsyncGenerator<qint64> watchCurrentGeneration(CatalogDatabase &db, qint64 playlistId, Section section);
+// The section's current generation, read on the worker.
+qint64 currentGeneration(SqlConnection &c, qint64 playlistId, Section section);
+
+// A list query of one generation, run on the worker inside the read
+// transaction that read the generation.
+template <typename T>
+using GenerationQuery = std::function<std::vector<T>(SqlConnection &, qint64 gen)>;
+
+// The query's list for each new current generation of (playlist, section),
+// in the order of the generations; the last list is the latest's. Rows of the
+// current generation that change without a new generation are not re-read.
+template <typename T>
+QCoro::AsyncGenerator<std::vector<T>> watchInCurrentGeneration(CatalogDatabase &db, Section section, qint64 playlistId,
+                                                               GenerationQuery<T> query);
+
+struct ChannelListQuery {
+    qint64 playlistId = 0;
+    CategoryIdSet excluded;
+    CatalogSort sort = CatalogSort::defaultOrder;
+    std::optional<qint64> categoryId;
+};
+
+struct VodListQuery {
+    qint64 playlistId = 0;
+    Section section = Section::movie; // movie or series
+    qint64 limit = -1;                // negative: no limit
+    CategoryIdSet excluded;
+    CatalogSort sort = CatalogSort::defaultOrder;
+    std::optional<qint64> categoryId;
+    bool recentOnly = false;
+};
+
+// The statement and its arguments for generation gen.
+std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen);
+std::pair<QString, SqlArgs> vodListSql(const VodListQuery &q, qint64 gen);
+std::vector<Channel> queryChannels(SqlConnection &c, const ChannelListQuery &q, qint64 gen);
+std::vector<Movie> queryMovies(SqlConnection &c, const VodListQuery &q, qint64 gen);
+std::vector<Series> querySeries(SqlConnection &c, const VodListQuery &q, qint64 gen);
+
+class CatalogRepository {
+public:
+    static constexpr qint64 kRecentLimit = 50;
+    explicit CatalogRepository(CatalogDatabase &reader) : db_(reader) {}
+
+    QCoro::AsyncGenerator<std::vector<Channel>> watchChannels(qint64 playlistId, CategoryIdSet excluded,
+                                                              CatalogSort sort = CatalogSort::defaultOrder,
+                                                              std::optional<qint64> categoryId = {});
+    QCoro::AsyncGenerator<std::vector<Movie>> watchMovies(qint64 playlistId, qint64 limit, CategoryIdSet excluded,
+                                                          CatalogSort sort = CatalogSort::defaultOrder,
+                                                          std::optional<qint64> categoryId = {});
+    QCoro::AsyncGenerator<std::vector<Series>> watchSeries(qint64 playlistId, qint64 limit, CategoryIdSet excluded,
+                                                           CatalogSort sort = CatalogSort::defaultOrder,
+                                                           std::optional<qint64> categoryId = {});
+    QCoro::AsyncGenerator<std::vector<Movie>> watchRecentMovies(qint64 playlistId, CategoryIdSet excluded,
+                                                                qint64 limit = kRecentLimit);
+    QCoro::AsyncGenerator<std::vector<Series>> watchRecentSeries(qint64 playlistId, CategoryIdSet excluded,
+                                                                 qint64 limit = kRecentLimit);
+    // The home rows: recently added, or, while a generation has no addition
+    // times, the first items in provider order.
+    QCoro::AsyncGenerator<std::vector<Movie>> watchRecentMoviesOrFirst(qint64 playlistId, CategoryIdSet excluded,
+                                                                       qint64 limit = kRecentLimit);
+    QCoro::AsyncGenerator<std::vector<Series>> watchRecentSeriesOrFirst(qint64 playlistId, CategoryIdSet excluded,
+                                                                        qint64 limit = kRecentLimit);
+
+private:
+    CatalogDatabase &db_;
+};
+
+} // namespace torvel

@@ -1,0 +1,250 @@
+// Reads of the current catalog through the reader connection, on a real
+// file: list orders by the rows returned, exclusions, limits, the recent row's
+// fallback, flips while a list is read, and reads while the writer is busy.
+
+#include "data/catalog_reads.h"
+#include "data/repo_unavailable.h"
+#include "data/sections_dao.h"
+
+#include "support/db_support.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace torvel;
+using namespace torvel::test;
+
+namespace {
+
+constexpr qint64 P = 7;
+
+struct CatalogReads : ::testing::Test {
+    TempDatabase t;
+    CatalogDatabase &db = *t.db;
+    std::unique_ptr<CatalogDatabase> reader = openCatalogReader(db);
+    CatalogRepository repo{*reader};
+
+    void SetUp() override
+    {
+        exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p7', 'xtream')", {P});
+        runTask(SectionsDao(db).ensureSections(P));
+        for (const char *s : {"live", "movie", "series"})
+            setCurrent(s, 1);
+    }
+    void exec(const QString &sql, SqlArgs args = {}) { runTask(db.execute(sql, std::move(args))); }
+    void setCurrent(const QString &section, qint64 gen)
+    {
+        exec("UPDATE playlist_sections SET cur_gen = ?, max_gen = MAX(max_gen, ?) WHERE playlist_id = ? AND "
+             "section = ?",
+             {gen, gen, P, section});
+    }
+    void category(qint64 id, const QString &section)
+    {
+        exec("INSERT INTO categories (id, playlist_id, section, ext_id, first_seen_gen, last_seen_gen) VALUES (?, ?, "
+             "?, ?, 1, 1)",
+             {id, P, section, QString::number(id)});
+    }
+    // The first list of a stream.
+    template <typename T>
+    std::vector<T> first(QCoro::AsyncGenerator<std::vector<T>> gen)
+    {
+        auto log = startCollecting(std::move(gen));
+        EXPECT_TRUE(waitUntil([&] { return !log->values.empty() || log->ended; }));
+        if (log->error)
+            std::rethrow_exception(log->error);
+        return log->values.empty() ? std::vector<T>{} : log->values.front();
+    }
+    template <typename T>
+    static std::string ids(const std::vector<T> &items)
+    {
+        QStringList out;
+        for (const T &v : items)
+            out << QString::number(v->id);
+        return out.join(',').toStdString();
+    }
+};
+
+struct ChannelCase {
+    CatalogSort sort;
+    std::optional<qint64> category;
+    CategoryIdSet excluded;
+    const char *expected;
+};
+
+TEST_F(CatalogReads, ChannelListsOrderExcludeAndKeepToTheCurrentGeneration)
+{
+    category(5, "live");
+    category(7, "live");
+    // id, key, name, number
+    exec(
+        "INSERT INTO channels (id, playlist_id, key, name, name_norm, number, url, gen) VALUES "
+        "(1, 7, 'x:1', 'Bravo', 'bravo', 2, 'http://h/1', 1), (2, 7, 'x:2', 'alpha', 'alpha', NULL, 'http://h/2', 1), "
+        "(3, 7, 'x:3', 'Charlie', 'charlie', 1, 'http://h/3', 1), (4, 7, 'x:4', 'Alpha', 'alpha', 3, 'http://h/4', 1), "
+        "(5, 7, 'bad', 'Broken', 'broken', 4, 'http://h/5', 1), (6, 7, 'x:6', 'Zulu', 'zulu', 5, 'http://h/6', 2)");
+    // Rowids of category 7 in the order 4, 2, 1, 3; positions 2, 4, 1, 3.
+    exec("INSERT INTO channel_categories (channel_id, category_id, gen, position, name_norm, number) VALUES "
+         "(4, 7, 1, 1, 'alpha', 3), (2, 7, 1, 0, 'alpha', NULL), (1, 7, 1, 2, 'bravo', 2), (3, 7, 1, 3, 'charlie', 1), "
+         "(1, 5, 1, 0, 'bravo', 2), (6, 7, 2, 4, 'zulu', 5)");
+    const ChannelCase cases[] = {
+        {CatalogSort::defaultOrder, {}, {}, "1,2,3,4"},
+        {CatalogSort::number, {}, {}, "3,1,4,2"},
+        {CatalogSort::az, {}, {}, "2,4,1,3"},
+        {CatalogSort::za, {}, {}, "3,1,4,2"},
+        {CatalogSort::rating, {}, {}, "1,2,3,4"},
+        {CatalogSort::defaultOrder, 7, {}, "2,4,1,3"},
+        {CatalogSort::rating, 7, {}, "2,4,1,3"},
+        {CatalogSort::number, 7, {}, "3,1,4,2"},
+        {CatalogSort::az, 7, {}, "4,2,1,3"},
+        {CatalogSort::za, 7, {}, "3,1,2,4"},
+        {CatalogSort::defaultOrder, {}, {5}, "2,3,4"},
+        {CatalogSort::defaultOrder, 7, {5}, "2,4,3"},
+        {CatalogSort::defaultOrder, 7, {5, 7}, ""},
+    };
+    for (const ChannelCase &c : cases) {
+        SCOPED_TRACE(enumText(c.sort).toStdString() + " in " + (c.category ? std::to_string(*c.category) : "all"));
+        EXPECT_EQ(ids(first(repo.watchChannels(P, c.excluded, c.sort, c.category))), c.expected);
+    }
+    // A playlist that was never synced has one empty list.
+    EXPECT_TRUE(first(repo.watchChannels(99, {})).empty());
+}
+
+struct VodCase {
+    CatalogSort sort;
+    qint64 limit;
+    std::optional<qint64> category;
+    CategoryIdSet excluded;
+    const char *expected;
+};
+
+TEST_F(CatalogReads, MovieAndSeriesListsOrderLimitAndExclude)
+{
+    category(5, "movie");
+    category(7, "movie");
+    exec("INSERT INTO movies (id, playlist_id, key, name, name_norm, rating, year, added_at, category_id, gen) "
+         "VALUES (1, 7, 'x:1', 'B', 'b', 5, 2000, 100, 5, 1), (2, 7, 'x:2', 'A', 'a', 7, 2010, NULL, NULL, 1), "
+         "(3, 7, 'x:3', 'C', 'c', 7, 1990, 300, 7, 1), (4, 7, 'x:4', 'A', 'a', NULL, NULL, 200, 7, 1), "
+         "(5, 7, '', 'Keyless', 'keyless', 9, 2020, 400, NULL, 1), (6, 7, 'x:6', 'Next', 'next', 1, 1, 1, NULL, 2)");
+    const VodCase cases[] = {
+        {CatalogSort::defaultOrder, -1, {}, {}, "1,2,3,4"},
+        {CatalogSort::number, -1, {}, {}, "1,2,3,4"},
+        {CatalogSort::az, -1, {}, {}, "2,4,1,3"},
+        {CatalogSort::za, -1, {}, {}, "3,1,4,2"},
+        {CatalogSort::recent, -1, {}, {}, "3,4,1,2"},
+        {CatalogSort::rating, -1, {}, {}, "3,2,1,4"},
+        {CatalogSort::year, -1, {}, {}, "2,1,3,4"},
+        {CatalogSort::defaultOrder, 2, {}, {}, "1,2"},
+        {CatalogSort::defaultOrder, 240, {}, {}, "1,2,3,4"},
+        {CatalogSort::defaultOrder, 0, {}, {}, ""},
+        {CatalogSort::defaultOrder, -1, {}, {5}, "2,3,4"},
+        {CatalogSort::defaultOrder, -1, 7, {}, "3,4"},
+        {CatalogSort::az, -1, 7, {5}, "4,3"},
+    };
+    for (const VodCase &c : cases) {
+        SCOPED_TRACE(enumText(c.sort).toStdString() + " limit " + std::to_string(c.limit));
+        EXPECT_EQ(ids(first(repo.watchMovies(P, c.limit, c.excluded, c.sort, c.category))), c.expected);
+    }
+    exec("INSERT INTO series (id, playlist_id, key, name, name_norm, rating, category_id, gen) VALUES "
+         "(11, 7, 'x:11', 'S', 's', 2, NULL, 1), (12, 7, 'x:12', 'R', 'r', 8, 5, 1)");
+    EXPECT_EQ(ids(first(repo.watchSeries(P, -1, {}, CatalogSort::rating))), "12,11");
+    EXPECT_EQ(ids(first(repo.watchSeries(P, -1, {5}))), "11");
+}
+
+TEST_F(CatalogReads, RowsBecomeValuesWithTheirConversions)
+{
+    exec("INSERT INTO channels (id, playlist_id, key, name, url, headers_json, kodi_props_json, catchup_mode, "
+         "added_at, gen) VALUES (1, 7, 'x:1', 'One', 'http://h/1', '{\"User-Agent\":\"ua\",\"n\":3,\"z\":null}', "
+         "'not json', 'shift', 1700000000000000, 1), (2, 7, 'x:2', 'Two', 'http://h/2', '{}', '{}', 'later', NULL, 1)");
+    const auto channels = first(repo.watchChannels(P, {}));
+    ASSERT_EQ(channels.size(), 2u);
+    const TextMap headers{{"User-Agent", "ua"}, {"n", "3"}};
+    EXPECT_EQ(channels[0]->headers, headers);
+    EXPECT_TRUE(channels[0]->kodiProps.isEmpty());
+    EXPECT_EQ(channels[0]->catchupMode, CatchupMode::shift);
+    EXPECT_EQ(channels[1]->catchupMode, CatchupMode::none);
+    EXPECT_EQ(channels[0]->key.text(), "x:1");
+    ASSERT_TRUE(channels[0]->addedAt);
+    EXPECT_EQ(storedMicros(*channels[0]->addedAt), 1700000000000000);
+    EXPECT_FALSE(channels[1]->addedAt);
+
+    exec("INSERT INTO movies (id, playlist_id, key, name, info_json, gen) VALUES (1, 7, 'x:1', 'M', "
+         "'{\"plot\":\"p\"}', 1), (2, 7, 'x:2', 'N', 'broken', 1)");
+    const auto movies = first(repo.watchMovies(P, -1, {}));
+    ASSERT_EQ(movies.size(), 2u);
+    ASSERT_TRUE(movies[0]->info);
+    EXPECT_EQ(movies[0]->info->plot, QString("p"));
+    EXPECT_FALSE(movies[1]->info);
+}
+
+TEST_F(CatalogReads, RecentRowFallsBackToProviderOrderUntilAdditionTimesCome)
+{
+    for (int i = 1; i <= 60; ++i)
+        exec("INSERT INTO movies (id, playlist_id, key, name, gen) VALUES (?, 7, ?, 'm', 1)",
+             {qint64(i), QString("x:%1").arg(i)});
+    auto log = startCollecting(repo.watchRecentMoviesOrFirst(P, {}));
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1; }));
+    EXPECT_EQ(log->values[0].size(), 50u);
+    EXPECT_EQ(log->values[0].front()->id, 1);
+    // The plain recent list has nothing.
+    EXPECT_TRUE(first(repo.watchRecentMovies(P, {})).empty());
+
+    exec("INSERT INTO movies (id, playlist_id, key, name, added_at, gen) VALUES (100, 7, 'x:100', 'new', 5, 2), "
+         "(101, 7, 'x:101', 'newer', 9, 2)");
+    setCurrent("movie", 2);
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 2; }));
+    EXPECT_EQ(ids(log->values[1]), "101,100");
+}
+
+TEST_F(CatalogReads, AFlipDuringReadsNeverGivesACutListAndEndsWithTheNewOne)
+{
+    constexpr qint64 n = 12'000; // more than two deletion passes
+    auto fill = [&](qint64 gen) {
+        exec("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ?) INSERT INTO movies "
+             "(playlist_id, key, name, gen) SELECT 7, 'x:' || ? || '-' || i, 'm', ? FROM s",
+             {n, gen, gen});
+    };
+    fill(1);
+    auto log = startCollecting(repo.watchMovies(P, -1, {}));
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1; }));
+    SectionsDao sections(db);
+    for (qint64 gen = 2; gen <= 4; ++gen) {
+        const qint64 next = runTask(sections.beginGeneration(P, Section::movie));
+        fill(next);
+        runTask(sections.flipSection(P, Section::movie, next, UtcMicros(std::chrono::microseconds(gen))));
+        runTask(sections.deleteOlderGenerations(P, Section::movie));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !log->values.empty() && log->values.back().front()->gen == 4; }));
+    for (const auto &list : log->values) {
+        ASSERT_EQ(qint64(list.size()), n);
+        EXPECT_EQ(list.front()->gen, list.back()->gen);
+    }
+    EXPECT_EQ(log->error, nullptr);
+}
+
+TEST_F(CatalogReads, AReadDoesNotWaitForABusyWriter)
+{
+    exec("INSERT INTO movies (id, playlist_id, key, name, gen) VALUES (1, 7, 'x:1', 'm', 1)");
+    first(repo.watchMovies(P, -1, {})); // the reader is open
+    std::atomic<bool> writing{false}, writerDone{false};
+    auto hold = db.transaction([&](SqlConnection &c) {
+        c.executeWrite("INSERT INTO movies (playlist_id, key, name, gen) VALUES (7, 'x:2', 'm', 2)");
+        writing = true;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        writerDone = true;
+    });
+    auto holding = [](QCoro::Task<void> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(hold));
+    ASSERT_TRUE(waitUntil([&] { return writing.load(); }));
+    const auto movies = first(repo.watchMovies(P, -1, {}));
+    EXPECT_FALSE(writerDone.load());
+    EXPECT_EQ(ids(movies), "1");
+    runTask(std::move(holding));
+    EXPECT_TRUE(writerDone.load());
+}
+
+TEST(RepoUnavailableText, NamesTheKind)
+{
+    EXPECT_EQ(RepoUnavailable(RepoErrorKind::notFound).toString(), QString("RepoUnavailable(notFound)"));
+    EXPECT_EQ(toString(RepoErrorKind::panel), QString("RepoErrorKind.panel"));
+    EXPECT_STREQ(RepoUnavailable(RepoErrorKind::network).what(), "RepoUnavailable(network)");
+}
+
+} // namespace
