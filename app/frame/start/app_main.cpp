@@ -4,6 +4,8 @@
 #include "data/settings_dao.h"
 #include "frame/credential_store.h"
 #include "frame/device_profile.h"
+#include "frame/images/art_image_provider.h"
+#include "frame/images/image_providers.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
 #include "frame/settings/settings_store.h"
@@ -117,6 +119,8 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
     // 12. The root of the screen tree, with the container's router.
     auto router = session.container->read(appRouterProvider());
     engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), router.get());
+    engine.addImageProvider(QStringLiteral("art"),
+                            new ArtImageProvider(session.container->read(imageCacheManagerProvider())));
     engine.load(QUrl(QStringLiteral("qrc:/Torvel/frame/Main.qml")));
     auto *window =
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
