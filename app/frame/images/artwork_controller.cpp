@@ -9,33 +9,6 @@ ArtworkController::ArtworkController(QObject *parent) : QObject(parent)
     connect(&ImageGeneration::instance(), &ImageGeneration::changed, this, &ArtworkController::rebuild);
 }
 
-void ArtworkController::setInput(QString &field, const QString &value)
-{
-    if (field == value)
-        return;
-    field = value;
-    emit inputsChanged();
-    rebuild();
-}
-
-void ArtworkController::setPlaylistId(qint64 v)
-{
-    if (playlistId_ == v)
-        return;
-    playlistId_ = v;
-    emit inputsChanged();
-    rebuild();
-}
-
-void ArtworkController::setBlurred(bool v)
-{
-    if (blurred_ == v)
-        return;
-    blurred_ = v;
-    emit inputsChanged();
-    rebuild();
-}
-
 void ArtworkController::setReduceMotion(bool v)
 {
     if (reduceMotion_ == v)

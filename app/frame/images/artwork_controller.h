@@ -33,9 +33,9 @@ public:
     QString fallbackUrl() const { return fallbackUrl_; }
     void setFallbackUrl(const QString &v) { setInput(fallbackUrl_, v); }
     qint64 playlistId() const { return playlistId_; }
-    void setPlaylistId(qint64 v);
+    void setPlaylistId(qint64 v) { setInput(playlistId_, v); }
     bool blurred() const { return blurred_; }
-    void setBlurred(bool v);
+    void setBlurred(bool v) { setInput(blurred_, v); }
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool v);
 
@@ -53,7 +53,15 @@ signals:
     void sourceChanged();
 
 private:
-    void setInput(QString &field, const QString &value);
+    template <typename T>
+    void setInput(T &field, const T &value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit inputsChanged();
+        rebuild();
+    }
     void rebuild();
     // Shows the address; false when it cannot be fetched at all.
     bool show(const QString &address, bool fallback);
