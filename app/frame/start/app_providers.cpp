@@ -16,10 +16,7 @@ ProviderOverride imageClientKeysFromPlaylists()
         const auto db = ref.read(catalogDatabaseProvider());
         return std::make_shared<ImageClientKeyLookup>([db](qint64 id) -> QCoro::Task<std::optional<ImageClientKey>> {
             PlaylistsDao playlists(*db);
-            const auto playlist = co_await playlists.getPlaylist(id);
-            if (!playlist)
-                co_return std::nullopt;
-            co_return ImageClientKey{playlist->userAgent, playlist->allowBadCert};
+            co_return co_await imageClientKeyOf(playlists, id);
         });
     });
 }
