@@ -146,6 +146,15 @@ QCoro::Task<std::optional<qint64>> maxConnectionsOf(PlaylistsDao &playlists, qin
     }
 }
 
+QCoro::Task<std::optional<ImageClientKey>> imageClientKeyOf(PlaylistsDao &playlists, qint64 playlistId)
+{
+    auto task = playlists.getPlaylist(playlistId);
+    const std::optional<Playlist> p = co_await std::move(task);
+    if (!p)
+        co_return std::nullopt;
+    co_return ImageClientKey{p->userAgent, p->allowBadCert};
+}
+
 // ---- the active playlist for the screens -------------------------------------
 
 namespace {

@@ -8,6 +8,7 @@
 // ActivePlaylistId follows the active playlist's id for the screens.
 
 #include "data/catalog_database.h"
+#include "frame/images/image_file_service.h"
 #include "sources/playlist.h"
 
 #include <QCoroAsyncGenerator>
@@ -63,6 +64,10 @@ private:
 // The allowed connection count of the playlist's account; none when the
 // playlist is unknown, has no account (M3U) or the read fails.
 QCoro::Task<std::optional<qint64>> maxConnectionsOf(PlaylistsDao &playlists, qint64 playlistId);
+
+// The playlist's user agent and certificate choice for its pictures; none
+// when the playlist does not exist. A failed read reaches the caller.
+QCoro::Task<std::optional<ImageClientKey>> imageClientKeyOf(PlaylistsDao &playlists, qint64 playlistId);
 
 // The id of the active playlist, for the screens: the watch of the store
 // feeds it. `id` is null while no playlist is active (and until the first

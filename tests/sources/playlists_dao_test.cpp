@@ -232,4 +232,17 @@ TEST_F(Store, MaxConnectionsOfTheAccount)
     EXPECT_EQ(runTask(maxConnectionsOf(dao, xtream)), std::nullopt); // a failed read reads as none
 }
 
+TEST_F(Store, ImageClientKeyOfAPlaylist)
+{
+    Playlist custom = playlist("c", 0);
+    custom.userAgent = QStringLiteral("Box/2");
+    custom.allowBadCert = true;
+    const qint64 withAgent = add(custom);
+    const qint64 plain = add(playlist("p", 1));
+    EXPECT_EQ(runTask(imageClientKeyOf(dao, withAgent)), (ImageClientKey{QStringLiteral("Box/2"), true}));
+    EXPECT_EQ(runTask(imageClientKeyOf(dao, plain)), ImageClientKey{});
+    runTask(dao.removePlaylistRecord(withAgent));
+    EXPECT_EQ(runTask(imageClientKeyOf(dao, withAgent)), std::nullopt);
+}
+
 } // namespace

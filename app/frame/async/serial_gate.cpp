@@ -17,14 +17,18 @@ struct SerialGate::Turn {
 };
 
 struct SerialGate::State {
-    bool busy = false;
+    int capacity = 1;
+    int held = 0;
     bool closed = false; // the gate was destroyed
     std::deque<std::shared_ptr<Turn>> line;
     ErrorHandler onError;
 };
 
-SerialGate::SerialGate(ErrorHandler onError) : state_(std::make_shared<State>())
+SerialGate::SerialGate(ErrorHandler onError) : SerialGate(1, std::move(onError)) {}
+
+SerialGate::SerialGate(int capacity, ErrorHandler onError) : state_(std::make_shared<State>())
 {
+    state_->capacity = std::max(1, capacity);
     state_->onError = std::move(onError);
 }
 
@@ -36,15 +40,17 @@ SerialGate::~SerialGate()
     state_->line.clear();
 }
 
-bool SerialGate::isBusy() const { return state_->busy; }
+bool SerialGate::isBusy() const { return state_->held > 0; }
+
+int SerialGate::holders() const { return state_->held; }
 
 int SerialGate::waiting() const { return int(state_->line.size()); }
 
 CompleterPtr SerialGate::run(Action action)
 {
     auto done = makeCompleter();
-    if (!state_->busy) {
-        state_->busy = true;
+    if (state_->held < state_->capacity) {
+        ++state_->held;
         runAction(Pass(state_), std::move(action), done);
         return done;
     }
@@ -73,10 +79,10 @@ void SerialGate::handOver(const std::shared_ptr<State> &state)
     if (state->closed)
         return;
     if (state->line.empty()) {
-        state->busy = false;
+        --state->held;
         return;
     }
-    // The gate stays busy and passes to the next in line.
+    // The pass goes to the next in line.
     std::shared_ptr<Turn> next = std::move(state->line.front());
     state->line.pop_front();
     next->queued = false;
@@ -128,9 +134,9 @@ SerialGate::Awaiter::~Awaiter()
 bool SerialGate::Awaiter::await_ready()
 {
     const auto state = state_.lock();
-    if (!state || state->busy)
+    if (!state || state->held >= state->capacity)
         return false;
-    state->busy = true;
+    ++state->held;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Runs critical sections of coroutines one at a time, first come first served.
+// Runs critical sections of coroutines one at a time (or a given number at a
+// time), first come first served.
 //
 // A coroutine takes its turn with `co_await gate.enter()` and holds the gate
 // for as long as it keeps the returned Pass; `run(action)` queues an action
@@ -65,6 +66,8 @@ public:
     };
 
     explicit SerialGate(ErrorHandler onError = {});
+    // Lets `capacity` passes be held at the same time.
+    explicit SerialGate(int capacity, ErrorHandler onError = {});
     ~SerialGate();
     SerialGate(const SerialGate &) = delete;
     SerialGate &operator=(const SerialGate &) = delete;
@@ -76,7 +79,10 @@ public:
     // completer completes once the action has run.
     CompleterPtr run(Action action);
 
+    // At least one pass is held.
     bool isBusy() const;
+    // Passes held now.
+    int holders() const;
     // Coroutines and actions waiting for their turn.
     int waiting() const;
 

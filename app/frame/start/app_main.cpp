@@ -4,6 +4,8 @@
 #include "data/settings_dao.h"
 #include "frame/credential_store.h"
 #include "frame/device_profile.h"
+#include "frame/images/art_image_provider.h"
+#include "frame/images/image_providers.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
 #include "frame/platform_environment.h"
@@ -118,8 +120,10 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
     session.container = buildProviderContainer(session.database, settings, profile, std::move(further));
     // 11. App-ready hooks.
     registerDefaultHooks(session.hooks);
-    // 12. The root of the screen tree over the container.
+    // 12. The root of the screen tree over the container, with the artwork provider.
     UiServices::install(engine, *session.container);
+    engine.addImageProvider(QStringLiteral("art"),
+                            new ArtImageProvider(session.container->read(imageCacheManagerProvider())));
     engine.load(QUrl(QStringLiteral("qrc:/Torvel/frame/AppRoot.qml")));
     auto *window =
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

@@ -1,9 +1,27 @@
 #include "frame/start/app_providers.h"
 
 #include "data/catalog_database.h"
+#include "frame/images/image_providers.h"
 #include "frame/settings/settings_store.h"
+#include "sources/playlists_dao.h"
 
 namespace torvel {
+
+namespace {
+
+// Pictures are fetched with the user agent and certificate choice of their playlist.
+ProviderOverride imageClientKeysFromPlaylists()
+{
+    return imageClientKeyLookupProvider().overrideWith([](ProviderRef &ref) {
+        const auto db = ref.read(catalogDatabaseProvider());
+        return std::make_shared<ImageClientKeyLookup>([db](qint64 id) -> QCoro::Task<std::optional<ImageClientKey>> {
+            PlaylistsDao playlists(*db);
+            co_return co_await imageClientKeyOf(playlists, id);
+        });
+    });
+}
+
+} // namespace
 
 std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<CatalogDatabase> db,
                                                           std::shared_ptr<SettingsStore> settings,
@@ -14,6 +32,7 @@ std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<Catalo
     overrides.push_back(catalogDatabaseProvider().overrideWithValue(std::move(db)));
     overrides.push_back(settingsStoreProvider().overrideWithValue(std::move(settings)));
     overrides.push_back(deviceProfileProvider().overrideWithValue(std::move(profile)));
+    overrides.push_back(imageClientKeysFromPlaylists());
     for (auto &o : further)
         overrides.push_back(std::move(o));
     return std::make_unique<ProviderContainer>(std::move(overrides));

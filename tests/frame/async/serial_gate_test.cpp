@@ -161,3 +161,25 @@ TEST(SerialGate, AWaiterWhoseFrameIsDestroyedGivesUpItsTurn)
 }
 
 } // namespace
+
+TEST(SerialGate, AGateOfCapacityThreeLetsThreeInAndTheNextWhenOneLeaves)
+{
+    SerialGate gate(3);
+    QStringList log;
+    std::optional<SerialGate::Pass> held[4];
+    auto a = hold(gate, held[0], QStringLiteral("a"), log);
+    auto b = hold(gate, held[1], QStringLiteral("b"), log);
+    auto c = hold(gate, held[2], QStringLiteral("c"), log);
+    auto d = hold(gate, held[3], QStringLiteral("d"), log);
+    EXPECT_EQ(log, (QStringList{"a in", "b in", "c in"}));
+    EXPECT_EQ(gate.holders(), 3);
+    EXPECT_EQ(gate.waiting(), 1);
+    held[1].reset();
+    ASSERT_TRUE(waitUntil([&] { return log.size() == 4; }));
+    EXPECT_EQ(log.last(), QStringLiteral("d in"));
+    EXPECT_EQ(gate.holders(), 3);
+    for (auto &h : held)
+        h.reset();
+    EXPECT_EQ(gate.holders(), 0);
+    EXPECT_FALSE(gate.isBusy());
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import Torvel
+
+// A catalog picture through the image cache: the address, else the
+// fallback, else the placeholder, which also shows while loading.
+Item {
+    id: root
+
+    property string url: ""
+    property string fallbackUrl: ""
+    property int playlistId: 0
+    property Component placeholder: null
+    property int fit: Image.PreserveAspectCrop
+    // Physical pixels; 0 decodes at the picture's own width.
+    property int decodeWidth: 0
+    property bool blurred: false
+    property bool reduceMotion: false
+
+    readonly property alias source: controller.source
+    readonly property alias usingFallback: controller.usingFallback
+    readonly property bool loaded: picture.status === Image.Ready
+
+    ArtworkController {
+        id: controller
+        url: root.url
+        fallbackUrl: root.fallbackUrl
+        playlistId: root.playlistId
+        blurred: root.blurred
+        reduceMotion: root.reduceMotion
+    }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: root.placeholder
+        opacity: root.loaded ? 0 : 1
+        visible: opacity > 0
+        Behavior on opacity {
+            NumberAnimation { duration: controller.fadeDuration }
+        }
+    }
+
+    Image {
+        id: picture
+        objectName: "artworkPicture"
+        anchors.fill: parent
+        asynchronous: true
+        cache: true
+        fillMode: root.fit
+        source: controller.source
+        sourceSize.width: root.decodeWidth
+        opacity: root.loaded ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation { duration: controller.fadeDuration }
+        }
+        onStatusChanged: {
+            if (status === Image.Error)
+                controller.loadFailed();
+        }
+    }
+}

@@ -1,0 +1,276 @@
+#include "frame/images/art_image_provider.h"
+
+#include "frame/images/image_file_service.h"
+
+#include <QImageReader>
+#include <QMetaObject>
+#include <QThread>
+
+#include <QCoroTask>
+
+#include <cmath>
+#include <vector>
+
+namespace torvel {
+
+namespace {
+
+const QString kPlain = QStringLiteral("plain");
+const QString kBlur = QStringLiteral("blur");
+
+// One box pass of the given radius along rows (horizontal) or columns.
+void boxPass(QImage &image, int radius, bool horizontal)
+{
+    const int w = image.width();
+    const int h = image.height();
+    const int lines = horizontal ? h : w;
+    const int length = horizontal ? w : h;
+    const int window = 2 * radius + 1;
+    std::vector<QRgb> line(length);
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> QRgb & {
+            return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(l))[i]
+                              : reinterpret_cast<QRgb *>(image.scanLine(i))[l];
+        };
+        for (int i = 0; i < length; ++i)
+            line[i] = at(i);
+        int sum[4] = {0, 0, 0, 0};
+        auto add = [&](QRgb p, int sign) {
+            sum[0] += sign * qRed(p);
+            sum[1] += sign * qGreen(p);
+            sum[2] += sign * qBlue(p);
+            sum[3] += sign * qAlpha(p);
+        };
+        // Edges repeat their outermost pixel.
+        for (int i = -radius; i <= radius; ++i)
+            add(line[std::clamp(i, 0, length - 1)], 1);
+        for (int i = 0; i < length; ++i) {
+            at(i) = qRgba(sum[0] / window, sum[1] / window, sum[2] / window, sum[3] / window);
+            add(line[std::min(i + radius + 1, length - 1)], 1);
+            add(line[std::max(i - radius, 0)], -1);
+        }
+    }
+}
+
+// Shared between a response and the cache's thread; `owner` is cleared when
+// the response goes.
+struct ResponseState {
+    std::mutex mutex;
+    QQuickImageResponse *owner = nullptr;
+    bool cancelled = false;
+};
+
+class ArtImageResponse : public QQuickImageResponse {
+public:
+    ArtImageResponse(ArtImageProvider &provider, QSize requestedSize, bool blurred)
+        : provider_(provider), size_(requestedSize), blurred_(blurred), state_(std::make_shared<ResponseState>())
+    {
+        state_->owner = this;
+    }
+    ~ArtImageResponse() override
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->owner = nullptr;
+    }
+
+    QQuickTextureFactory *textureFactory() const override
+    {
+        return QQuickTextureFactory::textureFactoryForImage(image_);
+    }
+    QString errorString() const override { return error_; }
+    void cancel() override
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->cancelled = true;
+    }
+
+    const std::shared_ptr<ResponseState> &state() const { return state_; }
+
+    // On the response's thread, once the cache has answered.
+    void complete(const QString &path, const QString &error)
+    {
+        if (error.isEmpty()) {
+            image_ = provider_.decode(path, size_, blurred_);
+            if (image_.isNull())
+                error_ = QStringLiteral("The picture could not be decoded");
+        } else {
+            error_ = error;
+        }
+        emit finished();
+    }
+
+    // Hands the result to the response's thread while the response exists.
+    static void deliver(const std::shared_ptr<ResponseState> &state, const QString &path, const QString &error)
+    {
+        std::lock_guard lock(state->mutex);
+        if (auto *owner = static_cast<ArtImageResponse *>(state->owner))
+            QMetaObject::invokeMethod(
+                owner, [owner, path, error] { owner->complete(path, error); }, Qt::QueuedConnection);
+    }
+
+    void fail(const QString &error)
+    {
+        error_ = error;
+        emit finished();
+    }
+
+private:
+    ArtImageProvider &provider_;
+    QSize size_;
+    bool blurred_;
+    std::shared_ptr<ResponseState> state_;
+    QImage image_;
+    QString error_;
+};
+
+QString messageOf(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const ImageLoadError &x) {
+        return x.message();
+    } catch (const std::exception &x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("The picture could not be loaded");
+    }
+}
+
+QCoro::Task<void> fetchFor(std::shared_ptr<ImageCache> cache, std::shared_ptr<ResponseState> state,
+                           ArtImageProvider::Request request)
+{
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->cancelled || !state->owner)
+            co_return;
+    }
+    QString path;
+    QString error;
+    try {
+        HttpHeaders headers{{kImagePlaylistHeader, QByteArray::number(request.playlistId)}};
+        path = co_await cache->file(request.address, std::move(headers));
+    } catch (...) {
+        error = messageOf(std::current_exception());
+    }
+    ArtImageResponse::deliver(state, path, error);
+}
+
+} // namespace
+
+ImageGeneration &ImageGeneration::instance()
+{
+    static ImageGeneration generation;
+    return generation;
+}
+
+void ImageGeneration::bump()
+{
+    ++value_;
+    emit changed();
+}
+
+QString artworkSource(const QString &address, qint64 playlistId, bool blurred)
+{
+    const QUrl url(address.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return {};
+    return QStringLiteral("image://art/%1/%2/%3/%4")
+        .arg(ImageGeneration::instance().value())
+        .arg(playlistId)
+        .arg(blurred ? kBlur : kPlain, QString::fromLatin1(QUrl::toPercentEncoding(url.toString(QUrl::FullyEncoded))));
+}
+
+QImage blurredImage(const QImage &image, double sigma)
+{
+    if (image.isNull())
+        return image;
+    // Blurred at a quarter of the size, where a deviation of a quarter does
+    // the same, then brought back: the result is smooth either way.
+    const int factor = sigma >= 8 ? 4 : 1;
+    QImage small = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (factor > 1)
+        small = small.scaled(std::max(1, image.width() / factor), std::max(1, image.height() / factor),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double s = sigma / factor;
+    // Three box passes of this width come close to a Gaussian of deviation s.
+    const int radius = std::max(1, int(std::lround((std::sqrt(4.0 * s * s + 1.0) - 1.0) / 2.0)));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(small, radius, true);
+        boxPass(small, radius, false);
+    }
+    if (factor > 1)
+        small = small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return small;
+}
+
+void clearImageCache(ImageCache &cache)
+{
+    cache.clear();
+    ImageGeneration::instance().bump();
+}
+
+ArtImageProvider::ArtImageProvider(std::shared_ptr<ImageCache> cache)
+    : cache_(std::move(cache)), home_(new QObject), blurred_(64 * 1024 * 1024)
+{}
+
+ArtImageProvider::~ArtImageProvider() { home_->deleteLater(); }
+
+std::optional<ArtImageProvider::Request> ArtImageProvider::parse(const QString &id)
+{
+    const QStringList parts = id.split(QLatin1Char('/'));
+    if (parts.size() < 4)
+        return std::nullopt;
+    Request r;
+    bool okGeneration = false;
+    bool okPlaylist = false;
+    r.generation = parts[0].toULongLong(&okGeneration);
+    r.playlistId = parts[1].toLongLong(&okPlaylist);
+    r.blurred = parts[2] == kBlur;
+    r.address = QUrl(QUrl::fromPercentEncoding(parts.mid(3).join(QLatin1Char('/')).toLatin1()), QUrl::StrictMode);
+    const QString scheme = r.address.scheme().toLower();
+    if (!okGeneration || !okPlaylist || (parts[2] != kPlain && !r.blurred) || !r.address.isValid() ||
+        (scheme != u"http" && scheme != u"https"))
+        return std::nullopt;
+    return r;
+}
+
+QImage ArtImageProvider::decode(const QString &path, const QSize &requestedSize, bool blurred)
+{
+    const QString key = QStringLiteral("%1@%2").arg(path).arg(requestedSize.width());
+    if (blurred) {
+        std::lock_guard lock(blurMutex_);
+        if (const QImage *kept = blurred_.object(key))
+            return *kept;
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (requestedSize.width() > 0 && full.isValid() && full.width() > requestedSize.width())
+        reader.setScaledSize(QSize(requestedSize.width(),
+                                   std::max(1, int(qint64(full.height()) * requestedSize.width() / full.width()))));
+    QImage image = reader.read();
+    if (!blurred || image.isNull())
+        return image;
+    image = blurredImage(image, kBackdropBlurSigma);
+    std::lock_guard lock(blurMutex_);
+    blurred_.insert(key, new QImage(image), int(std::min<qint64>(image.sizeInBytes(), INT_MAX)));
+    return image;
+}
+
+QQuickImageResponse *ArtImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
+{
+    const auto request = parse(id);
+    auto *response = new ArtImageResponse(*this, requestedSize, request && request->blurred);
+    if (!request) {
+        QMetaObject::invokeMethod(
+            response, [response] { response->fail(QStringLiteral("Not a picture address")); }, Qt::QueuedConnection);
+        return response;
+    }
+    QMetaObject::invokeMethod(
+        home_, [cache = cache_, state = response->state(), r = *request] { fetchFor(cache, state, r); },
+        Qt::QueuedConnection);
+    return response;
+}
+
+} // namespace torvel

@@ -1,0 +1,76 @@
+#pragma once
+// The image provider "art": every catalog picture on screen is read through
+// the image cache. Its ids are made by artworkSource(): the cache generation,
+// the playlist, the variant (plain, or blurred for backdrops) and the
+// picture's address. The picture is decoded at the width QML asks for; the
+// blurred variant is made once per picture and width and kept.
+//
+// QML asks from its image threads; the cache is used on the thread that made
+// the provider.
+
+#include "frame/images/image_cache.h"
+
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QQuickAsyncImageProvider>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace torvel {
+
+inline constexpr double kBackdropBlurSigma = 28.0;
+
+// The generation of the image cache, moved on when it is cleared so that
+// pictures QML already decoded are asked for afresh.
+class ImageGeneration : public QObject {
+    Q_OBJECT
+public:
+    static ImageGeneration &instance();
+    quint64 value() const { return value_; }
+    void bump();
+
+signals:
+    void changed();
+
+private:
+    quint64 value_ = 1;
+};
+
+// "image://art/..." for an http or https address; empty for anything else
+// (which then shows the placeholder).
+QString artworkSource(const QString &address, qint64 playlistId, bool blurred = false);
+
+// The picture blurred with a Gaussian of deviation sigma (in pixels of the image).
+QImage blurredImage(const QImage &image, double sigma);
+
+// Removes every cached file and record, and moves the generation on.
+void clearImageCache(ImageCache &cache);
+
+class ArtImageProvider : public QQuickAsyncImageProvider {
+public:
+    explicit ArtImageProvider(std::shared_ptr<ImageCache> cache);
+    ~ArtImageProvider() override;
+
+    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+
+    struct Request {
+        quint64 generation = 0;
+        qint64 playlistId = 0;
+        bool blurred = false;
+        QUrl address;
+    };
+    static std::optional<Request> parse(const QString &id);
+    // Decodes the file (blurring it when asked), keeping blurred results.
+    QImage decode(const QString &path, const QSize &requestedSize, bool blurred);
+
+private:
+    std::shared_ptr<ImageCache> cache_;
+    QObject *home_; // lives on the cache's thread
+    std::mutex blurMutex_;
+    QCache<QString, QImage> blurred_;
+};
+
+} // namespace torvel

@@ -1,0 +1,227 @@
+#include "frame/images/image_cache.h"
+
+#include "frame/json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+#include <vector>
+
+namespace torvel {
+
+namespace {
+
+constexpr qint64 kNoTime = 0;
+
+qint64 msOf(const QDateTime &t) { return t.isValid() ? t.toMSecsSinceEpoch() : kNoTime; }
+
+QDateTime timeOf(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
+
+std::string textOf(const QByteArray &b) { return b.toStdString(); }
+
+} // namespace
+
+ImageCacheConfig defaultImageCacheConfig()
+{
+    ImageCacheConfig config;
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    config.directory = QDir(temp).filePath(config.name);
+    config.recordFile = QDir(temp).filePath(config.name + QStringLiteral(".json"));
+    return config;
+}
+
+ImageLoadError::ImageLoadError(int status, QString message)
+    : status_(status), message_(std::move(message)), what_(message_.toStdString())
+{}
+
+ImageCache::ImageCache(ImageCacheConfig config, ImageFetch fetch, Clock now)
+    : config_(std::move(config)), fetch_(std::move(fetch)), now_(std::move(now))
+{
+    if (!now_)
+        now_ = [] { return QDateTime::currentDateTimeUtc(); };
+    QDir().mkpath(config_.directory);
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(500);
+    saveTimer_.callOnTimeout([this] { flush(); });
+    load();
+    enforceLimits();
+    removeOrphans();
+}
+
+ImageCache::~ImageCache()
+{
+    if (saveTimer_.isActive())
+        flush();
+}
+
+void ImageCache::load()
+{
+    QFile f(config_.recordFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const Json doc = Json::parse(f.readAll().toStdString(), nullptr, false);
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        return;
+    for (const auto &o : doc["objects"]) {
+        if (!o.is_object())
+            continue;
+        const QString key = QString::fromStdString(o.value("url", std::string()));
+        const QString file = QString::fromStdString(o.value("file", std::string()));
+        // Only a plain name inside the folder is ever opened.
+        if (key.isEmpty() || file.isEmpty() || file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')) ||
+            file.startsWith(QLatin1Char('.')))
+            continue;
+        Record r;
+        r.file = file;
+        r.validTill = timeOf(o.value("validTill", kNoTime));
+        r.touched = timeOf(o.value("touched", kNoTime));
+        r.eTag = QByteArray::fromStdString(o.value("eTag", std::string()));
+        r.lastModified = QByteArray::fromStdString(o.value("lastModified", std::string()));
+        records_.insert(key, r);
+    }
+}
+
+void ImageCache::flush()
+{
+    saveTimer_.stop();
+    Json objects = Json::array();
+    for (auto it = records_.cbegin(); it != records_.cend(); ++it) {
+        const Record &r = it.value();
+        objects.push_back({{"url", it.key().toStdString()},
+                           {"file", r.file.toStdString()},
+                           {"validTill", msOf(r.validTill)},
+                           {"touched", msOf(r.touched)},
+                           {"eTag", textOf(r.eTag)},
+                           {"lastModified", textOf(r.lastModified)}});
+    }
+    const Json doc = {{"name", config_.name.toStdString()}, {"version", 1}, {"objects", std::move(objects)}};
+    QSaveFile f(config_.recordFile);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(QByteArray::fromStdString(doc.dump()));
+    f.commit();
+}
+
+void ImageCache::changed() { saveTimer_.start(); }
+
+QString ImageCache::pathOf(const Record &record) const { return QDir(config_.directory).filePath(record.file); }
+
+void ImageCache::removeRecord(const QString &key)
+{
+    const auto it = records_.find(key);
+    if (it == records_.end())
+        return;
+    QFile::remove(pathOf(it.value()));
+    records_.erase(it);
+    changed();
+}
+
+void ImageCache::removeOrphans()
+{
+    QSet<QString> named;
+    for (const auto &r : std::as_const(records_))
+        named.insert(r.file);
+    const QDir dir(config_.directory);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (!named.contains(name))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+void ImageCache::enforceLimits()
+{
+    const QDateTime oldest = now_().addSecs(-config_.stalePeriod.count());
+    std::vector<std::pair<QDateTime, QString>> byUse;
+    for (auto it = records_.cbegin(); it != records_.cend(); ++it)
+        byUse.emplace_back(it.value().touched, it.key());
+    std::sort(byUse.begin(), byUse.end());
+    qsizetype left = records_.size();
+    for (const auto &[touched, key] : byUse) {
+        if (touched >= oldest && left <= config_.maxObjects)
+            break;
+        removeRecord(key);
+        --left;
+    }
+}
+
+QString ImageCache::store(const QString &key, const ImageHttpResponse &response)
+{
+    Record r;
+    r.file = QUuid::createUuid().toString(QUuid::WithoutBraces) + response.fileExtension();
+    QSaveFile f(pathOf(r));
+    if (!QDir().mkpath(config_.directory) || !f.open(QIODevice::WriteOnly) ||
+        f.write(response.body()) != response.body().size() || !f.commit())
+        throw ImageLoadError(0, QStringLiteral("The picture could not be stored: ") + f.errorString());
+    removeRecord(key);
+    r.validTill = response.validTill();
+    r.touched = now_();
+    r.eTag = response.eTag().value_or(QByteArray());
+    r.lastModified = response.lastModified().value_or(QByteArray());
+    records_.insert(key, r);
+    changed();
+    enforceLimits();
+    return pathOf(r);
+}
+
+QCoro::Task<QString> ImageCache::file(QUrl address, HttpHeaders headers)
+{
+    const QString key = address.toString(QUrl::FullyEncoded);
+    const quint64 generation = generation_;
+    std::optional<Record> stored;
+    if (const auto it = records_.constFind(key); it != records_.cend() && QFileInfo::exists(pathOf(*it)))
+        stored = *it;
+    if (stored && stored->validTill > now_()) {
+        records_[key].touched = now_();
+        changed();
+        co_return pathOf(*stored);
+    }
+    if (stored && !stored->eTag.isEmpty())
+        headers.append({QByteArray("If-None-Match"), stored->eTag});
+    if (stored && !stored->lastModified.isEmpty())
+        headers.append({QByteArray("If-Modified-Since"), stored->lastModified});
+
+    std::optional<ImageHttpResponse> response;
+    try {
+        response = co_await fetch_(address, headers);
+    } catch (...) {
+        // A stale copy is better than nothing while the server cannot be reached.
+        if (!stored || generation != generation_)
+            throw;
+    }
+    if (generation != generation_)
+        throw ImageLoadError(0, QStringLiteral("The image cache was cleared"));
+    if (!response) {
+        co_return pathOf(*stored);
+    }
+    const int status = response->status();
+    if (status == 304 && stored && records_.contains(key)) {
+        Record &r = records_[key];
+        r.validTill = response->validTill();
+        r.touched = now_();
+        if (const auto tag = response->eTag())
+            r.eTag = *tag;
+        changed();
+        co_return pathOf(r);
+    }
+    if (status >= 200 && status < 300)
+        co_return store(key, *response);
+    removeRecord(key);
+    throw ImageLoadError(status, QStringLiteral("The server answered %1").arg(status));
+}
+
+void ImageCache::clear()
+{
+    ++generation_;
+    records_.clear();
+    QDir dir(config_.directory);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(name));
+    flush();
+}
+
+} // namespace torvel

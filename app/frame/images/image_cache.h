@@ -1,0 +1,100 @@
+#pragma once
+// The disk cache of catalog artwork: the pictures in one folder, a JSON
+// record store beside it (address, file, lifetime, validators, last use).
+// A fresh picture is served from disk; a stale one is asked for again with
+// its validators, and a 304 keeps the file. Objects unused for the stale
+// period and, past the object limit, the least recently used ones are
+// removed with their files. One thread only.
+
+#include "frame/images/image_http_response.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace torvel {
+
+struct ImageCacheConfig {
+    QString name = QStringLiteral("torvelImages");
+    QString directory;  // the pictures
+    QString recordFile; // the record store
+    std::chrono::seconds stalePeriod = std::chrono::hours(14 * 24);
+    int maxObjects = 3000;
+};
+
+// The cache of the application: the folder "torvelImages" under the
+// temporary folder (created when missing) and its record store beside it.
+ImageCacheConfig defaultImageCacheConfig();
+
+// A picture that could not be had: the server's status (0 when none arrived).
+class ImageLoadError : public std::exception {
+public:
+    ImageLoadError(int status, QString message);
+    int status() const { return status_; }
+    const QString &message() const { return message_; }
+    const char *what() const noexcept override { return what_.c_str(); }
+
+private:
+    int status_;
+    QString message_;
+    std::string what_;
+};
+
+using ImageFetch = std::function<QCoro::Task<ImageHttpResponse>(QUrl address, HttpHeaders headers)>;
+
+class ImageCache {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // Reads the record store and removes what has outlived the rules, and
+    // files that no record names.
+    ImageCache(ImageCacheConfig config, ImageFetch fetch, Clock now = {});
+    ~ImageCache(); // writes the record store
+    ImageCache(const ImageCache &) = delete;
+    ImageCache &operator=(const ImageCache &) = delete;
+
+    // The path of the picture's file on disk. Throws ImageLoadError, or the
+    // fetch's failure when there is no stored copy to fall back on.
+    QCoro::Task<QString> file(QUrl address, HttpHeaders headers = {});
+    // Removes every file and record.
+    void clear();
+    // Writes the record store now.
+    void flush();
+    int objectCount() const { return int(records_.size()); }
+    const ImageCacheConfig &config() const { return config_; }
+
+private:
+    struct Record {
+        QString file; // name inside the folder
+        QDateTime validTill;
+        QDateTime touched;
+        QByteArray eTag;
+        QByteArray lastModified;
+    };
+
+    void load();
+    void removeOrphans();
+    void enforceLimits();
+    void removeRecord(const QString &key);
+    QString pathOf(const Record &record) const;
+    void changed();
+    QString store(const QString &key, const ImageHttpResponse &response);
+
+    ImageCacheConfig config_;
+    ImageFetch fetch_;
+    Clock now_;
+    QHash<QString, Record> records_;
+    QTimer saveTimer_;
+    quint64 generation_ = 0; // moves on at each clear
+};
+
+} // namespace torvel

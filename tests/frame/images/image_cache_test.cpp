@@ -1,0 +1,273 @@
+// The image file service and the disk cache against the loopback test
+// server: per-playlist clients, private headers, six downloads at a time,
+// closing, conditional requests, limits and clearing.
+
+#include "frame/async/delay.h"
+#include "frame/images/image_cache.h"
+#include "frame/images/image_file_service.h"
+#include "frame/state_error.h"
+
+#include "frame/support/qt_printers.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+#include "support/test_http_server.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace std::chrono_literals;
+using namespace torvel;
+using torvel::test::runTask;
+using torvel::test::TempDir;
+using torvel::test::TestHttpServer;
+using torvel::test::TestResponse;
+using torvel::test::waitUntil;
+
+namespace {
+
+const QByteArray kPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'p');
+
+// Playlists by id as the playlists store would give them; 99 was deleted.
+ImageClientKeyLookup lookupOf(std::map<qint64, ImageClientKey> playlists, int *lookups = nullptr)
+{
+    return [playlists, lookups](qint64 id) -> QCoro::Task<std::optional<ImageClientKey>> {
+        if (lookups)
+            ++*lookups;
+        if (id == 7)
+            throw std::runtime_error("database closed");
+        const auto it = playlists.find(id);
+        co_return it == playlists.end() ? std::nullopt : std::optional<ImageClientKey>(it->second);
+    };
+}
+
+const std::map<qint64, ImageClientKey> kPlaylists{
+    {1, {QStringLiteral("Box/1"), false}},
+    {2, {QStringLiteral("Box/1"), false}},
+    {3, {std::nullopt, true}},
+};
+
+HttpHeaders playlistHeader(const char *id) { return {{"X-Torvel-Image-Playlist", id}}; }
+
+} // namespace
+
+TEST(ImageFileService, ClientsByPlaylist)
+{
+    TestHttpServer server;
+    server.route(QStringLiteral("/logo.png"), TestResponse::text(200, kPng, "image/png"));
+    ImageFileService service(lookupOf(kPlaylists));
+    struct Case {
+        const char *name;
+        HttpHeaders headers;
+        QByteArray userAgent;
+    };
+    const Case cases[] = {
+        {"no private header", {}, kDefaultUserAgent.toUtf8()},
+        {"zero", playlistHeader("0"), kDefaultUserAgent.toUtf8()},
+        {"not a number", playlistHeader("abc"), kDefaultUserAgent.toUtf8()},
+        {"deleted playlist", playlistHeader("99"), kDefaultUserAgent.toUtf8()},
+        {"failed lookup", playlistHeader("7"), kDefaultUserAgent.toUtf8()},
+        {"playlist's user agent", playlistHeader(" 1 "), "Box/1"},
+        {"same agent, other playlist; own user agent dropped",
+         {{"x-torvel-image-playlist", "2"}, {"User-Agent", "Mine/9"}, {"Accept", "image/*"}},
+         "Box/1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = runTask(service.get(server.url(QStringLiteral("/logo.png")), c.headers));
+        EXPECT_EQ(r.status(), 200);
+        EXPECT_EQ(r.body(), kPng);
+        const auto seen = server.lastRequest();
+        ASSERT_TRUE(seen);
+        EXPECT_FALSE(seen->hasHeader("x-torvel-image-playlist"));
+        EXPECT_EQ(seen->header("user-agent"), c.userAgent);
+    }
+    EXPECT_EQ(server.lastRequest()->header("accept"), QByteArray("image/*"));
+    EXPECT_EQ(service.clientCount(), 2); // the default one and "Box/1"
+}
+
+TEST(ImageFileService, CertificatesAreAcceptedOnlyForPlaylistsThatAllowThem)
+{
+    TestHttpServer server(TestHttpServer::Options{.tls = true});
+    server.route(QStringLiteral("/a.png"), TestResponse::text(200, kPng, "image/png"));
+    ImageFileService service(lookupOf(kPlaylists));
+    const auto url = server.url(QStringLiteral("/a.png"));
+    EXPECT_EQ(runTask(service.get(url, playlistHeader("3"))).body(), kPng);
+    for (const char *id : {"1", "99"}) {
+        SCOPED_TRACE(id);
+        try {
+            runTask(service.get(url, playlistHeader(id)));
+            ADD_FAILURE() << "an invalid certificate was accepted";
+        } catch (const HttpError &e) {
+            EXPECT_EQ(e.kind(), TransportErrorKind::badCertificate);
+        }
+    }
+}
+
+TEST(ImageFileService, AFailedStatusComesBackWithAnEmptyBody)
+{
+    TestHttpServer server;
+    ImageFileService service(lookupOf(kPlaylists));
+    const auto r = runTask(service.get(server.url(QStringLiteral("/gone.png")), {}));
+    EXPECT_EQ(r.status(), 404);
+    EXPECT_TRUE(r.body().isEmpty());
+    EXPECT_EQ(r.address, server.url(QStringLiteral("/gone.png")));
+    EXPECT_TRUE(r.receivedAt.isValid());
+}
+
+TEST(ImageFileService, SixDownloadsAtATimeAndCloseStopsEverything)
+{
+    TestHttpServer server;
+    server.route(QStringLiteral("/slow.png"), TestResponse::hang());
+    ImageFileService service(lookupOf(kPlaylists));
+    std::vector<QCoro::Task<ImageHttpResponse>> tasks;
+    for (int i = 0; i < 9; ++i)
+        tasks.push_back(service.get(server.url(QStringLiteral("/slow.png?n=%1").arg(i)), {}));
+    ASSERT_TRUE(server.waitForRequests(QStringLiteral("/slow.png"), 6));
+    runTask(delayFor(300ms));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/slow.png")), 6);
+    EXPECT_EQ(service.fetching(), 6);
+
+    service.close();
+    EXPECT_EQ(service.clientCount(), 0);
+    int failed = 0;
+    for (auto &t : tasks) {
+        try {
+            runTask(std::move(t), 5s);
+        } catch (const HttpError &e) {
+            EXPECT_EQ(e.kind(), TransportErrorKind::cancel);
+            ++failed;
+        } catch (const StateError &e) {
+            EXPECT_EQ(std::string(e.what()), "ImageFileService is closed");
+            ++failed;
+        }
+    }
+    EXPECT_EQ(failed, 9);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/slow.png")), 6);
+    try {
+        runTask(service.get(server.url(QStringLiteral("/slow.png")), {}));
+        ADD_FAILURE() << "a closed service downloaded";
+    } catch (const StateError &e) {
+        EXPECT_EQ(std::string(e.what()), "ImageFileService is closed");
+    }
+}
+
+namespace {
+
+// A cache over a folder of the test, downloading through a file service.
+struct CacheFixture {
+    TempDir dir;
+    ImageFileService service{lookupOf(kPlaylists)};
+    QDateTime now = QDateTime::currentDateTimeUtc();
+
+    ImageCacheConfig config(int maxObjects = 3000) const
+    {
+        ImageCacheConfig c;
+        c.directory = dir.file(QStringLiteral("torvelImages"));
+        c.recordFile = dir.file(QStringLiteral("torvelImages.json"));
+        c.maxObjects = maxObjects;
+        return c;
+    }
+    std::unique_ptr<ImageCache> open(int maxObjects = 3000)
+    {
+        return std::make_unique<ImageCache>(
+            config(maxObjects), [this](QUrl u, HttpHeaders h) { return service.get(std::move(u), std::move(h)); },
+            [this] { return now; });
+    }
+    QStringList files() const { return QDir(config().directory).entryList(QDir::Files); }
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ImageCache, FreshFromDiskAndStaleAskedAgainWithItsValidatorsAfterARestart)
+{
+    TestHttpServer server;
+    server.route(QStringLiteral("/poster"), [](const auto &request) {
+        if (request.header("if-none-match") == "\"v1\"")
+            return TestResponse::text(304, {}).withHeader("Cache-Control", "max-age=86400");
+        return TestResponse::text(200, kPng, "image/png")
+            .withHeader("ETag", "\"v1\"")
+            .withHeader("Cache-Control", "max-age=3600");
+    });
+    CacheFixture f;
+    const auto url = server.url(QStringLiteral("/poster"));
+    QString first;
+    {
+        auto cache = f.open();
+        first = runTask(cache->file(url, playlistHeader("1")));
+        EXPECT_TRUE(first.endsWith(QStringLiteral(".png")));
+        EXPECT_EQ(contentOf(first), kPng);
+        // Fresh: no request.
+        EXPECT_EQ(runTask(cache->file(url)), first);
+        EXPECT_EQ(server.requestCount(QStringLiteral("/poster")), 1);
+    }
+    f.now = f.now.addSecs(2 * 3600);
+    auto cache = f.open();
+    EXPECT_EQ(cache->objectCount(), 1);
+    EXPECT_EQ(runTask(cache->file(url)), first);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/poster")), 2);
+    EXPECT_EQ(server.lastRequest()->header("if-none-match"), QByteArray("\"v1\""));
+    EXPECT_EQ(contentOf(first), kPng);
+    // The 304 gave a new lifetime (a day).
+    EXPECT_EQ(runTask(cache->file(url)), first);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/poster")), 2);
+}
+
+TEST(ImageCache, FailuresLimitsAndClearing)
+{
+    TestHttpServer server;
+    server.routePrefix(QStringLiteral("/img/"),
+                       [](const auto &) { return TestResponse::text(200, kPng, "application/octet-stream"); });
+    CacheFixture f;
+    auto cache = f.open(3);
+    try {
+        runTask(cache->file(server.url(QStringLiteral("/missing.png"))));
+        ADD_FAILURE() << "a 404 gave a picture";
+    } catch (const ImageLoadError &e) {
+        EXPECT_EQ(e.status(), 404);
+    }
+    EXPECT_EQ(cache->objectCount(), 0);
+
+    // Past the object limit the least recently used one goes with its file.
+    QStringList paths;
+    for (const char *name : {"/img/a.jpg", "/img/b.jpg", "/img/c.jpg"}) {
+        paths << runTask(cache->file(server.url(QString::fromLatin1(name))));
+        f.now = f.now.addSecs(1);
+    }
+    runTask(cache->file(server.url(QStringLiteral("/img/a.jpg"))));
+    f.now = f.now.addSecs(1);
+    runTask(cache->file(server.url(QStringLiteral("/img/d"))));
+    EXPECT_EQ(cache->objectCount(), 3);
+    EXPECT_FALSE(QFile::exists(paths[1]));
+    EXPECT_TRUE(QFile::exists(paths[0]));
+    EXPECT_EQ(f.files().size(), 3);
+
+    // Objects unused for the stale period are removed on opening, and so are
+    // files that no record names.
+    cache.reset();
+    QFile stray(f.config().directory + QStringLiteral("/stray.png"));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    f.now = f.now.addDays(15);
+    cache = f.open(3);
+    EXPECT_EQ(cache->objectCount(), 0);
+    EXPECT_TRUE(f.files().isEmpty());
+
+    // Clearing empties the folder; the next display downloads again.
+    const int before = server.requestCount();
+    runTask(cache->file(server.url(QStringLiteral("/img/a.jpg"))));
+    cache->clear();
+    EXPECT_EQ(cache->objectCount(), 0);
+    EXPECT_TRUE(f.files().isEmpty());
+    runTask(cache->file(server.url(QStringLiteral("/img/a.jpg"))));
+    EXPECT_EQ(server.requestCount(), before + 2);
+}
