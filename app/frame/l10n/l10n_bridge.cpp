@@ -14,7 +14,15 @@ void raiseScriptError(const QObject *object, const QString &message)
 
 } // namespace
 
-L10nTexts::L10nTexts(AppLanguage language, QObject *parent) : QObject(parent), language_(language) {}
+L10nTexts::L10nTexts(AppLanguage language, const TimeSource *now, QObject *parent)
+    : QObject(parent), language_(language), now_(now)
+{}
+
+QDateTime L10nTexts::currentTime() const
+{
+    const long long ms = floorMillisSinceEpoch((*now_)());
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
 
 Qt::LayoutDirection L10nTexts::layoutDirection() const
 {
@@ -53,7 +61,7 @@ QString L10nTexts::localDateText(const QDateTime &date) const { return torvel::l
 
 QString L10nTexts::timeAgoText(const QDateTime &then) const
 {
-    return torvel::timeAgoText(localizations(), then, QDateTime::currentDateTimeUtc());
+    return torvel::timeAgoText(localizations(), then, currentTime());
 }
 
 QString L10nTexts::lastUpdatedText(const QVariant &lastUpdate) const
@@ -61,7 +69,7 @@ QString L10nTexts::lastUpdatedText(const QVariant &lastUpdate) const
     std::optional<QDateTime> moment;
     if (lastUpdate.isValid() && !lastUpdate.isNull() && lastUpdate.canConvert<QDateTime>())
         moment = lastUpdate.toDateTime();
-    return torvel::lastUpdatedText(localizations(), moment, QDateTime::currentDateTimeUtc());
+    return torvel::lastUpdatedText(localizations(), moment, currentTime());
 }
 
 QString L10nTexts::addedAgoText(qint64 days) const { return torvel::addedAgoText(localizations(), days); }
@@ -69,7 +77,7 @@ QString L10nTexts::addedAgoText(qint64 days) const { return torvel::addedAgoText
 L10nBridge::L10nBridge(QObject *parent) : QObject(parent)
 {
     for (AppLanguage language : {AppLanguage::ar, AppLanguage::en, AppLanguage::fr})
-        texts_[static_cast<size_t>(language)] = new L10nTexts(language, this);
+        texts_[static_cast<size_t>(language)] = new L10nTexts(language, &now_, this);
 }
 
 L10nTexts *L10nBridge::texts() const { return texts_[static_cast<size_t>(language_)]; }

@@ -5,6 +5,7 @@
 // binding such as `L10n.texts.counted("channelCountText", n)` runs again when
 // the language changes.
 
+#include "frame/clock.h"
 #include "frame/l10n/app_localizations.h"
 
 #include <QDateTime>
@@ -25,7 +26,8 @@ class L10nTexts : public QObject {
     Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection CONSTANT)
 
 public:
-    explicit L10nTexts(AppLanguage language, QObject *parent = nullptr);
+    // `now` gives the current time of the relative-time phrases.
+    L10nTexts(AppLanguage language, const TimeSource *now, QObject *parent = nullptr);
 
     const AppLocalizations &localizations() const { return appLocalizationsFor(language_); }
     QString localeName() const { return languageCode(language_); }
@@ -48,7 +50,10 @@ public:
     Q_INVOKABLE QString addedAgoText(qint64 days) const;
 
 private:
+    QDateTime currentTime() const;
+
     AppLanguage language_;
+    const TimeSource *now_;
 };
 
 class L10nBridge : public QObject {
@@ -57,6 +62,7 @@ class L10nBridge : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY languageChanged)
     Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection NOTIFY languageChanged)
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY languageChanged)
     Q_PROPERTY(torvel::L10nTexts *texts READ texts NOTIFY languageChanged)
 
 public:
@@ -73,13 +79,19 @@ public:
     void setLocaleName(const QString &localeTag);
 
     Qt::LayoutDirection layoutDirection() const { return texts()->layoutDirection(); }
+    bool rightToLeft() const { return layoutDirection() == Qt::RightToLeft; }
     L10nTexts *texts() const;
+
+    // The clock of the relative-time phrases (the device's until the
+    // application hands its corrected clock over).
+    void setNowSource(TimeSource now) { now_ = std::move(now); }
 
 signals:
     void languageChanged();
 
 private:
     AppLanguage language_ = AppLanguage::en;
+    TimeSource now_ = systemUtcNow;
     std::array<L10nTexts *, 3> texts_{};
 };
 

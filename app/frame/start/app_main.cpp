@@ -6,16 +6,18 @@
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
+#include "frame/platform_environment.h"
 #include "frame/settings/settings_store.h"
 #include "frame/start/app_providers.h"
 #include "player/media_library.h"
+#include "ui/kit/ui_defaults.h"
+#include "ui/kit/ui_services.h"
 #include "ui/library_notices.h"
 #include "update/update_controller.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QUrl>
@@ -109,15 +111,16 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
     // 9. Update controller.
     auto updates = createUpdateController(*profile);
     // 10. Container with the start-up overrides.
-    session.container = buildProviderContainer(session.database, settings, profile,
-                                               {deviceProfileDetectorProvider().overrideWithValue(detector),
-                                                updateControllerProvider().overrideWithValue(updates)});
+    std::vector<ProviderOverride> further{deviceProfileDetectorProvider().overrideWithValue(detector),
+                                          updateControllerProvider().overrideWithValue(updates)};
+    if (const auto formFactor = formFactorFromEnvironment())
+        further.push_back(formFactorProvider().overrideWithValue(std::make_shared<FormFactor>(*formFactor)));
+    session.container = buildProviderContainer(session.database, settings, profile, std::move(further));
     // 11. App-ready hooks.
     registerDefaultHooks(session.hooks);
-    // 12. The root of the screen tree, with the container's router.
-    auto router = session.container->read(appRouterProvider());
-    engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), router.get());
-    engine.load(QUrl(QStringLiteral("qrc:/Torvel/frame/Main.qml")));
+    // 12. The root of the screen tree over the container.
+    UiServices::install(engine, *session.container);
+    engine.load(QUrl(QStringLiteral("qrc:/Torvel/frame/AppRoot.qml")));
     auto *window =
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
@@ -145,6 +148,7 @@ int appMain(int argc, char **argv)
     QGuiApplication::setApplicationName(QStringLiteral("Torvel Player"));
     QGuiApplication::setOrganizationName(QStringLiteral("Torvel"));
     std::setlocale(LC_NUMERIC, "C");
+    applyUiDefaults();
     registerNativePlugins();
 
     AppSession session;

@@ -10,6 +10,7 @@
 namespace torvel {
 
 struct AppRouter::Page {
+    quint64 id = 0;
     QString location;
     RouteMatch match;
     // Set for pushed pages: fired with the pop result.
@@ -56,14 +57,43 @@ QString AppRouter::redirected(const QString &location) const
     return QStringLiteral("/__redirect-limit__");
 }
 
-std::vector<std::shared_ptr<AppRouter::Page>> AppRouter::chainFor(const QString &location) const
+std::shared_ptr<AppRouter::Page> AppRouter::makePage(const QString &location, RouteMatch match)
+{
+    return std::make_shared<Page>(Page{nextPageId_++, location, std::move(match), nullptr, nullptr});
+}
+
+std::vector<RoutePage> AppRouter::viewOf(const std::vector<std::shared_ptr<Page>> &pages)
+{
+    std::vector<RoutePage> out;
+    out.reserve(pages.size());
+    for (const auto &p : pages)
+        out.push_back({p->id, p->location, p->match});
+    return out;
+}
+
+std::vector<RoutePage> AppRouter::rootStack() const { return viewOf(rootPages_); }
+
+std::vector<RoutePage> AppRouter::branchStack(int index) const
+{
+    if (index < 0 || index >= 8)
+        return {};
+    return viewOf(branches_[index]);
+}
+
+quint64 AppRouter::topPageId() const
+{
+    return !rootPages_.empty() ? rootPages_.back()->id : branches_[branch_].back()->id;
+}
+
+std::vector<std::shared_ptr<AppRouter::Page>> AppRouter::chainFor(const QString &location)
 {
     // A child route stands on its parents: "/live/guide/channel" on
     // "/live/guide" on "/live"; the parents show their own path.
     std::vector<std::shared_ptr<Page>> chain;
     RouteMatch match = resolveLocation(location);
-    chain.push_back(std::make_shared<Page>(Page{location, match, nullptr, nullptr}));
-    RouteId parent = match.parent;
+    const RouteId leafParent = match.parent;
+    chain.push_back(makePage(location, std::move(match)));
+    RouteId parent = leafParent;
     while (parent != RouteId::invalidLink) {
         QString parentPath;
         for (const QString &candidate :
@@ -73,8 +103,8 @@ std::vector<std::shared_ptr<AppRouter::Page>> AppRouter::chainFor(const QString 
                 parentPath = candidate;
         }
         RouteMatch pm = resolveLocation(parentPath);
-        chain.insert(chain.begin(), std::make_shared<Page>(Page{parentPath, pm, nullptr, nullptr}));
         parent = pm.parent;
+        chain.insert(chain.begin(), makePage(parentPath, std::move(pm)));
     }
     return chain;
 }
@@ -124,7 +154,7 @@ void AppRouter::go(const QString &location)
 QCoro::Task<std::optional<QVariant>> AppRouter::push(const QString &location)
 {
     const QString target = redirected(location);
-    auto page = std::make_shared<Page>(Page{target, resolveLocation(target), nullptr, nullptr});
+    auto page = makePage(target, resolveLocation(target));
     page->result = std::make_shared<std::optional<QVariant>>();
     page->done = std::make_shared<QTimer>();
     page->done->setSingleShot(true);
@@ -140,6 +170,11 @@ QCoro::Task<std::optional<QVariant>> AppRouter::push(const QString &location)
     page.reset();
     co_await signalEmitted(done.get(), &QTimer::timeout);
     co_return *result;
+}
+
+void AppRouter::pushLocation(const QString &location)
+{
+    push(location); // runs on by itself; the pop value is not wanted
 }
 
 bool AppRouter::canPop() const
@@ -161,6 +196,41 @@ void AppRouter::pop(const QVariant &result)
         top->done->start(0);
     }
     emit locationChanged();
+}
+
+bool AppRouter::maybePop()
+{
+    if (backHandler_ && backHandler_(topPageId()))
+        return true;
+    if (!canPop())
+        return false;
+    pop();
+    return true;
+}
+
+bool AppRouter::removeCoveredPage(quint64 pageId)
+{
+    if (pageId == topPageId())
+        return false;
+    // A branch's lowest page is the branch itself and stays.
+    auto removeFrom = [pageId](std::vector<std::shared_ptr<Page>> &stack, bool keepLowest) {
+        for (auto it = stack.begin(); it != stack.end(); ++it) {
+            if ((*it)->id != pageId || (keepLowest && it == stack.begin()))
+                continue;
+            auto page = *it;
+            stack.erase(it);
+            if (page->done)
+                page->done->start(0);
+            return true;
+        }
+        return false;
+    };
+    bool removed = removeFrom(rootPages_, false);
+    for (auto &b : branches_)
+        removed = removed || removeFrom(b, true);
+    if (removed)
+        emit locationChanged();
+    return removed;
 }
 
 void AppRouter::goBranch(int index, bool resetToInitial)

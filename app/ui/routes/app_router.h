@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -19,8 +20,18 @@
 
 namespace torvel {
 
+// One page of a stack as the screens see it: a stable id for the life of
+// the page, its location and what that location resolved to.
+struct RoutePage {
+    quint64 id = 0;
+    QString location;
+    RouteMatch match;
+};
+
 class AppRouter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the container's router is UiServices.router")
     Q_PROPERTY(QString location READ location NOTIFY locationChanged)
     Q_PROPERTY(int currentBranch READ currentBranch NOTIFY locationChanged)
 public:
@@ -39,12 +50,34 @@ public:
     // The location on top of branch `index` (kept while another branch shows).
     QString branchLocation(int index) const;
 
+    // The pages above the shell (empty while the shell shows), and the
+    // stack of branch `index`, bottom first.
+    std::vector<RoutePage> rootStack() const;
+    std::vector<RoutePage> branchStack(int index) const;
+    // The page on top of what is shown.
+    quint64 topPageId() const;
+
     // Makes `location` the current one, replacing what is shown.
     Q_INVOKABLE void go(const QString &location);
     // Puts `location` on top; completes with the value it is popped with.
     QCoro::Task<std::optional<QVariant>> push(const QString &location);
+    // The same for callers that do not wait for the result.
+    Q_INVOKABLE void pushLocation(const QString &location);
     Q_INVOKABLE bool canPop() const;
     Q_INVOKABLE void pop(const QVariant &result = {});
+    // Back: asks the top page first (the back handler); when the page does
+    // not take it, pops if something lies beneath. True when the page took
+    // it or a page was popped.
+    Q_INVOKABLE bool maybePop();
+    // Removes a page that another page covers (a player page left beneath a
+    // details page); its push completes with none. The top page, or an id
+    // that no stack holds, changes nothing and gives false.
+    Q_INVOKABLE bool removeCoveredPage(quint64 pageId);
+
+    // Asked by maybePop with the top page's id: true when the page handled
+    // back itself (it refuses the pop).
+    using BackHandler = std::function<bool(quint64 pageId)>;
+    void setBackHandler(BackHandler handler) { backHandler_ = std::move(handler); }
     // Shows branch `index`, optionally reset to its initial location.
     Q_INVOKABLE void goBranch(int index, bool resetToInitial = false);
 
@@ -58,8 +91,10 @@ signals:
 private:
     struct Page;
     QString redirected(const QString &location) const;
-    std::vector<std::shared_ptr<Page>> chainFor(const QString &location) const;
+    std::vector<std::shared_ptr<Page>> chainFor(const QString &location);
+    std::shared_ptr<Page> makePage(const QString &location, RouteMatch match);
     void completeAll(std::vector<std::shared_ptr<Page>> &pages);
+    static std::vector<RoutePage> viewOf(const std::vector<std::shared_ptr<Page>> &pages);
 
     std::function<bool()> updateRequired_;
     // Pages above the shell (top-level routes); empty while the shell shows.
@@ -67,6 +102,8 @@ private:
     std::array<std::vector<std::shared_ptr<Page>>, 8> branches_;
     int branch_ = 0;
     bool shellShown_ = false;
+    quint64 nextPageId_ = 1;
+    BackHandler backHandler_;
 };
 
 // The back action of top-level screens: pops when something lies above;

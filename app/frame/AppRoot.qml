@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Window
+import Torvel
+
+// The application root: the window, the language's direction, and the layers
+// every page lies in, from the outside in: the key layer, the player host,
+// the television safe area, then the router's pages.
+Window {
+    id: window
+    width: 1280
+    height: 720
+    visible: true
+    title: "Torvel Player"
+    color: "#F4F6F9"
+
+    Component.onCompleted: UiServices.attachWindow(window)
+
+    Item {
+        id: root
+        objectName: "app-root"
+        anchors.fill: parent
+        LayoutMirroring.enabled: L10n.rightToLeft
+        LayoutMirroring.childrenInherit: true
+
+        // The app-wide key layer (back and media keys) lives here.
+        FocusScope {
+            id: keyLayer
+            objectName: "app-key-layer"
+            anchors.fill: parent
+            focus: true
+
+            // The player host keeps the video surface alive across pages.
+            Item {
+                id: playerHost
+                objectName: "app-player-host"
+                anchors.fill: parent
+
+                // Pages lie inside the padding they see; x and width are not
+                // mirrored, so the sides stay where the screen has them.
+                FocusScope {
+                    id: safeArea
+                    objectName: "app-safe-area"
+                    x: UiServices.safeLeft
+                    y: UiServices.safeTop
+                    width: parent.width - UiServices.safeLeft - UiServices.safeRight
+                    height: parent.height - UiServices.safeTop - UiServices.safeBottom
+                    focus: true
+
+                    RouterView {
+                        anchors.fill: parent
+                        focus: true
+                    }
+                }
+            }
+        }
+    }
+}

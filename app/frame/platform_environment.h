@@ -1,0 +1,35 @@
+#pragma once
+// What the platform tells the screens besides the device profile: its
+// language, the padding it reserves around the window and whether it asks
+// for no animations. Tests override it in the container.
+
+#include "frame/device_profile.h"
+#include "frame/provider_container.h"
+
+#include <QMarginsF>
+#include <QString>
+
+#include <optional>
+
+namespace torvel {
+
+class PlatformEnvironment {
+public:
+    virtual ~PlatformEnvironment() = default;
+    // The platform's locale tag ("fr_CA.UTF-8"), read afresh at each call
+    // from LC_ALL, LC_MESSAGES and LANG in that order; "C" when none is set.
+    virtual QString systemLocaleTag() const;
+    // The padding the platform reports around the window, in logical pixels
+    // (none on a desktop).
+    virtual QMarginsF viewPadding() const { return {}; }
+    // The platform asks to disable animations.
+    virtual bool disableAnimations() const { return false; }
+};
+
+const Provider<PlatformEnvironment> &platformEnvironmentProvider();
+
+// The form factor named by TORVEL_FORM_FACTOR ("tv", "desktop", "phone"),
+// none when it is unset or names none of them.
+std::optional<FormFactor> formFactorFromEnvironment();
+
+} // namespace torvel

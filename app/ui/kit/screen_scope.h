@@ -1,0 +1,73 @@
+#pragma once
+// What a screen's controller owns for the life of its screen: an alive token
+// that late results check, request generations that make earlier answers
+// stale, and the subscriptions and timers it started. dispose() (also run by
+// the destructor) ends all of them at once, so nothing a screen registered
+// outlives it.
+
+#include <QMetaObject>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace torvel {
+
+class ScreenScope {
+public:
+    // A weak view of the scope's life, for coroutines and callbacks that may
+    // finish after the screen went.
+    class Token {
+    public:
+        bool alive() const { return !life_.expired(); }
+
+    private:
+        friend class ScreenScope;
+        explicit Token(std::weak_ptr<const bool> life) : life_(std::move(life)) {}
+        std::weak_ptr<const bool> life_;
+    };
+
+    ScreenScope();
+    ~ScreenScope();
+    ScreenScope(const ScreenScope &) = delete;
+    ScreenScope &operator=(const ScreenScope &) = delete;
+
+    Token token() const { return Token(life_); }
+    bool disposed() const { return !life_; }
+
+    // Request generations: start() hands out the current generation of
+    // `slot` after moving it on, so only the newest request of a slot is
+    // current; isCurrent() is false for any request once the scope is
+    // disposed.
+    unsigned long long start(int slot = 0);
+    bool isCurrent(unsigned long long generation, int slot = 0) const;
+    // Makes every pending request of `slot` stale.
+    void advance(int slot = 0);
+
+    // Keeps a connection until dispose.
+    void own(QMetaObject::Connection connection);
+    // Keeps any object (a watch, a subscription) until dispose.
+    void own(std::shared_ptr<void> resource);
+    // A single-shot timer owned by the scope; stopped at dispose.
+    QTimer *singleShot(std::chrono::milliseconds delay, std::function<void()> action);
+    // A repeating timer owned by the scope; stopped at dispose.
+    QTimer *every(std::chrono::milliseconds interval, std::function<void()> action);
+
+    // Advances every generation, disconnects, stops the timers and releases
+    // what it owns. Later calls do nothing.
+    void dispose();
+
+private:
+    QTimer *addTimer(std::chrono::milliseconds delay, bool single, std::function<void()> action);
+
+    std::shared_ptr<const bool> life_;
+    std::vector<unsigned long long> generations_;
+    std::vector<QMetaObject::Connection> connections_;
+    std::vector<std::shared_ptr<void>> resources_;
+    std::vector<std::unique_ptr<QTimer>> timers_;
+};
+
+} // namespace torvel

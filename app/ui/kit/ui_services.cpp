@@ -1,0 +1,205 @@
+#include "ui/kit/ui_services.h"
+
+#include "frame/app_clock.h"
+#include "frame/l10n/l10n_bridge.h"
+#include "frame/l10n/locale_controller.h"
+#include "frame/log.h"
+#include "frame/platform_environment.h"
+#include "frame/provider_container.h"
+#include "frame/settings/settings_providers.h"
+#include "frame/settings/settings_store.h"
+#include "player/player_engine.h"
+#include "player/player_providers.h"
+#include "ui/routes/router_provider.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace torvel {
+
+namespace {
+
+constexpr char kContainerProperty[] = "_torvel_container";
+
+L10nBridge *l10nOf(QQmlEngine *engine)
+{
+    const int id = qmlTypeId("Torvel", 1, 0, "L10n");
+    return id < 0 ? nullptr : engine->singletonInstance<L10nBridge *>(id);
+}
+
+QString describeFocus(QQuickItem *item)
+{
+    if (!item)
+        return QStringLiteral("none");
+    for (QQuickItem *i = item; i; i = i->parentItem()) {
+        if (!i->objectName().isEmpty())
+            return i->objectName();
+    }
+    return QString::fromLatin1(item->metaObject()->className());
+}
+
+} // namespace
+
+QMarginsF pagePadding(FormFactor formFactor, const QMarginsF &reported)
+{
+    if (formFactor != FormFactor::tv)
+        return reported;
+    return {std::max(reported.left(), 48.0), std::max(reported.top(), 27.0), std::max(reported.right(), 48.0),
+            std::max(reported.bottom(), 27.0)};
+}
+
+qreal clampedTextScale(FormFactor formFactor, qreal base, qreal minimum, qreal maximum)
+{
+    if (minimum == maximum)
+        return minimum;
+    if (formFactor != FormFactor::tv)
+        return std::clamp(base, minimum, maximum);
+    constexpr qreal kTv = 1.25;
+    if (minimum == 0 && std::isinf(maximum))
+        return base * kTv;
+    return std::clamp(base, minimum / kTv, maximum / kTv) * kTv;
+}
+
+qreal UiServices::clampedTextScale(qreal minimum, qreal maximum) const
+{
+    return torvel::clampedTextScale(formFactor_, 1.0, minimum, maximum);
+}
+
+void UiServices::install(QQmlEngine &engine, ProviderContainer &container)
+{
+    engine.setProperty(kContainerProperty, QVariant::fromValue(quintptr(&container)));
+    // The module "Torvel" lies at qrc:/Torvel.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+ProviderContainer *UiServices::containerOf(const QObject *qmlObject)
+{
+    QQmlEngine *engine = qmlObject ? qmlEngine(qmlObject) : nullptr;
+    if (!engine)
+        return nullptr;
+    return reinterpret_cast<ProviderContainer *>(engine->property(kContainerProperty).value<quintptr>());
+}
+
+UiServices *UiServices::create(QQmlEngine *qmlEngine, QJSEngine *)
+{
+    auto *container = reinterpret_cast<ProviderContainer *>(qmlEngine->property(kContainerProperty).value<quintptr>());
+    if (!container) {
+        qmlEngine->throwError(QStringLiteral("UiServices: no container installed on this engine"));
+        return nullptr;
+    }
+    return new UiServices(*container, qmlEngine);
+}
+
+UiServices::UiServices(ProviderContainer &container, QQmlEngine *engine, QObject *parent)
+    : QObject(parent), container_(container), router_(container.read(appRouterProvider())),
+      environment_(container.read(platformEnvironmentProvider())),
+      reduceMotion_(container.read(reduceMotionStreamProvider())), formFactor_(*container.read(formFactorProvider())),
+      safe_(pagePadding(formFactor_, environment_->viewPadding())),
+      trace_(qEnvironmentVariable("TORVEL_UI_TRACE") == QLatin1String("1"))
+{
+    rootStack_ = new RouteStackModel(router_.get(), -1, this);
+    for (int i = 0; i < 8; ++i)
+        branchStacks_[size_t(i)] = new RouteStackModel(router_.get(), i, this);
+    auto environment = environment_;
+    L10nBridge *l10n = l10nOf(engine);
+    locale_ = std::make_unique<LocaleController>(container.read(settingStreamProvider(settings::locale)), l10n,
+                                                 [environment] { return environment->systemLocaleTag(); });
+    // Relative times ("3 min ago") are read against the corrected clock.
+    if (l10n) {
+        auto clock = container.read(appClockProvider());
+        l10n->setNowSource([clock] { return clock->now(); });
+    }
+    connect(reduceMotion_.get(), &SettingWatch::valueChanged, this, &UiServices::reduceMotionChanged);
+    connect(router_.get(), &AppRouter::locationChanged, this, &UiServices::onNavigation);
+    router_->setBackHandler([this](quint64 pageId) { return askPageBack(pageId); });
+    onNavigation();
+}
+
+UiServices::~UiServices()
+{
+    if (router_)
+        router_->setBackHandler({});
+}
+
+RouteStackModel *UiServices::branchStack(int index) const
+{
+    if (index < 0 || index >= 8)
+        return nullptr;
+    return branchStacks_[size_t(index)];
+}
+
+bool UiServices::shellVisible() const { return router_->rootStack().empty(); }
+
+int UiServices::currentBranch() const { return router_->currentBranch(); }
+
+QString UiServices::formFactorName() const { return enumText(formFactor_); }
+
+bool UiServices::reduceMotion() const
+{
+    return std::get<bool>(reduceMotion_->value()) || environment_->disableAnimations();
+}
+
+void UiServices::onNavigation()
+{
+    const int branch = router_->currentBranch();
+    if (branch >= 0)
+        visited_ |= 1 << branch;
+    emit navigationChanged();
+    traceLine(QStringLiteral("ui: location ") + router_->location());
+    hookPlayerTrace();
+}
+
+void UiServices::registerPage(quint64 pageId, QObject *screen) { pages_.insert(pageId, screen); }
+
+void UiServices::unregisterPage(quint64 pageId, QObject *screen)
+{
+    if (pages_.value(pageId) == screen)
+        pages_.remove(pageId);
+}
+
+bool UiServices::askPageBack(quint64 pageId)
+{
+    QObject *screen = pages_.value(pageId);
+    if (!screen || screen->metaObject()->indexOfMethod("handleBack()") < 0)
+        return false;
+    QVariant handled;
+    QMetaObject::invokeMethod(screen, "handleBack", Q_RETURN_ARG(QVariant, handled));
+    return handled.toBool();
+}
+
+void UiServices::attachWindow(QObject *windowObject)
+{
+    auto *window = qobject_cast<QQuickWindow *>(windowObject);
+    if (!window || !trace_)
+        return;
+    connect(window, &QQuickWindow::activeFocusItemChanged, this,
+            [this, window] { traceLine(QStringLiteral("ui: focus ") + describeFocus(window->activeFocusItem())); });
+}
+
+void UiServices::traceLine(const QString &line) const
+{
+    if (trace_)
+        logLine(line);
+}
+
+void UiServices::hookPlayerTrace()
+{
+    // The trace never makes the player: it follows it once something did.
+    if (!trace_ || playerTraced_ || !container_.exists(playerEngineProvider()))
+        return;
+    playerTraced_ = true;
+    auto engine = container_.read(playerEngineProvider());
+    auto last = std::make_shared<std::optional<PlayerState>>();
+    connect(engine.get(), &PlayerEngine::snapshotChanged, this, [this, last](const PlayerEngineSnapshot &s) {
+        if (*last == s.state)
+            return;
+        *last = s.state;
+        traceLine(QStringLiteral("ui: player ") + playerStateName(s.state));
+    });
+}
+
+} // namespace torvel

@@ -1,0 +1,129 @@
+#pragma once
+// The screens' way into the application: the dependency container installed
+// on the QML engine, and the QML singleton UiServices that exposes what the
+// application root and every page share (router, page stacks, form factor,
+// safe area, text scale, reduce motion). C++ types that QML creates find the
+// container of their engine with containerOf().
+
+#include "frame/device_profile.h"
+#include "ui/kit/route_stack_model.h"
+
+#include <QHash>
+#include <QMarginsF>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <memory>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace torvel {
+
+class LocaleController;
+class ProviderContainer;
+class SettingWatch;
+class PlatformEnvironment;
+
+class UiServices : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(torvel::AppRouter *router READ router CONSTANT)
+    Q_PROPERTY(torvel::RouteStackModel *rootStack READ rootStack CONSTANT)
+    Q_PROPERTY(bool shellVisible READ shellVisible NOTIFY navigationChanged)
+    Q_PROPERTY(int currentBranch READ currentBranch NOTIFY navigationChanged)
+    // One bit per branch (bit i for branch i) that has been shown.
+    Q_PROPERTY(int visitedBranches READ visitedBranches NOTIFY navigationChanged)
+    Q_PROPERTY(QString formFactor READ formFactorName CONSTANT)
+    Q_PROPERTY(bool tv READ isTv CONSTANT)
+    Q_PROPERTY(qreal textScale READ textScale CONSTANT)
+    Q_PROPERTY(qreal safeLeft READ safeLeft CONSTANT)
+    Q_PROPERTY(qreal safeTop READ safeTop CONSTANT)
+    Q_PROPERTY(qreal safeRight READ safeRight CONSTANT)
+    Q_PROPERTY(qreal safeBottom READ safeBottom CONSTANT)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
+
+public:
+    // Makes the container the one of `engine`'s screens; call before the
+    // first QML file that uses UiServices is loaded. The container outlives
+    // the engine.
+    static void install(QQmlEngine &engine, ProviderContainer &container);
+    // The container of the engine that created `qmlObject`; nullptr when
+    // the object has no engine or the engine has none installed.
+    static ProviderContainer *containerOf(const QObject *qmlObject);
+    // The singleton of the engine (made on first use).
+    static UiServices *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    UiServices(ProviderContainer &container, QQmlEngine *engine, QObject *parent = nullptr);
+    ~UiServices() override;
+
+    AppRouter *router() const { return router_.get(); }
+    RouteStackModel *rootStack() const { return rootStack_; }
+    Q_INVOKABLE torvel::RouteStackModel *branchStack(int index) const;
+    bool shellVisible() const;
+    int currentBranch() const;
+    int visitedBranches() const { return visited_; }
+
+    FormFactor formFactor() const { return formFactor_; }
+    QString formFactorName() const;
+    bool isTv() const { return formFactor_ == FormFactor::tv; }
+    // 1.25 on a television, else 1.
+    qreal textScale() const { return isTv() ? 1.25 : 1.0; }
+    // The text scale of a page that keeps its text within the bounds.
+    Q_INVOKABLE qreal clampedTextScale(qreal minimum, qreal maximum) const;
+    // The padding pages see: the platform's, raised on a television to at
+    // least 48 on the left and right and 27 at the top and bottom.
+    qreal safeLeft() const { return safe_.left(); }
+    qreal safeTop() const { return safe_.top(); }
+    qreal safeRight() const { return safe_.right(); }
+    qreal safeBottom() const { return safe_.bottom(); }
+    bool reduceMotion() const;
+    LocaleController *locale() const { return locale_.get(); }
+
+    // Pages register the root item of their screen under their page id, so
+    // that back asks the top page first (its handleBack(), when it has one).
+    Q_INVOKABLE void registerPage(quint64 pageId, QObject *screen);
+    Q_INVOKABLE void unregisterPage(quint64 pageId, QObject *screen);
+    QObject *pageScreen(quint64 pageId) const { return pages_.value(pageId); }
+    // The application root hands over its window (focus trace).
+    Q_INVOKABLE void attachWindow(QObject *window);
+
+signals:
+    void navigationChanged();
+    void reduceMotionChanged();
+
+private:
+    void onNavigation();
+    bool askPageBack(quint64 pageId);
+    void traceLine(const QString &line) const;
+    void hookPlayerTrace();
+
+    ProviderContainer &container_;
+    std::shared_ptr<AppRouter> router_;
+    std::shared_ptr<PlatformEnvironment> environment_;
+    std::shared_ptr<SettingWatch> reduceMotion_;
+    std::unique_ptr<LocaleController> locale_;
+    RouteStackModel *rootStack_ = nullptr;
+    std::array<RouteStackModel *, 8> branchStacks_{};
+    int visited_ = 0;
+    FormFactor formFactor_ = FormFactor::desktop;
+    QMarginsF safe_;
+    QHash<quint64, QPointer<QObject>> pages_;
+    bool trace_ = false;
+    bool playerTraced_ = false;
+};
+
+// The padding pages see for a form factor and the platform's padding.
+QMarginsF pagePadding(FormFactor formFactor, const QMarginsF &reported);
+
+// A page's text scale clamped to [minimum, maximum] over the platform's
+// `base` factor. Elsewhere than on a television: base within the bounds. On
+// a television the factor is 1.25 × base, and a clamp bounds the base by
+// the bounds divided by 1.25 (equal bounds fix the scale at that value; 0
+// and infinity leave it as it is).
+qreal clampedTextScale(FormFactor formFactor, qreal base, qreal minimum, qreal maximum);
+
+} // namespace torvel

@@ -1,0 +1,121 @@
+#include "support/ui_harness.h"
+
+#include "data/catalog_database.h"
+#include "data/database_providers.h"
+#include "data/settings_dao.h"
+#include "frame/app_clock.h"
+#include "frame/settings/settings_providers.h"
+#include "frame/settings/settings_store.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+#include "ui/kit/ui_defaults.h"
+#include "ui/kit/ui_services.h"
+#include "ui/routes/router_provider.h"
+#include "update/update_controller.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+void qml_register_types_Torvel();
+
+namespace torvel::test {
+
+namespace {
+
+void ensureModule()
+{
+    static const bool done = [] {
+        applyUiDefaults();
+        qml_register_types_Torvel();
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
+UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>())
+{
+    ensureModule();
+    db_ = std::shared_ptr<CatalogDatabase>(CatalogDatabase::open(dir_->file(QStringLiteral("torvel.sqlite"))));
+    auto dao = std::make_shared<SettingsDao>(*db_);
+    for (const auto &[key, json] : options.settings)
+        runTask(dao->upsertSetting(key, json));
+    const UtcTime now = options.now;
+    settings_ = std::make_shared<SettingsStore>(dao, [now] { return now; });
+    runTask(settings_->load());
+
+    platform_ = std::make_shared<FakePlatformEnvironment>();
+    platform_->locale = options.systemLocale;
+    platform_->padding = options.viewPadding;
+    auto profile = std::make_shared<DeviceProfile>(DeviceProfile::desktopDefault());
+    container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        catalogDatabaseProvider().overrideWithValue(db_),
+        settingsStoreProvider().overrideWithValue(settings_),
+        deviceProfileProvider().overrideWithValue(profile),
+        formFactorProvider().overrideWithValue(std::make_shared<FormFactor>(options.formFactor)),
+        nowSourceProvider().overrideWithValue(std::make_shared<TimeSource>([now] { return now; })),
+        platformEnvironmentProvider().overrideWithValue(platform_),
+        updateControllerProvider().overrideWithValue(createUpdateController(*profile)),
+    });
+    if (!options.location.isEmpty())
+        container_->read(appRouterProvider())->go(options.location);
+
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    QObject::connect(engine_.get(), &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+        for (const QQmlError &e : list)
+            warnings_ << e.toString();
+    });
+    UiServices::install(*engine_, *container_);
+    engine_->load(QUrl(QStringLiteral("qrc:/Torvel/frame/AppRoot.qml")));
+    window_ = engine_->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine_->rootObjects().first());
+    if (!window_) {
+        ADD_FAILURE() << "the application root did not load: " << warnings_.join(QLatin1Char('\n')).toStdString();
+        return;
+    }
+    window_->requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
+    settle();
+}
+
+UiHarness::~UiHarness()
+{
+    EXPECT_TRUE(warnings_.isEmpty()) << "QML warnings:\n" << warnings_.join(QLatin1Char('\n')).toStdString();
+    // Screens first, then the services they used.
+    engine_.reset();
+    container_.reset();
+    if (db_)
+        db_->close();
+}
+
+QQuickItem *UiHarness::root() const { return window_ ? window_->contentItem() : nullptr; }
+
+AppRouter &UiHarness::router() const { return *container_->read(appRouterProvider()); }
+
+void UiHarness::writeSetting(const QString &key, const QString &json)
+{
+    const SettingDescriptor *d = findSettingDescriptor(key);
+    ASSERT_TRUE(d) << key.toStdString();
+    const auto value = d->decode(nlohmann::ordered_json::parse(json.toStdString()));
+    ASSERT_TRUE(value) << json.toStdString();
+    runTask(settings_->write(*d, *value));
+    settle();
+}
+
+void UiHarness::settle()
+{
+    if (!window_)
+        return;
+    QCoreApplication::processEvents();
+    bool swapped = false;
+    auto c = QObject::connect(window_, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    window_->update();
+    waitUntil([&] { return swapped; }, std::chrono::seconds(3));
+    QObject::disconnect(c);
+    QCoreApplication::processEvents();
+}
+
+} // namespace torvel::test

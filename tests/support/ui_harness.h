@@ -1,0 +1,90 @@
+#pragma once
+// A real application root in a real window over a test container: a seeded
+// SQLite file, a fixed clock, a device profile and form factor, and the
+// platform's language and padding as the test sets them. QML warnings are
+// collected; a harness that saw any fails its test when it ends.
+
+#include "frame/clock.h"
+#include "frame/device_profile.h"
+#include "frame/platform_environment.h"
+#include "frame/provider_container.h"
+
+#include <QMarginsF>
+#include <QQmlApplicationEngine>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+class QQuickWindow;
+class QQuickItem;
+
+namespace torvel {
+class AppRouter;
+class CatalogDatabase;
+class SettingsStore;
+class UiServices;
+} // namespace torvel
+
+namespace torvel::test {
+
+class TempDir;
+
+// The platform as a test wants it.
+class FakePlatformEnvironment : public PlatformEnvironment {
+public:
+    QString locale = QStringLiteral("en_US.UTF-8");
+    QMarginsF padding;
+    bool noAnimations = false;
+    QString systemLocaleTag() const override { return locale; }
+    QMarginsF viewPadding() const override { return padding; }
+    bool disableAnimations() const override { return noAnimations; }
+};
+
+struct UiHarnessOptions {
+    FormFactor formFactor = FormFactor::desktop;
+    QMarginsF viewPadding;
+    QString systemLocale = QStringLiteral("en_US.UTF-8");
+    // Settings rows (key to JSON text) stored before the store loads.
+    std::map<QString, QString> settings;
+    UtcTime now = utcFromMicros(1'765'000'000'000'000LL);
+    // Shown before the root loads; the router's own start otherwise.
+    QString location;
+};
+
+class UiHarness {
+public:
+    explicit UiHarness(UiHarnessOptions options = {});
+    ~UiHarness();
+    UiHarness(const UiHarness &) = delete;
+    UiHarness &operator=(const UiHarness &) = delete;
+
+    QQuickWindow *window() const { return window_; }
+    QQuickItem *root() const;
+    AppRouter &router() const;
+    SettingsStore &settings() const { return *settings_; }
+    ProviderContainer &container() const { return *container_; }
+    FakePlatformEnvironment &platform() const { return *platform_; }
+    QQmlApplicationEngine &engine() { return *engine_; }
+
+    // Writes a setting through the store (watchers see it at once).
+    void writeSetting(const QString &key, const QString &json);
+    // Runs the event loop until the scene graph has drawn the current state.
+    void settle();
+    // The QML warnings seen so far; clearWarnings() forgets them (for a test
+    // that provokes one on purpose).
+    QStringList warnings() const { return warnings_; }
+    void clearWarnings() { warnings_.clear(); }
+
+private:
+    std::unique_ptr<TempDir> dir_;
+    std::shared_ptr<CatalogDatabase> db_;
+    std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<FakePlatformEnvironment> platform_;
+    std::unique_ptr<ProviderContainer> container_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow *window_ = nullptr;
+    QStringList warnings_;
+};
+
+} // namespace torvel::test

@@ -1,0 +1,218 @@
+// The application root in a real window: language and direction, page
+// stacks and focus, the television safe area, placeholder screens in the
+// three languages.
+
+#include "frame/l10n/l10n_bridge.h"
+#include "frame/log.h"
+#include "ui/kit/ui_services.h"
+#include "ui/routes/app_router.h"
+
+#include "frame/support/qt_printers.h"
+#include "support/key_script.h"
+#include "support/run_task.h"
+#include "support/screenshot.h"
+#include "support/ui_harness.h"
+#include "support/ui_probe.h"
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+namespace torvel {
+namespace {
+
+using test::KeyScript;
+using test::UiHarness;
+using test::UiHarnessOptions;
+using test::UiProbe;
+
+QString dump(const UiProbe &probe) { return QString::fromUtf8(QJsonDocument(probe.toJson()).toJson()); }
+
+UiServices *servicesOf(UiHarness &ui)
+{
+    return ui.engine().singletonInstance<UiServices *>(qmlTypeId("Torvel", 1, 0, "UiServices"));
+}
+
+// The page item of the page on top, by its key.
+QQuickItem *topPage(UiHarness &ui)
+{
+    return UiProbe(ui.window()).item(QStringLiteral("page-%1").arg(ui.router().topPageId()));
+}
+
+TEST(AppRoot, LanguageSettingMirrorsAtOnceAndKeepsLocationAndPages)
+{
+    UiHarness ui({.location = QStringLiteral("/home")});
+    ASSERT_TRUE(ui.window());
+    EXPECT_EQ(ui.window()->title(), QStringLiteral("Torvel Player"));
+    EXPECT_EQ(ui.window()->size(), QSize(1280, 720));
+    QQuickItem *before = topPage(ui);
+    ASSERT_TRUE(before);
+    {
+        UiProbe probe(ui.window());
+        EXPECT_FALSE(probe.find(QStringLiteral("app-root"))->mirrored);
+        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("HomeScreen"));
+        EXPECT_EQ(probe.find(QStringLiteral("placeholder-back"))->text, QStringLiteral("Back"));
+    }
+
+    ui.writeSetting(QStringLiteral("locale"), QStringLiteral("\"ar\""));
+    UiProbe probe(ui.window());
+    EXPECT_TRUE(probe.find(QStringLiteral("app-root"))->mirrored) << dump(probe).toStdString();
+    EXPECT_TRUE(probe.find(QStringLiteral("placeholder-back"))->mirrored);
+    EXPECT_EQ(probe.find(QStringLiteral("placeholder-back"))->text, QStringLiteral("رجوع"));
+    EXPECT_EQ(ui.router().location(), QStringLiteral("/home"));
+    EXPECT_EQ(topPage(ui), before) << "the same page object, not a reloaded root";
+    EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+
+    ui.writeSetting(QStringLiteral("locale"), QStringLiteral("\"system\""));
+    EXPECT_FALSE(UiProbe(ui.window()).find(QStringLiteral("app-root"))->mirrored);
+}
+
+TEST(AppRoot, SystemLocaleFollowsThePlatformLanguage)
+{
+    struct Case {
+        const char *platform;
+        const char *back;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"fr_CA.UTF-8", "Retour", false},
+        {"de_DE.UTF-8", "Back", false},
+        {"ar_EG.UTF-8", "رجوع", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.platform);
+        UiHarness ui({.systemLocale = QString::fromLatin1(c.platform), .location = QStringLiteral("/welcome")});
+        UiProbe probe(ui.window());
+        ASSERT_TRUE(probe.find(QStringLiteral("placeholder-back")));
+        EXPECT_EQ(probe.find(QStringLiteral("placeholder-back"))->text, QString::fromUtf8(c.back));
+        EXPECT_EQ(probe.find(QStringLiteral("app-root"))->mirrored, c.mirrored);
+    }
+}
+
+TEST(AppRoot, APushedPageKeepsThePageBeneathAndPopRestoresItsFocus)
+{
+    UiHarness ui({.location = QStringLiteral("/home")});
+    KeyScript keys(ui.window());
+    QQuickItem *home = topPage(ui);
+    ASSERT_TRUE(home);
+    const quint64 homeId = ui.router().topPageId();
+    // The home page's back button has the focus.
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("placeholder-back"));
+    QQuickItem *homeFocus = ui.window()->activeFocusItem();
+
+    ui.router().pushLocation(QStringLiteral("/movies/detail?key=x:7"));
+    ui.settle();
+    {
+        UiProbe probe(ui.window());
+        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("MovieDetailsScreen"))
+            << dump(probe).toStdString();
+        EXPECT_FALSE(probe.find(QStringLiteral("page-%1").arg(homeId))->visible);
+        EXPECT_FALSE(probe.find(QStringLiteral("router-shell"))->visible);
+        EXPECT_EQ(probe.focusKey(), QStringLiteral("placeholder-back"));
+        EXPECT_NE(ui.window()->activeFocusItem(), homeFocus);
+    }
+
+    // Return on the details page's back button pops it.
+    keys.send(QStringLiteral("Return"));
+    ui.settle();
+    EXPECT_EQ(ui.router().location(), QStringLiteral("/home"));
+    EXPECT_EQ(topPage(ui), home) << "the home page object survived";
+    EXPECT_EQ(ui.window()->activeFocusItem(), homeFocus) << "its focus came back";
+}
+
+TEST(AppRoot, TelevisionSafeAreaRaisesThePaddingAndDesktopAddsNone)
+{
+    struct Case {
+        FormFactor formFactor;
+        QRectF page;
+        qreal textScale;
+    };
+    const Case cases[] = {
+        {FormFactor::tv, QRectF(60, 27, 1280 - 60 - 48, 720 - 54), 1.25},
+        {FormFactor::desktop, QRectF(60, 0, 1280 - 60, 720), 1.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(enumText(c.formFactor).toStdString());
+        UiHarness ui(
+            {.formFactor = c.formFactor, .viewPadding = QMarginsF(60, 0, 0, 0), .location = QStringLiteral("/live")});
+        UiProbe probe(ui.window());
+        const auto *page = probe.find(QStringLiteral("page-%1").arg(ui.router().topPageId()));
+        ASSERT_TRUE(page) << dump(probe).toStdString();
+        EXPECT_EQ(page->rect, c.page);
+        EXPECT_EQ(servicesOf(ui)->textScale(), c.textScale);
+    }
+}
+
+TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
+{
+    UiHarness ui;
+    const char *locations[] = {
+        "/startup",           "/welcome", "/home", "/live/guide/channel?key=x:1", "/player", "/settings/epg/mapping",
+        "/about/legal/terms", "/nowhere"};
+    for (const char *location : locations) {
+        SCOPED_TRACE(location);
+        ui.router().go(QString::fromLatin1(location));
+        ui.settle();
+        UiProbe probe(ui.window());
+        const QString screen = ui.router().current().screen;
+        const auto *title = probe.find(QStringLiteral("placeholder-title"));
+        ASSERT_TRUE(title) << dump(probe).toStdString();
+        EXPECT_TRUE(title->visible);
+        EXPECT_EQ(title->text, screen);
+        EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+    }
+}
+
+TEST(AppRoot, ReduceMotionFollowsTheSettingAndThePlatformWithoutARestart)
+{
+    UiHarness ui({.location = QStringLiteral("/home")});
+    UiServices *services = servicesOf(ui);
+    ASSERT_TRUE(services);
+    EXPECT_FALSE(services->reduceMotion());
+    ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
+    EXPECT_TRUE(services->reduceMotion());
+    ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("false"));
+    ui.platform().noAnimations = true;
+    EXPECT_TRUE(services->reduceMotion()) << "the platform's own setting still turns motion off";
+}
+
+TEST(AppRoot, TraceLogsLocationsAndFocus)
+{
+    qputenv("TORVEL_UI_TRACE", "1");
+    ScopedLogCapture log;
+    {
+        UiHarness ui({.location = QStringLiteral("/home")});
+        ui.router().pushLocation(QStringLiteral("/about"));
+        ui.settle();
+    }
+    qunsetenv("TORVEL_UI_TRACE");
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("ui: location /home"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("ui: location /about"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("ui: focus placeholder-back"))) << lines.join('\n').toStdString();
+}
+
+TEST(AppRoot, PlaceholderScreenshotsInTheThreeLanguages)
+{
+    QStringList shots;
+    for (const char *language : {"en", "fr", "ar"}) {
+        UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}}});
+        for (const char *location : {"/home", "/live", "/welcome"}) {
+            ui.router().go(QString::fromLatin1(location));
+            ui.settle();
+            const QString name =
+                QStringLiteral("placeholder%1-%2")
+                    .arg(QString::fromLatin1(location).replace('/', '-'), QString::fromLatin1(language));
+            const QString path = test::saveScreenshot(ui.window(), name);
+            EXPECT_FALSE(path.isEmpty()) << name.toStdString();
+            shots << path;
+            EXPECT_TRUE(UiProbe(ui.window()).missingGlyphs().isEmpty());
+        }
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("placeholders-sheet"), 3).isEmpty());
+}
+
+} // namespace
+} // namespace torvel
