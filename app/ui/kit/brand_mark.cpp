@@ -145,6 +145,17 @@ void paintMark(QPainter &painter, QSize size, bool onSurface)
     painter.fillPath(glyph.dot, brand::green);
 }
 
+// Sets `member` to `value` and repaints `item` when they differ.
+template <typename Item, typename T>
+void assignAndRepaint(Item *item, T &member, const T &value)
+{
+    if (member == value)
+        return;
+    member = value;
+    emit item->changed();
+    item->update();
+}
+
 } // namespace
 
 const BrandGlyph &brandGlyph()
@@ -182,32 +193,11 @@ void BrandMarkPainter::paint(QPainter *painter)
 
 ProgressRing::ProgressRing(QQuickItem *parent) : QQuickPaintedItem(parent) {}
 
-void ProgressRing::setProgress(qreal progress)
-{
-    if (qFuzzyCompare(progress_, progress))
-        return;
-    progress_ = progress;
-    emit changed();
-    update();
-}
+void ProgressRing::setProgress(qreal progress) { assignAndRepaint(this, progress_, progress); }
 
-void ProgressRing::setColor(const QColor &color)
-{
-    if (color_ == color)
-        return;
-    color_ = color;
-    emit changed();
-    update();
-}
+void ProgressRing::setColor(const QColor &color) { assignAndRepaint(this, color_, color); }
 
-void ProgressRing::setTrackColor(const QColor &color)
-{
-    if (track_ == color)
-        return;
-    track_ = color;
-    emit changed();
-    update();
-}
+void ProgressRing::setTrackColor(const QColor &color) { assignAndRepaint(this, track_, color); }
 
 void ProgressRing::paint(QPainter *painter)
 {
@@ -230,32 +220,11 @@ void ProgressRing::paint(QPainter *painter)
 
 GradientFill::GradientFill(QQuickItem *parent) : QQuickPaintedItem(parent) {}
 
-void GradientFill::setGradient(const ThemeGradient &gradient)
-{
-    if (gradient_ == gradient)
-        return;
-    gradient_ = gradient;
-    emit changed();
-    update();
-}
+void GradientFill::setGradient(const ThemeGradient &gradient) { assignAndRepaint(this, gradient_, gradient); }
 
-void GradientFill::setRadius(qreal radius)
-{
-    if (qFuzzyCompare(radius_, radius))
-        return;
-    radius_ = radius;
-    emit changed();
-    update();
-}
+void GradientFill::setRadius(qreal radius) { assignAndRepaint(this, radius_, radius); }
 
-void GradientFill::setMirrored(bool mirrored)
-{
-    if (mirrored_ == mirrored)
-        return;
-    mirrored_ = mirrored;
-    emit changed();
-    update();
-}
+void GradientFill::setMirrored(bool mirrored) { assignAndRepaint(this, mirrored_, mirrored); }
 
 void GradientFill::paint(QPainter *painter)
 {

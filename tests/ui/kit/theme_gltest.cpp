@@ -113,5 +113,39 @@ TEST(ThemeSheet, TokensDrawInTheThreeLanguagesAndOnTelevision)
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("theme-tokens-sheet"), 2).isEmpty());
 }
 
+Theme *themeOf(UiHarness &ui) { return ui.engine().singletonInstance<Theme *>(qmlTypeId("Torvel", 1, 0, "Theme")); }
+
+TEST(ThemeSheet, MotionAndDeviceAnswersFollowTheEngine)
+{
+    {
+        UiHarness ui;
+        Theme *theme = themeOf(ui);
+        ASSERT_TRUE(theme);
+        EXPECT_EQ(theme->motion(200), 200);
+        int changes = 0;
+        QObject::connect(theme, &Theme::reduceMotionChanged, [&] { ++changes; });
+        ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
+        EXPECT_EQ(theme->motion(200), 0);
+        EXPECT_EQ(changes, 1);
+        ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("false"));
+        EXPECT_EQ(theme->motion(200), 200);
+        ui.platform().noAnimations = true;
+        EXPECT_TRUE(theme->reduceMotion()) << "the platform's request with the setting off";
+        EXPECT_EQ(theme->formFactorName(), QStringLiteral("desktop"));
+        EXPECT_TRUE(theme->canPickFiles());
+        EXPECT_EQ(theme->effectiveHintMode(Theme::Touch), Theme::Mouse);
+        EXPECT_DOUBLE_EQ(theme->sp(14), 14);
+    }
+    UiHarness tv({.formFactor = FormFactor::tv});
+    Theme *theme = themeOf(tv);
+    ASSERT_TRUE(theme);
+    EXPECT_TRUE(theme->isTv());
+    EXPECT_EQ(theme->effectiveHintMode(Theme::Touch), Theme::Touch);
+    EXPECT_DOUBLE_EQ(theme->sp(14), 17.5);
+    EXPECT_DOUBLE_EQ(theme->clampedScale(0, 1.5), 1.25);
+    EXPECT_DOUBLE_EQ(theme->safeLeft(), 48);
+    EXPECT_DOUBLE_EQ(theme->safeTop(), 27);
+}
+
 } // namespace
 } // namespace torvel
