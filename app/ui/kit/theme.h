@@ -1,0 +1,228 @@
+#pragma once
+// The QML singleton Theme: the one vocabulary screens draw with. Colours,
+// colour roles, gradients, text styles, text sizes (sp), motion, the form
+// factor with its safe area, and tone colours; the rules live in
+// theme_rules.h.
+
+#include "ui/kit/theme_rules.h"
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace torvel {
+
+class UiServices;
+
+// A gradient for QML: stops as {position, color} and the line from start to
+// end in fractions of the filled box.
+class ThemeGradient {
+    Q_GADGET
+    QML_VALUE_TYPE(themeGradient)
+    Q_PROPERTY(QVariantList stops READ stops CONSTANT)
+    Q_PROPERTY(QPointF start READ start CONSTANT)
+    Q_PROPERTY(QPointF end READ end CONSTANT)
+
+public:
+    ThemeGradient() = default;
+    explicit ThemeGradient(GradientValue value) : value_(std::move(value)) {}
+    QVariantList stops() const;
+    QPointF start() const { return value_.start; }
+    QPointF end() const { return value_.end; }
+    const GradientValue &value() const { return value_; }
+    bool operator==(const ThemeGradient &) const = default;
+
+private:
+    GradientValue value_;
+};
+
+// A text style: the font and the colour of a role.
+class TextStyle {
+    Q_GADGET
+    QML_VALUE_TYPE(textStyle)
+    Q_PROPERTY(QFont font MEMBER font CONSTANT)
+    Q_PROPERTY(QColor color MEMBER color CONSTANT)
+
+public:
+    QFont font;
+    QColor color;
+    bool operator==(const TextStyle &) const = default;
+};
+
+class Theme : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // Brand colours.
+    Q_PROPERTY(QColor coral READ coral CONSTANT)
+    Q_PROPERTY(QColor pink READ pink CONSTANT)
+    Q_PROPERTY(QColor violet READ violet CONSTANT)
+    Q_PROPERTY(QColor blue READ blue CONSTANT)
+    Q_PROPERTY(QColor ink READ ink CONSTANT)
+    Q_PROPERTY(QColor cream READ cream CONSTANT)
+    Q_PROPERTY(QColor green READ green CONSTANT)
+    Q_PROPERTY(QColor accent READ accent CONSTANT)
+    // Colour roles of the light scheme.
+    Q_PROPERTY(QColor surface READ surface CONSTANT)
+    Q_PROPERTY(QColor surfaceContainerLowest READ surfaceContainerLowest CONSTANT)
+    Q_PROPERTY(QColor surfaceContainerLow READ surfaceContainerLow CONSTANT)
+    Q_PROPERTY(QColor surfaceContainerHigh READ surfaceContainerHigh CONSTANT)
+    Q_PROPERTY(QColor onSurface READ onSurface CONSTANT)
+    Q_PROPERTY(QColor onSurfaceVariant READ onSurfaceVariant CONSTANT)
+    Q_PROPERTY(QColor primary READ primary CONSTANT)
+    Q_PROPERTY(QColor onPrimary READ onPrimary CONSTANT)
+    Q_PROPERTY(QColor primaryContainer READ primaryContainer CONSTANT)
+    Q_PROPERTY(QColor secondary READ secondary CONSTANT)
+    Q_PROPERTY(QColor secondaryContainer READ secondaryContainer CONSTANT)
+    Q_PROPERTY(QColor outline READ outline CONSTANT)
+    Q_PROPERTY(QColor outlineVariant READ outlineVariant CONSTANT)
+    Q_PROPERTY(QColor error READ error CONSTANT)
+    Q_PROPERTY(QColor inverseSurface READ inverseSurface CONSTANT)
+    // Hairlines and the player overlay.
+    Q_PROPERTY(QColor hairline READ hairline CONSTANT)
+    Q_PROPERTY(QColor overlayWhite26 READ overlayWhite26 CONSTANT)
+    Q_PROPERTY(QColor overlayTextMuted READ overlayTextMuted CONSTANT)
+    Q_PROPERTY(QColor overlayAccentTint READ overlayAccentTint CONSTANT)
+    Q_PROPERTY(QColor overlayAccentGlowColor READ overlayAccentGlowColor CONSTANT)
+    // Gradients.
+    Q_PROPERTY(torvel::ThemeGradient brandGradient READ brandGradient CONSTANT)
+    Q_PROPERTY(torvel::ThemeGradient brandStripGradient READ brandStripGradient CONSTANT)
+    Q_PROPERTY(torvel::ThemeGradient brandTintGradient READ brandTintGradient CONSTANT)
+    Q_PROPERTY(torvel::ThemeGradient alertTintGradient READ alertTintGradient CONSTANT)
+    // Text styles (sizes through sp()).
+    Q_PROPERTY(torvel::TextStyle captionStyle READ captionStyle CONSTANT)
+    Q_PROPERTY(torvel::TextStyle bodyStyle READ bodyStyle CONSTANT)
+    Q_PROPERTY(torvel::TextStyle mutedBodyStyle READ mutedBodyStyle CONSTANT)
+    Q_PROPERTY(torvel::TextStyle labelStyle READ labelStyle CONSTANT)
+    Q_PROPERTY(torvel::TextStyle labelBoldStyle READ labelBoldStyle CONSTANT)
+    Q_PROPERTY(torvel::TextStyle tagStyle READ tagStyle CONSTANT)
+    Q_PROPERTY(torvel::TextStyle titleSmallStyle READ titleSmallStyle CONSTANT)
+    Q_PROPERTY(torvel::TextStyle titleStyle READ titleStyle CONSTANT)
+    Q_PROPERTY(torvel::TextStyle titleLargeStyle READ titleLargeStyle CONSTANT)
+    Q_PROPERTY(torvel::TextStyle headlineStyle READ headlineStyle CONSTANT)
+    Q_PROPERTY(torvel::TextStyle sectionTitleStyle READ sectionTitleStyle CONSTANT)
+    // Device.
+    Q_PROPERTY(QString formFactor READ formFactorName CONSTANT)
+    Q_PROPERTY(bool tv READ isTv CONSTANT)
+    Q_PROPERTY(bool canPickFiles READ canPickFiles CONSTANT)
+    Q_PROPERTY(qreal textScale READ textScale CONSTANT)
+    Q_PROPERTY(qreal safeLeft READ safeLeft CONSTANT)
+    Q_PROPERTY(qreal safeTop READ safeTop CONSTANT)
+    Q_PROPERTY(qreal safeRight READ safeRight CONSTANT)
+    Q_PROPERTY(qreal safeBottom READ safeBottom CONSTANT)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
+
+public:
+    enum ToneValue { Brand, Success, Info, Accent, Danger, Badge, Neutral };
+    Q_ENUM(ToneValue)
+    enum HintModeValue { Remote, Touch, Mouse };
+    Q_ENUM(HintModeValue)
+
+    static Theme *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+    // A theme for `formFactor`; `services` (optional) supplies motion and
+    // the safe area.
+    Theme(FormFactor formFactor, qreal platformTextScale, bool canPickFiles, UiServices *services,
+          QObject *parent = nullptr);
+
+    static QColor coral() { return brand::coral; }
+    static QColor pink() { return brand::pink; }
+    static QColor violet() { return brand::violet; }
+    static QColor blue() { return brand::blue; }
+    static QColor ink() { return brand::ink; }
+    static QColor cream() { return brand::cream; }
+    static QColor green() { return brand::green; }
+    static QColor accent() { return brand::accent; }
+    QColor surface() const { return scheme_.surface; }
+    QColor surfaceContainerLowest() const { return scheme_.surfaceContainerLowest; }
+    QColor surfaceContainerLow() const { return scheme_.surfaceContainerLow; }
+    QColor surfaceContainerHigh() const { return scheme_.surfaceContainerHigh; }
+    QColor onSurface() const { return scheme_.onSurface; }
+    QColor onSurfaceVariant() const { return scheme_.onSurfaceVariant; }
+    QColor primary() const { return scheme_.primary; }
+    QColor onPrimary() const { return scheme_.onPrimary; }
+    QColor primaryContainer() const { return scheme_.primaryContainer; }
+    QColor secondary() const { return scheme_.secondary; }
+    QColor secondaryContainer() const { return scheme_.secondaryContainer; }
+    QColor outline() const { return scheme_.outline; }
+    QColor outlineVariant() const { return scheme_.outlineVariant; }
+    QColor error() const { return scheme_.error; }
+    QColor inverseSurface() const { return scheme_.inverseSurface; }
+    static QColor hairline() { return withAlpha(brand::ink, 0.06); }
+    static QColor overlayWhite26() { return withAlpha(Qt::white, 0.26); }
+    static QColor overlayTextMuted() { return withAlpha(Qt::white, 0.74); }
+    static QColor overlayAccentTint() { return withAlpha(brand::accent, 0.16); }
+    static QColor overlayAccentGlowColor() { return withAlpha(brand::accent, 0.45); }
+
+    static ThemeGradient brandGradient() { return ThemeGradient(torvel::brandGradient()); }
+    // Coral to pink from the left edge (drawn by a mirrored GradientFill from
+    // the start edge).
+    static ThemeGradient brandStripGradient() { return ThemeGradient(torvel::brandStripGradient()); }
+    ThemeGradient brandTintGradient() const { return ThemeGradient(torvel::brandTintGradient(scheme_)); }
+    ThemeGradient alertTintGradient() const { return ThemeGradient(torvel::alertTintGradient(scheme_)); }
+    Q_INVOKABLE torvel::ThemeGradient tintedSurfaceGradient(const QColor &first, const QColor &second) const;
+
+    // Any style recoloured to on-surface.
+    Q_INVOKABLE torvel::TextStyle onSurfaceStyle(const QFont &font) const;
+    TextStyle captionStyle() const;
+    TextStyle bodyStyle() const;
+    TextStyle mutedBodyStyle() const;
+    TextStyle labelStyle() const;
+    TextStyle labelBoldStyle() const;
+    TextStyle tagStyle() const;
+    TextStyle titleSmallStyle() const;
+    TextStyle titleStyle() const;
+    TextStyle titleLargeStyle() const;
+    TextStyle headlineStyle() const;
+    TextStyle sectionTitleStyle() const;
+    Q_INVOKABLE torvel::TextStyle pageTitleStyle(bool wide) const;
+
+    // A font size in logical pixels as drawn on this device.
+    Q_INVOKABLE qreal sp(qreal size) const { return scaler_.scale(size); }
+    // The text scale of a page that keeps its text within the bounds.
+    Q_INVOKABLE qreal clampedScale(qreal minimum, qreal maximum) const;
+    // `ms` milliseconds, or 0 when motion is reduced.
+    Q_INVOKABLE int motion(int ms) const { return reduceMotion() ? 0 : ms; }
+    bool reduceMotion() const;
+
+    FormFactor formFactor() const { return formFactor_; }
+    QString formFactorName() const { return enumText(formFactor_); }
+    bool isTv() const { return formFactor_ == FormFactor::tv; }
+    bool canPickFiles() const { return canPickFiles_; }
+    qreal textScale() const { return scaler_.factor(); }
+    qreal safeLeft() const;
+    qreal safeTop() const;
+    qreal safeRight() const;
+    qreal safeBottom() const;
+
+    Q_INVOKABLE QColor toneColor(int tone) const;
+    Q_INVOKABLE QColor toneInk(int tone) const;
+    Q_INVOKABLE QColor toneFill(int tone) const;
+    Q_INVOKABLE int effectiveHintMode(int mode) const;
+
+    // The nine-patch image of a shadow token around a rounded square of
+    // `radius`, and the pixels it reaches past the shape on every side.
+    Q_INVOKABLE static QUrl shadowSource(const QString &token, int radius);
+    Q_INVOKABLE static int shadowPadding(const QString &token);
+
+signals:
+    void reduceMotionChanged();
+
+private:
+    TextStyle style(int pixelSize, int weight, bool muted) const;
+
+    const ColorScheme &scheme_;
+    FormFactor formFactor_;
+    TextScaler scaler_;
+    bool canPickFiles_;
+    QPointer<UiServices> services_;
+};
+
+} // namespace torvel
