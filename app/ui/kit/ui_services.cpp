@@ -10,6 +10,7 @@
 #include "frame/settings/settings_store.h"
 #include "player/player_engine.h"
 #include "player/player_providers.h"
+#include "ui/kit/theme_rules.h"
 #include "ui/routes/router_provider.h"
 
 #include <QQmlEngine>
@@ -54,14 +55,7 @@ QMarginsF pagePadding(FormFactor formFactor, const QMarginsF &reported)
 
 qreal clampedTextScale(FormFactor formFactor, qreal base, qreal minimum, qreal maximum)
 {
-    if (minimum == maximum)
-        return minimum;
-    if (formFactor != FormFactor::tv)
-        return std::clamp(base, minimum, maximum);
-    constexpr qreal kTv = 1.25;
-    if (minimum == 0 && std::isinf(maximum))
-        return base * kTv;
-    return std::clamp(base, minimum / kTv, maximum / kTv) * kTv;
+    return screenTextScaler(formFactor, base).clamped(minimum, maximum).factor();
 }
 
 qreal UiServices::clampedTextScale(qreal minimum, qreal maximum) const
@@ -140,7 +134,7 @@ QString UiServices::formFactorName() const { return enumText(formFactor_); }
 
 bool UiServices::reduceMotion() const
 {
-    return std::get<bool>(reduceMotion_->value()) || environment_->disableAnimations();
+    return reduceMotionOf(std::get<bool>(reduceMotion_->value()), environment_->disableAnimations());
 }
 
 void UiServices::onNavigation()
