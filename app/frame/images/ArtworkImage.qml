@@ -47,7 +47,8 @@ Item {
         cache: true
         fillMode: root.fit
         source: controller.source
-        sourceSize.width: root.decodeWidth
+        // The lint of this Qt version cannot resolve the size value type.
+        sourceSize: Qt.size(root.decodeWidth, 0) // qmllint disable
         opacity: root.loaded ? 1 : 0
         Behavior on opacity {
             NumberAnimation { duration: controller.fadeDuration }

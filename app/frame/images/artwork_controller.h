@@ -14,7 +14,8 @@ class ArtworkController : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY inputsChanged)
     Q_PROPERTY(QString fallbackUrl READ fallbackUrl WRITE setFallbackUrl NOTIFY inputsChanged)
-    Q_PROPERTY(qint64 playlistId READ playlistId WRITE setPlaylistId NOTIFY inputsChanged)
+    // QML knows no 64-bit integer type; playlist ids stay far below 2^31.
+    Q_PROPERTY(int playlistId READ playlistId WRITE setPlaylistId NOTIFY inputsChanged)
     Q_PROPERTY(bool blurred READ blurred WRITE setBlurred NOTIFY inputsChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     // The image source to show; empty while only the placeholder can be shown.
