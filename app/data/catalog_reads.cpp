@@ -1,6 +1,7 @@
 #include "data/catalog_reads.h"
 
 #include "data/catalog_dao.h"
+#include "data/read_support.h"
 
 #include <deque>
 #include <mutex>
@@ -126,14 +127,6 @@ namespace {
 const QString kCurrentGenerationSql =
     QStringLiteral("SELECT cur_gen FROM playlist_sections WHERE playlist_id = ? AND section = ?");
 
-QString idList(const CategoryIdSet &ids)
-{
-    QStringList parts;
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return parts.join(QStringLiteral(", "));
-}
-
 // What one run of a generation watch read: the generation, and its rows when
 // the generation was new to the watch.
 template <typename T>
@@ -224,7 +217,7 @@ std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen
     if (!q.excluded.empty())
         sql += QStringLiteral(" AND c.id NOT IN (SELECT lx.channel_id FROM channel_categories lx WHERE "
                               "lx.category_id IN (") +
-               idList(q.excluded) + QStringLiteral("))");
+               reads::idList(q.excluded) + QStringLiteral("))");
     sql += QStringLiteral(" ORDER BY ");
     switch (sort) {
     case CatalogSort::number:
@@ -255,8 +248,7 @@ std::pair<QString, SqlArgs> vodListSql(const VodListQuery &q, qint64 gen)
         args = {q.playlistId, gen};
     }
     if (!q.excluded.empty())
-        sql += QStringLiteral(" AND (v.category_id IS NULL OR v.category_id NOT IN (") + idList(q.excluded) +
-               QStringLiteral("))");
+        sql += QStringLiteral(" AND ") + reads::categoryClause(q.excluded, QStringLiteral("v.category_id"));
     if (q.recentOnly)
         sql += QStringLiteral(" AND v.added_at IS NOT NULL");
     sql += QStringLiteral(" ORDER BY ");

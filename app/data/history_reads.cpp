@@ -1,31 +1,16 @@
 #include "data/history_reads.h"
 
 #include "data/database_error.h"
+#include "data/read_support.h"
 #include "data/user_daos.h"
 
 namespace torvel {
 
+using namespace reads;
+
 namespace {
 const QString kEntrySql =
     QStringLiteral("SELECT * FROM history WHERE playlist_id = ? AND type = ? AND item_key = ? LIMIT 1");
-
-std::optional<QString> optText(const ResultRow &row, const char *name)
-{
-    const SqlValue v = row.value(QLatin1String(name));
-    return v.isNull() ? std::nullopt : std::optional<QString>(v.toText());
-}
-
-std::optional<qint64> optInt(const ResultRow &row, const char *name)
-{
-    const SqlValue v = row.value(QLatin1String(name));
-    return v.isInteger() ? std::optional<qint64>(v.toInt()) : std::nullopt;
-}
-
-UtcMicros clampedUtc(qint64 micros)
-{
-    constexpr qint64 limit = 8'640'000'000'000'000'000;
-    return UtcMicros(std::chrono::microseconds(std::clamp<qint64>(micros, -limit, limit)));
-}
 
 std::vector<HistoryEntry> entries(const std::vector<HistoryRow> &rows)
 {
@@ -34,17 +19,6 @@ std::vector<HistoryEntry> entries(const std::vector<HistoryRow> &rows)
     for (const HistoryRow &r : rows)
         out.push_back(HistoryEntry::fromRow(r));
     return out;
-}
-
-QString categoryClause(const CategoryIdSet &excluded, const QString &column)
-{
-    if (excluded.empty())
-        return QStringLiteral("1");
-    QStringList ids;
-    for (qint64 id : excluded)
-        ids << QString::number(id);
-    return QLatin1Char('(') + column + QStringLiteral(" IS NULL OR ") + column + QStringLiteral(" NOT IN (") +
-           ids.join(QStringLiteral(", ")) + QStringLiteral("))");
 }
 
 ContinueWatchingEntry continueEntry(const ResultRow &row)
