@@ -300,7 +300,7 @@ std::pair<std::vector<T>, size_t> countedRows(SqlConnection &c, const VodListQue
 // The rows read so far of the latest lists; used on the reader's thread and
 // cleared from the client's.
 struct VodPages {
-    static constexpr size_t kLists = 4;
+    static constexpr size_t kLists = 2; // per item table: the list on screen and the one before
     template <typename T>
     struct Entry {
         QString key;
