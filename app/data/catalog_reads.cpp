@@ -1,6 +1,10 @@
 #include "data/catalog_reads.h"
 
 #include "data/catalog_dao.h"
+#include "data/read_support.h"
+
+#include <deque>
+#include <mutex>
 
 namespace torvel {
 
@@ -123,20 +127,14 @@ namespace {
 const QString kCurrentGenerationSql =
     QStringLiteral("SELECT cur_gen FROM playlist_sections WHERE playlist_id = ? AND section = ?");
 
-QString idList(const CategoryIdSet &ids)
-{
-    QStringList parts;
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return parts.join(QStringLiteral(", "));
-}
-
 // What one run of a generation watch read: the generation, and its rows when
 // the generation was new to the watch.
 template <typename T>
 struct GenerationRead {
     qint64 gen = 0;
-    std::optional<std::vector<T>> rows;
+    // Shared, so that the watch keeping its last read copies no list; the
+    // list is moved out once, when it is passed on.
+    std::shared_ptr<std::vector<T>> rows;
     // A read with rows is always passed on; one without rows only once.
     bool operator==(const GenerationRead &o) const { return gen == o.gen && !rows && !o.rows; }
 };
@@ -179,7 +177,7 @@ QCoro::AsyncGenerator<std::vector<T>> watchInCurrentGeneration(CatalogDatabase &
             read.gen = currentGeneration(t, playlistId, section);
             if (*lastRead == read.gen)
                 return read;
-            read.rows = read.gen > 0 ? query(t, read.gen) : std::vector<T>{};
+            read.rows = std::make_shared<std::vector<T>>(read.gen > 0 ? query(t, read.gen) : std::vector<T>{});
             *lastRead = read.gen;
             return read;
         });
@@ -219,7 +217,7 @@ std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen
     if (!q.excluded.empty())
         sql += QStringLiteral(" AND c.id NOT IN (SELECT lx.channel_id FROM channel_categories lx WHERE "
                               "lx.category_id IN (") +
-               idList(q.excluded) + QStringLiteral("))");
+               reads::idList(q.excluded) + QStringLiteral("))");
     sql += QStringLiteral(" ORDER BY ");
     switch (sort) {
     case CatalogSort::number:
@@ -250,8 +248,7 @@ std::pair<QString, SqlArgs> vodListSql(const VodListQuery &q, qint64 gen)
         args = {q.playlistId, gen};
     }
     if (!q.excluded.empty())
-        sql += QStringLiteral(" AND (v.category_id IS NULL OR v.category_id NOT IN (") + idList(q.excluded) +
-               QStringLiteral("))");
+        sql += QStringLiteral(" AND ") + reads::categoryClause(q.excluded, QStringLiteral("v.category_id"));
     if (q.recentOnly)
         sql += QStringLiteral(" AND v.added_at IS NOT NULL");
     sql += QStringLiteral(" ORDER BY ");
@@ -263,8 +260,9 @@ std::pair<QString, SqlArgs> vodListSql(const VodListQuery &q, qint64 gen)
     case CatalogSort::year: sql += QStringLiteral("v.year DESC, v.id DESC"); break;
     default: sql += QStringLiteral("v.id");
     }
-    if (q.limit >= 0)
-        sql += QStringLiteral(" LIMIT ") + QString::number(q.limit) + QStringLiteral(" OFFSET 0");
+    if (q.limit >= 0 || q.offset > 0)
+        sql += QStringLiteral(" LIMIT ") + QString::number(q.limit < 0 ? -1 : q.limit) + QStringLiteral(" OFFSET ") +
+               QString::number(q.offset);
     return {sql, args};
 }
 
@@ -288,6 +286,91 @@ std::vector<Series> querySeries(SqlConnection &c, const VodListQuery &q, qint64 
 
 // ---- repository ----------------------------------------------------------
 
+namespace detail {
+// The list's values and the number of rows the statement returned.
+template <typename T, typename Row, std::optional<T> (*convert)(const Row &)>
+std::pair<std::vector<T>, size_t> countedRows(SqlConnection &c, const VodListQuery &q, qint64 gen)
+{
+    auto [sql, args] = vodListSql(q, gen);
+    auto rows = c.select<Row>(sql, args);
+    const size_t n = rows.size();
+    return {mapRows<T>(std::move(rows), convert), n};
+}
+
+// The rows read so far of the latest lists; used on the reader's thread and
+// cleared from the client's.
+struct VodPages {
+    static constexpr size_t kLists = 2; // per item table: the list on screen and the one before
+    template <typename T>
+    struct Entry {
+        QString key;
+        qint64 gen = 0;
+        std::vector<T> rows;
+        qint64 read = 0; // rows the statements returned, keys that do not parse included
+        bool complete = false;
+    };
+    std::mutex mutex;
+    std::deque<Entry<Movie>> movies;
+    std::deque<Entry<Series>> series;
+
+    auto &of(Movie *) { return movies; }
+    auto &of(Series *) { return series; }
+
+    template <typename T>
+    std::vector<T> read(SqlConnection &c, const VodListQuery &q, qint64 gen,
+                        std::pair<std::vector<T>, size_t> (*query)(SqlConnection &, const VodListQuery &, qint64))
+    {
+        QString key = QString::number(q.playlistId) + QLatin1Char('|') + enumText(q.sort) + QLatin1Char('|') +
+                      (q.categoryId ? QString::number(*q.categoryId) : QString()) + QLatin1Char('|') +
+                      (q.recentOnly ? QLatin1Char('r') : QLatin1Char('-'));
+        for (qint64 id : q.excluded)
+            key += QLatin1Char(',') + QString::number(id);
+        std::lock_guard lock(mutex);
+        auto &lists = of(static_cast<T *>(nullptr));
+        auto it =
+            std::find_if(lists.begin(), lists.end(), [&](const Entry<T> &e) { return e.key == key && e.gen == gen; });
+        if (it == lists.end()) {
+            lists.push_front(Entry<T>{key, gen, {}, 0, false});
+            if (lists.size() > kLists)
+                lists.pop_back();
+            it = lists.begin();
+        }
+        Entry<T> &e = *it;
+        const size_t want = q.limit < 0 ? SIZE_MAX : size_t(q.limit);
+        if (!e.complete && e.rows.size() < want) {
+            VodListQuery more = q;
+            more.offset = e.read;
+            more.limit = q.limit < 0 ? -1 : q.limit - qint64(e.rows.size());
+            auto [added, statementRows] = query(c, more, gen);
+            e.read += qint64(statementRows);
+            if (more.limit < 0 || qint64(statementRows) < more.limit)
+                e.complete = true;
+            e.rows.insert(e.rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        }
+        const size_t n = std::min(want, e.rows.size());
+        return std::vector<T>(e.rows.begin(), e.rows.begin() + qsizetype(n));
+    }
+    void clear(TableSet tables)
+    {
+        std::lock_guard lock(mutex);
+        if (tables.contains(TableId::movies))
+            movies.clear();
+        if (tables.contains(TableId::series))
+            series.clear();
+    }
+};
+} // namespace detail
+
+CatalogRepository::CatalogRepository(CatalogDatabase &reader)
+    : db_(reader), pages_(std::make_shared<detail::VodPages>())
+{
+    std::weak_ptr<detail::VodPages> pages = pages_;
+    QObject::connect(&db_, &CatalogDatabase::tablesUpdated, &db_, [pages](TableSet tables) {
+        if (auto p = pages.lock())
+            p->clear(tables);
+    });
+}
+
 QCoro::AsyncGenerator<std::vector<Channel>> CatalogRepository::watchChannels(qint64 playlistId, CategoryIdSet excluded,
                                                                              CatalogSort sort,
                                                                              std::optional<qint64> categoryId)
@@ -302,8 +385,10 @@ QCoro::AsyncGenerator<std::vector<Movie>> CatalogRepository::watchMovies(qint64 
                                                                          std::optional<qint64> categoryId)
 {
     VodListQuery q{playlistId, Section::movie, limit, std::move(excluded), sort, categoryId, false};
-    return watchInCurrentGeneration<Movie>(db_, Section::movie, playlistId,
-                                           [q](SqlConnection &c, qint64 gen) { return queryMovies(c, q, gen); });
+    return watchInCurrentGeneration<Movie>(
+        db_, Section::movie, playlistId, [q, pages = pages_](SqlConnection &c, qint64 gen) {
+            return pages->read<Movie>(c, q, gen, &detail::countedRows<Movie, MovieRow, &movieFromRow>);
+        });
 }
 
 QCoro::AsyncGenerator<std::vector<Series>> CatalogRepository::watchSeries(qint64 playlistId, qint64 limit,
@@ -311,8 +396,10 @@ QCoro::AsyncGenerator<std::vector<Series>> CatalogRepository::watchSeries(qint64
                                                                           std::optional<qint64> categoryId)
 {
     VodListQuery q{playlistId, Section::series, limit, std::move(excluded), sort, categoryId, false};
-    return watchInCurrentGeneration<Series>(db_, Section::series, playlistId,
-                                            [q](SqlConnection &c, qint64 gen) { return querySeries(c, q, gen); });
+    return watchInCurrentGeneration<Series>(
+        db_, Section::series, playlistId, [q, pages = pages_](SqlConnection &c, qint64 gen) {
+            return pages->read<Series>(c, q, gen, &detail::countedRows<Series, SeriesRow, &seriesFromRow>);
+        });
 }
 
 QCoro::AsyncGenerator<std::vector<Movie>> CatalogRepository::watchRecentMovies(qint64 playlistId,

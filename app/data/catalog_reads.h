@@ -66,6 +66,7 @@ struct VodListQuery {
     CatalogSort sort = CatalogSort::defaultOrder;
     std::optional<qint64> categoryId;
     bool recentOnly = false;
+    qint64 offset = 0; // rows already read of the same list
 };
 
 // The statement and its arguments for generation gen.
@@ -75,10 +76,18 @@ std::vector<Channel> queryChannels(SqlConnection &c, const ChannelListQuery &q, 
 std::vector<Movie> queryMovies(SqlConnection &c, const VodListQuery &q, qint64 gen);
 std::vector<Series> querySeries(SqlConnection &c, const VodListQuery &q, qint64 gen);
 
+namespace detail {
+struct VodPages;
+}
+
+// Movie and series lists page by asking again with a larger limit. The rows
+// already read of a list (same generation, sort, category, exclusions) are
+// kept, so a deeper page reads only the rows it adds; they are dropped when
+// the item tables change.
 class CatalogRepository {
 public:
     static constexpr qint64 kRecentLimit = 50;
-    explicit CatalogRepository(CatalogDatabase &reader) : db_(reader) {}
+    explicit CatalogRepository(CatalogDatabase &reader);
 
     QCoro::AsyncGenerator<std::vector<Channel>> watchChannels(qint64 playlistId, CategoryIdSet excluded,
                                                               CatalogSort sort = CatalogSort::defaultOrder,
@@ -102,6 +111,7 @@ public:
 
 private:
     CatalogDatabase &db_;
+    std::shared_ptr<detail::VodPages> pages_;
 };
 
 } // namespace torvel

@@ -99,9 +99,11 @@ QCoro::Task<void> HistoryDao::record(qint64 playlistId, MediaKind type, QString 
     }
     if (positionMs && *positionMs < 0)
         positionMs = 0;
+    if (durationMs && *durationMs < 0)
+        durationMs.reset();
     SqlArgs args{playlistId, storedText(type),       itemKey, seriesKey, name, image, positionMs,
                  durationMs, storedMicros(watchedAt)};
-    auto task = db_.run([args, playlistId](SqlConnection &c) {
+    auto task = db_.transaction([args, playlistId](SqlConnection &c) {
         c.execute(
             QStringLiteral(
                 "INSERT INTO history (playlist_id, type, item_key, series_key, name, image, position_ms, duration_ms, "

@@ -1,6 +1,10 @@
 #include "data/user_reads.h"
 
+#include "data/read_support.h"
+
 namespace torvel {
+
+using namespace reads;
 
 namespace {
 const QString kFavoriteExists =
@@ -10,14 +14,6 @@ const QString kFavoriteRemove =
 const QString kFavoriteUpsert = QStringLiteral(
     "INSERT INTO favorites (playlist_id, type, item_key, name, image, added_at) VALUES (?, ?, ?, ?, ?, ?) "
     "ON CONFLICT(playlist_id, type, item_key) DO UPDATE SET name = excluded.name, image = excluded.image");
-
-QString idList(const CategoryIdSet &ids)
-{
-    QStringList parts;
-    for (qint64 id : ids) // a std::set: ascending
-        parts << QString::number(id);
-    return parts.join(QStringLiteral(", "));
-}
 
 // The live filter over the channel id column `id`.
 QString liveFilter(const ParentalFilter &f, const QString &id)
@@ -31,33 +27,6 @@ QString liveFilter(const ParentalFilter &f, const QString &id)
            QStringLiteral(" AND cc.category_id IN (") + idList(f.excluded) + QStringLiteral("))");
 }
 
-QString categoryClause(const CategoryIdSet &excluded, const QString &column)
-{
-    if (excluded.empty())
-        return QStringLiteral("1");
-    return QLatin1Char('(') + column + QStringLiteral(" IS NULL OR ") + column + QStringLiteral(" NOT IN (") +
-           idList(excluded) + QStringLiteral("))");
-}
-
-std::optional<QString> optText(const ResultRow &row, const char *name)
-{
-    const SqlValue v = row.value(QLatin1String(name));
-    return v.isNull() ? std::nullopt : std::optional<QString>(v.toText());
-}
-
-std::optional<qint64> optInt(const ResultRow &row, const char *name)
-{
-    const SqlValue v = row.value(QLatin1String(name));
-    return v.isInteger() ? std::optional<qint64>(v.toInt()) : std::nullopt;
-}
-
-UtcMicros clampedUtc(const ResultRow &row, const char *name)
-{
-    const auto micros = optInt(row, name).value_or(0);
-    constexpr qint64 limit = 8'640'000'000'000'000'000;
-    return UtcMicros(std::chrono::microseconds(std::clamp<qint64>(micros, -limit, limit)));
-}
-
 FavoriteListEntry favoriteListEntry(const ResultRow &row, Section section)
 {
     FavoriteListEntry e;
@@ -66,7 +35,7 @@ FavoriteListEntry favoriteListEntry(const ResultRow &row, Section section)
     e.itemKey = optText(row, "item_key").value_or(QString());
     e.fallbackName = optText(row, "fallback_name").value_or(QString());
     e.fallbackImage = optText(row, "fallback_image");
-    e.addedAt = clampedUtc(row, "added_at");
+    e.addedAt = clampedUtc(optInt(row, "added_at").value_or(0));
     e.curName = optText(row, "cur_name");
     e.curImage = optText(row, "cur_image");
     e.number = optInt(row, "number");

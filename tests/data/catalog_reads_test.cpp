@@ -149,6 +149,25 @@ TEST_F(CatalogReads, MovieAndSeriesListsOrderLimitAndExclude)
     EXPECT_EQ(ids(first(repo.watchSeries(P, -1, {5}))), "11");
 }
 
+TEST_F(CatalogReads, DeeperPagesContinueTheRowsAlreadyRead)
+{
+    exec("INSERT INTO movies (id, playlist_id, key, name, name_norm, gen) VALUES (1, 7, 'x:1', 'e', 'e', 1), "
+         "(2, 7, 'bad', 'd', 'd', 1), (3, 7, 'x:3', 'c', 'c', 1), (4, 7, 'x:4', 'b', 'b', 1), "
+         "(5, 7, 'x:5', 'a', 'a', 1)");
+    const struct {
+        qint64 limit;
+        const char *expected;
+    } pages[] = {{2, "5,4"}, {3, "5,4,3"}, {5, "5,4,3,1"}, {1, "5"}, {-1, "5,4,3,1"}, {120, "5,4,3,1"}};
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.limit);
+        EXPECT_EQ(ids(first(repo.watchMovies(P, page.limit, {}, CatalogSort::az))), page.expected);
+    }
+    // A change of the rows is seen by the next subscription.
+    exec("UPDATE movies SET name_norm = 'z' WHERE id = 5");
+    EXPECT_EQ(ids(first(repo.watchMovies(P, 2, {}, CatalogSort::az))), "4,3");
+    EXPECT_EQ(ids(first(repo.watchMovies(P, -1, {5}, CatalogSort::az))), "4,3,1,5");
+}
+
 TEST_F(CatalogReads, RowsBecomeValuesWithTheirConversions)
 {
     exec("INSERT INTO channels (id, playlist_id, key, name, url, headers_json, kodi_props_json, catchup_mode, "

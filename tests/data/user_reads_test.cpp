@@ -2,6 +2,7 @@
 // with current items and orphans under parental control, recording and the
 // continue-watching rules.
 
+#include "data/history_reads.h"
 #include "data/user_reads.h"
 
 #include "support/db_support.h"
@@ -20,6 +21,8 @@ struct UserReads : ::testing::Test {
     qint64 clock = 1'000;
     TimeSource now = [this] { return UtcMicros(std::chrono::microseconds(clock)); };
     FavoritesRepository favorites{db, *reader, now};
+    std::shared_ptr<HistoryRepository> history = std::make_shared<HistoryRepository>(db, *reader, now);
+    HistoryRecorder recorder{[this] { return history; }};
 
     void SetUp() override
     {
@@ -119,6 +122,141 @@ TEST_F(UserReads, FavoritesListFollowsWrites)
     ASSERT_TRUE(waitUntil([&] { return log->values.size() == 2; }));
     EXPECT_EQ(log->values[1].at(0).itemKey, "x:5");
     EXPECT_TRUE(log->values[1].at(0).isOrphan);
+}
+
+PlayableMedia media(MediaKind kind, const QString &key, std::optional<QString> seriesKey = {})
+{
+    PlayableMedia::Data d;
+    d.kind = kind;
+    d.playlistId = P;
+    d.itemKey = parseItemKey(key);
+    d.title = "T " + key;
+    d.seriesKey = seriesKey;
+    return PlayableMedia(std::move(d));
+}
+
+using std::chrono::milliseconds;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+TEST_F(UserReads, RecordingStoresPositionsAndNeverFailsTowardsThePlayer)
+{
+    EXPECT_TRUE(runTask(recorder.recordProgress(media(MediaKind::movie, "x:1"), minutes(90), seconds(-3))));
+    EXPECT_TRUE(runTask(recorder.recordProgress(media(MediaKind::movie, "x:2"), milliseconds(-5), seconds(4))));
+    EXPECT_EQ(lines("SELECT item_key, position_ms, duration_ms FROM history ORDER BY id"),
+              (QStringList{"x:1|0|5400000", "x:2|4000|NULL"}));
+    // A live item through the progress path writes nothing.
+    EXPECT_FALSE(runTask(recorder.recordProgress(media(MediaKind::live, "x:3"), {}, seconds(5))));
+    EXPECT_EQ(lines("SELECT COUNT(*) FROM history"), QStringList{"2"});
+    EXPECT_THROW(runTask(history->record({}, {}, "x:3", "n", P, seconds(1), {}, MediaKind::live)), DatabaseError);
+    EXPECT_TRUE(runTask(recorder.recordLive(media(MediaKind::live, "x:3"))));
+    EXPECT_EQ(lines("SELECT position_ms, duration_ms FROM history WHERE type = 'live'"), QStringList{"NULL|NULL"});
+    clock = 2'000;
+    EXPECT_TRUE(runTask(recorder.recordLive(media(MediaKind::live, "x:4"))));
+    clock = 3'000;
+    EXPECT_TRUE(runTask(recorder.recordLive(media(MediaKind::live, "x:5"))));
+    const auto recent = runTask(history->recentChannels(P));
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0].itemKey, "x:5");
+    EXPECT_EQ(recent[1].itemKey, "x:4");
+    const auto found = runTask(recorder.lookup(P, MediaKind::movie, "x:2"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->positionMs, 4000);
+    EXPECT_FALSE(runTask(recorder.lookup(P, MediaKind::movie, "x:9")));
+
+    DisabledHistoryRecorder disabled;
+    EXPECT_FALSE(runTask(disabled.recordProgress(media(MediaKind::movie, "x:1"), {}, seconds(1))));
+    EXPECT_FALSE(runTask(disabled.recordLive(media(MediaKind::live, "x:3"))));
+    EXPECT_FALSE(runTask(disabled.lookup(P, MediaKind::movie, "x:1")));
+    HistoryRecorder closed{[] { return std::shared_ptr<HistoryRepository>(); }};
+    EXPECT_FALSE(runTask(closed.recordLive(media(MediaKind::live, "x:3"))));
+}
+
+TEST_F(UserReads, TheFiveHundredAndFirstItemTrimsOnlyThatPlaylistsOldest)
+{
+    exec("INSERT INTO history (playlist_id, type, item_key, name, watched_at) VALUES (8, 'movie', 'x:1', 'o', 1)");
+    exec("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 500) INSERT INTO history "
+         "(playlist_id, type, item_key, name, watched_at) SELECT 7, 'movie', 'x:' || i, 'm', 10 FROM s");
+    clock = 20;
+    runTask(history->record({}, {}, "x:new", "n", P, seconds(1), {}, MediaKind::movie));
+    EXPECT_EQ(lines("SELECT COUNT(*), SUM(item_key = 'x:1') FROM history WHERE playlist_id = 7"),
+              QStringList{"500|0"}); // equal times: the lowest id went
+    EXPECT_EQ(lines("SELECT COUNT(*) FROM history WHERE playlist_id = 8"), QStringList{"1"});
+}
+
+TEST_F(UserReads, ContinueWatchingKeepsUnfinishedItemsAndTheNewestEpisodeOfASeries)
+{
+    auto put = [&](const QString &type, const QString &key, std::optional<QString> series, qint64 pos,
+                   std::optional<qint64> dur, qint64 at) {
+        exec("INSERT INTO history (playlist_id, type, item_key, series_key, name, position_ms, duration_ms, "
+             "watched_at) VALUES (7, ?, ?, ?, ?, ?, ?, ?)",
+             {type, key, series, key, pos, dur, at});
+    };
+    put("movie", "x:95", {}, 95, 100, 10);     // at 95 %: finished
+    put("movie", "x:94", {}, 9499, 10000, 11); // just below
+    put("movie", "x:0", {}, 0, 100, 12);       // never started
+    put("movie", "x:nd", {}, 10000, {}, 13);   // 10 s, no duration
+    put("episode", "x:e2", QString("g:s"), 10, 100, 14);
+    put("episode", "x:e3", QString("g:s"), 99, 100, 15); // newest episode finished: series hidden
+    put("episode", "x:f1", QString("g:t"), 10, 100, 16);
+    put("live", "x:l", {}, 0, {}, 17);
+    auto keys = [&](const ParentalFilter &f) {
+        QStringList out;
+        for (const auto &e : first(history->watchContinueWatching(10, P, f)))
+            out << e.itemKey;
+        return out;
+    };
+    EXPECT_EQ(keys({}), (QStringList{"x:f1", "x:nd", "x:94"}));
+
+    runTask(history->hideFromContinueWatching(P, MediaKind::movie, "x:nd"));
+    EXPECT_EQ(keys({}), (QStringList{"x:f1", "x:94"}));
+    clock = 100;
+    runTask(history->record({}, {}, "x:nd", "n", P, seconds(20), {}, MediaKind::movie));
+    EXPECT_EQ(keys({}), (QStringList{"x:nd", "x:f1", "x:94"}));
+
+    // With parental control on, items no longer in the catalog go, and so do excluded categories.
+    exec("INSERT INTO categories (id, playlist_id, section, ext_id, first_seen_gen, last_seen_gen) VALUES "
+         "(3, 7, 'movie', 'c', 1, 1)");
+    exec("INSERT INTO movies (playlist_id, key, name, category_id, gen) VALUES (7, 'x:94', 'M', 3, 1), "
+         "(7, 'x:nd', 'N', NULL, 1)");
+    exec("INSERT INTO series (playlist_id, key, name, gen) VALUES (7, 'g:t', 'S', 1)");
+    EXPECT_EQ(keys({true, {}}), (QStringList{"x:nd", "x:f1", "x:94"}));
+    EXPECT_EQ(keys({true, {3}}), (QStringList{"x:nd", "x:f1"}));
+    const auto rows = first(history->watchContinueWatching(1, P, {}));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].movieName, QString("N"));
+}
+
+TEST_F(UserReads, ProgressReadsMapStoredValues)
+{
+    exec("INSERT INTO history (playlist_id, type, item_key, series_key, name, position_ms, duration_ms, watched_at) "
+         "VALUES (7, 'episode', 'x:e1', 'g:s', 'e', -5, 0, 3), (7, 'episode', 'x:e2', 'g:s', 'e', 7, 9, 4), "
+         "(7, 'movie', 'x:m', NULL, 'm', 50, 100, 5)");
+    auto log = startCollecting(history->watchEpisodeProgress(P, "g:s"));
+    ASSERT_TRUE(waitUntil([&] { return !log->values.empty(); }));
+    const auto &map = log->values[0];
+    EXPECT_EQ(map.size(), 2);
+    EXPECT_EQ(map.value("x:e1").position, Micros(0));
+    EXPECT_FALSE(map.value("x:e1").duration);
+    EXPECT_EQ(map.value("x:e2").duration, std::optional<Micros>(Micros(9000)));
+    const auto movie = runTask(history->entry(P, MediaKind::movie, "x:m"));
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->toString().left(40), QString("HistoryEntry(3, movie/x:m, position: 50,"));
+}
+
+} // namespace
+
+#include "data/read_providers.h"
+#include "frame/provider_container.h"
+
+namespace {
+
+TEST(ReadProviders, ParentalControlExcludesNothingUntilItProvidesItsOwn)
+{
+    ProviderContainer container;
+    const auto filter = (*container.read(excludedCategoryIdsProvider()))(7);
+    EXPECT_FALSE(filter.active);
+    EXPECT_TRUE(filter.excluded.empty());
 }
 
 } // namespace
