@@ -616,19 +616,34 @@ QCoro::Task<qint64> CatalogDao::writeEpisodes(std::vector<EpisodesCompanion> epi
     co_return co_await std::move(task);
 }
 
+namespace {
+
+qint64 deleteEpisodesPass(SqlConnection &c, qint64 playlistId, qint64 maxId)
+{
+    return c.executeWrite(QStringLiteral("DELETE FROM episodes WHERE id IN (SELECT id FROM episodes WHERE "
+                                         "playlist_id = ? AND id <= ? ORDER BY id LIMIT 5000)"),
+                          {playlistId, maxId});
+}
+
+} // namespace
+
 QCoro::Task<int> CatalogDao::removeEpisodesUpTo(qint64 playlistId, qint64 maxId)
 {
     auto task = db_.run([=](SqlConnection &c) {
         int statements = 0;
         qint64 deleted = 0;
         do {
-            deleted = c.executeWrite(QStringLiteral("DELETE FROM episodes WHERE id IN (SELECT id FROM episodes WHERE "
-                                                    "playlist_id = ? AND id <= ? ORDER BY id LIMIT 5000)"),
-                                     {playlistId, maxId});
+            deleted = deleteEpisodesPass(c, playlistId, maxId);
             ++statements;
-        } while (deleted == 5000);
+        } while (deleted == kEpisodeDeletePass);
         return statements;
     });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<qint64> CatalogDao::removeEpisodesPass(qint64 playlistId, qint64 maxId)
+{
+    auto task = db_.run([=](SqlConnection &c) { return deleteEpisodesPass(c, playlistId, maxId); });
     co_return co_await std::move(task);
 }
 

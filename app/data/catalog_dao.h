@@ -129,6 +129,10 @@ public:
     QCoro::Task<qint64> writeEpisodes(std::vector<EpisodesCompanion> episodes);
     // Returns the number of DELETE statements run.
     QCoro::Task<int> removeEpisodesUpTo(qint64 playlistId, qint64 maxId);
+    // One statement of that removal: deletes up to kEpisodeDeletePass of the
+    // playlist's episodes with an id up to maxId; returns how many it deleted.
+    static constexpr qint64 kEpisodeDeletePass = 5000;
+    QCoro::Task<qint64> removeEpisodesPass(qint64 playlistId, qint64 maxId);
 
     // Worker side.
     // gen 0 or less: argument error "gen (<gen>): use SectionsDao.beginGeneration".

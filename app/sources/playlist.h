@@ -129,6 +129,8 @@ struct Playlist {
 
 // The content of the columns epg_urls and header_epg_urls.
 QStringList epgUrlListOf(const std::optional<QString> &text);
+// The stored text of such a list: a JSON array of texts.
+QString epgUrlListText(const QStringList &urls);
 
 // The order of playlist lists: sort ascending, then id ascending.
 int comparePlaylistOrder(const Playlist &a, const Playlist &b);

@@ -7,15 +7,15 @@
 
 namespace torvel {
 
-namespace {
-
-QString jsonArrayText(const QStringList &list)
+QString epgUrlListText(const QStringList &urls)
 {
     Json array = Json::array();
-    for (const QString &text : list)
+    for (const QString &text : urls)
         array.push_back(text.toStdString());
     return storedJsonText(array).value_or(QStringLiteral("[]"));
 }
+
+namespace {
 
 template <typename T>
 std::optional<qint64> toColumn(const std::optional<T> &value)
@@ -73,8 +73,8 @@ PlaylistsCompanion playlistToCompanion(const Playlist &p)
     c.passwordRef = p.passwordRef;
     c.m3uUrl = p.m3uUrl;
     c.m3uFilePath = p.m3uFilePath;
-    c.epgUrls = jsonArrayText(p.epgUrls);
-    c.headerEpgUrls = jsonArrayText(p.headerEpgUrls);
+    c.epgUrls = epgUrlListText(p.epgUrls);
+    c.headerEpgUrls = epgUrlListText(p.headerEpgUrls);
     c.userAgent = p.userAgent;
     c.allowBadCert = p.allowBadCert;
     c.liveFormat = storedText(p.liveFormat);

@@ -174,4 +174,39 @@ QCoro::Task<SectionSyncReport> CatalogSyncRun::commitSection(SectionWriter &writ
     co_return report;
 }
 
+QCoro::Task<qint64> CatalogSyncRun::maxEpisodeId()
+{
+    CatalogDao dao(database_);
+    co_return co_await guardDatabaseCall(dao.highestEpisodeId());
+}
+
+QCoro::Task<void> CatalogSyncRun::flushRows(std::vector<EpisodesCompanion> &rows)
+{
+    throwIfCancelled();
+    if (!rows.empty()) {
+        CatalogDao dao(database_);
+        std::vector<EpisodesCompanion> batch;
+        batch.swap(rows);
+        co_await guardDatabaseCall(dao.writeEpisodes(std::move(batch)));
+    }
+    throwIfCancelled();
+}
+
+QCoro::Task<void> CatalogSyncRun::deleteStaleEpisodes(qint64 watermark)
+{
+    CatalogDao dao(database_);
+    qint64 deleted = 0;
+    do {
+        throwIfCancelled();
+        deleted = co_await guardDatabaseCall(dao.removeEpisodesPass(playlistId(), watermark));
+    } while (deleted >= CatalogDao::kEpisodeDeletePass);
+}
+
+QCoro::Task<void> CatalogSyncRun::saveHeaderEpgUrls(QStringList urls)
+{
+    auto task = database_.execute(QStringLiteral("UPDATE playlists SET header_epg_urls = ? WHERE id = ?"),
+                                  {epgUrlListText(urls), playlistId()});
+    co_await guardDatabaseCall(std::move(task));
+}
+
 } // namespace torvel

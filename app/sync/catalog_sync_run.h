@@ -14,6 +14,7 @@
 #include "frame/clock.h"
 #include "sync/sync_values.h"
 
+#include <QCoroAsyncGenerator>
 #include <QElapsedTimer>
 
 #include <exception>
@@ -31,6 +32,25 @@ class SyncCancelled : public std::exception {
 public:
     const char *what() const noexcept override { return "sync cancelled"; }
 };
+
+// Forwards the items, error and end of `source`. Once the token is
+// cancelled, the next step of the stream raises SyncCancelled instead and the
+// source is dropped (its frame destroyed); after the end the token is moot.
+template <typename T>
+QCoro::AsyncGenerator<T> streamUntilCancelled(CancelToken token, QCoro::AsyncGenerator<T> source)
+{
+    if (token.isCancelled())
+        throw SyncCancelled();
+    auto it = co_await source.begin();
+    while (it != source.end()) {
+        if (token.isCancelled())
+            throw SyncCancelled();
+        co_yield std::move(*it);
+        if (token.isCancelled())
+            throw SyncCancelled();
+        co_await ++it;
+    }
+}
 
 class CatalogSyncRun {
 public:
@@ -90,6 +110,17 @@ public:
     // Reports of the committed sections, in commit order.
     const std::vector<SectionSyncReport> &reports() const { return reports_; }
     std::map<Section, SectionSyncReport> reportsBySection() const;
+
+    // Episodes of M3U series, which are not kept by generation: the highest
+    // episode id of the whole table (the import's watermark), the batched
+    // insert-or-replace of waiting rows (the list is emptied), and the removal
+    // of the playlist's episodes up to the watermark, one pass at a time with
+    // a cancellation check before each.
+    QCoro::Task<qint64> maxEpisodeId();
+    QCoro::Task<void> flushRows(std::vector<EpisodesCompanion> &rows);
+    QCoro::Task<void> deleteStaleEpisodes(qint64 watermark);
+    // Stores the guide links of the M3U header on the run's playlist.
+    QCoro::Task<void> saveHeaderEpgUrls(QStringList urls);
 
     // Hands a line to the log sink, the password masked.
     void log(const QString &line) const;

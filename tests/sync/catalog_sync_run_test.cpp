@@ -318,3 +318,95 @@ TEST_F(SyncRunTest, ProgressClockAndLog)
     m3u->log("login s3cret failed");
     EXPECT_EQ(logLines.value(0), "login *** failed");
 }
+
+namespace {
+
+std::vector<EpisodesCompanion> episodeRows(qint64 playlistId, int from, int to)
+{
+    std::vector<EpisodesCompanion> rows;
+    for (int i = from; i < to; ++i)
+        rows.push_back(EpisodesCompanion::insert({playlistId, "t:show", QString("u:e%1").arg(i), 1, i}));
+    return rows;
+}
+
+} // namespace
+
+TEST_F(SyncRunTest, EpisodesReplacedThenStaleOnesDeletedInPasses)
+{
+    auto run = makeRun(PlaylistKind::m3uUrl, 8);
+    std::vector<EpisodesCompanion> old = episodeRows(8, 0, 5300);
+    runTask(run->flushRows(old));
+    EXPECT_TRUE(old.empty());
+    std::vector<EpisodesCompanion> other = episodeRows(kPlaylist, 0, 3);
+    runTask(run->flushRows(other));
+
+    const qint64 watermark = runTask(run->maxEpisodeId());
+    EXPECT_EQ(watermark, scalar("SELECT MAX(id) FROM episodes"));
+    std::vector<EpisodesCompanion> fresh = episodeRows(8, 5000, 5400); // 300 replace older rows
+    runTask(run->flushRows(fresh));
+    runTask(run->deleteStaleEpisodes(watermark));
+
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM episodes WHERE playlist_id = 8"), 400);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM episodes WHERE playlist_id = 8 AND id <= ?", {watermark}), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM episodes WHERE playlist_id = ?", {kPlaylist}), 3);
+}
+
+TEST_F(SyncRunTest, EpisodeStepsStopOnCancel)
+{
+    auto run = makeRun(PlaylistKind::m3uUrl, 8);
+    std::vector<EpisodesCompanion> rows = episodeRows(8, 0, 10);
+    runTask(run->flushRows(rows));
+    run->cancel();
+    std::vector<EpisodesCompanion> more = episodeRows(8, 10, 20);
+    EXPECT_THROW(runTask(run->flushRows(more)), SyncCancelled);
+    EXPECT_THROW(runTask(run->deleteStaleEpisodes(1'000'000)), SyncCancelled);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM episodes"), 10) << "a cancelled run deletes and writes nothing";
+}
+
+TEST_F(SyncRunTest, HeaderGuideLinksStored)
+{
+    auto run = makeRun(PlaylistKind::m3uUrl, 8);
+    runTask(run->saveHeaderEpgUrls({"http://g/a.xml", "http://g/b.xml.gz"}));
+    EXPECT_EQ(texts("SELECT header_epg_urls FROM playlists WHERE id = 8"),
+              QStringList{R"(["http://g/a.xml","http://g/b.xml.gz"])"});
+    runTask(run->saveHeaderEpgUrls({}));
+    EXPECT_EQ(texts("SELECT header_epg_urls FROM playlists WHERE id = 8"), QStringList{"[]"});
+    EXPECT_EQ(texts("SELECT header_epg_urls FROM playlists WHERE id = 7"), QStringList{"[]"});
+}
+
+namespace {
+
+QCoro::AsyncGenerator<int> numbers(int n, bool failAtEnd)
+{
+    for (int i = 1; i <= n; ++i)
+        co_yield i;
+    if (failAtEnd)
+        throw std::runtime_error("source failed");
+}
+
+// Reads the stream, cancelling the token after `cancelAfter` items.
+QCoro::Task<std::vector<int>> drain(QCoro::AsyncGenerator<int> stream, CancelToken token, int cancelAfter)
+{
+    std::vector<int> got;
+    for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+        got.push_back(*it);
+        if (int(got.size()) == cancelAfter)
+            token.cancel();
+    }
+    co_return got;
+}
+
+} // namespace
+
+TEST(StreamUntilCancelled, ForwardsItemsErrorsAndStopsOnCancel)
+{
+    CancelToken quiet;
+    EXPECT_EQ(runTask(drain(streamUntilCancelled(quiet, numbers(3, false)), quiet, -1)), (std::vector<int>{1, 2, 3}));
+    CancelToken failing;
+    EXPECT_THROW(runTask(drain(streamUntilCancelled(failing, numbers(2, true)), failing, -1)), std::runtime_error);
+    CancelToken token;
+    EXPECT_THROW(runTask(drain(streamUntilCancelled(token, numbers(5, false)), token, 2)), SyncCancelled);
+    CancelToken early;
+    early.cancel();
+    EXPECT_THROW(runTask(drain(streamUntilCancelled(early, numbers(5, false)), early, -1)), SyncCancelled);
+}
