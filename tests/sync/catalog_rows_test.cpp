@@ -21,6 +21,10 @@ TEST(CatalogRows, UrlFileExtension)
         {"http://h/a/CLIP.MKV", QStringLiteral("MKV")},
         {"http://h/a/clip.", std::nullopt},
         {"http://h/a/clip.m-4", std::nullopt},
+        {"http://h/a/clip%2Emp4", std::nullopt},
+        {"http://h/a%2Eb/clip.mp4", QStringLiteral("mp4")},
+        {"http://h", std::nullopt},
+        {"http://h.tv/", std::nullopt},
         {"http://[::1/a.mp4", std::nullopt},
         {"", std::nullopt},
     };
