@@ -1,0 +1,286 @@
+// The cancellable byte reader, the look at an M3U source's start, and the
+// stored M3U files.
+
+#include "sources/cancellable_byte_reader.h"
+#include "sources/m3u_head.h"
+#include "sources/m3u_store.h"
+#include "sources/m3u_text.h"
+
+#include "support/m3u_feed.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace torvel {
+namespace {
+
+using Bytes = QCoro::AsyncGenerator<QByteArray>;
+
+// A source that counts what was pulled from it, notes when it is released,
+// and optionally fails after some chunks.
+struct SourceLog {
+    int pulled = 0;
+    bool finished = false; // ran to its end
+    bool released = false;
+};
+
+Bytes loggedChunks(std::shared_ptr<SourceLog> log, QByteArray bytes, qsizetype chunk, int failAfter = -1)
+{
+    struct Release {
+        SourceLog *log;
+        ~Release() { log->released = true; }
+    } release{log.get()};
+    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+        if (log->pulled == failAfter)
+            throw std::runtime_error("source failed");
+        ++log->pulled;
+        co_yield bytes.mid(at, chunk);
+    }
+    if (log->pulled == failAfter)
+        throw std::runtime_error("source failed");
+    log->finished = true;
+}
+
+struct Drained {
+    QByteArray bytes;
+    int chunks = 0;
+    QString error;
+};
+
+QCoro::Task<Drained> drain(Bytes stream, std::function<void(Drained &)> afterChunk = {})
+{
+    Drained d;
+    try {
+        QCORO_FOREACH(const QByteArray &chunk, stream)
+        {
+            d.bytes += chunk;
+            ++d.chunks;
+            if (afterChunk)
+                afterChunk(d);
+        }
+    } catch (const std::exception &e) {
+        d.error = QString::fromUtf8(e.what());
+    }
+    co_return d;
+}
+
+TEST(CancellableByteReader, LimitsEndsAndErrors)
+{
+    const qint64 mib = CancellableByteReader::kLimit;
+    struct Case {
+        const char *name;
+        qint64 size;
+        qsizetype chunk;
+        int failAfter;
+        qint64 expectBytes;
+        bool expectFinished; // the source ran to its end
+        bool expectError;
+    } cases[] = {
+        {"3 MiB is cut at 1 MiB", 3 * mib, 100000, -1, mib, false, false},
+        {"exactly 1 MiB in one chunk stops at once", mib, mib, -1, mib, false, false},
+        {"short source ends with it", 5000, 1000, -1, 5000, true, false},
+        {"error once, then end", 5000, 1000, 2, 2000, false, true},
+    };
+    for (const Case &c : cases) {
+        auto log = std::make_shared<SourceLog>();
+        CancellableByteReader reader(loggedChunks(log, QByteArray(c.size, 'x'), c.chunk, c.failAfter));
+        const Drained d = test::runTask(drain(reader.stream()));
+        EXPECT_EQ(d.bytes.size(), c.expectBytes) << c.name;
+        EXPECT_EQ(log->finished, c.expectFinished) << c.name;
+        EXPECT_EQ(!d.error.isEmpty(), c.expectError) << c.name;
+        EXPECT_TRUE(reader.closed()) << c.name;
+        EXPECT_TRUE(log->released) << c.name;
+    }
+}
+
+TEST(CancellableByteReader, StopBeforeAndDuringReading)
+{
+    {
+        auto log = std::make_shared<SourceLog>();
+        CancellableByteReader reader(loggedChunks(log, QByteArray(10000, 'x'), 1000));
+        reader.stop();
+        reader.stop();
+        EXPECT_TRUE(log->released || reader.released());
+        const Drained d = test::runTask(drain(reader.stream()));
+        EXPECT_EQ(d.chunks, 0);
+        EXPECT_EQ(log->pulled, 0);
+    }
+    {
+        auto log = std::make_shared<SourceLog>();
+        CancellableByteReader reader(loggedChunks(log, QByteArray(10000, 'x'), 1000));
+        const Drained d = test::runTask(drain(reader.stream(), [&](Drained &got) {
+            if (got.chunks == 2)
+                reader.stop();
+        }));
+        EXPECT_EQ(d.chunks, 2);
+        EXPECT_EQ(log->pulled, 2);
+        EXPECT_TRUE(log->released);
+        reader.stop(); // a later stop changes nothing
+        EXPECT_FALSE(log->finished);
+    }
+}
+
+M3uHeadCheck sniff(const QByteArray &bytes, qsizetype chunk, CancelToken cancel = {}, int *stops = nullptr,
+                   std::shared_ptr<SourceLog> log = std::make_shared<SourceLog>())
+{
+    auto reader = std::make_shared<CancellableByteReader>(loggedChunks(log, bytes, chunk));
+    auto check = test::runTask(sniffM3uHead(reader->stream(), cancel, [reader, stops] {
+        if (stops)
+            ++*stops;
+        reader->stop();
+    }));
+    return check;
+}
+
+TEST(SniffM3uHead, MarkerAndLimits)
+{
+    const QByteArray header = "#EXTM3U url-tvg=\"http://g.example/a.xml,http://g.example/b.xml\"\n";
+    const QByteArray rest = QByteArray("#EXTINF:-1,One\nhttp://s.example/1\n").repeated(5000);
+    {
+        // Reading stops once the header line is complete (the decoder looks at
+        // up to 64 KiB before it hands on any text); the rest is never read.
+        auto log = std::make_shared<SourceLog>();
+        int stops = 0;
+        const M3uHeadCheck c = sniff(header + rest, header.size() + 4, {}, &stops, log);
+        EXPECT_TRUE(c.isPlaylist);
+        EXPECT_EQ(stops, 1);
+        EXPECT_LE(log->pulled * (header.size() + 4), 70000);
+        EXPECT_FALSE(log->finished);
+        EXPECT_TRUE(log->released);
+        EXPECT_EQ(headerEpgUrlsOf(c.head),
+                  QStringList({QStringLiteral("http://g.example/a.xml"), QStringLiteral("http://g.example/b.xml")}));
+    }
+    {
+        // "#EXT" ends one chunk, "M3U" starts the next.
+        const QByteArray bytes = "xx#EXT" + QByteArray("m3U\n#EXTINF:-1,A\nhttp://a/1\n");
+        EXPECT_TRUE(sniff(bytes, 6).isPlaylist);
+    }
+    {
+        auto log = std::make_shared<SourceLog>();
+        const M3uHeadCheck c = sniff(QByteArray(70000, 'a'), 1000, {}, nullptr, log);
+        EXPECT_FALSE(c.isPlaylist);
+        EXPECT_FALSE(c.readFailed);
+        EXPECT_LE(log->pulled * 1000, 67000);
+        EXPECT_GE(log->pulled * 1000, 65536);
+    }
+    {
+        const M3uHeadCheck c = sniff(QByteArray(59999, 'a') + '\n' + header + rest, 4096);
+        EXPECT_TRUE(c.isPlaylist);
+        EXPECT_EQ(headerEpgUrlsOf(c.head).size(), 2);
+    }
+    {
+        const M3uHeadCheck c = sniff("<html><body>Not found</body></html>\n", 8);
+        EXPECT_FALSE(c.isPlaylist || c.readFailed || c.cancelled);
+    }
+    {
+        const M3uHeadCheck c = sniff(QByteArray("PK\x03\x04", 4) + QByteArray(100, '\0'), 50);
+        EXPECT_TRUE(c.readFailed);
+        EXPECT_TRUE(c.contentRejected());
+    }
+    {
+        CancelToken cancel;
+        cancel.cancel();
+        EXPECT_TRUE(sniff(header, 4, cancel).cancelled);
+    }
+    EXPECT_TRUE(headerEpgUrlsOf(QStringLiteral("no header")).isEmpty());
+}
+
+class M3uStore : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    const QString uid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+
+    QString stored(const QString &name) const { return dir.path() + QStringLiteral("/playlists/") + name; }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QString storeBytes(QByteArray bytes, const QString &name, int failAfter = -1)
+    {
+        M3uUpload upload;
+        upload.displayName = QStringLiteral("list.m3u");
+        upload.open = [bytes, failAfter] { return loggedChunks(std::make_shared<SourceLog>(), bytes, 10, failAfter); };
+        return test::runTask(storeM3uUpload(upload, dir.path(), name));
+    }
+};
+
+TEST_F(M3uStore, CopiesFromPathAndStream)
+{
+    write(dir.file(QStringLiteral("picked.m3u")), "#EXTM3U\n");
+    M3uUpload upload;
+    upload.sourcePath = dir.file(QStringLiteral("picked.m3u"));
+    const QString path = test::runTask(storeM3uUpload(upload, dir.path(), uid));
+    EXPECT_EQ(path, stored(uid + QStringLiteral(".m3u")));
+    EXPECT_EQ(read(path), QByteArray("#EXTM3U\n"));
+
+    EXPECT_EQ(storeBytes("#EXTM3U\nnew\n", uid + QStringLiteral(".new")), stored(uid + QStringLiteral(".new.m3u")));
+    EXPECT_EQ(read(stored(uid + QStringLiteral(".new.m3u"))), QByteArray("#EXTM3U\nnew\n"));
+
+    upload.sourcePath = dir.file(QStringLiteral("absent.m3u"));
+    try {
+        test::runTask(storeM3uUpload(upload, dir.path(), uid));
+        ADD_FAILURE() << "a missing source must fail";
+    } catch (const PlaylistFileImportException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("open failed"));
+    }
+    EXPECT_EQ(read(path), QByteArray("#EXTM3U\n"));
+}
+
+TEST_F(M3uStore, FailedCopyLeavesNoPartAndKeepsTheOlderFile)
+{
+    write(stored(uid + QStringLiteral(".m3u")), "older");
+    try {
+        storeBytes(QByteArray(100, 'n'), uid, 4);
+        ADD_FAILURE() << "expected a failure";
+    } catch (const PlaylistFileImportException &e) {
+        EXPECT_EQ(e.toString(), QStringLiteral("PlaylistFileImportException: copy failed"));
+    }
+    EXPECT_EQ(read(stored(uid + QStringLiteral(".m3u"))), QByteArray("older"));
+    EXPECT_FALSE(QFile::exists(stored(QStringLiteral(".") + uid + QStringLiteral(".m3u.part"))));
+    EXPECT_EQ(QDir(dir.path() + QStringLiteral("/playlists")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(M3uStore, RefusesNamesAndPathsOutsideTheFolder)
+{
+    for (const QString &name : {QStringLiteral("../evil"), QStringLiteral("a/b"), QStringLiteral(""),
+                                uid + QStringLiteral("/../../x"), QStringLiteral("name")}) {
+        EXPECT_THROW(storeBytes("#EXTM3U\n", name), PlaylistFileImportException) << name.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("evil.m3u"))));
+
+    const QString outside = dir.file(QStringLiteral("keep.m3u"));
+    const QString outsideUid = dir.file(uid + QStringLiteral(".m3u"));
+    const QString other = stored(QStringLiteral("notes.m3u"));
+    write(outside, "k");
+    write(outsideUid, "k");
+    write(other, "k");
+    for (const QString &path : {outside, outsideUid, other, stored(QStringLiteral("../keep.m3u")),
+                                stored(QStringLiteral("x/../../") + uid + QStringLiteral(".m3u"))})
+        discardStoredM3u(path, dir.path());
+    discardStoredM3u(std::nullopt, dir.path());
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(QFile::exists(outsideUid));
+    EXPECT_TRUE(QFile::exists(other));
+
+    const QString mine = storeBytes("#EXTM3U\n", uid);
+    discardStoredM3u(mine, dir.path());
+    EXPECT_FALSE(QFile::exists(mine));
+    discardStoredM3u(mine, dir.path()); // already gone: nothing happens
+}
+
+} // namespace
+} // namespace torvel
