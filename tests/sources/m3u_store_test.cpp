@@ -1,10 +1,13 @@
 // The cancellable byte reader, the look at an M3U source's start, and the
 // stored M3U files.
 
+#include "frame/http/xtream_error.h"
 #include "sources/cancellable_byte_reader.h"
 #include "sources/m3u_head.h"
 #include "sources/m3u_store.h"
 #include "sources/m3u_text.h"
+#include "sources/playlist.h"
+#include "sources/playlist_probe.h"
 
 #include "support/m3u_feed.h"
 #include "support/run_task.h"
@@ -280,6 +283,87 @@ TEST_F(M3uStore, RefusesNamesAndPathsOutsideTheFolder)
     discardStoredM3u(mine, dir.path());
     EXPECT_FALSE(QFile::exists(mine));
     discardStoredM3u(mine, dir.path()); // already gone: nothing happens
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+using ProbeKind = PlaylistProbeResult::Kind;
+
+TEST(PlaylistProbe, ErrorsBecomeOutcomes)
+{
+    using namespace std::chrono_literals;
+    const XtreamRateLimitedError limited(429, 120000ms);
+    const XtreamAccountStatusError expired(AccountState::expired, QStringLiteral("expired"), nullptr);
+    const XtreamAuthRejectedError rejected;
+    const XtreamAuthRejectedError slashHint(std::nullopt, XtreamHint::passwordSlash);
+    const XtreamHttpStatusError blockedUa(200, std::nullopt, XtreamHint::uaBlocked);
+    const XtreamHttpStatusError forbidden(403), unavailable(503), missing(404);
+    const XtreamTlsError tls;
+    const XtreamNetworkError network(true);
+    const XtreamHtmlPageError html;
+    const XtreamCancelledError cancelled;
+    struct Case {
+        const XtreamError *error;
+        QString password;
+        ProbeKind kind;
+        bool flag; // passwordHasSlash or certificateProblem
+    } cases[] = {
+        {&rejected, QStringLiteral("a/b"), ProbeKind::loginRefused, true},
+        {&rejected, QStringLiteral("ab"), ProbeKind::loginRefused, false},
+        {&slashHint, QStringLiteral("ab"), ProbeKind::loginRefused, true},
+        {&blockedUa, QString(), ProbeKind::blocked, false},
+        {&forbidden, QString(), ProbeKind::blocked, false},
+        {&unavailable, QString(), ProbeKind::unreachable, false},
+        {&missing, QString(), ProbeKind::notPlaylist, false},
+        {&tls, QString(), ProbeKind::unreachable, true},
+        {&network, QString(), ProbeKind::unreachable, false},
+        {&html, QString(), ProbeKind::notPlaylist, false},
+        {&cancelled, QString(), ProbeKind::cancelled, false},
+        {&expired, QString(), ProbeKind::accountInactive, false},
+        {&limited, QString(), ProbeKind::rateLimited, false},
+    };
+    for (const Case &c : cases) {
+        const PlaylistProbeResult r = userMessageForError(*c.error, c.password);
+        const std::string name = c.error->what();
+        EXPECT_EQ(r.kind, c.kind) << name;
+        EXPECT_EQ(r.passwordHasSlash || r.certificateProblem, c.flag) << name;
+    }
+    EXPECT_EQ(userMessageForError(expired, {}).state, AccountState::expired);
+    const PlaylistProbeResult wait = userMessageForError(limited, {});
+    EXPECT_EQ(wait.retryAfter, std::optional<std::chrono::milliseconds>(120s));
+    EXPECT_TRUE(wait.is(ProbeKind::unreachable));
+    EXPECT_TRUE(userMessageForError(forbidden, {}).is(ProbeKind::notPlaylist));
+}
+
+TEST(PlaylistProbe, StoredFiles)
+{
+    test::TempDir dir;
+    auto fileWith = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.file(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return dir.file(name);
+    };
+    const QString good = fileWith(QStringLiteral("good.m3u"),
+                                  "#EXTM3U x-tvg-url=\"http://g.example/e.xml\"\n#EXTINF:-1,A\nhttp://a/1\n");
+    const QString empty = fileWith(QStringLiteral("empty.m3u"), "");
+    const QString zip = fileWith(QStringLiteral("zip.m3u"), QByteArray("PK\x03\x04", 4) + QByteArray(200, '\1'));
+    const QString folder = dir.path();
+
+    const PlaylistProbeResult ok = test::runTask(probeM3uFile(good, {}));
+    EXPECT_EQ(ok.kind, ProbeKind::ok);
+    EXPECT_EQ(ok.headerEpgUrls, QStringList{QStringLiteral("http://g.example/e.xml")});
+    EXPECT_EQ(test::runTask(probeM3uFile(dir.file(QStringLiteral("none.m3u")), {})).kind, ProbeKind::fileMissing);
+    EXPECT_EQ(test::runTask(probeM3uFile(folder, {})).kind, ProbeKind::fileMissing);
+    EXPECT_EQ(test::runTask(probeM3uFile(empty, {})).kind, ProbeKind::notPlaylist);
+    EXPECT_EQ(test::runTask(probeM3uFile(zip, {})).kind, ProbeKind::notPlaylist);
+    CancelToken cancel;
+    cancel.cancel();
+    EXPECT_EQ(test::runTask(probeM3uFile(good, cancel)).kind, ProbeKind::cancelled);
 }
 
 } // namespace
