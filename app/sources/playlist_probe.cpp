@@ -1,10 +1,13 @@
 #include "sources/playlist_probe.h"
 
+#include "frame/http/http_client.h"
+#include "frame/http/http_errors.h"
 #include "frame/http/xtream_error.h"
 #include "sources/cancellable_byte_reader.h"
 #include "sources/m3u_head.h"
 #include "sources/m3u_store.h"
 #include "sources/playlist.h"
+#include "sources/xtream_reply.h"
 
 #include <QFileInfo>
 
@@ -50,7 +53,92 @@ PlaylistProbeResult byStatus(int status)
     return PlaylistProbeResult::of(Kind::notPlaylist);
 }
 
+bool isTlsFailure(const HttpError &error)
+{
+    if (error.kind() == TransportErrorKind::badCertificate)
+        return true;
+    try {
+        if (error.inner())
+            std::rethrow_exception(error.inner());
+    } catch (const TlsError &) {
+        return true;
+    } catch (...) {}
+    return false;
+}
+
+QCoro::AsyncGenerator<QByteArray> bodyChunks(HttpBodyStream &body)
+{
+    while (auto chunk = co_await body.next())
+        co_yield *chunk;
+}
+
+PlaylistProbeResult headOutcome(const M3uHeadCheck &check, bool readFailureIsUnreachable)
+{
+    if (check.cancelled)
+        return PlaylistProbeResult::of(Kind::cancelled);
+    if (check.isPlaylist) {
+        PlaylistProbeResult r = PlaylistProbeResult::of(Kind::ok);
+        r.headerEpgUrls = headerEpgUrlsOf(check.head);
+        return r;
+    }
+    if (!check.readFailed || check.contentRejected())
+        return PlaylistProbeResult::of(Kind::notPlaylist);
+    return readFailureIsUnreachable ? unreachable(false) : PlaylistProbeResult::of(Kind::fileMissing);
+}
+
+QCoro::Task<PlaylistProbeResult> probeReply(HttpBodyStream &reply, const CancelToken &cancel, const CancelToken &own)
+{
+    const int status = reply.status();
+    if (status == 429) {
+        PlaylistProbeResult r = PlaylistProbeResult::of(Kind::rateLimited);
+        const auto header = reply.header("retry-after");
+        r.retryAfter = parseRetryAfter(header ? std::optional<QString>(QString::fromLatin1(*header)) : std::nullopt);
+        co_return r;
+    }
+    if (status < 200 || status > 299)
+        co_return status >= 500 ? unreachable(false) : PlaylistProbeResult::of(Kind::notPlaylist);
+    CancellableByteReader reader(bodyChunks(reply));
+    const M3uHeadCheck check = co_await sniffM3uHead(reader.stream(), cancel, [&reader, &reply, own] {
+        reader.stop();
+        reply.cancel();
+        own.cancel();
+    });
+    co_return headOutcome(check, true);
+}
+
 } // namespace
+
+QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString link, bool allowBadCert, std::optional<QString> userAgent,
+                                             CancelToken cancel)
+{
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        co_return PlaylistProbeResult::of(Kind::notPlaylist);
+    if (cancel.isCancelled())
+        co_return PlaylistProbeResult::of(Kind::cancelled);
+    auto client = createHttpClient(allowBadCert, userAgent);
+    CancelToken own;
+    const CancelRegistration follow = cancel.onCancel([own](const QString &reason) { own.cancel(reason); });
+    HttpRequest request = HttpRequest::get(url);
+    request.cancel = own;
+    request.acceptAnyStatus = true;
+    PlaylistProbeResult result;
+    try {
+        std::unique_ptr<HttpBodyStream> reply = co_await client->stream(request);
+        result = co_await probeReply(*reply, cancel, own);
+    } catch (const HttpError &e) {
+        result = e.kind() == TransportErrorKind::cancel || cancel.isCancelled()
+                     ? PlaylistProbeResult::of(Kind::cancelled)
+                     : unreachable(isTlsFailure(e));
+    } catch (...) {
+        result = cancel.isCancelled() ? PlaylistProbeResult::of(Kind::cancelled) : unreachable(false);
+    }
+    client->close();
+    if (cancel.isCancelled())
+        result = PlaylistProbeResult::of(Kind::cancelled);
+    co_return result;
+}
 
 PlaylistProbeResult userMessageForError(const XtreamError &error, const QString &password)
 {
@@ -93,16 +181,9 @@ QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel)
         CancellableByteReader reader(fileByteStream(path));
         check = co_await sniffM3uHead(reader.stream(), cancel, [&reader] { reader.stop(); });
     }
-    if (check.cancelled || cancel.isCancelled())
+    if (cancel.isCancelled())
         co_return PlaylistProbeResult::of(Kind::cancelled);
-    if (check.isPlaylist) {
-        PlaylistProbeResult r = PlaylistProbeResult::of(Kind::ok);
-        r.headerEpgUrls = headerEpgUrlsOf(check.head);
-        co_return r;
-    }
-    if (!check.readFailed || check.contentRejected())
-        co_return PlaylistProbeResult::of(Kind::notPlaylist);
-    co_return PlaylistProbeResult::of(Kind::fileMissing);
+    co_return headOutcome(check, false);
 }
 
 } // namespace torvel

@@ -49,6 +49,10 @@ struct PlaylistProbeResult {
 
 PlaylistProbeResult userMessageForError(const XtreamError &error, const QString &password);
 
+// Downloads the start of an M3U link far enough to see that it is a playlist.
+QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString link, bool allowBadCert, std::optional<QString> userAgent,
+                                             CancelToken cancel);
+
 // Reads the start of the file at `path` far enough to see that it is a playlist.
 QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel);
 

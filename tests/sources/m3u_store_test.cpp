@@ -12,9 +12,11 @@
 #include "support/m3u_feed.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/test_http_server.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +366,73 @@ TEST(PlaylistProbe, StoredFiles)
     CancelToken cancel;
     cancel.cancel();
     EXPECT_EQ(test::runTask(probeM3uFile(good, cancel)).kind, ProbeKind::cancelled);
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+TEST(PlaylistProbe, M3uLinks)
+{
+    using namespace std::chrono_literals;
+    using test::TestResponse;
+    test::TestHttpServer server;
+    const QByteArray list = "#EXTM3U url-tvg=\"http://g.example/e.xml\"\n#EXTINF:-1,A\nhttp://a/1\n";
+    server.route(QStringLiteral("/list.m3u"), TestResponse::text(200, list));
+    server.route(QStringLiteral("/page"), TestResponse::html(200, "<html><body>Sign in</body></html>"));
+    server.route(QStringLiteral("/busy"), TestResponse::text(503, "busy"));
+    server.route(QStringLiteral("/limited"), TestResponse::text(429, "slow down").withHeader("Retry-After", "120"));
+    auto probe = [](const QString &link, CancelToken cancel = {}) {
+        return test::runTask(probeM3uUrl(link, false, std::nullopt, cancel));
+    };
+
+    const PlaylistProbeResult ok = probe(server.urlText(QStringLiteral("/list.m3u")));
+    EXPECT_EQ(ok.kind, ProbeKind::ok);
+    EXPECT_EQ(ok.headerEpgUrls, QStringList{QStringLiteral("http://g.example/e.xml")});
+    EXPECT_EQ(probe(server.urlText(QStringLiteral("/page"))).kind, ProbeKind::notPlaylist);
+    EXPECT_EQ(probe(server.urlText(QStringLiteral("/absent"))).kind, ProbeKind::notPlaylist);
+    const PlaylistProbeResult busy = probe(server.urlText(QStringLiteral("/busy")));
+    EXPECT_EQ(busy.kind, ProbeKind::unreachable);
+    EXPECT_FALSE(busy.certificateProblem);
+    const PlaylistProbeResult limited = probe(server.urlText(QStringLiteral("/limited")));
+    EXPECT_EQ(limited.kind, ProbeKind::rateLimited);
+    EXPECT_EQ(limited.retryAfter, std::optional<std::chrono::milliseconds>(120s));
+
+    const int before = server.requestCount();
+    EXPECT_EQ(probe(QStringLiteral("ftp://127.0.0.1/list.m3u")).kind, ProbeKind::notPlaylist);
+    EXPECT_EQ(probe(QStringLiteral("not a link")).kind, ProbeKind::notPlaylist);
+    EXPECT_EQ(server.requestCount(), before);
+
+    // A download that never shows the marker, cancelled on its way.
+    server.route(QStringLiteral("/slow"), [](const test::RecordedRequest &) {
+        TestResponse r = TestResponse::text(200, {});
+        r.endless = true;
+        r.inChunks(64, 50ms);
+        return r;
+    });
+    CancelToken cancel;
+    QTimer::singleShot(300ms, [cancel] { cancel.cancel(); });
+    EXPECT_EQ(probe(server.urlText(QStringLiteral("/slow")), cancel).kind, ProbeKind::cancelled);
+    QEventLoop loop;
+    for (int i = 0; i < 50 && server.openConnections() > 0; ++i) {
+        QTimer::singleShot(20ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_EQ(server.openConnections(), 0);
+}
+
+TEST(PlaylistProbe, SelfSignedLink)
+{
+    test::TestHttpServer server(test::TestHttpServer::Options{true, false});
+    server.route(QStringLiteral("/list.m3u"), test::TestResponse::text(200, "#EXTM3U\n"));
+    const PlaylistProbeResult r =
+        test::runTask(probeM3uUrl(server.urlText(QStringLiteral("/list.m3u")), false, std::nullopt, {}));
+    EXPECT_EQ(r.kind, ProbeKind::unreachable);
+    EXPECT_TRUE(r.certificateProblem);
+    EXPECT_EQ(test::runTask(probeM3uUrl(server.urlText(QStringLiteral("/list.m3u")), true, std::nullopt, {})).kind,
+              ProbeKind::ok);
 }
 
 } // namespace
