@@ -7,6 +7,8 @@
 #include "sources/m3u_head.h"
 #include "sources/m3u_store.h"
 #include "sources/playlist.h"
+#include "sources/xtream_client.h"
+#include "sources/xtream_login.h"
 #include "sources/xtream_reply.h"
 
 #include <QFileInfo>
@@ -107,6 +109,38 @@ QCoro::Task<PlaylistProbeResult> probeReply(HttpBodyStream &reply, const CancelT
 }
 
 } // namespace
+
+QCoro::Task<PlaylistProbeResult> probeXtreamLogin(QString baseUrl, std::optional<QString> httpsBaseUrl,
+                                                  QString username, QString password, std::optional<QString> userAgent,
+                                                  bool allowBadCert, CancelToken cancel)
+{
+    XtreamClient::Options options;
+    options.baseUrl = std::move(baseUrl);
+    options.httpsBaseUrl = std::move(httpsBaseUrl);
+    options.username = std::move(username);
+    options.password = password;
+    options.userAgent = std::move(userAgent);
+    options.allowBadCert = allowBadCert;
+    std::unique_ptr<XtreamClient> client;
+    try {
+        client = std::make_unique<XtreamClient>(std::move(options));
+    } catch (const XtreamArgumentError &) {
+        co_return PlaylistProbeResult::of(Kind::notPlaylist);
+    }
+    PlaylistProbeResult result;
+    try {
+        const XtreamLogin login = co_await client->login(cancel);
+        result = PlaylistProbeResult::of(Kind::ok);
+        result.baseUrl = login.baseUrl;
+        result.account = std::make_shared<const AccountInfo>(login.account);
+    } catch (const XtreamError &e) {
+        result = userMessageForError(e, password);
+    } catch (...) {
+        result = unreachable(false);
+    }
+    client->close();
+    co_return result;
+}
 
 QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString link, bool allowBadCert, std::optional<QString> userAgent,
                                              CancelToken cancel)

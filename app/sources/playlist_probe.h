@@ -49,6 +49,11 @@ struct PlaylistProbeResult {
 
 PlaylistProbeResult userMessageForError(const XtreamError &error, const QString &password);
 
+// Tries the Xtream login once; the client is closed on every path.
+QCoro::Task<PlaylistProbeResult> probeXtreamLogin(QString baseUrl, std::optional<QString> httpsBaseUrl,
+                                                  QString username, QString password, std::optional<QString> userAgent,
+                                                  bool allowBadCert, CancelToken cancel);
+
 // Downloads the start of an M3U link far enough to see that it is a playlist.
 QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString link, bool allowBadCert, std::optional<QString> userAgent,
                                              CancelToken cancel);

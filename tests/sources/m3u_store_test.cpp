@@ -9,6 +9,7 @@
 #include "sources/playlist.h"
 #include "sources/playlist_probe.h"
 
+#include "support/fake_provider.h"
 #include "support/m3u_feed.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
@@ -433,6 +434,45 @@ TEST(PlaylistProbe, SelfSignedLink)
     EXPECT_TRUE(r.certificateProblem);
     EXPECT_EQ(test::runTask(probeM3uUrl(server.urlText(QStringLiteral("/list.m3u")), true, std::nullopt, {})).kind,
               ProbeKind::ok);
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+TEST(PlaylistProbe, XtreamLogins)
+{
+    auto login = [](const QString &base, const QString &user, const QString &password) {
+        return test::runTask(probeXtreamLogin(base, std::nullopt, user, password, std::nullopt, false, {}));
+    };
+    test::FakeProvider provider;
+    const QString user = provider.options().username;
+    const PlaylistProbeResult ok = login(provider.baseUrl(), user, provider.options().password);
+    EXPECT_EQ(ok.kind, ProbeKind::ok);
+    ASSERT_TRUE(ok.account);
+    EXPECT_TRUE(ok.baseUrl && ok.baseUrl->startsWith(provider.baseUrl()));
+    EXPECT_TRUE(ok.headerEpgUrls.isEmpty());
+
+    const PlaylistProbeResult slash = login(provider.baseUrl(), user, QStringLiteral("wrong/pass"));
+    EXPECT_EQ(slash.kind, ProbeKind::loginRefused);
+    EXPECT_TRUE(slash.passwordHasSlash);
+    EXPECT_EQ(login(QStringLiteral("ftp://127.0.0.1/"), user, QStringLiteral("p")).kind, ProbeKind::notPlaylist);
+
+    test::FakeProvider::Options expiredOptions;
+    expiredOptions.accountStatus = QStringLiteral("Expired");
+    test::FakeProvider expired(expiredOptions);
+    const PlaylistProbeResult inactive = login(expired.baseUrl(), expiredOptions.username, expiredOptions.password);
+    EXPECT_EQ(inactive.kind, ProbeKind::accountInactive);
+    EXPECT_EQ(inactive.state, AccountState::expired);
+
+    CancelToken cancel;
+    cancel.cancel();
+    EXPECT_EQ(test::runTask(probeXtreamLogin(provider.baseUrl(), std::nullopt, user, provider.options().password,
+                                             std::nullopt, false, cancel))
+                  .kind,
+              ProbeKind::cancelled);
 }
 
 } // namespace
