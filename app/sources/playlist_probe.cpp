@@ -1,0 +1,223 @@
+#include "sources/playlist_probe.h"
+
+#include "frame/http/http_client.h"
+#include "frame/http/http_errors.h"
+#include "frame/http/xtream_error.h"
+#include "sources/cancellable_byte_reader.h"
+#include "sources/m3u_head.h"
+#include "sources/m3u_store.h"
+#include "sources/playlist.h"
+#include "sources/xtream_client.h"
+#include "sources/xtream_login.h"
+#include "sources/xtream_reply.h"
+
+#include <QFileInfo>
+
+namespace torvel {
+
+using Kind = PlaylistProbeResult::Kind;
+
+bool PlaylistProbeResult::is(Kind general) const
+{
+    return kind == general || (general == Kind::unreachable && kind == Kind::rateLimited) ||
+           (general == Kind::notPlaylist && kind == Kind::blocked);
+}
+
+PlaylistProbeResult PlaylistProbeResult::of(Kind kind)
+{
+    PlaylistProbeResult r;
+    r.kind = kind;
+    return r;
+}
+
+namespace {
+
+PlaylistProbeResult unreachable(bool certificateProblem)
+{
+    PlaylistProbeResult r = PlaylistProbeResult::of(Kind::unreachable);
+    r.certificateProblem = certificateProblem;
+    return r;
+}
+
+PlaylistProbeResult refused(bool passwordHasSlash)
+{
+    PlaylistProbeResult r = PlaylistProbeResult::of(Kind::loginRefused);
+    r.passwordHasSlash = passwordHasSlash;
+    return r;
+}
+
+PlaylistProbeResult byStatus(int status)
+{
+    if (status == 401 || status == 403)
+        return PlaylistProbeResult::of(Kind::blocked);
+    if (status >= 500 && status <= 599)
+        return unreachable(false);
+    return PlaylistProbeResult::of(Kind::notPlaylist);
+}
+
+bool isTlsFailure(const HttpError &error)
+{
+    if (error.kind() == TransportErrorKind::badCertificate)
+        return true;
+    try {
+        if (error.inner())
+            std::rethrow_exception(error.inner());
+    } catch (const TlsError &) {
+        return true;
+    } catch (...) {}
+    return false;
+}
+
+QCoro::AsyncGenerator<QByteArray> bodyChunks(HttpBodyStream &body)
+{
+    while (auto chunk = co_await body.next())
+        co_yield *chunk;
+}
+
+PlaylistProbeResult headOutcome(const M3uHeadCheck &check, bool readFailureIsUnreachable)
+{
+    if (check.cancelled)
+        return PlaylistProbeResult::of(Kind::cancelled);
+    if (check.isPlaylist) {
+        PlaylistProbeResult r = PlaylistProbeResult::of(Kind::ok);
+        r.headerEpgUrls = headerEpgUrlsOf(check.head);
+        return r;
+    }
+    if (!check.readFailed || check.contentRejected())
+        return PlaylistProbeResult::of(Kind::notPlaylist);
+    return readFailureIsUnreachable ? unreachable(false) : PlaylistProbeResult::of(Kind::fileMissing);
+}
+
+QCoro::Task<PlaylistProbeResult> probeReply(HttpBodyStream &reply, const CancelToken &cancel, const CancelToken &own)
+{
+    const int status = reply.status();
+    if (status == 429) {
+        PlaylistProbeResult r = PlaylistProbeResult::of(Kind::rateLimited);
+        const auto header = reply.header("retry-after");
+        r.retryAfter = parseRetryAfter(header ? std::optional<QString>(QString::fromLatin1(*header)) : std::nullopt);
+        co_return r;
+    }
+    if (status < 200 || status > 299)
+        co_return status >= 500 ? unreachable(false) : PlaylistProbeResult::of(Kind::notPlaylist);
+    CancellableByteReader reader(bodyChunks(reply));
+    const M3uHeadCheck check = co_await sniffM3uHead(reader.stream(), cancel, [&reader, &reply, own] {
+        reader.stop();
+        reply.cancel();
+        own.cancel();
+    });
+    co_return headOutcome(check, true);
+}
+
+} // namespace
+
+QCoro::Task<PlaylistProbeResult> probeXtreamLogin(QString baseUrl, std::optional<QString> httpsBaseUrl,
+                                                  QString username, QString password, std::optional<QString> userAgent,
+                                                  bool allowBadCert, CancelToken cancel)
+{
+    XtreamClient::Options options;
+    options.baseUrl = std::move(baseUrl);
+    options.httpsBaseUrl = std::move(httpsBaseUrl);
+    options.username = std::move(username);
+    options.password = password;
+    options.userAgent = std::move(userAgent);
+    options.allowBadCert = allowBadCert;
+    std::unique_ptr<XtreamClient> client;
+    try {
+        client = std::make_unique<XtreamClient>(std::move(options));
+    } catch (const XtreamArgumentError &) {
+        co_return PlaylistProbeResult::of(Kind::notPlaylist);
+    }
+    PlaylistProbeResult result;
+    try {
+        const XtreamLogin login = co_await client->login(cancel);
+        result = PlaylistProbeResult::of(Kind::ok);
+        result.baseUrl = login.baseUrl;
+        result.account = std::make_shared<const AccountInfo>(login.account);
+    } catch (const XtreamError &e) {
+        result = userMessageForError(e, password);
+    } catch (...) {
+        result = unreachable(false);
+    }
+    client->close();
+    co_return result;
+}
+
+QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString link, bool allowBadCert, std::optional<QString> userAgent,
+                                             CancelToken cancel)
+{
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        co_return PlaylistProbeResult::of(Kind::notPlaylist);
+    if (cancel.isCancelled())
+        co_return PlaylistProbeResult::of(Kind::cancelled);
+    auto client = createHttpClient(allowBadCert, userAgent);
+    CancelToken own;
+    const CancelRegistration follow = cancel.onCancel([own](const QString &reason) { own.cancel(reason); });
+    HttpRequest request = HttpRequest::get(url);
+    request.cancel = own;
+    request.acceptAnyStatus = true;
+    PlaylistProbeResult result;
+    try {
+        std::unique_ptr<HttpBodyStream> reply = co_await client->stream(request);
+        result = co_await probeReply(*reply, cancel, own);
+    } catch (const HttpError &e) {
+        result = e.kind() == TransportErrorKind::cancel || cancel.isCancelled()
+                     ? PlaylistProbeResult::of(Kind::cancelled)
+                     : unreachable(isTlsFailure(e));
+    } catch (...) {
+        result = cancel.isCancelled() ? PlaylistProbeResult::of(Kind::cancelled) : unreachable(false);
+    }
+    client->close();
+    if (cancel.isCancelled())
+        result = PlaylistProbeResult::of(Kind::cancelled);
+    co_return result;
+}
+
+PlaylistProbeResult userMessageForError(const XtreamError &error, const QString &password)
+{
+    if (error.hint() == XtreamHint::uaBlocked)
+        return PlaylistProbeResult::of(Kind::blocked);
+    if (error.hint() == XtreamHint::passwordSlash)
+        return refused(true);
+    switch (error.kind()) {
+    case XtreamErrorKind::cancelled: return PlaylistProbeResult::of(Kind::cancelled);
+    case XtreamErrorKind::rateLimited: {
+        PlaylistProbeResult r = PlaylistProbeResult::of(Kind::rateLimited);
+        r.retryAfter = static_cast<const XtreamRateLimitedError &>(error).retryAfter();
+        return r;
+    }
+    case XtreamErrorKind::tls: return unreachable(true);
+    case XtreamErrorKind::network: return unreachable(false);
+    case XtreamErrorKind::httpStatus: return byStatus(static_cast<const XtreamHttpStatusError &>(error).statusCode());
+    case XtreamErrorKind::unexpectedResponse:
+    case XtreamErrorKind::htmlPage:
+    case XtreamErrorKind::emptyResponse: return PlaylistProbeResult::of(Kind::notPlaylist);
+    case XtreamErrorKind::accountStatus: {
+        PlaylistProbeResult r = PlaylistProbeResult::of(Kind::accountInactive);
+        r.state = static_cast<const XtreamAccountStatusError &>(error).status();
+        return r;
+    }
+    case XtreamErrorKind::authRejected: return refused(password.contains(u'/'));
+    }
+    return PlaylistProbeResult::of(Kind::notPlaylist);
+}
+
+QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel)
+{
+    if (cancel.isCancelled())
+        co_return PlaylistProbeResult::of(Kind::cancelled);
+    if (!QFileInfo(path).isFile())
+        co_return PlaylistProbeResult::of(Kind::fileMissing);
+    M3uHeadCheck check;
+    {
+        // The reader closes the file when it goes out of scope.
+        CancellableByteReader reader(fileByteStream(path));
+        check = co_await sniffM3uHead(reader.stream(), cancel, [&reader] { reader.stop(); });
+    }
+    if (cancel.isCancelled())
+        co_return PlaylistProbeResult::of(Kind::cancelled);
+    co_return headOutcome(check, false);
+}
+
+} // namespace torvel

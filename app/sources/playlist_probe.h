@@ -1,0 +1,64 @@
+#pragma once
+// The outcome of trying a playlist source once before it is saved, and the
+// probes that need no network: a stored M3U file, and an Xtream error turned
+// into an outcome.
+
+#include "frame/async/cancel_token.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace torvel {
+
+class XtreamError;
+struct AccountInfo;
+enum class AccountState;
+
+struct PlaylistProbeResult {
+    enum class Kind {
+        ok,
+        loginRefused,
+        accountInactive,
+        unreachable,
+        rateLimited, // a kind of unreachable
+        notPlaylist,
+        blocked, // a kind of notPlaylist
+        fileMissing,
+        cancelled,
+    };
+    Kind kind = Kind::notPlaylist;
+    // ok
+    std::optional<QString> baseUrl;
+    std::shared_ptr<const AccountInfo> account;
+    QStringList headerEpgUrls;
+    bool passwordHasSlash = false;                       // loginRefused
+    std::optional<AccountState> state;                   // accountInactive
+    bool certificateProblem = false;                     // unreachable
+    std::optional<std::chrono::milliseconds> retryAfter; // rateLimited
+
+    // The case, or its general case: rateLimited is unreachable, blocked is notPlaylist.
+    bool is(Kind general) const;
+    static PlaylistProbeResult of(Kind kind);
+};
+
+PlaylistProbeResult userMessageForError(const XtreamError &error, const QString &password);
+
+// Tries the Xtream login once; the client is closed on every path.
+QCoro::Task<PlaylistProbeResult> probeXtreamLogin(QString baseUrl, std::optional<QString> httpsBaseUrl,
+                                                  QString username, QString password, std::optional<QString> userAgent,
+                                                  bool allowBadCert, CancelToken cancel);
+
+// Downloads the start of an M3U link far enough to see that it is a playlist.
+QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString link, bool allowBadCert, std::optional<QString> userAgent,
+                                             CancelToken cancel);
+
+// Reads the start of the file at `path` far enough to see that it is a playlist.
+QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel);
+
+} // namespace torvel
