@@ -282,6 +282,12 @@ TEST_F(M3uStore, RefusesNamesAndPathsOutsideTheFolder)
     EXPECT_TRUE(QFile::exists(outsideUid));
     EXPECT_TRUE(QFile::exists(other));
 
+    // A folder is never deleted, even under a stored file's name.
+    const QString folderNamedLikeAFile = stored(uid + QStringLiteral(".new.m3u"));
+    ASSERT_TRUE(QDir().mkpath(folderNamedLikeAFile));
+    EXPECT_EQ(deleteStoredM3u(folderNamedLikeAFile, dir.path()), std::nullopt);
+    EXPECT_TRUE(QFileInfo(folderNamedLikeAFile).isDir());
+
     const QString mine = storeBytes("#EXTM3U\n", uid);
     discardStoredM3u(mine, dir.path());
     EXPECT_FALSE(QFile::exists(mine));
@@ -473,6 +479,31 @@ TEST(PlaylistProbe, XtreamLogins)
                                              std::nullopt, false, cancel))
                   .kind,
               ProbeKind::cancelled);
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+TEST(PlaylistProbe, OneProberPerContainer)
+{
+    test::TempDir dir;
+    QFile file(dir.file(QStringLiteral("list.m3u")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#EXTM3U\n#EXTINF:-1,A\nhttp://a/1\n");
+    file.close();
+
+    ProviderContainer container;
+    const std::shared_ptr<PlaylistProber> prober = container.read(playlistProberProvider());
+    ASSERT_TRUE(prober);
+    EXPECT_EQ(container.read(playlistProberProvider()).get(), prober.get());
+    EXPECT_EQ(test::runTask(prober->probeM3uFile(file.fileName(), {})).kind, ProbeKind::ok);
+    EXPECT_EQ(test::runTask(prober->probeM3uFile(dir.file(QStringLiteral("none.m3u")), {})).kind,
+              ProbeKind::fileMissing);
+    EXPECT_EQ(test::runTask(prober->probeM3uUrl(QStringLiteral("ftp://127.0.0.1/x.m3u"), false, std::nullopt, {})).kind,
+              ProbeKind::notPlaylist);
 }
 
 } // namespace
