@@ -19,15 +19,22 @@ namespace {
 
 StateError doesNotExist(qint64 id) { return StateError("Playlist " + std::to_string(id) + " does not exist"); }
 
-QString failureText(std::exception_ptr failure)
+// The failure of a step that ran to its end; empty when it succeeded.
+struct StepFailure {
+    std::exception_ptr error;
+    explicit operator bool() const { return bool(error); }
+};
+
+template <typename T>
+QCoro::Task<StepFailure> failureOf(QCoro::Task<T> step)
 {
+    StepFailure failure;
     try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        co_await std::move(step);
     } catch (...) {
-        return QStringLiteral("unknown error");
+        failure.error = std::current_exception();
     }
+    co_return failure;
 }
 
 // The password the draft carries; an empty one counts as none.
@@ -59,15 +66,10 @@ QCoro::Task<void> removeCredentials(CredentialStore &credentials, const Playlist
     if (playlist.passwordRef && !playlist.passwordRef->isEmpty() && *playlist.passwordRef != keys.first())
         keys.append(*playlist.passwordRef);
     for (const QString &key : keys) {
-        std::exception_ptr failure;
-        try {
-            co_await credentials.remove(key);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const StepFailure failure = co_await failureOf(credentials.remove(key));
         if (failure)
             logLine(QStringLiteral("Playlist ") + QString::number(playlist.id) +
-                    QStringLiteral(" removed; credential cleanup failed: ") + failureText(failure));
+                    QStringLiteral(" removed; credential cleanup failed: ") + failureText(failure.error));
     }
 }
 
@@ -164,14 +166,9 @@ QCoro::Task<Playlist> PlaylistService::addPlaylist(const PlaylistDraft &draft, c
         failure = std::current_exception();
     }
     if (key) {
-        std::exception_ptr cleanup;
-        try {
-            co_await credentials_.remove(*key);
-        } catch (...) {
-            cleanup = std::current_exception();
-        }
+        const StepFailure cleanup = co_await failureOf(credentials_.remove(*key));
         if (cleanup)
-            logLine(QStringLiteral("Playlist not added; credential cleanup failed: ") + failureText(cleanup));
+            logLine(QStringLiteral("Playlist not added; credential cleanup failed: ") + failureText(cleanup.error));
     }
     std::rethrow_exception(failure);
 }
@@ -192,23 +189,13 @@ QCoro::Task<Playlist> PlaylistService::replacePlaylist(const PlaylistDraft &draf
     if (key && password) {
         // The row and the password change together: when the password cannot
         // be stored, the previous row comes back and the failure goes on.
-        std::exception_ptr failure;
-        try {
-            co_await credentials_.write(*key, *password);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const StepFailure failure = co_await failureOf(credentials_.write(*key, *password));
         if (failure) {
-            std::exception_ptr restore;
-            try {
-                co_await playlists.updatePlaylist(existing);
-            } catch (...) {
-                restore = std::current_exception();
-            }
+            const StepFailure restore = co_await failureOf(playlists.updatePlaylist(existing));
             if (restore)
                 logLine(QStringLiteral("Playlist ") + QString::number(existing.id) +
-                        QStringLiteral(": the previous row could not be put back: ") + failureText(restore));
-            std::rethrow_exception(failure);
+                        QStringLiteral(": the previous row could not be put back: ") + failureText(restore.error));
+            std::rethrow_exception(failure.error);
         }
     }
     std::optional<Playlist> row = co_await playlists.getPlaylist(existing.id);
@@ -223,10 +210,8 @@ void PlaylistService::requestSync(qint64 playlistId) const
     try {
         if (syncRequester_)
             syncRequester_(playlistId);
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("Catalog refresh request failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        logLine(QStringLiteral("Catalog refresh request failed: unknown error"));
+        logLine(QStringLiteral("Catalog refresh request failed: ") + failureText(std::current_exception()));
     }
 }
 

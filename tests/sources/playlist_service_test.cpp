@@ -391,6 +391,20 @@ TEST_F(PlaylistServiceTest, RemovalDeletesTheStoredFilesButNothingOutsideThePlay
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QFile::exists(notOurs));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+
+    // Without the support folder the files stay; the removal still succeeds.
+    const QString kept = storeFile(kUid2, "#EXTM3U\n");
+    const qint64 last = add(m3uFileDraft(kept), std::nullopt, kUid2);
+    auto noFolder = []() -> QCoro::Task<QString> {
+        throw StateError("Unable to get application support directory");
+        co_return QString();
+    };
+    EXPECT_FALSE(runTask(removePlaylist(db(), store(), noFolder, last)));
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Playlist %1 removed; file cleanup failed: Unable to get "
+                                                      "application support directory")
+                                           .arg(last)});
 }
 
 TEST_F(PlaylistServiceTest, RemovalDeletesBothCredentialKeysAndLogsItsFailures)
