@@ -430,6 +430,43 @@ TEST(PlaylistProbe, M3uLinks)
     EXPECT_EQ(server.openConnections(), 0);
 }
 
+TEST(PlaylistProbe, M3uLinkBodies)
+{
+    using namespace std::chrono_literals;
+    using test::TestResponse;
+    const QByteArray header = "#EXTM3U url-tvg=\"http://g.example/e.xml\"\n";
+    const QByteArray entries = QByteArray("#EXTINF:-1,A\nhttp://a/1\n").repeated(100);
+    test::TestHttpServer server;
+    server.route(QStringLiteral("/split"), TestResponse::text(200, header + entries).inChunks(4, 5ms));
+    server.route(QStringLiteral("/plain"), TestResponse::text(200, QByteArray(70000, 'a')));
+    server.route(QStringLiteral("/late"), TestResponse::text(200, QByteArray(59999, 'a') + '\n' + header + entries));
+    // A playlist that never ends: only its start is read.
+    server.route(QStringLiteral("/endless"), [header, entries](const test::RecordedRequest &) {
+        TestResponse r = TestResponse::text(200, {});
+        auto first = std::make_shared<bool>(true);
+        r.bodyProducer = [header, entries, first] { return std::exchange(*first, false) ? header + entries : entries; };
+        return r;
+    });
+    const struct {
+        const char *path;
+        ProbeKind kind;
+    } cases[] = {
+        {"/split", ProbeKind::ok},
+        {"/plain", ProbeKind::notPlaylist},
+        {"/late", ProbeKind::ok},
+        {"/endless", ProbeKind::ok},
+    };
+    for (const auto &c : cases) {
+        const PlaylistProbeResult r =
+            test::runTask(probeM3uUrl(server.urlText(QString::fromLatin1(c.path)), false, std::nullopt, {}), 10s);
+        EXPECT_EQ(r.kind, c.kind) << c.path;
+        EXPECT_EQ(r.headerEpgUrls,
+                  c.kind == ProbeKind::ok ? QStringList{QStringLiteral("http://g.example/e.xml")} : QStringList{})
+            << c.path;
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return server.openConnections() == 0; }, 2s));
+}
+
 TEST(PlaylistProbe, SelfSignedLink)
 {
     test::TestHttpServer server(test::TestHttpServer::Options{true, false});
