@@ -217,7 +217,7 @@ std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen
     if (!q.excluded.empty())
         sql += QStringLiteral(" AND c.id NOT IN (SELECT lx.channel_id FROM channel_categories lx WHERE "
                               "lx.category_id IN (") +
-               reads::idList(q.excluded) + QStringLiteral("))");
+               reads::joinIds(q.excluded) + QStringLiteral("))");
     sql += QStringLiteral(" ORDER BY ");
     switch (sort) {
     case CatalogSort::number:

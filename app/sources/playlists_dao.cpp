@@ -3,7 +3,7 @@
 #include "data/sections_dao.h"
 #include "sources/playlist_row.h"
 
-#include <QPointer>
+#include "frame/async/follow_stream.h"
 
 namespace torvel {
 
@@ -157,29 +157,10 @@ QCoro::Task<std::optional<ImageClientKey>> imageClientKeyOf(PlaylistsDao &playli
 
 // ---- the active playlist for the screens -------------------------------------
 
-namespace {
-
-QCoro::Task<void> followActivePlaylist(CatalogDatabase &db, QPointer<ActivePlaylistId> target,
-                                       std::function<void(ActivePlaylistId &, std::optional<qint64>)> apply)
-{
-    PlaylistsDao dao(db);
-    auto stream = dao.watchActivePlaylistId();
-    try {
-        auto it = co_await stream.begin();
-        while (it != stream.end() && target) {
-            apply(*target, *it);
-            co_await ++it;
-        }
-    } catch (...) {
-        // A failing read ends the watch; the last id stays.
-    }
-}
-
-} // namespace
-
 ActivePlaylistId::ActivePlaylistId(CatalogDatabase &db, QObject *parent) : QObject(parent)
 {
-    followActivePlaylist(db, this, [](ActivePlaylistId &self, std::optional<qint64> v) { self.apply(v); });
+    followStream(PlaylistsDao(db).watchActivePlaylistId(), QPointer<ActivePlaylistId>(this),
+                 [](ActivePlaylistId &self, std::optional<qint64> v) { self.apply(v); });
 }
 
 void ActivePlaylistId::apply(std::optional<qint64> value)
