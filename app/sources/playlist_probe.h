@@ -4,6 +4,7 @@
 // into an outcome.
 
 #include "frame/async/cancel_token.h"
+#include "frame/enum_table.h"
 #include "frame/provider_container.h"
 
 #include <QString>
@@ -47,6 +48,10 @@ struct PlaylistProbeResult {
     bool is(Kind general) const;
     static PlaylistProbeResult of(Kind kind);
 };
+TORVEL_ENUM_TABLE(PlaylistProbeResult::Kind, {ok, u"ok"}, {loginRefused, u"loginRefused"},
+                  {accountInactive, u"accountInactive"}, {unreachable, u"unreachable"}, {rateLimited, u"rateLimited"},
+                  {notPlaylist, u"notPlaylist"}, {blocked, u"blocked"}, {fileMissing, u"fileMissing"},
+                  {cancelled, u"cancelled"});
 
 PlaylistProbeResult userMessageForError(const XtreamError &error, const QString &password);
 
