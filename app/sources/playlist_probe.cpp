@@ -220,4 +220,31 @@ QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel)
     co_return headOutcome(check, false);
 }
 
+QCoro::Task<PlaylistProbeResult> PlaylistProber::probeXtreamLogin(QString baseUrl, std::optional<QString> httpsBaseUrl,
+                                                                  QString username, QString password,
+                                                                  std::optional<QString> userAgent, bool allowBadCert,
+                                                                  CancelToken cancel)
+{
+    return torvel::probeXtreamLogin(std::move(baseUrl), std::move(httpsBaseUrl), std::move(username),
+                                    std::move(password), std::move(userAgent), allowBadCert, std::move(cancel));
+}
+
+QCoro::Task<PlaylistProbeResult> PlaylistProber::probeM3uUrl(QString link, bool allowBadCert,
+                                                             std::optional<QString> userAgent, CancelToken cancel)
+{
+    return torvel::probeM3uUrl(std::move(link), allowBadCert, std::move(userAgent), std::move(cancel));
+}
+
+QCoro::Task<PlaylistProbeResult> PlaylistProber::probeM3uFile(QString path, CancelToken cancel)
+{
+    return torvel::probeM3uFile(std::move(path), std::move(cancel));
+}
+
+const Provider<PlaylistProber> &playlistProberProvider()
+{
+    static const Provider<PlaylistProber> p("playlistProber",
+                                            [](ProviderRef &) { return std::make_shared<PlaylistProber>(); });
+    return p;
+}
+
 } // namespace torvel
