@@ -53,9 +53,7 @@ QByteArray firstCatalog()
     return m3u;
 }
 
-struct M3uImportTest : ::testing::Test {
-    TempDatabase t;
-    CatalogDatabase &db = *t.db;
+struct M3uImportTest : DatabaseFixture {
     TempDir dir;
     TestHttpServer server;
     std::vector<SyncProgress> progress;
@@ -68,22 +66,6 @@ struct M3uImportTest : ::testing::Test {
         exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p3', 'm3u_url')", {kPlaylist});
         exec("INSERT INTO playlists (id, uid, kind) VALUES (4, 'p4', 'm3u_url')");
         exec("INSERT INTO episodes (playlist_id, series_key, key, season, episode) VALUES (4, 'g:o|', 'x:1', 1, 1)");
-    }
-    void exec(const QString &sql, SqlArgs args = {}) { runTask(db.execute(sql, std::move(args))); }
-    qint64 scalar(const QString &sql, SqlArgs args = {})
-    {
-        return runOn(db, [sql, args](SqlConnection &c) { return c.scalar(sql, args).toInt(); });
-    }
-    QStringList texts(const QString &sql, SqlArgs args = {})
-    {
-        QStringList out;
-        for (const ResultRow &row : runTask(db.execute(sql, std::move(args))).rows) {
-            QStringList cells;
-            for (int i = 0; i < row.size(); ++i)
-                cells << row.at(i).debugText();
-            out << cells.join('|');
-        }
-        return out;
     }
 
     Playlist linkPlaylist(TextEncoding encoding = TextEncoding::utf8) const
