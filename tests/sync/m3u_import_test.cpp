@@ -178,7 +178,11 @@ std::optional<E> failureOf(const std::exception_ptr &failure)
 TEST_F(M3uImportTest, LinkWritesThreeSectionsEpisodesAndGuideLinks)
 {
     serve(TestResponse::text(200, firstCatalog(), "audio/x-mpegurl").inChunks(8192, 1ms));
-    ASSERT_EQ(import(linkPlaylist()), nullptr);
+    Playlist playlist = linkPlaylist();
+    playlist.userAgent = "TestBox/2";
+    ASSERT_EQ(import(playlist), nullptr);
+    ASSERT_EQ(server.requestCount(kPath), 1);
+    EXPECT_EQ(server.lastRequest()->header("User-Agent"), "TestBox/2");
 
     EXPECT_EQ(committed, (std::vector<Section>{Section::live, Section::movie, Section::series}));
     EXPECT_EQ(visible("channels", "live", "t.name"), (QStringList{"News One", "Loose"}));
