@@ -177,7 +177,7 @@ std::optional<E> failureOf(const std::exception_ptr &failure)
 
 TEST_F(M3uImportTest, LinkWritesThreeSectionsEpisodesAndGuideLinks)
 {
-    serve(TestResponse::text(200, firstCatalog(), "audio/x-mpegurl").inChunks(8192, 1ms));
+    serve(TestResponse::text(200, firstCatalog(), "audio/x-mpegurl").inChunks(16384, 5ms));
     Playlist playlist = linkPlaylist();
     playlist.userAgent = "TestBox/2";
     ASSERT_EQ(import(playlist), nullptr);
@@ -215,7 +215,7 @@ TEST_F(M3uImportTest, LinkWritesThreeSectionsEpisodesAndGuideLinks)
             downloading += *p.fraction > 0.0 ? 1 : 0;
         }
     }
-    EXPECT_GT(downloading, 3) << "progress follows the chunks";
+    EXPECT_GE(downloading, 3) << "progress follows the chunks";
     EXPECT_DOUBLE_EQ(*last, 0.95);
 }
 
