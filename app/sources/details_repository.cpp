@@ -95,6 +95,36 @@ QCoro::Task<T> sharedLoad(std::shared_ptr<State> state, LoadMap<T> State::*loads
     co_return result;
 }
 
+// A fetch's result, or, when it failed and stored data is served instead,
+// whether that data is stale.
+template <typename T>
+struct FetchOutcome {
+    std::optional<T> result;
+    bool stale = true;
+};
+
+// Awaits the fetch. When it fails, a cancellation is raised again, and with
+// nothing stored the failure is raised as the RepoUnavailable a screen
+// shows; otherwise the stored data (from `storedAt`) is served: stale,
+// unless the login could not be used and the data is still fresh.
+template <typename T>
+QCoro::Task<FetchOutcome<T>> fetchOrFallBack(std::shared_ptr<State> state, QCoro::Task<T> fetch, bool stored,
+                                             std::optional<UtcMicros> storedAt)
+{
+    std::exception_ptr failure;
+    try {
+        T result = co_await std::move(fetch);
+        co_return FetchOutcome<T>{std::move(result), false};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const RepoUnavailable mapped = repoUnavailableFrom(failure); // a cancellation is raised again here
+    if (!stored)
+        throw mapped;
+    const bool stale = !isLoginRefusal(mapped) || !state->isFresh(storedAt);
+    co_return FetchOutcome<T>{std::nullopt, stale};
+}
+
 QCoro::Task<std::optional<Playlist>> readPlaylist(CatalogDatabase &db, qint64 playlistId)
 {
     auto task = PlaylistsDao(db).getPlaylist(playlistId);
@@ -271,21 +301,11 @@ QCoro::Task<SeriesDetails> loadSeries(std::shared_ptr<State> state, qint64 playl
     if (!seriesId && stored.isEmpty())
         throw RepoUnavailable(RepoErrorKind::notFound);
 
-    std::optional<SeriesDetails> fetched;
-    std::exception_ptr failure;
-    try {
-        auto task = fetchSeries(state, request, seriesId);
-        fetched = co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (fetched)
-        co_return std::move(*fetched);
-    const RepoUnavailable mapped = repoUnavailableFrom(failure); // a cancellation is raised again here
-    if (stored.isEmpty())
-        throw mapped;
-    const bool stale = isLoginRefusal(mapped) ? !state->isFresh(oldest) : true;
-    auto task = storedSeriesResult(state, request, stored, stale);
+    auto fetch = fetchOrFallBack(state, fetchSeries(state, request, seriesId), !stored.isEmpty(), oldest);
+    FetchOutcome<SeriesDetails> outcome = co_await std::move(fetch);
+    if (outcome.result)
+        co_return std::move(*outcome.result);
+    auto task = storedSeriesResult(state, request, stored, outcome.stale);
     co_return co_await std::move(task);
 }
 
@@ -329,21 +349,11 @@ QCoro::Task<MovieDetails> loadMovie(std::shared_ptr<State> state, qint64 playlis
     if (!refresh && m->info && state->isFresh(m->infoFetchedAt))
         co_return MovieDetails{*m->info, false};
 
-    std::optional<MovieDetails> fetched;
-    std::exception_ptr failure;
-    try {
-        auto task = fetchMovie(state, *playlist, m);
-        fetched = co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (fetched)
-        co_return std::move(*fetched);
-    const RepoUnavailable mapped = repoUnavailableFrom(failure); // a cancellation is raised again here
-    if (!m->info)
-        throw mapped;
-    const bool stale = isLoginRefusal(mapped) ? !state->isFresh(m->infoFetchedAt) : true;
-    co_return MovieDetails{*m->info, stale};
+    auto fetch = fetchOrFallBack(state, fetchMovie(state, *playlist, m), m->info.has_value(), m->infoFetchedAt);
+    FetchOutcome<MovieDetails> outcome = co_await std::move(fetch);
+    if (outcome.result)
+        co_return std::move(*outcome.result);
+    co_return MovieDetails{*m->info, outcome.stale};
 }
 
 } // namespace
