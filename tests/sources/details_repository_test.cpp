@@ -378,6 +378,43 @@ TEST_F(Details, AnM3uSeriesServesWhatItsSyncStored)
     EXPECT_EQ(provider.apiRequestCount(), 0);
 }
 
+TEST_F(Details, AStoredRowWithAMalformedKeyEndsTheLoad)
+{
+    storeDetails(xtream, "x:1", now);
+    runTask(db().execute(QStringLiteral("UPDATE episodes SET \"key\" = 'no key'")));
+    EXPECT_THROW(runTask(repo.seriesInfo(xtream, key("x:1"))), ItemKeyFormatError);
+    EXPECT_EQ(provider.apiRequestCount(), 0);
+}
+
+TEST_F(Details, EpisodeAddressesComeFromTheCurrentLogin)
+{
+    const Episode withId({.playlistId = xtream,
+                          .seriesKey = key("x:1"),
+                          .key = key("x:1101"),
+                          .extId = QString("1101"),
+                          .ext = QString("mkv")});
+    const Episode withoutId(
+        {.playlistId = xtream, .seriesKey = key("x:1"), .key = key("u:ab"), .url = QString("http://m3u/ab.ts")});
+    const QList<Episode> episodes{withId, withoutId};
+    const QList<Episode> addressed = runTask(withEpisodeStreamUrls(*pool, playlist(xtream), episodes));
+    ASSERT_EQ(addressed.size(), 2);
+    EXPECT_EQ(addressed[0]->url, provider.baseUrl() + "/series/tester/secret/1101.mkv");
+    EXPECT_FALSE(addressed[0]->headers.isEmpty());
+    Episode::Data same = addressed[0].data();
+    same.url = withId->url;
+    same.headers = withId->headers;
+    EXPECT_EQ(Episode(same), withId) << "nothing else changes";
+    EXPECT_EQ(addressed[1], withoutId);
+
+    EXPECT_EQ(runTask(withEpisodeStreamUrls(*pool, playlist(addM3u()), episodes)), episodes);
+    runTask(playlists.markAuthBlocked(xtream));
+    EXPECT_EQ(runTask(withEpisodeStreamUrls(*pool, playlist(xtream), episodes)), episodes);
+    const Episode blank({.key = key("x:9"), .extId = QString(" ")});
+    EXPECT_THROW(runTask(withEpisodeStreamUrls(*pool, playlist(addXtream(provider.baseUrl(), "uid-2")), {blank})),
+                 XtreamFormatError);
+    EXPECT_EQ(provider.apiRequestCount(), 0);
+}
+
 TEST_F(Details, TheCurrentSeriesIsWatched)
 {
     auto log = startCollecting(repo.watchCurrentSeries(xtream, key("x:1")));
