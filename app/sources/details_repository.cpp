@@ -65,7 +65,8 @@ QCoro::Task<void> driveLoad(std::shared_ptr<State> state, LoadMap<T> State::*loa
                             std::shared_ptr<PendingLoad<T>> load, QCoro::Task<T> work)
 {
     try {
-        load->value.emplace(co_await std::move(work));
+        T value = co_await std::move(work);
+        load->value.emplace(std::move(value));
     } catch (...) {
         load->error = std::current_exception();
     }
