@@ -200,7 +200,8 @@ struct CurrentItem {
     {
         auto [text, args] = sql(playlistId, key);
         auto task = db.select<Row>(std::move(text), std::move(args));
-        co_return first(co_await std::move(task));
+        const std::vector<Row> rows = co_await std::move(task);
+        co_return first(rows);
     }
     static QCoro::AsyncGenerator<std::optional<V>> watch(CatalogDatabase &db, qint64 playlistId, const ItemKey &key)
     {
