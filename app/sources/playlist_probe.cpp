@@ -217,7 +217,9 @@ QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel)
     {
         // The reader closes the file when it goes out of scope.
         CancellableByteReader reader(fileByteStream(path));
-        check = co_await sniffM3uHead(reader.stream(), cancel, [&reader] { reader.stop(); });
+        std::function<void()> stop = [&reader] { reader.stop(); };
+        QCoro::AsyncGenerator<QByteArray> bytes = reader.stream();
+        check = co_await sniffM3uHead(std::move(bytes), cancel, std::move(stop));
     }
     if (cancel.isCancelled())
         co_return PlaylistProbeResult::of(Kind::cancelled);
