@@ -14,8 +14,6 @@ namespace torvel {
 namespace {
 
 constexpr char kWindowProperty[] = "_torvel_key_dispatcher";
-// QQuickPopup::CloseOnEscape.
-constexpr int kCloseOnEscape = 0x10;
 
 std::optional<NavDirection> arrowDirection(int key)
 {
@@ -41,6 +39,13 @@ KeyDispatcher::KeyDispatcher(QQuickWindow *window, KeyDispatcherDeps deps, QObje
     if (window) {
         window->setProperty(kWindowProperty, QVariant::fromValue<QObject *>(this));
         window->installEventFilter(this);
+    }
+    if (window) {
+        connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyDispatcher::focusChanged);
+        // Queued: the items also change while the window is torn down.
+        connect(window->contentItem(), &QQuickItem::childrenChanged, this, &KeyDispatcher::watchOverlay,
+                Qt::QueuedConnection);
+        watchOverlay();
     }
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
@@ -70,38 +75,25 @@ bool KeyDispatcher::isTypingInTextField() const
     return !focus->property("readOnly").toBool();
 }
 
-QObject *KeyDispatcher::topmostPopup() const
+QQuickItem *KeyDispatcher::topmostPopupItem() const
 {
     if (!window_)
         return nullptr;
-    QQuickItem *overlay = nullptr;
-    for (QQuickItem *child : window_->contentItem()->childItems()) {
-        if (child->inherits("QQuickOverlay"))
-            overlay = child;
-    }
-    if (!overlay)
+    if (!overlay_)
         return nullptr;
-    QObject *top = nullptr;
-    qreal topZ = 0;
-    for (QQuickItem *item : overlay->childItems()) {
-        QObject *popup = item->parent();
-        if (!item->isVisible() || !popup || !popup->inherits("QQuickPopup"))
-            continue;
-        if (!top || item->z() >= topZ) {
-            top = popup;
-            topZ = item->z();
-        }
+    // The overlay holds the items of open popups (and their dimmers).
+    QQuickItem *top = nullptr;
+    for (QQuickItem *item : overlay_->childItems()) {
+        if (item->isVisible() && item->inherits("QQuickPopupItem") && (!top || item->z() >= top->z()))
+            top = item;
     }
     return top;
 }
 
 QQuickItem *KeyDispatcher::traversalRoot() const
 {
-    if (QObject *popup = topmostPopup()) {
-        // The popup's own item, which holds its content.
-        if (auto *content = popup->property("contentItem").value<QQuickItem *>(); content && content->parentItem())
-            return content->parentItem();
-    }
+    if (QQuickItem *popup = topmostPopupItem())
+        return popup;
     return deps_.topPage ? deps_.topPage() : nullptr;
 }
 
@@ -112,10 +104,84 @@ void KeyDispatcher::applicationLeft()
     pressed_.clear();
 }
 
+void KeyDispatcher::watchOverlay()
+{
+    if (!window_ || overlay_)
+        return;
+    for (QQuickItem *child : window_->contentItem()->childItems()) {
+        if (child->inherits("QQuickOverlay")) {
+            overlay_ = child;
+            connect(child, &QQuickItem::childrenChanged, this, &KeyDispatcher::hookPopupItems, Qt::QueuedConnection);
+            hookPopupItems();
+        }
+    }
+}
+
+void KeyDispatcher::hookPopupItems()
+{
+    if (!overlay_)
+        return;
+    bool added = false;
+    for (QQuickItem *item : overlay_->childItems()) {
+        if (!item->inherits("QQuickPopupItem") || hookedPopups_.contains(item))
+            continue;
+        hookedPopups_.insert(item);
+        item->installEventFilter(this);
+        connect(item, &QObject::destroyed, this, [this, item] { hookedPopups_.remove(item); });
+        added = true;
+    }
+    // The overlay filters the window's pointer events for its popups: the
+    // newest filter runs first, so this one goes in again.
+    if (added && window_) {
+        window_->removeEventFilter(this);
+        window_->installEventFilter(this);
+    }
+}
+
+void KeyDispatcher::focusChanged()
+{
+    QQuickItem *focus = window_ ? window_->activeFocusItem() : nullptr;
+    if (!focus)
+        return;
+    if (focus != window_->contentItem()) {
+        if (!popupHolding(focus))
+            lastPageFocus_ = focus;
+        return;
+    }
+    // A closed popup leaves the focus on the window's root: once it is gone
+    // the focus goes back to where it was on the page.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (window_ && window_->activeFocusItem() == window_->contentItem() && !topmostPopupItem() &&
+                lastPageFocus_ && lastPageFocus_->isVisible())
+                lastPageFocus_->forceActiveFocus(Qt::PopupFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+bool KeyDispatcher::popupHolding(const QQuickItem *item) const
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (i->inherits("QQuickPopupItem"))
+            return true;
+    }
+    return false;
+}
+
 bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != window_)
-        return false;
+    if (watched != window_) {
+        // A popup's item: the keys its content did not take reach it before
+        // the popup, which would keep them all.
+        if (event->type() != QEvent::KeyPress || !hookedPopups_.contains(watched))
+            return false;
+        const auto input = keyInputOf(*static_cast<QKeyEvent *>(event));
+        if (!input || !late(*input))
+            return false;
+        event->accept();
+        return true;
+    }
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: return filterKey(static_cast<QKeyEvent *>(event));
@@ -201,15 +267,15 @@ bool KeyDispatcher::popStep(bool dismissCheck)
 {
     if (!window_ || !window_->activeFocusItem())
         return false;
-    if (QObject *popup = topmostPopup()) {
+    if (QQuickItem *popupItem = topmostPopupItem()) {
         // An open popup closes through its own Escape and Back.
         if (dismissCheck)
             return false;
-        if (popup->property("closePolicy").toInt() & kCloseOnEscape) {
-            QMetaObject::invokeMethod(popup, "close");
-            return true;
-        }
-        return false;
+        // Otherwise it is asked to close as by Escape, so that its own
+        // close policy decides.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(popupItem, &escape);
+        return escape.isAccepted();
     }
     return deps_.router && deps_.router->maybePop();
 }

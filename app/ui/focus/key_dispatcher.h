@@ -21,6 +21,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -66,8 +67,9 @@ public:
 
     // True when the focus is in an editable text field.
     Q_INVOKABLE bool isTypingInTextField() const;
-    // The topmost open popup (a Qt Quick Controls Popup), nullptr when none.
-    QObject *topmostPopup() const;
+    // The item of the topmost open popup (a Qt Quick Controls Popup),
+    // nullptr when none is open.
+    QQuickItem *topmostPopupItem() const;
     // The popup's content item, else the top page: where arrows move.
     QQuickItem *traversalRoot() const;
 
@@ -90,6 +92,10 @@ private:
     // is open. True when a page was popped (or the page took the back).
     bool popStep(bool dismissCheck);
     bool pagePreHandler(const KeyInput &input);
+    void watchOverlay();
+    void hookPopupItems();
+    bool popupHolding(const QQuickItem *item) const;
+    void focusChanged();
 
     QPointer<QQuickWindow> window_;
     KeyDispatcherDeps deps_;
@@ -99,6 +105,9 @@ private:
     FocusNavigator *navigator_ = nullptr;
     EarlyHook shellHook_;
     EarlyHook railHook_;
+    QPointer<QQuickItem> overlay_;
+    QSet<QObject *> hookedPopups_;
+    QPointer<QQuickItem> lastPageFocus_;
 };
 
 } // namespace torvel
