@@ -1,17 +1,18 @@
 import QtQuick
 import Torvel
 
-// A card that draws its content by its focus state and runs `tap` through
-// the standard activate keys (Select, Return, keypad Enter and Space) or a
+// A card that draws its content by its focus state and is tapped through the
+// standard activate keys (Select, Return, keypad Enter and Space) or a
 // click; a held key gives no long press. Its look is a FocusSurface that
-// only shows the card's focus.
+// only shows the card's focus (and gives the hover ring and click cursor).
 //
-//   ActivateCard { objectName: "player-audio"; semanticLabel: texts.audio; tap: () => menu.open()
-//       Text { color: parent.focused ? Theme.primary : Theme.onSurface } }
+//   ActivateCard { id: audio; objectName: "player-audio"; semanticLabel: texts.audio
+//       onTapped: controller.openAudioMenu()
+//       Text { color: audio.focused ? Theme.primary : Theme.onSurface } }
 Item {
     id: card
 
-    property var tap: null
+    signal tapped()
     property string semanticLabel
     property real radius: 16
     readonly property bool focused: activeFocus
@@ -22,11 +23,6 @@ Item {
     Accessible.name: semanticLabel
     Accessible.focusable: true
 
-    function runTap() {
-        if (typeof card.tap === "function")
-            card.tap()
-    }
-
     FocusSurface {
         id: look
         anchors.fill: parent
@@ -35,15 +31,14 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: card.runTap()
+        onClicked: card.tapped()
     }
     Keys.onPressed: event => {
         if (!KeySets.isStandardActivateKey(event.key))
             return
         event.accepted = true
         if (!event.isAutoRepeat)
-            card.runTap()
+            card.tapped()
     }
     Keys.onReleased: event => {
         event.accepted = KeySets.isStandardActivateKey(event.key)

@@ -20,9 +20,10 @@ RemoteActivator {
 
     readonly property bool shownOnly: focused !== undefined
     readonly property bool showFocused: shownOnly ? focused === true : activeFocus
-    readonly property bool showHover: (shownOnly || interactive) && hover.hovered && !showFocused
+    readonly property bool showHover: hovered && !showFocused
 
     activeFocusOnTab: !shownOnly
+    hoverFeedback: shownOnly || interactive
     opacity: enabled ? 1 : Theme.disabledOpacity
     scale: Theme.focusScale(showFocused, showHover)
     Behavior on scale {
@@ -51,20 +52,10 @@ RemoteActivator {
         opacity: Theme.focusRingOpacity(surface.showFocused, surface.showHover)
     }
 
-    HoverHandler {
-        id: hover
-        enabled: surface.shownOnly || surface.interactive
-        cursorShape: Qt.PointingHandCursor
-    }
+    // Hover, the click cursor and right-clicks are the activator's own.
     TapHandler {
         enabled: !surface.shownOnly
         onTapped: surface.tap()
         onLongPressed: surface.touchLongPress()
-    }
-    TapHandler {
-        enabled: !surface.shownOnly
-        acceptedButtons: Qt.RightButton
-        acceptedDevices: PointerDevice.Mouse
-        onTapped: surface.rightClick()
     }
 }

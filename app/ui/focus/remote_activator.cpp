@@ -3,7 +3,9 @@
 #include "ui/focus/focus_navigator.h"
 #include "ui/focus/key_dispatcher.h"
 
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQmlInfo>
 #include <QQuickWindow>
@@ -13,8 +15,8 @@ namespace torvel {
 RemoteActivator::RemoteActivator(QQuickItem *parent) : QQuickItem(parent), core_(eventLoopKeyTimers())
 {
     core_.setActivate([this] { run(activate_); });
-    // The core runs the long press only while one is given.
-    setAcceptedMouseButtons(Qt::NoButton);
+    // Left presses and touches are for the tap handlers of its users.
+    setAcceptedMouseButtons(Qt::RightButton);
 }
 
 RemoteActivator::~RemoteActivator()
@@ -84,6 +86,54 @@ bool RemoteActivator::rightClick()
         return false;
     takeFocus();
     return core_.secondaryClick();
+}
+
+void RemoteActivator::setHoverFeedback(bool on)
+{
+    if (hoverFeedback_ == on)
+        return;
+    hoverFeedback_ = on;
+    setAcceptHoverEvents(on);
+    if (on)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    if (!on)
+        hovered_ = false;
+    emit hoverChanged();
+}
+
+void RemoteActivator::hoverEnterEvent(QHoverEvent *)
+{
+    if (hovered_ || !hoverFeedback_)
+        return;
+    hovered_ = true;
+    emit hoverChanged();
+}
+
+void RemoteActivator::hoverLeaveEvent(QHoverEvent *)
+{
+    if (!hovered_)
+        return;
+    hovered_ = false;
+    emit hoverChanged();
+}
+
+void RemoteActivator::mousePressEvent(QMouseEvent *event)
+{
+    // Only a mouse's right button: touch and pen give no secondary tap.
+    const bool mouse = event->pointingDevice() && event->pointingDevice()->type() == QInputDevice::DeviceType::Mouse;
+    event->setAccepted(mouse && event->button() == Qt::RightButton && isEnabled());
+}
+
+void RemoteActivator::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::RightButton || !contains(event->position())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    rightClick();
 }
 
 void RemoteActivator::keyPressEvent(QKeyEvent *event) { handle(event); }

@@ -28,6 +28,10 @@ class RemoteActivator : public QQuickItem {
     Q_PROPERTY(bool interactive READ interactive NOTIFY actionsChanged)
     Q_PROPERTY(bool hasLongPress READ hasLongPress NOTIFY actionsChanged)
     Q_PROPERTY(bool holding READ holding NOTIFY holdingChanged)
+    // Whether the pointer hovering shows (with the click cursor), and
+    // whether it is over the item now.
+    Q_PROPERTY(bool hoverFeedback READ hoverFeedback WRITE setHoverFeedback NOTIFY hoverChanged)
+    Q_PROPERTY(bool hovered READ hovered NOTIFY hoverChanged)
 public:
     explicit RemoteActivator(QQuickItem *parent = nullptr);
     ~RemoteActivator() override;
@@ -41,23 +45,32 @@ public:
     bool interactive() const { return activate_.isCallable() || longPress_.isCallable(); }
     bool hasLongPress() const { return longPress_.isCallable(); }
     bool holding() const { return core_.holding(); }
+    bool hoverFeedback() const { return hoverFeedback_; }
+    void setHoverFeedback(bool on);
+    bool hovered() const { return hovered_; }
 
     // A tap or click: focus (when the item takes focus), then activate.
     Q_INVOKABLE void tap();
     // A touch long press: focus, then the long-press action.
     Q_INVOKABLE void touchLongPress();
-    // A mouse right-click: focus, then the secondary action, else the long
-    // press; nothing (and false) when there is neither.
+    // A mouse right-click (taken by the item itself): focus, then the
+    // secondary action, else the long press; nothing (and false) when there
+    // is neither.
     Q_INVOKABLE bool rightClick();
 
 signals:
     void actionsChanged();
     void holdingChanged();
+    void hoverChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void itemChange(ItemChange change, const ItemChangeData &data) override;
+    void hoverEnterEvent(QHoverEvent *event) override;
+    void hoverLeaveEvent(QHoverEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void handle(QKeyEvent *event);
@@ -71,6 +84,8 @@ private:
     QJSValue longPress_;
     QJSValue secondary_;
     QMetaObject::Connection focusConnection_;
+    bool hoverFeedback_ = false;
+    bool hovered_ = false;
 };
 
 } // namespace torvel

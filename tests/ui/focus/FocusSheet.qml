@@ -100,7 +100,7 @@ Rectangle {
             width: 170
             height: 110
             semanticLabel: sheet.labels[5]
-            tap: () => sheet.cardTaps++
+            onTapped: sheet.cardTaps++
             Mark {}
             Caption {
                 text: sheet.labels[5]
