@@ -213,16 +213,43 @@ TEST(KeyLayer, NothingReactsWhileATextFieldHasTheFocus)
     sink->clearHandler(token);
 }
 
-TEST(KeyLayer, TheTopPagePreHandlerSeesKeysFirst)
+TEST(KeyLayer, EarlyHandlersSeeKeysFirstAndABackAControlTookDoesNotPop)
 {
     UiHarness ui({.location = QStringLiteral("/home")});
-    auto *screen = servicesOf(ui)->pageScreen(ui.router().topPageId());
-    ASSERT_TRUE(screen);
     ui.router().pushLocation(kDetails);
     ui.settle();
-    // The placeholder has no pre-handler: Escape reaches the layer.
-    KeyScript(ui.window()).send(QStringLiteral("Escape"));
-    EXPECT_EQ(ui.router().location(), QStringLiteral("/home"));
+    auto sample = mount(ui, "NestedSample.qml");
+    ASSERT_TRUE(sample);
+    KeyDispatcher *keys = servicesOf(ui)->keys();
+    ASSERT_TRUE(keys);
+
+    // The sample stands as the page's screen: its pre-handler takes F2.
+    servicesOf(ui)->registerPage(ui.router().topPageId(), sample);
+    EXPECT_TRUE(pressTaken(ui.window(), Qt::Key_F2));
+    EXPECT_EQ(sample->property("preTaken").toInt(), 1);
+    EXPECT_FALSE(pressTaken(ui.window(), Qt::Key_F3));
+    keys->setShellShortcutHook([](const KeyInput &k) { return k.key == Qt::Key_F3; });
+    EXPECT_TRUE(pressTaken(ui.window(), Qt::Key_F3)) << "the shell's shortcut hook";
+    keys->setShellShortcutHook({});
+
+    // A panel that closes on Back takes the press: the page stays.
+    UiProbe(ui.window()).item(QStringLiteral("back-panel"))->forceActiveFocus();
+    KeyScript(ui.window()).send(QStringLiteral("Back"));
+    ui.settle();
+    EXPECT_EQ(sample->property("panelClosed").toInt(), 1);
+    EXPECT_EQ(ui.router().location(), kDetails);
+
+    // Back held while the application leaves the foreground is forgotten.
+    QTest::keyPress(ui.window(), Qt::Key_Back);
+    EXPECT_TRUE(keys->backGuard().hasPending());
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(keys->backGuard().hasPending());
+    QTest::keyRelease(ui.window(), Qt::Key_Back);
+
+    UiProbe(ui.window()).item(QStringLiteral("nested-top"))->forceActiveFocus();
+    KeyScript(ui.window()).send(QStringLiteral("Back"));
+    ui.settle();
+    EXPECT_EQ(ui.router().location(), QStringLiteral("/home")) << "a Back no control took goes back";
 }
 
 TEST(FocusTraversal, RowsOfATelevisionFormInEveryLanguage)
@@ -293,6 +320,54 @@ TEST(FocusTraversal, ReversalReturnsAndGeometryPicksTheNearest)
     EXPECT_EQ(focus(), QStringLiteral("focus-resting"));
     keys.send(QStringLiteral("Up"));
     EXPECT_EQ(focus(), QStringLiteral("focus-resting")) << "nothing above";
+}
+
+TEST(FocusTraversal, GroupEdgesLabelsAndTheClimb)
+{
+    UiHarness ui({.location = QStringLiteral("/home")});
+    KeyScript keys(ui.window());
+    auto sample = mount(ui, "NestedSample.qml");
+    ASSERT_TRUE(sample);
+    auto focus = [&] { return UiProbe(ui.window()).focusKey(); };
+    auto focusOn = [&](const char *key) { UiProbe(ui.window()).item(QString::fromLatin1(key))->forceActiveFocus(); };
+
+    focusOn("stop-1");
+    keys.send(QStringLiteral("Up"));
+    EXPECT_EQ(focus(), QStringLiteral("stop-1")) << "a group that stops keeps the focus at its edge";
+    keys.send(QStringLiteral("Down"));
+    EXPECT_EQ(focus(), QStringLiteral("stop-1"));
+    keys.send(QStringLiteral("Right"));
+    EXPECT_EQ(focus(), QStringLiteral("stop-2"));
+
+    focusOn("leave-1");
+    keys.send(QStringLiteral("Up"));
+    EXPECT_EQ(focus(), QStringLiteral("stop-1")) << "a group that lets go: the enclosing one chooses";
+    focusOn("leave-2");
+    keys.send(QStringLiteral("Down"));
+    EXPECT_EQ(focus(), QStringLiteral("nested-bottom"));
+    keys.send(QStringLiteral("Up"));
+    EXPECT_EQ(focus(), QStringLiteral("leave-2")) << "the reverse key returns where the focus came from";
+
+    FocusNavigator *navigator = servicesOf(ui)->keys()->navigator();
+    EXPECT_EQ(navigator->findByLabel(QStringLiteral("bottom-label")),
+              UiProbe(ui.window()).item(QStringLiteral("nested-bottom")));
+    EXPECT_FALSE(navigator->findByLabel(QStringLiteral("no-such-label")));
+    EXPECT_TRUE(FocusNavigator::isWithinSubtree(UiProbe(ui.window()).item(QStringLiteral("stop-2")), sample));
+    EXPECT_FALSE(FocusNavigator::isWithinSubtree(sample, sample)) << "an item is not within its own subtree";
+
+    // The climb: from the bottom, a step per turn up to the stop section.
+    focusOn("nested-bottom");
+    auto *stopSection = UiProbe(ui.window()).item(QStringLiteral("nested-stop-group"));
+    bool finished = false;
+    QObject::connect(navigator, &FocusNavigator::climbFinished, [&] { finished = true; });
+    navigator->climbFocusUp(sample, stopSection);
+    EXPECT_EQ(focus(), QStringLiteral("leave-1")) << "the first step at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
+    EXPECT_EQ(focus(), QStringLiteral("stop-1"));
+    EXPECT_FALSE(navigator->hopFocusUp(sample, stopSection)) << "inside the stop section";
+    focusOn("back-panel");
+    EXPECT_TRUE(navigator->hopFocusUp(sample, stopSection));
+    EXPECT_EQ(focus(), QStringLiteral("back-panel")) << "nothing above: the step stays, the climb would end";
 }
 
 TEST(RemoteActivation, ReleaseActivatesHoldLongPressesAndAMovedFocusEatsTheRelease)
