@@ -46,25 +46,16 @@ std::optional<size_t> directionalChoice(const QRectF &from, NavDirection directi
         const QRectF &r = candidates[i];
         if (!isUsableRect(r) || r == from)
             continue;
+        // Its centre must lie beyond the edge of `from` in that direction.
         const QPointF c = r.center();
-        switch (direction) {
-        case NavDirection::up:
-            if (c.y() <= from.top())
-                eligible.emplace_back(from.center().y() - c.y(), i);
-            break;
-        case NavDirection::down:
-            if (c.y() >= from.bottom())
-                eligible.emplace_back(c.y() - from.center().y(), i);
-            break;
-        case NavDirection::left:
-            if (c.x() <= from.left())
-                eligible.emplace_back(from.center().x() - c.x(), i);
-            break;
-        case NavDirection::right:
-            if (c.x() >= from.right())
-                eligible.emplace_back(c.x() - from.center().x(), i);
-            break;
-        }
+        const QPointF f = from.center();
+        const bool up = direction == NavDirection::up, left = direction == NavDirection::left;
+        const qreal centre = vertical ? c.y() : c.x();
+        const qreal start = vertical ? from.top() : from.left();
+        const qreal end = vertical ? from.bottom() : from.right();
+        const qreal middle = vertical ? f.y() : f.x();
+        if ((up || left) ? centre <= start : centre >= end)
+            eligible.emplace_back(std::abs(centre - middle), i);
     }
     if (eligible.empty())
         return std::nullopt;

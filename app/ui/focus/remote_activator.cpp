@@ -34,20 +34,15 @@ void RemoteActivator::setActivate(const QJSValue &f)
 void RemoteActivator::setLongPress(const QJSValue &f)
 {
     longPress_ = f;
-    if (f.isCallable())
-        core_.setLongPress([this] { run(longPress_); });
-    else
-        core_.setLongPress({});
+    // The core knows a long press only while one is given.
+    core_.setLongPress(f.isCallable() ? RemoteActivatorCore::Action([this] { run(longPress_); }) : nullptr);
     emit actionsChanged();
 }
 
 void RemoteActivator::setSecondary(const QJSValue &f)
 {
     secondary_ = f;
-    if (f.isCallable())
-        core_.setSecondary([this] { run(secondary_); });
-    else
-        core_.setSecondary({});
+    core_.setSecondary(f.isCallable() ? RemoteActivatorCore::Action([this] { run(secondary_); }) : nullptr);
     emit actionsChanged();
 }
 

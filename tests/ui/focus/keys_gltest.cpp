@@ -11,8 +11,8 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/window_checks.h"
 
-#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQmlComponent>
@@ -27,17 +27,13 @@
 namespace torvel {
 namespace {
 
+using test::dump;
 using test::KeyScript;
+using test::pixelAt;
+using test::servicesOf;
 using test::UiHarness;
 using test::UiHarnessOptions;
 using test::UiProbe;
-
-QString dump(const UiProbe &probe) { return QString::fromUtf8(QJsonDocument(probe.toJson()).toJson()); }
-
-UiServices *servicesOf(UiHarness &ui)
-{
-    return ui.engine().singletonInstance<UiServices *>(qmlTypeId("Torvel", 1, 0, "UiServices"));
-}
 
 UiHarnessOptions inLanguage(const char *language, UiHarnessOptions options = {})
 {
@@ -438,16 +434,6 @@ TEST(RemoteActivation, ClicksFocusFirstAndRightClickRunsTheLongPress)
     EXPECT_EQ(sheet->property("activated").toStringList().size(), 1) << "a disabled surface does nothing";
 }
 
-QColor pixelAt(const QImage &frame, QPointF point)
-{
-    return frame.pixelColor(QPoint(int(std::floor(point.x())), int(std::floor(point.y()))));
-}
-
-int distance(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
 TEST(FocusSurfaceLook, StatesInTheThreeLanguagesAndTheRingOutsideTheEdge)
 {
     struct Case {
@@ -505,12 +491,14 @@ TEST(FocusSurfaceLook, StatesInTheThreeLanguagesAndTheRingOutsideTheEdge)
         const qreal ringWidth = 3 * 1.04;
         const qreal y = focused->rect.center().y();
         for (qreal edge : {focused->rect.left() - ringWidth / 2, focused->rect.right() + ringWidth / 2})
-            EXPECT_LT(distance(pixelAt(frame, QPointF(edge, y)), ring), 24) << "the ring at " << edge;
-        EXPECT_LT(distance(pixelAt(frame, QPointF(focused->rect.left() - ringWidth - 1.5, y)), background), 24)
+            EXPECT_LT(test::colorDistance(pixelAt(frame, QPointF(edge, y)), ring), 24) << "the ring at " << edge;
+        EXPECT_LT(test::colorDistance(pixelAt(frame, QPointF(focused->rect.left() - ringWidth - 1.5, y)), background),
+                  24)
             << "nothing beyond 3 px";
-        EXPECT_GT(distance(pixelAt(frame, QPointF(focused->rect.left() + 3, y + 30)), ring), 100)
+        EXPECT_GT(test::colorDistance(pixelAt(frame, QPointF(focused->rect.left() + 3, y + 30)), ring), 100)
             << "the ring lies outside the edge, not over the box";
-        EXPECT_LT(distance(pixelAt(frame, QPointF(resting->rect.left() - 1.5, resting->rect.center().y())), background),
+        EXPECT_LT(test::colorDistance(pixelAt(frame, QPointF(resting->rect.left() - 1.5, resting->rect.center().y())),
+                                      background),
                   24)
             << "a resting surface has no ring";
 
@@ -534,8 +522,8 @@ TEST(FocusSurfaceLook, ReduceMotionChangesTheRingAtOnceWithoutScaling)
     EXPECT_NEAR(probe.find(QStringLiteral("focus-focused"))->rect.width(), 170, 0.01);
     const QImage frame = ui.window()->grabWindow();
     const auto *focused = probe.find(QStringLiteral("focus-focused"));
-    EXPECT_LT(distance(pixelAt(frame, QPointF(focused->rect.left() - 1.5, focused->rect.center().y())),
-                       QColor(0x3D, 0x6B, 0xFF)),
+    EXPECT_LT(test::colorDistance(pixelAt(frame, QPointF(focused->rect.left() - 1.5, focused->rect.center().y())),
+                                  QColor(0x3D, 0x6B, 0xFF)),
               24);
 }
 
