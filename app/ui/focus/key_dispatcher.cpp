@@ -191,7 +191,7 @@ bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (deps_.formFactor == FormFactor::desktop && (mouse->buttons() & Qt::BackButton) && mouse->pointingDevice() &&
             mouse->pointingDevice()->type() == QInputDevice::DeviceType::Mouse)
-            popStep(false);
+            popStep(false, true);
         return false;
     }
     default: return false;
@@ -254,16 +254,16 @@ bool KeyDispatcher::late(const KeyInput &input)
         // The unhandled press is this platform's request to go back.
         if (guard_.handlePopRoute())
             return true;
-        return popStep(true);
+        return popStep(true, false);
     }
     if (input.key == Qt::Key_Escape)
-        return deps_.formFactor == FormFactor::desktop && plain(input.modifiers) && popStep(true);
+        return deps_.formFactor == FormFactor::desktop && plain(input.modifiers) && popStep(true, true);
     if (const auto action = mediaKeyAction(input.key))
         return deps_.sink && deps_.sink->dispatch(*action);
     return false;
 }
 
-bool KeyDispatcher::popStep(bool dismissCheck)
+bool KeyDispatcher::popStep(bool dismissCheck, bool onlyWhenCanPop)
 {
     if (!window_ || !window_->activeFocusItem())
         return false;
@@ -277,7 +277,11 @@ bool KeyDispatcher::popStep(bool dismissCheck)
         QCoreApplication::sendEvent(popupItem, &escape);
         return escape.isAccepted();
     }
-    return deps_.router && deps_.router->maybePop();
+    // Escape and the mouse never reach a page's own back (the exit question
+    // of a branch's root): only a page that can go goes.
+    if (!deps_.router || (onlyWhenCanPop && !deps_.router->canPop()))
+        return false;
+    return deps_.router->maybePop();
 }
 
 } // namespace torvel

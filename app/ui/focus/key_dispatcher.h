@@ -8,9 +8,10 @@
 // hook. Whatever one of them takes goes no further.
 //
 // Late, for a key press that no item took (the window delivers it first):
-// arrows move the focus (FocusNavigator); the platform back key goes back one
-// page through the pop guard; on a desktop Escape goes back one page unless
-// a popup is open (it closes itself); media keys go to the player through
+// arrows move the focus (FocusNavigator); the platform back key goes back
+// through the pop guard (the page's own back is asked first, also on a
+// stack's lowest page); on a desktop Escape goes back one page where one can
+// go, unless a popup is open (it closes itself); media keys go to the player through
 // the TransportActionSink. Back, Escape and media keys are left alone while
 // a text field has the focus. A desktop mouse's back button goes back one
 // page too (or closes the open popup) and still reaches the items.
@@ -88,9 +89,11 @@ private:
     bool filterKey(QKeyEvent *event);
     bool early(const KeyInput &input);
     bool late(const KeyInput &input);
-    // Goes back one page; with `dismissCheck` nothing happens while a popup
-    // is open. True when a page was popped (or the page took the back).
-    bool popStep(bool dismissCheck);
+    // Goes back one page, asking the page first: with `dismissCheck`
+    // nothing happens while a popup is open (else the popup is asked to
+    // close); with `onlyWhenCanPop` nothing happens on a stack's lowest page.
+    // True when a page was popped, the page took the back or a popup closed.
+    bool popStep(bool dismissCheck, bool onlyWhenCanPop);
     bool pagePreHandler(const KeyInput &input);
     void watchOverlay();
     void hookPopupItems();

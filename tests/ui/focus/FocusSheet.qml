@@ -108,4 +108,15 @@ Rectangle {
             }
         }
     }
+
+    // Without actions: not interactive, yet it takes the focus.
+    FocusSurface {
+        objectName: "focus-plain"
+        anchors.left: parent.left
+        anchors.leftMargin: 48
+        y: 320
+        width: 170
+        height: 110
+        Mark {}
+    }
 }

@@ -9,6 +9,13 @@ Item {
     objectName: "nested-sample"
     property int preTaken: 0
     property int panelClosed: 0
+    property int backAsked: 0
+    property bool takesBack: false
+
+    function handleBack() {
+        sample.backAsked++
+        return sample.takesBack
+    }
 
     function preHandleKey(key, modifiers, repeat) {
         if (key !== Qt.Key_F2)

@@ -108,6 +108,21 @@ TEST(KeyLayer, EscapePopsAPushedPageButNotABranchRoot)
     EXPECT_EQ(ui.router().location(), QStringLiteral("/home"));
 }
 
+TEST(KeyLayer, EscapeNeverAsksABranchRootButTheBackKeyDoes)
+{
+    UiHarness ui({.location = QStringLiteral("/home")});
+    auto sample = mount(ui, "NestedSample.qml", {{QStringLiteral("takesBack"), true}});
+    ASSERT_TRUE(sample);
+    servicesOf(ui)->registerPage(ui.router().topPageId(), sample);
+    KeyScript keys(ui.window());
+    keys.send(QStringLiteral("Escape"));
+    QTest::mouseClick(ui.window(), Qt::BackButton, Qt::NoModifier, QPoint(600, 600));
+    EXPECT_EQ(sample->property("backAsked").toInt(), 0) << "no exit question from Escape or the mouse";
+    keys.send(QStringLiteral("Back"));
+    EXPECT_EQ(sample->property("backAsked").toInt(), 1) << "the platform back reaches the page's own back";
+    EXPECT_EQ(ui.router().location(), QStringLiteral("/home"));
+}
+
 TEST(KeyLayer, OnTelevisionEscapeIsNotBackButTheBackKeyIs)
 {
     UiHarness ui({.formFactor = FormFactor::tv, .location = QStringLiteral("/home")});
@@ -508,6 +523,40 @@ TEST(FocusSurfaceLook, StatesInTheThreeLanguagesAndTheRingOutsideTheEdge)
         EXPECT_TRUE(UiProbe(ui.window()).missingGlyphs().isEmpty());
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("focus-surface-sheet"), 3).isEmpty());
+}
+
+TEST(FocusSurfaceLook, WithoutActionsNoHoverAndHoveringTheFocusedOneKeepsItsRing)
+{
+    UiHarness ui({.location = QStringLiteral("/home")});
+    auto sheet = mount(ui, "FocusSheet.qml");
+    ASSERT_TRUE(sheet);
+    auto widthOf = [&](const char *key) { return UiProbe(ui.window()).find(QString::fromLatin1(key))->rect.width(); };
+    auto hover = [&](const char *key) {
+        QTest::mouseMove(ui.window(), QPoint(2, 700));
+        QTest::mouseMove(ui.window(), UiProbe(ui.window()).find(QString::fromLatin1(key))->rect.center().toPoint());
+        QTest::qWait(300);
+        ui.settle();
+    };
+    auto *plain = UiProbe(ui.window()).item(QStringLiteral("focus-plain"));
+    EXPECT_FALSE(plain->property("interactive").toBool());
+    hover("focus-plain");
+    EXPECT_FALSE(plain->property("hovered").toBool()) << "no hover feedback without actions";
+    EXPECT_NEAR(widthOf("focus-plain"), 170, 0.01);
+
+    UiProbe(ui.window()).item(QStringLiteral("focus-focused"))->forceActiveFocus();
+    hover("focus-focused");
+    EXPECT_NEAR(widthOf("focus-focused"), 170 * 1.04, 0.5) << "focus wins over hover";
+    const auto *focused = UiProbe(ui.window()).find(QStringLiteral("focus-focused"));
+    const QImage frame = ui.window()->grabWindow();
+    EXPECT_LT(test::colorDistance(pixelAt(frame, QPointF(focused->rect.left() - 1.5, focused->rect.center().y())),
+                                  QColor(0x3D, 0x6B, 0xFF)),
+              24)
+        << "the full focus ring, not the lighter hover ring";
+
+    plain->forceActiveFocus();
+    QTest::qWait(300);
+    ui.settle();
+    EXPECT_NEAR(widthOf("focus-plain"), 170 * 1.04, 0.5) << "it still takes the focus and shows it";
 }
 
 TEST(FocusSurfaceLook, ReduceMotionChangesTheRingAtOnceWithoutScaling)
