@@ -14,6 +14,10 @@ namespace {
 
 bool keepsAtEnd(NavDirection d) { return d == NavDirection::down || d == NavDirection::right; }
 
+// Room kept around a revealed item, so that its focus ring (3 px outside an
+// edge that grows by 4 %) is not clipped by the viewport.
+constexpr qreal kRevealMargin = 8;
+
 bool isFlickable(const QQuickItem *item) { return item->inherits("QQuickFlickable"); }
 
 void collect(QQuickItem *item, const QQuickItem *excluded, std::vector<QQuickItem *> &out)
@@ -33,7 +37,9 @@ void reveal(QQuickItem *flickable, const QQuickItem *item, bool keepAtEnd)
     auto *content = flickable->property("contentItem").value<QQuickItem *>();
     if (!content)
         return;
-    const QRectF r = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+    const QRectF r =
+        item->mapRectToItem(content, QRectF(-kRevealMargin, -kRevealMargin, item->width() + 2 * kRevealMargin,
+                                            item->height() + 2 * kRevealMargin));
     struct Axis {
         const char *offset, *origin, *size;
         qreal start, extent, view;

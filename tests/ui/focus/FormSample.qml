@@ -74,15 +74,18 @@ Rectangle {
                 y: 88
                 width: 160
             }
-            Repeater {
-                model: 7
-                delegate: Field {
-                    required property int index
-                    objectName: "form-row-" + index
-                    anchors.left: content.left
-                    anchors.leftMargin: 8
-                    y: 168 + index * 80
-                    width: 400
+            Column {
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                y: 168
+                spacing: 20
+                Repeater {
+                    model: 7
+                    delegate: Field {
+                        required property int index
+                        objectName: "form-row-" + index
+                        width: 400
+                    }
                 }
             }
         }

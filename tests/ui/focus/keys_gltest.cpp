@@ -295,8 +295,11 @@ TEST(FocusTraversal, RowsOfATelevisionFormInEveryLanguage)
             const auto *row = probe.find(QStringLiteral("form-row-2"));
             ASSERT_TRUE(list && row) << dump(probe).toStdString();
             EXPECT_GT(probe.item(QStringLiteral("form-list"))->property("contentY").toReal(), 0);
-            EXPECT_NEAR(row->rect.bottom(), list->rect.bottom(), 4) << "scrolled in at the bottom";
+            EXPECT_NEAR(row->rect.bottom(), list->rect.bottom() - 8, 4) << "scrolled in at the bottom, ring and all";
             const auto *name = probe.find(QStringLiteral("form-name"));
+            const QRectF other = probe.find(QStringLiteral("form-row-1"))->rect;
+            EXPECT_NEAR(rtl ? list->rect.right() - other.right() : other.left() - list->rect.left(), 8, 0.5)
+                << "rows start at the start edge";
             const auto *server = probe.find(QStringLiteral("form-server"));
             EXPECT_EQ(name->mirrored, rtl);
             EXPECT_EQ(server->rect.x() < name->rect.x(), rtl) << "the second field lies towards the end";
