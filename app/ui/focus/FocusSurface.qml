@@ -9,8 +9,9 @@ import Torvel
 //   FocusSurface { objectName: "home-tile-3"; activate: () => controller.open(3) }
 //
 // With `focused` set the surface only shows that state: it takes no focus
-// and handles no input; its owner does. The surface adds no accessible name;
-// its users give one.
+// and handles no input; its owner does. Owners follow focus changes with
+// onActiveFocusChanged. The surface adds no accessible name; its users give
+// one.
 RemoteActivator {
     id: surface
 

@@ -450,6 +450,20 @@ TEST(RemoteActivation, ClicksFocusFirstAndRightClickRunsTheLongPress)
     QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier, disabled);
     ui.settle();
     EXPECT_EQ(sheet->property("activated").toStringList().size(), 1) << "a disabled surface does nothing";
+
+    // Touch: a tap activates, a long press runs the long press.
+    static QPointingDevice *touch = QTest::createTouchDevice();
+    QTest::touchEvent(ui.window(), touch).press(0, hovered);
+    QTest::touchEvent(ui.window(), touch).release(0, hovered);
+    ui.settle();
+    EXPECT_EQ(sheet->property("activated").toStringList().last(), QStringLiteral("focus-hovered"));
+    UiProbe(ui.window()).item(QStringLiteral("focus-resting"))->forceActiveFocus();
+    QTest::touchEvent(ui.window(), touch).press(0, focused);
+    QTest::qWait(1000);
+    QTest::touchEvent(ui.window(), touch).release(0, focused);
+    ui.settle();
+    EXPECT_EQ(sheet->property("longPresses").toInt(), 2);
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("focus-focused")) << "focused before its long press";
 }
 
 TEST(FocusSurfaceLook, StatesInTheThreeLanguagesAndTheRingOutsideTheEdge)
