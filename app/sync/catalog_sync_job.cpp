@@ -15,6 +15,8 @@ std::chrono::microseconds CatalogSyncJobState::elapsed() const
 
 int CatalogSyncJobState::subscribe(Listener listener)
 {
+    if (!listener)
+        return 0;
     listener(latest_);
     if (result_)
         return 0;
@@ -36,6 +38,7 @@ void CatalogSyncJobState::publishProgress(const SyncProgress &value)
         if (!throttleTimer_) {
             throttleTimer_ = std::make_unique<QTimer>();
             throttleTimer_->setSingleShot(true);
+            throttleTimer_->setTimerType(Qt::PreciseTimer);
             QObject::connect(throttleTimer_.get(), &QTimer::timeout, throttleTimer_.get(), [this] {
                 // The timer goes with this call's end, not inside its own emission.
                 std::unique_ptr<QTimer> fired = std::move(throttleTimer_);

@@ -79,7 +79,9 @@ QCoro::Task<CatalogSyncResult> CatalogSyncRun::run()
     std::exception_ptr fatal;
     if (failure) {
         cancel(); // concurrent work stops
-        outcome = classify(firstError_ ? firstError_ : failure);
+        if (firstError_)
+            failure = firstError_;
+        outcome = classify(failure);
         if (outcome.loginRejected) {
             try {
                 co_await markAuthBlocked();
@@ -111,12 +113,14 @@ QCoro::Task<CatalogSyncResult> CatalogSyncRun::run()
                  QString::number(elapsedMs)));
     if (fatal)
         std::rethrow_exception(fatal);
-    co_return CatalogSyncResult{.playlistId = playlistId(),
-                                .phase = outcome.phase,
-                                .error = outcome.phase == SyncPhase::failed ? outcome.kind : std::nullopt,
-                                .sections = reportsBySection(),
-                                .authBlocked = authBlocked_,
-                                .elapsed = elapsed()};
+    CatalogSyncResult result{.playlistId = playlistId(),
+                             .phase = outcome.phase,
+                             .sections = reportsBySection(),
+                             .authBlocked = authBlocked_,
+                             .elapsed = elapsed()};
+    if (outcome.phase == SyncPhase::failed)
+        result.error = outcome.kind;
+    co_return result;
 }
 
 } // namespace torvel

@@ -140,11 +140,11 @@ public:
     QCoro::Task<void> updatePlaylistAccount(AccountInfo account, std::optional<QString> baseUrl);
     QCoro::Task<void> markAuthBlocked();
 
-    // Runs a provider request once one of the run's request slots is free
-    // (first come first served); raises SyncCancelled instead once the run
-    // is cancelled.
-    template <typename F>
-    auto runWithSlot(F request) -> std::invoke_result_t<F &>;
+    // One of the run's request slots, held for one provider request while
+    // the pass lives; waits first come first served and raises
+    // SyncCancelled instead once the run is cancelled.
+    //   const SerialGate::Pass slot = co_await run.requestSlot();
+    QCoro::Task<SerialGate::Pass> requestSlot();
     // Waits until the previous per-category list request started at least
     // the tuning's spacing ago; calls wait in turn.
     QCoro::Task<void> awaitCategorySpacing();
@@ -184,17 +184,5 @@ private:
     std::exception_ptr firstError_;
     bool authBlocked_ = false;
 };
-
-template <typename F>
-auto CatalogSyncRun::runWithSlot(F request) -> std::invoke_result_t<F &>
-{
-    throwIfCancelled();
-    const SerialGate::Pass pass = co_await requestSlots_.enter();
-    throwIfCancelled();
-    if constexpr (std::is_void_v<typename std::invoke_result_t<F &>::value_type>)
-        co_await request();
-    else
-        co_return co_await request();
-}
 
 } // namespace torvel

@@ -65,7 +65,8 @@ QCoro::Task<qint64> addItems(CatalogSyncRun &run, QCoro::AsyncGenerator<T> strea
     auto it = co_await readyStep(stream.begin());
     while (it != stream.end()) {
         run.throwIfCancelled();
-        co_await writer.add(CatalogItem(std::move(*it)));
+        CatalogItem item(std::move(*it));
+        co_await writer.add(std::move(item));
         ++count;
         co_await readyStep(++it);
     }
@@ -74,10 +75,8 @@ QCoro::Task<qint64> addItems(CatalogSyncRun &run, QCoro::AsyncGenerator<T> strea
 
 QCoro::Task<void> fetchCategoriesInto(CatalogSyncRun &run, XtreamClient &client, Section section, QList<Category> &out)
 {
-    const CancelToken token = run.cancelToken();
-    const qint64 playlistId = run.playlistId();
-    out = co_await run.runWithSlot(
-        [&client, section, token, playlistId] { return client.fetchCategories(section, token, playlistId); });
+    const SerialGate::Pass slot = co_await run.requestSlot();
+    out = co_await client.fetchCategories(section, run.cancelToken(), run.playlistId());
 }
 
 } // namespace
@@ -92,6 +91,14 @@ QCoro::Task<void> CatalogSyncRun::markAuthBlocked()
 {
     PlaylistsDao playlists(database_);
     co_await guardDatabaseCall(playlists.markAuthBlocked(playlistId()));
+}
+
+QCoro::Task<SerialGate::Pass> CatalogSyncRun::requestSlot()
+{
+    throwIfCancelled();
+    SerialGate::Pass pass = co_await requestSlots_.enter();
+    throwIfCancelled();
+    co_return pass;
 }
 
 QCoro::Task<void> CatalogSyncRun::awaitCategorySpacing()
@@ -152,9 +159,9 @@ QCoro::Task<void> CatalogSyncRun::syncXtream()
         std::optional<XtreamLogin> login;
         std::optional<AccountInfo> inactive;
         XtreamClient &c = *client;
-        const CancelToken token = cancelToken_;
         try {
-            login = co_await runWithSlot([&c, token] { return c.login(token); });
+            const SerialGate::Pass slot = co_await requestSlot();
+            login = co_await c.login(cancelToken_);
         } catch (const XtreamAccountStatusError &e) {
             if (e.account())
                 inactive = *e.account();
@@ -237,9 +244,8 @@ QCoro::Task<void> CatalogSyncRun::syncXtreamSectionSteps(XtreamClient &client, S
     bool fallback = false;
     qint64 items = 0;
     try {
-        SectionWriter &w = *writer;
-        items = co_await runWithSlot(
-            [this, &client, &w, &categories] { return fetchStreamsInto(client, w, categories, std::nullopt); });
+        const SerialGate::Pass slot = co_await requestSlot();
+        items = co_await fetchStreamsInto(client, *writer, categories, std::nullopt);
         fallback = items == 0 && !categories.isEmpty(); // an empty reply over listed categories
     } catch (const XtreamError &e) {
         if (!fallsBackToCategories(e))
@@ -257,10 +263,10 @@ QCoro::Task<void> CatalogSyncRun::syncXtreamSectionSteps(XtreamClient &client, S
         for (const Category &category : categories) {
             if (category->extId == kUncategorizedExtId)
                 continue;
-            const QString id = category->extId;
             ++requests;
-            total += co_await runWithSlot(
-                [this, &client, &w, &categories, id] { return fetchStreamsInto(client, w, categories, id); });
+            const SerialGate::Pass slot = co_await requestSlot();
+            const qint64 n = co_await fetchStreamsInto(client, w, categories, category->extId);
+            total += n;
         }
         if (total == 0)
             co_await failWhenSectionHadItems(section,
@@ -268,7 +274,8 @@ QCoro::Task<void> CatalogSyncRun::syncXtreamSectionSteps(XtreamClient &client, S
     } else if (items == 0) {
         // No categories and no items: the provider sent nothing usable, which
         // must not empty a section that shows items.
-        co_await failWhenSectionHadItems(section, storedText(section) + QStringLiteral(" returned no items"));
+        const QString message = storedText(section) + QStringLiteral(" returned no items");
+        co_await failWhenSectionHadItems(section, message);
     }
     if (previousDone)
         co_await awaitCompleter(previousDone);
@@ -295,21 +302,17 @@ QCoro::Task<qint64> CatalogSyncRun::fetchStreamsInto(XtreamClient &client, Secti
     for (const Category &c : categories)
         known.insert(c->extId);
     qint64 count = 0;
-    switch (writer.section()) {
-    case Section::live:
-        count = co_await addItems(*this,
-                                  client.streamLiveStreams(cancelToken_, categoryId, request_.playlist.liveFormat,
-                                                           std::move(known), playlistId()),
-                                  writer);
-        break;
-    case Section::movie:
-        count = co_await addItems(
-            *this, client.streamVodStreams(cancelToken_, categoryId, std::move(known), playlistId()), writer);
-        break;
-    case Section::series:
-        count = co_await addItems(*this, client.streamSeries(cancelToken_, categoryId, std::move(known), playlistId()),
-                                  writer);
-        break;
+    const std::optional<CancelToken> token = cancelToken_;
+    if (writer.section() == Section::live) {
+        QCoro::AsyncGenerator<Channel> stream =
+            client.streamLiveStreams(token, categoryId, request_.playlist.liveFormat, std::move(known), playlistId());
+        count = co_await addItems(*this, std::move(stream), writer);
+    } else if (writer.section() == Section::movie) {
+        QCoro::AsyncGenerator<Movie> stream = client.streamVodStreams(token, categoryId, std::move(known), playlistId());
+        count = co_await addItems(*this, std::move(stream), writer);
+    } else {
+        QCoro::AsyncGenerator<Series> stream = client.streamSeries(token, categoryId, std::move(known), playlistId());
+        count = co_await addItems(*this, std::move(stream), writer);
     }
     co_await writer.flush();
     co_return count;
