@@ -103,7 +103,9 @@ void CatalogSyncJobState::complete(const CatalogSyncResult &result)
 QCoro::Task<CatalogSyncResult> CatalogSyncJobState::result()
 {
     co_await awaitCompleter(done_);
-    co_return *result_;
+    // A copy: QCoro's return_value moves from an lvalue that is not const.
+    const CatalogSyncResult result = *result_;
+    co_return result;
 }
 
 CatalogSyncResult finishCatalogJob(const CatalogSyncJobState &job, SyncPhase phase,

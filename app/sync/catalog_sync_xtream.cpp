@@ -308,7 +308,8 @@ QCoro::Task<qint64> CatalogSyncRun::fetchStreamsInto(XtreamClient &client, Secti
             client.streamLiveStreams(token, categoryId, request_.playlist.liveFormat, std::move(known), playlistId());
         count = co_await addItems(*this, std::move(stream), writer);
     } else if (writer.section() == Section::movie) {
-        QCoro::AsyncGenerator<Movie> stream = client.streamVodStreams(token, categoryId, std::move(known), playlistId());
+        QCoro::AsyncGenerator<Movie> stream =
+            client.streamVodStreams(token, categoryId, std::move(known), playlistId());
         count = co_await addItems(*this, std::move(stream), writer);
     } else {
         QCoro::AsyncGenerator<Series> stream = client.streamSeries(token, categoryId, std::move(known), playlistId());

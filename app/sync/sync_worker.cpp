@@ -193,8 +193,10 @@ QCoro::Task<CatalogSyncResult> superviseSyncWorker(CatalogDatabase &database, Ca
     thread->wait();
     registry->remove(id);
     port->detach();
-    if (supervision->result)
-        co_return *supervision->result;
+    if (supervision->result) {
+        const CatalogSyncResult result = *supervision->result;
+        co_return result;
+    }
     if (registry->isShutDown())
         throw SyncCancelled(); // at exit the database is not touched again
 

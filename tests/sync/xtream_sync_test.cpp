@@ -71,10 +71,11 @@ struct XtreamSyncTest : ::testing::Test {
         const std::pair<const char *, const char *> tables[] = {
             {"channels", "live"}, {"movies", "movie"}, {"series", "series"}};
         for (const auto &[table, section] : tables) {
-            const qint64 n = scalar(QStringLiteral("SELECT COUNT(*) FROM %1 t JOIN playlist_sections s ON "
-                                                   "s.playlist_id = t.playlist_id AND s.section = ? WHERE t.gen > s.cur_gen")
-                                        .arg(QLatin1String(table)),
-                                    {QString::fromLatin1(section)});
+            const qint64 n =
+                scalar(QStringLiteral("SELECT COUNT(*) FROM %1 t JOIN playlist_sections s ON "
+                                      "s.playlist_id = t.playlist_id AND s.section = ? WHERE t.gen > s.cur_gen")
+                           .arg(QLatin1String(table)),
+                       {QString::fromLatin1(section)});
             if (n > 0)
                 return false;
         }
@@ -113,7 +114,8 @@ struct XtreamSyncTest : ::testing::Test {
             const auto it = secrets.find(key);
             if (it == secrets.end())
                 co_return std::nullopt;
-            co_return it->second;
+            const QString secret = it->second;
+            co_return secret;
         };
         return std::make_unique<CatalogSyncTask>(db, reader, free, systemUtcNow, std::move(options));
     }
@@ -125,7 +127,10 @@ struct XtreamSyncTest : ::testing::Test {
         list.push_back({{"category_id", "__uncategorized__"}, {"category_name", "Uncategorized"}, {"parent_id", 0}});
         provider->setResponse(action, TestResponse::json(200, QByteArray::fromStdString(list.dump())));
     }
-    int categoryCount(const QString &action) { return int(FakeJson::parse(provider->listBody(action).toStdString()).size()); }
+    int categoryCount(const QString &action)
+    {
+        return int(FakeJson::parse(provider->listBody(action).toStdString()).size());
+    }
 };
 
 std::vector<double> fractions(const std::vector<SyncProgress> &values)
@@ -297,9 +302,9 @@ TEST_F(XtreamSyncTest, AFailingLaterSectionKeepsWhatWasCommittedBefore)
 
 TEST_F(XtreamSyncTest, CancellationDuringCategoriesAndAfterTheLastCommit)
 {
-    provider->setResponse(QStringLiteral("get_vod_categories"),
-                          TestResponse::json(200, provider->listBody(QStringLiteral("get_vod_categories")))
-                              .withDelay(2s));
+    provider->setResponse(
+        QStringLiteral("get_vod_categories"),
+        TestResponse::json(200, provider->listBody(QStringLiteral("get_vod_categories"))).withDelay(2s));
     {
         auto run = makeRun();
         CatalogSyncRun *r = run.get();
@@ -365,7 +370,7 @@ TEST_F(XtreamSyncTest, JobInItsWorkerSharedByTwoCallers)
     QCoro::Task<void> t1 = one();
     QCoro::Task<void> t2 = two();
     ASSERT_TRUE(waitUntil([&] { return a && b; }, 30s));
-    EXPECT_EQ(*a, *b);
+    EXPECT_EQ(*a, *b) << a->toString().toStdString() << " vs " << b->toString().toStdString();
     EXPECT_EQ(a->phase, SyncPhase::done) << a->toString().toStdString();
     EXPECT_EQ(a->sections.size(), 3u);
     EXPECT_EQ(provider->apiRequestCount(QString()), 1);
@@ -451,8 +456,7 @@ TEST_F(XtreamSyncTest, PreflightRefusals)
         throw std::runtime_error("statfs");
         co_return std::nullopt;
     };
-    EXPECT_EQ(runTask(checkFreeSpace(100 * MiB, free(150 * MiB))),
-              (FreeSpaceCheck{false, 150 * MiB, 164 * MiB}));
+    EXPECT_EQ(runTask(checkFreeSpace(100 * MiB, free(150 * MiB))), (FreeSpaceCheck{false, 150 * MiB, 164 * MiB}));
     EXPECT_TRUE(runTask(checkFreeSpace(100 * MiB, free(164 * MiB))).ok);
     EXPECT_TRUE(runTask(checkFreeSpace(100 * MiB, free(std::nullopt))).ok);
     EXPECT_TRUE(runTask(checkFreeSpace(100 * MiB, failing)).ok);
