@@ -107,8 +107,11 @@ QCoro::Task<void> CatalogSyncRun::awaitCategorySpacing()
     const SerialGate::Pass turn = co_await spacingChain_.enter();
     throwIfCancelled();
     if (lastCategoryRequestAt_) {
-        const auto wait = *lastCategoryRequestAt_ + request_.tuning.requestSpacing - elapsed();
-        if (wait.count() > 0) {
+        // Timers may fire a little early: wait again for what is left.
+        for (;;) {
+            const auto wait = *lastCategoryRequestAt_ + request_.tuning.requestSpacing - elapsed();
+            if (wait.count() <= 0)
+                break;
             co_await waitOrCancelled(std::chrono::ceil<std::chrono::milliseconds>(wait), cancelToken_);
             throwIfCancelled();
         }
