@@ -183,7 +183,6 @@ QCoro::Task<CatalogSyncResult> superviseSyncWorker(CatalogDatabase &database, Ca
         port->post(
             [supervision, message = std::move(message)]() mutable { supervision->dispatch(std::move(message)); });
     };
-    request.tuning = CatalogSyncTuning(request.tuning);
     auto thread = std::make_unique<SyncWorkerThread>(
         std::move(entry), SyncWorkerStart{database.worker(), std::move(sink), std::move(request)});
     const int id = registry->add({thread.get(), [cancelLine] { cancelLine->cancel(); }});

@@ -9,6 +9,7 @@
 #include "data/sections_dao.h"
 #include "data/support/db_support.h"
 #include "sources/playlists_dao.h"
+#include "support/enum_table_checks.h"
 #include "support/fake_provider.h"
 #include "support/test_http_server.h"
 #include "sync/catalog_sync_run.h"
@@ -506,4 +507,15 @@ TEST_F(XtreamSyncTest, QuittingMidSyncCancelsAndJoinsTheWorker)
     const CatalogSyncResult result = runTask(job->result());
     EXPECT_EQ(result.phase, SyncPhase::cancelled);
     EXPECT_TRUE(nothingPending());
+}
+
+TEST_F(XtreamSyncTest, InlineRunnerRunsTheSameSyncOnTheCallersThread)
+{
+    expectCompleteEnumTable(CatalogSyncRunner::inlined, "CatalogSyncRunner");
+    auto task = makeTask({.runner = CatalogSyncRunner::inlined});
+    const CatalogSyncResult result = runTask(task->runCatalogSync(playlistId, {}), 30s);
+    EXPECT_EQ(result.phase, SyncPhase::done) << result.toString().toStdString();
+    EXPECT_EQ(result.sections.size(), 3u);
+    EXPECT_EQ(task->runningWorkers(), 0);
+    EXPECT_EQ(visibleItems(Section::movie), provider->catalog().options().movies);
 }
