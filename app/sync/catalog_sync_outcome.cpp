@@ -67,7 +67,7 @@ QCoro::Task<CatalogSyncResult> CatalogSyncRun::run()
         co_await loadCategoriesBefore();
         if (isXtream())
             co_await syncXtream();
-        else
+        else // M3U links and files: the M3U import takes over here once it is part of the run
             throw CatalogSyncException(CatalogSyncError::internal, QStringLiteral("M3U import unavailable"));
         // A cancellation after the last commit still ends the run cancelled.
         throwIfCancelled();
