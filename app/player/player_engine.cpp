@@ -3,6 +3,8 @@
 #include "player/playback_error_classifier.h"
 #include "player/player_log.h"
 
+#include "frame/log.h"
+
 #include <QGuiApplication>
 
 #include <array>
@@ -58,16 +60,6 @@ QString durationText(Duration d)
         .arg(frac, 6, 10, QLatin1Char('0'));
 }
 
-QString errorText(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 } // namespace
 
 QString cutMessage(const QString &text) { return text.left(kMessageLimit); }
@@ -117,8 +109,8 @@ PlayerEngine::PlayerEngine(MediaBackend *backend, PlayerSettings *settings, Play
                            std::shared_ptr<EngineClock> clock, QObject *parent)
     : QObject(parent), backend_(backend), settings_(settings), device_(device), clock_(std::move(clock)),
       guard_(settings, device.platform, [this](std::exception_ptr e) { logSettingFailure(e); }),
-      stepGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] error: ") + errorText(e)); }),
-      guardGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] crash guard: ") + errorText(e)); })
+      stepGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] error: ") + failureText(e)); }),
+      guardGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] crash guard: ") + failureText(e)); })
 {
     if (!clock_)
         clock_ = systemEngineClock();
@@ -185,7 +177,7 @@ QCoro::Task<void> PlayerEngine::runAndComplete(QCoro::Task<void> task, Completer
         co_await std::move(task);
     } catch (...) {
         if (self)
-            log(QStringLiteral("[engine] error: ") + errorText(std::current_exception()));
+            log(QStringLiteral("[engine] error: ") + failureText(std::current_exception()));
     }
     done->complete();
 }
@@ -259,7 +251,7 @@ QCoro::Task<void> PlayerEngine::writeSetting(QCoro::Task<void> write)
 
 void PlayerEngine::logSettingFailure(std::exception_ptr error)
 {
-    log(QStringLiteral("[engine] settings: ") + errorText(error));
+    log(QStringLiteral("[engine] settings: ") + failureText(error));
 }
 
 // ---------------------------------------------------------------- start
@@ -396,7 +388,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
             if (!self)
                 co_return;
             fail(r, PlayerFailure{PlayerFailureKind::decoder,
-                                  cutMessage(redactPlayerText(errorText(std::current_exception())))});
+                                  cutMessage(redactPlayerText(failureText(std::current_exception())))});
             co_return;
         }
         if (!self)
@@ -584,7 +576,7 @@ void PlayerEngine::onBackendEvent(const BackendEvent &e)
         case BackendEvent::Type::logLine: break;
         }
     } catch (...) {
-        log(QStringLiteral("[engine] error: ") + errorText(std::current_exception()));
+        log(QStringLiteral("[engine] error: ") + failureText(std::current_exception()));
     }
 }
 
@@ -892,7 +884,7 @@ QCoro::Task<void> PlayerEngine::applyDecoderMode(DecoderMode value)
             co_return;
         if (request_)
             fail(request_, PlayerFailure{PlayerFailureKind::decoder,
-                                         cutMessage(redactPlayerText(errorText(std::current_exception())))});
+                                         cutMessage(redactPlayerText(failureText(std::current_exception())))});
         co_return;
     }
     if (!self || !wasActive)
@@ -951,7 +943,7 @@ QCoro::Task<void> PlayerEngine::backgroundStop()
             co_await stop();
     } catch (...) {
         if (self)
-            log(QStringLiteral("[engine] background stop: ") + errorText(std::current_exception()));
+            log(QStringLiteral("[engine] background stop: ") + failureText(std::current_exception()));
     }
 }
 

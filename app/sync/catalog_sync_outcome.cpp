@@ -7,6 +7,7 @@
 
 #include "frame/http/xtream_error.h"
 #include "sources/m3u_parser.h"
+#include "sync/m3u_import.h"
 
 namespace torvel {
 
@@ -67,8 +68,8 @@ QCoro::Task<CatalogSyncResult> CatalogSyncRun::run()
         co_await loadCategoriesBefore();
         if (isXtream())
             co_await syncXtream();
-        else // M3U links and files: the M3U import takes over here once it is part of the run
-            throw CatalogSyncException(CatalogSyncError::internal, QStringLiteral("M3U import unavailable"));
+        else
+            co_await importM3uPlaylist(*this);
         // A cancellation after the last commit still ends the run cancelled.
         throwIfCancelled();
     } catch (...) {

@@ -11,6 +11,7 @@
 
 #include "data/catalog_dao.h"
 #include "frame/async/cancel_token.h"
+#include "frame/async/ready_step.h"
 #include "frame/async/serial_gate.h"
 #include "frame/clock.h"
 #include "sync/sync_values.h"
@@ -39,19 +40,20 @@ public:
 // Forwards the items, error and end of `source`. Once the token is
 // cancelled, the next step of the stream raises SyncCancelled instead and the
 // source is dropped (its frame destroyed); after the end the token is moot.
+// Items that are ready at once are taken without the stack growing.
 template <typename T>
 QCoro::AsyncGenerator<T> streamUntilCancelled(CancelToken token, QCoro::AsyncGenerator<T> source)
 {
     if (token.isCancelled())
         throw SyncCancelled();
-    auto it = co_await source.begin();
+    auto it = co_await readyStep(source.begin());
     while (it != source.end()) {
         if (token.isCancelled())
             throw SyncCancelled();
         co_yield std::move(*it);
         if (token.isCancelled())
             throw SyncCancelled();
-        co_await ++it;
+        co_await readyStep(++it);
     }
 }
 

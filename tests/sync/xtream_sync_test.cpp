@@ -519,3 +519,20 @@ TEST_F(XtreamSyncTest, InlineRunnerRunsTheSameSyncOnTheCallersThread)
     EXPECT_EQ(task->runningWorkers(), 0);
     EXPECT_EQ(visibleItems(Section::movie), provider->catalog().options().movies);
 }
+
+TEST_F(XtreamSyncTest, M3uLinkRunsThroughTheSameJobInItsWorker)
+{
+    Playlist p;
+    p.uid = QStringLiteral("m1");
+    p.name = QStringLiteral("Link");
+    p.kind = PlaylistKind::m3uUrl;
+    p.m3uUrl = provider->server().urlText(QStringLiteral("/get.php?username=tester&password=secret"));
+    PlaylistsDao dao(db);
+    playlistId = runTask(dao.insertPlaylist(p));
+    auto task = makeTask();
+    const CatalogSyncResult result = runTask(task->runCatalogSync(playlistId, {}), 30s);
+    EXPECT_EQ(result.phase, SyncPhase::done) << result.toString().toStdString();
+    EXPECT_EQ(visibleItems(Section::live), provider->catalog().options().liveStreams);
+    EXPECT_EQ(visibleItems(Section::movie), provider->catalog().options().movies);
+    EXPECT_EQ(provider->apiRequestCount(), 0);
+}
