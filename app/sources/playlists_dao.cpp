@@ -1,5 +1,6 @@
 #include "sources/playlists_dao.h"
 
+#include "data/movie_info.h"
 #include "data/sections_dao.h"
 #include "sources/playlist_row.h"
 
@@ -108,6 +109,21 @@ QCoro::Task<qint64> PlaylistsDao::setLastEpgSync(qint64 id, std::optional<UtcMic
 QCoro::Task<qint64> PlaylistsDao::markAuthBlocked(qint64 id)
 {
     auto task = db_.execute(QStringLiteral("UPDATE playlists SET auth_blocked = 1 WHERE id = ?"), {id});
+    const SqlResult result = co_await std::move(task);
+    co_return result.changes;
+}
+
+QCoro::Task<qint64> PlaylistsDao::updateAccount(qint64 id, AccountInfo account, std::optional<QString> baseUrl)
+{
+    SqlArgs args{storedJsonText(account.toJson()), account.serverOffsetMin};
+    QString sql = QStringLiteral("UPDATE playlists SET account_json = ?, server_offset_min = ?");
+    if (baseUrl) {
+        sql += QStringLiteral(", base_url = ?");
+        args.push_back(*baseUrl);
+    }
+    sql += QStringLiteral(" WHERE id = ?");
+    args.push_back(id);
+    auto task = db_.execute(std::move(sql), std::move(args));
     const SqlResult result = co_await std::move(task);
     co_return result.changes;
 }
