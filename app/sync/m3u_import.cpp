@@ -34,13 +34,9 @@ constexpr std::array<Section, 3> kSections{Section::live, Section::movie, Sectio
     std::terminate(); // not reached: raise() always throws
 }
 
-// The body of a reply. `expected` is the announced length of a body sent
-// as it is (not compressed): a body that ends short of it was cut off, which
-// the network layer does not always report.
-QCoro::AsyncGenerator<QByteArray> replyBytes(CatalogSyncRun &run, std::unique_ptr<HttpBodyStream> body,
-                                             std::optional<qint64> expected)
+// The body of a reply; one cut short fails as the client reports it.
+QCoro::AsyncGenerator<QByteArray> replyBytes(CatalogSyncRun &run, std::unique_ptr<HttpBodyStream> body)
 {
-    qint64 received = 0;
     while (true) {
         std::optional<QByteArray> chunk;
         std::exception_ptr failure;
@@ -53,13 +49,10 @@ QCoro::AsyncGenerator<QByteArray> replyBytes(CatalogSyncRun &run, std::unique_pt
             raiseTransferFailure(run, failure);
         if (!chunk)
             break;
-        received += chunk->size();
         if (!chunk->isEmpty())
             co_yield std::move(*chunk);
     }
     run.throwIfCancelled();
-    if (expected && received < *expected)
-        throw XtreamNetworkError(false, QStringLiteral("body ended after %1 of %2 bytes").arg(received).arg(*expected));
 }
 
 // The file's bytes; a file that cannot be opened or read is missing.
@@ -83,20 +76,6 @@ QCoro::AsyncGenerator<QByteArray> storedFileBytes(QString path)
             co_return;
         co_yield std::move(**it);
     }
-}
-
-// The "content-length" header as a number of bytes; none when absent,
-// unreadable or negative.
-std::optional<qint64> contentLength(const HttpBodyStream &reply)
-{
-    const std::optional<QByteArray> header = reply.header("content-length");
-    if (!header)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 n = header->trimmed().toLongLong(&ok);
-    if (!ok || n < 0)
-        return std::nullopt;
-    return n;
 }
 
 // Passes the bytes on, checking for cancellation before each chunk and
@@ -360,13 +339,10 @@ QCoro::Task<M3uSource> openM3uSource(CatalogSyncRun &run, HttpClient *client)
         reply.reset();
         httpStatusToXtreamError(status, retryAfter, {}, toDateTime(run.now()))->raise();
     }
-    const std::optional<qint64> length = contentLength(*reply);
+    const std::optional<qint64> length = contentLength(reply->headers());
     if (length == 0)
         throw XtreamEmptyResponseError();
-    const std::optional<QByteArray> encoding = reply->header("content-encoding");
-    const bool sentAsIs = !encoding || encoding->trimmed().compare("identity", Qt::CaseInsensitive) == 0;
-    const std::optional<qint64> expected = sentAsIs ? length : std::nullopt;
-    co_return M3uSource{replyBytes(run, std::move(reply), expected), length};
+    co_return M3uSource{replyBytes(run, std::move(reply)), length};
 }
 
 QCoro::Task<void> importM3uPlaylist(CatalogSyncRun &run, M3uSourceOpener open)
