@@ -36,8 +36,10 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: placeholder.initials
                 textFormat: Text.PlainText
-                font: placeholder.compact ? Theme.titleStyle.font : Theme.sectionTitleStyle.font
-                font.pixelSize: placeholder.compact ? Theme.titleStyle.font.pixelSize : Theme.sp(34)
+                readonly property font styleFont: placeholder.compact ? Theme.titleStyle.font : Theme.sectionTitleStyle.font
+                font.family: styleFont.family
+                font.weight: styleFont.weight
+                font.pixelSize: placeholder.compact ? styleFont.pixelSize : Theme.sp(34)
                 color: Theme.onSecondaryContainer
                 LayoutMirroring.enabled: Kit.nameDirection(placeholder.name) === Qt.RightToLeft
             }

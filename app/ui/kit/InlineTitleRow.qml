@@ -16,8 +16,8 @@ Item {
     readonly property real leadingGap: line.leading && line.hasTitle ? 6 : 0
     readonly property real trailingGap: line.trailing && (line.hasTitle || line.leading) ? 6 : 0
 
-    implicitHeight: Math.max(titleText.implicitHeight, lead.height, trail.height)
-    implicitWidth: lead.width + line.leadingGap + titleText.implicitWidth + line.trailingGap + trail.width
+    implicitHeight: Math.max(titleText.implicitHeight, lead.item ? lead.height : 0, trail.item ? trail.height : 0)
+    implicitWidth: (lead.item ? lead.width : 0) + line.leadingGap + titleText.implicitWidth + line.trailingGap + (trail.item ? trail.width : 0)
 
     Row {
         anchors.fill: parent
@@ -25,8 +25,9 @@ Item {
             id: lead
             anchors.verticalCenter: parent.verticalCenter
             sourceComponent: line.leading
-            width: item ? Math.min(implicitWidth, Kit.inlineLeadingMaxWidth(line.width, line.trailing !== null)) : 0
-            height: item ? implicitHeight : 0
+            readonly property real maximumWidth: Kit.inlineLeadingMaxWidth(line.width, line.trailing !== null)
+            // The part keeps its own width up to the bound; the loader follows it.
+            onLoaded: item.width = Qt.binding(() => Math.min(item.implicitWidth, lead.maximumWidth))
         }
         Item {
             width: line.leadingGap
@@ -37,7 +38,7 @@ Item {
             objectName: line.objectName !== "" ? line.objectName + "-title" : ""
             anchors.verticalCenter: parent.verticalCenter
             visible: line.hasTitle
-            width: Math.max(0, line.width - lead.width - line.leadingGap - line.trailingGap - trail.width)
+            width: Math.max(0, line.width - (lead.item ? lead.width : 0) - line.leadingGap - line.trailingGap - (trail.item ? trail.width : 0))
             content: line.title
             style: line.style
             maximumLineCount: 1
@@ -50,8 +51,8 @@ Item {
             id: trail
             anchors.verticalCenter: parent.verticalCenter
             sourceComponent: line.trailing
-            width: item ? Math.min(implicitWidth, Kit.inlineTrailingMaxWidth(line.width)) : 0
-            height: item ? implicitHeight : 0
+            readonly property real maximumWidth: Kit.inlineTrailingMaxWidth(line.width)
+            onLoaded: item.width = Qt.binding(() => Math.min(item.implicitWidth, trail.maximumWidth))
         }
     }
 }

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -35,21 +34,25 @@ FocusSurface {
         height: tile.height - 16
         spacing: 12
 
-        ArtworkImage {
-            objectName: tile.objectName !== "" ? tile.objectName + "-art" : ""
+        Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 56
             height: 56
-            url: tile.artworkUrl
-            playlistId: tile.playlistId
-            fit: Image.PreserveAspectFit
-            reduceMotion: Theme.reduceMotion
-            placeholder: Component {
-                InitialsPlaceholder {
-                    name: tile.title
-                    kindIcon: "liveTv"
-                    compact: true
-                }
+            InitialsPlaceholder {
+                anchors.fill: parent
+                visible: !art.loaded
+                name: tile.title
+                kindIcon: "liveTv"
+                compact: true
+            }
+            ArtworkImage {
+                id: art
+                objectName: tile.objectName !== "" ? tile.objectName + "-art" : ""
+                anchors.fill: parent
+                url: tile.artworkUrl
+                playlistId: tile.playlistId
+                fit: Image.PreserveAspectFit
+                reduceMotion: Theme.reduceMotion
             }
         }
         Column {

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Torvel
@@ -20,7 +19,14 @@ Item {
 
     clip: true
 
+    InitialsPlaceholder {
+        anchors.fill: parent
+        visible: !picture.loaded
+        name: artwork.title
+        kindIcon: "movie"
+    }
     ArtworkImage {
+        id: picture
         objectName: artwork.objectName !== "" ? artwork.objectName + "-image" : ""
         anchors.fill: parent
         url: artwork.imageUrl
@@ -28,12 +34,6 @@ Item {
         fit: Image.PreserveAspectCrop
         decodeWidth: Math.max(1, Math.round(Screen.devicePixelRatio * artwork.width))
         reduceMotion: Theme.reduceMotion
-        placeholder: Component {
-            InitialsPlaceholder {
-                name: artwork.title
-                kindIcon: "movie"
-            }
-        }
     }
 
     TagBadge {

@@ -435,15 +435,15 @@ void ShimmerFill::paint(QPainter *painter)
     painter->drawRoundedRect(box, r, r);
 }
 
-LevelBars::LevelBars(QQuickItem *parent) : QQuickPaintedItem(parent)
+LevelBarsPainter::LevelBarsPainter(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     setImplicitSize(5 * 6 + 4 * 2, 32);
 }
 
-LevelBars::~LevelBars() = default;
+LevelBarsPainter::~LevelBarsPainter() = default;
 
-void LevelBars::setActive(bool active)
+void LevelBarsPainter::setActive(bool active)
 {
     if (active_ == active)
         return;
@@ -451,7 +451,7 @@ void LevelBars::setActive(bool active)
     refresh();
 }
 
-void LevelBars::setReduceMotion(bool reduceMotion)
+void LevelBarsPainter::setReduceMotion(bool reduceMotion)
 {
     if (reduceMotion_ == reduceMotion)
         return;
@@ -459,12 +459,12 @@ void LevelBars::setReduceMotion(bool reduceMotion)
     refresh();
 }
 
-qreal LevelBars::phase() const
+qreal LevelBarsPainter::phase() const
 {
     return animation_ ? animation_->currentValue().toReal() : kLevelBarsStillPhase;
 }
 
-void LevelBars::refresh()
+void LevelBarsPainter::refresh()
 {
     const bool wanted = active_ && !reduceMotion_;
     if (wanted == (animation_ != nullptr))
@@ -482,7 +482,7 @@ void LevelBars::refresh()
     emit phaseChanged();
 }
 
-void LevelBars::paint(QPainter *painter)
+void LevelBarsPainter::paint(QPainter *painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);

@@ -125,7 +125,7 @@ private:
 // Five bars 6 wide and 2 apart, at most 32 high, bottom-aligned, that move
 // over 1.2 s while `active` and motion is allowed; still at phase 0.1
 // otherwise.
-class LevelBars : public QQuickPaintedItem {
+class LevelBarsPainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY stateChanged)
@@ -136,8 +136,8 @@ class LevelBars : public QQuickPaintedItem {
 public:
     static constexpr int kPeriodMs = 1200;
 
-    explicit LevelBars(QQuickItem *parent = nullptr);
-    ~LevelBars() override;
+    explicit LevelBarsPainter(QQuickItem *parent = nullptr);
+    ~LevelBarsPainter() override;
     bool active() const { return active_; }
     void setActive(bool active);
     bool reduceMotion() const { return reduceMotion_; }
