@@ -18,7 +18,8 @@ FocusSurface {
     focus: button.autofocus && button.enabled
     radius: 999
     shadowToken: button.primary && button.enabled ? "brandGlowShadow" : ""
-    implicitWidth: content.implicitWidth + 48
+    readonly property real iconSpace: button.icon !== "" ? 28 : 0
+    implicitWidth: label.implicitWidth + button.iconSpace + 48
     implicitHeight: Math.max(48, content.implicitHeight + 24)
 
     Accessible.role: Accessible.Button
@@ -42,7 +43,6 @@ FocusSurface {
     Row {
         id: content
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, button.width - 48)
         spacing: 8
         KitIcon {
             visible: button.icon !== ""
@@ -54,9 +54,10 @@ FocusSurface {
             mirrored: button.LayoutMirroring.enabled
         }
         KitText {
+            id: label
             objectName: button.objectName !== "" ? button.objectName + "-label" : ""
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, content.width - (button.icon !== "" ? 28 : 0))
+            width: Math.min(implicitWidth, Math.max(0, button.width - 48 - button.iconSpace))
             content: button.label
             style: Theme.labelStyle
             color: button.foreground

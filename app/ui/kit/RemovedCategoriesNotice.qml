@@ -8,7 +8,8 @@ Rectangle {
     property var names: []
     property var dismiss: null
 
-    readonly property bool sideBySide: textRow.implicitWidth + 16 + dismissButton.implicitWidth <= notice.width - 32
+    // The button stays beside the text while the whole text fits there.
+    readonly property bool sideBySide: noticeText.implicitWidth + 36 + 16 + dismissButton.implicitWidth <= notice.width - 32
 
     implicitWidth: 640
     implicitHeight: (notice.sideBySide ? Math.max(textRow.height, dismissButton.height)
@@ -21,7 +22,8 @@ Rectangle {
 
     Row {
         id: textRow
-        x: 16
+        anchors.left: parent.left
+        anchors.leftMargin: 16
         y: notice.sideBySide ? (notice.height - height) / 2 : 16
         width: notice.sideBySide ? notice.width - 32 - 16 - dismissButton.width : notice.width - 32
         spacing: 12
@@ -36,7 +38,7 @@ Rectangle {
             id: noticeText
             objectName: "removed-categories-text"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, textRow.width - 36)
+            width: Math.min(implicitWidth, Math.max(0, textRow.width - 36))
             content: Kit.removedCategoriesText(L10n.texts, notice.names)
             style: Theme.bodyStyle
             maximumLineCount: 4
@@ -47,7 +49,7 @@ Rectangle {
         objectName: "removed-categories-dismiss"
         anchors.right: parent.right
         anchors.rightMargin: 16
-        y: notice.sideBySide ? (notice.height - height) / 2 : textRow.y + textRow.height + 12
+        y: notice.sideBySide ? (notice.height - height) / 2 : 16 + textRow.height + 12
         label: Kit.text(L10n.texts, "dismiss")
         icon: "close"
         action: notice.dismiss

@@ -10,8 +10,10 @@ Item {
     property var lastUpdate: null
     property bool failed: false
     property var retry: null
+    // The widest the pill may grow when the banner is only the pill.
+    property real maximumWidth: 480
 
-    implicitWidth: banner.failed ? 480 : pill.implicitWidth
+    implicitWidth: banner.failed ? banner.maximumWidth : pill.implicitWidth
     implicitHeight: banner.failed ? card.implicitHeight : pill.implicitHeight
 
     component UpdatedPill: Rectangle {
@@ -38,7 +40,7 @@ Item {
     UpdatedPill {
         id: pill
         visible: !banner.failed
-        maximumWidth: banner.width > 0 ? banner.width : 480
+        maximumWidth: banner.maximumWidth
     }
 
     Rectangle {

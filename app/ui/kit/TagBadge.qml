@@ -13,14 +13,14 @@ Rectangle {
 
     color: badge.background
     radius: 8
-    implicitWidth: row.implicitWidth + 16
+    readonly property real iconSpace: badge.icon !== "" ? 18 : 0
+    implicitWidth: label.implicitWidth + badge.iconSpace + 16
     implicitHeight: row.implicitHeight + 4
 
     Row {
         id: row
         x: 8
         y: 2
-        width: Math.min(implicitWidth, badge.width - 16)
         spacing: 2
         LayoutMirroring.enabled: badge.forceLeftToRight ? false : badge.LayoutMirroring.enabled
         LayoutMirroring.childrenInherit: true
@@ -33,8 +33,9 @@ Rectangle {
             color: badge.iconColor
         }
         KitText {
+            id: label
             objectName: badge.objectName !== "" ? badge.objectName + "-label" : ""
-            width: Math.min(implicitWidth, row.width - (badge.icon !== "" ? 18 : 0))
+            width: Math.min(implicitWidth, Math.max(0, badge.width - 16 - badge.iconSpace))
             content: badge.label
             style: Theme.tagStyle
             color: Theme.onPrimary

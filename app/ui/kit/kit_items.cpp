@@ -32,12 +32,11 @@ QPainterPath cloud()
     return p;
 }
 
-QPainterPath slash()
+QPainterPath withSlash(QPainterPath shape)
 {
-    QPainterPath p;
-    p.moveTo(3, 3);
-    p.lineTo(21, 21);
-    return p;
+    shape.moveTo(3, 3);
+    shape.lineTo(21, 21);
+    return shape;
 }
 
 QPainterPath folder()
@@ -56,8 +55,8 @@ QPainterPath folder()
 const QHash<QString, std::function<IconShape()>> &iconMakers()
 {
     static const QHash<QString, std::function<IconShape()>> makers{
-        {QStringLiteral("cloudOff"), [] { return IconShape{cloud() + slash(), {}}; }},
-        {QStringLiteral("folderOff"), [] { return IconShape{folder() + slash(), {}}; }},
+        {QStringLiteral("cloudOff"), [] { return IconShape{withSlash(cloud()), {}}; }},
+        {QStringLiteral("folderOff"), [] { return IconShape{withSlash(folder()), {}}; }},
         {QStringLiteral("refresh"),
          [] {
              QPainterPath s;

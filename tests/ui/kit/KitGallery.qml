@@ -25,6 +25,7 @@ Rectangle {
 
         Column {
             id: leftColumn
+            anchors.left: parent.left
             width: 600
             spacing: 14
 
@@ -228,6 +229,7 @@ Rectangle {
         EmptyState {
             id: emptyState
             objectName: "gallery-empty"
+            anchors.left: parent.left
             width: 400
             height: 330
             icon: "playlistAdd"
