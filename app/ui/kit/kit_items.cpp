@@ -1,5 +1,6 @@
 #include "ui/kit/kit_items.h"
 
+#include "ui/kit/brand_mark.h"
 #include "ui/kit/kit_rules.h"
 
 #include <QHash>
@@ -255,32 +256,11 @@ KitIcon::KitIcon(QQuickItem *parent) : QQuickPaintedItem(parent)
     setImplicitSize(24, 24);
 }
 
-void KitIcon::setName(const QString &name)
-{
-    if (name_ == name)
-        return;
-    name_ = name;
-    update();
-    emit changed();
-}
+void KitIcon::setName(const QString &name) { assignAndRepaint(this, name_, name); }
 
-void KitIcon::setColor(const QColor &color)
-{
-    if (color_ == color)
-        return;
-    color_ = color;
-    update();
-    emit changed();
-}
+void KitIcon::setColor(const QColor &color) { assignAndRepaint(this, color_, color); }
 
-void KitIcon::setMirrored(bool mirrored)
-{
-    if (mirrored_ == mirrored)
-        return;
-    mirrored_ = mirrored;
-    update();
-    emit changed();
-}
+void KitIcon::setMirrored(bool mirrored) { assignAndRepaint(this, mirrored_, mirrored); }
 
 bool KitIcon::known() const { return isKnown(name_); }
 
@@ -374,41 +354,13 @@ void SkeletonClock::refresh()
 
 ShimmerFill::ShimmerFill(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
-void ShimmerFill::setPhase(qreal phase)
-{
-    if (qFuzzyCompare(phase_ + 1, phase + 1))
-        return;
-    phase_ = phase;
-    update();
-    emit changed();
-}
+void ShimmerFill::setPhase(qreal phase) { assignAndRepaint(this, phase_, phase); }
 
-void ShimmerFill::setAnimated(bool animated)
-{
-    if (animated_ == animated)
-        return;
-    animated_ = animated;
-    update();
-    emit changed();
-}
+void ShimmerFill::setAnimated(bool animated) { assignAndRepaint(this, animated_, animated); }
 
-void ShimmerFill::setRadius(qreal radius)
-{
-    if (radius_ == radius)
-        return;
-    radius_ = radius;
-    update();
-    emit changed();
-}
+void ShimmerFill::setRadius(qreal radius) { assignAndRepaint(this, radius_, radius); }
 
-void ShimmerFill::setMirrored(bool mirrored)
-{
-    if (mirrored_ == mirrored)
-        return;
-    mirrored_ = mirrored;
-    update();
-    emit changed();
-}
+void ShimmerFill::setMirrored(bool mirrored) { assignAndRepaint(this, mirrored_, mirrored); }
 
 void ShimmerFill::paint(QPainter *painter)
 {
