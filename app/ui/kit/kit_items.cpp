@@ -410,6 +410,15 @@ void LevelBarsPainter::setReduceMotion(bool reduceMotion)
     refresh();
 }
 
+void LevelBarsPainter::setMirrored(bool mirrored)
+{
+    if (mirrored_ == mirrored)
+        return;
+    mirrored_ = mirrored;
+    update();
+    emit stateChanged();
+}
+
 qreal LevelBarsPainter::phase() const
 {
     return animation_ ? animation_->currentValue().toReal() : kLevelBarsStillPhase;
@@ -442,7 +451,8 @@ void LevelBarsPainter::paint(QPainter *painter)
     const qreal bottom = std::min<qreal>(height(), 32);
     for (int j = 0; j < 5; ++j) {
         const qreal h = levelBarHeight(j, t);
-        const QRectF bar(j * 8, bottom - h, 6, h);
+        const qreal x = mirrored_ ? width() - j * 8 - 6 : j * 8;
+        const QRectF bar(x, bottom - h, 6, h);
         painter->drawRoundedRect(bar, 3, 3);
     }
 }

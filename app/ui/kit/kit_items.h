@@ -130,6 +130,7 @@ class LevelBarsPainter : public QQuickPaintedItem {
     QML_ELEMENT
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY stateChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY stateChanged)
+    Q_PROPERTY(bool mirrored READ mirrored WRITE setMirrored NOTIFY stateChanged)
     Q_PROPERTY(bool running READ running NOTIFY stateChanged)
     Q_PROPERTY(qreal phase READ phase NOTIFY phaseChanged)
 
@@ -142,6 +143,9 @@ public:
     void setActive(bool active);
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool reduceMotion);
+    // Right to left, the first bar stands at the right edge.
+    bool mirrored() const { return mirrored_; }
+    void setMirrored(bool mirrored);
     bool running() const { return animation_ != nullptr; }
     qreal phase() const;
     void paint(QPainter *painter) override;
@@ -155,6 +159,7 @@ private:
 
     bool active_ = false;
     bool reduceMotion_ = false;
+    bool mirrored_ = false;
     std::unique_ptr<QVariantAnimation> animation_;
 };
 

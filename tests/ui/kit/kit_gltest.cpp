@@ -125,6 +125,18 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
             EXPECT_LE(test::colorDistance(test::pixelAt(frame, startPixel), brand::coral), 40)
                 << test::pixelAt(frame, startPixel).name().toStdString();
 
+            // The primary pill's brand strip runs coral to pink from the start edge.
+            const ProbedItem &primary = must(probe, "gallery-primary");
+            const qreal midY = primary.rect.center().y();
+            const QColor leftEnd = test::pixelAt(frame, QPointF(primary.rect.left() + 10, midY));
+            const QColor rightEnd = test::pixelAt(frame, QPointF(primary.rect.right() - 10, midY));
+            const QColor &startEnd = c.mirrored ? rightEnd : leftEnd;
+            const QColor &finishEnd = c.mirrored ? leftEnd : rightEnd;
+            EXPECT_LT(test::colorDistance(startEnd, brand::coral), test::colorDistance(startEnd, brand::pink))
+                << startEnd.name().toStdString();
+            EXPECT_LT(test::colorDistance(finishEnd, brand::pink), test::colorDistance(finishEnd, brand::coral))
+                << finishEnd.name().toStdString();
+
             // Poster cards of one row keep equal text bands.
             const qreal band = must(probe, "gallery-poster-0-band").rect.height();
             EXPECT_GT(band, 40);
