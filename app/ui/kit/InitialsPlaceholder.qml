@@ -9,12 +9,14 @@ Item {
     property string name
     property string kindIcon: "movie"
     property bool compact: false
+    property real radius: 0
     readonly property string initials: Kit.nameInitials(placeholder.name)
 
     clip: true
 
     GradientFill {
         anchors.fill: parent
+        radius: placeholder.radius
         gradient: Kit.nameGradient(placeholder.name)
     }
 

@@ -44,6 +44,7 @@ FocusSurface {
                 name: tile.title
                 kindIcon: "liveTv"
                 compact: true
+                radius: 12
             }
             ArtworkImage {
                 id: art

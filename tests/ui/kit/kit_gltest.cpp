@@ -12,7 +12,7 @@
 #include "ui/kit/theme_rules.h"
 #include "ui/support/window_checks.h"
 
-#include <QQmlComponent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -29,25 +29,11 @@ using test::ProbedItem;
 using test::UiHarness;
 using test::UiProbe;
 
-// The gallery laid over the application root, so that it inherits the
-// root's mirroring, with the focus inside it.
-std::unique_ptr<QQuickItem> showGallery(UiHarness &ui)
+// The gallery laid into the top page, so that the key layer moves the focus
+// through it and it inherits the root's mirroring.
+QPointer<QQuickItem> showGallery(UiHarness &ui)
 {
-    QQmlComponent component(&ui.engine(),
-                            QUrl::fromLocalFile(QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/KitGallery.qml")));
-    auto *root = UiProbe(ui.window()).item(QStringLiteral("app-root"));
-    EXPECT_TRUE(root);
-    std::unique_ptr<QQuickItem> gallery(
-        qobject_cast<QQuickItem *>(component.beginCreate(ui.engine().rootContext())));
-    EXPECT_TRUE(gallery) << component.errorString().toStdString();
-    if (!gallery || !root)
-        return {};
-    gallery->setParentItem(root);
-    gallery->setZ(1000);
-    component.completeCreate();
-    gallery->setSize(root->size());
-    ui.settle();
-    return gallery;
+    return test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/KitGallery.qml"));
 }
 
 void showPage(UiHarness &ui, QQuickItem *gallery, const char *page)
@@ -175,9 +161,15 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
         keys.send(QStringLiteral("Return"));
         EXPECT_EQ(gallery->property("lastAction").toString(), QStringLiteral("primary"));
         EXPECT_EQ(gallery->property("activations").toInt(), 1);
+        // The arrow toward the end edge passes over the disabled button.
+        keys.send(c.mirrored ? QStringLiteral("Left") : QStringLiteral("Right"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("gallery-secondary"));
+        keys.send(QStringLiteral("Return"));
+        EXPECT_EQ(gallery->property("lastAction").toString(), QStringLiteral("secondary"));
+        EXPECT_EQ(gallery->property("activations").toInt(), 2);
 
         // States page.
-        showPage(ui, gallery.get(), "states");
+        showPage(ui, gallery, "states");
         {
             UiProbe probe(ui.window());
             const ProbedItem &retry = must(probe, "gallery-error-action");
@@ -217,7 +209,7 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
         // A disabled retry ignores the key.
         UiProbe(ui.window()).item(QStringLiteral("gallery-error-action"))->forceActiveFocus();
         keys.send(QStringLiteral("Return"));
-        EXPECT_EQ(gallery->property("activations").toInt(), 1);
+        EXPECT_EQ(gallery->property("activations").toInt(), 2);
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("kit-gallery-sheet"), 4).isEmpty());
@@ -228,7 +220,7 @@ TEST(KitGallery, SkeletonsShareOneClockPerScopeAndAreFlatUnderReduceMotion)
     UiHarness ui;
     auto gallery = showGallery(ui);
     ASSERT_TRUE(gallery);
-    showPage(ui, gallery.get(), "states");
+    showPage(ui, gallery, "states");
     UiProbe probe(ui.window());
     const struct {
         const char *key;
@@ -255,7 +247,7 @@ TEST(KitGallery, SkeletonsShareOneClockPerScopeAndAreFlatUnderReduceMotion)
 
     ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
     ui.settle();
-    for (SkeletonClock *clock : clocksUnder(gallery.get())) {
+    for (SkeletonClock *clock : clocksUnder(gallery)) {
         EXPECT_FALSE(clock->ownsAnimation());
         EXPECT_FALSE(clock->animated());
     }
