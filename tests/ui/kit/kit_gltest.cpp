@@ -141,6 +141,11 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
             const ProbedItem &quality = must(probe, "gallery-poster-glow-art-badge");
             EXPECT_LE(quality.rect.width(), (narrow.rect.width() - 20) / 2 + 0.5);
 
+            // Initials, or only the kind icon for a blank name.
+            EXPECT_TRUE(must(probe, "gallery-initials-initials").visible);
+            EXPECT_FALSE(must(probe, "gallery-initials-blank-initials").visible);
+            EXPECT_TRUE(must(probe, "gallery-initials-compact-initials").visible);
+
             // Media tiles: the number badge and its absence.
             EXPECT_EQ(must(probe, "gallery-tile-number-number-label").text.value_or(QString()).contains(isolateLtr(u"12,345")),
                       true);
