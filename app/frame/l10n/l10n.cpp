@@ -47,23 +47,6 @@ QString foldToAsciiDigits(QString text)
     return text;
 }
 
-// Calls `visit` with each code point of the text until it returns false. An
-// unpaired surrogate is passed as itself (it is no letter).
-template <typename Visit>
-void forEachCodePoint(QStringView text, Visit visit)
-{
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        char32_t cp = text[i].unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < size && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-            ++i;
-        }
-        if (!visit(cp))
-            return;
-    }
-}
-
 QString fromIcu(const icu::UnicodeString &s)
 {
     return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());

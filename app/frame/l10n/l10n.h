@@ -63,6 +63,23 @@ QString isolateFirstStrong(QStringView text);
 // when negative. Works for the whole 64-bit range.
 QString formatThousands(qint64 value);
 
+// Calls `visit` with each code point of the text until it returns false. An
+// unpaired surrogate is passed as itself (it is no letter).
+template <typename Visit>
+void forEachCodePoint(QStringView text, Visit visit)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t cp = text[i].unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        if (!visit(cp))
+            return;
+    }
+}
+
 // True for a letter of the Hebrew and Arabic blocks (right-to-left letters).
 bool isRightToLeftLetter(char32_t codePoint);
 // True for a code point of the Unicode letter categories.

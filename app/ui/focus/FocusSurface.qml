@@ -17,6 +17,9 @@ RemoteActivator {
 
     property var focused: undefined
     property real radius: 16
+    // The box's colour and the shadow token under it ("" for none).
+    property color fill: Theme.surfaceContainerLowest
+    property string shadowToken: ""
     default property alias content: box.data
 
     readonly property bool shownOnly: focused !== undefined
@@ -33,11 +36,18 @@ RemoteActivator {
         }
     }
 
+    ShadowBox {
+        anchors.fill: parent
+        visible: surface.shadowToken !== ""
+        token: surface.shadowToken !== "" ? surface.shadowToken : "cardShadow"
+        radius: Math.min(surface.radius, Math.floor(Math.min(surface.width, surface.height) / 2))
+    }
+
     Rectangle {
         id: box
         anchors.fill: parent
         radius: surface.radius
-        color: Theme.surfaceContainerLowest
+        color: surface.fill
     }
 
     // The ring lies outside the edge, over the content.

@@ -145,17 +145,6 @@ void paintMark(QPainter &painter, QSize size, bool onSurface)
     painter.fillPath(glyph.dot, brand::green);
 }
 
-// Sets `member` to `value` and repaints `item` when they differ.
-template <typename Item, typename T>
-void assignAndRepaint(Item *item, T &member, const T &value)
-{
-    if (member == value)
-        return;
-    member = value;
-    emit item->changed();
-    item->update();
-}
-
 } // namespace
 
 const BrandGlyph &brandGlyph()

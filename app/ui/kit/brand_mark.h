@@ -13,6 +13,18 @@
 
 namespace torvel {
 
+// Sets `member` to `value`, then announces the change and repaints `item`,
+// when they differ.
+template <typename Item, typename T>
+void assignAndRepaint(Item *item, T &member, const T &value)
+{
+    if (member == value)
+        return;
+    member = value;
+    emit item->changed();
+    item->update();
+}
+
 // The glyph in its design square of 108 units centred on (54, 54).
 struct BrandGlyph {
     QPainterPath ring;     // the stroked open ring, as an outline

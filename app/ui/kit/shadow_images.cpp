@@ -25,6 +25,9 @@ const std::vector<ShadowToken> &tokens()
         {QStringLiteral("raisedShadow"),
          {{withAlpha(brand::ink, 0.06), {0, 1}, 4}, {withAlpha(brand::ink, 0.10), {0, 6}, 16}}},
         {QStringLiteral("brandShadow"), {{withAlpha(brand::coral, 0.28), {0, 4}, 16}}},
+        {QStringLiteral("brandGlowShadow"), {{withAlpha(brand::coral, 0.24), {0, 6}, 16}}},
+        {QStringLiteral("focusGlowShadow"),
+         {{withAlpha(brand::ink, 0.08), {0, 2}, 6}, {withAlpha(brand::blue, 0.18), {0, 8}, 24}}},
         {QStringLiteral("overlayAccentGlow"), {{withAlpha(brand::accent, 0.45), {0, 0}, 16}}},
         {QStringLiteral("hairlineBorder"), {{withAlpha(brand::ink, 0.06), {0, 0}, 0}}, true},
     };

@@ -37,7 +37,8 @@ struct ShadowToken {
 std::vector<float> blurredCoverage(const QImage &alphaMask, qreal sigma);
 QImage tintedCoverage(const std::vector<float> &coverage, QSize size, const QColor &color);
 
-// cardShadow, raisedShadow, brandShadow, hairlineBorder, overlayAccentGlow;
+// cardShadow, raisedShadow, brandShadow, brandGlowShadow, focusGlowShadow,
+// hairlineBorder, overlayAccentGlow;
 // nullptr for any other name.
 const ShadowToken *shadowToken(const QString &name);
 // The pixels on every side by which the image is larger than its shape.

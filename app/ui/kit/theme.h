@@ -82,6 +82,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor primaryContainer READ primaryContainer CONSTANT)
     Q_PROPERTY(QColor secondary READ secondary CONSTANT)
     Q_PROPERTY(QColor secondaryContainer READ secondaryContainer CONSTANT)
+    Q_PROPERTY(QColor onSecondaryContainer READ onSecondaryContainer CONSTANT)
     Q_PROPERTY(QColor outline READ outline CONSTANT)
     Q_PROPERTY(QColor outlineVariant READ outlineVariant CONSTANT)
     Q_PROPERTY(QColor error READ error CONSTANT)
@@ -156,6 +157,7 @@ public:
     QColor primaryContainer() const { return scheme_.primaryContainer; }
     QColor secondary() const { return scheme_.secondary; }
     QColor secondaryContainer() const { return scheme_.secondaryContainer; }
+    QColor onSecondaryContainer() const { return scheme_.onSecondaryContainer; }
     QColor outline() const { return scheme_.outline; }
     QColor outlineVariant() const { return scheme_.outlineVariant; }
     QColor error() const { return scheme_.error; }

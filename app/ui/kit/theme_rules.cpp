@@ -33,6 +33,7 @@ const ColorScheme &lightScheme()
         .primaryContainer = QColor(0xFF, 0xDA, 0xD8),
         .secondary = brand::violet,
         .secondaryContainer = QColor(0xEA, 0xDD, 0xFF),
+        .onSecondaryContainer = QColor(0x25, 0x00, 0x5A),
         .outline = QColor(0x7C, 0x72, 0x86),
         .outlineVariant = QColor(0xD8, 0xCD, 0xD6),
         .error = QColor(0xBA, 0x1A, 0x1A),

@@ -40,6 +40,7 @@ struct ColorScheme {
     QColor primaryContainer;
     QColor secondary;
     QColor secondaryContainer;
+    QColor onSecondaryContainer;
     QColor outline;
     QColor outlineVariant;
     QColor error;

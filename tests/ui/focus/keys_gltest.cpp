@@ -46,26 +46,7 @@ UiHarnessOptions inLanguage(const char *language, UiHarnessOptions options = {})
 // screen owns it.
 QPointer<QQuickItem> mount(UiHarness &ui, const char *file, const QVariantMap &properties = {})
 {
-    auto *screen = qobject_cast<QQuickItem *>(servicesOf(ui)->pageScreen(ui.router().topPageId()));
-    EXPECT_TRUE(screen);
-    if (!screen)
-        return {};
-    for (QQuickItem *child : screen->childItems())
-        child->setVisible(false);
-    QQmlComponent component(&ui.engine(),
-                            QUrl::fromLocalFile(QStringLiteral(TORVEL_TESTS_DIR "/ui/focus/") + QLatin1String(file)));
-    QPointer<QQuickItem> item(qobject_cast<QQuickItem *>(component.beginCreate(ui.engine().rootContext())));
-    EXPECT_TRUE(item) << component.errorString().toStdString();
-    if (!item)
-        return {};
-    item->setParentItem(screen);
-    item->setParent(screen);
-    component.completeCreate();
-    for (auto it = properties.begin(); it != properties.end(); ++it)
-        item->setProperty(it.key().toUtf8().constData(), it.value());
-    item->setSize(screen->size());
-    ui.settle();
-    return item;
+    return test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/focus/") + QLatin1String(file), properties);
 }
 
 // Sends one key press straight to the window and answers whether anything

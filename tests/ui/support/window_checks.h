@@ -1,9 +1,10 @@
 #pragma once
 // Small checks the screen tests of the UI share: the probe as JSON text for
-// failure messages, the UiServices singleton of a harness, and pixels of a
-// grabbed frame.
+// failure messages, the UiServices singleton of a harness, a sample laid
+// into the top page, and pixels of a grabbed frame.
 
 #include "ui/kit/ui_services.h"
+#include "ui/routes/app_router.h"
 
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
@@ -12,10 +13,16 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QPointF>
+#include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QVariantMap>
 
 #include <cmath>
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 namespace torvel::test {
 
@@ -24,6 +31,32 @@ inline QString dump(const UiProbe &probe) { return QString::fromUtf8(QJsonDocume
 inline UiServices *servicesOf(UiHarness &ui)
 {
     return ui.engine().singletonInstance<UiServices *>(qmlTypeId("Torvel", 1, 0, "UiServices"));
+}
+
+// The QML file laid into the top page's screen in place of its content,
+// with `properties` set, at the screen's size; the key layer and the focus
+// navigator treat it as the page.
+inline QPointer<QQuickItem> mountInTopPage(UiHarness &ui, const QString &file, const QVariantMap &properties = {})
+{
+    auto *screen = qobject_cast<QQuickItem *>(servicesOf(ui)->pageScreen(ui.router().topPageId()));
+    EXPECT_TRUE(screen);
+    if (!screen)
+        return {};
+    for (QQuickItem *child : screen->childItems())
+        child->setVisible(false);
+    QQmlComponent component(&ui.engine(), QUrl::fromLocalFile(file));
+    QPointer<QQuickItem> item(qobject_cast<QQuickItem *>(component.beginCreate(ui.engine().rootContext())));
+    EXPECT_TRUE(item) << component.errorString().toStdString();
+    if (!item)
+        return {};
+    item->setParentItem(screen);
+    item->setParent(screen);
+    component.completeCreate();
+    for (auto it = properties.begin(); it != properties.end(); ++it)
+        item->setProperty(it.key().toUtf8().constData(), it.value());
+    item->setSize(screen->size());
+    ui.settle();
+    return item;
 }
 
 // The colour at a point in window coordinates.

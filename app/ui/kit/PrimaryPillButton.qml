@@ -1,0 +1,6 @@
+import Torvel
+
+// The first action of a panel or page: a pill on the brand strip.
+PillButton {
+    primary: true
+}

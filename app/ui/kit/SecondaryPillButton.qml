@@ -1,0 +1,6 @@
+import Torvel
+
+// A further action: an outlined pill on the lowest surface.
+PillButton {
+    primary: false
+}

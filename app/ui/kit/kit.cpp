@@ -1,0 +1,121 @@
+#include "ui/kit/kit.h"
+
+#include "frame/l10n/l10n.h"
+#include "frame/l10n/l10n_bridge.h"
+#include "ui/kit/kit_rules.h"
+
+#include <QQmlEngine>
+
+#include <cmath>
+
+namespace torvel {
+
+namespace {
+
+std::optional<QString> optionalText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<double> optionalNumber(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? std::optional(number) : std::optional(std::nan(""));
+}
+
+Qt::LayoutDirection ambientOf(const L10nTexts *texts) { return texts ? texts->layoutDirection() : Qt::LeftToRight; }
+
+} // namespace
+
+QString Kit::nameInitials(const QString &name) { return torvel::nameInitials(name); }
+
+ThemeGradient Kit::nameGradient(const QString &name) { return ThemeGradient(torvel::nameGradient(name, lightScheme())); }
+
+Qt::LayoutDirection Kit::nameDirection(const QString &name) { return textDirectionOf(name); }
+
+QString Kit::directedText(L10nTexts *texts, const QString &text) { return torvel::directedText(ambientOf(texts), text); }
+
+Qt::LayoutDirection Kit::textDirection(L10nTexts *texts, const QString &text)
+{
+    return textDirectionFor(ambientOf(texts), text);
+}
+
+QString Kit::removedCategoriesText(L10nTexts *texts, const QStringList &names)
+{
+    return texts ? removedCategoriesNoticeText(texts->localizations(), names) : QString();
+}
+
+QString Kit::ratingText(const QVariant &rating)
+{
+    const std::optional<double> number = optionalNumber(rating);
+    return number ? ratingBadgeText(*number).value_or(QString()) : QString();
+}
+
+QString Kit::posterSubtitle(const QVariant &subtitle)
+{
+    const std::optional<QString> text = optionalText(subtitle);
+    return text ? posterSubtitleText(*text).value_or(QString()) : QString();
+}
+
+qreal Kit::posterBadgeMaxWidth(qreal width, bool bothBadges) { return torvel::posterBadgeMaxWidth(width, bothBadges); }
+
+QString Kit::channelNumberText(const QVariant &number)
+{
+    const std::optional<double> value = optionalNumber(number);
+    if (!value || !std::isfinite(*value))
+        return {};
+    return torvel::channelNumberText(qint64(*value)).value_or(QString());
+}
+
+qreal Kit::numberBadgeMaxWidth(qreal width) { return torvel::numberBadgeMaxWidth(width); }
+
+qreal Kit::progressFraction(const QVariant &fraction)
+{
+    return torvel::progressFraction(optionalNumber(fraction)).value_or(-1);
+}
+
+qreal Kit::inlineLeadingMaxWidth(qreal width, bool hasTrailing)
+{
+    return torvel::inlineLeadingMaxWidth(width, hasTrailing);
+}
+
+qreal Kit::inlineTrailingMaxWidth(qreal width) { return torvel::inlineTrailingMaxWidth(width); }
+
+QVariantList Kit::openHintItems(L10nTexts *texts, int effectiveMode, const QVariant &openLabel,
+                                const QVariant &optionsLabel, const QVariant &backLabel, bool showOptions,
+                                bool showBack)
+{
+    if (!texts || effectiveMode < 0 || effectiveMode > int(HintMode::mouse))
+        return {};
+    const OpenHintConfig config{.mode = HintMode(effectiveMode),
+                                .openLabel = optionalText(openLabel),
+                                .optionsLabel = optionalText(optionsLabel),
+                                .backLabel = optionalText(backLabel),
+                                .showOptions = showOptions,
+                                .showBack = showBack};
+    QVariantList list;
+    for (const HintItemText &item : torvel::openHintItems(texts->localizations(), config)) {
+        list.append(QVariantMap{{QStringLiteral("key"), item.key},
+                                {QStringLiteral("keyCap"), item.keyCap},
+                                {QStringLiteral("icon"), item.icon},
+                                {QStringLiteral("label"), item.label}});
+    }
+    return list;
+}
+
+QString Kit::text(L10nTexts *texts, const QString &name)
+{
+    const std::optional<KitText> which = parseEnum<KitText>(name);
+    if (!which) {
+        qWarning("Kit.text: no text named %s", qPrintable(name));
+        return {};
+    }
+    return texts ? kitText(texts->localizations(), *which) : QString();
+}
+
+} // namespace torvel

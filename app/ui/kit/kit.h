@@ -1,0 +1,57 @@
+#pragma once
+// The QML singleton Kit: the rules of the shared controls (kit_rules.h) for
+// QML. Texts take the current language's L10n.texts, so bindings run again
+// when the language changes; optional values come as undefined or null.
+
+#include "ui/kit/theme.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace torvel {
+
+class L10nTexts;
+
+class Kit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit Kit(QObject *parent = nullptr) : QObject(parent) {}
+
+    Q_INVOKABLE static QString nameInitials(const QString &name);
+    Q_INVOKABLE static torvel::ThemeGradient nameGradient(const QString &name);
+    // The direction of a name by its first letter (initials follow it).
+    Q_INVOKABLE static Qt::LayoutDirection nameDirection(const QString &name);
+
+    // The text with a direction mark when Qt would lay it out otherwise than
+    // textDirectionFor the language; and that direction.
+    Q_INVOKABLE static QString directedText(torvel::L10nTexts *texts, const QString &text);
+    Q_INVOKABLE static Qt::LayoutDirection textDirection(torvel::L10nTexts *texts, const QString &text);
+
+    Q_INVOKABLE static QString removedCategoriesText(torvel::L10nTexts *texts, const QStringList &names);
+    // Empty when there is no badge.
+    Q_INVOKABLE static QString ratingText(const QVariant &rating);
+    Q_INVOKABLE static QString posterSubtitle(const QVariant &subtitle);
+    Q_INVOKABLE static qreal posterBadgeMaxWidth(qreal width, bool bothBadges);
+    Q_INVOKABLE static QString channelNumberText(const QVariant &number);
+    Q_INVOKABLE static qreal numberBadgeMaxWidth(qreal width);
+    // -1 when the strip takes no space.
+    Q_INVOKABLE static qreal progressFraction(const QVariant &fraction);
+    Q_INVOKABLE static qreal inlineLeadingMaxWidth(qreal width, bool hasTrailing);
+    Q_INVOKABLE static qreal inlineTrailingMaxWidth(qreal width);
+    // [{key, keyCap, icon, label}] of the open hint in the effective mode.
+    Q_INVOKABLE static QVariantList openHintItems(torvel::L10nTexts *texts, int effectiveMode, const QVariant &openLabel,
+                                                  const QVariant &optionsLabel, const QVariant &backLabel,
+                                                  bool showOptions, bool showBack);
+    // "errorTitle", "errorMessage", "retry", "dismiss",
+    // "providerDidNotAnswer" or "favorite".
+    Q_INVOKABLE static QString text(torvel::L10nTexts *texts, const QString &name);
+};
+
+} // namespace torvel

@@ -1,0 +1,460 @@
+#include "ui/kit/kit_items.h"
+
+#include "ui/kit/brand_mark.h"
+#include "ui/kit/kit_rules.h"
+
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <functional>
+
+namespace torvel {
+
+namespace {
+
+// An icon in a 24-unit square: strokes of width 2 and filled shapes.
+struct IconShape {
+    QPainterPath stroke;
+    QPainterPath fill;
+    bool directional = false;
+};
+
+QPainterPath cloud()
+{
+    QPainterPath p;
+    p.moveTo(7, 18);
+    p.arcTo(2, 10, 8, 8, 270, -180);
+    p.arcTo(6, 5, 11, 11, 160, -140);
+    p.arcTo(14, 9, 8, 9, 90, -180);
+    p.closeSubpath();
+    return p;
+}
+
+QPainterPath withSlash(QPainterPath shape)
+{
+    shape.moveTo(3, 3);
+    shape.lineTo(21, 21);
+    return shape;
+}
+
+QPainterPath folder()
+{
+    QPainterPath p;
+    p.moveTo(3, 6);
+    p.lineTo(9, 6);
+    p.lineTo(11, 8);
+    p.lineTo(21, 8);
+    p.lineTo(21, 19);
+    p.lineTo(3, 19);
+    p.closeSubpath();
+    return p;
+}
+
+const QHash<QString, std::function<IconShape()>> &iconMakers()
+{
+    static const QHash<QString, std::function<IconShape()>> makers{
+        {QStringLiteral("cloudOff"), [] { return IconShape{withSlash(cloud()), {}}; }},
+        {QStringLiteral("folderOff"), [] { return IconShape{withSlash(folder()), {}}; }},
+        {QStringLiteral("refresh"),
+         [] {
+             QPainterPath s;
+             s.arcMoveTo(4, 4, 16, 16, 45);
+             s.arcTo(4, 4, 16, 16, 45, 290);
+             QPainterPath f;
+             f.moveTo(21, 3);
+             f.lineTo(21, 10);
+             f.lineTo(14, 10);
+             f.closeSubpath();
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("mouse"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(6, 3, 12, 18, 6, 6);
+             s.moveTo(12, 6);
+             s.lineTo(12, 10);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("pointingHand"),
+         [] {
+             QPainterPath s;
+             s.moveTo(9, 13);
+             s.lineTo(9, 4);
+             s.arcTo(9, 2.5, 3, 3, 180, -180);
+             s.lineTo(12, 10);
+             s.lineTo(18, 11);
+             s.quadTo(20, 11.5, 19.5, 14);
+             s.lineTo(18, 21);
+             s.lineTo(10, 21);
+             s.lineTo(5, 15);
+             s.quadTo(6.5, 12.5, 9, 14);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("clickBurst"),
+         [] {
+             QPainterPath s;
+             s.moveTo(10, 10);
+             s.lineTo(20, 14);
+             s.lineTo(15.5, 15.5);
+             s.lineTo(14, 20);
+             s.closeSubpath();
+             s.moveTo(7, 2);
+             s.lineTo(7, 5);
+             s.moveTo(2, 7);
+             s.lineTo(5, 7);
+             s.moveTo(3.5, 3.5);
+             s.lineTo(5.5, 5.5);
+             s.moveTo(11, 3.5);
+             s.lineTo(9.5, 5.5);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("raisedHand"),
+         [] {
+             QPainterPath s;
+             s.moveTo(7, 13);
+             s.lineTo(7, 6);
+             s.moveTo(10, 11);
+             s.lineTo(10, 3.5);
+             s.moveTo(13, 11);
+             s.lineTo(13, 4.5);
+             s.moveTo(16, 12);
+             s.lineTo(16, 7);
+             s.moveTo(7, 13);
+             s.quadTo(7, 21, 12, 21);
+             s.quadTo(16, 21, 16, 16);
+             s.lineTo(16, 12);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("close"),
+         [] {
+             QPainterPath s;
+             s.moveTo(6, 6);
+             s.lineTo(18, 18);
+             s.moveTo(18, 6);
+             s.lineTo(6, 18);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("forward"),
+         [] {
+             QPainterPath s;
+             s.moveTo(4, 12);
+             s.lineTo(19, 12);
+             s.moveTo(13, 6);
+             s.lineTo(19, 12);
+             s.lineTo(13, 18);
+             return IconShape{s, {}, true};
+         }},
+        {QStringLiteral("add"),
+         [] {
+             QPainterPath s;
+             s.moveTo(12, 5);
+             s.lineTo(12, 19);
+             s.moveTo(5, 12);
+             s.lineTo(19, 12);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("playlistAdd"),
+         [] {
+             QPainterPath s;
+             s.moveTo(3, 6);
+             s.lineTo(15, 6);
+             s.moveTo(3, 11);
+             s.lineTo(15, 11);
+             s.moveTo(3, 16);
+             s.lineTo(10, 16);
+             s.moveTo(17, 13);
+             s.lineTo(17, 21);
+             s.moveTo(13, 17);
+             s.lineTo(21, 17);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("star"),
+         [] {
+             QPainterPath f;
+             const QPointF c(12, 12.5);
+             for (int i = 0; i < 10; ++i) {
+                 const qreal r = i % 2 ? 4.2 : 10;
+                 const qreal a = (-90 + i * 36) * 3.14159265358979 / 180;
+                 const QPointF p(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
+                 i ? f.lineTo(p) : f.moveTo(p);
+             }
+             f.closeSubpath();
+             return IconShape{{}, f};
+         }},
+        {QStringLiteral("heart"),
+         [] {
+             QPainterPath f;
+             f.moveTo(12, 21);
+             f.cubicTo(4, 15, 1.5, 11, 3, 7);
+             f.cubicTo(4.5, 3, 10, 3, 12, 7.5);
+             f.cubicTo(14, 3, 19.5, 3, 21, 7);
+             f.cubicTo(22.5, 11, 20, 15, 12, 21);
+             f.closeSubpath();
+             return IconShape{{}, f};
+         }},
+        {QStringLiteral("movie"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(3, 5, 18, 14, 2, 2);
+             s.moveTo(3, 9);
+             s.lineTo(21, 9);
+             s.moveTo(8, 5);
+             s.lineTo(10, 9);
+             s.moveTo(14, 5);
+             s.lineTo(16, 9);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("liveTv"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(2, 7, 20, 13, 2, 2);
+             s.moveTo(8, 2.5);
+             s.lineTo(12, 7);
+             s.lineTo(16, 2.5);
+             QPainterPath f;
+             f.moveTo(10, 10.5);
+             f.lineTo(15, 13.5);
+             f.lineTo(10, 16.5);
+             f.closeSubpath();
+             return IconShape{s, f};
+         }},
+    };
+    return makers;
+}
+
+const IconShape *iconShape(const QString &name)
+{
+    static QHash<QString, IconShape> shapes;
+    if (auto it = shapes.constFind(name); it != shapes.constEnd())
+        return &*it;
+    const auto maker = iconMakers().constFind(name);
+    if (maker == iconMakers().constEnd())
+        return nullptr;
+    return &*shapes.insert(name, (*maker)());
+}
+
+std::unique_ptr<QVariantAnimation> makeLoop(int periodMs, QObject *receiver, const std::function<void()> &onTick)
+{
+    auto animation = std::make_unique<QVariantAnimation>();
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(periodMs);
+    animation->setLoopCount(-1);
+    QObject::connect(animation.get(), &QVariantAnimation::valueChanged, receiver, onTick);
+    animation->start();
+    return animation;
+}
+
+} // namespace
+
+KitIcon::KitIcon(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    setImplicitSize(24, 24);
+}
+
+void KitIcon::setName(const QString &name) { assignAndRepaint(this, name_, name); }
+
+void KitIcon::setColor(const QColor &color) { assignAndRepaint(this, color_, color); }
+
+void KitIcon::setMirrored(bool mirrored) { assignAndRepaint(this, mirrored_, mirrored); }
+
+bool KitIcon::known() const { return isKnown(name_); }
+
+bool KitIcon::isKnown(const QString &name) { return iconMakers().contains(name); }
+
+void KitIcon::paint(QPainter *painter)
+{
+    const IconShape *shape = iconShape(name_);
+    if (!shape || width() <= 0 || height() <= 0)
+        return;
+    const qreal side = std::min(width(), height());
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate((width() - side) / 2, (height() - side) / 2);
+    painter->scale(side / 24, side / 24);
+    if (shape->directional && mirrored_) {
+        painter->translate(24, 0);
+        painter->scale(-1, 1);
+    }
+    if (!shape->stroke.isEmpty()) {
+        painter->setPen(QPen(color_, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(shape->stroke);
+    }
+    if (!shape->fill.isEmpty()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(color_);
+        painter->drawPath(shape->fill);
+    }
+}
+
+SkeletonClock::SkeletonClock(QQuickItem *parent) : QQuickItem(parent) {}
+
+SkeletonClock::~SkeletonClock() = default;
+
+void SkeletonClock::setReduceMotion(bool reduceMotion)
+{
+    if (reduceMotion_ == reduceMotion)
+        return;
+    reduceMotion_ = reduceMotion;
+    refresh();
+}
+
+qreal SkeletonClock::phase() const
+{
+    if (outer_)
+        return outer_->phase();
+    return animation_ ? animation_->currentValue().toReal() : 0;
+}
+
+bool SkeletonClock::animated() const { return outer_ ? outer_->animated() : animation_ != nullptr; }
+
+void SkeletonClock::componentComplete()
+{
+    QQuickItem::componentComplete();
+    refresh();
+}
+
+void SkeletonClock::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemParentHasChanged && isComponentComplete())
+        refresh();
+}
+
+void SkeletonClock::refresh()
+{
+    SkeletonClock *outer = nullptr;
+    for (QQuickItem *item = parentItem(); item && !outer; item = item->parentItem())
+        outer = qobject_cast<SkeletonClock *>(item);
+    if (outer != outer_) {
+        disconnect(outerPhase_);
+        disconnect(outerState_);
+        outer_ = outer;
+        if (outer) {
+            outerPhase_ = connect(outer, &SkeletonClock::phaseChanged, this, &SkeletonClock::phaseChanged);
+            outerState_ = connect(outer, &SkeletonClock::stateChanged, this, &SkeletonClock::stateChanged);
+        }
+    }
+    const bool wanted = !outer_ && !reduceMotion_ && isComponentComplete();
+    if (wanted == (animation_ != nullptr)) {
+        emit stateChanged();
+        return;
+    }
+    if (wanted)
+        animation_ = makeLoop(kPeriodMs, this, [this] { emit phaseChanged(); });
+    else
+        animation_.reset();
+    emit stateChanged();
+    emit phaseChanged();
+}
+
+ShimmerFill::ShimmerFill(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void ShimmerFill::setPhase(qreal phase) { assignAndRepaint(this, phase_, phase); }
+
+void ShimmerFill::setAnimated(bool animated) { assignAndRepaint(this, animated_, animated); }
+
+void ShimmerFill::setRadius(qreal radius) { assignAndRepaint(this, radius_, radius); }
+
+void ShimmerFill::setMirrored(bool mirrored) { assignAndRepaint(this, mirrored_, mirrored); }
+
+void ShimmerFill::paint(QPainter *painter)
+{
+    const QRectF box(0, 0, width(), height());
+    if (box.isEmpty())
+        return;
+    const ColorScheme &scheme = lightScheme();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    const qreal r = std::min({radius_, box.width() / 2, box.height() / 2});
+    if (!animated_) {
+        painter->setBrush(scheme.surfaceContainerHigh);
+        painter->drawRoundedRect(box, r, r);
+        return;
+    }
+    const GradientValue value = shimmerGradient(phase_, mirrored_, scheme);
+    QLinearGradient gradient(QPointF(value.start.x() * box.width(), value.start.y() * box.height()),
+                             QPointF(value.end.x() * box.width(), value.end.y() * box.height()));
+    for (const GradientStopValue &stop : value.stops)
+        gradient.setColorAt(stop.position, stop.color);
+    gradient.setSpread(QGradient::PadSpread);
+    painter->setBrush(gradient);
+    painter->drawRoundedRect(box, r, r);
+}
+
+LevelBarsPainter::LevelBarsPainter(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    setImplicitSize(5 * 6 + 4 * 2, 32);
+}
+
+LevelBarsPainter::~LevelBarsPainter() = default;
+
+void LevelBarsPainter::setActive(bool active)
+{
+    if (active_ == active)
+        return;
+    active_ = active;
+    refresh();
+}
+
+void LevelBarsPainter::setReduceMotion(bool reduceMotion)
+{
+    if (reduceMotion_ == reduceMotion)
+        return;
+    reduceMotion_ = reduceMotion;
+    refresh();
+}
+
+void LevelBarsPainter::setMirrored(bool mirrored)
+{
+    if (mirrored_ == mirrored)
+        return;
+    mirrored_ = mirrored;
+    update();
+    emit stateChanged();
+}
+
+qreal LevelBarsPainter::phase() const
+{
+    return animation_ ? animation_->currentValue().toReal() : kLevelBarsStillPhase;
+}
+
+void LevelBarsPainter::refresh()
+{
+    const bool wanted = active_ && !reduceMotion_;
+    if (wanted == (animation_ != nullptr))
+        return;
+    if (wanted) {
+        animation_ = makeLoop(kPeriodMs, this, [this] {
+            update();
+            emit phaseChanged();
+        });
+    } else {
+        animation_.reset();
+    }
+    update();
+    emit stateChanged();
+    emit phaseChanged();
+}
+
+void LevelBarsPainter::paint(QPainter *painter)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(brand::accent);
+    const qreal t = phase();
+    const qreal bottom = std::min<qreal>(height(), 32);
+    for (int j = 0; j < 5; ++j) {
+        const qreal h = levelBarHeight(j, t);
+        const qreal x = mirrored_ ? width() - j * 8 - 6 : j * 8;
+        const QRectF bar(x, bottom - h, 6, h);
+        painter->drawRoundedRect(bar, 3, 3);
+    }
+}
+
+} // namespace torvel

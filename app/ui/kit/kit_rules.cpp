@@ -1,0 +1,211 @@
+#include "ui/kit/kit_rules.h"
+
+#include "frame/l10n/l10n.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace torvel {
+
+namespace {
+
+QString codePointText(char32_t cp)
+{
+    const char32_t one[] = {cp};
+    return QString::fromUcs4(one, 1);
+}
+
+// The direction Qt gives a paragraph by itself: that of its first strong
+// character outside isolates, else left to right.
+Qt::LayoutDirection qtNaturalDirection(const QString &text)
+{
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+} // namespace
+
+QString nameInitials(QStringView name)
+{
+    const bool rtl = firstStrongDir(name) == TextDir::rtl;
+    const qsizetype wanted = rtl ? 1 : 2;
+    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList words = name.trimmed().toString().split(spaces, Qt::SkipEmptyParts);
+    QString result;
+    qsizetype count = 0;
+    for (QStringView word : words) {
+        if (rtl && word.size() >= 4 && word.startsWith(u"ال"))
+            word = word.mid(2);
+        forEachCodePoint(word, [&](char32_t cp) {
+            if (!QChar::isLetterOrNumber(cp))
+                return true;
+            result += codePointText(cp);
+            ++count;
+            return false;
+        });
+        if (count >= wanted)
+            break;
+    }
+    return result.toUpper();
+}
+
+GradientValue nameGradient(QStringView name, const ColorScheme &scheme)
+{
+    quint64 h = 0;
+    forEachCodePoint(name, [&](char32_t cp) {
+        h = (h * 31 + cp) & 0x7FFF'FFFFULL;
+        return true;
+    });
+    static const QColor palette[] = {brand::coral, brand::pink, brand::violet, brand::blue};
+    const QColor &base = scheme.surfaceContainerLowest;
+    return GradientValue{.stops = {{0, over(base, palette[h % 4], 0.18)}, {1, over(base, palette[(h + 1) % 4], 0.38)}},
+                         .start = {0, 0},
+                         .end = {1, 1}};
+}
+
+QString removedCategoriesNoticeText(const AppLocalizations &l10n, const QStringList &names)
+{
+    const qint64 n = names.size();
+    QString joined = names.mid(0, 6).join(QStringLiteral(", "));
+    if (n > 6) {
+        const QString more = QString::number(n - 6);
+        joined += l10n.pick(u" et ", u" and ", u" و") + more + l10n.pick(u" autres", u" more", u" غيرها");
+    }
+    return l10n.removedCategoriesText(n, joined);
+}
+
+std::optional<QString> ratingBadgeText(double rating)
+{
+    if (!std::isfinite(rating) || rating <= 0)
+        return std::nullopt;
+    return isolateLtr(QString::number(std::clamp(rating, 0.0, 10.0), 'f', 1));
+}
+
+std::optional<QString> posterSubtitleText(QStringView subtitle)
+{
+    const QStringView trimmed = subtitle.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression bareNumber(QStringLiteral("^\\s*[0-9]+\\s*$"));
+    if (bareNumber.match(subtitle).hasMatch())
+        return isolateLtr(trimmed);
+    return subtitle.toString();
+}
+
+qreal posterBadgeMaxWidth(qreal width, bool bothBadges)
+{
+    const qreal one = width - 16;
+    return std::max<qreal>(0, bothBadges ? (one - 4) / 2 : one);
+}
+
+std::optional<QString> channelNumberText(qint64 number)
+{
+    if (number <= 0)
+        return std::nullopt;
+    return isolateLtr(formatThousands(number));
+}
+
+qreal numberBadgeMaxWidth(qreal width) { return std::clamp<qreal>((width - 8) / 2, 0, 96); }
+
+std::optional<qreal> progressFraction(std::optional<double> fraction)
+{
+    if (!fraction || std::isnan(*fraction) || !(*fraction > 0))
+        return std::nullopt;
+    return std::clamp<qreal>(*fraction, 0, 1);
+}
+
+qreal inlineLeadingMaxWidth(qreal width, bool hasTrailing)
+{
+    return std::isfinite(width) ? width * (hasTrailing ? 0.4 : 0.6) : qInf();
+}
+
+qreal inlineTrailingMaxWidth(qreal width) { return std::isfinite(width) ? width * 0.3 : qInf(); }
+
+std::vector<HintItemText> openHintItems(const AppLocalizations &l10n, const OpenHintConfig &config)
+{
+    const bool remote = config.mode == HintMode::remote;
+    const bool mouse = config.mode == HintMode::mouse;
+    const auto byMode = [&](QStringView mouseText, QStringView touchText, QStringView remoteText) {
+        return (mouse ? mouseText : remote ? remoteText : touchText).toString();
+    };
+    std::vector<HintItemText> items;
+    items.push_back({.key = QStringLiteral("open"),
+                     .keyCap = remote ? l10n.pick(u"OK", u"OK", u"موافق") : QString(),
+                     .icon = byMode(u"mouse", u"pointingHand", u""),
+                     .label = config.openLabel.value_or(
+                         mouse    ? l10n.pick(u"Cliquez pour ouvrir", u"Click to open", u"انقر للفتح")
+                         : remote ? l10n.pick(u"Ouvrir", u"Open", u"فتح")
+                                  : l10n.pick(u"Touchez pour ouvrir", u"Tap to open", u"انقر للفتح"))});
+    if (config.showOptions) {
+        items.push_back(
+            {.key = QStringLiteral("options"),
+             .keyCap = remote ? l10n.pick(u"Maintenir OK", u"Hold OK", u"اضغط مطولًا على موافق") : QString(),
+             .icon = byMode(u"clickBurst", u"raisedHand", u""),
+             .label = config.optionsLabel.value_or(
+                 mouse ? l10n.pick(u"Clic droit pour les options", u"Right-click for options",
+                                   u"انقر بزر الماوس الأيمن لعرض الخيارات")
+                 : remote
+                     ? l10n.pick(u"Options", u"Options", u"الخيارات")
+                     : l10n.pick(u"Appui long pour les options", u"Long-press for options", u"اضغط مطولًا لعرض الخيارات"))});
+    }
+    if (remote && config.showBack) {
+        const QString back = l10n.pick(u"Retour", u"Back", u"رجوع");
+        items.push_back({.key = QStringLiteral("back"), .keyCap = back, .label = config.backLabel.value_or(back)});
+    }
+    return items;
+}
+
+QString kitText(const AppLocalizations &l10n, KitText text)
+{
+    switch (text) {
+    case KitText::errorTitle:
+        return l10n.pick(u"Une erreur s’est produite", u"Something went wrong", u"حدث خطأ ما");
+    case KitText::errorMessage:
+        return l10n.pick(u"Impossible de charger ce contenu. Vérifiez votre connexion, puis réessayez.",
+                         u"We could not load this. Check your connection and try again.",
+                         u"تعذّر تحميل هذا المحتوى. تحقّق من اتصالك ثم حاول مرة أخرى.");
+    case KitText::retry:
+        return l10n.pick(u"Réessayer", u"Retry", u"إعادة المحاولة");
+    case KitText::dismiss:
+        return l10n.pick(u"Fermer", u"Dismiss", u"إغلاق");
+    case KitText::providerDidNotAnswer:
+        return l10n.pick(u"Le fournisseur n’a pas répondu. Vos contenus précédents sont conservés.",
+                         u"Provider did not answer. What you had is kept.",
+                         u"لم يستجب مزوّد الخدمة. احتفظنا بما كان لديك.");
+    case KitText::favorite:
+        return l10n.pick(u"Favori", u"Favorite", u"مفضّلة");
+    }
+    return {};
+}
+
+GradientValue shimmerGradient(qreal v, bool rightToLeft, const ColorScheme &scheme)
+{
+    const qreal a = v * 4 - 2;
+    const qreal d = rightToLeft ? -1 : 1;
+    const auto fraction = [](qreal alignment) { return (alignment + 1) / 2; };
+    return GradientValue{.stops = {{0, scheme.surfaceContainerHigh},
+                                   {0.5, scheme.surfaceContainerLowest},
+                                   {1, scheme.surfaceContainerHigh}},
+                         .start = {fraction((a - 1) * d), 0},
+                         .end = {fraction((a + 1) * d), 1}};
+}
+
+qreal levelBarHeight(int j, qreal t)
+{
+    const qreal s = std::abs(std::sin(2 * std::numbers::pi * (0.21 * j + t)) * 0.5 + 0.5);
+    return (s * 0.65 + 0.35) * 32;
+}
+
+QString directedText(Qt::LayoutDirection ambient, const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const Qt::LayoutDirection wanted = textDirectionFor(ambient, text);
+    if (qtNaturalDirection(text) == wanted)
+        return text;
+    return QChar(wanted == Qt::RightToLeft ? 0x200F : 0x200E) + text;
+}
+
+} // namespace torvel

@@ -1,0 +1,100 @@
+#pragma once
+// The rules of the shared controls as plain functions: a name's initials and
+// gradient, the removed-categories sentence, the poster and tile badges, the
+// progress strip, the inline title row's widths, the open hint's items, the
+// skeleton shimmer, the level bars and the direction mark of the kit's text.
+
+#include "frame/enum_table.h"
+#include "frame/l10n/app_localizations.h"
+#include "ui/kit/theme_rules.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+// Up to two initials (one for a right-to-left name, whose Arabic article is
+// dropped from words of four characters or more), upper-cased; empty for a
+// blank name or one of punctuation only.
+QString nameInitials(QStringView name);
+// One of four gradients picked by a 31-bit hash of the name's code points,
+// from the top-left to the bottom-right corner; never mirrored.
+GradientValue nameGradient(QStringView name, const ColorScheme &scheme);
+
+// The notice of categories the provider no longer offers: the first six
+// names joined, "and N more" past six, in the plural form of the count.
+QString removedCategoriesNoticeText(const AppLocalizations &l10n, const QStringList &names);
+
+// The rating badge: the rating clamped to 0..10 with one decimal in a
+// left-to-right isolate; none for 0, negative or non-finite ratings.
+std::optional<QString> ratingBadgeText(double rating);
+// The poster subtitle: a bare number (a year) trimmed and isolated left to
+// right; other texts unchanged; none when blank.
+std::optional<QString> posterSubtitleText(QStringView subtitle);
+// The widest a poster badge may be on artwork `width` wide: width − 16, or
+// (width − 16 − 4) / 2 each when both badges show; never below 0.
+qreal posterBadgeMaxWidth(qreal width, bool bothBadges);
+
+// A channel number as "12,345" in a left-to-right isolate; none at 0 or below.
+std::optional<QString> channelNumberText(qint64 number);
+// The widest the number badge may be in a column `width` wide.
+qreal numberBadgeMaxWidth(qreal width);
+
+// The filled fraction of a progress strip (clamped to 0..1), or none when the
+// strip takes no space (absent, not a number, not above 0).
+std::optional<qreal> progressFraction(std::optional<double> fraction);
+
+// The widest the leading and trailing parts of an inline title row may be in
+// `width` (unbounded when the width is not finite).
+qreal inlineLeadingMaxWidth(qreal width, bool hasTrailing);
+qreal inlineTrailingMaxWidth(qreal width);
+
+// One item of the open hint.
+struct HintItemText {
+    QString key;    // "open", "options" or "back"
+    QString keyCap; // remote only
+    QString icon;   // a KitIcon name, empty for none
+    QString label;
+    bool operator==(const HintItemText &) const = default;
+};
+struct OpenHintConfig {
+    HintMode mode = HintMode::remote; // already the effective mode
+    std::optional<QString> openLabel;
+    std::optional<QString> optionsLabel;
+    std::optional<QString> backLabel;
+    bool showOptions = false;
+    bool showBack = false;
+};
+std::vector<HintItemText> openHintItems(const AppLocalizations &l10n, const OpenHintConfig &config);
+
+// The fixed texts of the state panels, notices and tiles.
+enum class KitText {
+    errorTitle,
+    errorMessage,
+    retry,
+    dismiss,
+    providerDidNotAnswer,
+    favorite,
+};
+TORVEL_ENUM_TABLE(KitText, {errorTitle, u"errorTitle"}, {errorMessage, u"errorMessage"}, {retry, u"retry"},
+                  {dismiss, u"dismiss"}, {providerDidNotAnswer, u"providerDidNotAnswer"}, {favorite, u"favorite"});
+QString kitText(const AppLocalizations &l10n, KitText text);
+
+// The shimmer's gradient line for animation value `v` (0..1), in fractions
+// of the box; the band runs from the start edge.
+GradientValue shimmerGradient(qreal v, bool rightToLeft, const ColorScheme &scheme);
+
+// The height of level bar `j` (0..4) at phase `t`, in a box 32 high.
+qreal levelBarHeight(int j, qreal t);
+inline constexpr qreal kLevelBarsStillPhase = 0.1;
+
+// `text` with a direction mark in front when Qt's own choice (the first
+// strong character, else left to right) would differ from
+// textDirectionFor(ambient, text).
+QString directedText(Qt::LayoutDirection ambient, const QString &text);
+
+} // namespace torvel

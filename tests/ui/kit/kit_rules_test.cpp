@@ -1,0 +1,236 @@
+// The rules of the shared controls: initials and gradients of names, the
+// removed-categories sentence, the poster and tile badges, the progress
+// strip, the open hint, the shimmer, the level bars and the direction mark.
+
+#include "ui/kit/kit_rules.h"
+
+#include "frame/l10n/l10n.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace torvel {
+namespace {
+
+const QString kLri = QStringLiteral("\u2066");
+const QString kPdi = QStringLiteral("\u2069");
+QString ltr(const char *text) { return kLri + QString::fromUtf8(text) + kPdi; }
+
+TEST(KitRules, NameInitials)
+{
+    const struct {
+        const char *name;
+        const char *initials;
+    } cases[] = {
+        {"Harbor Lights HD", "HL"},
+        {"(nova) direct", "ND"},
+        {"3 Quiet Rivers", "3Q"},
+        {"  ...  ", ""},
+        {"", ""},
+        {"   ", ""},
+        {"solo", "S"},
+        {"\u0627\u0644\u0646\u062C\u0645\u0629 \u0627\u0644\u0632\u0631\u0642\u0627\u0621", "\u0646"},
+        {"\u0627\u0644", "\u0627"},
+        {"\u0642\u0646\u0627\u0629 \u0645\u0633\u0627\u0621", "\u0642"},
+        {"\u00e9cole ouverte", "\u00c9O"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nameInitials(QString::fromUtf8(c.name)), QString::fromUtf8(c.initials)) << c.name;
+}
+
+TEST(KitRules, NameGradientDependsOnlyOnTheName)
+{
+    const ColorScheme &scheme = lightScheme();
+    EXPECT_EQ(nameGradient(u"Harbor Lights", scheme), nameGradient(u"Harbor Lights", scheme));
+    const GradientValue g = nameGradient(u"A", scheme);
+    // "A" hashes to 65: coral-family index 1 (pink) then 2 (violet).
+    EXPECT_EQ(g.stops.at(0).color, over(scheme.surfaceContainerLowest, brand::pink, 0.18));
+    EXPECT_EQ(g.stops.at(1).color, over(scheme.surfaceContainerLowest, brand::violet, 0.38));
+    EXPECT_EQ(g.start, QPointF(0, 0));
+    EXPECT_EQ(g.end, QPointF(1, 1));
+    // The hash keeps 31 bits: a long name does not overflow into other picks.
+    const QString longName(500, QChar(u'z'));
+    EXPECT_EQ(nameGradient(longName, scheme), nameGradient(longName, scheme));
+}
+
+TEST(KitRules, RemovedCategoriesSentenceInTheThreeLanguages)
+{
+    const QStringList seven{QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Cosmo"),
+                            QStringLiteral("Delta"), QStringLiteral("Ember"), QStringLiteral("Fjord"),
+                            QStringLiteral("Gamma")};
+    const QString six = QStringLiteral("Alpha, Bravo, Cosmo, Delta, Ember, Fjord");
+    const struct {
+        AppLanguage language;
+        int count;
+        QString text;
+    } cases[] = {
+        {AppLanguage::en, 1, QStringLiteral("1 category is no longer offered by your provider: Alpha")},
+        {AppLanguage::en, 6, QStringLiteral("6 categories are no longer offered by your provider: ") + six},
+        {AppLanguage::en, 7, QStringLiteral("7 categories are no longer offered by your provider: ") + six +
+                                 QStringLiteral(" and 1 more")},
+        {AppLanguage::fr, 1, QStringLiteral("1 catégorie n'est plus proposée par votre fournisseur : Alpha")},
+        {AppLanguage::fr, 6, QStringLiteral("6 catégories ne sont plus proposées par votre fournisseur : ") + six},
+        {AppLanguage::fr, 7, QStringLiteral("7 catégories ne sont plus proposées par votre fournisseur : ") + six +
+                                 QStringLiteral(" et 1 autres")},
+        {AppLanguage::ar, 0, QStringLiteral("لم تُحذف أي فئة")},
+        {AppLanguage::ar, 1, QStringLiteral("فئة واحدة لم يعد مزوّد الخدمة يقدّمها: Alpha")},
+        {AppLanguage::ar, 2, QStringLiteral("فئتان لم يعد مزوّد الخدمة يقدّمهما: Alpha, Bravo")},
+        {AppLanguage::ar, 6, QStringLiteral("6 فئات لم يعد مزوّد الخدمة يقدّمها: ") + six},
+        {AppLanguage::ar, 7, QStringLiteral("7 فئات لم يعد مزوّد الخدمة يقدّمها: ") + six + QStringLiteral(" و1 غيرها")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << languageCode(c.language).toStdString() << " " << c.count);
+        const QString text = removedCategoriesNoticeText(appLocalizationsFor(c.language), seven.mid(0, c.count));
+        // Counts may arrive wrapped in isolates; compare without them.
+        QString bare = text;
+        bare.remove(kLri).remove(kPdi).remove(QChar(0x2068));
+        EXPECT_EQ(bare, c.text) << text.toStdString();
+    }
+}
+
+TEST(KitRules, PosterBadgesAndSubtitles)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double rating;
+        std::optional<QString> text;
+    } ratings[] = {
+        {12.3, ltr("10.0")}, {7.46, ltr("7.5")},        {0.05, ltr("0.1")}, {0, std::nullopt},
+        {-2, std::nullopt},  {nan, std::nullopt}, {INFINITY, std::nullopt},
+    };
+    for (const auto &c : ratings)
+        EXPECT_EQ(ratingBadgeText(c.rating), c.text) << c.rating;
+
+    const struct {
+        const char *subtitle;
+        std::optional<QString> text;
+    } subtitles[] = {
+        {" 2019 ", ltr("2019")},
+        {"2019", ltr("2019")},
+        {"2019\u20132021", QString::fromUtf8("2019\u20132021")},
+        {"Drama", QStringLiteral("Drama")},
+        {"   ", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : subtitles)
+        EXPECT_EQ(posterSubtitleText(QString::fromUtf8(c.subtitle)), c.text) << c.subtitle;
+
+    EXPECT_DOUBLE_EQ(posterBadgeMaxWidth(160, false), 144);
+    EXPECT_DOUBLE_EQ(posterBadgeMaxWidth(160, true), 70);
+    EXPECT_DOUBLE_EQ(posterBadgeMaxWidth(10, true), 0);
+    EXPECT_DOUBLE_EQ(posterBadgeMaxWidth(10, false), 0);
+}
+
+TEST(KitRules, ChannelNumberBadge)
+{
+    EXPECT_EQ(channelNumberText(12345), ltr("12,345"));
+    EXPECT_EQ(channelNumberText(7), ltr("7"));
+    EXPECT_EQ(channelNumberText(0), std::nullopt);
+    EXPECT_EQ(channelNumberText(-4), std::nullopt);
+    const struct {
+        qreal width;
+        qreal badge;
+    } widths[] = {{100, 46}, {400, 96}, {8, 0}, {0, 0}, {200, 96}, {180, 86}};
+    for (const auto &c : widths)
+        EXPECT_DOUBLE_EQ(numberBadgeMaxWidth(c.width), c.badge) << c.width;
+}
+
+TEST(KitRules, ProgressStripAndInlineWidths)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(progressFraction(std::nullopt), std::nullopt);
+    EXPECT_EQ(progressFraction(0.0), std::nullopt);
+    EXPECT_EQ(progressFraction(-0.3), std::nullopt);
+    EXPECT_EQ(progressFraction(nan), std::nullopt);
+    EXPECT_EQ(progressFraction(1.7), 1.0);
+    EXPECT_EQ(progressFraction(0.25), 0.25);
+
+    EXPECT_DOUBLE_EQ(inlineLeadingMaxWidth(200, false), 120);
+    EXPECT_DOUBLE_EQ(inlineLeadingMaxWidth(200, true), 80);
+    EXPECT_DOUBLE_EQ(inlineTrailingMaxWidth(200), 60);
+    EXPECT_TRUE(std::isinf(inlineLeadingMaxWidth(qInf(), true)));
+}
+
+TEST(KitRules, OpenHintItemsByMode)
+{
+    const AppLocalizations &en = appLocalizationsFor(AppLanguage::en);
+    using Items = std::vector<HintItemText>;
+    EXPECT_EQ(openHintItems(en, {.mode = HintMode::mouse, .showOptions = true, .showBack = true}),
+              (Items{{u"open"_qs, {}, u"mouse"_qs, u"Click to open"_qs},
+                     {u"options"_qs, {}, u"clickBurst"_qs, u"Right-click for options"_qs}}))
+        << "no back item outside remote mode";
+    EXPECT_EQ(openHintItems(en, {.mode = HintMode::touch, .showOptions = true}),
+              (Items{{u"open"_qs, {}, u"pointingHand"_qs, u"Tap to open"_qs},
+                     {u"options"_qs, {}, u"raisedHand"_qs, u"Long-press for options"_qs}}));
+    EXPECT_EQ(openHintItems(en, {.mode = HintMode::remote, .openLabel = u"Play"_qs, .showOptions = true,
+                                 .showBack = true}),
+              (Items{{u"open"_qs, u"OK"_qs, {}, u"Play"_qs},
+                     {u"options"_qs, u"Hold OK"_qs, {}, u"Options"_qs},
+                     {u"back"_qs, u"Back"_qs, {}, u"Back"_qs}}));
+    EXPECT_EQ(openHintItems(en, {.mode = HintMode::remote}), (Items{{u"open"_qs, u"OK"_qs, {}, u"Open"_qs}}));
+    EXPECT_EQ(openHintItems(en, {.mode = HintMode::mouse, .openLabel = u"Play"_qs}).front().label, u"Play"_qs)
+        << "a given label replaces the default of every mode";
+    const AppLocalizations &ar = appLocalizationsFor(AppLanguage::ar);
+    EXPECT_EQ(openHintItems(ar, {.mode = HintMode::remote}).front().keyCap, QStringLiteral("موافق"));
+    EXPECT_EQ(effectiveHintMode(HintMode::touch, FormFactor::desktop), HintMode::mouse);
+}
+
+TEST(KitRules, ShimmerRunsFromTheStartEdge)
+{
+    const ColorScheme &scheme = lightScheme();
+    // At the start of the period the band sits before the start edge.
+    const GradientValue ltrStart = shimmerGradient(0, false, scheme);
+    EXPECT_DOUBLE_EQ(ltrStart.start.x(), -1);
+    EXPECT_DOUBLE_EQ(ltrStart.end.x(), 0);
+    const GradientValue ltrMiddle = shimmerGradient(0.5, false, scheme);
+    EXPECT_DOUBLE_EQ(ltrMiddle.start.x(), 0);
+    EXPECT_DOUBLE_EQ(ltrMiddle.end.x(), 1);
+    const GradientValue rtlStart = shimmerGradient(0, true, scheme);
+    EXPECT_DOUBLE_EQ(rtlStart.start.x(), 2);
+    EXPECT_DOUBLE_EQ(rtlStart.end.x(), 1);
+    EXPECT_EQ(ltrStart.stops.at(1).color, scheme.surfaceContainerLowest);
+    EXPECT_EQ(ltrStart.stops.at(0).color, scheme.surfaceContainerHigh);
+}
+
+TEST(KitRules, LevelBarsStayBetweenTheirBounds)
+{
+    for (int j = 0; j < 5; ++j) {
+        for (int step = 0; step <= 100; ++step) {
+            const qreal h = levelBarHeight(j, step / 100.0);
+            EXPECT_GE(h, 11.2 - 1e-9);
+            EXPECT_LE(h, 32 + 1e-9);
+        }
+    }
+    // sin(2π · 0.25) = 1: the first bar is full at a quarter period.
+    EXPECT_NEAR(levelBarHeight(0, 0.25), 32, 1e-9);
+    EXPECT_NEAR(levelBarHeight(0, 0.75), 11.2, 1e-9);
+}
+
+TEST(KitRules, DirectionMarkOnlyWhereQtWouldChooseOtherwise)
+{
+    const QString rlm = QStringLiteral("\u200F");
+    const QString lrm = QStringLiteral("\u200E");
+    const QString arabic = QStringLiteral("قناة");
+    const QString mixed = QStringLiteral("News قناة");
+    const struct {
+        Qt::LayoutDirection ambient;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {Qt::LeftToRight, u"Harbor"_qs, u"Harbor"_qs},
+        {Qt::RightToLeft, arabic, arabic},
+        {Qt::LeftToRight, arabic, arabic},
+        {Qt::RightToLeft, mixed, rlm + mixed},
+        {Qt::LeftToRight, mixed, mixed},
+        {Qt::RightToLeft, u"2019"_qs, u"2019"_qs},
+        {Qt::LeftToRight, u"قناة News"_qs, lrm + u"قناة News"_qs},
+        {Qt::RightToLeft, {}, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(directedText(c.ambient, c.text), c.shown) << c.text.toStdString() << " " << int(c.ambient);
+}
+
+} // namespace
+} // namespace torvel
