@@ -34,11 +34,17 @@ Qt::LayoutDirection ambientOf(const L10nTexts *texts) { return texts ? texts->la
 
 QString Kit::nameInitials(const QString &name) { return torvel::nameInitials(name); }
 
-ThemeGradient Kit::nameGradient(const QString &name) { return ThemeGradient(torvel::nameGradient(name, lightScheme())); }
+ThemeGradient Kit::nameGradient(const QString &name)
+{
+    return ThemeGradient(torvel::nameGradient(name, lightScheme()));
+}
 
 Qt::LayoutDirection Kit::nameDirection(const QString &name) { return textDirectionOf(name); }
 
-QString Kit::directedText(L10nTexts *texts, const QString &text) { return torvel::directedText(ambientOf(texts), text); }
+QString Kit::directedText(L10nTexts *texts, const QString &text)
+{
+    return torvel::directedText(ambientOf(texts), text);
+}
 
 Qt::LayoutDirection Kit::textDirection(L10nTexts *texts, const QString &text)
 {

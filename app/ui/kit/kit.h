@@ -46,9 +46,9 @@ public:
     Q_INVOKABLE static qreal inlineLeadingMaxWidth(qreal width, bool hasTrailing);
     Q_INVOKABLE static qreal inlineTrailingMaxWidth(qreal width);
     // [{key, keyCap, icon, label}] of the open hint in the effective mode.
-    Q_INVOKABLE static QVariantList openHintItems(torvel::L10nTexts *texts, int effectiveMode, const QVariant &openLabel,
-                                                  const QVariant &optionsLabel, const QVariant &backLabel,
-                                                  bool showOptions, bool showBack);
+    Q_INVOKABLE static QVariantList openHintItems(torvel::L10nTexts *texts, int effectiveMode,
+                                                  const QVariant &openLabel, const QVariant &optionsLabel,
+                                                  const QVariant &backLabel, bool showOptions, bool showBack);
     // "errorTitle", "errorMessage", "retry", "dismiss",
     // "providerDidNotAnswer" or "favorite".
     Q_INVOKABLE static QString text(torvel::L10nTexts *texts, const QString &name);

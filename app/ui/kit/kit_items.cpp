@@ -56,8 +56,14 @@ QPainterPath folder()
 const QHash<QString, std::function<IconShape()>> &iconMakers()
 {
     static const QHash<QString, std::function<IconShape()>> makers{
-        {QStringLiteral("cloudOff"), [] { return IconShape{withSlash(cloud()), {}}; }},
-        {QStringLiteral("folderOff"), [] { return IconShape{withSlash(folder()), {}}; }},
+        {QStringLiteral("cloudOff"),
+         [] {
+             return IconShape{withSlash(cloud()), {}};
+         }},
+        {QStringLiteral("folderOff"),
+         [] {
+             return IconShape{withSlash(folder()), {}};
+         }},
         {QStringLiteral("refresh"),
          [] {
              QPainterPath s;

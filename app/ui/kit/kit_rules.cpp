@@ -139,16 +139,15 @@ std::vector<HintItemText> openHintItems(const AppLocalizations &l10n, const Open
                          : remote ? l10n.pick(u"Ouvrir", u"Open", u"فتح")
                                   : l10n.pick(u"Touchez pour ouvrir", u"Tap to open", u"انقر للفتح"))});
     if (config.showOptions) {
-        items.push_back(
-            {.key = QStringLiteral("options"),
-             .keyCap = remote ? l10n.pick(u"Maintenir OK", u"Hold OK", u"اضغط مطولًا على موافق") : QString(),
-             .icon = byMode(u"clickBurst", u"raisedHand", u""),
-             .label = config.optionsLabel.value_or(
-                 mouse ? l10n.pick(u"Clic droit pour les options", u"Right-click for options",
-                                   u"انقر بزر الماوس الأيمن لعرض الخيارات")
-                 : remote
-                     ? l10n.pick(u"Options", u"Options", u"الخيارات")
-                     : l10n.pick(u"Appui long pour les options", u"Long-press for options", u"اضغط مطولًا لعرض الخيارات"))});
+        items.push_back({.key = QStringLiteral("options"),
+                         .keyCap = remote ? l10n.pick(u"Maintenir OK", u"Hold OK", u"اضغط مطولًا على موافق") : QString(),
+                         .icon = byMode(u"clickBurst", u"raisedHand", u""),
+                         .label = config.optionsLabel.value_or(
+                             mouse    ? l10n.pick(u"Clic droit pour les options", u"Right-click for options",
+                                                  u"انقر بزر الماوس الأيمن لعرض الخيارات")
+                             : remote ? l10n.pick(u"Options", u"Options", u"الخيارات")
+                                      : l10n.pick(u"Appui long pour les options", u"Long-press for options",
+                                                  u"اضغط مطولًا لعرض الخيارات"))});
     }
     if (remote && config.showBack) {
         const QString back = l10n.pick(u"Retour", u"Back", u"رجوع");
@@ -160,22 +159,18 @@ std::vector<HintItemText> openHintItems(const AppLocalizations &l10n, const Open
 QString kitText(const AppLocalizations &l10n, KitText text)
 {
     switch (text) {
-    case KitText::errorTitle:
-        return l10n.pick(u"Une erreur s’est produite", u"Something went wrong", u"حدث خطأ ما");
+    case KitText::errorTitle: return l10n.pick(u"Une erreur s’est produite", u"Something went wrong", u"حدث خطأ ما");
     case KitText::errorMessage:
         return l10n.pick(u"Impossible de charger ce contenu. Vérifiez votre connexion, puis réessayez.",
                          u"We could not load this. Check your connection and try again.",
                          u"تعذّر تحميل هذا المحتوى. تحقّق من اتصالك ثم حاول مرة أخرى.");
-    case KitText::retry:
-        return l10n.pick(u"Réessayer", u"Retry", u"إعادة المحاولة");
-    case KitText::dismiss:
-        return l10n.pick(u"Fermer", u"Dismiss", u"إغلاق");
+    case KitText::retry: return l10n.pick(u"Réessayer", u"Retry", u"إعادة المحاولة");
+    case KitText::dismiss: return l10n.pick(u"Fermer", u"Dismiss", u"إغلاق");
     case KitText::providerDidNotAnswer:
         return l10n.pick(u"Le fournisseur n’a pas répondu. Vos contenus précédents sont conservés.",
                          u"Provider did not answer. What you had is kept.",
                          u"لم يستجب مزوّد الخدمة. احتفظنا بما كان لديك.");
-    case KitText::favorite:
-        return l10n.pick(u"Favori", u"Favorite", u"مفضّلة");
+    case KitText::favorite: return l10n.pick(u"Favori", u"Favorite", u"مفضّلة");
     }
     return {};
 }

@@ -128,11 +128,13 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
             EXPECT_GT(band, 40);
             for (const char *key : {"gallery-poster-1-band", "gallery-poster-2-band", "gallery-poster-3-band"})
                 EXPECT_DOUBLE_EQ(must(probe, key).rect.height(), band) << key;
-            EXPECT_EQ(must(probe, "gallery-poster-0-art-rating-label").text.value_or(QString()).contains(isolateLtr(u"10.0")),
-                      true);
+            EXPECT_EQ(
+                must(probe, "gallery-poster-0-art-rating-label").text.value_or(QString()).contains(isolateLtr(u"10.0")),
+                true);
             EXPECT_EQ(must(probe, "gallery-poster-0-subtitle").text.value_or(QString()).contains(isolateLtr(u"2019")),
                       true);
-            EXPECT_EQ(must(probe, "gallery-poster-1-subtitle").text.value_or(QString()).contains(u"2019–2021"_qs), true);
+            EXPECT_EQ(must(probe, "gallery-poster-1-subtitle").text.value_or(QString()).contains(u"2019–2021"_qs),
+                      true);
             EXPECT_FALSE(must(probe, "gallery-poster-2-art-rating").visible) << "rating 0";
             EXPECT_FALSE(must(probe, "gallery-poster-3-art-rating").visible) << "negative rating";
             EXPECT_TRUE(must(probe, "gallery-poster-1-art-badge").visible);
@@ -147,7 +149,9 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
             EXPECT_TRUE(must(probe, "gallery-initials-compact-initials").visible);
 
             // Media tiles: the number badge and its absence.
-            EXPECT_EQ(must(probe, "gallery-tile-number-number-label").text.value_or(QString()).contains(isolateLtr(u"12,345")),
+            EXPECT_EQ(must(probe, "gallery-tile-number-number-label")
+                          .text.value_or(QString())
+                          .contains(isolateLtr(u"12,345")),
                       true);
             EXPECT_FALSE(must(probe, "gallery-tile-zero-number").visible);
             EXPECT_TRUE(must(probe, "gallery-tile-number-favorite").visible);
@@ -180,10 +184,12 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
             const ProbedItem &retry = must(probe, "gallery-error-action");
             EXPECT_TRUE(retry.visible);
             EXPECT_NEAR(probe.item(QStringLiteral("gallery-error-action"))->opacity(), 0.38, 1e-6);
-            EXPECT_EQ(must(probe, "gallery-error-action-label").text.value_or(QString()).contains(QString::fromUtf8(c.retry)),
-                      true);
-            EXPECT_EQ(must(probe, "gallery-error-title").text.value_or(QString()).contains(QString::fromUtf8(c.errorTitle)),
-                      true);
+            EXPECT_EQ(
+                must(probe, "gallery-error-action-label").text.value_or(QString()).contains(QString::fromUtf8(c.retry)),
+                true);
+            EXPECT_EQ(
+                must(probe, "gallery-error-title").text.value_or(QString()).contains(QString::fromUtf8(c.errorTitle)),
+                true);
             EXPECT_FALSE(probe.find(QStringLiteral("gallery-sync-ok-retry")) &&
                          probe.find(QStringLiteral("gallery-sync-ok-retry"))->visible)
                 << "without a failure the banner is only the pill";
@@ -192,7 +198,8 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
             EXPECT_TRUE(must(probe, "gallery-sync-failed-message").visible);
             if (std::string(c.language) == "en") {
                 EXPECT_EQ(must(probe, "gallery-sync-ok-updated").text, QStringLiteral("Not updated yet"));
-                EXPECT_TRUE(must(probe, "removed-categories-text").text.value_or(QString()).contains(u" and 1 more"_qs));
+                EXPECT_TRUE(
+                    must(probe, "removed-categories-text").text.value_or(QString()).contains(u" and 1 more"_qs));
                 EXPECT_EQ(must(probe, "gallery-hint-touch-open-label").text,
                           tv ? QStringLiteral("Tap to open") : QStringLiteral("Click to open"))
                     << "touch reads as mouse only on a desktop";
@@ -229,7 +236,8 @@ TEST(KitGallery, SkeletonsShareOneClockPerScopeAndAreFlatUnderReduceMotion)
     UiProbe probe(ui.window());
     const struct {
         const char *key;
-    } scopes[] = {{"gallery-poster-skeleton"}, {"gallery-row-skeleton"}, {"gallery-pane-skeleton"}, {"gallery-lone-box"}};
+    } scopes[] = {
+        {"gallery-poster-skeleton"}, {"gallery-row-skeleton"}, {"gallery-pane-skeleton"}, {"gallery-lone-box"}};
     for (const auto &s : scopes) {
         SCOPED_TRACE(s.key);
         QQuickItem *scope = probe.item(QString::fromLatin1(s.key));

@@ -68,12 +68,13 @@ TEST(KitRules, RemovedCategoriesSentenceInTheThreeLanguages)
     } cases[] = {
         {AppLanguage::en, 1, QStringLiteral("1 category is no longer offered by your provider: Alpha")},
         {AppLanguage::en, 6, QStringLiteral("6 categories are no longer offered by your provider: ") + six},
-        {AppLanguage::en, 7, QStringLiteral("7 categories are no longer offered by your provider: ") + six +
-                                 QStringLiteral(" and 1 more")},
+        {AppLanguage::en, 7,
+         QStringLiteral("7 categories are no longer offered by your provider: ") + six + QStringLiteral(" and 1 more")},
         {AppLanguage::fr, 1, QStringLiteral("1 catégorie n'est plus proposée par votre fournisseur : Alpha")},
         {AppLanguage::fr, 6, QStringLiteral("6 catégories ne sont plus proposées par votre fournisseur : ") + six},
-        {AppLanguage::fr, 7, QStringLiteral("7 catégories ne sont plus proposées par votre fournisseur : ") + six +
-                                 QStringLiteral(" et 1 autres")},
+        {AppLanguage::fr, 7,
+         QStringLiteral("7 catégories ne sont plus proposées par votre fournisseur : ") + six +
+             QStringLiteral(" et 1 autres")},
         {AppLanguage::ar, 0, QStringLiteral("لم تُحذف أي فئة")},
         {AppLanguage::ar, 1, QStringLiteral("فئة واحدة لم يعد مزوّد الخدمة يقدّمها: Alpha")},
         {AppLanguage::ar, 2, QStringLiteral("فئتان لم يعد مزوّد الخدمة يقدّمهما: Alpha, Bravo")},
@@ -97,7 +98,7 @@ TEST(KitRules, PosterBadgesAndSubtitles)
         double rating;
         std::optional<QString> text;
     } ratings[] = {
-        {12.3, ltr("10.0")}, {7.46, ltr("7.5")},        {0.05, ltr("0.1")}, {0, std::nullopt},
+        {12.3, ltr("10.0")}, {7.46, ltr("7.5")},  {0.05, ltr("0.1")},       {0, std::nullopt},
         {-2, std::nullopt},  {nan, std::nullopt}, {INFINITY, std::nullopt},
     };
     for (const auto &c : ratings)
@@ -164,11 +165,11 @@ TEST(KitRules, OpenHintItemsByMode)
     EXPECT_EQ(openHintItems(en, {.mode = HintMode::touch, .showOptions = true}),
               (Items{{u"open"_qs, {}, u"pointingHand"_qs, u"Tap to open"_qs},
                      {u"options"_qs, {}, u"raisedHand"_qs, u"Long-press for options"_qs}}));
-    EXPECT_EQ(openHintItems(en, {.mode = HintMode::remote, .openLabel = u"Play"_qs, .showOptions = true,
-                                 .showBack = true}),
-              (Items{{u"open"_qs, u"OK"_qs, {}, u"Play"_qs},
-                     {u"options"_qs, u"Hold OK"_qs, {}, u"Options"_qs},
-                     {u"back"_qs, u"Back"_qs, {}, u"Back"_qs}}));
+    EXPECT_EQ(
+        openHintItems(en, {.mode = HintMode::remote, .openLabel = u"Play"_qs, .showOptions = true, .showBack = true}),
+        (Items{{u"open"_qs, u"OK"_qs, {}, u"Play"_qs},
+               {u"options"_qs, u"Hold OK"_qs, {}, u"Options"_qs},
+               {u"back"_qs, u"Back"_qs, {}, u"Back"_qs}}));
     EXPECT_EQ(openHintItems(en, {.mode = HintMode::remote}), (Items{{u"open"_qs, u"OK"_qs, {}, u"Open"_qs}}));
     EXPECT_EQ(openHintItems(en, {.mode = HintMode::mouse, .openLabel = u"Play"_qs}).front().label, u"Play"_qs)
         << "a given label replaces the default of every mode";
