@@ -61,8 +61,9 @@ QCoro::AsyncGenerator<qint64> watchCurrentGeneration(CatalogDatabase &db, qint64
 // The section's current generation, read on the worker.
 qint64 currentGeneration(SqlConnection &c, qint64 playlistId, Section section);
 
-// Movie and series lists share the rows that the lists read before them
-// hold (see CatalogRepository).
+// Lists of movies and of series: a deeper page shares its first values with
+// the pages read before it (see CatalogRepository), so passing one on copies
+// no value.
 using MovieList = SharedList<Movie>;
 using SeriesList = SharedList<Series>;
 
