@@ -1,7 +1,8 @@
 // Screen reads through the reader connection over 200,000 movies: the first
-// page of 120, the page that reaches row 100,000 (asked, as the screens do,
-// with a limit that grows and offset 0, after the pages before it), and the re-run of a favorites watch
-// after one write. TORVEL_BENCH_ROWS overrides the 200,000 movies.
+// page of 120, the page of the 120 rows after row 100,000 (asked, as the
+// screens do, with a limit that grows and offset 0, after the pages before
+// it), and the re-run of a favorites watch after one write.
+// TORVEL_BENCH_ROWS overrides the 200,000 movies.
 
 #include "data/catalog_reads.h"
 #include "data/user_reads.h"
@@ -76,12 +77,16 @@ void BM_MoviePages(benchmark::State &state)
         auto first = repo.watchMovies(1, 120, {}, CatalogSort::az);
         std::optional<decltype(first)::iterator> a;
         const double firstSeconds = secondsToNext(first, a);
-        // The pages before it, as the screens ask for them while scrolling.
-        for (qint64 limit = 240; limit < rows / 2; limit += 120 * 64) {
-            auto page = repo.watchMovies(1, limit, {}, CatalogSort::az);
-            std::optional<decltype(page)::iterator> p;
-            secondsToNext(page, p);
-        }
+        // The pages before it, as the screens ask for them while scrolling
+        // (a quick scroll skips some), up to the one that ends at row 100,000.
+        auto page = [&](qint64 limit) {
+            auto list = repo.watchMovies(1, limit, {}, CatalogSort::az);
+            std::optional<decltype(list)::iterator> p;
+            secondsToNext(list, p);
+        };
+        for (qint64 limit = 240; limit < rows / 2; limit += 120 * 64)
+            page(limit);
+        page(rows / 2);
         auto deep = repo.watchMovies(1, rows / 2 + 120, {}, CatalogSort::az);
         std::optional<decltype(deep)::iterator> b;
         const double deepSeconds = secondsToNext(deep, b);

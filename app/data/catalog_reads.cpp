@@ -4,6 +4,7 @@
 #include "data/read_support.h"
 
 #include <deque>
+#include <limits>
 #include <mutex>
 
 namespace torvel {
@@ -242,12 +243,12 @@ const QString kCurrentGenerationSql =
 
 // What one run of a generation watch read: the generation, and its rows when
 // the generation was new to the watch.
-template <typename T>
+template <typename List>
 struct GenerationRead {
     qint64 gen = 0;
     // Shared, so that the watch keeping its last read copies no list; the
     // list is moved out once, when it is passed on.
-    std::shared_ptr<std::vector<T>> rows;
+    std::shared_ptr<List> rows;
     // A read with rows is always passed on; one without rows only once.
     bool operator==(const GenerationRead &o) const { return gen == o.gen && !rows && !o.rows; }
 };
@@ -277,25 +278,25 @@ QCoro::AsyncGenerator<qint64> watchCurrentGeneration(CatalogDatabase &db, qint64
     });
 }
 
-template <typename T>
-QCoro::AsyncGenerator<std::vector<T>> watchInCurrentGeneration(CatalogDatabase &db, Section section, qint64 playlistId,
-                                                               GenerationQuery<T> query)
+template <typename List>
+QCoro::AsyncGenerator<List> watchInCurrentGeneration(CatalogDatabase &db, Section section, qint64 playlistId,
+                                                     GenerationQuery<List> query)
 {
     // The generation whose rows were read last; touched only by the runs,
     // which the watch runs one after another.
     auto lastRead = std::make_shared<std::optional<qint64>>();
     auto run = [lastRead, section, playlistId, query = std::move(query)](SqlConnection &c) {
         return c.transaction([&](SqlConnection &t) {
-            GenerationRead<T> read;
+            GenerationRead<List> read;
             read.gen = currentGeneration(t, playlistId, section);
             if (*lastRead == read.gen)
                 return read;
-            read.rows = std::make_shared<std::vector<T>>(read.gen > 0 ? query(t, read.gen) : std::vector<T>{});
+            read.rows = std::make_shared<List>(read.gen > 0 ? query(t, read.gen) : List{});
             *lastRead = read.gen;
             return read;
         });
     };
-    auto reads = db.watch<GenerationRead<T>>(TableSet{TableId::playlistSections}, std::move(run));
+    auto reads = db.watch<GenerationRead<List>>(TableSet{TableId::playlistSections}, std::move(run));
     auto it = co_await reads.begin();
     while (it != reads.end()) {
         if ((*it).rows)
@@ -305,11 +306,11 @@ QCoro::AsyncGenerator<std::vector<T>> watchInCurrentGeneration(CatalogDatabase &
 }
 
 template QCoro::AsyncGenerator<std::vector<Channel>> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
-                                                                              GenerationQuery<Channel>);
-template QCoro::AsyncGenerator<std::vector<Movie>> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
-                                                                            GenerationQuery<Movie>);
-template QCoro::AsyncGenerator<std::vector<Series>> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
-                                                                             GenerationQuery<Series>);
+                                                                              GenerationQuery<std::vector<Channel>>);
+template QCoro::AsyncGenerator<MovieList> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
+                                                                   GenerationQuery<MovieList>);
+template QCoro::AsyncGenerator<SeriesList> watchInCurrentGeneration(CatalogDatabase &, Section, qint64,
+                                                                    GenerationQuery<SeriesList>);
 
 std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen)
 {
@@ -348,7 +349,28 @@ std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen
     return {sql, args};
 }
 
-std::pair<QString, SqlArgs> vodListSql(const VodListQuery &q, qint64 gen)
+namespace {
+// The order of a movie or series list: by its sort column (none: by id
+// alone), ties by id in the same direction.
+struct VodOrder {
+    const char *column = nullptr;
+    bool descending = false;
+};
+
+VodOrder vodOrderOf(CatalogSort sort)
+{
+    switch (sort) {
+    case CatalogSort::az: return {"name_norm", false};
+    case CatalogSort::za: return {"name_norm", true};
+    case CatalogSort::recent: return {"added_at", true};
+    case CatalogSort::rating: return {"rating", true};
+    case CatalogSort::year: return {"year", true};
+    default: return {};
+    }
+}
+} // namespace
+
+std::pair<QString, SqlArgs> vodListSql(const VodListQuery &q, qint64 gen, const SqlCondition *also)
 {
     const QString table = q.section == Section::series ? QStringLiteral("series") : QStringLiteral("movies");
     QString sql = QStringLiteral("SELECT v.* FROM ") + table + QStringLiteral(" v WHERE ");
@@ -364,19 +386,43 @@ std::pair<QString, SqlArgs> vodListSql(const VodListQuery &q, qint64 gen)
         sql += QStringLiteral(" AND ") + reads::categoryClause(q.excluded, QStringLiteral("v.category_id"));
     if (q.recentOnly)
         sql += QStringLiteral(" AND v.added_at IS NOT NULL");
-    sql += QStringLiteral(" ORDER BY ");
-    switch (q.sort) {
-    case CatalogSort::az: sql += QStringLiteral("v.name_norm, v.id"); break;
-    case CatalogSort::za: sql += QStringLiteral("v.name_norm DESC, v.id DESC"); break;
-    case CatalogSort::recent: sql += QStringLiteral("v.added_at DESC, v.id DESC"); break;
-    case CatalogSort::rating: sql += QStringLiteral("v.rating DESC, v.id DESC"); break;
-    case CatalogSort::year: sql += QStringLiteral("v.year DESC, v.id DESC"); break;
-    default: sql += QStringLiteral("v.id");
+    if (also) {
+        sql += QStringLiteral(" AND ") + also->text;
+        args.insert(args.end(), also->args.begin(), also->args.end());
     }
-    if (q.limit >= 0 || q.offset > 0)
-        sql += QStringLiteral(" LIMIT ") + QString::number(q.limit < 0 ? -1 : q.limit) + QStringLiteral(" OFFSET ") +
-               QString::number(q.offset);
+    sql += QStringLiteral(" ORDER BY ");
+    const VodOrder order = vodOrderOf(q.sort);
+    const QString direction = order.descending ? QStringLiteral(" DESC") : QString();
+    if (order.column)
+        sql += QStringLiteral("v.") + QLatin1String(order.column) + direction + QStringLiteral(", ");
+    sql += QStringLiteral("v.id") + direction;
+    if (q.limit >= 0)
+        sql += QStringLiteral(" LIMIT ") + QString::number(q.limit) + QStringLiteral(" OFFSET 0");
     return {sql, args};
+}
+
+// Each statement seeks through the sort's index (its columns end with the row
+// id): first the rest of the row's ties, then the rows of later sort values,
+// then, in a descending order, the rows without one.
+std::vector<SqlCondition> vodRowsAfter(CatalogSort sort, const SqlValue &sortValue, qint64 id)
+{
+    const VodOrder order = vodOrderOf(sort);
+    if (!order.column)
+        return {{QStringLiteral("v.id > ?"), {id}}};
+    const QString k = QStringLiteral("v.") + QLatin1String(order.column);
+    const QString later = order.descending ? QStringLiteral(" < ?") : QStringLiteral(" > ?");
+    // Rows without a sort value come first in an ascending order, last in a
+    // descending one.
+    if (sortValue.isNull()) {
+        if (order.descending)
+            return {{k + QStringLiteral(" IS NULL AND v.id") + later, {id}}};
+        return {{k + QStringLiteral(" IS NULL AND v.id") + later, {id}}, {k + QStringLiteral(" IS NOT NULL"), {}}};
+    }
+    std::vector<SqlCondition> out{{k + QStringLiteral(" = ? AND v.id") + later, {sortValue, id}},
+                                  {k + later, {sortValue}}};
+    if (order.descending)
+        out.push_back({k + QStringLiteral(" IS NULL"), {}});
+    return out;
 }
 
 std::vector<Channel> queryChannels(SqlConnection &c, const ChannelListQuery &q, qint64 gen)
@@ -400,14 +446,36 @@ std::vector<Series> querySeries(SqlConnection &c, const VodListQuery &q, qint64 
 // ---- repository ----------------------------------------------------------
 
 namespace detail {
-// The list's values and the number of rows the statement returned.
+// Where a list goes on: the sort value and id of the last row read.
+struct ListPosition {
+    SqlValue sortValue;
+    qint64 id = 0;
+};
+
+// Rows read by one or more statements of a list.
+template <typename T>
+struct ReadRows {
+    std::vector<T> values;
+    std::vector<qint64> skipped; // positions of the rows whose key does not parse
+    qint64 count = 0;            // rows the statements returned
+    std::optional<qint64> lastId;
+};
+
 template <typename T, typename Row, std::optional<T> (*convert)(const Row &)>
-std::pair<std::vector<T>, size_t> countedRows(SqlConnection &c, const VodListQuery &q, qint64 gen)
+void readRows(SqlConnection &c, const VodListQuery &q, qint64 gen, const SqlCondition *also, ReadRows<T> &out)
 {
-    auto [sql, args] = vodListSql(q, gen);
-    auto rows = c.select<Row>(sql, args);
-    const size_t n = rows.size();
-    return {mapRows<T>(std::move(rows), convert), n};
+    auto [sql, args] = vodListSql(q, gen, also);
+    const std::vector<Row> rows = c.select<Row>(sql, args);
+    out.values.reserve(out.values.size() + rows.size());
+    for (const Row &r : rows) {
+        if (auto v = convert(r))
+            out.values.push_back(std::move(*v));
+        else
+            out.skipped.push_back(out.count);
+        ++out.count;
+    }
+    if (!rows.empty())
+        out.lastId = rows.back().id;
 }
 
 // The rows read so far of the latest lists; used on the reader's thread and
@@ -418,8 +486,10 @@ struct VodPages {
     struct Entry {
         QString key;
         qint64 gen = 0;
-        std::vector<T> rows;
-        qint64 read = 0; // rows the statements returned, keys that do not parse included
+        SharedList<T> values;
+        qint64 read = 0;             // rows the statements returned, keys that do not parse included
+        std::vector<qint64> skipped; // positions of the rows whose key does not parse
+        std::optional<ListPosition> after;
         bool complete = false;
     };
     std::mutex mutex;
@@ -429,9 +499,9 @@ struct VodPages {
     auto &of(Movie *) { return movies; }
     auto &of(Series *) { return series; }
 
-    template <typename T>
-    std::vector<T> read(SqlConnection &c, const VodListQuery &q, qint64 gen,
-                        std::pair<std::vector<T>, size_t> (*query)(SqlConnection &, const VodListQuery &, qint64))
+    // The list of q's first q.limit rows, as one read of them gives it.
+    template <typename T, typename Row, std::optional<T> (*convert)(const Row &)>
+    SharedList<T> read(SqlConnection &c, const VodListQuery &q, qint64 gen)
     {
         QString key = QString::number(q.playlistId) + QLatin1Char('|') + enumText(q.sort) + QLatin1Char('|') +
                       (q.categoryId ? QString::number(*q.categoryId) : QString()) + QLatin1Char('|') +
@@ -443,25 +513,50 @@ struct VodPages {
         auto it =
             std::find_if(lists.begin(), lists.end(), [&](const Entry<T> &e) { return e.key == key && e.gen == gen; });
         if (it == lists.end()) {
-            lists.push_front(Entry<T>{key, gen, {}, 0, false});
+            lists.push_front(Entry<T>{key, gen});
             if (lists.size() > kLists)
                 lists.pop_back();
             it = lists.begin();
         }
         Entry<T> &e = *it;
-        const size_t want = q.limit < 0 ? SIZE_MAX : size_t(q.limit);
-        if (!e.complete && e.rows.size() < want) {
-            VodListQuery more = q;
-            more.offset = e.read;
-            more.limit = q.limit < 0 ? -1 : q.limit - qint64(e.rows.size());
-            auto [added, statementRows] = query(c, more, gen);
-            e.read += qint64(statementRows);
-            if (more.limit < 0 || qint64(statementRows) < more.limit)
-                e.complete = true;
-            e.rows.insert(e.rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        const qint64 want = q.limit < 0 ? std::numeric_limits<qint64>::max() : q.limit;
+        if (!e.complete && e.read < want) {
+            const qint64 ask = q.limit < 0 ? -1 : want - e.read;
+            const VodOrder order = vodOrderOf(q.sort);
+            ReadRows<T> more;
+            VodListQuery next = q;
+            next.limit = ask;
+            if (!e.after) {
+                readRows<T, Row, convert>(c, next, gen, nullptr, more);
+            } else {
+                for (const SqlCondition &rest : vodRowsAfter(q.sort, e.after->sortValue, e.after->id)) {
+                    next.limit = ask < 0 ? -1 : ask - more.count;
+                    if (next.limit == 0)
+                        break;
+                    readRows<T, Row, convert>(c, next, gen, &rest, more);
+                }
+            }
+            e.complete = ask < 0 || more.count < ask;
+            if (more.lastId) {
+                // The stored value, so that the next statements compare it as
+                // the order does.
+                SqlValue sortValue;
+                if (order.column)
+                    sortValue =
+                        c.scalar(QStringLiteral("SELECT ") + QLatin1String(order.column) + QStringLiteral(" FROM ") +
+                                     Row::info().sqlName() + QStringLiteral(" WHERE id = ?"),
+                                 {*more.lastId});
+                e.after = ListPosition{std::move(sortValue), *more.lastId};
+            }
+            for (qint64 at : more.skipped)
+                e.skipped.push_back(e.read + at);
+            e.read += more.count;
+            e.values = e.values.appended(std::move(more.values));
         }
-        const size_t n = std::min(want, e.rows.size());
-        return std::vector<T>(e.rows.begin(), e.rows.begin() + qsizetype(n));
+        // The values of the first `want` rows.
+        const qint64 rows = std::min(want, e.read);
+        const auto skippedBefore = std::lower_bound(e.skipped.begin(), e.skipped.end(), rows) - e.skipped.begin();
+        return e.values.first(rows - qint64(skippedBefore));
     }
     void clear(TableSet tables)
     {
@@ -489,78 +584,81 @@ QCoro::AsyncGenerator<std::vector<Channel>> CatalogRepository::watchChannels(qin
                                                                              std::optional<qint64> categoryId)
 {
     ChannelListQuery q{playlistId, std::move(excluded), sort, categoryId};
-    return watchInCurrentGeneration<Channel>(db_, Section::live, playlistId,
-                                             [q](SqlConnection &c, qint64 gen) { return queryChannels(c, q, gen); });
+    return watchInCurrentGeneration<std::vector<Channel>>(
+        db_, Section::live, playlistId, [q](SqlConnection &c, qint64 gen) { return queryChannels(c, q, gen); });
 }
 
-QCoro::AsyncGenerator<std::vector<Movie>> CatalogRepository::watchMovies(qint64 playlistId, qint64 limit,
-                                                                         CategoryIdSet excluded, CatalogSort sort,
-                                                                         std::optional<qint64> categoryId)
+QCoro::AsyncGenerator<MovieList> CatalogRepository::watchMovies(qint64 playlistId, qint64 limit, CategoryIdSet excluded,
+                                                                CatalogSort sort, std::optional<qint64> categoryId)
 {
     VodListQuery q{playlistId, Section::movie, limit, std::move(excluded), sort, categoryId, false};
-    return watchInCurrentGeneration<Movie>(
-        db_, Section::movie, playlistId, [q, pages = pages_](SqlConnection &c, qint64 gen) {
-            return pages->read<Movie>(c, q, gen, &detail::countedRows<Movie, MovieRow, &movieFromRow>);
-        });
+    return watchInCurrentGeneration<MovieList>(db_, Section::movie, playlistId,
+                                               [q, pages = pages_](SqlConnection &c, qint64 gen) {
+                                                   return pages->read<Movie, MovieRow, &movieFromRow>(c, q, gen);
+                                               });
 }
 
-QCoro::AsyncGenerator<std::vector<Series>> CatalogRepository::watchSeries(qint64 playlistId, qint64 limit,
-                                                                          CategoryIdSet excluded, CatalogSort sort,
-                                                                          std::optional<qint64> categoryId)
+QCoro::AsyncGenerator<SeriesList> CatalogRepository::watchSeries(qint64 playlistId, qint64 limit,
+                                                                 CategoryIdSet excluded, CatalogSort sort,
+                                                                 std::optional<qint64> categoryId)
 {
     VodListQuery q{playlistId, Section::series, limit, std::move(excluded), sort, categoryId, false};
-    return watchInCurrentGeneration<Series>(
-        db_, Section::series, playlistId, [q, pages = pages_](SqlConnection &c, qint64 gen) {
-            return pages->read<Series>(c, q, gen, &detail::countedRows<Series, SeriesRow, &seriesFromRow>);
-        });
+    return watchInCurrentGeneration<SeriesList>(db_, Section::series, playlistId,
+                                                [q, pages = pages_](SqlConnection &c, qint64 gen) {
+                                                    return pages->read<Series, SeriesRow, &seriesFromRow>(c, q, gen);
+                                                });
 }
 
-QCoro::AsyncGenerator<std::vector<Movie>> CatalogRepository::watchRecentMovies(qint64 playlistId,
-                                                                               CategoryIdSet excluded, qint64 limit)
+QCoro::AsyncGenerator<MovieList> CatalogRepository::watchRecentMovies(qint64 playlistId, CategoryIdSet excluded,
+                                                                      qint64 limit)
 {
     VodListQuery q{playlistId, Section::movie, limit, std::move(excluded), CatalogSort::recent, {}, true};
-    return watchInCurrentGeneration<Movie>(db_, Section::movie, playlistId,
-                                           [q](SqlConnection &c, qint64 gen) { return queryMovies(c, q, gen); });
+    return watchInCurrentGeneration<MovieList>(db_, Section::movie, playlistId, [q](SqlConnection &c, qint64 gen) {
+        return MovieList(queryMovies(c, q, gen));
+    });
 }
 
-QCoro::AsyncGenerator<std::vector<Series>> CatalogRepository::watchRecentSeries(qint64 playlistId,
-                                                                                CategoryIdSet excluded, qint64 limit)
+QCoro::AsyncGenerator<SeriesList> CatalogRepository::watchRecentSeries(qint64 playlistId, CategoryIdSet excluded,
+                                                                       qint64 limit)
 {
     VodListQuery q{playlistId, Section::series, limit, std::move(excluded), CatalogSort::recent, {}, true};
-    return watchInCurrentGeneration<Series>(db_, Section::series, playlistId,
-                                            [q](SqlConnection &c, qint64 gen) { return querySeries(c, q, gen); });
+    return watchInCurrentGeneration<SeriesList>(db_, Section::series, playlistId, [q](SqlConnection &c, qint64 gen) {
+        return SeriesList(querySeries(c, q, gen));
+    });
 }
 
 namespace {
 // The recent list of each generation; an empty one is replaced, in the same
 // read, by the first items in provider order.
 template <typename T>
-GenerationQuery<T> recentOrFirst(VodListQuery q, std::vector<T> (*query)(SqlConnection &, const VodListQuery &, qint64))
+GenerationQuery<SharedList<T>> recentOrFirst(VodListQuery q,
+                                             std::vector<T> (*query)(SqlConnection &, const VodListQuery &, qint64))
 {
     return [q, query](SqlConnection &c, qint64 gen) {
         auto recent = query(c, q, gen);
         if (!recent.empty())
-            return recent;
+            return SharedList<T>(std::move(recent));
         VodListQuery first = q;
         first.sort = CatalogSort::defaultOrder;
         first.recentOnly = false;
-        return query(c, first, gen);
+        return SharedList<T>(query(c, first, gen));
     };
 }
 } // namespace
 
-QCoro::AsyncGenerator<std::vector<Movie>>
-CatalogRepository::watchRecentMoviesOrFirst(qint64 playlistId, CategoryIdSet excluded, qint64 limit)
+QCoro::AsyncGenerator<MovieList> CatalogRepository::watchRecentMoviesOrFirst(qint64 playlistId, CategoryIdSet excluded,
+                                                                             qint64 limit)
 {
     VodListQuery q{playlistId, Section::movie, limit, std::move(excluded), CatalogSort::recent, {}, true};
-    return watchInCurrentGeneration<Movie>(db_, Section::movie, playlistId, recentOrFirst<Movie>(q, &queryMovies));
+    return watchInCurrentGeneration<MovieList>(db_, Section::movie, playlistId, recentOrFirst<Movie>(q, &queryMovies));
 }
 
-QCoro::AsyncGenerator<std::vector<Series>>
-CatalogRepository::watchRecentSeriesOrFirst(qint64 playlistId, CategoryIdSet excluded, qint64 limit)
+QCoro::AsyncGenerator<SeriesList> CatalogRepository::watchRecentSeriesOrFirst(qint64 playlistId, CategoryIdSet excluded,
+                                                                              qint64 limit)
 {
     VodListQuery q{playlistId, Section::series, limit, std::move(excluded), CatalogSort::recent, {}, true};
-    return watchInCurrentGeneration<Series>(db_, Section::series, playlistId, recentOrFirst<Series>(q, &querySeries));
+    return watchInCurrentGeneration<SeriesList>(db_, Section::series, playlistId,
+                                                recentOrFirst<Series>(q, &querySeries));
 }
 
 } // namespace torvel

@@ -12,6 +12,7 @@
 
 #include "data/catalog_database.h"
 #include "data/catalog_values.h"
+#include "data/shared_list.h"
 
 #include <QCoroAsyncGenerator>
 
@@ -60,17 +61,23 @@ QCoro::AsyncGenerator<qint64> watchCurrentGeneration(CatalogDatabase &db, qint64
 // The section's current generation, read on the worker.
 qint64 currentGeneration(SqlConnection &c, qint64 playlistId, Section section);
 
+// Lists of movies and of series: a deeper page shares its first values with
+// the pages read before it (see CatalogRepository), so passing one on copies
+// no value.
+using MovieList = SharedList<Movie>;
+using SeriesList = SharedList<Series>;
+
 // A list query of one generation, run on the worker inside the read
 // transaction that read the generation.
-template <typename T>
-using GenerationQuery = std::function<std::vector<T>(SqlConnection &, qint64 gen)>;
+template <typename List>
+using GenerationQuery = std::function<List(SqlConnection &, qint64 gen)>;
 
 // The query's list for each new current generation of (playlist, section),
 // in the order of the generations; the last list is the latest's. Rows of the
 // current generation that change without a new generation are not re-read.
-template <typename T>
-QCoro::AsyncGenerator<std::vector<T>> watchInCurrentGeneration(CatalogDatabase &db, Section section, qint64 playlistId,
-                                                               GenerationQuery<T> query);
+template <typename List>
+QCoro::AsyncGenerator<List> watchInCurrentGeneration(CatalogDatabase &db, Section section, qint64 playlistId,
+                                                     GenerationQuery<List> query);
 
 struct ChannelListQuery {
     qint64 playlistId = 0;
@@ -87,12 +94,22 @@ struct VodListQuery {
     CatalogSort sort = CatalogSort::defaultOrder;
     std::optional<qint64> categoryId;
     bool recentOnly = false;
-    qint64 offset = 0; // rows already read of the same list
 };
 
-// The statement and its arguments for generation gen.
+// A condition on the rows of a list, with its arguments.
+struct SqlCondition {
+    QString text;
+    SqlArgs args;
+};
+
+// The statement and its arguments for generation gen; a movie or series list
+// can be narrowed by a further condition.
 std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen);
-std::pair<QString, SqlArgs> vodListSql(const VodListQuery &q, qint64 gen);
+std::pair<QString, SqlArgs> vodListSql(const VodListQuery &q, qint64 gen, const SqlCondition *also = nullptr);
+// The conditions that select, one statement each and in this order, the rows
+// that follow the row with that stored sort value and id in the order of
+// `sort`: how a deeper page goes on from the rows already read.
+std::vector<SqlCondition> vodRowsAfter(CatalogSort sort, const SqlValue &sortValue, qint64 id);
 std::vector<Channel> queryChannels(SqlConnection &c, const ChannelListQuery &q, qint64 gen);
 std::vector<Movie> queryMovies(SqlConnection &c, const VodListQuery &q, qint64 gen);
 std::vector<Series> querySeries(SqlConnection &c, const VodListQuery &q, qint64 gen);
@@ -101,10 +118,12 @@ namespace detail {
 struct VodPages;
 }
 
-// Movie and series lists page by asking again with a larger limit. The rows
-// already read of a list (same generation, sort, category, exclusions) are
-// kept, so a deeper page reads only the rows it adds; they are dropped when
-// the item tables change.
+// Movie and series lists page by asking again with a larger limit, offset 0.
+// The rows already read of a list (same generation, sort, category,
+// exclusions) are kept: a deeper page reads only the rows after the last one
+// read, from its sort value and id through the sort's index, and shares the
+// rows before them with the earlier lists, so it costs what a first page
+// does. They are dropped when the item tables change.
 class CatalogRepository {
 public:
     static constexpr qint64 kRecentLimit = 50;
@@ -113,22 +132,22 @@ public:
     QCoro::AsyncGenerator<std::vector<Channel>> watchChannels(qint64 playlistId, CategoryIdSet excluded,
                                                               CatalogSort sort = CatalogSort::defaultOrder,
                                                               std::optional<qint64> categoryId = {});
-    QCoro::AsyncGenerator<std::vector<Movie>> watchMovies(qint64 playlistId, qint64 limit, CategoryIdSet excluded,
-                                                          CatalogSort sort = CatalogSort::defaultOrder,
-                                                          std::optional<qint64> categoryId = {});
-    QCoro::AsyncGenerator<std::vector<Series>> watchSeries(qint64 playlistId, qint64 limit, CategoryIdSet excluded,
-                                                           CatalogSort sort = CatalogSort::defaultOrder,
-                                                           std::optional<qint64> categoryId = {});
-    QCoro::AsyncGenerator<std::vector<Movie>> watchRecentMovies(qint64 playlistId, CategoryIdSet excluded,
-                                                                qint64 limit = kRecentLimit);
-    QCoro::AsyncGenerator<std::vector<Series>> watchRecentSeries(qint64 playlistId, CategoryIdSet excluded,
-                                                                 qint64 limit = kRecentLimit);
+    QCoro::AsyncGenerator<MovieList> watchMovies(qint64 playlistId, qint64 limit, CategoryIdSet excluded,
+                                                 CatalogSort sort = CatalogSort::defaultOrder,
+                                                 std::optional<qint64> categoryId = {});
+    QCoro::AsyncGenerator<SeriesList> watchSeries(qint64 playlistId, qint64 limit, CategoryIdSet excluded,
+                                                  CatalogSort sort = CatalogSort::defaultOrder,
+                                                  std::optional<qint64> categoryId = {});
+    QCoro::AsyncGenerator<MovieList> watchRecentMovies(qint64 playlistId, CategoryIdSet excluded,
+                                                       qint64 limit = kRecentLimit);
+    QCoro::AsyncGenerator<SeriesList> watchRecentSeries(qint64 playlistId, CategoryIdSet excluded,
+                                                        qint64 limit = kRecentLimit);
     // The home rows: recently added, or, while a generation has no addition
     // times, the first items in provider order.
-    QCoro::AsyncGenerator<std::vector<Movie>> watchRecentMoviesOrFirst(qint64 playlistId, CategoryIdSet excluded,
-                                                                       qint64 limit = kRecentLimit);
-    QCoro::AsyncGenerator<std::vector<Series>> watchRecentSeriesOrFirst(qint64 playlistId, CategoryIdSet excluded,
-                                                                        qint64 limit = kRecentLimit);
+    QCoro::AsyncGenerator<MovieList> watchRecentMoviesOrFirst(qint64 playlistId, CategoryIdSet excluded,
+                                                              qint64 limit = kRecentLimit);
+    QCoro::AsyncGenerator<SeriesList> watchRecentSeriesOrFirst(qint64 playlistId, CategoryIdSet excluded,
+                                                               qint64 limit = kRecentLimit);
 
 private:
     CatalogDatabase &db_;

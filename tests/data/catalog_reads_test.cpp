@@ -46,20 +46,20 @@ struct CatalogReads : ::testing::Test {
              {id, P, section, QString::number(id)});
     }
     // The first list of a stream.
-    template <typename T>
-    std::vector<T> first(QCoro::AsyncGenerator<std::vector<T>> gen)
+    template <typename List>
+    List first(QCoro::AsyncGenerator<List> gen)
     {
         auto log = startCollecting(std::move(gen));
         EXPECT_TRUE(waitUntil([&] { return !log->values.empty() || log->ended; }));
         if (log->error)
             std::rethrow_exception(log->error);
-        return log->values.empty() ? std::vector<T>{} : log->values.front();
+        return log->values.empty() ? List{} : log->values.front();
     }
-    template <typename T>
-    static std::string ids(const std::vector<T> &items)
+    template <typename List>
+    static std::string ids(const List &items)
     {
         QStringList out;
-        for (const T &v : items)
+        for (const auto &v : items)
             out << QString::number(v->id);
         return out.join(',').toStdString();
     }
@@ -167,6 +167,68 @@ TEST_F(CatalogReads, DeeperPagesContinueTheRowsAlreadyRead)
     exec("UPDATE movies SET name_norm = 'z' WHERE id = 5");
     EXPECT_EQ(ids(first(repo.watchMovies(P, 2, {}, CatalogSort::az))), "4,3");
     EXPECT_EQ(ids(first(repo.watchMovies(P, -1, {5}, CatalogSort::az))), "4,3,1,5");
+}
+
+TEST_F(CatalogReads, DeepPagesAfterShallowerOnesReturnWhatOneFreshReadDoes)
+{
+    category(5, "movie");
+    category(7, "movie");
+    // 40 movies with ids in shuffled order, ties in every sort column, rows
+    // without a sort value, with and without a category, and damaged keys.
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) INSERT INTO movies (id, "
+         "playlist_id, key, name, name_norm, rating, year, added_at, category_id, gen) SELECT (i * 17) % 41, 7, "
+         "CASE WHEN i % 7 = 3 THEN 'bad' || i ELSE 'x:' || i END, 'm', char(97 + i % 3), CASE WHEN i % 4 = 0 THEN NULL "
+         "ELSE (i % 3) * 2.5 END, CASE WHEN i % 5 = 0 THEN NULL ELSE 1990 + i % 2 END, CASE WHEN i % 3 = 0 THEN "
+         "NULL ELSE i % 4 END, CASE i % 3 WHEN 0 THEN NULL WHEN 1 THEN 5 ELSE 7 END, 1 FROM n");
+    const struct {
+        std::optional<qint64> category;
+        CategoryIdSet excluded;
+    } lists[] = {{{}, {}}, {{}, {5}}, {7, {}}};
+    for (CatalogSort sort : {CatalogSort::defaultOrder, CatalogSort::az, CatalogSort::za, CatalogSort::recent,
+                             CatalogSort::rating, CatalogSort::year}) {
+        for (const auto &list : lists) {
+            SCOPED_TRACE(enumText(sort).toStdString() + (list.category ? " in 7" : "") +
+                         (list.excluded.empty() ? "" : " without 5"));
+            CatalogRepository paging(*reader);
+            // Deeper and deeper, past the end, then a shallower page and all.
+            for (qint64 limit : {1, 2, 3, 4, 5, 6, 7, 9, 11, 14, 18, 23, 29, 36, 42, 4, -1}) {
+                SCOPED_TRACE(limit);
+                const VodListQuery q{P, Section::movie, limit, list.excluded, sort, list.category};
+                const auto fresh = runTask(reader->transaction([&](SqlConnection &c) { return queryMovies(c, q, 1); }));
+                ASSERT_EQ(ids(first(paging.watchMovies(P, limit, list.excluded, sort, list.category))), ids(fresh));
+            }
+        }
+    }
+}
+
+TEST_F(CatalogReads, DeeperPagesSeekThroughTheIndexOfTheirSort)
+{
+    // The last row read had this sort value (names are never absent).
+    const struct {
+        CatalogSort sort;
+        SqlValue sortValue;
+    } cases[] = {
+        {CatalogSort::defaultOrder, {}}, {CatalogSort::az, "m"},
+        {CatalogSort::za, "m"},          {CatalogSort::recent, qint64(3)},
+        {CatalogSort::recent, {}},       {CatalogSort::rating, 2.5},
+        {CatalogSort::rating, {}},       {CatalogSort::year, qint64(1990)},
+        {CatalogSort::year, {}},
+    };
+    for (const auto &c : cases) {
+        for (const std::optional<qint64> category : {std::optional<qint64>(), std::optional<qint64>(7)}) {
+            for (const CategoryIdSet &excluded : {CategoryIdSet{}, CategoryIdSet{5}}) {
+                const VodListQuery q{P, Section::movie, 120, excluded, c.sort, category};
+                for (const SqlCondition &rest : vodRowsAfter(c.sort, c.sortValue, 10)) {
+                    auto [sql, args] = vodListSql(q, 1, &rest);
+                    SCOPED_TRACE(sql.toStdString());
+                    const SqlResult plan = runTask(db.execute("EXPLAIN QUERY PLAN " + sql, args));
+                    ASSERT_EQ(plan.rows.size(), 1u);
+                    const QString detail = plan.rows[0].value("detail").toText();
+                    EXPECT_TRUE(detail.startsWith("SEARCH v USING INDEX")) << detail.toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(CatalogReads, RowsBecomeValuesWithTheirConversions)
