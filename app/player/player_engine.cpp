@@ -47,16 +47,6 @@ constexpr milliseconds kFrameDropSampleInterval = seconds(5);
 constexpr int kFrameDropSamples = 4;
 constexpr int kFrameDropMinHeight = 1080;
 
-QString errorText(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 } // namespace
 
 QString cutMessage(const QString &text) { return text.left(kMessageLimit); }
@@ -106,8 +96,8 @@ PlayerEngine::PlayerEngine(MediaBackend *backend, PlayerSettings *settings, Play
                            std::shared_ptr<EngineClock> clock, QObject *parent)
     : QObject(parent), backend_(backend), settings_(settings), device_(device), clock_(std::move(clock)),
       guard_(settings, device.platform, [this](std::exception_ptr e) { logSettingFailure(e); }),
-      stepGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] error: ") + errorText(e)); }),
-      guardGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] crash guard: ") + errorText(e)); })
+      stepGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] error: ") + playerErrorText(e)); }),
+      guardGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] crash guard: ") + playerErrorText(e)); })
 {
     if (!clock_)
         clock_ = systemEngineClock();
@@ -174,7 +164,7 @@ QCoro::Task<void> PlayerEngine::runAndComplete(QCoro::Task<void> task, Completer
         co_await std::move(task);
     } catch (...) {
         if (self)
-            log(QStringLiteral("[engine] error: ") + errorText(std::current_exception()));
+            log(QStringLiteral("[engine] error: ") + playerErrorText(std::current_exception()));
     }
     done->complete();
 }
@@ -248,7 +238,7 @@ QCoro::Task<void> PlayerEngine::writeSetting(QCoro::Task<void> write)
 
 void PlayerEngine::logSettingFailure(std::exception_ptr error)
 {
-    log(QStringLiteral("[engine] settings: ") + errorText(error));
+    log(QStringLiteral("[engine] settings: ") + playerErrorText(error));
 }
 
 // ---------------------------------------------------------------- start
@@ -385,7 +375,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
             if (!self)
                 co_return;
             fail(r, PlayerFailure{PlayerFailureKind::decoder,
-                                  cutMessage(redactPlayerText(errorText(std::current_exception())))});
+                                  cutMessage(redactPlayerText(playerErrorText(std::current_exception())))});
             co_return;
         }
         if (!self)
@@ -573,7 +563,7 @@ void PlayerEngine::onBackendEvent(const BackendEvent &e)
         case BackendEvent::Type::logLine: break;
         }
     } catch (...) {
-        log(QStringLiteral("[engine] error: ") + errorText(std::current_exception()));
+        log(QStringLiteral("[engine] error: ") + playerErrorText(std::current_exception()));
     }
 }
 
@@ -881,7 +871,7 @@ QCoro::Task<void> PlayerEngine::applyDecoderMode(DecoderMode value)
             co_return;
         if (request_)
             fail(request_, PlayerFailure{PlayerFailureKind::decoder,
-                                         cutMessage(redactPlayerText(errorText(std::current_exception())))});
+                                         cutMessage(redactPlayerText(playerErrorText(std::current_exception())))});
         co_return;
     }
     if (!self || !wasActive)
@@ -940,7 +930,7 @@ QCoro::Task<void> PlayerEngine::backgroundStop()
             co_await stop();
     } catch (...) {
         if (self)
-            log(QStringLiteral("[engine] background stop: ") + errorText(std::current_exception()));
+            log(QStringLiteral("[engine] background stop: ") + playerErrorText(std::current_exception()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "player/player_providers.h"
 
+#include "data/read_providers.h"
 #include "frame/device_profile.h"
 #include "frame/settings/settings_providers.h"
 #include "player/media_backend.h"
@@ -76,6 +77,94 @@ const Provider<PlayerEngine> &playerEngineProvider()
         });
         e->ensureStarted(); // runs on its own
         return engine;
+    });
+    return p;
+}
+
+const Provider<VideoSlotRegistry> &videoSlotRegistryProvider()
+{
+    static const Provider<VideoSlotRegistry> p("videoSlotRegistryProvider", [](ProviderRef &ref) {
+        auto registry =
+            std::shared_ptr<VideoSlotRegistry>(new VideoSlotRegistry, [](VideoSlotRegistry *r) { r->deleteLater(); });
+        std::weak_ptr<VideoSlotRegistry> weak = registry;
+        ref.onDispose([weak] {
+            if (auto r = weak.lock())
+                r->dispose();
+        });
+        return registry;
+    });
+    return p;
+}
+
+const Provider<TransportActionSink> &transportActionSinkProvider()
+{
+    static const Provider<TransportActionSink> p("transportActionSinkProvider", [](ProviderRef &ref) {
+        auto sink = std::make_shared<TransportActionSink>();
+        std::weak_ptr<TransportActionSink> weak = sink;
+        ref.onDispose([weak] {
+            if (auto s = weak.lock())
+                s->clear();
+        });
+        return sink;
+    });
+    return p;
+}
+
+const Provider<ScreenWakeLock> &wakeLockProvider()
+{
+    static const Provider<ScreenWakeLock> p("wakeLockProvider", [](ProviderRef &) {
+        return std::shared_ptr<ScreenWakeLock>(std::make_shared<DesktopScreenWakeLock>());
+    });
+    return p;
+}
+
+const Provider<PictureInPictureService> &pictureInPictureServiceProvider()
+{
+    static const Provider<PictureInPictureService> p("pictureInPictureServiceProvider", [](ProviderRef &) {
+        return std::shared_ptr<PictureInPictureService>(new PictureInPictureService,
+                                                        [](PictureInPictureService *s) { s->deleteLater(); });
+    });
+    return p;
+}
+
+const Provider<MaxConnectionsLookup> &maxConnectionsLookupProvider()
+{
+    static const Provider<MaxConnectionsLookup> p("maxConnectionsLookupProvider", [](ProviderRef &) {
+        return std::make_shared<MaxConnectionsLookup>(
+            [](qint64) -> QCoro::Task<std::optional<int>> { co_return std::nullopt; });
+    });
+    return p;
+}
+
+const Provider<PlayerPageOpener> &playerPageOpenerProvider()
+{
+    static const Provider<PlayerPageOpener> p("playerPageOpenerProvider",
+                                              [](ProviderRef &) { return std::make_shared<PlayerPageOpener>(); });
+    return p;
+}
+
+const Provider<PlayerController> &playerControllerProvider()
+{
+    static const Provider<PlayerController> p("playerControllerProvider", [](ProviderRef &ref) {
+        PlayerController::Dependencies d;
+        d.engine = ref.read(playerEngineProvider());
+        d.settings = ref.read(settingsStoreProvider());
+        d.videoSlots = ref.read(videoSlotRegistryProvider());
+        d.transport = ref.read(transportActionSinkProvider());
+        d.maxConnections = *ref.read(maxConnectionsLookupProvider());
+        d.clock = ref.read(engineClockProvider());
+        d.wakeLock = ref.read(wakeLockProvider());
+        d.pictureInPicture = ref.read(pictureInPictureServiceProvider());
+        d.history = ref.read(historyRecorderProvider());
+        d.openPlayerPage = *ref.read(playerPageOpenerProvider());
+        auto controller = std::shared_ptr<PlayerController>(new PlayerController(std::move(d)),
+                                                            [](PlayerController *c) { c->deleteLater(); });
+        std::weak_ptr<PlayerController> weak = controller;
+        ref.onDispose([weak] {
+            if (auto c = weak.lock())
+                c->dispose();
+        });
+        return controller;
     });
     return p;
 }

@@ -1,0 +1,115 @@
+#pragma once
+// Where the one player's video shows, and the services around it: the video
+// slots of screens and the full-screen hosts (the player page), the media
+// keys' sink, the screen wake lock and picture in picture.
+
+#include "player/player_types.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+// Preview slots of screens and the full-screen hosts. Every change notifies.
+class VideoSlotRegistry : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    struct SlotEntry {
+        bool active = false;
+        quint64 sequence = 0; // grows each time a slot becomes active
+    };
+
+    // Marks the owner's slot active or not (creating it when missing).
+    void setSlotActive(const void *owner, bool active);
+    void removeSlot(const void *owner);
+    bool hasActiveSlot() const;
+    // The owner of the newest active slot, or none.
+    const void *newestActiveSlot() const;
+
+    // The player page while it is shown; `leave` closes it.
+    void addFullScreenHost(const void *owner, std::function<void()> leave);
+    void removeFullScreenHost(const void *owner);
+    bool hasFullScreenHost() const { return !hosts_.empty(); }
+    // Runs the leave action of the newest host; nothing without one or once disposed.
+    void leaveNewestFullScreenHost();
+
+    void dispose();
+    bool isDisposed() const { return disposed_; }
+
+signals:
+    void changed();
+
+private:
+    std::map<const void *, SlotEntry> slots_;
+    std::vector<std::pair<const void *, std::function<void()>>> hosts_; // in registration order
+    quint64 sequence_ = 0;
+    bool disposed_ = false;
+};
+
+enum class TransportAction { playPause, play, pause, stop, next, previous, fastForward, rewind };
+TORVEL_ENUM_TABLE(TransportAction, {playPause, u"playPause"}, {play, u"play"}, {pause, u"pause"}, {stop, u"stop"},
+                  {next, u"next"}, {previous, u"previous"}, {fastForward, u"fastForward"}, {rewind, u"rewind"});
+
+// Where media keys go: the player controller installs its handler.
+class TransportActionSink {
+public:
+    using Handler = std::function<void(TransportAction)>;
+    // Returns a token that clearHandler needs, so that only the installer removes it.
+    int setHandler(Handler handler);
+    void clearHandler(int token);
+    void clear();
+    bool hasHandler() const { return static_cast<bool>(handler_); }
+    // Hands the action to the handler; nothing without one.
+    void dispatch(TransportAction action) const;
+
+private:
+    Handler handler_;
+    int token_ = 0;
+};
+
+// Keeps the screen on while something plays. Calls may fail.
+class ScreenWakeLock {
+public:
+    virtual ~ScreenWakeLock() = default;
+    virtual QCoro::Task<void> switchOn() = 0;
+    virtual QCoro::Task<void> switchOff() = 0;
+};
+
+// The desktop's screen saver inhibition (org.freedesktop.ScreenSaver on the
+// session bus); without a session bus every call fails.
+class DesktopScreenWakeLock : public ScreenWakeLock {
+public:
+    QCoro::Task<void> switchOn() override;
+    QCoro::Task<void> switchOff() override;
+
+private:
+    struct State {
+        bool wanted = false; // the last call asked for the screen to stay on
+        bool asking = false; // an inhibition is under way
+        std::optional<uint> cookie;
+    };
+    static QCoro::Task<void> release(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Picture in picture. This system has none: the flag stays false and the
+// automatic switch is never armed.
+class PictureInPictureService : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool isActive() const { return false; }
+
+signals:
+    void activeChanged(bool active);
+};
+
+} // namespace torvel
