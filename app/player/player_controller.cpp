@@ -431,14 +431,15 @@ QCoro::Task<void> PlayerController::selectSubtitleTrack(QString id)
     subtitleOverride_ = id;
     PlayerTracks t = tracks_;
     t.selectedSubtitle = id;
+    // The visibility follows the track just chosen, from these lists.
+    const auto track = selectedSubtitleTrack(t);
+    const bool bitmap = track && isBitmapSubtitleCodec(track->codec);
+    const QString visibility = bitmap ? QStringLiteral("yes") : QStringLiteral("no");
     assign(tracks_, std::move(t), &PlayerController::tracksChanged);
     QPointer<PlayerController> self(this);
     co_await writeProperty(QStringLiteral("sid"), id);
     if (!self || disposed_)
         co_return;
-    const auto track = selectedSubtitleTrack(tracks_);
-    const bool bitmap = track && isBitmapSubtitleCodec(track->codec);
-    const QString visibility = bitmap ? QStringLiteral("yes") : QStringLiteral("no");
     lastSubtitleVisibility_ = visibility; // written always after a choice
     if (bitmap && engine_->mode() == DecoderMode::performance)
         assign(extraNotice_, std::optional(PlayerExtraNotice::bitmapSubsInPerformance),
