@@ -10,6 +10,8 @@
 #include "player/support/manual_engine_clock.h"
 
 #include "data/support/db_support.h"
+#include "frame/async/signal_wait.h"
+#include "frame/log.h"
 #include "support/test_http_server.h"
 
 #include <gtest/gtest.h>
@@ -551,37 +553,32 @@ TEST(WatchProgressTrackerTest, APauseIsWrittenOnceAndNothingAfterAReset)
 
 // ---- presence ---------------------------------------------------------------------------------------
 
-TEST(PlayerControllerTest, PlaybackStopsTwoFramesAfterNothingShowsIt)
+TEST(PlayerControllerTest, ClosingThePageStopsAfterTwoFramesUnlessAPreviewSlotShowsTheVideo)
 {
     const auto &clips = SharedClips::get();
-    Rig r;
-    int page = 0;
-    r.videoSlots->addFullScreenHost(&page, [] {});
-    runTask(r.c->open(makePlayRequest(r.media(clips.audio10s))));
-    ASSERT_TRUE(r.waitFor(S::playing));
-    r.frame();
-    r.videoSlots->removeFullScreenHost(&page); // the page was closed
-    r.frame();
-    EXPECT_NE(r.c->snapshot().state, S::idle);
-    r.frame();
-    ASSERT_TRUE(r.waitFor(S::idle));
-    EXPECT_EQ(r.c->currentRequest(), nullptr);
-}
-
-TEST(PlayerControllerTest, AnActivePreviewSlotKeepsPlaying)
-{
-    const auto &clips = SharedClips::get();
-    Rig r;
-    int page = 0, preview = 0;
-    r.videoSlots->setSlotActive(&preview, true);
-    r.videoSlots->addFullScreenHost(&page, [] {});
-    runTask(r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::live))));
-    ASSERT_TRUE(r.waitFor(S::playing));
-    r.videoSlots->removeFullScreenHost(&page);
-    for (int i = 0; i < 4; ++i)
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "active preview slot" : "nothing else shows it");
+        Rig r;
+        int page = 0, slot = 0;
+        if (preview)
+            r.videoSlots->setSlotActive(&slot, true);
+        r.videoSlots->addFullScreenHost(&page, [] {});
+        runTask(r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::live))));
+        ASSERT_TRUE(r.waitFor(S::playing));
         r.frame();
-    waitUntil([] { return false; }, 300ms); // time for a stop, were one started
-    EXPECT_EQ(r.c->snapshot().state, S::playing);
+        r.videoSlots->removeFullScreenHost(&page); // the page was closed
+        r.frame();
+        EXPECT_NE(r.c->snapshot().state, S::idle);
+        r.frame();
+        r.frame();
+        if (preview) {
+            waitUntil([] { return false; }, 300ms); // time for a stop, were one started
+            EXPECT_EQ(r.c->snapshot().state, S::playing);
+        } else {
+            ASSERT_TRUE(r.waitFor(S::idle));
+            EXPECT_EQ(r.c->currentRequest(), nullptr);
+        }
+    }
 }
 
 TEST(PlayerControllerTest, TheWakeLockIsAskedOnceOnPlayAndOnceOnPause)
@@ -599,6 +596,40 @@ TEST(PlayerControllerTest, TheWakeLockIsAskedOnceOnPlayAndOnceOnPause)
     ASSERT_TRUE(r.waitFor(S::paused));
     EXPECT_EQ(r.wakeLock->ons, 1);
     EXPECT_EQ(r.wakeLock->offs, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlaybackHooksTest, AFailingHookIsReportedOnceRedactedAndNeverReachesTheCaller)
+{
+    ScopedLogCapture log;
+    const HookAction throwsAtOnce = []() -> QCoro::Task<void> {
+        throw std::runtime_error("http://user:secret@h/live/user/secret/1.ts refused");
+    };
+    const HookAction failsLater = []() -> QCoro::Task<void> {
+        co_await signalEmitted(QCoreApplication::instance(), &QObject::objectNameChanged); // never
+    };
+    const HookAction failsAfterAWait = []() -> QCoro::Task<void> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(1);
+        co_await signalEmitted(&timer, &QTimer::timeout);
+        throw std::runtime_error("token=abc123 rejected");
+    };
+    EXPECT_NO_THROW(callPlaybackHook(throwsAtOnce, QStringLiteral("next.open")));
+    EXPECT_NO_THROW(callPlaybackHook(failsLater, QStringLiteral("previous.open")));
+    EXPECT_NO_THROW(callPlaybackHook(failsAfterAWait, QStringLiteral("onLastChannel")));
+    EXPECT_NO_THROW(callPlaybackHook({}, QStringLiteral("onDigit")));
+    ASSERT_TRUE(waitUntil([&] { return log.lines().filter(QStringLiteral("in PlaybackHooks.")).size() == 2; }));
+    waitUntil([] { return false; }, 100ms);
+    const QStringList reports = log.lines().filter(QStringLiteral("in PlaybackHooks."));
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("in PlaybackHooks.next.open: "))) << reports[0].toStdString();
+    EXPECT_TRUE(reports[1].startsWith(QStringLiteral("in PlaybackHooks.onLastChannel: ")));
+    EXPECT_FALSE(reports.join(' ').contains(QStringLiteral("secret")));
+    EXPECT_FALSE(reports.join(' ').contains(QStringLiteral("abc123")));
 }
 
 } // namespace
