@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace torvel;
 using namespace torvel::test;
 using namespace std::chrono_literals;
@@ -354,6 +356,27 @@ TEST(PlayerControllerTest, SeeksClampToTheItemAndShowTheTargetUntilReached)
     runTask(std::move(seek));
 }
 
+TEST(PlayerControllerTest, ASeekTargetThatTheEngineNeverReachesGivesWayAfterTenFarPositions)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    // A catch-up programme: its stream is rebuilt by its own hook, so the
+    // engine goes on playing from the start meanwhile.
+    runTask(r.c->open(makePlayRequest(r.with(r.media(clips.audio10s, MediaKind::episode, "x:6"), [](auto &d) {
+        d.catchupBase = CatchupBase({.programmeDuration = 10s});
+    }))));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    EXPECT_EQ(r.c->snapshot().duration, 10s);
+    runTask(r.c->seekTo(9s));
+    const std::size_t from = r.h.snapshots.size();
+    EXPECT_EQ(r.c->snapshot().position, 9s);
+    ASSERT_TRUE(waitUntil([&] { return r.c->snapshot().position < 8s; }, 30s));
+    std::set<qint64> positions;
+    for (std::size_t i = from; i < r.h.snapshots.size(); ++i)
+        positions.insert(r.h.snapshots[i].position.count());
+    EXPECT_GE(positions.size(), 10u);
+}
+
 // ---- tracks, volume and mute ---------------------------------------------------------------
 
 PlayerTrack track(const char *id, PlayerTrackType type, const char *codec)
@@ -480,6 +503,23 @@ TEST(PlayerControllerTest, LiveIsRecordedOnceAfterPlayingAndCatchupNever)
     runTask(r.c->stop());
     EXPECT_EQ(r.recorder->progressWrites, 0);
     EXPECT_FALSE(r.entry("x:9", MediaKind::episode));
+}
+
+TEST(PlayerControllerTest, AfterDisposalNothingIsRecordedAndTheScreenMaySleep)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::movie, "x:7"))));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    EXPECT_EQ(r.wakeLock->ons, 1);
+    r.c->dispose();
+    EXPECT_EQ(r.wakeLock->offs, 1);
+    EXPECT_EQ(runTask(r.c->open(makePlayRequest(r.media(clips.audio3s)))), OpenResult::opened); // ignored
+    r.clock->advance(30s);
+    runTask(r.h.engine->stop()); // the engine itself plays on until stopped
+    r.clock->advance(30s);
+    EXPECT_EQ(r.recorder->progressWrites, 0);
+    EXPECT_FALSE(r.entry("x:7"));
 }
 
 // The tracker alone, fed with the engine snapshots it would see.
