@@ -285,6 +285,10 @@ void PlayerController::applyOpenSettings(const PlayableMedia &media)
     assign(aspect_, setting(deps_.settings.get(), aspectSetting, AspectMode::fit), &PlayerController::aspectChanged);
     assign(audioOutput_, setting(deps_.settings.get(), settings::audioOutput, AudioOutput::normal),
            &PlayerController::audioOutputChanged);
+    if (deps_.subtitleStyle)
+        deps_.subtitleStyle->setValue(
+            {subtitleFitFor(aspect_), setting(deps_.settings.get(), settings::subSize, SubSize::medium),
+             setting(deps_.settings.get(), settings::subBackground, SubBackground::translucent)});
 }
 
 OptionList PlayerController::buildOpenOptions(const PlayableMedia &media)

@@ -98,6 +98,25 @@ void TransportActionSink::dispatch(TransportAction action) const
         handler_(action);
 }
 
+SubtitleFit subtitleFitFor(AspectMode aspect)
+{
+    switch (aspect) {
+    case AspectMode::original: return SubtitleFit::scaleDown;
+    case AspectMode::fit: return SubtitleFit::contain;
+    case AspectMode::fill: return SubtitleFit::cover;
+    case AspectMode::stretch: return SubtitleFit::fill;
+    }
+    return SubtitleFit::contain;
+}
+
+void SubtitleStyleState::setValue(const SubtitleStyle &value)
+{
+    if (value == value_)
+        return;
+    value_ = value;
+    emit changed();
+}
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");

@@ -100,6 +100,36 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// How the subtitle layer is scaled with the video.
+enum class SubtitleFit { scaleDown, contain, cover, fill };
+TORVEL_ENUM_TABLE(SubtitleFit, {scaleDown, u"scaleDown"}, {contain, u"contain"}, {cover, u"cover"}, {fill, u"fill"});
+
+// The look of text subtitles, which the player screen draws itself.
+struct SubtitleStyle {
+    SubtitleFit fit = SubtitleFit::contain;
+    SubSize size = SubSize::medium;
+    SubBackground background = SubBackground::translucent;
+    bool operator==(const SubtitleStyle &) const = default;
+};
+
+// The subtitle fit that goes with an aspect mode.
+SubtitleFit subtitleFitFor(AspectMode aspect);
+
+// The current subtitle style; notifies only on change.
+class SubtitleStyleState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    const SubtitleStyle &value() const { return value_; }
+    void setValue(const SubtitleStyle &value);
+
+signals:
+    void changed();
+
+private:
+    SubtitleStyle value_;
+};
+
 // Picture in picture. This system has none: the flag stays false and the
 // automatic switch is never armed.
 class PictureInPictureService : public QObject {

@@ -127,6 +127,15 @@ const Provider<PictureInPictureService> &pictureInPictureServiceProvider()
     return p;
 }
 
+const Provider<SubtitleStyleState> &subtitleStyleProvider()
+{
+    static const Provider<SubtitleStyleState> p("subtitleStyleProvider", [](ProviderRef &) {
+        return std::shared_ptr<SubtitleStyleState>(new SubtitleStyleState,
+                                                   [](SubtitleStyleState *s) { s->deleteLater(); });
+    });
+    return p;
+}
+
 const Provider<MaxConnectionsLookup> &maxConnectionsLookupProvider()
 {
     static const Provider<MaxConnectionsLookup> p("maxConnectionsLookupProvider", [](ProviderRef &) {
@@ -156,6 +165,7 @@ const Provider<PlayerController> &playerControllerProvider()
         d.wakeLock = ref.read(wakeLockProvider());
         d.pictureInPicture = ref.read(pictureInPictureServiceProvider());
         d.history = ref.read(historyRecorderProvider());
+        d.subtitleStyle = ref.read(subtitleStyleProvider());
         d.openPlayerPage = *ref.read(playerPageOpenerProvider());
         auto controller = std::shared_ptr<PlayerController>(new PlayerController(std::move(d)),
                                                             [](PlayerController *c) { c->deleteLater(); });

@@ -33,6 +33,9 @@ const Provider<TransportActionSink> &transportActionSinkProvider();
 const Provider<ScreenWakeLock> &wakeLockProvider();
 // Picture in picture: a flag that stays false on this system.
 const Provider<PictureInPictureService> &pictureInPictureServiceProvider();
+// The style of text subtitles (contain, medium, translucent at first); the
+// controller sets it at every open.
+const Provider<SubtitleStyleState> &subtitleStyleProvider();
 // The maximum connection count of a playlist's account. Answers none until
 // start-up puts the playlists' lookup in its place.
 using MaxConnectionsLookup = PlayerController::MaxConnectionsLookup;

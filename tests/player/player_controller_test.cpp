@@ -73,6 +73,7 @@ struct Rig {
     std::shared_ptr<FakeWakeLock> wakeLock = std::make_shared<FakeWakeLock>();
     std::shared_ptr<VideoSlotRegistry> videoSlots = std::make_shared<VideoSlotRegistry>();
     std::shared_ptr<TransportActionSink> transport = std::make_shared<TransportActionSink>();
+    std::shared_ptr<SubtitleStyleState> subtitleStyle = std::make_shared<SubtitleStyleState>();
     std::vector<std::function<void()>> frameQueue;
     int lookups = 0;
     std::unique_ptr<PlayerController> c;
@@ -93,6 +94,7 @@ struct Rig {
         d.clock = clock;
         d.wakeLock = wakeLock;
         d.history = recorder;
+        d.subtitleStyle = subtitleStyle;
         d.afterNextFrame = [this](std::function<void()> call) { frameQueue.push_back(std::move(call)); };
         c = std::make_unique<PlayerController>(std::move(d));
     }
@@ -252,6 +254,40 @@ TEST(PlayerControllerTest, AnAnswerAfterAnotherOpenDoesNothing)
     EXPECT_EQ(r.c->currentRequest(), other);
     EXPECT_EQ(r.h.engine->snapshot().media.value()->url, clips.audio3s);
     EXPECT_LT(r.c->snapshot().position, 3s);
+}
+
+TEST(PlayerControllerTest, EachOpenTakesTheAspectOfItsKindAndTheSubtitleStyle)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    runTask(r.settings->write(settings::aspectLive, AspectMode::stretch));
+    runTask(r.settings->write(settings::aspectVod, AspectMode::original));
+    runTask(r.settings->write(settings::subSize, SubSize::xlarge));
+    runTask(r.settings->write(settings::subBackground, SubBackground::solid));
+    runTask(r.settings->write(settings::audioOutput, AudioOutput::stereo));
+    struct Case {
+        const char *name;
+        MediaKind kind;
+        bool catchup;
+        AspectMode aspect;
+        SubtitleFit fit;
+    };
+    const Case cases[] = {
+        {"live channel", MediaKind::live, false, AspectMode::stretch, SubtitleFit::fill},
+        {"catch-up programme", MediaKind::live, true, AspectMode::original, SubtitleFit::scaleDown},
+        {"movie", MediaKind::movie, false, AspectMode::original, SubtitleFit::scaleDown},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const auto m = r.with(r.media(clips.audio1s, c.kind, QStringLiteral("x:%1").arg(++n)), [&](auto &d) {
+            if (c.catchup)
+                d.catchupBase = CatchupBase({.programmeDuration = 1s});
+        });
+        runTask(r.c->open(makePlayRequest(m)));
+        EXPECT_EQ(r.c->aspect(), c.aspect) << c.name;
+        EXPECT_EQ(r.subtitleStyle->value(), (SubtitleStyle{c.fit, SubSize::xlarge, SubBackground::solid})) << c.name;
+        EXPECT_EQ(r.c->audioOutput(), AudioOutput::stereo) << c.name;
+    }
 }
 
 // ---- opening --------------------------------------------------------------------------
