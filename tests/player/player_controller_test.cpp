@@ -76,6 +76,9 @@ struct Rig {
     std::shared_ptr<SubtitleStyleState> subtitleStyle = std::make_shared<SubtitleStyleState>();
     std::vector<std::function<void()>> frameQueue;
     int lookups = 0;
+    // The player page: pushes are counted; closing completes the newest one.
+    int pagePushes = 0;
+    CompleterPtr pageClosed;
     std::unique_ptr<PlayerController> c;
 
     Rig()
@@ -95,6 +98,11 @@ struct Rig {
         d.wakeLock = wakeLock;
         d.history = recorder;
         d.subtitleStyle = subtitleStyle;
+        d.openPlayerPage = [this]() -> QCoro::Task<void> {
+            ++pagePushes;
+            auto closed = pageClosed = makeCompleter();
+            co_await awaitCompleter(closed);
+        };
         d.afterNextFrame = [this](std::function<void()> call) { frameQueue.push_back(std::move(call)); };
         c = std::make_unique<PlayerController>(std::move(d));
     }
@@ -655,6 +663,49 @@ TEST(PlayerControllerTest, ClosingThePageStopsAfterTwoFramesUnlessAPreviewSlotSh
             EXPECT_EQ(r.c->currentRequest(), nullptr);
         }
     }
+}
+
+TEST(PlayerControllerTest, AFullScreenOpenWaitsForItsPageAndAPreviewOpenClosesItOnArrival)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    int page = 0, left = 0;
+    const auto showPage = [&] {
+        r.videoSlots->addFullScreenHost(&page, [&] {
+            ++left;
+            r.videoSlots->removeFullScreenHost(&page);
+            r.pageClosed->complete();
+        });
+    };
+    runTask(
+        r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::live, "x:1")), PlayerPresentation::fullScreen));
+    EXPECT_EQ(r.pagePushes, 1);
+    ASSERT_TRUE(r.waitFor(S::playing));
+    for (int i = 0; i < 4; ++i)
+        r.frame(); // the page is still on its way: nothing stops
+    EXPECT_EQ(r.c->snapshot().state, S::playing);
+    showPage();
+    EXPECT_TRUE(r.c->snapshot().fullScreen);
+
+    // Another channel for the preview: the page leaves, the preview slot shows it.
+    int slot = 0;
+    r.videoSlots->setSlotActive(&slot, true);
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio3s, MediaKind::live, "x:2")), PlayerPresentation::preview));
+    EXPECT_EQ(left, 1);
+    EXPECT_FALSE(r.c->snapshot().fullScreen);
+
+    // Full screen again, then preview while that page is still being pushed:
+    // the page leaves as soon as it shows.
+    runTask(
+        r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::live, "x:3")), PlayerPresentation::fullScreen));
+    EXPECT_EQ(r.pagePushes, 2);
+    runTask(r.c->leavePlayerPage());
+    showPage();
+    EXPECT_EQ(left, 2);
+    EXPECT_FALSE(r.c->snapshot().fullScreen);
+    r.frame();
+    r.frame();
+    EXPECT_NE(r.c->snapshot().state, S::idle); // the preview slot still shows it
 }
 
 TEST(PlayerControllerTest, TheWakeLockIsAskedOnceOnPlayAndOnceOnPause)
