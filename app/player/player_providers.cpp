@@ -11,6 +11,30 @@
 
 namespace torvel {
 
+namespace {
+
+// A Qt object the container hands out, deleted from the event loop once its
+// last holder lets go (its own steps may still be unwinding).
+template <typename T>
+std::shared_ptr<T> deletedLater(T *object)
+{
+    return std::shared_ptr<T>(object, [](T *o) { o->deleteLater(); });
+}
+
+// Runs `release` on the instance when the container is disposed, unless it
+// is gone already.
+template <typename T, typename F>
+void releaseWithContainer(ProviderRef &ref, const std::shared_ptr<T> &instance, F release)
+{
+    std::weak_ptr<T> weak = instance;
+    ref.onDispose([weak, release] {
+        if (auto i = weak.lock())
+            release(*i);
+    });
+}
+
+} // namespace
+
 PlayerDeviceFacts playerDeviceFacts(const DeviceProfile &profile)
 {
     PlayerDeviceFacts f;
@@ -26,8 +50,7 @@ const Provider<PlayerSettings> &playerSettingsProvider()
 {
     static const Provider<PlayerSettings> p("playerSettingsProvider", [](ProviderRef &ref) {
         auto store = ref.read(settingsStoreProvider());
-        return std::shared_ptr<PlayerSettings>(new StorePlayerSettings(store),
-                                               [](PlayerSettings *s) { s->deleteLater(); });
+        return deletedLater<PlayerSettings>(new StorePlayerSettings(store));
     });
     return p;
 }
@@ -37,12 +60,9 @@ const Provider<MediaBackend> &mediaBackendProvider()
     static const Provider<MediaBackend> p("mediaBackendProvider", [](ProviderRef &ref) {
         // Deleted once its last holder lets go and the disposal has run its
         // course; its steps check that it still exists after every wait.
-        auto backend = std::shared_ptr<MediaBackend>(new MediaBackend, [](MediaBackend *b) { b->deleteLater(); });
-        std::weak_ptr<MediaBackend> weak = backend;
-        ref.onDispose([weak] {
-            if (auto b = weak.lock())
-                b->dispose(); // ignored when the engine disposed it already
-        });
+        auto backend = deletedLater(new MediaBackend);
+        // Ignored when the engine disposed it already.
+        releaseWithContainer(ref, backend, [](MediaBackend &b) { b.dispose(); });
         return backend;
     });
     return p;
@@ -70,11 +90,7 @@ const Provider<PlayerEngine> &playerEngineProvider()
                 e->deleteLater();
             }(e, backend, settings);
         });
-        std::weak_ptr<PlayerEngine> weak = engine;
-        ref.onDispose([weak] {
-            if (auto en = weak.lock())
-                en->dispose();
-        });
+        releaseWithContainer(ref, engine, [](PlayerEngine &en) { en.dispose(); });
         e->ensureStarted(); // runs on its own
         return engine;
     });
@@ -84,13 +100,8 @@ const Provider<PlayerEngine> &playerEngineProvider()
 const Provider<VideoSlotRegistry> &videoSlotRegistryProvider()
 {
     static const Provider<VideoSlotRegistry> p("videoSlotRegistryProvider", [](ProviderRef &ref) {
-        auto registry =
-            std::shared_ptr<VideoSlotRegistry>(new VideoSlotRegistry, [](VideoSlotRegistry *r) { r->deleteLater(); });
-        std::weak_ptr<VideoSlotRegistry> weak = registry;
-        ref.onDispose([weak] {
-            if (auto r = weak.lock())
-                r->dispose();
-        });
+        auto registry = deletedLater(new VideoSlotRegistry);
+        releaseWithContainer(ref, registry, [](VideoSlotRegistry &r) { r.dispose(); });
         return registry;
     });
     return p;
@@ -100,11 +111,7 @@ const Provider<TransportActionSink> &transportActionSinkProvider()
 {
     static const Provider<TransportActionSink> p("transportActionSinkProvider", [](ProviderRef &ref) {
         auto sink = std::make_shared<TransportActionSink>();
-        std::weak_ptr<TransportActionSink> weak = sink;
-        ref.onDispose([weak] {
-            if (auto s = weak.lock())
-                s->clear();
-        });
+        releaseWithContainer(ref, sink, [](TransportActionSink &s) { s.clear(); });
         return sink;
     });
     return p;
@@ -120,19 +127,15 @@ const Provider<ScreenWakeLock> &wakeLockProvider()
 
 const Provider<PictureInPictureService> &pictureInPictureServiceProvider()
 {
-    static const Provider<PictureInPictureService> p("pictureInPictureServiceProvider", [](ProviderRef &) {
-        return std::shared_ptr<PictureInPictureService>(new PictureInPictureService,
-                                                        [](PictureInPictureService *s) { s->deleteLater(); });
-    });
+    static const Provider<PictureInPictureService> p(
+        "pictureInPictureServiceProvider", [](ProviderRef &) { return deletedLater(new PictureInPictureService); });
     return p;
 }
 
 const Provider<SubtitleStyleState> &subtitleStyleProvider()
 {
-    static const Provider<SubtitleStyleState> p("subtitleStyleProvider", [](ProviderRef &) {
-        return std::shared_ptr<SubtitleStyleState>(new SubtitleStyleState,
-                                                   [](SubtitleStyleState *s) { s->deleteLater(); });
-    });
+    static const Provider<SubtitleStyleState> p("subtitleStyleProvider",
+                                                [](ProviderRef &) { return deletedLater(new SubtitleStyleState); });
     return p;
 }
 
@@ -167,13 +170,8 @@ const Provider<PlayerController> &playerControllerProvider()
         d.history = ref.read(historyRecorderProvider());
         d.subtitleStyle = ref.read(subtitleStyleProvider());
         d.openPlayerPage = *ref.read(playerPageOpenerProvider());
-        auto controller = std::shared_ptr<PlayerController>(new PlayerController(std::move(d)),
-                                                            [](PlayerController *c) { c->deleteLater(); });
-        std::weak_ptr<PlayerController> weak = controller;
-        ref.onDispose([weak] {
-            if (auto c = weak.lock())
-                c->dispose();
-        });
+        auto controller = deletedLater(new PlayerController(std::move(d)));
+        releaseWithContainer(ref, controller, [](PlayerController &c) { c.dispose(); });
         return controller;
     });
     return p;
