@@ -1,14 +1,17 @@
 // M3U reader throughput: decode + parse + classify of a generated playlist
 // (Xtream-style live channels, movies and series episodes), fed in 64 KiB
 // chunks the way a download arrives. Reports MB/s, entries/s and the growth of
-// the resident set during the parse (peak minus the level before it).
+// the resident set during the parse (peak minus the level before it). Last,
+// the whole catalog import of such a playlist into a database.
 
 #include "bench_rss.h"
 #include "sources/m3u_parser.h"
 #include "support/run_task.h"
+#include "sync/m3u_import.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
@@ -288,3 +291,42 @@ static void BM_M3uDecodeAndSplit(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 BENCHMARK(BM_M3uDecodeAndSplit)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The catalog import of the generated playlist from a stored file into a
+// database on disk: reading, the three sections written in batches and
+// flipped, the search rows and index rebuilt, episodes written and the
+// previous import's removed. Every iteration after the first replaces the
+// catalog of the one before, as a refresh does. Reports entries per second
+// and the resident growth during the import.
+static void BM_M3uImportFromFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("playlist.m3u"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(playlist(int(state.range(0)))) < 0) {
+            state.SkipWithError("cannot write the playlist");
+            return;
+        }
+    }
+    auto db = CatalogDatabase::open(dir.filePath(QStringLiteral("torvel.sqlite")));
+    test::runTask(db->execute(QStringLiteral("INSERT INTO playlists (id, uid, kind) VALUES (1, 'p1', 'm3u_file')")));
+    const CatalogSyncRequest request{.playlist = Playlist{.id = 1, .kind = PlaylistKind::m3uFile, .m3uFilePath = path}};
+    qint64 growthKb = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const qint64 before = statusKb("VmRSS:");
+        CatalogSyncRun run(*db, request);
+        try {
+            test::runTask(run.loadCategoriesBefore());
+            test::runTask(importM3uPlaylist(run), std::chrono::minutes(10));
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        growthKb = std::max(growthKb, statusKb("VmHWM:") - before);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    state.counters["rss_growth_MB"] = double(growthKb) / 1024;
+}
+BENCHMARK(BM_M3uImportFromFile)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);

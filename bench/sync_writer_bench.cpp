@@ -11,6 +11,8 @@
 
 #include "support/run_task.h"
 
+#include "bench_scale.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -23,13 +25,6 @@ using namespace torvel;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-qint64 scale()
-{
-    bool ok = false;
-    const qint64 n = qEnvironmentVariable("TORVEL_BENCH_SCALE").toLongLong(&ok);
-    return ok && n > 0 ? n : 1;
-}
 
 template <typename F>
 double timed(F &&f)
@@ -140,7 +135,8 @@ double plainInserts(CatalogDatabase &db, qint64 channels, qint64 movies)
 
 void BM_CatalogThroughSectionWriters(benchmark::State &state)
 {
-    const qint64 channels = 100'000 / scale(), movies = 200'000 / scale(), series = 20'000 / scale();
+    const qint64 channels = 100'000 / bench::scale(), movies = 200'000 / bench::scale(),
+                 series = 20'000 / bench::scale();
     for (auto _ : state) {
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/torvel-bench-XXXXXX"));
         auto db = CatalogDatabase::open(dir.filePath(QStringLiteral("torvel.sqlite")));

@@ -532,19 +532,37 @@ QCoro::Task<void> CatalogDao::storeMovieInfo(qint64 playlistId, ItemKey key, Mov
 
 // ---- seasons and episodes --------------------------------------------------
 
-QCoro::Task<std::vector<SeasonRow>> CatalogDao::seasonsOf(qint64 playlistId, QString seriesKey)
+std::vector<SeasonRow> CatalogDao::seasonsOf(SqlConnection &c, qint64 playlistId, const QString &seriesKey)
 {
-    auto task = db_.select<SeasonRow>(
+    return c.select<SeasonRow>(
         QStringLiteral("SELECT * FROM seasons WHERE playlist_id = ? AND series_key = ? ORDER BY number"),
         {playlistId, seriesKey});
+}
+
+std::vector<EpisodeRow> CatalogDao::episodesOf(SqlConnection &c, qint64 playlistId, const QString &seriesKey)
+{
+    return c.select<EpisodeRow>(QStringLiteral("SELECT * FROM episodes WHERE playlist_id = ? AND series_key = ? "
+                                               "ORDER BY season, episode, id"),
+                                {playlistId, seriesKey});
+}
+
+QCoro::Task<std::vector<SeasonRow>> CatalogDao::seasonsOf(qint64 playlistId, QString seriesKey)
+{
+    auto task = db_.run([=](SqlConnection &c) { return seasonsOf(c, playlistId, seriesKey); });
     co_return co_await std::move(task);
 }
 
 QCoro::Task<std::vector<EpisodeRow>> CatalogDao::episodesOf(qint64 playlistId, QString seriesKey)
 {
-    auto task = db_.select<EpisodeRow>(QStringLiteral("SELECT * FROM episodes WHERE playlist_id = ? AND series_key = ? "
-                                                      "ORDER BY season, episode, id"),
-                                       {playlistId, seriesKey});
+    auto task = db_.run([=](SqlConnection &c) { return episodesOf(c, playlistId, seriesKey); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<SeriesDetailRows> CatalogDao::seriesDetailsOf(qint64 playlistId, QString seriesKey)
+{
+    auto task = db_.transaction([=](SqlConnection &c) {
+        return SeriesDetailRows{seasonsOf(c, playlistId, seriesKey), episodesOf(c, playlistId, seriesKey)};
+    });
     co_return co_await std::move(task);
 }
 

@@ -59,6 +59,12 @@ struct ChannelWrite {
     qint64 written = 0;
 };
 
+// The stored seasons and episodes of one series.
+struct SeriesDetailRows {
+    std::vector<SeasonRow> seasons;
+    std::vector<EpisodeRow> episodes;
+};
+
 class CatalogDao {
 public:
     explicit CatalogDao(CatalogDatabase &db) : db_(db) {}
@@ -116,8 +122,11 @@ public:
     QCoro::Task<void> storeMovieInfo(qint64 playlistId, ItemKey key, MovieInfo info, UtcMicros fetchedAt);
 
     // ---- seasons and episodes --------------------------------------------
+    // Seasons by number; episodes by season, episode and id.
     QCoro::Task<std::vector<SeasonRow>> seasonsOf(qint64 playlistId, QString seriesKey);
     QCoro::Task<std::vector<EpisodeRow>> episodesOf(qint64 playlistId, QString seriesKey);
+    // Both, read in one transaction, so that they belong to one write.
+    QCoro::Task<SeriesDetailRows> seriesDetailsOf(qint64 playlistId, QString seriesKey);
     // Replaces a series' stored seasons and episodes as a whole; details that
     // hold neither replace nothing. Seasons carry `fetchedAt`.
     QCoro::Task<void> replaceSeriesDetails(qint64 playlistId, QString seriesKey, QList<Season> seasons,
@@ -151,6 +160,8 @@ public:
     static MoviesCompanion movieCompanion(qint64 playlistId, qint64 gen, const Movie &m,
                                           const std::optional<StreamLogin> &login);
     static EpisodesCompanion episodeCompanion(const Episode &e, const std::optional<StreamLogin> &login);
+    static std::vector<SeasonRow> seasonsOf(SqlConnection &c, qint64 playlistId, const QString &seriesKey);
+    static std::vector<EpisodeRow> episodesOf(SqlConnection &c, qint64 playlistId, const QString &seriesKey);
 
 private:
     CatalogDatabase &db_;

@@ -123,6 +123,119 @@ std::optional<Series> seriesFromRow(const SeriesRow &row)
     return Series(std::move(d));
 }
 
+Season seasonFromRow(const SeasonRow &row)
+{
+    Season::Data d;
+    d.id = row.id;
+    d.playlistId = row.playlistId;
+    d.seriesKey = parseItemKey(row.seriesKey);
+    d.number = row.number;
+    d.name = row.name;
+    d.cover = row.cover;
+    d.episodeCount = row.episodeCount;
+    d.airDate = row.airDate;
+    d.overview = row.overview;
+    d.fetchedAt = utcOf(row.fetchedAt);
+    return Season(std::move(d));
+}
+
+Episode episodeFromRow(const EpisodeRow &row)
+{
+    Episode::Data d;
+    d.id = row.id;
+    d.playlistId = row.playlistId;
+    d.seriesKey = parseItemKey(row.seriesKey);
+    d.key = parseItemKey(row.key);
+    d.extId = row.extId;
+    d.season = row.season;
+    d.episode = row.episode;
+    d.title = row.title;
+    d.ext = row.ext;
+    d.url = row.url;
+    d.headers = textMapFromJson(row.headersJson);
+    d.durationSec = row.durationSec;
+    d.plot = row.plot;
+    d.image = row.image;
+    d.rating = row.rating;
+    d.releaseDate = row.releaseDate;
+    d.addedAt = utcOf(row.addedAt);
+    d.drm = row.drm;
+    return Episode(std::move(d));
+}
+
+QCoro::Task<StoredSeriesDetails> loadStoredSeriesDetails(CatalogDatabase &db, qint64 playlistId, ItemKey seriesKey)
+{
+    auto task = CatalogDao(db).seriesDetailsOf(playlistId, seriesKey.text());
+    const SeriesDetailRows rows = co_await std::move(task);
+    StoredSeriesDetails out;
+    for (const SeasonRow &r : rows.seasons)
+        out.seasons.push_back(seasonFromRow(r));
+    for (const EpisodeRow &r : rows.episodes)
+        out.episodes.push_back(episodeFromRow(r));
+    co_return out;
+}
+
+namespace {
+// The item of a key in the current generation of its section.
+template <typename V, typename Row, std::optional<V> (*convert)(const Row &)>
+struct CurrentItem {
+    static std::pair<QString, SqlArgs> sql(qint64 playlistId, const ItemKey &key)
+    {
+        const QString table = Row::info().sqlName();
+        const QString section = storedText(std::is_same_v<V, Movie> ? Section::movie : Section::series);
+        return {
+            QStringLiteral("SELECT i.* FROM ") + table +
+                QStringLiteral(" i JOIN playlist_sections ps ON ps.playlist_id = i.playlist_id AND ps.section = '") +
+                section + QStringLiteral("' WHERE i.playlist_id = ? AND i.\"key\" = ? AND i.gen = ps.cur_gen"),
+            {playlistId, key.text()}};
+    }
+    static std::optional<V> first(const std::vector<Row> &rows)
+    {
+        for (const Row &r : rows)
+            if (auto v = convert(r))
+                return v;
+        return std::nullopt;
+    }
+    static QCoro::Task<std::optional<V>> load(CatalogDatabase &db, qint64 playlistId, ItemKey key)
+    {
+        auto [text, args] = sql(playlistId, key);
+        auto task = db.select<Row>(std::move(text), std::move(args));
+        const std::vector<Row> rows = co_await std::move(task);
+        co_return first(rows);
+    }
+    static QCoro::AsyncGenerator<std::optional<V>> watch(CatalogDatabase &db, qint64 playlistId, const ItemKey &key)
+    {
+        auto [text, args] = sql(playlistId, key);
+        const TableSet tables{Row::info().id, TableId::playlistSections};
+        return db.watch<std::optional<V>>(tables, [text = std::move(text), args = std::move(args)](SqlConnection &c) {
+            return first(c.select<Row>(text, args));
+        });
+    }
+};
+using CurrentMovie = CurrentItem<Movie, MovieRow, &movieFromRow>;
+using CurrentSeries = CurrentItem<Series, SeriesRow, &seriesFromRow>;
+} // namespace
+
+QCoro::Task<std::optional<Movie>> loadCurrentMovie(CatalogDatabase &db, qint64 playlistId, ItemKey key)
+{
+    return CurrentMovie::load(db, playlistId, std::move(key));
+}
+
+QCoro::AsyncGenerator<std::optional<Movie>> watchCurrentMovie(CatalogDatabase &db, qint64 playlistId, ItemKey key)
+{
+    return CurrentMovie::watch(db, playlistId, key);
+}
+
+QCoro::Task<std::optional<Series>> loadCurrentSeries(CatalogDatabase &db, qint64 playlistId, ItemKey key)
+{
+    return CurrentSeries::load(db, playlistId, std::move(key));
+}
+
+QCoro::AsyncGenerator<std::optional<Series>> watchCurrentSeries(CatalogDatabase &db, qint64 playlistId, ItemKey key)
+{
+    return CurrentSeries::watch(db, playlistId, key);
+}
+
 namespace {
 const QString kCurrentGenerationSql =
     QStringLiteral("SELECT cur_gen FROM playlist_sections WHERE playlist_id = ? AND section = ?");
@@ -217,7 +330,7 @@ std::pair<QString, SqlArgs> channelListSql(const ChannelListQuery &q, qint64 gen
     if (!q.excluded.empty())
         sql += QStringLiteral(" AND c.id NOT IN (SELECT lx.channel_id FROM channel_categories lx WHERE "
                               "lx.category_id IN (") +
-               reads::idList(q.excluded) + QStringLiteral("))");
+               reads::joinIds(q.excluded) + QStringLiteral("))");
     sql += QStringLiteral(" ORDER BY ");
     switch (sort) {
     case CatalogSort::number:

@@ -34,6 +34,27 @@ std::optional<Channel> channelFromRow(const ChannelRow &row);
 std::optional<Movie> movieFromRow(const MovieRow &row);
 std::optional<Series> seriesFromRow(const SeriesRow &row);
 
+// Stored seasons and episodes as values; a series or episode key that does
+// not parse fails with ItemKeyFormatError.
+Season seasonFromRow(const SeasonRow &row);
+Episode episodeFromRow(const EpisodeRow &row);
+
+// What is stored of a series beyond its row, read in one transaction: the
+// seasons by number, the episodes by season, episode and id.
+struct StoredSeriesDetails {
+    QList<Season> seasons;
+    QList<Episode> episodes;
+    bool isEmpty() const { return seasons.isEmpty() && episodes.isEmpty(); }
+};
+QCoro::Task<StoredSeriesDetails> loadStoredSeriesDetails(CatalogDatabase &db, qint64 playlistId, ItemKey seriesKey);
+
+// The movie or series of a key in its section's current generation, or none;
+// read once, or again whenever the item table or the sections change.
+QCoro::Task<std::optional<Movie>> loadCurrentMovie(CatalogDatabase &db, qint64 playlistId, ItemKey key);
+QCoro::AsyncGenerator<std::optional<Movie>> watchCurrentMovie(CatalogDatabase &db, qint64 playlistId, ItemKey key);
+QCoro::Task<std::optional<Series>> loadCurrentSeries(CatalogDatabase &db, qint64 playlistId, ItemKey key);
+QCoro::AsyncGenerator<std::optional<Series>> watchCurrentSeries(CatalogDatabase &db, qint64 playlistId, ItemKey key);
+
 // The section's cur_gen (0 without a row), again whenever it changes.
 QCoro::AsyncGenerator<qint64> watchCurrentGeneration(CatalogDatabase &db, qint64 playlistId, Section section);
 // The section's current generation, read on the worker.

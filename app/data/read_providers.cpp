@@ -34,14 +34,6 @@ const Provider<CatalogDatabase> &catalogReaderProvider()
     return p;
 }
 
-const Provider<ExcludedCategoryIds> &excludedCategoryIdsProvider()
-{
-    static const Provider<ExcludedCategoryIds> p("excludedCategoryIdsProvider", [](ProviderRef &) {
-        return std::make_shared<ExcludedCategoryIds>([](qint64) { return ParentalFilter{}; });
-    });
-    return p;
-}
-
 const Provider<CatalogRepository> &catalogRepositoryProvider()
 {
     static const Provider<CatalogRepository> p("catalogRepositoryProvider", [](ProviderRef &ref) {

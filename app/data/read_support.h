@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the list reads: columns of a result row by name, times
-// clamped to the representable range, and excluded category ids as SQL text.
+// clamped to the representable range, finite reals, and excluded category ids as SQL text.
 
 #include "data/sql_value.h"
 #include "data/value_support.h"
@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
 
@@ -25,6 +26,16 @@ inline std::optional<qint64> optInt(const ResultRow &row, const char *name)
     return v.isInteger() ? std::optional<qint64>(v.toInt()) : std::nullopt;
 }
 
+// A number column as a real, only when it holds a finite number.
+inline std::optional<double> optFiniteReal(const ResultRow &row, const char *name)
+{
+    const SqlValue v = row.value(QLatin1String(name));
+    if (!v.isReal() && !v.isInteger())
+        return std::nullopt;
+    const double r = v.toReal();
+    return std::isfinite(r) ? std::optional<double>(r) : std::nullopt;
+}
+
 inline UtcMicros clampedUtc(qint64 micros)
 {
     constexpr qint64 limit = 8'640'000'000'000'000'000;
@@ -32,7 +43,7 @@ inline UtcMicros clampedUtc(qint64 micros)
 }
 
 // The ids ascending as decimal integers joined by ", ".
-inline QString idList(const std::set<qint64> &ids)
+inline QString joinIds(const std::set<qint64> &ids)
 {
     QStringList parts;
     for (qint64 id : ids)
@@ -46,7 +57,7 @@ inline QString categoryClause(const std::set<qint64> &excluded, const QString &c
     if (excluded.empty())
         return QStringLiteral("1");
     return QLatin1Char('(') + column + QStringLiteral(" IS NULL OR ") + column + QStringLiteral(" NOT IN (") +
-           idList(excluded) + QStringLiteral("))");
+           joinIds(excluded) + QStringLiteral("))");
 }
 
 } // namespace torvel::reads

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 namespace torvel {
@@ -26,5 +27,12 @@ public:
 private:
     RepoErrorKind kind_;
 };
+
+// The failure of a provider read as the one a screen is shown: a
+// RepoUnavailable as it is; a provider request that could not reach the
+// provider (network, certificate, HTTP status, rate limit) as network;
+// anything else as panel. A cancelled provider request is not mapped: it is
+// raised again unchanged.
+RepoUnavailable repoUnavailableFrom(std::exception_ptr error);
 
 } // namespace torvel

@@ -9,13 +9,45 @@
 //   co_await search.rebuildFts();
 //
 // Between the two, the section finds nothing (its new rows have new ids).
+//
+// Searching reads the index only: the user's text reaches SQL as one bound
+// MATCH expression (buildMatchQuery), excluded category ids only as integers.
 
 #include "data/catalog_database.h"
+#include "data/user_reads.h"
 #include "data/value_support.h"
 
 #include <QCoroTask>
 
+#include <optional>
+#include <vector>
+
 namespace torvel {
+
+// One row of search_items as the full-text query returns it.
+struct SearchHit {
+    Section type = Section::live;
+    qint64 itemId = 0;
+    // A movie's or series' category; a channel's lowest category of the
+    // generation the index was built from.
+    std::optional<qint64> categoryId;
+    QString nameFold;
+
+    bool operator==(const SearchHit &) const = default;
+    // A type that names no section reads as live.
+    static SearchHit fromRow(const ResultRow &row);
+    // "SearchHit(live/12, cat 3, bbc one)"; no category prints as null.
+    QString toString() const;
+};
+
+// The hits a section query keeps at most; also the cap of every total.
+inline constexpr qint64 kSearchHitLimit = 1000;
+
+// The full-text expression of a query: folded like the stored names, split
+// at control characters and white space; every piece holding a letter or a
+// number becomes one quoted prefix term (quotes doubled), and the terms are
+// all required. Empty when no piece qualifies.
+QString buildMatchQuery(QStringView query);
 
 class SearchDao {
 public:
@@ -28,9 +60,21 @@ public:
     // Rebuilds search_fts from every row of search_items, outside any transaction.
     QCoro::Task<void> rebuildFts();
 
+    // The section's hits for the query, best full-text rank first, ties by
+    // row id, at most kSearchHitLimit. Left out: items of hidden categories
+    // (a channel only when every category it is in is hidden) and, while the
+    // filter is active, items of its excluded categories (a channel when any
+    // of its categories is excluded). Items without a category always stay.
+    // A query without terms gives no hits and reads nothing.
+    QCoro::Task<std::vector<SearchHit>> search(qint64 playlistId, QString query, ParentalFilter filter,
+                                               Section section);
+
     // Worker side.
     static qint64 rebuild(SqlConnection &c, qint64 playlistId, Section section);
     static void rebuildFts(SqlConnection &c);
+    // The statement of search() for a non-empty MATCH expression; its
+    // variables: the expression, playlist id, section text, limit.
+    static QString searchSql(const CategoryIdSet &excluded);
 
 private:
     CatalogDatabase &db_;

@@ -24,7 +24,7 @@ QString liveFilter(const ParentalFilter &f, const QString &id)
     if (f.excluded.empty())
         return sql + QStringLiteral("1");
     return sql + QStringLiteral("NOT EXISTS (SELECT 1 FROM channel_categories cc WHERE cc.channel_id = ") + id +
-           QStringLiteral(" AND cc.category_id IN (") + idList(f.excluded) + QStringLiteral("))");
+           QStringLiteral(" AND cc.category_id IN (") + joinIds(f.excluded) + QStringLiteral("))");
 }
 
 FavoriteListEntry favoriteListEntry(const ResultRow &row, Section section)
@@ -40,12 +40,7 @@ FavoriteListEntry favoriteListEntry(const ResultRow &row, Section section)
     e.curImage = optText(row, "cur_image");
     e.number = optInt(row, "number");
     e.year = optInt(row, "year");
-    const SqlValue rating = row.value(QStringLiteral("rating"));
-    if (rating.isReal() || rating.isInteger()) {
-        const double r = rating.toReal();
-        if (std::isfinite(r))
-            e.rating = r;
-    }
+    e.rating = optFiniteReal(row, "rating");
     e.isOrphan = row.value(QStringLiteral("cur_id")).isNull();
     return e;
 }

@@ -22,7 +22,9 @@ Window {
         LayoutMirroring.enabled: L10n.rightToLeft
         LayoutMirroring.childrenInherit: true
 
-        // The app-wide key layer (back and media keys) lives here.
+        // The app-wide key layer: UiServices.keys filters the window's keys
+        // (attached above) and takes back, Escape, arrows and media keys
+        // that no item took.
         FocusScope {
             id: keyLayer
             objectName: "app-key-layer"

@@ -10,6 +10,17 @@
 
 namespace torvel {
 
+QString failureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 struct ScopedLogCapture::State {
     mutable QMutex mutex;
     QStringList lines;

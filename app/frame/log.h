@@ -7,12 +7,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <memory>
 
 namespace torvel {
 
 // Redacts `line` and writes it to the debug output.
 void logLine(const QString &line);
+
+// The text of a caught failure for a log line: the what() text of a
+// std::exception, else "unknown error".
+QString failureText(std::exception_ptr failure);
 
 // Collects every line written through logLine (after redaction) while it
 // lives, from any thread; the lines still reach the debug output. Captures

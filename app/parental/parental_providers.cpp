@@ -47,4 +47,15 @@ const Provider<ParentalController> &parentalControllerProvider()
     return p;
 }
 
+const Provider<ExcludedCategoryIds> &excludedCategoryIdsProvider(qint64 playlistId)
+{
+    static ProviderFamily<ExcludedCategoryIds, qint64> family(
+        "excludedCategoryIdsProvider", [](ProviderRef &ref, const qint64 &id) {
+            auto controller = ref.read(parentalControllerProvider());
+            return std::shared_ptr<ExcludedCategoryIds>(new ExcludedCategoryIds(*controller, id),
+                                                        [controller](ExcludedCategoryIds *v) { delete v; });
+        });
+    return family(playlistId);
+}
+
 } // namespace torvel

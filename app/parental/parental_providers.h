@@ -2,6 +2,7 @@
 // The container's entries of parental control.
 
 #include "frame/provider_container.h"
+#include "parental/excluded_category_ids.h"
 #include "parental/parental_controller.h"
 
 namespace torvel {
@@ -17,5 +18,9 @@ const Provider<ParentalController::PinSetup> &pinSetupProvider();
 // The one controller of the application; its temporary unlocks end when the
 // user leaves the application (AppLeaveWatch).
 const Provider<ParentalController> &parentalControllerProvider();
+// The categories of the playlist that the search, the All lists, the
+// favorites and continue watching leave out, one value per playlist id, made
+// on first read and kept.
+const Provider<ExcludedCategoryIds> &excludedCategoryIdsProvider(qint64 playlistId);
 
 } // namespace torvel

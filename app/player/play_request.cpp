@@ -1,5 +1,6 @@
 #include "player/play_request.h"
 
+#include "frame/log.h"
 #include "player/player_log.h"
 
 #include <exception>
@@ -10,7 +11,7 @@ namespace {
 
 void reportHookFailure(const QString &name, std::exception_ptr e)
 {
-    writePlayerLog(QStringLiteral("in PlaybackHooks.") + name + QStringLiteral(": ") + playerErrorText(e));
+    writePlayerLog(QStringLiteral("in PlaybackHooks.") + name + QStringLiteral(": ") + failureText(e));
 }
 
 QCoro::Task<void> watchHook(QCoro::Task<void> task, QString name)

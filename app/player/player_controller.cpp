@@ -2,6 +2,7 @@
 
 #include "data/value_support.h"
 #include "frame/async/run_later.h"
+#include "frame/log.h"
 #include "player/player_log.h"
 
 #include <QGuiApplication>
@@ -688,7 +689,7 @@ QCoro::Task<void> PlayerController::openPlayerRoute()
                 self->presenceReaction();
             }
             writePlayerLog(QStringLiteral("[engine] player page: ") +
-                           redactPlayerText(playerErrorText(std::current_exception())));
+                           redactPlayerText(failureText(std::current_exception())));
             co_return;
         }
         if (self)

@@ -12,6 +12,7 @@
 #include "player/player_engine.h"
 #include "player/player_presence.h"
 #include "player/resume_decision.h"
+#include "player/transport_action_sink.h"
 #include "player/watch_progress_tracker.h"
 
 #include <QCoroTask>

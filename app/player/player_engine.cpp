@@ -3,6 +3,8 @@
 #include "player/playback_error_classifier.h"
 #include "player/player_log.h"
 
+#include "frame/log.h"
+
 #include <QGuiApplication>
 
 #include <array>
@@ -96,8 +98,8 @@ PlayerEngine::PlayerEngine(MediaBackend *backend, PlayerSettings *settings, Play
                            std::shared_ptr<EngineClock> clock, QObject *parent)
     : QObject(parent), backend_(backend), settings_(settings), device_(device), clock_(std::move(clock)),
       guard_(settings, device.platform, [this](std::exception_ptr e) { logSettingFailure(e); }),
-      stepGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] error: ") + playerErrorText(e)); }),
-      guardGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] crash guard: ") + playerErrorText(e)); })
+      stepGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] error: ") + failureText(e)); }),
+      guardGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] crash guard: ") + failureText(e)); })
 {
     if (!clock_)
         clock_ = systemEngineClock();
@@ -164,7 +166,7 @@ QCoro::Task<void> PlayerEngine::runAndComplete(QCoro::Task<void> task, Completer
         co_await std::move(task);
     } catch (...) {
         if (self)
-            log(QStringLiteral("[engine] error: ") + playerErrorText(std::current_exception()));
+            log(QStringLiteral("[engine] error: ") + failureText(std::current_exception()));
     }
     done->complete();
 }
@@ -238,7 +240,7 @@ QCoro::Task<void> PlayerEngine::writeSetting(QCoro::Task<void> write)
 
 void PlayerEngine::logSettingFailure(std::exception_ptr error)
 {
-    log(QStringLiteral("[engine] settings: ") + playerErrorText(error));
+    log(QStringLiteral("[engine] settings: ") + failureText(error));
 }
 
 // ---------------------------------------------------------------- start
@@ -375,7 +377,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
             if (!self)
                 co_return;
             fail(r, PlayerFailure{PlayerFailureKind::decoder,
-                                  cutMessage(redactPlayerText(playerErrorText(std::current_exception())))});
+                                  cutMessage(redactPlayerText(failureText(std::current_exception())))});
             co_return;
         }
         if (!self)
@@ -563,7 +565,7 @@ void PlayerEngine::onBackendEvent(const BackendEvent &e)
         case BackendEvent::Type::logLine: break;
         }
     } catch (...) {
-        log(QStringLiteral("[engine] error: ") + playerErrorText(std::current_exception()));
+        log(QStringLiteral("[engine] error: ") + failureText(std::current_exception()));
     }
 }
 
@@ -871,7 +873,7 @@ QCoro::Task<void> PlayerEngine::applyDecoderMode(DecoderMode value)
             co_return;
         if (request_)
             fail(request_, PlayerFailure{PlayerFailureKind::decoder,
-                                         cutMessage(redactPlayerText(playerErrorText(std::current_exception())))});
+                                         cutMessage(redactPlayerText(failureText(std::current_exception())))});
         co_return;
     }
     if (!self || !wasActive)
@@ -930,7 +932,7 @@ QCoro::Task<void> PlayerEngine::backgroundStop()
             co_await stop();
     } catch (...) {
         if (self)
-            log(QStringLiteral("[engine] background stop: ") + playerErrorText(std::current_exception()));
+            log(QStringLiteral("[engine] background stop: ") + failureText(std::current_exception()));
     }
 }
 

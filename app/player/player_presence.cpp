@@ -78,26 +78,6 @@ void VideoSlotRegistry::dispose()
     emit changed();
 }
 
-int TransportActionSink::setHandler(Handler handler)
-{
-    handler_ = std::move(handler);
-    return ++token_;
-}
-
-void TransportActionSink::clearHandler(int token)
-{
-    if (token == token_)
-        handler_ = {};
-}
-
-void TransportActionSink::clear() { handler_ = {}; }
-
-void TransportActionSink::dispatch(TransportAction action) const
-{
-    if (handler_)
-        handler_(action);
-}
-
 SubtitleFit subtitleFitFor(AspectMode aspect)
 {
     switch (aspect) {

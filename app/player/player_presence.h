@@ -1,7 +1,7 @@
 #pragma once
 // Where the one player's video shows, and the services around it: the video
-// slots of screens and the full-screen hosts (the player page), the media
-// keys' sink, the screen wake lock and picture in picture.
+// slots of screens and the full-screen hosts (the player page), the screen
+// wake lock, the subtitle style and picture in picture.
 
 #include "player/player_types.h"
 
@@ -52,27 +52,6 @@ private:
     std::vector<std::pair<const void *, std::function<void()>>> hosts_; // in registration order
     quint64 sequence_ = 0;
     bool disposed_ = false;
-};
-
-enum class TransportAction { playPause, play, pause, stop, next, previous, fastForward, rewind };
-TORVEL_ENUM_TABLE(TransportAction, {playPause, u"playPause"}, {play, u"play"}, {pause, u"pause"}, {stop, u"stop"},
-                  {next, u"next"}, {previous, u"previous"}, {fastForward, u"fastForward"}, {rewind, u"rewind"});
-
-// Where media keys go: the player controller installs its handler.
-class TransportActionSink {
-public:
-    using Handler = std::function<void(TransportAction)>;
-    // Returns a token that clearHandler needs, so that only the installer removes it.
-    int setHandler(Handler handler);
-    void clearHandler(int token);
-    void clear();
-    bool hasHandler() const { return static_cast<bool>(handler_); }
-    // Hands the action to the handler; nothing without one.
-    void dispatch(TransportAction action) const;
-
-private:
-    Handler handler_;
-    int token_ = 0;
 };
 
 // Keeps the screen on while something plays. Calls may fail.

@@ -107,16 +107,6 @@ const Provider<VideoSlotRegistry> &videoSlotRegistryProvider()
     return p;
 }
 
-const Provider<TransportActionSink> &transportActionSinkProvider()
-{
-    static const Provider<TransportActionSink> p("transportActionSinkProvider", [](ProviderRef &ref) {
-        auto sink = std::make_shared<TransportActionSink>();
-        releaseWithContainer(ref, sink, [](TransportActionSink &s) { s.clear(); });
-        return sink;
-    });
-    return p;
-}
-
 const Provider<ScreenWakeLock> &wakeLockProvider()
 {
     static const Provider<ScreenWakeLock> p("wakeLockProvider", [](ProviderRef &) {

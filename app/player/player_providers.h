@@ -27,8 +27,6 @@ const Provider<PlayerEngine> &playerEngineProvider();
 
 // The preview slots and full-screen hosts; disposed with the container.
 const Provider<VideoSlotRegistry> &videoSlotRegistryProvider();
-// Where media keys go; its handler is cleared with the container.
-const Provider<TransportActionSink> &transportActionSinkProvider();
 // The screen wake lock of the desktop session.
 const Provider<ScreenWakeLock> &wakeLockProvider();
 // Picture in picture: a flag that stays false on this system.

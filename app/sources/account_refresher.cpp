@@ -11,25 +11,6 @@
 
 namespace torvel {
 
-namespace {
-
-// The statement that stores an account (and a new base address).
-std::pair<QString, SqlArgs> accountUpdate(qint64 playlistId, const AccountInfo &account,
-                                          const std::optional<QString> &baseUrl)
-{
-    SqlArgs args{storedJsonText(account.toJson()), account.serverOffsetMin};
-    if (!baseUrl) {
-        args.push_back(playlistId);
-        return {QStringLiteral("UPDATE playlists SET account_json = ?, server_offset_min = ? WHERE id = ?"), args};
-    }
-    args.push_back(*baseUrl);
-    args.push_back(playlistId);
-    return {QStringLiteral("UPDATE playlists SET account_json = ?, server_offset_min = ?, base_url = ? WHERE id = ?"),
-            args};
-}
-
-} // namespace
-
 QString AccountRefreshResult::toString() const
 {
     static const char *const names[] = {"refreshed", "loginBlocked", "unavailable", "failed"};
@@ -101,9 +82,8 @@ QCoro::Task<void> AccountRefresher::writeAccountInfo(qint64 playlistId, AccountI
                                                      std::optional<QString> baseUrl)
 {
     account.fetchedAt = now_();
-    auto [sql, args] = accountUpdate(playlistId, account, baseUrl);
-    auto task = database_.execute(std::move(sql), std::move(args));
-    co_await std::move(task);
+    PlaylistsDao playlists(database_);
+    co_await playlists.updateAccount(playlistId, std::move(account), std::move(baseUrl));
 }
 
 const Provider<AccountRefresher> &accountRefresherProvider()

@@ -125,11 +125,27 @@ QCoro::Task<QString> storeM3uUpload(M3uUpload upload, QString appSupportFolder, 
     co_return target;
 }
 
+std::optional<QString> deleteStoredM3u(const QString &path, const QString &appSupportFolder)
+{
+    if (!isStoredM3uPath(path, appSupportFolder))
+        return std::nullopt;
+    const QString clean = cleanAbsolute(path);
+    const std::filesystem::path file(clean.toStdString());
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(file, error).type();
+    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::directory)
+        return std::nullopt;
+    if (!error)
+        std::filesystem::remove(file, error);
+    if (!error)
+        return std::nullopt;
+    return clean + QStringLiteral(": ") + QString::fromStdString(error.message());
+}
+
 void discardStoredM3u(const std::optional<QString> &path, const QString &appSupportFolder)
 {
-    if (!path || !isStoredM3uPath(*path, appSupportFolder))
-        return;
-    removeQuietly(cleanAbsolute(*path));
+    if (path)
+        deleteStoredM3u(*path, appSupportFolder);
 }
 
 } // namespace torvel

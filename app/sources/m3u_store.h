@@ -50,8 +50,12 @@ bool isStoredM3uPath(const QString &path, const QString &appSupportFolder);
 // Copies the upload to "<playlists>/<name>.m3u" and returns that path.
 QCoro::Task<QString> storeM3uUpload(M3uUpload upload, QString appSupportFolder, QString name);
 
-// Deletes a stored file; anything outside the playlists folder, or not named
-// as a stored file, is left alone. Never fails.
+// Deletes the stored file at `path` (isStoredM3uPath): a file or link, never
+// a folder; anything else is left alone. Returns why a stored file could not
+// be deleted, none otherwise (also when there was nothing to delete).
+std::optional<QString> deleteStoredM3u(const QString &path, const QString &appSupportFolder);
+
+// The same, ignoring every failure. Never fails.
 void discardStoredM3u(const std::optional<QString> &path, const QString &appSupportFolder);
 
 } // namespace torvel

@@ -100,11 +100,15 @@ QCoro::Task<PlaylistProbeResult> probeReply(HttpBodyStream &reply, const CancelT
     if (status < 200 || status > 299)
         co_return status >= 500 ? unreachable(false) : PlaylistProbeResult::of(Kind::notPlaylist);
     CancellableByteReader reader(bodyChunks(reply));
-    const M3uHeadCheck check = co_await sniffM3uHead(reader.stream(), cancel, [&reader, &reply, own] {
+    // Named before the await: g++ 12 destroyed the lambda temporary of an
+    // awaited call twice, dropping a reference of `own` it did not hold.
+    std::function<void()> stop = [&reader, &reply, own] {
         reader.stop();
         reply.cancel();
         own.cancel();
-    });
+    };
+    QCoro::AsyncGenerator<QByteArray> bytes = reader.stream();
+    const M3uHeadCheck check = co_await sniffM3uHead(std::move(bytes), cancel, std::move(stop));
     co_return headOutcome(check, true);
 }
 
@@ -213,11 +217,40 @@ QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel)
     {
         // The reader closes the file when it goes out of scope.
         CancellableByteReader reader(fileByteStream(path));
-        check = co_await sniffM3uHead(reader.stream(), cancel, [&reader] { reader.stop(); });
+        std::function<void()> stop = [&reader] { reader.stop(); };
+        QCoro::AsyncGenerator<QByteArray> bytes = reader.stream();
+        check = co_await sniffM3uHead(std::move(bytes), cancel, std::move(stop));
     }
     if (cancel.isCancelled())
         co_return PlaylistProbeResult::of(Kind::cancelled);
     co_return headOutcome(check, false);
+}
+
+QCoro::Task<PlaylistProbeResult> PlaylistProber::probeXtreamLogin(QString baseUrl, std::optional<QString> httpsBaseUrl,
+                                                                  QString username, QString password,
+                                                                  std::optional<QString> userAgent, bool allowBadCert,
+                                                                  CancelToken cancel)
+{
+    return torvel::probeXtreamLogin(std::move(baseUrl), std::move(httpsBaseUrl), std::move(username),
+                                    std::move(password), std::move(userAgent), allowBadCert, std::move(cancel));
+}
+
+QCoro::Task<PlaylistProbeResult> PlaylistProber::probeM3uUrl(QString link, bool allowBadCert,
+                                                             std::optional<QString> userAgent, CancelToken cancel)
+{
+    return torvel::probeM3uUrl(std::move(link), allowBadCert, std::move(userAgent), std::move(cancel));
+}
+
+QCoro::Task<PlaylistProbeResult> PlaylistProber::probeM3uFile(QString path, CancelToken cancel)
+{
+    return torvel::probeM3uFile(std::move(path), std::move(cancel));
+}
+
+const Provider<PlaylistProber> &playlistProberProvider()
+{
+    static const Provider<PlaylistProber> p("playlistProber",
+                                            [](ProviderRef &) { return std::make_shared<PlaylistProber>(); });
+    return p;
 }
 
 } // namespace torvel

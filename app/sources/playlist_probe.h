@@ -4,6 +4,8 @@
 // into an outcome.
 
 #include "frame/async/cancel_token.h"
+#include "frame/enum_table.h"
+#include "frame/provider_container.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,6 +48,10 @@ struct PlaylistProbeResult {
     bool is(Kind general) const;
     static PlaylistProbeResult of(Kind kind);
 };
+TORVEL_ENUM_TABLE(PlaylistProbeResult::Kind, {ok, u"ok"}, {loginRefused, u"loginRefused"},
+                  {accountInactive, u"accountInactive"}, {unreachable, u"unreachable"}, {rateLimited, u"rateLimited"},
+                  {notPlaylist, u"notPlaylist"}, {blocked, u"blocked"}, {fileMissing, u"fileMissing"},
+                  {cancelled, u"cancelled"});
 
 PlaylistProbeResult userMessageForError(const XtreamError &error, const QString &password);
 
@@ -60,5 +66,23 @@ QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString link, bool allowBadCert, st
 
 // Reads the start of the file at `path` far enough to see that it is a playlist.
 QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel);
+
+// The three probes as one object, from the container entry "playlistProber":
+// the playlist form, the pairing page and the connection check probe through
+// it, and their tests put a fake in its place. It keeps nothing between
+// probes.
+class PlaylistProber {
+public:
+    virtual ~PlaylistProber() = default;
+    virtual QCoro::Task<PlaylistProbeResult> probeXtreamLogin(QString baseUrl, std::optional<QString> httpsBaseUrl,
+                                                              QString username, QString password,
+                                                              std::optional<QString> userAgent, bool allowBadCert,
+                                                              CancelToken cancel);
+    virtual QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString link, bool allowBadCert,
+                                                         std::optional<QString> userAgent, CancelToken cancel);
+    virtual QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel);
+};
+
+const Provider<PlaylistProber> &playlistProberProvider();
 
 } // namespace torvel

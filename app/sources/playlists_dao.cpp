@@ -1,9 +1,10 @@
 #include "sources/playlists_dao.h"
 
+#include "data/movie_info.h"
 #include "data/sections_dao.h"
 #include "sources/playlist_row.h"
 
-#include <QPointer>
+#include "frame/async/follow_stream.h"
 
 namespace torvel {
 
@@ -112,6 +113,21 @@ QCoro::Task<qint64> PlaylistsDao::markAuthBlocked(qint64 id)
     co_return result.changes;
 }
 
+QCoro::Task<qint64> PlaylistsDao::updateAccount(qint64 id, AccountInfo account, std::optional<QString> baseUrl)
+{
+    SqlArgs args{storedJsonText(account.toJson()), account.serverOffsetMin};
+    QString sql = QStringLiteral("UPDATE playlists SET account_json = ?, server_offset_min = ?");
+    if (baseUrl) {
+        sql += QStringLiteral(", base_url = ?");
+        args.push_back(*baseUrl);
+    }
+    sql += QStringLiteral(" WHERE id = ?");
+    args.push_back(id);
+    auto task = db_.execute(std::move(sql), std::move(args));
+    const SqlResult result = co_await std::move(task);
+    co_return result.changes;
+}
+
 QCoro::Task<void> PlaylistsDao::setActivePlaylist(qint64 id)
 {
     auto task = db_.run([id](SqlConnection &c) { setActivePlaylist(c, id); });
@@ -157,29 +173,10 @@ QCoro::Task<std::optional<ImageClientKey>> imageClientKeyOf(PlaylistsDao &playli
 
 // ---- the active playlist for the screens -------------------------------------
 
-namespace {
-
-QCoro::Task<void> followActivePlaylist(CatalogDatabase &db, QPointer<ActivePlaylistId> target,
-                                       std::function<void(ActivePlaylistId &, std::optional<qint64>)> apply)
-{
-    PlaylistsDao dao(db);
-    auto stream = dao.watchActivePlaylistId();
-    try {
-        auto it = co_await stream.begin();
-        while (it != stream.end() && target) {
-            apply(*target, *it);
-            co_await ++it;
-        }
-    } catch (...) {
-        // A failing read ends the watch; the last id stays.
-    }
-}
-
-} // namespace
-
 ActivePlaylistId::ActivePlaylistId(CatalogDatabase &db, QObject *parent) : QObject(parent)
 {
-    followActivePlaylist(db, this, [](ActivePlaylistId &self, std::optional<qint64> v) { self.apply(v); });
+    followStream(PlaylistsDao(db).watchActivePlaylistId(), QPointer<ActivePlaylistId>(this),
+                 [](ActivePlaylistId &self, std::optional<qint64> v) { self.apply(v); });
 }
 
 void ActivePlaylistId::apply(std::optional<qint64> value)

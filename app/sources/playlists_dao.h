@@ -36,6 +36,9 @@ public:
     // Return the number of rows changed.
     QCoro::Task<qint64> setLastEpgSync(qint64 id, std::optional<UtcMicros> time);
     QCoro::Task<qint64> markAuthBlocked(qint64 id);
+    // The account's JSON text and server offset and, when given, a new base
+    // address; no other column changes.
+    QCoro::Task<qint64> updateAccount(qint64 id, AccountInfo account, std::optional<QString> baseUrl);
     // Makes the playlist the only active one; an unknown id changes nothing.
     QCoro::Task<void> setActivePlaylist(qint64 id);
     // Deletes the playlist (its catalog rows follow) and returns it as it

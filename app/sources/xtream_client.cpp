@@ -2,6 +2,8 @@
 
 #include "frame/http/http_text.h"
 #include "frame/redact.h"
+#include "sources/m3u_classify.h"
+#include "sources/xtream_details.h"
 
 #include <QCoroTimer>
 #include <QUrlQuery>
@@ -454,6 +456,21 @@ QCoro::AsyncGenerator<Series> XtreamClient::streamSeries(std::optional<CancelTok
     };
     return mappedRows<Series>(
         streamRows(streamsActionOf(Section::series), std::move(cancel), categoryParameter(categoryId)), std::move(map));
+}
+
+QCoro::Task<SeriesInfo> XtreamClient::fetchSeriesInfo(QString seriesId, qint64 playlistId)
+{
+    auto request = getJson(QStringLiteral("get_series_info"), {{QStringLiteral("series_id"), seriesId}});
+    const Json reply = co_await std::move(request);
+    const EpisodeParseContext context{playlistId, xtreamItemKey(seriesId), urls(), headerCopy()};
+    co_return seriesInfoFromXtream(reply, context);
+}
+
+QCoro::Task<MovieInfo> XtreamClient::fetchVodInfo(QString vodId)
+{
+    auto request = getJson(QStringLiteral("get_vod_info"), {{QStringLiteral("vod_id"), vodId}});
+    const Json reply = co_await std::move(request);
+    co_return movieInfoFromXtream(reply);
 }
 
 TextMap XtreamClient::headerCopy() const

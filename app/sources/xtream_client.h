@@ -170,6 +170,14 @@ public:
                                                   QSet<QString> knownIds, qint64 playlistId);
     QCoro::AsyncGenerator<Series> streamSeries(std::optional<CancelToken> cancel, std::optional<QString> categoryId,
                                                QSet<QString> knownIds, qint64 playlistId);
+    // The details of a series ("get_series_info" with "series_id"), its
+    // episodes with this login's addresses and headers. The series key is
+    // that of seriesId, built after the request: a blank id then fails with
+    // std::invalid_argument("Blank Xtream id").
+    QCoro::Task<SeriesInfo> fetchSeriesInfo(QString seriesId, qint64 playlistId);
+    // The details of a movie ("get_vod_info" with "vod_id").
+    QCoro::Task<MovieInfo> fetchVodInfo(QString vodId);
+
     // The request headers as a map, the copy that rows and episodes carry.
     TextMap headerCopy() const;
 

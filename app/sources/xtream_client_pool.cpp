@@ -70,6 +70,32 @@ QCoro::Task<std::shared_ptr<XtreamClient>> XtreamClientPool::clientFor(Playlist 
     co_return client;
 }
 
+QCoro::Task<QList<Episode>> withEpisodeStreamUrls(XtreamClientPool &pool, Playlist playlist, QList<Episode> episodes,
+                                                  std::shared_ptr<XtreamClient> client)
+{
+    if (!client) {
+        bool unavailable = false;
+        try {
+            client = co_await pool.clientFor(std::move(playlist));
+        } catch (const RepoUnavailable &) {
+            unavailable = true;
+        }
+        if (unavailable)
+            co_return episodes;
+    }
+    const XtreamUrls urls = client->urls();
+    const TextMap headers = client->headerCopy();
+    for (Episode &e : episodes) {
+        if (!e->extId)
+            continue;
+        Episode::Data d = e.data();
+        d.url = urls.seriesUrl(*d.extId, d.ext);
+        d.headers = headers;
+        e = Episode(std::move(d));
+    }
+    co_return episodes;
+}
+
 const Provider<XtreamClientPool> &xtreamClientPoolProvider()
 {
     static const Provider<XtreamClientPool> p("xtreamClientPool", [](ProviderRef &ref) {

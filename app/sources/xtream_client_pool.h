@@ -4,6 +4,7 @@
 // provider outside a catalog sync (details, short guides, stream addresses,
 // the account refresh, the connection check) asks the pool for its client.
 
+#include "data/catalog_values.h"
 #include "data/repo_unavailable.h"
 #include "frame/provider_container.h"
 #include "sources/playlist.h"
@@ -63,6 +64,15 @@ private:
     QHash<qint64, Entry> cache_;
     bool closed_ = false;
 };
+
+// The episodes with the stream address and request headers of the
+// playlist's current login (`client`, else the pool's client of the
+// playlist): each episode with an ext id gets base/series/<user>/<password>/
+// <id>.<ext> and a copy of the client's headers; the others stay as they
+// are. Without a client to use (not Xtream, no credentials, blocked login)
+// the episodes come back unchanged.
+QCoro::Task<QList<Episode>> withEpisodeStreamUrls(XtreamClientPool &pool, Playlist playlist, QList<Episode> episodes,
+                                                  std::shared_ptr<XtreamClient> client = nullptr);
 
 // The pool of the application, over the credential store and the corrected
 // clock; disposing it closes its clients.

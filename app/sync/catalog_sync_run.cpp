@@ -11,7 +11,8 @@ namespace torvel {
 CatalogSyncRun::CatalogSyncRun(CatalogDatabase &database, CatalogSyncRequest request, ProgressSink onProgress,
                                SectionSink onSection, LogSink log, TimeSource deviceClock)
     : database_(database), request_(std::move(request)), onProgress_(std::move(onProgress)),
-      onSection_(std::move(onSection)), log_(std::move(log)), deviceClock_(std::move(deviceClock))
+      onSection_(std::move(onSection)), log_(std::move(log)), deviceClock_(std::move(deviceClock)),
+      requestSlots_(std::max(1, request_.tuning.maxConcurrentRequests))
 {
     stopwatch_.start();
 }

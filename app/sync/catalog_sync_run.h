@@ -11,6 +11,8 @@
 
 #include "data/catalog_dao.h"
 #include "frame/async/cancel_token.h"
+#include "frame/async/ready_step.h"
+#include "frame/async/serial_gate.h"
 #include "frame/clock.h"
 #include "sync/sync_values.h"
 
@@ -25,6 +27,8 @@
 namespace torvel {
 
 class SectionWriter;
+class XtreamClient;
+struct AccountInfo;
 
 // The marker every cancellation-aware step of a run raises; distinct from
 // every failure kind.
@@ -36,19 +40,20 @@ public:
 // Forwards the items, error and end of `source`. Once the token is
 // cancelled, the next step of the stream raises SyncCancelled instead and the
 // source is dropped (its frame destroyed); after the end the token is moot.
+// Items that are ready at once are taken without the stack growing.
 template <typename T>
 QCoro::AsyncGenerator<T> streamUntilCancelled(CancelToken token, QCoro::AsyncGenerator<T> source)
 {
     if (token.isCancelled())
         throw SyncCancelled();
-    auto it = co_await source.begin();
+    auto it = co_await readyStep(source.begin());
     while (it != source.end()) {
         if (token.isCancelled())
             throw SyncCancelled();
         co_yield std::move(*it);
         if (token.isCancelled())
             throw SyncCancelled();
-        co_await ++it;
+        co_await readyStep(++it);
     }
 }
 
@@ -125,7 +130,43 @@ public:
     // Hands a line to the log sink, the password masked.
     void log(const QString &line) const;
 
+    // The whole sync, called once: the categories shown before, then the
+    // download of the playlist's kind. Provider, storage and cancellation
+    // failures become the result; whatever is left pending is discarded.
+    QCoro::Task<CatalogSyncResult> run();
+    // Set once the provider refused the login and the playlist was blocked.
+    bool authBlocked() const { return authBlocked_; }
+
+    // The playlist row's account, its server offset and, when given, a new
+    // base address; nothing else changes.
+    QCoro::Task<void> updatePlaylistAccount(AccountInfo account, std::optional<QString> baseUrl);
+    QCoro::Task<void> markAuthBlocked();
+
+    // One of the run's request slots, held for one provider request while
+    // the pass lives; waits first come first served and raises
+    // SyncCancelled instead once the run is cancelled.
+    //   const SerialGate::Pass slot = co_await run.requestSlot();
+    QCoro::Task<SerialGate::Pass> requestSlot();
+    // Waits until the previous per-category list request started at least
+    // the tuning's spacing ago; calls wait in turn.
+    QCoro::Task<void> awaitCategorySpacing();
+    // Awaits a step that runs beside others: its failure is kept as the
+    // first error (when none is yet) and cancels the run; never fails.
+    QCoro::Task<void> runSectionStep(QCoro::Task<void> step);
+    // The first error of the concurrent steps, else a cancellation.
+    void rethrowFirstError() const;
+
 private:
+    QCoro::Task<void> syncXtream();
+    QCoro::Task<void> syncXtreamSection(XtreamClient &client, Section section, std::unique_ptr<SectionWriter> &writer,
+                                        QList<Category> categories, CompleterPtr previousDone, CompleterPtr done);
+    QCoro::Task<void> syncXtreamSectionSteps(XtreamClient &client, Section section,
+                                             std::unique_ptr<SectionWriter> &writer, QList<Category> categories,
+                                             CompleterPtr previousDone);
+    QCoro::Task<qint64> fetchStreamsInto(XtreamClient &client, SectionWriter &writer, const QList<Category> &categories,
+                                         std::optional<QString> categoryId);
+    QCoro::Task<void> failWhenSectionHadItems(Section section, const QString &message);
+
     CatalogDatabase &database_;
     CatalogSyncRequest request_;
     ProgressSink onProgress_;
@@ -138,6 +179,12 @@ private:
     std::map<Section, QList<Category>> categoriesBefore_;
     std::vector<SectionSyncReport> reports_;
     std::optional<double> progress_ = 0.0;
+    // Provider requests at a time, and the turn of the category spacing.
+    SerialGate requestSlots_;
+    SerialGate spacingChain_{1};
+    std::optional<std::chrono::microseconds> lastCategoryRequestAt_;
+    std::exception_ptr firstError_;
+    bool authBlocked_ = false;
 };
 
 } // namespace torvel

@@ -5,6 +5,7 @@
 #include "data/catalog_reads.h"
 #include "data/repo_unavailable.h"
 #include "data/sections_dao.h"
+#include "frame/http/xtream_error.h"
 
 #include "support/db_support.h"
 
@@ -264,6 +265,30 @@ TEST(RepoUnavailableText, NamesTheKind)
     EXPECT_EQ(RepoUnavailable(RepoErrorKind::notFound).toString(), QString("RepoUnavailable(notFound)"));
     EXPECT_EQ(toString(RepoErrorKind::panel), QString("RepoErrorKind.panel"));
     EXPECT_STREQ(RepoUnavailable(RepoErrorKind::network).what(), "RepoUnavailable(network)");
+}
+
+TEST(RepoUnavailableText, ProviderFailuresMapToTheKindAScreenShows)
+{
+    const struct {
+        std::exception_ptr error;
+        RepoErrorKind kind;
+    } cases[] = {
+        {std::make_exception_ptr(XtreamNetworkError(true)), RepoErrorKind::network},
+        {std::make_exception_ptr(XtreamTlsError()), RepoErrorKind::network},
+        {std::make_exception_ptr(XtreamHttpStatusError(502)), RepoErrorKind::network},
+        {std::make_exception_ptr(XtreamRateLimitedError(429, std::nullopt)), RepoErrorKind::network},
+        {std::make_exception_ptr(XtreamHtmlPageError()), RepoErrorKind::panel},
+        {std::make_exception_ptr(XtreamAuthRejectedError()), RepoErrorKind::panel},
+        {std::make_exception_ptr(XtreamEmptyResponseError()), RepoErrorKind::panel},
+        {std::make_exception_ptr(XtreamUnexpectedResponseError("not JSON")), RepoErrorKind::panel},
+        {std::make_exception_ptr(std::runtime_error("database closed")), RepoErrorKind::panel},
+        {std::make_exception_ptr(RepoUnavailable(RepoErrorKind::authBlocked)), RepoErrorKind::authBlocked},
+        {std::make_exception_ptr(RepoUnavailable(RepoErrorKind::notFound)), RepoErrorKind::notFound},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(repoUnavailableFrom(c.error).kind(), c.kind) << toString(c.kind).toStdString();
+    // A cancelled request is never a failure to show.
+    EXPECT_THROW(repoUnavailableFrom(std::make_exception_ptr(XtreamCancelledError())), XtreamCancelledError);
 }
 
 } // namespace

@@ -245,18 +245,3 @@ TEST_F(UserReads, ProgressReadsMapStoredValues)
 }
 
 } // namespace
-
-#include "data/read_providers.h"
-#include "frame/provider_container.h"
-
-namespace {
-
-TEST(ReadProviders, ParentalControlExcludesNothingUntilItProvidesItsOwn)
-{
-    ProviderContainer container;
-    const auto filter = (*container.read(excludedCategoryIdsProvider()))(7);
-    EXPECT_FALSE(filter.active);
-    EXPECT_TRUE(filter.excluded.empty());
-}
-
-} // namespace

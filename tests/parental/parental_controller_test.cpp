@@ -3,6 +3,12 @@
 
 #include "parental/parental_controller.h"
 
+#include "data/database_providers.h"
+#include "data/user_reads.h"
+#include "frame/provider_container.h"
+#include "frame/settings/settings_providers.h"
+#include "parental/parental_providers.h"
+
 #include "frame/app_leave_watch.h"
 #include "frame/credential_crypto.h"
 
@@ -393,6 +399,65 @@ TEST_F(Parental, LockedExtIdsBySectionFollowTheTable)
     const LockedExtIdsBySection expected{{Section::live, {"c", "d"}}, {Section::movie, {"b", "a"}}};
     EXPECT_TRUE(waitUntil([&] { return log->values.back() == expected; }));
     EXPECT_EQ(toString(ParentalLock{1, Section::movie, "b", "B"}), "ParentalLock(movie/b, playlist 1)");
+}
+
+TEST_F(Parental, ExcludedIdsValueLoadsFollowsTheControllerAndKeepsItsSetWhenTheWatchFails)
+{
+    startWithPin();
+    const qint64 adult = category(1, Section::live, "l1", "XXX Live");
+    category(1, Section::movie, "m1", "Horror");
+    category(1, Section::series, "s1", "Drama");
+    ExcludedCategoryIds excluded(*controller, 1);
+    int changes = 0;
+    QObject::connect(&excluded, &ExcludedCategoryIds::changed, [&] { ++changes; });
+    EXPECT_FALSE(excluded.hasValue()) << "loading until the first set";
+    EXPECT_EQ(excluded.filter(), (ParentalFilter{true, {}}));
+
+    ASSERT_TRUE(waitUntil([&] { return excluded.hasValue(); }));
+    EXPECT_EQ(excluded.filter(), (ParentalFilter{true, {adult}}));
+    runTask(controller->turnOff());
+    ASSERT_TRUE(waitUntil([&] { return excluded.value().empty(); }));
+    EXPECT_EQ(excluded.filter(), (ParentalFilter{false, {}}));
+    EXPECT_EQ(changes, 2);
+
+    // The category table changes under the watch so that its next read fails.
+    exec("ALTER TABLE categories RENAME TO categories_old");
+    exec("CREATE TABLE categories (id INTEGER PRIMARY KEY)");
+    exec("INSERT INTO categories (id) VALUES (1)");
+    ASSERT_TRUE(waitUntil([&] { return excluded.failed(); }));
+    EXPECT_FALSE(excluded.errorText().isEmpty());
+    EXPECT_TRUE(excluded.hasValue()) << "the last set stays";
+    EXPECT_EQ(changes, 3);
+
+    exec("DROP TABLE categories");
+    exec("ALTER TABLE categories_old RENAME TO categories");
+    excluded.reread();
+    EXPECT_FALSE(excluded.failed());
+    EXPECT_EQ(changes, 4) << "the retry clears the failure at once";
+    QTest::qWait(100);
+    EXPECT_FALSE(excluded.failed()) << "the new watch reads again";
+    EXPECT_TRUE(excluded.value().empty());
+}
+
+TEST_F(Parental, ExcludedIdsProviderKeepsOneValuePerPlaylist)
+{
+    std::shared_ptr<CatalogDatabase> shared(db.get(), [](CatalogDatabase *) {});
+    std::shared_ptr<SettingsStore> settings(&store, [](SettingsStore *) {});
+    ProviderContainer container(
+        {settingsStoreProvider().overrideWithValue(settings), catalogDatabaseProvider().overrideWithValue(shared)});
+    const auto first = container.read(excludedCategoryIdsProvider(1));
+    EXPECT_EQ(container.read(excludedCategoryIdsProvider(1)), first);
+    const auto second = container.read(excludedCategoryIdsProvider(2));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->playlistId(), 2);
+    auto controller = container.read(parentalControllerProvider());
+    ASSERT_TRUE(waitUntil([&] { return controller->isLoaded(); }));
+    category(2, Section::live, "l1", "News");
+    category(2, Section::movie, "m1", "Films");
+    category(2, Section::series, "s1", "Shows");
+    EXPECT_TRUE(waitUntil([&] { return second->hasValue(); }));
+    EXPECT_EQ(second->filter(), (ParentalFilter{false, {}})) << "no PIN: nothing is hidden";
+    container.dispose();
 }
 
 } // namespace

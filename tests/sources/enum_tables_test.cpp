@@ -1,8 +1,10 @@
+#include "sources/connection_check.h"
 #include "sources/input_validation.h"
 #include "sources/m3u_parser.h"
 #include "sources/m3u_text.h"
 #include "sources/playlist.h"
 #include "sources/playlist_draft.h"
+#include "sources/playlist_probe.h"
 
 #include "support/enum_table_checks.h"
 
@@ -27,6 +29,10 @@ TEST(SourcesEnumTables, EveryValueReadsBackFromItsText)
     expectCompleteEnumTable(M3uRejectReason::hlsMediaPlaylist, "M3uRejectReason");
     expectCompleteEnumTable(InputIssue::userInfo, "InputIssue");
     expectCompleteEnumTable(M3uSource::file, "M3uSource");
+    expectCompleteEnumTable(PlaylistProbeResult::Kind::cancelled, "PlaylistProbeResult::Kind");
+    expectCompleteEnumTable(CheckItem::images, "CheckItem");
+    expectCompleteEnumTable(CheckStatus::skipped, "CheckStatus");
+    expectCompleteEnumTable(CheckFailure::other, "CheckFailure");
 }
 
 TEST(SourcesEnumTables, ReadersKeepTheirOwnRules)

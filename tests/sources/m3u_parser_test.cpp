@@ -2,6 +2,7 @@
 // with identical results, plus the asynchronous stream and its flow.
 
 #include "frame/async/delay.h"
+#include "frame/async/ready_step.h"
 #include "sources/m3u_parser.h"
 #include "support/m3u_feed.h"
 #include "support/run_task.h"
@@ -594,12 +595,17 @@ TEST(M3uParser, TextForms)
 
 namespace {
 
-// Reads the parser's entries to the end, handing each to `fn`.
+// Reads the parser's entries to the end, handing each to `fn`, stepping as
+// the import does, so that ready entries do not deepen the stack.
 void readEntries(M3uParser &parser, const std::function<void(const M3uEntry &)> &fn)
 {
     auto read = [&]() -> QCoro::Task<void> {
         auto entries = parser.entries();
-        QCORO_FOREACH(const M3uEntry &e, entries) { fn(e); }
+        auto it = co_await readyStep(entries.begin());
+        while (it != entries.end()) {
+            fn(*it);
+            co_await readyStep(++it);
+        }
     };
     test::runTask(read());
 }

@@ -282,6 +282,12 @@ TEST_F(M3uStore, RefusesNamesAndPathsOutsideTheFolder)
     EXPECT_TRUE(QFile::exists(outsideUid));
     EXPECT_TRUE(QFile::exists(other));
 
+    // A folder is never deleted, even under a stored file's name.
+    const QString folderNamedLikeAFile = stored(uid + QStringLiteral(".new.m3u"));
+    ASSERT_TRUE(QDir().mkpath(folderNamedLikeAFile));
+    EXPECT_EQ(deleteStoredM3u(folderNamedLikeAFile, dir.path()), std::nullopt);
+    EXPECT_TRUE(QFileInfo(folderNamedLikeAFile).isDir());
+
     const QString mine = storeBytes("#EXTM3U\n", uid);
     discardStoredM3u(mine, dir.path());
     EXPECT_FALSE(QFile::exists(mine));
@@ -424,6 +430,43 @@ TEST(PlaylistProbe, M3uLinks)
     EXPECT_EQ(server.openConnections(), 0);
 }
 
+TEST(PlaylistProbe, M3uLinkBodies)
+{
+    using namespace std::chrono_literals;
+    using test::TestResponse;
+    const QByteArray header = "#EXTM3U url-tvg=\"http://g.example/e.xml\"\n";
+    const QByteArray entries = QByteArray("#EXTINF:-1,A\nhttp://a/1\n").repeated(100);
+    test::TestHttpServer server;
+    server.route(QStringLiteral("/split"), TestResponse::text(200, header + entries).inChunks(4, 5ms));
+    server.route(QStringLiteral("/plain"), TestResponse::text(200, QByteArray(70000, 'a')));
+    server.route(QStringLiteral("/late"), TestResponse::text(200, QByteArray(59999, 'a') + '\n' + header + entries));
+    // A playlist that never ends: only its start is read.
+    server.route(QStringLiteral("/endless"), [header, entries](const test::RecordedRequest &) {
+        TestResponse r = TestResponse::text(200, {});
+        auto first = std::make_shared<bool>(true);
+        r.bodyProducer = [header, entries, first] { return std::exchange(*first, false) ? header + entries : entries; };
+        return r;
+    });
+    const struct {
+        const char *path;
+        ProbeKind kind;
+    } cases[] = {
+        {"/split", ProbeKind::ok},
+        {"/plain", ProbeKind::notPlaylist},
+        {"/late", ProbeKind::ok},
+        {"/endless", ProbeKind::ok},
+    };
+    for (const auto &c : cases) {
+        const PlaylistProbeResult r =
+            test::runTask(probeM3uUrl(server.urlText(QString::fromLatin1(c.path)), false, std::nullopt, {}), 10s);
+        EXPECT_EQ(r.kind, c.kind) << c.path;
+        EXPECT_EQ(r.headerEpgUrls,
+                  c.kind == ProbeKind::ok ? QStringList{QStringLiteral("http://g.example/e.xml")} : QStringList{})
+            << c.path;
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return server.openConnections() == 0; }, 2s));
+}
+
 TEST(PlaylistProbe, SelfSignedLink)
 {
     test::TestHttpServer server(test::TestHttpServer::Options{true, false});
@@ -473,6 +516,31 @@ TEST(PlaylistProbe, XtreamLogins)
                                              std::nullopt, false, cancel))
                   .kind,
               ProbeKind::cancelled);
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+TEST(PlaylistProbe, OneProberPerContainer)
+{
+    test::TempDir dir;
+    QFile file(dir.file(QStringLiteral("list.m3u")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#EXTM3U\n#EXTINF:-1,A\nhttp://a/1\n");
+    file.close();
+
+    ProviderContainer container;
+    const std::shared_ptr<PlaylistProber> prober = container.read(playlistProberProvider());
+    ASSERT_TRUE(prober);
+    EXPECT_EQ(container.read(playlistProberProvider()).get(), prober.get());
+    EXPECT_EQ(test::runTask(prober->probeM3uFile(file.fileName(), {})).kind, ProbeKind::ok);
+    EXPECT_EQ(test::runTask(prober->probeM3uFile(dir.file(QStringLiteral("none.m3u")), {})).kind,
+              ProbeKind::fileMissing);
+    EXPECT_EQ(test::runTask(prober->probeM3uUrl(QStringLiteral("ftp://127.0.0.1/x.m3u"), false, std::nullopt, {})).kind,
+              ProbeKind::notPlaylist);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/fake_provider.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QTimeZone>
 #include <QUrl>
@@ -334,7 +335,35 @@ public:
     mutable QMutex mutex;
     std::map<QString, FakeFault> faults;
     std::map<QString, TestResponse> responses;
+    std::map<QString, FakeFault> wholeListFaults;
     std::atomic<qint64> listBytes{0};
+    std::chrono::milliseconds listPace{0};
+    QElapsedTimer clock;
+    QList<FakeApiRequest> log;
+    int inFlight = 0;
+    int maxInFlight = 0;
+
+    // Counts one list reply in flight until end() or its destruction.
+    class Flight {
+    public:
+        explicit Flight(std::shared_ptr<State> state) : state_(std::move(state))
+        {
+            QMutexLocker lock(&state_->mutex);
+            state_->maxInFlight = std::max(state_->maxInFlight, ++state_->inFlight);
+        }
+        ~Flight() { end(); }
+        void end()
+        {
+            if (std::exchange(ended_, true))
+                return;
+            QMutexLocker lock(&state_->mutex);
+            --state_->inFlight;
+        }
+
+    private:
+        std::shared_ptr<State> state_;
+        bool ended_ = false;
+    };
 };
 
 FakeProvider::FakeProvider() : FakeProvider(Options{}) {}
@@ -343,6 +372,7 @@ FakeProvider::FakeProvider(Options options)
     : options_(std::move(options)), catalog_(options_.catalog), state_(std::make_shared<State>()),
       server_(std::make_unique<TestHttpServer>(TestHttpServer::Options{options_.tls}))
 {
+    state_->clock.start();
     server_->route(QStringLiteral("/player_api.php"), [this](const RecordedRequest &r) { return answerApi(r); });
     server_->route(QStringLiteral("/get.php"), [this](const RecordedRequest &r) {
         if (queryValue(r, QStringLiteral("username")) != options_.username ||
@@ -418,11 +448,45 @@ void FakeProvider::setResponse(const QString &action, TestResponse response)
     state_->responses[action] = std::move(response);
 }
 
+void FakeProvider::setWholeListFault(const QString &action, FakeFault fault)
+{
+    QMutexLocker lock(&state_->mutex);
+    if (fault == FakeFault::none)
+        state_->wholeListFaults.erase(action);
+    else
+        state_->wholeListFaults[action] = fault;
+}
+
 void FakeProvider::clearFaults()
 {
     QMutexLocker lock(&state_->mutex);
     state_->faults.clear();
     state_->responses.clear();
+    state_->wholeListFaults.clear();
+}
+
+void FakeProvider::setListPace(std::chrono::milliseconds pause)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->listPace = pause;
+}
+
+QList<FakeApiRequest> FakeProvider::apiLog() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->log;
+}
+
+int FakeProvider::listsInFlight() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->inFlight;
+}
+
+int FakeProvider::maxListsInFlight() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->maxInFlight;
 }
 
 int FakeProvider::apiRequestCount() const { return server_->requestCount(QStringLiteral("/player_api.php")); }
@@ -479,17 +543,28 @@ TestResponse FakeProvider::listResponse(const QString &action, const std::option
     auto cursor = std::make_shared<Cursor>(Cursor{start});
     const FakeCatalog *catalog = &catalog_;
     std::shared_ptr<State> state = state_;
+    auto flight = std::make_shared<State::Flight>(state_);
+    std::chrono::milliseconds pace{0};
+    {
+        QMutexLocker lock(&state_->mutex);
+        pace = state_->listPace;
+    }
+    const qsizetype pieceBytes = pace.count() > 0 ? 1 : 32 * 1024;
     TestResponse r;
     r.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+    if (pace.count() > 0)
+        r.chunkDelay = pace;
     r.bodyProducer = [=]() -> QByteArray {
-        if (cursor->closed)
+        if (cursor->closed) {
+            flight->end();
             return {};
+        }
         QByteArray piece;
         if (!cursor->opened) {
             cursor->opened = true;
             piece += '[';
         }
-        while (piece.size() < 32 * 1024) {
+        while (piece.size() < pieceBytes) {
             if (!endless && cursor->next >= total) {
                 piece += ']';
                 cursor->closed = true;
@@ -511,17 +586,24 @@ TestResponse FakeProvider::listResponse(const QString &action, const std::option
 TestResponse FakeProvider::answerApi(const RecordedRequest &request)
 {
     const QString action = queryValue(request, QStringLiteral("action")).value_or(QString());
+    const std::optional<QString> categoryId = queryValue(request, QStringLiteral("category_id"));
     FakeFault fault = FakeFault::none;
     {
         QMutexLocker lock(&state_->mutex);
-        if (auto it = state_->responses.find(action); it != state_->responses.end())
-            return it->second;
-        if (auto it = state_->responses.find(QStringLiteral("*")); it != state_->responses.end())
-            return it->second;
-        if (auto it = state_->faults.find(action); it != state_->faults.end())
-            fault = it->second;
-        else if (auto all = state_->faults.find(QStringLiteral("*")); all != state_->faults.end())
-            fault = all->second;
+        state_->log.append(FakeApiRequest{action, categoryId, std::chrono::milliseconds(state_->clock.elapsed())});
+        const auto whole = state_->wholeListFaults.find(action);
+        if (!categoryId && whole != state_->wholeListFaults.end()) {
+            fault = whole->second;
+        } else {
+            if (auto it = state_->responses.find(action); it != state_->responses.end())
+                return it->second;
+            if (auto it = state_->responses.find(QStringLiteral("*")); it != state_->responses.end())
+                return it->second;
+            if (auto it = state_->faults.find(action); it != state_->faults.end())
+                fault = it->second;
+            else if (auto all = state_->faults.find(QStringLiteral("*")); all != state_->faults.end())
+                fault = all->second;
+        }
     }
     switch (fault) {
     case FakeFault::none:
@@ -543,6 +625,7 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
     case FakeFault::neverRespond: return TestResponse::hang();
     case FakeFault::authRejected:
         return TestResponse::json(200, R"({"user_info":{"auth":0,"message":"Invalid credentials"}})");
+    case FakeFault::emptyList: return TestResponse::json(200, "[]");
     }
 
     TestResponse reply;
@@ -574,11 +657,10 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
             {"time_now", text(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}};
         reply = TestResponse::json(200, dumpJson(login));
     } else if (FakeCatalog::isListAction(action)) {
-        const auto category = queryValue(request, QStringLiteral("category_id"));
         if (fault == FakeFault::slowBody || fault == FakeFault::truncatedBody)
-            reply = TestResponse::json(200, listBody(action, category));
+            reply = TestResponse::json(200, listBody(action, categoryId));
         else
-            reply = listResponse(action, category, fault == FakeFault::endlessList);
+            reply = listResponse(action, categoryId, fault == FakeFault::endlessList);
     } else if (action == u"get_series_info") {
         reply = TestResponse::json(
             200, dumpJson(catalog_.seriesInfo(

@@ -98,6 +98,14 @@ enum class FakeFault {
     endlessList,    // a list that never ends: "[" and rows forever
     neverRespond,   // the request is read and never answered
     authRejected,   // {"user_info":{"auth":0,"message":"Invalid credentials"}}
+    emptyList,      // 200 with "[]"
+};
+
+// One request to the API as it arrived.
+struct FakeApiRequest {
+    QString action; // "" for the login
+    std::optional<QString> categoryId;
+    std::chrono::milliseconds arrivedAt{0}; // since the provider was made
 };
 
 class FakeProvider {
@@ -125,7 +133,20 @@ public:
     void setFault(const QString &action, FakeFault fault);
     // Answers one action (or "*") with exactly this response.
     void setResponse(const QString &action, TestResponse response);
+    // Like setFault, only for the requests of a list action without a
+    // "category_id" (the whole list); it wins over setFault for them.
+    void setWholeListFault(const QString &action, FakeFault fault);
     void clearFaults();
+    // List bodies are sent one row at a time with this pause before each
+    // row after the first (0: as fast as the reader takes them).
+    void setListPace(std::chrono::milliseconds pause);
+
+    // Every request to the API in arrival order.
+    QList<FakeApiRequest> apiLog() const;
+    // List replies being sent now (from arrival to their last byte, or until
+    // the client dropped them), and the most at once so far.
+    int listsInFlight() const;
+    int maxListsInFlight() const;
 
     // Requests to the API, and of them those with this action ("" the login).
     int apiRequestCount() const;

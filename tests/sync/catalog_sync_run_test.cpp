@@ -41,9 +41,7 @@ QCoro::Task<SectionSyncReport> writeSection(CatalogSyncRun &run, Section s, QLis
     co_return co_await run.commitSection(*writer, 1);
 }
 
-struct SyncRunTest : ::testing::Test {
-    TempDatabase t;
-    CatalogDatabase &db = *t.db;
+struct SyncRunTest : DatabaseFixture {
     std::vector<SyncProgress> progress;
     std::vector<SectionSyncReport> published;
     QStringList logLines;
@@ -52,22 +50,6 @@ struct SyncRunTest : ::testing::Test {
     {
         exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p7', 'xtream')", {kPlaylist});
         exec("INSERT INTO playlists (id, uid, kind) VALUES (8, 'p8', 'm3u_url')");
-    }
-    void exec(const QString &sql, SqlArgs args = {}) { runTask(db.execute(sql, std::move(args))); }
-    qint64 scalar(const QString &sql, SqlArgs args = {})
-    {
-        return runOn(db, [sql, args](SqlConnection &c) { return c.scalar(sql, args).toInt(); });
-    }
-    QStringList texts(const QString &sql, SqlArgs args = {})
-    {
-        QStringList out;
-        for (const ResultRow &row : runTask(db.execute(sql, std::move(args))).rows) {
-            QStringList cells;
-            for (int i = 0; i < row.size(); ++i)
-                cells << row.at(i).debugText();
-            out << cells.join('|');
-        }
-        return out;
     }
     std::unique_ptr<CatalogSyncRun> makeRun(PlaylistKind kind = PlaylistKind::xtream, qint64 id = kPlaylist)
     {

@@ -13,6 +13,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/window_checks.h"
 
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -23,17 +24,12 @@
 namespace torvel {
 namespace {
 
+using test::dump;
 using test::KeyScript;
+using test::servicesOf;
 using test::UiHarness;
 using test::UiHarnessOptions;
 using test::UiProbe;
-
-QString dump(const UiProbe &probe) { return QString::fromUtf8(QJsonDocument(probe.toJson()).toJson()); }
-
-UiServices *servicesOf(UiHarness &ui)
-{
-    return ui.engine().singletonInstance<UiServices *>(qmlTypeId("Torvel", 1, 0, "UiServices"));
-}
 
 // The page item of the page on top, by its key.
 QQuickItem *topPage(UiHarness &ui)

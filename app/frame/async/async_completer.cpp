@@ -63,6 +63,8 @@ void Completer::Awaiter::await_suspend(std::coroutine_handle<> waiting)
         return;
     waiter_->deadline = std::make_unique<QTimer>();
     waiter_->deadline->setSingleShot(true);
+    // A coarse timer may fire up to 5% early: a deadline never passes early.
+    waiter_->deadline->setTimerType(Qt::PreciseTimer);
     // The timeout only schedules the resumption: the timer must not be
     // destroyed (with the frame) inside its own signal.
     QObject::connect(waiter_->deadline.get(), &QTimer::timeout, [weak = std::weak_ptr<Waiter>(waiter_)] {

@@ -294,6 +294,21 @@ void HttpJob::acceptHead()
     takeHead();
     stage_ = isSuccess(head.status) ? Stage::receivingBody : Stage::receivingErrorBody;
     successHeadTaken_ = stage_ == Stage::receivingBody;
+    bodyReceived_ = 0;
+    announcedLength_ = successHeadTaken_ ? announcedBodyLength() : std::nullopt;
+}
+
+// The Content-Length of a body sent as it is. Under a content coding
+// QtNetwork hands out the decoded body, which the header does not measure;
+// a HEAD reply and the statuses without a body owe none.
+std::optional<qint64> HttpJob::announcedBodyLength() const
+{
+    if (currentMethod_ == "HEAD" || head.status == 204 || head.status == 304 || head.status < 200)
+        return std::nullopt;
+    if (const auto coding = head.header("Content-Encoding");
+        coding && coding->trimmed().compare("identity", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return contentLength(head.headers);
 }
 
 HttpReplyHead HttpJob::replyHead() const { return HttpReplyHead{head.status, head.headers, errorBody_}; }
@@ -323,15 +338,13 @@ void HttpJob::onMetaData()
     }
     acceptHead();
     const bool success = stage_ == Stage::receivingBody;
-    if (success && !streaming_) {
-        bool ok = false;
-        const qint64 length = reply_->rawHeader("Content-Length").toLongLong(&ok);
-        const bool plain = !reply_->hasRawHeader("Content-Encoding");
-        if (ok && plain && length > request_.maxBodyBytes) {
+    if (success && !streaming_ && announcedLength_) {
+        const qint64 length = *announcedLength_;
+        if (length > request_.maxBodyBytes) {
             abortWith(Abort::bodyTooLarge);
             return;
         }
-        if (ok && length > 0 && length <= (qint64(1) << 28) && plain)
+        if (length > 0 && length <= (qint64(1) << 28))
             head.body.reserve(qsizetype(length));
     }
     if (success && streaming_) {
@@ -527,6 +540,15 @@ void HttpJob::completeWithStatus()
         failForAbort();
         return;
     }
+    // QtNetwork may end a reply whose connection closed early as if it were
+    // complete: a body short of its announced length failed like a reset.
+    const qint64 received = bodyReceived_ + (streaming_ ? reply_->bytesAvailable() : 0);
+    if (announcedLength_ && received < *announcedLength_) {
+        failForNetworkError(
+            QNetworkReply::RemoteHostClosedError,
+            QStringLiteral("connection closed after %1 of %2 body bytes").arg(received).arg(*announcedLength_));
+        return;
+    }
     if (!logged)
         shared_->log(QString::number(head.status) + u' ' + urlText(request_.url));
 }
@@ -538,6 +560,11 @@ void HttpJob::failForTransport()
                                               : reply_   ? reply_->error()
                                                          : QNetworkReply::UnknownNetworkError;
     const QString text = bodyError_ ? bodyErrorText_ : reply_ ? reply_->errorString() : QStringLiteral("no reply");
+    failForNetworkError(error, text);
+}
+
+void HttpJob::failForNetworkError(QNetworkReply::NetworkError error, const QString &text)
+{
     const int status = reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
     const TransportFailure rule = transportFailureOf(Abort::none, error, refusedCertificate_.has_value(), status);
     if (rule.readsHead && head.status <= 0 && reply_)
@@ -578,6 +605,7 @@ bool HttpJob::appendAvailable()
         head.body.resize(old + std::max<qint64>(got, 0));
         if (got <= 0)
             return true;
+        bodyReceived_ += got;
     }
 }
 
@@ -588,6 +616,7 @@ QByteArray HttpJob::take()
     if (!reply_)
         return {};
     QByteArray data = reply_->readAll();
+    bodyReceived_ += data.size();
     wokeCaller_ = false;
     restartReceiveTimer();
     return data;

@@ -85,6 +85,7 @@ private:
     void takeHead();
     // Takes the reply's head and enters the body stage its status calls for.
     void acceptHead();
+    std::optional<qint64> announcedBodyLength() const;
     // False when the body went past its limit (the request is then aborted).
     bool appendAvailable();
     bool isSuccess(int status) const;
@@ -100,6 +101,7 @@ private:
     bool endedWithStatus() const;
     void completeWithStatus();
     void failForTransport();
+    void failForNetworkError(QNetworkReply::NetworkError error, const QString &text);
     void finish();
 
     std::shared_ptr<HttpClient::Shared> shared_;
@@ -118,6 +120,10 @@ private:
     // finish such a reply on its own).
     std::optional<QNetworkReply::NetworkError> bodyError_;
     QString bodyErrorText_;
+    // Of the current success body: its announced length when it is sent as
+    // it is, and the bytes read from the reply so far.
+    std::optional<qint64> announcedLength_;
+    qint64 bodyReceived_ = 0;
     bool callerWaiting_ = false;
     bool successHeadTaken_ = false;
     bool wokeCaller_ = false;

@@ -12,6 +12,18 @@ std::optional<QByteArray> findHeader(const HttpHeaders &headers, const QByteArra
     return std::nullopt;
 }
 
+std::optional<qint64> contentLength(const HttpHeaders &headers)
+{
+    const std::optional<QByteArray> header = findHeader(headers, "Content-Length");
+    if (!header)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 length = header->trimmed().toLongLong(&ok);
+    if (!ok || length < 0)
+        return std::nullopt;
+    return length;
+}
+
 HttpPlatformError::HttpPlatformError(const QString &message)
     : message_(redactForLog(message)), what_(message_.toStdString())
 {}

@@ -21,6 +21,10 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 // The first header of that name (case-insensitive), or none.
 std::optional<QByteArray> findHeader(const HttpHeaders &headers, const QByteArray &name);
 
+// The Content-Length header as a number of bytes; none when absent,
+// unreadable or negative.
+std::optional<qint64> contentLength(const HttpHeaders &headers);
+
 enum class TransportErrorKind {
     connectionTimeout,
     sendTimeout,

@@ -92,6 +92,11 @@ class Theme : public QObject {
     Q_PROPERTY(QColor overlayTextMuted READ overlayTextMuted CONSTANT)
     Q_PROPERTY(QColor overlayAccentTint READ overlayAccentTint CONSTANT)
     Q_PROPERTY(QColor overlayAccentGlowColor READ overlayAccentGlowColor CONSTANT)
+    // Focus feedback: the ring's colour, its motion and the opacity of a
+    // control without its action.
+    Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
+    Q_PROPERTY(int focusMotionMs READ focusMotionMs NOTIFY reduceMotionChanged)
+    Q_PROPERTY(qreal disabledOpacity READ disabledOpacity CONSTANT)
     // Gradients.
     Q_PROPERTY(torvel::ThemeGradient brandGradient READ brandGradient CONSTANT)
     Q_PROPERTY(torvel::ThemeGradient brandStripGradient READ brandStripGradient CONSTANT)
@@ -160,6 +165,23 @@ public:
     static QColor overlayTextMuted() { return withAlpha(Qt::white, 0.74); }
     static QColor overlayAccentTint() { return withAlpha(brand::accent, 0.16); }
     static QColor overlayAccentGlowColor() { return withAlpha(brand::accent, 0.45); }
+
+    static QColor focusRing() { return brand::blue; }
+    int focusMotionMs() const { return motion(kFocusMotionMs); }
+    static qreal disabledOpacity() { return kDisabledOpacity; }
+    // The scale, ring width and ring opacity of a focusable surface.
+    Q_INVOKABLE qreal focusScale(bool focused, bool hovered) const
+    {
+        return focusFeedback(focused, hovered, reduceMotion()).scale;
+    }
+    Q_INVOKABLE static qreal focusRingWidth(bool focused, bool hovered)
+    {
+        return focusFeedback(focused, hovered, false).ringWidth;
+    }
+    Q_INVOKABLE static qreal focusRingOpacity(bool focused, bool hovered)
+    {
+        return focusFeedback(focused, hovered, false).ringOpacity;
+    }
 
     static ThemeGradient brandGradient() { return ThemeGradient(torvel::brandGradient()); }
     // Coral to pink from the left edge (drawn by a mirrored GradientFill from

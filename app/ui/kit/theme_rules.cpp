@@ -117,6 +117,18 @@ bool reduceMotionOf(std::optional<bool> setting, std::optional<bool> platformDis
     return setting.value_or(false) || platformDisablesAnimations.value_or(false);
 }
 
+FocusFeedback focusFeedback(bool focused, bool hovered, bool reduceMotion)
+{
+    FocusFeedback f;
+    if (focused)
+        f = {1.04, 3, 1};
+    else if (hovered)
+        f = {1.02, 2, 0.45};
+    if (reduceMotion)
+        f.scale = 1;
+    return f;
+}
+
 TextScaler TextScaler::large(const TextScaler &inner) { return inner.large_ ? inner : TextScaler(inner.inner_, true); }
 
 TextScaler TextScaler::clamped(qreal minimum, qreal maximum) const

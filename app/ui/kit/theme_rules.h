@@ -101,6 +101,20 @@ HintMode effectiveHintMode(HintMode mode, std::optional<FormFactor> formFactor);
 // to disable animations; false when neither is known.
 bool reduceMotionOf(std::optional<bool> setting, std::optional<bool> platformDisablesAnimations);
 
+// How a focusable surface shows focus and hover: a 3 px ring of the brand
+// blue outside its edge and 104 % when focused, a 2 px ring at 45 % and
+// 102 % when hovered (focus wins), over 120 ms; no scaling under reduce
+// motion. A control without its action is drawn at 38 %.
+struct FocusFeedback {
+    qreal scale = 1;
+    qreal ringWidth = 0;
+    qreal ringOpacity = 0;
+    bool operator==(const FocusFeedback &) const = default;
+};
+inline constexpr int kFocusMotionMs = 120;
+inline constexpr qreal kDisabledOpacity = 0.38;
+FocusFeedback focusFeedback(bool focused, bool hovered, bool reduceMotion);
+
 // A text scaler: a linear factor, or the enlarged text of television (the
 // inner linear factor times 1.25).
 class TextScaler {

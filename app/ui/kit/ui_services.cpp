@@ -10,6 +10,8 @@
 #include "frame/settings/settings_store.h"
 #include "player/player_engine.h"
 #include "player/player_providers.h"
+#include "player/transport_action_sink.h"
+#include "ui/focus/key_dispatcher.h"
 #include "ui/kit/theme_rules.h"
 #include "ui/routes/router_provider.h"
 
@@ -100,6 +102,7 @@ UiServices::UiServices(ProviderContainer &container, QQmlEngine *engine, QObject
         branchStacks_[size_t(i)] = new RouteStackModel(router_.get(), i, this);
     auto environment = environment_;
     L10nBridge *l10n = l10nOf(engine);
+    l10n_ = l10n;
     locale_ = std::make_unique<LocaleController>(container.read(settingStreamProvider(settings::locale)), l10n,
                                                  [environment] { return environment->systemLocaleTag(); });
     // Relative times ("3 min ago") are read against the corrected clock.
@@ -168,7 +171,19 @@ bool UiServices::askPageBack(quint64 pageId)
 void UiServices::attachWindow(QObject *windowObject)
 {
     auto *window = qobject_cast<QQuickWindow *>(windowObject);
-    if (!window || !trace_)
+    if (!window)
+        return;
+    if (!keys_) {
+        KeyDispatcherDeps deps;
+        deps.formFactor = formFactor_;
+        deps.router = router_.get();
+        deps.sink = container_.read(transportActionSinkProvider());
+        deps.topPage = [this] { return qobject_cast<QQuickItem *>(pages_.value(router_->topPageId()).data()); };
+        deps.rightToLeft = [this] { return l10n_ && l10n_->rightToLeft(); };
+        keys_ = new KeyDispatcher(window, std::move(deps), this);
+        emit keysChanged();
+    }
+    if (!trace_)
         return;
     connect(window, &QQuickWindow::activeFocusItemChanged, this,
             [this, window] { traceLine(QStringLiteral("ui: focus ") + describeFocus(window->activeFocusItem())); });

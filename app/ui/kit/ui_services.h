@@ -22,6 +22,8 @@ class QJSEngine;
 
 namespace torvel {
 
+class KeyDispatcher;
+class L10nBridge;
 class LocaleController;
 class ProviderContainer;
 class SettingWatch;
@@ -45,6 +47,8 @@ class UiServices : public QObject {
     Q_PROPERTY(qreal safeRight READ safeRight CONSTANT)
     Q_PROPERTY(qreal safeBottom READ safeBottom CONSTANT)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
+    // The window's key layer and its focus navigator (after attachWindow).
+    Q_PROPERTY(torvel::KeyDispatcher *keys READ keys NOTIFY keysChanged)
 
 public:
     // Makes the container the one of `engine`'s screens; call before the
@@ -88,12 +92,15 @@ public:
     Q_INVOKABLE void registerPage(quint64 pageId, QObject *screen);
     Q_INVOKABLE void unregisterPage(quint64 pageId, QObject *screen);
     QObject *pageScreen(quint64 pageId) const { return pages_.value(pageId); }
-    // The application root hands over its window (focus trace).
+    // The application root hands over its window: its key layer is
+    // installed (and the focus trace, when asked for).
     Q_INVOKABLE void attachWindow(QObject *window);
+    KeyDispatcher *keys() const { return keys_; }
 
 signals:
     void navigationChanged();
     void reduceMotionChanged();
+    void keysChanged();
 
 private:
     void onNavigation();
@@ -112,6 +119,8 @@ private:
     FormFactor formFactor_ = FormFactor::desktop;
     QMarginsF safe_;
     QHash<quint64, QPointer<QObject>> pages_;
+    QPointer<L10nBridge> l10n_;
+    KeyDispatcher *keys_ = nullptr;
     bool trace_ = false;
     bool playerTraced_ = false;
 };

@@ -83,7 +83,11 @@ TEST(Completer, ADeadlineThatPassesFirstGivesNone)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(runTask(waitFor(c, 50ms), 5s), std::nullopt);
-    EXPECT_GE(clock.elapsed(), 45);
+    EXPECT_GE(clock.elapsed(), 50);
+    // Never early, also where a coarse timer would be 5% early.
+    clock.restart();
+    EXPECT_EQ(runTask(waitFor(c, 300ms), 5s), std::nullopt);
+    EXPECT_GE(clock.elapsed(), 300);
     // A zero or negative deadline passes at the next turn of the event loop.
     EXPECT_EQ(runTask(waitFor(c, 0ms), 5s), std::nullopt);
     EXPECT_EQ(runTask(waitFor(c, -5ms), 5s), std::nullopt);

@@ -63,6 +63,21 @@ XtreamErrorPtr xtreamFailureOf(QCoro::Task<T> task, bool allowBadCert = false)
     return XtreamCancelledError::instance();
 }
 
+// A success whose body broke: a connection failure that keeps the reply's
+// status, wraps the platform error Inner and is a network error, no timeout,
+// to the provider taxonomy.
+template <typename Inner>
+void expectBrokenSuccessBody(const HttpError &e)
+{
+    EXPECT_EQ(e.kind(), TransportErrorKind::connectionError) << e.describe().toStdString();
+    ASSERT_TRUE(e.response().has_value());
+    EXPECT_EQ(e.response()->status, 200);
+    EXPECT_THROW(std::rethrow_exception(e.inner()), Inner);
+    const auto x = toXtreamError(std::make_exception_ptr(e), false);
+    EXPECT_EQ(x->kind(), XtreamErrorKind::network);
+    EXPECT_FALSE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
+}
+
 QByteArray gzip(const QByteArray &data)
 {
     z_stream z{};
@@ -494,6 +509,97 @@ TEST(HttpClient, CutShortBodiesAndRefusedConnectionsFail)
     EXPECT_TRUE(x->message().has_value() && !x->message()->isEmpty());
 }
 
+// A server that announces a length, sends less and closes: every read of
+// the body fails like a reset connection, and a stream first hands out what
+// reached it. Bodies under a content coding (the announced length is the
+// coded size) and replies that announce a body they do not carry succeed.
+// QtNetwork ends such replies as complete only now and then: run it often.
+TEST(HttpClient, ABodyEndingShortOfItsLengthFailsEveryRead)
+{
+    struct Case {
+        const char *name;
+        qsizetype length;
+        qsizetype sent;
+        qsizetype chunk;
+        std::chrono::milliseconds pause;
+        std::chrono::milliseconds readerPause; // the stream reader is busy after each piece
+        // Whether the stream hands out every byte sent. Beyond the stream's
+        // buffer QtNetwork drops what it still held when the connection broke.
+        bool allHandedOut;
+    };
+    const Case cases[] = {
+        {"half in one piece", 10000, 5000, 0, 0ms, 0ms, true},
+        {"one byte short", 10000, 9999, 0, 0ms, 0ms, true},
+        {"no body byte", 10000, 0, 0, 0ms, 0ms, true},
+        {"paced pieces", 40000, 36000, 4096, 2ms, 0ms, true},
+        {"more than the stream buffer", 3 * 1024 * 1024, 2 * 1024 * 1024 + 77, 65536, 0ms, 0ms, false},
+        {"a slow stream reader", 3 * 1024 * 1024, 2 * 1024 * 1024 + 77, 65536, 0ms, 5ms, false},
+    };
+    TestHttpServer server;
+    auto client = createHttpClient(false);
+    // Each case several times over: QtNetwork's wrong ends depend on timing.
+    for (int round = 0; round < 4; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(round);
+            QByteArray body(c.length, Qt::Uninitialized);
+            for (qsizetype i = 0; i < body.size(); ++i)
+                body[i] = char('a' + i % 26);
+            server.route("/list.m3u", TestResponse::text(200, body).inChunks(c.chunk, c.pause).truncatedAfter(c.sent));
+
+            expectBrokenSuccessBody<SocketError>(failureOf(client->get(server.url("/list.m3u"))));
+
+            QByteArray got;
+            auto streamed = [&]() -> QCoro::Task<void> {
+                auto stream = co_await client->stream(HttpRequest::get(server.url("/list.m3u")));
+                while (auto piece = co_await stream->next()) {
+                    got += *piece;
+                    if (c.readerPause.count() > 0)
+                        co_await delayFor(c.readerPause);
+                }
+            };
+            expectBrokenSuccessBody<SocketError>(failureOf(streamed()));
+            if (c.allHandedOut)
+                EXPECT_EQ(got.size(), c.sent);
+            else
+                EXPECT_LE(got.size(), c.sent);
+            EXPECT_TRUE(got == body.left(got.size()));
+
+            auto readAll = [&]() -> QCoro::Task<QByteArray> {
+                auto stream = co_await client->stream(HttpRequest::get(server.url("/list.m3u")));
+                co_return co_await stream->readAll();
+            };
+            EXPECT_EQ(failureOf(readAll()).kind(), TransportErrorKind::connectionError);
+        }
+    }
+
+    // Random bytes grow when compressed: the decoded body is shorter than
+    // the announced (compressed) length, and complete.
+    QByteArray random(200000, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char &b : random) {
+        seed = seed * 1664525u + 1013904223u;
+        b = char(seed >> 24);
+    }
+    const QByteArray packed = gzip(random);
+    ASSERT_GT(packed.size(), random.size());
+    server.route("/packed", TestResponse::text(200, packed).withHeader("Content-Encoding", "gzip").inChunks(8192));
+    EXPECT_TRUE(runTask(client->get(server.url("/packed"))).body == random);
+    auto readPacked = [&]() -> QCoro::Task<QByteArray> {
+        auto stream = co_await client->stream(HttpRequest::get(server.url("/packed")));
+        co_return co_await stream->readAll();
+    };
+    EXPECT_TRUE(runTask(readPacked()) == random);
+
+    // A HEAD reply announces the length of a body it does not carry.
+    server.route("/head", TestResponse::text(200, QByteArray(5000, 'h')));
+    HttpRequest head = HttpRequest::get(server.url("/head"));
+    head.method = "HEAD";
+    const HttpResponse headReply = runTask(client->send(head));
+    EXPECT_EQ(headReply.header("content-length"), QByteArray("5000"));
+    EXPECT_TRUE(headReply.body.isEmpty());
+}
+
 TEST(HttpClient, DecompressesGzipReplies)
 {
     TestHttpServer server;
@@ -514,14 +620,7 @@ TEST(HttpClient, ASuccessWhoseBodyDoesNotDecompressIsAProtocolFailure)
     auto client = createHttpClient(false);
     for (const char *path : {"/corrupt", "/garbage"}) {
         SCOPED_TRACE(path);
-        const HttpError e = failureOf(client->get(server.url(QString::fromLatin1(path))));
-        EXPECT_EQ(e.kind(), TransportErrorKind::connectionError);
-        ASSERT_TRUE(e.response().has_value());
-        EXPECT_EQ(e.response()->status, 200);
-        EXPECT_THROW(std::rethrow_exception(e.inner()), HttpProtocolError);
-        const auto x = toXtreamError(std::make_exception_ptr(e), false);
-        EXPECT_EQ(x->kind(), XtreamErrorKind::network);
-        EXPECT_FALSE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
+        expectBrokenSuccessBody<HttpProtocolError>(failureOf(client->get(server.url(QString::fromLatin1(path)))));
         auto readAll = [&]() -> QCoro::Task<QByteArray> {
             auto stream = co_await client->stream(HttpRequest::get(server.url(QString::fromLatin1(path))));
             co_return co_await stream->readAll();

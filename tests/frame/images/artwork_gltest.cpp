@@ -1,7 +1,6 @@
 // A grid of artworks in a real window: a loaded picture, one shown through
 // its fallback and one left with its placeholder.
 
-#include "frame/async/delay.h"
 #include "frame/images/art_image_provider.h"
 #include "frame/images/image_file_service.h"
 
@@ -105,9 +104,14 @@ TEST(ArtworkWindow, GridOfLoadedFallbackAndPlaceholder)
     EXPECT_TRUE(placeholderOnly->property("source").toString().isEmpty());
     EXPECT_EQ(server.requestCount(QStringLiteral("/missing.png")), 1);
 
-    // The fades have ended before the picture is taken.
-    torvel::test::runTask(delayFor(std::chrono::milliseconds(400)));
-    const QImage frame = view.grabWindow();
+    // The picture is taken once the fades have ended (a loaded machine may
+    // run them late): the loaded tile shows its own colour throughout.
+    QImage frame;
+    waitUntil([&] {
+        frame = view.grabWindow();
+        return frame.pixelColor(130, 200) == QColor(0x2a, 0x7a, 0xc0) &&
+               frame.pixelColor(360, 200) == QColor(0xd0, 0x8a, 0x20);
+    });
     EXPECT_EQ(frame.pixelColor(130, 200), QColor(0x2a, 0x7a, 0xc0));
     EXPECT_EQ(frame.pixelColor(360, 200), QColor(0xd0, 0x8a, 0x20));
     EXPECT_EQ(frame.pixelColor(560, 120), QColor(0x3a, 0x3f, 0x47));

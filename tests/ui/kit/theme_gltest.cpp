@@ -8,6 +8,7 @@
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/support/brand_mark_measure.h"
+#include "ui/support/window_checks.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -20,6 +21,7 @@
 namespace torvel {
 namespace {
 
+using test::pixelAt;
 using test::UiHarness;
 using test::UiHarnessOptions;
 using test::UiProbe;
@@ -43,17 +45,6 @@ std::unique_ptr<QQuickItem> showSheet(UiHarness &ui, const QString &sample)
     sheet->setSize(root->size());
     ui.settle();
     return sheet;
-}
-
-QColor pixelAt(const QImage &frame, QPointF point)
-{
-    const qreal ratio = frame.devicePixelRatio();
-    return frame.pixelColor(QPoint(int(point.x() * ratio), int(point.y() * ratio)));
-}
-
-int distance(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
 TEST(ThemeSheet, TokensDrawInTheThreeLanguagesAndOnTelevision)
@@ -88,9 +79,10 @@ TEST(ThemeSheet, TokensDrawInTheThreeLanguagesAndOnTelevision)
         const QPointF right(strip->rect.right() - 18, strip->rect.center().y());
         const QPointF coralEnd = c.mirrored ? right : left;
         const QPointF pinkEnd = c.mirrored ? left : right;
-        EXPECT_LE(distance(pixelAt(frame, coralEnd), brand::coral), 12)
+        EXPECT_LE(test::colorDistance(pixelAt(frame, coralEnd), brand::coral), 12)
             << pixelAt(frame, coralEnd).name().toStdString();
-        EXPECT_LE(distance(pixelAt(frame, pinkEnd), brand::pink), 12) << pixelAt(frame, pinkEnd).name().toStdString();
+        EXPECT_LE(test::colorDistance(pixelAt(frame, pinkEnd), brand::pink), 12)
+            << pixelAt(frame, pinkEnd).name().toStdString();
 
         const test::ProbedItem *mark = probe.find(QStringLiteral("mark-44"));
         ASSERT_TRUE(mark);

@@ -1,0 +1,100 @@
+#include "data/search_reads.h"
+
+#include "data/read_support.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace torvel {
+
+using namespace reads;
+
+namespace {
+
+QString resolveHead(Section section)
+{
+    switch (section) {
+    case Section::live:
+        return QStringLiteral("SELECT t.id AS id, t.key AS key, t.name AS name, t.logo AS image, t.number AS number, "
+                              "NULL AS year, NULL AS rating FROM channels t ");
+    case Section::movie:
+        return QStringLiteral("SELECT t.id AS id, t.key AS key, t.name AS name, t.poster AS image, NULL AS number, "
+                              "t.year AS year, t.rating AS rating FROM movies t ");
+    case Section::series: break;
+    }
+    return QStringLiteral("SELECT t.id AS id, t.key AS key, t.name AS name, t.cover AS image, NULL AS number, "
+                          "t.year AS year, t.rating AS rating FROM series t ");
+}
+
+std::optional<SearchResultItem> itemOf(const ResultRow &row, Section section)
+{
+    const std::optional<qint64> id = optInt(row, "id");
+    if (!id)
+        return std::nullopt;
+    SearchResultItem item;
+    item.section = section;
+    item.id = *id;
+    item.key = optText(row, "key").value_or(QString());
+    item.name = optText(row, "name").value_or(QString());
+    const QString image = optText(row, "image").value_or(QString()).trimmed();
+    if (!image.isEmpty())
+        item.image = image;
+    item.number = optInt(row, "number");
+    item.year = optInt(row, "year");
+    item.rating = optFiniteReal(row, "rating");
+    return item;
+}
+
+} // namespace
+
+QString SearchResultItem::toString() const
+{
+    return QStringLiteral("SearchResultItem(%1/%2 %3)").arg(storedText(section), QString::number(id), name);
+}
+
+QCoro::Task<std::vector<SearchResultItem>> resolveSearchHits(CatalogDatabase &db, std::vector<SearchHit> hits,
+                                                             qint64 playlistId, Section section)
+{
+    if (hits.empty())
+        co_return std::vector<SearchResultItem>{};
+    std::set<qint64> ids;
+    for (const SearchHit &hit : hits)
+        ids.insert(hit.itemId);
+    const QString sql = resolveHead(section) +
+                        QStringLiteral(" JOIN playlist_sections ps ON ps.playlist_id = t.playlist_id AND ps.section "
+                                       "= ? WHERE t.playlist_id = ? AND t.gen = ps.cur_gen AND t.id IN (") +
+                        joinIds(ids) + QLatin1Char(')');
+    auto task = db.execute(sql, {storedText(section), playlistId});
+    const SqlResult result = co_await std::move(task);
+    std::unordered_map<qint64, SearchResultItem> byId;
+    for (const ResultRow &row : result.rows)
+        if (std::optional<SearchResultItem> item = itemOf(row, section))
+            byId.emplace(item->id, std::move(*item));
+    std::vector<SearchResultItem> items;
+    items.reserve(hits.size());
+    for (const SearchHit &hit : hits)
+        if (const auto it = byId.find(hit.itemId); it != byId.end())
+            items.push_back(it->second);
+    co_return items;
+}
+
+QCoro::Task<SearchResults> searchCatalog(CatalogDatabase &db, int limit, ParentalFilter filter, qint64 playlistId,
+                                         QString query, std::vector<Section> sections)
+{
+    SearchDao dao(db);
+    SearchResults results;
+    for (const Section section : {Section::live, Section::movie, Section::series}) {
+        if (std::find(sections.begin(), sections.end(), section) == sections.end())
+            continue;
+        auto search = dao.search(playlistId, query, filter, section);
+        std::vector<SearchHit> hits = co_await std::move(search);
+        const auto total = qint64(hits.size());
+        hits.resize(std::min<size_t>(hits.size(), size_t(std::max(limit, 0))));
+        auto resolve = resolveSearchHits(db, std::move(hits), playlistId, section);
+        std::vector<SearchResultItem> items = co_await std::move(resolve);
+        results.push_back({section, total, std::move(items)});
+    }
+    co_return results;
+}
+
+} // namespace torvel

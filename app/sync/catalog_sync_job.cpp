@@ -1,0 +1,145 @@
+#include "sync/catalog_sync_job.h"
+
+namespace torvel {
+
+CatalogSyncJobState::CatalogSyncJobState(qint64 playlistId, CatalogSyncTuning tuning)
+    : playlistId_(playlistId), tuning_(tuning), latest_{.playlistId = playlistId, .phase = SyncPhase::queued}
+{
+    stopwatch_.start();
+}
+
+std::chrono::microseconds CatalogSyncJobState::elapsed() const
+{
+    return std::chrono::microseconds(stopwatch_.nsecsElapsed() / 1000);
+}
+
+int CatalogSyncJobState::subscribe(Listener listener)
+{
+    if (!listener)
+        return 0;
+    listener(latest_);
+    if (result_)
+        return 0;
+    const int id = nextListener_++;
+    listeners_.emplace(id, std::move(listener));
+    return id;
+}
+
+void CatalogSyncJobState::unsubscribe(int id) { listeners_.erase(id); }
+
+void CatalogSyncJobState::publishProgress(const SyncProgress &value)
+{
+    if (result_)
+        return;
+    const qint64 window = tuning_.progressInterval.count();
+    const qint64 sinceLast = stopwatch_.elapsed() - lastPublishedAtMs_;
+    if (value.phase == latest_.phase && value.flipped == latest_.flipped && sinceLast < window) {
+        pending_ = value;
+        if (!throttleTimer_) {
+            throttleTimer_ = std::make_unique<QTimer>();
+            throttleTimer_->setSingleShot(true);
+            throttleTimer_->setTimerType(Qt::PreciseTimer);
+            QObject::connect(throttleTimer_.get(), &QTimer::timeout, throttleTimer_.get(), [this] {
+                // The timer goes with this call's end, not inside its own emission.
+                std::unique_ptr<QTimer> fired = std::move(throttleTimer_);
+                fired.release()->deleteLater();
+                std::optional<SyncProgress> held = std::move(pending_);
+                pending_.reset();
+                if (held && !result_)
+                    send(*held);
+            });
+            throttleTimer_->start(int(std::max<qint64>(0, window - sinceLast)));
+        }
+        return;
+    }
+    throttleTimer_.reset();
+    pending_.reset();
+    send(value);
+}
+
+void CatalogSyncJobState::send(const SyncProgress &value)
+{
+    latest_ = value;
+    lastPublishedAtMs_ = stopwatch_.elapsed();
+    // A listener may unsubscribe itself or others while it runs.
+    const std::map<int, Listener> listeners = listeners_;
+    for (const auto &[id, listener] : listeners)
+        if (listeners_.count(id))
+            listener(value);
+}
+
+SectionSyncReport CatalogSyncJobState::recordReport(const SectionSyncReport &report)
+{
+    reports_[report.section] = report;
+    return report;
+}
+
+void CatalogSyncJobState::complete(const CatalogSyncResult &result)
+{
+    if (result_)
+        return;
+    throttleTimer_.reset();
+    pending_.reset();
+    SyncProgress final{.playlistId = playlistId_, .phase = result.phase};
+    for (const auto &[section, report] : result.sections)
+        final.flipped.insert(section);
+    final.fraction = result.phase == SyncPhase::done ? std::optional<double>(1.0) : latest_.fraction;
+    if (result.error)
+        final.error = enumText(*result.error);
+    send(final);
+
+    if (result.phase == SyncPhase::done || !result.sections.empty()) {
+        QStringList names;
+        for (Section s : {Section::live, Section::movie, Section::series})
+            if (const auto it = result.sections.find(s); it != result.sections.end())
+                names << it->second.removedCategoryNames;
+        SyncNoticeStore::instance().post(playlistId_, names);
+    }
+    result_ = result;
+    listeners_.clear();
+    done_->complete();
+}
+
+QCoro::Task<CatalogSyncResult> CatalogSyncJobState::result()
+{
+    co_await awaitCompleter(done_);
+    // A copy: QCoro's return_value moves from an lvalue that is not const.
+    const CatalogSyncResult result = *result_;
+    co_return result;
+}
+
+CatalogSyncResult finishCatalogJob(const CatalogSyncJobState &job, SyncPhase phase,
+                                   std::optional<CatalogSyncError> kind, bool authBlocked)
+{
+    return CatalogSyncResult{.playlistId = job.playlistId(),
+                             .phase = phase,
+                             .error = kind,
+                             .sections = job.reports(),
+                             .authBlocked = authBlocked,
+                             .elapsed = job.elapsed()};
+}
+
+SyncNoticeStore &SyncNoticeStore::instance()
+{
+    static SyncNoticeStore *store = new SyncNoticeStore; // lives as long as the application
+    return *store;
+}
+
+void SyncNoticeStore::post(qint64 playlistId, const QStringList &names)
+{
+    if (names.isEmpty())
+        return;
+    ++sequence_;
+    notices_[playlistId] = SyncNotice{playlistId, names, sequence_};
+    emit changed(playlistId);
+}
+
+std::optional<SyncNotice> SyncNoticeStore::notice(qint64 playlistId) const
+{
+    const auto it = notices_.find(playlistId);
+    if (it == notices_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+} // namespace torvel

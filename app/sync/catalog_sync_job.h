@@ -1,0 +1,108 @@
+#pragma once
+// One running catalog job on the main thread: its progress for listeners,
+// coalesced so that a burst of fractions within one phase and set of visible
+// sections reaches them at most once per progress interval (a change of
+// phase or of the visible sections goes out at once); the reports of the
+// sections committed so far; and its one result. Completing the job sends
+// the final progress, posts the names of categories that disappeared to the
+// sync notices, finishes the result and lets the listeners go.
+//
+// SyncNoticeStore: per playlist, the latest such notice, numbered, for the
+// playlists screen to show and dismiss. Not persisted.
+
+#include "frame/async/async_completer.h"
+#include "sync/sync_values.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace torvel {
+
+class CatalogSyncJobState {
+public:
+    using Listener = std::function<void(const SyncProgress &)>;
+
+    explicit CatalogSyncJobState(qint64 playlistId, CatalogSyncTuning tuning = {});
+    CatalogSyncJobState(const CatalogSyncJobState &) = delete;
+    CatalogSyncJobState &operator=(const CatalogSyncJobState &) = delete;
+
+    qint64 playlistId() const { return playlistId_; }
+    const CatalogSyncTuning &tuning() const { return tuning_; }
+    const SyncProgress &latest() const { return latest_; }
+    const std::map<Section, SectionSyncReport> &reports() const { return reports_; }
+    std::chrono::microseconds elapsed() const;
+
+    // The listener gets the latest value at once; then, unless the job has
+    // completed, every value published until completion or unsubscribe.
+    int subscribe(Listener listener);
+    void unsubscribe(int id);
+
+    // Dropped once the job has completed; see the coalescing above.
+    void publishProgress(const SyncProgress &value);
+    SectionSyncReport recordReport(const SectionSyncReport &report);
+
+    // Once: final progress (fraction 1.0 when done, else the last one; the
+    // sections with a report as visible; the failure kind's name), the
+    // notice of removed categories when the job is done or committed a
+    // section, then the result.
+    void complete(const CatalogSyncResult &result);
+    bool isComplete() const { return result_.has_value(); }
+    // Waits for the result.
+    QCoro::Task<CatalogSyncResult> result();
+
+private:
+    void send(const SyncProgress &value);
+
+    qint64 playlistId_;
+    CatalogSyncTuning tuning_;
+    QElapsedTimer stopwatch_;
+    std::map<Section, SectionSyncReport> reports_;
+    SyncProgress latest_;
+    std::unique_ptr<QTimer> throttleTimer_;
+    std::optional<SyncProgress> pending_;
+    qint64 lastPublishedAtMs_ = 0;
+    std::map<int, Listener> listeners_;
+    int nextListener_ = 1;
+    std::optional<CatalogSyncResult> result_;
+    CompleterPtr done_ = makeCompleter();
+};
+
+// The job's result: its playlist, the phase and kind, its reports and the
+// time since the job was made.
+CatalogSyncResult finishCatalogJob(const CatalogSyncJobState &job, SyncPhase phase,
+                                   std::optional<CatalogSyncError> kind = std::nullopt, bool authBlocked = false);
+
+struct SyncNotice {
+    qint64 playlistId = 0;
+    QStringList names;
+    qint64 sequence = 0;
+
+    bool operator==(const SyncNotice &) const = default;
+};
+
+class SyncNoticeStore : public QObject {
+    Q_OBJECT
+public:
+    // The application's store, made on first use (main thread).
+    static SyncNoticeStore &instance();
+
+    // Nothing for no names; otherwise the playlist's notice is replaced by
+    // one with the next number and `changed` is emitted.
+    void post(qint64 playlistId, const QStringList &names);
+    std::optional<SyncNotice> notice(qint64 playlistId) const;
+    qint64 sequence() const { return sequence_; }
+
+signals:
+    void changed(qint64 playlistId);
+
+private:
+    std::map<qint64, SyncNotice> notices_;
+    qint64 sequence_ = 0;
+};
+
+} // namespace torvel

@@ -1,0 +1,103 @@
+#pragma once
+// The geometry of focus traversal, over rectangles only: the standard
+// directional choice, the television rows policy, the reversal history and
+// scrolling into view. The navigator gathers the rectangles from the item
+// tree and focuses what these functions choose.
+
+#include <QRectF>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace torvel {
+
+enum class NavDirection { up, down, left, right };
+
+bool isVertical(NavDirection d);
+NavDirection opposite(NavDirection d);
+
+// A rectangle that can take focus: neither side collapsed.
+bool isUsableRect(const QRectF &rect);
+
+// The standard directional choice from `from` among `candidates` (window
+// rectangles; the current item is not among them): the nearest whose centre
+// lies beyond `from`'s edge in that direction, preferring those that overlap
+// `from`'s band across the direction; among the others the one closest
+// across the direction. None when nothing lies that way.
+std::optional<size_t> directionalChoice(const QRectF &from, NavDirection direction,
+                                        const std::vector<QRectF> &candidates);
+
+// The first candidate in reading order: top first, then the start edge
+// (left, or right in right-to-left text).
+std::optional<size_t> firstInReadingOrder(const std::vector<QRectF> &candidates, bool rightToLeft);
+
+// A scrollable area the rows policy knows of: its viewport in window
+// coordinates, its current scroll offset and whether it scrolls vertically.
+struct NavScroller {
+    QRectF viewport;
+    qreal offset = 0;
+    bool vertical = true;
+};
+
+struct RowsCandidate {
+    QRectF rect;
+    // The scrollables that hold the candidate, nearest first (indexes into
+    // the scroller list).
+    std::vector<size_t> scrollers;
+};
+
+struct RowsChoice {
+    enum Kind {
+        moved,    // focus `index`
+        stay,     // no row that way: focus stays, nothing else is tried
+        standard, // the current item is in no row: use the standard choice
+    } kind = standard;
+    size_t index = 0;
+};
+
+// Up and Down by rows (`down` false is Up). What lies above the main
+// vertical scrollable comes first, then its content in content order
+// (scrolled out of view or not), then what lies beside or below it; rows are
+// built from the first candidate of each; the target row's candidate is the
+// one whose start edge (left, or right in right-to-left text) is nearest to
+// the current one's, the earlier one on a tie.
+RowsChoice rowsChoice(const std::vector<RowsCandidate> &candidates, const std::vector<NavScroller> &scrollers,
+                      size_t current, bool down, bool rightToLeft);
+
+// The moves made in one scope along one line, so that the opposite key
+// returns to where focus came from.
+template <typename Node>
+class TraversalHistory {
+public:
+    // The node to return to when `direction` reverses the last move; a
+    // perpendicular move forgets the history.
+    std::optional<Node> takeReversal(NavDirection direction)
+    {
+        if (entries_.empty() || entries_.front().first == direction)
+            return std::nullopt;
+        if (isVertical(entries_.front().first) != isVertical(direction)) {
+            entries_.clear();
+            return std::nullopt;
+        }
+        Node node = entries_.back().second;
+        entries_.pop_back();
+        return node;
+    }
+    void record(NavDirection direction, Node from) { entries_.emplace_back(direction, from); }
+    void clear() { entries_.clear(); }
+    bool empty() const { return entries_.empty(); }
+
+private:
+    std::vector<std::pair<NavDirection, Node>> entries_;
+};
+
+// The scroll offset that brings an item into view: `itemStart` and
+// `itemSize` in content coordinates, the viewport of `viewSize` at
+// `offset`. At the end: an item past the end is aligned with the end; at the
+// start: an item before the start is aligned with the start; either way an
+// item out of view on the other side is brought in on that side. The result
+// is not clamped.
+qreal revealOffset(qreal itemStart, qreal itemSize, qreal viewSize, qreal offset, bool keepAtEnd);
+
+} // namespace torvel

@@ -1,0 +1,276 @@
+#include "ui/focus/focus_navigator.h"
+
+#include "ui/focus/nav_attached.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace torvel {
+
+namespace {
+
+bool keepsAtEnd(NavDirection d) { return d == NavDirection::down || d == NavDirection::right; }
+
+// Room kept around a revealed item, so that its focus ring (3 px outside an
+// edge that grows by 4 %) is not clipped by the viewport.
+constexpr qreal kRevealMargin = 8;
+
+bool isFlickable(const QQuickItem *item) { return item->inherits("QQuickFlickable"); }
+
+void collect(QQuickItem *item, const QQuickItem *excluded, std::vector<QQuickItem *> &out)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child == excluded || !child->isVisible() || !child->isEnabled())
+            continue;
+        if (FocusNavigator::isCandidate(child))
+            out.push_back(child);
+        collect(child, excluded, out);
+    }
+}
+
+// Scrolls `flickable` so that `item` is in view along each axis it scrolls.
+void reveal(QQuickItem *flickable, const QQuickItem *item, bool keepAtEnd)
+{
+    auto *content = flickable->property("contentItem").value<QQuickItem *>();
+    if (!content)
+        return;
+    const QRectF r =
+        item->mapRectToItem(content, QRectF(-kRevealMargin, -kRevealMargin, item->width() + 2 * kRevealMargin,
+                                            item->height() + 2 * kRevealMargin));
+    struct Axis {
+        const char *offset, *origin, *size;
+        qreal start, extent, view;
+    };
+    const Axis axes[] = {{"contentY", "originY", "contentHeight", r.y(), r.height(), flickable->height()},
+                         {"contentX", "originX", "contentWidth", r.x(), r.width(), flickable->width()}};
+    for (const Axis &a : axes) {
+        const qreal contentSize = flickable->property(a.size).toReal();
+        if (contentSize <= a.view)
+            continue;
+        const qreal offset = flickable->property(a.offset).toReal();
+        const qreal origin = flickable->property(a.origin).toReal();
+        const qreal wanted = revealOffset(a.start, a.extent, a.view, offset, keepAtEnd);
+        const qreal clamped = std::clamp(wanted, origin, origin + contentSize - a.view);
+        if (clamped != offset)
+            flickable->setProperty(a.offset, clamped);
+    }
+}
+
+} // namespace
+
+QRectF windowRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+std::vector<QQuickItem *> focusCandidates(QQuickItem *root, QQuickItem *excluded)
+{
+    std::vector<QQuickItem *> out;
+    if (root)
+        collect(root, excluded, out);
+    return out;
+}
+
+FocusNavigator::FocusNavigator(QQuickWindow *window, std::function<QQuickItem *()> root,
+                               std::function<bool()> rightToLeft, QObject *parent)
+    : QObject(parent), window_(window), root_(std::move(root)), rtl_(std::move(rightToLeft))
+{}
+
+QQuickItem *FocusNavigator::root() const
+{
+    QQuickItem *r = root_ ? root_() : nullptr;
+    return r ? r : (window_ ? window_->contentItem() : nullptr);
+}
+
+bool FocusNavigator::isWithinSubtree(const QQuickItem *item, const QQuickItem *ancestor)
+{
+    if (!item || !ancestor)
+        return false;
+    for (const QQuickItem *i = item->parentItem(); i; i = i->parentItem()) {
+        if (i == ancestor)
+            return true;
+    }
+    return false;
+}
+
+bool FocusNavigator::isCandidate(const QQuickItem *item)
+{
+    return item && item->isVisible() && item->isEnabled() && item->activeFocusOnTab() && isUsableRect(windowRect(item));
+}
+
+QQuickItem *FocusNavigator::focusedCandidate() const
+{
+    for (QQuickItem *i = window_ ? window_->activeFocusItem() : nullptr; i; i = i->parentItem()) {
+        if (isCandidate(i))
+            return i;
+    }
+    return nullptr;
+}
+
+void FocusNavigator::focusItem(QQuickItem *item, bool keepAtEnd)
+{
+    if (!item)
+        return;
+    item->forceActiveFocus(Qt::OtherFocusReason);
+    for (QQuickItem *i = item->parentItem(); i; i = i->parentItem()) {
+        if (isFlickable(i))
+            reveal(i, item, keepAtEnd);
+    }
+}
+
+QQuickItem *FocusNavigator::findByLabel(const QString &label, QQuickItem *scope) const
+{
+    std::vector<QQuickItem *> stack{scope ? scope : root()};
+    while (!stack.empty()) {
+        QQuickItem *item = stack.back();
+        stack.pop_back();
+        if (!item)
+            continue;
+        if (const NavAttached *nav = Nav::of(item); nav && nav->label() == label && item != scope)
+            return item;
+        const auto children = item->childItems();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return nullptr;
+}
+
+QQuickItem *FocusNavigator::scopeOf(QQuickItem *item, QQuickItem *root) const
+{
+    for (QQuickItem *i = item; i && i != root; i = i->parentItem()) {
+        if (const NavAttached *nav = Nav::of(i); nav && nav->group())
+            return i;
+    }
+    return root;
+}
+
+bool FocusNavigator::move(NavDirection direction)
+{
+    QQuickItem *top = root();
+    if (!top)
+        return false;
+    QQuickItem *current = focusedCandidate();
+    if (!current || !isWithinSubtree(current, top)) {
+        // Nothing focused on this page yet: its first item.
+        const auto candidates = focusCandidates(top);
+        std::vector<QRectF> rects;
+        for (QQuickItem *c : candidates)
+            rects.push_back(windowRect(c));
+        const auto first = firstInReadingOrder(rects, rtl_ && rtl_());
+        if (!first)
+            return false;
+        focusItem(candidates[*first], keepsAtEnd(direction));
+        return true;
+    }
+    QQuickItem *scope = scopeOf(current, top);
+    QQuickItem *excluded = nullptr;
+    for (;;) {
+        if (moveIn(current, scope, direction, excluded))
+            return true;
+        const NavAttached *nav = Nav::of(scope);
+        if (scope == top || (nav && nav->edge() == Nav::Stop))
+            return false;
+        excluded = scope;
+        scope = scopeOf(scope->parentItem(), top);
+    }
+}
+
+bool FocusNavigator::moveIn(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded)
+{
+    const auto candidates = focusCandidates(scope, excluded);
+    auto &history = history_[scope];
+    const NavAttached *nav = Nav::of(scope);
+    const auto at = std::find(candidates.begin(), candidates.end(), current);
+
+    if (nav && nav->policy() == Nav::Rows && isVertical(direction) && at != candidates.end()) {
+        std::vector<QQuickItem *> scrollerItems;
+        std::vector<NavScroller> scrollers;
+        std::vector<RowsCandidate> rows;
+        for (QQuickItem *c : candidates) {
+            RowsCandidate rc{windowRect(c), {}};
+            for (QQuickItem *i = c->parentItem(); i && i != scope->parentItem(); i = i->parentItem()) {
+                if (!isFlickable(i))
+                    continue;
+                auto found = std::find(scrollerItems.begin(), scrollerItems.end(), i);
+                if (found == scrollerItems.end()) {
+                    scrollerItems.push_back(i);
+                    const bool vertical = i->property("contentHeight").toReal() > i->height() ||
+                                          i->property("contentWidth").toReal() <= i->width();
+                    scrollers.push_back(
+                        {windowRect(i), i->property("contentY").toReal() - i->property("originY").toReal(), vertical});
+                    found = scrollerItems.end() - 1;
+                }
+                rc.scrollers.push_back(size_t(found - scrollerItems.begin()));
+            }
+            rows.push_back(std::move(rc));
+        }
+        const RowsChoice choice = rowsChoice(rows, scrollers, size_t(at - candidates.begin()),
+                                             direction == NavDirection::down, rtl_ && rtl_());
+        if (choice.kind != RowsChoice::standard) {
+            history.clear();
+            if (choice.kind == RowsChoice::stay)
+                return false;
+            focusItem(candidates[choice.index], keepsAtEnd(direction));
+            return true;
+        }
+    }
+
+    if (auto back = history.takeReversal(direction)) {
+        if (*back && std::find(candidates.begin(), candidates.end(), back->data()) != candidates.end()) {
+            focusItem(back->data(), keepsAtEnd(direction));
+            return true;
+        }
+        history.clear();
+    }
+    std::vector<QQuickItem *> others;
+    std::vector<QRectF> rects;
+    for (QQuickItem *c : candidates) {
+        if (c == current)
+            continue;
+        others.push_back(c);
+        rects.push_back(windowRect(c));
+    }
+    const auto choice = directionalChoice(windowRect(current), direction, rects);
+    if (!choice)
+        return false;
+    history.record(direction, current);
+    focusItem(others[*choice], keepsAtEnd(direction));
+    return true;
+}
+
+bool FocusNavigator::hopFocusUp(QQuickItem *region, QQuickItem *stopSection)
+{
+    QQuickItem *focus = window_ ? window_->activeFocusItem() : nullptr;
+    if (!region || !focus)
+        return false;
+    if (stopSection && (focus == stopSection || isWithinSubtree(focus, stopSection)))
+        return false;
+    if (!isWithinSubtree(focus, region))
+        return false;
+    move(NavDirection::up);
+    return true;
+}
+
+void FocusNavigator::climbFocusUp(QQuickItem *region, QQuickItem *stopSection)
+{
+    climbStep(region, stopSection, 0, window_ ? window_->activeFocusItem() : nullptr);
+}
+
+void FocusNavigator::climbStep(QPointer<QQuickItem> region, QPointer<QQuickItem> stop, int steps,
+                               QPointer<QQuickItem> last)
+{
+    if (steps >= kClimbLimit || !region || !hopFocusUp(region, stop)) {
+        emit climbFinished();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, region, stop, steps, last] {
+        QQuickItem *now = window_ ? window_->activeFocusItem() : nullptr;
+        if (now == last) {
+            emit climbFinished();
+            return;
+        }
+        climbStep(region, stop, steps + 1, now);
+    });
+}
+
+} // namespace torvel

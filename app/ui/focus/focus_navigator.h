@@ -1,0 +1,87 @@
+#pragma once
+// Moves the focus of one window with the arrow keys. The traversal root is
+// the topmost open popup, else the top page; candidates are the visible,
+// enabled items inside it that take focus by tab (activeFocusOnTab) and have
+// a non-empty rectangle. The nearest Nav.group around the focused item is the
+// scope: its policy chooses (the standard geometry with reversal, or rows for
+// Up and Down), its edge says whether an arrow that finds nothing leaves for
+// the enclosing group. The chosen item is focused and scrolled into view in
+// every Flickable around it. With nothing focused, the first arrow focuses
+// the first candidate of the root.
+
+#include "ui/focus/focus_geometry.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class QQuickItem;
+class QQuickWindow;
+
+namespace torvel {
+
+class FocusNavigator : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the window's navigator is UiServices.keys.navigator")
+public:
+    // `root` gives the traversal root (nullptr: the window's content);
+    // `rightToLeft` the writing direction of the screens.
+    FocusNavigator(QQuickWindow *window, std::function<QQuickItem *()> root, std::function<bool()> rightToLeft,
+                   QObject *parent = nullptr);
+
+    // One arrow: true when the focus moved.
+    bool move(NavDirection direction);
+    Q_INVOKABLE bool moveUp() { return move(NavDirection::up); }
+    Q_INVOKABLE bool moveDown() { return move(NavDirection::down); }
+    Q_INVOKABLE bool moveLeft() { return move(NavDirection::left); }
+    Q_INVOKABLE bool moveRight() { return move(NavDirection::right); }
+
+    QQuickItem *root() const;
+    // The focusable item that holds the active focus (the focused item or
+    // its nearest candidate ancestor), nullptr when none does.
+    QQuickItem *focusedCandidate() const;
+    // Focuses `item` and scrolls it into view (at the end or the start).
+    Q_INVOKABLE void focusItem(QQuickItem *item, bool keepAtEnd = true);
+    // The first item inside `scope` whose Nav.label is `label`.
+    Q_INVOKABLE QQuickItem *findByLabel(const QString &label, QQuickItem *scope = nullptr) const;
+
+    // Whether `ancestor` is one of the ancestors of `item` (not the item
+    // itself).
+    Q_INVOKABLE static bool isWithinSubtree(const QQuickItem *item, const QQuickItem *ancestor);
+    // Whether `item` can take the focus by arrows.
+    static bool isCandidate(const QQuickItem *item);
+
+    // One step of the climb towards the top of `region`: stops when the
+    // focus is inside `stopSection` (optional) or outside the region, else
+    // moves the focus one step up. True when it moved.
+    Q_INVOKABLE bool hopFocusUp(QQuickItem *region, QQuickItem *stopSection = nullptr);
+    // Climbs one step per turn of the event loop, at most 30 steps, until a
+    // step stops or leaves the focus where it was; `finished` follows.
+    Q_INVOKABLE void climbFocusUp(QQuickItem *region, QQuickItem *stopSection = nullptr);
+    static constexpr int kClimbLimit = 30;
+
+signals:
+    void climbFinished();
+
+private:
+    QQuickItem *scopeOf(QQuickItem *item, QQuickItem *root) const;
+    bool moveIn(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded);
+    void climbStep(QPointer<QQuickItem> region, QPointer<QQuickItem> stop, int steps, QPointer<QQuickItem> last);
+
+    QQuickWindow *window_;
+    std::function<QQuickItem *()> root_;
+    std::function<bool()> rtl_;
+    QHash<const QQuickItem *, TraversalHistory<QPointer<QQuickItem>>> history_;
+};
+
+// The focusable items inside `root` in tree order; items inside `excluded`
+// are left out.
+std::vector<QQuickItem *> focusCandidates(QQuickItem *root, QQuickItem *excluded = nullptr);
+// An item's rectangle in window coordinates.
+QRectF windowRect(const QQuickItem *item);
+
+} // namespace torvel

@@ -1,0 +1,287 @@
+#include "ui/focus/key_dispatcher.h"
+
+#include "player/transport_action_sink.h"
+#include "ui/routes/app_router.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace torvel {
+
+namespace {
+
+constexpr char kWindowProperty[] = "_torvel_key_dispatcher";
+
+std::optional<NavDirection> arrowDirection(int key)
+{
+    switch (key) {
+    case Qt::Key_Up: return NavDirection::up;
+    case Qt::Key_Down: return NavDirection::down;
+    case Qt::Key_Left: return NavDirection::left;
+    case Qt::Key_Right: return NavDirection::right;
+    default: return std::nullopt;
+    }
+}
+
+bool plain(Qt::KeyboardModifiers modifiers) { return (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier; }
+
+} // namespace
+
+KeyDispatcher::KeyDispatcher(QQuickWindow *window, KeyDispatcherDeps deps, QObject *parent)
+    : QObject(parent), window_(window), deps_(std::move(deps)), swallowers_([this](quint64 k) { return isPressed(k); }),
+      guard_(deps_.timers ? deps_.timers : eventLoopKeyTimers(), [this](quint64 k) { return isPressed(k); })
+{
+    navigator_ = new FocusNavigator(
+        window, [this] { return traversalRoot(); }, deps_.rightToLeft, this);
+    if (window) {
+        window->setProperty(kWindowProperty, QVariant::fromValue<QObject *>(this));
+        window->installEventFilter(this);
+    }
+    if (window) {
+        connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyDispatcher::focusChanged);
+        // Queued: the items also change while the window is torn down.
+        connect(window->contentItem(), &QQuickItem::childrenChanged, this, &KeyDispatcher::watchOverlay,
+                Qt::QueuedConnection);
+        watchOverlay();
+    }
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            applicationLeft();
+    });
+}
+
+KeyDispatcher::~KeyDispatcher()
+{
+    if (window_) {
+        window_->removeEventFilter(this);
+        if (of(window_) == this)
+            window_->setProperty(kWindowProperty, {});
+    }
+}
+
+KeyDispatcher *KeyDispatcher::of(const QQuickWindow *window)
+{
+    return window ? qobject_cast<KeyDispatcher *>(window->property(kWindowProperty).value<QObject *>()) : nullptr;
+}
+
+bool KeyDispatcher::isTypingInTextField() const
+{
+    const QQuickItem *focus = window_ ? window_->activeFocusItem() : nullptr;
+    if (!focus || !(focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit")))
+        return false;
+    return !focus->property("readOnly").toBool();
+}
+
+QQuickItem *KeyDispatcher::topmostPopupItem() const
+{
+    if (!window_)
+        return nullptr;
+    if (!overlay_)
+        return nullptr;
+    // The overlay holds the items of open popups (and their dimmers).
+    QQuickItem *top = nullptr;
+    for (QQuickItem *item : overlay_->childItems()) {
+        if (item->isVisible() && item->inherits("QQuickPopupItem") && (!top || item->z() >= top->z()))
+            top = item;
+    }
+    return top;
+}
+
+QQuickItem *KeyDispatcher::traversalRoot() const
+{
+    if (QQuickItem *popup = topmostPopupItem())
+        return popup;
+    return deps_.topPage ? deps_.topPage() : nullptr;
+}
+
+void KeyDispatcher::applicationLeft()
+{
+    guard_.resetAll();
+    swallowers_.clear();
+    pressed_.clear();
+}
+
+void KeyDispatcher::watchOverlay()
+{
+    if (!window_ || overlay_)
+        return;
+    for (QQuickItem *child : window_->contentItem()->childItems()) {
+        if (child->inherits("QQuickOverlay")) {
+            overlay_ = child;
+            connect(child, &QQuickItem::childrenChanged, this, &KeyDispatcher::hookPopupItems, Qt::QueuedConnection);
+            hookPopupItems();
+        }
+    }
+}
+
+void KeyDispatcher::hookPopupItems()
+{
+    if (!overlay_)
+        return;
+    bool added = false;
+    for (QQuickItem *item : overlay_->childItems()) {
+        if (!item->inherits("QQuickPopupItem") || hookedPopups_.contains(item))
+            continue;
+        hookedPopups_.insert(item);
+        item->installEventFilter(this);
+        connect(item, &QObject::destroyed, this, [this, item] { hookedPopups_.remove(item); });
+        added = true;
+    }
+    // The overlay filters the window's pointer events for its popups: the
+    // newest filter runs first, so this one goes in again.
+    if (added && window_) {
+        window_->removeEventFilter(this);
+        window_->installEventFilter(this);
+    }
+}
+
+void KeyDispatcher::focusChanged()
+{
+    QQuickItem *focus = window_ ? window_->activeFocusItem() : nullptr;
+    if (!focus)
+        return;
+    if (focus != window_->contentItem()) {
+        if (!popupHolding(focus))
+            lastPageFocus_ = focus;
+        return;
+    }
+    // A closed popup leaves the focus on the window's root: once it is gone
+    // the focus goes back to where it was on the page.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (window_ && window_->activeFocusItem() == window_->contentItem() && !topmostPopupItem() &&
+                lastPageFocus_ && lastPageFocus_->isVisible())
+                lastPageFocus_->forceActiveFocus(Qt::PopupFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+bool KeyDispatcher::popupHolding(const QQuickItem *item) const
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (i->inherits("QQuickPopupItem"))
+            return true;
+    }
+    return false;
+}
+
+bool KeyDispatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != window_) {
+        // A popup's item: the keys its content did not take reach it before
+        // the popup, which would keep them all.
+        if (event->type() != QEvent::KeyPress || !hookedPopups_.contains(watched))
+            return false;
+        const auto input = keyInputOf(*static_cast<QKeyEvent *>(event));
+        if (!input || !late(*input))
+            return false;
+        event->accept();
+        return true;
+    }
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: return filterKey(static_cast<QKeyEvent *>(event));
+    case QEvent::MouseButtonPress: {
+        // The desktop mouse's back button goes back; the press still
+        // reaches the items.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (deps_.formFactor == FormFactor::desktop && (mouse->buttons() & Qt::BackButton) && mouse->pointingDevice() &&
+            mouse->pointingDevice()->type() == QInputDevice::DeviceType::Mouse)
+            popStep(false, true);
+        return false;
+    }
+    default: return false;
+    }
+}
+
+bool KeyDispatcher::filterKey(QKeyEvent *event)
+{
+    const auto input = keyInputOf(*event);
+    if (!input)
+        return false;
+    if (input->phase == KeyPhase::up)
+        pressed_.erase(input->physical);
+    else
+        pressed_.insert(input->physical);
+
+    if (swallowers_.handleKey(*input) || guard_.earlyKey(*input) || (input->phase != KeyPhase::up && early(*input))) {
+        event->accept();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // The window delivers the press to the focused item and its ancestors;
+    // what none of them takes comes back here.
+    event->ignore();
+    static_cast<QObject *>(window_.data())->event(event);
+    const bool taken = event->isAccepted() || late(*input);
+    event->setAccepted(taken);
+    return true;
+}
+
+bool KeyDispatcher::early(const KeyInput &input)
+{
+    return pagePreHandler(input) || (shellHook_ && shellHook_(input)) || (railHook_ && railHook_(input));
+}
+
+bool KeyDispatcher::pagePreHandler(const KeyInput &input)
+{
+    QQuickItem *page = deps_.topPage ? deps_.topPage() : nullptr;
+    if (!page || page->metaObject()->indexOfMethod("preHandleKey(QVariant,QVariant,QVariant)") < 0)
+        return false;
+    QVariant taken;
+    QMetaObject::invokeMethod(page, "preHandleKey", Q_RETURN_ARG(QVariant, taken), Q_ARG(QVariant, input.key),
+                              Q_ARG(QVariant, int(input.modifiers)), Q_ARG(QVariant, input.phase == KeyPhase::repeat));
+    return taken.toBool();
+}
+
+bool KeyDispatcher::late(const KeyInput &input)
+{
+    if (input.phase == KeyPhase::up)
+        return false;
+    if (const auto direction = arrowDirection(input.key)) {
+        // Arrows a text field did not use (at its ends) still move on.
+        return plain(input.modifiers) && navigator_->move(*direction);
+    }
+    if (input.phase == KeyPhase::repeat || isTypingInTextField())
+        return false;
+    if (isPlatformBackKey(input.key)) {
+        guard_.lateKey(input);
+        // The unhandled press is this platform's request to go back.
+        if (guard_.handlePopRoute())
+            return true;
+        return popStep(true, false);
+    }
+    if (input.key == Qt::Key_Escape)
+        return deps_.formFactor == FormFactor::desktop && plain(input.modifiers) && popStep(true, true);
+    if (const auto action = mediaKeyAction(input.key))
+        return deps_.sink && deps_.sink->dispatch(*action);
+    return false;
+}
+
+bool KeyDispatcher::popStep(bool dismissCheck, bool onlyWhenCanPop)
+{
+    if (!window_ || !window_->activeFocusItem())
+        return false;
+    if (QQuickItem *popupItem = topmostPopupItem()) {
+        // An open popup closes through its own Escape and Back.
+        if (dismissCheck)
+            return false;
+        // Otherwise it is asked to close as by Escape, so that its own
+        // close policy decides.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(popupItem, &escape);
+        return escape.isAccepted();
+    }
+    // Escape and the mouse never reach a page's own back (the exit question
+    // of a branch's root): only a page that can go goes.
+    if (!deps_.router || (onlyWhenCanPop && !deps_.router->canPop()))
+        return false;
+    return deps_.router->maybePop();
+}
+
+} // namespace torvel

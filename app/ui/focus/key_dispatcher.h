@@ -1,0 +1,116 @@
+#pragma once
+// The one key layer of a window. It filters the window's events:
+//
+// Early, before any item sees a key: the set of pressed keys, the held-key
+// swallowers, the back-key pop guard, the top page's pre-handler (a method
+// `preHandleKey(key, modifiers, repeat)` of its screen returning true when
+// it took the key), then the shell's shortcut hook and the rail hand-over
+// hook. Whatever one of them takes goes no further.
+//
+// Late, for a key press that no item took (the window delivers it first):
+// arrows move the focus (FocusNavigator); the platform back key goes back
+// through the pop guard (the page's own back is asked first, also on a
+// stack's lowest page); on a desktop Escape goes back one page where one can
+// go, unless a popup is open (it closes itself); media keys go to the player through
+// the TransportActionSink. Back, Escape and media keys are left alone while
+// a text field has the focus. A desktop mouse's back button goes back one
+// page too (or closes the open popup) and still reaches the items.
+
+#include "frame/device_profile.h"
+#include "ui/focus/focus_navigator.h"
+#include "ui/focus/key_machines.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+class QKeyEvent;
+class QQuickItem;
+class QQuickWindow;
+
+namespace torvel {
+
+class AppRouter;
+class TransportActionSink;
+
+struct KeyDispatcherDeps {
+    FormFactor formFactor = FormFactor::desktop;
+    AppRouter *router = nullptr;
+    std::shared_ptr<TransportActionSink> sink;
+    // The root item of the top page's screen.
+    std::function<QQuickItem *()> topPage;
+    std::function<bool()> rightToLeft;
+    KeyTimerFactory timers;
+};
+
+class KeyDispatcher : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the window's key layer is UiServices.keys")
+    Q_PROPERTY(torvel::FocusNavigator *navigator READ navigator CONSTANT)
+public:
+    KeyDispatcher(QQuickWindow *window, KeyDispatcherDeps deps, QObject *parent = nullptr);
+    ~KeyDispatcher() override;
+
+    // The dispatcher installed on `window`, nullptr when none is.
+    static KeyDispatcher *of(const QQuickWindow *window);
+
+    FocusNavigator *navigator() const { return navigator_; }
+    bool isPressed(quint64 physical) const { return pressed_.count(physical) != 0; }
+    // Eats the rest of a key that is still down (its repeats and release).
+    void swallowHeldKey(quint64 physical) { swallowers_.swallow(physical); }
+    BackKeyPopGuard &backGuard() { return guard_; }
+
+    // True when the focus is in an editable text field.
+    Q_INVOKABLE bool isTypingInTextField() const;
+    // The item of the topmost open popup (a Qt Quick Controls Popup),
+    // nullptr when none is open.
+    QQuickItem *topmostPopupItem() const;
+    // The popup's content item, else the top page: where arrows move.
+    QQuickItem *traversalRoot() const;
+
+    using EarlyHook = std::function<bool(const KeyInput &)>;
+    void setShellShortcutHook(EarlyHook hook) { shellHook_ = std::move(hook); }
+    void setRailHandOverHook(EarlyHook hook) { railHook_ = std::move(hook); }
+
+public slots:
+    // The application left the foreground: tracked presses are forgotten.
+    void applicationLeft();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool filterKey(QKeyEvent *event);
+    bool early(const KeyInput &input);
+    bool late(const KeyInput &input);
+    // Goes back one page, asking the page first: with `dismissCheck`
+    // nothing happens while a popup is open (else the popup is asked to
+    // close); with `onlyWhenCanPop` nothing happens on a stack's lowest page.
+    // True when a page was popped, the page took the back or a popup closed.
+    bool popStep(bool dismissCheck, bool onlyWhenCanPop);
+    bool pagePreHandler(const KeyInput &input);
+    void watchOverlay();
+    void hookPopupItems();
+    bool popupHolding(const QQuickItem *item) const;
+    void focusChanged();
+
+    QPointer<QQuickWindow> window_;
+    KeyDispatcherDeps deps_;
+    std::set<quint64> pressed_;
+    HeldKeySwallowers swallowers_;
+    BackKeyPopGuard guard_;
+    FocusNavigator *navigator_ = nullptr;
+    EarlyHook shellHook_;
+    EarlyHook railHook_;
+    QPointer<QQuickItem> overlay_;
+    QSet<QObject *> hookedPopups_;
+    QPointer<QQuickItem> lastPageFocus_;
+};
+
+} // namespace torvel

@@ -1,0 +1,67 @@
+#pragma once
+// What screens tell the focus navigator about their items, as the attached
+// properties Nav.group, Nav.policy, Nav.edge and Nav.label:
+//
+//   Column { Nav.group: true; Nav.policy: Nav.Rows; Nav.edge: Nav.Stop }
+//   FocusSurface { Nav.label: "home-row-2" }
+//
+// A group is a traversal scope: arrows choose among the focusable items
+// inside it, by its policy (standard geometry, or rows for Up and Down).
+// When nothing lies that way, its edge decides: Leave tries the enclosing
+// group (without this one's items), Stop keeps the focus. The label names a
+// focused place for automation and for bringing the focus back.
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace torvel {
+
+class NavAttached;
+
+class Nav : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Nav is only attached: Nav.group, Nav.policy, Nav.edge, Nav.label")
+    QML_ATTACHED(torvel::NavAttached)
+public:
+    enum Policy { Geometric, Rows };
+    Q_ENUM(Policy)
+    enum Edge { Leave, Stop };
+    Q_ENUM(Edge)
+
+    static NavAttached *qmlAttachedProperties(QObject *object);
+    // The item's attached values, nullptr when it sets none.
+    static const NavAttached *of(const QObject *object);
+};
+
+class NavAttached : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool group READ group WRITE setGroup NOTIFY changed)
+    Q_PROPERTY(torvel::Nav::Policy policy READ policy WRITE setPolicy NOTIFY changed)
+    Q_PROPERTY(torvel::Nav::Edge edge READ edge WRITE setEdge NOTIFY changed)
+    Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY changed)
+public:
+    using QObject::QObject;
+
+    bool group() const { return group_; }
+    void setGroup(bool v);
+    Nav::Policy policy() const { return policy_; }
+    void setPolicy(Nav::Policy v);
+    Nav::Edge edge() const { return edge_; }
+    void setEdge(Nav::Edge v);
+    QString label() const { return label_; }
+    void setLabel(const QString &v);
+
+signals:
+    void changed();
+
+private:
+    bool group_ = false;
+    Nav::Policy policy_ = Nav::Geometric;
+    Nav::Edge edge_ = Nav::Leave;
+    QString label_;
+};
+
+} // namespace torvel

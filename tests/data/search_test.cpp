@@ -1,0 +1,373 @@
+// Search over a real database file: the MATCH expressions the query text
+// becomes, which items hidden and excluded categories leave out, the limits
+// of totals and items, and hits whose items left the current generation.
+
+#include "data/name_fold.h"
+#include "data/search_reads.h"
+
+#include "data/support/db_support.h"
+
+using namespace torvel;
+using namespace torvel::test;
+
+namespace {
+
+constexpr qint64 kPlaylist = 3;
+
+TEST(BuildMatchQuery, QuotesEveryUsablePieceAsARequiredPrefixTerm)
+{
+    struct Case {
+        const char *what;
+        QString query;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"white space only", " \t\n ", ""},
+        {"punctuation and symbols only", "  ,.;!? -- «» $ ", ""},
+        {"one word, folded to lower case", "BBC", R"("bbc"*)"},
+        {"two words, both required", "bbc one", R"("bbc"* "one"*)"},
+        {"punctuation pieces between words dropped", "bbc - one", R"("bbc"* "one"*)"},
+        {"control characters split terms", QString("bbc") + QChar(0x01) + "one" + QChar(0x7F) + "hd",
+         R"("bbc"* "one"* "hd"*)"},
+        {"no-break and ideographic spaces split terms", QString("a") + QChar(0xA0) + "b" + QChar(0x3000) + "c",
+         R"("a"* "b"* "c"*)"},
+        {"a quote inside a term is doubled", R"(o"neil)", R"("o""neil"*)"},
+        {"a quote alone is no term", R"(" bbc ")", R"("bbc"*)"},
+        {"accents folded", "Café", R"("cafe"*)"},
+        {"alef with hamza folded", QString::fromUtf8("أحمد إبراهيم آمال"),
+         QString::fromUtf8(R"("احمد"* "ابراهيم"* "امال"*)")},
+        {"Arabic-Indic digits folded", QString::fromUtf8("قناة ١٢٣"), QString::fromUtf8(R"("قناه"* "123"*)")},
+        {"a hyphenated piece stays one term", "jean-luc picard", R"("jean-luc"* "picard"*)"},
+        {"a number is a term", "24", R"("24"*)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(buildMatchQuery(c.query), c.expected) << c.what;
+}
+
+TEST(SearchHit, ReadsItsRowAndPrintsItself)
+{
+    const SearchHit hit = SearchHit::fromRow(ResultRow::fromPairs({{"id", SqlValue(qint64(9))},
+                                                                   {"type", SqlValue(QString("movie"))},
+                                                                   {"item_id", SqlValue(qint64(12))},
+                                                                   {"category_id", SqlValue(qint64(4))},
+                                                                   {"name_fold", SqlValue(QString("alpha"))}}));
+    EXPECT_EQ(hit, (SearchHit{Section::movie, 12, 4, "alpha"}));
+    EXPECT_EQ(hit.toString(), "SearchHit(movie/12, cat 4, alpha)");
+    const SearchHit odd = SearchHit::fromRow(ResultRow::fromPairs(
+        {{"type", SqlValue(QString("radio"))}, {"item_id", SqlValue(qint64(1))}, {"name_fold", SqlValue(QString())}}));
+    EXPECT_EQ(odd.type, Section::live) << "a type that names no section";
+    EXPECT_EQ(odd.toString(), "SearchHit(live/1, cat null, )");
+}
+
+// One playlist with a current generation 1 in every section.
+struct SearchTest : DatabaseFixture {
+    int keys = 0;
+    void SetUp() override
+    {
+        exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p3', 'xtream')", {kPlaylist});
+        exec("INSERT INTO playlists (id, uid, kind) VALUES (4, 'p4', 'xtream')");
+        exec("INSERT INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (3, 'live', 1, 1), "
+             "(3, 'movie', 1, 1), (3, 'series', 1, 1), (4, 'live', 1, 1)");
+    }
+
+    qint64 category(Section s, const QString &ext, bool hidden = false)
+    {
+        exec("INSERT INTO categories (playlist_id, section, ext_id, name, hidden, first_seen_gen, last_seen_gen) "
+             "VALUES (?, ?, ?, ?, ?, 1, 1)",
+             {kPlaylist, storedText(s), ext, ext, qint64(hidden)});
+        return scalar("SELECT MAX(id) FROM categories");
+    }
+    qint64 channel(const QString &name, std::vector<qint64> categories = {}, qint64 playlist = kPlaylist,
+                   SqlValue logo = {}, SqlValue number = {})
+    {
+        exec("INSERT INTO channels (playlist_id, key, number, name, name_norm, logo, url, gen) VALUES (?, ?, ?, ?, "
+             "?, ?, 'http://h/s', 1)",
+             {playlist, QString("x:%1").arg(++keys), number, name, foldName(name), logo});
+        const qint64 id = scalar("SELECT MAX(id) FROM channels");
+        qint64 position = 0;
+        for (qint64 cat : categories)
+            exec("INSERT INTO channel_categories (channel_id, category_id, gen, position) VALUES (?, ?, 1, ?)",
+                 {id, cat, position++});
+        return id;
+    }
+    qint64 movie(const QString &name, std::optional<qint64> cat = std::nullopt, SqlValue poster = {},
+                 SqlValue rating = {}, SqlValue year = {})
+    {
+        exec("INSERT INTO movies (playlist_id, key, name, name_norm, poster, rating, year, category_id, gen) VALUES "
+             "(?, ?, ?, ?, ?, ?, ?, ?, 1)",
+             {kPlaylist, "x:" + name, name, foldName(name), poster, rating, year, cat ? SqlValue(*cat) : SqlValue()});
+        return scalar("SELECT MAX(id) FROM movies");
+    }
+    qint64 series(const QString &name, std::optional<qint64> cat = std::nullopt, SqlValue cover = {})
+    {
+        exec("INSERT INTO series (playlist_id, key, name, name_norm, cover, category_id, gen) VALUES (?, ?, ?, ?, ?, "
+             "?, 1)",
+             {kPlaylist, "g:" + name, name, foldName(name), cover, cat ? SqlValue(*cat) : SqlValue()});
+        return scalar("SELECT MAX(id) FROM series");
+    }
+    void index()
+    {
+        SearchDao dao(db);
+        for (const Section s : {Section::live, Section::movie, Section::series}) {
+            runTask(dao.rebuild(kPlaylist, s));
+            runTask(dao.rebuild(4, s));
+        }
+        runTask(dao.rebuildFts());
+    }
+    std::vector<SearchHit> hits(const QString &query, Section s, ParentalFilter filter = {})
+    {
+        return runTask(SearchDao(db).search(kPlaylist, query, filter, s));
+    }
+    QStringList names(const QString &query, Section s, ParentalFilter filter = {})
+    {
+        const SearchResults r = runTask(searchCatalog(db, kSearchGridLimit, filter, kPlaylist, query, {s}));
+        QStringList out;
+        for (const SearchResultItem &item : r.at(0).items)
+            out << item.name;
+        return out;
+    }
+};
+
+TEST_F(SearchTest, FoldedTermsFindFoldedNames)
+{
+    channel("Café Noir");
+    channel("Cafe Society");
+    channel("Cafeteria");
+    channel("BBC One");
+    channel("BBC Two");
+    channel("One BBC");
+    channel("Jean-Luc Picard");
+    channel("Luc Jean");
+    channel(QString::fromUtf8("أحمد TV"));
+    channel(QString::fromUtf8("قناة 3"));
+    channel(R"(O"Neil Show)");
+    channel("Bbc One", {}, 4); // another playlist
+    index();
+
+    struct Case {
+        QString query;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Café", {"Café Noir", "Cafe Society", "Cafeteria"}},
+        {"cafe soc", {"Cafe Society"}},
+        {"bbc one", {"BBC One", "One BBC"}},
+        {"bbc tw", {"BBC Two"}},
+        {"jean-luc", {"Jean-Luc Picard"}},
+        {"jean-l", {"Jean-Luc Picard"}},
+        {QString::fromUtf8("احمد"), {QString::fromUtf8("أحمد TV")}},
+        {QString::fromUtf8("إحمد"), {QString::fromUtf8("أحمد TV")}},
+        {QString::fromUtf8("قناه ٣"), {QString::fromUtf8("قناة 3")}},
+        {R"(o"neil)", {R"(O"Neil Show)"}},
+        {R"(o"ne)", {R"(O"Neil Show)"}},
+        {"zzz", {}},
+    };
+    for (const Case &c : cases) {
+        QStringList found = names(c.query, Section::live);
+        found.sort();
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(found, expected) << c.query.toStdString();
+    }
+}
+
+TEST_F(SearchTest, QueryWithoutTermsReadsNothing)
+{
+    channel("Alpha");
+    index();
+    db.close();
+    for (const QString &query : {QString(""), QString(" ... !! "), QString("\x01\x02")})
+        EXPECT_TRUE(runTask(SearchDao(db).search(kPlaylist, query, {}, Section::live)).empty());
+    const SearchResults r = runTask(
+        searchCatalog(db, kSearchStripLimit, {}, kPlaylist, "--", {Section::series, Section::live, Section::movie}));
+    ASSERT_EQ(r.size(), 3u);
+    for (const SearchSectionResults &s : r) {
+        EXPECT_EQ(s.total, 0);
+        EXPECT_TRUE(s.items.empty());
+    }
+    EXPECT_THROW(runTask(SearchDao(db).search(kPlaylist, "alpha", {}, Section::live)), std::exception)
+        << "a real query needs the database";
+}
+
+TEST_F(SearchTest, HiddenAndExcludedCategoriesLeaveItemsOut)
+{
+    const qint64 liveVisible = category(Section::live, "lv");
+    const qint64 liveHidden = category(Section::live, "lh", true);
+    const qint64 liveHidden2 = category(Section::live, "lh2", true);
+    const qint64 liveLocked = category(Section::live, "ll");
+    const qint64 movieVisible = category(Section::movie, "mv");
+    const qint64 movieHidden = category(Section::movie, "mh", true);
+    const qint64 movieLocked = category(Section::movie, "ml");
+    const qint64 seriesLocked = category(Section::series, "sl");
+    channel("Alpha Mixed", {liveHidden, liveVisible});
+    channel("Alpha Hidden", {liveHidden, liveHidden2});
+    channel("Alpha Loose");
+    channel("Alpha Locked", {liveVisible, liveLocked});
+    channel("Alpha Locked Hidden", {liveLocked, liveHidden});
+    movie("Alpha Film", movieVisible);
+    movie("Alpha Hidden Film", movieHidden);
+    movie("Alpha Loose Film");
+    movie("Alpha Locked Film", movieLocked);
+    series("Alpha Show");
+    series("Alpha Locked Show", seriesLocked);
+    index();
+
+    const ParentalFilter none;
+    const ParentalFilter locked{true, {liveLocked, movieLocked, seriesLocked}};
+    const ParentalFilter inactive{false, {liveLocked, movieLocked, seriesLocked}};
+    struct Case {
+        const char *what;
+        Section section;
+        ParentalFilter filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"channels: one visible category keeps a hidden one's channel; none hidden only",
+         Section::live,
+         none,
+         {"Alpha Mixed", "Alpha Loose", "Alpha Locked", "Alpha Locked Hidden"}},
+        {"channels: any excluded category leaves a channel out", Section::live, locked, {"Alpha Mixed", "Alpha Loose"}},
+        {"channels: an inactive filter excludes nothing",
+         Section::live,
+         inactive,
+         {"Alpha Mixed", "Alpha Loose", "Alpha Locked", "Alpha Locked Hidden"}},
+        {"movies: hidden category out, none kept",
+         Section::movie,
+         none,
+         {"Alpha Film", "Alpha Loose Film", "Alpha Locked Film"}},
+        {"movies: excluded category out, without category kept",
+         Section::movie,
+         locked,
+         {"Alpha Film", "Alpha Loose Film"}},
+        {"series: excluded category out", Section::series, locked, {"Alpha Show"}},
+    };
+    for (const Case &c : cases) {
+        QStringList found = names("alpha", c.section, c.filter);
+        found.sort();
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(found, expected) << c.what;
+    }
+    EXPECT_FALSE(SearchDao::searchSql({}).contains("WHERE category_id IN")) << "no exclusion by id without ids";
+    EXPECT_TRUE(SearchDao::searchSql({liveLocked, movieLocked})
+                    .contains(QString("NOT IN (%1, %2))").arg(liveLocked).arg(movieLocked)));
+}
+
+TEST_F(SearchTest, HitsBestFirstThenByIndexOrder)
+{
+    channel("Same Name");
+    channel("Same Name");
+    channel("Same Name and a much longer name that ranks lower");
+    channel("Same Name");
+    index();
+    const std::vector<SearchHit> found = hits("same", Section::live);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found.back().nameFold, "same name and a much longer name that ranks lower");
+    EXPECT_LT(found[0].itemId, found[1].itemId);
+    EXPECT_LT(found[1].itemId, found[2].itemId);
+    EXPECT_TRUE(hits("same", Section::movie).empty()) << "one section per query";
+}
+
+TEST_F(SearchTest, TotalsCountEveryHitUpToTheCapWhileItemsStopAtTheLimit)
+{
+    for (int i = 0; i < 45; ++i)
+        channel(QString("Beta %1").arg(i));
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO movies "
+         "(playlist_id, key, name, name_norm, gen) SELECT 3, 'x:' || i, 'Beta movie ' || i, 'beta movie ' || i, 1 "
+         "FROM n");
+    series("Beta Show");
+    index();
+
+    const SearchResults all = runTask(
+        searchCatalog(db, kSearchStripLimit, {}, kPlaylist, "beta", {Section::series, Section::movie, Section::live}));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].section, Section::live);
+    EXPECT_EQ(all[0].total, 45);
+    EXPECT_EQ(all[0].items.size(), 30u);
+    EXPECT_EQ(all[1].section, Section::movie);
+    EXPECT_EQ(all[1].total, 1000) << "the cap of the full-text query";
+    EXPECT_EQ(all[1].items.size(), 30u);
+    EXPECT_EQ(all[2].section, Section::series);
+    EXPECT_EQ(all[2].total, 1);
+    EXPECT_EQ(all[2].items.size(), 1u);
+
+    const SearchResults grid = runTask(searchCatalog(db, kSearchGridLimit, {}, kPlaylist, "beta", {Section::movie}));
+    ASSERT_EQ(grid.size(), 1u);
+    EXPECT_EQ(grid[0].total, 1000);
+    EXPECT_EQ(grid[0].items.size(), 200u);
+
+    const SearchResults none = runTask(searchCatalog(db, -1, {}, kPlaylist, "beta", {Section::live}));
+    EXPECT_EQ(none[0].total, 45);
+    EXPECT_TRUE(none[0].items.empty()) << "a negative limit keeps no items";
+
+    const std::vector<SearchHit> h = hits("beta", Section::live);
+    std::vector<SearchHit> first(h.begin(), h.begin() + 30);
+    const std::vector<SearchResultItem> items = runTask(resolveSearchHits(db, first, kPlaylist, Section::live));
+    ASSERT_EQ(items.size(), 30u);
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i].id, first[i].itemId) << "hit order";
+}
+
+TEST_F(SearchTest, ItemsGoneFromTheCurrentGenerationAreDroppedButCounted)
+{
+    channel("Gamma One");
+    const qint64 gone = channel("Gamma Two");
+    channel("Gamma Three");
+    index();
+    exec("UPDATE channels SET gen = 2 WHERE id = ?", {gone}); // a pending generation's row now
+    const SearchResults r = runTask(searchCatalog(db, kSearchStripLimit, {}, kPlaylist, "gamma", {Section::live}));
+    EXPECT_EQ(r[0].total, 3);
+    QStringList names;
+    for (const SearchResultItem &item : r[0].items)
+        names << item.name;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Gamma One", "Gamma Three"}));
+
+    exec("UPDATE playlist_sections SET cur_gen = 2 WHERE playlist_id = 3 AND section = 'live'");
+    const SearchResults flipped =
+        runTask(searchCatalog(db, kSearchStripLimit, {}, kPlaylist, "gamma", {Section::live}));
+    EXPECT_EQ(flipped[0].total, 3) << "the index is not rebuilt yet";
+    ASSERT_EQ(flipped[0].items.size(), 1u);
+    EXPECT_EQ(flipped[0].items[0].name, "Gamma Two");
+}
+
+TEST_F(SearchTest, ResolvedItemsCarryTheirSectionsFields)
+{
+    const qint64 ch = channel("Delta TV", {}, kPlaylist, SqlValue(QString("  http://img/d.png ")), SqlValue(qint64(7)));
+    const qint64 blank = channel("Delta Blank", {}, kPlaylist, SqlValue(QString("   ")));
+    const qint64 film =
+        movie("Delta Film", std::nullopt, SqlValue(QString("http://img/f.jpg")), SqlValue(7.5), SqlValue(qint64(1999)));
+    const qint64 oddRating = movie("Delta Odd", std::nullopt, {}, SqlValue(QString("n/a")));
+    const qint64 show = series("Delta Show", std::nullopt, SqlValue(QString("http://img/s.jpg")));
+    index();
+    const SearchResults r = runTask(
+        searchCatalog(db, kSearchStripLimit, {}, kPlaylist, "delta", {Section::live, Section::movie, Section::series}));
+    auto find = [&](size_t section, qint64 id) {
+        for (const SearchResultItem &item : r.at(section).items)
+            if (item.id == id)
+                return item;
+        ADD_FAILURE() << "no item " << id;
+        return SearchResultItem{};
+    };
+    EXPECT_EQ(find(0, ch), (SearchResultItem{Section::live, ch, "x:1", "Delta TV", QString("http://img/d.png"), 7,
+                                             std::nullopt, std::nullopt}));
+    EXPECT_EQ(find(0, blank).image, std::nullopt);
+    EXPECT_EQ(find(1, film), (SearchResultItem{Section::movie, film, "x:Delta Film", "Delta Film",
+                                               QString("http://img/f.jpg"), std::nullopt, 1999, 7.5}));
+    EXPECT_EQ(find(1, oddRating).rating, std::nullopt) << "a rating that is no number";
+    EXPECT_EQ(find(2, show), (SearchResultItem{Section::series, show, "g:Delta Show", "Delta Show",
+                                               QString("http://img/s.jpg"), std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(find(0, ch).toString(), QString("SearchResultItem(live/%1 Delta TV)").arg(ch));
+}
+
+TEST_F(SearchTest, DatabaseFailureFailsTheSearch)
+{
+    channel("Omega");
+    index();
+    exec("DROP TABLE search_fts");
+    EXPECT_THROW(runTask(searchCatalog(db, kSearchStripLimit, {}, kPlaylist, "omega", {Section::live})),
+                 std::exception);
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// A catalog job's progress coalescing, its completion and the sync notices.
+
+#include "sync/catalog_sync_job.h"
+
+#include "support/run_task.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace torvel;
+using namespace torvel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+SyncProgress running(double fraction, std::set<Section> flipped = {})
+{
+    return SyncProgress{.playlistId = 4, .phase = SyncPhase::running, .flipped = flipped, .fraction = fraction};
+}
+
+struct Received {
+    std::vector<SyncProgress> values;
+    std::vector<qint64> at;
+    QElapsedTimer clock;
+    Received() { clock.start(); }
+    CatalogSyncJobState::Listener listener()
+    {
+        return [this](const SyncProgress &p) {
+            values.push_back(p);
+            at.push_back(clock.elapsed());
+        };
+    }
+};
+
+void spin(std::chrono::milliseconds d)
+{
+    QElapsedTimer t;
+    t.start();
+    waitUntil([&] { return t.elapsed() >= d.count(); }, d + 1s);
+}
+
+SectionSyncReport report(Section s, QStringList removed = {})
+{
+    return SectionSyncReport{.section = s, .items = 3, .removed = removed.size(), .removedCategoryNames = removed};
+}
+
+} // namespace
+
+TEST(CatalogSyncJob, FractionsWithinAWindowArriveAsTheLastOneAtItsEnd)
+{
+    CatalogSyncJobState job(4);
+    Received got;
+    job.subscribe(got.listener());
+    job.publishProgress(running(0.0));
+    const qint64 published = got.at.back();
+    for (int i = 1; i <= 10; ++i) {
+        job.publishProgress(running(i / 100.0));
+        spin(8ms);
+    }
+    EXPECT_EQ(got.values.size(), 2u); // queued, 0.0
+    ASSERT_TRUE(waitUntil([&] { return got.values.size() == 3; }, 2s));
+    EXPECT_EQ(got.values.back().fraction, 0.1);
+    EXPECT_GE(got.at.back() - published, 240);
+    EXPECT_LE(got.at.back() - published, 400);
+    spin(300ms);
+    EXPECT_EQ(got.values.size(), 3u);
+}
+
+TEST(CatalogSyncJob, ANewlyVisibleSectionGoesOutAtOnceAndDropsTheHeldValue)
+{
+    CatalogSyncJobState job(4);
+    Received got;
+    job.subscribe(got.listener());
+    job.publishProgress(running(0.1));
+    job.publishProgress(running(0.2)); // held
+    spin(10ms);
+    job.publishProgress(running(0.4, {Section::live}));
+    ASSERT_EQ(got.values.size(), 3u);
+    EXPECT_EQ(got.values.back(), running(0.4, {Section::live}));
+    spin(400ms);
+    EXPECT_EQ(got.values.size(), 3u);
+}
+
+TEST(CatalogSyncJob, CompletionSendsTheFinalValueAndPostsRemovedCategories)
+{
+    SyncNoticeStore &notices = SyncNoticeStore::instance();
+    {
+        CatalogSyncJobState job(4);
+        Received got;
+        job.subscribe(got.listener());
+        job.publishProgress(running(0.9));
+        job.recordReport(report(Section::live, {"News", "Kids"}));
+        const qint64 before = notices.sequence();
+        job.complete(finishCatalogJob(job, SyncPhase::failed, CatalogSyncError::tls));
+        const SyncProgress last = got.values.back();
+        EXPECT_EQ(last.phase, SyncPhase::failed);
+        EXPECT_EQ(last.fraction, 0.9);
+        EXPECT_EQ(last.error, QStringLiteral("tls"));
+        EXPECT_EQ(last.flipped, std::set<Section>{Section::live});
+        ASSERT_TRUE(notices.notice(4));
+        EXPECT_EQ(notices.notice(4)->names, (QStringList{"News", "Kids"}));
+        EXPECT_EQ(notices.notice(4)->sequence, before + 1);
+
+        // Late values are dropped; a late listener gets the final value only.
+        job.publishProgress(running(0.95));
+        Received late;
+        job.subscribe(late.listener());
+        ASSERT_EQ(late.values.size(), 1u);
+        EXPECT_EQ(late.values[0], last);
+        EXPECT_EQ(runTask(job.result()).error, CatalogSyncError::tls);
+    }
+    {
+        CatalogSyncJobState job(4);
+        Received got;
+        job.subscribe(got.listener());
+        job.publishProgress(running(0.9));
+        job.recordReport(report(Section::movie));
+        const qint64 before = notices.sequence();
+        job.complete(finishCatalogJob(job, SyncPhase::done));
+        EXPECT_EQ(got.values.back().fraction, 1.0);
+        EXPECT_EQ(got.values.back().phase, SyncPhase::done);
+        // No names: the older notice stays.
+        EXPECT_EQ(notices.sequence(), before);
+        EXPECT_EQ(notices.notice(4)->names, (QStringList{"News", "Kids"}));
+    }
+}

@@ -1,0 +1,221 @@
+// The traversal geometry over rectangles: the rows policy of television
+// forms (nearest start edge in both directions of writing, the top row, empty
+// rectangles, a header above a scrolled list, rows built from their first
+// member), the standard directional choice, reading order, reversal and
+// scrolling into view.
+
+#include "ui/focus/focus_geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace torvel {
+namespace {
+
+std::vector<RowsCandidate> plainCandidates(const std::vector<QRectF> &rects)
+{
+    std::vector<RowsCandidate> out;
+    for (const QRectF &r : rects)
+        out.push_back({r, {}});
+    return out;
+}
+
+std::string describe(const RowsChoice &c)
+{
+    switch (c.kind) {
+    case RowsChoice::moved: return "moved to " + std::to_string(c.index);
+    case RowsChoice::stay: return "stay";
+    case RowsChoice::standard: break;
+    }
+    return "standard";
+}
+
+TEST(RowsPolicy, TwoFieldsSideBySideAndAButtonBelow)
+{
+    // 0 and 1: the fields; 2: the button, whose left edge is nearer the
+    // second field's and whose right edge is nearer the first field's.
+    const auto form = plainCandidates({QRectF(0, 0, 200, 40), QRectF(220, 0, 200, 40), QRectF(150, 60, 120, 40)});
+    struct Case {
+        const char *name;
+        size_t from;
+        bool down;
+        bool rtl;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"down from the first field", 0, true, false, "moved to 2"},
+        {"down from the second field", 1, true, false, "moved to 2"},
+        {"up from the button: nearest left edge", 2, false, false, "moved to 1"},
+        {"up from the button in right-to-left: nearest right edge", 2, false, true, "moved to 0"},
+        {"down from a field in right-to-left", 1, true, true, "moved to 2"},
+        {"up in the top row stays", 0, false, false, "stay"},
+        {"up in the top row stays in right-to-left", 1, false, true, "stay"},
+        {"down in the last row stays", 2, true, false, "stay"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describe(rowsChoice(form, {}, c.from, c.down, c.rtl)), c.expected);
+    }
+}
+
+TEST(RowsPolicy, EqualDistanceGoesToTheEarlierInTheRow)
+{
+    const auto form = plainCandidates({QRectF(100, 0, 50, 40), QRectF(300, 0, 50, 40), QRectF(200, 60, 50, 40)});
+    EXPECT_EQ(describe(rowsChoice(form, {}, 2, false, false)), "moved to 0");
+}
+
+TEST(RowsPolicy, EmptyRectanglesAreNeverChosen)
+{
+    const auto form =
+        plainCandidates({QRectF(0, 0, 200, 40), QRectF(0, 60, 200, 0), QRectF(0, 80, 0, 40), QRectF(10, 140, 100, 40)});
+    EXPECT_EQ(describe(rowsChoice(form, {}, 0, true, false)), "moved to 3");
+    EXPECT_EQ(describe(rowsChoice(form, {}, 3, false, false)), "moved to 0");
+}
+
+TEST(RowsPolicy, RowsAreBuiltFromTheirFirstCandidate)
+{
+    // The second lies lower but its centre (35) is within the first's span
+    // (0 to 40): one row. The third's centre (45) starts the next row.
+    const auto form = plainCandidates({QRectF(0, 0, 100, 40), QRectF(120, 15, 100, 40), QRectF(240, 25, 100, 40)});
+    EXPECT_EQ(describe(rowsChoice(form, {}, 0, true, false)), "moved to 2");
+    EXPECT_EQ(describe(rowsChoice(form, {}, 1, true, false)), "moved to 2");
+    EXPECT_EQ(describe(rowsChoice(form, {}, 2, false, false)), "moved to 1") << "the nearer left edge";
+    // A taller candidate centred within the row joins it too.
+    const auto tall = plainCandidates({QRectF(0, 0, 100, 40), QRectF(120, 2, 100, 70), QRectF(0, 80, 100, 40)});
+    EXPECT_EQ(describe(rowsChoice(tall, {}, 1, true, false)), "moved to 2");
+}
+
+TEST(RowsPolicy, AHeaderAboveAScrolledListAndAFooterBelowIt)
+{
+    // The list's viewport spans 100 to 400 and is scrolled by 500: its rows
+    // lie at content 500.., shown from 100. Row 2 is partly out of view at
+    // the bottom, row 3 entirely; the footer sits at 410, below the viewport.
+    const std::vector<NavScroller> scrollers{{QRectF(0, 100, 400, 300), 500, true}};
+    const std::vector<RowsCandidate> screen{
+        {QRectF(0, 20, 200, 40), {}},    // 0: header
+        {QRectF(0, 110, 200, 40), {0}},  // 1: first row of the list
+        {QRectF(0, 380, 200, 40), {0}},  // 2: partly out of view
+        {QRectF(0, 440, 200, 40), {0}},  // 3: out of view
+        {QRectF(0, 410, 200, 40), {}},   // 4: footer below the list
+        {QRectF(220, 110, 20, 20), {0}}, // 5: beside row 1, in the list
+    };
+    struct Case {
+        const char *name;
+        size_t from;
+        bool down;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"up from the first row reaches the header", 1, false, "moved to 0"},
+        {"down from the header reaches the first row", 0, true, "moved to 1"},
+        {"down from a row partly out of view reaches the next, out of view", 2, true, "moved to 3"},
+        {"down from the last row of the list reaches the footer", 3, true, "moved to 4"},
+        {"up from the footer reaches the last row", 4, false, "moved to 3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describe(rowsChoice(screen, scrollers, c.from, c.down, false)), c.expected);
+    }
+    // Without its layout offset the footer (410) would come before row 3.
+    EXPECT_EQ(
+        describe(rowsChoice(plainCandidates({screen[2].rect, screen[3].rect, screen[4].rect}), {}, 0, true, false)),
+        "moved to 2");
+}
+
+TEST(RowsPolicy, TheMainScrollableHoldsTheMostCandidates)
+{
+    // Two vertical lists: the second holds more, so it is the main one; the
+    // first counts as lying beside it (its centre is above the main centre).
+    const std::vector<NavScroller> scrollers{{QRectF(0, 0, 100, 100), 0, true}, {QRectF(0, 200, 400, 300), 900, true}};
+    const std::vector<RowsCandidate> screen{
+        {QRectF(0, 10, 100, 40), {0}},
+        {QRectF(0, 210, 100, 40), {1}},
+        {QRectF(0, 260, 100, 40), {1}},
+    };
+    EXPECT_EQ(describe(rowsChoice(screen, scrollers, 1, false, false)), "moved to 0");
+    EXPECT_EQ(describe(rowsChoice(screen, scrollers, 0, true, false)), "moved to 1");
+    EXPECT_EQ(describe(rowsChoice(screen, scrollers, 7, true, false)), "standard") << "no such current item";
+}
+
+TEST(DirectionalChoice, NearestInBandElseNearestAcross)
+{
+    // A 3 × 2 grid of 100 × 50 cells with 10 px gaps, and a wide bar below.
+    std::vector<QRectF> cells;
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+            cells.emplace_back(col * 110, row * 60, 100, 50);
+    cells.emplace_back(0, 200, 320, 40); // 6
+    struct Case {
+        const char *name;
+        size_t from;
+        NavDirection direction;
+        std::optional<size_t> expected;
+    };
+    const Case cases[] = {
+        {"right", 0, NavDirection::right, 1},
+        {"down", 1, NavDirection::down, 4},
+        {"left at the edge", 3, NavDirection::left, std::nullopt},
+        {"up at the top", 2, NavDirection::up, std::nullopt},
+        {"down to the bar", 4, NavDirection::down, 6},
+        {"up from the bar: the nearest in band", 6, NavDirection::up, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QRectF> others;
+        std::vector<size_t> index;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i != c.from) {
+                others.push_back(cells[i]);
+                index.push_back(i);
+            }
+        }
+        const auto got = directionalChoice(cells[c.from], c.direction, others);
+        EXPECT_EQ(got ? std::optional(index[*got]) : std::nullopt, c.expected);
+    }
+    // Out of band: nothing below overlaps the column; the nearest across wins.
+    const std::vector<QRectF> outOfBand{QRectF(400, 100, 50, 50), QRectF(150, 300, 50, 50)};
+    EXPECT_EQ(directionalChoice(QRectF(0, 0, 100, 50), NavDirection::down, outOfBand), 1u);
+    EXPECT_FALSE(directionalChoice(QRectF(0, 0, 100, 50), NavDirection::down, {QRectF(0, 100, 0, 50)}))
+        << "an empty rectangle is never chosen";
+}
+
+TEST(DirectionalChoice, ReadingOrderAndReversal)
+{
+    const std::vector<QRectF> row{QRectF(200, 0, 100, 40), QRectF(0, 5, 100, 40), QRectF(0, 100, 300, 40)};
+    EXPECT_EQ(firstInReadingOrder(row, false), 1u);
+    EXPECT_EQ(firstInReadingOrder(row, true), 0u);
+    EXPECT_FALSE(firstInReadingOrder({QRectF(0, 0, 0, 0)}, false));
+
+    TraversalHistory<int> history;
+    history.record(NavDirection::down, 1);
+    history.record(NavDirection::down, 2);
+    EXPECT_FALSE(history.takeReversal(NavDirection::down));
+    EXPECT_EQ(history.takeReversal(NavDirection::up), 2) << "the opposite key returns";
+    EXPECT_EQ(history.takeReversal(NavDirection::up), 1);
+    EXPECT_FALSE(history.takeReversal(NavDirection::up));
+    history.record(NavDirection::right, 5);
+    EXPECT_FALSE(history.takeReversal(NavDirection::down)) << "a perpendicular move forgets";
+    EXPECT_TRUE(history.empty());
+}
+
+TEST(RevealOffset, KeepsVisibleAtTheEndOrTheStart)
+{
+    struct Case {
+        qreal start, size, offset;
+        bool atEnd;
+        qreal expected;
+    };
+    const Case cases[] = {
+        {50, 40, 0, true, 0},       // in view: no change
+        {290, 40, 0, true, 30},     // past the end: its end at the end
+        {-20, 40, 0, true, -20},    // before the start: brought in at the start
+        {100, 40, 120, false, 100}, // before the start: its start at the start
+        {500, 40, 120, false, 240}, // past the end: brought in at the end
+        {0, 600, 100, true, 300},   // taller than the view: its end
+        {0, 600, 100, false, 0},    // taller than the view: its start
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(revealOffset(c.start, c.size, 300, c.offset, c.atEnd), c.expected) << c.start << " " << c.offset;
+}
+
+} // namespace
+} // namespace torvel
