@@ -104,9 +104,7 @@ struct OpenRig {
     // Milliseconds from open to the first frame, or -1.
     double openOnce()
     {
-        torvel::PlayableMedia m;
-        m.url = clip;
-        m.kind = torvel::MediaKind::movie;
+        const torvel::PlayableMedia m({.url = clip, .kind = torvel::MediaKind::movie});
         const int before = firstFrameGeneration;
         const qint64 startNs = clock.nsecsElapsed();
         auto task = engine->open(m);

@@ -158,7 +158,7 @@ QString CatchupBase::toString() const
 QString PlayableMedia::toString() const
 {
     return QStringLiteral("PlayableMedia(") + text(d_.kind) + QStringLiteral(", ") + text(d_.itemKey) +
-           QStringLiteral(", ") + d_.title + QLatin1Char(')');
+           QStringLiteral(", ") + text(d_.title) + QLatin1Char(')');
 }
 
 } // namespace torvel

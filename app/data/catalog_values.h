@@ -229,7 +229,7 @@ TORVEL_VALUE_RECORD(CatchupBase, TORVEL_CATCHUP_BASE_FIELDS)
     F(MediaKind, kind)                         \
     F(qint64, playlistId)                      \
     F(ItemKey, itemKey)                        \
-    F(QString, title)                          \
+    F(std::optional<QString>, title)           \
     F(std::optional<QString>, image)           \
     F(std::optional<QString>, seriesKey)       \
     F(bool, isRadio)                           \

@@ -200,8 +200,8 @@ QCoro::Task<bool> HistoryRecorder::recordProgress(PlayableMedia media, std::opti
         auto repo = repository_ ? repository_() : nullptr;
         if (!repo)
             co_return {};
-        auto task = repo->record(duration, media->image, media->itemKey.text(), media->title, media->playlistId,
-                                 position, media->seriesKey, media->kind);
+        auto task = repo->record(duration, media->image, media->itemKey.text(), media->title.value_or(QString()),
+                                 media->playlistId, position, media->seriesKey, media->kind);
         co_await std::move(task);
         co_return true;
     } catch (...) {
@@ -215,7 +215,8 @@ QCoro::Task<bool> HistoryRecorder::recordLive(PlayableMedia media)
         auto repo = repository_ ? repository_() : nullptr;
         if (!repo)
             co_return {};
-        auto task = repo->recordLive(media->image, media->itemKey.text(), media->title, media->playlistId);
+        auto task =
+            repo->recordLive(media->image, media->itemKey.text(), media->title.value_or(QString()), media->playlistId);
         co_await std::move(task);
         co_return true;
     } catch (...) {

@@ -169,14 +169,14 @@ nlohmann::ordered_json toJsonValue(const std::optional<T> &v)
     return v ? toJsonValue(*v) : nlohmann::ordered_json(nullptr);
 }
 
-inline size_t hashValue(qint64 v, size_t seed) { return qHash(v, seed); }
-inline size_t hashValue(const QString &v, size_t seed) { return qHash(v, seed); }
-inline size_t hashValue(double v, size_t seed) { return qHash(v, seed); }
-inline size_t hashValue(bool v, size_t seed) { return qHash(v, seed); }
+inline size_t hashValue(qint64 v, size_t seed) { return ::qHash(v, seed); }
+inline size_t hashValue(const QString &v, size_t seed) { return ::qHash(v, seed); }
+inline size_t hashValue(double v, size_t seed) { return ::qHash(v, seed); }
+inline size_t hashValue(bool v, size_t seed) { return ::qHash(v, seed); }
 template <typename T>
 size_t hashValue(const std::optional<T> &v, size_t seed)
 {
-    return v ? hashValue(*v, seed + 1) : qHash(0x9e37, seed);
+    return v ? hashValue(*v, seed + 1) : ::qHash(0x9e37, seed);
 }
 
 inline bool isNullValue(const auto &v)

@@ -85,13 +85,13 @@ QString firstHeader(const StreamHeaders &headers, std::initializer_list<const ch
 
 OptionList buildNetworkOptions(const PlayableMedia &media, bool lowRam, std::optional<int> maxConnections)
 {
-    const bool live = media.isLiveWithoutCatchup();
+    const bool live = isLiveWithoutCatchup(media);
     OptionList o;
-    QString ua = firstHeader(media.headers, {"user-agent"});
+    QString ua = firstHeader(streamHeadersOf(media->headers), {"user-agent"});
     if (ua.isEmpty())
         ua = QStringLiteral("Torvel Player/1.0");
     o.append({QStringLiteral("user-agent"), ua});
-    o.append({QStringLiteral("referrer"), firstHeader(media.headers, {"referer", "referrer"})});
+    o.append({QStringLiteral("referrer"), firstHeader(streamHeadersOf(media->headers), {"referer", "referrer"})});
     o.append({QStringLiteral("cache"), QStringLiteral("yes")});
     o.append({QStringLiteral("cache-secs"), live ? QStringLiteral("20") : QStringLiteral("60")});
     o.append({QStringLiteral("demuxer-readahead-secs"), live ? QStringLiteral("10") : QStringLiteral("30")});
@@ -157,7 +157,7 @@ OptionList buildOpenOptions(const PlayableMedia &media, const OpenOptionInputs &
     o.append({QStringLiteral("sub-visibility"), bitmap ? QStringLiteral("yes") : QStringLiteral("no")});
     o.append({QStringLiteral("audio-channels"),
               in.audioOutput == AudioOutput::stereo ? QStringLiteral("stereo") : QStringLiteral("auto-safe")});
-    const bool live = media.isLiveWithoutCatchup();
+    const bool live = isLiveWithoutCatchup(media);
     o.append({QStringLiteral("speed"), live ? QStringLiteral("1") : formatSpeed(in.sameItem ? in.speed : 1.0)});
     o.append({QStringLiteral("video-aspect-override"),
               videoAspectOverride(in.sameItem ? in.aspect : AspectMode::fit, in.firstDisplay)});

@@ -49,17 +49,6 @@ constexpr milliseconds kFrameDropSampleInterval = seconds(5);
 constexpr int kFrameDropSamples = 4;
 constexpr int kFrameDropMinHeight = 1080;
 
-QString durationText(Duration d)
-{
-    const qint64 us = d.count();
-    const qint64 h = us / 3600000000LL, m = (us / 60000000LL) % 60, s = (us / 1000000LL) % 60, frac = us % 1000000LL;
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(h)
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(s, 2, 10, QLatin1Char('0'))
-        .arg(frac, 6, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 QString cutMessage(const QString &text) { return text.left(kMessageLimit); }
@@ -78,7 +67,7 @@ QString printableHeaderName(QString name)
 QString PlayerEngineSnapshot::toString() const
 {
     return QStringLiteral("PlayerEngineSnapshot(%1, %2, %3, failure: %4, reconnect: %5, mode: %6)")
-        .arg(playerStateName(state), media && media->title ? *media->title : QStringLiteral("null"),
+        .arg(playerStateName(state), media ? value::text((*media)->title) : QStringLiteral("null"),
              durationText(position), failure ? failure->toString() : QStringLiteral("null"), QString::number(reconnect),
              storedModeName(mode));
 }
@@ -309,7 +298,7 @@ QCoro::Task<EngineOpenResult> PlayerEngine::open(PlayableMedia media, std::optio
 {
     std::optional<QString> refusedHeader;
     try {
-        checkStreamHeaders(media.headers);
+        checkStreamHeaders(streamHeadersOf(media->headers));
     } catch (const InvalidStreamHeader &e) {
         refusedHeader = e.headerName;
     }
@@ -322,7 +311,7 @@ QCoro::Task<EngineOpenResult> PlayerEngine::open(PlayableMedia media, std::optio
     cancelRetry();
     if (attempt_)
         attempt_->cancelTimers();
-    if (media.drm) {
+    if (media->drm) {
         request_.reset();
         const PlayerFailure drm{PlayerFailureKind::drm, QStringLiteral("DRM: not supported")};
         runSerial([this, token, media, drm] { return refuse(token, media, drm); });
@@ -430,7 +419,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
         }
     });
     a->startTimer->start(kStartCheckDelay);
-    co_await awaitBriefly(backend_->open(r->media.url, r->media.headers, options));
+    co_await awaitBriefly(backend_->open(r->media->url, streamHeadersOf(r->media->headers), options));
 }
 
 QCoro::Task<void> PlayerEngine::teardownAttempt()
@@ -530,7 +519,7 @@ void PlayerEngine::onBackendEvent(const BackendEvent &e)
         }
         if (!a || e.generation != a->generation || a->finished)
             return;
-        const bool liveOnly = a->request->media.isLiveWithoutCatchup();
+        const bool liveOnly = isLiveWithoutCatchup(a->request->media);
         switch (e.type) {
         case BackendEvent::Type::firstFrame: onFirstFrame(a); break;
         case BackendEvent::Type::tracks:
@@ -602,7 +591,7 @@ void PlayerEngine::onPosition(const AttemptPtr &a, Duration p)
         ++a->advances;
     a->lastPosition = p;
     position_ = p;
-    if (!a->firstFrame && !a->confirmed && (a->hasVideo == false || a->request->media.isRadio) &&
+    if (!a->firstFrame && !a->confirmed && (a->hasVideo == false || a->request->media->isRadio) &&
         p >= kConfirmWithoutPictureAt) {
         a->confirmed = true;
         if (a->startTimer)
@@ -721,7 +710,7 @@ QCoro::Task<void> PlayerEngine::onPlaybackError(AttemptPtr a, QString message)
     }
     if (!self || r != request_)
         co_return;
-    if (r->media.isLiveWithoutCatchup() && (kind == PlayerFailureKind::network || kind == PlayerFailureKind::unknown)) {
+    if (isLiveWithoutCatchup(r->media) && (kind == PlayerFailureKind::network || kind == PlayerFailureKind::unknown)) {
         if (r->retries < int(kReconnectDelays.size())) {
             ++r->retries;
             reconnectAttempt_ = r->retries;
@@ -767,7 +756,7 @@ QCoro::Task<void> PlayerEngine::stopAfterFailure(RequestPtr r)
 void PlayerEngine::checkStepDownOffer(const AttemptPtr &a)
 {
     if (disposed_ || a != attempt_ || !a->stepDownDue || a->finished || a->firstFrame || a->stepDownOffered ||
-        a->request->media.isRadio || a->hasVideo == false || a->advances < kStepDownMinAdvances ||
+        a->request->media->isRadio || a->hasVideo == false || a->advances < kStepDownMinAdvances ||
         a->lastPosition < kStepDownMinPosition)
         return;
     const auto target = stepDownTarget(mode_, device_.platform);
@@ -871,7 +860,7 @@ QCoro::Task<void> PlayerEngine::applyDecoderMode(DecoderMode value)
     cancelRetry();
     const bool wasActive = isActive();
     std::optional<Duration> resumeAt;
-    if (wasActive && media_ && !media_->isLiveWithoutCatchup() && position_ > kMinResumePosition)
+    if (wasActive && media_ && !isLiveWithoutCatchup(*media_) && position_ > kMinResumePosition)
         resumeAt = position_;
     co_await teardownAttempt();
     if (!self)

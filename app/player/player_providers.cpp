@@ -1,5 +1,6 @@
 #include "player/player_providers.h"
 
+#include "data/read_providers.h"
 #include "frame/device_profile.h"
 #include "frame/settings/settings_providers.h"
 #include "player/media_backend.h"
@@ -9,6 +10,30 @@
 #include <QCoroTask>
 
 namespace torvel {
+
+namespace {
+
+// A Qt object the container hands out, deleted from the event loop once its
+// last holder lets go (its own steps may still be unwinding).
+template <typename T>
+std::shared_ptr<T> deletedLater(T *object)
+{
+    return std::shared_ptr<T>(object, [](T *o) { o->deleteLater(); });
+}
+
+// Runs `release` on the instance when the container is disposed, unless it
+// is gone already.
+template <typename T, typename F>
+void releaseWithContainer(ProviderRef &ref, const std::shared_ptr<T> &instance, F release)
+{
+    std::weak_ptr<T> weak = instance;
+    ref.onDispose([weak, release] {
+        if (auto i = weak.lock())
+            release(*i);
+    });
+}
+
+} // namespace
 
 PlayerDeviceFacts playerDeviceFacts(const DeviceProfile &profile)
 {
@@ -25,8 +50,7 @@ const Provider<PlayerSettings> &playerSettingsProvider()
 {
     static const Provider<PlayerSettings> p("playerSettingsProvider", [](ProviderRef &ref) {
         auto store = ref.read(settingsStoreProvider());
-        return std::shared_ptr<PlayerSettings>(new StorePlayerSettings(store),
-                                               [](PlayerSettings *s) { s->deleteLater(); });
+        return deletedLater<PlayerSettings>(new StorePlayerSettings(store));
     });
     return p;
 }
@@ -36,12 +60,9 @@ const Provider<MediaBackend> &mediaBackendProvider()
     static const Provider<MediaBackend> p("mediaBackendProvider", [](ProviderRef &ref) {
         // Deleted once its last holder lets go and the disposal has run its
         // course; its steps check that it still exists after every wait.
-        auto backend = std::shared_ptr<MediaBackend>(new MediaBackend, [](MediaBackend *b) { b->deleteLater(); });
-        std::weak_ptr<MediaBackend> weak = backend;
-        ref.onDispose([weak] {
-            if (auto b = weak.lock())
-                b->dispose(); // ignored when the engine disposed it already
-        });
+        auto backend = deletedLater(new MediaBackend);
+        // Ignored when the engine disposed it already.
+        releaseWithContainer(ref, backend, [](MediaBackend &b) { b.dispose(); });
         return backend;
     });
     return p;
@@ -69,13 +90,79 @@ const Provider<PlayerEngine> &playerEngineProvider()
                 e->deleteLater();
             }(e, backend, settings);
         });
-        std::weak_ptr<PlayerEngine> weak = engine;
-        ref.onDispose([weak] {
-            if (auto en = weak.lock())
-                en->dispose();
-        });
+        releaseWithContainer(ref, engine, [](PlayerEngine &en) { en.dispose(); });
         e->ensureStarted(); // runs on its own
         return engine;
+    });
+    return p;
+}
+
+const Provider<VideoSlotRegistry> &videoSlotRegistryProvider()
+{
+    static const Provider<VideoSlotRegistry> p("videoSlotRegistryProvider", [](ProviderRef &ref) {
+        auto registry = deletedLater(new VideoSlotRegistry);
+        releaseWithContainer(ref, registry, [](VideoSlotRegistry &r) { r.dispose(); });
+        return registry;
+    });
+    return p;
+}
+
+const Provider<ScreenWakeLock> &wakeLockProvider()
+{
+    static const Provider<ScreenWakeLock> p("wakeLockProvider", [](ProviderRef &) {
+        return std::shared_ptr<ScreenWakeLock>(std::make_shared<DesktopScreenWakeLock>());
+    });
+    return p;
+}
+
+const Provider<PictureInPictureService> &pictureInPictureServiceProvider()
+{
+    static const Provider<PictureInPictureService> p(
+        "pictureInPictureServiceProvider", [](ProviderRef &) { return deletedLater(new PictureInPictureService); });
+    return p;
+}
+
+const Provider<SubtitleStyleState> &subtitleStyleProvider()
+{
+    static const Provider<SubtitleStyleState> p("subtitleStyleProvider",
+                                                [](ProviderRef &) { return deletedLater(new SubtitleStyleState); });
+    return p;
+}
+
+const Provider<MaxConnectionsLookup> &maxConnectionsLookupProvider()
+{
+    static const Provider<MaxConnectionsLookup> p("maxConnectionsLookupProvider", [](ProviderRef &) {
+        return std::make_shared<MaxConnectionsLookup>(
+            [](qint64) -> QCoro::Task<std::optional<int>> { co_return std::nullopt; });
+    });
+    return p;
+}
+
+const Provider<PlayerPageOpener> &playerPageOpenerProvider()
+{
+    static const Provider<PlayerPageOpener> p("playerPageOpenerProvider",
+                                              [](ProviderRef &) { return std::make_shared<PlayerPageOpener>(); });
+    return p;
+}
+
+const Provider<PlayerController> &playerControllerProvider()
+{
+    static const Provider<PlayerController> p("playerControllerProvider", [](ProviderRef &ref) {
+        PlayerController::Dependencies d;
+        d.engine = ref.read(playerEngineProvider());
+        d.settings = ref.read(settingsStoreProvider());
+        d.videoSlots = ref.read(videoSlotRegistryProvider());
+        d.transport = ref.read(transportActionSinkProvider());
+        d.maxConnections = *ref.read(maxConnectionsLookupProvider());
+        d.clock = ref.read(engineClockProvider());
+        d.wakeLock = ref.read(wakeLockProvider());
+        d.pictureInPicture = ref.read(pictureInPictureServiceProvider());
+        d.history = ref.read(historyRecorderProvider());
+        d.subtitleStyle = ref.read(subtitleStyleProvider());
+        d.openPlayerPage = *ref.read(playerPageOpenerProvider());
+        auto controller = deletedLater(new PlayerController(std::move(d)));
+        releaseWithContainer(ref, controller, [](PlayerController &c) { c.dispose(); });
+        return controller;
     });
     return p;
 }

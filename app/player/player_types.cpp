@@ -4,24 +4,18 @@
 
 namespace torvel {
 
-bool sameHeaders(const StreamHeaders &a, const StreamHeaders &b)
+StreamHeaders streamHeadersOf(const TextMap &headers)
 {
-    if (a.size() != b.size())
-        return false;
-    QHash<QString, QString> ma, mb;
-    for (const auto &[k, v] : a)
-        ma.insert(k, v);
-    for (const auto &[k, v] : b)
-        mb.insert(k, v);
-    return ma == mb;
+    StreamHeaders out;
+    out.reserve(headers.size());
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        out.append({it.key(), it.value()});
+    return out;
 }
 
-bool PlayableMedia::operator==(const PlayableMedia &o) const
+bool sameStream(const PlayableMedia &a, const PlayableMedia &b)
 {
-    return url == o.url && sameHeaders(headers, o.headers) && kind == o.kind && playlistId == o.playlistId &&
-           itemKey == o.itemKey && title == o.title && image == o.image && seriesKey == o.seriesKey &&
-           isRadio == o.isRadio && drm == o.drm && catchupBase == o.catchupBase && resumePosition == o.resumePosition &&
-           durationHint == o.durationHint;
+    return a->url == b->url && a->headers == b->headers && a->catchupBase == b->catchupBase;
 }
 
 QString PlayerFailure::toString() const

@@ -2,6 +2,7 @@
 // Value types shared by the playback engine, its media backend and the player
 // controller: playable media, failures, tracks, decoder settings.
 
+#include "data/catalog_values.h"
 #include "data/item_key.h"
 #include "frame/device_profile.h"
 #include "frame/settings/setting_descriptors.h"
@@ -17,42 +18,26 @@
 
 namespace torvel {
 
-using Duration = std::chrono::microseconds;
+using Duration = Micros;
 
-// A past programme played through catch-up.
-struct CatchupBase {
-    qint64 programmeStartUtcMs = 0;
-    Duration programmeDuration{0};
-    Duration offset{0};
-    bool operator==(const CatchupBase &) const = default;
-};
-
-// Stream headers keep their order: the first header of a name wins.
+// Stream headers as the player sends them, in the order given.
 using StreamHeaders = QList<std::pair<QString, QString>>;
+StreamHeaders streamHeadersOf(const TextMap &headers);
 
-// What a screen hands to the player.
-struct PlayableMedia {
-    QString url;
-    StreamHeaders headers;
-    MediaKind kind = MediaKind::movie;
-    qint64 playlistId = 0;
-    ItemKey itemKey = ItemKey::fromValidText(QString());
-    std::optional<QString> title;
-    std::optional<QString> image;
-    std::optional<QString> seriesKey;
-    bool isRadio = false;
-    bool drm = false;
-    std::optional<CatchupBase> catchupBase;
-    std::optional<Duration> resumePosition;
-    std::optional<Duration> durationHint;
-
-    bool operator==(const PlayableMedia &o) const;
-    // A live channel that is not replayed from its archive.
-    bool isLiveWithoutCatchup() const { return kind == MediaKind::live && !catchupBase; }
-};
-
-// Headers compared as maps: the same pairs in any order.
-bool sameHeaders(const StreamHeaders &a, const StreamHeaders &b);
+// A live channel that is not replayed from its archive.
+inline bool isLiveWithoutCatchup(const PlayableMedia &media)
+{
+    return media->kind == MediaKind::live && !media->catchupBase;
+}
+// Only such items get resume decisions and progress records: not DRM-marked,
+// a movie or an episode, not replayed through catch-up.
+inline bool isResumable(const PlayableMedia &media)
+{
+    return !media->drm && (media->kind == MediaKind::movie || media->kind == MediaKind::episode) && !media->catchupBase;
+}
+// Same address, same headers (as maps) and the same catch-up window: the
+// player plays the same stream, whatever the title or the resume position.
+bool sameStream(const PlayableMedia &a, const PlayableMedia &b);
 
 enum class PlayerState { idle, opening, buffering, playing, paused, ended, error };
 TORVEL_ENUM_TABLE(PlayerState, {idle, u"idle"}, {opening, u"opening"}, {buffering, u"buffering"}, {playing, u"playing"},

@@ -8,13 +8,11 @@ using namespace torvel;
 
 namespace {
 
-PlayableMedia media(MediaKind kind, StreamHeaders headers = {}, QString url = QStringLiteral("http://h/live/1.ts"))
+PlayableMedia media(MediaKind kind, TextMap headers = {}, QString url = QStringLiteral("http://h/live/1.ts"),
+                    std::optional<CatchupBase> catchup = std::nullopt)
 {
-    PlayableMedia m;
-    m.url = std::move(url);
-    m.kind = kind;
-    m.headers = std::move(headers);
-    return m;
+    return PlayableMedia(
+        {.url = std::move(url), .headers = std::move(headers), .kind = kind, .catchupBase = std::move(catchup)});
 }
 
 const QStringList kProtocols = buildPlayerEngineConfig({}).protocols;
@@ -22,7 +20,7 @@ const QStringList kProtocols = buildPlayerEngineConfig({}).protocols;
 TEST(NetworkOptionsTest, UserAgentAndReferrerFromHeaders)
 {
     struct Case {
-        StreamHeaders headers;
+        TextMap headers;
         QString ua;
         QString referrer;
     };
@@ -30,7 +28,8 @@ TEST(NetworkOptionsTest, UserAgentAndReferrerFromHeaders)
         {{}, "Torvel Player/1.0", ""},
         {{{" User-Agent ", "VLC/3"}}, "VLC/3", ""},
         {{{"USER-AGENT", ""}}, "Torvel Player/1.0", ""},
-        {{{"user-agent", "first"}, {"User-Agent", "second"}}, "first", ""},
+        // Headers are a map: the first matching name in key order wins.
+        {{{"user-agent", "lower"}, {"User-Agent", "upper"}}, "upper", ""},
         {{{"Referer", "http://r/"}}, "Torvel Player/1.0", "http://r/"},
         {{{"referrer", "http://s/"}}, "Torvel Player/1.0", "http://s/"},
     };
@@ -61,9 +60,9 @@ TEST(NetworkOptionsTest, LiveVodLowRamAndConnections)
         {MediaKind::episode, false, false, 3, "60", "30", "67108864", "1"},
     };
     for (const auto &c : cases) {
-        auto m = media(c.kind);
-        if (c.catchup)
-            m.catchupBase = CatchupBase{0, std::chrono::hours(1), Duration(0)};
+        const auto m =
+            media(c.kind, {}, QStringLiteral("http://h/live/1.ts"),
+                  c.catchup ? std::optional(CatchupBase({.programmeDuration = std::chrono::hours(1)})) : std::nullopt);
         const auto o = buildNetworkOptions(m, c.lowRam, c.max);
         EXPECT_EQ(optionValue(o, "cache-secs"), c.cacheSecs);
         EXPECT_EQ(optionValue(o, "demuxer-readahead-secs"), c.readahead);

@@ -19,7 +19,7 @@ TEST(PlayerEngineHttpTest, SendsTheUserAgentAndStreamHeadersAndReadsBothAudioTra
 {
     const auto &clips = SharedClips::get();
     struct Case {
-        StreamHeaders headers;
+        TextMap headers;
         QByteArray agent;
     };
     const Case cases[] = {
@@ -32,8 +32,9 @@ TEST(PlayerEngineHttpTest, SendsTheUserAgentAndStreamHeadersAndReadsBothAudioTra
         TestHttpServer server;
         server.route(QStringLiteral("/movie/1.m4a"), TestResponse::file(clips.twoAudio3s, "audio/mp4"));
         EngineHarness h;
-        auto m = h.media(server.urlText(QStringLiteral("/movie/1.m4a")));
-        m.headers = c.headers;
+        auto d = h.media(server.urlText(QStringLiteral("/movie/1.m4a"))).data();
+        d.headers = c.headers;
+        const PlayableMedia m(d);
         runTask(h.engine->open(m));
         ASSERT_TRUE(h.waitForState(S::ended, std::chrono::seconds(40)))
             << h.engine->snapshot().toString().toStdString() << "\n"
@@ -163,7 +164,7 @@ TEST(PlayerEngineHttpTest, RemotePlaylistCannotReadLocalFiles)
             const bool reached = waitUntil(
                 [&] {
                     const auto now = h.engine->snapshot();
-                    return now.state == until && now.media && now.media->url == url;
+                    return now.state == until && now.media && now.media.value()->url == url;
                 },
                 std::chrono::seconds(40));
             EXPECT_TRUE(reached) << url.toStdString() << ": " << h.engine->snapshot().toString().toStdString();

@@ -30,7 +30,7 @@ TEST(PlayerEngineTest, AudioOnlyMoviePlaysToItsEndAndDisarmsTheGuard)
     EXPECT_EQ(sequence, expected);
     const auto &last = h.engine->snapshot();
     EXPECT_EQ(last.hasVideo, false);
-    EXPECT_EQ(last.media->url, clips.audio3s);
+    EXPECT_EQ(last.media.value()->url, clips.audio3s);
     ASSERT_TRUE(last.duration.has_value());
     EXPECT_NEAR(double(last.duration->count()) / 1e6, 3.0, 0.2);
     EXPECT_EQ(last.failure, std::nullopt);
@@ -44,8 +44,9 @@ TEST(PlayerEngineTest, DrmItemsAreRefused)
 {
     const auto &clips = SharedClips::get();
     EngineHarness h;
-    auto m = h.media(clips.audio3s);
-    m.drm = true;
+    auto d = h.media(clips.audio3s).data();
+    d.drm = true;
+    const PlayableMedia m(d);
     EXPECT_EQ(runTask(h.engine->open(m)), EngineOpenResult::refusedDrm);
     ASSERT_TRUE(h.waitForState(S::error));
     EXPECT_EQ(h.engine->snapshot().failure,
@@ -115,12 +116,13 @@ TEST(PlayerEngineTest, HeadersThatCouldSplitTheRequestEndThatOpenInAnError)
     EngineHarness h;
     runTask(h.engine->open(h.media(clips.audio10s)));
     ASSERT_TRUE(h.waitForState(S::playing));
-    auto bad = h.media(clips.audio1s);
-    bad.headers = {{QStringLiteral("X-A\r\nX-Evil"), QStringLiteral("1")}};
+    auto badData = h.media(clips.audio1s).data();
+    badData.headers = {{QStringLiteral("X-A\r\nX-Evil"), QStringLiteral("1")}};
+    const PlayableMedia bad(badData);
     EXPECT_EQ(runTask(h.engine->open(bad)), EngineOpenResult::opened); // never thrown at the caller
     ASSERT_TRUE(h.waitForState(S::error));
     const auto s = h.engine->snapshot();
-    EXPECT_EQ(s.media->url, clips.audio1s);
+    EXPECT_EQ(s.media.value()->url, clips.audio1s);
     EXPECT_EQ(s.failure,
               (PlayerFailure{PlayerFailureKind::unknown, QStringLiteral("stream header refused: X-A  X-Evil")}));
     // The clip before it stopped; the next open plays.
@@ -153,10 +155,10 @@ TEST(PlayerEngineTest, SecondOpenReplacesTheFirst)
     runTask(h.engine->open(h.media(clips.audio10s)));
     runTask(h.engine->open(h.media(clips.audio1s)));
     ASSERT_TRUE(h.waitForState(S::ended));
-    EXPECT_EQ(h.engine->snapshot().media->url, clips.audio1s);
+    EXPECT_EQ(h.engine->snapshot().media.value()->url, clips.audio1s);
     for (const auto &s : h.snapshots)
         if (s.state == S::playing) {
-            EXPECT_EQ(s.media->url, clips.audio1s);
+            EXPECT_EQ(s.media.value()->url, clips.audio1s);
         }
 }
 

@@ -75,8 +75,9 @@ TEST(StepDownOfferTest, NoOfferWithoutVideoForRadioOrBelowSoftware)
         auto clock = std::make_shared<ManualEngineClock>();
         EngineHarness h({}, clock);
         h.settings.mode = c.mode;
-        auto m = h.media(c.clip);
-        m.isRadio = c.radio;
+        auto d = h.media(c.clip).data();
+        d.isRadio = c.radio;
+        const PlayableMedia m(d);
         runTask(h.engine->open(m));
         ASSERT_TRUE(playedPast(h, 2500ms));
         clock->advance(8s);

@@ -159,3 +159,36 @@ TEST(PlayerProvidersTest, DeviceFactsComeFromTheProfile)
 }
 
 } // namespace
+
+namespace {
+
+// The controller as the container makes it: over the container's engine,
+// with the playlists' connection limit and the media-key sink, let go with
+// the container.
+TEST(PlayerProvidersTest, TheContainersControllerIsWiredAndLetGoWithTheContainer)
+{
+    StoreFile f;
+    runTask(f.db->execute(QStringLiteral("INSERT INTO playlists (id, uid, kind, account_json) VALUES "
+                                         "(7, 'p7', 'xtream', '{\"maxConnections\": 3}')")));
+    auto container =
+        buildProviderContainer(f.db, f.store, std::make_shared<DeviceProfile>(DeviceProfile::desktopDefault()));
+    const auto lookup = container->read(maxConnectionsLookupProvider());
+    EXPECT_EQ(runTask((*lookup)(7)), 3);
+    EXPECT_EQ(runTask((*lookup)(404)), std::nullopt);
+
+    auto controller = container->read(playerControllerProvider());
+    EXPECT_EQ(controller->engine(), container->read(playerEngineProvider()).get());
+    const auto sink = container->read(transportActionSinkProvider());
+    EXPECT_TRUE(sink->hasHandler());
+    EXPECT_EQ(controller->snapshot(), PlayerSnapshot{});
+    EXPECT_EQ(controller->audioOutput(), AudioOutput::normal);
+
+    container->dispose();
+    EXPECT_TRUE(controller->isDisposed());
+    EXPECT_FALSE(sink->hasHandler());
+    QPointer<PlayerController> gone = controller.get();
+    controller.reset();
+    EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+}
+
+} // namespace

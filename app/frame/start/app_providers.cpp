@@ -3,7 +3,11 @@
 #include "data/catalog_database.h"
 #include "frame/images/image_providers.h"
 #include "frame/settings/settings_store.h"
+#include "player/player_providers.h"
 #include "sources/playlists_dao.h"
+#include "ui/routes/app_router.h"
+
+#include <limits>
 
 namespace torvel {
 
@@ -21,6 +25,33 @@ ProviderOverride imageClientKeysFromPlaylists()
     });
 }
 
+// The player asks how many connections a playlist's account allows.
+ProviderOverride maxConnectionsFromPlaylists()
+{
+    return maxConnectionsLookupProvider().overrideWith([](ProviderRef &ref) {
+        const auto db = ref.read(catalogDatabaseProvider());
+        return std::make_shared<MaxConnectionsLookup>([db](qint64 id) -> QCoro::Task<std::optional<int>> {
+            PlaylistsDao playlists(*db);
+            const std::optional<qint64> count = co_await maxConnectionsOf(playlists, id);
+            if (!count || *count < 0 || *count > std::numeric_limits<int>::max())
+                co_return std::nullopt;
+            co_return static_cast<int>(*count);
+        });
+    });
+}
+
+// The player page is the route "/player" of the application's router.
+ProviderOverride playerPageOnTheRouter()
+{
+    return playerPageOpenerProvider().overrideWith([](ProviderRef &ref) {
+        std::weak_ptr<AppRouter> router = ref.read(appRouterProvider());
+        return std::make_shared<PlayerPageOpener>([router]() -> QCoro::Task<void> {
+            if (auto r = router.lock())
+                co_await r->push(QStringLiteral("/player"));
+        });
+    });
+}
+
 } // namespace
 
 std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<CatalogDatabase> db,
@@ -33,6 +64,8 @@ std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<Catalo
     overrides.push_back(settingsStoreProvider().overrideWithValue(std::move(settings)));
     overrides.push_back(deviceProfileProvider().overrideWithValue(std::move(profile)));
     overrides.push_back(imageClientKeysFromPlaylists());
+    overrides.push_back(maxConnectionsFromPlaylists());
+    overrides.push_back(playerPageOnTheRouter());
     for (auto &o : further)
         overrides.push_back(std::move(o));
     return std::make_unique<ProviderContainer>(std::move(overrides));

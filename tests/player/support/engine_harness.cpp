@@ -58,12 +58,9 @@ void EngineHarness::restart()
 
 PlayableMedia EngineHarness::media(const QString &url, MediaKind kind) const
 {
-    PlayableMedia m;
-    m.url = url;
-    m.kind = kind;
-    m.title = QDir(url).dirName();
-    m.itemKey = ItemKey::fromValidText(QStringLiteral("u:") + m.title.value_or(QString()));
-    return m;
+    const QString title = QDir(url).dirName();
+    return PlayableMedia(
+        {.url = url, .kind = kind, .itemKey = ItemKey::fromValidText(QStringLiteral("u:") + title), .title = title});
 }
 
 bool EngineHarness::waitForState(PlayerState state, std::chrono::milliseconds deadline)

@@ -1,0 +1,39 @@
+#include "player/play_request.h"
+
+#include "frame/log.h"
+#include "player/player_log.h"
+
+#include <exception>
+
+namespace torvel {
+
+namespace {
+
+void reportHookFailure(const QString &name, std::exception_ptr e)
+{
+    writePlayerLog(QStringLiteral("in PlaybackHooks.") + name + QStringLiteral(": ") + failureText(e));
+}
+
+QCoro::Task<void> watchHook(QCoro::Task<void> task, QString name)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        reportHookFailure(name, std::current_exception());
+    }
+}
+
+} // namespace
+
+void callPlaybackHook(const HookAction &hook, const QString &name)
+{
+    if (!hook)
+        return;
+    try {
+        watchHook(hook(), name); // runs on its own
+    } catch (...) {
+        reportHookFailure(name, std::current_exception());
+    }
+}
+
+} // namespace torvel

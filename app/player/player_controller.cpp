@@ -1,0 +1,746 @@
+#include "player/player_controller.h"
+
+#include "data/value_support.h"
+#include "frame/async/run_later.h"
+#include "frame/log.h"
+#include "player/player_log.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace torvel {
+
+namespace {
+
+constexpr Duration kSeekTolerance = std::chrono::microseconds(1500000);
+constexpr int kSeekMismatchLimit = 9; // the tenth far position clears the target
+constexpr Duration kMinimumStart = std::chrono::seconds(1);
+
+bool isActiveState(PlayerState s)
+{
+    return s == PlayerState::opening || s == PlayerState::buffering || s == PlayerState::playing ||
+           s == PlayerState::paused;
+}
+
+template <typename T>
+T setting(const SettingsStore *store, Setting<T> s, T fallback)
+{
+    return store ? readSettingOrFallback<T>(*store, s.descriptor(), fallback) : fallback;
+}
+
+std::optional<QSize> firstDisplaySize()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr)
+        return std::nullopt;
+    const auto screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return std::nullopt;
+    return screens.first()->size();
+}
+
+Duration shownPosition(Duration enginePosition, const PlayableMedia &media)
+{
+    const Duration offset = media->catchupBase ? (*media->catchupBase)->offset : Duration(0);
+    return std::max(enginePosition + offset, Duration(0));
+}
+
+} // namespace
+
+QString PlayerSnapshot::toString() const
+{
+    QString s = QStringLiteral("PlayerSnapshot(") + enumText(state) + QStringLiteral(", ") +
+                (media ? value::text((*media)->title) : QStringLiteral("null")) + QStringLiteral(", ") +
+                durationText(position) + QStringLiteral(" / ") +
+                (duration ? durationText(*duration) : QStringLiteral("null"));
+    if (fullScreen)
+        s += QStringLiteral(", full screen");
+    if (failure)
+        s += QStringLiteral(", ") + failure->toString();
+    return s + QLatin1Char(')');
+}
+
+std::optional<PlayerTrack> selectedSubtitleTrack(const PlayerTracks &tracks)
+{
+    if (!tracks.selectedSubtitle || *tracks.selectedSubtitle == QLatin1String("no"))
+        return std::nullopt;
+    for (const PlayerTrack &t : tracks.subtitles)
+        if (t.id == *tracks.selectedSubtitle)
+            return t;
+    return std::nullopt;
+}
+
+PlayerController::PlayerController(Dependencies deps, QObject *parent)
+    : QObject(parent), deps_(std::move(deps)), engine_(deps_.engine),
+      tracker_(deps_.history ? deps_.history : std::make_shared<DisabledHistoryRecorder>(),
+               deps_.clock ? deps_.clock : systemEngineClock())
+{
+    if (!deps_.videoSlots)
+        deps_.videoSlots = std::make_shared<VideoSlotRegistry>();
+    if (!deps_.afterNextFrame)
+        deps_.afterNextFrame = [](std::function<void()> call) { runLater(std::move(call)); };
+    connections_.append(connect(engine_.get(), &PlayerEngine::snapshotChanged, this,
+                                [this](const PlayerEngineSnapshot &s) { onEngineSnapshot(s); }));
+    connections_.append(
+        connect(deps_.videoSlots.get(), &VideoSlotRegistry::changed, this, [this] { presenceReaction(); }));
+    if (deps_.pictureInPicture)
+        connections_.append(connect(deps_.pictureInPicture.get(), &PictureInPictureService::activeChanged, this,
+                                    [this] { presenceReaction(); }));
+    QPointer<PlayerController> self(this);
+    engine_->setBackgroundStopHandler([self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->stop();
+    });
+    engine_->setOpenOptionsProvider(
+        [self](const PlayableMedia &media) { return self ? self->buildOpenOptions(media) : OptionList{}; });
+    if (deps_.transport)
+        transportToken_ = deps_.transport->setHandler([self](TransportAction a) {
+            if (self)
+                self->handleKeyAction(a);
+        });
+    connections_.append(
+        connect(engine_->backend(), &MediaBackend::event, this, [this](const BackendEvent &e) { onBackendEvent(e); }));
+    audioOutput_ = setting(deps_.settings.get(), settings::audioOutput, AudioOutput::normal);
+    publishSnapshot();
+}
+
+PlayerController::~PlayerController() { dispose(); }
+
+// ---- the chain ---------------------------------------------------------------
+
+QCoro::Task<OpenResult> PlayerController::open(PlayRequestPtr request, PlayerPresentation presentation)
+{
+    const int generation = ++openGeneration_;
+    if (presentation != PlayerPresentation::keep)
+        pendingPresentation_ = presentation;
+    QPointer<PlayerController> self(this);
+    auto pass = co_await chain_.enter();
+    if (!self || disposed_ || generation != openGeneration_)
+        co_return OpenResult::opened;
+    const PlayerPresentation shown = std::exchange(pendingPresentation_, PlayerPresentation::keep);
+    const PlayableMedia &media = request->media;
+
+    const bool active = isActiveState(engine_->snapshot().state) || promptRequest_ != nullptr;
+    if (!media->drm && current_ && active && current_->sameMedia(media)) {
+        current_ = request;
+        if (promptRequest_)
+            promptRequest_ = request;
+        tracker_.takeOver(request);
+        publishSnapshot();
+        co_await applyPresentation(shown);
+        co_return OpenResult::alreadyPlaying;
+    }
+
+    co_await reportEnd(PlaybackEnd::stopped);
+    if (!self || disposed_)
+        co_return OpenResult::opened;
+    assign(endedRequest_, PlayRequestPtr(), &PlayerController::endedRequestChanged);
+    current_ = request;
+    clearSeekTarget();
+    clearPrompt();
+    activeSeen_ = false;
+    endReported_ = media->drm; // a DRM-marked item never reports an end
+    applyOpenSettings(media);
+
+    std::optional<int> maxConnections;
+    if (!media->drm && deps_.maxConnections) {
+        try {
+            auto lookup = deps_.maxConnections(media->playlistId);
+            maxConnections = co_await std::move(lookup);
+        } catch (...) {
+            maxConnections.reset();
+        }
+    }
+    if (!self || disposed_)
+        co_return OpenResult::opened;
+    maxConnections_ = maxConnections;
+    if (shown == PlayerPresentation::fullScreen)
+        awaitingPlayerPage_ = true;
+
+    OpenResult result = OpenResult::opened;
+    if (media->drm) {
+        co_await applyPresentation(shown);
+        if (!self || disposed_)
+            co_return OpenResult::opened;
+        result = co_await openEngine(request, std::nullopt);
+    } else {
+        std::optional<HistoryEntry> saved;
+        if (isResumable(media) && !media->resumePosition && deps_.history) {
+            auto lookup = deps_.history->lookup(media->playlistId, media->kind, media->itemKey.text());
+            saved = co_await std::move(lookup);
+        }
+        if (!self || disposed_)
+            co_return OpenResult::opened;
+        const ResumeDecision decision = resumeDecisionFor(media, saved);
+        if (const auto *ask = std::get_if<ResumeAsk>(&decision)) {
+            co_await engine_->stop();
+            if (!self || disposed_)
+                co_return OpenResult::opened;
+            promptRequest_ = request;
+            assign(resumePrompt_, std::optional(ResumePrompt{ask->position, media->title}),
+                   &PlayerController::resumePromptChanged);
+            publishSnapshot();
+            co_await applyPresentation(shown);
+            if (self && !disposed_)
+                presenceReaction();
+            co_return OpenResult::opened;
+        }
+        co_await applyPresentation(shown);
+        if (!self || disposed_)
+            co_return OpenResult::opened;
+        result = co_await openEngine(request, std::get<ResumeStartAt>(decision).position);
+    }
+    if (self && !disposed_)
+        presenceReaction();
+    co_return result;
+}
+
+QCoro::Task<OpenResult> PlayerController::openEngine(PlayRequestPtr request, std::optional<Duration> start)
+{
+    if (start && *start <= kMinimumStart)
+        start.reset();
+    tracker_.begin(request, start);
+    QPointer<PlayerController> self(this);
+    const EngineOpenResult answer = co_await engine_->open(request->media, maxConnections_, start);
+    if (!self || disposed_)
+        co_return answer == EngineOpenResult::refusedDrm ? OpenResult::refusedDrm : OpenResult::opened;
+    reapplyVolume();
+    publishSnapshot();
+    co_return answer == EngineOpenResult::refusedDrm ? OpenResult::refusedDrm : OpenResult::opened;
+}
+
+QCoro::Task<void> PlayerController::reportEnd(PlaybackEnd end)
+{
+    if (endReported_ || !current_)
+        co_return;
+    endReported_ = true;
+    const PlayRequestPtr request = current_;
+    QPointer<PlayerController> self(this);
+    co_await tracker_.finish(end == PlaybackEnd::completed);
+    if (self && end == PlaybackEnd::completed && !disposed_ && current_ == request)
+        assign(endedRequest_, request, &PlayerController::endedRequestChanged);
+}
+
+QCoro::Task<void> PlayerController::stop()
+{
+    QPointer<PlayerController> self(this);
+    auto pass = co_await chain_.enter();
+    if (!self || disposed_)
+        co_return;
+    co_await reportEnd(PlaybackEnd::stopped);
+    if (!self || disposed_)
+        co_return;
+    assign(endedRequest_, PlayRequestPtr(), &PlayerController::endedRequestChanged);
+    current_.reset();
+    clearSeekTarget();
+    clearPrompt();
+    co_await engine_->stop();
+    if (self && !disposed_)
+        publishSnapshot();
+}
+
+QCoro::Task<void> PlayerController::answerResume(bool resume)
+{
+    QPointer<PlayerController> self(this);
+    auto pass = co_await chain_.enter();
+    if (!self || disposed_ || !promptRequest_ || !resumePrompt_ || promptRequest_ != current_)
+        co_return;
+    const PlayRequestPtr request = promptRequest_;
+    const Duration position = resumePrompt_->position;
+    clearPrompt();
+    std::optional<Duration> start;
+    if (resume)
+        start = position;
+    co_await openEngine(request, start);
+    if (self && !disposed_)
+        presenceReaction();
+}
+
+// ---- resume and per-open settings ----------------------------------------------
+
+ResumeDecision PlayerController::resumeDecisionFor(const PlayableMedia &media,
+                                                   const std::optional<HistoryEntry> &saved) const
+{
+    const bool resumable = isResumable(media);
+    if (resumable && !media->resumePosition) {
+        std::optional<Duration> position, duration;
+        if (saved && saved->positionMs)
+            position = std::chrono::milliseconds(*saved->positionMs);
+        if (saved && saved->durationMs && *saved->durationMs >= 1)
+            duration = std::chrono::milliseconds(*saved->durationMs);
+        else
+            duration = media->durationHint;
+        return decideResume(false, setting(deps_.settings.get(), settings::resumeMode, ResumeMode::ask), std::nullopt,
+                            position, duration);
+    }
+    return decideResume(!resumable, ResumeMode::never, media->resumePosition, std::nullopt, std::nullopt);
+}
+
+void PlayerController::applyOpenSettings(const PlayableMedia &media)
+{
+    audioOverride_.reset();
+    subtitleOverride_.reset();
+    lastSubtitleVisibility_.reset();
+    assign(tracks_, PlayerTracks{}, &PlayerController::tracksChanged);
+    assign(speed_, 1.0, &PlayerController::speedChanged);
+    const auto aspectSetting = isLiveWithoutCatchup(media) ? settings::aspectLive : settings::aspectVod;
+    assign(aspect_, setting(deps_.settings.get(), aspectSetting, AspectMode::fit), &PlayerController::aspectChanged);
+    assign(audioOutput_, setting(deps_.settings.get(), settings::audioOutput, AudioOutput::normal),
+           &PlayerController::audioOutputChanged);
+    if (deps_.subtitleStyle)
+        deps_.subtitleStyle->setValue(
+            {subtitleFitFor(aspect_), setting(deps_.settings.get(), settings::subSize, SubSize::medium),
+             setting(deps_.settings.get(), settings::subBackground, SubBackground::translucent)});
+}
+
+OptionList PlayerController::buildOpenOptions(const PlayableMedia &media)
+{
+    OpenOptionInputs in;
+    in.sameItem = current_ && current_->sameMedia(media);
+    in.audioOverride = audioOverride_;
+    in.subtitleOverride = subtitleOverride_;
+    in.currentSubtitles = tracks_.subtitles;
+    in.speed = speed_;
+    in.aspect = aspect_;
+    const SettingsStore *store = deps_.settings.get();
+    in.audioLang = setting(store, settings::audioLang, QString());
+    in.subLang = setting(store, settings::subLang, QString());
+    in.subsDefaultOn = setting(store, settings::subsDefaultOn, false);
+    in.audioOutput = setting(store, settings::audioOutput, AudioOutput::normal);
+    in.firstDisplay = firstDisplaySize();
+    OptionList options = torvel::buildOpenOptions(media, in);
+    // What this open sends is what the player now shows.
+    lastSubtitleVisibility_ = optionValue(options, QStringLiteral("sub-visibility"));
+    return options;
+}
+
+void PlayerController::clearSeekTarget()
+{
+    seekTarget_.reset();
+    seekMismatches_ = 0;
+}
+
+void PlayerController::clearPrompt()
+{
+    promptRequest_.reset();
+    assign(resumePrompt_, std::optional<ResumePrompt>(), &PlayerController::resumePromptChanged);
+}
+
+// ---- operations that act at once -----------------------------------------------
+
+QCoro::Task<void> PlayerController::play()
+{
+    if (!disposed_)
+        co_await engine_->play();
+}
+
+QCoro::Task<void> PlayerController::pause()
+{
+    if (!disposed_)
+        co_await engine_->pause();
+}
+
+QCoro::Task<void> PlayerController::togglePlayPause()
+{
+    if (engine_->snapshot().state == PlayerState::playing)
+        co_await pause();
+    else
+        co_await play();
+}
+
+void PlayerController::handleKeyAction(TransportAction action)
+{
+    if (disposed_ || !current_)
+        return;
+    const qint64 stepSec = setting(deps_.settings.get(), settings::seekStepSec, qint64(10));
+    const Duration step = std::chrono::seconds(stepSec);
+    switch (action) {
+    case TransportAction::playPause: togglePlayPause(); break;
+    case TransportAction::play: play(); break;
+    case TransportAction::pause: pause(); break;
+    case TransportAction::stop: stop(); break;
+    case TransportAction::next:
+        if (current_->hooks.next)
+            callPlaybackHook(current_->hooks.next->open, QStringLiteral("next.open"));
+        break;
+    case TransportAction::previous:
+        if (current_->hooks.previous)
+            callPlaybackHook(current_->hooks.previous->open, QStringLiteral("previous.open"));
+        break;
+    case TransportAction::fastForward: seekBy(step); break;
+    case TransportAction::rewind: seekBy(-step); break;
+    }
+}
+
+QCoro::Task<void> PlayerController::seekBy(Duration amount)
+{
+    const Duration from = seekTarget_ ? *seekTarget_ : snapshot_.position;
+    co_await seekTo(from + amount);
+}
+
+QCoro::Task<void> PlayerController::seekTo(Duration target)
+{
+    if (disposed_ || !current_ || isLiveWithoutCatchup(current_->media) || (promptRequest_ && resumePrompt_))
+        co_return;
+    target = std::max(target, Duration(0));
+    if (snapshot_.duration && snapshot_.duration->count() > 0 && *snapshot_.duration < target)
+        target = *snapshot_.duration;
+    seekTarget_ = target;
+    seekMismatches_ = 0;
+    publishSnapshot();
+    if (!current_->media->catchupBase)
+        co_await engine_->seek(target);
+    // A catch-up stream is rebuilt around the target by its own hook.
+}
+
+void PlayerController::replaceHooks(PlaybackHooks hooks)
+{
+    if (!current_)
+        return;
+    const bool prompt = promptRequest_ == current_;
+    current_ = makePlayRequest(current_->media, std::move(hooks));
+    if (prompt)
+        promptRequest_ = current_;
+    tracker_.takeOver(current_);
+    publishSnapshot();
+}
+
+// ---- tracks, volume and mute -----------------------------------------------------
+
+QCoro::Task<void> PlayerController::writeProperty(QString name, QString value)
+{
+    MediaBackend *backend = engine_->backend();
+    if (backend == nullptr || backend->propertyAccess() == nullptr)
+        co_return;
+    try {
+        co_await backend->setEngineProperty(std::move(name), std::move(value));
+    } catch (...) {
+        // A failed write changes nothing the screens see.
+    }
+}
+
+QCoro::Task<void> PlayerController::selectAudioTrack(QString id)
+{
+    if (disposed_ || !current_ || !engine_->backend()->hasPlayer())
+        co_return;
+    audioOverride_ = id;
+    PlayerTracks t = tracks_;
+    t.selectedAudio = id;
+    assign(tracks_, std::move(t), &PlayerController::tracksChanged);
+    co_await writeProperty(QStringLiteral("aid"), id);
+}
+
+QCoro::Task<void> PlayerController::selectSubtitleTrack(QString id)
+{
+    if (disposed_ || !current_ || !engine_->backend()->hasPlayer())
+        co_return;
+    subtitleOverride_ = id;
+    PlayerTracks t = tracks_;
+    t.selectedSubtitle = id;
+    // The visibility follows the track just chosen, from these lists.
+    const auto track = selectedSubtitleTrack(t);
+    const bool bitmap = track && isBitmapSubtitleCodec(track->codec);
+    const QString visibility = bitmap ? QStringLiteral("yes") : QStringLiteral("no");
+    assign(tracks_, std::move(t), &PlayerController::tracksChanged);
+    QPointer<PlayerController> self(this);
+    co_await writeProperty(QStringLiteral("sid"), id);
+    if (!self || disposed_)
+        co_return;
+    lastSubtitleVisibility_ = visibility; // written always after a choice
+    if (bitmap && engine_->mode() == DecoderMode::performance)
+        assign(extraNotice_, std::optional(PlayerExtraNotice::bitmapSubsInPerformance),
+               &PlayerController::extraNoticeChanged);
+    co_await writeProperty(QStringLiteral("sub-visibility"), visibility);
+}
+
+QCoro::Task<void> PlayerController::setVolume(int value)
+{
+    if (disposed_ || !engine_->backend()->hasPlayer())
+        co_return;
+    value = std::clamp(value, 0, 100);
+    assign(volume_, value, &PlayerController::volumeChanged);
+    co_await writeProperty(QStringLiteral("volume"), QString::number(value));
+}
+
+QCoro::Task<void> PlayerController::toggleMute()
+{
+    if (disposed_ || !engine_->backend()->hasPlayer())
+        co_return;
+    assign(muted_, !muted_, &PlayerController::mutedChanged);
+    co_await writeProperty(QStringLiteral("mute"), muted_ ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
+void PlayerController::onBackendEvent(const BackendEvent &event)
+{
+    if (disposed_ || event.type != BackendEvent::Type::tracks || event.generation != engine_->backend()->generation())
+        return;
+    PlayerTracks t;
+    t.audio = event.audioTracks;
+    t.subtitles = event.subtitleTracks;
+    t.selectedAudio = audioOverride_ ? audioOverride_ : event.audioId ? event.audioId : tracks_.selectedAudio;
+    t.selectedSubtitle = subtitleOverride_  ? subtitleOverride_
+                         : event.subtitleId ? event.subtitleId
+                                            : tracks_.selectedSubtitle;
+    assign(tracks_, std::move(t), &PlayerController::tracksChanged);
+    subtitleVisibilityStep();
+}
+
+void PlayerController::subtitleVisibilityStep()
+{
+    if (!engine_->backend()->hasPlayer())
+        return;
+    const auto track = selectedSubtitleTrack(tracks_);
+    const QString text = track && isBitmapSubtitleCodec(track->codec) ? QStringLiteral("yes") : QStringLiteral("no");
+    if (lastSubtitleVisibility_ == text)
+        return;
+    lastSubtitleVisibility_ = text;
+    writeProperty(QStringLiteral("sub-visibility"), text); // runs on its own
+}
+
+void PlayerController::reapplyVolume()
+{
+    MediaBackend *backend = engine_->backend();
+    if (backend == nullptr || !backend->hasPlayer() || backend->generation() == volumeGeneration_)
+        return;
+    volumeGeneration_ = backend->generation();
+    if (volume_ != 100)
+        writeProperty(QStringLiteral("volume"), QString::number(volume_)); // runs on its own
+    if (muted_)
+        writeProperty(QStringLiteral("mute"), QStringLiteral("yes"));
+}
+
+// ---- snapshots --------------------------------------------------------------------
+
+bool PlayerController::isOurs(const PlayerEngineSnapshot &s) const
+{
+    return current_ && s.media && current_->sameMedia(*s.media);
+}
+
+void PlayerController::onEngineSnapshot(const PlayerEngineSnapshot &s)
+{
+    if (disposed_)
+        return;
+    reapplyVolume();
+    const bool ours = isOurs(s);
+    if (s.position != lastEnginePosition_) {
+        lastEnginePosition_ = s.position;
+        if (seekTarget_ && current_) {
+            const Duration shown = shownPosition(s.position, current_->media);
+            const Duration gap = shown > *seekTarget_ ? shown - *seekTarget_ : *seekTarget_ - shown;
+            if (gap <= kSeekTolerance || ++seekMismatches_ > kSeekMismatchLimit)
+                clearSeekTarget();
+        }
+    }
+    if (ours)
+        tracker_.onEngineSnapshot(s);
+    if (ours && isActiveState(s.state))
+        activeSeen_ = true;
+    publishSnapshot();
+    if (ours && activeSeen_ && (s.state == PlayerState::ended || s.state == PlayerState::error)) {
+        clearSeekTarget();
+        reportEnd(s.state == PlayerState::ended ? PlaybackEnd::completed : PlaybackEnd::failed); // runs on its own
+    }
+}
+
+void PlayerController::publishSnapshot()
+{
+    if (disposed_)
+        return;
+    const PlayerEngineSnapshot &e = engine_->snapshot();
+    PlayerSnapshot s;
+    s.fullScreen = deps_.videoSlots->hasFullScreenHost();
+    if (promptRequest_ && resumePrompt_) {
+        s.state = PlayerState::opening;
+        s.media = promptRequest_->media;
+        s.duration = promptRequest_->media->durationHint;
+    } else {
+        s.state = e.state;
+        if (e.state != PlayerState::idle)
+            s.media = current_ ? std::optional(current_->media) : e.media;
+        if (seekTarget_)
+            s.position = *seekTarget_;
+        else if (s.media)
+            s.position = shownPosition(e.position, *s.media);
+        if (s.media) {
+            const PlayableMedia &m = *s.media;
+            if (m->catchupBase)
+                s.duration = (*m->catchupBase)->programmeDuration;
+            else if (m->kind == MediaKind::movie || m->kind == MediaKind::episode)
+                s.duration = e.duration;
+        }
+        if (e.state == PlayerState::error)
+            s.failure = e.failure;
+    }
+    assign(snapshot_, std::move(s), &PlayerController::snapshotChanged);
+    keepAwakeStep();
+}
+
+void PlayerController::keepAwakeStep()
+{
+    const PlayerState st = snapshot_.state;
+    const bool on = st == PlayerState::opening || st == PlayerState::buffering || st == PlayerState::playing;
+    if (on == keepAwakeOn_)
+        return;
+    keepAwakeOn_ = on;
+    if (!deps_.wakeLock)
+        return;
+    auto lock = deps_.wakeLock;
+    [](std::shared_ptr<ScreenWakeLock> lock, bool on) -> QCoro::Task<void> {
+        try {
+            if (on)
+                co_await lock->switchOn();
+            else
+                co_await lock->switchOff();
+        } catch (...) {
+            // The screen may dim; playback goes on.
+        }
+    }(lock, on);
+}
+
+// ---- presence -------------------------------------------------------------------------
+
+void PlayerController::presenceReaction()
+{
+    if (disposed_)
+        return;
+    if (deps_.videoSlots->hasFullScreenHost()) {
+        awaitingPlayerPage_ = false;
+        pagePushInFlight_ = false;
+        if (leavePending_) {
+            leavePending_ = false;
+            deps_.videoSlots->leaveNewestFullScreenHost();
+        }
+    }
+    publishSnapshot();
+    schedulePresenceCheck();
+}
+
+void PlayerController::schedulePresenceCheck()
+{
+    if (disposed_ || presenceCheckScheduled_)
+        return;
+    presenceCheckScheduled_ = true;
+    QPointer<PlayerController> self(this);
+    deps_.afterNextFrame([self] {
+        if (self)
+            self->presenceCheck();
+    });
+}
+
+void PlayerController::presenceCheck()
+{
+    presenceCheckScheduled_ = false;
+    if (disposed_)
+        return;
+    const bool pip = deps_.pictureInPicture && deps_.pictureInPicture->isActive();
+    const bool orphaned = !awaitingPlayerPage_ && !deps_.videoSlots->hasFullScreenHost() &&
+                          !deps_.videoSlots->hasActiveSlot() && !pip && snapshot_.state != PlayerState::idle;
+    if (!orphaned) {
+        orphanSeenOnce_ = false;
+        return;
+    }
+    if (!orphanSeenOnce_) {
+        orphanSeenOnce_ = true;
+        schedulePresenceCheck();
+        return;
+    }
+    orphanSeenOnce_ = false;
+    stop(); // runs on the chain
+}
+
+QCoro::Task<void> PlayerController::leavePlayerPage()
+{
+    if (disposed_)
+        co_return;
+    awaitingPlayerPage_ = false;
+    if (deps_.videoSlots->hasFullScreenHost())
+        deps_.videoSlots->leaveNewestFullScreenHost();
+    else if (pagePushInFlight_)
+        leavePending_ = true;
+    presenceReaction();
+}
+
+QCoro::Task<void> PlayerController::openPlayerRoute()
+{
+    leavePending_ = false;
+    if (disposed_ || deps_.videoSlots->hasFullScreenHost()) {
+        awaitingPlayerPage_ = false;
+        co_return;
+    }
+    if (awaitingPlayerPage_ && pagePushInFlight_)
+        co_return;
+    awaitingPlayerPage_ = true;
+    pagePushInFlight_ = true;
+    const int count = ++pagePushCount_;
+    if (!deps_.openPlayerPage) {
+        pagePushInFlight_ = false;
+        awaitingPlayerPage_ = false;
+        co_return;
+    }
+    QPointer<PlayerController> self(this);
+    // The push completes when the page has been closed again; until then
+    // the open goes on.
+    [](QPointer<PlayerController> self, PlayerPageOpener opener, int count) -> QCoro::Task<void> {
+        try {
+            co_await opener();
+        } catch (...) {
+            if (self) {
+                self->pagePushInFlight_ = false;
+                self->awaitingPlayerPage_ = false;
+                self->presenceReaction();
+            }
+            writePlayerLog(QStringLiteral("[engine] player page: ") +
+                           redactPlayerText(failureText(std::current_exception())));
+            co_return;
+        }
+        if (self)
+            self->pagePushCompleted(count);
+    }(self, deps_.openPlayerPage, count);
+}
+
+void PlayerController::pagePushCompleted(int pushCount)
+{
+    if (disposed_ || pushCount != pagePushCount_)
+        return;
+    pagePushInFlight_ = false;
+    leavePending_ = false;
+    awaitingPlayerPage_ = false;
+    presenceReaction();
+}
+
+QCoro::Task<void> PlayerController::applyPresentation(PlayerPresentation presentation)
+{
+    switch (presentation) {
+    case PlayerPresentation::fullScreen: co_await openPlayerRoute(); break;
+    case PlayerPresentation::preview: co_await leavePlayerPage(); break;
+    case PlayerPresentation::keep: break;
+    }
+}
+
+// ---- the end ---------------------------------------------------------------------------
+
+void PlayerController::dispose()
+{
+    if (disposed_)
+        return;
+    disposed_ = true;
+    for (const auto &c : connections_)
+        disconnect(c);
+    connections_.clear();
+    if (engine_) {
+        engine_->setBackgroundStopHandler({}); // the engine stops on its own again
+        engine_->setOpenOptionsProvider({});
+    }
+    if (deps_.transport)
+        deps_.transport->clearHandler(transportToken_);
+    tracker_.reset();
+    if (keepAwakeOn_ && deps_.wakeLock) {
+        keepAwakeOn_ = false;
+        [](std::shared_ptr<ScreenWakeLock> lock) -> QCoro::Task<void> {
+            try {
+                co_await lock->switchOff();
+            } catch (...) {}
+        }(deps_.wakeLock);
+    }
+}
+
+} // namespace torvel

@@ -1,0 +1,222 @@
+#pragma once
+// The only way the screens control playback. Every change of the playing
+// item runs on one chain, one after another; the controller decides where
+// playback starts (resume), publishes what the player screen shows, keeps the
+// user's track, volume and mute choices across reopens, has the watch
+// progress recorded, keeps the screen awake while playing and stops playback
+// that nothing shows any more.
+
+#include "frame/async/serial_gate.h"
+#include "frame/settings/settings_store.h"
+#include "player/play_request.h"
+#include "player/player_engine.h"
+#include "player/player_presence.h"
+#include "player/resume_decision.h"
+#include "player/transport_action_sink.h"
+#include "player/watch_progress_tracker.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace torvel {
+
+enum class OpenResult { opened, alreadyPlaying, refusedDrm };
+TORVEL_ENUM_TABLE(OpenResult, {opened, u"opened"}, {alreadyPlaying, u"alreadyPlaying"}, {refusedDrm, u"refusedDrm"});
+enum class PlaybackEnd { completed, stopped, failed };
+TORVEL_ENUM_TABLE(PlaybackEnd, {completed, u"completed"}, {stopped, u"stopped"}, {failed, u"failed"});
+// What open does with the player page: preview leaves it, fullScreen opens
+// it, keep leaves the page as it is.
+enum class PlayerPresentation { preview, fullScreen, keep };
+TORVEL_ENUM_TABLE(PlayerPresentation, {preview, u"preview"}, {fullScreen, u"fullScreen"}, {keep, u"keep"});
+enum class PlayerExtraNotice { bitmapSubsInPerformance, seekFailed };
+TORVEL_ENUM_TABLE(PlayerExtraNotice, {bitmapSubsInPerformance, u"bitmapSubsInPerformance"},
+                  {seekFailed, u"seekFailed"});
+
+struct PlayerSnapshot {
+    PlayerState state = PlayerState::idle;
+    std::optional<PlayableMedia> media;
+    Duration position{0};
+    std::optional<Duration> duration;
+    bool fullScreen = false;
+    std::optional<PlayerFailure> failure;
+    bool operator==(const PlayerSnapshot &) const = default;
+    // "PlayerSnapshot(playing, Title, 0:00:05.000000 / 0:01:40.000000, full screen)".
+    QString toString() const;
+};
+
+struct ResumePrompt {
+    Duration position{0};
+    std::optional<QString> title;
+    bool operator==(const ResumePrompt &) const = default;
+};
+
+struct PlayerTracks {
+    QList<PlayerTrack> audio;
+    QList<PlayerTrack> subtitles;
+    std::optional<QString> selectedAudio;
+    std::optional<QString> selectedSubtitle; // a track id, or "no" for subtitles off
+    bool operator==(const PlayerTracks &) const = default;
+};
+
+// The selected subtitle track of the lists; none for none or "no".
+std::optional<PlayerTrack> selectedSubtitleTrack(const PlayerTracks &tracks);
+
+class PlayerController : public QObject {
+    Q_OBJECT
+public:
+    // Pushes the player page and completes when that page has been closed.
+    using PlayerPageOpener = std::function<QCoro::Task<void>()>;
+    using MaxConnectionsLookup = std::function<QCoro::Task<std::optional<int>>(qint64 playlistId)>;
+    // Runs the call after the next frame has been drawn.
+    using FrameScheduler = std::function<void(std::function<void()>)>;
+
+    struct Dependencies {
+        std::shared_ptr<PlayerEngine> engine;
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<VideoSlotRegistry> videoSlots;
+        std::shared_ptr<TransportActionSink> transport;
+        MaxConnectionsLookup maxConnections;                       // none: no limit known
+        std::shared_ptr<EngineClock> clock;                        // none: system time
+        std::shared_ptr<ScreenWakeLock> wakeLock;                  // optional
+        std::shared_ptr<PictureInPictureService> pictureInPicture; // optional
+        std::shared_ptr<HistoryRecorder> history;                  // none: nothing is recorded
+        std::shared_ptr<SubtitleStyleState> subtitleStyle;         // optional; set at every open
+        PlayerPageOpener openPlayerPage;                           // none: the page cannot be opened
+        FrameScheduler afterNextFrame;                             // none: the next turn of the event loop
+    };
+
+    explicit PlayerController(Dependencies deps, QObject *parent = nullptr);
+    ~PlayerController() override;
+
+    QCoro::Task<OpenResult> open(PlayRequestPtr request, PlayerPresentation presentation = PlayerPresentation::keep);
+    QCoro::Task<void> stop();
+    QCoro::Task<void> play();
+    QCoro::Task<void> pause();
+    QCoro::Task<void> togglePlayPause();
+    void handleKeyAction(TransportAction action);
+    QCoro::Task<void> seekBy(Duration amount);
+    QCoro::Task<void> seekTo(Duration target);
+    // true resumes at the offered position, false starts over.
+    QCoro::Task<void> answerResume(bool resume);
+    QCoro::Task<void> selectAudioTrack(QString id);
+    QCoro::Task<void> selectSubtitleTrack(QString id);
+    QCoro::Task<void> setVolume(int value);
+    QCoro::Task<void> toggleMute();
+    void replaceHooks(PlaybackHooks hooks);
+    QCoro::Task<void> leavePlayerPage();
+    // Opens the player page unless it shows (or is being opened) already.
+    QCoro::Task<void> openPlayerRoute();
+    QCoro::Task<void> applyPresentation(PlayerPresentation presentation);
+    // Ends every listening and timer; the engine keeps playing. Once only.
+    void dispose();
+
+    // The per-open options the engine adds to every open of the media.
+    OptionList buildOpenOptions(const PlayableMedia &media);
+
+    // Observable values; each signal fires only when the value changed.
+    const PlayerSnapshot &snapshot() const { return snapshot_; }
+    int volume() const { return volume_; }
+    bool muted() const { return muted_; }
+    const PlayerTracks &tracks() const { return tracks_; }
+    double speed() const { return speed_; }
+    AspectMode aspect() const { return aspect_; }
+    AudioOutput audioOutput() const { return audioOutput_; }
+    const std::optional<ResumePrompt> &resumePrompt() const { return resumePrompt_; }
+    const std::optional<PlayerExtraNotice> &extraNotice() const { return extraNotice_; }
+    const PlayRequestPtr &endedRequest() const { return endedRequest_; }
+
+    PlayerEngine *engine() const { return engine_.get(); }
+    const PlayRequestPtr &currentRequest() const { return current_; }
+    bool isDisposed() const { return disposed_; }
+
+signals:
+    void snapshotChanged();
+    void volumeChanged();
+    void mutedChanged();
+    void tracksChanged();
+    void speedChanged();
+    void aspectChanged();
+    void audioOutputChanged();
+    void resumePromptChanged();
+    void extraNoticeChanged();
+    void endedRequestChanged();
+
+private:
+    QCoro::Task<OpenResult> openEngine(PlayRequestPtr request, std::optional<Duration> start);
+    QCoro::Task<void> reportEnd(PlaybackEnd end);
+    ResumeDecision resumeDecisionFor(const PlayableMedia &media, const std::optional<HistoryEntry> &saved) const;
+    void applyOpenSettings(const PlayableMedia &media);
+    void clearSeekTarget();
+    void clearPrompt();
+    void onEngineSnapshot(const PlayerEngineSnapshot &engineSnapshot);
+    void onBackendEvent(const BackendEvent &event);
+    void subtitleVisibilityStep();
+    void reapplyVolume();
+    void publishSnapshot();
+    void keepAwakeStep();
+    void presenceReaction();
+    void schedulePresenceCheck();
+    void presenceCheck();
+    void pagePushCompleted(int pushCount);
+    QCoro::Task<void> writeProperty(QString name, QString value);
+    bool isOurs(const PlayerEngineSnapshot &s) const;
+
+    template <typename T, typename Signal>
+    void assign(T &field, T value, Signal signal)
+    {
+        if (field == value)
+            return;
+        field = std::move(value);
+        emit(this->*signal)();
+    }
+
+    Dependencies deps_;
+    std::shared_ptr<PlayerEngine> engine_;
+    WatchProgressTracker tracker_;
+    SerialGate chain_;
+    QList<QMetaObject::Connection> connections_;
+    int transportToken_ = 0;
+
+    // Observable values.
+    PlayerSnapshot snapshot_;
+    int volume_ = 100;
+    bool muted_ = false;
+    PlayerTracks tracks_;
+    double speed_ = 1.0;
+    AspectMode aspect_ = AspectMode::fit;
+    AudioOutput audioOutput_ = AudioOutput::normal;
+    std::optional<ResumePrompt> resumePrompt_;
+    std::optional<PlayerExtraNotice> extraNotice_;
+    PlayRequestPtr endedRequest_;
+
+    // Working state.
+    int volumeGeneration_ = -1;
+    PlayRequestPtr current_;
+    int openGeneration_ = 0;
+    PlayerPresentation pendingPresentation_ = PlayerPresentation::keep;
+    bool disposed_ = false;
+    bool endReported_ = true;
+    bool activeSeen_ = false;
+    bool awaitingPlayerPage_ = false;
+    bool pagePushInFlight_ = false;
+    int pagePushCount_ = 0;
+    bool leavePending_ = false;
+    bool presenceCheckScheduled_ = false;
+    bool orphanSeenOnce_ = false;
+    std::optional<Duration> seekTarget_;
+    int seekMismatches_ = 0;
+    Duration lastEnginePosition_{0};
+    PlayRequestPtr promptRequest_;
+    std::optional<int> maxConnections_;
+    std::optional<QString> audioOverride_;
+    std::optional<QString> subtitleOverride_;
+    std::optional<QString> lastSubtitleVisibility_;
+    bool keepAwakeOn_ = false;
+};
+
+} // namespace torvel

@@ -1,0 +1,164 @@
+#include "player/player_presence.h"
+
+#include "frame/async/signal_wait.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+#include <stdexcept>
+
+namespace torvel {
+
+void VideoSlotRegistry::setSlotActive(const void *owner, bool active)
+{
+    if (disposed_)
+        return;
+    SlotEntry &e = slots_[owner];
+    if (active && !e.active)
+        e.sequence = ++sequence_;
+    e.active = active;
+    emit changed();
+}
+
+void VideoSlotRegistry::removeSlot(const void *owner)
+{
+    if (!disposed_ && slots_.erase(owner) > 0)
+        emit changed();
+}
+
+bool VideoSlotRegistry::hasActiveSlot() const { return newestActiveSlot() != nullptr; }
+
+const void *VideoSlotRegistry::newestActiveSlot() const
+{
+    const void *best = nullptr;
+    quint64 seq = 0;
+    for (const auto &[owner, e] : slots_)
+        if (e.active && (best == nullptr || e.sequence > seq)) {
+            best = owner;
+            seq = e.sequence;
+        }
+    return best;
+}
+
+void VideoSlotRegistry::addFullScreenHost(const void *owner, std::function<void()> leave)
+{
+    if (disposed_)
+        return;
+    std::erase_if(hosts_, [owner](const auto &h) { return h.first == owner; });
+    hosts_.emplace_back(owner, std::move(leave));
+    emit changed();
+}
+
+void VideoSlotRegistry::removeFullScreenHost(const void *owner)
+{
+    if (disposed_)
+        return;
+    if (std::erase_if(hosts_, [owner](const auto &h) { return h.first == owner; }) > 0)
+        emit changed();
+}
+
+void VideoSlotRegistry::leaveNewestFullScreenHost()
+{
+    if (disposed_ || hosts_.empty())
+        return;
+    const auto leave = hosts_.back().second; // the action may unregister the host
+    if (leave)
+        leave();
+}
+
+void VideoSlotRegistry::dispose()
+{
+    if (disposed_)
+        return;
+    disposed_ = true;
+    slots_.clear();
+    hosts_.clear();
+    emit changed();
+}
+
+SubtitleFit subtitleFitFor(AspectMode aspect)
+{
+    switch (aspect) {
+    case AspectMode::original: return SubtitleFit::scaleDown;
+    case AspectMode::fit: return SubtitleFit::contain;
+    case AspectMode::fill: return SubtitleFit::cover;
+    case AspectMode::stretch: return SubtitleFit::fill;
+    }
+    return SubtitleFit::contain;
+}
+
+void SubtitleStyleState::setValue(const SubtitleStyle &value)
+{
+    if (value == value_)
+        return;
+    value_ = value;
+    emit changed();
+}
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+
+// Sends the call and waits for its reply; a bus error throws.
+QCoro::Task<QDBusMessage> screenSaverCall(const QString &method, const QVariantList &arguments)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        throw std::runtime_error("no session bus");
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, method);
+    call.setArguments(arguments);
+    QDBusPendingCallWatcher watcher(bus.asyncCall(call));
+    if (!watcher.isFinished())
+        co_await signalEmitted(&watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusMessage reply = watcher.reply();
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        throw std::runtime_error(reply.errorMessage().toStdString());
+    co_return reply;
+}
+
+} // namespace
+
+QCoro::Task<void> DesktopScreenWakeLock::switchOn()
+{
+    auto state = state_; // outlives the lock while a call is under way
+    state->wanted = true;
+    if (state->cookie || state->asking)
+        co_return;
+    state->asking = true;
+    QDBusMessage reply;
+    const QVariantList arguments{QStringLiteral("Torvel Player"), QStringLiteral("Playing video")};
+    try {
+        reply = co_await screenSaverCall(QStringLiteral("Inhibit"), arguments);
+    } catch (...) {
+        state->asking = false;
+        throw;
+    }
+    state->asking = false;
+    if (reply.arguments().isEmpty())
+        co_return;
+    state->cookie = reply.arguments().first().toUInt();
+    if (!state->wanted) // switched off while the answer was on its way
+        co_await release(state);
+}
+
+QCoro::Task<void> DesktopScreenWakeLock::switchOff()
+{
+    auto state = state_;
+    state->wanted = false;
+    co_await release(state);
+}
+
+QCoro::Task<void> DesktopScreenWakeLock::release(std::shared_ptr<State> state)
+{
+    if (!state->cookie)
+        co_return;
+    const uint cookie = *state->cookie;
+    state->cookie.reset();
+    const QVariantList arguments{cookie};
+    co_await screenSaverCall(QStringLiteral("UnInhibit"), arguments);
+}
+
+} // namespace torvel

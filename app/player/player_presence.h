@@ -1,0 +1,124 @@
+#pragma once
+// Where the one player's video shows, and the services around it: the video
+// slots of screens and the full-screen hosts (the player page), the screen
+// wake lock, the subtitle style and picture in picture.
+
+#include "player/player_types.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+// Preview slots of screens and the full-screen hosts. Every change notifies.
+class VideoSlotRegistry : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    struct SlotEntry {
+        bool active = false;
+        quint64 sequence = 0; // grows each time a slot becomes active
+    };
+
+    // Marks the owner's slot active or not (creating it when missing).
+    void setSlotActive(const void *owner, bool active);
+    void removeSlot(const void *owner);
+    bool hasActiveSlot() const;
+    // The owner of the newest active slot, or none.
+    const void *newestActiveSlot() const;
+
+    // The player page while it is shown; `leave` closes it.
+    void addFullScreenHost(const void *owner, std::function<void()> leave);
+    void removeFullScreenHost(const void *owner);
+    bool hasFullScreenHost() const { return !hosts_.empty(); }
+    // Runs the leave action of the newest host; nothing without one or once disposed.
+    void leaveNewestFullScreenHost();
+
+    void dispose();
+    bool isDisposed() const { return disposed_; }
+
+signals:
+    void changed();
+
+private:
+    std::map<const void *, SlotEntry> slots_;
+    std::vector<std::pair<const void *, std::function<void()>>> hosts_; // in registration order
+    quint64 sequence_ = 0;
+    bool disposed_ = false;
+};
+
+// Keeps the screen on while something plays. Calls may fail.
+class ScreenWakeLock {
+public:
+    virtual ~ScreenWakeLock() = default;
+    virtual QCoro::Task<void> switchOn() = 0;
+    virtual QCoro::Task<void> switchOff() = 0;
+};
+
+// The desktop's screen saver inhibition (org.freedesktop.ScreenSaver on the
+// session bus); without a session bus every call fails.
+class DesktopScreenWakeLock : public ScreenWakeLock {
+public:
+    QCoro::Task<void> switchOn() override;
+    QCoro::Task<void> switchOff() override;
+
+private:
+    struct State {
+        bool wanted = false; // the last call asked for the screen to stay on
+        bool asking = false; // an inhibition is under way
+        std::optional<uint> cookie;
+    };
+    static QCoro::Task<void> release(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// How the subtitle layer is scaled with the video.
+enum class SubtitleFit { scaleDown, contain, cover, fill };
+TORVEL_ENUM_TABLE(SubtitleFit, {scaleDown, u"scaleDown"}, {contain, u"contain"}, {cover, u"cover"}, {fill, u"fill"});
+
+// The look of text subtitles, which the player screen draws itself.
+struct SubtitleStyle {
+    SubtitleFit fit = SubtitleFit::contain;
+    SubSize size = SubSize::medium;
+    SubBackground background = SubBackground::translucent;
+    bool operator==(const SubtitleStyle &) const = default;
+};
+
+// The subtitle fit that goes with an aspect mode.
+SubtitleFit subtitleFitFor(AspectMode aspect);
+
+// The current subtitle style; notifies only on change.
+class SubtitleStyleState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    const SubtitleStyle &value() const { return value_; }
+    void setValue(const SubtitleStyle &value);
+
+signals:
+    void changed();
+
+private:
+    SubtitleStyle value_;
+};
+
+// Picture in picture. This system has none: the flag stays false and the
+// automatic switch is never armed.
+class PictureInPictureService : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool isActive() const { return false; }
+
+signals:
+    void activeChanged(bool active);
+};
+
+} // namespace torvel

@@ -1,0 +1,762 @@
+// The player controller over a real engine and libmpv, a real database file
+// for settings and watch history, a hand-moved engine clock and frames that
+// the test draws one by one.
+
+#include "player/player_controller.h"
+
+#include "data/catalog_reads.h"
+#include "data/settings_dao.h"
+#include "player/support/engine_harness.h"
+#include "player/support/manual_engine_clock.h"
+
+#include "data/support/db_support.h"
+#include "frame/async/signal_wait.h"
+#include "frame/log.h"
+#include "support/test_http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace torvel;
+using namespace torvel::test;
+using namespace std::chrono_literals;
+using S = PlayerState;
+
+namespace {
+
+constexpr qint64 P = 7;
+
+// Counts the records that reach the real recorder.
+class CountingRecorder : public HistoryRecorder {
+public:
+    using HistoryRecorder::HistoryRecorder;
+    QCoro::Task<bool> recordProgress(PlayableMedia media, std::optional<Micros> duration, Micros position) override
+    {
+        ++progressWrites;
+        co_return co_await HistoryRecorder::recordProgress(std::move(media), duration, position);
+    }
+    QCoro::Task<bool> recordLive(PlayableMedia media) override
+    {
+        ++liveWrites;
+        co_return co_await HistoryRecorder::recordLive(std::move(media));
+    }
+    int progressWrites = 0;
+    int liveWrites = 0;
+};
+
+class FakeWakeLock : public ScreenWakeLock {
+public:
+    QCoro::Task<void> switchOn() override
+    {
+        ++ons;
+        co_return;
+    }
+    QCoro::Task<void> switchOff() override
+    {
+        ++offs;
+        co_return;
+    }
+    int ons = 0;
+    int offs = 0;
+};
+
+struct Rig {
+    std::shared_ptr<ManualEngineClock> clock = std::make_shared<ManualEngineClock>();
+    EngineHarness h{{}, clock};
+    TempDatabase t;
+    std::unique_ptr<CatalogDatabase> reader = openCatalogReader(*t.db);
+    std::shared_ptr<SettingsStore> settings = std::make_shared<SettingsStore>(std::make_shared<SettingsDao>(*t.db));
+    std::shared_ptr<HistoryRepository> history =
+        std::make_shared<HistoryRepository>(*t.db, *reader, [] { return utcFromMicros(1'000'000); });
+    std::shared_ptr<CountingRecorder> recorder = std::make_shared<CountingRecorder>([this] { return history; });
+    std::shared_ptr<FakeWakeLock> wakeLock = std::make_shared<FakeWakeLock>();
+    std::shared_ptr<VideoSlotRegistry> videoSlots = std::make_shared<VideoSlotRegistry>();
+    std::shared_ptr<TransportActionSink> transport = std::make_shared<TransportActionSink>();
+    std::shared_ptr<SubtitleStyleState> subtitleStyle = std::make_shared<SubtitleStyleState>();
+    std::vector<std::function<void()>> frameQueue;
+    int lookups = 0;
+    // The player page: pushes are counted; closing completes the newest one.
+    int pagePushes = 0;
+    CompleterPtr pageClosed;
+    std::unique_ptr<PlayerController> c;
+
+    Rig()
+    {
+        runTask(t.db->execute(QStringLiteral("INSERT INTO playlists (id, uid, kind) VALUES (7, 'p7', 'xtream')")));
+        runTask(settings->load());
+        PlayerController::Dependencies d;
+        d.engine = std::shared_ptr<PlayerEngine>(h.engine.get(), [](PlayerEngine *) {});
+        d.settings = settings;
+        d.videoSlots = videoSlots;
+        d.transport = transport;
+        d.maxConnections = [this](qint64) -> QCoro::Task<std::optional<int>> {
+            ++lookups;
+            co_return 2;
+        };
+        d.clock = clock;
+        d.wakeLock = wakeLock;
+        d.history = recorder;
+        d.subtitleStyle = subtitleStyle;
+        d.openPlayerPage = [this]() -> QCoro::Task<void> {
+            ++pagePushes;
+            auto closed = pageClosed = makeCompleter();
+            co_await awaitCompleter(closed);
+        };
+        d.afterNextFrame = [this](std::function<void()> call) { frameQueue.push_back(std::move(call)); };
+        c = std::make_unique<PlayerController>(std::move(d));
+    }
+    ~Rig()
+    {
+        if (c)
+            c->dispose();
+    }
+
+    // Draws one frame: runs what waited for it.
+    void frame()
+    {
+        auto due = std::move(frameQueue);
+        frameQueue.clear();
+        for (auto &call : due)
+            call();
+    }
+
+    PlayableMedia media(const QString &url, MediaKind kind = MediaKind::movie, const QString &key = "x:1") const
+    {
+        return PlayableMedia({.url = url,
+                              .kind = kind,
+                              .playlistId = P,
+                              .itemKey = ItemKey::fromValidText(key),
+                              .title = QStringLiteral("Item ") + key});
+    }
+    PlayableMedia with(const PlayableMedia &m, const std::function<void(PlayableMedia::Data &)> &change) const
+    {
+        auto d = m.data();
+        change(d);
+        return PlayableMedia(d);
+    }
+    bool waitFor(S state, std::chrono::milliseconds deadline = 30s)
+    {
+        return waitUntil([&] { return c->snapshot().state == state; }, deadline);
+    }
+    void saveProgress(const QString &key, Duration position, std::optional<Duration> duration)
+    {
+        runTask(history->record(duration, std::nullopt, key, QStringLiteral("Saved"), P, position, std::nullopt,
+                                MediaKind::movie));
+    }
+    std::optional<HistoryEntry> entry(const QString &key, MediaKind kind = MediaKind::movie)
+    {
+        return runTask(history->entry(P, kind, key));
+    }
+    QString property(const char *name)
+    {
+        return runTask(h.backend->getEngineProperty(QString::fromLatin1(name))).value_or(QStringLiteral("(none)"));
+    }
+};
+
+// ---- resume ------------------------------------------------------------------------
+
+TEST(ResumeDecisionTest, ThirtySecondsNinetyFivePercentModesAndGivenStarts)
+{
+    using M = ResumeMode;
+    struct Case {
+        const char *name;
+        bool fromStart;
+        M mode;
+        std::optional<Duration> start, saved, duration;
+        ResumeDecision expected;
+    };
+    const Case cases[] = {
+        {"exactly 30 s", false, M::ask, {}, 30s, 100min, ResumeStartAt{}},
+        {"31 s asks", false, M::ask, {}, 31s, 100min, ResumeAsk{31s}},
+        {"always resumes", false, M::always, {}, 31s, 100min, ResumeStartAt{31s}},
+        {"never resumes", false, M::never, {}, 31s, 100min, ResumeStartAt{}},
+        {"95 of 100 min is finished", false, M::ask, {}, 95min, 100min, ResumeStartAt{}},
+        {"94 of 100 min asks", false, M::ask, {}, 94min, 100min, ResumeAsk{94min}},
+        {"past the end", false, M::ask, {}, 101min, 100min, ResumeStartAt{}},
+        {"no duration: only the 30 s rule", false, M::ask, {}, 500min, {}, ResumeAsk{500min}},
+        {"zero duration counts as unknown", false, M::ask, {}, 99min, 0s, ResumeAsk{99min}},
+        {"a given start", false, M::never, 90s, {}, {}, ResumeStartAt{90s}},
+        {"a negative start", false, M::never, -5s, {}, {}, ResumeStartAt{}},
+        {"from the start", true, M::never, 90s, {}, {}, ResumeStartAt{}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decideResume(c.fromStart, c.mode, c.start, c.saved, c.duration), c.expected) << c.name;
+}
+
+TEST(PlayerControllerTest, SavedPositionsAskOrStartAsTheRulesSay)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    r.saveProgress("x:1", 31s, 100min);
+    r.saveProgress("x:2", 95min, 100min);
+    r.saveProgress("x:3", 94min, 100min);
+
+    // 31 s: a prompt; the engine stays stopped.
+    EXPECT_EQ(runTask(r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::movie, "x:1")))),
+              OpenResult::opened);
+    ASSERT_TRUE(r.c->resumePrompt());
+    EXPECT_EQ(*r.c->resumePrompt(), (ResumePrompt{31s, QStringLiteral("Item x:1")}));
+    EXPECT_EQ(r.c->snapshot().state, S::opening);
+    EXPECT_EQ(r.h.engine->snapshot().state, S::idle);
+    EXPECT_EQ(r.c->snapshot().media.value()->url, clips.audio10s);
+    runTask(r.c->seekTo(5s)); // nothing while the prompt waits
+    EXPECT_EQ(r.c->snapshot().position, 0s);
+
+    // 95 % is finished: plays from the start, no prompt.
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio3s, MediaKind::movie, "x:2"))));
+    EXPECT_FALSE(r.c->resumePrompt());
+    ASSERT_TRUE(r.waitFor(S::playing));
+    EXPECT_LT(r.c->snapshot().position, 3s);
+
+    // 94 %: a prompt again; answering "start over" plays from 0.
+    runTask(r.c->open(makePlayRequest(r.media(clips.twoAudio3s, MediaKind::movie, "x:3"))));
+    ASSERT_TRUE(r.c->resumePrompt());
+    EXPECT_EQ(r.c->resumePrompt()->position, 94min);
+    runTask(r.c->answerResume(false));
+    EXPECT_FALSE(r.c->resumePrompt());
+    ASSERT_TRUE(r.waitFor(S::playing));
+    EXPECT_LT(r.c->snapshot().position, 3s);
+}
+
+TEST(PlayerControllerTest, GivenStartsAreHonouredAndCatchupAndLiveNeverAsk)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    r.saveProgress("x:1", 31s, 100min);
+    const auto movie = r.media(clips.audio10s, MediaKind::movie, "x:1");
+
+    // An explicit start wins over the saved position, without a prompt.
+    runTask(r.c->open(makePlayRequest(r.with(movie, [](auto &d) { d.resumePosition = 6s; }))));
+    EXPECT_FALSE(r.c->resumePrompt());
+    ASSERT_TRUE(waitUntil([&] { return r.c->snapshot().position >= 5s; }, 30s));
+
+    // A negative one starts at 0.
+    runTask(r.c->open(makePlayRequest(
+        r.with(r.media(clips.audio3s, MediaKind::movie, "x:1"), [](auto &d) { d.resumePosition = -5s; }))));
+    EXPECT_FALSE(r.c->resumePrompt());
+    ASSERT_TRUE(r.waitFor(S::playing));
+    EXPECT_LT(r.c->snapshot().position, 2s);
+
+    // A catch-up programme of the same key, and a live channel, never ask.
+    runTask(r.c->open(makePlayRequest(r.with(movie, [](auto &d) {
+        d.kind = MediaKind::episode;
+        d.catchupBase = CatchupBase({.programmeDuration = 10s});
+    }))));
+    EXPECT_FALSE(r.c->resumePrompt());
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio1s, MediaKind::live, "x:1"))));
+    EXPECT_FALSE(r.c->resumePrompt());
+}
+
+TEST(PlayerControllerTest, AnAnswerAfterAnotherOpenDoesNothing)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    r.saveProgress("x:1", 31s, 100min);
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::movie, "x:1"))));
+    ASSERT_TRUE(r.c->resumePrompt());
+    const auto other = makePlayRequest(r.media(clips.audio3s, MediaKind::movie, "x:9"));
+    runTask(r.c->open(other));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    runTask(r.c->answerResume(true));
+    EXPECT_EQ(r.c->currentRequest(), other);
+    EXPECT_EQ(r.h.engine->snapshot().media.value()->url, clips.audio3s);
+    EXPECT_LT(r.c->snapshot().position, 3s);
+}
+
+TEST(PlayerControllerTest, EachOpenTakesTheAspectOfItsKindAndTheSubtitleStyle)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    runTask(r.settings->write(settings::aspectLive, AspectMode::stretch));
+    runTask(r.settings->write(settings::aspectVod, AspectMode::original));
+    runTask(r.settings->write(settings::subSize, SubSize::xlarge));
+    runTask(r.settings->write(settings::subBackground, SubBackground::solid));
+    runTask(r.settings->write(settings::audioOutput, AudioOutput::stereo));
+    struct Case {
+        const char *name;
+        MediaKind kind;
+        bool catchup;
+        AspectMode aspect;
+        SubtitleFit fit;
+    };
+    const Case cases[] = {
+        {"live channel", MediaKind::live, false, AspectMode::stretch, SubtitleFit::fill},
+        {"catch-up programme", MediaKind::live, true, AspectMode::original, SubtitleFit::scaleDown},
+        {"movie", MediaKind::movie, false, AspectMode::original, SubtitleFit::scaleDown},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const auto m = r.with(r.media(clips.audio1s, c.kind, QStringLiteral("x:%1").arg(++n)), [&](auto &d) {
+            if (c.catchup)
+                d.catchupBase = CatchupBase({.programmeDuration = 1s});
+        });
+        runTask(r.c->open(makePlayRequest(m)));
+        EXPECT_EQ(r.c->aspect(), c.aspect) << c.name;
+        EXPECT_EQ(r.subtitleStyle->value(), (SubtitleStyle{c.fit, SubSize::xlarge, SubBackground::solid})) << c.name;
+        EXPECT_EQ(r.c->audioOutput(), AudioOutput::stereo) << c.name;
+    }
+}
+
+// ---- opening --------------------------------------------------------------------------
+
+TEST(PlayerControllerTest, TheSameItemIsAlreadyPlayingWithNewHooksAndItsPresentation)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    const auto first = makePlayRequest(r.media(clips.audio10s));
+    runTask(r.c->open(first));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    int left = 0;
+    int page = 0;
+    r.videoSlots->addFullScreenHost(&page, [&] {
+        ++left;
+        r.videoSlots->removeFullScreenHost(&page);
+    });
+    const auto engineSnapshots = r.h.snapshots.size();
+    const int lookups = r.lookups;
+
+    int nextOpened = 0;
+    PlaybackHooks hooks;
+    hooks.next = HookItem{QStringLiteral("Next"), std::nullopt, [&]() -> QCoro::Task<void> {
+                              ++nextOpened;
+                              co_return;
+                          }};
+    const auto again =
+        makePlayRequest(r.with(r.media(clips.audio10s), [](auto &d) { d.title = QStringLiteral("Renamed"); }), hooks);
+    EXPECT_EQ(runTask(r.c->open(again, PlayerPresentation::preview)), OpenResult::alreadyPlaying);
+    EXPECT_EQ(r.c->currentRequest(), again);
+    EXPECT_EQ(left, 1); // the preview presentation closed the page
+    EXPECT_EQ(r.lookups, lookups);
+    for (auto i = engineSnapshots; i < r.h.snapshots.size(); ++i)
+        EXPECT_NE(r.h.snapshots[i].state, S::opening); // no engine open
+    r.transport->dispatch(TransportAction::next);
+    EXPECT_EQ(nextOpened, 1);
+}
+
+TEST(PlayerControllerTest, ThreeQuickOpensAllCompleteAndOnlyTheNewestPendingOneRuns)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    auto a = r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::movie, "x:1")));
+    auto b = r.c->open(makePlayRequest(r.media(clips.audio1s, MediaKind::movie, "x:2")));
+    auto c = r.c->open(makePlayRequest(r.media(clips.audio3s, MediaKind::movie, "x:3")));
+    EXPECT_EQ(runTask(std::move(a)), OpenResult::opened);
+    EXPECT_EQ(runTask(std::move(b)), OpenResult::opened);
+    EXPECT_EQ(runTask(std::move(c)), OpenResult::opened);
+    ASSERT_TRUE(r.waitFor(S::playing));
+    EXPECT_EQ(r.c->snapshot().media.value()->url, clips.audio3s);
+    for (const auto &s : r.h.snapshots) {
+        if (s.media) {
+            EXPECT_NE(s.media.value()->url, clips.audio1s);
+        }
+    }
+}
+
+TEST(PlayerControllerTest, DrmItemsAreRefusedWithoutAnEndOrARecord)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    const auto drm = r.with(r.media(clips.audio3s, MediaKind::live, "x:5"), [](auto &d) { d.drm = true; });
+    EXPECT_EQ(runTask(r.c->open(makePlayRequest(drm))), OpenResult::refusedDrm);
+    ASSERT_TRUE(r.waitFor(S::error));
+    EXPECT_EQ(r.c->snapshot().failure.value().kind, PlayerFailureKind::drm);
+    EXPECT_EQ(r.lookups, 0);
+    runTask(r.c->stop());
+    EXPECT_EQ(r.c->endedRequest(), nullptr);
+    EXPECT_EQ(r.recorder->liveWrites + r.recorder->progressWrites, 0);
+    EXPECT_FALSE(r.entry("x:5", MediaKind::live));
+}
+
+// ---- seeking -----------------------------------------------------------------------------
+
+TEST(PlayerControllerTest, SeeksClampToTheItemAndShowTheTargetUntilReached)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio10s))));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    ASSERT_TRUE(waitUntil([&] { return r.c->snapshot().duration.has_value(); }));
+    const Duration duration = *r.c->snapshot().duration;
+    runTask(r.c->pause());
+    ASSERT_TRUE(r.waitFor(S::paused));
+
+    auto seek = r.c->seekTo(-4s);
+    EXPECT_EQ(r.c->snapshot().position, 0s); // shown at once
+    runTask(std::move(seek));
+
+    seek = r.c->seekTo(7s);
+    EXPECT_EQ(r.c->snapshot().position, 7s);
+    runTask(std::move(seek));
+    // The engine reaches it: the shown position follows the engine again.
+    ASSERT_TRUE(waitUntil([&] {
+        const Duration p = r.h.engine->snapshot().position;
+        return p >= 6s && p <= 8s;
+    }));
+    EXPECT_NEAR(double(r.c->snapshot().position.count()), double(r.h.engine->snapshot().position.count()), 1.0);
+
+    seek = r.c->seekTo(duration + 50s);
+    EXPECT_EQ(r.c->snapshot().position, duration);
+    runTask(std::move(seek));
+}
+
+TEST(PlayerControllerTest, ASeekTargetThatTheEngineNeverReachesGivesWayAfterTenFarPositions)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    // A catch-up programme: its stream is rebuilt by its own hook, so the
+    // engine goes on playing from the start meanwhile.
+    runTask(r.c->open(makePlayRequest(r.with(r.media(clips.audio10s, MediaKind::episode, "x:6"), [](auto &d) {
+        d.catchupBase = CatchupBase({.programmeDuration = 10s});
+    }))));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    EXPECT_EQ(r.c->snapshot().duration, 10s);
+    runTask(r.c->seekTo(9s));
+    const std::size_t from = r.h.snapshots.size();
+    EXPECT_EQ(r.c->snapshot().position, 9s);
+    ASSERT_TRUE(waitUntil([&] { return r.c->snapshot().position < 8s; }, 30s));
+    std::set<qint64> positions;
+    for (std::size_t i = from; i < r.h.snapshots.size(); ++i)
+        positions.insert(r.h.snapshots[i].position.count());
+    EXPECT_GE(positions.size(), 10u);
+}
+
+// ---- tracks, volume and mute ---------------------------------------------------------------
+
+PlayerTrack track(const char *id, PlayerTrackType type, const char *codec)
+{
+    PlayerTrack t;
+    t.id = QString::fromLatin1(id);
+    t.type = type;
+    t.codec = QString::fromLatin1(codec);
+    return t;
+}
+
+TEST(PlayerControllerTest, TrackChoicesSurviveEventsAndSubtitlesSetTheirVisibility)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    runTask(r.c->open(makePlayRequest(r.media(clips.twoAudio3s))));
+    ASSERT_TRUE(waitUntil([&] { return r.c->tracks().audio.size() == 2; }, 30s));
+
+    runTask(r.c->selectAudioTrack(QStringLiteral("2")));
+    EXPECT_EQ(r.property("aid"), "2");
+    // The player reports track 1 as current: the user's choice stays.
+    BackendEvent e;
+    e.type = BackendEvent::Type::tracks;
+    e.generation = r.h.backend->generation();
+    e.audioTracks = r.c->tracks().audio;
+    e.subtitleTracks = {track("1", PlayerTrackType::subtitle, " HDMV_PGS_SUBTITLE "),
+                        track("2", PlayerTrackType::subtitle, "subrip")};
+    e.audioId = QStringLiteral("1");
+    r.h.backend->send(e);
+    EXPECT_EQ(r.c->tracks().selectedAudio, QStringLiteral("2"));
+    EXPECT_EQ(r.c->tracks().subtitles.size(), 2);
+
+    // An event of an older open changes nothing.
+    const PlayerTracks before = r.c->tracks();
+    BackendEvent old = e;
+    old.generation -= 1;
+    old.subtitleTracks.clear();
+    r.h.backend->send(old);
+    EXPECT_EQ(r.c->tracks(), before);
+
+    // A bitmap subtitle is drawn by the player; the notice belongs to the
+    // performance mode only, which this system runs as automatic.
+    // (The clip itself has no subtitles: the player's own report of the
+    // choice may replace the lists above; the next report with them sets
+    // the visibility from the chosen track again.)
+    runTask(r.c->selectSubtitleTrack(QStringLiteral("1")));
+    EXPECT_EQ(r.c->tracks().selectedSubtitle, QStringLiteral("1"));
+    EXPECT_EQ(r.c->extraNotice(), std::nullopt);
+    waitUntil([&] { return r.c->tracks().subtitles.isEmpty(); }, 1s);
+    r.h.backend->send(e);
+    EXPECT_EQ(r.c->tracks().selectedSubtitle, QStringLiteral("1"));
+    EXPECT_TRUE(waitUntil([&] { return r.property("sub-visibility") == "yes"; }));
+    runTask(r.c->selectSubtitleTrack(QStringLiteral("no")));
+    EXPECT_EQ(r.c->tracks().selectedSubtitle, QStringLiteral("no"));
+    EXPECT_EQ(r.property("sid"), "no");
+    EXPECT_EQ(r.property("sub-visibility"), "no");
+}
+
+TEST(PlayerControllerTest, VolumeIsClampedAndReappliedToEveryNewOpen)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    runTask(r.c->setVolume(40)); // no player yet: nothing changes
+    runTask(r.c->toggleMute());
+    EXPECT_EQ(r.c->volume(), 100);
+    EXPECT_FALSE(r.c->muted());
+
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio10s))));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    runTask(r.c->setVolume(150));
+    EXPECT_EQ(r.c->volume(), 100);
+    EXPECT_EQ(r.property("volume").toDouble(), 100.0);
+    runTask(r.c->setVolume(-5));
+    EXPECT_EQ(r.c->volume(), 0);
+    EXPECT_EQ(r.property("volume").toDouble(), 0.0);
+    runTask(r.c->setVolume(40));
+    runTask(r.c->toggleMute());
+
+    // The player's own values are set back before the next open.
+    runTask(r.h.backend->setEngineProperty(QStringLiteral("volume"), QStringLiteral("100")));
+    runTask(r.h.backend->setEngineProperty(QStringLiteral("mute"), QStringLiteral("no")));
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio3s, MediaKind::movie, "x:2"))));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    ASSERT_TRUE(waitUntil([&] { return r.property("mute") == "yes"; }));
+    EXPECT_EQ(r.property("volume").toDouble(), 40.0);
+    EXPECT_EQ(r.c->volume(), 40);
+    EXPECT_TRUE(r.c->muted());
+}
+
+// ---- progress ----------------------------------------------------------------------------------
+
+TEST(PlayerControllerTest, AFilmWatchedToItsEndIsRecordedAtItsDuration)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio3s, MediaKind::movie, "x:4"))));
+    ASSERT_TRUE(r.waitFor(S::ended));
+    ASSERT_TRUE(waitUntil([&] { return r.c->endedRequest() != nullptr; }));
+    const auto e = r.entry("x:4");
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(e->durationMs);
+    EXPECT_EQ(e->positionMs, e->durationMs);
+    EXPECT_NEAR(double(*e->durationMs), 3000.0, 200.0);
+}
+
+TEST(PlayerControllerTest, LiveIsRecordedOnceAfterPlayingAndCatchupNever)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    TestHttpServer server;
+    server.route(QStringLiteral("/live/1.m4a"), TestResponse::file(clips.audio3s, "audio/mp4"));
+    runTask(r.c->open(makePlayRequest(r.media(server.urlText(QStringLiteral("/live/1.m4a")), MediaKind::live, "x:8"))));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    ASSERT_TRUE(waitUntil([&] { return r.entry("x:8", MediaKind::live).has_value(); }));
+    r.clock->advance(30s);
+    ASSERT_TRUE(waitUntil([&] { return r.c->snapshot().state != S::playing; }, 30s));
+    EXPECT_EQ(r.recorder->liveWrites, 1);
+
+    runTask(r.c->open(makePlayRequest(r.with(r.media(clips.audio3s, MediaKind::episode, "x:9"), [](auto &d) {
+        d.catchupBase = CatchupBase({.programmeDuration = 3s});
+    }))));
+    ASSERT_TRUE(r.waitFor(S::ended));
+    r.clock->advance(30s);
+    runTask(r.c->stop());
+    EXPECT_EQ(r.recorder->progressWrites, 0);
+    EXPECT_FALSE(r.entry("x:9", MediaKind::episode));
+}
+
+TEST(PlayerControllerTest, AfterDisposalNothingIsRecordedAndTheScreenMaySleep)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::movie, "x:7"))));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    EXPECT_EQ(r.wakeLock->ons, 1);
+    r.c->dispose();
+    EXPECT_EQ(r.wakeLock->offs, 1);
+    EXPECT_EQ(runTask(r.c->open(makePlayRequest(r.media(clips.audio3s)))), OpenResult::opened); // ignored
+    r.clock->advance(30s);
+    runTask(r.h.engine->stop()); // the engine itself plays on until stopped
+    r.clock->advance(30s);
+    EXPECT_EQ(r.recorder->progressWrites, 0);
+    EXPECT_FALSE(r.entry("x:7"));
+}
+
+// The tracker alone, fed with the engine snapshots it would see.
+struct TrackerRig {
+    std::shared_ptr<ManualEngineClock> clock = std::make_shared<ManualEngineClock>();
+    TempDatabase t;
+    std::unique_ptr<CatalogDatabase> reader = openCatalogReader(*t.db);
+    std::shared_ptr<HistoryRepository> history =
+        std::make_shared<HistoryRepository>(*t.db, *reader, [] { return utcFromMicros(1'000'000); });
+    std::shared_ptr<CountingRecorder> recorder = std::make_shared<CountingRecorder>([this] { return history; });
+    WatchProgressTracker tracker{recorder, clock};
+    PlayRequestPtr film = makePlayRequest(PlayableMedia(
+        {.url = "f.mp4", .kind = MediaKind::movie, .playlistId = P, .itemKey = ItemKey::fromValidText("x:1")}));
+
+    TrackerRig()
+    {
+        runTask(t.db->execute(QStringLiteral("INSERT INTO playlists (id, uid, kind) VALUES (7, 'p7', 'xtream')")));
+    }
+    void see(S state, Duration position)
+    {
+        PlayerEngineSnapshot s;
+        s.state = state;
+        s.position = position;
+        s.duration = 100min;
+        tracker.onEngineSnapshot(s);
+    }
+    std::optional<qint64> savedMs()
+    {
+        const auto e = runTask(history->entry(P, MediaKind::movie, QStringLiteral("x:1")));
+        return e ? e->positionMs : std::nullopt;
+    }
+};
+
+TEST(WatchProgressTrackerTest, NothingIsWrittenBeforeTheAskedStartIsReached)
+{
+    TrackerRig r;
+    runTask(r.history->record(100min, std::nullopt, "x:1", "Film", P, 40min, std::nullopt, MediaKind::movie));
+    r.tracker.begin(r.film, 40min);
+    r.see(S::playing, 10s); // the engine still at the start
+    r.clock->advance(10s);
+    r.see(S::playing, 39min + 57s);
+    r.clock->advance(10s);
+    EXPECT_EQ(r.recorder->progressWrites, 0);
+    runTask(r.tracker.finish(false)); // stopped before the start: the saved 40 min stay
+    EXPECT_EQ(r.savedMs(), 40 * 60000);
+
+    r.tracker.begin(r.film, 40min);
+    r.see(S::playing, 39min + 58s);
+    r.clock->advance(10s);
+    ASSERT_TRUE(waitUntil([&] { return r.savedMs() == (39 * 60 + 58) * 1000; }));
+}
+
+TEST(WatchProgressTrackerTest, APauseIsWrittenOnceAndNothingAfterAReset)
+{
+    TrackerRig r;
+    r.tracker.begin(r.film, std::nullopt);
+    r.see(S::playing, 5s);
+    r.see(S::paused, 6s);
+    for (int i = 0; i < 6; ++i)
+        r.clock->advance(10s);
+    ASSERT_TRUE(waitUntil([&] { return r.savedMs() == 6000; }));
+    EXPECT_EQ(r.recorder->progressWrites, 1);
+
+    r.see(S::playing, 20s);
+    r.tracker.reset(); // as at the controller's disposal
+    r.clock->advance(10s);
+    runTask(r.tracker.finish(false));
+    EXPECT_EQ(r.recorder->progressWrites, 1);
+    EXPECT_EQ(r.savedMs(), 6000);
+}
+
+// ---- presence ---------------------------------------------------------------------------------------
+
+TEST(PlayerControllerTest, ClosingThePageStopsAfterTwoFramesUnlessAPreviewSlotShowsTheVideo)
+{
+    const auto &clips = SharedClips::get();
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "active preview slot" : "nothing else shows it");
+        Rig r;
+        int page = 0, slot = 0;
+        if (preview)
+            r.videoSlots->setSlotActive(&slot, true);
+        r.videoSlots->addFullScreenHost(&page, [] {});
+        runTask(r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::live))));
+        ASSERT_TRUE(r.waitFor(S::playing));
+        r.frame();
+        r.videoSlots->removeFullScreenHost(&page); // the page was closed
+        r.frame();
+        EXPECT_NE(r.c->snapshot().state, S::idle);
+        r.frame();
+        r.frame();
+        if (preview) {
+            waitUntil([] { return false; }, 300ms); // time for a stop, were one started
+            EXPECT_EQ(r.c->snapshot().state, S::playing);
+        } else {
+            ASSERT_TRUE(r.waitFor(S::idle));
+            EXPECT_EQ(r.c->currentRequest(), nullptr);
+        }
+    }
+}
+
+TEST(PlayerControllerTest, AFullScreenOpenWaitsForItsPageAndAPreviewOpenClosesItOnArrival)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    int page = 0, left = 0;
+    const auto showPage = [&] {
+        r.videoSlots->addFullScreenHost(&page, [&] {
+            ++left;
+            r.videoSlots->removeFullScreenHost(&page);
+            r.pageClosed->complete();
+        });
+    };
+    runTask(
+        r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::live, "x:1")), PlayerPresentation::fullScreen));
+    EXPECT_EQ(r.pagePushes, 1);
+    ASSERT_TRUE(r.waitFor(S::playing));
+    for (int i = 0; i < 4; ++i)
+        r.frame(); // the page is still on its way: nothing stops
+    EXPECT_EQ(r.c->snapshot().state, S::playing);
+    showPage();
+    EXPECT_TRUE(r.c->snapshot().fullScreen);
+
+    // Another channel for the preview: the page leaves, the preview slot shows it.
+    int slot = 0;
+    r.videoSlots->setSlotActive(&slot, true);
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio3s, MediaKind::live, "x:2")), PlayerPresentation::preview));
+    EXPECT_EQ(left, 1);
+    EXPECT_FALSE(r.c->snapshot().fullScreen);
+
+    // Full screen again, then preview while that page is still being pushed:
+    // the page leaves as soon as it shows.
+    runTask(
+        r.c->open(makePlayRequest(r.media(clips.audio10s, MediaKind::live, "x:3")), PlayerPresentation::fullScreen));
+    EXPECT_EQ(r.pagePushes, 2);
+    runTask(r.c->leavePlayerPage());
+    showPage();
+    EXPECT_EQ(left, 2);
+    EXPECT_FALSE(r.c->snapshot().fullScreen);
+    r.frame();
+    r.frame();
+    EXPECT_NE(r.c->snapshot().state, S::idle); // the preview slot still shows it
+}
+
+TEST(PlayerControllerTest, TheWakeLockIsAskedOnceOnPlayAndOnceOnPause)
+{
+    const auto &clips = SharedClips::get();
+    Rig r;
+    int page = 0;
+    r.videoSlots->addFullScreenHost(&page, [] {});
+    runTask(r.c->open(makePlayRequest(r.media(clips.audio10s))));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    ASSERT_TRUE(waitUntil([&] { return r.c->snapshot().position >= 1s; }));
+    EXPECT_EQ(r.wakeLock->ons, 1);
+    EXPECT_EQ(r.wakeLock->offs, 0);
+    runTask(r.c->pause());
+    ASSERT_TRUE(r.waitFor(S::paused));
+    EXPECT_EQ(r.wakeLock->ons, 1);
+    EXPECT_EQ(r.wakeLock->offs, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlaybackHooksTest, AFailingHookIsReportedOnceRedactedAndNeverReachesTheCaller)
+{
+    ScopedLogCapture log;
+    const HookAction throwsAtOnce = []() -> QCoro::Task<void> {
+        throw std::runtime_error("http://user:secret@h/live/user/secret/1.ts refused");
+    };
+    const HookAction failsLater = []() -> QCoro::Task<void> {
+        co_await signalEmitted(QCoreApplication::instance(), &QObject::objectNameChanged); // never
+    };
+    const HookAction failsAfterAWait = []() -> QCoro::Task<void> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(1);
+        co_await signalEmitted(&timer, &QTimer::timeout);
+        throw std::runtime_error("token=abc123 rejected");
+    };
+    EXPECT_NO_THROW(callPlaybackHook(throwsAtOnce, QStringLiteral("next.open")));
+    EXPECT_NO_THROW(callPlaybackHook(failsLater, QStringLiteral("previous.open")));
+    EXPECT_NO_THROW(callPlaybackHook(failsAfterAWait, QStringLiteral("onLastChannel")));
+    EXPECT_NO_THROW(callPlaybackHook({}, QStringLiteral("onDigit")));
+    ASSERT_TRUE(waitUntil([&] { return log.lines().filter(QStringLiteral("in PlaybackHooks.")).size() == 2; }));
+    waitUntil([] { return false; }, 100ms);
+    const QStringList reports = log.lines().filter(QStringLiteral("in PlaybackHooks."));
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("in PlaybackHooks.next.open: "))) << reports[0].toStdString();
+    EXPECT_TRUE(reports[1].startsWith(QStringLiteral("in PlaybackHooks.onLastChannel: ")));
+    EXPECT_FALSE(reports.join(' ').contains(QStringLiteral("secret")));
+    EXPECT_FALSE(reports.join(' ').contains(QStringLiteral("abc123")));
+}
+
+} // namespace
