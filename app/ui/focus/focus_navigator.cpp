@@ -162,8 +162,20 @@ bool FocusNavigator::move(NavDirection direction)
         focusItem(candidates[*first], keepsAtEnd(direction));
         return true;
     }
-    QQuickItem *scope = scopeOf(current, top);
-    QQuickItem *excluded = nullptr;
+    return moveOut(current, scopeOf(current, top), direction, nullptr);
+}
+
+bool FocusNavigator::leave(QQuickItem *collection, QQuickItem *from, NavDirection direction)
+{
+    QQuickItem *top = root();
+    if (!top || !collection || !from || !isWithinSubtree(collection, top))
+        return false;
+    return moveOut(from, scopeOf(collection->parentItem(), top), direction, collection);
+}
+
+bool FocusNavigator::moveOut(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded)
+{
+    QQuickItem *top = root();
     for (;;) {
         if (moveIn(current, scope, direction, excluded))
             return true;
