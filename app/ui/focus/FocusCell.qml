@@ -11,7 +11,7 @@ FocusSurface {
     id: cell
 
     required property int index
-    readonly property var hostView: ListView.view ?? GridView.view
+    readonly property var hostView: ListView.view ? ListView.view : GridView.view
     readonly property FocusCollection collection: hostView ? hostView.collection : null
     readonly property bool cellFocused: activeFocus
 

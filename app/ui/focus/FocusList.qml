@@ -16,8 +16,10 @@ FocusScope {
     property alias model: view.model
     property alias delegate: view.delegate
     property alias orientation: view.orientation
-    // Extent of every item along the axis; 0 measures the first built one.
+    // Extent of every item along the axis (0 measures the first built one)
+    // and the gap between items.
     property real itemExtent: 0
+    property alias spacing: view.spacing
     property alias positionKey: collection.positionKey
     property alias initialIndex: collection.initialIndex
     // (index) => …, and optionally (index) => … for a long press.
@@ -46,7 +48,7 @@ FocusScope {
         model: view.model
         itemCount: view.count
         vertical: view.orientation === ListView.Vertical
-        itemExtent: root.itemExtent
+        itemExtent: root.itemExtent > 0 ? root.itemExtent + view.spacing : 0
         reduceMotion: UiServices.reduceMotion
         rightToLeft: view.LayoutMirroring.enabled
         onItemFocused: index => root.itemFocused(index)

@@ -11,6 +11,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
 #include <QKeyEvent>
@@ -28,45 +29,14 @@ namespace torvel {
 namespace {
 
 using test::dump;
+using test::inLanguage;
 using test::KeyScript;
+using test::mount;
 using test::pixelAt;
 using test::servicesOf;
 using test::UiHarness;
 using test::UiHarnessOptions;
 using test::UiProbe;
-
-UiHarnessOptions inLanguage(const char *language, UiHarnessOptions options = {})
-{
-    options.settings[QStringLiteral("locale")] = QStringLiteral("\"%1\"").arg(QString::fromLatin1(language));
-    return options;
-}
-
-// A sample from tests/ui/focus laid into the top page's screen in place of
-// its content, so that it is what the page shows and where arrows move; the
-// screen owns it.
-QPointer<QQuickItem> mount(UiHarness &ui, const char *file, const QVariantMap &properties = {})
-{
-    auto *screen = qobject_cast<QQuickItem *>(servicesOf(ui)->pageScreen(ui.router().topPageId()));
-    EXPECT_TRUE(screen);
-    if (!screen)
-        return {};
-    for (QQuickItem *child : screen->childItems())
-        child->setVisible(false);
-    QQmlComponent component(&ui.engine(),
-                            QUrl::fromLocalFile(QStringLiteral(TORVEL_TESTS_DIR "/ui/focus/") + QLatin1String(file)));
-    QPointer<QQuickItem> item(qobject_cast<QQuickItem *>(component.beginCreate(ui.engine().rootContext())));
-    EXPECT_TRUE(item) << component.errorString().toStdString();
-    if (!item)
-        return {};
-    item->setParentItem(screen);
-    item->setParent(screen);
-    component.completeCreate();
-    for (auto it = properties.begin(); it != properties.end(); ++it)
-        item->setProperty(it.key().toUtf8().constData(), it.value());
-    item->setSize(screen->size());
-    ui.settle();
-    return item;
-}
 
 // Sends one key press straight to the window and answers whether anything
 // took it.
