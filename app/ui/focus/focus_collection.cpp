@@ -143,10 +143,23 @@ bool FocusCollection::isListFocusActive() const
     return focus == owner_ || FocusNavigator::isWithinSubtree(focus, owner_);
 }
 
-void FocusCollection::focusBuilt(QQuickItem *item)
+void FocusCollection::focusBuilt(QQuickItem *item, int index)
 {
+    // A reused cell is shown only once the view has placed it: until then
+    // it cannot take the focus, and the next frame tries again.
+    if (!item->isVisible() && hiddenAttempts_ < kHiddenAttempts) {
+        ++hiddenAttempts_;
+        setIndices(remembered_, index);
+        scheduleFocusAttempt();
+        return;
+    }
+    hiddenAttempts_ = 0;
     setIndices(remembered_, -1);
     item->forceActiveFocus(Qt::OtherFocusReason);
+    // A reused cell may have kept the focus it had under its former index:
+    // no focus change tells it, so it is reported here.
+    if (item->hasActiveFocus())
+        itemFocusChanged(index, true);
 }
 
 void FocusCollection::focusListItem(int index)
@@ -155,7 +168,7 @@ void FocusCollection::focusListItem(int index)
         return;
     index = clampIndex(index, itemCount_);
     if (QQuickItem *item = builtItem(index)) {
-        focusBuilt(item);
+        focusBuilt(item, index);
         return;
     }
     setIndices(remembered_, index);
@@ -192,7 +205,7 @@ void FocusCollection::focusAttempt()
         return;
     }
     if (QQuickItem *item = builtItem(pending_)) {
-        focusBuilt(item);
+        focusBuilt(item, pending_);
         return;
     }
     // Registration of the item schedules the next attempt.
@@ -325,6 +338,8 @@ void FocusCollection::registerItem(QQuickItem *item, int index)
     items_.insert(index, item);
     indexOf_.insert(item, index);
     emit builtChanged();
+    if (item->hasActiveFocus())
+        itemFocusChanged(index, true); // a reused cell that kept the focus
     if (pending_ == index) {
         if (isListFocusActive())
             scheduleFocusAttempt();
@@ -382,7 +397,7 @@ void FocusCollection::ownerFocusChanged(bool focused)
         return;
     }
     if (QQuickItem *item = remembered_ >= 0 ? builtItem(remembered_) : nullptr) {
-        focusBuilt(item);
+        focusBuilt(item, remembered_);
         return;
     }
     const int target = initialListIndex();

@@ -144,7 +144,7 @@ private:
     QQuickItem *builtItem(int index) const;
     void scheduleFocusAttempt();
     void focusAttempt();
-    void focusBuilt(QQuickItem *item);
+    void focusBuilt(QQuickItem *item, int index);
     void scrollTowards(int index, bool instant);
     void ensureRowVisible(bool instant, qreal start, qreal end);
     void leave(NavDirection direction);
@@ -174,6 +174,8 @@ private:
     int remembered_ = -1;
     int pending_ = -1;
     bool focusScheduled_ = false;
+    int hiddenAttempts_ = 0;
+    static constexpr int kHiddenAttempts = 10;
     QMetaObject::Connection frameConnection_;
     QPropertyAnimation *animation_ = nullptr;
 };

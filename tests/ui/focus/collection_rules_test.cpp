@@ -4,6 +4,8 @@
 // repair of remembered indices when a collection shrinks.
 
 #include "ui/focus/collection_rules.h"
+#include "ui/focus/focus_collection.h"
+#include "ui/focus/list_position_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,43 @@ TEST(CollectionIndices, ShrinkingRepairsRememberedAndPending)
     EXPECT_EQ(clampIndex(200, 20), 19);
     EXPECT_EQ(clampIndex(-1, 20), 0);
     EXPECT_EQ(clampIndex(5, 0), 0);
+}
+
+TEST(CollectionIndices, ACollectionRepairsItsOwnWhenItShrinks)
+{
+    FocusCollection c;
+    c.setItemCount(10);
+    c.itemFocusChanged(5, true);
+    EXPECT_EQ(c.rememberedIndex(), 5);
+    c.setItemCount(3);
+    EXPECT_EQ(c.rememberedIndex(), -1) << "row 5 is gone";
+
+    c.setItemCount(10);
+    c.focusListItem(7); // not built: pending
+    EXPECT_EQ(c.pendingIndex(), 7);
+    c.setItemCount(3);
+    EXPECT_EQ(c.pendingIndex(), 2);
+    c.setItemCount(0);
+    EXPECT_EQ(c.pendingIndex(), -1);
+}
+
+TEST(CollectionIndices, InitialIndexTakesThePositionKeyClamped)
+{
+    FocusCollection c;
+    c.setItemCount(6);
+    c.setInitialIndex(2);
+    EXPECT_EQ(c.initialListIndex(), 2);
+    c.setPositionKey(QStringLiteral("collection-rules-test"));
+    EXPECT_EQ(c.initialListIndex(), 2) << "nothing remembered yet";
+    c.itemFocusChanged(4, true);
+    EXPECT_EQ(ListPositionMemory::instance().indexOf(QStringLiteral("collection-rules-test")), 4);
+    c.itemFocusChanged(4, false);
+    EXPECT_EQ(c.rememberedIndex(), -1);
+    c.setItemCount(3);
+    EXPECT_EQ(c.initialListIndex(), 2) << "the remembered 4, clamped";
+    EXPECT_EQ(c.focusedListIndex(), 2);
+    c.setItemCount(0);
+    EXPECT_EQ(c.initialListIndex(), 0);
 }
 
 } // namespace

@@ -154,7 +154,7 @@ TEST(FocusCollections, AHorizontalListInArabicRunsRightToLeft)
 
 TEST(FocusCollections, AFarItemIsFocusedAfterTheFrameThatBuiltIt)
 {
-    Sample s({{QStringLiteral("listCount"), 1000}});
+    Sample s({{QStringLiteral("listCount"), 100000}});
     ASSERT_TRUE(s.item);
     FocusCollection *list = collectionOf(s.ui, QStringLiteral("sample-vlist"));
     ASSERT_TRUE(list);
@@ -168,8 +168,20 @@ TEST(FocusCollections, AFarItemIsFocusedAfterTheFrameThatBuiltIt)
     EXPECT_EQ(list->pendingIndex(), -1);
     EXPECT_EQ(list->rememberedIndex(), 200);
     auto *view = list->view();
+    EXPECT_TRUE(test::waitUntil([&] { return !list->scrolling(); }));
     EXPECT_NEAR(view->property("contentY").toReal(), 201 * 56 + 8 - view->height(), 1) << "scrolled by 200 rows";
     EXPECT_LT(list->builtCount(), 25);
+
+    // Jumps again, under reduce motion: the cell that had the focus is
+    // reused for the new row and keeps it, and the collection knows where
+    // it is, so the next Down goes on from there.
+    list->setReduceMotion(true);
+    for (int target : {2200, 4200}) {
+        list->focusListItem(target);
+        ASSERT_TRUE(test::waitUntil([&] { return list->rememberedIndex() == target; })) << target;
+        EXPECT_EQ(s.focus(), QStringLiteral("sample-vlist-%1").arg(target));
+    }
+    s.walk({{"Down", "sample-vlist-4201"}});
 }
 
 TEST(FocusCollections, ThePositionKeyRestoresClampedAfterARebuild)

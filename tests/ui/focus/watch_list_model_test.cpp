@@ -10,79 +10,21 @@
 #include "data/sections_dao.h"
 
 #include "data/support/db_support.h"
+#include "ui/support/list_feed.h"
 
 #include <QSignalSpy>
-
-#include <deque>
 
 namespace torvel {
 namespace {
 
 using test::runTask;
 using test::waitUntil;
+using Item = test::FeedItem;
+using test::Feed;
+using test::feedStream;
+using test::items;
 
-struct Item {
-    QString key;
-    QString name;
-    bool operator==(const Item &) const = default;
-};
-
-// A stream fed by the test: each pushed list is one delivery; a pushed
-// failure ends it with that kind.
-struct Feed {
-    std::deque<std::vector<Item>> lists;
-    std::optional<RepoErrorKind> failure;
-    CompleterPtr wake = makeCompleter();
-    int starts = 0;
-
-    void push(std::vector<Item> list)
-    {
-        lists.push_back(std::move(list));
-        wake->complete();
-    }
-    void fail(RepoErrorKind kind)
-    {
-        failure = kind;
-        wake->complete();
-    }
-};
-
-QCoro::AsyncGenerator<std::vector<Item>> feedStream(std::shared_ptr<Feed> feed)
-{
-    ++feed->starts;
-    for (;;) {
-        while (feed->lists.empty() && !feed->failure) {
-            feed->wake = makeCompleter();
-            co_await awaitCompleter(feed->wake);
-        }
-        if (feed->failure) {
-            const RepoErrorKind kind = *feed->failure;
-            feed->failure.reset();
-            throw RepoUnavailable(kind);
-        }
-        std::vector<Item> next = std::move(feed->lists.front());
-        feed->lists.pop_front();
-        co_yield std::move(next);
-    }
-}
-
-std::vector<Item> items(int count, const char *prefix = "n")
-{
-    std::vector<Item> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back({QStringLiteral("k%1").arg(i), QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i)});
-    return out;
-}
-
-std::unique_ptr<WatchListModel<Item>> feedModel(std::shared_ptr<Feed> feed)
-{
-    return std::make_unique<WatchListModel<Item>>(WatchListModel<Item>::Config{
-        .source = [feed](int) { return feedStream(feed); },
-        .key = [](const Item &i) { return i.key; },
-        .roles = {{Qt::UserRole, "name"}},
-        .data = [](const Item &i, int) { return QVariant(i.name); },
-    });
-}
+using test::feedModel;
 
 // Every signal a view listens to.
 struct Signals {
@@ -191,12 +133,7 @@ TEST(WatchListModel, AStaleStreamNeverLands)
     auto first = std::make_shared<Feed>();
     auto second = std::make_shared<Feed>();
     int starts = 0;
-    WatchListModel<Item> model({
-        .source = [&](int) { return feedStream(starts++ == 0 ? first : second); },
-        .key = [](const Item &i) { return i.key; },
-        .roles = {{Qt::UserRole, "name"}},
-        .data = [](const Item &i, int) { return QVariant(i.name); },
-    });
+    WatchListModel<Item> model(test::feedConfig([&](int) { return feedStream(starts++ == 0 ? first : second); }));
     model.start();
     model.retry();
     first->push(items(9, "stale"));
