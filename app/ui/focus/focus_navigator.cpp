@@ -112,7 +112,12 @@ void FocusNavigator::focusItem(QQuickItem *item, bool keepAtEnd)
     if (!item)
         return;
     item->forceActiveFocus(Qt::OtherFocusReason);
-    for (QQuickItem *i = item->parentItem(); i; i = i->parentItem()) {
+    revealInFlickables(item, keepAtEnd);
+}
+
+void FocusNavigator::revealInFlickables(QQuickItem *item, bool keepAtEnd)
+{
+    for (QQuickItem *i = item ? item->parentItem() : nullptr; i; i = i->parentItem()) {
         if (isFlickable(i))
             reveal(i, item, keepAtEnd);
     }

@@ -51,6 +51,9 @@ public:
     // The focusable item that holds the active focus (the focused item or
     // its nearest candidate ancestor), nullptr when none does.
     QQuickItem *focusedCandidate() const;
+    // Scrolls `item` into view in every Flickable around it, without
+    // animation: kept visible at the end, or at the start.
+    static void revealInFlickables(QQuickItem *item, bool keepAtEnd);
     // Focuses `item` and scrolls it into view (at the end or the start).
     Q_INVOKABLE void focusItem(QQuickItem *item, bool keepAtEnd = true);
     // The first item inside `scope` whose Nav.label is `label`.

@@ -20,6 +20,9 @@ Rectangle {
     property int posterColumns: 3
     property int railCount: 12
     property bool startEdgeAnswer: false
+    // The poster grid's start edge gives the focus back to the list's last
+    // focused row instead.
+    property bool startEdgeRestores: false
     property int startEdgeAsked: 0
     property int cellsMade: 0
     property var activated: []
@@ -81,6 +84,11 @@ Rectangle {
         }
     }
 
+    RegionFocusMemory {
+        id: listFocus
+        region: vlist
+    }
+
     FocusList {
         id: vlist
         objectName: "sample-vlist"
@@ -127,7 +135,7 @@ Rectangle {
         model: sample.posterCount
         startEdge: () => {
             sample.startEdgeAsked++;
-            return sample.startEdgeAnswer;
+            return sample.startEdgeRestores ? listFocus.restore() : sample.startEdgeAnswer;
         }
         activate: index => sample.record("poster-" + index)
         delegate: Cell {

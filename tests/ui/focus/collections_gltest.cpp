@@ -123,6 +123,18 @@ TEST(FocusCollections, PosterGridWrapsAndAsksAtTheRowStart)
     EXPECT_EQ(s.item->property("startEdgeAsked").toInt(), 3);
 }
 
+TEST(FocusCollections, TheStartEdgeGivesTheFocusBackToTheRegionItCameFrom)
+{
+    Sample s({{QStringLiteral("startEdgeRestores"), true}});
+    ASSERT_TRUE(s.item);
+    s.focusOn(QStringLiteral("sample-poster"), 3);
+    s.walk({{"Left", "sample-grid-0"}}); // nothing kept yet: it leaves
+    s.focusOn(QStringLiteral("sample-vlist"), 4);
+    s.focusOn(QStringLiteral("sample-poster"), 6);
+    s.walk({{"Left", "sample-vlist-4"}}); // past the grid, to the kept row
+    EXPECT_EQ(s.item->property("startEdgeAsked").toInt(), 2);
+}
+
 TEST(FocusCollections, AHorizontalListInArabicRunsRightToLeft)
 {
     Sample s({}, "ar");
