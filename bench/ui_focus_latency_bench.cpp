@@ -14,11 +14,10 @@ namespace {
 
 void BM_KeyToFocus(benchmark::State &state)
 {
-    bench::LongList l;
-    if (!l.list) {
-        state.SkipWithError("no list");
+    auto window = bench::LongList::open(state);
+    if (!window)
         return;
-    }
+    bench::LongList &l = *window;
     std::vector<double> ms;
     for (auto _ : state) {
         const int target = l.list->rememberedIndex() + 1;
@@ -34,11 +33,10 @@ BENCHMARK(BM_KeyToFocus)->Iterations(300)->Unit(benchmark::kMicrosecond)->UseRea
 
 void BM_FarItemToFocus(benchmark::State &state)
 {
-    bench::LongList l;
-    if (!l.list) {
-        state.SkipWithError("no list");
+    auto window = bench::LongList::open(state);
+    if (!window)
         return;
-    }
+    bench::LongList &l = *window;
     l.list->setReduceMotion(true); // the jump without its animation
     std::vector<double> ms;
     int target = 0;

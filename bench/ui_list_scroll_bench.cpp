@@ -14,11 +14,10 @@ namespace {
 
 void BM_HeldDownFrames(benchmark::State &state)
 {
-    bench::LongList l;
-    if (!l.list) {
-        state.SkipWithError("no list");
+    auto window = bench::LongList::open(state);
+    if (!window)
         return;
-    }
+    bench::LongList &l = *window;
     std::mutex lock;
     std::vector<double> frames;
     QElapsedTimer clock;

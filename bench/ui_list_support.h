@@ -34,6 +34,15 @@ struct LongList {
         list->focusListItem(0);
         ui.settle();
     }
+    // The window, or none (the benchmark is skipped with the reason).
+    static std::unique_ptr<LongList> open(benchmark::State &state)
+    {
+        auto l = std::make_unique<LongList>();
+        if (l->list)
+            return l;
+        state.SkipWithError("the sample's list was not made");
+        return nullptr;
+    }
     // One press of Down, held (an auto-repeat) or not.
     void down(bool repeat)
     {
