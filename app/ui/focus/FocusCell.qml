@@ -19,7 +19,11 @@ FocusSurface {
     height: hostView ? hostView.tileHeight : 0
     activeFocusOnTab: false
     activate: () => cell.collection.activateAt(cell.index)
-    longPress: hostView && hostView.longPressAction ? () => cell.hostView.longPressAction(cell.index) : undefined
+    // A right-click focuses the cell first, as a tap does.
+    longPress: hostView && hostView.longPressAction ? () => {
+        cell.collection.focusListItem(cell.index);
+        cell.hostView.longPressAction(cell.index);
+    } : undefined
 
     function enter() {
         if (collection)

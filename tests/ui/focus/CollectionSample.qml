@@ -118,6 +118,7 @@ Rectangle {
         mainAxisSpacing: 16
         model: sample.gridCount
         activate: index => sample.record("grid-" + index)
+        longPress: index => sample.record("grid-long-" + index)
         delegate: Cell {
             prefix: "sample-grid-"
         }

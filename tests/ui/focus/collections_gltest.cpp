@@ -18,6 +18,7 @@
 
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,30 @@ TEST(FocusCollections, GridKeysAndLeavingToTheNeighbours)
     EXPECT_EQ(s.item->property("activated").toStringList(), QStringList{QStringLiteral("grid-5")});
     EXPECT_TRUE(UiProbe(s.ui.window()).allLints().isEmpty())
         << UiProbe(s.ui.window()).allLints().join('\n').toStdString();
+}
+
+TEST(FocusCollections, ClicksFocusThenActivateAndRightClicksLongPress)
+{
+    Sample s;
+    ASSERT_TRUE(s.item);
+    s.focusOn(QStringLiteral("sample-vlist"), 0);
+    const auto centre = [&](const char *key) {
+        const auto *found = UiProbe(s.ui.window()).find(QString::fromLatin1(key));
+        return found ? found->rect.center().toPoint() : QPoint();
+    };
+    QTest::mouseClick(s.ui.window(), Qt::LeftButton, Qt::NoModifier, centre("sample-grid-4"));
+    s.ui.settle();
+    EXPECT_EQ(s.focus(), QStringLiteral("sample-grid-4"));
+    QTest::mouseClick(s.ui.window(), Qt::RightButton, Qt::NoModifier, centre("sample-grid-1"));
+    s.ui.settle();
+    EXPECT_EQ(s.focus(), QStringLiteral("sample-grid-1"));
+    QTest::mouseClick(s.ui.window(), Qt::RightButton, Qt::NoModifier, centre("sample-vlist-2"));
+    s.ui.settle();
+    EXPECT_EQ(s.item->property("activated").toStringList(),
+              (QStringList{QStringLiteral("grid-4"), QStringLiteral("grid-long-1")}))
+        << "the list has no long press";
+    // Down then Up: the grid remembers the clicked item as where it is.
+    s.walk({{"Down", "sample-grid-4"}});
 }
 
 TEST(FocusCollections, PosterGridWrapsAndAsksAtTheRowStart)
