@@ -274,6 +274,35 @@ TEST(FocusCollections, HeldDownJumpsThroughAHundredThousandRowsWithReusedCells)
     EXPECT_LT(list->builtCount(), 25);
 }
 
+TEST(FocusHelpers, EnteringARegionRevealsTheSectionFromItsStart)
+{
+    UiHarness ui({.location = QStringLiteral("/home")});
+    auto sample = mount(ui, "SectionSample.qml");
+    ASSERT_TRUE(sample);
+    UiProbe probe(ui.window());
+    QQuickItem *content = probe.item(QStringLiteral("section-content"));
+    ASSERT_TRUE(content);
+    probe.item(QStringLiteral("section-outside"))->forceActiveFocus();
+    ui.settle();
+    // Focus enters the taller second section at its bottom: the section is
+    // shown from its start (kept at the end, then at the start).
+    probe.item(QStringLiteral("section-1-item"))->forceActiveFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return sample->property("revealed").toInt() == 1; }));
+    EXPECT_NEAR(content->property("contentY").toReal(), 320 - 8, 0.5);
+    // Moves inside the region reveal nothing.
+    probe.item(QStringLiteral("section-0-item"))->forceActiveFocus();
+    ui.settle();
+    ui.settle();
+    EXPECT_EQ(sample->property("revealed").toInt(), 1);
+    // Off (not a television), nothing either.
+    sample->setProperty("revealOn", false);
+    probe.item(QStringLiteral("section-outside"))->forceActiveFocus();
+    probe.item(QStringLiteral("section-1-item"))->forceActiveFocus();
+    ui.settle();
+    ui.settle();
+    EXPECT_EQ(sample->property("revealed").toInt(), 1);
+}
+
 TEST(FocusCollections, ScreenshotsInEveryLanguage)
 {
     struct Lang {
