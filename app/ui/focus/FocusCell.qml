@@ -18,6 +18,7 @@ FocusSurface {
     width: hostView ? hostView.tileWidth : 0
     height: hostView ? hostView.tileHeight : 0
     activeFocusOnTab: false
+    longPressByTouch: false
     activate: () => cell.collection.activateAt(cell.index)
     // A right-click focuses the cell first, as a tap does.
     longPress: hostView && hostView.longPressAction ? () => {

@@ -17,6 +17,9 @@ RemoteActivator {
 
     property var focused: undefined
     property real radius: 16
+    // Whether a touch long press runs the long press (a collection's cells
+    // answer only the remote's hold and the right-click).
+    property bool longPressByTouch: true
     default property alias content: box.data
 
     readonly property bool shownOnly: focused !== undefined
@@ -57,6 +60,9 @@ RemoteActivator {
     TapHandler {
         enabled: !surface.shownOnly
         onTapped: surface.tap()
-        onLongPressed: surface.touchLongPress()
+        onLongPressed: {
+            if (surface.longPressByTouch)
+                surface.touchLongPress();
+        }
     }
 }

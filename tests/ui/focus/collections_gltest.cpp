@@ -114,8 +114,16 @@ TEST(FocusCollections, ClicksFocusThenActivateAndRightClicksLongPress)
     EXPECT_EQ(s.item->property("activated").toStringList(),
               (QStringList{QStringLiteral("grid-4"), QStringLiteral("grid-long-1")}))
         << "the list has no long press";
-    // Down then Up: the grid remembers the clicked item as where it is.
+    // Down: the grid goes on from the right-clicked item.
     s.walk({{"Down", "sample-grid-4"}});
+
+    // A touch long press is not a long press in a collection.
+    static QPointingDevice *touch = QTest::createTouchDevice();
+    QTest::touchEvent(s.ui.window(), touch).press(0, centre("sample-grid-2"));
+    QTest::qWait(1000);
+    QTest::touchEvent(s.ui.window(), touch).release(0, centre("sample-grid-2"));
+    s.ui.settle();
+    EXPECT_EQ(s.item->property("activated").toStringList().size(), 2) << "no long press, no tap";
 }
 
 TEST(FocusCollections, PosterGridWrapsAndAsksAtTheRowStart)
