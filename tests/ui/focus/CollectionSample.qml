@@ -13,6 +13,8 @@ Rectangle {
 
     property string title: "Lists and grids"
     property int listCount: 30
+    // A list model for the vertical list in place of the count.
+    property var listModel: null
     property string listKey: ""
     property int gridCount: 7
     property int gridColumns: 3
@@ -99,7 +101,7 @@ Rectangle {
         itemExtent: 48
         spacing: 8
         positionKey: sample.listKey
-        model: sample.listCount
+        model: sample.listModel ? sample.listModel : sample.listCount
         activate: index => sample.record("vlist-" + index)
         delegate: Cell {
             prefix: "sample-vlist-"

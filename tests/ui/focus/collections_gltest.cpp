@@ -13,6 +13,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/list_feed.h"
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
@@ -227,6 +228,29 @@ TEST(FocusCollections, AFarItemIsFocusedAfterTheFrameThatBuiltIt)
         EXPECT_EQ(s.focus(), QStringLiteral("sample-vlist-%1").arg(target));
     }
     s.walk({{"Down", "sample-vlist-4201"}});
+}
+
+TEST(FocusCollections, AReorderedWatchListFocusesTheSameItemAgain)
+{
+    Sample s;
+    ASSERT_TRUE(s.item);
+    auto feed = std::make_shared<test::Feed>();
+    auto model = test::feedModel(feed);
+    model->start();
+    feed->push(test::items(30));
+    ASSERT_TRUE(test::waitUntil([&] { return model->deliveries() == 1; }));
+    s.item->setProperty("listModel", QVariant::fromValue(static_cast<QObject *>(model.get())));
+    s.ui.settle();
+    s.focusOn(QStringLiteral("sample-vlist"), 5);
+    EXPECT_EQ(model->focusedRow(), 5);
+
+    auto reversed = test::items(30);
+    std::reverse(reversed.begin(), reversed.end());
+    feed->push(reversed);
+    EXPECT_TRUE(test::waitUntil([&] { return s.focus() == QStringLiteral("sample-vlist-24"); }))
+        << s.focus().toStdString();
+    EXPECT_EQ(model->focusedRow(), 24);
+    s.item->setProperty("listModel", QVariant());
 }
 
 TEST(FocusCollections, ThePositionKeyRestoresClampedAfterARebuild)
