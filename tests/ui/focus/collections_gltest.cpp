@@ -93,6 +93,12 @@ TEST(FocusCollections, GridKeysAndLeavingToTheNeighbours)
     EXPECT_EQ(s.item->property("activated").toStringList(), QStringList{QStringLiteral("grid-5")});
     EXPECT_TRUE(UiProbe(s.ui.window()).allLints().isEmpty())
         << UiProbe(s.ui.window()).allLints().join('\n').toStdString();
+
+    // An empty grid cannot take the focus: traversal passes over it.
+    s.item->setProperty("gridCount", 0);
+    s.ui.settle();
+    s.focusOn(QStringLiteral("sample-vlist"), 0);
+    s.walk({{"Right", "sample-poster-0"}});
 }
 
 TEST(FocusCollections, ClicksFocusThenActivateAndRightClicksLongPress)
