@@ -94,7 +94,8 @@ Rectangle {
     FocusList {
         id: vlist
         objectName: "sample-vlist"
-        x: 32
+        anchors.left: parent.left
+        anchors.leftMargin: 32
         y: 120
         width: 240
         height: 420
@@ -111,7 +112,8 @@ Rectangle {
     FocusGrid {
         id: grid
         objectName: "sample-grid"
-        x: 296
+        anchors.left: vlist.right
+        anchors.leftMargin: 24
         y: 120
         width: 456
         height: 420
@@ -129,7 +131,8 @@ Rectangle {
     PosterGrid {
         id: poster
         objectName: "sample-poster"
-        x: 776
+        anchors.left: grid.right
+        anchors.leftMargin: 24
         y: 120
         width: 472
         height: 420
@@ -149,7 +152,8 @@ Rectangle {
     FocusList {
         id: rail
         objectName: "sample-rail"
-        x: 32
+        anchors.left: parent.left
+        anchors.leftMargin: 32
         y: 556
         width: parent.width - 64
         height: 96
