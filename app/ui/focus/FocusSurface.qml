@@ -20,6 +20,9 @@ RemoteActivator {
     // The box's colour and the shadow token under it ("" for none).
     property color fill: Theme.surfaceContainerLowest
     property string shadowToken: ""
+    // Whether a touch long press runs the long press (a collection's cells
+    // answer only the remote's hold and the right-click).
+    property bool longPressByTouch: true
     default property alias content: box.data
 
     readonly property bool shownOnly: focused !== undefined
@@ -67,6 +70,9 @@ RemoteActivator {
     TapHandler {
         enabled: !surface.shownOnly
         onTapped: surface.tap()
-        onLongPressed: surface.touchLongPress()
+        onLongPressed: {
+            if (surface.longPressByTouch)
+                surface.touchLongPress();
+        }
     }
 }

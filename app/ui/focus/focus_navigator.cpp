@@ -112,7 +112,12 @@ void FocusNavigator::focusItem(QQuickItem *item, bool keepAtEnd)
     if (!item)
         return;
     item->forceActiveFocus(Qt::OtherFocusReason);
-    for (QQuickItem *i = item->parentItem(); i; i = i->parentItem()) {
+    revealInFlickables(item, keepAtEnd);
+}
+
+void FocusNavigator::revealInFlickables(QQuickItem *item, bool keepAtEnd)
+{
+    for (QQuickItem *i = item ? item->parentItem() : nullptr; i; i = i->parentItem()) {
         if (isFlickable(i))
             reveal(i, item, keepAtEnd);
     }
@@ -162,8 +167,20 @@ bool FocusNavigator::move(NavDirection direction)
         focusItem(candidates[*first], keepsAtEnd(direction));
         return true;
     }
-    QQuickItem *scope = scopeOf(current, top);
-    QQuickItem *excluded = nullptr;
+    return moveOut(current, scopeOf(current, top), direction, nullptr);
+}
+
+bool FocusNavigator::leave(QQuickItem *collection, QQuickItem *from, NavDirection direction)
+{
+    QQuickItem *top = root();
+    if (!top || !collection || !from || !isWithinSubtree(collection, top))
+        return false;
+    return moveOut(from, scopeOf(collection->parentItem(), top), direction, collection);
+}
+
+bool FocusNavigator::moveOut(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded)
+{
+    QQuickItem *top = root();
     for (;;) {
         if (moveIn(current, scope, direction, excluded))
             return true;

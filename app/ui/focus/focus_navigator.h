@@ -40,10 +40,20 @@ public:
     Q_INVOKABLE bool moveLeft() { return move(NavDirection::left); }
     Q_INVOKABLE bool moveRight() { return move(NavDirection::right); }
 
+    // Leaves `collection` (a focusable list or grid that moves between its
+    // own items) from its item `from`: the direction's choice among the
+    // candidates around it, the collection's own items left out, in the
+    // group that holds it and then the enclosing ones. False (the focus
+    // stays) when nothing lies that way.
+    bool leave(QQuickItem *collection, QQuickItem *from, NavDirection direction);
+
     QQuickItem *root() const;
     // The focusable item that holds the active focus (the focused item or
     // its nearest candidate ancestor), nullptr when none does.
     QQuickItem *focusedCandidate() const;
+    // Scrolls `item` into view in every Flickable around it, without
+    // animation: kept visible at the end, or at the start.
+    static void revealInFlickables(QQuickItem *item, bool keepAtEnd);
     // Focuses `item` and scrolls it into view (at the end or the start).
     Q_INVOKABLE void focusItem(QQuickItem *item, bool keepAtEnd = true);
     // The first item inside `scope` whose Nav.label is `label`.
@@ -69,6 +79,7 @@ signals:
 
 private:
     QQuickItem *scopeOf(QQuickItem *item, QQuickItem *root) const;
+    bool moveOut(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded);
     bool moveIn(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded);
     void climbStep(QPointer<QQuickItem> region, QPointer<QQuickItem> stop, int steps, QPointer<QQuickItem> last);
 

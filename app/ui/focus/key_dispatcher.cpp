@@ -15,17 +15,6 @@ namespace {
 
 constexpr char kWindowProperty[] = "_torvel_key_dispatcher";
 
-std::optional<NavDirection> arrowDirection(int key)
-{
-    switch (key) {
-    case Qt::Key_Up: return NavDirection::up;
-    case Qt::Key_Down: return NavDirection::down;
-    case Qt::Key_Left: return NavDirection::left;
-    case Qt::Key_Right: return NavDirection::right;
-    default: return std::nullopt;
-    }
-}
-
 bool plain(Qt::KeyboardModifiers modifiers) { return (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier; }
 
 } // namespace

@@ -12,10 +12,7 @@ bool isBackKey(int key) { return key == Qt::Key_Escape || isPlatformBackKey(key)
 
 bool isPlatformBackKey(int key) { return key == Qt::Key_Back; }
 
-bool isArrowKey(int key)
-{
-    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
-}
+bool isArrowKey(int key) { return arrowDirection(key).has_value(); }
 
 std::optional<TransportAction> mediaKeyAction(int key)
 {
@@ -52,6 +49,17 @@ std::optional<KeyInput> keyInputOf(const QKeyEvent &event)
     else
         return std::nullopt;
     return input;
+}
+
+std::optional<NavDirection> arrowDirection(int key)
+{
+    switch (key) {
+    case Qt::Key_Up: return NavDirection::up;
+    case Qt::Key_Down: return NavDirection::down;
+    case Qt::Key_Left: return NavDirection::left;
+    case Qt::Key_Right: return NavDirection::right;
+    default: return std::nullopt;
+    }
 }
 
 } // namespace torvel

@@ -15,6 +15,7 @@
 //   events carry none) its logical key.
 
 #include "player/transport_action_sink.h"
+#include "ui/focus/focus_geometry.h"
 
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -40,6 +41,8 @@ bool isStandardActivateKey(int key);
 bool isBackKey(int key);
 bool isPlatformBackKey(int key);
 bool isArrowKey(int key);
+// The direction of an arrow key, none for any other key.
+std::optional<NavDirection> arrowDirection(int key);
 // The player action of a media key, none for any other key.
 std::optional<TransportAction> mediaKeyAction(int key);
 

@@ -11,6 +11,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
 #include <QKeyEvent>
@@ -28,26 +29,14 @@ namespace torvel {
 namespace {
 
 using test::dump;
+using test::inLanguage;
 using test::KeyScript;
+using test::mount;
 using test::pixelAt;
 using test::servicesOf;
 using test::UiHarness;
 using test::UiHarnessOptions;
 using test::UiProbe;
-
-UiHarnessOptions inLanguage(const char *language, UiHarnessOptions options = {})
-{
-    options.settings[QStringLiteral("locale")] = QStringLiteral("\"%1\"").arg(QString::fromLatin1(language));
-    return options;
-}
-
-// A sample from tests/ui/focus laid into the top page's screen in place of
-// its content, so that it is what the page shows and where arrows move; the
-// screen owns it.
-QPointer<QQuickItem> mount(UiHarness &ui, const char *file, const QVariantMap &properties = {})
-{
-    return test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/focus/") + QLatin1String(file), properties);
-}
 
 // Sends one key press straight to the window and answers whether anything
 // took it.

@@ -1,0 +1,80 @@
+import QtQuick
+import Torvel
+
+// A one-axis list (vertical or horizontal) that moves the focus between its
+// items itself (FocusCollection): FocusCell delegates of one fixed extent,
+// built lazily and reused.
+//
+//   FocusList {
+//       objectName: "shell-rail"; model: controller.entries; itemExtent: 56
+//       positionKey: "shellRail"; activate: (i) => controller.open(i)
+//       delegate: FocusCell { objectName: "shell-rail-" + index; … }
+//   }
+FocusScope {
+    id: root
+
+    property alias model: view.model
+    property alias delegate: view.delegate
+    property alias orientation: view.orientation
+    // Extent of every item along the axis (0 measures the first built one)
+    // and the gap between items.
+    property real itemExtent: 0
+    property alias spacing: view.spacing
+    property alias positionKey: collection.positionKey
+    property alias initialIndex: collection.initialIndex
+    // (index) => …, and optionally (index) => … for a long press.
+    property var activate: null
+    property var longPress: null
+    // Space around the items; room for the focus ring by default.
+    property real padding: 8
+    readonly property alias collection: collection
+    readonly property alias view: view
+
+    signal itemFocused(int index)
+
+    function focusListItem(index) {
+        collection.focusListItem(index);
+    }
+
+    activeFocusOnTab: collection.itemCount > 0
+    Keys.onPressed: event => event.accepted = collection.handleKey(event.key, event.isAutoRepeat)
+    onActiveFocusChanged: collection.ownerFocusChanged(activeFocus)
+
+    FocusCollection {
+        id: collection
+        layout: FocusCollection.ListLayout
+        owner: root
+        view: view
+        model: view.model
+        itemCount: view.count
+        vertical: view.orientation === ListView.Vertical
+        itemExtent: root.itemExtent > 0 ? root.itemExtent + view.spacing : 0
+        reduceMotion: UiServices.reduceMotion
+        rightToLeft: view.LayoutMirroring.enabled
+        onItemFocused: index => root.itemFocused(index)
+        onActivated: index => {
+            if (root.activate)
+                root.activate(index);
+        }
+    }
+
+    ListView {
+        id: view
+
+        readonly property FocusCollection collection: collection
+        readonly property var longPressAction: root.longPress
+        readonly property real tileWidth: orientation === ListView.Vertical ? width - 2 * root.padding : root.itemExtent
+        readonly property real tileHeight: orientation === ListView.Vertical ? root.itemExtent : height - 2 * root.padding
+
+        anchors.fill: parent
+        clip: true
+        reuseItems: true
+        keyNavigationEnabled: false
+        currentIndex: -1
+        boundsBehavior: Flickable.StopAtBounds
+        topMargin: root.padding
+        bottomMargin: root.padding
+        leftMargin: root.padding
+        rightMargin: root.padding
+    }
+}

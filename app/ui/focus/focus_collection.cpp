@@ -1,0 +1,420 @@
+#include "ui/focus/focus_collection.h"
+
+#include "ui/focus/focus_navigator.h"
+#include "ui/focus/key_dispatcher.h"
+#include "ui/focus/key_vocabulary.h"
+#include "ui/focus/list_position_memory.h"
+#include "ui/focus/watch_list_model.h"
+
+#include <QEasingCurve>
+#include <QPropertyAnimation>
+#include <QQmlInfo>
+#include <QQuickWindow>
+
+namespace torvel {
+
+namespace {
+
+// The ease-out of every collection scroll: cubic (0, 0, 0.58, 1).
+QEasingCurve easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+// Room kept around the shown item for its focus ring (3 px outside an edge
+// that grows by 4 %), as the focus navigator keeps when it reveals an item.
+constexpr qreal kRingRoom = 8;
+
+struct Axis {
+    const char *offset, *origin, *size, *leadingMargin, *trailingMargin;
+};
+constexpr Axis kVerticalAxis{"contentY", "originY", "contentHeight", "topMargin", "bottomMargin"};
+constexpr Axis kHorizontalAxis{"contentX", "originX", "contentWidth", "leftMargin", "rightMargin"};
+
+} // namespace
+
+FocusCollection::FocusCollection(QObject *parent) : QObject(parent) {}
+
+FocusCollection::~FocusCollection()
+{
+    QObject::disconnect(frameConnection_);
+    QObject::disconnect(modelConnection_);
+}
+
+#define TORVEL_COLLECTION_SETTER(Name, member) \
+    if (member == v)                           \
+        return;                                \
+    member = v;                                \
+    emit configChanged();
+
+void FocusCollection::setLayout(Layout v) { TORVEL_COLLECTION_SETTER(layout, layout_) }
+void FocusCollection::setVertical(bool v) { TORVEL_COLLECTION_SETTER(vertical, vertical_) }
+void FocusCollection::setColumns(int v) { TORVEL_COLLECTION_SETTER(columns, columns_) }
+void FocusCollection::setItemExtent(qreal v) { TORVEL_COLLECTION_SETTER(itemExtent, itemExtent_) }
+void FocusCollection::setRowExtent(qreal v) { TORVEL_COLLECTION_SETTER(rowExtent, rowExtent_) }
+void FocusCollection::setRowSpacing(qreal v) { TORVEL_COLLECTION_SETTER(rowSpacing, rowSpacing_) }
+void FocusCollection::setPositionKey(const QString &v) { TORVEL_COLLECTION_SETTER(positionKey, positionKey_) }
+void FocusCollection::setInitialIndex(int v) { TORVEL_COLLECTION_SETTER(initialIndex, initialIndex_) }
+void FocusCollection::setReduceMotion(bool v) { TORVEL_COLLECTION_SETTER(reduceMotion, reduceMotion_) }
+void FocusCollection::setRightToLeft(bool v) { TORVEL_COLLECTION_SETTER(rightToLeft, rightToLeft_) }
+void FocusCollection::setOwner(QQuickItem *v) { TORVEL_COLLECTION_SETTER(owner, owner_) }
+#undef TORVEL_COLLECTION_SETTER
+
+void FocusCollection::setView(QQuickItem *v)
+{
+    if (view_ == v)
+        return;
+    if (animation_)
+        animation_->stop();
+    view_ = v;
+    emit configChanged();
+}
+
+void FocusCollection::setModel(QObject *v)
+{
+    if (model_ == v)
+        return;
+    QObject::disconnect(modelConnection_);
+    model_ = v;
+    if (auto *watched = qobject_cast<WatchListModelBase *>(v))
+        modelConnection_ = connect(watched, &WatchListModelBase::focusRowMoved, this, &FocusCollection::modelRestored);
+    emit configChanged();
+}
+
+void FocusCollection::setStartEdge(const QJSValue &v)
+{
+    startEdge_ = v;
+    emit configChanged();
+}
+
+void FocusCollection::setItemCount(int n)
+{
+    n = std::max(0, n);
+    if (n == itemCount_)
+        return;
+    const CollectionIndices repaired = repairIndices({remembered_, pending_}, itemCount_, n);
+    itemCount_ = n;
+    setIndices(repaired.remembered, repaired.pending);
+    emit itemCountChanged();
+}
+
+void FocusCollection::setIndices(int remembered, int pending)
+{
+    if (remembered == remembered_ && pending == pending_)
+        return;
+    remembered_ = remembered;
+    pending_ = pending;
+    emit indicesChanged();
+}
+
+bool FocusCollection::scrolling() const { return animation_ && animation_->state() == QAbstractAnimation::Running; }
+
+QQuickItem *FocusCollection::builtItem(int index) const
+{
+    const auto it = items_.constFind(index);
+    return it == items_.constEnd() ? nullptr : it->data();
+}
+
+int FocusCollection::initialListIndex() const
+{
+    if (itemCount_ <= 0)
+        return 0;
+    const int wanted = ListPositionMemory::instance().find(positionKey_).value_or(initialIndex_);
+    return clampIndex(positionKey_.isEmpty() ? initialIndex_ : wanted, itemCount_);
+}
+
+int FocusCollection::focusedListIndex() const
+{
+    if (pending_ >= 0)
+        return pending_;
+    if (remembered_ >= 0 && builtItem(remembered_))
+        return remembered_;
+    return initialListIndex();
+}
+
+bool FocusCollection::isListFocusActive() const
+{
+    QQuickWindow *window = owner_ ? owner_->window() : nullptr;
+    QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
+    if (!focus || focus == window->contentItem())
+        return true;
+    return focus == owner_ || FocusNavigator::isWithinSubtree(focus, owner_);
+}
+
+void FocusCollection::focusBuilt(QQuickItem *item, int index)
+{
+    // A reused cell is shown only once the view has placed it: until then
+    // it cannot take the focus, and the next frame tries again.
+    if (!item->isVisible() && hiddenAttempts_ < kHiddenAttempts) {
+        ++hiddenAttempts_;
+        setIndices(remembered_, index);
+        scheduleFocusAttempt();
+        return;
+    }
+    hiddenAttempts_ = 0;
+    setIndices(remembered_, -1);
+    item->forceActiveFocus(Qt::OtherFocusReason);
+    // A reused cell may have kept the focus it had under its former index:
+    // no focus change tells it, so it is reported here.
+    if (item->hasActiveFocus())
+        itemFocusChanged(index, true);
+}
+
+void FocusCollection::focusListItem(int index)
+{
+    if (itemCount_ <= 0)
+        return;
+    index = clampIndex(index, itemCount_);
+    if (QQuickItem *item = builtItem(index)) {
+        focusBuilt(item, index);
+        return;
+    }
+    setIndices(remembered_, index);
+    scheduleFocusAttempt();
+}
+
+void FocusCollection::scheduleFocusAttempt()
+{
+    if (focusScheduled_)
+        return;
+    QQuickWindow *window = owner_ ? owner_->window() : nullptr;
+    if (!window)
+        return;
+    focusScheduled_ = true;
+    // After the next frame: the view has laid out (and built) what the
+    // scroll brought in.
+    frameConnection_ = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            QObject::disconnect(frameConnection_);
+            focusAttempt();
+        },
+        Qt::QueuedConnection);
+    window->update();
+}
+
+void FocusCollection::focusAttempt()
+{
+    focusScheduled_ = false;
+    if (pending_ < 0)
+        return;
+    if (!isListFocusActive()) {
+        setIndices(remembered_, -1); // the focus went elsewhere meanwhile
+        return;
+    }
+    if (QQuickItem *item = builtItem(pending_)) {
+        focusBuilt(item, pending_);
+        return;
+    }
+    // Registration of the item schedules the next attempt.
+    scrollTowards(pending_, reduceMotion_);
+}
+
+qreal FocusCollection::listExtent() const
+{
+    if (itemExtent_ > 0)
+        return itemExtent_;
+    for (const auto &item : items_) {
+        const qreal extent = item ? (vertical_ ? item->height() : item->width()) : 0;
+        if (extent > 0)
+            return extent;
+    }
+    return 0;
+}
+
+void FocusCollection::scrollTowards(int index, bool instant) { scrollToIndex(index, instant); }
+
+void FocusCollection::scrollToIndex(int index, bool instant)
+{
+    if (!view_ || itemCount_ <= 0)
+        return;
+    index = clampIndex(index, itemCount_);
+    if (layout_ == ListLayout) {
+        const qreal extent = listExtent();
+        if (extent <= 0)
+            return; // nothing known to scroll by
+        ScrollSpan span = listSpan(index, extent, 0);
+        if (!vertical_ && rightToLeft_)
+            span = {-span.end, -span.start}; // right-to-left rows grow towards negative x
+        ensureRowVisible(instant, span.start - kRingRoom, span.end + kRingRoom);
+        return;
+    }
+    const ScrollSpan span = gridSpan(index, columns_, rowExtent_, rowSpacing_, 0);
+    ensureRowVisible(instant, span.start - kRingRoom, span.end + kRingRoom);
+}
+
+void FocusCollection::ensureRowVisible(bool instant, qreal start, qreal end)
+{
+    const bool alongY = layout_ != ListLayout || vertical_;
+    const Axis &axis = alongY ? kVerticalAxis : kHorizontalAxis;
+    const qreal viewport = alongY ? view_->height() : view_->width();
+    const qreal size = view_->property(axis.size).toReal();
+    if (viewport <= 0 || size <= 0)
+        return;
+    const qreal origin = view_->property(axis.origin).toReal();
+    const qreal minimum = origin - view_->property(axis.leadingMargin).toReal();
+    const qreal maximum = origin + size + view_->property(axis.trailingMargin).toReal() - viewport;
+    const bool animating = scrolling();
+    // A running scroll is judged by where it is going.
+    const qreal offset = animating ? animation_->endValue().toReal() : view_->property(axis.offset).toReal();
+    const auto target = rowVisibleOffset(start, end, viewport, minimum, maximum, offset);
+    if (!target)
+        return;
+    if (!animation_) {
+        animation_ = new QPropertyAnimation(this);
+        animation_->setEasingCurve(easeOut());
+        animation_->setDuration(kScrollMs);
+        connect(animation_, &QAbstractAnimation::stateChanged, this, &FocusCollection::scrollingChanged);
+    }
+    animation_->stop();
+    if (instant) {
+        view_->setProperty(axis.offset, *target);
+        return;
+    }
+    animation_->setTargetObject(view_);
+    animation_->setPropertyName(axis.offset);
+    animation_->setStartValue(view_->property(axis.offset).toReal());
+    animation_->setEndValue(*target);
+    animation_->start();
+}
+
+bool FocusCollection::handleKey(int key, bool autoRepeat)
+{
+    const auto direction = arrowDirection(key);
+    if (!direction || itemCount_ <= 0)
+        return false;
+    const int current = focusedListIndex();
+    const CollectionMove step =
+        layout_ == ListLayout ? listMove(*direction, current, itemCount_, vertical_, rightToLeft_)
+                              : gridMove(layout_ == GridLayout ? CollectionLayout::grid : CollectionLayout::poster,
+                                         *direction, current, itemCount_, columns_, rightToLeft_);
+    switch (step.kind) {
+    case CollectionMove::ignore: return false;
+    case CollectionMove::move:
+        scrollToIndex(step.target, autoRepeat || reduceMotion_);
+        focusListItem(step.target);
+        return true;
+    case CollectionMove::startEdge:
+        if (startEdge_.isCallable()) {
+            const QJSValue answer = startEdge_.call();
+            if (answer.isError())
+                qmlWarning(this) << answer.toString();
+            else if (answer.toBool())
+                return true;
+        }
+        break;
+    case CollectionMove::leave: break;
+    }
+    leave(*direction);
+    return true;
+}
+
+void FocusCollection::leave(NavDirection direction)
+{
+    const int pending = pending_;
+    setIndices(remembered_, -1);
+    QQuickItem *rememberedItem = remembered_ >= 0 ? builtItem(remembered_) : nullptr;
+    const int restore = pending >= 0 ? pending : (rememberedItem ? remembered_ : -1);
+    QQuickWindow *window = owner_ ? owner_->window() : nullptr;
+    KeyDispatcher *keys = window ? KeyDispatcher::of(window) : nullptr;
+    QQuickItem *from = rememberedItem ? rememberedItem : owner_.data();
+    if (keys && keys->navigator()->leave(owner_, from, direction))
+        return;
+    // Nothing lay that way: the focus stays on the item.
+    if (restore >= 0)
+        focusListItem(restore);
+}
+
+void FocusCollection::registerItem(QQuickItem *item, int index)
+{
+    if (!item || index < 0)
+        return;
+    if (const auto old = indexOf_.constFind(item); old != indexOf_.constEnd() && *old != index) {
+        if (builtItem(*old) == item)
+            items_.remove(*old);
+    }
+    items_.insert(index, item);
+    indexOf_.insert(item, index);
+    emit builtChanged();
+    if (item->hasActiveFocus())
+        itemFocusChanged(index, true); // a reused cell that kept the focus
+    if (pending_ == index) {
+        if (isListFocusActive())
+            scheduleFocusAttempt();
+        else
+            setIndices(remembered_, -1);
+    }
+}
+
+void FocusCollection::unregisterItem(QQuickItem *item)
+{
+    const auto it = indexOf_.constFind(item);
+    if (it == indexOf_.constEnd())
+        return;
+    const int index = *it;
+    indexOf_.erase(it);
+    if (builtItem(index) != item)
+        return;
+    items_.remove(index);
+    emit builtChanged();
+    if (remembered_ == index)
+        setIndices(-1, pending_);
+}
+
+void FocusCollection::itemFocusChanged(int index, bool focused)
+{
+    if (!focused) {
+        if (remembered_ == index)
+            setIndices(-1, pending_);
+        return;
+    }
+    if (remembered_ == index)
+        return;
+    setIndices(index, pending_);
+    if (!positionKey_.isEmpty())
+        ListPositionMemory::instance().remember(positionKey_, index);
+    if (auto *watched = qobject_cast<WatchListModelBase *>(model_))
+        watched->setFocusedRow(index);
+    emit itemFocused(index);
+}
+
+void FocusCollection::ownerFocusChanged(bool focused)
+{
+    if (!focused) {
+        setIndices(remembered_, -1);
+        return;
+    }
+    QQuickWindow *window = owner_ ? owner_->window() : nullptr;
+    QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
+    if (focus && focus != owner_)
+        return; // an item already has it
+    if (itemCount_ <= 0)
+        return;
+    if (pending_ >= 0) {
+        focusListItem(pending_);
+        return;
+    }
+    if (QQuickItem *item = remembered_ >= 0 ? builtItem(remembered_) : nullptr) {
+        focusBuilt(item, remembered_);
+        return;
+    }
+    const int target = initialListIndex();
+    scrollToIndex(target, reduceMotion_);
+    focusListItem(target);
+}
+
+void FocusCollection::activateAt(int index)
+{
+    focusListItem(index);
+    emit activated(index);
+}
+
+void FocusCollection::modelRestored(int row)
+{
+    if (row >= 0 && row < itemCount_ && isListFocusActive() && owner_ && owner_->hasActiveFocus())
+        focusListItem(row);
+}
+
+} // namespace torvel

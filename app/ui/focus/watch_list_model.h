@@ -1,0 +1,261 @@
+#pragma once
+// WatchListModel<Row>: a list model over a watch stream of whole lists (a
+// database watch: each value is the full current list). Each delivery is
+// compared with what is shown: an equal list changes nothing; a list that
+// extends the shown one adds the new rows (one insert); a list with the
+// same keys in the same order reports the changed span (dataChanged);
+// anything else resets the model and hands back the row of the item that
+// had the focus, found again by its key (focusRowMoved). Lists of
+// kLargeList rows or more are compared on the thread pool.
+//
+// Status: loading until the first list, then ready or empty; error(kind)
+// when the stream fails (retry() starts it again). Paged lists grow their
+// limit by kPageGrowth rows (canFetchMore/fetchMore): the stream is asked
+// again with the larger limit, offset 0. Every start is a request
+// generation: a stream superseded by a newer one is dropped at its next
+// value, so a late list never lands.
+//
+//   auto *m = new WatchListModel<Movie>({.source = [=](int limit) { return repo.watchMovies(id, limit, excluded); },
+//                                        .key = [](const Movie &m) { return m.key.toString(); },
+//                                        .roles = {{Qt::UserRole, "name"}},
+//                                        .data = [](const Movie &m, int) { return m.name; },
+//                                        .pageSize = 120});
+
+#include "data/repo_unavailable.h"
+#include "frame/async/pool_run.h"
+#include "ui/kit/screen_scope.h"
+
+#include <QAbstractListModel>
+#include <QCoroAsyncGenerator>
+#include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace torvel {
+
+// How a new list differs from the shown one.
+struct ListDelta {
+    enum Kind { same, append, update, reset };
+    Kind kind = same;
+    int first = 0; // append: the first new row; update: the changed span
+    int last = -1;
+};
+
+// The comparison itself: `keyOf(row)` gives a row's identity.
+template <typename Row, typename KeyOf>
+ListDelta compareLists(const std::vector<Row> &shown, const std::vector<Row> &next, KeyOf keyOf)
+{
+    const size_t common = std::min(shown.size(), next.size());
+    size_t firstDiff = 0;
+    while (firstDiff < common && shown[firstDiff] == next[firstDiff])
+        ++firstDiff;
+    if (firstDiff == common) {
+        if (shown.size() == next.size())
+            return {};
+        if (next.size() > shown.size())
+            return {ListDelta::append, int(shown.size()), int(next.size()) - 1};
+        return {ListDelta::reset};
+    }
+    if (shown.size() != next.size())
+        return {ListDelta::reset};
+    size_t lastDiff = firstDiff;
+    for (size_t i = firstDiff; i < common; ++i) {
+        if (keyOf(shown[i]) != keyOf(next[i]))
+            return {ListDelta::reset};
+        if (!(shown[i] == next[i]))
+            lastDiff = i;
+    }
+    return {ListDelta::update, int(firstDiff), int(lastDiff)};
+}
+
+class WatchListModelBase : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the screens' controllers")
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString errorKind READ errorKind NOTIFY statusChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int limit READ limit NOTIFY limitChanged)
+    Q_PROPERTY(int focusedRow READ focusedRow WRITE setFocusedRow NOTIFY focusedRowChanged)
+public:
+    enum Status { Loading, Ready, Empty, Error };
+    Q_ENUM(Status)
+
+    static constexpr int kPageGrowth = 120;
+    static constexpr size_t kLargeList = 2000;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    Status status() const { return status_; }
+    // The failure's kind ("network", "notFound", …, or "database" and
+    // "unknown"), empty unless the status is Error.
+    QString errorKind() const { return errorKind_; }
+    virtual int count() const = 0;
+    // The current limit, -1 for a list that is not paged.
+    int limit() const { return limit_; }
+    int focusedRow() const { return focusedRow_; }
+    void setFocusedRow(int row);
+    // Starts the stream (again, after an error or to re-read).
+    Q_INVOKABLE void retry();
+    // Begins watching; the first call of a new model.
+    void start() { retry(); }
+
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    Q_INVOKABLE bool canLoadMore() const { return canFetchMore({}); }
+    Q_INVOKABLE void loadMore() { fetchMore({}); }
+
+    // Deliveries applied so far (the benchmarks and tests count them).
+    int deliveries() const { return deliveries_; }
+
+signals:
+    void statusChanged();
+    void countChanged();
+    void limitChanged();
+    void focusedRowChanged();
+    // After a reset: the focused item's row in the new list.
+    void focusRowMoved(int row);
+
+protected:
+    // Runs the stream of generation `generation` with the current limit.
+    virtual void run(unsigned long long generation) = 0;
+    void setStatus(Status status, QString errorKind = {});
+    void setPaged(int pageSize);
+    void delivered() { ++deliveries_; }
+    // The kind text of the exception being handled.
+    static QString currentErrorKind();
+
+    ScreenScope scope_;
+    int focusedRow_ = -1;
+
+private:
+    Status status_ = Loading;
+    QString errorKind_;
+    int limit_ = -1;
+    bool fetching_ = false;
+    int deliveries_ = 0;
+
+protected:
+    // Whether a fetch of more rows waits for its first list.
+    bool fetching() const { return fetching_; }
+    void fetchDone() { fetching_ = false; }
+};
+
+template <typename Row>
+class WatchListModel : public WatchListModelBase {
+public:
+    struct Config {
+        // The stream for a limit (-1 when not paged).
+        std::function<QCoro::AsyncGenerator<std::vector<Row>>(int limit)> source;
+        std::function<QString(const Row &)> key;
+        QHash<int, QByteArray> roles;
+        std::function<QVariant(const Row &, int role)> data;
+        int pageSize = 0; // 0: not paged
+    };
+
+    explicit WatchListModel(Config config, QObject *parent = nullptr)
+        : WatchListModelBase(parent), config_(std::move(config))
+    {
+        setPaged(config_.pageSize);
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows_->size()); }
+    int count() const override { return int(rows_->size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(rows_->size()))
+            return {};
+        return config_.data((*rows_)[size_t(index.row())], role);
+    }
+    QHash<int, QByteArray> roleNames() const override { return config_.roles; }
+    const std::vector<Row> &rows() const { return *rows_; }
+
+protected:
+    void run(unsigned long long generation) override { consume(generation); }
+
+private:
+    using Rows = std::shared_ptr<const std::vector<Row>>;
+
+    QCoro::Task<> consume(unsigned long long generation)
+    {
+        const ScreenScope::Token alive = scope_.token();
+        auto stream = config_.source(limit());
+        try {
+            auto it = co_await stream.begin();
+            while (alive.alive() && scope_.isCurrent(generation) && it != stream.end()) {
+                auto next = std::make_shared<const std::vector<Row>>(std::move(*it));
+                const ListDelta delta = co_await compare(next);
+                if (!alive.alive() || !scope_.isCurrent(generation))
+                    co_return;
+                apply(delta, std::move(next));
+                co_await ++it;
+            }
+        } catch (...) {
+            if (alive.alive() && scope_.isCurrent(generation)) {
+                fetchDone();
+                setStatus(Error, currentErrorKind());
+            }
+        }
+    }
+
+    QCoro::Task<ListDelta> compare(Rows next)
+    {
+        Rows shown = rows_;
+        auto keyOf = config_.key;
+        if (shown->size() < kLargeList && next->size() < kLargeList)
+            co_return compareLists(*shown, *next, keyOf);
+        std::function<ListDelta()> work = [shown, next, keyOf] { return compareLists(*shown, *next, keyOf); };
+        const ListDelta delta = co_await runOnPool(std::move(work));
+        co_return delta;
+    }
+
+    void apply(const ListDelta &delta, Rows next)
+    {
+        delivered();
+        const int before = count();
+        switch (delta.kind) {
+        case ListDelta::same: break;
+        case ListDelta::append:
+            beginInsertRows({}, delta.first, delta.last);
+            rows_ = std::move(next);
+            endInsertRows();
+            break;
+        case ListDelta::update:
+            rows_ = std::move(next);
+            emit dataChanged(index(delta.first), index(delta.last));
+            break;
+        case ListDelta::reset: {
+            const bool hadFocus = focusedRow_ >= 0 && focusedRow_ < before;
+            const QString key = hadFocus ? config_.key((*rows_)[size_t(focusedRow_)]) : QString();
+            beginResetModel();
+            rows_ = std::move(next);
+            endResetModel();
+            if (hadFocus) {
+                int row = -1;
+                for (size_t i = 0; i < rows_->size(); ++i) {
+                    if (config_.key((*rows_)[i]) == key) {
+                        row = int(i);
+                        break;
+                    }
+                }
+                setFocusedRow(row);
+                if (row >= 0)
+                    emit focusRowMoved(row);
+            }
+            break;
+        }
+        }
+        fetchDone();
+        if (count() != before)
+            emit countChanged();
+        setStatus(rows_->empty() ? Empty : Ready);
+    }
+
+    Config config_;
+    Rows rows_ = std::make_shared<const std::vector<Row>>();
+};
+
+} // namespace torvel

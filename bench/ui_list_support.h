@@ -1,0 +1,66 @@
+#pragma once
+// The list benchmarks' window: the collection sample of the screen tests
+// with a 100,000-row vertical list focused at its first row, and
+// percentiles of a series of durations.
+
+#include "ui/focus/focus_collection.h"
+
+#include "support/ui_harness.h"
+#include "ui/support/sample_mount.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace torvel::bench {
+
+struct LongList {
+    test::UiHarness ui{{.location = QStringLiteral("/home")}};
+    QPointer<QQuickItem> sample = test::mount(ui, "CollectionSample.qml", {{QStringLiteral("listCount"), 100000}});
+    FocusCollection *list = nullptr;
+
+    LongList()
+    {
+        QQuickItem *owner = sample ? sample->findChild<QQuickItem *>(QStringLiteral("sample-vlist")) : nullptr;
+        list = owner ? owner->property("collection").value<FocusCollection *>() : nullptr;
+        if (!list)
+            return;
+        owner->forceActiveFocus();
+        list->focusListItem(0);
+        ui.settle();
+    }
+    // The window, or none (the benchmark is skipped with the reason).
+    static std::unique_ptr<LongList> open(benchmark::State &state)
+    {
+        auto l = std::make_unique<LongList>();
+        if (l->list)
+            return l;
+        state.SkipWithError("the sample's list was not made");
+        return nullptr;
+    }
+    // One press of Down, held (an auto-repeat) or not.
+    void down(bool repeat)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(ui.window(), &press);
+    }
+};
+
+// p50, p90 and p99 of `ms` as counters.
+inline void percentiles(benchmark::State &state, std::vector<double> ms, const char *prefix)
+{
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    state.counters[std::string(prefix) + "_p50_ms"] = at(0.5);
+    state.counters[std::string(prefix) + "_p90_ms"] = at(0.9);
+    state.counters[std::string(prefix) + "_p99_ms"] = at(0.99);
+}
+
+} // namespace torvel::bench

@@ -1,0 +1,197 @@
+// The list model over watch streams: what each kind of delivery tells the
+// views (nothing, one insert, changed rows, a reset that hands back the
+// focused row), paging by a growing limit over a real database watch,
+// large lists compared on the pool, failures and retry, and stale streams.
+
+#include "ui/focus/watch_list_model.h"
+
+#include "data/catalog_reads.h"
+#include "data/repo_unavailable.h"
+#include "data/sections_dao.h"
+
+#include "data/support/db_support.h"
+#include "ui/support/list_feed.h"
+
+#include <QSignalSpy>
+
+namespace torvel {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+using Item = test::FeedItem;
+using test::Feed;
+using test::feedStream;
+using test::items;
+
+using test::feedModel;
+
+// Every signal a view listens to.
+struct Signals {
+    explicit Signals(QAbstractItemModel *m)
+        : inserted(m, &QAbstractItemModel::rowsInserted), removed(m, &QAbstractItemModel::rowsRemoved),
+          reset(m, &QAbstractItemModel::modelReset), changed(m, &QAbstractItemModel::dataChanged)
+    {}
+    int total() const { return int(inserted.count() + removed.count() + reset.count() + changed.count()); }
+    QSignalSpy inserted, removed, reset, changed;
+};
+
+TEST(WatchListModel, EachDeliveryTellsTheViewsOnlyWhatChanged)
+{
+    auto feed = std::make_shared<Feed>();
+    auto model = feedModel(feed);
+    model->start();
+    EXPECT_EQ(model->status(), WatchListModelBase::Loading);
+    feed->push(items(120));
+    ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 1; }));
+    EXPECT_EQ(model->status(), WatchListModelBase::Ready);
+    EXPECT_EQ(model->rowCount(), 120);
+
+    Signals s(model.get());
+    QSignalSpy status(model.get(), &WatchListModelBase::statusChanged);
+    feed->push(items(120));
+    ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 2; }));
+    EXPECT_EQ(s.total(), 0) << "an identical list emits nothing";
+    EXPECT_EQ(status.count(), 0);
+
+    feed->push(items(240));
+    ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 3; }));
+    ASSERT_EQ(s.inserted.count(), 1) << "an extended list is one insert";
+    EXPECT_EQ(s.inserted.at(0).at(1).toInt(), 120);
+    EXPECT_EQ(s.inserted.at(0).at(2).toInt(), 239);
+    EXPECT_EQ(s.total(), 1);
+
+    auto renamed = items(240);
+    renamed[7].name = QStringLiteral("seven");
+    renamed[9].name = QStringLiteral("nine");
+    feed->push(renamed);
+    ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 4; }));
+    ASSERT_EQ(s.changed.count(), 1) << "same keys: the changed span";
+    EXPECT_EQ(s.changed.at(0).at(0).toModelIndex().row(), 7);
+    EXPECT_EQ(s.changed.at(0).at(1).toModelIndex().row(), 9);
+    EXPECT_EQ(model->data(model->index(9), Qt::UserRole).toString(), QStringLiteral("nine"));
+    EXPECT_EQ(s.reset.count(), 0);
+
+    // A reorder resets; the focused item's row is handed back.
+    model->setFocusedRow(5);
+    QSignalSpy moved(model.get(), &WatchListModelBase::focusRowMoved);
+    auto reordered = renamed;
+    std::reverse(reordered.begin(), reordered.end());
+    feed->push(reordered);
+    ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 5; }));
+    EXPECT_EQ(s.reset.count(), 1);
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.at(0).at(0).toInt(), 234) << "k5 now stands 6th from the end";
+    EXPECT_EQ(model->focusedRow(), 234);
+
+    feed->push({});
+    ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 6; }));
+    EXPECT_EQ(model->status(), WatchListModelBase::Empty);
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST(WatchListModel, LargeListsAreComparedOnThePool)
+{
+    auto feed = std::make_shared<Feed>();
+    auto model = feedModel(feed);
+    model->start();
+    feed->push(items(100000));
+    ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 1; }));
+    Signals s(model.get());
+    auto longer = items(100120);
+    feed->push(longer);
+    ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 2; }));
+    ASSERT_EQ(s.inserted.count(), 1);
+    EXPECT_EQ(s.inserted.at(0).at(1).toInt(), 100000);
+    EXPECT_EQ(s.total(), 1);
+}
+
+TEST(WatchListModel, AFailureHasItsKindAndRetryStartsAgain)
+{
+    auto feed = std::make_shared<Feed>();
+    auto model = feedModel(feed);
+    model->start();
+    feed->push(items(3));
+    ASSERT_TRUE(waitUntil([&] { return model->deliveries() == 1; }));
+    feed->fail(RepoErrorKind::network);
+    ASSERT_TRUE(waitUntil([&] { return model->status() == WatchListModelBase::Error; }));
+    EXPECT_EQ(model->errorKind(), QStringLiteral("network"));
+    EXPECT_EQ(model->rowCount(), 3) << "what was shown stays";
+
+    model->retry();
+    EXPECT_EQ(model->status(), WatchListModelBase::Loading);
+    EXPECT_EQ(model->errorKind(), QString());
+    EXPECT_EQ(feed->starts, 2);
+    feed->push(items(4));
+    ASSERT_TRUE(waitUntil([&] { return model->status() == WatchListModelBase::Ready; }));
+    EXPECT_EQ(model->rowCount(), 4);
+}
+
+TEST(WatchListModel, AStaleStreamNeverLands)
+{
+    // Two streams: the first is superseded by a retry before it delivers.
+    auto first = std::make_shared<Feed>();
+    auto second = std::make_shared<Feed>();
+    int starts = 0;
+    WatchListModel<Item> model(test::feedConfig([&](int) { return feedStream(starts++ == 0 ? first : second); }));
+    model.start();
+    model.retry();
+    first->push(items(9, "stale"));
+    second->push(items(2));
+    ASSERT_TRUE(waitUntil([&] { return model.deliveries() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.deliveries(), 1);
+}
+
+// Paging over the real movie watch: the limit grows by 120, offset 0.
+struct PagedMovies : test::DatabaseFixture {
+    static constexpr qint64 P = 7;
+    std::unique_ptr<CatalogDatabase> reader = openCatalogReader(db);
+    CatalogRepository repo{*reader};
+
+    void SetUp() override
+    {
+        exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p7', 'xtream')", {P});
+        runTask(SectionsDao(db).ensureSections(P));
+        exec("UPDATE playlist_sections SET cur_gen = 1, max_gen = 1 WHERE playlist_id = ?", {P});
+        exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+             "INSERT INTO movies (id, playlist_id, key, name, name_norm, gen) "
+             "SELECT i, 7, 'x:' || i, printf('m%03d', i), printf('m%03d', i), 1 FROM n");
+    }
+};
+
+TEST_F(PagedMovies, FetchingMoreGrowsTheLimitAndInsertsTheNextPage)
+{
+    WatchListModel<Movie> model({
+        .source = [this](int limit) { return repo.watchMovies(P, limit, {}, CatalogSort::az); },
+        .key = [](const Movie &m) { return m->key.toString(); },
+        .roles = {{Qt::UserRole, "name"}},
+        .data = [](const Movie &m, int) { return QVariant(m->name); },
+        .pageSize = 120,
+    });
+    EXPECT_EQ(model.limit(), 120);
+    model.start();
+    ASSERT_TRUE(waitUntil([&] { return model.deliveries() == 1; }));
+    EXPECT_EQ(model.rowCount(), 120);
+    EXPECT_TRUE(model.canLoadMore());
+
+    Signals s(&model);
+    model.loadMore();
+    EXPECT_EQ(model.limit(), 240);
+    EXPECT_FALSE(model.canLoadMore()) << "one fetch at a time";
+    ASSERT_TRUE(waitUntil([&] { return model.deliveries() == 2; }));
+    ASSERT_EQ(s.inserted.count(), 1);
+    EXPECT_EQ(s.inserted.at(0).at(1).toInt(), 120);
+    EXPECT_EQ(s.inserted.at(0).at(2).toInt(), 239);
+    EXPECT_EQ(s.total(), 1);
+
+    model.loadMore();
+    ASSERT_TRUE(waitUntil([&] { return model.deliveries() == 3; }));
+    EXPECT_EQ(model.rowCount(), 300);
+    EXPECT_EQ(model.data(model.index(299), Qt::UserRole).toString(), QStringLiteral("m300"));
+    EXPECT_FALSE(model.canLoadMore()) << "a short page is the end";
+}
+
+} // namespace
+} // namespace torvel
