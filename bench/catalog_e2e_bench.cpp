@@ -229,9 +229,9 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
             behind = &j;
     }
     if (behind)
-        f.writeWaitedBehind = jobName(*behind) + QStringLiteral(" (%1 ms)")
-                                                     .arg(seconds(behind->end - behind->start) * 1000, 0, 'f', 0)
-                                                     .toStdString();
+        f.writeWaitedBehind =
+            jobName(*behind) +
+            QStringLiteral(" (%1 ms)").arg(seconds(behind->end - behind->start) * 1000, 0, 'f', 0).toStdString();
     return f;
 }
 
@@ -341,8 +341,7 @@ void report(benchmark::State &state, const char *prefix, const SyncFigures &f, d
 // Both syncs, the plain inserts of the rows and the loopback read of the
 // playlist's replies; the label names the jobs the longest favorite writes
 // waited behind ("first=…|resync=…").
-void syncBench(benchmark::State &state, const Playlist &playlist, double rows,
-               const QStringList &urls)
+void syncBench(benchmark::State &state, const Playlist &playlist, double rows, const QStringList &urls)
 {
     for (auto _ : state) {
         Playground p;
@@ -407,9 +406,8 @@ void BM_M3uCatalogSync(benchmark::State &state)
     options.catalog.liveCategories = categories(options.catalog.liveStreams, 500);
     test::FakeProvider provider(options);
 
-    const QString url = provider.baseUrl() +
-                        QStringLiteral("/get.php?username=%1&password=%2&type=m3u_plus&output=ts")
-                            .arg(options.username, options.password);
+    const QString url = provider.baseUrl() + QStringLiteral("/get.php?username=%1&password=%2&type=m3u_plus&output=ts")
+                                                 .arg(options.username, options.password);
     Playlist playlist;
     playlist.uid = QStringLiteral("bench-m3u");
     playlist.name = QStringLiteral("M3U bench");
