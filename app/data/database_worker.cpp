@@ -310,18 +310,60 @@ void DatabaseWorker::loop()
             job.fail(openError_);
             continue;
         }
-        std::function<void()> deliver = job.run(*connection_);
-        if (connection_->abandonOpenTransaction())
-            logLine(QStringLiteral("[db] a job left a transaction open; it was rolled back"));
-        announce(connection_->takeUpdates());
-        if (deliver)
-            deliver();
+        runJob(job);
     }
     connection_.reset();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+}
+
+void DatabaseWorker::setJobObserver(JobObserver observer)
+{
+    std::lock_guard lock(mutex_);
+    observer_ = observer ? std::make_shared<const JobObserver>(std::move(observer)) : nullptr;
+}
+
+int DatabaseWorker::traceStatement(unsigned, void *self, void *statement, void *nanoseconds)
+{
+    auto *worker = static_cast<DatabaseWorker *>(self);
+    const std::chrono::nanoseconds took(*static_cast<const sqlite3_int64 *>(nanoseconds));
+    if (!worker->tracing_ || took <= worker->current_.slowestTime)
+        return 0;
+    const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+    // A transaction's own statements name no job.
+    for (const char *control : {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+        if (sqlite3_strnicmp(sql, control, int(qstrlen(control))) == 0)
+            return 0;
+    worker->current_.slowestTime = took;
+    worker->current_.slowestSql = QString::fromUtf8(sql);
+    return 0;
+}
+
+void DatabaseWorker::runJob(DatabaseJob &job)
+{
+    std::shared_ptr<const JobObserver> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = observer_;
+    }
+    if (bool(observer) != tracing_) {
+        tracing_ = bool(observer);
+        sqlite3_trace_v2(db_, tracing_ ? SQLITE_TRACE_PROFILE : 0, tracing_ ? &traceStatement : nullptr, this);
+    }
+    if (tracing_)
+        current_ = DatabaseJobTrace{.start = std::chrono::steady_clock::now()};
+    std::function<void()> deliver = job.run(*connection_);
+    if (connection_->abandonOpenTransaction())
+        logLine(QStringLiteral("[db] a job left a transaction open; it was rolled back"));
+    announce(connection_->takeUpdates());
+    if (tracing_) {
+        current_.end = std::chrono::steady_clock::now();
+        (*observer)(current_);
+    }
+    if (deliver)
+        deliver();
 }
 
 } // namespace torvel

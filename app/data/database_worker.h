@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -27,6 +28,16 @@ namespace torvel {
 struct DatabaseJob {
     std::function<std::function<void()>(SqlConnection &)> run;
     std::function<void(std::exception_ptr)> fail;
+};
+
+// What one job did, for benchmarks and diagnostics: when it ran and its
+// slowest statement other than BEGIN, COMMIT and the like (the text as
+// prepared, empty when it ran none).
+struct DatabaseJobTrace {
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point end;
+    QString slowestSql;
+    std::chrono::nanoseconds slowestTime{0};
 };
 
 class DatabaseWorker {
@@ -58,6 +69,11 @@ public:
     // The path of the file, once resolved.
     QString filePath() const;
 
+    // Called on the worker thread after each job with its trace; none (the
+    // default) turns tracing off. Statements are timed only while it is set.
+    using JobObserver = std::function<void(const DatabaseJobTrace &)>;
+    void setJobObserver(JobObserver observer);
+
 private:
     explicit DatabaseWorker(QString filePath);
     void loop();
@@ -65,6 +81,8 @@ private:
     void announce(const std::vector<TableUpdate> &raw);
     void openReader();
     void forward(TableSet tables, const std::vector<TableUpdate> &expanded);
+    void runJob(DatabaseJob &job);
+    static int traceStatement(unsigned type, void *self, void *statement, void *nanoseconds);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -81,7 +99,10 @@ private:
     std::unique_ptr<SqlConnection> connection_;
     std::exception_ptr openError_;
     std::thread thread_;
-    std::shared_ptr<DatabaseWorker> writer_; // set on a reader
+    std::shared_ptr<DatabaseWorker> writer_;      // set on a reader
+    std::shared_ptr<const JobObserver> observer_; // guarded by mutex_
+    bool tracing_ = false;                        // worker thread only
+    DatabaseJobTrace current_;                    // worker thread only
     int writerListener_ = 0;
 };
 

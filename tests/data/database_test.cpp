@@ -404,3 +404,39 @@ TEST(CatalogDatabase, SizeIsPageCountTimesPageSizeAndVacuumRuns)
     EXPECT_GT(size, 0);
     runTask(db.incrementalVacuum());
 }
+
+TEST(CatalogDatabase, JobObserverSeesEachJobWithItsSlowestStatementUntilCleared)
+{
+    TempDatabase t;
+    auto &db = *t.db;
+    t.ready();
+    std::mutex mutex;
+    std::vector<DatabaseJobTrace> traces;
+    db.worker()->setJobObserver([&](const DatabaseJobTrace &trace) {
+        std::lock_guard lock(mutex);
+        traces.push_back(trace);
+    });
+    const auto seen = [&] {
+        std::lock_guard lock(mutex);
+        return traces;
+    };
+
+    runTask(db.transaction([](SqlConnection &c) {
+        c.execute("SELECT 1");
+        c.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+                  "SELECT count(*) FROM n");
+        c.execute("INSERT INTO playlists (uid, kind) VALUES ('a', 'xtream')");
+    }));
+    runTask(db.run([](SqlConnection &) {}));
+    ASSERT_EQ(seen().size(), 2u);
+    EXPECT_TRUE(seen()[0].slowestSql.startsWith("WITH RECURSIVE")) << seen()[0].slowestSql.toStdString();
+    EXPECT_GT(seen()[0].slowestTime.count(), 0);
+    EXPECT_LE(seen()[0].start, seen()[0].end);
+    EXPECT_LE(seen()[0].end, seen()[1].start);
+    // A job that ran no statement names none.
+    EXPECT_TRUE(seen()[1].slowestSql.isEmpty());
+
+    db.worker()->setJobObserver({});
+    runTask(db.execute("SELECT 1"));
+    EXPECT_EQ(seen().size(), 2u);
+}
