@@ -12,6 +12,7 @@
 #include "frame/settings/settings_store.h"
 #include "frame/start/app_providers.h"
 #include "player/media_library.h"
+#include "sync/sync_providers.h"
 #include "ui/kit/ui_defaults.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library_notices.h"
@@ -73,10 +74,11 @@ QCoro::Task<void> loadDateFormatData()
 
 void registerDefaultHooks(AppReadyHooks &hooks)
 {
-    hooks.registerHook(QStringLiteral("playlists.syncScheduler"), [](ProviderContainer &) -> QCoro::Task<void> {
-        // The catalog sync scheduler starts here once it exists.
-        co_return;
-    });
+    hooks.registerHook(QStringLiteral("playlists.syncScheduler"),
+                       [](ProviderContainer &container) -> QCoro::Task<void> {
+                           auto startup = container.read(syncSchedulerStartupProvider());
+                           co_await startup->wait();
+                       });
     hooks.registerHook(QStringLiteral("update"), [](ProviderContainer &container) -> QCoro::Task<void> {
         auto controller = container.read(updateControllerProvider());
         if (!controller->isWorking())

@@ -3,7 +3,9 @@
 #include "data/catalog_database.h"
 #include "frame/images/image_providers.h"
 #include "frame/settings/settings_store.h"
+#include "guide/sync_task_bundle.h"
 #include "sources/playlists_dao.h"
+#include "sync/sync_providers.h"
 
 namespace torvel {
 
@@ -33,6 +35,9 @@ std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<Catalo
     overrides.push_back(settingsStoreProvider().overrideWithValue(std::move(settings)));
     overrides.push_back(deviceProfileProvider().overrideWithValue(std::move(profile)));
     overrides.push_back(imageClientKeysFromPlaylists());
+    // The sync scheduler's tasks: the catalog task and the guide sync service.
+    overrides.push_back(syncTaskBundleFactoryProvider().overrideWithValue(
+        std::make_shared<SyncTaskBundleFactory>(makeDefaultSyncTaskBundle)));
     for (auto &o : further)
         overrides.push_back(std::move(o));
     return std::make_unique<ProviderContainer>(std::move(overrides));
