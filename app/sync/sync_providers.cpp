@@ -24,9 +24,8 @@ QCoro::Task<std::optional<qint64>> freeBytesOf(std::shared_ptr<DeviceProfileDete
 
 const Provider<SyncTaskBundleFactory> &syncTaskBundleFactoryProvider()
 {
-    static const Provider<SyncTaskBundleFactory> p("syncTaskBundleFactory", [](ProviderRef &) {
-        return std::make_shared<SyncTaskBundleFactory>();
-    });
+    static const Provider<SyncTaskBundleFactory> p(
+        "syncTaskBundleFactory", [](ProviderRef &) { return std::make_shared<SyncTaskBundleFactory>(); });
     return p;
 }
 
@@ -48,8 +47,8 @@ const Provider<SyncScheduler> &syncSchedulerProvider()
         auto credentials = ref.read(credentialStoreProvider());
         auto factory = ref.read(syncTaskBundleFactoryProvider());
         auto environment = ref.read(syncSchedulerEnvironmentProvider());
-        auto impl = std::make_shared<SyncSchedulerImpl>(*db, *settings, credentials.get(), nullptr, *factory,
-                                                        *environment);
+        auto impl =
+            std::make_shared<SyncSchedulerImpl>(*db, *settings, credentials.get(), nullptr, *factory, *environment);
         ref.onDispose([impl] { impl->dispose(); });
         // The scheduler keeps what it reads alive.
         return std::shared_ptr<SyncScheduler>(impl.get(), [impl, db, settings, credentials](SyncScheduler *) {});
@@ -138,8 +137,7 @@ const Provider<SyncTrigger> &syncTriggerProvider()
                 startup = container->read(syncSchedulerStartupProvider());
                 scheduler = container->read(syncSchedulerProvider());
             } catch (...) {
-                logLine(QStringLiteral("Sync scheduler startup failed: ") +
-                        failureText(std::current_exception()));
+                logLine(QStringLiteral("Sync scheduler startup failed: ") + failureText(std::current_exception()));
                 return;
             }
             requestSyncAfterStartup(std::move(startup), std::move(scheduler), playlistId); // runs on by itself
@@ -183,8 +181,7 @@ const Provider<SyncProgressFeed> &syncProgressProvider(qint64 playlistId)
 
 const Provider<PlaylistSyncStatusFeed> &syncStatusProvider(qint64 playlistId)
 {
-    static ProviderFamily<PlaylistSyncStatusFeed, qint64> family("syncStatus", [](ProviderRef &ref,
-                                                                                    const qint64 &id) {
+    static ProviderFamily<PlaylistSyncStatusFeed, qint64> family("syncStatus", [](ProviderRef &ref, const qint64 &id) {
         auto db = ref.read(catalogDatabaseProvider());
         auto feed = std::make_shared<PlaylistSyncStatusFeed>(*db, id);
         return std::shared_ptr<PlaylistSyncStatusFeed>(feed.get(), [feed, db](PlaylistSyncStatusFeed *) {});

@@ -44,9 +44,9 @@ void SyncProgressFeed::publish(const SyncProgress &value)
     emit published();
 }
 
-SyncSchedulerImpl::SyncSchedulerImpl(CatalogDatabase &database, SettingsStore &settings,
-                                     CredentialStore *credentials, std::unique_ptr<SyncTaskBundle> tasks,
-                                     SyncTaskBundleFactory defaultTasks, SyncSchedulerEnvironment environment)
+SyncSchedulerImpl::SyncSchedulerImpl(CatalogDatabase &database, SettingsStore &settings, CredentialStore *credentials,
+                                     std::unique_ptr<SyncTaskBundle> tasks, SyncTaskBundleFactory defaultTasks,
+                                     SyncSchedulerEnvironment environment)
     : database_(database), settings_(settings), credentials_(credentials), tasks_(std::move(tasks)),
       defaultTasks_(std::move(defaultTasks)), environment_(std::move(environment))
 {
@@ -116,7 +116,8 @@ bool SyncSchedulerImpl::hasWork(qint64 playlistId) const
 {
     if (running_.contains(playlistId))
         return true;
-    return std::any_of(queue_.begin(), queue_.end(), [playlistId](const JobPtr &j) { return j->playlistId == playlistId; });
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [playlistId](const JobPtr &j) { return j->playlistId == playlistId; });
 }
 
 bool SyncSchedulerImpl::backedOff(JobKind kind, qint64 playlistId, UtcTime now) const
@@ -325,8 +326,7 @@ QCoro::Task<bool> SyncSchedulerImpl::correctClockFromAccount(qint64 id, long lon
             !p->account->fetchedAt || !isPlausibleServerTime(*p->account->serverTimestampNow))
             co_return false;
         const long long current = settings_.read(settings::clockSkewMs);
-        co_await writeSkew(
-            estimateServerClock(current, skew, *p->account->fetchedAt, *p->account->serverTimestampNow));
+        co_await writeSkew(estimateServerClock(current, skew, *p->account->fetchedAt, *p->account->serverTimestampNow));
         co_return true;
     } catch (...) {
         co_return false;
@@ -368,8 +368,7 @@ void SyncSchedulerImpl::onSettingChange()
         if (!self->debounceTimer_) {
             self->debounceTimer_ = self->environment_.timers->createTimer(false);
             SyncSchedulerImpl *raw = self.get();
-            QObject::connect(raw->debounceTimer_.get(), &ClockTimer::timeout,
-                             [weak] { passQuietly(weak); });
+            QObject::connect(raw->debounceTimer_.get(), &ClockTimer::timeout, [weak] { passQuietly(weak); });
         }
         self->debounceTimer_->stop();
         self->debounceTimer_->start(kDebounce);

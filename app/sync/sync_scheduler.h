@@ -161,8 +161,7 @@ private:
     QCoro::Task<void> writeSkew(std::optional<long long> estimate);
     void stamp(JobKind kind, qint64 playlistId);
     void onSettingChange();
-    static QCoro::Task<void> followHiddenCategories(std::weak_ptr<SyncSchedulerImpl> self,
-                                                    std::shared_ptr<bool> stop);
+    static QCoro::Task<void> followHiddenCategories(std::weak_ptr<SyncSchedulerImpl> self, std::shared_ptr<bool> stop);
     void applyHidden(std::set<qint64> ids);
     static QCoro::Task<void> passQuietly(std::weak_ptr<SyncSchedulerImpl> self);
 

@@ -14,73 +14,13 @@
 #include "frame/settings/settings_store.h"
 #include "sources/playlists_dao.h"
 #include "support/manual_timer_clock.h"
+#include "sync/support/fake_sync_bundle.h"
 
 using namespace torvel;
 using namespace torvel::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Jobs end when the test says so; every call is logged in order.
-class FakeBundle : public SyncTaskBundle {
-public:
-    struct Pending {
-        CompleterPtr go = makeCompleter();
-        std::optional<CatalogSyncResult> catalog;
-        std::optional<EpgSyncResult> guide;
-    };
-    QStringList calls;
-    std::map<qint64, std::shared_ptr<Pending>> catalogRuns, guideRuns;
-
-    QCoro::Task<CatalogSyncResult> runCatalogSync(qint64 id, CatalogSyncJobState::Listener listener) override
-    {
-        calls << QStringLiteral("catalog %1").arg(id);
-        auto pending = std::make_shared<Pending>();
-        catalogRuns[id] = pending;
-        SyncProgress running;
-        running.playlistId = id;
-        running.phase = SyncPhase::running;
-        listener(running);
-        co_await awaitCompleter(pending->go);
-        const CatalogSyncResult result = *pending->catalog;
-        co_return result;
-    }
-    QCoro::Task<EpgSyncResult> runEpgSync(qint64 id) override
-    {
-        calls << QStringLiteral("guide %1").arg(id);
-        auto pending = std::make_shared<Pending>();
-        guideRuns[id] = pending;
-        co_await awaitCompleter(pending->go);
-        const EpgSyncResult result = *pending->guide;
-        co_return result;
-    }
-    QCoro::Task<qint64> pruneEpgSources() override
-    {
-        calls << QStringLiteral("prune");
-        co_return 0;
-    }
-
-    void endCatalog(qint64 id, SyncPhase phase = SyncPhase::done, std::optional<CatalogSyncError> error = {},
-                    bool authBlocked = false)
-    {
-        auto pending = catalogRuns.at(id);
-        catalogRuns.erase(id);
-        CatalogSyncResult r;
-        r.playlistId = id;
-        r.phase = phase;
-        r.error = error;
-        r.authBlocked = authBlocked;
-        pending->catalog = r;
-        pending->go->complete();
-    }
-    void endGuide(qint64 id, SyncPhase phase = SyncPhase::done, std::optional<EpgSyncResult> result = {})
-    {
-        auto pending = guideRuns.at(id);
-        guideRuns.erase(id);
-        pending->guide = result ? *result : EpgSyncResult(id, phase, 0us);
-        pending->go->complete();
-    }
-};
 
 // How long ago a playlist's catalog and guide were synced.
 struct Fresh {
@@ -115,8 +55,8 @@ struct SchedulerTest : ::testing::Test {
         env.timers = clock;
         env.inForeground = [this] { return foreground; };
         env.holdFlag = hold;
-        scheduler = std::make_shared<SyncSchedulerImpl>(*db, store, nullptr, std::move(fake), SyncTaskBundleFactory{},
-                                                        env);
+        scheduler =
+            std::make_shared<SyncSchedulerImpl>(*db, store, nullptr, std::move(fake), SyncTaskBundleFactory{}, env);
     }
     void TearDown() override
     {
@@ -125,7 +65,10 @@ struct SchedulerTest : ::testing::Test {
         db->close();
     }
 
-    void start() { runTask(scheduler->start(SyncSchedulerOptions{[this] { return now(); }, {}})); }
+    void start()
+    {
+        runTask(scheduler->start(SyncSchedulerOptions{[this] { return now(); }, {}}));
+    }
     void pass() { runTask(scheduler->runDueSyncs()); }
     // Lets queued continuations (completions, job ends) run.
     void settle(int rounds = 5)
@@ -179,9 +122,9 @@ struct SchedulerTest : ::testing::Test {
 struct DueCase {
     const char *name;
     Fresh fresh;
-    qint64 defaultHours;   // "catalogRefreshHoursDefault"
-    bool staleAfterGuide;  // "epg.staleAfterMs" set after the guide's last sync
-    const char *expected;  // the job the first pass starts, or ""
+    qint64 defaultHours;  // "catalogRefreshHoursDefault"
+    bool staleAfterGuide; // "epg.staleAfterMs" set after the guide's last sync
+    const char *expected; // the job the first pass starts, or ""
 };
 
 struct DueTable : SchedulerTest, ::testing::WithParamInterface<DueCase> {};
@@ -201,21 +144,21 @@ TEST_P(DueTable, FirstPassStartsTheDueJob)
 using F = Fresh;
 INSTANTIATE_TEST_SUITE_P(
     Scheduler, DueTable,
-    ::testing::Values(
-        DueCase{"neverSynced", F{.catalogAge = std::nullopt}, 24, false, "catalog"},
-        DueCase{"ninetyMinutesAhead", F{.catalogAge = -90min}, 24, false, "catalog"},
-        DueCase{"thirtyMinutesAheadWithinInterval", F{.catalogAge = -30min}, 24, false, ""},
-        DueCase{"refreshHoursZeroUsesDefault", F{.catalogAge = 7h, .refreshHours = 0}, 6, false, "catalog"},
-        DueCase{"refreshHoursZeroWithinDefault", F{.catalogAge = 7h, .refreshHours = 0}, 24, false, ""},
-        DueCase{"refreshHoursAbsentUsesDefault", F{.catalogAge = 25h}, 24, false, "catalog"},
-        DueCase{"sixHoursOverridesDefault", F{.catalogAge = 7h, .refreshHours = 6}, 24, false, "catalog"},
-        DueCase{"guideNeverSynced", F{.guideAge = std::nullopt}, 24, false, "guide"},
-        DueCase{"guideOlderThanInterval", F{.guideAge = 12h}, 24, false, "guide"},
-        DueCase{"guideWithinInterval", F{.guideAge = 11h}, 24, false, ""},
-        DueCase{"guideMarkedStale", F{.guideAge = 2h}, 24, true, "guide"},
-        DueCase{"dueCatalogHidesDueGuide", F{.catalogAge = std::nullopt, .guideAge = std::nullopt}, 24, false,
-                "catalog"},
-        DueCase{"blockedSkipped", F{.catalogAge = std::nullopt, .authBlocked = true}, 24, false, ""}),
+    ::testing::Values(DueCase{"neverSynced", F{.catalogAge = std::nullopt}, 24, false, "catalog"},
+                      DueCase{"ninetyMinutesAhead", F{.catalogAge = -90min}, 24, false, "catalog"},
+                      DueCase{"thirtyMinutesAheadWithinInterval", F{.catalogAge = -30min}, 24, false, ""},
+                      DueCase{"refreshHoursZeroUsesDefault", F{.catalogAge = 7h, .refreshHours = 0}, 6, false,
+                              "catalog"},
+                      DueCase{"refreshHoursZeroWithinDefault", F{.catalogAge = 7h, .refreshHours = 0}, 24, false, ""},
+                      DueCase{"refreshHoursAbsentUsesDefault", F{.catalogAge = 25h}, 24, false, "catalog"},
+                      DueCase{"sixHoursOverridesDefault", F{.catalogAge = 7h, .refreshHours = 6}, 24, false, "catalog"},
+                      DueCase{"guideNeverSynced", F{.guideAge = std::nullopt}, 24, false, "guide"},
+                      DueCase{"guideOlderThanInterval", F{.guideAge = 12h}, 24, false, "guide"},
+                      DueCase{"guideWithinInterval", F{.guideAge = 11h}, 24, false, ""},
+                      DueCase{"guideMarkedStale", F{.guideAge = 2h}, 24, true, "guide"},
+                      DueCase{"dueCatalogHidesDueGuide", F{.catalogAge = std::nullopt, .guideAge = std::nullopt}, 24,
+                              false, "catalog"},
+                      DueCase{"blockedSkipped", F{.catalogAge = std::nullopt, .authBlocked = true}, 24, false, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- the queue ----
@@ -397,8 +340,8 @@ AccountInfo accountAhead(UtcTime fetchedAt, std::chrono::milliseconds ahead)
 
 TEST_F(SchedulerTest, ADoneCatalogJobIsFollowedByTheGuideSyncAndPruning)
 {
-    const qint64 id = addPlaylist({.catalogAge = std::nullopt, .kind = PlaylistKind::xtream,
-                                   .account = accountAhead(now(), 5000ms)});
+    const qint64 id =
+        addPlaylist({.catalogAge = std::nullopt, .kind = PlaylistKind::xtream, .account = accountAhead(now(), 5000ms)});
     std::vector<SyncPhase> seen;
     auto feed = scheduler->watchProgress(id);
     EXPECT_EQ(feed->latest().phase, SyncPhase::queued);
@@ -423,8 +366,8 @@ TEST_F(SchedulerTest, ADoneCatalogJobIsFollowedByTheGuideSyncAndPruning)
 
 TEST_F(SchedulerTest, ASmallClockDifferenceIsNotWritten)
 {
-    const qint64 id = addPlaylist({.catalogAge = std::nullopt, .kind = PlaylistKind::xtream,
-                                   .account = accountAhead(now(), 1500ms)});
+    const qint64 id =
+        addPlaylist({.catalogAge = std::nullopt, .kind = PlaylistKind::xtream, .account = accountAhead(now(), 1500ms)});
     start();
     bundle->endCatalog(id);
     ASSERT_TRUE(waitUntil([&] { return bundle->guideRuns.contains(id); }));
