@@ -2,6 +2,7 @@
 
 #include "data/movie_info.h"
 #include "data/sections_dao.h"
+#include "frame/async/follow_stream.h"
 #include "sources/playlist_row.h"
 
 #include <QPointer>
@@ -173,29 +174,12 @@ QCoro::Task<std::optional<ImageClientKey>> imageClientKeyOf(PlaylistsDao &playli
 
 // ---- the active playlist for the screens -------------------------------------
 
-namespace {
-
-QCoro::Task<void> followActivePlaylist(CatalogDatabase &db, QPointer<ActivePlaylistId> target,
-                                       std::function<void(ActivePlaylistId &, std::optional<qint64>)> apply)
-{
-    PlaylistsDao dao(db);
-    auto stream = dao.watchActivePlaylistId();
-    try {
-        auto it = co_await stream.begin();
-        while (it != stream.end() && target) {
-            apply(*target, *it);
-            co_await ++it;
-        }
-    } catch (...) {
-        // A failing read ends the watch; the last id stays.
-    }
-}
-
-} // namespace
-
 ActivePlaylistId::ActivePlaylistId(CatalogDatabase &db, QObject *parent) : QObject(parent)
 {
-    followActivePlaylist(db, this, [](ActivePlaylistId &self, std::optional<qint64> v) { self.apply(v); });
+    PlaylistsDao dao(db);
+    followStream<std::optional<qint64>, ActivePlaylistId>(
+        dao.watchActivePlaylistId(), this,
+        [](ActivePlaylistId &self, const std::optional<qint64> &v) { self.apply(v); }); // runs on by itself
 }
 
 void ActivePlaylistId::apply(std::optional<qint64> value)

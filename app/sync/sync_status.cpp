@@ -1,8 +1,7 @@
 #include "sync/sync_status.h"
 
 #include "data/read_support.h"
-
-#include <QPointer>
+#include "frame/async/follow_stream.h"
 
 namespace torvel {
 
@@ -27,29 +26,11 @@ QCoro::AsyncGenerator<PlaylistSyncStatus> watchSyncStatus(CatalogDatabase &db, q
     }
 }
 
-namespace {
-
-QCoro::Task<void> followSyncStatus(CatalogDatabase &db, qint64 playlistId, QPointer<PlaylistSyncStatusFeed> target,
-                                   void (*apply)(PlaylistSyncStatusFeed &, const PlaylistSyncStatus &))
-{
-    auto stream = watchSyncStatus(db, playlistId);
-    try {
-        auto it = co_await stream.begin();
-        while (it != stream.end() && target) {
-            apply(*target, *it);
-            co_await ++it;
-        }
-    } catch (...) {
-        // A failing read ends the watch; the last status stays.
-    }
-}
-
-} // namespace
-
 PlaylistSyncStatusFeed::PlaylistSyncStatusFeed(CatalogDatabase &db, qint64 playlistId)
 {
-    followSyncStatus(db, playlistId, this,
-                     [](PlaylistSyncStatusFeed &self, const PlaylistSyncStatus &s) { self.apply(s); });
+    followStream<PlaylistSyncStatus, PlaylistSyncStatusFeed>(
+        watchSyncStatus(db, playlistId), this,
+        [](PlaylistSyncStatusFeed &self, const PlaylistSyncStatus &s) { self.apply(s); }); // runs on by itself
 }
 
 void PlaylistSyncStatusFeed::apply(const PlaylistSyncStatus &status)

@@ -4,8 +4,8 @@
 // without an import; and the removal of guide sources no playlist uses.
 
 #include "data/epg_dao.h"
-#include "guide/epg_sync_service.h"
 #include "frame/log.h"
+#include "guide/epg_sync_service.h"
 #include "sources/playlists_dao.h"
 
 #include "frame/support/settings_db_fixture.h"
@@ -84,7 +84,8 @@ TEST(GuideQueueWithoutImport, AnswersFailedAndLogsIt)
     const EpgSyncResult r = runTask(awaitEpgSync(service.queueSync(3)));
     EXPECT_EQ(r.phase, SyncPhase::failed);
     EXPECT_EQ(r.error, EpgSyncError::internal);
-    EXPECT_TRUE(log.lines().join('\n').contains("guide import is not available")) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.lines().join('\n').contains("guide import is not available"))
+        << log.lines().join('\n').toStdString();
     db->close();
 }
 

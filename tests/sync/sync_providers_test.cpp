@@ -38,15 +38,15 @@ struct SyncEntries : CredentialFixture {
         auto env = std::make_shared<SyncSchedulerEnvironment>();
         env->timers = clock;
         env->inForeground = [] { return true; };
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            catalogDatabaseProvider().overrideWithValue(
-                std::shared_ptr<CatalogDatabase>(&db(), [](CatalogDatabase *) {})),
-            credentialStoreProvider().overrideWithValue(
-                std::shared_ptr<CredentialStore>(&store(), [](CredentialStore *) {})),
-            settingsStoreProvider().overrideWithValue(
-                std::shared_ptr<SettingsStore>(&settings(), [](SettingsStore *) {})),
-            syncTaskBundleFactoryProvider().overrideWithValue(factory),
-            syncSchedulerEnvironmentProvider().overrideWithValue(env)});
+        container = std::make_unique<ProviderContainer>(
+            std::vector<ProviderOverride>{catalogDatabaseProvider().overrideWithValue(
+                                              std::shared_ptr<CatalogDatabase>(&db(), [](CatalogDatabase *) {})),
+                                          credentialStoreProvider().overrideWithValue(
+                                              std::shared_ptr<CredentialStore>(&store(), [](CredentialStore *) {})),
+                                          settingsStoreProvider().overrideWithValue(
+                                              std::shared_ptr<SettingsStore>(&settings(), [](SettingsStore *) {})),
+                                          syncTaskBundleFactoryProvider().overrideWithValue(factory),
+                                          syncSchedulerEnvironmentProvider().overrideWithValue(env)});
     }
     qint64 addPlaylist(bool synced)
     {

@@ -328,6 +328,18 @@ TEST_F(SchedulerTest, ReleasingTheHoldFlagStartsWaitingJobs)
     EXPECT_EQ(scheduler->runningCount(), 1);
 }
 
+TEST_F(SchedulerTest, AGuideRefreshMarksGuidesStaleAndRunsAPassAtOnce)
+{
+    const qint64 id = addPlaylist(Fresh{.guideAge = 1h});
+    start();
+    EXPECT_EQ(calls(), QStringList{});
+    const int before = scheduler->passes();
+    runTask(markEpgStaleAndRunDueSyncs(store, *scheduler));
+    EXPECT_EQ(scheduler->passes(), before + 1);
+    EXPECT_EQ(store.read(settings::epgStaleAfterMs), kStartMs);
+    EXPECT_EQ(calls(), QStringList{QStringLiteral("guide %1").arg(id)});
+}
+
 // ---- after a catalog job ----
 
 AccountInfo accountAhead(UtcTime fetchedAt, std::chrono::milliseconds ahead)

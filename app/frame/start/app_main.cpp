@@ -134,6 +134,10 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
     // 13. After the first frame, the hooks, once and not awaited here.
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&session, connection, onHooksDone] {
+        // The signal comes from the render thread: a second frame may already
+        // be queued when the first one disconnects.
+        if (session.hooksRun)
+            return;
         QObject::disconnect(*connection);
         std::fprintf(stderr, "torvel: first frame\n");
         std::fflush(stderr);
