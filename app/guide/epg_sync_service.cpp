@@ -1,8 +1,12 @@
 #include "guide/epg_sync_service.h"
 
 #include "data/epg_dao.h"
+#include "frame/log.h"
 #include "frame/settings/settings_store.h"
+#include "sources/epg_source_candidates.h"
+#include "sources/playlists_dao.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 
 namespace torvel {
@@ -23,8 +27,92 @@ QString guideDisplayLanguage(const QString &localeSetting, const std::function<Q
 }
 
 EpgSyncService::EpgSyncService(CatalogDatabase &db, const SettingsStore &settings, LocaleSource platformLocale)
-    : db_(db), settings_(settings), platformLocale_(std::move(platformLocale))
-{}
+    : db_(db), settings_(settings), platformLocale_(std::move(platformLocale)), tail_(makeCompleter())
+{
+    tail_->complete();
+}
+
+EpgSyncService::~EpgSyncService() { *alive_ = false; }
+
+QCoro::Task<EpgSyncResult> awaitEpgSync(EpgSyncFuture future)
+{
+    co_await awaitCompleter(future->done);
+    const EpgSyncResult result = *future->result; // shared: never moved from
+    co_return result;
+}
+
+QCoro::Task<EpgSyncResult> EpgSyncService::syncPlaylist(qint64 playlistId)
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    const auto elapsed = [&stopwatch] { return std::chrono::microseconds(stopwatch.nsecsElapsed() / 1000); };
+    try {
+        if (!body_) {
+            logLine(QStringLiteral("Guide sync of playlist ") + QString::number(playlistId) +
+                    QStringLiteral(" skipped: guide import is not available in this build"));
+            EpgSyncResult failed(playlistId, SyncPhase::failed, elapsed());
+            failed.error = EpgSyncError::internal;
+            co_return failed;
+        }
+        SyncBody body = body_;
+        auto run = body(playlistId);
+        const EpgSyncResult result = co_await std::move(run);
+        co_return result;
+    } catch (...) {
+        EpgSyncResult failed(playlistId, SyncPhase::failed, elapsed());
+        failed.error = EpgSyncError::internal;
+        co_return failed;
+    }
+}
+
+EpgSyncFuture EpgSyncService::queueSync(qint64 playlistId)
+{
+    if (const auto it = inFlight_.find(playlistId); it != inFlight_.end())
+        return it->second;
+    auto future = std::make_shared<EpgSyncTicket>();
+    CompleterPtr previous = tail_;
+    tail_ = future->done;
+    inFlight_[playlistId] = future;
+    runQueued(this, alive_, std::move(previous), playlistId, future); // runs on by itself
+    return future;
+}
+
+QCoro::Task<void> EpgSyncService::runQueued(EpgSyncService *service, std::shared_ptr<bool> alive, CompleterPtr previous,
+                                            qint64 playlistId, EpgSyncFuture future)
+{
+    co_await awaitCompleter(previous);
+    if (*alive) {
+        auto sync = service->syncPlaylist(playlistId);
+        future->result.emplace(co_await std::move(sync));
+    } else {
+        EpgSyncResult cancelled(playlistId, SyncPhase::cancelled, std::chrono::microseconds(0));
+        future->result.emplace(cancelled);
+    }
+    if (*alive) {
+        const auto it = service->inFlight_.find(playlistId);
+        if (it != service->inFlight_.end() && it->second == future)
+            service->inFlight_.erase(it);
+    }
+    future->done->complete();
+}
+
+QCoro::Task<qint64> EpgSyncService::removeUnusedEpgSources()
+{
+    try {
+        PlaylistsDao playlists(db_);
+        const QList<Playlist> all = co_await playlists.listPlaylists();
+        QSet<QString> used;
+        for (const Playlist &p : all)
+            for (const QString &url : playlistEpgUrls(p))
+                used.insert(url);
+        EpgDao dao(db_);
+        auto removal = dao.removeOrphanSources(std::move(used));
+        const qint64 removed = co_await std::move(removal);
+        co_return removed;
+    } catch (...) {
+        co_return 0;
+    }
+}
 
 QCoro::Task<EpgSyncService::MatchingInput> EpgSyncService::liveChannelsForMatching(qint64 playlistId)
 {

@@ -72,7 +72,7 @@ std::optional<PlayerTrack> selectedSubtitleTrack(const PlayerTracks &tracks)
 PlayerController::PlayerController(Dependencies deps, QObject *parent)
     : QObject(parent), deps_(std::move(deps)), engine_(deps_.engine),
       tracker_(deps_.history ? deps_.history : std::make_shared<DisabledHistoryRecorder>(),
-               deps_.clock ? deps_.clock : systemEngineClock())
+               deps_.clock ? deps_.clock : systemTimerClock())
 {
     if (!deps_.videoSlots)
         deps_.videoSlots = std::make_shared<VideoSlotRegistry>();

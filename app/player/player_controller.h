@@ -81,7 +81,7 @@ public:
         std::shared_ptr<VideoSlotRegistry> videoSlots;
         std::shared_ptr<TransportActionSink> transport;
         MaxConnectionsLookup maxConnections;                       // none: no limit known
-        std::shared_ptr<EngineClock> clock;                        // none: system time
+        std::shared_ptr<TimerClock> clock;                         // none: system time
         std::shared_ptr<ScreenWakeLock> wakeLock;                  // optional
         std::shared_ptr<PictureInPictureService> pictureInPicture; // optional
         std::shared_ptr<HistoryRecorder> history;                  // none: nothing is recorded

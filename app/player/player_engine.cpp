@@ -95,23 +95,23 @@ void PlayerEngine::PlaybackAttempt::cancelTimers()
 }
 
 PlayerEngine::PlayerEngine(MediaBackend *backend, PlayerSettings *settings, PlayerDeviceFacts device,
-                           std::shared_ptr<EngineClock> clock, QObject *parent)
+                           std::shared_ptr<TimerClock> clock, QObject *parent)
     : QObject(parent), backend_(backend), settings_(settings), device_(device), clock_(std::move(clock)),
       guard_(settings, device.platform, [this](std::exception_ptr e) { logSettingFailure(e); }),
       stepGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] error: ") + failureText(e)); }),
       guardGate_([this](std::exception_ptr e) { log(QStringLiteral("[engine] crash guard: ") + failureText(e)); })
 {
     if (!clock_)
-        clock_ = systemEngineClock();
+        clock_ = systemTimerClock();
     retryTimer_ = clock_->createTimer();
-    connect(retryTimer_.get(), &EngineTimer::timeout, this, [this] {
+    connect(retryTimer_.get(), &ClockTimer::timeout, this, [this] {
         RequestPtr r = retryRequest_;
         if (disposed_ || !r || r != request_)
             return;
         runSerial([this, r]() { return openStep(r); });
     });
     backgroundTimer_ = clock_->createTimer();
-    connect(backgroundTimer_.get(), &EngineTimer::timeout, this, [this] {
+    connect(backgroundTimer_.get(), &ClockTimer::timeout, this, [this] {
         if (!disposed_ && inBackground_ && !pictureInPicture_ && isActive())
             backgroundStop();
     });
@@ -412,7 +412,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
         co_return;
     a->startTimer = clock_->createTimer();
     std::weak_ptr<PlaybackAttempt> weak = a;
-    connect(a->startTimer.get(), &EngineTimer::timeout, this, [this, weak] {
+    connect(a->startTimer.get(), &ClockTimer::timeout, this, [this, weak] {
         if (auto at = weak.lock()) {
             at->stepDownDue = true;
             checkStepDownOffer(at);
@@ -772,7 +772,7 @@ void PlayerEngine::startDropWatch(const AttemptPtr &a)
         return;
     a->dropTimer = clock_->createTimer(true);
     std::weak_ptr<PlaybackAttempt> weak = a;
-    connect(a->dropTimer.get(), &EngineTimer::timeout, this, [this, weak] {
+    connect(a->dropTimer.get(), &ClockTimer::timeout, this, [this, weak] {
         if (auto at = weak.lock())
             dropTick(at);
     });

@@ -5,8 +5,8 @@
 
 #include "frame/async/async_completer.h"
 #include "frame/async/serial_gate.h"
+#include "frame/timer_clock.h"
 #include "player/crash_guard.h"
-#include "player/engine_clock.h"
 #include "player/engine_config.h"
 #include "player/media_backend.h"
 #include "player/player_settings.h"
@@ -57,7 +57,7 @@ class PlayerEngine : public QObject {
 public:
     // Without a clock the engine runs on the system clock.
     PlayerEngine(MediaBackend *backend, PlayerSettings *settings, PlayerDeviceFacts device,
-                 std::shared_ptr<EngineClock> clock = {}, QObject *parent = nullptr);
+                 std::shared_ptr<TimerClock> clock = {}, QObject *parent = nullptr);
     ~PlayerEngine() override;
 
     QCoro::Task<void> ensureStarted();
@@ -120,8 +120,8 @@ private:
         Duration lastPosition{0};
         int advances = 0;
         QList<qint64> dropSamples;
-        std::unique_ptr<EngineTimer> startTimer;
-        std::unique_ptr<EngineTimer> dropTimer;
+        std::unique_ptr<ClockTimer> startTimer;
+        std::unique_ptr<ClockTimer> dropTimer;
         bool dropReading = false;
         void cancelTimers();
     };
@@ -182,7 +182,7 @@ private:
     MediaBackend *backend_;
     QPointer<PlayerSettings> settings_;
     PlayerDeviceFacts device_;
-    std::shared_ptr<EngineClock> clock_;
+    std::shared_ptr<TimerClock> clock_;
     bool pictureInPicture_ = false;
     DecoderMode mode_ = DecoderMode::automatic;
     PlayerEngineSnapshot snapshot_;
@@ -198,9 +198,9 @@ private:
     int currentToken_ = 0;
     RequestPtr request_;
     AttemptPtr attempt_;
-    std::unique_ptr<EngineTimer> retryTimer_;
+    std::unique_ptr<ClockTimer> retryTimer_;
     RequestPtr retryRequest_;
-    std::unique_ptr<EngineTimer> backgroundTimer_;
+    std::unique_ptr<ClockTimer> backgroundTimer_;
     bool inBackground_ = false;
     PlayerState state_ = PlayerState::idle;
     std::optional<PlayableMedia> media_;

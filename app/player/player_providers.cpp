@@ -68,9 +68,9 @@ const Provider<MediaBackend> &mediaBackendProvider()
     return p;
 }
 
-const Provider<EngineClock> &engineClockProvider()
+const Provider<TimerClock> &engineClockProvider()
 {
-    static const Provider<EngineClock> p("engineClockProvider", [](ProviderRef &) { return systemEngineClock(); });
+    static const Provider<TimerClock> p("engineClockProvider", [](ProviderRef &) { return systemTimerClock(); });
     return p;
 }
 

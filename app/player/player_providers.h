@@ -2,7 +2,7 @@
 // The playback engine in the dependency container.
 
 #include "frame/provider_container.h"
-#include "player/engine_clock.h"
+#include "frame/timer_clock.h"
 #include "player/player_controller.h"
 #include "player/player_presence.h"
 #include "player/player_types.h"
@@ -19,7 +19,7 @@ const Provider<PlayerSettings> &playerSettingsProvider();
 // The media backend, without a player until the first open; disposed with the container.
 const Provider<MediaBackend> &mediaBackendProvider();
 // The system clock of the engine.
-const Provider<EngineClock> &engineClockProvider();
+const Provider<TimerClock> &engineClockProvider();
 // The engine over the backend, its settings, the device profile and the
 // engine clock; started when it is made, disposed with the container (which
 // disposes the backend as well).

@@ -6,8 +6,8 @@ namespace {
 constexpr Duration kStartSlack = std::chrono::seconds(2);
 } // namespace
 
-WatchProgressTracker::WatchProgressTracker(std::shared_ptr<HistoryRecorder> recorder,
-                                           std::shared_ptr<EngineClock> clock, QObject *parent)
+WatchProgressTracker::WatchProgressTracker(std::shared_ptr<HistoryRecorder> recorder, std::shared_ptr<TimerClock> clock,
+                                           QObject *parent)
     : QObject(parent), recorder_(std::move(recorder)), clock_(std::move(clock))
 {}
 
@@ -32,7 +32,7 @@ void WatchProgressTracker::begin(PlayRequestPtr request, std::optional<Duration>
         pendingStart_ = start;
     if (isResumable(request_->media)) {
         saveTimer_ = clock_->createTimer(true);
-        connect(saveTimer_.get(), &EngineTimer::timeout, this, &WatchProgressTracker::onSaveTick);
+        connect(saveTimer_.get(), &ClockTimer::timeout, this, &WatchProgressTracker::onSaveTick);
         saveTimer_->start(kSaveInterval);
     }
 }

@@ -4,7 +4,7 @@
 // record of a live channel once it has played.
 
 #include "data/history_reads.h"
-#include "player/engine_clock.h"
+#include "frame/timer_clock.h"
 #include "player/play_request.h"
 #include "player/player_engine.h"
 
@@ -20,7 +20,7 @@ class WatchProgressTracker : public QObject {
 public:
     static constexpr std::chrono::milliseconds kSaveInterval{10000};
 
-    WatchProgressTracker(std::shared_ptr<HistoryRecorder> recorder, std::shared_ptr<EngineClock> clock,
+    WatchProgressTracker(std::shared_ptr<HistoryRecorder> recorder, std::shared_ptr<TimerClock> clock,
                          QObject *parent = nullptr);
 
     // Starts tracking a request that the engine opens at `start`; a start
@@ -43,9 +43,9 @@ private:
     QCoro::Task<void> writeProgress(PlayableMedia media);
 
     std::shared_ptr<HistoryRecorder> recorder_;
-    std::shared_ptr<EngineClock> clock_;
+    std::shared_ptr<TimerClock> clock_;
     PlayRequestPtr request_;
-    std::unique_ptr<EngineTimer> saveTimer_;
+    std::unique_ptr<ClockTimer> saveTimer_;
     bool playingSeen_ = false;
     bool liveRecorded_ = false;
     PlayerState lastState_ = PlayerState::idle;

@@ -75,4 +75,16 @@ QList<EpgSourceSpec> epgSourceCandidates(const Playlist &playlist, const std::op
     return sources;
 }
 
+QStringList playlistEpgUrls(const Playlist &playlist)
+{
+    QStringList urls;
+    for (const EpgSourceSpec &spec : epgSourceCandidates(playlist, std::nullopt))
+        urls << spec.url;
+    if (!urls.isEmpty())
+        return urls;
+    if (const auto xtream = xtreamXmltvSource(playlist, std::nullopt, true))
+        urls << xtream->url;
+    return urls;
+}
+
 } // namespace torvel

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,5 +33,11 @@ std::optional<EpgSourceSpec> xtreamXmltvSource(const Playlist &playlist, const s
 
 // At most 8 sources. Own and header links are never mixed.
 QList<EpgSourceSpec> epgSourceCandidates(const Playlist &playlist, const std::optional<QString> &password);
+
+// The identity addresses of the guide sources the playlist uses: those of its
+// candidates without a password, else its Xtream guide (which needs none for
+// its identity), else none. Guide sources that no playlist names here are
+// unused.
+QStringList playlistEpgUrls(const Playlist &playlist);
 
 } // namespace torvel

@@ -2,6 +2,7 @@
 
 #include "data/movie_info.h"
 #include "data/sections_dao.h"
+#include "frame/async/follow_stream.h"
 #include "sources/playlist_row.h"
 
 #include "frame/async/follow_stream.h"

@@ -12,6 +12,7 @@
 // generations they could not discard go with the next begin of the section.
 
 #include "frame/clock.h"
+#include "frame/json.h"
 #include "sync/catalog_sync_job.h"
 #include "sync/sync_worker.h"
 
@@ -25,14 +26,6 @@ enum class CatalogSyncRunner { isolate, inlined };
 TORVEL_ENUM_TABLE(CatalogSyncRunner, {isolate, u"isolate"}, {inlined, u"inline"});
 // "CatalogSyncRunner.isolate".
 inline QString toString(CatalogSyncRunner runner) { return qualifiedEnumText(runner); }
-
-struct FreeSpaceCheck {
-    bool ok = true;
-    std::optional<qint64> freeBytes;
-    qint64 requiredBytes = 0;
-
-    bool operator==(const FreeSpaceCheck &) const = default;
-};
 
 inline constexpr qint64 kSyncHeadroomBytes = 64 * 1024 * 1024;
 

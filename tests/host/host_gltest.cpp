@@ -52,6 +52,8 @@ TEST(HostProgram, StartsShowsFirstFrameAndExitsCleanly)
     const auto update = err.indexOf(QStringLiteral("App-ready hook update done"));
     EXPECT_GT(sync, err.indexOf(QStringLiteral("torvel: first frame"))) << err.toStdString();
     EXPECT_GT(update, sync) << err.toStdString();
+    // The hook started the sync scheduler with the application's task bundle.
+    EXPECT_FALSE(err.contains(QStringLiteral("Sync scheduler startup failed"))) << err.toStdString();
 }
 
 TEST(HostProgram, TraceNamesTheFirstLocationAndTheRootLoadsWithoutWarnings)

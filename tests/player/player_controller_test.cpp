@@ -7,7 +7,7 @@
 #include "data/catalog_reads.h"
 #include "data/settings_dao.h"
 #include "player/support/engine_harness.h"
-#include "player/support/manual_engine_clock.h"
+#include "support/manual_timer_clock.h"
 
 #include "data/support/db_support.h"
 #include "frame/async/signal_wait.h"
@@ -62,7 +62,7 @@ public:
 };
 
 struct Rig {
-    std::shared_ptr<ManualEngineClock> clock = std::make_shared<ManualEngineClock>();
+    std::shared_ptr<ManualTimerClock> clock = std::make_shared<ManualTimerClock>();
     EngineHarness h{{}, clock};
     TempDatabase t;
     std::unique_ptr<CatalogDatabase> reader = openCatalogReader(*t.db);
@@ -568,7 +568,7 @@ TEST(PlayerControllerTest, AfterDisposalNothingIsRecordedAndTheScreenMaySleep)
 
 // The tracker alone, fed with the engine snapshots it would see.
 struct TrackerRig {
-    std::shared_ptr<ManualEngineClock> clock = std::make_shared<ManualEngineClock>();
+    std::shared_ptr<ManualTimerClock> clock = std::make_shared<ManualTimerClock>();
     TempDatabase t;
     std::unique_ptr<CatalogDatabase> reader = openCatalogReader(*t.db);
     std::shared_ptr<HistoryRepository> history =

@@ -1,5 +1,5 @@
 #include "player/support/engine_harness.h"
-#include "player/support/manual_engine_clock.h"
+#include "support/manual_timer_clock.h"
 
 #include "frame/log.h"
 
@@ -60,7 +60,7 @@ TEST(PlayerEngineTest, DrmItemsAreRefused)
 TEST(PlayerEngineTest, LiveStreamThatEndsReconnectsAfterOneTwoAndFourSecondsThenFailsAsNetwork)
 {
     const auto &clips = SharedClips::get();
-    auto clock = std::make_shared<ManualEngineClock>();
+    auto clock = std::make_shared<ManualTimerClock>();
     EngineHarness h({}, clock);
     std::vector<int> reconnects; // attempts in the order they were announced
     QObject::connect(h.engine.get(), &PlayerEngine::snapshotChanged, [&](const PlayerEngineSnapshot &s) {

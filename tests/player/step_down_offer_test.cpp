@@ -3,7 +3,7 @@
 // surface, so a clip with video never shows a first frame, and move the
 // engine's clock on by hand.
 #include "player/support/engine_harness.h"
-#include "player/support/manual_engine_clock.h"
+#include "support/manual_timer_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ bool playedPast(EngineHarness &h, Duration p)
 TEST(StepDownOfferTest, OfferedOnlyOnceEightSecondsHavePassedWithoutAPicture)
 {
     const auto &clips = SharedClips::get();
-    auto clock = std::make_shared<ManualEngineClock>();
+    auto clock = std::make_shared<ManualTimerClock>();
     EngineHarness h({}, clock);
     runTask(h.engine->open(h.media(clips.twoTracks5s)));
     ASSERT_TRUE(playedPast(h, 2500ms)) << h.engine->snapshot().toString().toStdString();
@@ -43,7 +43,7 @@ TEST(StepDownOfferTest, OfferedOnlyOnceEightSecondsHavePassedWithoutAPicture)
 TEST(StepDownOfferTest, OfferedAtTheFirstProgressAfterTheCheckWhenTimeRunsLate)
 {
     const auto &clips = SharedClips::get();
-    auto clock = std::make_shared<ManualEngineClock>();
+    auto clock = std::make_shared<ManualTimerClock>();
     EngineHarness h({}, clock);
     runTask(h.engine->open(h.media(clips.twoTracks5s)));
     // The start check comes due before the clip has played 2 s.
@@ -72,7 +72,7 @@ TEST(StepDownOfferTest, NoOfferWithoutVideoForRadioOrBelowSoftware)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto clock = std::make_shared<ManualEngineClock>();
+        auto clock = std::make_shared<ManualTimerClock>();
         EngineHarness h({}, clock);
         h.settings.mode = c.mode;
         auto d = h.media(c.clip).data();

@@ -133,5 +133,16 @@ TEST(XtreamXmltvSource, BuildsFromTheBaseAddressAndPath)
     EXPECT_EQ(noPassword->fetchUrl, noPassword->url);
 }
 
+TEST(PlaylistEpgUrls, OwnLinksElseTheXtreamGuideWithoutPasswordElseNone)
+{
+    Playlist withOwn = xtream("http://h:8080", "bob");
+    withOwn.epgUrls = {"http://own/a.xml", "http://own/b.xml"};
+    EXPECT_EQ(playlistEpgUrls(withOwn), (QStringList{"http://own/a.xml", "http://own/b.xml"}));
+    // No password is stored or read: the identity address needs none.
+    EXPECT_EQ(playlistEpgUrls(xtream("http://h:8080/", "bob")), QStringList{"http://h:8080/xmltv.php?username=bob"});
+    EXPECT_EQ(playlistEpgUrls(m3uPlaylist({}, {})), QStringList{});
+    EXPECT_EQ(playlistEpgUrls(m3uPlaylist({}, {"http://hdr/g.xml"})), QStringList{"http://hdr/g.xml"});
+}
+
 } // namespace
 } // namespace torvel

@@ -12,6 +12,7 @@
 #include "frame/settings/settings_store.h"
 #include "frame/start/app_providers.h"
 #include "player/media_library.h"
+#include "sync/sync_providers.h"
 #include "ui/kit/ui_defaults.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library_notices.h"
@@ -73,10 +74,11 @@ QCoro::Task<void> loadDateFormatData()
 
 void registerDefaultHooks(AppReadyHooks &hooks)
 {
-    hooks.registerHook(QStringLiteral("playlists.syncScheduler"), [](ProviderContainer &) -> QCoro::Task<void> {
-        // The catalog sync scheduler starts here once it exists.
-        co_return;
-    });
+    hooks.registerHook(QStringLiteral("playlists.syncScheduler"),
+                       [](ProviderContainer &container) -> QCoro::Task<void> {
+                           auto startup = container.read(syncSchedulerStartupProvider());
+                           co_await startup->wait();
+                       });
     hooks.registerHook(QStringLiteral("update"), [](ProviderContainer &container) -> QCoro::Task<void> {
         auto controller = container.read(updateControllerProvider());
         if (!controller->isWorking())
@@ -132,6 +134,10 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
     // 13. After the first frame, the hooks, once and not awaited here.
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&session, connection, onHooksDone] {
+        // The signal comes from the render thread: a second frame may already
+        // be queued when the first one disconnects.
+        if (session.hooksRun)
+            return;
         QObject::disconnect(*connection);
         std::fprintf(stderr, "torvel: first frame\n");
         std::fflush(stderr);

@@ -3,8 +3,10 @@
 #include "data/catalog_database.h"
 #include "frame/images/image_providers.h"
 #include "frame/settings/settings_store.h"
+#include "guide/sync_task_bundle.h"
 #include "player/player_providers.h"
 #include "sources/playlists_dao.h"
+#include "sync/sync_providers.h"
 #include "ui/routes/app_router.h"
 
 #include <limits>
@@ -66,6 +68,9 @@ std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<Catalo
     overrides.push_back(imageClientKeysFromPlaylists());
     overrides.push_back(maxConnectionsFromPlaylists());
     overrides.push_back(playerPageOnTheRouter());
+    // The sync scheduler's tasks: the catalog task and the guide sync service.
+    overrides.push_back(syncTaskBundleFactoryProvider().overrideWithValue(
+        std::make_shared<SyncTaskBundleFactory>(makeDefaultSyncTaskBundle)));
     for (auto &o : further)
         overrides.push_back(std::move(o));
     return std::make_unique<ProviderContainer>(std::move(overrides));

@@ -15,8 +15,8 @@ namespace torvel {
 
 // The container with the start-up overrides: database, settings store and
 // device profile in that order, the image clients' playlist lookup, the
-// player's connection-limit lookup and player page, then `further` in the
-// order given.
+// player's connection-limit lookup and player page, the sync scheduler's
+// task bundle, then `further` in the order given.
 std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<CatalogDatabase> db,
                                                           std::shared_ptr<SettingsStore> settings,
                                                           std::shared_ptr<DeviceProfile> profile,

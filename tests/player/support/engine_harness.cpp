@@ -19,7 +19,7 @@ const SharedClips &SharedClips::get()
     return clips;
 }
 
-EngineHarness::EngineHarness(PlayerDeviceFacts device, std::shared_ptr<EngineClock> clock)
+EngineHarness::EngineHarness(PlayerDeviceFacts device, std::shared_ptr<TimerClock> clock)
     : device_(device), clock_(std::move(clock))
 {
     build();

@@ -26,7 +26,7 @@ struct SharedClips {
 class EngineHarness {
 public:
     // Without a clock the engine runs on the system clock.
-    explicit EngineHarness(PlayerDeviceFacts device = {}, std::shared_ptr<EngineClock> clock = {});
+    explicit EngineHarness(PlayerDeviceFacts device = {}, std::shared_ptr<TimerClock> clock = {});
     ~EngineHarness();
 
     // Starts a new engine run over the same settings (as after a restart).
@@ -48,7 +48,7 @@ private:
     void build();
     void destroy();
     PlayerDeviceFacts device_;
-    std::shared_ptr<EngineClock> clock_;
+    std::shared_ptr<TimerClock> clock_;
 };
 
 } // namespace torvel::test

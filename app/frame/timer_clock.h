@@ -1,6 +1,7 @@
 #pragma once
-// The engine's time: the current time and the timers of its waits (start
-// check, reconnects, background stop, frame-drop sampling). The application
+// Time with timers, for services whose waits tests must control (the
+// playback engine's start check, reconnects, background stop and frame-drop
+// sampling; the sync scheduler's pass and debounce timers). The application
 // uses the system clock; tests drive one of their own.
 
 #include <QObject>
@@ -10,7 +11,7 @@
 
 namespace torvel {
 
-class EngineTimer : public QObject {
+class ClockTimer : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -24,15 +25,15 @@ signals:
     void timeout();
 };
 
-class EngineClock {
+class TimerClock {
 public:
-    virtual ~EngineClock() = default;
+    virtual ~TimerClock() = default;
     // Milliseconds since 1970-01-01 UTC.
     virtual qint64 nowMs() const = 0;
-    virtual std::unique_ptr<EngineTimer> createTimer(bool periodic = false) = 0;
+    virtual std::unique_ptr<ClockTimer> createTimer(bool periodic = false) = 0;
 };
 
 // System time and Qt timers.
-std::shared_ptr<EngineClock> systemEngineClock();
+std::shared_ptr<TimerClock> systemTimerClock();
 
 } // namespace torvel

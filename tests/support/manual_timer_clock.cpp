@@ -1,4 +1,4 @@
-#include "player/support/manual_engine_clock.h"
+#include "support/manual_timer_clock.h"
 
 #include <QPointer>
 
@@ -6,9 +6,9 @@
 
 namespace torvel::test {
 
-class ManualEngineClock::Timer : public EngineTimer {
+class ManualTimerClock::Timer : public ClockTimer {
 public:
-    Timer(ManualEngineClock *clock, bool periodic) : clock_(clock), periodic_(periodic)
+    Timer(ManualTimerClock *clock, bool periodic) : clock_(clock), periodic_(periodic)
     {
         clock_->timers_.push_back(this);
     }
@@ -22,7 +22,7 @@ public:
     void stop() override { active_ = false; }
     bool isActive() const override { return active_; }
 
-    ManualEngineClock *clock_;
+    ManualTimerClock *clock_;
     bool periodic_;
     bool active_ = false;
     qint64 interval_ = 0;
@@ -37,12 +37,12 @@ public:
     }
 };
 
-std::unique_ptr<EngineTimer> ManualEngineClock::createTimer(bool periodic)
+std::unique_ptr<ClockTimer> ManualTimerClock::createTimer(bool periodic)
 {
     return std::make_unique<Timer>(this, periodic);
 }
 
-void ManualEngineClock::advance(std::chrono::milliseconds by)
+void ManualTimerClock::advance(std::chrono::milliseconds by)
 {
     const qint64 target = now_ + by.count();
     for (;;) {
@@ -58,7 +58,7 @@ void ManualEngineClock::advance(std::chrono::milliseconds by)
     now_ = target;
 }
 
-int ManualEngineClock::activeTimers() const
+int ManualTimerClock::activeTimers() const
 {
     return int(std::count_if(timers_.begin(), timers_.end(), [](const Timer *t) { return t->active_; }));
 }

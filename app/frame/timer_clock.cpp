@@ -1,4 +1,4 @@
-#include "player/engine_clock.h"
+#include "frame/timer_clock.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -7,13 +7,13 @@ namespace torvel {
 
 namespace {
 
-class QtEngineTimer : public EngineTimer {
+class QtClockTimer : public ClockTimer {
 public:
-    explicit QtEngineTimer(bool periodic)
+    explicit QtClockTimer(bool periodic)
     {
         timer_.setSingleShot(!periodic);
         timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, &EngineTimer::timeout);
+        connect(&timer_, &QTimer::timeout, this, &ClockTimer::timeout);
     }
     void start(std::chrono::milliseconds interval) override { timer_.start(interval); }
     void stop() override { timer_.stop(); }
@@ -23,20 +23,17 @@ private:
     QTimer timer_;
 };
 
-class SystemEngineClock : public EngineClock {
+class SystemTimerClock : public TimerClock {
 public:
     qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
-    std::unique_ptr<EngineTimer> createTimer(bool periodic) override
-    {
-        return std::make_unique<QtEngineTimer>(periodic);
-    }
+    std::unique_ptr<ClockTimer> createTimer(bool periodic) override { return std::make_unique<QtClockTimer>(periodic); }
 };
 
 } // namespace
 
-std::shared_ptr<EngineClock> systemEngineClock()
+std::shared_ptr<TimerClock> systemTimerClock()
 {
-    static const auto clock = std::make_shared<SystemEngineClock>();
+    static const auto clock = std::make_shared<SystemTimerClock>();
     return clock;
 }
 

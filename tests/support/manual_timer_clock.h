@@ -1,8 +1,8 @@
 #pragma once
-// An engine clock that stands still until the test moves it on; moving it
+// A timer clock that stands still until the test moves it on; moving it
 // fires the timers that have come due, in the order of their deadlines.
 
-#include "player/engine_clock.h"
+#include "frame/timer_clock.h"
 
 #include <chrono>
 #include <memory>
@@ -10,11 +10,11 @@
 
 namespace torvel::test {
 
-class ManualEngineClock : public EngineClock {
+class ManualTimerClock : public TimerClock {
 public:
-    explicit ManualEngineClock(qint64 startMs = 1765000000000) : now_(startMs) {}
+    explicit ManualTimerClock(qint64 startMs = 1765000000000) : now_(startMs) {}
     qint64 nowMs() const override { return now_; }
-    std::unique_ptr<EngineTimer> createTimer(bool periodic = false) override;
+    std::unique_ptr<ClockTimer> createTimer(bool periodic = false) override;
 
     void advance(std::chrono::milliseconds by);
     int activeTimers() const;

@@ -1,0 +1,76 @@
+#pragma once
+// A sync task bundle for scheduler tests.
+
+#include "sync/sync_scheduler.h"
+
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace torvel::test {
+
+using namespace std::chrono_literals;
+
+// Jobs end when the test says so; every call is logged in order.
+class FakeBundle : public SyncTaskBundle {
+public:
+    struct Pending {
+        CompleterPtr go = makeCompleter();
+        std::optional<CatalogSyncResult> catalog;
+        std::optional<EpgSyncResult> guide;
+    };
+    QStringList calls;
+    std::map<qint64, std::shared_ptr<Pending>> catalogRuns, guideRuns;
+
+    QCoro::Task<CatalogSyncResult> runCatalogSync(qint64 id, CatalogSyncJobState::Listener listener) override
+    {
+        calls << QStringLiteral("catalog %1").arg(id);
+        auto pending = std::make_shared<Pending>();
+        catalogRuns[id] = pending;
+        SyncProgress running;
+        running.playlistId = id;
+        running.phase = SyncPhase::running;
+        listener(running);
+        co_await awaitCompleter(pending->go);
+        const CatalogSyncResult result = *pending->catalog;
+        co_return result;
+    }
+    QCoro::Task<EpgSyncResult> runEpgSync(qint64 id) override
+    {
+        calls << QStringLiteral("guide %1").arg(id);
+        auto pending = std::make_shared<Pending>();
+        guideRuns[id] = pending;
+        co_await awaitCompleter(pending->go);
+        const EpgSyncResult result = *pending->guide;
+        co_return result;
+    }
+    QCoro::Task<qint64> pruneEpgSources() override
+    {
+        calls << QStringLiteral("prune");
+        co_return 0;
+    }
+
+    void endCatalog(qint64 id, SyncPhase phase = SyncPhase::done, std::optional<CatalogSyncError> error = {},
+                    bool authBlocked = false)
+    {
+        auto pending = catalogRuns.at(id);
+        catalogRuns.erase(id);
+        CatalogSyncResult r;
+        r.playlistId = id;
+        r.phase = phase;
+        r.error = error;
+        r.authBlocked = authBlocked;
+        pending->catalog = r;
+        pending->go->complete();
+    }
+    void endGuide(qint64 id, SyncPhase phase = SyncPhase::done, std::optional<EpgSyncResult> result = {})
+    {
+        auto pending = guideRuns.at(id);
+        guideRuns.erase(id);
+        pending->guide = result ? *result : EpgSyncResult(id, phase, 0us);
+        pending->go->complete();
+    }
+};
+
+} // namespace torvel::test

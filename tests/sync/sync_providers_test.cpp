@@ -1,0 +1,125 @@
+// The sync entries of the container: a request through the SyncTrigger
+// starts the scheduler when no hook has yet, failures of the start and of the
+// request are logged, the playlist service's requester reaches the same
+// scheduler, the progress entry follows its feed, and disposing the
+// container stops the scheduler and lets go of queued jobs.
+
+#include "sync/sync_providers.h"
+
+#include "data/database_providers.h"
+#include "frame/app_clock.h"
+#include "frame/log.h"
+#include "frame/settings/settings_providers.h"
+#include "frame/support/credential_fixture.h"
+#include "sources/playlists_dao.h"
+#include "support/manual_timer_clock.h"
+#include "sync/support/fake_sync_bundle.h"
+
+using namespace torvel;
+using namespace torvel::test;
+
+namespace {
+
+struct SyncEntries : CredentialFixture {
+    std::shared_ptr<ManualTimerClock> clock = std::make_shared<ManualTimerClock>();
+    FakeBundle *bundle = nullptr;
+    std::unique_ptr<ProviderContainer> container;
+    ScopedLogCapture log;
+
+    void build(bool withBundle = true)
+    {
+        auto factory = std::make_shared<SyncTaskBundleFactory>();
+        if (withBundle)
+            *factory = [this](CatalogDatabase &, SettingsStore &, CredentialStore &, const SyncSchedulerOptions &) {
+                auto fake = std::make_unique<FakeBundle>();
+                bundle = fake.get();
+                return std::unique_ptr<SyncTaskBundle>(std::move(fake));
+            };
+        auto env = std::make_shared<SyncSchedulerEnvironment>();
+        env->timers = clock;
+        env->inForeground = [] { return true; };
+        container = std::make_unique<ProviderContainer>(
+            std::vector<ProviderOverride>{catalogDatabaseProvider().overrideWithValue(
+                                              std::shared_ptr<CatalogDatabase>(&db(), [](CatalogDatabase *) {})),
+                                          credentialStoreProvider().overrideWithValue(
+                                              std::shared_ptr<CredentialStore>(&store(), [](CredentialStore *) {})),
+                                          settingsStoreProvider().overrideWithValue(
+                                              std::shared_ptr<SettingsStore>(&settings(), [](SettingsStore *) {})),
+                                          syncTaskBundleFactoryProvider().overrideWithValue(factory),
+                                          syncSchedulerEnvironmentProvider().overrideWithValue(env)});
+    }
+    qint64 addPlaylist(bool synced)
+    {
+        static int n = 0;
+        Playlist p;
+        p.uid = QStringLiteral("u%1").arg(++n);
+        p.kind = PlaylistKind::m3uUrl;
+        p.m3uUrl = QStringLiteral("http://127.0.0.1:1/list.m3u");
+        p.lastEpgSync = systemUtcNow();
+        PlaylistsDao dao(db());
+        const qint64 id = runTask(dao.insertPlaylist(p));
+        if (synced)
+            runTask(db().execute(QStringLiteral("UPDATE playlist_sections SET last_sync = ? WHERE playlist_id = ?"),
+                                 {microsSinceEpoch(systemUtcNow()), id}));
+        return id;
+    }
+    void TearDown() override
+    {
+        if (container)
+            container->dispose();
+    }
+};
+
+TEST_F(SyncEntries, ARequestBeforeTheHookStartsTheSchedulerAndQueuesTheJob)
+{
+    const qint64 id = addPlaylist(true);
+    build();
+    auto progress = container->read(syncProgressProvider(id));
+    auto trigger = container->read(syncTriggerProvider());
+    EXPECT_FALSE(container->exists(syncSchedulerStartupProvider())) << "the trigger alone starts nothing";
+    trigger->requestSync(id);
+    ASSERT_TRUE(waitUntil([&] { return bundle && bundle->catalogRuns.contains(id); }));
+    EXPECT_TRUE(container->read(syncSchedulerStartupProvider())->finished());
+    EXPECT_EQ(progress->latest().phase, SyncPhase::running);
+    EXPECT_EQ(container->read(syncProgressProvider(id)).get(), progress.get());
+
+    // The playlist service's requester reaches the same scheduler: a second
+    // request joins the running job.
+    (*container->read(requestPlaylistSyncProvider()))(id);
+    runTask(container->read(syncSchedulerStartupProvider())->wait());
+    EXPECT_EQ(bundle->calls, QStringList{QStringLiteral("catalog %1").arg(id)});
+    EXPECT_TRUE(container->read(playlistServiceProvider()));
+}
+
+TEST_F(SyncEntries, AFailedStartIsLoggedAndTheRequestTooButNothingRaises)
+{
+    const qint64 id = addPlaylist(true);
+    build(false);
+    container->read(syncTriggerProvider())->requestSync(id);
+    ASSERT_TRUE(waitUntil([&] { return log.lines().join('\n').contains("Catalog refresh request failed: "); }));
+    const QString lines = log.lines().join('\n');
+    EXPECT_TRUE(lines.contains("Sync scheduler startup failed: ")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("Catalog refresh request failed: SyncSchedulerImpl: start() has not been called"))
+        << lines.toStdString();
+}
+
+TEST_F(SyncEntries, DisposingTheContainerStopsTheSchedulerAndFinishesQueuedJobs)
+{
+    addPlaylist(false);
+    build();
+    runTask(container->read(syncSchedulerStartupProvider())->wait());
+    auto scheduler = container->read(syncSchedulerProvider());
+    ASSERT_EQ(bundle->catalogRuns.size(), 1u);
+    // A third job waits behind two running ones.
+    const qint64 b = addPlaylist(true);
+    const qint64 c = addPlaylist(true);
+    scheduler->requestCatalogSync(b);
+    CompleterPtr queued = scheduler->requestCatalogSync(c);
+    EXPECT_GT(clock->activeTimers(), 0);
+    container->dispose();
+    container.reset();
+    EXPECT_TRUE(queued->isDone());
+    EXPECT_EQ(clock->activeTimers(), 0);
+}
+
+} // namespace
