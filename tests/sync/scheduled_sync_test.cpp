@@ -37,20 +37,18 @@ TEST_F(ScheduledSync, APassRefreshesTheCatalogThenTriesTheGuide)
     ScopedLogCapture log;
     SyncSchedulerEnvironment env;
     env.timers = std::make_shared<ManualTimerClock>();
-    auto scheduler = std::make_shared<SyncSchedulerImpl>(db(), settings(), &store(), nullptr,
-                                                         makeDefaultSyncTaskBundle, env);
+    auto scheduler =
+        std::make_shared<SyncSchedulerImpl>(db(), settings(), &store(), nullptr, makeDefaultSyncTaskBundle, env);
     auto feed = scheduler->watchProgress(id);
-    runTask(scheduler->start(SyncSchedulerOptions{systemUtcNow, [] {
-                                                      return []() -> QCoro::Task<std::optional<qint64>> {
-                                                          co_return std::nullopt;
-                                                      }();
-                                                  }}));
+    runTask(scheduler->start(SyncSchedulerOptions{
+        systemUtcNow, [] { return []() -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; }(); }}));
     ASSERT_EQ(scheduler->runningCount(), 1);
     ASSERT_TRUE(waitUntil([&] { return scheduler->runningCount() == 0; }, std::chrono::seconds(60)));
     EXPECT_EQ(feed->latest().phase, SyncPhase::done);
     SectionsDao sections(db());
     EXPECT_TRUE(runTask(sections.readSectionState(id, Section::live)).lastSync.has_value());
-    EXPECT_TRUE(log.lines().join('\n').contains("guide import is not available")) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.lines().join('\n').contains("guide import is not available"))
+        << log.lines().join('\n').toStdString();
     // The failed guide is stamped: a pass right after queues nothing.
     runTask(scheduler->runDueSyncs());
     EXPECT_EQ(scheduler->runningCount(), 0);
