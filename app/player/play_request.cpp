@@ -7,19 +7,19 @@
 
 namespace torvel {
 
-namespace {
-
-void reportHookFailure(const QString &name, std::exception_ptr e)
+void reportPlaybackHookFailure(const QString &name, std::exception_ptr failure)
 {
-    writePlayerLog(QStringLiteral("in PlaybackHooks.") + name + QStringLiteral(": ") + failureText(e));
+    writePlayerLog(QStringLiteral("in PlaybackHooks.") + name + QStringLiteral(": ") + failureText(failure));
 }
+
+namespace {
 
 QCoro::Task<void> watchHook(QCoro::Task<void> task, QString name)
 {
     try {
         co_await std::move(task);
     } catch (...) {
-        reportHookFailure(name, std::current_exception());
+        reportPlaybackHookFailure(name, std::current_exception());
     }
 }
 
@@ -32,7 +32,7 @@ void callPlaybackHook(const HookAction &hook, const QString &name)
     try {
         watchHook(hook(), name); // runs on its own
     } catch (...) {
-        reportHookFailure(name, std::current_exception());
+        reportPlaybackHookFailure(name, std::current_exception());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,5 +53,7 @@ inline PlayRequestPtr makePlayRequest(PlayableMedia media, PlaybackHooks hooks =
 // Runs the hook without waiting for it. A failure is logged once, redacted,
 // as "in PlaybackHooks." followed by the name and the error.
 void callPlaybackHook(const HookAction &hook, const QString &name);
+// Logs a hook's failure that way.
+void reportPlaybackHookFailure(const QString &name, std::exception_ptr failure);
 
 } // namespace torvel

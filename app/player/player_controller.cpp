@@ -15,6 +15,8 @@ namespace {
 constexpr Duration kSeekTolerance = std::chrono::microseconds(1500000);
 constexpr int kSeekMismatchLimit = 9; // the tenth far position clears the target
 constexpr Duration kMinimumStart = std::chrono::seconds(1);
+constexpr std::chrono::milliseconds kSleepAnswerWait = std::chrono::seconds(60);
+constexpr std::chrono::milliseconds kRebuildMerge{700};
 
 bool isActiveState(PlayerState s)
 {
@@ -71,9 +73,14 @@ std::optional<PlayerTrack> selectedSubtitleTrack(const PlayerTracks &tracks)
 
 PlayerController::PlayerController(Dependencies deps, QObject *parent)
     : QObject(parent), deps_(std::move(deps)), engine_(deps_.engine),
-      tracker_(deps_.history ? deps_.history : std::make_shared<DisabledHistoryRecorder>(),
-               deps_.clock ? deps_.clock : systemTimerClock())
+      clock_(deps_.clock ? deps_.clock : systemTimerClock()),
+      tracker_(deps_.history ? deps_.history : std::make_shared<DisabledHistoryRecorder>(), clock_)
 {
+    sleepTimer_ = std::make_unique<SleepTimer>(clock_, [this] { sleepExpired(); });
+    sleepStopTimer_ = clock_->createTimer(false);
+    connect(sleepStopTimer_.get(), &ClockTimer::timeout, this, [this] { resolveSleepPrompt(false); });
+    rebuildTimer_ = clock_->createTimer(false);
+    connect(rebuildTimer_.get(), &ClockTimer::timeout, this, [this] { rebuild(); });
     if (!deps_.videoSlots)
         deps_.videoSlots = std::make_shared<VideoSlotRegistry>();
     if (!deps_.afterNextFrame)
@@ -130,6 +137,7 @@ QCoro::Task<OpenResult> PlayerController::open(PlayRequestPtr request, PlayerPre
         co_return OpenResult::alreadyPlaying;
     }
 
+    cancelRebuild();
     co_await reportEnd(PlaybackEnd::stopped);
     if (!self || disposed_)
         co_return OpenResult::opened;
@@ -222,6 +230,11 @@ QCoro::Task<void> PlayerController::reportEnd(PlaybackEnd end)
 
 QCoro::Task<void> PlayerController::stop()
 {
+    if (!disposed_) {
+        sleepTimer_->cancel();
+        clearSleepEnded();
+        cancelRebuild();
+    }
     QPointer<PlayerController> self(this);
     auto pass = co_await chain_.enter();
     if (!self || disposed_)
@@ -387,9 +400,10 @@ QCoro::Task<void> PlayerController::seekTo(Duration target)
     seekTarget_ = target;
     seekMismatches_ = 0;
     publishSnapshot();
-    if (!current_->media->catchupBase)
+    if (current_->media->catchupBase)
+        scheduleRebuild(target); // a catch-up stream is rebuilt around the target
+    else
         co_await engine_->seek(target);
-    // A catch-up stream is rebuilt around the target by its own hook.
 }
 
 void PlayerController::replaceHooks(PlaybackHooks hooks)
@@ -402,6 +416,146 @@ void PlayerController::replaceHooks(PlaybackHooks hooks)
         promptRequest_ = current_;
     tracker_.takeOver(current_);
     publishSnapshot();
+}
+
+// ---- sleep timer ---------------------------------------------------------------------
+
+void PlayerController::setSleepTimer(int minutes)
+{
+    if (disposed_)
+        return;
+    clearSleepEnded();
+    sleepTimer_->start(minutes);
+}
+
+void PlayerController::clearSleepEnded()
+{
+    sleepStopTimer_->stop();
+    assign(sleepEnded_, false, &PlayerController::sleepEndedChanged);
+}
+
+void PlayerController::sleepExpired()
+{
+    if (disposed_ || !current_)
+        return;
+    if (!isLiveWithoutCatchup(current_->media))
+        pause(); // runs on its own; a live stream goes on playing
+    assign(sleepEnded_, true, &PlayerController::sleepEndedChanged);
+    sleepStopTimer_->start(kSleepAnswerWait);
+}
+
+QCoro::Task<void> PlayerController::resolveSleepPrompt(bool continueWatching)
+{
+    if (disposed_ || !sleepEnded_)
+        co_return;
+    clearSleepEnded();
+    if (continueWatching) {
+        if (current_ && !isLiveWithoutCatchup(current_->media))
+            co_await play();
+        co_return;
+    }
+    QPointer<PlayerController> self(this);
+    co_await stop();
+    if (self)
+        co_await leavePlayerPage();
+}
+
+// ---- catch-up seek rebuild ---------------------------------------------------------
+
+void PlayerController::scheduleRebuild(Duration target)
+{
+    rebuildTarget_ = target;
+    rebuildTimer_->start(kRebuildMerge); // restarts: the last seek of a burst wins
+}
+
+void PlayerController::cancelRebuild()
+{
+    // A rebuild already running finishes and then finds the item changed.
+    rebuildTimer_->stop();
+    rebuildTarget_.reset();
+    rebuildAgain_ = false;
+}
+
+QCoro::Task<void> PlayerController::rebuild()
+{
+    QPointer<PlayerController> self(this);
+    for (;;) {
+        if (disposed_)
+            co_return;
+        if (rebuilding_) {
+            rebuildAgain_ = true;
+            co_return;
+        }
+        const PlayRequestPtr request = current_;
+        const std::optional<Duration> target = rebuildTarget_;
+        if (!request || !target || !request->media->catchupBase)
+            co_return;
+        rebuildTarget_.reset();
+        const auto hook = request->hooks.onSeekRebuild;
+        if (!hook) {
+            clearSeekTarget();
+            publishSnapshot();
+            co_return;
+        }
+        rebuilding_ = true;
+        const PlayableMedia from = request->media;
+        std::optional<PlayableMedia> rebuilt;
+        try {
+            auto answer = hook(from, *target);
+            rebuilt = co_await std::move(answer);
+        } catch (...) {
+            reportPlaybackHookFailure(QStringLiteral("onSeekRebuild"), std::current_exception());
+            rebuilt.reset();
+        }
+        if (!self)
+            co_return;
+        if (disposed_) {
+            rebuilding_ = false;
+            co_return;
+        }
+        std::exception_ptr escaped;
+        try {
+            // An answer for an item that is no longer playing is dropped.
+            if (current_ && current_->media == from) {
+                if (rebuilt && (*rebuilt)->catchupBase) {
+                    co_await reopenRebuilt(from, *rebuilt, *target);
+                } else {
+                    clearSeekTarget();
+                    assign(extraNotice_, std::optional(PlayerExtraNotice::seekFailed),
+                           &PlayerController::extraNoticeChanged);
+                    publishSnapshot();
+                }
+            }
+        } catch (...) {
+            escaped = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        rebuilding_ = false;
+        bool again = false;
+        if (rebuildAgain_ && !disposed_) {
+            rebuildAgain_ = false;
+            again = rebuildTarget_.has_value();
+        }
+        if (escaped)
+            writePlayerLog(QStringLiteral("[engine] seek rebuild: ") + failureText(escaped));
+        if (!again)
+            co_return;
+    }
+}
+
+QCoro::Task<void> PlayerController::reopenRebuilt(PlayableMedia from, PlayableMedia rebuilt, Duration target)
+{
+    QPointer<PlayerController> self(this);
+    auto pass = co_await chain_.enter();
+    if (!self || disposed_ || !current_ || !(current_->media == from))
+        co_return;
+    // The replaced request reports no end: the same programme goes on.
+    const PlayRequestPtr request = makePlayRequest(rebuilt, current_->hooks);
+    current_ = request;
+    activeSeen_ = false;
+    const Duration start = target - (*rebuilt->catchupBase)->offset;
+    co_await openEngine(request, start); // 1 s or less starts at the beginning
 }
 
 // ---- tracks, volume and mute -----------------------------------------------------
@@ -523,7 +677,9 @@ void PlayerController::onEngineSnapshot(const PlayerEngineSnapshot &s)
     const bool ours = isOurs(s);
     if (s.position != lastEnginePosition_) {
         lastEnginePosition_ = s.position;
-        if (seekTarget_ && current_) {
+        // A pending or running rebuild keeps the target until the new stream plays.
+        const bool rebuildPending = rebuildTimer_->isActive() || rebuilding_;
+        if (seekTarget_ && current_ && !rebuildPending) {
             const Duration shown = shownPosition(s.position, current_->media);
             const Duration gap = shown > *seekTarget_ ? shown - *seekTarget_ : *seekTarget_ - shown;
             if (gap <= kSeekTolerance || ++seekMismatches_ > kSeekMismatchLimit)
@@ -733,6 +889,9 @@ void PlayerController::dispose()
     if (deps_.transport)
         deps_.transport->clearHandler(transportToken_);
     tracker_.reset();
+    sleepTimer_->dispose();
+    sleepStopTimer_->stop();
+    rebuildTimer_->stop();
     if (keepAwakeOn_ && deps_.wakeLock) {
         keepAwakeOn_ = false;
         [](std::shared_ptr<ScreenWakeLock> lock) -> QCoro::Task<void> {

@@ -12,6 +12,7 @@
 #include "player/player_engine.h"
 #include "player/player_presence.h"
 #include "player/resume_decision.h"
+#include "player/sleep_timer.h"
 #include "player/transport_action_sink.h"
 #include "player/watch_progress_tracker.h"
 
@@ -108,6 +109,11 @@ public:
     QCoro::Task<void> setVolume(int value);
     QCoro::Task<void> toggleMute();
     void replaceHooks(PlaybackHooks hooks);
+    // Starts the sleep timer anew; 0 switches it off.
+    void setSleepTimer(int minutes);
+    // The answer to the sleep-ended notice: true goes on watching, false
+    // stops and leaves the player page.
+    QCoro::Task<void> resolveSleepPrompt(bool continueWatching);
     QCoro::Task<void> leavePlayerPage();
     // Opens the player page unless it shows (or is being opened) already.
     QCoro::Task<void> openPlayerRoute();
@@ -129,6 +135,8 @@ public:
     const std::optional<ResumePrompt> &resumePrompt() const { return resumePrompt_; }
     const std::optional<PlayerExtraNotice> &extraNotice() const { return extraNotice_; }
     const PlayRequestPtr &endedRequest() const { return endedRequest_; }
+    SleepTimer *sleepTimer() const { return sleepTimer_.get(); }
+    bool sleepEnded() const { return sleepEnded_; }
 
     PlayerEngine *engine() const { return engine_.get(); }
     const PlayRequestPtr &currentRequest() const { return current_; }
@@ -145,6 +153,7 @@ signals:
     void resumePromptChanged();
     void extraNoticeChanged();
     void endedRequestChanged();
+    void sleepEndedChanged();
 
 private:
     QCoro::Task<OpenResult> openEngine(PlayRequestPtr request, std::optional<Duration> start);
@@ -165,6 +174,12 @@ private:
     void pagePushCompleted(int pushCount);
     QCoro::Task<void> writeProperty(QString name, QString value);
     bool isOurs(const PlayerEngineSnapshot &s) const;
+    void sleepExpired();
+    void clearSleepEnded();
+    void scheduleRebuild(Duration target);
+    void cancelRebuild();
+    QCoro::Task<void> rebuild();
+    QCoro::Task<void> reopenRebuilt(PlayableMedia from, PlayableMedia rebuilt, Duration target);
 
     template <typename T, typename Signal>
     void assign(T &field, T value, Signal signal)
@@ -177,6 +192,7 @@ private:
 
     Dependencies deps_;
     std::shared_ptr<PlayerEngine> engine_;
+    std::shared_ptr<TimerClock> clock_;
     WatchProgressTracker tracker_;
     SerialGate chain_;
     QList<QMetaObject::Connection> connections_;
@@ -193,6 +209,7 @@ private:
     std::optional<ResumePrompt> resumePrompt_;
     std::optional<PlayerExtraNotice> extraNotice_;
     PlayRequestPtr endedRequest_;
+    bool sleepEnded_ = false;
 
     // Working state.
     int volumeGeneration_ = -1;
@@ -217,6 +234,13 @@ private:
     std::optional<QString> subtitleOverride_;
     std::optional<QString> lastSubtitleVisibility_;
     bool keepAwakeOn_ = false;
+    std::unique_ptr<SleepTimer> sleepTimer_;
+    std::unique_ptr<ClockTimer> sleepStopTimer_; // 60 s after the end without an answer
+    // The catch-up rebuild: seeks within 700 ms of each other are merged.
+    std::unique_ptr<ClockTimer> rebuildTimer_;
+    std::optional<Duration> rebuildTarget_;
+    bool rebuilding_ = false;
+    bool rebuildAgain_ = false;
 };
 
 } // namespace torvel

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <set>
 
 using namespace torvel;
@@ -404,17 +407,28 @@ TEST(PlayerControllerTest, ASeekTargetThatTheEngineNeverReachesGivesWayAfterTenF
 {
     const auto &clips = SharedClips::get();
     Rig r;
-    // A catch-up programme: its stream is rebuilt by its own hook, so the
-    // engine goes on playing from the start meanwhile.
-    runTask(r.c->open(makePlayRequest(r.with(r.media(clips.audio10s, MediaKind::episode, "x:6"), [](auto &d) {
-        d.catchupBase = CatchupBase({.programmeDuration = 10s});
-    }))));
+    TestHttpServer server;
+    server.route(QStringLiteral("/c.m4a"), TestResponse::file(clips.audio10s, "audio/mp4"));
+    // A catch-up programme whose rebuilt stream begins past the target: the
+    // engine plays it from its start, never near the target.
+    PlaybackHooks hooks;
+    hooks.onSeekRebuild = [&](PlayableMedia current, Duration) -> QCoro::Task<std::optional<PlayableMedia>> {
+        co_return r.with(current, [](auto &d) {
+            d.url += QStringLiteral("?rebuilt");
+            d.catchupBase = CatchupBase({.programmeDuration = 60s, .offset = 20s});
+        });
+    };
+    runTask(
+        r.c->open(makePlayRequest(r.with(r.media(server.urlText(QStringLiteral("/c.m4a")), MediaKind::episode, "x:6"),
+                                         [](auto &d) { d.catchupBase = CatchupBase({.programmeDuration = 60s}); }),
+                                  hooks)));
     ASSERT_TRUE(r.waitFor(S::playing));
-    EXPECT_EQ(r.c->snapshot().duration, 10s);
+    EXPECT_EQ(r.c->snapshot().duration, 60s);
     runTask(r.c->seekTo(9s));
     const std::size_t from = r.h.snapshots.size();
     EXPECT_EQ(r.c->snapshot().position, 9s);
-    ASSERT_TRUE(waitUntil([&] { return r.c->snapshot().position < 8s; }, 30s));
+    r.clock->advance(700ms);
+    ASSERT_TRUE(waitUntil([&] { return r.c->snapshot().position >= 20s; }, 30s));
     std::set<qint64> positions;
     for (std::size_t i = from; i < r.h.snapshots.size(); ++i)
         positions.insert(r.h.snapshots[i].position.count());
@@ -757,6 +771,348 @@ TEST(PlaybackHooksTest, AFailingHookIsReportedOnceRedactedAndNeverReachesTheCall
     EXPECT_TRUE(reports[1].startsWith(QStringLiteral("in PlaybackHooks.onLastChannel: ")));
     EXPECT_FALSE(reports.join(' ').contains(QStringLiteral("secret")));
     EXPECT_FALSE(reports.join(' ').contains(QStringLiteral("abc123")));
+}
+
+} // namespace
+
+// ---- sleep timer ------------------------------------------------------------------------
+
+namespace {
+
+TEST(SleepTimerTest, MinutesLeftAreRoundedUpNeverZeroAndZeroSwitchesOff)
+{
+    auto clock = std::make_shared<ManualTimerClock>();
+    int expiries = 0;
+    SleepTimer timer(clock, [&] { ++expiries; });
+    std::vector<int> shown;
+    QObject::connect(&timer, &SleepTimer::stateChanged, [&] {
+        if (timer.state().minutesLeft)
+            shown.push_back(*timer.state().minutesLeft);
+    });
+
+    timer.start(30);
+    ASSERT_EQ(timer.state().minutesLeft, 30);
+    EXPECT_EQ(timer.state().minutes, 30);
+    EXPECT_EQ(timer.state().endsAt, QDateTime::fromMSecsSinceEpoch(clock->nowMs() + 30 * 60000, Qt::UTC));
+    clock->advance(61s);
+    EXPECT_EQ(timer.state().minutesLeft, 29);
+    clock->advance(28min + 15s); // 44 s left
+    EXPECT_EQ(timer.state().minutesLeft, 1);
+    clock->advance(43s);
+    EXPECT_EQ(timer.state().minutesLeft, 1);
+    EXPECT_EQ(expiries, 0);
+    clock->advance(1s);
+    EXPECT_EQ(expiries, 1);
+    EXPECT_TRUE(timer.state().isOff());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 0), 0);
+    EXPECT_EQ(shown.back(), 1);
+
+    // 0 switches a running timer off; nothing expires later.
+    timer.start(5);
+    EXPECT_FALSE(timer.state().isOff());
+    timer.start(0);
+    EXPECT_TRUE(timer.state().isOff());
+    clock->advance(10min);
+    EXPECT_EQ(expiries, 1);
+    EXPECT_EQ(clock->activeTimers(), 0);
+
+    // After disposal nothing starts or expires.
+    timer.start(1);
+    timer.dispose();
+    timer.start(1);
+    clock->advance(2min);
+    EXPECT_EQ(expiries, 1);
+}
+
+// A rig whose items come from the test server over HTTP.
+struct ServedRig : Rig {
+    TestHttpServer server;
+    ServedRig()
+    {
+        server.route(QStringLiteral("/film.m4a"), TestResponse::file(SharedClips::get().audio10s, "audio/mp4"));
+        server.route(QStringLiteral("/live.m4a"), TestResponse::file(SharedClips::get().audio10s, "audio/mp4"));
+    }
+    PlayableMedia film() const { return media(server.urlText(QStringLiteral("/film.m4a")), MediaKind::movie, "x:1"); }
+    PlayableMedia live() const { return media(server.urlText(QStringLiteral("/live.m4a")), MediaKind::live, "x:2"); }
+    // A programme replayed from its catch-up archive, starting at offset.
+    PlayableMedia replay(Duration offset, const QString &query = {}) const
+    {
+        return with(media(server.urlText(QStringLiteral("/film.m4a") + query), MediaKind::live, "x:3"),
+                    [offset](auto &d) {
+                        d.catchupBase = CatchupBase({.programmeStartUtc = utcFromMicros(1'000'000),
+                                                     .programmeDuration = 60min,
+                                                     .offset = std::chrono::duration_cast<Micros>(offset)});
+                    });
+    }
+    bool sleepOff() const { return c->sleepTimer()->state().isOff(); }
+};
+
+TEST(PlayerControllerSleepTest, AFilmPausesAtTheEndThenStopsAndLeavesThePageWithoutAnAnswer)
+{
+    ServedRig r;
+    int page = 0, left = 0;
+    r.videoSlots->addFullScreenHost(&page, [&] {
+        ++left;
+        r.videoSlots->removeFullScreenHost(&page);
+    });
+    runTask(r.c->open(makePlayRequest(r.film())));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    r.c->setSleepTimer(1);
+    EXPECT_EQ(r.c->sleepTimer()->state().minutesLeft, 1);
+    r.clock->advance(60s);
+    EXPECT_TRUE(r.sleepOff());
+    EXPECT_TRUE(r.c->sleepEnded());
+    ASSERT_TRUE(r.waitFor(S::paused));
+
+    // Answering no-one: 60 s later playback stops and the page goes.
+    r.clock->advance(59s);
+    EXPECT_TRUE(r.c->sleepEnded());
+    EXPECT_EQ(r.c->snapshot().state, S::paused);
+    r.clock->advance(1s);
+    EXPECT_FALSE(r.c->sleepEnded());
+    ASSERT_TRUE(r.waitFor(S::idle));
+    EXPECT_EQ(r.c->currentRequest(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return left == 1; }));
+}
+
+TEST(PlayerControllerSleepTest, GoingOnResumesTheFilmAndLateOrEarlyAnswersDoNothing)
+{
+    ServedRig r;
+    runTask(r.c->open(makePlayRequest(r.film())));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    runTask(r.c->resolveSleepPrompt(false)); // not ended: nothing
+    EXPECT_EQ(r.c->snapshot().state, S::playing);
+
+    r.c->setSleepTimer(1);
+    r.clock->advance(60s);
+    ASSERT_TRUE(r.waitFor(S::paused));
+    runTask(r.c->resolveSleepPrompt(true));
+    EXPECT_FALSE(r.c->sleepEnded());
+    ASSERT_TRUE(r.waitFor(S::playing));
+    r.clock->advance(60s); // the stop timer was cancelled
+    runTask(r.c->resolveSleepPrompt(false));
+    EXPECT_EQ(r.c->snapshot().state, S::playing);
+    EXPECT_NE(r.c->currentRequest(), nullptr);
+}
+
+TEST(PlayerControllerSleepTest, ALiveChannelKeepsPlayingAndNothingLoadedOnlyEmptiesTheState)
+{
+    ServedRig r;
+    // Nothing loaded: the state empties, nothing else.
+    r.c->setSleepTimer(1);
+    r.clock->advance(60s);
+    EXPECT_TRUE(r.sleepOff());
+    EXPECT_FALSE(r.c->sleepEnded());
+
+    runTask(r.c->open(makePlayRequest(r.live())));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    r.c->setSleepTimer(1);
+    r.clock->advance(60s);
+    EXPECT_TRUE(r.c->sleepEnded());
+    waitUntil([] { return false; }, 300ms); // time for a pause, were one sent
+    EXPECT_EQ(r.c->snapshot().state, S::playing);
+    runTask(r.c->resolveSleepPrompt(true));
+    EXPECT_FALSE(r.c->sleepEnded());
+    EXPECT_EQ(r.c->snapshot().state, S::playing);
+}
+
+TEST(PlayerControllerSleepTest, StopSwitchesTheTimerOffAndAnotherOpenDoesNot)
+{
+    ServedRig r;
+    runTask(r.c->open(makePlayRequest(r.film())));
+    r.c->setSleepTimer(5);
+    runTask(r.c->open(makePlayRequest(r.live())));
+    EXPECT_EQ(r.c->sleepTimer()->state().minutesLeft, 5);
+    r.c->setSleepTimer(0);
+    EXPECT_TRUE(r.sleepOff());
+    r.c->setSleepTimer(5);
+    runTask(r.c->stop());
+    EXPECT_TRUE(r.sleepOff());
+    r.clock->advance(6min);
+    EXPECT_FALSE(r.c->sleepEnded());
+}
+
+// ---- catch-up seek rebuild ------------------------------------------------------------------
+
+// The replay's rebuild hook: every call is recorded; each answer waits
+// until the test gives it.
+struct RebuildHook {
+    struct Call {
+        PlayableMedia current;
+        Duration target;
+        qint64 atMs;
+        CompleterPtr answer = makeCompleter();
+    };
+    std::shared_ptr<std::vector<Call>> calls = std::make_shared<std::vector<Call>>();
+    std::function<std::optional<PlayableMedia>(const Call &)> result;
+    bool throws = false;
+
+    PlaybackHooks hooks(const std::shared_ptr<ManualTimerClock> &clock)
+    {
+        PlaybackHooks h;
+        h.onSeekRebuild = [this, clock](PlayableMedia current,
+                                        Duration target) -> QCoro::Task<std::optional<PlayableMedia>> {
+            calls->push_back({current, target, clock->nowMs()});
+            const CompleterPtr answer = calls->back().answer;
+            const std::size_t index = calls->size() - 1;
+            co_await awaitCompleter(answer);
+            if (throws)
+                throw std::runtime_error("http://user:secret@h/timeshift/user/secret/1.ts gone");
+            co_return result ? result((*calls)[index]) : std::nullopt;
+        };
+        return h;
+    }
+    void answer(std::size_t i) { (*calls)[i].answer->complete(); }
+};
+
+TEST(PlayerControllerRebuildTest, QuickSeeksMergeIntoOneRebuildThatReopensAtTheTarget)
+{
+    RebuildHook hook;
+    ServedRig r;
+    // The new stream begins 3 s before the target.
+    hook.result = [&](const RebuildHook::Call &call) {
+        return r.replay(call.target - 3s, QStringLiteral("?at=") + QString::number(call.target.count()));
+    };
+    const auto first = makePlayRequest(r.replay(0s), hook.hooks(r.clock));
+    runTask(r.c->open(first));
+    ASSERT_TRUE(r.waitFor(S::playing));
+
+    const qint64 start = r.clock->nowMs();
+    runTask(r.c->seekTo(10min));
+    r.clock->advance(200ms);
+    runTask(r.c->seekTo(20min));
+    r.clock->advance(200ms);
+    runTask(r.c->seekTo(30min));
+    r.clock->advance(699ms);
+    EXPECT_TRUE(hook.calls->empty());
+    EXPECT_EQ(r.c->snapshot().position, 30min); // engine positions do not clear a pending target
+    r.clock->advance(1ms);
+    ASSERT_EQ(hook.calls->size(), 1u);
+    EXPECT_EQ((*hook.calls)[0].target, 30min);
+    EXPECT_EQ((*hook.calls)[0].atMs - start, 1100);
+    EXPECT_EQ((*hook.calls)[0].current, first->media);
+
+    // A seek while the hook works runs once it has finished.
+    runTask(r.c->seekTo(40min));
+    r.clock->advance(700ms);
+    EXPECT_EQ(hook.calls->size(), 1u);
+    EXPECT_EQ(r.c->snapshot().position, 40min);
+    hook.answer(0);
+    ASSERT_TRUE(waitUntil([&] { return hook.calls->size() == 2; }));
+    EXPECT_EQ((*hook.calls)[1].target, 40min);
+    EXPECT_EQ((*hook.calls)[1].current->catchupBase.value()->offset, 30min - 3s);
+    hook.answer(1);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto &m = r.c->currentRequest()->media;
+        return m->catchupBase.value()->offset == 40min - 3s;
+    }));
+    EXPECT_NE(r.c->currentRequest(), first);
+    // Its start is 3 s in: the engine is moved there, the snapshot settles at the target.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto &e = r.h.engine->snapshot();
+            return e.media && r.c->currentRequest()->sameMedia(*e.media) && e.position >= 2500ms;
+        },
+        2500ms));
+    ASSERT_TRUE(waitUntil([&] {
+        const Duration p = r.c->snapshot().position;
+        return p >= 40min - 1s && p <= 40min + 2s && r.c->snapshot().state == S::playing;
+    }));
+    EXPECT_EQ(hook.calls->size(), 2u);
+    EXPECT_EQ(r.c->endedRequest(), nullptr); // no end for the replaced requests
+    EXPECT_EQ(r.recorder->progressWrites, 0);
+}
+
+TEST(PlayerControllerRebuildTest, AStreamBeginningHalfASecondBeforeTheTargetStartsFromItsBeginning)
+{
+    RebuildHook hook;
+    ServedRig r;
+    hook.result = [&](const RebuildHook::Call &call) { return r.replay(call.target - 500ms, QStringLiteral("?b=1")); };
+    runTask(r.c->open(makePlayRequest(r.replay(0s), hook.hooks(r.clock))));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    runTask(r.c->seekTo(5min));
+    r.clock->advance(700ms);
+    ASSERT_EQ(hook.calls->size(), 1u);
+    hook.answer(0);
+    ASSERT_TRUE(waitUntil([&] { return r.c->currentRequest()->media->catchupBase.value()->offset == 5min - 500ms; }));
+    const auto newStreamPlaying = [&] {
+        const auto &e = r.h.engine->snapshot();
+        return e.media && r.c->currentRequest()->sameMedia(*e.media) && e.state == S::playing;
+    };
+    ASSERT_TRUE(waitUntil(newStreamPlaying));
+    // No start was asked: the engine plays on from 0 in real time rather
+    // than jumping half a second ahead.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Duration first = r.h.engine->snapshot().position;
+    ASSERT_TRUE(waitUntil([&] { return r.h.engine->snapshot().position >= first + 1s; }));
+    EXPECT_LT(first, 400ms);
+    EXPECT_GE(elapsed.elapsed(), 750);
+}
+
+TEST(PlayerControllerRebuildTest, NoAnswerOrAFailureShowsSeekFailedAndTheEnginePositionAgain)
+{
+    struct Case {
+        const char *name;
+        bool throws;
+        int reports;
+    };
+    for (const Case &c : {Case{"answers none", false, 0}, Case{"throws", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        ScopedLogCapture log;
+        RebuildHook hook;
+        ServedRig r;
+        hook.throws = c.throws;
+        runTask(r.c->open(makePlayRequest(r.replay(0s), hook.hooks(r.clock))));
+        ASSERT_TRUE(r.waitFor(S::playing));
+        runTask(r.c->seekTo(30min));
+        r.clock->advance(700ms);
+        ASSERT_EQ(hook.calls->size(), 1u);
+        EXPECT_EQ(r.c->snapshot().position, 30min);
+        hook.answer(0);
+        ASSERT_TRUE(waitUntil([&] { return r.c->extraNotice() == PlayerExtraNotice::seekFailed; }));
+        EXPECT_LT(r.c->snapshot().position, 1min);
+        EXPECT_EQ(r.c->snapshot().state, S::playing);
+        waitUntil([] { return false; }, 100ms);
+        const QStringList reports = log.lines().filter(QStringLiteral("in PlaybackHooks.onSeekRebuild: "));
+        EXPECT_EQ(reports.size(), c.reports);
+        EXPECT_FALSE(reports.join(' ').contains(QStringLiteral("secret")));
+    }
+}
+
+TEST(PlayerControllerRebuildTest, AnotherOpenOrAStopCancelsAPendingRebuildAndDropsARunningOne)
+{
+    RebuildHook hook;
+    ServedRig r;
+    hook.result = [&](const RebuildHook::Call &call) { return r.replay(call.target, QStringLiteral("?c=1")); };
+    const auto replay = makePlayRequest(r.replay(0s), hook.hooks(r.clock));
+
+    // Pending: stop and open cancel it.
+    runTask(r.c->open(replay));
+    runTask(r.c->seekTo(10min));
+    runTask(r.c->stop());
+    runTask(r.c->open(replay));
+    runTask(r.c->seekTo(10min));
+    runTask(r.c->open(makePlayRequest(r.film())));
+    r.clock->advance(1s);
+    EXPECT_TRUE(hook.calls->empty());
+
+    // Running: the answer for the replaced item is dropped.
+    runTask(r.c->open(replay));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    runTask(r.c->seekTo(10min));
+    r.clock->advance(700ms);
+    ASSERT_EQ(hook.calls->size(), 1u);
+    const auto channel = makePlayRequest(r.live());
+    runTask(r.c->open(channel));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    hook.answer(0);
+    waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(r.c->currentRequest(), channel);
+    EXPECT_EQ(r.c->snapshot().state, S::playing);
+    ASSERT_TRUE(r.h.engine->snapshot().media);
+    EXPECT_TRUE(channel->sameMedia(*r.h.engine->snapshot().media));
+    EXPECT_FALSE(r.c->extraNotice());
 }
 
 } // namespace
