@@ -91,6 +91,18 @@ Programme::Programme(Data d) : d_(std::move(d)) { d_.xmlId = normalizedXmlId(d_.
 CatchupBase::CatchupBase(Data d) : d_(std::move(d)) {}
 PlayableMedia::PlayableMedia(Data d) : d_(std::move(d)) {}
 
+PlayableMedia copyWith(const PlayableMedia &media, const PlayableMediaChanges &changes)
+{
+    PlayableMedia::Data d = media.data();
+    if (changes.url)
+        d.url = *changes.url;
+    if (changes.catchupBase)
+        d.catchupBase = *changes.catchupBase;
+    if (changes.resumePosition)
+        d.resumePosition = *changes.resumePosition;
+    return PlayableMedia(std::move(d));
+}
+
 // ---- text forms ------------------------------------------------------------
 
 QString Category::toString() const

@@ -21,6 +21,11 @@ TORVEL_ENUM_TABLE(CatchupMode, {none, u"none"}, {defaultMode, u"default"}, {appe
 
 // "none", "default", "append", "shift", "flussonic", "xc", "vod".
 inline QString wireText(CatchupMode mode) { return enumText(mode); }
+// The mode's name in text forms: "none", "defaultMode", "append", ...
+inline QString catchupModeName(CatchupMode mode)
+{
+    return mode == CatchupMode::defaultMode ? QStringLiteral("defaultMode") : enumText(mode);
+}
 // The stored texts and the aliases that playlists use ("timeshift"; "fs",
 // "flussonic-hls", "flussonic-ts"; "xtream", "xstream"), trimmed and in any
 // case; none for any other text.
@@ -238,5 +243,16 @@ TORVEL_VALUE_RECORD(CatchupBase, TORVEL_CATCHUP_BASE_FIELDS)
     F(std::optional<Micros>, resumePosition)   \
     F(std::optional<Micros>, durationHint)
 TORVEL_VALUE_RECORD(PlayableMedia, TORVEL_PLAYABLE_MEDIA_FIELDS)
+
+// The members that copyWith replaces. A member left out keeps its value;
+// catchupBase and resumePosition may be set to an explicit none, which
+// removes the value:
+//   copyWith(media, {.catchupBase = std::optional<CatchupBase>()});   // no window
+struct PlayableMediaChanges {
+    std::optional<QString> url;
+    std::optional<std::optional<CatchupBase>> catchupBase;
+    std::optional<std::optional<Micros>> resumePosition;
+};
+PlayableMedia copyWith(const PlayableMedia &media, const PlayableMediaChanges &changes);
 
 } // namespace torvel

@@ -27,6 +27,15 @@ inline constexpr long long kMinTimeMicros = -kMaxTimeMicros;
 // The clock skew setting is clamped to the same span, in milliseconds.
 inline constexpr long long kMaxSkewMs = 8'640'000'000'000'000LL;
 
+// t + d, held within ±kMaxTimeMicros instead of overflowing.
+inline constexpr UtcTime addSaturated(UtcTime t, std::chrono::microseconds d)
+{
+    long long sum = 0;
+    if (__builtin_add_overflow(microsSinceEpoch(t), d.count(), &sum))
+        sum = d.count() > 0 ? kMaxTimeMicros : kMinTimeMicros;
+    return utcFromMicros(sum > kMaxTimeMicros ? kMaxTimeMicros : sum < kMinTimeMicros ? kMinTimeMicros : sum);
+}
+
 // Clamps a skew in milliseconds to ±kMaxSkewMs.
 long long clampSkewMs(long long skewMs);
 

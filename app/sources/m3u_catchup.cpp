@@ -9,20 +9,20 @@
 
 namespace torvel {
 
-namespace {
-
-const QRegularExpression &xtreamLivePattern()
+const QRegularExpression &xtreamLiveAddressPattern()
 {
     static const QRegularExpression re(
         QStringLiteral(R"(^(http[s]?://[^/]+)/(?:live/)?([^/]+)/([^/]+)/([^/\.]+)(\.ts|\.m3u8?)?$)"));
     return re;
 }
 
-const QRegularExpression &flussonicPattern()
+const QRegularExpression &flussonicAddressPattern()
 {
     static const QRegularExpression re(QStringLiteral(R"(^(http[s]?://[^/]+)/(.*)/([^/]*)(mpegts|\.m3u8)(\?.+=.+)?$)"));
     return re;
 }
+
+namespace {
 
 QString trimmedValue(const m3u::TextMap &map, QStringView key)
 {
@@ -82,8 +82,8 @@ bool usable(CatchupMode mode, const M3uCatchupConfig &config, const QString &bar
         const QString lower = bare.toLower();
         return lower.startsWith(u"http://") || lower.startsWith(u"https://");
     }
-    case CatchupMode::xc: return xtreamLivePattern().match(bare).hasMatch();
-    case CatchupMode::flussonic: return flussonicPattern().match(bare).hasMatch();
+    case CatchupMode::xc: return xtreamLiveAddressPattern().match(bare).hasMatch();
+    case CatchupMode::flussonic: return flussonicAddressPattern().match(bare).hasMatch();
     }
     return false;
 }
@@ -94,7 +94,7 @@ QString M3uCatchupConfig::toString() const
 {
     const QString corr = correction ? lenient::realText(*correction) : QStringLiteral("null");
     return QStringLiteral("M3uCatchupConfig(%1, %2 d, source: %3, corr: %4)")
-        .arg(mode == CatchupMode::defaultMode ? QStringLiteral("defaultMode") : enumText(mode))
+        .arg(catchupModeName(mode))
         .arg(days)
         .arg(source ? QStringLiteral("yes") : QStringLiteral("no"), corr);
 }
@@ -113,7 +113,7 @@ M3uCatchupConfig parseM3uCatchup(const m3u::TextMap &channel, const m3u::TextMap
         mode = *named;
     else if (!trimmedValue(channel, u"timeshift").isEmpty() || !trimmedValue(header, u"timeshift").isEmpty())
         mode = CatchupMode::shift;
-    else if (config.days > 0 && xtreamLivePattern().match(bare).hasMatch())
+    else if (config.days > 0 && xtreamLiveAddressPattern().match(bare).hasMatch())
         mode = CatchupMode::xc;
 
     QString source = trimmedValue(channel, u"catchup-source");

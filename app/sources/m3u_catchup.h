@@ -5,6 +5,7 @@
 #include "data/catalog_values.h"
 #include "sources/m3u_util.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,12 @@ struct M3uCatchupConfig {
     QString toString() const;
     friend bool operator==(const M3uCatchupConfig &, const M3uCatchupConfig &) = default;
 };
+
+// The Xtream live address (groups: server, user name, password, stream id,
+// extension) and the Flussonic address (groups: server, path, file prefix,
+// "mpegts" or ".m3u8", query) that the catch-up modes xc and flussonic need.
+const QRegularExpression &xtreamLiveAddressPattern();
+const QRegularExpression &flussonicAddressPattern();
 
 // Never fails: missing or malformed attributes give 0 days and mode none.
 M3uCatchupConfig parseM3uCatchup(const m3u::TextMap &channel, const m3u::TextMap &header, QStringView streamUrl);

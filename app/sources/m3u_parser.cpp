@@ -1,7 +1,6 @@
 #include "sources/m3u_parser.h"
 
 #include "frame/async/ready_step.h"
-#include "frame/stream_schemes.h"
 
 #include <cmath>
 
@@ -117,15 +116,6 @@ bool isExtensionTail(QStringView s, qsizetype dot)
             return false;
     }
     return true;
-}
-
-// Schemes a playlist from a link may name: those the player opens.
-bool isNetworkScheme(QStringView address)
-{
-    const qsizetype len = schemePrefixLength(address);
-    if (len == 0)
-        return false;
-    return isPlayableNetworkScheme(address.first(len - 3));
 }
 
 } // namespace
@@ -654,7 +644,7 @@ M3uEntryAttributes findEntryAttributes(const M3uTextMap &attributes)
 
 std::optional<M3uInvalidReason> checkEntryScheme(QStringView address, bool isLocalFile)
 {
-    if (!isLocalFile && !isNetworkScheme(address))
+    if (!isLocalFile && !m3u::hasPlayableNetworkScheme(address))
         return M3uInvalidReason::unsupportedScheme;
     return std::nullopt;
 }

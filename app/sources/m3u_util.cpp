@@ -1,5 +1,6 @@
 #include "sources/m3u_util.h"
 
+#include "frame/stream_schemes.h"
 #include "sources/address_text.h"
 
 #include <array>
@@ -351,6 +352,20 @@ PipeSplit splitPipeHeaders(QStringView line)
     result.headers.putAllCaseInsensitive(std::move(headers));
     result.address = trimmed(line.first(bar)).toString();
     return result;
+}
+
+std::optional<QString> pipeHeaderTail(QStringView line)
+{
+    const qsizetype bar = lastIndexOfChar(line, u'|');
+    if (bar < 0 || !isHeaderTail(line.sliced(bar + 1)))
+        return std::nullopt;
+    return line.sliced(bar + 1).toString();
+}
+
+bool hasPlayableNetworkScheme(QStringView address)
+{
+    const qsizetype len = schemePrefixLength(address);
+    return len > 0 && isPlayableNetworkScheme(address.first(len - 3));
 }
 
 bool textBool(QStringView text, bool fallback)

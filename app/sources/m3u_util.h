@@ -205,6 +205,13 @@ struct PipeSplit {
     TextMap headers;
 };
 PipeSplit splitPipeHeaders(QStringView line);
+// The raw text after the last "|" when it reads as request headers (the
+// tail splitPipeHeaders would split off), else none.
+std::optional<QString> pipeHeaderTail(QStringView line);
+
+// True when the address starts with "scheme://" for a scheme the player
+// opens over the network (playableNetworkSchemes).
+bool hasPlayableNetworkScheme(QStringView address);
 
 // Boolean reading of an attribute text: "1", "true", "yes", "on", "y" are
 // true, "0", "false", "no", "off", "n" false (trimmed, any case); anything

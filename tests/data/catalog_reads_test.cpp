@@ -6,6 +6,7 @@
 #include "data/repo_unavailable.h"
 #include "data/sections_dao.h"
 #include "frame/http/xtream_error.h"
+#include "guide/replay_session.h"
 
 #include "support/db_support.h"
 
@@ -255,6 +256,29 @@ TEST_F(CatalogReads, RowsBecomeValuesWithTheirConversions)
     ASSERT_TRUE(movies[0]->info);
     EXPECT_EQ(movies[0]->info->plot, QString("p"));
     EXPECT_FALSE(movies[1]->info);
+}
+
+TEST_F(CatalogReads, StoredCatchupFieldsGiveTheReplayAddress)
+{
+    // What the M3U import stored (template, correction, headers after "|")
+    // is what the replay address is built from after a read.
+    exec("INSERT INTO channels (id, playlist_id, key, name, url, headers_json, kodi_props_json, catchup_mode, "
+         "catchup_days, catchup_source, catchup_correction_h, gen) VALUES (1, 7, 'x:1', 'One', "
+         "'http://h/1.m3u8|User-Agent=Box', '{}', '{}', 'append', 2, '&s=${start}&d={duration:60}', 1.5, 1), "
+         "(2, 7, 'x:2', 'Two', 'http://h/2', '{}', '{}', 'vod', 2, 'file:///etc/{utc}', NULL, 1)");
+    const auto channels = first(repo.watchChannels(P, {}));
+    ASSERT_EQ(channels.size(), 2u);
+    const UtcMicros start = UtcMicros(Micros(1'710'018'300'000'000));
+    const Programme p({.startUtc = start, .stopUtc = start + Micros(3'600'000'000), .title = "News"});
+    const UtcMicros now = start + Micros(7'200'000'000);
+    ASSERT_FALSE(replayIssueOf(channels[0], p, now));
+
+    const ReplaySource source{.channel = channels[0]};
+    EXPECT_EQ(source.correctionHours(), 1.5);
+    const std::optional<ReplayUrl> url = source.replayUrlAt(now, p, start);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->url, "http://h/1.m3u8?s=1710018300&d=60|User-Agent=Box");
+    EXPECT_FALSE(ReplaySource{.channel = channels[1]}.replayUrlAt(now, p, start));
 }
 
 TEST_F(CatalogReads, RecentRowFallsBackToProviderOrderUntilAdditionTimesCome)

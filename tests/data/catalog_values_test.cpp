@@ -351,3 +351,36 @@ TEST(CatalogValues, CatchupModeTexts)
                           CatchupMode::flussonic, CatchupMode::xc, CatchupMode::vod})
         EXPECT_EQ(parseCatchupMode(wireText(m)), m);
 }
+
+TEST(CatalogValues, PlayableMediaCopyWithTellsNoneFromLeftOut)
+{
+    TextMap headers;
+    headers.insert("Referer", "http://r");
+    const CatchupBase base({.programmeStartUtc = UtcMicros(Micros(0)), .programmeDuration = 1h, .offset = 2min});
+    const PlayableMedia m({.url = "http://a",
+                           .headers = headers,
+                           .kind = MediaKind::live,
+                           .itemKey = key("x:1"),
+                           .title = "T",
+                           .catchupBase = base,
+                           .resumePosition = 90s,
+                           .durationHint = 1h});
+
+    const PlayableMedia urlOnly = copyWith(m, {.url = "http://b"});
+    EXPECT_EQ(urlOnly->url, "http://b");
+    EXPECT_EQ(urlOnly->catchupBase, base);
+    EXPECT_EQ(urlOnly->resumePosition, 90s);
+    EXPECT_EQ(urlOnly->headers, headers);
+    EXPECT_EQ(copyWith(m, {}), m);
+
+    const PlayableMedia cleared =
+        copyWith(m, {.catchupBase = std::optional<CatchupBase>(), .resumePosition = std::optional<Micros>()});
+    EXPECT_FALSE(cleared->catchupBase);
+    EXPECT_FALSE(cleared->resumePosition);
+    EXPECT_EQ(cleared->url, "http://a");
+    EXPECT_EQ(cleared->durationHint, 1h);
+    EXPECT_TRUE(cleared.toJson()["catchupBase"].is_null());
+    EXPECT_TRUE(cleared.toJson()["resumePosition"].is_null());
+    EXPECT_EQ(m.toJson()["catchupBase"]["programmeStartUtc"], "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(m.toJson()["catchupBase"]["programmeDuration"], 3600000000LL);
+}

@@ -161,10 +161,16 @@ struct PagedMovies : test::DatabaseFixture {
     }
 };
 
+// The catalog's shared movie lists as the plain rows the model keeps.
+QCoro::AsyncGenerator<std::vector<Movie>> asRows(QCoro::AsyncGenerator<MovieList> lists)
+{
+    QCORO_FOREACH(const MovieList &list, lists) { co_yield list.toVector(); }
+}
+
 TEST_F(PagedMovies, FetchingMoreGrowsTheLimitAndInsertsTheNextPage)
 {
     WatchListModel<Movie> model({
-        .source = [this](int limit) { return repo.watchMovies(P, limit, {}, CatalogSort::az); },
+        .source = [this](int limit) { return asRows(repo.watchMovies(P, limit, {}, CatalogSort::az)); },
         .key = [](const Movie &m) { return m->key.toString(); },
         .roles = {{Qt::UserRole, "name"}},
         .data = [](const Movie &m, int) { return QVariant(m->name); },
