@@ -31,8 +31,10 @@ Window {
             anchors.fill: parent
             focus: true
 
-            // The player host keeps the video surface alive across pages.
-            Item {
+            // The player host owns the one video view: full screen beneath
+            // the pages while the player page shows, else in the newest
+            // active preview slot, else hidden.
+            PlayerHost {
                 id: playerHost
                 objectName: "app-player-host"
                 anchors.fill: parent

@@ -15,6 +15,7 @@ MpvVideoOutput::MpvVideoOutput(std::shared_ptr<MpvCore> core, std::optional<QSiz
 
 void MpvVideoOutput::reportRendererReady()
 {
+    ++renderContexts_;
     if (ready_)
         return;
     ready_ = true;

@@ -25,6 +25,8 @@ public:
     bool hardware() const { return hardware_; }
     bool firstFrameRendered() const { return firstFrame_; }
     bool rendererReady() const { return ready_; }
+    // How many render contexts were made for this output so far.
+    int renderContexts() const { return renderContexts_; }
 
     // Called from the render thread through queued calls.
     Q_INVOKABLE void reportRendererReady();
@@ -50,6 +52,7 @@ private:
     bool hardware_ = false;
     bool firstFrame_ = false;
     bool ready_ = false;
+    int renderContexts_ = 0;
 };
 
 class MpvVideoItem : public QQuickFramebufferObject {

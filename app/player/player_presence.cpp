@@ -11,15 +11,34 @@
 
 namespace torvel {
 
-void VideoSlotRegistry::setSlotActive(const void *owner, bool active)
+void VideoSlotRegistry::reportSlot(const void *owner, SlotEntry entry)
 {
     if (disposed_)
         return;
-    SlotEntry &e = slots_[owner];
-    if (active && !e.active)
-        e.sequence = ++sequence_;
-    e.active = active;
+    const auto it = slots_.find(owner);
+    const bool wasActive = it != slots_.end() && it->second.active;
+    if (entry.active && !wasActive)
+        entry.sequence = ++sequence_;
+    else
+        entry.sequence = it != slots_.end() ? it->second.sequence : 0;
+    if (it != slots_.end() && it->second == entry)
+        return;
+    slots_[owner] = entry;
     emit changed();
+}
+
+void VideoSlotRegistry::setSlotActive(const void *owner, bool active)
+{
+    const SlotEntry *e = slotOf(owner);
+    SlotEntry next = e ? *e : SlotEntry{};
+    next.active = active;
+    reportSlot(owner, next);
+}
+
+const VideoSlotRegistry::SlotEntry *VideoSlotRegistry::slotOf(const void *owner) const
+{
+    const auto it = slots_.find(owner);
+    return it == slots_.end() ? nullptr : &it->second;
 }
 
 void VideoSlotRegistry::removeSlot(const void *owner)

@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
+#include <QRectF>
 
 #include <functional>
 #include <map>
@@ -22,17 +24,28 @@ class VideoSlotRegistry : public QObject {
 public:
     using QObject::QObject;
 
+    // What a slot reports: rectangles in window coordinates.
     struct SlotEntry {
+        QRectF fullRect;
+        QRectF visibleRect; // clipped by the slot's ancestors; empty at the origin when nothing is left
+        qreal borderRadius = 16;
         bool active = false;
-        quint64 sequence = 0; // grows each time a slot becomes active
+        bool routeCurrent = true; // its page is the top one (true outside any page)
+        quint64 sequence = 0;     // grows each time a slot becomes active
+        QPointer<QObject> place;  // the item the picture moves into, if any
+        bool operator==(const SlotEntry &) const = default;
     };
 
+    // Stores the owner's report. An unchanged report does nothing; the slot
+    // gets a new sequence only when it turns active (or first arrives active).
+    void reportSlot(const void *owner, SlotEntry entry);
     // Marks the owner's slot active or not (creating it when missing).
     void setSlotActive(const void *owner, bool active);
     void removeSlot(const void *owner);
     bool hasActiveSlot() const;
     // The owner of the newest active slot, or none.
     const void *newestActiveSlot() const;
+    const SlotEntry *slotOf(const void *owner) const;
 
     // The player page while it is shown; `leave` closes it.
     void addFullScreenHost(const void *owner, std::function<void()> leave);
