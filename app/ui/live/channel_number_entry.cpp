@@ -4,8 +4,7 @@ namespace torvel {
 
 ChannelNumberEntry::ChannelNumberEntry(KeyTimerFactory timers, std::function<void(int)> onCommit, QObject *parent)
     : QObject(parent), timers_(std::move(timers)), onCommit_(std::move(onCommit))
-{
-}
+{}
 
 ChannelNumberEntry::~ChannelNumberEntry() = default;
 

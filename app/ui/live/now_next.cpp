@@ -58,13 +58,9 @@ const NowNext *NowNextCache::find(const QString &key) const
 
 NowNextLoader::NowNextLoader(std::shared_ptr<NowNextSource> source, KeyTimerFactory timers, QObject *parent)
     : QObject(parent), source_(std::move(source)), timers_(std::move(timers))
-{
-}
+{}
 
-NowNextLoader::~NowNextLoader()
-{
-    *alive_ = false;
-}
+NowNextLoader::~NowNextLoader() { *alive_ = false; }
 
 void NowNextLoader::select(qint64 playlistId, const Channel &channel)
 {

@@ -29,10 +29,7 @@ ZapKey zapKeyOf(const KeyInput &input, bool typing)
     }
 }
 
-bool isTextInputFocused(const KeyDispatcher *dispatcher)
-{
-    return dispatcher && dispatcher->isTypingInTextField();
-}
+bool isTextInputFocused(const KeyDispatcher *dispatcher) { return dispatcher && dispatcher->isTypingInTextField(); }
 
 std::optional<int> nextPlayableIndex(const QList<Channel> &channels, int start, int step)
 {

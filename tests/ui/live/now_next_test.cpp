@@ -19,10 +19,7 @@ Programme programme(int startMin, int stopMin, const QString &title)
                       .title = title});
 }
 
-QString titleOf(const std::optional<Programme> &p)
-{
-    return p ? (*p)->title : QStringLiteral("-");
-}
+QString titleOf(const std::optional<Programme> &p) { return p ? (*p)->title : QStringLiteral("-"); }
 
 TEST(PickNowNext, OverlapsGapsAndTheEnd)
 {
@@ -35,9 +32,15 @@ TEST(PickNowNext, OverlapsGapsAndTheEnd)
         const char *now;
         const char *next;
     } cases[] = {
-        {&back, 30, "A", "B"},        {&back, 60, "B", "-"},      {&back, 150, "-", "-"},
-        {&back, -10, "-", "A"},       {&gap, 70, "-", "C"},       {&gap, 30, "A", "C"},
-        {&overlap, 30, "Insert", "B"}, // the latest start on air wins; next begins at or after its stop
+        {&back, 30, "A", "B"},
+        {&back, 60, "B", "-"},
+        {&back, 150, "-", "-"},
+        {&back, -10, "-", "A"},
+        {&gap, 70, "-", "C"},
+        {&gap, 30, "A", "C"},
+        {&overlap, 30, "Insert", "B"}, // the latest start on air wins;
+                                       // next begins at or after its
+                                       // stop
         {&overlap, 50, "A", "B"},
     };
     for (const Case &c : cases) {
@@ -58,11 +61,17 @@ TEST(GuideWindowStart, MovesOnlyWhenTheSelectionLeavesTheMiddleRows)
         std::optional<int> expected;
     } cases[] = {
         {1000, 0, std::nullopt, false, 0}, // first placement: rows 0..199
-        {1000, 149, 0, false, std::nullopt}, {1000, 150, 0, false, 50}, {1000, 990, 50, false, 800},
-        {1000, 49, 50, false, 0},            {1000, 100, 50, false, std::nullopt}, {1000, 99, 50, false, 0},
+        {1000, 149, 0, false, std::nullopt},
+        {1000, 150, 0, false, 50},
+        {1000, 990, 50, false, 800},
+        {1000, 49, 50, false, 0},
+        {1000, 100, 50, false, std::nullopt},
+        {1000, 99, 50, false, 0},
         {1000, 120, 50, true, 20}, // a changed list always places the window again
         {1000, -1, 50, false, 0},  // nothing selected counts as row 0
-        {150, 140, 0, false, std::nullopt}, {150, 140, 0, true, 0}, {0, 0, std::nullopt, false, 0},
+        {150, 140, 0, false, std::nullopt},
+        {150, 140, 0, true, 0},
+        {0, 0, std::nullopt, false, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(guideWindowStart(c.count, c.selected, c.current, c.force), c.expected)

@@ -63,10 +63,7 @@ TEST_F(NumberEntryFixture, InvalidDigitsAndDisposeDeliverNothing)
     EXPECT_TRUE(commits.isEmpty());
 }
 
-Channel channel(const QString &key, bool drm = false)
-{
-    return Channel({.key = parseItemKey(key), .drm = drm});
-}
+Channel channel(const QString &key, bool drm = false) { return Channel({.key = parseItemKey(key), .drm = drm}); }
 
 TEST(NextPlayableIndex, WrapsAndPassesOverDrm)
 {
@@ -79,9 +76,10 @@ TEST(NextPlayableIndex, WrapsAndPassesOverDrm)
         int step;
         std::optional<int> expected;
     } cases[] = {
-        {&list, 0, +1, 2},         {&list, 2, +1, 0}, // the DRM row at the end is passed over, wrapping
-        {&list, 0, -1, 2},         {&list, 2, -5, 0}, // only the sign counts
-        {&list, -1, +1, 0},        {&list, -1, -1, 2},  {&list, 9, +1, 0}, // outside: first or last row
+        {&list, 0, +1, 2},           {&list, 2, +1, 0}, // the DRM row at the end is passed over, wrapping
+        {&list, 0, -1, 2},           {&list, 2, -5, 0}, // only the sign counts
+        {&list, -1, +1, 0},          {&list, -1, -1, 2},
+        {&list, 9, +1, 0}, // outside: first or last row
         {&list, 0, 0, std::nullopt}, {&onlyDrm, 0, +1, std::nullopt},
         {&single, 0, +1, 0}, // the only playable row is the current one
     };
