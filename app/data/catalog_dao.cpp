@@ -292,6 +292,8 @@ const QString kVisibleCategories =
                    "AND c.first_seen_gen <= ps.cur_gen AND ps.cur_gen <= c.last_seen_gen ORDER BY c.user_order, c.id");
 } // namespace
 
+const QString &visibleCategoriesSql() { return kVisibleCategories; }
+
 QCoro::Task<std::vector<CategoryRow>> CatalogDao::visibleCategories(qint64 playlistId, Section section)
 {
     auto task = db_.select<CategoryRow>(kVisibleCategories, {playlistId, storedText(section)});

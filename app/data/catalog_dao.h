@@ -39,6 +39,8 @@ TextMap textMapFromJson(const QString &text);
 // any other text reads as live; the parent is normalised as the value does;
 // the row's first-seen generation is dropped.
 Category categoryFromRow(const CategoryRow &row);
+// The statement of the visible categories of a section (playlist id, section).
+const QString &visibleCategoriesSql();
 
 inline const QString kUncategorizedExtId = QStringLiteral("__uncategorized__");
 

@@ -661,4 +661,23 @@ QCoro::AsyncGenerator<SeriesList> CatalogRepository::watchRecentSeriesOrFirst(qi
                                                 recentOrFirst<Series>(q, &querySeries));
 }
 
+QCoro::AsyncGenerator<std::vector<Category>> watchSectionCategories(CatalogDatabase &db, qint64 playlistId,
+                                                                    Section section)
+{
+    const SqlArgs args{playlistId, storedText(section)};
+    const QString sql = visibleCategoriesSql();
+    return db.watch<std::vector<Category>>(TableSet{TableId::categories, TableId::playlistSections},
+                                           [sql, args](SqlConnection &c) {
+                                               std::vector<Category> out;
+                                               for (const CategoryRow &row : c.select<CategoryRow>(sql, args))
+                                                   out.push_back(categoryFromRow(row));
+                                               return out;
+                                           });
+}
+
+QCoro::AsyncGenerator<std::vector<Category>> CatalogRepository::watchCategories(qint64 playlistId, Section section)
+{
+    return watchSectionCategories(db_, playlistId, section);
+}
+
 } // namespace torvel

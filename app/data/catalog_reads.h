@@ -124,11 +124,19 @@ struct VodPages;
 // read, from its sort value and id through the sort's index, and shares the
 // rows before them with the earlier lists, so it costs what a first page
 // does. They are dropped when the item tables change.
+// The visible categories of a section; a list equal to the last one is not
+// delivered again (a sync that keeps them delivers nothing).
+QCoro::AsyncGenerator<std::vector<Category>> watchSectionCategories(CatalogDatabase &db, qint64 playlistId,
+                                                                    Section section);
+
 class CatalogRepository {
 public:
     static constexpr qint64 kRecentLimit = 50;
     explicit CatalogRepository(CatalogDatabase &reader);
 
+    // The visible categories of a section (user order, then id), again when
+    // they change.
+    QCoro::AsyncGenerator<std::vector<Category>> watchCategories(qint64 playlistId, Section section);
     QCoro::AsyncGenerator<std::vector<Channel>> watchChannels(qint64 playlistId, CategoryIdSet excluded,
                                                               CatalogSort sort = CatalogSort::defaultOrder,
                                                               std::optional<qint64> categoryId = {});

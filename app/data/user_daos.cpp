@@ -10,6 +10,8 @@ const QString kListLocks = QStringLiteral("SELECT * FROM parental_locks WHERE pl
 const QString kAllLocks = QStringLiteral("SELECT * FROM parental_locks ORDER BY rowid");
 const QString kListFavorites =
     QStringLiteral("SELECT * FROM favorites WHERE playlist_id = ? AND type = ? ORDER BY added_at, id");
+const QString kListFavoritesNewestFirst =
+    QStringLiteral("SELECT * FROM favorites WHERE playlist_id = ? AND type = ? ORDER BY added_at DESC, id DESC");
 
 // Runs one write; true when it changed a row.
 QCoro::Task<bool> changesAnyRow(CatalogDatabase &db, QString sql, SqlArgs args)
@@ -70,6 +72,14 @@ QCoro::Task<std::vector<FavoriteEntry>> FavoritesDao::list(qint64 playlistId, Se
 {
     auto task = db_.select<FavoriteRow>(kListFavorites, {playlistId, storedText(type)});
     co_return toEntries(co_await std::move(task));
+}
+
+QCoro::AsyncGenerator<std::vector<FavoriteEntry>> FavoritesDao::watchByType(qint64 playlistId, Section type)
+{
+    SqlArgs args{playlistId, storedText(type)};
+    return db_.watch<std::vector<FavoriteEntry>>(TableSet{TableId::favorites}, [args](SqlConnection &c) {
+        return toEntries(c.select<FavoriteRow>(kListFavoritesNewestFirst, args));
+    });
 }
 
 QCoro::AsyncGenerator<std::vector<FavoriteEntry>> FavoritesDao::watch(qint64 playlistId, Section type)

@@ -40,6 +40,8 @@ public:
     QCoro::Task<std::vector<FavoriteEntry>> list(qint64 playlistId, Section type);
     // The playlist's favorites of one kind, oldest first, again after every change.
     QCoro::AsyncGenerator<std::vector<FavoriteEntry>> watch(qint64 playlistId, Section type);
+    // The same, newest first: added_at descending, then id descending.
+    QCoro::AsyncGenerator<std::vector<FavoriteEntry>> watchByType(qint64 playlistId, Section type);
 
 private:
     CatalogDatabase &db_;

@@ -160,4 +160,23 @@ FavoritesRepository::watchChannels(qint64 limit, qint64 playlistId, ParentalFilt
     });
 }
 
+QCoro::AsyncGenerator<std::vector<FavoriteEntry>> FavoritesRepository::watchFavoriteItems(qint64 playlistId,
+                                                                                          Section section)
+{
+    return FavoritesDao(reader_).watchByType(playlistId, section);
+}
+
+QCoro::AsyncGenerator<QSet<QString>> FavoritesRepository::watchLiveFavoriteKeys(qint64 playlistId)
+{
+    const SqlArgs args{playlistId, storedText(Section::live)};
+    // The set is the watch's value, so an unchanged set is not delivered again.
+    return reader_.watch<QSet<QString>>(TableSet{TableId::favorites}, [args](SqlConnection &c) {
+        QSet<QString> keys;
+        for (const ResultRow &row :
+             c.execute(QStringLiteral("SELECT item_key FROM favorites WHERE playlist_id = ? AND type = ?"), args).rows)
+            keys.insert(row.at(0).toText());
+        return keys;
+    });
+}
+
 } // namespace torvel

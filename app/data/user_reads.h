@@ -14,6 +14,7 @@
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
+#include <QSet>
 
 namespace torvel {
 
@@ -72,6 +73,10 @@ public:
                                                                     ParentalFilter filter);
     QCoro::AsyncGenerator<std::vector<FavoriteChannelEntry>> watchChannels(qint64 limit, qint64 playlistId,
                                                                            ParentalFilter filter);
+    // The section's favorites, newest first, after every change of the table.
+    QCoro::AsyncGenerator<std::vector<FavoriteEntry>> watchFavoriteItems(qint64 playlistId, Section section);
+    // The item keys of the live favorites; delivered only when the set changes.
+    QCoro::AsyncGenerator<QSet<QString>> watchLiveFavoriteKeys(qint64 playlistId);
 
 private:
     CatalogDatabase &writer_;

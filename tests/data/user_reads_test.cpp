@@ -7,6 +7,9 @@
 
 #include "support/db_support.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 using namespace torvel;
 using namespace torvel::test;
 
@@ -242,6 +245,75 @@ TEST_F(UserReads, ProgressReadsMapStoredValues)
     const auto movie = runTask(history->entry(P, MediaKind::movie, "x:m"));
     ASSERT_TRUE(movie);
     EXPECT_EQ(movie->toString().left(40), QString("HistoryEntry(3, movie/x:m, position: 50,"));
+}
+
+} // namespace
+
+namespace {
+
+// Waits until the log holds `n` values, then a little longer, so that a value
+// that should not come has had the time to.
+template <typename T>
+bool settlesAt(const std::shared_ptr<WatchLog<T>> &log, size_t n)
+{
+    if (!waitUntil([&] { return log->values.size() >= n || log->ended; }))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 150)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return log->values.size() == n;
+}
+
+TEST_F(UserReads, LiveFavoriteKeysComeOnlyWhenTheSetChangesAndItemsComeNewestFirst)
+{
+    auto keys = startCollecting(favorites.watchLiveFavoriteKeys(P));
+    auto items = startCollecting(favorites.watchFavoriteItems(P, Section::live));
+    ASSERT_TRUE(settlesAt(keys, 1));
+    EXPECT_TRUE(keys->values.back().isEmpty());
+
+    runTask(favorites.add(std::nullopt, "x:1", "One", P, Section::live));
+    runTask(favorites.add(std::nullopt, "x:2", "Two", P, Section::live)); // same added_at as x:1
+    ASSERT_TRUE(waitUntil([&] { return keys->values.back().size() == 2; }));
+    runTask(favorites.add(std::nullopt, "m:1", "Film", P, Section::movie)); // the live set is unchanged
+    runTask(favorites.add(std::nullopt, "x:9", "Other", 8, Section::live));
+    ASSERT_TRUE(settlesAt(keys, keys->values.size()));
+    EXPECT_EQ(keys->values.back(), (QSet<QString>{"x:1", "x:2"}));
+    const size_t before = keys->values.size();
+    EXPECT_TRUE(settlesAt(keys, before));
+
+    ASSERT_TRUE(waitUntil([&] { return !items->values.empty() && items->values.back().size() == 2; }));
+    QStringList order;
+    for (const FavoriteEntry &e : items->values.back())
+        order << e.itemKey;
+    EXPECT_EQ(order, (QStringList{"x:2", "x:1"})); // equal added_at: the higher id first
+}
+
+TEST_F(UserReads, SectionCategoriesComeAgainOnlyWhenTheyChange)
+{
+    auto category = [this](qint64 id, qint64 playlist, qint64 order) {
+        exec("INSERT INTO categories (id, playlist_id, section, ext_id, user_order, first_seen_gen, last_seen_gen) "
+             "VALUES (?, ?, 'live', ?, ?, 1, 1)",
+             {id, playlist, QString::number(id), order});
+    };
+    category(1, P, 2);
+    category(2, P, 1);
+    CatalogRepository repo(*reader);
+    auto log = startCollecting(repo.watchCategories(P, Section::live));
+    ASSERT_TRUE(settlesAt(log, 1));
+    auto ids = [&] {
+        QList<qint64> out;
+        for (const Category &c : log->values.back())
+            out << c->id;
+        return out;
+    };
+    EXPECT_EQ(ids(), (QList<qint64>{2, 1}));
+
+    category(3, 8, 0); // another playlist: the query runs again, nothing new comes
+    EXPECT_TRUE(settlesAt(log, 1));
+    exec("UPDATE categories SET user_order = 5 WHERE id = 2");
+    ASSERT_TRUE(settlesAt(log, 2));
+    EXPECT_EQ(ids(), (QList<qint64>{1, 2}));
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+#include "ui/live/now_next.h"
+
+#include <algorithm>
+
+namespace torvel {
+
+NowNext pickNowNext(QList<Programme> programmes, UtcTime t)
+{
+    std::stable_sort(programmes.begin(), programmes.end(),
+                     [](const Programme &a, const Programme &b) { return a->startUtc < b->startUtc; });
+    NowNext out;
+    for (const Programme &p : programmes) {
+        if (p->startUtc <= t && t < p->stopUtc)
+            out.now = p;
+    }
+    for (const Programme &p : programmes) {
+        if (out.now ? !(p->startUtc < (*out.now)->stopUtc) : t < p->startUtc) {
+            out.next = p;
+            break;
+        }
+    }
+    return out;
+}
+
+std::optional<int> guideWindowStart(int count, int selected, std::optional<int> currentStart, bool force)
+{
+    const int a = selected < 0 || selected >= count ? 0 : selected;
+    if (!force && currentStart) {
+        if (count <= GuideWindow::size)
+            return std::nullopt;
+        const int offset = a - *currentStart;
+        if (offset >= GuideWindow::keepFrom && offset < GuideWindow::keepTo)
+            return std::nullopt;
+    }
+    if (count <= GuideWindow::size)
+        return 0;
+    return std::clamp(a - GuideWindow::size / 2, 0, count - GuideWindow::size);
+}
+
+bool NowNextCache::put(const QString &key, const NowNext &value)
+{
+    if (const auto it = values_.constFind(key); it != values_.constEnd() && *it == value)
+        return false;
+    if (values_.remove(key))
+        order_.removeOne(key);
+    while (order_.size() >= capacity)
+        values_.remove(order_.takeFirst());
+    order_.append(key);
+    values_.insert(key, value);
+    return true;
+}
+
+const NowNext *NowNextCache::find(const QString &key) const
+{
+    const auto it = values_.constFind(key);
+    return it == values_.constEnd() ? nullptr : &*it;
+}
+
+NowNextLoader::NowNextLoader(std::shared_ptr<NowNextSource> source, KeyTimerFactory timers, QObject *parent)
+    : QObject(parent), source_(std::move(source)), timers_(std::move(timers))
+{}
+
+NowNextLoader::~NowNextLoader() { *alive_ = false; }
+
+void NowNextLoader::select(qint64 playlistId, const Channel &channel)
+{
+    if (disposed_)
+        return;
+    const QString key = channel->key.text();
+    if (value_.playlistId == playlistId && value_.channelKey == key)
+        return;
+    cancel();
+    const quint64 g = generation_;
+    publish({playlistId, key, FocusedEpgStatus::loading, std::nullopt, std::nullopt});
+    if (!debounce_)
+        debounce_ = timers_();
+    debounce_->start(debounceMs, [this, playlistId, channel, g] { load(playlistId, channel, g); });
+}
+
+void NowNextLoader::cancel()
+{
+    ++generation_;
+    if (debounce_)
+        debounce_->stop();
+    if (source_)
+        source_->cancelRead();
+}
+
+void NowNextLoader::reset()
+{
+    if (disposed_)
+        return;
+    cancel();
+    publish({});
+}
+
+void NowNextLoader::dispose()
+{
+    if (disposed_)
+        return;
+    cancel();
+    disposed_ = true;
+    debounce_.reset();
+}
+
+QCoro::Task<> NowNextLoader::load(qint64 playlistId, Channel channel, quint64 generation)
+{
+    const auto alive = alive_;
+    const auto source = source_;
+    NowNextResult result = co_await source->read(playlistId, channel);
+    if (!*alive)
+        co_return;
+    deliver(generation, {playlistId, channel->key.text(), result.status, result.nowNext, result.origin});
+}
+
+void NowNextLoader::deliver(quint64 generation, const FocusedEpg &value)
+{
+    if (disposed_ || generation != generation_)
+        return;
+    publish(value);
+}
+
+void NowNextLoader::publish(FocusedEpg value)
+{
+    if (value == value_)
+        return;
+    value_ = std::move(value);
+    emit valueChanged();
+}
+
+} // namespace torvel
