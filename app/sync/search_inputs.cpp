@@ -1,6 +1,7 @@
 #include "sync/search_inputs.h"
 
 #include "data/read_providers.h"
+#include "sync/sync_providers.h"
 
 #include "frame/async/follow_stream.h"
 
@@ -12,14 +13,15 @@ const QString kSignatureSql = QStringLiteral(
     "SELECT COALESCE(GROUP_CONCAT(section || ':' || cur_gen, ','), '') AS sig FROM (SELECT section, cur_gen FROM "
     "playlist_sections WHERE playlist_id = ? ORDER BY section)");
 
-QCoro::AsyncGenerator<SyncProgress> noProgress(qint64) { co_return; }
-
 } // namespace
 
 const Provider<SyncProgressSource> &syncProgressSourceProvider()
 {
-    static const Provider<SyncProgressSource> p(
-        "syncProgressSourceProvider", [](ProviderRef &) { return std::make_shared<SyncProgressSource>(noProgress); });
+    static const Provider<SyncProgressSource> p("syncProgressSourceProvider", [](ProviderRef &ref) {
+        auto scheduler = ref.read(syncSchedulerProvider());
+        return std::make_shared<SyncProgressSource>(
+            [scheduler](qint64 playlistId) { return followProgress(scheduler->watchProgress(playlistId)); });
+    });
     return p;
 }
 

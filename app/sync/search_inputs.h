@@ -25,8 +25,7 @@ namespace torvel {
 // A playlist's catalog job progress: first the latest value, then every value
 // its jobs publish.
 using SyncProgressSource = std::function<QCoro::AsyncGenerator<SyncProgress>(qint64 playlistId)>;
-// Filled by the sync scheduler; until then there is no progress (the stream
-// ends at once).
+// The sync scheduler's progress feed of the playlist (see followProgress).
 const Provider<SyncProgressSource> &syncProgressSourceProvider();
 
 // "live:3,movie:2,series:2": the playlist's section rows in name order with

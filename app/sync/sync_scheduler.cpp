@@ -3,6 +3,7 @@
 #include "data/catalog_database.h"
 #include "data/sections_dao.h"
 #include "frame/app_clock.h"
+#include "frame/async/change_notice.h"
 #include "frame/log.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/settings/settings_store.h"
@@ -10,6 +11,7 @@
 #include "sources/xtream_login.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 namespace torvel {
 
@@ -42,6 +44,32 @@ void SyncProgressFeed::publish(const SyncProgress &value)
 {
     latest_ = value;
     emit published();
+}
+
+QCoro::AsyncGenerator<SyncProgress> followProgress(std::shared_ptr<SyncProgressFeed> feed)
+{
+    struct Pending {
+        std::deque<SyncProgress> values;
+        ChangeNotice notice;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->values.push_back(feed->latest());
+    SyncProgressFeed *source = feed.get();
+    const QMetaObject::Connection connection =
+        QObject::connect(source, &SyncProgressFeed::published, [pending = pending.get(), source] {
+            pending->values.push_back(source->latest());
+            pending->notice.notify();
+        });
+    // Dropped with the frame, before what the connection points at.
+    const auto disconnect = qScopeGuard([connection] { QObject::disconnect(connection); });
+    for (;;) {
+        while (!pending->values.empty()) {
+            SyncProgress value = pending->values.front();
+            pending->values.pop_front();
+            co_yield value;
+        }
+        co_await pending->notice.next();
+    }
 }
 
 SyncSchedulerImpl::SyncSchedulerImpl(CatalogDatabase &database, SettingsStore &settings, CredentialStore *credentials,

@@ -29,6 +29,7 @@
 #include "sync/catalog_sync_task.h"
 #include "sync/epg_sync_result.h"
 
+#include <QCoroAsyncGenerator>
 #include <QObject>
 
 #include <deque>
@@ -95,6 +96,10 @@ signals:
 private:
     SyncProgress latest_;
 };
+
+// First the feed's latest value, then every value it publishes, none lost
+// when several come in one turn of the event loop; never ends by itself.
+QCoro::AsyncGenerator<SyncProgress> followProgress(std::shared_ptr<SyncProgressFeed> feed);
 
 class SyncScheduler {
 public:

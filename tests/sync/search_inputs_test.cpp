@@ -159,12 +159,4 @@ TEST_F(SearchInputsTest, SyncWithoutFlipMovesTheCountButNotTheSignature)
     EXPECT_EQ(count->value(), 2);
 }
 
-TEST(SyncProgressSource, WithoutTheSchedulerThereIsNoProgress)
-{
-    ProviderContainer container;
-    auto log = startCollecting((*container.read(syncProgressSourceProvider()))(3));
-    ASSERT_TRUE(waitUntil([&] { return log->ended; }));
-    EXPECT_TRUE(log->values.empty());
-}
-
 } // namespace

@@ -1,18 +1,21 @@
 // The sync entries of the container: a request through the SyncTrigger
 // starts the scheduler when no hook has yet, failures of the start and of the
 // request are logged, the playlist service's requester reaches the same
-// scheduler, the progress entry follows its feed, and disposing the
+// scheduler, the progress entry follows its feed (and so does the stream the
+// search inputs count completions from), and disposing the
 // container stops the scheduler and lets go of queued jobs.
 
 #include "sync/sync_providers.h"
 
 #include "data/database_providers.h"
+#include "data/support/db_support.h"
 #include "frame/app_clock.h"
 #include "frame/log.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/support/credential_fixture.h"
 #include "sources/playlists_dao.h"
 #include "support/manual_timer_clock.h"
+#include "sync/search_inputs.h"
 #include "sync/support/fake_sync_bundle.h"
 
 using namespace torvel;
@@ -89,6 +92,26 @@ TEST_F(SyncEntries, ARequestBeforeTheHookStartsTheSchedulerAndQueuesTheJob)
     runTask(container->read(syncSchedulerStartupProvider())->wait());
     EXPECT_EQ(bundle->calls, QStringList{QStringLiteral("catalog %1").arg(id)});
     EXPECT_TRUE(container->read(playlistServiceProvider()));
+}
+
+TEST_F(SyncEntries, TheProgressStreamStartsWithTheLatestValueAndLosesNoneOfABurst)
+{
+    build();
+    auto feed = container->read(syncProgressProvider(7));
+    feed->publish(SyncProgress{.playlistId = 7, .phase = SyncPhase::queued});
+    auto log = startCollecting((*container->read(syncProgressSourceProvider()))(7));
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1; }));
+    // Published in one turn: every value reaches the stream, in order.
+    feed->publish(SyncProgress{.playlistId = 7, .phase = SyncPhase::running});
+    feed->publish(SyncProgress{.playlistId = 7, .phase = SyncPhase::done});
+    feed->publish(SyncProgress{.playlistId = 7, .phase = SyncPhase::done});
+    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 4; }));
+    std::vector<SyncPhase> phases;
+    for (const SyncProgress &p : log->values)
+        phases.push_back(p.phase);
+    EXPECT_EQ(phases,
+              (std::vector<SyncPhase>{SyncPhase::queued, SyncPhase::running, SyncPhase::done, SyncPhase::done}));
+    EXPECT_FALSE(log->ended);
 }
 
 TEST_F(SyncEntries, AFailedStartIsLoggedAndTheRequestTooButNothingRaises)
