@@ -112,7 +112,7 @@ TEST_F(GuideSync, XtreamGuideIsStoredThenFetchedConditionally)
     EXPECT_TRUE(r.pass1Ran);
     EXPECT_FALSE(r.conditional);
     EXPECT_EQ(first.mappedChannels, 2);
-    EXPECT_TRUE(r.url.endsWith("/xmltv.php?username=tester")) << r.url.toStdString();
+    EXPECT_TRUE(r.url.endsWith("/xmltv.php?username=***")) << r.url.toStdString();
     EXPECT_TRUE(lastEpgSync(id).has_value());
     EXPECT_FALSE(everything(first).contains(provider.options().password));
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty()) << "temporary files are gone";
