@@ -4,10 +4,10 @@
 // days (every programme wanted), the clock at 14 Dec 2026 00:00 UTC. The
 // first import, then the same file again under a new ETag (pass 1, a second
 // generation and the deletion passes of the first), each followed by the
-// incremental vacuum. Reports MB/s, the time of each kind of database job
-// (the rest is reading and matching in the worker), the slowest deletion
-// pass, the growth of the resident set, and the longest wait of a screen's
-// now/next read through the reader connection, one every 10 ms.
+// incremental vacuum. Reports MB/s (wall time), the time of each kind of
+// database job (the rest is reading and matching in the worker), the mean
+// deletion pass of the first and the last tenth of the passes, the growth of the resident set, and the longest wait of
+// a screen's now/next read through the reader connection, one every 10 ms.
 
 #include "bench_guide.h"
 #include "bench_rss.h"
@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <mutex>
+#include <numeric>
 
 using namespace torvel;
 using bench::files;
@@ -36,7 +37,7 @@ struct JobTimes {
     std::mutex mutex;
     std::map<QString, double> ms;
     std::map<QString, int> count;
-    double slowestDeletionMs = 0;
+    std::vector<double> deletionMs; // in the order the passes ran
 
     void add(const DatabaseJobTrace &t)
     {
@@ -57,7 +58,7 @@ struct JobTimes {
         this->ms[kind] += ms;
         ++count[kind];
         if (kind == u"deletion passes")
-            slowestDeletionMs = std::max(slowestDeletionMs, ms);
+            deletionMs.push_back(ms);
     }
 };
 
@@ -176,14 +177,22 @@ void BM_EpgImport(benchmark::State &state)
         }
         state.counters["ms_reading_and_matching"] = seconds * 1000 - dbMs;
         state.counters["deletion_passes"] = times.count[QStringLiteral("deletion passes")];
-        state.counters["slowest_deletion_pass_ms"] = times.slowestDeletionMs;
+        // Later passes must not cost more than the first ones.
+        const auto &passes = times.deletionMs;
+        const size_t tenth = std::max<size_t>(1, passes.size() / 10);
+        const auto mean = [](auto from, auto to) {
+            return from == to ? 0.0 : std::accumulate(from, to, 0.0) / double(to - from);
+        };
+        state.counters["deletion_first_tenth_ms_per_pass"] =
+            mean(passes.begin(), passes.begin() + std::min(tenth, passes.size()));
+        state.counters["deletion_last_tenth_ms_per_pass"] =
+            mean(passes.end() - std::min(tenth, passes.size()), passes.end());
         state.counters["MB_per_s"] = double(files().plainSize) / (1024 * 1024) / seconds;
         state.counters["rss_growth_MB"] = double(bench::statusKb("VmHWM:") - before) / 1024;
         state.counters["longest_screen_read_wait_ms"] = longestWaitMs;
         state.counters["mapped_channels"] = double(r.mappedChannels);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * files().plainSize);
 }
 BENCHMARK(BM_EpgImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

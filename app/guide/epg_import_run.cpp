@@ -35,27 +35,19 @@ QString currentFailureTypeName()
     return name;
 }
 
-bool isTooLarge(const std::exception_ptr &e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const XmltvTooLarge &) {
-        return true;
-    } catch (const M3uGzipError &g) {
-        return g.kind() == M3uGzipErrorKind::tooLarge;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool isUnsupported(const std::exception_ptr &e)
+// The error of a failed read of a guide file.
+EpgSyncError readErrorOf(const std::exception_ptr &e)
 {
     try {
         std::rethrow_exception(e);
     } catch (const UnsupportedContent &) {
-        return true;
+        return EpgSyncError::unsupportedContent;
+    } catch (const XmltvTooLarge &) {
+        return EpgSyncError::tooLarge;
+    } catch (const M3uGzipError &g) {
+        return g.kind() == M3uGzipErrorKind::tooLarge ? EpgSyncError::tooLarge : EpgSyncError::storage;
     } catch (...) {
-        return false;
+        return EpgSyncError::storage;
     }
 }
 
@@ -90,10 +82,10 @@ private:
     // content is unsupported.
     EpgSyncError readFailure(qint64 sourceId, const QString &pass, const QString &typeName, std::exception_ptr e)
     {
-        if (isUnsupported(e))
-            return EpgSyncError::unsupportedContent;
-        logSource(sourceId, QStringLiteral(": ") + pass + QStringLiteral(" failed: ") + typeName);
-        return isTooLarge(e) ? EpgSyncError::tooLarge : EpgSyncError::storage;
+        const EpgSyncError error = readErrorOf(e);
+        if (error != EpgSyncError::unsupportedContent)
+            logSource(sourceId, QStringLiteral(": ") + pass + QStringLiteral(" failed: ") + typeName);
+        return error;
     }
 
     QCoro::Task<void> passOne()

@@ -131,7 +131,8 @@ TEST_F(ImportRunTest, FailuresKeepTheVisibleGuide)
     };
     const Case cases[] = {
         {"cut short", guide({"one.tv", "two.tv"}, {"one.tv"}, true), EpgSyncError::incomplete, "", 6},
-        {"no programme for an allowed channel", guide({"one.tv", "two.tv"}, {"other.tv"}), EpgSyncError::emptyGuide, "", 6},
+        {"no programme for an allowed channel", guide({"one.tv", "two.tv"}, {"other.tv"}), EpgSyncError::emptyGuide, "",
+         6},
         {"zip archive", QByteArray("PK\x03\x04zipzipzip", 13), EpgSyncError::unsupportedContent, "", 6},
         {"file gone", QByteArray(), EpgSyncError::storage, "pass 1 failed: GuideFileError", 6},
     };
