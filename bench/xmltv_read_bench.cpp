@@ -4,9 +4,9 @@
 // the resident set during a pass (peak minus the level before it), and, as
 // the yardstick, libxml2's reader walking the same file doing nothing.
 
+#include "bench_guide.h"
 #include "bench_rss.h"
 #include "guide/xmltv_reader.h"
-#include "support/gzip_writer.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -20,82 +20,13 @@
 #include <random>
 
 using namespace torvel;
+using bench::files;
+using bench::kChannels;
+using bench::kPerChannel;
 using bench::resetPeak;
 using bench::statusKb;
 
 namespace {
-
-constexpr int kChannels = 2000;
-constexpr int kPerChannel = 200;
-
-QByteArray xmltvTime(qint64 minutesFromStart)
-{
-    // Wall time from 2026-12-10 00:00, written with the zone +0100.
-    const qint64 secs = daysFromCivil(2026, 12, 10) * 86400 + minutesFromStart * 60;
-    const CivilDate d = civilFromDays(secs / 86400);
-    const qint64 s = secs % 86400;
-    char out[32];
-    std::snprintf(out, sizeof out, "%04lld%02u%02u%02lld%02lld00 +0100", static_cast<long long>(d.year), d.month, d.day,
-                  static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60));
-    return QByteArray(out);
-}
-
-struct Files {
-    QString plain;
-    QString gz;
-    qint64 plainSize = 0;
-};
-
-const Files &files()
-{
-    static const Files f = [] {
-        Files out;
-        const QString dir = QDir::tempPath();
-        out.plain = dir + QStringLiteral("/torvel-bench-guide.xml");
-        out.gz = out.plain + QStringLiteral(".gz");
-        std::mt19937 rng(20261210);
-        QFile plain(out.plain);
-        plain.open(QIODevice::WriteOnly);
-        test::GzipWriter gz;
-        QByteArray buf;
-        const auto flush = [&](bool force) {
-            if (!force && buf.size() < (1 << 20))
-                return;
-            plain.write(buf);
-            gz.write(buf);
-            buf.clear();
-        };
-        buf += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"bench\">\n";
-        for (int c = 0; c < kChannels; ++c) {
-            buf += "  <channel id=\"ch" + QByteArray::number(c) + ".example\">\n    <display-name>Channel " +
-                   QByteArray::number(c) + "</display-name>\n    <icon src=\"http://img.example/ch" +
-                   QByteArray::number(c) + ".png\"/>\n  </channel>\n";
-            flush(false);
-        }
-        const QByteArray descr(110, 'd');
-        for (int c = 0; c < kChannels; ++c) {
-            qint64 at = 0;
-            for (int p = 0; p < kPerChannel; ++p) {
-                const qint64 length = 15 + qint64(rng() % 106);
-                buf += "  <programme start=\"" + xmltvTime(at) + "\" stop=\"" + xmltvTime(at + length) +
-                       "\" channel=\"ch" + QByteArray::number(c) + ".example\">\n    <title lang=\"en\">Show " +
-                       QByteArray::number(p) + " &amp; Friends</title>\n    <desc lang=\"en\">" + descr +
-                       "</desc>\n    <category lang=\"en\">Entertainment</category>\n  </programme>\n";
-                at += length;
-                flush(false);
-            }
-        }
-        buf += "</tv>\n";
-        flush(true);
-        plain.close();
-        QFile gzFile(out.gz);
-        gzFile.open(QIODevice::WriteOnly);
-        gzFile.write(gz.finish());
-        out.plainSize = QFileInfo(out.plain).size();
-        return out;
-    }();
-    return f;
-}
 
 XmltvProgrammeFilter filterFor(int wanted)
 {

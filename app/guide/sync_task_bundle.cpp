@@ -9,7 +9,11 @@ DefaultSyncTaskBundle::DefaultSyncTaskBundle(CatalogDatabase &database, Settings
     : catalogTask_(
           database, [&credentials](QString key) { return credentials.read(std::move(key)); }, options.freeBytes,
           options.now),
-      epg_(database, settings)
+      epg_(database, settings, systemLocaleName,
+           EpgSyncService::Environment{
+               .passwords = [&credentials](QString key) { return credentials.read(std::move(key)); },
+               .clock = options.now ? options.now : TimeSource(systemUtcNow),
+           })
 {}
 
 QCoro::Task<CatalogSyncResult> DefaultSyncTaskBundle::runCatalogSync(qint64 playlistId,

@@ -1,7 +1,8 @@
 // The guide sync queue of the guide sync service on a real database file:
 // one sync at a time for all playlists in request order, shared syncs of a
-// playlist, a failing import that still lets the next one run, the result
-// without an import; and the removal of guide sources no playlist uses.
+// playlist, a failing import that still lets the next one run, the real
+// sync of a playlist that is gone; and the removal of guide sources no
+// playlist uses.
 
 #include "data/epg_dao.h"
 #include "frame/log.h"
@@ -74,18 +75,18 @@ TEST_F(GuideQueue, AFailingImportEndsFailedInternalAndTheNextOneRuns)
     EXPECT_EQ(runTask(awaitEpgSync(next)).phase, SyncPhase::done);
 }
 
-TEST(GuideQueueWithoutImport, AnswersFailedAndLogsIt)
+TEST(GuideQueueWithTheRealSync, APlaylistThatIsGoneTouchesNothing)
 {
     TempDir dir;
     auto db = CatalogDatabase::open(dir.file(QStringLiteral("torvel.sqlite")));
     SettingsStore store{std::make_shared<SettingsDao>(*db)};
     EpgSyncService service{*db, store};
-    ScopedLogCapture log;
     const EpgSyncResult r = runTask(awaitEpgSync(service.queueSync(3)));
     EXPECT_EQ(r.phase, SyncPhase::failed);
-    EXPECT_EQ(r.error, EpgSyncError::internal);
-    EXPECT_TRUE(log.lines().join('\n').contains("guide import is not available"))
-        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(r.error, EpgSyncError::playlistMissing);
+    EXPECT_TRUE(r.sources.isEmpty());
+    EpgDao epg(*db);
+    EXPECT_TRUE(runTask(epg.listSources()).empty());
     db->close();
 }
 

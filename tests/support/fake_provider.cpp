@@ -1,5 +1,7 @@
 #include "support/fake_provider.h"
 
+#include "support/gzip_writer.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -342,6 +344,7 @@ public:
     QList<FakeApiRequest> log;
     int inFlight = 0;
     int maxInFlight = 0;
+    FakeGuideOptions guide;
 
     // Counts one list reply in flight until end() or its destruction.
     class Flight {
@@ -424,24 +427,81 @@ FakeProvider::FakeProvider(Options options)
         if (queryValue(r, QStringLiteral("username")) != options_.username ||
             queryValue(r, QStringLiteral("password")) != options_.password)
             return TestResponse::text(401, QByteArray());
-        QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
-        start.setTime(QTime(start.time().hour(), 0));
-        auto stamp = [](const QDateTime &t) {
-            return t.toString(QStringLiteral("yyyyMMddHHmmss")).toUtf8() + " +0000";
+        FakeGuideOptions guide;
+        {
+            QMutexLocker lock(&state_->mutex);
+            guide = state_->guide;
+        }
+        TestResponse reply;
+        const auto validators = [&guide](TestResponse &out) {
+            if (guide.etag)
+                out.headers.append({QByteArray("ETag"), *guide.etag});
+            if (guide.lastModified)
+                out.headers.append({QByteArray("Last-Modified"), *guide.lastModified});
+            out.headers.append(guide.extraHeaders);
         };
-        QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"fake\">\n";
-        for (int i = 0; i < catalog_.options().liveStreams; ++i)
-            out += "<channel id=\"ch" + QByteArray::number(i + 1) + ".fake\"><display-name>Channel " +
-                   QByteArray::number(i + 1) + "</display-name></channel>\n";
-        for (int i = 0; i < catalog_.options().liveStreams; ++i)
-            for (int p = 0; p < 4; ++p)
-                out += "<programme start=\"" + stamp(start.addSecs(3600 * p)) + "\" stop=\"" +
-                       stamp(start.addSecs(3600 * (p + 1))) + "\" channel=\"ch" + QByteArray::number(i + 1) +
-                       ".fake\"><title>Show " + QByteArray::number(p + 1) + " on " + QByteArray::number(i + 1) +
-                       "</title><desc>About show " + QByteArray::number(p + 1) + ".</desc></programme>\n";
-        out += "</tv>\n";
-        return TestResponse::text(200, out, "application/xml");
+        const bool etagMatch = guide.etag && r.hasHeader("If-None-Match") && r.header("If-None-Match") == *guide.etag;
+        const bool dateMatch = !r.hasHeader("If-None-Match") && guide.lastModified &&
+                               r.hasHeader("If-Modified-Since") && r.header("If-Modified-Since") == *guide.lastModified;
+        if (guide.notModifiedAlways || etagMatch || dateMatch) {
+            reply.status = 304;
+            validators(reply);
+            return reply;
+        }
+        if (guide.status != 200) {
+            reply = TestResponse::text(guide.status, QByteArray());
+            validators(reply);
+            return reply;
+        }
+        reply = TestResponse::text(200, guideBody(), guide.gzip ? "application/gzip" : "application/xml");
+        validators(reply);
+        return reply;
     });
+}
+
+void FakeProvider::setGuide(FakeGuideOptions guide)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->guide = std::move(guide);
+}
+
+QList<RecordedRequest> FakeProvider::guideRequests() const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &r : server_->requests())
+        if (r.path == u"/xmltv.php")
+            out << r;
+    return out;
+}
+
+QByteArray FakeProvider::guideBody() const
+{
+    FakeGuideOptions guide;
+    {
+        QMutexLocker lock(&state_->mutex);
+        guide = state_->guide;
+    }
+    QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    start.setTime(QTime(start.time().hour(), 0));
+    auto stamp = [](const QDateTime &t) { return t.toString(QStringLiteral("yyyyMMddHHmmss")).toUtf8() + " +0000"; };
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"fake\">\n";
+    if (guide.paddingBytes > 0)
+        out += "<!--" + QByteArray(guide.paddingBytes, 'p') + "-->\n";
+    for (int i = 0; i < catalog_.options().liveStreams; ++i)
+        out += "<channel id=\"ch" + QByteArray::number(i + 1) + ".fake\"><display-name>Channel " +
+               QByteArray::number(i + 1) + "</display-name></channel>\n";
+    for (int i = 0; i < catalog_.options().liveStreams; ++i)
+        for (int p = 0; p < guide.programmesPerChannel; ++p)
+            out += "<programme start=\"" + stamp(start.addSecs(3600 * p)) + "\" stop=\"" +
+                   stamp(start.addSecs(3600 * (p + 1))) + "\" channel=\"ch" + QByteArray::number(i + 1) +
+                   ".fake\"><title>Show " + QByteArray::number(p + 1) + " on " + QByteArray::number(i + 1) +
+                   "</title><desc>About show " + QByteArray::number(p + 1) + ".</desc></programme>\n";
+    out += "</tv>\n";
+    if (!guide.gzip)
+        return out;
+    GzipWriter gz;
+    gz.write(out);
+    return gz.finish();
 }
 
 FakeProvider::~FakeProvider()

@@ -2,7 +2,8 @@
 // A fake Xtream provider on 127.0.0.1 for tests and benchmarks, built on
 // TestHttpServer: "/player_api.php" (the login and its actions),
 // "/get.php" (an M3U of the catalog) and "/xmltv.php" (a guide of the live
-// channels).
+// channels, with validators, 304 answers, gzip and padding as set by
+// setGuide).
 //
 // The catalog is generated from a seed and a few sizes: the same options give
 // the same rows. List replies are made row by row while they are sent, so a
@@ -101,6 +102,20 @@ enum class FakeFault {
     emptyList,      // 200 with "[]"
 };
 
+// How "/xmltv.php" answers.
+struct FakeGuideOptions {
+    // Sent as ETag / Last-Modified; a request whose If-None-Match (or, without
+    // it, If-Modified-Since) equals the value gets 304 with the same headers.
+    std::optional<QByteArray> etag;
+    std::optional<QByteArray> lastModified;
+    bool notModifiedAlways = false; // 304 to every request
+    int status = 200;               // another status: that status with an empty body
+    bool gzip = false;              // the body gzip-compressed (the file itself, not a transfer coding)
+    int programmesPerChannel = 4;   // hour-long, from the last full hour before now minus one hour
+    qint64 paddingBytes = 0;        // an XML comment of about this many bytes before the channels
+    HeaderList extraHeaders;        // added to every answer (Date, Age, repeated names, ...)
+};
+
 // One request to the API as it arrived.
 struct FakeApiRequest {
     QString action; // "" for the login
@@ -153,6 +168,13 @@ public:
     int apiRequestCount(const QString &action) const;
     // Bytes of list bodies sent so far (rows made by the producer).
     qint64 listBytesSent() const;
+
+    void setGuide(FakeGuideOptions guide);
+    // The body "/xmltv.php" sends now with a 200 (its length does not change
+    // with the time of day).
+    QByteArray guideBody() const;
+    // Requests to "/xmltv.php" in arrival order.
+    QList<RecordedRequest> guideRequests() const;
 
     // The reply body of a list action, all at once (for small catalogs).
     QByteArray listBody(const QString &action, const std::optional<QString> &categoryId = std::nullopt) const;

@@ -1,11 +1,12 @@
 // The scheduler with its default task bundle against the fake provider over
 // 127.0.0.1 on a real database file: the first pass refreshes an Xtream
-// playlist in its sync worker, the guide sync that follows ends failed
-// (there is no guide import to run) and is stamped, and the scheduler is
-// idle afterwards.
+// playlist in its sync worker, the guide sync that follows stores the
+// provider's guide and links the live channels to it, both are stamped, and
+// the scheduler is idle afterwards.
 
 #include "guide/sync_task_bundle.h"
 
+#include "data/epg_dao.h"
 #include "data/sections_dao.h"
 #include "frame/log.h"
 #include "frame/support/credential_fixture.h"
@@ -20,7 +21,7 @@ namespace {
 
 struct ScheduledSync : CredentialFixture {};
 
-TEST_F(ScheduledSync, APassRefreshesTheCatalogThenTriesTheGuide)
+TEST_F(ScheduledSync, APassRefreshesTheCatalogThenStoresTheGuide)
 {
     FakeProvider provider;
     Playlist p;
@@ -47,9 +48,17 @@ TEST_F(ScheduledSync, APassRefreshesTheCatalogThenTriesTheGuide)
     EXPECT_EQ(feed->latest().phase, SyncPhase::done);
     SectionsDao sections(db());
     EXPECT_TRUE(runTask(sections.readSectionState(id, Section::live)).lastSync.has_value());
-    EXPECT_TRUE(log.lines().join('\n').contains("guide import is not available"))
-        << log.lines().join('\n').toStdString();
-    // The failed guide is stamped: a pass right after queues nothing.
+    const auto playlist = runTask(playlists.getPlaylist(id));
+    EXPECT_TRUE(playlist->lastEpgSync.has_value());
+    EpgDao epg(db());
+    const auto source = runTask(epg.sourceByUrl(provider.baseUrl() + "/xmltv.php?username=tester"));
+    ASSERT_TRUE(source.has_value()) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(source->curGen, 1);
+    EXPECT_EQ(runTask(epg.storedChannels(source->id)).size(), provider.catalog().options().liveStreams);
+    EXPECT_EQ(runTask(epg.currentXmlIds(source->id)).size(), provider.catalog().options().liveStreams);
+    EXPECT_EQ(runTask(epg.mapEntries(id)).size(), size_t(provider.catalog().options().liveStreams));
+    EXPECT_FALSE(log.lines().join('\n').contains(provider.options().password));
+    // Both are stamped: a pass right after queues nothing.
     runTask(scheduler->runDueSyncs());
     EXPECT_EQ(scheduler->runningCount(), 0);
     EXPECT_EQ(scheduler->queuedCount(), 0);
