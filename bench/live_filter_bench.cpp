@@ -4,9 +4,10 @@
 // recent merge, and the controller's whole step from a new sort to the new
 // list in place (built on the thread pool, swapped on this thread).
 
-#include "bench_scale.h"
 #include "ui/live/live_filter.h"
 #include "ui/support/live_fakes.h"
+
+#include "bench_scale.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,7 @@ struct Catalog {
 Catalog makeCatalog(int count)
 {
     QRandomGenerator random(42);
-    std::vector<int> numbers(size_t(count));
+    std::vector<int> numbers(static_cast<size_t>(count));
     std::iota(numbers.begin(), numbers.end(), 1);
     std::shuffle(numbers.begin(), numbers.end(), random);
     Catalog c;
