@@ -3,6 +3,7 @@
 
 #include "ui/focus/key_dispatcher.h"
 #include "ui/kit/ui_services.h"
+#include "ui/live/zapping.h"
 
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
