@@ -126,12 +126,23 @@ QCoro::Task<std::optional<HistoryEntry>> HistoryRepository::entry(qint64 playlis
     co_return HistoryEntry::fromRow(rows.front());
 }
 
+namespace {
+const QString kRecentLiveSql = QStringLiteral("SELECT * FROM history WHERE playlist_id = ? AND type = ? "
+                                              "ORDER BY watched_at DESC, id DESC LIMIT ?");
+}
+
 QCoro::Task<std::vector<HistoryEntry>> HistoryRepository::recentChannels(qint64 playlistId)
 {
-    auto task = reader_.select<HistoryRow>(QStringLiteral("SELECT * FROM history WHERE playlist_id = ? AND type = ? "
-                                                          "ORDER BY watched_at DESC, id DESC LIMIT ?"),
-                                           {playlistId, QStringLiteral("live"), qint64(2)});
+    auto task = reader_.select<HistoryRow>(kRecentLiveSql, {playlistId, QStringLiteral("live"), qint64(2)});
     co_return entries(co_await std::move(task));
+}
+
+QCoro::AsyncGenerator<std::vector<HistoryEntry>> HistoryRepository::watchRecentLive(qint64 playlistId)
+{
+    const SqlArgs args{playlistId, QStringLiteral("live"), kRecentLiveLimit};
+    return reader_.watch<std::vector<HistoryEntry>>(TableSet{TableId::history}, [args](SqlConnection &c) {
+        return entries(c.select<HistoryRow>(kRecentLiveSql, args));
+    });
 }
 
 QCoro::Task<void> HistoryRepository::hideFromContinueWatching(qint64 playlistId, MediaKind kind, QString itemKey)

@@ -75,8 +75,11 @@ public:
                              MediaKind kind);
     QCoro::Task<void> recordLive(std::optional<QString> image, QString itemKey, QString name, qint64 playlistId);
     QCoro::Task<std::optional<HistoryEntry>> entry(qint64 playlistId, MediaKind kind, QString itemKey);
+    static constexpr qint64 kRecentLiveLimit = 20;
     // The two newest live rows.
     QCoro::Task<std::vector<HistoryEntry>> recentChannels(qint64 playlistId);
+    // The kRecentLiveLimit newest live rows, newest first, again when they change.
+    QCoro::AsyncGenerator<std::vector<HistoryEntry>> watchRecentLive(qint64 playlistId);
     QCoro::Task<void> hideFromContinueWatching(qint64 playlistId, MediaKind kind, QString itemKey);
     QCoro::Task<void> clearPlaylist(qint64 playlistId);
 

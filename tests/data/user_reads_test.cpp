@@ -317,3 +317,33 @@ TEST_F(UserReads, SectionCategoriesComeAgainOnlyWhenTheyChange)
 }
 
 } // namespace
+
+TEST_F(UserReads, RecentLiveHistoryWatchHoldsTheTwentyNewestLiveRows)
+{
+    // 25 live rows of this playlist, a movie and another playlist's live row
+    // in between; equal times put the higher id first.
+    exec("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 25) INSERT INTO history "
+         "(playlist_id, type, item_key, name, watched_at) SELECT 7, 'live', 'x:' || i, 'c', 100 + i / 2 FROM s");
+    exec("INSERT INTO history (playlist_id, type, item_key, name, watched_at) VALUES (7, 'movie', 'm:1', 'm', 999), "
+         "(8, 'live', 'x:99', 'o', 999)");
+    auto log = startCollecting(history->watchRecentLive(P));
+    ASSERT_TRUE(settlesAt(log, 1));
+    auto keys = [&] {
+        QStringList out;
+        for (const HistoryEntry &e : log->values.back())
+            out << e.itemKey;
+        return out;
+    };
+    ASSERT_EQ(log->values.back().size(), 20u);
+    EXPECT_EQ(keys().mid(0, 4), (QStringList{"x:25", "x:24", "x:23", "x:22"})); // 24 and 25 tie at 112
+    EXPECT_EQ(keys().last(), "x:6");
+
+    clock = 5'000;
+    EXPECT_TRUE(runTask(recorder.recordLive(media(MediaKind::live, "x:3"))));
+    ASSERT_TRUE(waitUntil([&] { return keys().first() == "x:3"; }));
+    EXPECT_EQ(keys().last(), "x:7");
+    // A movie changes the table but not the list: nothing new comes.
+    const size_t before = log->values.size();
+    runTask(history->record({}, {}, "m:2", "n", P, std::chrono::seconds(1), {}, MediaKind::movie));
+    EXPECT_TRUE(settlesAt(log, before));
+}

@@ -51,6 +51,8 @@ public:
     const NowNext *find(const QString &key) const;
     int size() const { return int(order_.size()); }
     bool contains(const QString &key) const { return values_.contains(key); }
+    // The keys, oldest first.
+    const QList<QString> &keys() const { return order_; }
 
 private:
     QList<QString> order_;

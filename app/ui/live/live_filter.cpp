@@ -1,0 +1,133 @@
+#include "ui/live/live_filter.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <numeric>
+
+namespace torvel {
+
+namespace {
+
+// The rows of `channels` at `order`, in that order.
+QList<Channel> pick(const QList<Channel> &channels, const std::vector<int> &order)
+{
+    QList<Channel> out;
+    out.reserve(qsizetype(order.size()));
+    for (int i : order)
+        out.append(channels[i]);
+    return out;
+}
+
+// Sorts positions rather than channels: a channel is a record of many
+// fields, a position one int.
+void sortPositions(const QList<Channel> &channels, std::vector<int> &order, CatalogSort sort)
+{
+    switch (sort) {
+    case CatalogSort::number:
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto &na = channels[a]->number;
+            const auto &nb = channels[b]->number;
+            if (!nb)
+                return bool(na);
+            return na && *na < *nb;
+        });
+        break;
+    case CatalogSort::az:
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return channels[a]->nameNorm < channels[b]->nameNorm; });
+        break;
+    default: break;
+    }
+}
+
+bool reorders(CatalogSort sort) { return sort == CatalogSort::number || sort == CatalogSort::az; }
+
+} // namespace
+
+QList<Channel> sortChannels(const QList<Channel> &channels, CatalogSort sort)
+{
+    if (!reorders(sort))
+        return channels;
+    std::vector<int> order(size_t(channels.size()));
+    std::iota(order.begin(), order.end(), 0);
+    sortPositions(channels, order, sort);
+    return pick(channels, order);
+}
+
+QList<Channel> favoriteChannels(const QList<Channel> &all, const QSet<QString> &favoriteKeys, CatalogSort sort)
+{
+    std::vector<int> order;
+    if (!favoriteKeys.isEmpty()) {
+        for (int i = 0; i < int(all.size()); ++i) {
+            if (favoriteKeys.contains(all[i]->key.text()))
+                order.push_back(i);
+        }
+    }
+    sortPositions(all, order, sort);
+    return pick(all, order);
+}
+
+namespace {
+
+// The position in `all` of each entry's key that has a channel (the first
+// channel with that key).
+QHash<QString, int> positionsOf(const QList<Channel> &all, const std::vector<HistoryEntry> &recent)
+{
+    QHash<QString, int> wanted;
+    wanted.reserve(qsizetype(recent.size()));
+    for (const HistoryEntry &e : recent)
+        wanted.insert(e.itemKey, -1);
+    qsizetype missing = wanted.size();
+    for (int i = 0; i < int(all.size()) && missing > 0; ++i) {
+        const auto it = wanted.find(all[i]->key.text());
+        if (it != wanted.end() && *it < 0) {
+            *it = i;
+            --missing;
+        }
+    }
+    return wanted;
+}
+
+} // namespace
+
+QList<Channel> recentChannelList(const QList<Channel> &all, const std::vector<HistoryEntry> &recent)
+{
+    return mergeRecent({}, all, recent);
+}
+
+QList<Channel> mergeRecent(const QList<Channel> &shown, const QList<Channel> &all,
+                           const std::vector<HistoryEntry> &recent)
+{
+    const QHash<QString, int> at = positionsOf(all, recent);
+    QList<Channel> out;
+    QSet<QString> placed;
+    const auto place = [&](const QString &key) {
+        const int i = at.value(key, -1);
+        if (i < 0 || placed.contains(key))
+            return;
+        placed.insert(key);
+        out.append(all[i]);
+    };
+    for (const Channel &row : shown)
+        place(row->key.text());
+    for (const HistoryEntry &e : recent)
+        place(e.itemKey);
+    return out;
+}
+
+QList<Channel> buildVisibleList(const LiveListInput &input)
+{
+    using V = CategorySelector::Variant;
+    switch (input.variant) {
+    case V::all: return sortChannels(input.all, input.sort);
+    case V::favorites: return favoriteChannels(input.all, input.favoriteKeys, input.sort);
+    case V::recent:
+        return input.keepShownOrder ? mergeRecent(input.shown, input.all, input.recent)
+                                    : recentChannelList(input.all, input.recent);
+    case V::category: break;
+    }
+    return {};
+}
+
+} // namespace torvel

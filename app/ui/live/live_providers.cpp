@@ -1,0 +1,87 @@
+#include "ui/live/live_providers.h"
+
+#include "data/read_providers.h"
+#include "frame/app_clock.h"
+#include "parental/parental_providers.h"
+#include "player/player_providers.h"
+
+namespace torvel {
+
+namespace {
+
+class UnavailableNowNextSource : public NowNextSource {
+public:
+    QCoro::Task<NowNextResult> read(qint64, Channel) override { co_return NowNextResult{}; }
+};
+
+} // namespace
+
+const Provider<LiveTvMemory> &liveTvMemoryFor(qint64 playlistId)
+{
+    static ProviderFamily<LiveTvMemory, qint64> family(
+        "liveTvMemoryFor", [](ProviderRef &, const qint64 &) { return std::make_shared<LiveTvMemory>(); });
+    return family(playlistId);
+}
+
+const Provider<NowNextSource> &nowNextSourceProvider()
+{
+    static const Provider<NowNextSource> p("nowNextSourceProvider",
+                                           [](ProviderRef &) { return std::make_shared<UnavailableNowNextSource>(); });
+    return p;
+}
+
+const Provider<NowNextLoader> &nowNextLoaderProvider()
+{
+    static const Provider<NowNextLoader> p("nowNextLoaderProvider", [](ProviderRef &ref) {
+        auto loader =
+            std::shared_ptr<NowNextLoader>(new NowNextLoader(ref.read(nowNextSourceProvider()), eventLoopKeyTimers()),
+                                           [](NowNextLoader *l) { l->deleteLater(); });
+        std::weak_ptr<NowNextLoader> weak = loader;
+        ref.onDispose([weak] {
+            if (auto l = weak.lock())
+                l->dispose();
+        });
+        return loader;
+    });
+    return p;
+}
+
+const Provider<NowNextWindowSource> &nowNextWindowSourceProvider()
+{
+    static const Provider<NowNextWindowSource> p(
+        "nowNextWindowSourceProvider", [](ProviderRef &) { return std::make_shared<EmptyNowNextWindowSource>(); });
+    return p;
+}
+
+const Provider<LiveTvData> &liveTvDataProvider()
+{
+    static const Provider<LiveTvData> p("liveTvDataProvider", [](ProviderRef &ref) {
+        return std::make_shared<StoreLiveTvData>(
+            ref.read(catalogRepositoryProvider()), ref.read(favoritesRepositoryProvider()),
+            ref.read(historyRepositoryProvider()), ref.read(parentalControllerProvider()));
+    });
+    return p;
+}
+
+const Provider<LivePlayer> &livePlayerProvider()
+{
+    static const Provider<LivePlayer> p("livePlayerProvider", [](ProviderRef &ref) {
+        return std::shared_ptr<LivePlayer>(new ControllerLivePlayer(ref.read(playerControllerProvider())),
+                                           [](LivePlayer *l) { l->deleteLater(); });
+    });
+    return p;
+}
+
+LiveTvServices liveTvServicesFor(ProviderContainer &container, qint64 playlistId)
+{
+    const auto clock = container.read(appClockProvider());
+    return {.data = container.read(liveTvDataProvider()),
+            .player = container.read(livePlayerProvider()),
+            .nowNext = container.read(nowNextLoaderProvider()),
+            .window = container.read(nowNextWindowSourceProvider()),
+            .memory = container.read(liveTvMemoryFor(playlistId)),
+            .timers = eventLoopKeyTimers(),
+            .now = [clock] { return clock->now(); }};
+}
+
+} // namespace torvel

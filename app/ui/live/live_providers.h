@@ -1,0 +1,29 @@
+#pragma once
+// The container's entries of live TV: the memory of each playlist's live
+// screen for the run, the now/next loader shared by every live screen and
+// its sources, and the services a live TV controller is made with.
+
+#include "frame/provider_container.h"
+#include "ui/live/live_tv_controller.h"
+
+namespace torvel {
+
+// One per playlist id, made on first read and kept for the container's life.
+const Provider<LiveTvMemory> &liveTvMemoryFor(qint64 playlistId);
+// Where the focused channel's now/next is read. Without a guide reader in
+// place (an override), every read is unavailable.
+const Provider<NowNextSource> &nowNextSourceProvider();
+// The one loader of the focused channel's now/next; disposed with the container.
+const Provider<NowNextLoader> &nowNextLoaderProvider();
+// The now/next of a window of channels. Without a guide reader in place (an
+// override), an empty map and no icons.
+const Provider<NowNextWindowSource> &nowNextWindowSourceProvider();
+// The catalog, favorites, history and parental reads of the live screens.
+const Provider<LiveTvData> &liveTvDataProvider();
+// The application's player controller as live TV drives it.
+const Provider<LivePlayer> &livePlayerProvider();
+
+// Everything a live TV controller of that playlist is made with.
+LiveTvServices liveTvServicesFor(ProviderContainer &container, qint64 playlistId);
+
+} // namespace torvel

@@ -1,0 +1,313 @@
+#pragma once
+// Everything the live TV screen knows about one playlist's live section
+// while it is open: the channels of the chosen category, favorites or
+// recently watched, in the chosen order; every channel; the categories; the
+// favorites; what parental control hides; the focused channel and the one
+// it started in the player; the now/next of the channels around the focus;
+// the typed channel number and the short notices. Every start of a live
+// channel from the live screen, a route, the player's channel keys, a typed
+// number or the last-channel action goes through playChannel.
+//
+// Lists are replaced, never changed in place. Once disposed the controller
+// neither changes nor notifies; every step that waited checks that first.
+
+#include "data/category_selector.h"
+#include "ui/focus/key_timer.h"
+#include "ui/focus/key_vocabulary.h"
+#include "ui/kit/screen_scope.h"
+#include "ui/live/channel_number_entry.h"
+#include "ui/live/live_filter.h"
+#include "ui/live/live_sources.h"
+#include "ui/live/now_next.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+class KeyDispatcher;
+class LiveChannelModel;
+class WatchListModelBase;
+
+// What the live screen of one playlist keeps for the run of the application
+// (never stored): the last sort, the last category choice, and the channels
+// started in this run, newest first, each once.
+struct LiveTvMemory {
+    CatalogSort sort = CatalogSort::defaultOrder;
+    CategorySelector selector = CategorySelector::all();
+    QStringList recentKeys;
+};
+
+enum class LiveToastKind { drm, favoriteAdded, favoriteRemoved, noChannel };
+TORVEL_ENUM_TABLE(LiveToastKind, {drm, u"drm"}, {favoriteAdded, u"favoriteAdded"},
+                  {favoriteRemoved, u"favoriteRemoved"}, {noChannel, u"noChannel"});
+
+struct LiveToast {
+    int id = 0;
+    LiveToastKind kind = LiveToastKind::drm;
+    std::optional<int> number; // noChannel only
+    bool operator==(const LiveToast &) const = default;
+};
+
+// The media of a live channel: its address and headers, no catch-up window,
+// no resume position.
+PlayableMedia playableMediaForChannel(const Channel &channel);
+
+struct LiveTvServices {
+    std::shared_ptr<LiveTvData> data;
+    std::shared_ptr<LivePlayer> player;
+    std::shared_ptr<NowNextLoader> nowNext;
+    std::shared_ptr<NowNextWindowSource> window;
+    std::shared_ptr<LiveTvMemory> memory;
+    KeyTimerFactory timers; // the number commit and the toasts
+    TimeSource now;         // the corrected clock
+};
+
+class LiveTvController : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("ui/focus/focus_collection.h")
+    Q_MOC_INCLUDE("ui/focus/key_dispatcher.h")
+    Q_MOC_INCLUDE("ui/focus/watch_list_model.h")
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the live TV screen")
+    Q_PROPERTY(LiveStatus status READ status NOTIFY changed)
+    Q_PROPERTY(QString selectorWire READ selectorWire NOTIFY changed)
+    Q_PROPERTY(QString sortText READ sortText NOTIFY changed)
+    Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
+    Q_PROPERTY(QString playingKey READ playingKey NOTIFY changed)
+    Q_PROPERTY(QVariantList toasts READ toastList NOTIFY toastsChanged)
+    Q_PROPERTY(torvel::ChannelNumberEntry *numberEntry READ numberEntry CONSTANT)
+    Q_PROPERTY(torvel::WatchListModelBase *channelModel READ channelModelBase CONSTANT)
+public:
+    enum class LiveStatus { loading, ready, error };
+    Q_ENUM(LiveStatus)
+
+    static constexpr int toastMs = 2500;
+    // Lists of all channels from this size on are filtered and sorted on
+    // the thread pool.
+    static constexpr int poolFilterFrom = 2000;
+
+    LiveTvController(qint64 playlistId, LiveTvServices services, QObject *parent = nullptr);
+    ~LiveTvController() override;
+
+    // ---- state ----
+    qint64 playlistId() const { return playlistId_; }
+    LiveStatus status() const { return status_; }
+    const CategorySelector &selector() const { return selector_; }
+    CatalogSort sort() const { return sort_; }
+    QString selectorWire() const { return selector_.wire(); }
+    QString sortText() const { return enumText(sort_); }
+    // The visible list and every channel (exclusions applied, provider order).
+    const QList<Channel> &channels() const { return channels_; }
+    const QList<Channel> &allChannels() const { return allChannels_; }
+    const std::vector<Category> &categories() const { return categories_; }
+    const std::vector<HistoryEntry> &recentEntries() const { return recentEntries_; }
+    const QSet<QString> &favoriteKeys() const { return favoriteKeys_; }
+    const CategoryIdSet &excludedCategoryIds() const { return excluded_; }
+    const QSet<QString> &lockedCategoryExtIds() const { return lockedExtIds_; }
+    const std::optional<Channel> &selected() const { return selected_; }
+    const std::optional<Channel> &playing() const { return playing_; }
+    QString selectedKey() const { return selected_ ? (*selected_)->key.text() : QString(); }
+    QString playingKey() const { return playing_ ? (*playing_)->key.text() : QString(); }
+    int opening() const { return opening_; }
+    const LiveTvMemory &memory() const { return *s_.memory; }
+    // Whether exclusions, categories and the visible list have all arrived
+    // once (or a failure came first).
+    bool isReady() const { return ready_->isDone(); }
+    QCoro::Task<void> waitReady();
+    bool isDisposed() const { return disposed_; }
+
+    // ---- now/next ----
+    const QHash<QString, NowNext> &windowNowNext() const { return windowNowNext_; }
+    const std::optional<QStringList> &windowKeys() const { return windowKeys_; }
+    int windowStart() const { return windowStart_; }
+    const NowNextCache &nowNextCache() const { return cache_; }
+    const QHash<QString, QString> &guideIcons() const { return guideIcons_; }
+    // The window's now/next, gaps filled from the cache of focused channels
+    // with programmes that still run.
+    const QHash<QString, NowNext> &nowNextByKey() const;
+
+    // ---- life ----
+    // Once: follows the now/next loader and subscribes.
+    void start();
+    void subscribe();
+    // Cancels the watches and subscribes again (the error block's Retry).
+    Q_INVOKABLE void restart();
+    // Ends the seven watches (exclusions, all channels, category channels,
+    // categories, favorites, recent history, now/next window) at once.
+    void cancelSubscriptions();
+    void dispose();
+
+    // The screen's channel list, which focusRow scrolls and focuses.
+    void setListFocus(std::shared_ptr<LiveListFocus> focus) { listFocus_ = std::move(focus); }
+    Q_INVOKABLE void setListCollection(torvel::FocusCollection *collection);
+    void focusRow(int row);
+
+    // ---- selection ----
+    void selectChannel(const ItemKey &key);
+    // The focus rests on a row: its now/next is read, the window follows.
+    void focusChannel(const Channel &channel);
+    void setCategory(const CategorySelector &selector);
+    void setSort(CatalogSort sort);
+    Q_INVOKABLE void setCategoryWire(const QString &wire);
+    Q_INVOKABLE void setSortText(const QString &text);
+
+    // ---- playback ----
+    // refusedDrm (and nothing else happens) for a DRM channel or once disposed.
+    QCoro::Task<OpenResult> playChannel(Channel channel, PlayerPresentation presentation);
+    // Full screen for a radio channel, else the preview.
+    QCoro::Task<OpenResult> playFromList(Channel channel);
+    PlaybackHooks buildPlaybackHooks();
+    QCoro::Task<void> openChannelByKey(ItemKey key);
+    // A route's category: a missing one, or a locked one the user does not
+    // unlock, falls back to all channels.
+    QCoro::Task<void> checkCategoryLock();
+    QCoro::Task<void> loadRecentKeys();
+
+    // ---- numbers, zapping, last channel ----
+    ChannelNumberEntry *numberEntry();
+    void onScreenDigit(int digit);
+    void onDigit(int digit);
+    void commitNumber(int number);
+    // The first channel of the visible list with that number, else of all
+    // channels; none (after a toast) when there is none or it has DRM.
+    std::optional<Channel> zapToNumber(int number);
+    QCoro::Task<void> zapFromScreen(int number);
+    QCoro::Task<void> zapInPlayer(int number);
+    QCoro::Task<void> stepChannel(int step);
+    std::optional<QString> previousChannelKey() const;
+    QCoro::Task<void> playLastChannel();
+    void moveListFocus(int step);
+    // A key that no control on the live screen took: digits and channel
+    // steps; nothing while a text field has the focus. True when used.
+    bool handleZapKey(const KeyInput &input, bool typing);
+    Q_INVOKABLE bool handleZapKey(int key, bool isAutoRepeat, torvel::KeyDispatcher *keys);
+
+    // ---- toasts ----
+    const QList<LiveToast> &toasts() const { return toasts_; }
+    QVariantList toastList() const;
+    void showToast(LiveToastKind kind, std::optional<int> number = std::nullopt);
+
+    // ---- the window of rows read together ----
+    void prefetchGuideWindow(bool force = true);
+
+    // The visible list as the screen's list model, made on first use.
+    LiveChannelModel *channelModel();
+    WatchListModelBase *channelModelBase();
+    // Moves on with every new visible list.
+    quint64 channelsVersion() const { return channelsVersion_; }
+
+signals:
+    // After each change of the state.
+    void changed();
+    // The visible list was replaced.
+    void channelsChanged();
+    // The now/next, the cache or the guide icons of the window changed.
+    void windowDataChanged();
+    // The favorite keys or the locked categories changed.
+    void marksChanged();
+    void toastsChanged();
+    // Disposed: nothing follows.
+    void closed();
+
+private:
+    enum Slot {
+        excludedSlot,
+        allSlot,
+        categorySlot,
+        categoriesSlot,
+        favoritesSlot,
+        recentSlot,
+        windowSlot,
+        iconsSlot,
+        filterSlot,
+        slotCount
+    };
+    template <typename T>
+    void startWatch(Slot slot, QCoro::AsyncGenerator<T> stream, void (LiveTvController::*apply)(const T &));
+    template <typename T>
+    QCoro::Task<void> follow(Slot slot, unsigned long long generation, QCoro::AsyncGenerator<T> stream,
+                             void (LiveTvController::*apply)(const T &));
+
+    void onExcludedIds(const CategoryIdSet &ids);
+    void onAllChannels(const std::vector<Channel> &list);
+    void onCategoryChannels(const std::vector<Channel> &list);
+    void onCategories(const std::vector<Category> &list);
+    void onFavoriteKeys(const QSet<QString> &keys);
+    void onRecentEntries(const std::vector<HistoryEntry> &list);
+    void onWindowNowNext(const QHash<QString, NowNext> &map);
+    void onGuideIcons(const QHash<QString, QString> &map);
+    void onLoaderChange();
+    void onPlayerSnapshot();
+    void onError();
+
+    void watchSelection();
+    void applyFilter(bool markReady, bool keepShownOrder = false);
+    QCoro::Task<void> filterOnPool(unsigned long long generation, LiveListInput input, bool markReady);
+    void landFilter(unsigned long long generation, QList<Channel> list, bool markReady);
+    void setChannels(QList<Channel> list);
+    void recomputeLocked();
+    void checkReady();
+    void reselectPending();
+    void trackPlayingChannel();
+    QCoro::Task<void> loadIcons(unsigned long long generation, QStringList keys);
+    void removeToast(int id);
+    void notify();
+    int rowOf(const QString &key) const;
+
+    const qint64 playlistId_;
+    LiveTvServices s_;
+    std::shared_ptr<LiveListFocus> listFocus_;
+    CompleterPtr ready_ = makeCompleter();
+    CategorySelector selector_;
+    CatalogSort sort_;
+    LiveStatus status_ = LiveStatus::loading;
+    QList<Channel> channels_;
+    QList<Channel> allChannels_;
+    std::vector<Category> categories_;
+    std::vector<HistoryEntry> recentEntries_;
+    QSet<QString> favoriteKeys_;
+    CategoryIdSet excluded_;
+    QSet<QString> lockedExtIds_;
+    QHash<QString, NowNext> windowNowNext_;
+    mutable std::optional<QHash<QString, NowNext>> mergedNowNext_;
+    NowNextCache cache_;
+    QHash<QString, QString> guideIcons_;
+    std::optional<Channel> selected_;
+    std::optional<Channel> playing_;
+    int opening_ = 0;
+    std::optional<ItemKey> pendingKey_;
+    std::optional<QStringList> windowKeys_;
+    int windowStart_ = 0;
+    bool started_ = false;
+    bool disposed_ = false;
+    bool excludedLoaded_ = false;
+    bool categoriesLoaded_ = false;
+    bool channelsLoaded_ = false;
+    bool allLoaded_ = false;
+    bool playerScreenWasOpen_ = false;
+    bool recentWatching_ = false;
+    quint64 channelsVersion_ = 0;
+
+    std::unique_ptr<ChannelNumberEntry> numberEntry_;
+    enum class CommitAction { none, screen, player } commitAction_ = CommitAction::none;
+    QList<LiveToast> toasts_;
+    std::vector<std::pair<int, std::unique_ptr<KeyTimer>>> toastTimers_;
+    std::vector<std::unique_ptr<KeyTimer>> spentTimers_;
+    int toastCount_ = 0;
+
+    LiveChannelModel *channelModel_ = nullptr;
+    QMetaObject::Connection loaderConnection_;
+    QMetaObject::Connection playerConnection_;
+    ScreenScope scope_;
+};
+
+} // namespace torvel
