@@ -54,12 +54,13 @@ PlayableMedia mediaFor(Kind kind, const QString &url)
                           .catchupBase = base});
 }
 
+QCoro::Task<void> noAction() { co_return; }
+
 PlaybackHooks movieHooks()
 {
     PlaybackHooks h;
-    HookAction nothing = []() -> QCoro::Task<void> { co_return; };
-    h.next = HookItem{QStringLiteral("Next"), std::nullopt, nothing};
-    h.previous = HookItem{QStringLiteral("Previous"), std::nullopt, nothing};
+    h.next = HookItem{QStringLiteral("Next"), std::nullopt, &noAction};
+    h.previous = HookItem{QStringLiteral("Previous"), std::nullopt, &noAction};
     return h;
 }
 
@@ -139,6 +140,10 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
             if (k.kind == Kind::radio) {
                 ASSERT_TRUE(waitUntil([&] { return screen->audioOnly(); }));
             }
+            // Paused, the controls stay up however slowly the frames come.
+            EXPECT_EQ(screen->playing(), k.kind != Kind::movie);
+            runTask(controller->pause(), 10s);
+            ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::paused; }));
 
             for (const int width : {599, 600}) {
                 SCOPED_TRACE(width);
@@ -203,7 +208,6 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
         // Keys into the window: Back hides the controls, the second Back leaves the page.
         PlayerScreen *screen = screenOf(ui);
         ASSERT_TRUE(screen);
-        runTask(controller->play(), 10s);
         screen->revealControls(QStringLiteral("player-play"));
         ui.settle();
         KeyScript keys(ui.window());

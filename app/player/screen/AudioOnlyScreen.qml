@@ -7,7 +7,7 @@ import Torvel
 Item {
     id: audio
     objectName: "player-radio"
-    required property PlayerScreen screen
+    required property PlayerScreenController screen
     readonly property bool narrow: screen.isNarrowLayout(width)
     readonly property real art: narrow ? 112 : 140
     readonly property real topMargin: screen.controlsTopInset >= 0 ? Math.max(screen.controlsTopInset, Theme.safeTop)

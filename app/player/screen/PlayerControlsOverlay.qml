@@ -7,7 +7,7 @@ import Torvel
 // report their heights (for the audio-only screen).
 Item {
     id: overlay
-    required property PlayerScreen screen
+    required property PlayerScreenController screen
     readonly property bool narrow: screen.isNarrowLayout(width)
     readonly property real edge: narrow ? 16 : 32
     readonly property real gap: narrow ? 12 : 16

@@ -15,7 +15,7 @@ Item {
     readonly property bool narrow: ctl.isNarrowLayout(width)
     readonly property real edge: narrow ? 16 : 32
 
-    PlayerScreen {
+    PlayerScreenController {
         id: ctl
         pageId: page.pageId
     }

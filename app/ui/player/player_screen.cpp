@@ -179,7 +179,7 @@ void PlayerScreen::componentComplete()
         });
         window->update();
     };
-    if (!d.window->enabled() || d.formFactor == FormFactor::desktop) {
+    if (d.formFactor == FormFactor::desktop) {
         // Without a platform window service the switch turns the page's window.
         d.window->setApply([page](bool fullScreen) -> std::optional<bool> {
             QQuickWindow *window = page ? page->window() : nullptr;
@@ -240,6 +240,7 @@ void PlayerScreen::start(Deps deps)
     PlayerScreenPlayback *p = deps_.playback.get();
     lastRequest_ = p->currentRequest();
     lastState_ = p->snapshot().state;
+    shownKey_ = {p->snapshot().media, lastRequest_, p->hasVideo()};
     connections_ << connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerScreen::onSnapshot);
     connections_ << connect(p, &PlayerScreenPlayback::pinSourcesChanged, this, &PlayerScreen::onPinSourcesChanged);
     connections_ << connect(p, &PlayerScreenPlayback::endedRequestChanged, this, &PlayerScreen::onEndedRequest);
@@ -616,11 +617,18 @@ void PlayerScreen::onSnapshot()
             passiveReveal();
         lastRequest_ = current;
     }
-    const PlayerState now = deps_.playback->snapshot().state;
+    const PlayerSnapshot snapshot = deps_.playback->snapshot();
+    const PlayerState now = snapshot.state;
     if (now == lastState_) {
-        emit changed();
+        // A new position alone reaches only the seek bar's bindings.
+        ShownKey key{snapshot.media, deps_.playback->currentRequest(), deps_.playback->hasVideo()};
+        if (!(key == shownKey_)) {
+            shownKey_ = std::move(key);
+            emit changed();
+        }
         return;
     }
+    shownKey_ = {snapshot.media, deps_.playback->currentRequest(), deps_.playback->hasVideo()};
     const PlayerState before = lastState_;
     lastState_ = now;
     if (autoplay_ && now != PlayerState::ended)
@@ -988,31 +996,25 @@ void PlayerScreen::cycleAudio()
 
 QString PlayerScreen::text(L10nTexts *texts, const QString &name)
 {
-    if (!texts)
-        return {};
-    const AppLocalizations &l = texts->localizations();
-    if (name == u"back")
-        return l.pick(u"Retour", u"Back", u"رجوع");
-    if (name == u"previous")
-        return l.pick(u"Précédent", u"Previous", u"السابق");
-    if (name == u"play")
-        return l.pick(u"Lecture", u"Play", u"تشغيل");
-    if (name == u"pause")
-        return l.pick(u"Pause", u"Pause", u"إيقاف مؤقت");
-    if (name == u"next")
-        return l.pick(u"Suivant", u"Next", u"التالي");
-    if (name == u"options")
-        return l.pick(u"Options", u"Options", u"الخيارات");
-    if (name == u"lastChannel")
-        return l.pick(u"Chaîne précédente", u"Last channel", u"القناة السابقة");
-    if (name == u"live")
-        return l.pick(u"EN DIRECT", u"LIVE", u"مباشر");
-    if (name == u"replay")
-        return l.pick(u"Rediffusion", u"Replay", u"إعادة عرض");
-    if (name == u"radio")
-        return l.pick(u"Radio", u"Radio", u"راديو");
-    if (name == u"onDemand")
-        return l.pick(u"À la demande", u"On demand", u"عند الطلب");
+    struct Entry {
+        QStringView name, fr, en, ar;
+    };
+    static constexpr Entry kTexts[] = {
+        {u"back", u"Retour", u"Back", u"رجوع"},
+        {u"previous", u"Précédent", u"Previous", u"السابق"},
+        {u"play", u"Lecture", u"Play", u"تشغيل"},
+        {u"pause", u"Pause", u"Pause", u"إيقاف مؤقت"},
+        {u"next", u"Suivant", u"Next", u"التالي"},
+        {u"options", u"Options", u"Options", u"الخيارات"},
+        {u"lastChannel", u"Chaîne précédente", u"Last channel", u"القناة السابقة"},
+        {u"live", u"EN DIRECT", u"LIVE", u"مباشر"},
+        {u"replay", u"Rediffusion", u"Replay", u"إعادة عرض"},
+        {u"radio", u"Radio", u"Radio", u"راديو"},
+        {u"onDemand", u"À la demande", u"On demand", u"عند الطلب"},
+    };
+    for (const Entry &e : kTexts)
+        if (e.name == name)
+            return texts ? texts->localizations().pick(e.fr, e.en, e.ar) : QString();
     qWarning("PlayerScreen.text: no text named %s", qPrintable(name));
     return {};
 }

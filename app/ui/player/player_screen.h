@@ -102,7 +102,7 @@ void leavePlayerPageOf(AppRouter &router, quint64 pageId);
 
 class PlayerScreen : public QObject, public QQmlParserStatus {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(PlayerScreenController)
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(quint64 pageId READ pageId WRITE setPageId NOTIFY changed)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY changed)
@@ -298,6 +298,14 @@ private:
     bool lastPinned_ = false;
     PlayerState lastState_ = PlayerState::idle;
     PlayRequestPtr lastRequest_;
+    // What the page shows besides the position, as the last snapshot had it.
+    struct ShownKey {
+        std::optional<PlayableMedia> media;
+        PlayRequestPtr request;
+        std::optional<bool> hasVideo;
+        bool operator==(const ShownKey &) const = default;
+    };
+    ShownKey shownKey_;
     std::optional<AutoplayOffer> autoplay_;
     std::optional<qreal> topInset_;
     std::optional<qreal> bottomInset_;

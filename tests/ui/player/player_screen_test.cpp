@@ -377,6 +377,20 @@ TEST_F(ScreenFixture, BadgesSeekBarsAndTheAudioOnlyScreenByKind)
 TEST_F(ScreenFixture, TheSeekBarSeeksByPointerOnlyWithADuration)
 {
     start(FormFactor::desktop, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
+    // A new position reaches the seek bar alone; the page is not rebuilt.
+    int rebuilds = 0, moves = 0;
+    QObject::connect(screen.get(), &PlayerScreen::changed, [&] { ++rebuilds; });
+    QObject::connect(screen.get(), &PlayerScreen::positionChanged, [&] { ++moves; });
+    playback->snap.position = Duration(5'000'000);
+    emit playback->snapshotChanged();
+    EXPECT_EQ(screen->positionMs(), 5000);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(rebuilds, 0);
+    playback->video = false; // the engine finds no picture: the page changes
+    emit playback->snapshotChanged();
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_TRUE(screen->audioOnly());
+    playback->video = true;
     screen->seekToPointer(-10, 400);
     screen->seekToPointer(100, 400);
     screen->seekToPointer(900, 400);
