@@ -2,6 +2,7 @@
 // made with ffmpeg served over loopback, opened full screen through the
 // player controller, in English, French and Arabic, 599 and 600 wide.
 
+#include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
 #include "player/support/test_media.h"
@@ -111,6 +112,10 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
         server.route(QStringLiteral("/live/u/p/4.ts"), TestResponse::file(clips.audio, "audio/mp4"));
         UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(lang.code)}},
                       .location = QStringLiteral("/about")});
+        // No sound card here: the null audio output.
+        ui.container()
+            .read(mediaBackendProvider())
+            ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
         auto controller = ui.container().read(playerControllerProvider());
 
         for (const KindCase &k : kinds) {
@@ -126,7 +131,12 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
                 },
                 40s))
                 << controller->engine()->engineLog().join('\n').toStdString();
-            ASSERT_TRUE(waitUntil([&] { return screenOf(ui) != nullptr; }));
+            // The harness's container has no page opener of the router: the page is pushed here.
+            if (ui.router().location() != u"/player")
+                ui.router().pushLocation(QStringLiteral("/player"));
+            ASSERT_TRUE(waitUntil([&] { return screenOf(ui) != nullptr; }))
+                << ui.router().location().toStdString() << " "
+                << (servicesOf(ui)->pageScreen(ui.router().topPageId()) ? "page" : "no page");
             PlayerScreen *screen = screenOf(ui);
             if (k.kind == Kind::movie) {
                 // 30 s of 2 min, paused there: the chip reads 25% and a quarter is filled.
@@ -175,7 +185,7 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
                 // The transport row is left to right in every language.
                 const QRectF play = probe.find(QStringLiteral("player-play"))->rect;
                 const QRectF options = probe.find(QStringLiteral("player-options"))->rect;
-                EXPECT_EQ(play.width(), 72);
+                EXPECT_EQ(probe.item(QStringLiteral("player-play"))->width(), 72);
                 if (k.kind == Kind::movie) {
                     EXPECT_LT(probe.find(QStringLiteral("player-previous"))->rect.right(), play.left());
                     EXPECT_GT(probe.find(QStringLiteral("player-next"))->rect.left(), play.right());

@@ -101,7 +101,10 @@ Item {
                 }
                 KitText {
                     objectName: "player-kind-badge"
-                    readonly property string badge: overlay.screen.kindBadge(L10n.texts)
+                    // Read again whenever what is shown changes.
+                    readonly property string badge: overlay.screen.plainLive !== overlay.screen.audioOnly
+                                                    || overlay.screen.hasMedia ? overlay.screen.kindBadge(L10n.texts)
+                                                                               : overlay.screen.kindBadge(L10n.texts)
                     visible: badge !== ""
                     width: parent.width
                     content: badge
