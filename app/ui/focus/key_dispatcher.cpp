@@ -197,6 +197,8 @@ bool KeyDispatcher::filterKey(QKeyEvent *event)
     else
         pressed_.insert(input->physical);
 
+    if (input->phase == KeyPhase::up)
+        pageKeyReleased(*input);
     if (swallowers_.handleKey(*input) || guard_.earlyKey(*input) || (input->phase != KeyPhase::up && early(*input))) {
         event->accept();
         return true;
@@ -226,6 +228,14 @@ bool KeyDispatcher::pagePreHandler(const KeyInput &input)
     QMetaObject::invokeMethod(page, "preHandleKey", Q_RETURN_ARG(QVariant, taken), Q_ARG(QVariant, input.key),
                               Q_ARG(QVariant, int(input.modifiers)), Q_ARG(QVariant, input.phase == KeyPhase::repeat));
     return taken.toBool();
+}
+
+void KeyDispatcher::pageKeyReleased(const KeyInput &input)
+{
+    QQuickItem *page = deps_.topPage ? deps_.topPage() : nullptr;
+    if (!page || page->metaObject()->indexOfMethod("keyReleased(QVariant)") < 0)
+        return;
+    QMetaObject::invokeMethod(page, "keyReleased", Q_ARG(QVariant, input.key));
 }
 
 bool KeyDispatcher::late(const KeyInput &input)

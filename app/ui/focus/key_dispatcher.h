@@ -4,7 +4,8 @@
 // Early, before any item sees a key: the set of pressed keys, the held-key
 // swallowers, the back-key pop guard, the top page's pre-handler (a method
 // `preHandleKey(key, modifiers, repeat)` of its screen returning true when
-// it took the key), then the shell's shortcut hook and the rail hand-over
+// it took the key; a page that declares `keyReleased(key)` hears every
+// release there too), then the shell's shortcut hook and the rail hand-over
 // hook. Whatever one of them takes goes no further.
 //
 // Late, for a key press that no item took (the window delivers it first):
@@ -95,6 +96,7 @@ private:
     // True when a page was popped, the page took the back or a popup closed.
     bool popStep(bool dismissCheck, bool onlyWhenCanPop);
     bool pagePreHandler(const KeyInput &input);
+    void pageKeyReleased(const KeyInput &input);
     void watchOverlay();
     void hookPopupItems();
     bool popupHolding(const QQuickItem *item) const;

@@ -37,6 +37,8 @@ FocusScope {
                         item.pageLocation = page.location
                     if (item.hasOwnProperty("screenName"))
                         item.screenName = page.screen
+                    if (item.hasOwnProperty("pageId"))
+                        item.pageId = page.pageId
                     UiServices.registerPage(page.pageId, item)
                 }
             }

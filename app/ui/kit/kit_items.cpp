@@ -227,6 +227,92 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
              f.closeSubpath();
              return IconShape{s, f};
          }},
+        // The player's controls.
+        {QStringLiteral("arrowBack"),
+         [] {
+             QPainterPath s;
+             s.moveTo(20, 12);
+             s.lineTo(5, 12);
+             s.moveTo(11, 6);
+             s.lineTo(5, 12);
+             s.lineTo(11, 18);
+             return IconShape{s, {}, true};
+         }},
+        {QStringLiteral("play"),
+         [] {
+             QPainterPath f;
+             f.moveTo(7, 4.5);
+             f.lineTo(19.5, 12);
+             f.lineTo(7, 19.5);
+             f.closeSubpath();
+             return IconShape{{}, f};
+         }},
+        {QStringLiteral("pause"),
+         [] {
+             QPainterPath f;
+             f.addRoundedRect(6, 5, 4, 14, 1, 1);
+             f.addRoundedRect(14, 5, 4, 14, 1, 1);
+             return IconShape{{}, f};
+         }},
+        {QStringLiteral("skipNext"),
+         [] {
+             QPainterPath f;
+             f.moveTo(5, 5.5);
+             f.lineTo(15, 12);
+             f.lineTo(5, 18.5);
+             f.closeSubpath();
+             f.addRect(16, 5.5, 3, 13);
+             return IconShape{{}, f};
+         }},
+        {QStringLiteral("skipPrevious"),
+         [] {
+             QPainterPath f;
+             f.moveTo(19, 5.5);
+             f.lineTo(9, 12);
+             f.lineTo(19, 18.5);
+             f.closeSubpath();
+             f.addRect(5, 5.5, 3, 13);
+             return IconShape{{}, f};
+         }},
+        {QStringLiteral("tune"),
+         [] {
+             QPainterPath s;
+             s.moveTo(3, 7);
+             s.lineTo(21, 7);
+             s.moveTo(3, 17);
+             s.lineTo(21, 17);
+             QPainterPath f;
+             f.addEllipse(QPointF(9, 7), 2.5, 2.5);
+             f.addEllipse(QPointF(15, 17), 2.5, 2.5);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("swap"),
+         [] {
+             QPainterPath s;
+             s.moveTo(4, 8);
+             s.lineTo(19, 8);
+             s.moveTo(15, 4);
+             s.lineTo(19, 8);
+             s.lineTo(15, 12);
+             s.moveTo(20, 16);
+             s.lineTo(5, 16);
+             s.moveTo(9, 12);
+             s.lineTo(5, 16);
+             s.lineTo(9, 20);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("radio"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(3, 8, 18, 12, 2, 2);
+             s.moveTo(6, 8);
+             s.lineTo(17, 3.5);
+             QPainterPath f;
+             f.addEllipse(QPointF(15.5, 14), 2.5, 2.5);
+             f.addRect(6, 12, 5, 1.6);
+             f.addRect(6, 15, 5, 1.6);
+             return IconShape{s, f};
+         }},
     };
     return makers;
 }

@@ -1,0 +1,143 @@
+import QtQuick
+import Torvel
+
+// What the video area shows when there is no picture (a radio, or a stream
+// without video): a dark backdrop with a glow, the artwork, the moving
+// level bars with "RADIO", and the title, kept clear of the controls' bars.
+Item {
+    id: audio
+    objectName: "player-radio"
+    required property PlayerScreenController screen
+    readonly property bool narrow: screen.isNarrowLayout(width)
+    readonly property real art: narrow ? 112 : 140
+    readonly property real topMargin: screen.controlsTopInset >= 0 ? Math.max(screen.controlsTopInset, Theme.safeTop)
+                                                                   : Theme.safeTop + 96
+    readonly property real bottomMargin: screen.controlsBottomInset >= 0
+                                         ? Math.max(screen.controlsBottomInset, Theme.safeBottom)
+                                         : Theme.safeBottom + 136
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop {
+                position: 0
+                color: "#1E1630"
+            }
+            GradientStop {
+                position: 1
+                color: "black"
+            }
+        }
+    }
+    // The glow: rings of violet fading into coral and then nothing.
+    Repeater {
+        model: 14
+        Rectangle {
+            required property int index
+            readonly property real f: (index + 1) / 14
+            anchors.centerIn: parent
+            width: 420 * f
+            height: width
+            radius: width / 2
+            color: f <= 0.55 ? Qt.rgba(0.545, 0.361, 1, 0.05) : Qt.rgba(1, 0.353, 0.373, 0.02)
+        }
+    }
+
+    Item {
+        id: area
+        anchors.fill: parent
+        anchors.leftMargin: Theme.safeLeft
+        anchors.rightMargin: Theme.safeRight
+        anchors.topMargin: audio.topMargin
+        anchors.bottomMargin: audio.bottomMargin
+
+        Column {
+            id: column
+            objectName: "player-radio-content"
+            readonly property real room: Math.max(0, area.height - 48)
+            anchors.centerIn: parent
+            width: Math.min(area.width, 560)
+            spacing: 0
+            scale: implicitHeight > room ? room / Math.max(1, implicitHeight) : 1
+
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: audio.art
+                height: audio.art
+                ShadowBox {
+                    anchors.fill: parent
+                    token: "raisedShadow"
+                    radius: 24
+                }
+                Rectangle {
+                    id: artBox
+                    anchors.fill: parent
+                    radius: 24
+                    color: "#2A2140"
+                    clip: true
+                    InitialsPlaceholder {
+                        anchors.fill: parent
+                        visible: !picture.loaded
+                        name: audio.screen.title
+                        kindIcon: "radio"
+                        compact: true
+                        radius: 24
+                    }
+                    ArtworkImage {
+                        id: picture
+                        objectName: "player-radio-art"
+                        anchors.fill: parent
+                        visible: audio.screen.image !== ""
+                        url: audio.screen.image
+                        playlistId: audio.screen.playlistId
+                        fit: Image.PreserveAspectCrop
+                        decodeWidth: Math.max(1, Math.round(Screen.devicePixelRatio * audio.art))
+                        reduceMotion: Theme.reduceMotion
+                    }
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 24
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Qt.rgba(1, 1, 1, 0.22)
+                }
+            }
+            Item {
+                width: 1
+                height: 16
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 12
+                LevelBars {
+                    objectName: "player-radio-bars"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 32
+                    height: 24
+                    active: audio.screen.playing
+                }
+                KitText {
+                    objectName: "player-radio-label"
+                    anchors.verticalCenter: parent.verticalCenter
+                    content: audio.screen.text(L10n.texts, "radio").toUpperCase()
+                    style: Theme.tagStyle
+                    color: "#8CFFC1"
+                }
+            }
+            Item {
+                width: 1
+                height: 8
+            }
+            KitText {
+                objectName: "player-radio-title"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                content: audio.screen.title
+                style: audio.narrow ? Theme.titleLargeStyle : Theme.headlineStyle
+                color: "white"
+                maximumLineCount: 2
+            }
+        }
+    }
+}

@@ -1,0 +1,246 @@
+import QtQuick
+import Torvel
+
+// The controls over the video: a top bar with Back, the title and the kind
+// badges, and a bottom bar with the seek bar and the transport and action
+// buttons. The transport row is left to right in every language. Both bars
+// report their heights (for the audio-only screen).
+Item {
+    id: overlay
+    required property PlayerScreenController screen
+    readonly property bool narrow: screen.isNarrowLayout(width)
+    readonly property real edge: narrow ? 16 : 32
+    readonly property real gap: narrow ? 12 : 16
+    readonly property bool shown: screen.controlsShown
+    readonly property bool focusable: shown && !screen.controlsPassive
+    property alias playButton: playButton
+    property alias optionsButton: optionsButton
+    property alias seekBar: seekBar
+
+    opacity: shown ? 1 : 0
+    visible: opacity > 0
+    enabled: shown
+    Behavior on opacity {
+        NumberAnimation {
+            duration: Theme.motion(200)
+        }
+    }
+
+    function reportHeights() {
+        screen.reportControlsHeights(topBar.height, bottomBar.height, edge)
+    }
+
+    // ---- top bar ----
+    Item {
+        id: topBar
+        objectName: "player-top-bar"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: topRow.implicitHeight + overlay.edge * 3
+        clip: true
+        onHeightChanged: overlay.reportHeights()
+
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop {
+                    position: 0
+                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                }
+                GradientStop {
+                    position: 0.55
+                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                }
+                GradientStop {
+                    position: 1
+                    color: "transparent"
+                }
+            }
+        }
+        Row {
+            id: topRow
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: overlay.edge
+            spacing: overlay.narrow ? 12 : 24
+
+            PlayerPillButton {
+                id: backButton
+                objectName: "player-back"
+                label: overlay.screen.text(L10n.texts, "back")
+                icon: "arrowBack"
+                activeFocusOnTab: overlay.focusable
+                activate: () => overlay.screen.leavePlayer()
+            }
+            Column {
+                width: topRow.width - backButton.width - topRow.spacing
+                anchors.verticalCenter: backButton.verticalCenter
+                spacing: 4
+                Row {
+                    width: parent.width
+                    spacing: 12
+                    KitText {
+                        id: titleText
+                        objectName: "player-title"
+                        width: Math.min(implicitWidth, parent.width - (liveBadge.visible ? liveBadge.width + 12 : 0))
+                        content: overlay.screen.title
+                        style: overlay.narrow ? Theme.titleLargeStyle : Theme.headlineStyle
+                        color: "white"
+                        maximumLineCount: overlay.narrow ? 2 : 1
+                        horizontalAlignment: Text.AlignLeft
+                    }
+                    LiveBadge {
+                        id: liveBadge
+                        objectName: "player-live-badge"
+                        visible: overlay.screen.plainLive
+                        anchors.verticalCenter: titleText.verticalCenter
+                        label: overlay.screen.text(L10n.texts, "live")
+                    }
+                }
+                KitText {
+                    objectName: "player-kind-badge"
+                    // Read again whenever what is shown changes.
+                    readonly property string badge: overlay.screen.plainLive !== overlay.screen.audioOnly
+                                                    || overlay.screen.hasMedia ? overlay.screen.kindBadge(L10n.texts)
+                                                                               : overlay.screen.kindBadge(L10n.texts)
+                    visible: badge !== ""
+                    width: parent.width
+                    content: badge
+                    style: Theme.bodyStyle
+                    color: Qt.rgba(1, 1, 1, 0.74)
+                    maximumLineCount: 1
+                }
+            }
+        }
+    }
+
+    // ---- bottom bar ----
+    Item {
+        id: bottomBar
+        objectName: "player-bottom-bar"
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: bottomColumn.implicitHeight + overlay.edge * 2 + (overlay.narrow ? 24 : overlay.edge)
+        onHeightChanged: overlay.reportHeights()
+
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop {
+                    position: 0
+                    color: "transparent"
+                }
+                GradientStop {
+                    position: 0.45
+                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                }
+                GradientStop {
+                    position: 1
+                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                }
+            }
+        }
+        Column {
+            id: bottomColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: overlay.edge
+            anchors.rightMargin: overlay.edge
+            anchors.bottomMargin: overlay.narrow ? 24 : overlay.edge
+            spacing: overlay.gap
+
+            PlayerSeekBar {
+                id: seekBar
+                objectName: "player-seek-ltr"
+                visible: !overlay.screen.plainLive
+                width: parent.width
+                screen: overlay.screen
+                positionMs: overlay.screen.positionMs
+                durationMs: overlay.screen.durationMs
+                takesFocus: overlay.focusable
+                seekAt: (x, w) => overlay.screen.seekToPointer(x, w)
+            }
+            Item {
+                id: buttons
+                // Wide: the transport row in the middle, the actions at the end
+                // edge. Narrow: one centred flowing row, transport first.
+                readonly property bool rtl: overlay.LayoutMirroring.enabled
+                readonly property bool oneLine: !overlay.narrow || transport.width + overlay.gap + actions.width <= width
+                readonly property real lineStart: (width - transport.width - overlay.gap - actions.width) / 2
+                width: parent.width
+                implicitHeight: oneLine ? 72 : transport.height + overlay.gap + actions.height
+
+                Row {
+                    id: transport
+                    objectName: "player-transport"
+                    LayoutMirroring.enabled: false
+                    LayoutMirroring.childrenInherit: true
+                    spacing: overlay.gap
+                    x: !overlay.narrow || !buttons.oneLine ? (buttons.width - width) / 2
+                                                          : buttons.rtl ? buttons.width - buttons.lineStart - width
+                                                                        : buttons.lineStart
+                    y: buttons.oneLine ? (buttons.height - height) / 2 : 0
+
+                    PlayerPillButton {
+                        objectName: "player-previous"
+                        visible: overlay.screen.hasPrevious
+                        anchors.verticalCenter: parent.verticalCenter
+                        label: overlay.screen.text(L10n.texts, "previous")
+                        icon: "skipPrevious"
+                        activeFocusOnTab: overlay.focusable
+                        activate: () => overlay.screen.openPrevious()
+                    }
+                    PlayerPillButton {
+                        id: playButton
+                        objectName: "player-play"
+                        primary: true
+                        label: overlay.screen.text(L10n.texts, overlay.screen.playing ? "pause" : "play")
+                        icon: overlay.screen.playing ? "pause" : "play"
+                        activeFocusOnTab: overlay.focusable
+                        activate: () => overlay.screen.togglePlayPause()
+                    }
+                    PlayerPillButton {
+                        objectName: "player-next"
+                        visible: overlay.screen.hasNext
+                        anchors.verticalCenter: parent.verticalCenter
+                        label: overlay.screen.text(L10n.texts, "next")
+                        icon: "skipNext"
+                        activeFocusOnTab: overlay.focusable
+                        activate: () => overlay.screen.openNext()
+                    }
+                }
+                Row {
+                    id: actions
+                    objectName: "player-actions"
+                    spacing: overlay.gap
+                    x: !overlay.narrow ? (buttons.rtl ? 0 : buttons.width - width)
+                                       : !buttons.oneLine ? (buttons.width - width) / 2
+                                                          : buttons.rtl ? buttons.lineStart
+                                                                        : buttons.width - buttons.lineStart - width
+                    y: buttons.oneLine ? (buttons.height - height) / 2 : transport.height + overlay.gap
+
+                    PlayerPillButton {
+                        id: optionsButton
+                        objectName: "player-options"
+                        label: overlay.screen.text(L10n.texts, "options")
+                        icon: "tune"
+                        activeFocusOnTab: overlay.focusable
+                        activate: () => overlay.screen.openPanelNamed("options")
+                    }
+                    PlayerPillButton {
+                        objectName: "player-last-channel"
+                        visible: overlay.screen.hasLastChannel
+                        label: overlay.screen.text(L10n.texts, "lastChannel")
+                        icon: "swap"
+                        activeFocusOnTab: overlay.focusable
+                        activate: () => overlay.screen.openLastChannel()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,215 @@
+import QtQuick
+import Torvel
+
+// The page of "/player": transparent, so the picture that the player host
+// draws beneath the pages shows through. Over it, from the bottom: the video
+// area (the audio-only screen when there is no picture), the controls, the
+// key seek strip, and the side panel over its scrim. The rules are the
+// PlayerScreen controller's; this file lays out and forwards.
+Item {
+    id: page
+    objectName: "player-screen"
+    property string screenName
+    property string pageLocation
+    property var pageId: 0
+    readonly property bool narrow: ctl.isNarrowLayout(width)
+    readonly property real edge: narrow ? 16 : 32
+
+    PlayerScreenController {
+        id: ctl
+        pageId: page.pageId
+    }
+
+    // The key layer's pre-handler: the player's keys come before the controls'.
+    function preHandleKey(key, modifiers, repeat) {
+        return ctl.handleKey(key, modifiers, repeat)
+    }
+    function keyReleased(key) {
+        ctl.keyReleased(key)
+    }
+    // The router's and the system's back: the page decides.
+    function handleBack() {
+        ctl.onBack()
+        return true
+    }
+
+    function itemOf(label) {
+        switch (label) {
+        case "player-play":
+            return controls.playButton
+        case "player-options":
+            return controls.optionsButton
+        case "player-seek":
+            return controls.seekBar.trackItem
+        case "player-panel":
+            return panelScope
+        default:
+            return video
+        }
+    }
+    function areaOf(item) {
+        for (let i = item; i; i = i.parent) {
+            if (i === controls.playButton)
+                return "play"
+            if (i === controls.optionsButton)
+                return "options"
+            if (i === controls.seekBar.trackItem)
+                return "seek"
+            if (i === controls)
+                return "controls"
+            if (i === panelScope)
+                return "panel"
+            if (i === video)
+                return "video"
+            if (i === page)
+                return "page"
+        }
+        return ""
+    }
+    Connections {
+        target: ctl
+        function onFocusRequested(label) {
+            const item = page.itemOf(label)
+            if (item && item.visible)
+                item.forceActiveFocus()
+            else
+                video.forceActiveFocus()
+        }
+    }
+    Connections {
+        target: page.Window.window
+        function onActiveFocusItemChanged() {
+            const w = page.Window.window
+            ctl.setFocusArea(w ? page.areaOf(w.activeFocusItem) : "")
+        }
+    }
+    Component.onDestruction: ctl.dispose()
+
+    // ---- the video area ----
+    FocusScope {
+        id: video
+        objectName: "player-video"
+        anchors.fill: parent
+        focus: true
+        activeFocusOnTab: false
+        Keys.onPressed: event => {
+            if (KeySets.isActivationKey(event.key)) {
+                ctl.onSelect(false)
+                event.accepted = true
+            }
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: ctl.audioOnly
+            sourceComponent: AudioOnlyScreen {
+                screen: ctl
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: ctl.desktop
+            acceptedButtons: Qt.LeftButton
+            cursorShape: !ctl.desktop || ctl.controlsVisible ? Qt.ArrowCursor : Qt.BlankCursor
+            onClicked: ctl.onVideoTap()
+            onDoubleClicked: {
+                if (ctl.desktop)
+                    ctl.toggleWindowFullScreen()
+            }
+            onPositionChanged: {
+                if (ctl.desktop)
+                    ctl.onPointerHover()
+            }
+        }
+    }
+
+    // ---- the controls ----
+    PlayerControlsOverlay {
+        id: controls
+        objectName: "player-controls"
+        anchors.fill: parent
+        screen: ctl
+    }
+
+    // ---- the key seek strip while the controls are hidden ----
+    Item {
+        objectName: "player-seek-strip-box"
+        visible: ctl.seekStripVisible
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: strip.implicitHeight + page.edge * 3
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop {
+                    position: 0
+                    color: "transparent"
+                }
+                GradientStop {
+                    position: 0.45
+                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                }
+                GradientStop {
+                    position: 1
+                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                }
+            }
+        }
+        PlayerSeekBar {
+            id: strip
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: page.edge
+            interactive: false
+            screen: ctl
+            positionMs: ctl.positionMs
+            durationMs: ctl.durationMs
+        }
+    }
+
+    // ---- the side panel ----
+    Rectangle {
+        objectName: "player-panel-scrim"
+        anchors.fill: parent
+        visible: ctl.openPanel !== "none"
+        color: Qt.rgba(0, 0, 0, 0.36)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: ctl.closePanel()
+        }
+    }
+    FocusScope {
+        id: panelScope
+        objectName: "player-panel"
+        visible: ctl.openPanel !== "none"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        width: page.narrow ? page.width : 400
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0.102, 0.082, 0.157, 0.94)
+            radius: page.narrow ? 0 : 24
+            Rectangle {
+                // Only the corners facing the video are rounded.
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.right: parent.right
+                width: parent.radius
+                color: parent.color
+            }
+        }
+        KitText {
+            objectName: "player-panel-title"
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 24
+            content: ctl.text(L10n.texts, "options")
+            style: Theme.titleLargeStyle
+            color: "white"
+        }
+    }
+}

@@ -1,0 +1,1071 @@
+#include "ui/player/player_screen.h"
+
+#include "frame/settings/settings_providers.h"
+#include "player/player_providers.h"
+#include "ui/kit/ui_services.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/router_provider.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cmath>
+
+namespace torvel {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kHideAfter = 4s;
+constexpr auto kToastFor = 1500ms;
+constexpr int kCountdownSeconds = 10;
+
+// The player controller as the page sees it.
+class ControllerPlayback : public PlayerScreenPlayback {
+public:
+    explicit ControllerPlayback(std::shared_ptr<PlayerController> c) : c_(std::move(c))
+    {
+        connect(c_.get(), &PlayerController::snapshotChanged, this, &PlayerScreenPlayback::snapshotChanged);
+        connect(c_.get(), &PlayerController::resumePromptChanged, this, &PlayerScreenPlayback::pinSourcesChanged);
+        connect(c_.get(), &PlayerController::sleepEndedChanged, this, &PlayerScreenPlayback::pinSourcesChanged);
+        connect(c_.get(), &PlayerController::endedRequestChanged, this, &PlayerScreenPlayback::endedRequestChanged);
+        connect(c_.get(), &PlayerController::volumeChanged, this, &PlayerScreenPlayback::volumeChanged);
+        connect(c_.get(), &PlayerController::mutedChanged, this, &PlayerScreenPlayback::volumeChanged);
+        if (auto *engine = c_->engine())
+            connect(engine, &PlayerEngine::snapshotChanged, this,
+                    [this, last = std::optional<std::optional<bool>>()](const PlayerEngineSnapshot &s) mutable {
+                        if (last && *last == s.hasVideo)
+                            return;
+                        last = s.hasVideo;
+                        emit snapshotChanged();
+                    });
+    }
+    PlayerSnapshot snapshot() const override { return c_->snapshot(); }
+    PlayRequestPtr currentRequest() const override { return c_->currentRequest(); }
+    std::optional<bool> hasVideo() const override
+    {
+        return c_->engine() ? c_->engine()->snapshot().hasVideo : std::nullopt;
+    }
+    int volume() const override { return c_->volume(); }
+    bool resumePromptStands() const override { return c_->resumePrompt().has_value(); }
+    bool sleepPaused() const override { return c_->sleepEnded(); }
+    PlayerTracks tracks() const override { return c_->tracks(); }
+    PlayRequestPtr endedRequest() const override { return c_->endedRequest(); }
+    void togglePlayPause() override { c_->togglePlayPause(); }
+    void play() override { c_->play(); }
+    void pause() override { c_->pause(); }
+    void stopAndLeave() override
+    {
+        [](std::shared_ptr<PlayerController> c) -> QCoro::Task<void> {
+            co_await c->stop();
+            co_await c->leavePlayerPage();
+        }(c_);
+    }
+    void seekBy(Duration amount) override { c_->seekBy(amount); }
+    void seekTo(Duration target) override { c_->seekTo(target); }
+    void setVolume(int value) override { c_->setVolume(value); }
+    void toggleMute() override { c_->toggleMute(); }
+    void selectAudioTrack(const QString &id) override { c_->selectAudioTrack(id); }
+    void keepWatchingAfterSleep() override { c_->resolveSleepPrompt(true); }
+    void leavePlayerPage() override { c_->leavePlayerPage(); }
+
+private:
+    std::shared_ptr<PlayerController> c_;
+};
+
+QString trackLabel(const PlayerTrack &track)
+{
+    if (track.title && !track.title->trimmed().isEmpty())
+        return track.title->trimmed();
+    if (track.language && !track.language->trimmed().isEmpty())
+        return track.language->trimmed();
+    return track.id;
+}
+
+} // namespace
+
+std::shared_ptr<PlayerScreenPlayback> controllerPlayback(std::shared_ptr<PlayerController> controller)
+{
+    return std::shared_ptr<PlayerScreenPlayback>(new ControllerPlayback(std::move(controller)),
+                                                 [](PlayerScreenPlayback *p) { p->deleteLater(); });
+}
+
+// ---- the window's full-screen switch ------------------------------------------------------
+
+WindowChannel::WindowChannel(Apply apply, QObject *parent) : QObject(parent), apply_(std::move(apply)) {}
+
+void WindowChannel::assign(bool value)
+{
+    if (fullScreen_ == value)
+        return;
+    fullScreen_ = value;
+    emit fullScreenChanged();
+}
+
+void WindowChannel::setFullScreen(bool fullScreen)
+{
+    if (!enabled_ || fullScreen == fullScreen_)
+        return;
+    assign(fullScreen);
+    const std::optional<bool> answer = apply_ ? apply_(fullScreen) : std::optional<bool>(fullScreen);
+    assign(answer ? *answer : !fullScreen);
+}
+
+const Provider<WindowChannel> &windowChannelProvider()
+{
+    static const Provider<WindowChannel> p("windowChannelProvider", [](ProviderRef &) {
+        return std::shared_ptr<WindowChannel>(new WindowChannel, [](WindowChannel *w) { w->deleteLater(); });
+    });
+    return p;
+}
+
+void leavePlayerPageOf(AppRouter &router, quint64 pageId)
+{
+    if (pageId != 0 && pageId != router.topPageId()) {
+        router.removeCoveredPage(pageId);
+        return;
+    }
+    if (router.canPop())
+        router.pop();
+    else
+        router.go(QStringLiteral("/home"));
+}
+
+// ---- the screen ---------------------------------------------------------------------------
+
+PlayerScreen::PlayerScreen(QObject *parent) : QObject(parent) {}
+
+PlayerScreen::~PlayerScreen() { dispose(); }
+
+void PlayerScreen::componentComplete()
+{
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container)
+        return;
+    Deps d;
+    d.playback = controllerPlayback(container->read(playerControllerProvider()));
+    d.clock = container->read(engineClockProvider());
+    d.window = container->read(windowChannelProvider());
+    d.videoSlots = container->read(videoSlotRegistryProvider());
+    std::weak_ptr<SettingsStore> store = container->read(settingsStoreProvider());
+    d.autoplayNext = [store] {
+        auto s = store.lock();
+        return s ? s->read(settings::autoplayNext) : true;
+    };
+    d.seekStepSec = [store] {
+        auto s = store.lock();
+        return s ? s->read(settings::seekStepSec) : qint64(10);
+    };
+    d.formFactor = *container->read(formFactorProvider());
+    QPointer<QQuickItem> page = qobject_cast<QQuickItem *>(parent());
+    std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
+    d.leaveRoute = [this, router] {
+        if (auto r = router.lock())
+            leavePlayerPageOf(*r, pageId_);
+    };
+    d.afterFrame = [page](std::function<void()> call) {
+        QQuickWindow *window = page ? page->window() : nullptr;
+        if (!window) {
+            QTimer::singleShot(0, std::move(call));
+            return;
+        }
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(window, &QQuickWindow::afterAnimating, window, [once, call = std::move(call)] {
+            QObject::disconnect(*once);
+            QTimer::singleShot(0, call);
+        });
+        window->update();
+    };
+    if (d.formFactor == FormFactor::desktop) {
+        // Without a platform window service the switch turns the page's window.
+        d.window->setApply([page](bool fullScreen) -> std::optional<bool> {
+            QQuickWindow *window = page ? page->window() : nullptr;
+            if (!window)
+                return std::nullopt;
+            window->setVisibility(fullScreen ? QWindow::FullScreen : QWindow::Windowed);
+            return fullScreen;
+        });
+    }
+    start(std::move(d));
+}
+
+void PlayerScreen::setPageId(quint64 id)
+{
+    if (pageId_ == id)
+        return;
+    pageId_ = id;
+    emit changed();
+}
+
+void PlayerScreen::later(std::function<void()> call)
+{
+    std::weak_ptr<bool> alive = alive_;
+    auto guarded = [alive, this, call = std::move(call)] {
+        if (alive.lock() && !disposed_)
+            call();
+    };
+    if (deps_.afterFrame)
+        deps_.afterFrame(std::move(guarded));
+    else
+        QTimer::singleShot(0, std::move(guarded));
+}
+
+std::unique_ptr<ClockTimer> PlayerScreen::makeTimer(bool periodic, void (PlayerScreen::*onTimeout)())
+{
+    auto timer = deps_.clock->createTimer(periodic);
+    connect(timer.get(), &ClockTimer::timeout, this, [this, onTimeout] {
+        if (!disposed_)
+            (this->*onTimeout)();
+    });
+    return timer;
+}
+
+void PlayerScreen::start(Deps deps)
+{
+    if (started_ || disposed_)
+        return;
+    deps_ = std::move(deps);
+    if (!deps_.clock)
+        deps_.clock = systemTimerClock();
+    started_ = true;
+    hideTimer_ = makeTimer(false, &PlayerScreen::hideTimerFired);
+    seekStripTimer_ = makeTimer(false, &PlayerScreen::seekStripTimeout);
+    volumeToastTimer_ = makeTimer(false, &PlayerScreen::volumeToastTimeout);
+    trackToastTimer_ = makeTimer(false, &PlayerScreen::trackToastTimeout);
+    autoplayTicker_ = makeTimer(true, &PlayerScreen::autoplayTick);
+
+    PlayerScreenPlayback *p = deps_.playback.get();
+    lastRequest_ = p->currentRequest();
+    lastState_ = p->snapshot().state;
+    shownKey_ = {p->snapshot().media, lastRequest_, p->hasVideo()};
+    connections_ << connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerScreen::onSnapshot);
+    connections_ << connect(p, &PlayerScreenPlayback::pinSourcesChanged, this, &PlayerScreen::onPinSourcesChanged);
+    connections_ << connect(p, &PlayerScreenPlayback::endedRequestChanged, this, &PlayerScreen::onEndedRequest);
+    connections_ << connect(p, &PlayerScreenPlayback::volumeChanged, this, &PlayerScreen::changed);
+    if (deps_.window)
+        connections_ << connect(deps_.window.get(), &WindowChannel::fullScreenChanged, this, &PlayerScreen::changed);
+    lastPinned_ = controlsPinned();
+    focusInitial();
+    later([this] {
+        if (deps_.videoSlots && !deps_.videoSlots->isDisposed())
+            deps_.videoSlots->addFullScreenHost(this, [this] { leavePlayerRoute(); });
+        focusInitial();
+        armHideTimer();
+    });
+    emit changed();
+}
+
+void PlayerScreen::dispose()
+{
+    if (disposed_)
+        return;
+    disposed_ = true;
+    *alive_ = false;
+    if (!started_)
+        return;
+    // The claim goes after the frame, so the host keeps the picture while the page goes.
+    if (auto videoSlots = deps_.videoSlots) {
+        const void *owner = this;
+        QTimer::singleShot(0, videoSlots.get(), [videoSlots, owner] {
+            if (!videoSlots->isDisposed())
+                videoSlots->removeFullScreenHost(owner);
+        });
+    }
+    for (const auto &c : connections_)
+        disconnect(c);
+    connections_.clear();
+    for (auto *t : {hideTimer_.get(), seekStripTimer_.get(), volumeToastTimer_.get(), trackToastTimer_.get(),
+                    autoplayTicker_.get()})
+        t->stop();
+    if (deps_.window && deps_.window->fullScreen())
+        deps_.window->setFullScreen(false);
+}
+
+// ---- what is shown ------------------------------------------------------------------------
+
+std::optional<PlayableMedia> PlayerScreen::shownMedia() const
+{
+    if (!started_)
+        return std::nullopt;
+    const PlayerSnapshot s = deps_.playback->snapshot();
+    if (s.media)
+        return s.media;
+    if (const PlayRequestPtr r = deps_.playback->currentRequest())
+        return r->media;
+    return std::nullopt;
+}
+
+PlayerState PlayerScreen::state() const { return started_ ? deps_.playback->snapshot().state : PlayerState::idle; }
+
+bool PlayerScreen::isPlaybackDown() const
+{
+    if (!started_)
+        return true;
+    const PlayerSnapshot s = deps_.playback->snapshot();
+    return s.state == PlayerState::error || (s.state == PlayerState::idle && !s.media);
+}
+
+bool PlayerScreen::controlsPinned() const
+{
+    if (!started_ || isPlaybackDown())
+        return false;
+    return autoplay_.has_value() || deps_.playback->resumePromptStands() || deps_.playback->sleepPaused();
+}
+
+bool PlayerScreen::shouldAutoHide() const
+{
+    const PlayerState s = state();
+    return openPanel_ == Panel::none && !isPlaybackDown() && !controlsPinned() && s != PlayerState::paused &&
+           s != PlayerState::ended;
+}
+
+bool PlayerScreen::controlsShown() const
+{
+    return controlsVisible_ && hasMedia() && !isPlaybackDown() && !controlsPinned() && openPanel_ == Panel::none;
+}
+
+bool PlayerScreen::audioOnly() const
+{
+    const auto media = shownMedia();
+    if (!media || isPlaybackDown() || controlsPinned())
+        return false;
+    return (*media)->isRadio || deps_.playback->hasVideo() == std::optional(false);
+}
+
+bool PlayerScreen::playing() const { return state() == PlayerState::playing; }
+
+bool PlayerScreen::plainLive() const
+{
+    const auto media = shownMedia();
+    return media && isLiveWithoutCatchup(*media);
+}
+
+QString PlayerScreen::title() const
+{
+    const auto media = shownMedia();
+    return media ? (*media)->title.value_or(QString()) : QString();
+}
+
+QString PlayerScreen::image() const
+{
+    const auto media = shownMedia();
+    return media ? (*media)->image.value_or(QString()).trimmed() : QString();
+}
+
+qint64 PlayerScreen::playlistId() const
+{
+    const auto media = shownMedia();
+    return media ? (*media)->playlistId : 0;
+}
+
+bool PlayerScreen::hasPrevious() const
+{
+    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
+    return r && r->hooks.previous;
+}
+
+bool PlayerScreen::hasNext() const
+{
+    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
+    return r && r->hooks.next;
+}
+
+bool PlayerScreen::hasLastChannel() const
+{
+    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
+    return r && bool(r->hooks.onLastChannel);
+}
+
+bool PlayerScreen::seekStripShown() const
+{
+    const auto media = shownMedia();
+    return seekStrip_ && !controlsShown() && media && !isLiveWithoutCatchup(*media);
+}
+
+int PlayerScreen::volume() const { return started_ ? deps_.playback->volume() : 0; }
+
+qint64 PlayerScreen::positionMs() const
+{
+    return started_ ? std::chrono::duration_cast<std::chrono::milliseconds>(deps_.playback->snapshot().position).count()
+                    : 0;
+}
+
+qint64 PlayerScreen::durationMs() const
+{
+    if (!started_)
+        return 0;
+    const auto d = deps_.playback->snapshot().duration;
+    return d ? std::chrono::duration_cast<std::chrono::milliseconds>(*d).count() : 0;
+}
+
+bool PlayerScreen::hideTimerActive() const { return hideTimer_ && hideTimer_->isActive(); }
+
+QString PlayerScreen::openPanelName() const
+{
+    switch (openPanel_) {
+    case Panel::channels: return QStringLiteral("channels");
+    case Panel::options: return QStringLiteral("options");
+    case Panel::none: break;
+    }
+    return QStringLiteral("none");
+}
+
+PlayerScreen::Panel PlayerScreen::panelFromName(const QString &name)
+{
+    if (name == u"channels")
+        return Panel::channels;
+    if (name == u"options")
+        return Panel::options;
+    return Panel::none;
+}
+
+// ---- focus --------------------------------------------------------------------------------
+
+void PlayerScreen::setFocusArea(const QString &area) { focusArea_ = area; }
+
+bool PlayerScreen::focusOnControls() const
+{
+    return focusArea_ == u"play" || focusArea_ == u"options" || focusArea_ == u"seek" || focusArea_ == u"controls";
+}
+
+bool PlayerScreen::focusOnNotice() const { return focusArea_ == u"notice"; }
+
+bool PlayerScreen::controlsEngaged() const
+{
+    return (controlsVisible_ && !controlsPassive_) || isPlaybackDown() || controlsPinned() || focusOnNotice();
+}
+
+void PlayerScreen::focusLater(const QString &label, std::function<bool()> condition)
+{
+    later([this, label, condition = std::move(condition)] {
+        if (!condition || condition())
+            emit focusRequested(label);
+    });
+}
+
+void PlayerScreen::focusInitial()
+{
+    if (isPlaybackDown() || controlsPinned())
+        emit focusRequested(QStringLiteral("player-state-action"));
+    else if (controlsVisible_)
+        emit focusRequested(QStringLiteral("player-play"));
+    else
+        emit focusRequested(QStringLiteral("player-video"));
+}
+
+void PlayerScreen::focusStateActionLater()
+{
+    focusLater(QStringLiteral("player-state-action"),
+               [this] { return (isPlaybackDown() || controlsPinned()) && openPanel_ == Panel::none; });
+}
+
+// ---- controls visibility ------------------------------------------------------------------
+
+void PlayerScreen::armHideTimer()
+{
+    if (disposed_ || !started_)
+        return;
+    hideTimer_->stop();
+    if (!controlsVisible_)
+        return;
+    if (shouldAutoHide() || (controlsPassive_ && openPanel_ == Panel::none && !isPlaybackDown() && !controlsPinned()))
+        hideTimer_->start(kHideAfter);
+}
+
+void PlayerScreen::hideTimerFired()
+{
+    if (shouldAutoHide() || controlsPassive_)
+        hideControls();
+}
+
+void PlayerScreen::hideControls()
+{
+    if (disposed_ || !started_ || !controlsVisible_)
+        return;
+    if (focusOnControls() || focusArea_.isEmpty())
+        emit focusRequested(QStringLiteral("player-video"));
+    hideTimer_->stop();
+    keyboardNavigation_ = false;
+    controlsVisible_ = false;
+    controlsPassive_ = false;
+    emit changed();
+}
+
+void PlayerScreen::revealControls(const QString &focusLabel)
+{
+    if (disposed_ || !started_)
+        return;
+    if (!controlsVisible_ || controlsPassive_) {
+        controlsVisible_ = true;
+        controlsPassive_ = false;
+        emit changed();
+    }
+    armHideTimer();
+    if (!focusLabel.isEmpty())
+        focusLater(focusLabel, [this] { return controlsVisible_; });
+}
+
+void PlayerScreen::restartHideTimer()
+{
+    if (controlsVisible_)
+        armHideTimer();
+}
+
+void PlayerScreen::passiveReveal()
+{
+    if (openPanel_ != Panel::none || isPlaybackDown() || controlsPinned())
+        return;
+    if (!controlsVisible_) {
+        controlsVisible_ = true;
+        controlsPassive_ = true;
+        emit changed();
+    }
+    armHideTimer();
+}
+
+void PlayerScreen::onVideoTap()
+{
+    if (!controlsVisible_ || controlsPassive_)
+        revealControls();
+    else
+        hideControls();
+}
+
+void PlayerScreen::onPointerHover()
+{
+    keyboardNavigation_ = false;
+    if (!controlsVisible_ || controlsPassive_)
+        revealControls();
+    else
+        restartHideTimer();
+}
+
+void PlayerScreen::onSelect(bool elementFocused)
+{
+    if (elementFocused) {
+        restartHideTimer();
+        return;
+    }
+    if (!canOpenPanel(QStringLiteral("channels")))
+        revealControls(QStringLiteral("player-play"));
+    else
+        openPanel(Panel::channels);
+}
+
+void PlayerScreen::reportControlsHeights(qreal top, qreal bottom, qreal edge)
+{
+    const qreal t = std::max<qreal>(0, top - 2 * edge + 16);
+    const qreal b = std::max<qreal>(0, bottom - 2 * edge + 16);
+    if (topInset_ == t && bottomInset_ == b)
+        return;
+    topInset_ = t;
+    bottomInset_ = b;
+    emit changed();
+}
+
+// ---- panels -------------------------------------------------------------------------------
+
+bool PlayerScreen::canOpenPanel(const QString &panel) const
+{
+    const Panel kind = panelFromName(panel);
+    if (kind == Panel::options)
+        return true;
+    // Channel lists come with the opener's panel builder, which this build's
+    // live requests do not carry yet.
+    return false;
+}
+
+void PlayerScreen::openPanel(Panel panel)
+{
+    if (disposed_ || !started_ || openPanel_ != Panel::none || panel == Panel::none ||
+        !canOpenPanel(panel == Panel::options ? QStringLiteral("options") : QStringLiteral("channels")) ||
+        !deps_.playback->currentRequest())
+        return;
+    hideTimer_->stop();
+    openPanel_ = panel;
+    controlsVisible_ = false;
+    emit changed();
+    focusLater(QStringLiteral("player-panel"), [this] { return openPanel_ != Panel::none; });
+}
+
+void PlayerScreen::closePanel()
+{
+    if (openPanel_ == Panel::none)
+        return;
+    const QString target =
+        openPanel_ == Panel::options ? QStringLiteral("player-options") : QStringLiteral("player-play");
+    openPanel_ = Panel::none;
+    emit changed();
+    if (!isPlaybackDown() && !controlsPinned())
+        revealControls(target);
+    else
+        focusStateActionLater();
+}
+
+// ---- the controller's news ----------------------------------------------------------------
+
+void PlayerScreen::onSnapshot()
+{
+    if (disposed_)
+        return;
+    emit positionChanged();
+    if (const PlayRequestPtr current = deps_.playback->currentRequest()) {
+        if (lastRequest_ && isLiveWithoutCatchup(current->media) && !lastRequest_->sameMedia(current->media))
+            passiveReveal();
+        lastRequest_ = current;
+    }
+    const PlayerSnapshot snapshot = deps_.playback->snapshot();
+    const PlayerState now = snapshot.state;
+    if (now == lastState_) {
+        // A new position alone reaches only the seek bar's bindings.
+        ShownKey key{snapshot.media, deps_.playback->currentRequest(), deps_.playback->hasVideo()};
+        if (!(key == shownKey_)) {
+            shownKey_ = std::move(key);
+            emit changed();
+        }
+        return;
+    }
+    shownKey_ = {snapshot.media, deps_.playback->currentRequest(), deps_.playback->hasVideo()};
+    const PlayerState before = lastState_;
+    lastState_ = now;
+    if (autoplay_ && now != PlayerState::ended)
+        cancelAutoplay();
+    if (isPlaybackDown()) {
+        hideTimer_->stop();
+        focusStateActionLater();
+        emit changed();
+    } else if (now == PlayerState::paused) {
+        revealControls();
+        hideTimer_->stop();
+    } else if ((before == PlayerState::error || before == PlayerState::idle) && openPanel_ == Panel::none) {
+        revealControls(QStringLiteral("player-play"));
+    } else {
+        armHideTimer();
+    }
+    emit changed();
+}
+
+void PlayerScreen::onPinSourcesChanged()
+{
+    if (disposed_)
+        return;
+    const bool pinned = controlsPinned();
+    emit changed();
+    if (pinned && !lastPinned_) {
+        hideTimer_->stop();
+        if (openPanel_ != Panel::none) {
+            openPanel_ = Panel::none;
+            emit changed();
+        }
+        focusStateActionLater();
+    } else if (!pinned && lastPinned_ && !isPlaybackDown()) {
+        revealControls(QStringLiteral("player-play"));
+    }
+    lastPinned_ = pinned;
+}
+
+void PlayerScreen::onEndedRequest()
+{
+    if (disposed_)
+        return;
+    const PlayRequestPtr ended = deps_.playback->endedRequest();
+    if (ended && ended->media->kind == MediaKind::episode && ended->hooks.next &&
+        deps_.playback->snapshot().state == PlayerState::ended)
+        startAutoplayOffer(ended);
+}
+
+// ---- next episode -------------------------------------------------------------------------
+
+void PlayerScreen::startAutoplayOffer(const PlayRequestPtr &request)
+{
+    if (!request->hooks.next)
+        return;
+    const bool autoplayNext = deps_.autoplayNext ? deps_.autoplayNext() : true;
+    autoplayTicker_->stop();
+    autoplay_ = AutoplayOffer{*request->hooks.next, autoplayNext ? std::optional(kCountdownSeconds) : std::nullopt};
+    emit changed();
+    lastPinned_ = true;
+    hideTimer_->stop();
+    focusStateActionLater();
+    if (autoplayNext)
+        autoplayTicker_->start(1s);
+}
+
+void PlayerScreen::autoplayTick()
+{
+    if (!autoplay_) {
+        autoplayTicker_->stop();
+        return;
+    }
+    const int remaining = autoplay_->remaining.value_or(0);
+    if (remaining <= 1) {
+        autoplayTicker_->stop();
+        playNextNow();
+        return;
+    }
+    autoplay_->remaining = remaining - 1;
+    emit changed();
+}
+
+void PlayerScreen::playNextNow()
+{
+    if (!autoplay_)
+        return;
+    const HookItem next = autoplay_->next;
+    cancelAutoplay();
+    callPlaybackHook(next.open, QStringLiteral("next.open"));
+}
+
+void PlayerScreen::cancelAutoplay(bool refocus)
+{
+    autoplayTicker_->stop();
+    if (!autoplay_)
+        return;
+    autoplay_.reset();
+    emit changed();
+    lastPinned_ = controlsPinned();
+    if (refocus)
+        revealControls(QStringLiteral("player-play"));
+}
+
+// ---- back and leaving ---------------------------------------------------------------------
+
+void PlayerScreen::onBack()
+{
+    if (disposed_ || !started_)
+        return;
+    if (openPanel_ != Panel::none) {
+        closePanel();
+        return;
+    }
+    const bool down = isPlaybackDown();
+    if (!down && deps_.playback->resumePromptStands()) {
+        deps_.playback->stopAndLeave();
+        return;
+    }
+    if (!down && deps_.playback->sleepPaused()) {
+        deps_.playback->keepWatchingAfterSleep();
+        return;
+    }
+    if (!down && autoplay_) {
+        cancelAutoplay(true);
+        return;
+    }
+    if (desktop() && windowFullScreen()) {
+        deps_.window->setFullScreen(false);
+        restartHideTimer();
+        return;
+    }
+    if (down || !controlsVisible_ || controlsPassive_) {
+        leavePlayer();
+        return;
+    }
+    hideControls();
+}
+
+void PlayerScreen::leavePlayer()
+{
+    if (disposed_ || !started_)
+        return;
+    if (windowFullScreen())
+        deps_.window->setFullScreen(false);
+    deps_.playback->leavePlayerPage();
+}
+
+void PlayerScreen::leavePlayerRoute()
+{
+    if (deps_.leaveRoute)
+        deps_.leaveRoute();
+}
+
+void PlayerScreen::toggleWindowFullScreen()
+{
+    if (!deps_.window)
+        return;
+    deps_.window->setFullScreen(!deps_.window->fullScreen());
+    restartHideTimer();
+}
+
+// ---- actions ------------------------------------------------------------------------------
+
+void PlayerScreen::togglePlayPause()
+{
+    if (!started_)
+        return;
+    deps_.playback->togglePlayPause();
+    restartHideTimer();
+}
+
+void PlayerScreen::openPrevious()
+{
+    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
+    if (r && r->hooks.previous)
+        callPlaybackHook(r->hooks.previous->open, QStringLiteral("previous.open"));
+}
+
+void PlayerScreen::openNext()
+{
+    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
+    if (r && r->hooks.next)
+        callPlaybackHook(r->hooks.next->open, QStringLiteral("next.open"));
+}
+
+void PlayerScreen::openLastChannel()
+{
+    const PlayRequestPtr r = started_ ? deps_.playback->currentRequest() : nullptr;
+    if (r && r->hooks.onLastChannel)
+        callPlaybackHook(r->hooks.onLastChannel, QStringLiteral("onLastChannel"));
+}
+
+void PlayerScreen::seekToPointer(qreal x, qreal width)
+{
+    if (!started_ || width <= 0)
+        return;
+    const auto duration = deps_.playback->snapshot().duration;
+    if (!duration || duration->count() <= 0)
+        return;
+    emit focusRequested(QStringLiteral("player-seek"));
+    restartHideTimer();
+    const double fraction = std::clamp(x / width, 0.0, 1.0);
+    deps_.playback->seekTo(Duration(std::llround(double(duration->count()) * fraction)));
+}
+
+// ---- keys ---------------------------------------------------------------------------------
+
+bool PlayerScreen::handleKey(int key, int modifiers, bool repeat)
+{
+    return onKey({.key = key,
+                  .physical = 0,
+                  .phase = repeat ? KeyPhase::repeat : KeyPhase::down,
+                  .modifiers = Qt::KeyboardModifiers(modifiers)});
+}
+
+void PlayerScreen::keyReleased(int key) { onKey({.key = key, .physical = 0, .phase = KeyPhase::up, .modifiers = {}}); }
+
+bool PlayerScreen::onKey(const KeyInput &input)
+{
+    if (disposed_ || !started_)
+        return false;
+    if (input.phase == KeyPhase::up) {
+        if (isSeekKey(input.key))
+            seekRepeat_.reset();
+        return false;
+    }
+    if (desktop() && input.key == Qt::Key_Tab && controlsEngaged())
+        keyboardNavigation_ = true;
+    const bool pinnedOrDown = isPlaybackDown() || controlsPinned();
+    const PlayerKeySituation situation{
+        .panelOpen = openPanel_ != Panel::none,
+        .formFactor = deps_.formFactor,
+        .controlsFocused = keyboardNavigation_ && (focusOnControls() || pinnedOrDown || focusOnNotice()),
+        .controlsEngaged = controlsEngaged(),
+        .seekFocused = focusArea_ == u"seek",
+    };
+    const PlayerKeyAction action = mapKeyToPlayerAction(input, situation);
+    const PlayRequestPtr request = deps_.playback->currentRequest();
+    using C = PlayerKeyCommand;
+    switch (action.command) {
+    case C::none: restartHideTimer(); return false;
+    case C::panel: return false;
+    case C::back: onBack(); return true;
+    case C::togglePlayPause: togglePlayPause(); return true;
+    case C::play:
+        deps_.playback->play();
+        restartHideTimer();
+        return true;
+    case C::pause: deps_.playback->pause(); return true;
+    case C::stop: deps_.playback->stopAndLeave(); return true;
+    case C::seek: seekByKey(input, action.amount); return true;
+    case C::channelStep:
+        if (request && request->hooks.onChannelStep) {
+            const auto step = request->hooks.onChannelStep;
+            const int amount = action.amount;
+            callPlaybackHook([step, amount] { return step(amount); }, QStringLiteral("onChannelStep"));
+        } else if (!controlsVisible_ && (input.key == Qt::Key_Up || input.key == Qt::Key_Down)) {
+            revealControls(QStringLiteral("player-play"));
+        }
+        return true;
+    case C::next: openNext(); return true;
+    case C::previous: openPrevious(); return true;
+    case C::digit:
+        if (request && request->hooks.onDigit) {
+            const auto onDigit = request->hooks.onDigit;
+            const int digit = action.amount;
+            callPlaybackHook([onDigit, digit] { return onDigit(digit); }, QStringLiteral("onDigit"));
+        }
+        return true;
+    case C::lastChannel: openLastChannel(); return true;
+    case C::options: openPanel(Panel::options); return true;
+    case C::toggleFullScreen:
+        if (desktop())
+            toggleWindowFullScreen();
+        else
+            leavePlayer();
+        return true;
+    case C::toggleMute:
+        deps_.playback->toggleMute();
+        showVolumeToast();
+        return true;
+    case C::volume:
+        deps_.playback->setVolume(deps_.playback->volume() + (action.amount < 1 ? -5 : 5));
+        showVolumeToast();
+        return true;
+    case C::left:
+    case C::right:
+    case C::up:
+    case C::down: restartHideTimer(); return false;
+    case C::cycleSubtitles: return true;
+    case C::cycleAudio: cycleAudio(); return true;
+    }
+    return false;
+}
+
+void PlayerScreen::seekByKey(const KeyInput &input, int direction)
+{
+    const auto media = shownMedia();
+    if (!media)
+        return;
+    if (isLiveWithoutCatchup(*media)) {
+        if (!controlsVisible_)
+            revealControls(QStringLiteral("player-play"));
+        return;
+    }
+    const qint64 stepSec = deps_.seekStepSec ? deps_.seekStepSec() : 10;
+    const std::chrono::seconds delta = seekRepeat_.stepFor(input, std::chrono::seconds(stepSec));
+    deps_.playback->seekBy(direction < 0 ? -Duration(delta) : Duration(delta));
+    if (!controlsVisible_) {
+        seekStrip_ = true;
+        seekStripTimer_->start(kToastFor);
+        emit changed();
+    } else {
+        restartHideTimer();
+    }
+}
+
+void PlayerScreen::seekStripTimeout()
+{
+    seekStrip_ = false;
+    emit changed();
+}
+
+void PlayerScreen::showVolumeToast()
+{
+    volumeToast_ = true;
+    volumeToastTimer_->start(kToastFor);
+    emit changed();
+}
+
+void PlayerScreen::volumeToastTimeout()
+{
+    volumeToast_ = false;
+    emit changed();
+}
+
+void PlayerScreen::showTrackToast(const QString &text)
+{
+    trackToast_ = text;
+    trackToastTimer_->start(kToastFor);
+    emit changed();
+}
+
+void PlayerScreen::trackToastTimeout()
+{
+    trackToast_.clear();
+    emit changed();
+}
+
+void PlayerScreen::cycleAudio()
+{
+    const PlayerTracks tracks = deps_.playback->tracks();
+    if (!deps_.playback->currentRequest() || tracks.audio.isEmpty())
+        return;
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < tracks.audio.size(); ++i)
+        if (tracks.selectedAudio && tracks.audio[i].id == *tracks.selectedAudio)
+            index = i;
+    const PlayerTrack &next = tracks.audio[(index + 1) % tracks.audio.size()];
+    if (tracks.audio.size() > 1 || index < 0)
+        deps_.playback->selectAudioTrack(next.id);
+    showTrackToast(trackLabel(next));
+}
+
+// ---- texts --------------------------------------------------------------------------------
+
+QString PlayerScreen::text(L10nTexts *texts, const QString &name)
+{
+    struct Entry {
+        QStringView name, fr, en, ar;
+    };
+    static constexpr Entry kTexts[] = {
+        {u"back", u"Retour", u"Back", u"رجوع"},
+        {u"previous", u"Précédent", u"Previous", u"السابق"},
+        {u"play", u"Lecture", u"Play", u"تشغيل"},
+        {u"pause", u"Pause", u"Pause", u"إيقاف مؤقت"},
+        {u"next", u"Suivant", u"Next", u"التالي"},
+        {u"options", u"Options", u"Options", u"الخيارات"},
+        {u"lastChannel", u"Chaîne précédente", u"Last channel", u"القناة السابقة"},
+        {u"live", u"EN DIRECT", u"LIVE", u"مباشر"},
+        {u"replay", u"Rediffusion", u"Replay", u"إعادة عرض"},
+        {u"radio", u"Radio", u"Radio", u"راديو"},
+        {u"onDemand", u"À la demande", u"On demand", u"عند الطلب"},
+    };
+    for (const Entry &e : kTexts)
+        if (e.name == name)
+            return texts ? texts->localizations().pick(e.fr, e.en, e.ar) : QString();
+    qWarning("PlayerScreen.text: no text named %s", qPrintable(name));
+    return {};
+}
+
+QString PlayerScreen::kindBadge(L10nTexts *texts) const
+{
+    const auto media = shownMedia();
+    if (!media)
+        return {};
+    if ((*media)->catchupBase)
+        return text(texts, QStringLiteral("replay"));
+    if ((*media)->kind == MediaKind::live)
+        return {};
+    return text(texts, audioOnly() ? QStringLiteral("radio") : QStringLiteral("onDemand"));
+}
+
+QString PlayerScreen::positionText(qint64 ms)
+{
+    const qint64 total = std::max<qint64>(0, ms / 1000);
+    const qint64 h = total / 3600, m = (total / 60) % 60, s = total % 60;
+    if (h > 0)
+        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+qreal PlayerScreen::seekFraction(qint64 positionMs, qint64 durationMs)
+{
+    if (durationMs <= 0)
+        return 0;
+    return std::clamp(double(positionMs) / double(durationMs), 0.0, 1.0);
+}
+
+QString PlayerScreen::percentText(qint64 positionMs, qint64 durationMs)
+{
+    if (durationMs <= 0)
+        return {};
+    const int percent = int(std::lround(seekFraction(positionMs, durationMs) * 100));
+    // Left-to-right isolate around the number and its sign.
+    return QStringLiteral("\u2066%1%\u2069").arg(percent);
+}
+
+QString PlayerScreen::watchedText(L10nTexts *texts, qint64 positionMs, qint64 durationMs)
+{
+    QString percent = percentText(positionMs, durationMs);
+    if (percent.isEmpty())
+        percent = QStringLiteral("\u20660%\u2069");
+    if (!texts)
+        return percent;
+    const AppLocalizations &l = texts->localizations();
+    return l.pick(percent + QStringLiteral(" regardé"), percent + QStringLiteral(" watched"),
+                  QStringLiteral("تمت مشاهدة ") + percent);
+}
+
+} // namespace torvel

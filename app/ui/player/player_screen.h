@@ -1,0 +1,322 @@
+#pragma once
+// The state of the player page ("/player"): whether the controls show and
+// when they hide, the open side panel, the key seek strip and the toasts,
+// the next-episode offer and its countdown, the layered back action, the
+// page's full-screen claim and how the page leaves its route. The picture
+// is drawn by the player host beneath the pages; the page draws on top.
+// Keys reach it through the page's pre-handler (mapKeyToPlayerAction).
+
+#include "frame/device_profile.h"
+#include "frame/l10n/l10n_bridge.h"
+#include "frame/timer_clock.h"
+#include "player/player_controller.h"
+#include "ui/player/player_key_map.h"
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace torvel {
+
+class AppRouter;
+
+// What the page needs of playback. The application's is the player
+// controller (controllerPlayback); tests give their own.
+class PlayerScreenPlayback : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual PlayerSnapshot snapshot() const = 0;
+    virtual PlayRequestPtr currentRequest() const = 0;
+    // The engine's word on a picture; none while unknown.
+    virtual std::optional<bool> hasVideo() const = 0;
+    virtual int volume() const = 0;
+    virtual bool resumePromptStands() const = 0;
+    virtual bool sleepPaused() const = 0;
+    virtual PlayerTracks tracks() const = 0;
+    // The request that played to its end, if the last one did.
+    virtual PlayRequestPtr endedRequest() const = 0;
+
+    virtual void togglePlayPause() = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    // Stops, then leaves the player page.
+    virtual void stopAndLeave() = 0;
+    virtual void seekBy(Duration amount) = 0;
+    virtual void seekTo(Duration target) = 0;
+    virtual void setVolume(int value) = 0;
+    virtual void toggleMute() = 0;
+    virtual void selectAudioTrack(const QString &id) = 0;
+    virtual void keepWatchingAfterSleep() = 0;
+    // Gives up the full-screen presentation: the controller closes the page.
+    virtual void leavePlayerPage() = 0;
+
+signals:
+    // The snapshot, the current request or the engine's picture flag.
+    void snapshotChanged();
+    void pinSourcesChanged();
+    void endedRequestChanged();
+    void volumeChanged();
+};
+
+std::shared_ptr<PlayerScreenPlayback> controllerPlayback(std::shared_ptr<PlayerController> controller);
+
+// The window's full-screen switch (one per container). Without a platform
+// window service of its own, it turns the application window's visibility
+// between full screen and windowed through `apply`.
+class WindowChannel : public QObject {
+    Q_OBJECT
+public:
+    // `apply` asks the window for the state and returns the state it took
+    // (none: the request failed).
+    using Apply = std::function<std::optional<bool>(bool fullScreen)>;
+    explicit WindowChannel(Apply apply = {}, QObject *parent = nullptr);
+
+    bool fullScreen() const { return fullScreen_; }
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    void setApply(Apply apply) { apply_ = std::move(apply); }
+    // Nothing when disabled or unchanged; otherwise the state is set at once,
+    // then the window's answer is taken (a failure gives the opposite).
+    void setFullScreen(bool fullScreen);
+
+signals:
+    void fullScreenChanged();
+
+private:
+    void assign(bool value);
+    Apply apply_;
+    bool fullScreen_ = false;
+    bool enabled_ = true;
+};
+
+const Provider<WindowChannel> &windowChannelProvider();
+
+// Leaves the player page `pageId`: a page covered by another is taken out
+// alone; the top page pops when something lies beneath, else "/home" shows.
+void leavePlayerPageOf(AppRouter &router, quint64 pageId);
+
+class PlayerScreen : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PlayerScreenController)
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(quint64 pageId READ pageId WRITE setPageId NOTIFY changed)
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY changed)
+    Q_PROPERTY(bool controlsPassive READ controlsPassive NOTIFY changed)
+    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY changed)
+    Q_PROPERTY(QString openPanel READ openPanelName NOTIFY changed)
+    Q_PROPERTY(bool seekStripVisible READ seekStripShown NOTIFY changed)
+    Q_PROPERTY(bool volumeToastVisible READ volumeToastVisible NOTIFY changed)
+    Q_PROPERTY(QString trackToast READ trackToast NOTIFY changed)
+    Q_PROPERTY(int volume READ volume NOTIFY changed)
+    Q_PROPERTY(bool autoplayOffered READ autoplayOffered NOTIFY changed)
+    Q_PROPERTY(int autoplayRemaining READ autoplayRemaining NOTIFY changed)
+    Q_PROPERTY(bool playbackDown READ isPlaybackDown NOTIFY changed)
+    Q_PROPERTY(bool controlsPinned READ controlsPinned NOTIFY changed)
+    Q_PROPERTY(bool hasMedia READ hasMedia NOTIFY changed)
+    Q_PROPERTY(bool audioOnly READ audioOnly NOTIFY changed)
+    Q_PROPERTY(bool playing READ playing NOTIFY changed)
+    Q_PROPERTY(bool plainLive READ plainLive NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString image READ image NOTIFY changed)
+    Q_PROPERTY(qint64 playlistId READ playlistId NOTIFY changed)
+    Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY changed)
+    Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
+    Q_PROPERTY(bool hasLastChannel READ hasLastChannel NOTIFY changed)
+    Q_PROPERTY(bool desktop READ desktop CONSTANT)
+    Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY changed)
+    // Position and duration only change the seek bar's bindings.
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionChanged)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY positionChanged)
+    Q_PROPERTY(qreal controlsTopInset READ controlsTopInset NOTIFY changed)
+    Q_PROPERTY(qreal controlsBottomInset READ controlsBottomInset NOTIFY changed)
+public:
+    enum class Panel { none, channels, options };
+
+    struct Deps {
+        std::shared_ptr<PlayerScreenPlayback> playback;
+        std::shared_ptr<TimerClock> clock;
+        std::shared_ptr<WindowChannel> window;
+        std::shared_ptr<VideoSlotRegistry> videoSlots;
+        // The settings "autoplayNext" and "seekStepSec"; none: true and 10.
+        std::function<bool()> autoplayNext;
+        std::function<qint64()> seekStepSec;
+        FormFactor formFactor = FormFactor::desktop;
+        std::function<void()> leaveRoute;
+        // Runs the call after the next frame; none: on the next turn of the event loop.
+        std::function<void(std::function<void()>)> afterFrame;
+    };
+
+    explicit PlayerScreen(QObject *parent = nullptr);
+    ~PlayerScreen() override;
+
+    // Starts the screen over the given services (QML: the container's, at completion).
+    void start(Deps deps);
+    // Ends timers, listening and the full-screen claim; playback goes on.
+    Q_INVOKABLE void dispose();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // The key layer: a press or repeat (true when taken) and a release.
+    Q_INVOKABLE bool handleKey(int key, int modifiers, bool repeat);
+    Q_INVOKABLE void keyReleased(int key);
+    bool onKey(const KeyInput &input);
+
+    // Where the focus is, as the page reports it: "video", "play",
+    // "options", "seek", "controls" (elsewhere in the controls), "notice",
+    // "panel" or "" (outside the page).
+    Q_INVOKABLE void setFocusArea(const QString &area);
+
+    Q_INVOKABLE void onBack();
+    Q_INVOKABLE void revealControls(const QString &focusLabel = {});
+    Q_INVOKABLE void hideControls();
+    Q_INVOKABLE void restartHideTimer();
+    Q_INVOKABLE void onVideoTap();
+    Q_INVOKABLE void onPointerHover();
+    Q_INVOKABLE void onSelect(bool elementFocused);
+    Q_INVOKABLE void openPanelNamed(const QString &panel) { openPanel(panelFromName(panel)); }
+    void openPanel(Panel panel);
+    Q_INVOKABLE bool canOpenPanel(const QString &panel) const;
+    Q_INVOKABLE void closePanel();
+    Q_INVOKABLE void leavePlayer();
+    Q_INVOKABLE void toggleWindowFullScreen();
+    Q_INVOKABLE void togglePlayPause();
+    Q_INVOKABLE void openPrevious();
+    Q_INVOKABLE void openNext();
+    Q_INVOKABLE void openLastChannel();
+    Q_INVOKABLE void playNextNow();
+    Q_INVOKABLE void cancelAutoplay(bool refocus = false);
+    // The seek bar: a tap or drag at `x` of a bar `width` wide.
+    Q_INVOKABLE void seekToPointer(qreal x, qreal width);
+    // The controls' bars report their heights (for the audio-only screen).
+    Q_INVOKABLE void reportControlsHeights(qreal top, qreal bottom, qreal edge);
+
+    // Texts of the page.
+    Q_INVOKABLE static QString text(torvel::L10nTexts *texts, const QString &name);
+    // "On demand", "Replay", "Radio" or "" (no kind line).
+    Q_INVOKABLE QString kindBadge(torvel::L10nTexts *texts) const;
+    Q_INVOKABLE static QString positionText(qint64 ms);
+    // The chip's "25%", "" when the duration is unknown.
+    Q_INVOKABLE static QString percentText(qint64 positionMs, qint64 durationMs);
+    Q_INVOKABLE static qreal seekFraction(qint64 positionMs, qint64 durationMs);
+    Q_INVOKABLE static QString watchedText(torvel::L10nTexts *texts, qint64 positionMs, qint64 durationMs);
+    Q_INVOKABLE static bool isNarrowLayout(qreal width) { return width < 600; }
+
+    quint64 pageId() const { return pageId_; }
+    void setPageId(quint64 id);
+    bool controlsVisible() const { return controlsVisible_; }
+    bool controlsPassive() const { return controlsPassive_; }
+    bool controlsShown() const;
+    Panel openPanelKind() const { return openPanel_; }
+    QString openPanelName() const;
+    bool seekStripShown() const;
+    bool volumeToastVisible() const { return volumeToast_; }
+    QString trackToast() const { return trackToast_; }
+    int volume() const;
+    bool autoplayOffered() const { return autoplay_.has_value(); }
+    int autoplayRemaining() const { return autoplay_ && autoplay_->remaining ? *autoplay_->remaining : -1; }
+    bool isPlaybackDown() const;
+    bool controlsPinned() const;
+    bool shouldAutoHide() const;
+    bool hasMedia() const { return shownMedia().has_value(); }
+    bool audioOnly() const;
+    bool playing() const;
+    bool plainLive() const;
+    QString title() const;
+    QString image() const;
+    qint64 playlistId() const;
+    bool hasPrevious() const;
+    bool hasNext() const;
+    bool hasLastChannel() const;
+    bool desktop() const { return deps_.formFactor == FormFactor::desktop; }
+    bool windowFullScreen() const { return deps_.window && deps_.window->fullScreen(); }
+    qint64 positionMs() const;
+    qint64 durationMs() const;
+    qreal controlsTopInset() const { return topInset_.value_or(-1); }
+    qreal controlsBottomInset() const { return bottomInset_.value_or(-1); }
+    bool keyboardNavigation() const { return keyboardNavigation_; }
+    bool hideTimerActive() const;
+    bool isStarted() const { return started_; }
+
+signals:
+    void changed();
+    void positionChanged();
+    // The page moves the focus to the item of this label ("player-play",
+    // "player-video", "player-options", "player-state-action", "player-panel").
+    void focusRequested(const QString &label);
+
+private:
+    struct AutoplayOffer {
+        HookItem next;
+        std::optional<int> remaining;
+    };
+    static Panel panelFromName(const QString &name);
+    std::optional<PlayableMedia> shownMedia() const;
+    PlayerState state() const;
+    bool focusOnControls() const;
+    bool focusOnNotice() const;
+    bool controlsEngaged() const;
+    void armHideTimer();
+    void hideTimerFired();
+    void passiveReveal();
+    void focusLater(const QString &label, std::function<bool()> condition = {});
+    void focusInitial();
+    void focusStateActionLater();
+    void onSnapshot();
+    void onPinSourcesChanged();
+    void onEndedRequest();
+    void startAutoplayOffer(const PlayRequestPtr &request);
+    void autoplayTick();
+    void seekByKey(const KeyInput &input, int direction);
+    void showVolumeToast();
+    void showTrackToast(const QString &text);
+    void cycleAudio();
+    void leavePlayerRoute();
+    void later(std::function<void()> call);
+    std::unique_ptr<ClockTimer> makeTimer(bool periodic, void (PlayerScreen::*onTimeout)());
+    void seekStripTimeout();
+    void volumeToastTimeout();
+    void trackToastTimeout();
+
+    Deps deps_;
+    bool started_ = false;
+    bool disposed_ = false;
+    quint64 pageId_ = 0;
+    QString focusArea_;
+    bool controlsVisible_ = true;
+    bool controlsPassive_ = false;
+    Panel openPanel_ = Panel::none;
+    bool seekStrip_ = false;
+    bool volumeToast_ = false;
+    QString trackToast_;
+    bool keyboardNavigation_ = false;
+    bool lastPinned_ = false;
+    PlayerState lastState_ = PlayerState::idle;
+    PlayRequestPtr lastRequest_;
+    // What the page shows besides the position, as the last snapshot had it.
+    struct ShownKey {
+        std::optional<PlayableMedia> media;
+        PlayRequestPtr request;
+        std::optional<bool> hasVideo;
+        bool operator==(const ShownKey &) const = default;
+    };
+    ShownKey shownKey_;
+    std::optional<AutoplayOffer> autoplay_;
+    std::optional<qreal> topInset_;
+    std::optional<qreal> bottomInset_;
+    SeekRepeatTracker seekRepeat_;
+    std::unique_ptr<ClockTimer> hideTimer_;
+    std::unique_ptr<ClockTimer> seekStripTimer_;
+    std::unique_ptr<ClockTimer> volumeToastTimer_;
+    std::unique_ptr<ClockTimer> trackToastTimer_;
+    std::unique_ptr<ClockTimer> autoplayTicker_;
+    QList<QMetaObject::Connection> connections_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace torvel

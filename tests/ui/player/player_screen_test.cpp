@@ -1,0 +1,450 @@
+// The player page's state over a fake playback and a hand-moved clock.
+
+#include "ui/player/player_screen.h"
+
+#include "support/manual_timer_clock.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+namespace torvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakePlayback : public PlayerScreenPlayback {
+public:
+    PlayerSnapshot snap;
+    PlayRequestPtr request;
+    PlayRequestPtr ended;
+    std::optional<bool> video = true;
+    int vol = 50;
+    bool resume = false;
+    bool sleep = false;
+    PlayerTracks trackList;
+    std::vector<Duration> seeks;
+    std::vector<QString> calls;
+
+    PlayerSnapshot snapshot() const override { return snap; }
+    PlayRequestPtr currentRequest() const override { return request; }
+    std::optional<bool> hasVideo() const override { return video; }
+    int volume() const override { return vol; }
+    bool resumePromptStands() const override { return resume; }
+    bool sleepPaused() const override { return sleep; }
+    PlayerTracks tracks() const override { return trackList; }
+    PlayRequestPtr endedRequest() const override { return ended; }
+    void togglePlayPause() override { calls.push_back(QStringLiteral("toggle")); }
+    void play() override { calls.push_back(QStringLiteral("play")); }
+    void pause() override { calls.push_back(QStringLiteral("pause")); }
+    void stopAndLeave() override { calls.push_back(QStringLiteral("stopAndLeave")); }
+    void seekBy(Duration amount) override { seeks.push_back(amount); }
+    void seekTo(Duration target) override { calls.push_back(QStringLiteral("seekTo %1").arg(target.count())); }
+    void setVolume(int value) override { vol = std::clamp(value, 0, 100); }
+    void toggleMute() override { calls.push_back(QStringLiteral("mute")); }
+    void selectAudioTrack(const QString &id) override { calls.push_back(QStringLiteral("audio ") + id); }
+    void keepWatchingAfterSleep() override { calls.push_back(QStringLiteral("keepWatching")); }
+    void leavePlayerPage() override { calls.push_back(QStringLiteral("leave")); }
+
+    void setState(PlayerState state)
+    {
+        snap.state = state;
+        emit snapshotChanged();
+    }
+    void openRequest(PlayRequestPtr r, PlayerState state = PlayerState::playing)
+    {
+        request = std::move(r);
+        snap.media = request->media;
+        snap.state = state;
+        emit snapshotChanged();
+    }
+};
+
+PlayableMedia mediaOf(MediaKind kind, const QString &url, bool catchup = false, bool radio = false)
+{
+    std::optional<CatchupBase> base;
+    if (catchup)
+        base = CatchupBase({.programmeStartUtc = utcFromMicros(0), .programmeDuration = 60min});
+    return PlayableMedia({.url = url,
+                          .kind = kind,
+                          .playlistId = 1,
+                          .itemKey = ItemKey::fromValidText(QStringLiteral("u:1")),
+                          .title = QStringLiteral("Title"),
+                          .isRadio = radio,
+                          .catchupBase = base});
+}
+
+struct ScreenFixture : ::testing::Test {
+    std::shared_ptr<test::ManualTimerClock> clock = std::make_shared<test::ManualTimerClock>();
+    std::shared_ptr<FakePlayback> playback = std::make_shared<FakePlayback>();
+    std::shared_ptr<WindowChannel> window = std::make_shared<WindowChannel>();
+    std::shared_ptr<VideoSlotRegistry> videoSlots = std::make_shared<VideoSlotRegistry>();
+    std::vector<std::function<void()>> frames;
+    std::vector<QString> focus;
+    int routeLeaves = 0;
+    bool autoplayNext = true;
+    std::unique_ptr<PlayerScreen> screen;
+
+    void start(FormFactor form, PlayRequestPtr request, PlayerState state = PlayerState::playing)
+    {
+        playback->request = request;
+        playback->snap.media = request ? std::optional(request->media) : std::nullopt;
+        playback->snap.state = state;
+        playback->snap.duration = Duration(120'000'000);
+        screen = std::make_unique<PlayerScreen>();
+        QObject::connect(screen.get(), &PlayerScreen::focusRequested, [this](const QString &l) { focus.push_back(l); });
+        screen->start({.playback = playback,
+                       .clock = clock,
+                       .window = window,
+                       .videoSlots = videoSlots,
+                       .autoplayNext = [this] { return autoplayNext; },
+                       .seekStepSec = {},
+                       .formFactor = form,
+                       .leaveRoute = [this] { ++routeLeaves; },
+                       .afterFrame = [this](std::function<void()> f) { frames.push_back(std::move(f)); }});
+        frame();
+    }
+    void frame()
+    {
+        auto pending = std::move(frames);
+        frames.clear();
+        for (auto &f : pending)
+            f();
+    }
+    bool key(int k, KeyPhase phase = KeyPhase::down)
+    {
+        const bool taken = screen->onKey({.key = k, .physical = 0, .phase = phase});
+        frame();
+        return taken;
+    }
+    void seconds(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            clock->advance(1s);
+    }
+};
+
+PlaybackHooks liveHooks(std::vector<int> &steps, std::vector<int> &digits)
+{
+    PlaybackHooks h;
+    h.onChannelStep = [&steps](int step) -> QCoro::Task<void> {
+        steps.push_back(step);
+        co_return;
+    };
+    h.onDigit = [&digits](int d) -> QCoro::Task<void> {
+        digits.push_back(d);
+        co_return;
+    };
+    return h;
+}
+
+TEST_F(ScreenFixture, TelevisionUpAndDownZapWhileHiddenAndAMovieOnlyReveals)
+{
+    std::vector<int> steps, digits;
+    start(FormFactor::tv, makePlayRequest(mediaOf(MediaKind::live, "http://a/1"), liveHooks(steps, digits)));
+    EXPECT_TRUE(screen->controlsVisible());
+    clock->advance(4s);
+    EXPECT_FALSE(screen->controlsVisible());
+    EXPECT_TRUE(key(Qt::Key_Up));
+    EXPECT_TRUE(key(Qt::Key_Down));
+    EXPECT_EQ(steps, (std::vector<int>{1, -1}));
+    EXPECT_FALSE(screen->controlsVisible());
+    // A held digit enters once.
+    key(Qt::Key_4);
+    key(Qt::Key_4, KeyPhase::repeat);
+    key(Qt::Key_4, KeyPhase::repeat);
+    EXPECT_EQ(digits, std::vector<int>{4});
+
+    playback->openRequest(makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
+    screen->hideControls();
+    focus.clear();
+    EXPECT_TRUE(key(Qt::Key_Up));
+    EXPECT_TRUE(screen->controlsVisible());
+    EXPECT_FALSE(screen->controlsPassive());
+    EXPECT_EQ(focus, std::vector<QString>{QStringLiteral("player-play")});
+    // With the controls engaged, Up is the focus's.
+    EXPECT_FALSE(key(Qt::Key_Up));
+    EXPECT_EQ(steps.size(), 2u);
+}
+
+TEST_F(ScreenFixture, DesktopVolumeFullScreenAndSeekingUntilTabEngagesTheControls)
+{
+    start(FormFactor::desktop, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
+    key(Qt::Key_Up);
+    EXPECT_EQ(playback->vol, 55);
+    EXPECT_TRUE(screen->volumeToastVisible());
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(playback->vol, 45);
+    clock->advance(1500ms);
+    EXPECT_FALSE(screen->volumeToastVisible());
+
+    screen->setFocusArea(QStringLiteral("play"));
+    EXPECT_TRUE(key(Qt::Key_Right));
+    EXPECT_EQ(playback->seeks, std::vector<Duration>{Duration(10'000'000)});
+    key(Qt::Key_Right, KeyPhase::up);
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(screen->keyboardNavigation());
+    EXPECT_FALSE(key(Qt::Key_Right)); // the focus moves now
+    EXPECT_EQ(playback->seeks.size(), 1u);
+    screen->setFocusArea(QStringLiteral("seek"));
+    EXPECT_TRUE(key(Qt::Key_Left));
+    EXPECT_EQ(playback->seeks.back(), Duration(-10'000'000));
+    key(Qt::Key_Left, KeyPhase::up);
+
+    // Held Right: the deltas grow ×2 after 5 repeats, ×4 after 10, ×8 after 20.
+    screen->setFocusArea(QStringLiteral("video"));
+    playback->seeks.clear();
+    key(Qt::Key_Right);
+    for (int i = 0; i < 20; ++i)
+        key(Qt::Key_Right, KeyPhase::repeat);
+    EXPECT_EQ(playback->seeks[4], Duration(10'000'000));
+    EXPECT_EQ(playback->seeks[5], Duration(20'000'000));
+    EXPECT_EQ(playback->seeks[10], Duration(40'000'000));
+    EXPECT_EQ(playback->seeks[20], Duration(80'000'000));
+    key(Qt::Key_Right, KeyPhase::up);
+    key(Qt::Key_Right, KeyPhase::repeat);
+    EXPECT_EQ(playback->seeks.back(), Duration(10'000'000));
+
+    // F toggles the window's full screen on a desktop.
+    key(Qt::Key_F);
+    EXPECT_TRUE(window->fullScreen());
+    key(Qt::Key_F);
+    EXPECT_FALSE(window->fullScreen());
+    EXPECT_TRUE(playback->calls.empty());
+}
+
+TEST_F(ScreenFixture, OnATelevisionFLeavesAndBackReachesThePanelFirst)
+{
+    start(FormFactor::tv, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
+    key(Qt::Key_Menu);
+    EXPECT_EQ(screen->openPanelName(), QStringLiteral("options"));
+    EXPECT_FALSE(screen->controlsVisible());
+    EXPECT_FALSE(key(Qt::Key_Up)); // left to the panel
+    EXPECT_TRUE(key(Qt::Key_Back));
+    EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
+    EXPECT_TRUE(screen->controlsVisible());
+    EXPECT_EQ(focus.back(), QStringLiteral("player-options"));
+    key(Qt::Key_F);
+    EXPECT_EQ(playback->calls, std::vector<QString>{QStringLiteral("leave")});
+    EXPECT_FALSE(window->fullScreen());
+}
+
+TEST_F(ScreenFixture, PausedControlsStayAndALiveChangeShowsThemPassiveForFourSeconds)
+{
+    std::vector<int> steps, digits;
+    start(FormFactor::tv, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
+    EXPECT_TRUE(screen->hideTimerActive());
+    playback->setState(PlayerState::paused);
+    EXPECT_TRUE(screen->controlsVisible());
+    EXPECT_FALSE(screen->hideTimerActive());
+    clock->advance(60s);
+    EXPECT_TRUE(screen->controlsVisible());
+
+    playback->openRequest(makePlayRequest(mediaOf(MediaKind::live, "http://a/1"), liveHooks(steps, digits)));
+    clock->advance(4s);
+    EXPECT_FALSE(screen->controlsVisible());
+    // Paused with the controls put away, the next channel comes paused too:
+    // its controls show passive and hide after 4 s all the same.
+    playback->setState(PlayerState::paused);
+    screen->hideControls();
+    playback->openRequest(makePlayRequest(mediaOf(MediaKind::live, "http://a/2"), liveHooks(steps, digits)),
+                          PlayerState::paused);
+    EXPECT_TRUE(screen->controlsVisible());
+    EXPECT_TRUE(screen->controlsPassive());
+    clock->advance(3999ms);
+    EXPECT_TRUE(screen->controlsVisible());
+    clock->advance(1ms);
+    EXPECT_FALSE(screen->controlsVisible());
+    // A live change never takes the focus.
+    EXPECT_NE(focus.back(), QStringLiteral("player-play"));
+    // Back while passive leaves.
+    playback->openRequest(makePlayRequest(mediaOf(MediaKind::live, "http://a/3"), liveHooks(steps, digits)),
+                          PlayerState::paused);
+    ASSERT_TRUE(screen->controlsPassive());
+    screen->onBack();
+    EXPECT_EQ(playback->calls, std::vector<QString>{QStringLiteral("leave")});
+}
+
+TEST_F(ScreenFixture, BackHidesThenLeavesAndLeavesWindowFullScreenFirst)
+{
+    start(FormFactor::desktop, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
+    window->setFullScreen(true);
+    screen->onBack();
+    EXPECT_FALSE(window->fullScreen());
+    EXPECT_TRUE(screen->controlsVisible());
+    EXPECT_TRUE(playback->calls.empty());
+    screen->onBack();
+    EXPECT_FALSE(screen->controlsVisible());
+    EXPECT_TRUE(playback->calls.empty());
+    screen->onBack();
+    EXPECT_EQ(playback->calls, std::vector<QString>{QStringLiteral("leave")});
+
+    // A resume prompt stands: back stops and leaves.
+    playback->calls.clear();
+    playback->resume = true;
+    emit playback->pinSourcesChanged();
+    EXPECT_TRUE(screen->controlsPinned());
+    screen->onBack();
+    EXPECT_EQ(playback->calls, std::vector<QString>{QStringLiteral("stopAndLeave")});
+}
+
+TEST_F(ScreenFixture, TheNextEpisodeOpensAfterTenTicksWithAutoplayAndWaitsWithout)
+{
+    int opened = 0;
+    PlaybackHooks hooks;
+    hooks.next = HookItem{QStringLiteral("Episode 2"), std::nullopt, [&opened]() -> QCoro::Task<void> {
+                              ++opened;
+                              co_return;
+                          }};
+    const auto request = makePlayRequest(mediaOf(MediaKind::episode, "http://a/e1"), hooks);
+    start(FormFactor::tv, request);
+    playback->snap.state = PlayerState::ended;
+    playback->ended = request;
+    emit playback->snapshotChanged();
+    emit playback->endedRequestChanged();
+    ASSERT_TRUE(screen->autoplayOffered());
+    EXPECT_TRUE(screen->controlsPinned());
+    EXPECT_EQ(screen->autoplayRemaining(), 10);
+    seconds(9);
+    EXPECT_EQ(screen->autoplayRemaining(), 1);
+    EXPECT_EQ(opened, 0);
+    seconds(1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(screen->autoplayOffered());
+
+    // Without autoplay: the offer waits, and leaving the end state cancels it.
+    autoplayNext = false;
+    playback->setState(PlayerState::playing);
+    playback->snap.state = PlayerState::ended;
+    emit playback->snapshotChanged();
+    emit playback->endedRequestChanged();
+    ASSERT_TRUE(screen->autoplayOffered());
+    EXPECT_EQ(screen->autoplayRemaining(), -1);
+    seconds(30);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(screen->autoplayOffered());
+    playback->setState(PlayerState::playing);
+    EXPECT_FALSE(screen->autoplayOffered());
+    EXPECT_FALSE(screen->controlsPinned());
+}
+
+TEST_F(ScreenFixture, BadgesSeekBarsAndTheAudioOnlyScreenByKind)
+{
+    L10nTexts en(AppLanguage::en, nullptr);
+    struct Case {
+        const char *what;
+        PlayableMedia media;
+        std::optional<bool> video;
+        QString badge;
+        bool plainLive;
+        bool audioOnly;
+    };
+    const Case cases[] = {
+        {"movie", mediaOf(MediaKind::movie, "http://a/m"), true, QStringLiteral("On demand"), false, false},
+        {"live", mediaOf(MediaKind::live, "http://a/l"), true, QString(), true, false},
+        {"replay", mediaOf(MediaKind::live, "http://a/r", true), true, QStringLiteral("Replay"), false, false},
+        {"radio, picture unknown", mediaOf(MediaKind::live, "http://a/radio", false, true), std::nullopt, QString(),
+         true, true},
+        {"film without a picture", mediaOf(MediaKind::movie, "http://a/m"), false, QStringLiteral("Radio"), false,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        playback->video = c.video;
+        start(FormFactor::desktop, makePlayRequest(c.media));
+        EXPECT_EQ(screen->kindBadge(&en), c.badge);
+        EXPECT_EQ(screen->plainLive(), c.plainLive);
+        EXPECT_EQ(screen->audioOnly(), c.audioOnly);
+        // A seek key on a plain live stream seeks nothing and reveals the controls.
+        screen->hideControls();
+        playback->seeks.clear();
+        key(Qt::Key_Right);
+        key(Qt::Key_Right, KeyPhase::up);
+        EXPECT_EQ(playback->seeks.empty(), c.plainLive);
+        EXPECT_EQ(screen->seekStripShown(), !c.plainLive);
+        EXPECT_EQ(screen->controlsVisible(), c.plainLive);
+    }
+    // Nothing loaded: no controls and no audio-only screen.
+    playback->video = false;
+    start(FormFactor::desktop, nullptr, PlayerState::idle);
+    EXPECT_TRUE(screen->isPlaybackDown());
+    EXPECT_FALSE(screen->controlsShown());
+    EXPECT_FALSE(screen->audioOnly());
+}
+
+TEST_F(ScreenFixture, TheSeekBarSeeksByPointerOnlyWithADuration)
+{
+    start(FormFactor::desktop, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
+    // A new position reaches the seek bar alone; the page is not rebuilt.
+    int rebuilds = 0, moves = 0;
+    QObject::connect(screen.get(), &PlayerScreen::changed, [&] { ++rebuilds; });
+    QObject::connect(screen.get(), &PlayerScreen::positionChanged, [&] { ++moves; });
+    playback->snap.position = Duration(5'000'000);
+    emit playback->snapshotChanged();
+    EXPECT_EQ(screen->positionMs(), 5000);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(rebuilds, 0);
+    playback->video = false; // the engine finds no picture: the page changes
+    emit playback->snapshotChanged();
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_TRUE(screen->audioOnly());
+    playback->video = true;
+    screen->seekToPointer(-10, 400);
+    screen->seekToPointer(100, 400);
+    screen->seekToPointer(900, 400);
+    EXPECT_EQ(playback->calls, (std::vector<QString>{QStringLiteral("seekTo 0"), QStringLiteral("seekTo 30000000"),
+                                                     QStringLiteral("seekTo 120000000")}));
+    playback->snap.duration = Duration(0);
+    screen->seekToPointer(100, 400);
+    playback->snap.duration.reset();
+    screen->seekToPointer(100, 400);
+    EXPECT_EQ(playback->calls.size(), 3u);
+}
+
+TEST_F(ScreenFixture, TheFullScreenClaimIsMadeAfterTheFirstFrameAndItsLeaveLeavesTheRoute)
+{
+    playback->request = makePlayRequest(mediaOf(MediaKind::movie, "http://a/m"));
+    screen = std::make_unique<PlayerScreen>();
+    screen->start({.playback = playback,
+                   .clock = clock,
+                   .window = window,
+                   .videoSlots = videoSlots,
+                   .formFactor = FormFactor::desktop,
+                   .leaveRoute = [this] { ++routeLeaves; },
+                   .afterFrame = [this](std::function<void()> f) { frames.push_back(std::move(f)); }});
+    EXPECT_FALSE(videoSlots->hasFullScreenHost());
+    frame();
+    EXPECT_TRUE(videoSlots->hasFullScreenHost());
+    videoSlots->leaveNewestFullScreenHost();
+    EXPECT_EQ(routeLeaves, 1);
+    window->setFullScreen(true);
+    screen->dispose();
+    EXPECT_FALSE(window->fullScreen());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(videoSlots->hasFullScreenHost());
+}
+
+TEST(PlayerScreenTextsTest, BadgesSeekBarTextsAndTheWindowSwitch)
+{
+    EXPECT_EQ(PlayerScreen::percentText(30'000, 120'000), QStringLiteral("\u206625%\u2069"));
+    EXPECT_DOUBLE_EQ(PlayerScreen::seekFraction(30'000, 120'000), 0.25);
+    EXPECT_EQ(PlayerScreen::percentText(30'000, 0), QString());
+    EXPECT_DOUBLE_EQ(PlayerScreen::seekFraction(30'000, 0), 0);
+    EXPECT_DOUBLE_EQ(PlayerScreen::seekFraction(200'000, 120'000), 1);
+    EXPECT_EQ(PlayerScreen::positionText(65'000), QStringLiteral("1:05"));
+    EXPECT_EQ(PlayerScreen::positionText(3'725'000), QStringLiteral("1:02:05"));
+
+    // A failed request gives the opposite of what was asked.
+    WindowChannel failing([](bool) { return std::nullopt; });
+    failing.setFullScreen(true);
+    EXPECT_FALSE(failing.fullScreen());
+    WindowChannel off;
+    off.setEnabled(false);
+    off.setFullScreen(true);
+    EXPECT_FALSE(off.fullScreen());
+}
+
+} // namespace
+} // namespace torvel
