@@ -75,8 +75,10 @@ QCoro::Task<QList<Programme>> ProgrammeDayService::streamProgrammes(Key key, std
         return age < freshness && age > -freshness;
     };
     for (const Cached &c : cache_) {
-        if (c.key == key && fresh(c))
-            co_return c.programmes;
+        if (c.key == key && fresh(c)) {
+            QList<Programme> copy = c.programmes; // co_return moves from what it is given
+            co_return copy;
+        }
     }
     const auto joined = std::find_if(inFlight_.begin(), inFlight_.end(), [&](const auto &f) { return f->key == key; });
     std::shared_ptr<InFlight> request;
@@ -99,7 +101,8 @@ QCoro::Task<QList<Programme>> ProgrammeDayService::streamProgrammes(Key key, std
     }
     if (request->error)
         std::rethrow_exception(request->error);
-    co_return request->programmes;
+    QList<Programme> copy = request->programmes; // shared with the other callers: never moved from
+    co_return copy;
 }
 
 void ProgrammeDayService::store(const Key &key, const QList<Programme> &programmes)

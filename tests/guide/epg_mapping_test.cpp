@@ -47,23 +47,24 @@ struct MappingData : DatabaseFixture {
         exec("INSERT INTO epg_channels (source_id, xml_id, display_names, icon) VALUES "
              "(1, 'b', '[\"Bee\"]', NULL), (1, 'a', '[\"Ay\", \"A\"]', 'http://i/a'), (3, 'z', '[]', NULL)");
         exec("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule, manual) VALUES "
-             "(?, 'x:1', 1, 'a', 1, 0), (?, 'x:1', 3, 'z', 0, 1), (?, 'x:2', 1, 'b', 1, 0)",
-             {playlist, playlist, playlist});
-        exec("INSERT INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (?, 'live', 2, 2)",
+             "(?, 'x:1', 1, 'a', 1, 0), (?, 'x:1', 3, 'z', 0, 1), (?, 'x:2', 1, 'b', 1, 0), (?, 'x:3', 2, 'q', 1, 0)",
+             {playlist, playlist, playlist, playlist});
+        exec("UPDATE playlist_sections SET cur_gen = 2, max_gen = 2 WHERE playlist_id = ? AND section = 'live'",
              {playlist});
         exec("INSERT INTO categories (id, playlist_id, section, ext_id, hidden) VALUES (10, ?, 'live', 'v', 0), "
              "(11, ?, 'live', 'h', 1)",
              {playlist, playlist});
-        // Two rows of x:b (two categories), an old generation, a hidden-only channel.
+        // x:b again in a newer generation, an old generation, a hidden-only channel.
         const char *channels[][4] = {{"1", "x:b", "beta", "2"},  {"2", "x:a", "Alpha", "2"},
-                                     {"3", "x:b", "beta", "2"},  {"4", "x:c", "alpha", "2"},
+                                     {"3", "x:b", "beta", "3"},  {"4", "x:c", "alpha", "2"},
                                      {"5", "x:old", "Old", "1"}, {"6", "x:h", "Hidden", "2"}};
         for (const auto &c : channels)
             exec("INSERT INTO channels (id, playlist_id, key, url, gen, name, epg_name_key) VALUES (?, ?, ?, 'u', ?, "
                  "?, 'k')",
                  {QString(c[0]).toLongLong(), playlist, QString(c[1]), QString(c[3]).toLongLong(), QString(c[2])});
-        exec("INSERT INTO channel_categories (channel_id, category_id, gen) VALUES (1, 10, 2), (2, 10, 2), (3, 10, 2), "
-             "(4, 10, 2), (5, 10, 1), (6, 11, 2)");
+        exec(
+            "INSERT INTO channel_categories (channel_id, category_id, gen, position) VALUES (1, 10, 2, 0), (2, 10, 2, 1), "
+            "(3, 10, 3, 2), (4, 10, 2, 3), (5, 10, 1, 4), (6, 11, 2, 5)");
     }
 };
 
@@ -75,7 +76,7 @@ TEST_F(MappingData, SourcesEntriesAndChannelsOfThePlaylist)
     QList<qint64> sources;
     for (const EpgSourceChannels &s : data->sourceChannels())
         sources << s.sourceId;
-    EXPECT_EQ(sources, (QList<qint64>{1, 2, 3})) << "named sources first, then those only links use";
+    EXPECT_EQ(sources, (QList<qint64>{1, 3, 2})) << "named sources first, then those only links use";
     const QMap<qint64, QString> labels{{1, "guide.example"}, {2, "file-without-host.xml"}, {3, "only-links.example"}};
     EXPECT_EQ(data->sourceLabels(), labels);
     EXPECT_EQ(data->sourceChannels()[0].channels.size(), 2);
@@ -83,7 +84,7 @@ TEST_F(MappingData, SourcesEntriesAndChannelsOfThePlaylist)
     EXPECT_EQ(data->displayName(1, "a"), "Ay");
     EXPECT_EQ(data->displayName(3, "z"), std::nullopt);
 
-    EXPECT_EQ(data->entries().size(), 2);
+    EXPECT_EQ(data->entries().size(), 3);
     EXPECT_TRUE(data->entries().value("x:1").manual) << "the manual row wins over an earlier automatic one";
     EXPECT_EQ(data->entries().value("x:1").sourceId, 3);
     EXPECT_EQ(data->entries().value("x:2").xmlId, "b");

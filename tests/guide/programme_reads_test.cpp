@@ -58,7 +58,7 @@ struct SeededGuide : DatabaseFixture {
         link("x:shifted", shifted, "c");
         link("x:two", src, "a"); // lower rowid wins
         link("x:two", shifted, "c");
-        link("x:manual", src, "b");
+        link("x:manual", shifted, "c");
         link("x:manual", src, "a", true);
         link("x:gone", gone, "a");
         exec("DELETE FROM epg_sources WHERE id = 3");
@@ -157,9 +157,9 @@ TEST_F(SeededGuide, ManyKeysGoInChunksAndEveryLinkedKeyOnce)
 
 TEST_F(SeededGuide, TheStreamFollowsLinksAndSourcesAtTheClocksTime)
 {
-    UtcMicros now = at(20, 45);
+    auto now = std::make_shared<UtcMicros>(at(20, 45));
     auto log = startCollecting(nowNextForChannels(
-        db, 1, {"x:a", "x:new"}, [&] { return now; }, true));
+        db, 1, {"x:a", "x:new"}, [now] { return *now; }, true));
     ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1; }));
     EXPECT_EQ(log->values[0].keys(), QList<QString>{"x:a"});
     EXPECT_EQ(titleOf(log->values[0].value("x:a").now), "A2");

@@ -83,7 +83,7 @@ struct ProviderGuide : CredentialFixture {
     }
     static Channel channel(const char *key, std::optional<QString> streamId)
     {
-        return Channel({.key = parseItemKey(key), .name = "C", .streamId = streamId, .epgXmlId = QString("ch.id")});
+        return Channel({.key = parseItemKey(key), .name = "C", .epgXmlId = QString("ch.id"), .streamId = streamId});
     }
     int shortRequests() { return provider.apiRequestCount("get_short_epg"); }
     int dayRequests() { return provider.apiRequestCount("get_simple_data_table"); }
@@ -156,6 +156,8 @@ TEST_F(DayService, OneRequestIsSharedAndAFailureIsNotCached)
     auto second = started(service.loadDayProgrammes(xtream, channel("x:1", "5"), {2024, 5, 1}));
     ASSERT_TRUE(waitUntil([&] { return *first && *second; }));
     EXPECT_EQ(dayRequests(), 1);
+    EXPECT_EQ((*first)->size(), 1);
+    EXPECT_EQ((*second)->size(), 1);
     EXPECT_EQ(**first, **second);
 
     provider.setResponse("get_simple_data_table", TestResponse::json(500, R"({"message":"down"})"));
