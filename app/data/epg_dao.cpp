@@ -127,6 +127,33 @@ QString EpgMapEntry::toString() const
            (manual ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(')');
 }
 
+QString NowNext::toString() const
+{
+    const auto text = [](const std::optional<Programme> &p) { return p ? p->toString() : QStringLiteral("none"); };
+    return QStringLiteral("NowNext(now: ") + text(now) + QStringLiteral(", next: ") + text(next) + QLatin1Char(')');
+}
+
+Programme programmeFromRow(const EpgProgrammeRow &row, qint64 shiftMicros, qint64 sourceId, qint64 gen)
+{
+    const Micros shift(shiftMicros);
+    return Programme({.id = row.id,
+                      .sourceId = sourceId,
+                      .xmlId = row.xmlId,
+                      .gen = gen,
+                      .startUtc = addSaturated(utcFromMicros(row.startUtc), shift),
+                      .stopUtc = addSaturated(utcFromMicros(row.stopUtc), shift),
+                      .title = row.title,
+                      .subTitle = row.subTitle,
+                      .descr = row.descr,
+                      .category = row.category,
+                      .icon = row.icon,
+                      .season = row.season,
+                      .episode = row.episode,
+                      .catchupId = row.catchupId,
+                      .hasArchive = row.hasArchive,
+                      .serverStartText = row.serverStartText});
+}
+
 QStringList displayNamesFromJson(const QString &text)
 {
     const std::optional<Json> value = tryJsonDecode(text);
@@ -684,6 +711,194 @@ QCoro::Task<void> EpgDao::resetToAutomatic(qint64 playlistId, QString channelKey
     auto task = database().run(
         [playlistId, channelKey, shared](SqlConnection &c) { resetToAutomatic(c, playlistId, channelKey, *shared); });
     co_await std::move(task);
+}
+
+// ---- programmes by link -----------------------------------------------------
+
+namespace {
+
+constexpr qint64 kMicrosPerMinute = 60'000'000;
+
+qint64 shiftMicrosOf(const ResolvedGuideLink &link) { return link.shiftMin * kMicrosPerMinute; }
+
+// A stored time for an instant read through a link: the instant minus the shift.
+qint64 storedBound(UtcMicros t, const ResolvedGuideLink &link)
+{
+    return storedMicros(addSaturated(t, Micros(-shiftMicrosOf(link))));
+}
+
+std::optional<Programme> firstProgramme(SqlConnection &c, const QString &sql, const ResolvedGuideLink &link,
+                                        SqlArgs args)
+{
+    SqlArgs all{link.sourceId, link.xmlId, link.gen};
+    for (SqlValue &v : args)
+        all.push_back(std::move(v));
+    const std::vector<EpgProgrammeRow> rows = c.select<EpgProgrammeRow>(sql, all);
+    if (rows.empty())
+        return std::nullopt;
+    return programmeFromRow(rows.front(), shiftMicrosOf(link), link.sourceId, link.gen);
+}
+
+const QString kProgrammeOfLink = QStringLiteral("SELECT * FROM epg_programmes WHERE source_id = ? AND xml_id = ? AND "
+                                                "gen = ? AND ");
+
+} // namespace
+
+QList<Programme> EpgDao::programmesInWindow(SqlConnection &c, const ResolvedGuideLink &link, UtcMicros from,
+                                            UtcMicros to)
+{
+    const std::vector<EpgProgrammeRow> rows = c.select<EpgProgrammeRow>(
+        kProgrammeOfLink + QStringLiteral("start_utc < ? AND stop_utc > ? ORDER BY start_utc"),
+        {link.sourceId, link.xmlId, link.gen, storedBound(to, link), storedBound(from, link)});
+    QList<Programme> out;
+    out.reserve(qsizetype(rows.size()));
+    for (const EpgProgrammeRow &row : rows)
+        out.append(programmeFromRow(row, shiftMicrosOf(link), link.sourceId, link.gen));
+    return out;
+}
+
+QCoro::Task<QList<Programme>> EpgDao::programmesInWindow(ResolvedGuideLink link, UtcMicros from, UtcMicros to)
+{
+    auto task = database().run([link, from, to](SqlConnection &c) { return programmesInWindow(c, link, from, to); });
+    co_return co_await std::move(task);
+}
+
+QHash<QString, QList<Programme>> EpgDao::programmesForChannels(SqlConnection &c, qint64 playlistId,
+                                                               const QStringList &channelKeys, UtcMicros from,
+                                                               bool ignoreChannelShift, UtcMicros to)
+{
+    QHash<QString, QList<Programme>> out;
+    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
+        const QStringList keys = sliceOf(channelKeys, i);
+        const QHash<QString, ResolvedGuideLink> links = resolveChunk(c, playlistId, keys, ignoreChannelShift);
+        for (const QString &key : keys) {
+            const auto link = links.constFind(key);
+            out.insert(key, link == links.cend() ? QList<Programme>() : programmesInWindow(c, *link, from, to));
+        }
+    }
+    return out;
+}
+
+QCoro::Task<QHash<QString, QList<Programme>>> EpgDao::programmesForChannels(qint64 playlistId, QStringList channelKeys,
+                                                                            UtcMicros from, bool ignoreChannelShift,
+                                                                            UtcMicros to)
+{
+    QHash<QString, QList<Programme>> out;
+    // One job per chunk: its links and programmes agree, and other work runs between chunks.
+    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
+        auto task = database().run(
+            [playlistId, keys = sliceOf(channelKeys, i), from, ignoreChannelShift, to](SqlConnection &c) {
+                return programmesForChannels(c, playlistId, keys, from, ignoreChannelShift, to);
+            });
+        out.insert(co_await std::move(task));
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<Programme>> EpgDao::programmesOfChannel(qint64 playlistId, QString channelKey, UtcMicros from,
+                                                          bool ignoreChannelShift, UtcMicros to)
+{
+    auto task = database().run([playlistId, channelKey, from, ignoreChannelShift, to](SqlConnection &c) {
+        return programmesForChannels(c, playlistId, {channelKey}, from, ignoreChannelShift, to).value(channelKey);
+    });
+    co_return co_await std::move(task);
+}
+
+NowNext EpgDao::nowNextAt(SqlConnection &c, const ResolvedGuideLink &link, UtcMicros t)
+{
+    const qint64 a = storedBound(t, link);
+    NowNext out;
+    const std::vector<EpgProgrammeRow> now = c.select<EpgProgrammeRow>(
+        kProgrammeOfLink + QStringLiteral("start_utc <= ? AND stop_utc > ? ORDER BY start_utc DESC LIMIT 1"),
+        {link.sourceId, link.xmlId, link.gen, a, a});
+    if (!now.empty()) {
+        out.now = programmeFromRow(now.front(), shiftMicrosOf(link), link.sourceId, link.gen);
+        out.next = firstProgramme(c, kProgrammeOfLink + QStringLiteral("start_utc >= ? ORDER BY start_utc LIMIT 1"),
+                                  link, {now.front().stopUtc});
+    } else {
+        out.next =
+            firstProgramme(c, kProgrammeOfLink + QStringLiteral("start_utc > ? ORDER BY start_utc LIMIT 1"), link, {a});
+    }
+    return out;
+}
+
+QCoro::Task<NowNext> EpgDao::nowNextAt(ResolvedGuideLink link, UtcMicros t)
+{
+    auto task = database().run([link, t](SqlConnection &c) { return nowNextAt(c, link, t); });
+    co_return co_await std::move(task);
+}
+
+QHash<QString, NowNext> EpgDao::currentProgrammes(SqlConnection &c, qint64 playlistId, const QStringList &channelKeys,
+                                                  UtcMicros t, bool ignoreChannelShift)
+{
+    QHash<QString, NowNext> out;
+    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
+        const QStringList keys = sliceOf(channelKeys, i);
+        const QHash<QString, ResolvedGuideLink> links = resolveChunk(c, playlistId, keys, ignoreChannelShift);
+        for (const QString &key : keys) {
+            if (const auto link = links.constFind(key); link != links.cend())
+                out.insert(key, nowNextAt(c, *link, t));
+        }
+    }
+    return out;
+}
+
+QCoro::Task<QHash<QString, NowNext>> EpgDao::currentProgrammes(qint64 playlistId, QStringList channelKeys, UtcMicros t,
+                                                               bool ignoreChannelShift)
+{
+    QHash<QString, NowNext> out;
+    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
+        auto task =
+            database().run([playlistId, keys = sliceOf(channelKeys, i), t, ignoreChannelShift](SqlConnection &c) {
+                return currentProgrammes(c, playlistId, keys, t, ignoreChannelShift);
+            });
+        out.insert(co_await std::move(task));
+    }
+    co_return out;
+}
+
+QCoro::Task<QHash<QString, QString>> EpgDao::channelIcons(qint64 playlistId, QStringList channelKeys)
+{
+    QHash<QString, QString> out;
+    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
+        const QStringList keys = sliceOf(channelKeys, i);
+        SqlArgs args{playlistId};
+        for (const QString &k : keys)
+            args.emplace_back(k);
+        auto task = database().execute(
+            QStringLiteral("SELECT m.channel_key, c.icon FROM epg_map m JOIN epg_channels c ON c.source_id = "
+                           "m.source_id AND c.xml_id = m.xml_id WHERE m.playlist_id = ? AND m.channel_key IN (") +
+                placeholders(keys.size()) +
+                QStringLiteral(") AND m.rowid = (SELECT chosen.rowid FROM epg_map chosen WHERE chosen.playlist_id = "
+                               "m.playlist_id AND chosen.channel_key = m.channel_key ORDER BY chosen.manual DESC, "
+                               "chosen.rowid LIMIT 1) AND c.icon IS NOT NULL AND TRIM(c.icon) <> ''"),
+            args);
+        const SqlResult r = co_await std::move(task);
+        for (const ResultRow &row : r.rows)
+            out.insert(row.at(0).toText(), row.at(1).toText());
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<MappingChannel>> EpgDao::mappingChannels(qint64 playlistId)
+{
+    auto task = database().execute(
+        QStringLiteral("SELECT c.key AS k, MIN(c.name) AS n, MIN(c.epg_xml_id) AS xid, MIN(c.tvg_name) AS tn, "
+                       "MIN(c.epg_name_key) AS nk FROM channels c JOIN playlist_sections ps ON ps.playlist_id = "
+                       "c.playlist_id AND ps.section = ? JOIN channel_categories cc ON cc.channel_id = c.id AND "
+                       "cc.gen = ps.cur_gen JOIN categories g ON g.id = cc.category_id WHERE c.playlist_id = ? AND "
+                       "c.gen = ps.cur_gen AND g.hidden = 0 GROUP BY c.key ORDER BY n COLLATE NOCASE, c.key"),
+        {QStringLiteral("live"), playlistId});
+    const SqlResult r = co_await std::move(task);
+    const auto optionalText = [](const SqlValue &v) {
+        return v.isNull() ? std::optional<QString>() : std::optional<QString>(v.toText());
+    };
+    QList<MappingChannel> out;
+    out.reserve(qsizetype(r.rows.size()));
+    for (const ResultRow &row : r.rows)
+        out.append({row.at(0).toText(), row.at(1).isNull() ? QString() : row.at(1).toText(), optionalText(row.at(2)),
+                    optionalText(row.at(3)), row.at(4).isNull() ? QString() : row.at(4).toText()});
+    co_return out;
 }
 
 } // namespace torvel

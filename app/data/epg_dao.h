@@ -64,6 +64,29 @@ struct ResolvedGuideLink {
     bool operator==(const ResolvedGuideLink &) const = default;
 };
 
+// What is on now and what comes next on one channel; both none when nothing is known.
+struct NowNext {
+    std::optional<Programme> now;
+    std::optional<Programme> next;
+    // "NowNext(now: Programme(...), next: none)".
+    QString toString() const;
+    bool operator==(const NowNext &) const = default;
+};
+
+// One live channel as the guide-mapping screen lists it.
+struct MappingChannel {
+    QString key;
+    QString name;                 // empty when the stored name is null
+    std::optional<QString> xmlId; // the channel's tvg-id
+    std::optional<QString> tvgName;
+    QString nameKey; // empty when the stored key is null
+    bool operator==(const MappingChannel &) const = default;
+};
+
+// A stored programme row of a resolved link: times moved by the link's shift,
+// source and generation taken from the link.
+Programme programmeFromRow(const EpgProgrammeRow &row, qint64 shiftMicros, qint64 sourceId, qint64 gen);
+
 // Which generations of a source a batched deletion takes.
 enum class GenerationRange { equal, below, above };
 
@@ -148,6 +171,30 @@ public:
     // source exists are absent. Keys go 500 to a statement.
     QCoro::Task<QHash<QString, ResolvedGuideLink>> resolveGuideLinks(qint64 playlistId, QStringList channelKeys,
                                                                      bool ignoreChannelShift);
+    // ---- programmes by link ----
+    // The link's programmes that overlap [from, to), by start, in shifted times.
+    QCoro::Task<QList<Programme>> programmesInWindow(ResolvedGuideLink link, UtcMicros from, UtcMicros to);
+    // Each key's programmes over [from, to); an empty list for a key without
+    // a link. Each chunk of 500 keys is one worker job (links and programmes).
+    QCoro::Task<QHash<QString, QList<Programme>>> programmesForChannels(qint64 playlistId, QStringList channelKeys,
+                                                                        UtcMicros from, bool ignoreChannelShift,
+                                                                        UtcMicros to);
+    QCoro::Task<QList<Programme>> programmesOfChannel(qint64 playlistId, QString channelKey, UtcMicros from,
+                                                      bool ignoreChannelShift, UtcMicros to);
+    // now: the latest-starting programme on air at t; next: the first one
+    // starting at or after now's stored stop, or, with nothing on air, after t.
+    QCoro::Task<NowNext> nowNextAt(ResolvedGuideLink link, UtcMicros t);
+    // The now/next of every key with a link at t; keys without one are absent.
+    // Each chunk of 500 keys is one worker job.
+    QCoro::Task<QHash<QString, NowNext>> currentProgrammes(qint64 playlistId, QStringList channelKeys, UtcMicros t,
+                                                           bool ignoreChannelShift);
+    // The icon of each key's preferred guide channel; none when that one has
+    // no icon (null or blank), whatever the other rows hold.
+    QCoro::Task<QHash<QString, QString>> channelIcons(qint64 playlistId, QStringList channelKeys);
+    // The playlist's current live channels that sit in a visible category,
+    // one per key, by name without regard to case, then by key.
+    QCoro::Task<QList<MappingChannel>> mappingChannels(qint64 playlistId);
+
     // Makes (source, xml id) the channel's only link, manual, in one
     // transaction. An empty xml id is an argument error on "xmlId".
     QCoro::Task<void> setManualLink(qint64 playlistId, QString channelKey, qint64 sourceId, QString xmlId);
@@ -173,6 +220,15 @@ public:
                                                                const QStringList &channelKeys, bool ignoreChannelShift);
     static void setManualLink(SqlConnection &c, qint64 playlistId, const QString &channelKey, qint64 sourceId,
                               const QString &xmlId);
+    static QList<Programme> programmesInWindow(SqlConnection &c, const ResolvedGuideLink &link, UtcMicros from,
+                                               UtcMicros to);
+    static QHash<QString, QList<Programme>> programmesForChannels(SqlConnection &c, qint64 playlistId,
+                                                                  const QStringList &channelKeys, UtcMicros from,
+                                                                  bool ignoreChannelShift, UtcMicros to);
+    static NowNext nowNextAt(SqlConnection &c, const ResolvedGuideLink &link, UtcMicros t);
+    static QHash<QString, NowNext> currentProgrammes(SqlConnection &c, qint64 playlistId,
+                                                     const QStringList &channelKeys, UtcMicros t,
+                                                     bool ignoreChannelShift);
     static void resetToAutomatic(SqlConnection &c, qint64 playlistId, const QString &channelKey,
                                  const std::vector<EpgMapEntry> &entries);
 

@@ -87,6 +87,39 @@ GuideChannelIndex::GuideChannelIndex(qint64 sourceId, const QList<XmltvChannel> 
     }
 }
 
+QList<uint> suggestionKeyPoints(const QString &key)
+{
+    constexpr qsizetype kMaxKeyLength = 64;
+    QList<uint> points = key.toUcs4();
+    if (key.size() > kMaxKeyLength && points.size() > kMaxKeyLength)
+        points.resize(kMaxKeyLength);
+    return points;
+}
+
+const QList<GuideSuggestionEntry> &GuideChannelIndex::suggestionEntries() const
+{
+    if (!suggestions_) {
+        QList<GuideSuggestionEntry> entries;
+        entries.reserve(channels_.size());
+        for (const XmltvChannel &ch : channels_) {
+            GuideSuggestionEntry e{ch->id, std::nullopt, {}};
+            if (!ch->displayNames.isEmpty())
+                e.name = ch->displayNames.front()->text;
+            const auto add = [&e](const QString &text) {
+                QList<uint> points = suggestionKeyPoints(epgNameKey(text));
+                if (!points.isEmpty())
+                    e.keys.append(std::move(points));
+            };
+            add(ch->id);
+            for (const XmltvDisplayName &n : ch->displayNames)
+                add(n->text);
+            entries.append(std::move(e));
+        }
+        suggestions_ = std::make_shared<const QList<GuideSuggestionEntry>>(std::move(entries));
+    }
+    return *suggestions_;
+}
+
 const XmltvChannel *GuideChannelIndex::find(const QHash<QString, qsizetype> &map, const QString &key) const
 {
     const auto it = map.constFind(key);

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,18 @@ struct EpgSourceChannels {
 // display name without a language, same icon.
 XmltvChannel xmltvChannelFromStored(const EpgChannel &stored);
 
+// A name key as suggestions compare it: its code points, the first 64 of a
+// key longer than 64 UTF-16 code units.
+QList<uint> suggestionKeyPoints(const QString &key);
+
+// One guide channel prepared for suggestions.
+struct GuideSuggestionEntry {
+    QString xmlId;
+    std::optional<QString> name; // the text of the first display name
+    QList<QList<uint>> keys;     // the id's name key, then each display name's; none empty
+    bool operator==(const GuideSuggestionEntry &) const = default;
+};
+
 // The lookup index of one source; never changed once built.
 class GuideChannelIndex {
 public:
@@ -85,6 +98,8 @@ public:
     const XmltvChannel *byId(const QString &id) const { return find(byId_, id); }
     const XmltvChannel *byLowerId(const QString &id) const { return find(byLowerId_, id); }
     const XmltvChannel *byNameKey(const QString &key) const { return find(byNameKey_, key); }
+    // One entry per channel, in order; built at the first call.
+    const QList<GuideSuggestionEntry> &suggestionEntries() const;
 
 private:
     const XmltvChannel *find(const QHash<QString, qsizetype> &map, const QString &key) const;
@@ -92,6 +107,7 @@ private:
     qint64 sourceId_;
     QList<XmltvChannel> channels_;
     QHash<QString, qsizetype> byId_, byLowerId_, byNameKey_; // positions in channels_
+    mutable std::shared_ptr<const QList<GuideSuggestionEntry>> suggestions_;
 };
 
 // One index per distinct source id, in the given order; the first list of a

@@ -178,6 +178,11 @@ public:
     // The details of a movie ("get_vod_info" with "vod_id").
     QCoro::Task<MovieInfo> fetchVodInfo(QString vodId);
 
+    // The day guide of a stream ("get_simple_data_table" with stream_id),
+    // read by parseXtreamEpgListings (xtream_short_guide.h).
+    QCoro::Task<QList<Programme>> fetchShortEpg(QString streamId, std::optional<qint64> serverOffsetMin,
+                                                QString defaultChannelId);
+
     // The request headers as a map, the copy that rows and episodes carry.
     TextMap headerCopy() const;
 

@@ -747,11 +747,15 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
         reply = TestResponse::json(
             200,
             dumpJson(catalog_.vodInfo(queryValue(request, QStringLiteral("vod_id")).value_or(QString()).toLongLong())));
-    } else if (action == u"get_simple_data_table") {
+    } else if (action == u"get_simple_data_table" || action == u"get_short_epg") {
+        // The day guide: two hours before the current one to two after; the
+        // short guide: from the current hour on, at most "limit" listings.
+        const bool shortGuide = action == u"get_short_epg";
         const qint64 id = queryValue(request, QStringLiteral("stream_id")).value_or(QString()).toLongLong();
+        const qint64 limit = queryValue(request, QStringLiteral("limit")).value_or(QStringLiteral("4")).toLongLong();
         FakeJson listings = FakeJson::array();
         const qint64 hour = QDateTime::currentSecsSinceEpoch() / 3600 * 3600;
-        for (int p = -2; p < 2; ++p) {
+        for (int p = shortGuide ? 0 : -2; p < (shortGuide ? limit : 2); ++p) {
             const qint64 start = hour + p * 3600;
             listings.push_back({{"id", std::to_string(id * 10 + p + 2)},
                                 {"epg_id", "ch" + std::to_string(id) + ".fake"},

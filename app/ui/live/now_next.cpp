@@ -4,24 +4,6 @@
 
 namespace torvel {
 
-NowNext pickNowNext(QList<Programme> programmes, UtcTime t)
-{
-    std::stable_sort(programmes.begin(), programmes.end(),
-                     [](const Programme &a, const Programme &b) { return a->startUtc < b->startUtc; });
-    NowNext out;
-    for (const Programme &p : programmes) {
-        if (p->startUtc <= t && t < p->stopUtc)
-            out.now = p;
-    }
-    for (const Programme &p : programmes) {
-        if (out.now ? !(p->startUtc < (*out.now)->stopUtc) : t < p->startUtc) {
-            out.next = p;
-            break;
-        }
-    }
-    return out;
-}
-
 std::optional<int> guideWindowStart(int count, int selected, std::optional<int> currentStart, bool force)
 {
     const int a = selected < 0 || selected >= count ? 0 : selected;

@@ -1,11 +1,12 @@
 #pragma once
-// Now/next of live channels: the pick from a channel's programmes, the
-// placement of the window of rows read together, the controller's cache of
-// focused channels, and the loader that reads the focused channel once the
-// focus rests.
+// Now/next of live channels: the placement of the window of rows read
+// together, the controller's cache of focused channels, and the loader that
+// reads the focused channel once the focus rests. The pick from a channel's
+// programmes is the guide's pickNowNext.
 
 #include "data/catalog_values.h"
 #include "frame/clock.h"
+#include "guide/programme_reads.h"
 #include "ui/focus/key_timer.h"
 
 #include <QHash>
@@ -19,16 +20,6 @@
 #include <optional>
 
 namespace torvel {
-
-struct NowNext {
-    std::optional<Programme> now;
-    std::optional<Programme> next;
-    bool operator==(const NowNext &) const = default;
-};
-
-// now: the latest-starting programme on air at `t`; next: the first one
-// starting at or after now's stop, or, with nothing on air, after `t`.
-NowNext pickNowNext(QList<Programme> programmes, UtcTime t);
 
 // The window of rows whose now/next is read together.
 struct GuideWindow {

@@ -1,0 +1,166 @@
+#include "guide/epg_mapping.h"
+
+#include "data/name_fold.h"
+#include "frame/uri.h"
+#include "sources/epg_source_candidates.h"
+#include "sources/playlists_dao.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace torvel {
+
+QString EpgCandidate::toString() const
+{
+    return QStringLiteral("EpgCandidate(") + QString::number(sourceId) + QStringLiteral(", ") + xmlId +
+           QStringLiteral(", ") + name.value_or(QStringLiteral("none")) + QStringLiteral(", ") +
+           QString::number(score) + QLatin1Char(')');
+}
+
+EpgMappingData::EpgMappingData(qint64 playlistId, QList<MappingChannel> channels,
+                               QList<EpgSourceChannels> sourceChannels, QHash<QString, EpgMapEntry> entries,
+                               QMap<qint64, QString> sourceLabels)
+    : playlistId_(playlistId), channels_(std::move(channels)), sourceChannels_(std::move(sourceChannels)),
+      entries_(std::move(entries)), sourceLabels_(std::move(sourceLabels)),
+      matcher_(indexGuideChannelsBySource(sourceChannels_))
+{
+    for (const GuideChannelIndex &index : matcher_.indexes()) {
+        for (const XmltvChannel &ch : index.channels()) {
+            if (!ch->displayNames.isEmpty())
+                displayNames_.insert({index.sourceId(), ch->id}, ch->displayNames.front()->text);
+        }
+    }
+}
+
+std::optional<QString> EpgMappingData::displayName(qint64 sourceId, const QString &xmlId) const
+{
+    const auto it = displayNames_.constFind({sourceId, xmlId});
+    return it == displayNames_.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+QString sourceLabel(const QString &url)
+{
+    const std::optional<QUrl> parsed = parseUri(url);
+    if (!parsed || parsed->host().isEmpty())
+        return url;
+    return parsed->host();
+}
+
+QCoro::Task<std::optional<EpgMappingData>> loadEpgMappingData(CatalogDatabase &db, qint64 playlistId)
+{
+    PlaylistsDao playlists(db);
+    EpgDao dao(db);
+    auto read = playlists.getPlaylist(playlistId);
+    const std::optional<Playlist> playlist = co_await std::move(read);
+    if (!playlist)
+        co_return std::nullopt;
+
+    QList<qint64> sourceIds;
+    QMap<qint64, QString> labels;
+    for (const QString &url : playlistEpgUrls(*playlist)) {
+        auto lookup = dao.sourceByUrl(url);
+        const std::optional<EpgSourceState> source = co_await std::move(lookup);
+        if (source && !labels.contains(source->id)) {
+            sourceIds << source->id;
+            labels.insert(source->id, sourceLabel(source->url));
+        }
+    }
+    auto entriesTask = dao.mapEntries(playlistId);
+    const std::vector<EpgMapEntry> rows = co_await std::move(entriesTask);
+    QHash<QString, EpgMapEntry> entries;
+    QSet<qint64> looked;
+    for (const EpgMapEntry &row : rows) {
+        const auto it = entries.find(row.channelKey);
+        if (it == entries.end())
+            entries.insert(row.channelKey, row);
+        else if (row.manual && !it->manual)
+            *it = row;
+        if (labels.contains(row.sourceId) || looked.contains(row.sourceId))
+            continue;
+        looked.insert(row.sourceId);
+        auto lookup = dao.sourceState(row.sourceId);
+        const std::optional<EpgSourceState> source = co_await std::move(lookup);
+        if (source) {
+            sourceIds << source->id;
+            labels.insert(source->id, sourceLabel(source->url));
+        }
+    }
+    QList<EpgSourceChannels> sourceChannels;
+    for (qint64 id : sourceIds) {
+        auto stored = dao.storedChannels(id);
+        const QList<EpgChannel> channels = co_await std::move(stored);
+        EpgSourceChannels s{id, {}};
+        s.channels.reserve(channels.size());
+        for (const EpgChannel &ch : channels)
+            s.channels << xmltvChannelFromStored(ch);
+        sourceChannels << std::move(s);
+    }
+    auto channelsTask = dao.mappingChannels(playlistId);
+    QList<MappingChannel> channels = co_await std::move(channelsTask);
+    co_return EpgMappingData(playlistId, std::move(channels), std::move(sourceChannels), std::move(entries),
+                             std::move(labels));
+}
+
+int levenshteinDistance(const QList<uint> &a, const QList<uint> &b)
+{
+    const QList<uint> &shorter = a.size() <= b.size() ? a : b;
+    const QList<uint> &longer = a.size() <= b.size() ? b : a;
+    std::vector<int> previous(size_t(shorter.size()) + 1), current(previous.size());
+    for (size_t j = 0; j < previous.size(); ++j)
+        previous[j] = int(j);
+    for (qsizetype i = 0; i < longer.size(); ++i) {
+        current[0] = int(i) + 1;
+        for (qsizetype j = 0; j < shorter.size(); ++j) {
+            const int substitution = previous[size_t(j)] + (longer[i] == shorter[j] ? 0 : 1);
+            current[size_t(j) + 1] = std::min({previous[size_t(j) + 1] + 1, current[size_t(j)] + 1, substitution});
+        }
+        std::swap(previous, current);
+    }
+    return previous.back();
+}
+
+double guideSimilarity(const QList<uint> &a, const QList<uint> &b, double threshold)
+{
+    const qsizetype longest = std::max(a.size(), b.size());
+    if (longest == 0)
+        return 0;
+    const double bound = 1.0 - double(std::abs(a.size() - b.size())) / double(longest);
+    if (!(bound > threshold))
+        return 0;
+    return 1.0 - double(levenshteinDistance(a, b)) / double(longest);
+}
+
+QList<EpgCandidate> rankGuideChannels(const EpgMatcher &matcher, const EpgMatchChannel &channel, int limit,
+                                      const std::optional<QString> &query)
+{
+    const QList<uint> key = suggestionKeyPoints(query ? epgNameKey(*query) : channel.nameKey);
+    if (key.isEmpty() || limit < 1)
+        return {};
+    QList<EpgCandidate> best;
+    for (const GuideChannelIndex &index : matcher.indexes()) {
+        for (const GuideSuggestionEntry &entry : index.suggestionEntries()) {
+            const double threshold = best.size() < limit ? 0.0 : best.back().score;
+            double score = 0;
+            for (const QList<uint> &candidate : entry.keys) {
+                score = std::max(score, guideSimilarity(key, candidate, std::max(threshold, score)));
+                if (score == 1.0)
+                    break;
+            }
+            if (!(score > threshold))
+                continue;
+            const auto at =
+                std::find_if(best.begin(), best.end(), [&](const EpgCandidate &c) { return c.score < score; });
+            best.insert(at, EpgCandidate{index.sourceId(), entry.xmlId, entry.name, score});
+            if (best.size() > limit)
+                best.removeLast();
+        }
+    }
+    return best;
+}
+
+QList<EpgCandidate> suggestGuideChannels(const EpgMappingData &data, const EpgMatchChannel &channel)
+{
+    return rankGuideChannels(data.matcher(), channel, 5);
+}
+
+} // namespace torvel
