@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Torvel
@@ -106,7 +105,7 @@ Item {
                 KitText {
                     objectName: "confirm-dialog-title"
                     width: parent.width
-                    content: host.dialogs.title
+                    content: UiServices.dialogs.title
                     style: Theme.titleLargeStyle
                     maximumLineCount: 3
                     horizontalAlignment: Text.AlignLeft
@@ -114,8 +113,8 @@ Item {
                 KitText {
                     objectName: "confirm-dialog-message"
                     width: parent.width
-                    visible: host.dialogs.message !== ""
-                    content: host.dialogs.message
+                    visible: UiServices.dialogs.message !== ""
+                    content: UiServices.dialogs.message
                     style: Theme.mutedBodyStyle
                     maximumLineCount: 8
                     horizontalAlignment: Text.AlignLeft
@@ -131,12 +130,12 @@ Item {
                         objectName: "confirm-dialog-cancel"
                         label: Kit.text(L10n.texts, "cancel")
                         autofocus: true
-                        action: () => host.dialogs.answer(false)
+                        action: () => UiServices.dialogs.answer(false)
                     }
                     PrimaryPillButton {
                         objectName: "confirm-dialog-confirm"
-                        label: host.dialogs.confirmLabel
-                        action: () => host.dialogs.answer(true)
+                        label: UiServices.dialogs.confirmLabel
+                        action: () => UiServices.dialogs.answer(true)
                     }
                 }
             }
@@ -146,9 +145,9 @@ Item {
     Component {
         id: choiceBody
         SortMenu {
-            rows: host.dialogs.choices
-            initialIndex: host.dialogs.initialIndex
-            choose: index => host.dialogs.choose(index)
+            rows: UiServices.dialogs.choices
+            initialIndex: UiServices.dialogs.initialIndex
+            choose: index => UiServices.dialogs.choose(index)
         }
     }
 }

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -71,7 +70,7 @@ FocusSurface {
             height: 24
             name: "chevron"
             color: Theme.onSurfaceVariant
-            mirrored: row.LayoutMirroring.enabled
+            mirrored: LayoutMirroring.enabled
         }
     }
 }

@@ -2,7 +2,6 @@
 
 #include "ui/kit/kit_rules.h"
 
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWheelEvent>
@@ -66,22 +65,6 @@ bool WheelScrollAdapter::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-QQmlComponent *EdgeFadeMask::effect()
-{
-    if (effect_)
-        return effect_;
-    QQmlEngine *engine = qmlEngine(this);
-    if (!engine)
-        return nullptr;
-    effect_ = new QQmlComponent(engine, this);
-    effect_->setData("import QtQuick\nimport Qt5Compat.GraphicalEffects\n"
-                     "OpacityMask { maskSource: parent ? parent.maskItem : null }\n",
-                     QUrl(QStringLiteral("qrc:/Torvel/ui/kit/EdgeFadeMask.qml")));
-    if (effect_->isError())
-        qWarning("EdgeFade: %s", qPrintable(effect_->errorString()));
-    return effect_;
-}
-
 void ChildSizedItem::itemChange(ItemChange change, const ItemChangeData &data)
 {
     if (change == ItemChildAddedChange || change == ItemChildRemovedChange)
@@ -114,25 +97,40 @@ HeightReporter::HeightReporter(QQuickItem *parent) : ChildSizedItem(parent) {}
 void HeightReporter::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     ChildSizedItem::geometryChange(newGeometry, oldGeometry);
-    const qreal h = newGeometry.height();
+    schedule(newGeometry.height());
+}
+
+void HeightReporter::itemChange(ItemChange change, const ItemChangeData &data)
+{
+    ChildSizedItem::itemChange(change, data);
+    // Attached to a window: the height laid out so far is reported too.
+    if (change == ItemSceneChange && data.window) {
+        scheduled_.reset();
+        schedule(height());
+    }
+}
+
+void HeightReporter::schedule(qreal h)
+{
     if (scheduled_ && *scheduled_ == h)
         return;
-    scheduled_ = h;
     QQuickWindow *w = window();
+    if (!w)
+        return;
+    scheduled_ = h;
     QPointer<HeightReporter> self(this);
     const auto report = [self, h] {
         // Still attached, and still the height scheduled last.
         if (self && self->window() && self->scheduled_ == h)
             emit self->reported(h);
     };
-    if (w) {
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(w, &QQuickWindow::afterAnimating, this, [once, report] {
-            disconnect(*once);
-            // After the current frame.
-            QTimer::singleShot(0, report);
-        });
-    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(w, &QQuickWindow::afterAnimating, this, [once, report] {
+        disconnect(*once);
+        // After the current frame.
+        QTimer::singleShot(0, report);
+    });
+    w->update();
 }
 
 RectReporter::RectReporter(QQuickItem *parent) : ChildSizedItem(parent) {}

@@ -14,7 +14,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QRectF>
 #include <QtQml/qqmlregistration.h>
@@ -52,22 +51,6 @@ private:
     QPointer<QQuickItem> target_;
 };
 
-// The alpha mask of EdgeFade as a layer effect (an OpacityMask of the
-// graphical effects, whose mask is the `maskItem` of the layered item's
-// parent); made at run time, so the module's QML does not import the
-// effects module itself.
-class EdgeFadeMask : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QQmlComponent *effect READ effect CONSTANT)
-public:
-    explicit EdgeFadeMask(QObject *parent = nullptr) : QObject(parent) {}
-    QQmlComponent *effect();
-
-private:
-    QQmlComponent *effect_ = nullptr;
-};
-
 // Sizes like its first child item.
 class ChildSizedItem : public QQuickItem {
     Q_OBJECT
@@ -93,8 +76,10 @@ signals:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
 
 private:
+    void schedule(qreal height);
     std::optional<qreal> scheduled_;
 };
 
