@@ -57,5 +57,10 @@ Window {
                 }
             }
         }
+
+        // The container's dialogs (one modal at a time, over every page)
+        // and its snackbar.
+        DialogHost {}
+        SnackbarHost {}
     }
 }

@@ -58,6 +58,11 @@ FocusScope {
         }
     }
 
+    // A plain mouse wheel scrolls a horizontal list inside a WheelScrollScope.
+    WheelScrollAdapter {
+        target: view
+    }
+
     ListView {
         id: view
 

@@ -3,9 +3,11 @@
 #include "frame/l10n/l10n.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/kit/kit_rules.h"
+#include "ui/kit/sort_menu.h"
 
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <cmath>
 
 namespace torvel {
@@ -123,5 +125,42 @@ QString Kit::text(L10nTexts *texts, const QString &name)
     }
     return texts ? kitText(texts->localizations(), *which) : QString();
 }
+
+QString Kit::sortLabel(L10nTexts *texts, const QString &sort)
+{
+    const std::optional<CatalogSort> value = parseEnum<CatalogSort>(sort);
+    return texts && value ? catalogSortLabel(texts->localizations(), *value) : QString();
+}
+
+QString Kit::sortButtonText(L10nTexts *texts, const QString &sort, bool compact)
+{
+    const std::optional<CatalogSort> value = parseEnum<CatalogSort>(sort);
+    return texts && value ? torvel::sortButtonText(texts->localizations(), *value, compact) : QString();
+}
+
+bool Kit::pageHeaderSideBySide(qreal width) { return torvel::pageHeaderSideBySide(width); }
+bool Kit::pageTitleBarWide(qreal width) { return torvel::pageTitleBarWide(width); }
+qreal Kit::pageSidePadding(qreal width) { return torvel::pageSidePadding(width); }
+
+qreal Kit::fitWordScale(const QFont &font, const QString &text, qreal width)
+{
+    if (!std::isfinite(width) || width <= 0)
+        return 1.0;
+    return torvel::fitWordScale(widestWordWidth(font, text), width);
+}
+
+QFont Kit::scaledFont(const QFont &font, qreal scale)
+{
+    QFont out = font;
+    if (font.pixelSize() > 0)
+        out.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * scale))));
+    else if (font.pointSizeF() > 0)
+        out.setPointSizeF(font.pointSizeF() * scale);
+    return out;
+}
+
+int Kit::codeDotsFilled(int count) { return torvel::codeDotsFilled(count); }
+qreal Kit::edgeFadeStop(qreal width) { return torvel::edgeFadeStop(width); }
+bool Kit::edgeFadeShown(qreal beyond) { return torvel::edgeFadeShown(beyond); }
 
 } // namespace torvel

@@ -5,6 +5,7 @@
 
 #include "ui/kit/theme.h"
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,22 @@ public:
     // "errorTitle", "errorMessage", "retry", "dismiss",
     // "providerDidNotAnswer" or "favorite".
     Q_INVOKABLE static QString text(torvel::L10nTexts *texts, const QString &name);
+
+    // The label of a catalog order by its stored text ("az"), and the sort
+    // button's text.
+    Q_INVOKABLE static QString sortLabel(torvel::L10nTexts *texts, const QString &sort);
+    Q_INVOKABLE static QString sortButtonText(torvel::L10nTexts *texts, const QString &sort, bool compact);
+
+    Q_INVOKABLE static bool pageHeaderSideBySide(qreal width);
+    Q_INVOKABLE static bool pageTitleBarWide(qreal width);
+    Q_INVOKABLE static qreal pageSidePadding(qreal width);
+    // The font scale that keeps the widest word of `text` within `width`.
+    Q_INVOKABLE static qreal fitWordScale(const QFont &font, const QString &text, qreal width);
+    // `font` with its size multiplied by `scale`.
+    Q_INVOKABLE static QFont scaledFont(const QFont &font, qreal scale);
+    Q_INVOKABLE static int codeDotsFilled(int count);
+    Q_INVOKABLE static qreal edgeFadeStop(qreal width);
+    Q_INVOKABLE static bool edgeFadeShown(qreal beyond);
 };
 
 } // namespace torvel

@@ -213,6 +213,98 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
              s.lineTo(16, 9);
              return IconShape{s, {}};
          }},
+        {QStringLiteral("back"),
+         [] {
+             QPainterPath s;
+             s.moveTo(20, 12);
+             s.lineTo(5, 12);
+             s.moveTo(11, 6);
+             s.lineTo(5, 12);
+             s.lineTo(11, 18);
+             return IconShape{s, {}, true};
+         }},
+        {QStringLiteral("chevron"),
+         [] {
+             QPainterPath s;
+             s.moveTo(9, 5);
+             s.lineTo(16, 12);
+             s.lineTo(9, 19);
+             return IconShape{s, {}, true};
+         }},
+        {QStringLiteral("sort"),
+         [] {
+             QPainterPath s;
+             s.moveTo(4, 7);
+             s.lineTo(20, 7);
+             s.moveTo(4, 12);
+             s.lineTo(15, 12);
+             s.moveTo(4, 17);
+             s.lineTo(10, 17);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("radioOff"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 8.5, 8.5);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("radioOn"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 8.5, 8.5);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 12), 4.5, 4.5);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("eye"),
+         [] {
+             QPainterPath s;
+             s.moveTo(2, 12);
+             s.quadTo(12, 3, 22, 12);
+             s.quadTo(12, 21, 2, 12);
+             s.addEllipse(QPointF(12, 12), 3, 3);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("eyeOff"),
+         [] {
+             QPainterPath s;
+             s.moveTo(2, 12);
+             s.quadTo(12, 3, 22, 12);
+             s.quadTo(12, 21, 2, 12);
+             s.addEllipse(QPointF(12, 12), 3, 3);
+             return IconShape{withSlash(s), {}};
+         }},
+        {QStringLiteral("key"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(7.5, 12), 4, 4);
+             s.moveTo(11.5, 12);
+             s.lineTo(21, 12);
+             s.moveTo(18, 12);
+             s.lineTo(18, 16);
+             s.moveTo(15, 12);
+             s.lineTo(15, 15);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("settings"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 3, 3);
+             for (int i = 0; i < 8; ++i) {
+                 const qreal a = i * 3.14159265358979 / 4;
+                 s.moveTo(12 + 6 * std::cos(a), 12 + 6 * std::sin(a));
+                 s.lineTo(12 + 9 * std::cos(a), 12 + 9 * std::sin(a));
+             }
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("search"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(10.5, 10.5), 6, 6);
+             s.moveTo(15, 15);
+             s.lineTo(20.5, 20.5);
+             return IconShape{s, {}};
+         }},
         {QStringLiteral("liveTv"),
          [] {
              QPainterPath s;

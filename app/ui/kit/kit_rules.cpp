@@ -2,6 +2,7 @@
 
 #include "frame/l10n/l10n.h"
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -171,6 +172,10 @@ QString kitText(const AppLocalizations &l10n, KitText text)
                          u"Provider did not answer. What you had is kept.",
                          u"لم يستجب مزوّد الخدمة. احتفظنا بما كان لديك.");
     case KitText::favorite: return l10n.pick(u"Favori", u"Favorite", u"مفضّلة");
+    case KitText::cancel: return l10n.pick(u"Annuler", u"Cancel", u"إلغاء");
+    case KitText::back: return l10n.pick(u"Retour", u"Back", u"رجوع");
+    case KitText::showPassword: return l10n.pick(u"Afficher le mot de passe", u"Show password", u"إظهار كلمة المرور");
+    case KitText::hidePassword: return l10n.pick(u"Masquer le mot de passe", u"Hide password", u"إخفاء كلمة المرور");
     }
     return {};
 }
@@ -201,6 +206,59 @@ QString directedText(Qt::LayoutDirection ambient, const QString &text)
     if (qtNaturalDirection(text) == wanted)
         return text;
     return QChar(wanted == Qt::RightToLeft ? 0x200F : 0x200E) + text;
+}
+
+} // namespace torvel
+
+namespace torvel {
+
+bool pageHeaderSideBySide(qreal width) { return width >= 440; }
+bool pageTitleBarWide(qreal width) { return width >= 840; }
+qreal pageSidePadding(qreal width) { return pageTitleBarWide(width) ? 32 : 16; }
+
+qreal fitWordScale(qreal widestWord, qreal available)
+{
+    if (!std::isfinite(available) || available <= 0 || !(widestWord > available))
+        return 1.0;
+    return std::clamp(available / widestWord, kFitWordMinScale, 1.0);
+}
+
+qreal widestWordWidth(const QFont &font, const QString &text)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (const QString &word : text.split(space, Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
+}
+
+int codeDotsFilled(int count) { return std::clamp(count, 0, kCodeDots); }
+
+qreal codeShakeOffset(qreal t)
+{
+    const qreal u = std::clamp(t, 0.0, 1.0);
+    return 40 * (1 - u) * std::sin(4 * std::numbers::pi * u);
+}
+
+bool codeDotsShake(int previous, int next, bool reduceMotion) { return !reduceMotion && next != previous && next > 0; }
+
+qreal edgeFadeStop(qreal width) { return width > 0 ? std::min(0.5, 48 / width) : 0; }
+bool edgeFadeShown(qreal beyond) { return beyond > 0.5; }
+
+std::optional<qreal> wheelRowDelta(qreal dx, qreal dy, bool shift)
+{
+    if (shift || dy == 0 || !(std::abs(dy) > std::abs(dx)))
+        return std::nullopt;
+    return dy;
+}
+
+std::optional<qreal> wheelRowOffset(qreal offset, qreal delta, qreal minimum, qreal maximum)
+{
+    const qreal next = std::clamp(offset + delta, minimum, std::max(minimum, maximum));
+    if (std::abs(next - offset) < 1e-9)
+        return std::nullopt;
+    return next;
 }
 
 } // namespace torvel

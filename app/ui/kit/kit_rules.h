@@ -8,6 +8,7 @@
 #include "frame/l10n/app_localizations.h"
 #include "ui/kit/theme_rules.h"
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -79,9 +80,15 @@ enum class KitText {
     dismiss,
     providerDidNotAnswer,
     favorite,
+    cancel,
+    back,
+    showPassword,
+    hidePassword,
 };
 TORVEL_ENUM_TABLE(KitText, {errorTitle, u"errorTitle"}, {errorMessage, u"errorMessage"}, {retry, u"retry"},
-                  {dismiss, u"dismiss"}, {providerDidNotAnswer, u"providerDidNotAnswer"}, {favorite, u"favorite"});
+                  {dismiss, u"dismiss"}, {providerDidNotAnswer, u"providerDidNotAnswer"}, {favorite, u"favorite"},
+                  {cancel, u"cancel"}, {back, u"back"}, {showPassword, u"showPassword"},
+                  {hidePassword, u"hidePassword"});
 QString kitText(const AppLocalizations &l10n, KitText text);
 
 // The shimmer's gradient line for animation value `v` (0..1), in fractions
@@ -91,6 +98,42 @@ GradientValue shimmerGradient(qreal v, bool rightToLeft, const ColorScheme &sche
 // The height of level bar `j` (0..4) at phase `t`, in a box 32 high.
 qreal levelBarHeight(int j, qreal t);
 inline constexpr qreal kLevelBarsStillPhase = 0.1;
+
+// The page kit's breakpoints: a page header puts its badge beside the text
+// from 440 wide; a title bar (and its page's side padding of 32, else 16) is
+// wide from 840.
+bool pageHeaderSideBySide(qreal width);
+bool pageTitleBarWide(qreal width);
+qreal pageSidePadding(qreal width);
+
+// The scale that keeps the widest word (`widestWord` wide) of a title within
+// `available`: available / widestWord bounded to kFitWordMinScale..1; 1 when
+// the word fits or the width is not a positive finite number.
+inline constexpr qreal kFitWordMinScale = 0.7;
+qreal fitWordScale(qreal widestWord, qreal available);
+// The width of the widest word of `text` (split at runs of white space), each
+// laid out alone on one line in `font`.
+qreal widestWordWidth(const QFont &font, const QString &text);
+
+// The code dots: how many of the four are filled, the sideways offset of
+// the 300 ms shake at t (0..1), and whether a rebuild from generation
+// `previous` to `next` shakes.
+inline constexpr int kCodeDots = 4;
+inline constexpr int kCodeShakeMs = 300;
+int codeDotsFilled(int count);
+qreal codeShakeOffset(qreal t);
+bool codeDotsShake(int previous, int next, bool reduceMotion);
+
+// The edge fade's inner stops: s = min(0.5, 48 / width), 0 when the width is
+// not positive; a fade shows where more than half a pixel lies beyond.
+qreal edgeFadeStop(qreal width);
+bool edgeFadeShown(qreal beyond);
+
+// A mouse wheel over a horizontal row: the row moves by the vertical delta
+// when it is the larger one and no Shift key is held; none otherwise.
+std::optional<qreal> wheelRowDelta(qreal dx, qreal dy, bool shift);
+// The offset after a move, none when it would not change (at the row's end).
+std::optional<qreal> wheelRowOffset(qreal offset, qreal delta, qreal minimum, qreal maximum);
 
 // `text` with a direction mark in front when Qt's own choice (the first
 // strong character, else left to right) would differ from

@@ -12,6 +12,7 @@
 #include "player/player_providers.h"
 #include "player/transport_action_sink.h"
 #include "ui/focus/key_dispatcher.h"
+#include "ui/kit/dialog_service.h"
 #include "ui/kit/theme_rules.h"
 #include "ui/routes/router_provider.h"
 
@@ -93,7 +94,8 @@ UiServices *UiServices::create(QQmlEngine *qmlEngine, QJSEngine *)
 UiServices::UiServices(ProviderContainer &container, QQmlEngine *engine, QObject *parent)
     : QObject(parent), container_(container), router_(container.read(appRouterProvider())),
       environment_(container.read(platformEnvironmentProvider())),
-      reduceMotion_(container.read(reduceMotionStreamProvider())), formFactor_(*container.read(formFactorProvider())),
+      reduceMotion_(container.read(reduceMotionStreamProvider())), dialogs_(container.read(dialogServiceProvider())),
+      snackbar_(container.read(snackbarServiceProvider())), formFactor_(*container.read(formFactorProvider())),
       safe_(pagePadding(formFactor_, environment_->viewPadding())),
       trace_(qEnvironmentVariable("TORVEL_UI_TRACE") == QLatin1String("1"))
 {

@@ -22,7 +22,9 @@ class QJSEngine;
 
 namespace torvel {
 
+class DialogService;
 class KeyDispatcher;
+class SnackbarService;
 class L10nBridge;
 class LocaleController;
 class ProviderContainer;
@@ -49,6 +51,10 @@ class UiServices : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
     // The window's key layer and its focus navigator (after attachWindow).
     Q_PROPERTY(torvel::KeyDispatcher *keys READ keys NOTIFY keysChanged)
+    // The container's dialogs and snackbar, drawn by the root's DialogHost
+    // and SnackbarHost.
+    Q_PROPERTY(torvel::DialogService *dialogs READ dialogs CONSTANT)
+    Q_PROPERTY(torvel::SnackbarService *snackbar READ snackbar CONSTANT)
 
 public:
     // Makes the container the one of `engine`'s screens; call before the
@@ -96,6 +102,8 @@ public:
     // installed (and the focus trace, when asked for).
     Q_INVOKABLE void attachWindow(QObject *window);
     KeyDispatcher *keys() const { return keys_; }
+    DialogService *dialogs() const { return dialogs_.get(); }
+    SnackbarService *snackbar() const { return snackbar_.get(); }
 
 signals:
     void navigationChanged();
@@ -113,6 +121,8 @@ private:
     std::shared_ptr<PlatformEnvironment> environment_;
     std::shared_ptr<SettingWatch> reduceMotion_;
     std::unique_ptr<LocaleController> locale_;
+    std::shared_ptr<DialogService> dialogs_;
+    std::shared_ptr<SnackbarService> snackbar_;
     RouteStackModel *rootStack_ = nullptr;
     std::array<RouteStackModel *, 8> branchStacks_{};
     int visited_ = 0;

@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Torvel
+
+// The one modal dialog of the window: it draws the current request of
+// UiServices.dialogs (a confirmation or a choice list) and hands back the
+// answer. Escape, Back and a press outside dismiss it (the service answers
+// none); "Cancel" of a confirmation takes the focus first.
+Item {
+    id: host
+    objectName: "dialog-host"
+    anchors.fill: parent
+
+    readonly property DialogService dialogs: UiServices.dialogs
+    // The request the popup shows; a close of an older one answers nothing.
+    property int shownSerial: 0
+
+    function sync() {
+        if (!host.dialogs.open) {
+            host.shownSerial = 0;
+            popup.close();
+            return;
+        }
+        if (host.shownSerial === host.dialogs.serial)
+            return;
+        host.shownSerial = host.dialogs.serial;
+        body.sourceComponent = null;
+        body.sourceComponent = host.dialogs.kind === "choice" ? choiceBody : confirmBody;
+        popup.open();
+        body.forceActiveFocus();
+    }
+
+    readonly property bool requestOpen: host.dialogs.open
+    readonly property int requestSerial: host.dialogs.serial
+    onRequestOpenChanged: host.sync()
+    onRequestSerialChanged: host.sync()
+    Component.onCompleted: host.sync()
+
+    Popup {
+        id: popup
+        objectName: "dialog-popup"
+        modal: true
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        readonly property bool choice: host.dialogs.kind === "choice"
+        readonly property real maxWidth: choice ? 420 : 520
+        width: Math.min(popup.maxWidth, (parent ? parent.width : 600) - 48)
+        height: Math.min(popup.choice ? 420 : 10000, implicitHeight, (parent ? parent.height : 600) - 48)
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? (parent.height - height) / 2 : 0
+        padding: popup.choice ? 12 : 24
+        enter: Transition {
+            NumberAnimation {
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: Theme.motion(100)
+            }
+        }
+        onClosed: {
+            // Closed by Escape, Back or a press outside: a dismissal.
+            if (host.dialogs.open && host.shownSerial === host.dialogs.serial) {
+                host.shownSerial = 0;
+                host.dialogs.dismiss();
+            }
+        }
+
+        background: Item {
+            ShadowBox {
+                anchors.fill: parent
+                token: "raisedShadow"
+                radius: 24
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 24
+                color: Theme.surfaceContainerLowest
+            }
+        }
+
+        FocusScope {
+            anchors.fill: parent
+            focus: true
+            LayoutMirroring.enabled: L10n.rightToLeft
+            LayoutMirroring.childrenInherit: true
+            implicitHeight: body.implicitHeight
+            Loader {
+                id: body
+                anchors.fill: parent
+                focus: true
+            }
+        }
+    }
+
+    Component {
+        id: confirmBody
+        FocusScope {
+            objectName: "confirm-dialog"
+            implicitHeight: column.implicitHeight
+            focus: true
+            Column {
+                id: column
+                width: parent.width
+                spacing: 12
+                KitText {
+                    objectName: "confirm-dialog-title"
+                    width: parent.width
+                    content: UiServices.dialogs.title
+                    style: Theme.titleLargeStyle
+                    maximumLineCount: 3
+                    horizontalAlignment: Text.AlignLeft
+                }
+                KitText {
+                    objectName: "confirm-dialog-message"
+                    width: parent.width
+                    visible: UiServices.dialogs.message !== ""
+                    content: UiServices.dialogs.message
+                    style: Theme.mutedBodyStyle
+                    maximumLineCount: 8
+                    horizontalAlignment: Text.AlignLeft
+                }
+                Item {
+                    width: 1
+                    height: 8
+                }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 12
+                    SecondaryPillButton {
+                        objectName: "confirm-dialog-cancel"
+                        label: Kit.text(L10n.texts, "cancel")
+                        autofocus: true
+                        action: () => UiServices.dialogs.answer(false)
+                    }
+                    PrimaryPillButton {
+                        objectName: "confirm-dialog-confirm"
+                        label: UiServices.dialogs.confirmLabel
+                        action: () => UiServices.dialogs.answer(true)
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: choiceBody
+        SortMenu {
+            rows: UiServices.dialogs.choices
+            initialIndex: UiServices.dialogs.initialIndex
+            choose: index => UiServices.dialogs.choose(index)
+        }
+    }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import Torvel
+
+// A title that never breaks inside a word: when its widest word (laid out
+// alone, on one line) is wider than the available width, the font shrinks
+// by that ratio, down to 70 %; then the text wraps as usual.
+KitText {
+    id: fit
+    readonly property real fitScale: Kit.fitWordScale(fit.style.font, fit.content, fit.width)
+
+    font: Kit.scaledFont(fit.style.font, fit.fitScale)
+    wrapMode: Text.WordWrap
+    maximumLineCount: 4
+}

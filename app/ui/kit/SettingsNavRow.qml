@@ -1,0 +1,76 @@
+import QtQuick
+import Torvel
+
+// A row that opens a settings page: a raised card (at least 72 high) with a
+// tinted icon tile, the title and optional subtitle, and a trailing control
+// (a chevron by default).
+FocusSurface {
+    id: row
+    property string icon: ""
+    property string title: ""
+    property string subtitle: ""
+    property var action: null
+    property color tint: Theme.primary
+    property bool autofocus: false
+    property Component trailing: null
+
+    enabled: typeof row.action === "function"
+    activate: row.enabled ? row.action : null
+    focus: row.autofocus && row.enabled
+    radius: 16
+    shadowToken: "raisedShadow"
+    implicitHeight: Math.max(72, texts.implicitHeight + 24)
+    Accessible.role: Accessible.Button
+    Accessible.name: row.title
+
+    IconTile {
+        id: tile
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        icon: row.icon
+        color: row.tint
+        diameter: 48
+    }
+    Column {
+        id: texts
+        anchors.left: tile.right
+        anchors.leftMargin: 16
+        anchors.right: trail.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        KitText {
+            objectName: row.objectName !== "" ? row.objectName + "-title" : ""
+            width: parent.width
+            content: row.title
+            style: Theme.titleStyle
+            maximumLineCount: 2
+            horizontalAlignment: Text.AlignLeft
+        }
+        KitText {
+            width: parent.width
+            visible: row.subtitle !== ""
+            content: row.subtitle
+            style: Theme.captionStyle
+            maximumLineCount: 2
+            horizontalAlignment: Text.AlignLeft
+        }
+    }
+    Loader {
+        id: trail
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: row.trailing ? row.trailing : chevron
+    }
+    Component {
+        id: chevron
+        KitIcon {
+            width: 24
+            height: 24
+            name: "chevron"
+            color: Theme.onSurfaceVariant
+            mirrored: LayoutMirroring.enabled
+        }
+    }
+}

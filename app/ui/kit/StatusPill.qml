@@ -1,0 +1,49 @@
+import QtQuick
+import Torvel
+
+// A rounded status label with an icon: filled (the colour behind the
+// on-surface colour), muted (outlined, muted colour) or tinted (the colour
+// at 12 % behind the colour); filled wins over muted.
+Item {
+    id: pill
+    property string label: ""
+    property string icon: ""
+    property color color: Theme.primary
+    property bool muted: false
+    property bool filled: false
+    readonly property color ink: pill.filled ? Theme.onSurface : pill.muted ? Theme.onSurfaceVariant : pill.color
+
+    implicitWidth: row.implicitWidth + 24
+    implicitHeight: Math.max(28, pillText.implicitHeight + 8)
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: pill.filled ? pill.color : pill.muted ? "transparent" : Qt.rgba(pill.color.r, pill.color.g, pill.color.b, 0.12)
+        border.width: !pill.filled && pill.muted ? 1 : 0
+        border.color: Theme.outlineVariant
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 4
+        KitIcon {
+            visible: pill.icon !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            width: 16
+            height: 16
+            name: pill.icon
+            color: pill.ink
+        }
+        KitText {
+            id: pillText
+            objectName: pill.objectName !== "" ? pill.objectName + "-label" : ""
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, Math.max(0, pill.width - 24 - (pill.icon !== "" ? 20 : 0)))
+            content: pill.label
+            style: Theme.tagStyle
+            color: pill.ink
+            maximumLineCount: 2
+        }
+    }
+}

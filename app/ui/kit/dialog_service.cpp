@@ -1,0 +1,154 @@
+#include "ui/kit/dialog_service.h"
+
+#include "frame/async/async_completer.h"
+
+#include <QVariantMap>
+
+namespace torvel {
+
+DialogService::DialogService(QObject *parent) : QObject(parent) {}
+
+DialogService::~DialogService()
+{
+    // Whoever still waits gets a dismissal (resumed later, from the event
+    // loop, when there is one).
+    for (Pending &pending : queue_)
+        pending.done->complete(QVariantList{});
+}
+
+QCoro::Task<DialogAnswer> DialogService::request(DialogRequest request)
+{
+    auto done = makeCompleter();
+    const bool first = queue_.empty();
+    queue_.push_back({std::move(request), done});
+    if (first) {
+        ++serial_;
+        emit currentChanged();
+    }
+    const std::optional<QVariant> closed = co_await awaitCompleter(done);
+    const QVariantList answer = closed ? closed->toList() : QVariantList{};
+    if (answer.isEmpty())
+        co_return std::nullopt;
+    co_return answer.front();
+}
+
+const DialogRequest &DialogService::current() const
+{
+    static const DialogRequest none;
+    return queue_.empty() ? none : queue_.front().request;
+}
+
+QString DialogService::kindName() const
+{
+    if (queue_.empty())
+        return {};
+    return current().kind == DialogKind::confirm ? QStringLiteral("confirm") : QStringLiteral("choice");
+}
+
+QVariantList DialogService::choiceRows() const
+{
+    QVariantList rows;
+    const DialogRequest &request = current();
+    for (int i = 0; i < int(request.choices.size()); ++i)
+        rows.push_back(QVariantMap{{QStringLiteral("label"), request.choices[size_t(i)].label},
+                                   {QStringLiteral("checked"), i == request.checkedIndex}});
+    return rows;
+}
+
+void DialogService::answer(const QVariant &value) { close(value); }
+
+void DialogService::choose(int index)
+{
+    const DialogRequest &request = current();
+    if (queue_.empty() || index < 0 || index >= int(request.choices.size()))
+        return;
+    close(request.choices[size_t(index)].value);
+}
+
+void DialogService::dismiss() { close(std::nullopt); }
+
+void DialogService::close(DialogAnswer answer)
+{
+    if (queue_.empty())
+        return;
+    std::shared_ptr<Completer> done = queue_.front().done;
+    queue_.pop_front();
+    done->complete(answer ? QVariantList{*answer} : QVariantList{});
+    if (!queue_.empty())
+        ++serial_;
+    emit currentChanged();
+}
+
+SnackbarService::SnackbarService(KeyTimerFactory timers, QObject *parent) : QObject(parent), timer_(timers()) {}
+
+SnackbarService::~SnackbarService() = default;
+
+void SnackbarService::show(const QString &message)
+{
+    if (message.isEmpty())
+        return;
+    queue_.push_back(message);
+    if (queue_.size() == 1)
+        showFront();
+}
+
+void SnackbarService::dismiss()
+{
+    if (queue_.empty())
+        return;
+    timer_->stop();
+    queue_.pop_front();
+    if (!queue_.empty())
+        showFront();
+    else
+        emit currentChanged();
+}
+
+void SnackbarService::showFront()
+{
+    timer_->start(kShowMs, [this] { dismiss(); });
+    emit currentChanged();
+}
+
+const Provider<DialogService> &dialogServiceProvider()
+{
+    static const Provider<DialogService> p("dialogServiceProvider",
+                                           [](ProviderRef &) { return std::make_shared<DialogService>(); });
+    return p;
+}
+
+const Provider<SnackbarService> &snackbarServiceProvider()
+{
+    static const Provider<SnackbarService> p("snackbarServiceProvider",
+                                             [](ProviderRef &) { return std::make_shared<SnackbarService>(); });
+    return p;
+}
+
+QCoro::Task<bool> showConfirmDialog(ProviderContainer &container, QString title, QString message, QString confirmLabel)
+{
+    std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
+    const DialogAnswer answer = co_await dialogs->request({.kind = DialogKind::confirm,
+                                                           .title = std::move(title),
+                                                           .message = std::move(message),
+                                                           .confirmLabel = std::move(confirmLabel)});
+    co_return answer && answer->toBool();
+}
+
+QCoro::Task<void> openChoicePicker(ProviderContainer &container, ChoicePicker picker,
+                                   std::function<void(const QVariant &)> onChanged)
+{
+    std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
+    DialogRequest request{.kind = DialogKind::choice, .title = std::move(picker.title)};
+    for (int i = 0; i < int(picker.choices.size()); ++i) {
+        if (picker.choices[size_t(i)].value == picker.current) {
+            request.checkedIndex = i;
+            request.initialIndex = i;
+        }
+    }
+    request.choices = std::move(picker.choices);
+    const DialogAnswer answer = co_await dialogs->request(std::move(request));
+    if (answer && onChanged)
+        onChanged(*answer);
+}
+
+} // namespace torvel

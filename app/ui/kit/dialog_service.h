@@ -1,0 +1,167 @@
+#pragma once
+// Modal dialogs and snackbars as requests to services of the container: C++
+// flows await a dialog's answer; the application root renders the current
+// request with one DialogHost and the current message with one SnackbarHost.
+// Requests wait their turn, one dialog at a time. A dismissed dialog (Escape,
+// Back, a press outside it) answers none.
+
+#include "frame/provider_container.h"
+#include "ui/focus/key_timer.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+class Completer;
+
+enum class DialogKind { confirm, choice };
+
+struct DialogChoice {
+    QString label;
+    QVariant value;
+};
+
+struct DialogRequest {
+    DialogKind kind = DialogKind::confirm;
+    QString title;
+    QString message;
+    // The confirming button of a confirmation.
+    QString confirmLabel;
+    // The rows of a choice, the checked one (-1 for none) and the row that
+    // takes the focus first.
+    std::vector<DialogChoice> choices;
+    int checkedIndex = -1;
+    int initialIndex = 0;
+};
+
+// The value a dialog closed with; none when it was dismissed.
+using DialogAnswer = std::optional<QVariant>;
+
+class DialogService : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the dialogs are UiServices.dialogs")
+    Q_PROPERTY(bool open READ isOpen NOTIFY currentChanged)
+    // Increases with every request shown.
+    Q_PROPERTY(int serial READ serial NOTIFY currentChanged)
+    // "confirm" or "choice".
+    Q_PROPERTY(QString kind READ kindName NOTIFY currentChanged)
+    Q_PROPERTY(QString title READ title NOTIFY currentChanged)
+    Q_PROPERTY(QString message READ message NOTIFY currentChanged)
+    Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY currentChanged)
+    // [{label, checked}] of a choice.
+    Q_PROPERTY(QVariantList choices READ choiceRows NOTIFY currentChanged)
+    Q_PROPERTY(int initialIndex READ initialIndex NOTIFY currentChanged)
+
+public:
+    explicit DialogService(QObject *parent = nullptr);
+    ~DialogService() override;
+
+    // Shows the request once the dialogs before it have closed; the answer
+    // comes when it closes. Tests put a fake in the container that answers
+    // at once.
+    virtual QCoro::Task<DialogAnswer> request(DialogRequest request);
+
+    bool isOpen() const { return !queue_.empty(); }
+    int serial() const { return serial_; }
+    QString kindName() const;
+    QString title() const { return current().title; }
+    QString message() const { return current().message; }
+    QString confirmLabel() const { return current().confirmLabel; }
+    QVariantList choiceRows() const;
+    int initialIndex() const { return current().initialIndex; }
+
+    // The host's answers to the current dialog: closed with a value, with the
+    // value of a choice row, or dismissed.
+    Q_INVOKABLE void answer(const QVariant &value);
+    Q_INVOKABLE void choose(int index);
+    Q_INVOKABLE void dismiss();
+
+signals:
+    void currentChanged();
+
+private:
+    struct Pending {
+        DialogRequest request;
+        std::shared_ptr<Completer> done;
+    };
+    const DialogRequest &current() const;
+    void close(DialogAnswer answer);
+
+    std::deque<Pending> queue_;
+    int serial_ = 0;
+};
+
+// One short message at the bottom of the window at a time, each shown for
+// kShowMs (or until dismissed); later ones wait their turn.
+class SnackbarService : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the snackbar is UiServices.snackbar")
+    Q_PROPERTY(bool visible READ isVisible NOTIFY currentChanged)
+    Q_PROPERTY(QString message READ message NOTIFY currentChanged)
+
+public:
+    static constexpr int kShowMs = 4000;
+    explicit SnackbarService(KeyTimerFactory timers = eventLoopKeyTimers(), QObject *parent = nullptr);
+    ~SnackbarService() override;
+
+    Q_INVOKABLE void show(const QString &message);
+    Q_INVOKABLE void dismiss();
+    bool isVisible() const { return !queue_.empty(); }
+    QString message() const { return queue_.empty() ? QString() : queue_.front(); }
+
+signals:
+    void currentChanged();
+
+private:
+    void showFront();
+
+    std::deque<QString> queue_;
+    std::unique_ptr<KeyTimer> timer_;
+};
+
+const Provider<DialogService> &dialogServiceProvider();
+const Provider<SnackbarService> &snackbarServiceProvider();
+
+// A yes/no confirmation: "Cancel" (focused first) answers false, the confirm
+// button true, a dismissal false.
+QCoro::Task<bool> showConfirmDialog(ProviderContainer &container, QString title, QString message, QString confirmLabel);
+
+// The picker of a choice setting: `onChanged` gets the value the picker closed
+// with; nothing happens when it is dismissed.
+struct ChoicePicker {
+    QString title;
+    std::vector<DialogChoice> choices;
+    QVariant current;
+};
+QCoro::Task<void> openChoicePicker(ProviderContainer &container, ChoicePicker picker,
+                                   std::function<void(const QVariant &)> onChanged);
+
+// Runs `action` with the owner's busy flag set (owner.setBusy(bool)), and
+// clears it however the action ends; its result or its exception passes
+// through unchanged. An asynchronous job the action starts is not awaited.
+template <typename Owner, typename Action>
+decltype(auto) runBusy(Owner &owner, Action &&action)
+{
+    struct Clear {
+        Owner &owner;
+        ~Clear() { owner.setBusy(false); }
+    };
+    owner.setBusy(true);
+    Clear clear{owner};
+    return std::forward<Action>(action)();
+}
+
+} // namespace torvel

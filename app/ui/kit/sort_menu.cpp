@@ -1,0 +1,91 @@
+#include "ui/kit/sort_menu.h"
+
+#include "ui/kit/ui_services.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace torvel {
+
+QString catalogSortLabel(const AppLocalizations &l10n, CatalogSort sort)
+{
+    switch (sort) {
+    case CatalogSort::defaultOrder: return l10n.pick(u"Ordre du fournisseur", u"Provider order", u"ترتيب المزوّد");
+    case CatalogSort::number: return l10n.pick(u"Numéro", u"Number", u"الرقم");
+    case CatalogSort::az: return l10n.pick(u"A\u2013Z", u"A\u2013Z", u"أ\u2013ي");
+    case CatalogSort::za: return l10n.pick(u"Z\u2013A", u"Z\u2013A", u"ي\u2013أ");
+    case CatalogSort::recent: return l10n.pick(u"Ajouts récents", u"Recently added", u"المضاف حديثًا");
+    case CatalogSort::rating: return l10n.pick(u"Note", u"Rating", u"التقييم");
+    case CatalogSort::year: return l10n.pick(u"Année", u"Year", u"السنة");
+    }
+    return {};
+}
+
+QString sortButtonText(const AppLocalizations &l10n, CatalogSort sort, bool compact)
+{
+    const QString label = catalogSortLabel(l10n, sort);
+    return compact ? label : l10n.pick(u"Tri : ", u"Sort: ", u"الترتيب: ") + label;
+}
+
+DialogRequest sortMenuRequest(const AppLocalizations &l10n, CatalogSort current,
+                              const std::vector<CatalogSort> &choices)
+{
+    DialogRequest request{.kind = DialogKind::choice};
+    for (CatalogSort sort : choices)
+        request.choices.push_back({catalogSortLabel(l10n, sort), storedText(sort)});
+    const auto at = std::find(choices.begin(), choices.end(), current);
+    request.checkedIndex = at == choices.end() ? -1 : int(at - choices.begin());
+    request.initialIndex = std::max(request.checkedIndex, 0);
+    return request;
+}
+
+QCoro::Task<std::optional<CatalogSort>> openSortMenu(ProviderContainer &container, const AppLocalizations &l10n,
+                                                     CatalogSort current, std::vector<CatalogSort> choices)
+{
+    if (choices.empty())
+        co_return std::nullopt;
+    std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
+    const DialogAnswer answer = co_await dialogs->request(sortMenuRequest(l10n, current, choices));
+    if (!answer)
+        co_return std::nullopt;
+    co_return parseEnum<CatalogSort>(answer->toString());
+}
+
+void SortMenuOpener::setCurrent(const QString &current)
+{
+    if (current_ == current)
+        return;
+    current_ = current;
+    emit changed();
+}
+
+void SortMenuOpener::setChoices(const QStringList &choices)
+{
+    if (choices_ == choices)
+        return;
+    choices_ = choices;
+    emit changed();
+}
+
+void SortMenuOpener::open() { run(); }
+
+QCoro::Task<void> SortMenuOpener::run()
+{
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container)
+        co_return;
+    std::vector<CatalogSort> choices;
+    for (const QString &text : choices_) {
+        if (auto sort = parseEnum<CatalogSort>(text))
+            choices.push_back(*sort);
+    }
+    const CatalogSort current = parseEnum<CatalogSort>(current_).value_or(CatalogSort::defaultOrder);
+    QPointer<SortMenuOpener> self(this);
+    const std::optional<CatalogSort> chosen =
+        co_await openSortMenu(*container, AppLocalizations::of(this), current, std::move(choices));
+    if (self && chosen)
+        emit self->chosen(storedText(*chosen));
+}
+
+} // namespace torvel

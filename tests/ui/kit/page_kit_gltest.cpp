@@ -1,0 +1,553 @@
+// Dialogs, the sort menu, the television text field, the page kit and the
+// wheel over horizontal rows in a real window: keys and wheel turns sent
+// in, the item tree read back (focus, texts, geometry, mirroring) and
+// screenshots in English, French and Arabic.
+
+#include "ui/kit/code_dots.h"
+#include "ui/kit/dialog_service.h"
+#include "ui/kit/kit_rules.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/tv_text_field.h"
+
+#include "support/key_script.h"
+#include "support/run_task.h"
+#include "support/screenshot.h"
+#include "support/ui_harness.h"
+#include "support/ui_probe.h"
+#include "ui/routes/app_router.h"
+#include "ui/support/sample_mount.h"
+#include "ui/support/window_checks.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace torvel {
+namespace {
+
+using test::inLanguage;
+using test::KeyScript;
+using test::ProbedItem;
+using test::UiHarness;
+using test::UiProbe;
+
+QPointer<QQuickItem> mountKit(UiHarness &ui, const char *file, const QVariantMap &properties = {})
+{
+    return test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/") + QLatin1String(file), properties);
+}
+
+const ProbedItem &must(const UiProbe &probe, const char *key)
+{
+    static const ProbedItem none;
+    const ProbedItem *item = probe.find(QString::fromLatin1(key));
+    EXPECT_TRUE(item) << key;
+    return item ? *item : none;
+}
+
+QString textOf(const UiProbe &probe, const char *key) { return must(probe, key).text.value_or(QString()); }
+
+bool dialogOpen(UiHarness &ui) { return test::servicesOf(ui)->dialogs()->isOpen(); }
+
+struct Language {
+    const char *code;
+    bool mirrored;
+    const char *cancel;
+};
+const Language kLanguages[] = {{"en", false, "Cancel"}, {"fr", false, "Annuler"}, {"ar", true, "إلغاء"}};
+
+TEST(ConfirmDialog, OpensOnCancelAndAnswersByKeyInEveryLanguage)
+{
+    QStringList shots;
+    for (const Language &language : kLanguages) {
+        SCOPED_TRACE(language.code);
+        UiHarness ui(inLanguage(language.code));
+        const QString location = ui.router().location();
+        KeyScript keys(ui.window());
+        std::optional<bool> answer;
+        auto ask = [&ui, &answer]() -> QCoro::Task<void> {
+            answer = co_await showConfirmDialog(ui.container(), QStringLiteral("Clear history?"),
+                                                QStringLiteral("Everything you watched is forgotten."),
+                                                QStringLiteral("Clear history"));
+        };
+
+        // Escape dismisses: false, and the page stays.
+        auto first = ask();
+        ui.settle();
+        {
+            UiProbe probe(ui.window());
+            EXPECT_EQ(probe.focusKey(), QStringLiteral("confirm-dialog-cancel")) << test::dump(probe).toStdString();
+            EXPECT_EQ(textOf(probe, "confirm-dialog-cancel-label"), QString::fromUtf8(language.cancel));
+            EXPECT_EQ(textOf(probe, "confirm-dialog-confirm-label"), QStringLiteral("Clear history"));
+            EXPECT_EQ(must(probe, "confirm-dialog-cancel").mirrored, language.mirrored);
+            // The confirm button lies towards the end edge.
+            const bool confirmRight =
+                must(probe, "confirm-dialog-confirm").rect.left() > must(probe, "confirm-dialog-cancel").rect.left();
+            EXPECT_EQ(confirmRight, !language.mirrored);
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            shots << test::saveScreenshot(ui.window(), QStringLiteral("dialog-confirm-%1").arg(language.code));
+        }
+        keys.send(QStringLiteral("Escape"));
+        EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(answer, false);
+        EXPECT_EQ(ui.router().location(), location);
+        ui.settle();
+        EXPECT_FALSE(dialogOpen(ui));
+
+        // Activating straight away cancels.
+        answer.reset();
+        auto second = ask();
+        ui.settle();
+        keys.send(QStringLiteral("Return"));
+        EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(answer, false);
+
+        // The arrow towards the end edge reaches the confirm button.
+        answer.reset();
+        auto third = ask();
+        ui.settle();
+        keys.send(language.mirrored ? QStringLiteral("Left") : QStringLiteral("Right"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("confirm-dialog-confirm"));
+        keys.send(QStringLiteral("Return"));
+        EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(answer, true);
+        ui.settle();
+        EXPECT_FALSE(dialogOpen(ui));
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("dialog-confirm-sheet"), 3).isEmpty());
+}
+
+TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
+{
+    QStringList shots;
+    for (const Language &language : kLanguages) {
+        SCOPED_TRACE(language.code);
+        UiHarness ui(inLanguage(language.code));
+        auto sample = mountKit(ui, "SortSample.qml");
+        ASSERT_TRUE(sample);
+        KeyScript keys(ui.window());
+        UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
+        ui.settle();
+
+        // "number" is not a movie order: its own label, the first row
+        // focused and none checked.
+        {
+            UiProbe probe(ui.window());
+            if (std::string(language.code) == "en") {
+                EXPECT_EQ(textOf(probe, "sort-sample-button-label"), QStringLiteral("Sort: Number"));
+                EXPECT_EQ(textOf(probe, "sort-sample-compact-label"), QStringLiteral("Number"));
+            }
+            EXPECT_NEAR(probe.item(QStringLiteral("sort-sample-none"))->opacity(), 0.38, 1e-6);
+        }
+        keys.send(QStringLiteral("Return"));
+        ui.settle();
+        {
+            UiProbe probe(ui.window());
+            EXPECT_EQ(probe.focusKey(), QStringLiteral("sort-menu-row-0")) << test::dump(probe).toStdString();
+            for (int i = 0; i < 6; ++i) {
+                QQuickItem *radio = probe.item(QStringLiteral("sort-menu-row-%1-radio").arg(i));
+                ASSERT_TRUE(radio) << i;
+                EXPECT_EQ(radio->property("name").toString(), QStringLiteral("radioOff")) << i;
+            }
+        }
+        // Escape leaves the order and calls nothing.
+        keys.send(QStringLiteral("Escape"));
+        ui.settle();
+        EXPECT_FALSE(dialogOpen(ui));
+        EXPECT_TRUE(sample->property("calls").toList().isEmpty());
+
+        // On a current order the menu opens on it, checked.
+        sample->setProperty("current", QStringLiteral("az"));
+        ui.settle();
+        if (std::string(language.code) == "ar") {
+            EXPECT_EQ(textOf(UiProbe(ui.window()), "sort-sample-button-label"), QStringLiteral("الترتيب: أ–ي"));
+        }
+        UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
+        keys.send(QStringLiteral("Return"));
+        ui.settle();
+        {
+            UiProbe probe(ui.window());
+            EXPECT_EQ(probe.focusKey(), QStringLiteral("sort-menu-row-1"));
+            EXPECT_EQ(probe.item(QStringLiteral("sort-menu-row-1-radio"))->property("name").toString(),
+                      QStringLiteral("radioOn"));
+            EXPECT_EQ(must(probe, "sort-menu-row-1-label").mirrored, language.mirrored);
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            shots << test::saveScreenshot(ui.window(), QStringLiteral("dialog-sort-%1").arg(language.code));
+        }
+        keys.send(QStringLiteral("Down Down Return"));
+        ui.settle();
+        EXPECT_FALSE(dialogOpen(ui));
+        EXPECT_EQ(sample->property("calls").toStringList(), QStringList{QStringLiteral("recent")});
+
+        // The current order chosen again is handed over again.
+        sample->setProperty("current", QStringLiteral("recent"));
+        UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
+        keys.send(QStringLiteral("Return"));
+        ui.settle();
+        keys.send(QStringLiteral("Return"));
+        ui.settle();
+        EXPECT_EQ(sample->property("calls").toStringList(),
+                  (QStringList{QStringLiteral("recent"), QStringLiteral("recent")}));
+
+        // Without choices nothing opens.
+        UiProbe(ui.window()).item(QStringLiteral("sort-sample-none"))->forceActiveFocus();
+        keys.send(QStringLiteral("Return"));
+        ui.settle();
+        EXPECT_FALSE(dialogOpen(ui));
+        EXPECT_EQ(sample->property("calls").toList().size(), 2);
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("dialog-sort-sheet"), 3).isEmpty());
+}
+
+// The text field's state as the test reads it.
+struct Field {
+    QQuickItem *input = nullptr;
+    TvTextKeys *keys = nullptr;
+    QString text() const { return input->property("text").toString(); }
+    int cursor() const { return input->property("cursorPosition").toInt(); }
+    void set(const QString &text, int cursor) const
+    {
+        input->setProperty("text", text);
+        input->setProperty("cursorPosition", cursor);
+    }
+};
+
+Field fieldOf(QQuickItem *form)
+{
+    Field f;
+    auto *root = form->property("field").value<QQuickItem *>();
+    f.input = root ? root->property("field").value<QQuickItem *>() : nullptr;
+    for (QObject *child : root ? root->children() : QObjectList{})
+        if (auto *keys = qobject_cast<TvTextKeys *>(child))
+            f.keys = keys;
+    return f;
+}
+
+void sendText(QQuickWindow *window, int key, const QString &text, Qt::KeyboardModifiers modifiers = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(window, &press);
+    QCoreApplication::sendEvent(window, &release);
+    QCoreApplication::processEvents();
+}
+
+TEST(TvTextField, OnTelevisionFocusPassesOverItAndActivationEdits)
+{
+    UiHarness ui({.formFactor = FormFactor::tv});
+    auto form = mountKit(ui, "TextFieldForm.qml");
+    ASSERT_TRUE(form);
+    const Field field = fieldOf(form);
+    ASSERT_TRUE(field.input && field.keys);
+    KeyScript keys(ui.window());
+    const auto focus = [&] { return UiProbe(ui.window()).focusKey(); };
+
+    UiProbe(ui.window()).item(QStringLiteral("field-left"))->forceActiveFocus();
+    field.set(QStringLiteral("abcdef"), 0);
+    keys.send(QStringLiteral("Right"));
+    EXPECT_EQ(focus(), QStringLiteral("field-text-input"));
+    EXPECT_FALSE(field.keys->editing());
+    EXPECT_EQ(field.keys->keyboardRequests(), 0) << "focus passing over it asks for no keyboard";
+    EXPECT_TRUE(field.input->property("readOnly").toBool());
+    EXPECT_FALSE(field.input->flags() & QQuickItem::ItemAcceptsInputMethod);
+
+    // Left at 0 moves the focus; at 3 the caret.
+    keys.send(QStringLiteral("Left"));
+    EXPECT_EQ(focus(), QStringLiteral("field-left"));
+    keys.send(QStringLiteral("Right"));
+    field.set(QStringLiteral("abcdef"), 3);
+    keys.send(QStringLiteral("Left"));
+    EXPECT_EQ(focus(), QStringLiteral("field-text-input"));
+    EXPECT_EQ(field.cursor(), 2);
+    // Shift+Left is the field's: it selects.
+    keys.press(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), QStringLiteral("field-text-input"));
+    EXPECT_EQ(field.input->property("selectedText").toString(), QStringLiteral("b"));
+
+    // A typed letter inserts without editing; its release is eaten.
+    field.set(QStringLiteral("abcdef"), 6);
+    form->setProperty("lastReleased", 0);
+    keys.send(QStringLiteral("x"));
+    EXPECT_EQ(field.text(), QStringLiteral("abcdefx"));
+    EXPECT_FALSE(field.keys->editing());
+    EXPECT_EQ(field.keys->keyboardRequests(), 0);
+    EXPECT_NE(form->property("lastReleased").toInt(), int(Qt::Key_X));
+
+    // Backspace after an emoji of several code units removes it whole.
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+    field.set(QStringLiteral("a") + thumb, 5);
+    keys.press(Qt::Key_Backspace);
+    EXPECT_EQ(field.text(), QStringLiteral("a"));
+    sendText(ui.window(), Qt::Key_unknown, thumb);
+    EXPECT_EQ(field.text(), QStringLiteral("a") + thumb);
+
+    // Ctrl+A is not an edit.
+    keys.press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field.text(), QStringLiteral("a") + thumb);
+
+    // Select starts editing; Back ends it; a second Back reaches the page.
+    keys.send(QStringLiteral("Select"));
+    EXPECT_TRUE(field.keys->editing());
+    EXPECT_EQ(field.keys->keyboardRequests(), 1);
+    EXPECT_FALSE(field.input->property("readOnly").toBool());
+    EXPECT_TRUE(field.input->flags() & QQuickItem::ItemAcceptsInputMethod);
+    form->setProperty("lastPressed", 0);
+    keys.send(QStringLiteral("Back"));
+    EXPECT_FALSE(field.keys->editing());
+    EXPECT_EQ(focus(), QStringLiteral("field-text-input"));
+    EXPECT_NE(form->property("lastPressed").toInt(), int(Qt::Key_Back));
+    keys.send(QStringLiteral("Back"));
+    EXPECT_EQ(form->property("lastPressed").toInt(), int(Qt::Key_Back)) << "the second Back reaches the page";
+
+    // Leaving while editing ends editing; coming back does not edit.
+    keys.send(QStringLiteral("Return"));
+    EXPECT_TRUE(field.keys->editing());
+    UiProbe(ui.window()).item(QStringLiteral("field-below"))->forceActiveFocus();
+    EXPECT_FALSE(field.keys->editing());
+    keys.send(QStringLiteral("Up"));
+    EXPECT_EQ(focus(), QStringLiteral("field-text-input"));
+    EXPECT_FALSE(field.keys->editing());
+    EXPECT_EQ(field.keys->keyboardRequests(), 2) << "one request per activation, none for the focus";
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+TEST(TvTextField, OnADesktopArrowsLeaveAtTheEndsOnly)
+{
+    UiHarness ui;
+    auto form = mountKit(ui, "TextFieldForm.qml");
+    ASSERT_TRUE(form);
+    const Field field = fieldOf(form);
+    ASSERT_TRUE(field.input && field.keys);
+    KeyScript keys(ui.window());
+    const auto focus = [&] { return UiProbe(ui.window()).focusKey(); };
+
+    field.input->forceActiveFocus();
+    EXPECT_FALSE(field.input->property("readOnly").toBool());
+    // Typing is the field's own.
+    field.set(QStringLiteral("abc"), 3);
+    keys.send(QStringLiteral("d"));
+    EXPECT_EQ(field.text(), QStringLiteral("abcd"));
+
+    field.set(QStringLiteral("abcdef"), 3);
+    keys.send(QStringLiteral("Right"));
+    EXPECT_EQ(focus(), QStringLiteral("field-text-input"));
+    EXPECT_EQ(field.cursor(), 4);
+    keys.send(QStringLiteral("Down"));
+    EXPECT_EQ(focus(), QStringLiteral("field-below")) << "Down with a caret moves the focus";
+
+    field.input->forceActiveFocus();
+    field.set(QStringLiteral("abcdef"), 6);
+    keys.send(QStringLiteral("Right"));
+    EXPECT_EQ(focus(), QStringLiteral("field-right"));
+
+    field.input->forceActiveFocus();
+    QMetaObject::invokeMethod(field.input, "select", Q_ARG(int, 1), Q_ARG(int, 4));
+    keys.send(QStringLiteral("Down"));
+    EXPECT_EQ(focus(), QStringLiteral("field-text-input")) << "with a range selected Down stays";
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+void showPage(UiHarness &ui, QQuickItem *gallery, const char *page)
+{
+    gallery->setProperty("page", QString::fromLatin1(page));
+    ui.settle();
+}
+
+TEST(PageKit, BreakpointsFittedTitlesAndInputsInEveryLanguage)
+{
+    QStringList shots;
+    for (const Language &language : kLanguages) {
+        SCOPED_TRACE(language.code);
+        UiHarness ui(inLanguage(language.code));
+        auto gallery = mountKit(ui, "PageKitGallery.qml");
+        ASSERT_TRUE(gallery);
+        {
+            UiProbe probe(ui.window());
+            // A page header stacks below 440.
+            const ProbedItem &wideBadge = must(probe, "kit-header-wide-badge");
+            const ProbedItem &wideText = must(probe, "kit-header-wide-text");
+            EXPECT_NEAR(wideText.rect.top(), wideBadge.rect.top(), 0.5);
+            const ProbedItem &narrowBadge = must(probe, "kit-header-narrow-badge");
+            const ProbedItem &narrowText = must(probe, "kit-header-narrow-text");
+            EXPECT_GE(narrowText.rect.top(), narrowBadge.rect.bottom() + 23.5);
+            // A title bar puts its actions beside the title from 840.
+            const ProbedItem &wideTitle = must(probe, "kit-titlebar-wide-title");
+            const ProbedItem &wideActions = must(probe, "kit-titlebar-wide-actions");
+            EXPECT_LT(wideActions.rect.top(), wideTitle.rect.bottom());
+            const ProbedItem &narrowTitle = must(probe, "kit-titlebar-narrow-title");
+            const ProbedItem &narrowActions = must(probe, "kit-titlebar-narrow-actions");
+            EXPECT_GE(narrowActions.rect.top(), narrowTitle.rect.bottom());
+            QQuickItem *wideTitleItem = probe.item(QStringLiteral("kit-titlebar-wide-title"));
+            QQuickItem *narrowTitleItem = probe.item(QStringLiteral("kit-titlebar-narrow-title"));
+            EXPECT_GT(wideTitleItem->property("font").value<QFont>().pixelSize(),
+                      narrowTitleItem->property("font").value<QFont>().pixelSize());
+            // A header action without its label is a 48 circle.
+            EXPECT_NEAR(must(probe, "kit-action-search").rect.width(), 48, 0.5);
+            EXPECT_GT(must(probe, "kit-action-guide").rect.width(), 48);
+            EXPECT_EQ(must(probe, "kit-titlebar-wide-back").mirrored, language.mirrored);
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            shots << test::saveScreenshot(ui.window(), QStringLiteral("page-kit-headers-%1").arg(language.code));
+        }
+
+        showPage(ui, gallery, "settings");
+        {
+            UiProbe probe(ui.window());
+            EXPECT_EQ(probe.focusKey(), QStringLiteral("kit-nav-storage"));
+            // The fitted titles: the widest word's ratio, at least 0.7.
+            QQuickItem *fit100 = probe.item(QStringLiteral("kit-fit-100"));
+            QQuickItem *fit60 = probe.item(QStringLiteral("kit-fit-60"));
+            QQuickItem *fitWide = probe.item(QStringLiteral("kit-fit-wide"));
+            const QFont styleFont = fit100->property("style").value<TextStyle>().font;
+            const qreal word = widestWordWidth(styleFont, QStringLiteral("Extraordinary"));
+            EXPECT_DOUBLE_EQ(fit100->property("fitScale").toReal(), fitWordScale(word, 100));
+            EXPECT_DOUBLE_EQ(fit60->property("fitScale").toReal(), 0.7);
+            EXPECT_DOUBLE_EQ(fitWide->property("fitScale").toReal(), 1.0);
+            EXPECT_LT(fit100->property("font").value<QFont>().pixelSize(), styleFont.pixelSize());
+
+            // Code dots: four filled at most, none below zero.
+            EXPECT_EQ(probe.item(QStringLiteral("kit-dots-over"))->property("filled").toInt(), 4);
+            EXPECT_EQ(probe.item(QStringLiteral("kit-dots-negative"))->property("filled").toInt(), 0);
+            EXPECT_EQ(probe.item(QStringLiteral("kit-dots"))->property("filled").toInt(), 2);
+
+            // Passwords: obscured, left to right, the error text wins.
+            QQuickItem *input = probe.item(QStringLiteral("kit-password-field-input"));
+            ASSERT_TRUE(input);
+            EXPECT_EQ(input->property("echoMode").toInt(), 2 /* TextInput.Password */);
+            EXPECT_TRUE(input->property("inputMethodHints").toInt() & Qt::ImhSensitiveData);
+            EXPECT_TRUE(input->property("inputMethodHints").toInt() & Qt::ImhNoPredictiveText);
+            EXPECT_EQ(textOf(probe, "kit-password-error-note"), QStringLiteral("The passwords differ."));
+            EXPECT_EQ(must(probe, "kit-password-field").mirrored, false);
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            shots << test::saveScreenshot(ui.window(), QStringLiteral("page-kit-settings-%1").arg(language.code));
+        }
+
+        // The eye reveals the password and keeps it.
+        QQuickItem *reveal = UiProbe(ui.window()).item(QStringLiteral("kit-password-reveal"));
+        reveal->forceActiveFocus();
+        const QString before =
+            UiProbe(ui.window()).item(QStringLiteral("kit-password-field-input"))->property("text").toString();
+        KeyScript(ui.window()).send(QStringLiteral("Return"));
+        ui.settle();
+        QQuickItem *input = UiProbe(ui.window()).item(QStringLiteral("kit-password-field-input"));
+        EXPECT_EQ(input->property("echoMode").toInt(), 0 /* TextInput.Normal */);
+        EXPECT_EQ(input->property("text").toString(), before);
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("kit-password-reveal"));
+        EXPECT_EQ(UiProbe(ui.window()).item(QStringLiteral("kit-password-reveal-icon"))->property("name").toString(),
+                  QStringLiteral("eyeOff"));
+
+        // A rejected code shakes the dots once.
+        auto *shake = gallery->findChild<CodeDotsShake *>();
+        ASSERT_TRUE(shake);
+        gallery->setProperty("errorGeneration", 1);
+        EXPECT_TRUE(shake->running());
+        EXPECT_EQ(shake->shakes(), 1);
+        gallery->setProperty("count", 3);
+        EXPECT_EQ(shake->shakes(), 1) << "a new count is not a new rejection";
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("page-kit-sheet"), 2).isEmpty());
+}
+
+void wheel(QQuickWindow *window, QPointF at, QPoint angle, Qt::KeyboardModifiers modifiers = {})
+{
+    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
+    QCoreApplication::processEvents();
+}
+
+TEST(WheelScroll, AWheelOverARowMovesTheRowAndAtItsEndThePage)
+{
+    UiHarness ui;
+    auto page = mountKit(ui, "WheelSample.qml");
+    ASSERT_TRUE(page);
+    auto *row = page->property("row").value<QQuickItem *>();
+    auto *view = row->property("view").value<QQuickItem *>();
+    auto *fade = page->property("fade").value<QQuickItem *>();
+    auto *plain = page->property("plainRow").value<QQuickItem *>()->property("view").value<QQuickItem *>();
+    ASSERT_TRUE(row && view && fade && plain);
+    const QPointF overRow = UiProbe(ui.window()).find(QStringLiteral("wheel-row"))->rect.center();
+    const qreal start = view->property("contentX").toReal();
+    EXPECT_FALSE(fade->property("fadeLeft").toBool());
+    EXPECT_TRUE(fade->property("fadeRight").toBool());
+
+    // Down moves the row towards its end, not the page.
+    wheel(ui.window(), overRow, QPoint(0, -120));
+    ui.settle();
+    EXPECT_NEAR(view->property("contentX").toReal(), start + 120, 0.5);
+    EXPECT_DOUBLE_EQ(page->property("contentY").toReal(), 0);
+    EXPECT_TRUE(fade->property("fadeLeft").toBool()) << "scrolled to the middle it fades both edges";
+    EXPECT_TRUE(fade->property("fadeRight").toBool());
+    // The row's middle is drawn, its faded edge is (nearly) the page.
+    const QImage frame = ui.window()->grabWindow();
+    const QRectF rowRect = UiProbe(ui.window()).find(QStringLiteral("wheel-fade"))->rect;
+    test::saveScreenshot(ui.window(), QStringLiteral("edge-fade"));
+    const QColor edge = test::pixelAt(frame, QPointF(rowRect.left() + 1, rowRect.center().y()));
+    EXPECT_LE(test::colorDistance(edge, fade->property("fadeColor").value<QColor>()), 30) << edge.name().toStdString();
+    // Shift and a mostly horizontal swipe are the toolkit's.
+    const qreal moved = view->property("contentX").toReal();
+    wheel(ui.window(), overRow, QPoint(0, -120), Qt::ShiftModifier);
+    wheel(ui.window(), overRow, QPoint(-10, 0));
+    ui.settle();
+    EXPECT_NE(view->property("contentX").toReal(), moved + 120);
+
+    // At the row's end the adapter lets the turn go.
+    QMetaObject::invokeMethod(view, "positionViewAtEnd");
+    ui.settle();
+    // The last turn reaches the end margin.
+    wheel(ui.window(), overRow, QPoint(0, -120));
+    ui.settle();
+    const qreal end = view->property("contentX").toReal();
+    // At its end the row takes no more of the wheel.
+    wheel(ui.window(), overRow, QPoint(0, -120));
+    ui.settle();
+    EXPECT_DOUBLE_EQ(view->property("contentX").toReal(), end);
+    EXPECT_FALSE(fade->property("fadeRight").toBool());
+
+    // A row outside any scope does not take the vertical wheel.
+    page->setProperty("contentY", 0);
+    ui.settle();
+    const QPointF overPlain = UiProbe(ui.window()).find(QStringLiteral("wheel-plain-row"))->rect.center();
+    const qreal plainStart = plain->property("contentX").toReal();
+    wheel(ui.window(), overPlain, QPoint(0, -120));
+    ui.settle();
+    EXPECT_DOUBLE_EQ(plain->property("contentX").toReal(), plainStart);
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+TEST(Reporters, HeightsAfterTheFrameAndRectanglesWhenTheyMove)
+{
+    UiHarness ui;
+    auto page = mountKit(ui, "WheelSample.qml");
+    ASSERT_TRUE(page);
+    auto *measured = page->property("measured").value<QQuickItem *>();
+    ASSERT_TRUE(measured);
+    EXPECT_EQ(page->property("heights").toList(), QVariantList{40.0});
+    // Several heights within one frame: only the last is reported.
+    measured->setHeight(60);
+    measured->setHeight(90);
+    ui.settle();
+    EXPECT_EQ(page->property("heights").toList(), (QVariantList{40.0, 90.0}));
+
+    const QVariantList rects = page->property("rects").toList();
+    ASSERT_FALSE(rects.isEmpty());
+    const QRectF first = rects.back().toRectF();
+    EXPECT_EQ(first.size(), QSizeF(120, 30));
+    EXPECT_EQ(first.topLeft(), UiProbe(ui.window()).item(QStringLiteral("wheel-rect"))->mapToGlobal(QPointF(0, 0)));
+    // The page scrolled: the rectangle moved and is reported again, once.
+    page->setProperty("contentY", 50);
+    ui.settle();
+    ui.settle();
+    const QVariantList after = page->property("rects").toList();
+    ASSERT_EQ(after.size(), rects.size() + 1);
+    EXPECT_NEAR(after.back().toRectF().top(), first.top() - 50, 0.01);
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+} // namespace
+} // namespace torvel
