@@ -66,23 +66,18 @@ Item {
         }
         return ""
     }
-    Connections {
-        target: ctl
-        function onFocusRequested(label) {
-            const item = page.itemOf(label)
-            if (item && item.visible)
-                item.forceActiveFocus()
-            else
-                video.forceActiveFocus()
-        }
+    // The controller asks for focus by area label.
+    function takeFocus(label) {
+        const item = page.itemOf(label)
+        if (item && item.visible)
+            item.forceActiveFocus()
+        else
+            video.forceActiveFocus()
     }
-    Connections {
-        target: page.Window.window
-        function onActiveFocusItemChanged() {
-            const w = page.Window.window
-            ctl.setFocusArea(w ? page.areaOf(w.activeFocusItem) : "")
-        }
-    }
+    Component.onCompleted: ctl.focusRequested.connect(page.takeFocus)
+    // Where the window's focus is, told to the controller by area.
+    readonly property Item focusedItem: Window.activeFocusItem
+    onFocusedItemChanged: ctl.setFocusArea(focusedItem ? page.areaOf(focusedItem) : "")
     Component.onDestruction: ctl.dispose()
 
     // ---- the video area ----
@@ -103,14 +98,13 @@ Item {
             anchors.fill: parent
             active: ctl.audioOnly
             sourceComponent: AudioOnlyScreen {
-                screen: ctl
+                screen: ctl // qmllint disable unqualified
             }
         }
         MouseArea {
             anchors.fill: parent
             hoverEnabled: ctl.desktop
-            acceptedButtons: Qt.LeftButton
-            cursorShape: !ctl.desktop || ctl.controlsVisible ? Qt.ArrowCursor : Qt.BlankCursor
+            cursorShape: !ctl.desktop || ctl.controlsVisible ? Qt.ArrowCursor : Qt.BlankCursor // qmllint disable
             onClicked: ctl.onVideoTap()
             onDoubleClicked: {
                 if (ctl.desktop)

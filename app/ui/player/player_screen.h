@@ -104,7 +104,7 @@ class PlayerScreen : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_NAMED_ELEMENT(PlayerScreenController)
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(quint64 pageId READ pageId WRITE setPageId NOTIFY changed)
+    Q_PROPERTY(double pageId READ pageId WRITE setPageId NOTIFY changed)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY changed)
     Q_PROPERTY(bool controlsPassive READ controlsPassive NOTIFY changed)
     Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY changed)
@@ -123,15 +123,15 @@ class PlayerScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool plainLive READ plainLive NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString image READ image NOTIFY changed)
-    Q_PROPERTY(qint64 playlistId READ playlistId NOTIFY changed)
+    Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY changed)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
     Q_PROPERTY(bool hasLastChannel READ hasLastChannel NOTIFY changed)
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
     Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY changed)
     // Position and duration only change the seek bar's bindings.
-    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionChanged)
-    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY positionChanged)
+    Q_PROPERTY(double positionMs READ positionMs NOTIFY positionChanged)
+    Q_PROPERTY(double durationMs READ durationMs NOTIFY positionChanged)
     Q_PROPERTY(qreal controlsTopInset READ controlsTopInset NOTIFY changed)
     Q_PROPERTY(qreal controlsBottomInset READ controlsBottomInset NOTIFY changed)
 public:
