@@ -153,6 +153,15 @@ TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
         ui.settle();
         UiProbe probe(ui.window());
         const QString screen = ui.router().current().screen;
+        if (screen == u"PlayerScreen") {
+            // The player page is a screen of its own: transparent over the
+            // picture, with no placeholder.
+            const auto *player = probe.find(QStringLiteral("player-screen"));
+            ASSERT_TRUE(player) << dump(probe).toStdString();
+            EXPECT_TRUE(player->visible);
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            continue;
+        }
         const auto *title = probe.find(QStringLiteral("placeholder-title"));
         ASSERT_TRUE(title) << dump(probe).toStdString();
         EXPECT_TRUE(title->visible);

@@ -131,6 +131,11 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
         auto sample = mountKit(ui, "SortSample.qml");
         ASSERT_TRUE(sample);
         KeyScript keys(ui.window());
+        // The menu's rows take the focus once its list is built, which a
+        // busy machine may leave for a later frame.
+        const auto menuFocused = [&] {
+            return test::waitUntil([&] { return UiProbe(ui.window()).focusKey().startsWith(u"sort-menu-row-"); });
+        };
         UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
         ui.settle();
 
@@ -146,6 +151,7 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
         }
         keys.send(QStringLiteral("Return"));
         ui.settle();
+        ASSERT_TRUE(menuFocused());
         {
             UiProbe probe(ui.window());
             EXPECT_EQ(probe.focusKey(), QStringLiteral("sort-menu-row-0")) << test::dump(probe).toStdString();
@@ -170,6 +176,7 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
         UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
         keys.send(QStringLiteral("Return"));
         ui.settle();
+        ASSERT_TRUE(menuFocused());
         {
             UiProbe probe(ui.window());
             EXPECT_EQ(probe.focusKey(), QStringLiteral("sort-menu-row-1"));
@@ -189,6 +196,7 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
         UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
         keys.send(QStringLiteral("Return"));
         ui.settle();
+        ASSERT_TRUE(menuFocused());
         keys.send(QStringLiteral("Return"));
         ui.settle();
         EXPECT_EQ(sample->property("calls").toStringList(),
