@@ -371,7 +371,10 @@ TEST_F(M3uImportTest, EncodingRestart)
 {
     const QByteArray bytes = utf8ThenCp1256();
     ASSERT_GT(bytes.size(), 2 * 65536);
-    serve(TestResponse::text(200, bytes).inChunks(16384, 5ms));
+    // Paced so that the reader keeps up on a busy machine: bytes that pile up
+    // are decoded together, and the Windows-1256 tail would then restart the
+    // reading before the first batch of episodes was written.
+    serve(TestResponse::text(200, bytes).inChunks(8192, 20ms));
 
     // Read as UTF-8, found to be Windows-1256 past the first 64 KiB: read
     // again. The first reading had written at least 2000 episodes under the
