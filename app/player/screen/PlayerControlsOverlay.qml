@@ -70,7 +70,7 @@ Item {
                 id: backButton
                 objectName: "player-back"
                 label: overlay.screen.text(L10n.texts, "back")
-                icon: "arrowBack"
+                icon: "back"
                 activeFocusOnTab: overlay.focusable
                 activate: () => overlay.screen.leavePlayer()
             }

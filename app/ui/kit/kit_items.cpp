@@ -320,16 +320,6 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
              return IconShape{s, f};
          }},
         // The player's controls.
-        {QStringLiteral("arrowBack"),
-         [] {
-             QPainterPath s;
-             s.moveTo(20, 12);
-             s.lineTo(5, 12);
-             s.moveTo(11, 6);
-             s.lineTo(5, 12);
-             s.lineTo(11, 18);
-             return IconShape{s, {}, true};
-         }},
         {QStringLiteral("play"),
          [] {
              QPainterPath f;
