@@ -43,7 +43,7 @@ RemoteActivator {
         anchors.fill: parent
         visible: surface.shadowToken !== ""
         token: surface.shadowToken !== "" ? surface.shadowToken : "cardShadow"
-        radius: Math.min(surface.radius, Math.floor(Math.min(surface.width, surface.height) / 2))
+        radius: Math.max(0, Math.min(surface.radius, Math.floor(Math.min(surface.width, surface.height) / 2)))
     }
 
     Rectangle {

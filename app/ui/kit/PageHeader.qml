@@ -37,6 +37,8 @@ Item {
             Item {
                 id: badge
                 objectName: header.objectName !== "" ? header.objectName + "-badge" : ""
+                // x is not mirrored: the badge stands at the start edge.
+                x: header.LayoutMirroring.enabled ? body.width - badge.width : 0
                 width: 88
                 height: 88
                 Rectangle {
@@ -68,7 +70,7 @@ Item {
             Column {
                 id: texts
                 objectName: header.objectName !== "" ? header.objectName + "-text" : ""
-                x: header.sideBySide ? badge.width + 24 : 0
+                x: header.sideBySide && !header.LayoutMirroring.enabled ? badge.width + 24 : 0
                 y: header.sideBySide ? 0 : badge.height + 24
                 width: header.sideBySide ? body.width - badge.width - 24 : body.width
                 spacing: 8
@@ -88,9 +90,10 @@ Item {
                     maximumLineCount: 6
                     horizontalAlignment: Text.AlignLeft
                 }
+                // 24 from the message to the actions (8 + 8 + the column's 8).
                 Item {
                     width: 1
-                    height: 16
+                    height: 8
                     visible: actionFlow.children.length > 0
                 }
                 Flow {

@@ -21,7 +21,9 @@ FocusScope {
         anchors.fill: parent
         interactive: page.scrolls
         contentWidth: width
-        contentHeight: page.scrolls ? column.height + 16 + 32 : height
+        // 16 above, then the title bar, 24 and the body, 32 after the body
+        // and the 16 of the padding at the bottom.
+        contentHeight: page.scrolls ? 16 + column.height + 32 + 16 : height
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 

@@ -35,8 +35,10 @@ Column {
             anchors.bottom: parent.bottom
             KitText {
                 objectName: root.objectName !== "" ? root.objectName + "-label" : ""
-                x: 4
-                width: parent.width - 4
+                // Inset 4 at the start edge.
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 4
                 content: root.label
                 style: Theme.labelStyle
                 horizontalAlignment: Text.AlignLeft
@@ -55,6 +57,7 @@ Column {
 
                 KitIcon {
                     id: keyIcon
+                    objectName: root.objectName !== "" ? root.objectName + "-key" : ""
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
                     width: 20

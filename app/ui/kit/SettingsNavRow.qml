@@ -25,7 +25,8 @@ FocusSurface {
 
     IconTile {
         id: tile
-        x: 16
+        anchors.left: parent.left
+        anchors.leftMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         icon: row.icon
         color: row.tint

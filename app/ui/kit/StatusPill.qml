@@ -12,9 +12,12 @@ Item {
     property bool muted: false
     property bool filled: false
     readonly property color ink: pill.filled ? Theme.onSurface : pill.muted ? Theme.onSurfaceVariant : pill.color
+    // The icon and its gap before the label.
+    readonly property real iconSpace: pill.icon !== "" ? 16 + 4 : 0
 
-    implicitWidth: row.implicitWidth + 24
-    implicitHeight: Math.max(28, pillText.implicitHeight + 8)
+    // As wide as the label on one line; narrower, the label wraps.
+    implicitWidth: 24 + pill.iconSpace + pillText.implicitWidth
+    implicitHeight: Math.max(28, pillText.height + 8)
 
     Rectangle {
         anchors.fill: parent
@@ -39,7 +42,7 @@ Item {
             id: pillText
             objectName: pill.objectName !== "" ? pill.objectName + "-label" : ""
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, Math.max(0, pill.width - 24 - (pill.icon !== "" ? 20 : 0)))
+            width: Math.min(implicitWidth, Math.max(0, pill.width - 24 - pill.iconSpace))
             content: pill.label
             style: Theme.tagStyle
             color: pill.ink

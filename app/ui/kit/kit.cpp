@@ -153,7 +153,8 @@ QFont Kit::scaledFont(const QFont &font, qreal scale)
 {
     QFont out = font;
     if (font.pixelSize() > 0)
-        out.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * scale))));
+        // Whole pixels, rounded down: a word that fits at the scale still fits.
+        out.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * scale + 1e-9))));
     else if (font.pointSizeF() > 0)
         out.setPointSizeF(font.pointSizeF() * scale);
     return out;

@@ -64,7 +64,8 @@ public:
     Q_INVOKABLE static qreal pageSidePadding(qreal width);
     // The font scale that keeps the widest word of `text` within `width`.
     Q_INVOKABLE static qreal fitWordScale(const QFont &font, const QString &text, qreal width);
-    // `font` with its size multiplied by `scale`.
+    // `font` with its size multiplied by `scale` (a pixel size rounded down
+    // to whole pixels).
     Q_INVOKABLE static QFont scaledFont(const QFont &font, qreal scale);
     Q_INVOKABLE static int codeDotsFilled(int count);
     Q_INVOKABLE static qreal edgeFadeStop(qreal width);

@@ -13,6 +13,9 @@ Rectangle {
     property int activations: 0
     property int count: 2
     property int errorGeneration: 0
+    // The columns of the fitted titles (the test sizes them to its word).
+    property real fitNarrow: 100
+    property real fitNarrowest: 60
     readonly property var act: function () {
         return () => gallery.activations += 1;
     }
@@ -99,13 +102,13 @@ Rectangle {
                 FitWordText {
                     id: fit100
                     objectName: "kit-fit-100"
-                    width: 100
+                    width: gallery.fitNarrow
                     content: "Extraordinary"
                     style: Theme.titleLargeStyle
                 }
                 FitWordText {
                     objectName: "kit-fit-60"
-                    width: 60
+                    width: gallery.fitNarrowest
                     content: "Extraordinary"
                     style: Theme.titleLargeStyle
                 }

@@ -2,7 +2,8 @@ import QtQuick
 import Torvel
 
 // A page that scrolls vertically around a horizontal row inside a wheel
-// scope, the row under an edge fade; a second row outside any scope.
+// scope, the row (on its own background) under an edge fade over a
+// backdrop of another colour; a second row outside any scope.
 Flickable {
     id: page
     objectName: "wheel-page"
@@ -14,7 +15,16 @@ Flickable {
     property alias measured: measured
     property var heights: []
     property var rects: []
+    readonly property color backdrop: Theme.coral
+    readonly property color rowBackground: Theme.surfaceContainerLowest
 
+    Rectangle {
+        x: 20
+        y: 20
+        width: 640
+        height: 160
+        color: page.backdrop
+    }
     WheelScrollScope {
         x: 40
         y: 40
@@ -25,6 +35,10 @@ Flickable {
             objectName: "wheel-fade"
             anchors.fill: parent
             view: row.view
+            Rectangle {
+                anchors.fill: parent
+                color: page.rowBackground
+            }
             FocusList {
                 id: row
                 objectName: "wheel-row"

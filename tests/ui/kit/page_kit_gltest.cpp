@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -53,12 +54,41 @@ QString textOf(const UiProbe &probe, const char *key) { return must(probe, key).
 
 bool dialogOpen(UiHarness &ui) { return test::servicesOf(ui)->dialogs()->isOpen(); }
 
+// The dialog has finished appearing (its fade-in has ended at full opacity)
+// and that frame is drawn: screenshots show the dialog itself, not a
+// moment of its fade.
+bool dialogShown(UiHarness &ui)
+{
+    QQuickItem *host = UiProbe(ui.window()).item(QStringLiteral("dialog-host"));
+    QObject *popup = host ? host->findChild<QObject *>(QStringLiteral("dialog-popup")) : nullptr;
+    EXPECT_TRUE(popup);
+    if (!popup)
+        return false;
+    const bool shown = test::waitUntil(
+        [&] { return popup->property("opened").toBool() && popup->property("opacity").toReal() == 1.0; });
+    ui.settle();
+    return shown;
+}
+
 struct Language {
     const char *code;
     bool mirrored;
     const char *cancel;
 };
 const Language kLanguages[] = {{"en", false, "Cancel"}, {"fr", false, "Annuler"}, {"ar", true, "إلغاء"}};
+
+// One notch of a mouse wheel. Each event is stamped later than the one
+// before, as a real wheel's are: Qt's Flickable ignores a turn that comes
+// no later than the last one it saw.
+void wheel(QQuickWindow *window, QPointF at, QPoint angle, Qt::KeyboardModifiers modifiers = {})
+{
+    static quint64 stamp = 1'000;
+    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    stamp += 100;
+    event.setTimestamp(stamp);
+    QCoreApplication::sendEvent(window, &event);
+    QCoreApplication::processEvents();
+}
 
 TEST(ConfirmDialog, OpensOnCancelAndAnswersByKeyInEveryLanguage)
 {
@@ -78,6 +108,7 @@ TEST(ConfirmDialog, OpensOnCancelAndAnswersByKeyInEveryLanguage)
         // Escape dismisses: false, and the page stays.
         auto first = ask();
         ui.settle();
+        ASSERT_TRUE(dialogShown(ui));
         {
             UiProbe probe(ui.window());
             EXPECT_EQ(probe.focusKey(), QStringLiteral("confirm-dialog-cancel")) << test::dump(probe).toStdString();
@@ -177,6 +208,7 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
         keys.send(QStringLiteral("Return"));
         ui.settle();
         ASSERT_TRUE(menuFocused());
+        ASSERT_TRUE(dialogShown(ui));
         {
             UiProbe probe(ui.window());
             EXPECT_EQ(probe.focusKey(), QStringLiteral("sort-menu-row-1"));
@@ -211,6 +243,155 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("dialog-sort-sheet"), 3).isEmpty());
+}
+
+TEST(PageScaffold, PaddingWidthScrollingAndBackInEveryLanguage)
+{
+    QStringList shots;
+    for (const Language &language : kLanguages) {
+        SCOPED_TRACE(language.code);
+        UiHarness ui(inLanguage(language.code, {.location = QStringLiteral("/home")}));
+        ui.router().pushLocation(QStringLiteral("/about"));
+        ui.settle();
+        auto sample = mountKit(ui, "ScaffoldSample.qml");
+        ASSERT_TRUE(sample);
+        const auto *scroll =
+            qobject_cast<QQuickItem *>(sample->property("scaffold")
+                                           .value<QQuickItem *>()
+                                           ->findChild<QQuickItem *>(QStringLiteral("scaffold-scroll")));
+        ASSERT_TRUE(scroll);
+        const QRectF page = UiProbe(ui.window()).find(QStringLiteral("scaffold-sample"))->rect;
+        // The padding and width of the content at a page width.
+        const auto checkContent = [&](qreal width, qreal padding) {
+            SCOPED_TRACE(width);
+            sample->setProperty("pageWidth", width);
+            ui.settle();
+            UiProbe probe(ui.window());
+            const qreal content = std::min(1120.0, width - 2 * padding);
+            const ProbedItem &bar = must(probe, "scaffold-bar");
+            EXPECT_NEAR(bar.rect.width(), content, 0.5);
+            EXPECT_NEAR(bar.rect.left() - page.left(), (width - content) / 2, 0.5);
+            EXPECT_NEAR(bar.rect.top() - page.top(), 16, 0.5);
+            EXPECT_NEAR(must(probe, "scaffold-body").rect.top(), bar.rect.bottom() + 24, 0.5);
+        };
+        checkContent(page.width(), 32);
+        checkContent(840, 32);
+        checkContent(839, 16);
+        sample->setProperty("pageWidth", page.width());
+        // Focus coming into the page lands on Back.
+        sample->property("scaffold").value<QQuickItem *>()->forceActiveFocus();
+        ui.settle();
+        {
+            UiProbe probe(ui.window());
+            EXPECT_EQ(probe.focusKey(), QStringLiteral("scaffold-bar-back")) << test::dump(probe).toStdString();
+            const ProbedItem &back = must(probe, "scaffold-bar-back");
+            const ProbedItem &title = must(probe, "scaffold-bar-title");
+            EXPECT_EQ(back.mirrored, language.mirrored);
+            EXPECT_EQ(back.rect.left() > title.rect.left(), language.mirrored) << "Back stands at the start edge";
+            EXPECT_EQ(textOf(probe, "scaffold-bar-title"), QStringLiteral("Storage"));
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            shots << test::saveScreenshot(ui.window(), QStringLiteral("page-scaffold-%1").arg(language.code));
+        }
+
+        // The page scrolls as a whole: the wheel over the body moves the
+        // title bar away with it, and the end leaves 32 (and the 16 of the
+        // padding) under the body.
+        const QPointF overBody = UiProbe(ui.window()).find(QStringLiteral("scaffold-row-2"))->rect.center();
+        wheel(ui.window(), overBody, QPoint(0, -120));
+        EXPECT_TRUE(test::waitUntil([&] { return scroll->property("contentY").toReal() > 0; }));
+        QMetaObject::invokeMethod(const_cast<QQuickItem *>(scroll), "cancelFlick");
+        EXPECT_NEAR(scroll->property("contentHeight").toReal(),
+                    16 + must(UiProbe(ui.window()), "scaffold-bar").rect.height() + 24 +
+                        must(UiProbe(ui.window()), "scaffold-body").rect.height() + 32 + 16,
+                    0.5);
+
+        // A fixed page: the body fills the rest and the page does not scroll.
+        sample->setProperty("scrolls", false);
+        const_cast<QQuickItem *>(scroll)->setProperty("contentY", 0);
+        ui.settle();
+        {
+            UiProbe probe(ui.window());
+            const ProbedItem &bar = must(probe, "scaffold-bar");
+            const ProbedItem &body = must(probe, "scaffold-body");
+            EXPECT_NEAR(body.rect.bottom(), page.bottom(), 0.5);
+            EXPECT_NEAR(body.rect.top(), bar.rect.bottom() + 24, 0.5);
+            EXPECT_FALSE(scroll->property("interactive").toBool());
+        }
+
+        // Back asks the router to go back one page.
+        KeyScript(ui.window()).send(QStringLiteral("Return"));
+        ui.settle();
+        EXPECT_EQ(ui.router().location(), QStringLiteral("/home"));
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("page-scaffold-sheet"), 3).isEmpty());
+}
+
+struct SnackbarCase {
+    const char *code;
+    bool mirrored;
+    const char *message;
+    const char *longMessage;
+};
+const SnackbarCase kSnackbars[] = {
+    {"en", false, "Playlist added.",
+     "The catalog of this playlist could not be refreshed; the last one stored stays on screen until the next try."},
+    {"fr", false, "Liste de lecture ajoutée.",
+     "Le catalogue de cette liste n’a pas pu être actualisé ; le dernier enregistré reste affiché jusqu’au prochain "
+     "essai."},
+    {"ar", true, "تمت إضافة قائمة التشغيل.",
+     "تعذّر تحديث فهرس قائمة التشغيل هذه؛ يبقى آخر فهرس محفوظ معروضًا حتى المحاولة التالية، ثم يُحدَّث تلقائيًا."},
+};
+
+TEST(SnackbarHost, TheCurrentMessageAtTheBottomCentreInEveryLanguage)
+{
+    QStringList shots;
+    for (const SnackbarCase &c : kSnackbars) {
+        SCOPED_TRACE(c.code);
+        UiHarness ui(inLanguage(c.code, {.viewPadding = QMarginsF(0, 0, 0, 20)}));
+        SnackbarService *snackbar = test::servicesOf(ui)->snackbar();
+        const QRectF window(QPointF(0, 0), QSizeF(ui.window()->size()));
+        EXPECT_FALSE(UiProbe(ui.window()).find(QStringLiteral("snackbar"))->visible);
+
+        snackbar->show(QString::fromUtf8(c.message));
+        snackbar->show(QString::fromUtf8(c.longMessage));
+        ui.settle();
+        {
+            UiProbe probe(ui.window());
+            const ProbedItem &bar = must(probe, "snackbar");
+            EXPECT_TRUE(bar.visible);
+            EXPECT_EQ(
+                textOf(probe, "snackbar-message").remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}]"))),
+                QString::fromUtf8(c.message));
+            EXPECT_EQ(must(probe, "snackbar-message").mirrored, c.mirrored);
+            EXPECT_NEAR(bar.rect.center().x(), window.center().x(), 0.5);
+            // Above the bottom padding the platform reports.
+            EXPECT_NEAR(bar.rect.bottom(), window.bottom() - 24 - 20, 0.5);
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            shots << test::saveScreenshot(ui.window(), QStringLiteral("snackbar-%1").arg(c.code));
+        }
+
+        // The next message waits its turn; a long one wraps in at most 560.
+        snackbar->dismiss();
+        ui.settle();
+        {
+            UiProbe probe(ui.window());
+            const ProbedItem &bar = must(probe, "snackbar");
+            const ProbedItem &message = must(probe, "snackbar-message");
+            EXPECT_TRUE(bar.visible);
+            EXPECT_NEAR(bar.rect.width(), 560, 0.5);
+            EXPECT_TRUE(bar.rect.contains(message.rect)) << test::dump(probe).toStdString();
+            auto *text = probe.item(QStringLiteral("snackbar-message"));
+            EXPECT_EQ(text->property("lineCount").toInt(), 2);
+            EXPECT_FALSE(text->property("truncated").toBool());
+            shots << test::saveScreenshot(ui.window(), QStringLiteral("snackbar-long-%1").arg(c.code));
+        }
+        snackbar->dismiss();
+        ui.settle();
+        EXPECT_FALSE(UiProbe(ui.window()).find(QStringLiteral("snackbar"))->visible);
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("snackbar-sheet"), 2).isEmpty());
 }
 
 // The text field's state as the test reads it.
@@ -403,6 +584,14 @@ TEST(PageKit, BreakpointsFittedTitlesAndInputsInEveryLanguage)
             shots << test::saveScreenshot(ui.window(), QStringLiteral("page-kit-headers-%1").arg(language.code));
         }
 
+        // The fitted titles' columns: the word (w wide in the style) in
+        // 100/140 w and in 60/140 w, as a 140-px word in 100 and in 60.
+        QQuickItem *fitItem = UiProbe(ui.window()).item(QStringLiteral("kit-fit-100"));
+        ASSERT_TRUE(fitItem);
+        const QFont styleFont = fitItem->property("style").value<TextStyle>().font;
+        const qreal word = widestWordWidth(styleFont, QStringLiteral("Extraordinary"));
+        gallery->setProperty("fitNarrow", word * 100 / 140);
+        gallery->setProperty("fitNarrowest", word * 60 / 140);
         showPage(ui, gallery, "settings");
         {
             UiProbe probe(ui.window());
@@ -411,12 +600,46 @@ TEST(PageKit, BreakpointsFittedTitlesAndInputsInEveryLanguage)
             QQuickItem *fit100 = probe.item(QStringLiteral("kit-fit-100"));
             QQuickItem *fit60 = probe.item(QStringLiteral("kit-fit-60"));
             QQuickItem *fitWide = probe.item(QStringLiteral("kit-fit-wide"));
-            const QFont styleFont = fit100->property("style").value<TextStyle>().font;
-            const qreal word = widestWordWidth(styleFont, QStringLiteral("Extraordinary"));
-            EXPECT_DOUBLE_EQ(fit100->property("fitScale").toReal(), fitWordScale(word, 100));
+            EXPECT_NEAR(fit100->property("fitScale").toReal(), 100.0 / 140, 1e-9);
             EXPECT_DOUBLE_EQ(fit60->property("fitScale").toReal(), 0.7);
             EXPECT_DOUBLE_EQ(fitWide->property("fitScale").toReal(), 1.0);
             EXPECT_LT(fit100->property("font").value<QFont>().pixelSize(), styleFont.pixelSize());
+            // Shrunk, the word fits its column on one line; where even 70 %
+            // is too wide it wraps. No title is elided.
+            EXPECT_LE(widestWordWidth(fit100->property("font").value<QFont>(), QStringLiteral("Extraordinary")),
+                      fit100->width());
+            EXPECT_EQ(fit100->property("lineCount").toInt(), 1);
+            EXPECT_GE(fit60->property("lineCount").toInt(), 2);
+            for (QQuickItem *fit : {fit100, fit60, fitWide})
+                EXPECT_FALSE(fit->property("truncated").toBool()) << fit->objectName().toStdString();
+            // Pills stand apart, each label inside its own pill.
+            const QRectF tinted = must(probe, "kit-pill-tinted").rect;
+            const QRectF muted = must(probe, "kit-pill-muted").rect;
+            const QRectF both = must(probe, "kit-pill-both").rect;
+            EXPECT_FALSE(tinted.intersects(muted));
+            EXPECT_FALSE(muted.intersects(both));
+            for (const char *pill : {"kit-pill-tinted", "kit-pill-muted", "kit-pill-both"}) {
+                const QString label = QString::fromLatin1(pill) + QStringLiteral("-label");
+                EXPECT_TRUE(must(probe, pill).rect.contains(must(probe, label.toLatin1().constData()).rect)) << pill;
+                EXPECT_EQ(probe.item(label)->property("lineCount").toInt(), 1) << pill;
+            }
+            // The navigation rows show their titles inside the row, after the
+            // tile (the unfocused row: the focused one is scaled up).
+            const ProbedItem &navRow = must(probe, "kit-nav-off");
+            const ProbedItem &navTitle = must(probe, "kit-nav-off-title");
+            EXPECT_TRUE(navTitle.visible);
+            EXPECT_GT(navTitle.rect.width(), 100);
+            EXPECT_TRUE(navRow.rect.contains(navTitle.rect)) << test::dump(probe).toStdString();
+            const qreal titleFromStart = language.mirrored ? navRow.rect.right() - navTitle.rect.right()
+                                                           : navTitle.rect.left() - navRow.rect.left();
+            EXPECT_NEAR(titleFromStart, 16 + 48 + 16, 0.5);
+            // The key icon stands before the password, clear of it.
+            QQuickItem *keyIcon = probe.item(QStringLiteral("kit-password-key"));
+            QQuickItem *passwordInput = probe.item(QStringLiteral("kit-password-field-input"));
+            ASSERT_TRUE(keyIcon && passwordInput);
+            const qreal textLeft =
+                passwordInput->mapToScene(QPointF(passwordInput->property("leftPadding").toReal(), 0)).x();
+            EXPECT_GE(textLeft, keyIcon->mapToScene(QPointF(keyIcon->width(), 0)).x() + 4);
 
             // Code dots: four filled at most, none below zero.
             EXPECT_EQ(probe.item(QStringLiteral("kit-dots-over"))->property("filled").toInt(), 4);
@@ -462,12 +685,8 @@ TEST(PageKit, BreakpointsFittedTitlesAndInputsInEveryLanguage)
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("page-kit-sheet"), 2).isEmpty());
 }
 
-void wheel(QQuickWindow *window, QPointF at, QPoint angle, Qt::KeyboardModifiers modifiers = {})
-{
-    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(window, &event);
-    QCoreApplication::processEvents();
-}
+// The colour of the grabbed frame at a point of the window.
+QColor frameColor(QQuickWindow *window, QPointF at) { return test::pixelAt(window->grabWindow(), at); }
 
 TEST(WheelScroll, AWheelOverARowMovesTheRowAndAtItsEndThePage)
 {
@@ -479,10 +698,18 @@ TEST(WheelScroll, AWheelOverARowMovesTheRowAndAtItsEndThePage)
     auto *fade = page->property("fade").value<QQuickItem *>();
     auto *plain = page->property("plainRow").value<QQuickItem *>()->property("view").value<QQuickItem *>();
     ASSERT_TRUE(row && view && fade && plain);
+    const QColor backdrop = page->property("backdrop").value<QColor>();
     const QPointF overRow = UiProbe(ui.window()).find(QStringLiteral("wheel-row"))->rect.center();
+    const QRectF rowRect = UiProbe(ui.window()).find(QStringLiteral("wheel-fade"))->rect;
+    const QPointF leftEdge(rowRect.left() + 1, rowRect.top() + 4);
+    const QPointF rightEdge(rowRect.right() - 2, rowRect.top() + 4);
+    const QPointF middle(rowRect.center().x(), rowRect.top() + 4);
     const qreal start = view->property("contentX").toReal();
     EXPECT_FALSE(fade->property("fadeLeft").toBool());
     EXPECT_TRUE(fade->property("fadeRight").toBool());
+    // At its start the row is drawn to its left edge and fades out at the right.
+    EXPECT_GT(test::colorDistance(frameColor(ui.window(), leftEdge), backdrop), 100);
+    EXPECT_LE(test::colorDistance(frameColor(ui.window(), rightEdge), backdrop), 30);
 
     // Down moves the row towards its end, not the page.
     wheel(ui.window(), overRow, QPoint(0, -120));
@@ -491,33 +718,40 @@ TEST(WheelScroll, AWheelOverARowMovesTheRowAndAtItsEndThePage)
     EXPECT_DOUBLE_EQ(page->property("contentY").toReal(), 0);
     EXPECT_TRUE(fade->property("fadeLeft").toBool()) << "scrolled to the middle it fades both edges";
     EXPECT_TRUE(fade->property("fadeRight").toBool());
-    // The row's middle is drawn, its faded edge is (nearly) the page.
-    const QImage frame = ui.window()->grabWindow();
-    const QRectF rowRect = UiProbe(ui.window()).find(QStringLiteral("wheel-fade"))->rect;
-    test::saveScreenshot(ui.window(), QStringLiteral("edge-fade"));
-    const QColor edge = test::pixelAt(frame, QPointF(rowRect.left() + 1, rowRect.center().y()));
-    EXPECT_LE(test::colorDistance(edge, fade->property("fadeColor").value<QColor>()), 30) << edge.name().toStdString();
+    // The row's middle is drawn; at both edges the backdrop shows through.
+    test::saveScreenshot(ui.window(), QStringLiteral("edge-fade-en"));
+    const QColor left = frameColor(ui.window(), leftEdge);
+    EXPECT_LE(test::colorDistance(left, backdrop), 30) << left.name().toStdString();
+    EXPECT_LE(test::colorDistance(frameColor(ui.window(), rightEdge), backdrop), 30);
+    EXPECT_GT(test::colorDistance(frameColor(ui.window(), middle), backdrop), 100);
     // Shift and a mostly horizontal swipe are the toolkit's.
     const qreal moved = view->property("contentX").toReal();
     wheel(ui.window(), overRow, QPoint(0, -120), Qt::ShiftModifier);
     wheel(ui.window(), overRow, QPoint(-10, 0));
     ui.settle();
     EXPECT_NE(view->property("contentX").toReal(), moved + 120);
+    // (Without Shift handling of its own, the toolkit gave that turn to the page.)
+    QMetaObject::invokeMethod(page, "cancelFlick");
+    page->setProperty("contentY", 0);
+    ui.settle();
 
-    // At the row's end the adapter lets the turn go.
+    // At the row's end the turn goes on to the page, which scrolls.
     QMetaObject::invokeMethod(view, "positionViewAtEnd");
     ui.settle();
     // The last turn reaches the end margin.
     wheel(ui.window(), overRow, QPoint(0, -120));
     ui.settle();
     const qreal end = view->property("contentX").toReal();
-    // At its end the row takes no more of the wheel.
-    wheel(ui.window(), overRow, QPoint(0, -120));
-    ui.settle();
-    EXPECT_DOUBLE_EQ(view->property("contentX").toReal(), end);
+    EXPECT_DOUBLE_EQ(page->property("contentY").toReal(), 0) << "the turn that moved the row stayed with it";
     EXPECT_FALSE(fade->property("fadeRight").toBool());
+    EXPECT_GT(test::colorDistance(frameColor(ui.window(), rightEdge), backdrop), 100)
+        << "at its end the row is drawn to its right edge";
+    wheel(ui.window(), overRow, QPoint(0, -120));
+    EXPECT_TRUE(test::waitUntil([&] { return page->property("contentY").toReal() > 0; }, std::chrono::seconds(3)));
+    EXPECT_DOUBLE_EQ(view->property("contentX").toReal(), end);
 
     // A row outside any scope does not take the vertical wheel.
+    QMetaObject::invokeMethod(page, "cancelFlick");
     page->setProperty("contentY", 0);
     ui.settle();
     const QPointF overPlain = UiProbe(ui.window()).find(QStringLiteral("wheel-plain-row"))->rect.center();
@@ -525,6 +759,31 @@ TEST(WheelScroll, AWheelOverARowMovesTheRowAndAtItsEndThePage)
     wheel(ui.window(), overPlain, QPoint(0, -120));
     ui.settle();
     EXPECT_DOUBLE_EQ(plain->property("contentX").toReal(), plainStart);
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+TEST(EdgeFade, InARightToLeftLayoutARowAtItsStartFadesAtTheLeftOnly)
+{
+    UiHarness ui(inLanguage("ar"));
+    auto page = mountKit(ui, "WheelSample.qml");
+    ASSERT_TRUE(page);
+    auto *fade = page->property("fade").value<QQuickItem *>();
+    auto *view = page->property("row").value<QQuickItem *>()->property("view").value<QQuickItem *>();
+    ASSERT_TRUE(fade && view);
+    ASSERT_EQ(view->property("effectiveLayoutDirection").toInt(), int(Qt::RightToLeft));
+    EXPECT_TRUE(fade->property("fadeLeft").toBool());
+    EXPECT_FALSE(fade->property("fadeRight").toBool());
+    const QColor backdrop = page->property("backdrop").value<QColor>();
+    const QRectF rowRect = UiProbe(ui.window()).find(QStringLiteral("wheel-fade"))->rect;
+    EXPECT_LE(test::colorDistance(frameColor(ui.window(), {rowRect.left() + 1, rowRect.top() + 4}), backdrop), 30);
+    EXPECT_GT(test::colorDistance(frameColor(ui.window(), {rowRect.right() - 2, rowRect.top() + 4}), backdrop), 100);
+    // A plain wheel moves a mirrored row towards its end, to the left.
+    const qreal start = view->property("contentX").toReal();
+    wheel(ui.window(), rowRect.center(), QPoint(0, -120));
+    ui.settle();
+    EXPECT_NEAR(view->property("contentX").toReal(), start - 120, 0.5);
+    EXPECT_TRUE(fade->property("fadeRight").toBool());
+    test::saveScreenshot(ui.window(), QStringLiteral("edge-fade-ar"));
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
