@@ -84,6 +84,14 @@ Item {
             LayoutMirroring.enabled: L10n.rightToLeft
             LayoutMirroring.childrenInherit: true
             implicitHeight: body.implicitHeight
+            // The remote's Back (and Escape) that the body leaves dismiss
+            // the dialog; the page under it never sees them.
+            Keys.onPressed: event => {
+                if (!KeySets.isBackKey(event.key))
+                    return;
+                event.accepted = true;
+                popup.close();
+            }
             Loader {
                 id: body
                 anchors.fill: parent

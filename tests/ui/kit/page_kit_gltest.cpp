@@ -129,6 +129,15 @@ TEST(ConfirmDialog, OpensOnCancelAndAnswersByKeyInEveryLanguage)
         ui.settle();
         EXPECT_FALSE(dialogOpen(ui));
 
+        // The remote's Back dismisses too.
+        answer.reset();
+        auto backed = ask();
+        ui.settle();
+        keys.send(QStringLiteral("Back"));
+        EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(answer, false);
+        EXPECT_EQ(ui.router().location(), location) << "Back closed the dialog, not the page";
+
         // Activating straight away cancels.
         answer.reset();
         auto second = ask();
@@ -192,8 +201,15 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
                 EXPECT_EQ(radio->property("name").toString(), QStringLiteral("radioOff")) << i;
             }
         }
-        // Escape leaves the order and calls nothing.
+        // Escape, and the remote's Back, leave the order and call nothing.
         keys.send(QStringLiteral("Escape"));
+        ui.settle();
+        EXPECT_FALSE(dialogOpen(ui));
+        UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
+        keys.send(QStringLiteral("Return"));
+        ui.settle();
+        ASSERT_TRUE(menuFocused());
+        keys.send(QStringLiteral("Back"));
         ui.settle();
         EXPECT_FALSE(dialogOpen(ui));
         EXPECT_TRUE(sample->property("calls").toList().isEmpty());
