@@ -129,32 +129,28 @@ TEST(ConfirmDialog, OpensOnCancelAndAnswersByKeyInEveryLanguage)
         ui.settle();
         EXPECT_FALSE(dialogOpen(ui));
 
-        // The remote's Back dismisses too.
-        answer.reset();
-        auto backed = ask();
-        ui.settle();
-        keys.send(QStringLiteral("Back"));
-        EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
-        EXPECT_EQ(answer, false);
-        EXPECT_EQ(ui.router().location(), location) << "Back closed the dialog, not the page";
-
-        // Activating straight away cancels.
-        answer.reset();
-        auto second = ask();
-        ui.settle();
-        keys.send(QStringLiteral("Return"));
-        EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
-        EXPECT_EQ(answer, false);
-
-        // The arrow towards the end edge reaches the confirm button.
-        answer.reset();
-        auto third = ask();
-        ui.settle();
-        keys.send(language.mirrored ? QStringLiteral("Left") : QStringLiteral("Right"));
-        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("confirm-dialog-confirm"));
-        keys.send(QStringLiteral("Return"));
-        EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
-        EXPECT_EQ(answer, true);
+        // The answers of other keys, each to a new dialog: the remote's Back
+        // dismisses too; activating straight away cancels; the arrow towards
+        // the end edge reaches the confirm button.
+        const struct {
+            QString keys;
+            bool answer;
+        } answers[] = {
+            {QStringLiteral("Back"), false},
+            {QStringLiteral("Return"), false},
+            {language.mirrored ? QStringLiteral("Left Return") : QStringLiteral("Right Return"), true},
+        };
+        std::vector<QCoro::Task<void>> asked;
+        for (const auto &c : answers) {
+            SCOPED_TRACE(c.keys.toStdString());
+            answer.reset();
+            asked.push_back(ask());
+            ui.settle();
+            keys.send(c.keys);
+            EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+            EXPECT_EQ(answer, c.answer);
+            EXPECT_EQ(ui.router().location(), location) << "the keys went to the dialog, not the page";
+        }
         ui.settle();
         EXPECT_FALSE(dialogOpen(ui));
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
