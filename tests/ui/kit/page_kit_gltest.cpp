@@ -172,8 +172,13 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
         const auto menuFocused = [&] {
             return test::waitUntil([&] { return UiProbe(ui.window()).focusKey().startsWith(u"sort-menu-row-"); });
         };
-        UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
-        ui.settle();
+        // The button focused and activated: the menu's rows take the focus.
+        const auto openMenu = [&] {
+            UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
+            keys.send(QStringLiteral("Return"));
+            ui.settle();
+            return menuFocused();
+        };
 
         // "number" is not a movie order: its own label, the first row
         // focused and none checked.
@@ -185,9 +190,7 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
             }
             EXPECT_NEAR(probe.item(QStringLiteral("sort-sample-none"))->opacity(), 0.38, 1e-6);
         }
-        keys.send(QStringLiteral("Return"));
-        ui.settle();
-        ASSERT_TRUE(menuFocused());
+        ASSERT_TRUE(openMenu());
         {
             UiProbe probe(ui.window());
             EXPECT_EQ(probe.focusKey(), QStringLiteral("sort-menu-row-0")) << test::dump(probe).toStdString();
@@ -201,10 +204,7 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
         keys.send(QStringLiteral("Escape"));
         ui.settle();
         EXPECT_FALSE(dialogOpen(ui));
-        UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
-        keys.send(QStringLiteral("Return"));
-        ui.settle();
-        ASSERT_TRUE(menuFocused());
+        ASSERT_TRUE(openMenu());
         keys.send(QStringLiteral("Back"));
         ui.settle();
         EXPECT_FALSE(dialogOpen(ui));
@@ -216,10 +216,7 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
         if (std::string(language.code) == "ar") {
             EXPECT_EQ(textOf(UiProbe(ui.window()), "sort-sample-button-label"), QStringLiteral("الترتيب: أ–ي"));
         }
-        UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
-        keys.send(QStringLiteral("Return"));
-        ui.settle();
-        ASSERT_TRUE(menuFocused());
+        ASSERT_TRUE(openMenu());
         ASSERT_TRUE(dialogShown(ui));
         {
             UiProbe probe(ui.window());
@@ -237,10 +234,7 @@ TEST(SortMenu, OpensOnTheCurrentOrderAndHandsOverTheChoice)
 
         // The current order chosen again is handed over again.
         sample->setProperty("current", QStringLiteral("recent"));
-        UiProbe(ui.window()).item(QStringLiteral("sort-sample-button"))->forceActiveFocus();
-        keys.send(QStringLiteral("Return"));
-        ui.settle();
-        ASSERT_TRUE(menuFocused());
+        ASSERT_TRUE(openMenu());
         keys.send(QStringLiteral("Return"));
         ui.settle();
         EXPECT_EQ(sample->property("calls").toStringList(),
