@@ -796,7 +796,7 @@ TEST(PlaybackSecretsTest, LinesAndFailuresOfAPlaylistsPlaybackNeverShowItsLogin)
     runTask(r.c->open(makePlayRequest(r.media(address))));
     ASSERT_TRUE(r.waitFor(S::error)) << r.c->snapshot().toString().toStdString();
     EXPECT_EQ(r.secretLookups, QList<qint64>{P});
-    const QString failure = r.c->snapshot().failure ? r.c->snapshot().failure->message : QString();
+    const QString failure = r.c->snapshot().failure ? r.c->snapshot().failure->message.value_or(QString()) : QString();
 
     const HookAction refused = []() -> QCoro::Task<void> {
         throw std::runtime_error("Bad login for user alice pass hunter2");
