@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace torvel {
 
 namespace {
@@ -540,9 +542,20 @@ QString redactForLog(const QString &text)
 
 QString redactWithSecret(const QString &text, const std::optional<QString> &secret)
 {
+    return redactWithSecrets(text, secret ? QStringList{*secret} : QStringList());
+}
+
+QString redactWithSecrets(const QString &text, const QStringList &secrets)
+{
     QString out = redactForLog(text);
-    if (secret && !secret->isEmpty())
-        out.replace(*secret, kMask);
+    if (out.isEmpty() || secrets.isEmpty())
+        return out;
+    QStringList longestFirst = secrets;
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &secret : longestFirst)
+        if (!secret.isEmpty())
+            out.replace(secret, kMask);
     return out;
 }
 

@@ -8,6 +8,7 @@
 // involved. Both entries are total: they return a text for any input.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,11 @@ QString redactForLog(const QString &text);
 // redactForLog, then every literal occurrence of `secret` (when present and
 // not empty) replaced by the mask as well.
 QString redactWithSecret(const QString &text, const std::optional<QString> &secret);
+
+// redactForLog, then every literal occurrence of each non-empty secret (a
+// playlist's user name and password) replaced by the mask; longer secrets
+// first, so that one secret inside another leaves nothing of the longer one.
+QString redactWithSecrets(const QString &text, const QStringList &secrets);
 
 // True for the names of credential and token parameters ("password",
 // "token", "sig", ...) and for names beginning with "x-amz-" or "x-goog-".

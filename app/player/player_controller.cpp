@@ -158,9 +158,20 @@ QCoro::Task<OpenResult> PlayerController::open(PlayRequestPtr request, PlayerPre
             maxConnections.reset();
         }
     }
+    QStringList secrets;
+    if (deps_.playlistSecrets) {
+        try {
+            auto lookup = deps_.playlistSecrets(media->playlistId);
+            secrets = co_await std::move(lookup);
+        } catch (...) {
+            secrets.clear(); // the pattern rules still apply
+        }
+    }
     if (!self || disposed_)
         co_return OpenResult::opened;
     maxConnections_ = maxConnections;
+    previousSecretScope_ = std::move(secretScope_);
+    secretScope_ = std::make_unique<PlaybackSecretScope>(std::move(secrets));
     if (shown == PlayerPresentation::fullScreen)
         awaitingPlayerPage_ = true;
 

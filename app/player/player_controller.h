@@ -10,6 +10,7 @@
 #include "frame/settings/settings_store.h"
 #include "player/play_request.h"
 #include "player/player_engine.h"
+#include "player/player_log.h"
 #include "player/player_presence.h"
 #include "player/resume_decision.h"
 #include "player/sleep_timer.h"
@@ -73,6 +74,9 @@ public:
     // Pushes the player page and completes when that page has been closed.
     using PlayerPageOpener = std::function<QCoro::Task<void>()>;
     using MaxConnectionsLookup = std::function<QCoro::Task<std::optional<int>>(qint64 playlistId)>;
+    // The playlist's user name and password, which every line and failure
+    // text of its playback masks.
+    using PlaylistSecretsLookup = std::function<QCoro::Task<QStringList>(qint64 playlistId)>;
     // Runs the call after the next frame has been drawn.
     using FrameScheduler = std::function<void(std::function<void()>)>;
 
@@ -82,6 +86,7 @@ public:
         std::shared_ptr<VideoSlotRegistry> videoSlots;
         std::shared_ptr<TransportActionSink> transport;
         MaxConnectionsLookup maxConnections;                       // none: no limit known
+        PlaylistSecretsLookup playlistSecrets;                     // none: the pattern rules only
         std::shared_ptr<TimerClock> clock;                         // none: system time
         std::shared_ptr<ScreenWakeLock> wakeLock;                  // optional
         std::shared_ptr<PictureInPictureService> pictureInPicture; // optional
@@ -230,6 +235,10 @@ private:
     Duration lastEnginePosition_{0};
     PlayRequestPtr promptRequest_;
     std::optional<int> maxConnections_;
+    // The secrets of the current request's playlist, and of the one before:
+    // its player may still write a line while it stops.
+    std::unique_ptr<PlaybackSecretScope> secretScope_;
+    std::unique_ptr<PlaybackSecretScope> previousSecretScope_;
     std::optional<QString> audioOverride_;
     std::optional<QString> subtitleOverride_;
     std::optional<QString> lastSubtitleVisibility_;

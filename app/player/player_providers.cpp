@@ -138,6 +138,14 @@ const Provider<MaxConnectionsLookup> &maxConnectionsLookupProvider()
     return p;
 }
 
+const Provider<PlaylistSecretsLookup> &playlistSecretsLookupProvider()
+{
+    static const Provider<PlaylistSecretsLookup> p("playlistSecretsLookupProvider", [](ProviderRef &) {
+        return std::make_shared<PlaylistSecretsLookup>([](qint64) -> QCoro::Task<QStringList> { co_return {}; });
+    });
+    return p;
+}
+
 const Provider<PlayerPageOpener> &playerPageOpenerProvider()
 {
     static const Provider<PlayerPageOpener> p("playerPageOpenerProvider",
@@ -154,6 +162,7 @@ const Provider<PlayerController> &playerControllerProvider()
         d.videoSlots = ref.read(videoSlotRegistryProvider());
         d.transport = ref.read(transportActionSinkProvider());
         d.maxConnections = *ref.read(maxConnectionsLookupProvider());
+        d.playlistSecrets = *ref.read(playlistSecretsLookupProvider());
         d.clock = ref.read(engineClockProvider());
         d.wakeLock = ref.read(wakeLockProvider());
         d.pictureInPicture = ref.read(pictureInPictureServiceProvider());

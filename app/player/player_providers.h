@@ -38,6 +38,10 @@ const Provider<SubtitleStyleState> &subtitleStyleProvider();
 // start-up puts the playlists' lookup in its place.
 using MaxConnectionsLookup = PlayerController::MaxConnectionsLookup;
 const Provider<MaxConnectionsLookup> &maxConnectionsLookupProvider();
+// The user name and password of a playlist, masked in its playback's lines.
+// Answers none until start-up puts the playlists' lookup in its place.
+using PlaylistSecretsLookup = PlayerController::PlaylistSecretsLookup;
+const Provider<PlaylistSecretsLookup> &playlistSecretsLookupProvider();
 // Opens the player page and completes when it has been closed; none until
 // start-up gives the router's.
 using PlayerPageOpener = PlayerController::PlayerPageOpener;

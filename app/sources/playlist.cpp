@@ -1,5 +1,6 @@
 #include "sources/playlist.h"
 
+#include "frame/credential_store.h"
 #include "frame/json.h"
 #include "frame/lenient_json.h"
 #include "sources/input_validation.h"
@@ -433,6 +434,11 @@ QMap<QString, Playlist> matchExistingPlaylists(const QList<IncomingPlaylist> &in
         result.insert(in.uid, sorted[*found]);
     }
     return result;
+}
+
+QString passwordKeyOf(const Playlist &playlist)
+{
+    return playlist.passwordRef && !playlist.passwordRef->isEmpty() ? *playlist.passwordRef : passwordKey(playlist.uid);
 }
 
 } // namespace torvel

@@ -127,6 +127,10 @@ struct Playlist {
     QString toString() const;
 };
 
+// The credential-store key of the playlist's password: its passwordRef, else
+// "pw:" and its uid.
+QString passwordKeyOf(const Playlist &playlist);
+
 // The content of the columns epg_urls and header_epg_urls.
 QStringList epgUrlListOf(const std::optional<QString> &text);
 // The stored text of such a list: a JSON array of texts.

@@ -163,6 +163,30 @@ QCoro::Task<std::optional<qint64>> maxConnectionsOf(PlaylistsDao &playlists, qin
     }
 }
 
+QCoro::Task<QStringList> playlistSecretsOf(PlaylistsDao &playlists,
+                                           std::function<QCoro::Task<std::optional<QString>>(QString key)> readSecret,
+                                           qint64 playlistId)
+{
+    QStringList secrets;
+    try {
+        auto task = playlists.getPlaylist(playlistId);
+        const std::optional<Playlist> p = co_await std::move(task);
+        if (!p)
+            co_return secrets;
+        if (p->username && !p->username->isEmpty())
+            secrets << *p->username;
+        if (p->kind == PlaylistKind::xtream && readSecret) {
+            auto read = readSecret(passwordKeyOf(*p));
+            const std::optional<QString> password = co_await std::move(read);
+            if (password && !password->isEmpty())
+                secrets << *password;
+        }
+    } catch (...) {
+        co_return QStringList();
+    }
+    co_return secrets;
+}
+
 QCoro::Task<std::optional<ImageClientKey>> imageClientKeyOf(PlaylistsDao &playlists, qint64 playlistId)
 {
     auto task = playlists.getPlaylist(playlistId);

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace torvel {
@@ -67,6 +68,13 @@ private:
 // The allowed connection count of the playlist's account; none when the
 // playlist is unknown, has no account (M3U) or the read fails.
 QCoro::Task<std::optional<qint64>> maxConnectionsOf(PlaylistsDao &playlists, qint64 playlistId);
+
+// The playlist's user name and, for an Xtream playlist, its password from
+// `readSecret`, for masking what is written while its media plays; empty
+// values left out. Empty when the playlist is unknown or a read fails.
+QCoro::Task<QStringList> playlistSecretsOf(PlaylistsDao &playlists,
+                                           std::function<QCoro::Task<std::optional<QString>>(QString key)> readSecret,
+                                           qint64 playlistId);
 
 // The playlist's user agent and certificate choice for its pictures; none
 // when the playlist does not exist. A failed read reaches the caller.

@@ -232,7 +232,7 @@ XtreamClient::XtreamClient(Options options)
         http.timeouts = *options.timeouts;
     if (options.log) {
         http.logSink = [log = std::move(options.log), username = username_, password = password_](const QString &line) {
-            log(redactWithSecret(redactWithSecret(line, password), username));
+            log(redactWithSecrets(line, {password, username}));
         };
     }
     http_ = createHttpClient(std::move(http));
@@ -240,10 +240,7 @@ XtreamClient::XtreamClient(Options options)
 
 XtreamClient::~XtreamClient() = default;
 
-QString XtreamClient::masked(const QString &text) const
-{
-    return redactWithSecret(redactWithSecret(text, password_), username_);
-}
+QString XtreamClient::masked(const QString &text) const { return redactWithSecrets(text, {password_, username_}); }
 
 void XtreamClient::raiseMasked(const XtreamErrorPtr &error) const
 {

@@ -39,7 +39,7 @@ QCoro::Task<std::shared_ptr<XtreamClient>> XtreamClientPool::clientFor(Playlist 
         throw RepoUnavailable(RepoErrorKind::panel);
     if (playlist.kind != PlaylistKind::xtream)
         throw RepoUnavailable(RepoErrorKind::credentialsMissing);
-    const QString key = playlist.passwordRef.value_or(QStringLiteral("pw:") + playlist.uid);
+    const QString key = passwordKeyOf(playlist);
     const std::optional<QString> password = co_await readSecret_(key);
     if (closed_) // disposed while the secret was read
         throw RepoUnavailable(RepoErrorKind::panel);

@@ -59,7 +59,8 @@ void CatalogSyncRun::reportProgress(std::optional<double> fraction)
 void CatalogSyncRun::log(const QString &line) const
 {
     if (log_)
-        log_(redactWithSecret(line, request_.password));
+        log_(redactWithSecrets(
+            line, {request_.password.value_or(QString()), request_.playlist.username.value_or(QString())}));
 }
 
 QCoro::Task<void> CatalogSyncRun::discardPending()

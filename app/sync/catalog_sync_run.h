@@ -127,7 +127,7 @@ public:
     // Stores the guide links of the M3U header on the run's playlist.
     QCoro::Task<void> saveHeaderEpgUrls(QStringList urls);
 
-    // Hands a line to the log sink, the password masked.
+    // Hands a line to the log sink, the password and the user name masked.
     void log(const QString &line) const;
 
     // The whole sync, called once: the categories shown before, then the

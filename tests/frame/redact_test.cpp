@@ -249,6 +249,28 @@ TEST(Redact, WithSecret)
     EXPECT_EQ(redactWithSecret(QStringLiteral("Hunter2"), QStringLiteral("hunter2")), QStringLiteral("Hunter2"));
 }
 
+TEST(Redact, WithSecretsMasksEveryOneLongestFirst)
+{
+    struct Case {
+        const char *text;
+        QStringList secrets;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"Bad login for user alice pass hunter2", {"alice", "hunter2"}, "Bad login for user *** pass ***"},
+        // The user name inside the password: the password goes as a whole.
+        {"pass alice2 user alice", {"alice", "alice2"}, "pass *** user ***"},
+        {"pass alice2 user alice", {"alice2", "alice"}, "pass *** user ***"},
+        // Empty secrets and no secrets: the pattern rules alone.
+        {"http://h/get/alice/hunter2/a.mkv token=x", {"", ""}, "http://h/get/alice/hunter2/a.mkv token=***"},
+        {"http://h/get/alice/hunter2/a.mkv", {}, "http://h/get/alice/hunter2/a.mkv"},
+        {"http://h/get/alice/hunter2/a.mkv", {"hunter2", "alice"}, "http://h/get/***/***/a.mkv"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(redactWithSecrets(QString::fromUtf8(c.text), c.secrets), QString::fromUtf8(c.expected)) << c.text;
+    EXPECT_EQ(redactWithSecrets(QString(), {QStringLiteral("x")}), QString());
+}
+
 TEST(Redact, SecretQueryKeys)
 {
     for (const char *name : {"username",

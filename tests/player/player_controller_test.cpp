@@ -12,6 +12,7 @@
 #include "data/support/db_support.h"
 #include "frame/async/signal_wait.h"
 #include "frame/log.h"
+#include "frame/redact.h"
 #include "support/test_http_server.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,9 @@ struct Rig {
     std::shared_ptr<SubtitleStyleState> subtitleStyle = std::make_shared<SubtitleStyleState>();
     std::vector<std::function<void()>> frameQueue;
     int lookups = 0;
+    // The playlist's user name and password as the secrets lookup answers.
+    QStringList secrets;
+    QList<qint64> secretLookups;
     // The player page: pushes are counted; closing completes the newest one.
     int pagePushes = 0;
     CompleterPtr pageClosed;
@@ -96,6 +100,10 @@ struct Rig {
         d.maxConnections = [this](qint64) -> QCoro::Task<std::optional<int>> {
             ++lookups;
             co_return 2;
+        };
+        d.playlistSecrets = [this](qint64 id) -> QCoro::Task<QStringList> {
+            secretLookups << id;
+            co_return secrets;
         };
         d.clock = clock;
         d.wakeLock = wakeLock;
@@ -771,6 +779,49 @@ TEST(PlaybackHooksTest, AFailingHookIsReportedOnceRedactedAndNeverReachesTheCall
     EXPECT_TRUE(reports[1].startsWith(QStringLiteral("in PlaybackHooks.onLastChannel: ")));
     EXPECT_FALSE(reports.join(' ').contains(QStringLiteral("secret")));
     EXPECT_FALSE(reports.join(' ').contains(QStringLiteral("abc123")));
+}
+
+// What a playlist's playback writes is masked with its user name and
+// password, also where the pattern rules see nothing: an address of a shape
+// they do not know, quoted by libmpv and by the failure, and a hook's failure
+// text. The secrets of the stream before stay masked after the next open.
+TEST(PlaybackSecretsTest, LinesAndFailuresOfAPlaylistsPlaybackNeverShowItsLogin)
+{
+    ScopedLogCapture log;
+    TestHttpServer server; // every path answers 404
+    Rig r;
+    r.secrets = {QStringLiteral("alice"), QStringLiteral("hunter2")};
+    const QString address = server.urlText(QStringLiteral("/get/alice/hunter2/clip.mkv"));
+    ASSERT_EQ(redactForLog(address), address); // a shape the pattern rules miss
+    runTask(r.c->open(makePlayRequest(r.media(address))));
+    ASSERT_TRUE(r.waitFor(S::error)) << r.c->snapshot().toString().toStdString();
+    EXPECT_EQ(r.secretLookups, QList<qint64>{P});
+    const QString failure = r.c->snapshot().failure ? r.c->snapshot().failure->message.value_or(QString()) : QString();
+
+    const HookAction refused = []() -> QCoro::Task<void> {
+        throw std::runtime_error("Bad login for user alice pass hunter2");
+        co_return;
+    };
+    callPlaybackHook(refused, QStringLiteral("next.open"));
+    ASSERT_TRUE(waitUntil([&] { return !log.lines().filter(QStringLiteral("in PlaybackHooks.next.open")).isEmpty(); }));
+
+    // Another playlist's item: the login of the one before is still masked.
+    r.secrets = {QStringLiteral("carol")};
+    const QString other = server.urlText(QStringLiteral("/get/carol/x/other.mkv"));
+    runTask(r.c->open(makePlayRequest(r.media(other, MediaKind::movie, QStringLiteral("x:2")))));
+    ASSERT_TRUE(waitUntil([&] {
+        const PlayerSnapshot &now = r.c->snapshot();
+        return now.state == S::error && now.media && now.media.value()->url == other;
+    }));
+    writePlayerLog(QStringLiteral("[engine] late line of alice with hunter2"));
+
+    const QString written = log.lines().join('\n') + '\n' + r.h.engine->engineLog().join('\n') + '\n' + failure;
+    for (const char *secret : {"alice", "hunter2", "carol"})
+        EXPECT_FALSE(written.contains(QString::fromLatin1(secret))) << secret << "\n" << written.toStdString();
+    // The lines were written, masked.
+    EXPECT_TRUE(written.contains(QStringLiteral("/get/***/***/clip.mkv"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("in PlaybackHooks.next.open: Bad login for user *** pass ***")));
+    EXPECT_TRUE(written.contains(QStringLiteral("[engine] late line of *** with ***")));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "player/store_player_settings.h"
 
 #include "data/catalog_database.h"
+#include "data/credential_store_fallback_dao.h"
+#include "data/database_providers.h"
 #include "data/settings_dao.h"
 #include "frame/device_profile.h"
 #include "frame/settings/settings_store.h"
@@ -9,6 +11,7 @@
 #include "player/player_engine.h"
 #include "player/player_providers.h"
 
+#include "frame/support/fake_secure_storage.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
@@ -168,13 +171,23 @@ namespace {
 TEST(PlayerProvidersTest, TheContainersControllerIsWiredAndLetGoWithTheContainer)
 {
     StoreFile f;
-    runTask(f.db->execute(QStringLiteral("INSERT INTO playlists (id, uid, kind, account_json) VALUES "
-                                         "(7, 'p7', 'xtream', '{\"maxConnections\": 3}')")));
-    auto container =
-        buildProviderContainer(f.db, f.store, std::make_shared<DeviceProfile>(DeviceProfile::desktopDefault()));
+    runTask(f.db->execute(QStringLiteral("INSERT INTO playlists (id, uid, kind, username, account_json) VALUES "
+                                         "(7, 'p7', 'xtream', 'alice', '{\"maxConnections\": 3}')")));
+    auto secure = std::make_shared<FakeSecureStorage>();
+    secure->entries[QStringLiteral("pw:p7")] = QStringLiteral("hunter2");
+    auto fallback = std::make_shared<CredentialFallbackDao>(*f.db);
+    auto credentials = std::make_shared<CredentialStore>(secure, fallback, *f.store);
+    std::vector<ProviderOverride> overrides;
+    overrides.push_back(credentialStoreProvider().overrideWithValue(credentials));
+    auto container = buildProviderContainer(
+        f.db, f.store, std::make_shared<DeviceProfile>(DeviceProfile::desktopDefault()), std::move(overrides));
     const auto lookup = container->read(maxConnectionsLookupProvider());
     EXPECT_EQ(runTask((*lookup)(7)), 3);
     EXPECT_EQ(runTask((*lookup)(404)), std::nullopt);
+    // The playback of playlist 7 masks its login.
+    const auto secrets = container->read(playlistSecretsLookupProvider());
+    EXPECT_EQ(runTask((*secrets)(7)), (QStringList{"alice", "hunter2"}));
+    EXPECT_EQ(runTask((*secrets)(404)), QStringList());
 
     auto controller = container->read(playerControllerProvider());
     EXPECT_EQ(controller->engine(), container->read(playerEngineProvider()).get());

@@ -232,6 +232,40 @@ TEST_F(Store, MaxConnectionsOfTheAccount)
     EXPECT_EQ(runTask(maxConnectionsOf(dao, xtream)), std::nullopt); // a failed read reads as none
 }
 
+TEST_F(Store, SecretsOfAPlaylistForItsPlayback)
+{
+    Playlist x = playlist("x", 0, PlaylistKind::xtream);
+    x.baseUrl = "http://host:8080";
+    x.username = "alice";
+    const qint64 xtream = add(x);
+    Playlist ref = x;
+    ref.uid = "r";
+    ref.passwordRef = "vault:r";
+    const qint64 withRef = add(ref);
+    Playlist m = playlist("m", 0);
+    m.username = "bob";
+    const qint64 m3u = add(m);
+    QStringList keysRead;
+    const auto reader = [&keysRead](QString key) -> QCoro::Task<std::optional<QString>> {
+        keysRead << key;
+        if (key == QStringLiteral("pw:x"))
+            co_return QStringLiteral("hunter2");
+        if (key == QStringLiteral("vault:r"))
+            co_return QStringLiteral("s3cret");
+        co_return std::nullopt;
+    };
+    EXPECT_EQ(runTask(playlistSecretsOf(dao, reader, xtream)), (QStringList{"alice", "hunter2"}));
+    EXPECT_EQ(runTask(playlistSecretsOf(dao, reader, withRef)), (QStringList{"alice", "s3cret"}));
+    EXPECT_EQ(runTask(playlistSecretsOf(dao, reader, m3u)), QStringList{"bob"}); // no password asked for
+    EXPECT_EQ(runTask(playlistSecretsOf(dao, reader, 404)), QStringList());
+    EXPECT_EQ(keysRead, (QStringList{"pw:x", "vault:r"}));
+    const auto failing = [](QString) -> QCoro::Task<std::optional<QString>> {
+        throw std::runtime_error("secret service gone");
+        co_return std::nullopt;
+    };
+    EXPECT_EQ(runTask(playlistSecretsOf(dao, failing, xtream)), QStringList());
+}
+
 TEST_F(Store, ImageClientKeyOfAPlaylist)
 {
     Playlist custom = playlist("c", 0);

@@ -1,6 +1,8 @@
 #include "frame/start/app_providers.h"
 
 #include "data/catalog_database.h"
+#include "data/database_providers.h"
+#include "frame/credential_store.h"
 #include "frame/images/image_providers.h"
 #include "frame/settings/settings_store.h"
 #include "guide/sync_task_bundle.h"
@@ -42,6 +44,20 @@ ProviderOverride maxConnectionsFromPlaylists()
     });
 }
 
+// The player masks the user name and password of the playlist it plays.
+ProviderOverride playlistSecretsFromPlaylists()
+{
+    return playlistSecretsLookupProvider().overrideWith([](ProviderRef &ref) {
+        const auto db = ref.read(catalogDatabaseProvider());
+        const std::shared_ptr<CredentialStore> store = ref.read(credentialStoreProvider());
+        return std::make_shared<PlaylistSecretsLookup>([db, store](qint64 id) -> QCoro::Task<QStringList> {
+            PlaylistsDao playlists(*db);
+            co_return co_await playlistSecretsOf(
+                playlists, [store](QString key) { return store->read(std::move(key)); }, id);
+        });
+    });
+}
+
 // The player page is the route "/player" of the application's router.
 ProviderOverride playerPageOnTheRouter()
 {
@@ -67,6 +83,7 @@ std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<Catalo
     overrides.push_back(deviceProfileProvider().overrideWithValue(std::move(profile)));
     overrides.push_back(imageClientKeysFromPlaylists());
     overrides.push_back(maxConnectionsFromPlaylists());
+    overrides.push_back(playlistSecretsFromPlaylists());
     overrides.push_back(playerPageOnTheRouter());
     // The sync scheduler's tasks: the catalog task and the guide sync service.
     overrides.push_back(syncTaskBundleFactoryProvider().overrideWithValue(
