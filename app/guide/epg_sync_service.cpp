@@ -119,10 +119,7 @@ QCoro::Task<EpgSyncResult> EpgSyncService::runSync(qint64 playlistId)
         playlist->kind == PlaylistKind::xtream && epgSourceCandidates(*playlist, std::nullopt).isEmpty();
     std::optional<QString> password;
     if (needsPassword && env_.passwords) {
-        const QString ref = playlist->passwordRef.value_or(QString()).isEmpty()
-                                ? QStringLiteral("pw:") + QString::number(playlistId)
-                                : *playlist->passwordRef;
-        auto readTask = env_.passwords(ref);
+        auto readTask = env_.passwords(passwordKeyOf(*playlist));
         password = co_await std::move(readTask);
     }
     QList<EpgSourceSpec> specs = epgSourceCandidates(*playlist, password);

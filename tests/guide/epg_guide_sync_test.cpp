@@ -66,7 +66,9 @@ struct GuideSync : SettingsDbFixture {
         }
         return id;
     }
-    qint64 addXtream()
+    // With a password reference, or with the password under the store's key
+    // of the uid as the playlist service saves it.
+    qint64 addXtream(bool withRef = true)
     {
         Playlist p;
         p.uid = "xt";
@@ -74,8 +76,9 @@ struct GuideSync : SettingsDbFixture {
         p.kind = PlaylistKind::xtream;
         p.baseUrl = provider.baseUrl() + "/";
         p.username = provider.options().username;
-        p.passwordRef = "pw-ref";
-        passwords["pw-ref"] = provider.options().password;
+        if (withRef)
+            p.passwordRef = "pw-ref";
+        passwords[withRef ? QString("pw-ref") : QString("pw:xt")] = provider.options().password;
         return addPlaylist(p);
     }
     qint64 addM3u(QStringList epgUrls, const QString &uid = "m3u")
@@ -134,6 +137,14 @@ TEST_F(GuideSync, XtreamGuideIsStoredThenFetchedConditionally)
     EXPECT_FALSE(provider.guideRequests().at(2).hasHeader("If-None-Match"));
     EXPECT_EQ(third.sources[0].outcome, EpgSourceOutcome::updated);
     EXPECT_FALSE(third.sources[0].pass1Ran) << "same ETag: the stored channels serve";
+}
+
+TEST_F(GuideSync, AnXtreamLoginWithoutAReferenceReadsThePasswordSavedUnderItsUid)
+{
+    const qint64 id = addXtream(false);
+    const EpgSyncResult r = sync(id);
+    EXPECT_EQ(r.phase, SyncPhase::done) << (r.error ? enumText(*r.error).toStdString() : "");
+    EXPECT_EQ(provider.guideRequests().size(), 1);
 }
 
 TEST_F(GuideSync, NotModifiedWithoutValidatorsIsRetriedOnceWithNoCache)
