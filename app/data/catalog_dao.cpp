@@ -306,7 +306,7 @@ QCoro::AsyncGenerator<std::vector<CategoryRow>> CatalogDao::watchVisibleCategori
                                       {playlistId, storedText(section)});
 }
 
-QCoro::Task<void> CatalogDao::reorderCategories(qint64 playlistId, Section section, QList<qint64> leadingIds)
+QCoro::Task<void> CatalogDao::saveCategoryOrder(qint64 playlistId, Section section, QList<qint64> leadingIds)
 {
     auto task = db_.transaction([=](SqlConnection &c) {
         const SqlResult all = c.execute(

@@ -91,7 +91,7 @@ public:
     // The same list, again whenever the categories or the section's current generation change.
     QCoro::AsyncGenerator<std::vector<CategoryRow>> watchVisibleCategories(qint64 playlistId, Section section);
     // Rewrites user_order 0, 1, 2 …: first the given ids, then the rest in their previous order.
-    QCoro::Task<void> reorderCategories(qint64 playlistId, Section section, QList<qint64> leadingIds);
+    QCoro::Task<void> saveCategoryOrder(qint64 playlistId, Section section, QList<qint64> leadingIds);
     QCoro::Task<void> setCategoryHidden(qint64 categoryId, bool hidden);
 
     // ---- channels ----------------------------------------------------------

@@ -42,7 +42,7 @@ QCoro::Task<bool> CategoryPreferences::moveCategory(qint64 playlistId, Section s
     const QList<qint64> moved = applyCategoryMove(ids, categoryId, move);
     if (moved == ids)
         co_return false;
-    auto write = dao.reorderCategories(playlistId, section, moved);
+    auto write = dao.saveCategoryOrder(playlistId, section, moved);
     co_await std::move(write);
     co_return true;
 }
@@ -71,7 +71,7 @@ QCoro::Task<void> CategoryPreferences::resetOrder(qint64 playlistId, Section sec
     for (const CategoryRow &r : rows)
         if (!ids.contains(r.id))
             ids << r.id;
-    auto write = dao.reorderCategories(playlistId, section, ids);
+    auto write = dao.saveCategoryOrder(playlistId, section, ids);
     co_await std::move(write);
 }
 

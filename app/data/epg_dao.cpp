@@ -37,6 +37,20 @@ EpgSourceState requirePending(SqlConnection &c, qint64 sourceId, qint64 gen)
     return s;
 }
 
+// The stamp of a source's fetch: fetched_at, and the validators that came
+// (absent ones keep the stored values).
+EpgSourcesCompanion fetchStamp(const std::optional<QString> &etag, UtcMicros fetchedAt,
+                               const std::optional<QString> &lastModified)
+{
+    EpgSourcesCompanion update;
+    update.fetchedAt = storedMicros(fetchedAt);
+    if (etag)
+        update.etag = std::optional<QString>(*etag);
+    if (lastModified)
+        update.lastModified = std::optional<QString>(*lastModified);
+    return update;
+}
+
 QSet<QString> textSet(const SqlResult &r)
 {
     QSet<QString> out;
@@ -84,7 +98,29 @@ QStringList sliceOf(const QStringList &keys, qsizetype from)
 {
     return keys.mid(from, std::min(EpgDao::kKeysPerQuery, keys.size() - from));
 }
+
+// A worker-side operation over a key list: `slice` (the keys of one
+// statement) for each kKeysPerQuery keys, the results merged.
+template <typename Map, typename Slice>
+Map eachSlice(const QStringList &keys, Slice slice)
+{
+    Map out;
+    for (qsizetype i = 0; i < keys.size(); i += EpgDao::kKeysPerQuery)
+        out.insert(slice(sliceOf(keys, i)));
+    return out;
+}
 } // namespace
+
+template <typename Map, typename Form>
+QCoro::Task<Map> EpgDao::jobPerSlice(QStringList keys, Form form)
+{
+    Map out;
+    for (qsizetype i = 0; i < keys.size(); i += kKeysPerQuery) {
+        auto task = database().run([form, slice = sliceOf(keys, i)](SqlConnection &c) { return form(c, slice); });
+        out.insert(co_await std::move(task));
+    }
+    co_return out;
+}
 
 // ---- values ----------------------------------------------------------------
 
@@ -195,46 +231,85 @@ qint64 EpgDao::ensureSource(SqlConnection &c, const QString &url)
     return c.scalar(QStringLiteral("SELECT id FROM epg_sources WHERE url = ?"), {url}).toInt();
 }
 
-QCoro::Task<std::optional<EpgSourceState>> EpgDao::sourceState(qint64 sourceId)
+std::optional<EpgSourceState> EpgDao::sourceByUrl(SqlConnection &c, const QString &url)
 {
-    auto task = database().run([sourceId](SqlConnection &c) { return sourceState(c, sourceId); });
-    co_return co_await std::move(task);
+    auto row = c.selectOne<EpgSourceRow>(QStringLiteral("SELECT * FROM epg_sources WHERE url = ?"), {url});
+    if (!row)
+        return std::nullopt;
+    return EpgSourceState::fromRow(*row);
 }
 
-QCoro::Task<EpgSourceState> EpgDao::requireSource(qint64 sourceId)
+std::vector<EpgSourceState> EpgDao::listSources(SqlConnection &c)
 {
-    auto task = database().run([sourceId](SqlConnection &c) { return requireSource(c, sourceId); });
-    co_return co_await std::move(task);
-}
-
-QCoro::Task<qint64> EpgDao::ensureSource(QString url)
-{
-    auto task = database().run([url](SqlConnection &c) { return ensureSource(c, url); });
-    co_return co_await std::move(task);
-}
-
-QCoro::Task<std::optional<EpgSourceState>> EpgDao::sourceByUrl(QString url)
-{
-    auto task = database().select<EpgSourceRow>(QStringLiteral("SELECT * FROM epg_sources WHERE url = ?"), {url});
-    const auto rows = co_await std::move(task);
-    if (rows.empty())
-        co_return std::nullopt;
-    co_return EpgSourceState::fromRow(rows.front());
-}
-
-QCoro::Task<std::vector<EpgSourceState>> EpgDao::listSources()
-{
-    auto task = database().select<EpgSourceRow>(QStringLiteral("SELECT * FROM epg_sources ORDER BY id"));
-    const auto rows = co_await std::move(task);
+    const auto rows = c.select<EpgSourceRow>(QStringLiteral("SELECT * FROM epg_sources ORDER BY id"));
     std::vector<EpgSourceState> out;
     out.reserve(rows.size());
     for (const auto &r : rows)
         out.push_back(EpgSourceState::fromRow(r));
-    co_return out;
+    return out;
+}
+
+namespace {
+qint64 removeSource(SqlConnection &c, qint64 sourceId)
+{
+    return c.executeWrite(QStringLiteral("DELETE FROM epg_sources WHERE id = ?"), {sourceId});
+}
+} // namespace
+
+qint64 EpgDao::removeOrphanSources(SqlConnection &c, const QSet<QString> &usedUrls)
+{
+    try {
+        qint64 removed = 0;
+        for (const EpgSourceState &s : listSources(c))
+            if (!usedUrls.contains(s.url))
+                removed += removeSource(c, s.id);
+        return removed;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void EpgDao::setShiftMin(SqlConnection &c, qint64 sourceId, qint64 shiftMin)
+{
+    if (shiftMin < -kMaxShiftMin || shiftMin > kMaxShiftMin)
+        throw argumentError("shiftMin", "must be in -1440..1440", QString::number(shiftMin));
+    c.executeWrite(QStringLiteral("UPDATE epg_sources SET shift_min = ? WHERE id = ?"), {shiftMin, sourceId});
+}
+
+void EpgDao::markSourceFetched(SqlConnection &c, qint64 sourceId, const std::optional<QString> &etag, UtcMicros now,
+                               const std::optional<QString> &lastModified)
+{
+    c.update(fetchStamp(etag, now, lastModified), QStringLiteral("id = ?"), {sourceId});
+}
+
+QCoro::Task<std::optional<EpgSourceState>> EpgDao::sourceState(qint64 sourceId)
+{
+    return database().run([sourceId](SqlConnection &c) { return sourceState(c, sourceId); });
+}
+
+QCoro::Task<EpgSourceState> EpgDao::requireSource(qint64 sourceId)
+{
+    return database().run([sourceId](SqlConnection &c) { return requireSource(c, sourceId); });
+}
+
+QCoro::Task<qint64> EpgDao::ensureSource(QString url)
+{
+    return database().run([url](SqlConnection &c) { return ensureSource(c, url); });
+}
+
+QCoro::Task<std::optional<EpgSourceState>> EpgDao::sourceByUrl(QString url)
+{
+    return database().run([url](SqlConnection &c) { return sourceByUrl(c, url); });
+}
+
+QCoro::Task<std::vector<EpgSourceState>> EpgDao::listSources()
+{
+    return database().run([](SqlConnection &c) { return listSources(c); });
 }
 
 QCoro::Task<qint64> EpgDao::removeOrphanSources(QSet<QString> usedUrls)
 {
+    // One job per deletion: the cascades of a large source take a while.
     qint64 removed = 0;
     try {
         auto listing = listSources();
@@ -242,9 +317,7 @@ QCoro::Task<qint64> EpgDao::removeOrphanSources(QSet<QString> usedUrls)
         for (const EpgSourceState &s : sources) {
             if (usedUrls.contains(s.url))
                 continue;
-            auto del = database().run([id = s.id](SqlConnection &c) {
-                return c.executeWrite(QStringLiteral("DELETE FROM epg_sources WHERE id = ?"), {id});
-            });
+            auto del = database().run([id = s.id](SqlConnection &c) { return removeSource(c, id); });
             removed += co_await std::move(del);
         }
     } catch (...) {
@@ -255,34 +328,21 @@ QCoro::Task<qint64> EpgDao::removeOrphanSources(QSet<QString> usedUrls)
 
 QCoro::Task<void> EpgDao::setShiftMin(qint64 sourceId, qint64 shiftMin)
 {
-    if (shiftMin < -kMaxShiftMin || shiftMin > kMaxShiftMin)
-        throw argumentError("shiftMin", "must be in -1440..1440", QString::number(shiftMin));
-    auto task =
-        database().execute(QStringLiteral("UPDATE epg_sources SET shift_min = ? WHERE id = ?"), {shiftMin, sourceId});
-    co_await std::move(task);
+    return database().run([sourceId, shiftMin](SqlConnection &c) { setShiftMin(c, sourceId, shiftMin); });
 }
 
 QCoro::Task<void> EpgDao::markSourceFetched(qint64 sourceId, std::optional<QString> etag, UtcMicros now,
                                             std::optional<QString> lastModified)
 {
-    EpgSourcesCompanion update;
-    update.fetchedAt = storedMicros(now);
-    if (etag)
-        update.etag = std::optional<QString>(*etag);
-    if (lastModified)
-        update.lastModified = std::optional<QString>(*lastModified);
-    auto task = database().run(
-        [update, sourceId](SqlConnection &c) { return c.update(update, QStringLiteral("id = ?"), {sourceId}); });
-    co_await std::move(task);
+    return database().run([=](SqlConnection &c) { markSourceFetched(c, sourceId, etag, now, lastModified); });
 }
 
 // ---- guide channels ----------------------------------------------------------
 
-QCoro::Task<QList<EpgChannel>> EpgDao::storedChannels(qint64 sourceId)
+QList<EpgChannel> EpgDao::storedChannels(SqlConnection &c, qint64 sourceId)
 {
-    auto task = database().select<EpgChannelRow>(
+    const auto rows = c.select<EpgChannelRow>(
         QStringLiteral("SELECT * FROM epg_channels WHERE source_id = ? ORDER BY xml_id"), {sourceId});
-    const auto rows = co_await std::move(task);
     QList<EpgChannel> out;
     out.reserve(qsizetype(rows.size()));
     for (const EpgChannelRow &r : rows)
@@ -290,7 +350,12 @@ QCoro::Task<QList<EpgChannel>> EpgDao::storedChannels(qint64 sourceId)
                            .xmlId = r.xmlId,
                            .displayNames = displayNamesFromJson(r.displayNames),
                            .icon = r.icon});
-    co_return out;
+    return out;
+}
+
+QCoro::Task<QList<EpgChannel>> EpgDao::storedChannels(qint64 sourceId)
+{
+    return database().run([sourceId](SqlConnection &c) { return storedChannels(c, sourceId); });
 }
 
 void EpgDao::replaceEpgChannels(SqlConnection &c, qint64 sourceId, const QList<EpgChannel> &channels)
@@ -314,8 +379,7 @@ void EpgDao::replaceEpgChannels(SqlConnection &c, qint64 sourceId, const QList<E
 
 QCoro::Task<void> EpgDao::replaceEpgChannels(qint64 sourceId, QList<EpgChannel> channels)
 {
-    auto task = database().run([sourceId, channels](SqlConnection &c) { replaceEpgChannels(c, sourceId, channels); });
-    co_await std::move(task);
+    return database().run([sourceId, channels](SqlConnection &c) { replaceEpgChannels(c, sourceId, channels); });
 }
 
 // ---- programmes by generation ------------------------------------------------
@@ -343,28 +407,61 @@ qint64 EpgDao::deleteProgrammesPass(SqlConnection &c, qint64 sourceId, Generatio
     return c.executeWrite(deletionPassSql(range), {sourceId, gen, kDeletionPassRows});
 }
 
+namespace {
+
+struct DeletionPass {
+    qint64 deleted = 0;
+    bool more = false;
+};
+
+// One pass of a batched deletion and whether another one is due.
+DeletionPass deletionPass(SqlConnection &c, qint64 sourceId, GenerationRange range, qint64 gen)
+{
+    const qint64 n = EpgDao::deleteProgrammesPass(c, sourceId, range, gen);
+    if (n >= EpgDao::kDeletionPassRows || range == GenerationRange::equal)
+        return {n, n >= EpgDao::kDeletionPassRows};
+    // A short pass ended the lowest generation of the range; go on while
+    // another one is left.
+    const QString op = range == GenerationRange::below ? QStringLiteral("<") : QStringLiteral(">");
+    const bool more =
+        c.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM epg_programmes WHERE source_id = ? AND gen ") + op +
+                     QStringLiteral(" ?)"),
+                 {sourceId, gen})
+            .toInt() != 0;
+    return {n, more};
+}
+
+// Only a generation above the visible one may be discarded.
+void requireDiscardable(const EpgSourceState &s, qint64 gen)
+{
+    if (!(s.curGen < gen))
+        throw DatabaseError(
+            DatabaseErrorKind::state,
+            QStringLiteral("discardEpgGeneration: generation %1 is visible or older (cur %2)").arg(gen).arg(s.curGen));
+}
+
+} // namespace
+
+qint64 EpgDao::deleteProgrammesInBatches(SqlConnection &c, qint64 sourceId, GenerationRange range, qint64 gen)
+{
+    qint64 total = 0;
+    DeletionPass pass;
+    do {
+        pass = deletionPass(c, sourceId, range, gen);
+        total += pass.deleted;
+    } while (pass.more);
+    return total;
+}
+
 QCoro::Task<qint64> EpgDao::deleteProgrammesInBatches(qint64 sourceId, GenerationRange range, qint64 gen)
 {
     qint64 total = 0;
     for (;;) {
         // Each pass is a job of its own, so that other clients' statements run in between.
-        auto pass = database().run([=](SqlConnection &c) {
-            const qint64 n = deleteProgrammesPass(c, sourceId, range, gen);
-            if (n >= kDeletionPassRows || range == GenerationRange::equal)
-                return std::pair{n, n >= kDeletionPassRows};
-            // A short pass ended the lowest generation of the range; go on while
-            // another one is left.
-            const QString op = range == GenerationRange::below ? QStringLiteral("<") : QStringLiteral(">");
-            const bool more = c.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM epg_programmes WHERE source_id = ? "
-                                                      "AND gen ") +
-                                           op + QStringLiteral(" ?)"),
-                                       {sourceId, gen})
-                                  .toInt() != 0;
-            return std::pair{n, more};
-        });
-        const auto [deleted, more] = co_await std::move(pass);
-        total += deleted;
-        if (!more)
+        auto job = database().run([=](SqlConnection &c) { return deletionPass(c, sourceId, range, gen); });
+        const DeletionPass pass = co_await std::move(job);
+        total += pass.deleted;
+        if (!pass.more)
             break;
     }
     co_return total;
@@ -378,6 +475,13 @@ qint64 EpgDao::openNextGeneration(SqlConnection &c, qint64 sourceId)
         t.executeWrite(QStringLiteral("UPDATE epg_sources SET max_gen = ? WHERE id = ?"), {next, sourceId});
         return next;
     });
+}
+
+qint64 EpgDao::beginEpgGeneration(SqlConnection &c, qint64 sourceId)
+{
+    const EpgSourceState s = requireSource(c, sourceId);
+    deleteProgrammesInBatches(c, sourceId, GenerationRange::above, s.curGen);
+    return openNextGeneration(c, sourceId);
 }
 
 QCoro::Task<qint64> EpgDao::beginEpgGeneration(qint64 sourceId)
@@ -409,9 +513,8 @@ qint64 EpgDao::insertProgrammeChunk(SqlConnection &c, qint64 sourceId, qint64 ge
 
 QCoro::Task<qint64> EpgDao::insertProgrammeChunk(qint64 sourceId, qint64 gen, QList<Programme> programmes)
 {
-    auto task = database().run(
+    return database().run(
         [sourceId, gen, programmes](SqlConnection &c) { return insertProgrammeChunk(c, sourceId, gen, programmes); });
-    co_return co_await std::move(task);
 }
 
 qint64 EpgDao::flipEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen, const std::optional<QString> &etag,
@@ -420,13 +523,8 @@ qint64 EpgDao::flipEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen, 
     return c.transaction([&](SqlConnection &t) {
         requirePending(t, sourceId, gen);
         const qint64 count = t.scalar(kCountOfGeneration, {sourceId, gen}).toInt();
-        EpgSourcesCompanion update;
+        EpgSourcesCompanion update = fetchStamp(etag, fetchedAt, lastModified);
         update.curGen = gen;
-        update.fetchedAt = storedMicros(fetchedAt);
-        if (etag)
-            update.etag = std::optional<QString>(*etag);
-        if (lastModified)
-            update.lastModified = std::optional<QString>(*lastModified);
         t.update(update, QStringLiteral("id = ?"), {sourceId});
         return count;
     });
@@ -435,21 +533,28 @@ qint64 EpgDao::flipEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen, 
 QCoro::Task<qint64> EpgDao::flipEpgGeneration(qint64 sourceId, qint64 gen, std::optional<QString> etag,
                                               UtcMicros fetchedAt, std::optional<QString> lastModified)
 {
-    auto task = database().run(
+    return database().run(
         [=](SqlConnection &c) { return flipEpgGeneration(c, sourceId, gen, etag, fetchedAt, lastModified); });
-    co_return co_await std::move(task);
+}
+
+qint64 EpgDao::discardEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen)
+{
+    requireDiscardable(requireSource(c, sourceId), gen);
+    return deleteProgrammesInBatches(c, sourceId, GenerationRange::equal, gen);
 }
 
 QCoro::Task<qint64> EpgDao::discardEpgGeneration(qint64 sourceId, qint64 gen)
 {
     auto read = requireSource(sourceId);
     const EpgSourceState s = co_await std::move(read);
-    if (!(s.curGen < gen))
-        throw DatabaseError(
-            DatabaseErrorKind::state,
-            QStringLiteral("discardEpgGeneration: generation %1 is visible or older (cur %2)").arg(gen).arg(s.curGen));
+    requireDiscardable(s, gen);
     auto task = deleteProgrammesInBatches(sourceId, GenerationRange::equal, gen);
     co_return co_await std::move(task);
+}
+
+qint64 EpgDao::deleteOlderGenerations(SqlConnection &c, qint64 sourceId)
+{
+    return deleteProgrammesInBatches(c, sourceId, GenerationRange::below, requireSource(c, sourceId).curGen);
 }
 
 QCoro::Task<qint64> EpgDao::deleteOlderGenerations(qint64 sourceId)
@@ -460,54 +565,67 @@ QCoro::Task<qint64> EpgDao::deleteOlderGenerations(qint64 sourceId)
     co_return co_await std::move(task);
 }
 
+bool EpgDao::hasProgrammesInGeneration(SqlConnection &c, qint64 sourceId, qint64 gen)
+{
+    return c.scalar(kCountOfGeneration, {sourceId, gen}).toInt() > 0;
+}
+
 QCoro::Task<bool> EpgDao::hasProgrammesInGeneration(qint64 sourceId, qint64 gen)
 {
-    auto task = database().run([=](SqlConnection &c) {
-        return c.scalar(kCountOfGeneration, {sourceId, gen}).toInt() > 0;
-    });
-    co_return co_await std::move(task);
+    return database().run([=](SqlConnection &c) { return hasProgrammesInGeneration(c, sourceId, gen); });
+}
+
+QSet<QString> EpgDao::currentXmlIds(SqlConnection &c, qint64 sourceId)
+{
+    const auto s = sourceState(c, sourceId);
+    if (!s || s->curGen == 0)
+        return {};
+    return textSet(
+        c.execute(QStringLiteral("SELECT DISTINCT xml_id FROM epg_programmes WHERE source_id = ? AND gen = ?"),
+                  {sourceId, s->curGen}));
 }
 
 QCoro::Task<QSet<QString>> EpgDao::currentXmlIds(qint64 sourceId)
 {
-    auto task = database().run([sourceId](SqlConnection &c) {
-        const auto s = sourceState(c, sourceId);
-        if (!s || s->curGen == 0)
-            return QSet<QString>();
-        return textSet(
-            c.execute(QStringLiteral("SELECT DISTINCT xml_id FROM epg_programmes WHERE source_id = ? AND gen = ?"),
-                      {sourceId, s->curGen}));
-    });
-    co_return co_await std::move(task);
+    return database().run([sourceId](SqlConnection &c) { return currentXmlIds(c, sourceId); });
+}
+
+qint64 EpgDao::purgeProgrammes(SqlConnection &c, qint64 sourceId, UtcMicros now, qint64 pastDays)
+{
+    const qint64 days = std::clamp<qint64>(pastDays, 1, 7);
+    const qint64 t = storedMicros(now);
+    return c.executeWrite(
+        QStringLiteral("DELETE FROM epg_programmes WHERE source_id = ? AND (stop_utc < ? OR start_utc > ?)"),
+        {sourceId, t - days * kMicrosPerDay, t + 7 * kMicrosPerDay});
 }
 
 QCoro::Task<qint64> EpgDao::purgeProgrammes(qint64 sourceId, UtcMicros now, qint64 pastDays)
 {
-    const qint64 days = std::clamp<qint64>(pastDays, 1, 7);
-    const qint64 t = storedMicros(now);
-    auto task = database().run([=](SqlConnection &c) {
-        return c.executeWrite(
-            QStringLiteral("DELETE FROM epg_programmes WHERE source_id = ? AND (stop_utc < ? OR start_utc > ?)"),
-            {sourceId, t - days * kMicrosPerDay, t + 7 * kMicrosPerDay});
-    });
-    co_return co_await std::move(task);
+    return database().run([=](SqlConnection &c) { return purgeProgrammes(c, sourceId, now, pastDays); });
 }
 
 // ---- links -------------------------------------------------------------------
 
+QSet<QString> EpgDao::xmlIdsMappedElsewhere(SqlConnection &c, qint64 sourceId, qint64 playlistId)
+{
+    return textSet(
+        c.execute(QStringLiteral("SELECT DISTINCT xml_id FROM epg_map WHERE source_id = ? AND playlist_id != ?"),
+                  {sourceId, playlistId}));
+}
+
 QCoro::Task<QSet<QString>> EpgDao::xmlIdsMappedElsewhere(qint64 sourceId, qint64 playlistId)
 {
-    auto task = database().execute(
-        QStringLiteral("SELECT DISTINCT xml_id FROM epg_map WHERE source_id = ? AND playlist_id != ?"),
-        {sourceId, playlistId});
-    co_return textSet(co_await std::move(task));
+    return database().run([=](SqlConnection &c) { return xmlIdsMappedElsewhere(c, sourceId, playlistId); });
+}
+
+QSet<QString> EpgDao::mappedXmlIds(SqlConnection &c, qint64 sourceId)
+{
+    return textSet(c.execute(QStringLiteral("SELECT DISTINCT xml_id FROM epg_map WHERE source_id = ?"), {sourceId}));
 }
 
 QCoro::Task<QSet<QString>> EpgDao::mappedXmlIds(qint64 sourceId)
 {
-    auto task =
-        database().execute(QStringLiteral("SELECT DISTINCT xml_id FROM epg_map WHERE source_id = ?"), {sourceId});
-    co_return textSet(co_await std::move(task));
+    return database().run([sourceId](SqlConnection &c) { return mappedXmlIds(c, sourceId); });
 }
 
 void EpgDao::replaceAutomaticMappings(SqlConnection &c, qint64 playlistId, const std::vector<EpgMapEntry> &entries)
@@ -533,23 +651,26 @@ void EpgDao::replaceAutomaticMappings(SqlConnection &c, qint64 playlistId, const
 
 QCoro::Task<void> EpgDao::replaceAutomaticMappings(qint64 playlistId, std::vector<EpgMapEntry> entries)
 {
-    auto shared = std::make_shared<std::vector<EpgMapEntry>>(std::move(entries));
-    auto task =
-        database().run([playlistId, shared](SqlConnection &c) { replaceAutomaticMappings(c, playlistId, *shared); });
-    co_await std::move(task);
+    return database().run([playlistId, entries = std::move(entries)](SqlConnection &c) {
+        replaceAutomaticMappings(c, playlistId, entries);
+    });
 }
 
-QCoro::Task<std::vector<EpgMapEntry>> EpgDao::mapEntries(qint64 playlistId)
+std::vector<EpgMapEntry> EpgDao::mapEntries(SqlConnection &c, qint64 playlistId)
 {
-    auto task = database().execute(QStringLiteral("SELECT channel_key, source_id, xml_id, rule, manual FROM epg_map "
-                                                  "WHERE playlist_id = ? ORDER BY rowid"),
-                                   {playlistId});
-    const SqlResult r = co_await std::move(task);
+    const SqlResult r = c.execute(QStringLiteral("SELECT channel_key, source_id, xml_id, rule, manual FROM epg_map "
+                                                 "WHERE playlist_id = ? ORDER BY rowid"),
+                                  {playlistId});
     std::vector<EpgMapEntry> out;
     out.reserve(r.rows.size());
     for (const ResultRow &row : r.rows)
         out.push_back(EpgMapEntry::fromRow(row));
-    co_return out;
+    return out;
+}
+
+QCoro::Task<std::vector<EpgMapEntry>> EpgDao::mapEntries(qint64 playlistId)
+{
+    return database().run([playlistId](SqlConnection &c) { return mapEntries(c, playlistId); });
 }
 
 namespace {
@@ -648,24 +769,18 @@ QHash<QString, ResolvedGuideLink> resolveChunk(SqlConnection &c, qint64 playlist
 QHash<QString, ResolvedGuideLink> EpgDao::resolveGuideLinks(SqlConnection &c, qint64 playlistId,
                                                             const QStringList &channelKeys, bool ignoreChannelShift)
 {
-    QHash<QString, ResolvedGuideLink> out;
-    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery)
-        out.insert(resolveChunk(c, playlistId, sliceOf(channelKeys, i), ignoreChannelShift));
-    return out;
+    return eachSlice<QHash<QString, ResolvedGuideLink>>(
+        channelKeys, [&](const QStringList &keys) { return resolveChunk(c, playlistId, keys, ignoreChannelShift); });
 }
 
 QCoro::Task<QHash<QString, ResolvedGuideLink>> EpgDao::resolveGuideLinks(qint64 playlistId, QStringList channelKeys,
                                                                          bool ignoreChannelShift)
 {
-    QHash<QString, ResolvedGuideLink> out;
-    // One job per chunk: a large guide grid does not hold the worker for long.
-    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
-        auto task = database().run([playlistId, keys = sliceOf(channelKeys, i), ignoreChannelShift](SqlConnection &c) {
-            return resolveChunk(c, playlistId, keys, ignoreChannelShift);
+    // One job per slice: a large guide grid does not hold the worker for long.
+    return jobPerSlice<QHash<QString, ResolvedGuideLink>>(
+        std::move(channelKeys), [playlistId, ignoreChannelShift](SqlConnection &c, const QStringList &keys) {
+            return resolveGuideLinks(c, playlistId, keys, ignoreChannelShift);
         });
-        out.insert(co_await std::move(task));
-    }
-    co_return out;
 }
 
 void EpgDao::setManualLink(SqlConnection &c, qint64 playlistId, const QString &channelKey, qint64 sourceId,
@@ -683,8 +798,7 @@ void EpgDao::setManualLink(SqlConnection &c, qint64 playlistId, const QString &c
 
 QCoro::Task<void> EpgDao::setManualLink(qint64 playlistId, QString channelKey, qint64 sourceId, QString xmlId)
 {
-    auto task = database().run([=](SqlConnection &c) { setManualLink(c, playlistId, channelKey, sourceId, xmlId); });
-    co_await std::move(task);
+    return database().run([=](SqlConnection &c) { setManualLink(c, playlistId, channelKey, sourceId, xmlId); });
 }
 
 void EpgDao::resetToAutomatic(SqlConnection &c, qint64 playlistId, const QString &channelKey,
@@ -707,10 +821,9 @@ void EpgDao::resetToAutomatic(SqlConnection &c, qint64 playlistId, const QString
 
 QCoro::Task<void> EpgDao::resetToAutomatic(qint64 playlistId, QString channelKey, std::vector<EpgMapEntry> entries)
 {
-    auto shared = std::make_shared<std::vector<EpgMapEntry>>(std::move(entries));
-    auto task = database().run(
-        [playlistId, channelKey, shared](SqlConnection &c) { resetToAutomatic(c, playlistId, channelKey, *shared); });
-    co_await std::move(task);
+    return database().run([playlistId, channelKey, entries = std::move(entries)](SqlConnection &c) {
+        resetToAutomatic(c, playlistId, channelKey, entries);
+    });
 }
 
 // ---- programmes by link -----------------------------------------------------
@@ -759,49 +872,46 @@ QList<Programme> EpgDao::programmesInWindow(SqlConnection &c, const ResolvedGuid
 
 QCoro::Task<QList<Programme>> EpgDao::programmesInWindow(ResolvedGuideLink link, UtcMicros from, UtcMicros to)
 {
-    auto task = database().run([link, from, to](SqlConnection &c) { return programmesInWindow(c, link, from, to); });
-    co_return co_await std::move(task);
+    return database().run([link, from, to](SqlConnection &c) { return programmesInWindow(c, link, from, to); });
 }
 
 QHash<QString, QList<Programme>> EpgDao::programmesForChannels(SqlConnection &c, qint64 playlistId,
                                                                const QStringList &channelKeys, UtcMicros from,
                                                                bool ignoreChannelShift, UtcMicros to)
 {
-    QHash<QString, QList<Programme>> out;
-    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
-        const QStringList keys = sliceOf(channelKeys, i);
+    return eachSlice<QHash<QString, QList<Programme>>>(channelKeys, [&](const QStringList &keys) {
+        QHash<QString, QList<Programme>> out;
         const QHash<QString, ResolvedGuideLink> links = resolveChunk(c, playlistId, keys, ignoreChannelShift);
         for (const QString &key : keys) {
             const auto link = links.constFind(key);
             out.insert(key, link == links.cend() ? QList<Programme>() : programmesInWindow(c, *link, from, to));
         }
-    }
-    return out;
+        return out;
+    });
 }
 
 QCoro::Task<QHash<QString, QList<Programme>>> EpgDao::programmesForChannels(qint64 playlistId, QStringList channelKeys,
                                                                             UtcMicros from, bool ignoreChannelShift,
                                                                             UtcMicros to)
 {
-    QHash<QString, QList<Programme>> out;
-    // One job per chunk: its links and programmes agree, and other work runs between chunks.
-    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
-        auto task = database().run(
-            [playlistId, keys = sliceOf(channelKeys, i), from, ignoreChannelShift, to](SqlConnection &c) {
-                return programmesForChannels(c, playlistId, keys, from, ignoreChannelShift, to);
-            });
-        out.insert(co_await std::move(task));
-    }
-    co_return out;
+    // One job per slice: its links and programmes agree, and other work runs between slices.
+    return jobPerSlice<QHash<QString, QList<Programme>>>(
+        std::move(channelKeys), [playlistId, from, ignoreChannelShift, to](SqlConnection &c, const QStringList &keys) {
+            return programmesForChannels(c, playlistId, keys, from, ignoreChannelShift, to);
+        });
+}
+
+QList<Programme> EpgDao::programmesOfChannel(SqlConnection &c, qint64 playlistId, const QString &channelKey,
+                                             UtcMicros from, bool ignoreChannelShift, UtcMicros to)
+{
+    return programmesForChannels(c, playlistId, {channelKey}, from, ignoreChannelShift, to).value(channelKey);
 }
 
 QCoro::Task<QList<Programme>> EpgDao::programmesOfChannel(qint64 playlistId, QString channelKey, UtcMicros from,
                                                           bool ignoreChannelShift, UtcMicros to)
 {
-    auto task = database().run([playlistId, channelKey, from, ignoreChannelShift, to](SqlConnection &c) {
-        return programmesForChannels(c, playlistId, {channelKey}, from, ignoreChannelShift, to).value(channelKey);
-    });
-    co_return co_await std::move(task);
+    return database().run(
+        [=](SqlConnection &c) { return programmesOfChannel(c, playlistId, channelKey, from, ignoreChannelShift, to); });
 }
 
 NowNext EpgDao::nowNextAt(SqlConnection &c, const ResolvedGuideLink &link, UtcMicros t)
@@ -824,48 +934,39 @@ NowNext EpgDao::nowNextAt(SqlConnection &c, const ResolvedGuideLink &link, UtcMi
 
 QCoro::Task<NowNext> EpgDao::nowNextAt(ResolvedGuideLink link, UtcMicros t)
 {
-    auto task = database().run([link, t](SqlConnection &c) { return nowNextAt(c, link, t); });
-    co_return co_await std::move(task);
+    return database().run([link, t](SqlConnection &c) { return nowNextAt(c, link, t); });
 }
 
 QHash<QString, NowNext> EpgDao::currentProgrammes(SqlConnection &c, qint64 playlistId, const QStringList &channelKeys,
                                                   UtcMicros t, bool ignoreChannelShift)
 {
-    QHash<QString, NowNext> out;
-    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
-        const QStringList keys = sliceOf(channelKeys, i);
+    return eachSlice<QHash<QString, NowNext>>(channelKeys, [&](const QStringList &keys) {
+        QHash<QString, NowNext> out;
         const QHash<QString, ResolvedGuideLink> links = resolveChunk(c, playlistId, keys, ignoreChannelShift);
         for (const QString &key : keys) {
             if (const auto link = links.constFind(key); link != links.cend())
                 out.insert(key, nowNextAt(c, *link, t));
         }
-    }
-    return out;
+        return out;
+    });
 }
 
 QCoro::Task<QHash<QString, NowNext>> EpgDao::currentProgrammes(qint64 playlistId, QStringList channelKeys, UtcMicros t,
                                                                bool ignoreChannelShift)
 {
-    QHash<QString, NowNext> out;
-    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
-        auto task =
-            database().run([playlistId, keys = sliceOf(channelKeys, i), t, ignoreChannelShift](SqlConnection &c) {
-                return currentProgrammes(c, playlistId, keys, t, ignoreChannelShift);
-            });
-        out.insert(co_await std::move(task));
-    }
-    co_return out;
+    return jobPerSlice<QHash<QString, NowNext>>(
+        std::move(channelKeys), [playlistId, t, ignoreChannelShift](SqlConnection &c, const QStringList &keys) {
+            return currentProgrammes(c, playlistId, keys, t, ignoreChannelShift);
+        });
 }
 
-QCoro::Task<QHash<QString, QString>> EpgDao::channelIcons(qint64 playlistId, QStringList channelKeys)
+QHash<QString, QString> EpgDao::channelIcons(SqlConnection &c, qint64 playlistId, const QStringList &channelKeys)
 {
-    QHash<QString, QString> out;
-    for (qsizetype i = 0; i < channelKeys.size(); i += kKeysPerQuery) {
-        const QStringList keys = sliceOf(channelKeys, i);
+    return eachSlice<QHash<QString, QString>>(channelKeys, [&](const QStringList &keys) {
         SqlArgs args{playlistId};
         for (const QString &k : keys)
             args.emplace_back(k);
-        auto task = database().execute(
+        const SqlResult r = c.execute(
             QStringLiteral("SELECT m.channel_key, c.icon FROM epg_map m JOIN epg_channels c ON c.source_id = "
                            "m.source_id AND c.xml_id = m.xml_id WHERE m.playlist_id = ? AND m.channel_key IN (") +
                 placeholders(keys.size()) +
@@ -873,23 +974,29 @@ QCoro::Task<QHash<QString, QString>> EpgDao::channelIcons(qint64 playlistId, QSt
                                "m.playlist_id AND chosen.channel_key = m.channel_key ORDER BY chosen.manual DESC, "
                                "chosen.rowid LIMIT 1) AND c.icon IS NOT NULL AND TRIM(c.icon) <> ''"),
             args);
-        const SqlResult r = co_await std::move(task);
+        QHash<QString, QString> out;
         for (const ResultRow &row : r.rows)
             out.insert(row.at(0).toText(), row.at(1).toText());
-    }
-    co_return out;
+        return out;
+    });
 }
 
-QCoro::Task<QList<MappingChannel>> EpgDao::mappingChannels(qint64 playlistId)
+QCoro::Task<QHash<QString, QString>> EpgDao::channelIcons(qint64 playlistId, QStringList channelKeys)
 {
-    auto task = database().execute(
+    return jobPerSlice<QHash<QString, QString>>(
+        std::move(channelKeys),
+        [playlistId](SqlConnection &c, const QStringList &keys) { return channelIcons(c, playlistId, keys); });
+}
+
+QList<MappingChannel> EpgDao::mappingChannels(SqlConnection &c, qint64 playlistId)
+{
+    const SqlResult r = c.execute(
         QStringLiteral("SELECT c.key AS k, MIN(c.name) AS n, MIN(c.epg_xml_id) AS xid, MIN(c.tvg_name) AS tn, "
                        "MIN(c.epg_name_key) AS nk FROM channels c JOIN playlist_sections ps ON ps.playlist_id = "
                        "c.playlist_id AND ps.section = ? JOIN channel_categories cc ON cc.channel_id = c.id AND "
                        "cc.gen = ps.cur_gen JOIN categories g ON g.id = cc.category_id WHERE c.playlist_id = ? AND "
                        "c.gen = ps.cur_gen AND g.hidden = 0 GROUP BY c.key ORDER BY n COLLATE NOCASE, c.key"),
         {QStringLiteral("live"), playlistId});
-    const SqlResult r = co_await std::move(task);
     const auto optionalText = [](const SqlValue &v) {
         return v.isNull() ? std::optional<QString>() : std::optional<QString>(v.toText());
     };
@@ -898,7 +1005,12 @@ QCoro::Task<QList<MappingChannel>> EpgDao::mappingChannels(qint64 playlistId)
     for (const ResultRow &row : r.rows)
         out.append({row.at(0).toText(), row.at(1).isNull() ? QString() : row.at(1).toText(), optionalText(row.at(2)),
                     optionalText(row.at(3)), row.at(4).isNull() ? QString() : row.at(4).toText()});
-    co_return out;
+    return out;
+}
+
+QCoro::Task<QList<MappingChannel>> EpgDao::mappingChannels(qint64 playlistId)
+{
+    return database().run([playlistId](SqlConnection &c) { return mappingChannels(c, playlistId); });
 }
 
 } // namespace torvel

@@ -10,8 +10,9 @@
 // own worker job, so other clients' reads get their turn in between.
 //
 // Every operation has an asynchronous form (one worker job, or a few for the
-// batched deletions) and, where it is one job, a worker-side form over a
-// SqlConnection for bodies that combine it with other statements.
+// batched deletions and long key lists) and a worker-side form over a
+// SqlConnection for bodies that combine it with other statements; the
+// asynchronous form runs the worker-side one (or its steps) as its job(s).
 
 // The tables before the values: catalog_values.h declares qHash overloads
 // that would hide the ones the table code uses.
@@ -203,32 +204,57 @@ public:
     QCoro::Task<void> resetToAutomatic(qint64 playlistId, QString channelKey, std::vector<EpgMapEntry> entries);
 
     // ---- worker side ----
+    // The same operations over a connection on the worker, for bodies that
+    // combine them with other statements. Each runs in the caller's job: the
+    // batched deletions make all their passes there, and the key lists go
+    // 500 to a statement without a job of their own per chunk.
     static std::optional<EpgSourceState> sourceState(SqlConnection &c, qint64 sourceId);
     static EpgSourceState requireSource(SqlConnection &c, qint64 sourceId);
     static qint64 ensureSource(SqlConnection &c, const QString &url);
+    static std::optional<EpgSourceState> sourceByUrl(SqlConnection &c, const QString &url);
+    static std::vector<EpgSourceState> listSources(SqlConnection &c);
+    static qint64 removeOrphanSources(SqlConnection &c, const QSet<QString> &usedUrls);
+    static void setShiftMin(SqlConnection &c, qint64 sourceId, qint64 shiftMin);
+    static void markSourceFetched(SqlConnection &c, qint64 sourceId, const std::optional<QString> &etag, UtcMicros now,
+                                  const std::optional<QString> &lastModified);
+    static QList<EpgChannel> storedChannels(SqlConnection &c, qint64 sourceId);
     static void replaceEpgChannels(SqlConnection &c, qint64 sourceId, const QList<EpgChannel> &channels);
+    static qint64 beginEpgGeneration(SqlConnection &c, qint64 sourceId);
     // The last step of beginEpgGeneration, once the leftovers are gone.
     static qint64 openNextGeneration(SqlConnection &c, qint64 sourceId);
     static qint64 insertProgrammeChunk(SqlConnection &c, qint64 sourceId, qint64 gen,
                                        const QList<Programme> &programmes);
     static qint64 flipEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen, const std::optional<QString> &etag,
                                     UtcMicros fetchedAt, const std::optional<QString> &lastModified);
+    static qint64 discardEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen);
+    static qint64 deleteOlderGenerations(SqlConnection &c, qint64 sourceId);
+    static bool hasProgrammesInGeneration(SqlConnection &c, qint64 sourceId, qint64 gen);
+    static QSet<QString> currentXmlIds(SqlConnection &c, qint64 sourceId);
+    static qint64 purgeProgrammes(SqlConnection &c, qint64 sourceId, UtcMicros now, qint64 pastDays);
+    static qint64 deleteProgrammesInBatches(SqlConnection &c, qint64 sourceId, GenerationRange range, qint64 gen);
     // One pass of a batched deletion; returns the rows deleted.
     static qint64 deleteProgrammesPass(SqlConnection &c, qint64 sourceId, GenerationRange range, qint64 gen);
+    static QSet<QString> xmlIdsMappedElsewhere(SqlConnection &c, qint64 sourceId, qint64 playlistId);
+    static QSet<QString> mappedXmlIds(SqlConnection &c, qint64 sourceId);
     static void replaceAutomaticMappings(SqlConnection &c, qint64 playlistId, const std::vector<EpgMapEntry> &entries);
+    static std::vector<EpgMapEntry> mapEntries(SqlConnection &c, qint64 playlistId);
     static QHash<QString, ResolvedGuideLink> resolveGuideLinks(SqlConnection &c, qint64 playlistId,
                                                                const QStringList &channelKeys, bool ignoreChannelShift);
-    static void setManualLink(SqlConnection &c, qint64 playlistId, const QString &channelKey, qint64 sourceId,
-                              const QString &xmlId);
     static QList<Programme> programmesInWindow(SqlConnection &c, const ResolvedGuideLink &link, UtcMicros from,
                                                UtcMicros to);
     static QHash<QString, QList<Programme>> programmesForChannels(SqlConnection &c, qint64 playlistId,
                                                                   const QStringList &channelKeys, UtcMicros from,
                                                                   bool ignoreChannelShift, UtcMicros to);
+    static QList<Programme> programmesOfChannel(SqlConnection &c, qint64 playlistId, const QString &channelKey,
+                                                UtcMicros from, bool ignoreChannelShift, UtcMicros to);
     static NowNext nowNextAt(SqlConnection &c, const ResolvedGuideLink &link, UtcMicros t);
     static QHash<QString, NowNext> currentProgrammes(SqlConnection &c, qint64 playlistId,
                                                      const QStringList &channelKeys, UtcMicros t,
                                                      bool ignoreChannelShift);
+    static QHash<QString, QString> channelIcons(SqlConnection &c, qint64 playlistId, const QStringList &channelKeys);
+    static QList<MappingChannel> mappingChannels(SqlConnection &c, qint64 playlistId);
+    static void setManualLink(SqlConnection &c, qint64 playlistId, const QString &channelKey, qint64 sourceId,
+                              const QString &xmlId);
     static void resetToAutomatic(SqlConnection &c, qint64 playlistId, const QString &channelKey,
                                  const std::vector<EpgMapEntry> &entries);
 
@@ -236,6 +262,13 @@ public:
     // pass size): it walks the (source_id, gen) index in id order without
     // sorting what remains of the range.
     static QString deletionPassSql(GenerationRange range);
+
+private:
+    // The asynchronous form of a worker-side one over a key list: one job per
+    // slice of kKeysPerQuery keys, each running `form` (connection, slice),
+    // the results merged. Other work runs between the slices.
+    template <typename Map, typename Form>
+    QCoro::Task<Map> jobPerSlice(QStringList keys, Form form);
 };
 
 // The display names stored for a guide channel, read leniently: not a JSON

@@ -1,11 +1,11 @@
 #include "sources/xtream_client.h"
 
+#include "frame/async/delay.h"
 #include "frame/http/http_text.h"
 #include "frame/redact.h"
 #include "sources/m3u_classify.h"
 #include "sources/xtream_details.h"
 
-#include <QCoroTimer>
 #include <QUrlQuery>
 
 namespace torvel {
@@ -349,7 +349,7 @@ QCoro::AsyncGenerator<Json> XtreamClient::rows(QString action, LinkedCancelToken
             // stack grows with each row. A turn of the event loop now and then
             // unwinds it.
             sinceBreak = 0;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await delayFor(std::chrono::milliseconds(0));
         }
         try {
             co_await ++*it;
@@ -389,8 +389,8 @@ QCoro::Task<XtreamLogin> XtreamClient::login(CancelToken cancel)
         co_return atHttps;
     }
     if (isWorthOneRetry(*failure)) {
-        co_await QCoro::sleepFor(kLoginRetryDelay); // runs out even when cancelled meanwhile
-        if (cancel.isCancelled())
+        const bool waited = co_await delayFor(kLoginRetryDelay, cancel);
+        if (!waited)
             throw XtreamCancelledError();
         AccountInfo account = co_await loginAt(base, cancel);
         co_return XtreamLogin{base, std::move(account), false};

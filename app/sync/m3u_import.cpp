@@ -80,7 +80,7 @@ QCoro::AsyncGenerator<QByteArray> storedFileBytes(QString path)
 
 // Passes the bytes on, checking for cancellation before each chunk and
 // reporting the share of a known length received so far.
-QCoro::AsyncGenerator<QByteArray> countedBytes(CatalogSyncRun &run, M3uSource source)
+QCoro::AsyncGenerator<QByteArray> countedBytes(CatalogSyncRun &run, M3uPlaylistBytes source)
 {
     QCoro::AsyncGenerator<QByteArray> bytes = std::move(source.bytes);
     const std::optional<qint64> length = source.length;
@@ -153,7 +153,7 @@ QCoro::Task<void> M3uAttempt::run()
     for (const Section section : kSections)
         writers_[size_t(section)] = co_await openSectionWriter(run_, section, {});
 
-    M3uSource source = co_await open_(run_, client_);
+    M3uPlaylistBytes source = co_await open_(run_, client_);
     if (!source.length)
         run_.reportProgress(std::nullopt);
     else
@@ -295,7 +295,7 @@ struct ClientCloser {
 
 } // namespace
 
-QCoro::Task<M3uSource> openM3uSource(CatalogSyncRun &run, HttpClient *client)
+QCoro::Task<M3uPlaylistBytes> openM3uSource(CatalogSyncRun &run, HttpClient *client)
 {
     run.throwIfCancelled();
     const Playlist &playlist = run.request().playlist;
@@ -308,7 +308,7 @@ QCoro::Task<M3uSource> openM3uSource(CatalogSyncRun &run, HttpClient *client)
             throw CatalogSyncException(CatalogSyncError::fileMissing);
         const qint64 length = file.size();
         run.throwIfCancelled();
-        co_return M3uSource{storedFileBytes(path), length};
+        co_return M3uPlaylistBytes{storedFileBytes(path), length};
     }
 
     const QString link = playlist.m3uUrl.value_or(QString()).trimmed();
@@ -342,7 +342,7 @@ QCoro::Task<M3uSource> openM3uSource(CatalogSyncRun &run, HttpClient *client)
     const std::optional<qint64> length = contentLength(reply->headers());
     if (length == 0)
         throw XtreamEmptyResponseError();
-    co_return M3uSource{replyBytes(run, std::move(reply)), length};
+    co_return M3uPlaylistBytes{replyBytes(run, std::move(reply)), length};
 }
 
 QCoro::Task<void> importM3uPlaylist(CatalogSyncRun &run, M3uSourceOpener open)

@@ -29,7 +29,7 @@ namespace torvel {
 class HttpClient;
 
 // The bytes of a playlist and their number when it is known.
-struct M3uSource {
+struct M3uPlaylistBytes {
     QCoro::AsyncGenerator<QByteArray> bytes;
     std::optional<qint64> length;
 };
@@ -38,9 +38,9 @@ struct M3uSource {
 // GET of the m3uUrl link through `client`. Failures of the download while
 // its bytes are read come out as XtreamError (SyncCancelled once the run is
 // cancelled), of a file as CatalogSyncException(fileMissing).
-QCoro::Task<M3uSource> openM3uSource(CatalogSyncRun &run, HttpClient *client);
+QCoro::Task<M3uPlaylistBytes> openM3uSource(CatalogSyncRun &run, HttpClient *client);
 
-using M3uSourceOpener = std::function<QCoro::Task<M3uSource>(CatalogSyncRun &, HttpClient *)>;
+using M3uSourceOpener = std::function<QCoro::Task<M3uPlaylistBytes>(CatalogSyncRun &, HttpClient *)>;
 
 // Imports the run's M3U playlist. `open` replaces openM3uSource (each attempt
 // calls it once; an encoding restart makes a second attempt).

@@ -3,6 +3,7 @@
 
 #include "data/category_preferences.h"
 
+#include "data/catalog_dao.h"
 #include "data/settings_dao.h"
 #include "frame/settings/settings_store.h"
 #include "support/db_support.h"
@@ -85,6 +86,26 @@ TEST_F(CategoryPrefs, MovesWriteTheWholeSectionAndResetRestoresProviderOrder)
     runTask(prefs.resetOrder(7, Section::live));
     EXPECT_EQ(order(), "1:0 2:1 3:2 4:3 5:4 6:5");
     EXPECT_EQ(runTask(db.execute("SELECT hidden FROM categories WHERE id = 3")).rows.at(0).at(0).toInt(), 1);
+}
+
+TEST_F(CategoryPrefs, SavedOrdersLeadWithTheGivenIdsOfTheSectionOnly)
+{
+    // 7 is a movie category; 99 does not exist; 6 is of an older generation.
+    const struct {
+        QList<qint64> ids;
+        QString live;
+    } cases[] = {
+        {{4, 2}, "4:0 2:1 1:2 3:3 5:4 6:5"},
+        {{5, 5, 7, 99, 1}, "5:0 1:1 4:2 2:3 3:4 6:5"},
+        {{6}, "6:0 5:1 1:2 4:3 2:4 3:5"},
+        {{}, "6:0 5:1 1:2 4:3 2:4 3:5"},
+    };
+    CatalogDao dao(db);
+    for (const auto &c : cases) {
+        runTask(dao.saveCategoryOrder(7, Section::live, c.ids));
+        EXPECT_EQ(order(), c.live) << c.ids.size();
+        EXPECT_EQ(order("movie"), "7:0");
+    }
 }
 
 TEST_F(CategoryPrefs, ShowingALiveCategoryMarksTheGuideStale)

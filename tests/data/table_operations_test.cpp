@@ -69,7 +69,7 @@ TEST_F(CategoryGenerations, DroppedCategoryComesBackWithItsOrderAndHiddenFlag)
     CatalogDao dao(db);
     auto ids = writeCategories(1, Section::live, 1, {cat("a", "A"), cat("b", "B"), cat("c", "C")});
     setCurrent(1, Section::live, 1);
-    runTask(dao.reorderCategories(1, Section::live, {ids["c"]}));
+    runTask(dao.saveCategoryOrder(1, Section::live, {ids["c"]}));
     runTask(dao.setCategoryHidden(ids["b"], true));
     EXPECT_EQ(visibleExtIds(dao, 1, Section::live), (QStringList{"c", "a", "b"}));
 

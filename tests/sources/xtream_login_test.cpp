@@ -257,7 +257,10 @@ TEST(XtreamLogin, CancellingDuringTheRetryWaitSendsNoSecondRequest)
     XtreamClient client(loginOf(provider));
     CancelToken cancel;
     QTimer::singleShot(300, [cancel] { cancel.cancel(); });
+    QElapsedTimer timer;
+    timer.start();
     const LoginOutcome out = runTask(tryLogin(client, cancel));
     EXPECT_EQ(out.kind(), "cancelled");
+    EXPECT_LT(timer.elapsed(), 1200) << "the cancel ends the two-second wait at once";
     EXPECT_EQ(provider.apiRequestCount(QString()), 1);
 }

@@ -9,6 +9,7 @@
 #include "data/support/db_support.h"
 #include "frame/http/xtream_error.h"
 #include "sources/m3u_parser.h"
+#include "sources/playlist_draft.h"
 #include "support/test_http_server.h"
 
 #include <QFile>
@@ -16,6 +17,10 @@
 using namespace torvel;
 using namespace torvel::test;
 using namespace std::chrono_literals;
+
+// The add form's mode and the import's opened bytes are different things
+// under different names (one program holds both).
+static_assert(std::is_enum_v<M3uSource> && std::is_class_v<M3uPlaylistBytes>);
 
 namespace {
 
@@ -381,7 +386,7 @@ TEST_F(M3uImportTest, EncodingRestart)
     // UTF-8 series name; they go with the stale pass.
     int opens = 0;
     qint64 writtenBeforeRestart = 0;
-    auto counting = [&](CatalogSyncRun &run, HttpClient *client) -> QCoro::Task<M3uSource> {
+    auto counting = [&](CatalogSyncRun &run, HttpClient *client) -> QCoro::Task<M3uPlaylistBytes> {
         if (++opens == 2) {
             const SqlResult rows = co_await db.execute("SELECT COUNT(*) FROM episodes WHERE playlist_id = 3");
             writtenBeforeRestart = rows.rows.at(0).at(0).toInt();
@@ -405,9 +410,9 @@ TEST_F(M3uImportTest, EncodingRestart)
 
     // A second restart ends the import.
     int opened = 0;
-    auto restarting = [&opened](CatalogSyncRun &, HttpClient *) -> QCoro::Task<M3uSource> {
+    auto restarting = [&opened](CatalogSyncRun &, HttpClient *) -> QCoro::Task<M3uPlaylistBytes> {
         ++opened;
-        co_return M3uSource{restartingBytes(), std::nullopt};
+        co_return M3uPlaylistBytes{restartingBytes(), std::nullopt};
     };
     const auto second = failureOf<XtreamUnexpectedResponseError>(import(linkPlaylist(), restarting));
     ASSERT_TRUE(second.has_value());

@@ -1,6 +1,8 @@
 #pragma once
 // Waiting for a while on the event loop of the current thread.
 
+#include "frame/async/cancel_token.h"
+
 #include <QCoroTask>
 
 #include <chrono>
@@ -11,5 +13,10 @@ namespace torvel {
 // the next turn of the loop). The timer's emission has returned by then, so
 // the caller may go on to end whatever it likes.
 QCoro::Task<void> delayFor(std::chrono::milliseconds duration);
+
+// As above, but a cancel of `cancel` (from any thread) ends the wait on the
+// next turn of the loop. Returns false when the token is cancelled by the
+// time the wait ends, true when the time ran out.
+QCoro::Task<bool> delayFor(std::chrono::milliseconds duration, CancelToken cancel);
 
 } // namespace torvel
