@@ -15,6 +15,8 @@
 #include "support/test_http_server.h"
 #include "ui/support/window_checks.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
@@ -140,11 +142,18 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
             PlayerScreen *screen = screenOf(ui);
             if (k.kind == Kind::movie) {
                 // 30 s of 2 min, paused there: the chip reads 25% and a quarter is filled.
-                runTask(controller->seekTo(30s), 10s);
+                // Paused first, so that the one picture drawn after the seek is the
+                // one at 30 s, and the grab waits for it.
                 runTask(controller->pause(), 10s);
+                ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::paused; }));
+                const MpvVideoOutput *output = ui.container().read(mediaBackendProvider())->videoOutput();
+                ASSERT_TRUE(output);
+                const int drawn = output->framesRendered();
+                runTask(controller->seekTo(30s), 10s);
                 ASSERT_TRUE(waitUntil([&] {
                     return controller->snapshot().state == PlayerState::paused &&
-                           std::chrono::abs(controller->snapshot().position - Duration(30s)) < 200ms;
+                           std::chrono::abs(controller->snapshot().position - Duration(30s)) < 200ms &&
+                           output->framesRendered() > drawn;
                 }));
             }
             if (k.kind == Kind::radio) {
@@ -206,6 +215,11 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
                     else
                         EXPECT_GT(options.left(), play.right());
                 }
+                // The picture shows through the page (the radio draws its own screen).
+                if (k.kind != Kind::radio) {
+                    const QImage frame = ui.window()->grabWindow();
+                    EXPECT_GE(distinctColours(frame, QRectF(width / 2.0 - 100, 330, 200, 60)), 6);
+                }
                 const QStringList lints = probe.allLints();
                 EXPECT_TRUE(lints.isEmpty()) << lints.join('\n').toStdString();
                 shots << saveScreenshot(ui.window(),
@@ -228,6 +242,145 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
         EXPECT_TRUE(waitUntil([&] { return ui.router().location() == QStringLiteral("/about"); }));
     }
     saveContactSheet(shots, QStringLiteral("player_screen_sheet"), 4);
+}
+
+// Keys into the window over a clip with two sound tracks and two subtitle
+// tracks: the volume toast, subtitles off, first, second, off, and the next
+// sound track, each named in the track toast at the top end corner.
+TEST(PlayerScreenTest, VolumeSubtitleAndAudioKeysShowTheirToastsInTheThreeLanguages)
+{
+    TempDir dir;
+    const QString clip =
+        makeClip(dir.path(), QStringLiteral("tracks.mp4"), {.seconds = 60, .audioTracks = 2, .subtitleTracks = 2});
+    ASSERT_FALSE(clip.isEmpty());
+    struct Language {
+        const char *code;
+        bool rtl;
+        const char *volume, *first, *second, *off, *audio;
+    };
+    const Language languages[] = {
+        {"en", false, "Volume 95%", "1 · English · TX3G", "2 · Français · TX3G", "Off", "2 · Français · AAC Mono"},
+        {"fr", false, "Volume 95%", "1 · English · TX3G", "2 · Français · TX3G", "Désactivés",
+         "2 · Français · AAC Mono"},
+        {"ar", true, "مستوى الصوت 95%", "1 · English · TX3G", "2 · Français · TX3G", "إيقاف",
+         "2 · Français · AAC أحادي"},
+    };
+    QStringList shots;
+    for (const Language &lang : languages) {
+        SCOPED_TRACE(lang.code);
+        TestHttpServer server;
+        server.route(QStringLiteral("/movie/u/p/9.mp4"), TestResponse::file(clip, "video/mp4"));
+        UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(lang.code)}},
+                      .location = QStringLiteral("/about")});
+        ui.container()
+            .read(mediaBackendProvider())
+            ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+        auto controller = ui.container().read(playerControllerProvider());
+        const PlayableMedia media = mediaFor(Kind::movie, server.urlText(QStringLiteral("/movie/u/p/9.mp4")));
+        runTask(controller->open(makePlayRequest(media), PlayerPresentation::fullScreen), 40s);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return controller->snapshot().state == PlayerState::playing &&
+                       controller->tracks().subtitles.size() == 2 && controller->tracks().audio.size() == 2;
+            },
+            40s))
+            << controller->engine()->engineLog().join('\n').toStdString();
+        if (ui.router().location() != u"/player")
+            ui.router().pushLocation(QStringLiteral("/player"));
+        ASSERT_TRUE(waitUntil([&] { return screenOf(ui) != nullptr; }));
+        ui.window()->resize(1280, 720);
+        ui.settle();
+        KeyScript keys(ui.window());
+
+        // One toast at a time, at the top end corner of the reading direction.
+        const auto toastSays = [&](const char *key, const char *text) {
+            ui.settle();
+            UiProbe probe(ui.window());
+            const ProbedItem *toast = probe.find(QString::fromLatin1(key));
+            if (!toast || !toast->visible)
+                return false;
+            const ProbedItem *label = probe.find(QString::fromLatin1(key) + QStringLiteral("-label"));
+            QString said = label && label->text ? *label->text : QString();
+            said.remove(QChar(0x2066));
+            said.remove(QChar(0x2069));
+            EXPECT_EQ(said, QString::fromUtf8(text));
+            EXPECT_NEAR(toast->rect.top(), 32, 1);
+            if (lang.rtl)
+                EXPECT_NEAR(toast->rect.left(), 32, 1);
+            else
+                EXPECT_NEAR(toast->rect.right(), 1280 - 32, 1);
+            EXPECT_TRUE(probe.find(QString::fromLatin1(key) + QStringLiteral("-icon")));
+            return said == QString::fromUtf8(text);
+        };
+        const auto gone = [&](const char *key) {
+            return waitUntil([&] {
+                UiProbe probe(ui.window());
+                const ProbedItem *toast = probe.find(QString::fromLatin1(key));
+                return !toast || !toast->visible;
+            });
+        };
+
+        keys.send(QStringLiteral("Down"));
+        EXPECT_EQ(controller->volume(), 95);
+        EXPECT_TRUE(toastSays("player-volume", lang.volume));
+        shots << saveScreenshot(ui.window(), QStringLiteral("player_toast_volume_%1").arg(lang.code));
+        ASSERT_TRUE(gone("player-volume"));
+
+        const QList<PlayerTrack> subtitles = controller->tracks().subtitles;
+        const struct {
+            const char *key;
+            std::optional<QString> selected;
+            const char *text;
+            const char *shot;
+        } steps[] = {
+            {"S", subtitles[0].id, lang.first, "subtitle1"},
+            {"S", subtitles[1].id, lang.second, nullptr},
+            {"S", QStringLiteral("no"), lang.off, "subtitlesOff"},
+            {"A", std::nullopt, lang.audio, "audio"},
+        };
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.text);
+            keys.send(QString::fromLatin1(step.key));
+            if (step.selected)
+                EXPECT_TRUE(waitUntil([&] { return controller->tracks().selectedSubtitle == step.selected; }));
+            else
+                EXPECT_TRUE(
+                    waitUntil([&] { return controller->tracks().selectedAudio == controller->tracks().audio[1].id; }));
+            EXPECT_TRUE(toastSays("player-track-osd", step.text));
+            if (step.shot)
+                shots << saveScreenshot(ui.window(),
+                                        QStringLiteral("player_toast_%1_%2").arg(QLatin1String(step.shot), lang.code));
+        }
+        EXPECT_TRUE(gone("player-track-osd"));
+
+        // Select on the video brings the controls back with Play focused;
+        // held there, it opens the options panel.
+        PlayerScreen *screen = screenOf(ui);
+        screen->hideControls();
+        ui.settle();
+        ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("player-video"));
+        keys.send(QStringLiteral("Return"));
+        EXPECT_TRUE(
+            waitUntil([&] { return screen->controlsShown() && UiProbe(ui.window()).focusKey() == u"player-play"; }));
+        screen->hideControls();
+        ui.settle();
+        for (const bool repeat : {false, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), repeat);
+            QCoreApplication::sendEvent(ui.window(), &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(ui.window(), &release);
+        EXPECT_TRUE(waitUntil([&] { return screen->openPanelName() == u"options"; }));
+        ui.settle();
+        EXPECT_TRUE(shown(UiProbe(ui.window()), "player-panel"));
+        EXPECT_FALSE(screen->controlsShown());
+        shots << saveScreenshot(ui.window(), QStringLiteral("player_panel_%1").arg(lang.code));
+        keys.send(QStringLiteral("Escape"));
+        EXPECT_TRUE(waitUntil([&] {
+            return screen->openPanelName() == u"none" && UiProbe(ui.window()).focusKey() == u"player-options";
+        }));
+    }
+    saveContactSheet(shots, QStringLiteral("player_toast_sheet"), 4);
 }
 
 } // namespace
