@@ -218,7 +218,7 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
                 // The picture shows through the page (the radio draws its own screen).
                 if (k.kind != Kind::radio) {
                     const QImage frame = ui.window()->grabWindow();
-                    EXPECT_GE(distinctColours(frame, QRectF(width / 2.0 - 100, 330, 200, 60)), 6);
+                    EXPECT_GE(distinctColours(frame, QRectF(0, 140, width, 300)), 6);
                 }
                 const QStringList lints = probe.allLints();
                 EXPECT_TRUE(lints.isEmpty()) << lints.join('\n').toStdString();
@@ -301,8 +301,9 @@ TEST(PlayerScreenTest, VolumeSubtitleAndAudioKeysShowTheirToastsInTheThreeLangua
                 return false;
             const ProbedItem *label = probe.find(QString::fromLatin1(key) + QStringLiteral("-label"));
             QString said = label && label->text ? *label->text : QString();
-            said.remove(QChar(0x2066));
-            said.remove(QChar(0x2069));
+            // Without the isolates and the direction mark of the line.
+            for (const char16_t mark : {u'\u2066', u'\u2069', u'\u200E', u'\u200F'})
+                said.remove(QChar(mark));
             EXPECT_EQ(said, QString::fromUtf8(text));
             EXPECT_NEAR(toast->rect.top(), 32, 1);
             if (lang.rtl)

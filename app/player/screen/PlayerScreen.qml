@@ -96,6 +96,8 @@ Item {
             focus: true
             activate: () => ctl.onSelect(false)
             longPress: () => ctl.openPanelNamed("options")
+            // A right click on the video does nothing.
+            secondary: () => {}
         }
 
         Loader {
@@ -107,16 +109,11 @@ Item {
         }
         MouseArea {
             anchors.fill: parent
-            // The right button is taken too, and does nothing.
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
             hoverEnabled: ctl.desktop
             cursorShape: !ctl.desktop || ctl.controlsVisible ? Qt.ArrowCursor : Qt.BlankCursor // qmllint disable
-            onClicked: mouse => {
-                if (mouse.button === Qt.LeftButton)
-                    ctl.onVideoTap()
-            }
-            onDoubleClicked: mouse => {
-                if (mouse.button === Qt.LeftButton && ctl.desktop)
+            onClicked: ctl.onVideoTap()
+            onDoubleClicked: {
+                if (ctl.desktop)
                     ctl.toggleWindowFullScreen()
             }
             onPositionChanged: {
