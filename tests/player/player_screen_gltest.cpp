@@ -73,6 +73,30 @@ PlayerScreen *screenOf(UiHarness &ui)
     return page ? page->findChild<PlayerScreen *>() : nullptr;
 }
 
+// The harness in a language, opened on a page without a video slot.
+UiHarnessOptions inLanguage(const char *code)
+{
+    return {.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(code))}},
+            .location = QStringLiteral("/about")};
+}
+
+// The harness's player, on the null audio output (no sound card here).
+std::shared_ptr<PlayerController> quietPlayer(UiHarness &ui)
+{
+    ui.container()
+        .read(mediaBackendProvider())
+        ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+    return ui.container().read(playerControllerProvider());
+}
+
+// The harness's container has no page opener of the router: the page is pushed here.
+bool showPlayerPage(UiHarness &ui)
+{
+    if (ui.router().location() != u"/player")
+        ui.router().pushLocation(QStringLiteral("/player"));
+    return waitUntil([&] { return screenOf(ui) != nullptr; });
+}
+
 QString textOf(const UiProbe &probe, const char *key)
 {
     const ProbedItem *item = probe.find(QString::fromLatin1(key));
@@ -112,13 +136,8 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
         server.route(QStringLiteral("/live/u/p/2.ts"), TestResponse::file(clips.video, "video/mp4"));
         server.route(QStringLiteral("/timeshift/u/p/60/3.ts"), TestResponse::file(clips.video, "video/mp4"));
         server.route(QStringLiteral("/live/u/p/4.ts"), TestResponse::file(clips.audio, "audio/mp4"));
-        UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(lang.code)}},
-                      .location = QStringLiteral("/about")});
-        // No sound card here: the null audio output.
-        ui.container()
-            .read(mediaBackendProvider())
-            ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
-        auto controller = ui.container().read(playerControllerProvider());
+        UiHarness ui(inLanguage(lang.code));
+        auto controller = quietPlayer(ui);
 
         for (const KindCase &k : kinds) {
             SCOPED_TRACE(k.name);
@@ -133,10 +152,7 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
                 },
                 40s))
                 << controller->engine()->engineLog().join('\n').toStdString();
-            // The harness's container has no page opener of the router: the page is pushed here.
-            if (ui.router().location() != u"/player")
-                ui.router().pushLocation(QStringLiteral("/player"));
-            ASSERT_TRUE(waitUntil([&] { return screenOf(ui) != nullptr; }))
+            ASSERT_TRUE(showPlayerPage(ui))
                 << ui.router().location().toStdString() << " "
                 << (servicesOf(ui)->pageScreen(ui.router().topPageId()) ? "page" : "no page");
             PlayerScreen *screen = screenOf(ui);
@@ -270,12 +286,8 @@ TEST(PlayerScreenTest, VolumeSubtitleAndAudioKeysShowTheirToastsInTheThreeLangua
         SCOPED_TRACE(lang.code);
         TestHttpServer server;
         server.route(QStringLiteral("/movie/u/p/9.mp4"), TestResponse::file(clip, "video/mp4"));
-        UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(lang.code)}},
-                      .location = QStringLiteral("/about")});
-        ui.container()
-            .read(mediaBackendProvider())
-            ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
-        auto controller = ui.container().read(playerControllerProvider());
+        UiHarness ui(inLanguage(lang.code));
+        auto controller = quietPlayer(ui);
         const PlayableMedia media = mediaFor(Kind::movie, server.urlText(QStringLiteral("/movie/u/p/9.mp4")));
         runTask(controller->open(makePlayRequest(media), PlayerPresentation::fullScreen), 40s);
         ASSERT_TRUE(waitUntil(
@@ -285,10 +297,13 @@ TEST(PlayerScreenTest, VolumeSubtitleAndAudioKeysShowTheirToastsInTheThreeLangua
             },
             40s))
             << controller->engine()->engineLog().join('\n').toStdString();
-        if (ui.router().location() != u"/player")
-            ui.router().pushLocation(QStringLiteral("/player"));
-        ASSERT_TRUE(waitUntil([&] { return screenOf(ui) != nullptr; }));
+        ASSERT_TRUE(showPlayerPage(ui));
         ui.window()->resize(1280, 720);
+        // The toasts are grabbed over the picture: the page waits for one drawn.
+        const MpvVideoOutput *output = ui.container().read(mediaBackendProvider())->videoOutput();
+        ASSERT_TRUE(output);
+        const int drawn = output->framesRendered();
+        ASSERT_TRUE(waitUntil([&] { return output->framesRendered() > drawn + 1; }));
         ui.settle();
         KeyScript keys(ui.window());
 
@@ -372,9 +387,10 @@ TEST(PlayerScreenTest, VolumeSubtitleAndAudioKeysShowTheirToastsInTheThreeLangua
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(ui.window(), &release);
         EXPECT_TRUE(waitUntil([&] { return screen->openPanelName() == u"options"; }));
-        ui.settle();
-        EXPECT_TRUE(shown(UiProbe(ui.window()), "player-panel"));
         EXPECT_FALSE(screen->controlsShown());
+        // Grabbed once the controls have faded out.
+        EXPECT_TRUE(waitUntil([&] { return !shown(UiProbe(ui.window()), "player-controls"); }));
+        EXPECT_TRUE(shown(UiProbe(ui.window()), "player-panel"));
         shots << saveScreenshot(ui.window(), QStringLiteral("player_panel_%1").arg(lang.code));
         keys.send(QStringLiteral("Escape"));
         EXPECT_TRUE(waitUntil([&] {
