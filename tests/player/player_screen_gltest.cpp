@@ -158,19 +158,26 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
             PlayerScreen *screen = screenOf(ui);
             if (k.kind == Kind::movie) {
                 // 30 s of 2 min, paused there: the chip reads 25% and a quarter is filled.
-                // Paused first, so that the one picture drawn after the seek is the
-                // one at 30 s, and the grab waits for it.
-                runTask(controller->pause(), 10s);
-                ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::paused; }));
+                // The page shows pictures first; then paused, so that the one
+                // picture drawn after the seek is the one at 30 s, and the grab
+                // waits for it.
                 const MpvVideoOutput *output = ui.container().read(mediaBackendProvider())->videoOutput();
                 ASSERT_TRUE(output);
+                ASSERT_TRUE(waitUntil([&] { return output->framesRendered() > 2; }, 20s));
+                runTask(controller->pause(), 10s);
+                ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::paused; }));
                 const int drawn = output->framesRendered();
                 runTask(controller->seekTo(30s), 10s);
-                ASSERT_TRUE(waitUntil([&] {
-                    return controller->snapshot().state == PlayerState::paused &&
-                           std::chrono::abs(controller->snapshot().position - Duration(30s)) < 200ms &&
-                           output->framesRendered() > drawn;
-                }));
+                ASSERT_TRUE(waitUntil(
+                    [&] {
+                        return controller->snapshot().state == PlayerState::paused &&
+                               std::chrono::abs(controller->snapshot().position - Duration(30s)) < 200ms &&
+                               output->framesRendered() > drawn;
+                    },
+                    20s))
+                    << "state " << int(controller->snapshot().state) << ", at "
+                    << controller->snapshot().position.count() << " us, frames " << output->framesRendered()
+                    << " after " << drawn;
             }
             if (k.kind == Kind::radio) {
                 ASSERT_TRUE(waitUntil([&] { return screen->audioOnly(); }));
