@@ -30,6 +30,8 @@ void MpvVideoOutput::reportFrameRendered()
     emit firstFrame();
 }
 
+void MpvVideoOutput::countFrame() { ++framesRendered_; }
+
 namespace {
 
 void *procAddress(void *, const char *name)
@@ -81,6 +83,8 @@ public:
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         mpv_render_context_render(ctx_, params);
         window_->endExternalCommands();
+        if (frame && output_)
+            QMetaObject::invokeMethod(output_.data(), "countFrame", Qt::QueuedConnection);
         if (frame && !frameReported_) {
             frameReported_ = true;
             if (output_)

@@ -13,8 +13,8 @@
 
 namespace torvel {
 
-// The video output of one player: what the item needs to render it, and the
-// report of its first rendered frame.
+// The video output of one player: what the item needs to render it, the
+// report of its first rendered frame and the count of all of them.
 class MpvVideoOutput : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +24,8 @@ public:
     std::optional<QSize> fixedSize() const { return fixedSize_; }
     bool hardware() const { return hardware_; }
     bool firstFrameRendered() const { return firstFrame_; }
+    // New pictures drawn so far (a still picture after a seek counts too).
+    int framesRendered() const { return framesRendered_; }
     bool rendererReady() const { return ready_; }
     // How many render contexts were made for this output so far.
     int renderContexts() const { return renderContexts_; }
@@ -31,6 +33,7 @@ public:
     // Called from the render thread through queued calls.
     Q_INVOKABLE void reportRendererReady();
     Q_INVOKABLE void reportFrameRendered();
+    Q_INVOKABLE void countFrame();
     // Reset for each open.
     void resetFirstFrame() { firstFrame_ = false; }
 
@@ -51,6 +54,7 @@ private:
     std::optional<QSize> fixedSize_;
     bool hardware_ = false;
     bool firstFrame_ = false;
+    int framesRendered_ = 0;
     bool ready_ = false;
     int renderContexts_ = 0;
 };

@@ -26,16 +26,6 @@ using namespace torvel::test;
 
 namespace {
 
-// Distinct colours in a coarse grid over a window rectangle.
-int distinctColours(const QImage &frame, QRectF area)
-{
-    QSet<QRgb> colours;
-    for (qreal y = area.top() + 4; y < area.bottom(); y += 8)
-        for (qreal x = area.left() + 4; x < area.right(); x += 8)
-            colours.insert(pixelAt(frame, {x, y}).rgb() & 0xF0F0F0);
-    return int(colours.size());
-}
-
 QImage frameOf(UiHarness &ui)
 {
     ui.settle();

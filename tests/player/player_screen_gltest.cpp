@@ -15,6 +15,8 @@
 #include "support/test_http_server.h"
 #include "ui/support/window_checks.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,30 @@ PlayerScreen *screenOf(UiHarness &ui)
     return page ? page->findChild<PlayerScreen *>() : nullptr;
 }
 
+// The harness in a language, opened on a page without a video slot.
+UiHarnessOptions inLanguage(const char *code)
+{
+    return {.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(code))}},
+            .location = QStringLiteral("/about")};
+}
+
+// The harness's player, on the null audio output (no sound card here).
+std::shared_ptr<PlayerController> quietPlayer(UiHarness &ui)
+{
+    ui.container()
+        .read(mediaBackendProvider())
+        ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+    return ui.container().read(playerControllerProvider());
+}
+
+// The harness's container has no page opener of the router: the page is pushed here.
+bool showPlayerPage(UiHarness &ui)
+{
+    if (ui.router().location() != u"/player")
+        ui.router().pushLocation(QStringLiteral("/player"));
+    return waitUntil([&] { return screenOf(ui) != nullptr; });
+}
+
 QString textOf(const UiProbe &probe, const char *key)
 {
     const ProbedItem *item = probe.find(QString::fromLatin1(key));
@@ -110,13 +136,8 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
         server.route(QStringLiteral("/live/u/p/2.ts"), TestResponse::file(clips.video, "video/mp4"));
         server.route(QStringLiteral("/timeshift/u/p/60/3.ts"), TestResponse::file(clips.video, "video/mp4"));
         server.route(QStringLiteral("/live/u/p/4.ts"), TestResponse::file(clips.audio, "audio/mp4"));
-        UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(lang.code)}},
-                      .location = QStringLiteral("/about")});
-        // No sound card here: the null audio output.
-        ui.container()
-            .read(mediaBackendProvider())
-            ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
-        auto controller = ui.container().read(playerControllerProvider());
+        UiHarness ui(inLanguage(lang.code));
+        auto controller = quietPlayer(ui);
 
         for (const KindCase &k : kinds) {
             SCOPED_TRACE(k.name);
@@ -131,21 +152,32 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
                 },
                 40s))
                 << controller->engine()->engineLog().join('\n').toStdString();
-            // The harness's container has no page opener of the router: the page is pushed here.
-            if (ui.router().location() != u"/player")
-                ui.router().pushLocation(QStringLiteral("/player"));
-            ASSERT_TRUE(waitUntil([&] { return screenOf(ui) != nullptr; }))
+            ASSERT_TRUE(showPlayerPage(ui))
                 << ui.router().location().toStdString() << " "
                 << (servicesOf(ui)->pageScreen(ui.router().topPageId()) ? "page" : "no page");
             PlayerScreen *screen = screenOf(ui);
             if (k.kind == Kind::movie) {
                 // 30 s of 2 min, paused there: the chip reads 25% and a quarter is filled.
-                runTask(controller->seekTo(30s), 10s);
+                // The page shows pictures first; then paused, so that the one
+                // picture drawn after the seek is the one at 30 s, and the grab
+                // waits for it.
+                const MpvVideoOutput *output = ui.container().read(mediaBackendProvider())->videoOutput();
+                ASSERT_TRUE(output);
+                ASSERT_TRUE(waitUntil([&] { return output->framesRendered() > 2; }, 20s));
                 runTask(controller->pause(), 10s);
-                ASSERT_TRUE(waitUntil([&] {
-                    return controller->snapshot().state == PlayerState::paused &&
-                           std::chrono::abs(controller->snapshot().position - Duration(30s)) < 200ms;
-                }));
+                ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::paused; }));
+                const int drawn = output->framesRendered();
+                runTask(controller->seekTo(30s), 10s);
+                ASSERT_TRUE(waitUntil(
+                    [&] {
+                        return controller->snapshot().state == PlayerState::paused &&
+                               std::chrono::abs(controller->snapshot().position - Duration(30s)) < 200ms &&
+                               output->framesRendered() > drawn;
+                    },
+                    20s))
+                    << "state " << int(controller->snapshot().state) << ", at "
+                    << controller->snapshot().position.count() << " us, frames " << output->framesRendered()
+                    << " after " << drawn;
             }
             if (k.kind == Kind::radio) {
                 ASSERT_TRUE(waitUntil([&] { return screen->audioOnly(); }));
@@ -206,6 +238,11 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
                     else
                         EXPECT_GT(options.left(), play.right());
                 }
+                // The picture shows through the page (the radio draws its own screen).
+                if (k.kind != Kind::radio) {
+                    const QImage frame = ui.window()->grabWindow();
+                    EXPECT_GE(distinctColours(frame, QRectF(0, 140, width, 300)), 6);
+                }
                 const QStringList lints = probe.allLints();
                 EXPECT_TRUE(lints.isEmpty()) << lints.join('\n').toStdString();
                 shots << saveScreenshot(ui.window(),
@@ -228,6 +265,146 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
         EXPECT_TRUE(waitUntil([&] { return ui.router().location() == QStringLiteral("/about"); }));
     }
     saveContactSheet(shots, QStringLiteral("player_screen_sheet"), 4);
+}
+
+// Keys into the window over a clip with two sound tracks and two subtitle
+// tracks: the volume toast, subtitles off, first, second, off, and the next
+// sound track, each named in the track toast at the top end corner.
+TEST(PlayerScreenTest, VolumeSubtitleAndAudioKeysShowTheirToastsInTheThreeLanguages)
+{
+    TempDir dir;
+    const QString clip =
+        makeClip(dir.path(), QStringLiteral("tracks.mp4"), {.seconds = 60, .audioTracks = 2, .subtitleTracks = 2});
+    ASSERT_FALSE(clip.isEmpty());
+    struct Language {
+        const char *code;
+        bool rtl;
+        const char *volume, *first, *second, *off, *audio;
+    };
+    const Language languages[] = {
+        {"en", false, "Volume 95%", "1 · English · TX3G", "2 · Français · TX3G", "Off", "2 · Français · AAC Mono"},
+        {"fr", false, "Volume 95%", "1 · English · TX3G", "2 · Français · TX3G", "Désactivés",
+         "2 · Français · AAC Mono"},
+        {"ar", true, "مستوى الصوت 95%", "1 · English · TX3G", "2 · Français · TX3G", "إيقاف",
+         "2 · Français · AAC أحادي"},
+    };
+    QStringList shots;
+    for (const Language &lang : languages) {
+        SCOPED_TRACE(lang.code);
+        TestHttpServer server;
+        server.route(QStringLiteral("/movie/u/p/9.mp4"), TestResponse::file(clip, "video/mp4"));
+        UiHarness ui(inLanguage(lang.code));
+        auto controller = quietPlayer(ui);
+        const PlayableMedia media = mediaFor(Kind::movie, server.urlText(QStringLiteral("/movie/u/p/9.mp4")));
+        runTask(controller->open(makePlayRequest(media), PlayerPresentation::fullScreen), 40s);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return controller->snapshot().state == PlayerState::playing &&
+                       controller->tracks().subtitles.size() == 2 && controller->tracks().audio.size() == 2;
+            },
+            40s))
+            << controller->engine()->engineLog().join('\n').toStdString();
+        ASSERT_TRUE(showPlayerPage(ui));
+        ui.window()->resize(1280, 720);
+        // The toasts are grabbed over the picture: the page waits for one drawn.
+        const MpvVideoOutput *output = ui.container().read(mediaBackendProvider())->videoOutput();
+        ASSERT_TRUE(output);
+        const int drawn = output->framesRendered();
+        ASSERT_TRUE(waitUntil([&] { return output->framesRendered() > drawn + 1; }));
+        ui.settle();
+        KeyScript keys(ui.window());
+
+        // One toast at a time, at the top end corner of the reading direction.
+        const auto toastSays = [&](const char *key, const char *text) {
+            ui.settle();
+            UiProbe probe(ui.window());
+            const ProbedItem *toast = probe.find(QString::fromLatin1(key));
+            if (!toast || !toast->visible)
+                return false;
+            const ProbedItem *label = probe.find(QString::fromLatin1(key) + QStringLiteral("-label"));
+            QString said = label && label->text ? *label->text : QString();
+            // Without the isolates and the direction mark of the line.
+            for (const char16_t mark : {u'\u2066', u'\u2069', u'\u200E', u'\u200F'})
+                said.remove(QChar(mark));
+            EXPECT_EQ(said, QString::fromUtf8(text));
+            EXPECT_NEAR(toast->rect.top(), 32, 1);
+            if (lang.rtl)
+                EXPECT_NEAR(toast->rect.left(), 32, 1);
+            else
+                EXPECT_NEAR(toast->rect.right(), 1280 - 32, 1);
+            EXPECT_TRUE(probe.find(QString::fromLatin1(key) + QStringLiteral("-icon")));
+            return said == QString::fromUtf8(text);
+        };
+        const auto gone = [&](const char *key) {
+            return waitUntil([&] {
+                UiProbe probe(ui.window());
+                const ProbedItem *toast = probe.find(QString::fromLatin1(key));
+                return !toast || !toast->visible;
+            });
+        };
+
+        keys.send(QStringLiteral("Down"));
+        EXPECT_EQ(controller->volume(), 95);
+        EXPECT_TRUE(toastSays("player-volume", lang.volume));
+        shots << saveScreenshot(ui.window(), QStringLiteral("player_toast_volume_%1").arg(lang.code));
+        ASSERT_TRUE(gone("player-volume"));
+
+        const QList<PlayerTrack> subtitles = controller->tracks().subtitles;
+        const struct {
+            const char *key;
+            std::optional<QString> selected;
+            const char *text;
+            const char *shot;
+        } steps[] = {
+            {"S", subtitles[0].id, lang.first, "subtitle1"},
+            {"S", subtitles[1].id, lang.second, nullptr},
+            {"S", QStringLiteral("no"), lang.off, "subtitlesOff"},
+            {"A", std::nullopt, lang.audio, "audio"},
+        };
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.text);
+            keys.send(QString::fromLatin1(step.key));
+            if (step.selected)
+                EXPECT_TRUE(waitUntil([&] { return controller->tracks().selectedSubtitle == step.selected; }));
+            else
+                EXPECT_TRUE(
+                    waitUntil([&] { return controller->tracks().selectedAudio == controller->tracks().audio[1].id; }));
+            EXPECT_TRUE(toastSays("player-track-osd", step.text));
+            if (step.shot)
+                shots << saveScreenshot(ui.window(),
+                                        QStringLiteral("player_toast_%1_%2").arg(QLatin1String(step.shot), lang.code));
+        }
+        EXPECT_TRUE(gone("player-track-osd"));
+
+        // Select on the video brings the controls back with Play focused;
+        // held there, it opens the options panel.
+        PlayerScreen *screen = screenOf(ui);
+        screen->hideControls();
+        ui.settle();
+        ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("player-video"));
+        keys.send(QStringLiteral("Return"));
+        EXPECT_TRUE(
+            waitUntil([&] { return screen->controlsShown() && UiProbe(ui.window()).focusKey() == u"player-play"; }));
+        screen->hideControls();
+        ui.settle();
+        for (const bool repeat : {false, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), repeat);
+            QCoreApplication::sendEvent(ui.window(), &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(ui.window(), &release);
+        EXPECT_TRUE(waitUntil([&] { return screen->openPanelName() == u"options"; }));
+        EXPECT_FALSE(screen->controlsShown());
+        // Grabbed once the controls have faded out.
+        EXPECT_TRUE(waitUntil([&] { return !shown(UiProbe(ui.window()), "player-controls"); }));
+        EXPECT_TRUE(shown(UiProbe(ui.window()), "player-panel"));
+        shots << saveScreenshot(ui.window(), QStringLiteral("player_panel_%1").arg(lang.code));
+        keys.send(QStringLiteral("Escape"));
+        EXPECT_TRUE(waitUntil([&] {
+            return screen->openPanelName() == u"none" && UiProbe(ui.window()).focusKey() == u"player-options";
+        }));
+    }
+    saveContactSheet(shots, QStringLiteral("player_toast_sheet"), 4);
 }
 
 } // namespace

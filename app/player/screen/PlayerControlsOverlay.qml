@@ -18,7 +18,9 @@ Item {
     property alias seekBar: seekBar
 
     opacity: shown ? 1 : 0
-    visible: opacity > 0
+    // Shown at once (so that the focus can land while it fades in), hidden
+    // once faded out.
+    visible: shown || opacity > 0
     enabled: shown
     Behavior on opacity {
         NumberAnimation {

@@ -4,8 +4,9 @@ import Torvel
 // The page of "/player": transparent, so the picture that the player host
 // draws beneath the pages shows through. Over it, from the bottom: the video
 // area (the audio-only screen when there is no picture), the controls, the
-// key seek strip, and the side panel over its scrim. The rules are the
-// PlayerScreen controller's; this file lays out and forwards.
+// key seek strip, the volume and track toasts, and the side panel over its
+// scrim. The rules are the PlayerScreen controller's; this file lays out
+// and forwards.
 Item {
     id: page
     objectName: "player-screen"
@@ -87,11 +88,16 @@ Item {
         anchors.fill: parent
         focus: true
         activeFocusOnTab: false
-        Keys.onPressed: event => {
-            if (KeySets.isActivationKey(event.key)) {
-                ctl.onSelect(false)
-                event.accepted = true
-            }
+
+        // Select on the video: the controls (or the channels panel); held
+        // 500 ms: the options panel.
+        RemoteActivator {
+            anchors.fill: parent
+            focus: true
+            activate: () => ctl.onSelect(false)
+            longPress: () => ctl.openPanelNamed("options")
+            // A right click on the video does nothing.
+            secondary: () => {}
         }
 
         Loader {
@@ -161,6 +167,29 @@ Item {
             positionMs: ctl.positionMs
             durationMs: ctl.durationMs
         }
+    }
+
+    // ---- the toasts: the volume's wins over the track's ----
+    PlayerToast {
+        objectName: "player-volume"
+        visible: ctl.volumeToastVisible
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: page.edge + Theme.safeTop
+        anchors.rightMargin: page.edge + (page.LayoutMirroring.enabled ? Theme.safeLeft : Theme.safeRight)
+        icon: ctl.volumeToastIcon
+        // Read again on every change of the page (volume and mute included).
+        text: ctl.volumeToastVisible ? ctl.volumeToastText(L10n.texts) : ""
+    }
+    PlayerToast {
+        objectName: "player-track-osd"
+        visible: ctl.trackToastShown
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: page.edge + Theme.safeTop
+        anchors.rightMargin: page.edge + (page.LayoutMirroring.enabled ? Theme.safeLeft : Theme.safeRight)
+        icon: ctl.trackToastIcon
+        text: ctl.trackToastShown ? ctl.trackToastText(L10n.texts) : ""
     }
 
     // ---- the side panel ----

@@ -40,6 +40,34 @@ QPainterPath withSlash(QPainterPath shape)
     return shape;
 }
 
+// A loudspeaker facing right, filled.
+QPainterPath speaker()
+{
+    QPainterPath p;
+    p.moveTo(3, 9);
+    p.lineTo(7, 9);
+    p.lineTo(12, 4.5);
+    p.lineTo(12, 19.5);
+    p.lineTo(7, 15);
+    p.lineTo(3, 15);
+    p.closeSubpath();
+    return p;
+}
+
+// A caption frame with two lines of text.
+QPainterPath captionFrame()
+{
+    QPainterPath p;
+    p.addRoundedRect(3, 5, 18, 14, 2.5, 2.5);
+    p.moveTo(6.5, 11);
+    p.lineTo(11, 11);
+    p.moveTo(13, 11);
+    p.lineTo(17.5, 11);
+    p.moveTo(6.5, 15);
+    p.lineTo(14, 15);
+    return p;
+}
+
 QPainterPath folder()
 {
     QPainterPath p;
@@ -382,6 +410,48 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
              s.lineTo(5, 16);
              s.lineTo(9, 20);
              return IconShape{s, {}};
+         }},
+        {QStringLiteral("volumeOff"),
+         [] {
+             QPainterPath s;
+             s.moveTo(15.5, 9.5);
+             s.lineTo(20.5, 14.5);
+             s.moveTo(20.5, 9.5);
+             s.lineTo(15.5, 14.5);
+             return IconShape{s, speaker()};
+         }},
+        {QStringLiteral("volumeDown"),
+         [] {
+             QPainterPath s;
+             s.moveTo(15, 9);
+             s.quadTo(17.5, 12, 15, 15);
+             return IconShape{s, speaker()};
+         }},
+        {QStringLiteral("volumeUp"),
+         [] {
+             QPainterPath s;
+             s.moveTo(15, 9);
+             s.quadTo(17.5, 12, 15, 15);
+             s.moveTo(17.5, 5.5);
+             s.quadTo(22.5, 12, 17.5, 18.5);
+             return IconShape{s, speaker()};
+         }},
+        {QStringLiteral("subtitles"),
+         [] {
+             return IconShape{captionFrame(), {}};
+         }},
+        {QStringLiteral("subtitlesOff"),
+         [] {
+             return IconShape{withSlash(captionFrame()), {}};
+         }},
+        {QStringLiteral("audioTrack"),
+         [] {
+             // Equaliser bars.
+             QPainterPath f;
+             f.addRoundedRect(4, 10, 3, 9, 1, 1);
+             f.addRoundedRect(10.5, 5, 3, 14, 1, 1);
+             f.addRoundedRect(17, 8, 3, 11, 1, 1);
+             return IconShape{{}, f};
          }},
         {QStringLiteral("radio"),
          [] {

@@ -1,7 +1,9 @@
 #include "ui/player/player_screen.h"
 
+#include "frame/l10n/l10n.h"
 #include "frame/settings/settings_providers.h"
 #include "player/player_providers.h"
+#include "player/track_labels.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
@@ -50,6 +52,7 @@ public:
         return c_->engine() ? c_->engine()->snapshot().hasVideo : std::nullopt;
     }
     int volume() const override { return c_->volume(); }
+    bool muted() const override { return c_->muted(); }
     bool resumePromptStands() const override { return c_->resumePrompt().has_value(); }
     bool sleepPaused() const override { return c_->sleepEnded(); }
     PlayerTracks tracks() const override { return c_->tracks(); }
@@ -69,21 +72,13 @@ public:
     void setVolume(int value) override { c_->setVolume(value); }
     void toggleMute() override { c_->toggleMute(); }
     void selectAudioTrack(const QString &id) override { c_->selectAudioTrack(id); }
+    void selectSubtitleTrack(const QString &id) override { c_->selectSubtitleTrack(id); }
     void keepWatchingAfterSleep() override { c_->resolveSleepPrompt(true); }
     void leavePlayerPage() override { c_->leavePlayerPage(); }
 
 private:
     std::shared_ptr<PlayerController> c_;
 };
-
-QString trackLabel(const PlayerTrack &track)
-{
-    if (track.title && !track.title->trimmed().isEmpty())
-        return track.title->trimmed();
-    if (track.language && !track.language->trimmed().isEmpty())
-        return track.language->trimmed();
-    return track.id;
-}
 
 } // namespace
 
@@ -917,7 +912,7 @@ bool PlayerScreen::onKey(const KeyInput &input)
     case C::right:
     case C::up:
     case C::down: restartHideTimer(); return false;
-    case C::cycleSubtitles: return true;
+    case C::cycleSubtitles: cycleSubtitles(); return true;
     case C::cycleAudio: cycleAudio(); return true;
     }
     return false;
@@ -964,17 +959,46 @@ void PlayerScreen::volumeToastTimeout()
     emit changed();
 }
 
-void PlayerScreen::showTrackToast(const QString &text)
+void PlayerScreen::showTrackToast(TrackToast toast)
 {
-    trackToast_ = text;
+    trackToast_ = std::move(toast);
     trackToastTimer_->start(kToastFor);
     emit changed();
 }
 
 void PlayerScreen::trackToastTimeout()
 {
-    trackToast_.clear();
+    trackToast_.reset();
     emit changed();
+}
+
+QString PlayerScreen::volumeToastIcon() const
+{
+    const int v = volume();
+    if (!started_ || deps_.playback->muted() || v <= 0)
+        return QStringLiteral("volumeOff");
+    return v < 50 ? QStringLiteral("volumeDown") : QStringLiteral("volumeUp");
+}
+
+QString PlayerScreen::volumeToastText(L10nTexts *texts) const
+{
+    if (!texts || !started_)
+        return {};
+    const AppLocalizations &l = texts->localizations();
+    if (deps_.playback->muted())
+        return l.pick(u"Son coupé", u"Muted", u"الصوت مكتوم");
+    const QString percent = isolateLtr(QString::number(volume()) + u'%');
+    return l.pick(u"Volume ", u"Volume ", u"مستوى الصوت ") + percent;
+}
+
+QString PlayerScreen::trackToastText(L10nTexts *texts) const
+{
+    if (!texts || !trackToast_)
+        return {};
+    const AppLocalizations &l = texts->localizations();
+    if (!trackToast_->track)
+        return l.pick(u"Désactivés", u"Off", u"إيقاف");
+    return trackLabelInList(*trackToast_->track, trackToast_->list, l);
 }
 
 void PlayerScreen::cycleAudio()
@@ -989,7 +1013,25 @@ void PlayerScreen::cycleAudio()
     const PlayerTrack &next = tracks.audio[(index + 1) % tracks.audio.size()];
     if (tracks.audio.size() > 1 || index < 0)
         deps_.playback->selectAudioTrack(next.id);
-    showTrackToast(trackLabel(next));
+    showTrackToast({QStringLiteral("audioTrack"), next, tracks.audio});
+}
+
+void PlayerScreen::cycleSubtitles()
+{
+    if (!deps_.playback->currentRequest())
+        return;
+    // Off, the first track, the second, ..., the last, off again.
+    const PlayerTracks tracks = deps_.playback->tracks();
+    const std::optional<PlayerTrack> selected = selectedSubtitleTrack(tracks);
+    const qsizetype index = selected ? tracks.subtitles.indexOf(*selected) : -1;
+    if (index + 1 < tracks.subtitles.size()) {
+        const PlayerTrack &next = tracks.subtitles[index + 1];
+        deps_.playback->selectSubtitleTrack(next.id);
+        showTrackToast({QStringLiteral("subtitles"), next, tracks.subtitles});
+    } else {
+        deps_.playback->selectSubtitleTrack(QStringLiteral("no"));
+        showTrackToast({QStringLiteral("subtitlesOff"), std::nullopt, {}});
+    }
 }
 
 // ---- texts --------------------------------------------------------------------------------

@@ -35,6 +35,7 @@ public:
     // The engine's word on a picture; none while unknown.
     virtual std::optional<bool> hasVideo() const = 0;
     virtual int volume() const = 0;
+    virtual bool muted() const = 0;
     virtual bool resumePromptStands() const = 0;
     virtual bool sleepPaused() const = 0;
     virtual PlayerTracks tracks() const = 0;
@@ -51,6 +52,8 @@ public:
     virtual void setVolume(int value) = 0;
     virtual void toggleMute() = 0;
     virtual void selectAudioTrack(const QString &id) = 0;
+    // A subtitle track's id, or "no" for none.
+    virtual void selectSubtitleTrack(const QString &id) = 0;
     virtual void keepWatchingAfterSleep() = 0;
     // Gives up the full-screen presentation: the controller closes the page.
     virtual void leavePlayerPage() = 0;
@@ -111,7 +114,12 @@ class PlayerScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString openPanel READ openPanelName NOTIFY changed)
     Q_PROPERTY(bool seekStripVisible READ seekStripShown NOTIFY changed)
     Q_PROPERTY(bool volumeToastVisible READ volumeToastVisible NOTIFY changed)
-    Q_PROPERTY(QString trackToast READ trackToast NOTIFY changed)
+    // "volumeOff", "volumeDown" or "volumeUp".
+    Q_PROPERTY(QString volumeToastIcon READ volumeToastIcon NOTIFY changed)
+    // The track toast is drawn only while the volume toast is not.
+    Q_PROPERTY(bool trackToastShown READ trackToastShown NOTIFY changed)
+    // "audioTrack", "subtitles" or "subtitlesOff".
+    Q_PROPERTY(QString trackToastIcon READ trackToastIcon NOTIFY changed)
     Q_PROPERTY(int volume READ volume NOTIFY changed)
     Q_PROPERTY(bool autoplayOffered READ autoplayOffered NOTIFY changed)
     Q_PROPERTY(int autoplayRemaining READ autoplayRemaining NOTIFY changed)
@@ -206,6 +214,10 @@ public:
     Q_INVOKABLE static qreal seekFraction(qint64 positionMs, qint64 durationMs);
     Q_INVOKABLE static QString watchedText(torvel::L10nTexts *texts, qint64 positionMs, qint64 durationMs);
     Q_INVOKABLE static bool isNarrowLayout(qreal width) { return width < 600; }
+    // "Muted", or "Volume " and the isolated percentage.
+    Q_INVOKABLE QString volumeToastText(torvel::L10nTexts *texts) const;
+    // The cycled track's label, or "Off" when subtitles were switched off.
+    Q_INVOKABLE QString trackToastText(torvel::L10nTexts *texts) const;
 
     quint64 pageId() const { return pageId_; }
     void setPageId(quint64 id);
@@ -216,7 +228,9 @@ public:
     QString openPanelName() const;
     bool seekStripShown() const;
     bool volumeToastVisible() const { return volumeToast_; }
-    QString trackToast() const { return trackToast_; }
+    QString volumeToastIcon() const;
+    bool trackToastShown() const { return trackToast_.has_value() && !volumeToast_; }
+    QString trackToastIcon() const { return trackToast_ ? trackToast_->icon : QString(); }
     int volume() const;
     bool autoplayOffered() const { return autoplay_.has_value(); }
     int autoplayRemaining() const { return autoplay_ && autoplay_->remaining ? *autoplay_->remaining : -1; }
@@ -274,8 +288,15 @@ private:
     void autoplayTick();
     void seekByKey(const KeyInput &input, int direction);
     void showVolumeToast();
-    void showTrackToast(const QString &text);
+    struct TrackToast {
+        QString icon;
+        // The track and its list; none: subtitles off.
+        std::optional<PlayerTrack> track;
+        QList<PlayerTrack> list;
+    };
+    void showTrackToast(TrackToast toast);
     void cycleAudio();
+    void cycleSubtitles();
     void leavePlayerRoute();
     void later(std::function<void()> call);
     std::unique_ptr<ClockTimer> makeTimer(bool periodic, void (PlayerScreen::*onTimeout)());
@@ -293,7 +314,7 @@ private:
     Panel openPanel_ = Panel::none;
     bool seekStrip_ = false;
     bool volumeToast_ = false;
-    QString trackToast_;
+    std::optional<TrackToast> trackToast_;
     bool keyboardNavigation_ = false;
     bool lastPinned_ = false;
     PlayerState lastState_ = PlayerState::idle;

@@ -10,6 +10,7 @@ struct ClipSpec {
     bool video = true;
     int audioTracks = 1; // each a sine of its own pitch, tagged eng, fra, ...
     QString container = QStringLiteral("mp4");
+    int subtitleTracks = 0; // text subtitles over the whole clip, tagged eng, fra, ...
 };
 
 // Writes the clip to dir/name and returns its path; empty when ffmpeg failed

@@ -21,6 +21,7 @@ public:
     PlayRequestPtr ended;
     std::optional<bool> video = true;
     int vol = 50;
+    bool mute = false;
     bool resume = false;
     bool sleep = false;
     PlayerTracks trackList;
@@ -31,6 +32,7 @@ public:
     PlayRequestPtr currentRequest() const override { return request; }
     std::optional<bool> hasVideo() const override { return video; }
     int volume() const override { return vol; }
+    bool muted() const override { return mute; }
     bool resumePromptStands() const override { return resume; }
     bool sleepPaused() const override { return sleep; }
     PlayerTracks tracks() const override { return trackList; }
@@ -41,9 +43,28 @@ public:
     void stopAndLeave() override { calls.push_back(QStringLiteral("stopAndLeave")); }
     void seekBy(Duration amount) override { seeks.push_back(amount); }
     void seekTo(Duration target) override { calls.push_back(QStringLiteral("seekTo %1").arg(target.count())); }
-    void setVolume(int value) override { vol = std::clamp(value, 0, 100); }
-    void toggleMute() override { calls.push_back(QStringLiteral("mute")); }
-    void selectAudioTrack(const QString &id) override { calls.push_back(QStringLiteral("audio ") + id); }
+    void setVolume(int value) override
+    {
+        vol = std::clamp(value, 0, 100);
+        emit volumeChanged();
+    }
+    void toggleMute() override
+    {
+        calls.push_back(QStringLiteral("mute"));
+        mute = !mute;
+        emit volumeChanged();
+    }
+    // Like the controller, the choice is published at once.
+    void selectAudioTrack(const QString &id) override
+    {
+        calls.push_back(QStringLiteral("audio ") + id);
+        trackList.selectedAudio = id;
+    }
+    void selectSubtitleTrack(const QString &id) override
+    {
+        calls.push_back(QStringLiteral("sub ") + id);
+        trackList.selectedSubtitle = id;
+    }
     void keepWatchingAfterSleep() override { calls.push_back(QStringLiteral("keepWatching")); }
     void leavePlayerPage() override { calls.push_back(QStringLiteral("leave")); }
 
@@ -424,6 +445,113 @@ TEST_F(ScreenFixture, TheFullScreenClaimIsMadeAfterTheFirstFrameAndItsLeaveLeave
     EXPECT_FALSE(window->fullScreen());
     QCoreApplication::processEvents();
     EXPECT_FALSE(videoSlots->hasFullScreenHost());
+}
+
+QString bare(QString text)
+{
+    text.remove(QChar(0x2066));
+    text.remove(QChar(0x2069));
+    return text;
+}
+
+PlayerTrack trackOf(PlayerTrackType type, const char *id, const char *language, const char *codec)
+{
+    return {.id = QString::fromLatin1(id),
+            .type = type,
+            .language = QString::fromLatin1(language),
+            .codec = QString::fromLatin1(codec)};
+}
+
+TEST_F(ScreenFixture, SubtitleAndAudioKeysCycleTheTracksAndTheToastSaysWhich)
+{
+    L10nTexts en(AppLanguage::en, nullptr);
+    using T = PlayerTrackType;
+    playback->trackList = {
+        .audio = {trackOf(T::audio, "1", "eng", "aac"), trackOf(T::audio, "2", "fra", "ac3")},
+        .subtitles = {trackOf(T::subtitle, "3", "eng", "subrip"), trackOf(T::subtitle, "4", "fra", "mov_text")},
+        .selectedAudio = QStringLiteral("1"),
+        .selectedSubtitle = QStringLiteral("no")};
+    start(FormFactor::desktop, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
+    struct Step {
+        int key;
+        const char *call;
+        const char *icon;
+        const char *text;
+    };
+    // Subtitles walk off, 1, 2, off; audio wraps round its two tracks.
+    const Step steps[] = {
+        {Qt::Key_S, "sub 3", "subtitles", "1 · English · SRT"},
+        {Qt::Key_S, "sub 4", "subtitles", "2 · Français · TX3G"},
+        {Qt::Key_S, "sub no", "subtitlesOff", "Off"},
+        {Qt::Key_S, "sub 3", "subtitles", "1 · English · SRT"},
+        {Qt::Key_A, "audio 2", "audioTrack", "2 · Français · AC3"},
+        {Qt::Key_A, "audio 1", "audioTrack", "1 · English · AAC"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.call);
+        EXPECT_TRUE(key(step.key));
+        EXPECT_EQ(playback->calls.back(), QString::fromLatin1(step.call));
+        EXPECT_TRUE(screen->trackToastShown());
+        EXPECT_EQ(screen->trackToastIcon(), QString::fromLatin1(step.icon));
+        EXPECT_EQ(bare(screen->trackToastText(&en)), QString::fromUtf8(step.text));
+        clock->advance(1s);
+    }
+    // Each toast stands 1.5 s from its key.
+    clock->advance(499ms);
+    EXPECT_TRUE(screen->trackToastShown());
+    clock->advance(1ms);
+    EXPECT_FALSE(screen->trackToastShown());
+
+    // Without subtitle tracks the key switches them off; a single audio track
+    // already chosen is not chosen again.
+    playback->calls.clear();
+    playback->trackList = {.audio = {trackOf(T::audio, "1", "eng", "aac")}, .selectedAudio = QStringLiteral("1")};
+    key(Qt::Key_S);
+    EXPECT_EQ(bare(screen->trackToastText(&en)), QStringLiteral("Off"));
+    key(Qt::Key_A);
+    EXPECT_EQ(bare(screen->trackToastText(&en)), QStringLiteral("1 · English · AAC"));
+    EXPECT_EQ(playback->calls, std::vector<QString>{QStringLiteral("sub no")});
+}
+
+TEST_F(ScreenFixture, TheVolumeToastShowsItsLevelAndHidesTheTrackToastWhileItStands)
+{
+    L10nTexts en(AppLanguage::en, nullptr);
+    L10nTexts ar(AppLanguage::ar, nullptr);
+    playback->trackList = {.subtitles = {trackOf(PlayerTrackType::subtitle, "3", "eng", "subrip")}};
+    start(FormFactor::desktop, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
+    const struct {
+        int before;
+        int key;
+        const char *icon;
+        const char *text;
+    } levels[] = {{50, Qt::Key_Up, "volumeUp", "Volume 55%"},
+                  {55, Qt::Key_Down, "volumeUp", "Volume 50%"},
+                  {54, Qt::Key_Down, "volumeDown", "Volume 49%"},
+                  {5, Qt::Key_Down, "volumeOff", "Volume 0%"},
+                  {0, Qt::Key_Down, "volumeOff", "Volume 0%"}};
+    for (const auto &level : levels) {
+        SCOPED_TRACE(level.text);
+        playback->vol = level.before;
+        key(level.key);
+        EXPECT_TRUE(screen->volumeToastVisible());
+        EXPECT_EQ(screen->volumeToastIcon(), QString::fromLatin1(level.icon));
+        EXPECT_EQ(bare(screen->volumeToastText(&en)), QString::fromLatin1(level.text));
+    }
+    EXPECT_EQ(screen->volumeToastText(&ar), QStringLiteral("مستوى الصوت ⁦0%⁩"));
+    key(Qt::Key_M);
+    playback->vol = 80;
+    EXPECT_EQ(screen->volumeToastIcon(), QStringLiteral("volumeOff"));
+    EXPECT_EQ(screen->volumeToastText(&en), QStringLiteral("Muted"));
+
+    // A track toast due while the volume toast stands is drawn once that ends.
+    clock->advance(1s);
+    key(Qt::Key_S);
+    EXPECT_FALSE(screen->trackToastShown());
+    clock->advance(500ms);
+    EXPECT_FALSE(screen->volumeToastVisible());
+    EXPECT_TRUE(screen->trackToastShown());
+    clock->advance(1s);
+    EXPECT_FALSE(screen->trackToastShown());
 }
 
 TEST(PlayerScreenTextsTest, BadgesSeekBarTextsAndTheWindowSwitch)

@@ -17,6 +17,8 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QRectF>
+#include <QSet>
 #include <QVariantMap>
 
 #include <cmath>
@@ -64,6 +66,17 @@ inline QColor pixelAt(const QImage &frame, QPointF point)
 {
     const qreal ratio = frame.devicePixelRatio();
     return frame.pixelColor(QPoint(int(std::floor(point.x() * ratio)), int(std::floor(point.y() * ratio))));
+}
+
+// Distinct colours in a coarse grid over a window rectangle: a test pattern
+// has many, a black or empty surface one.
+inline int distinctColours(const QImage &frame, QRectF area)
+{
+    QSet<QRgb> colours;
+    for (qreal y = area.top() + 4; y < area.bottom(); y += 8)
+        for (qreal x = area.left() + 4; x < area.right(); x += 8)
+            colours.insert(pixelAt(frame, {x, y}).rgb() & 0xF0F0F0);
+    return int(colours.size());
 }
 
 // The sum of the channels' differences.
