@@ -169,27 +169,6 @@ QString NowNext::toString() const
     return QStringLiteral("NowNext(now: ") + text(now) + QStringLiteral(", next: ") + text(next) + QLatin1Char(')');
 }
 
-Programme programmeFromRow(const EpgProgrammeRow &row, qint64 shiftMicros, qint64 sourceId, qint64 gen)
-{
-    const Micros shift(shiftMicros);
-    return Programme({.id = row.id,
-                      .sourceId = sourceId,
-                      .xmlId = row.xmlId,
-                      .gen = gen,
-                      .startUtc = addSaturated(utcFromMicros(row.startUtc), shift),
-                      .stopUtc = addSaturated(utcFromMicros(row.stopUtc), shift),
-                      .title = row.title,
-                      .subTitle = row.subTitle,
-                      .descr = row.descr,
-                      .category = row.category,
-                      .icon = row.icon,
-                      .season = row.season,
-                      .episode = row.episode,
-                      .catchupId = row.catchupId,
-                      .hasArchive = row.hasArchive,
-                      .serverStartText = row.serverStartText});
-}
-
 QStringList displayNamesFromJson(const QString &text)
 {
     const std::optional<Json> value = tryJsonDecode(text);
@@ -840,34 +819,130 @@ qint64 storedBound(UtcMicros t, const ResolvedGuideLink &link)
     return storedMicros(addSaturated(t, Micros(-shiftMicrosOf(link))));
 }
 
-std::optional<Programme> firstProgramme(SqlConnection &c, const QString &sql, const ResolvedGuideLink &link,
-                                        SqlArgs args)
+// Where the columns of epg_programmes sit in a result, found on its first row.
+class ProgrammeColumns {
+public:
+    enum Column {
+        id,
+        startUtc,
+        stopUtc,
+        title,
+        subTitle,
+        descr,
+        category,
+        icon,
+        season,
+        episode,
+        catchupId,
+        hasArchive,
+        serverStartText,
+        count
+    };
+
+    explicit ProgrammeColumns(const SqlRowView &row)
+    {
+        for (int c = 0; c < count; ++c)
+            at_[c] = row.columnIndex(kNames[c]);
+    }
+    // A column the table never leaves empty: a mapping error when the result lacks it.
+    template <typename T>
+    void required(const SqlRowView &row, Column c, T &out) const
+    {
+        if (at_[c] < 0 || row.isNull(at_[c])) {
+            const TableInfo &table = EpgProgrammeRow::info();
+            throw missingColumnError(table, table.columns[table.columnIndex(QString::fromLatin1(kNames[c]))]);
+        }
+        row.read(at_[c], out);
+    }
+    template <typename T>
+    void optional(const SqlRowView &row, Column c, std::optional<T> &out) const
+    {
+        if (at_[c] >= 0)
+            row.read(at_[c], out);
+    }
+
+private:
+    static constexpr const char *kNames[count] = {
+        "id",     "start_utc", "stop_utc",   "title",       "sub_title",        "descr", "category", "icon",
+        "season", "episode",   "catchup_id", "has_archive", "server_start_text"};
+    int at_[count] = {};
+};
+
+// A result row of epg_programmes as a programme of the link: stored times
+// moved by the link's shift, source and generation from the link, and the
+// link's guide id, which the statement matched. `storedStop` receives the
+// row's stop as stored.
+Programme programmeFromRow(const SqlRowView &row, const ProgrammeColumns &at, const ResolvedGuideLink &link,
+                           qint64 *storedStop = nullptr)
+{
+    using C = ProgrammeColumns;
+    Programme::Data d;
+    qint64 start = 0, stop = 0;
+    at.required(row, C::id, d.id);
+    at.required(row, C::startUtc, start);
+    at.required(row, C::stopUtc, stop);
+    at.required(row, C::title, d.title);
+    at.optional(row, C::subTitle, d.subTitle);
+    at.optional(row, C::descr, d.descr);
+    at.optional(row, C::category, d.category);
+    at.optional(row, C::icon, d.icon);
+    at.optional(row, C::season, d.season);
+    at.optional(row, C::episode, d.episode);
+    at.optional(row, C::catchupId, d.catchupId);
+    at.optional(row, C::hasArchive, d.hasArchive);
+    at.optional(row, C::serverStartText, d.serverStartText);
+    const Micros shift(shiftMicrosOf(link));
+    d.sourceId = link.sourceId;
+    d.xmlId = link.xmlId;
+    d.gen = link.gen;
+    d.startUtc = addSaturated(utcFromMicros(start), shift);
+    d.stopUtc = addSaturated(utcFromMicros(stop), shift);
+    if (storedStop)
+        *storedStop = stop;
+    return Programme(std::move(d));
+}
+
+// The programmes of a statement over epg_programmes of the link, in its order.
+QList<Programme> programmesOf(SqlConnection &c, const QString &sql, const ResolvedGuideLink &link, SqlArgs args,
+                              qint64 *lastStoredStop = nullptr)
 {
     SqlArgs all{link.sourceId, link.xmlId, link.gen};
     for (SqlValue &v : args)
         all.push_back(std::move(v));
-    const std::vector<EpgProgrammeRow> rows = c.select<EpgProgrammeRow>(sql, all);
-    if (rows.empty())
+    QList<Programme> out;
+    std::optional<ProgrammeColumns> at;
+    c.forEachRow(sql, all, [&](const SqlRowView &row) {
+        if (!at)
+            at.emplace(row);
+        out.append(programmeFromRow(row, *at, link, lastStoredStop));
+    });
+    return out;
+}
+
+std::optional<Programme> firstProgramme(SqlConnection &c, const QString &sql, const ResolvedGuideLink &link,
+                                        SqlArgs args, qint64 *storedStop = nullptr)
+{
+    QList<Programme> rows = programmesOf(c, sql, link, std::move(args), storedStop);
+    if (rows.isEmpty())
         return std::nullopt;
-    return programmeFromRow(rows.front(), shiftMicrosOf(link), link.sourceId, link.gen);
+    return std::move(rows.front());
 }
 
 const QString kProgrammeOfLink = QStringLiteral("SELECT * FROM epg_programmes WHERE source_id = ? AND xml_id = ? AND "
                                                 "gen = ? AND ");
+const QString kProgrammesInWindow =
+    kProgrammeOfLink + QStringLiteral("start_utc < ? AND stop_utc > ? ORDER BY start_utc");
+const QString kNowOfLink =
+    kProgrammeOfLink + QStringLiteral("start_utc <= ? AND stop_utc > ? ORDER BY start_utc DESC LIMIT 1");
+const QString kFirstFromOfLink = kProgrammeOfLink + QStringLiteral("start_utc >= ? ORDER BY start_utc LIMIT 1");
+const QString kFirstAfterOfLink = kProgrammeOfLink + QStringLiteral("start_utc > ? ORDER BY start_utc LIMIT 1");
 
 } // namespace
 
 QList<Programme> EpgDao::programmesInWindow(SqlConnection &c, const ResolvedGuideLink &link, UtcMicros from,
                                             UtcMicros to)
 {
-    const std::vector<EpgProgrammeRow> rows = c.select<EpgProgrammeRow>(
-        kProgrammeOfLink + QStringLiteral("start_utc < ? AND stop_utc > ? ORDER BY start_utc"),
-        {link.sourceId, link.xmlId, link.gen, storedBound(to, link), storedBound(from, link)});
-    QList<Programme> out;
-    out.reserve(qsizetype(rows.size()));
-    for (const EpgProgrammeRow &row : rows)
-        out.append(programmeFromRow(row, shiftMicrosOf(link), link.sourceId, link.gen));
-    return out;
+    return programmesOf(c, kProgrammesInWindow, link, {storedBound(to, link), storedBound(from, link)});
 }
 
 QCoro::Task<QList<Programme>> EpgDao::programmesInWindow(ResolvedGuideLink link, UtcMicros from, UtcMicros to)
@@ -918,17 +993,10 @@ NowNext EpgDao::nowNextAt(SqlConnection &c, const ResolvedGuideLink &link, UtcMi
 {
     const qint64 a = storedBound(t, link);
     NowNext out;
-    const std::vector<EpgProgrammeRow> now = c.select<EpgProgrammeRow>(
-        kProgrammeOfLink + QStringLiteral("start_utc <= ? AND stop_utc > ? ORDER BY start_utc DESC LIMIT 1"),
-        {link.sourceId, link.xmlId, link.gen, a, a});
-    if (!now.empty()) {
-        out.now = programmeFromRow(now.front(), shiftMicrosOf(link), link.sourceId, link.gen);
-        out.next = firstProgramme(c, kProgrammeOfLink + QStringLiteral("start_utc >= ? ORDER BY start_utc LIMIT 1"),
-                                  link, {now.front().stopUtc});
-    } else {
-        out.next =
-            firstProgramme(c, kProgrammeOfLink + QStringLiteral("start_utc > ? ORDER BY start_utc LIMIT 1"), link, {a});
-    }
+    qint64 nowStop = 0;
+    out.now = firstProgramme(c, kNowOfLink, link, {a, a}, &nowStop);
+    out.next = out.now ? firstProgramme(c, kFirstFromOfLink, link, {nowStop})
+                       : firstProgramme(c, kFirstAfterOfLink, link, {a});
     return out;
 }
 

@@ -84,10 +84,6 @@ struct MappingChannel {
     bool operator==(const MappingChannel &) const = default;
 };
 
-// A stored programme row of a resolved link: times moved by the link's shift,
-// source and generation taken from the link.
-Programme programmeFromRow(const EpgProgrammeRow &row, qint64 shiftMicros, qint64 sourceId, qint64 gen);
-
 // Which generations of a source a batched deletion takes.
 enum class GenerationRange { equal, below, above };
 

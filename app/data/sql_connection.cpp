@@ -136,6 +136,37 @@ void SqlConnection::stepToEnd(Prepared &p)
     recordWrites(p, changesSince(before));
 }
 
+void SqlConnection::forEachRow(const QString &sql, const SqlArgs &args,
+                               const std::function<void(const SqlRowView &)> &onRow)
+{
+    Prepared &p = prepare(sql);
+    sqlite3_stmt *s = p.stmt;
+    bindArgs(s, args);
+    const qint64 before = sqlite3_total_changes64(db_);
+    const SqlRowView row(s);
+    int rc;
+    try {
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            onRow(row);
+    } catch (...) {
+        sqlite3_reset(s);
+        throw;
+    }
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(s);
+        fail(rc, sql);
+    }
+    recordWrites(p, changesSince(before));
+    sqlite3_reset(s);
+}
+
+DatabaseError missingColumnError(const TableInfo &table, const ColumnDef &column)
+{
+    return DatabaseError(DatabaseErrorKind::mapping, QStringLiteral("Column ") + column.sqlName() +
+                                                         QStringLiteral(" of ") + table.sqlName() +
+                                                         QStringLiteral(" is null or missing in the result"));
+}
+
 SqlResult SqlConnection::execute(const QString &sql, const SqlArgs &args)
 {
     Prepared &p = prepare(sql);

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@
 namespace torvel {
 
 enum class InsertMode { plain, orIgnore, orReplace };
+
+class SqlRowView;
 
 class SqlConnection {
 public:
@@ -50,6 +53,10 @@ public:
     std::vector<Row> select(const QString &sql, const SqlArgs &args = {});
     template <typename Row>
     std::optional<Row> selectOne(const QString &sql, const SqlArgs &args = {});
+    // Runs one statement and hands each result row to `onRow` while the
+    // statement stands on it; nothing is collected. An exception of `onRow`
+    // ends the statement and reaches the caller.
+    void forEachRow(const QString &sql, const SqlArgs &args, const std::function<void(const SqlRowView &)> &onRow);
 
     // Writes the present values of a companion; returns the new row's rowid
     // (0 when an OR IGNORE insert ignored it).
@@ -161,58 +168,60 @@ void read(sqlite3_stmt *s, int i, std::optional<T> &out)
 }
 } // namespace sqlfield
 
+// The result row a statement stands on while `forEachRow` hands it over,
+// read by column index; nothing read from it refers to the statement.
+class SqlRowView {
+public:
+    explicit SqlRowView(sqlite3_stmt *s) : s_(s) {}
+    // The index of the result column of that name; -1 when there is none.
+    int columnIndex(const char *name) const
+    {
+        const int n = sqlite3_column_count(s_);
+        for (int i = 0; i < n; ++i)
+            if (std::strcmp(sqlite3_column_name(s_, i), name) == 0)
+                return i;
+        return -1;
+    }
+    bool isNull(int i) const { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
+    template <typename T>
+    void read(int i, T &out) const
+    {
+        sqlfield::read(s_, i, out);
+    }
+
+private:
+    sqlite3_stmt *s_;
+};
+
+// The mapping error of a result that lacks a column its table cannot leave empty.
+DatabaseError missingColumnError(const TableInfo &table, const ColumnDef &column);
+
 // ---- templates -----------------------------------------------------------
 
 template <typename Row>
 std::vector<Row> SqlConnection::select(const QString &sql, const SqlArgs &args)
 {
-    Prepared &p = prepare(sql);
-    sqlite3_stmt *s = p.stmt;
-    bindArgs(s, args);
     const TableInfo &info = Row::info();
-    std::vector<int> index(info.columns.size(), -1);
-    const int n = sqlite3_column_count(s);
-    for (size_t c = 0; c < info.columns.size(); ++c)
-        for (int i = 0; i < n; ++i)
-            if (std::strcmp(sqlite3_column_name(s, i), info.columns[c].name) == 0) {
-                index[c] = i;
-                break;
-            }
+    std::vector<int> index;
     std::vector<Row> out;
-    const qint64 before = sqlite3_total_changes64(db_);
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    forEachRow(sql, args, [&](const SqlRowView &r) {
+        if (index.empty()) {
+            index.reserve(info.columns.size());
+            for (const ColumnDef &col : info.columns)
+                index.push_back(r.columnIndex(col.name));
+        }
         Row row{};
         size_t c = 0;
-        bool bad = false;
-        QString badColumn;
         row.visit([&](auto &f) {
             const int i = index[c];
             const ColumnDef &col = info.columns[c++];
-            if (bad)
-                return;
-            if ((i < 0 || sqlite3_column_type(s, i) == SQLITE_NULL) && !col.nullable) {
-                bad = true;
-                badColumn = col.sqlName();
-                return;
-            }
+            if ((i < 0 || r.isNull(i)) && !col.nullable)
+                throw missingColumnError(info, col);
             if (i >= 0)
-                sqlfield::read(s, i, f);
+                r.read(i, f);
         });
-        if (bad) {
-            sqlite3_reset(s);
-            throw DatabaseError(DatabaseErrorKind::mapping, QStringLiteral("Column ") + badColumn +
-                                                                QStringLiteral(" of ") + info.sqlName() +
-                                                                QStringLiteral(" is null or missing in the result"));
-        }
         out.push_back(std::move(row));
-    }
-    if (rc != SQLITE_DONE) {
-        sqlite3_reset(s);
-        fail(rc, sql);
-    }
-    recordWrites(p, changesSince(before));
-    sqlite3_reset(s);
+    });
     return out;
 }
 

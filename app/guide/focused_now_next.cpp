@@ -51,16 +51,16 @@ QCoro::Task<std::optional<FocusedNowNextRead>> FocusedNowNextReader::refreshNowN
     const auto disposed = disposed_; // outlives the reader for the checks below
     const QString key = channel->key.text();
 
-    EpgDao dao(db_);
-    auto guideRead = dao.currentProgrammes(playlistId, {key}, now_(), settings_.read(settings::epgOverrideAll));
-    const NowNext fromGuide = (co_await std::move(guideRead)).value(key);
-    if (*disposed || !current(generation))
-        co_return std::nullopt;
-    if (fromGuide.now)
-        co_return FocusedNowNextRead{true, fromGuide, false};
-
     std::optional<FocusedNowNextRead> out;
     try {
+        EpgDao dao(db_);
+        auto guideRead = dao.currentProgrammes(playlistId, {key}, now_(), settings_.read(settings::epgOverrideAll));
+        const NowNext fromGuide = (co_await std::move(guideRead)).value(key);
+        if (*disposed || !current(generation))
+            co_return std::nullopt;
+        if (fromGuide.now)
+            co_return FocusedNowNextRead{true, fromGuide, false};
+
         PlaylistsDao playlists(db_);
         auto playlistRead = playlists.getPlaylist(playlistId);
         const std::optional<Playlist> playlist = co_await std::move(playlistRead);

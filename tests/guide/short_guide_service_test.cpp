@@ -130,6 +130,8 @@ TEST_F(DayService, TheDayOfAStreamIsCutFromItsCachedGuide)
     EXPECT_EQ(got[1]->title, "over the end");
     EXPECT_EQ(got[0]->xmlId, "ch.id") << "the channel's guide id stands in for a missing channel id";
     EXPECT_EQ(dayRequests(), 1);
+    EXPECT_EQ(provider.apiLog().back().streamId, "17");
+    EXPECT_EQ(provider.apiLog().back().limit, std::nullopt);
 
     struct Step {
         std::chrono::minutes move;
@@ -170,6 +172,25 @@ TEST_F(DayService, OneRequestIsSharedAndAFailureIsNotCached)
     provider.setResponse("get_simple_data_table", listings({listing("a b", k20h, k20h + 3600)}));
     EXPECT_EQ(runTask(service.loadDayProgrammes(xtream, channel("x:2", "6"), {2024, 5, 1})).size(), 1);
     EXPECT_EQ(dayRequests(), 3) << "the failed day was asked again";
+}
+
+TEST_F(DayService, TheCacheKeepsThe32NewestStreams)
+{
+    provider.setResponse("get_simple_data_table", listings({listing("a b", k20h, k20h + 3600)}));
+    const auto load = [&](int stream) {
+        runTask(service.loadDayProgrammes(xtream, channel("x:1", QString::number(stream)), {2024, 5, 1}));
+    };
+    for (int i = 0; i < 33; ++i)
+        load(i);
+    EXPECT_EQ(dayRequests(), 33);
+    struct Step {
+        int stream;
+        int requests;
+    } steps[] = {{1, 33}, {0, 34}, {2, 34}, {1, 35}}; // 0 went first; its return pushes out 1
+    for (const Step &st : steps) {
+        load(st.stream);
+        EXPECT_EQ(dayRequests(), st.requests) << st.stream;
+    }
 }
 
 TEST_F(DayService, OtherPlaylistsReadTheImportedGuide)
@@ -221,6 +242,8 @@ TEST_F(Focused, TheImportedGuideComesFirstThenTheShortGuideOnceFromTheCache)
     EXPECT_EQ((*r->nowNext.next)->title, "Next");
     EXPECT_EQ(shortRequests(), 1);
     EXPECT_EQ(provider.apiLog().back().action, "get_short_epg");
+    EXPECT_EQ(provider.apiLog().back().streamId, "7");
+    EXPECT_EQ(provider.apiLog().back().limit, "4");
 
     advance(10s);
     r = read(xtream, channel("x:7", "7"));
@@ -233,6 +256,27 @@ TEST_F(Focused, TheImportedGuideComesFirstThenTheShortGuideOnceFromTheCache)
     EXPECT_EQ(shortRequests(), 2);
     EXPECT_EQ(nowTitle(r), "Next");
     EXPECT_EQ((*r->nowNext.now)->stopUtc, utcFromMicros((k20h + 7200) * 1'000'000));
+}
+
+TEST_F(Focused, ShortGuideResultsLast300SecondsAndNeverFromTheFuture)
+{
+    provider.setResponse("get_short_epg", listings({listing("Tm93", k20h, k20h + 7200)}));
+    struct Step {
+        std::chrono::milliseconds move;
+        int requests;
+    } steps[] = {
+        {0ms, 1},
+        {299s, 1},   // cached, its now still on
+        {1s, 2},     // 300 seconds old: asked again
+        {-10min, 3}, // the clock went back: a fetch "in the future" is not used, and nothing waits
+    };
+    for (const Step &st : steps) {
+        advance(st.move);
+        const auto r = read(xtream, channel("x:1", "1"));
+        ASSERT_TRUE(r && r->fromShortGuide) << st.move.count();
+        EXPECT_EQ(nowTitle(r), "Now");
+        EXPECT_EQ(shortRequests(), st.requests) << st.move.count();
+    }
 }
 
 TEST_F(Focused, RequestsWithin300MillisecondsWaitForTheirTurn)
@@ -282,6 +326,9 @@ TEST_F(Focused, CancelledAndDisposedReadsGiveNothingAndFailuresAreUnavailable)
     EXPECT_EQ(*failed, FocusedNowNextRead{}) << "unavailable";
 
     EXPECT_EQ(read(999, channel("x:2", "2")), FocusedNowNextRead{}) << "no playlist";
+    exec("ALTER TABLE epg_map RENAME TO epg_map_away");
+    EXPECT_EQ(read(m3u, channel("x:guided", "2")), FocusedNowNextRead{}) << "a failed guide read";
+    exec("ALTER TABLE epg_map_away RENAME TO epg_map");
     const auto m3uRead = read(m3u, channel("x:none", "2"));
     ASSERT_TRUE(m3uRead);
     EXPECT_TRUE(m3uRead->available);

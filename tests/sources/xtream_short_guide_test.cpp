@@ -43,6 +43,9 @@ TEST(ShortGuideListings, ReplyShapesAndOrder)
         {R"([{"title":"B b","start_timestamp":1714593600,"stop_timestamp":1714597200},
              {"title":"A a","start_timestamp":1714593600,"stop_timestamp":1714595400}])",
          {"B b", "A a"}}, // a plain list; equal starts keep reply order
+        {R"({"epg_listings":{"b":{"title":"B b","start_timestamp":"1714597200","stop_timestamp":"1714600800"},
+             "1":{"title":"A a","start_timestamp":"1714597200","stop_timestamp":"1714600800"}}})",
+         {"B b", "A a"}}, // a key that is not a number: the reply's order
         {R"({"epg_listings":"nothing"})", {}},
         {R"("text")", {}},
         {R"(42)", {}},
@@ -73,6 +76,31 @@ TEST(ShortGuideListings, StopsComeFromTimestampEndOrTheNextStart)
     EXPECT_EQ(derived[0]->startUtc, secs(k20h - 7200));
     EXPECT_EQ(derived[0]->stopUtc, secs(k20h - 3600));
     EXPECT_EQ(derived[0]->serverStartText, "2024-05-01 20:00:00");
+
+    // The derived offset goes to the nearest quarter hour and is kept within
+    // 14 hours; without it "end" gives no stop and a lone listing is dropped.
+    struct Derived {
+        qint64 earlierSecs; // of start_timestamp before the "start" text
+        std::optional<qint64> stopSecs;
+    } derivedCases[] = {
+        {7200 + 420, k20h - 3600},    // 127 minutes: 120
+        {7200 + 480, k20h - 4500},    // 128 minutes: 135
+        {-(3600 + 420), k20h + 7200}, // -67 minutes: -60
+        {840 * 60, k20h + 3600 - 840 * 60}, {855 * 60, std::nullopt},
+    };
+    for (const Derived &d : derivedCases) {
+        const QByteArray json = R"([{"title":"x y","start":"2024-05-01 20:00:00","end":"2024-05-01 21:00:00",)"
+                                R"("start_timestamp":)" +
+                                QByteArray::number(k20h - d.earlierSecs) + "}]";
+        const auto got = parseXtreamEpgListings(Json::parse(json.toStdString()), "d", std::nullopt);
+        if (!d.stopSecs) {
+            EXPECT_TRUE(got.isEmpty()) << d.earlierSecs;
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1) << d.earlierSecs;
+        EXPECT_EQ(got[0]->startUtc, secs(k20h - d.earlierSecs));
+        EXPECT_EQ(got[0]->stopUtc, secs(*d.stopSecs)) << d.earlierSecs;
+    }
 
     struct Offset {
         std::optional<qint64> caller;

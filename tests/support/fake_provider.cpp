@@ -668,7 +668,9 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
     FakeFault fault = FakeFault::none;
     {
         QMutexLocker lock(&state_->mutex);
-        state_->log.append(FakeApiRequest{action, categoryId, std::chrono::milliseconds(state_->clock.elapsed())});
+        state_->log.append(FakeApiRequest{action, categoryId, std::chrono::milliseconds(state_->clock.elapsed()),
+                                          queryValue(request, QStringLiteral("stream_id")),
+                                          queryValue(request, QStringLiteral("limit"))});
         const auto whole = state_->wholeListFaults.find(action);
         if (!categoryId && whole != state_->wholeListFaults.end()) {
             fault = whole->second;

@@ -121,6 +121,8 @@ struct FakeApiRequest {
     QString action; // "" for the login
     std::optional<QString> categoryId;
     std::chrono::milliseconds arrivedAt{0}; // since the provider was made
+    std::optional<QString> streamId;        // "stream_id"
+    std::optional<QString> limit;           // "limit"
 };
 
 class FakeProvider {

@@ -2,19 +2,12 @@
 
 #include "data/read_providers.h"
 #include "frame/app_clock.h"
+#include "guide/guide_read_providers.h"
 #include "parental/parental_providers.h"
 #include "player/player_providers.h"
+#include "ui/live/guide_now_next_source.h"
 
 namespace torvel {
-
-namespace {
-
-class UnavailableNowNextSource : public NowNextSource {
-public:
-    QCoro::Task<NowNextResult> read(qint64, Channel) override { co_return NowNextResult{}; }
-};
-
-} // namespace
 
 const Provider<LiveTvMemory> &liveTvMemoryFor(qint64 playlistId)
 {
@@ -25,8 +18,9 @@ const Provider<LiveTvMemory> &liveTvMemoryFor(qint64 playlistId)
 
 const Provider<NowNextSource> &nowNextSourceProvider()
 {
-    static const Provider<NowNextSource> p("nowNextSourceProvider",
-                                           [](ProviderRef &) { return std::make_shared<UnavailableNowNextSource>(); });
+    static const Provider<NowNextSource> p("nowNextSourceProvider", [](ProviderRef &ref) {
+        return std::make_shared<GuideNowNextSource>(ref.read(focusedNowNextReaderProvider()));
+    });
     return p;
 }
 
@@ -48,8 +42,10 @@ const Provider<NowNextLoader> &nowNextLoaderProvider()
 
 const Provider<NowNextWindowSource> &nowNextWindowSourceProvider()
 {
-    static const Provider<NowNextWindowSource> p(
-        "nowNextWindowSourceProvider", [](ProviderRef &) { return std::make_shared<EmptyNowNextWindowSource>(); });
+    static const Provider<NowNextWindowSource> p("nowNextWindowSourceProvider", [](ProviderRef &ref) {
+        return std::make_shared<GuideNowNextWindowSource>(ref.read(nowNextOverlayLoaderProvider()),
+                                                          ref.read(catalogReaderProvider()));
+    });
     return p;
 }
 

@@ -10,13 +10,13 @@ namespace torvel {
 
 // One per playlist id, made on first read and kept for the container's life.
 const Provider<LiveTvMemory> &liveTvMemoryFor(qint64 playlistId);
-// Where the focused channel's now/next is read. Without a guide reader in
-// place (an override), every read is unavailable.
+// Where the focused channel's now/next is read: the imported guide, else the
+// provider's short guide (the guide's focused reader).
 const Provider<NowNextSource> &nowNextSourceProvider();
 // The one loader of the focused channel's now/next; disposed with the container.
 const Provider<NowNextLoader> &nowNextLoaderProvider();
-// The now/next of a window of channels. Without a guide reader in place (an
-// override), an empty map and no icons.
+// The now/next of a window of channels and their guide icons, read through
+// the guide's overlay over the reader connection.
 const Provider<NowNextWindowSource> &nowNextWindowSourceProvider();
 // The catalog, favorites, history and parental reads of the live screens.
 const Provider<LiveTvData> &liveTvDataProvider();
