@@ -13,8 +13,9 @@
 
 namespace torvel {
 
-// The video output of one player: what the item needs to render it, and the
-// report of its first rendered frame.
+// The video output of one player: what the item needs to render it, the
+// report of its first rendered frame, and the text subtitle of the moment,
+// which the video view draws itself (libmpv draws only picture subtitles).
 class MpvVideoOutput : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,8 @@ public:
     bool rendererReady() const { return ready_; }
     // How many render contexts were made for this output so far.
     int renderContexts() const { return renderContexts_; }
+    const QString &subtitleText() const { return subtitleText_; }
+    void setSubtitleText(const QString &text);
 
     // Called from the render thread through queued calls.
     Q_INVOKABLE void reportRendererReady();
@@ -45,6 +48,7 @@ signals:
     void released();
     void firstFrame();
     void rendererReadyChanged();
+    void subtitleTextChanged();
 
 private:
     std::shared_ptr<MpvCore> core_;
@@ -53,6 +57,7 @@ private:
     bool firstFrame_ = false;
     bool ready_ = false;
     int renderContexts_ = 0;
+    QString subtitleText_;
 };
 
 class MpvVideoItem : public QQuickFramebufferObject {

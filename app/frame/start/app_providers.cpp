@@ -42,7 +42,8 @@ ProviderOverride maxConnectionsFromPlaylists()
     });
 }
 
-// The player page is the route "/player" of the application's router.
+} // namespace
+
 ProviderOverride playerPageOnTheRouter()
 {
     return playerPageOpenerProvider().overrideWith([](ProviderRef &ref) {
@@ -53,8 +54,6 @@ ProviderOverride playerPageOnTheRouter()
         });
     });
 }
-
-} // namespace
 
 std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<CatalogDatabase> db,
                                                           std::shared_ptr<SettingsStore> settings,

@@ -20,9 +20,22 @@ QString makeClip(const QString &dir, const QString &name, const ClipSpec &spec)
     for (int i = 0; i < spec.audioTracks; ++i)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(440 * (i + 1)).arg(secs);
-    const int inputs = (spec.video ? 1 : 0) + spec.audioTracks;
+    if (!spec.srt.isEmpty()) {
+        const QString srt = out + QStringLiteral(".srt");
+        QFile f(srt);
+        if (!f.open(QIODevice::WriteOnly) || f.write(spec.srt.toUtf8()) < 0) {
+            ADD_FAILURE() << "cannot write " << srt.toStdString();
+            return {};
+        }
+        args << QStringLiteral("-i") << srt;
+    }
+    const int inputs = (spec.video ? 1 : 0) + spec.audioTracks + (spec.srt.isEmpty() ? 0 : 1);
     for (int i = 0; i < inputs; ++i)
         args << QStringLiteral("-map") << QString::number(i);
+    if (!spec.srt.isEmpty())
+        args << QStringLiteral("-c:s")
+             << (spec.container == QLatin1String("mp4") ? QStringLiteral("mov_text") : QStringLiteral("srt"))
+             << QStringLiteral("-metadata:s:s:0") << QStringLiteral("language=eng");
     if (spec.video)
         args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
              << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");

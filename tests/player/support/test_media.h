@@ -10,6 +10,8 @@ struct ClipSpec {
     bool video = true;
     int audioTracks = 1; // each a sine of its own pitch, tagged eng, fra, ...
     QString container = QStringLiteral("mp4");
+    // SubRip cues muxed as a text subtitle track (tagged eng), when given.
+    QString srt;
 };
 
 // Writes the clip to dir/name and returns its path; empty when ffmpeg failed
