@@ -78,6 +78,7 @@ TEST(PlayerHostTest, OneViewMovesBetweenTheSlotAndFullScreenInTheThreeLanguages)
         auto registry = ui.container().read(videoSlotRegistryProvider());
         auto engine = ui.container().read(playerEngineProvider());
         auto backend = ui.container().read(mediaBackendProvider());
+        backend->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}}); // no sound card here
         int opens = 0;
         QObject::connect(engine.get(), &PlayerEngine::snapshotChanged,
                          [&, last = PlayerState::idle](const auto &s) mutable {
@@ -236,7 +237,7 @@ TEST(PlayerHostTest, OneViewMovesBetweenTheSlotAndFullScreenInTheThreeLanguages)
         EXPECT_EQ(host->placement(), QStringLiteral("hidden"));
         EXPECT_FALSE(video->isVisible());
         EXPECT_EQ(distinctColours(frameOf(ui), slotRect), 1);
-        EXPECT_EQ(engine->snapshot().state, PlayerState::playing);
+        EXPECT_EQ(engine->snapshot().state, PlayerState::playing) << engine->engineLog().join('\n').toStdString();
 
         EXPECT_EQ(opens, 1);
         EXPECT_EQ(host->videoItem(), video);
@@ -247,8 +248,9 @@ TEST(PlayerHostTest, OneViewMovesBetweenTheSlotAndFullScreenInTheThreeLanguages)
 
 // Inside the text subtitle's line boxes: the glyphs in white over the
 // picture darkened by the translucent background.
-void expectSubtitleOverPicture(const QImage &frame, const SubtitleText &text)
+void expectSubtitleOverPicture(const QImage &frame, const SubtitleText &text, const char *where)
 {
+    SCOPED_TRACE(where);
     int glyphs = 0, dimmed = 0, all = 0;
     for (const QRectF &line : text.lineBoxes()) {
         const QRectF box = text.mapRectToScene(line);
@@ -337,7 +339,7 @@ TEST(PlayerHostTest, TextSubtitlesRideOnTheViewAndADoubleTapOnTheSlotOpensThePla
         EXPECT_EQ(probe.find(QStringLiteral("torvel-player-subtitle"))->text, std::optional(cue));
         EXPECT_TRUE(probe.find(QStringLiteral("torvel-player-subtitle"))->visible);
         EXPECT_TRUE(probe.missingGlyphs().isEmpty()) << probe.missingGlyphs().join('\n').toStdString();
-        expectSubtitleOverPicture(ui.window()->grabWindow(), *subtitle);
+        expectSubtitleOverPicture(ui.window()->grabWindow(), *subtitle, "slot");
         shots << saveScreenshot(ui.window(), QStringLiteral("player_subtitle_slot_%1").arg(c.language));
 
         // One tap does nothing; a double tap opens the player page, where the
@@ -358,7 +360,12 @@ TEST(PlayerHostTest, TextSubtitlesRideOnTheViewAndADoubleTapOnTheSlotOpensThePla
         auto *pageScreen = servicesOf(ui)->pageScreen(ui.router().topPageId());
         auto *screen = pageScreen ? pageScreen->findChild<PlayerScreen *>() : nullptr;
         ASSERT_TRUE(screen);
-        ASSERT_TRUE(waitUntil([&] { return !screen->controlsVisible(); }, 15s));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const ProbedItem *controls = UiProbe(ui.window()).find(QStringLiteral("player-controls"));
+                return !screen->controlsVisible() && controls && !controls->visible;
+            },
+            15s));
         ui.settle();
         EXPECT_TRUE(host->videoItem()->isAncestorOf(subtitle));
         EXPECT_EQ(subtitle->text(), cue);
@@ -371,7 +378,7 @@ TEST(PlayerHostTest, TextSubtitlesRideOnTheViewAndADoubleTapOnTheSlotOpensThePla
             EXPECT_GE(line.left(), 62.64 - 1e-6);
             EXPECT_LE(line.right(), 1920 - 62.64 + 1e-6);
         }
-        expectSubtitleOverPicture(ui.window()->grabWindow(), *subtitle);
+        expectSubtitleOverPicture(ui.window()->grabWindow(), *subtitle, "full screen");
         shots << saveScreenshot(ui.window(), QStringLiteral("player_subtitle_full_%1").arg(c.language));
 
         // Back leaves the page: the view and its subtitles return to the slot.

@@ -74,7 +74,7 @@ private:
     QPointer<SubtitleStyleState> style_;
     QMetaObject::Connection outputHook_;
     QMetaObject::Connection textHook_;
-    QSizeF area_;
+    QSizeF area_{0, 0};
     QString text_;
     SubtitleLook look_ = subtitleStyleFor(SubBackground::translucent, SubSize::medium, {});
 };

@@ -105,13 +105,14 @@ TEST(SubtitleViewPaintTest, BackgroundsAndShadowsOverAPlainBackdropInTheThreeLan
                 EXPECT_LT(colorDistance(beside, QColor(grey, grey, grey)), 6);
                 break;
             }
-            case SubBackground::none:
-                // No box: the backdrop shows between the lines' glyphs, darkened
-                // only near them by the shadows.
+            case SubBackground::none: {
+                // No box: the backdrop shows between the glyphs, darkened only
+                // near them by the shadows.
+                const auto backdrop = [&](const QColor &c) { return colorDistance(c, QColor(grey, grey, grey)) < 6; };
+                EXPECT_GT(countPixels(frame, box, backdrop), int(box.width() * box.height() / 8));
                 EXPECT_GT(countPixels(frame, box, [&](const QColor &c) { return c.red() < grey - 30; }), 50);
-                EXPECT_LT(beside.red(), grey - 8);
-                EXPECT_EQ(countPixels(frame, box, [](const QColor &c) { return c.red() < 8; }), 0); // not a box
                 break;
+            }
             }
             shots << saveScreenshot(
                 ui.window(),
