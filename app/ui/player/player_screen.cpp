@@ -7,6 +7,7 @@
 #include "ui/routes/router_provider.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -248,6 +249,7 @@ void PlayerScreen::start(Deps deps)
     if (deps_.window)
         connections_ << connect(deps_.window.get(), &WindowChannel::fullScreenChanged, this, &PlayerScreen::changed);
     lastPinned_ = controlsPinned();
+    refreshHookViews();
     focusInitial();
     later([this] {
         if (deps_.videoSlots && !deps_.videoSlots->isDisposed())
@@ -277,6 +279,9 @@ void PlayerScreen::dispose()
     for (const auto &c : connections_)
         disconnect(c);
     connections_.clear();
+    controlsInfo_ = {};
+    auxiliary_ = {};
+    emit hookViewsChanged();
     for (auto *t : {hideTimer_.get(), seekStripTimer_.get(), volumeToastTimer_.get(), trackToastTimer_.get(),
                     autoplayTicker_.get()})
         t->stop();
@@ -612,6 +617,7 @@ void PlayerScreen::onSnapshot()
     if (disposed_)
         return;
     emit positionChanged();
+    refreshHookViews();
     if (const PlayRequestPtr current = deps_.playback->currentRequest()) {
         if (lastRequest_ && isLiveWithoutCatchup(current->media) && !lastRequest_->sameMedia(current->media))
             passiveReveal();
@@ -646,6 +652,42 @@ void PlayerScreen::onSnapshot()
         armHideTimer();
     }
     emit changed();
+}
+
+void PlayerScreen::refreshHookViews()
+{
+    const PlayRequestPtr request = deps_.playback->currentRequest();
+    const PlaybackHooks hooks = request ? request->hooks : PlaybackHooks{};
+    const bool info = refreshHookView(controlsInfo_, hooks.controlsInfoBuilder, QStringLiteral("controlsInfoBuilder"));
+    const bool auxiliary = refreshHookView(auxiliary_, hooks.auxiliaryBuilder, QStringLiteral("auxiliaryBuilder"));
+    if (info || auxiliary) {
+        emit hookViewsChanged();
+        emit changed();
+    }
+}
+
+bool PlayerScreen::refreshHookView(ShownHookView &shown, const HookViewBuilder &builder, const QString &name)
+{
+    if (shown.builder == builder)
+        return false;
+    std::weak_ptr<bool> alive = alive_;
+    const PlayerScreenHandle handle{.closePanel =
+                                        [this, alive] {
+                                            if (alive.lock())
+                                                closePanel();
+                                        },
+                                    .restartHideTimer =
+                                        [this, alive] {
+                                            if (alive.lock())
+                                                restartHideTimer();
+                                        }};
+    HookView view = buildHookView(builder, handle, name);
+    if (view.model)
+        QQmlEngine::setObjectOwnership(view.model.get(), QQmlEngine::CppOwnership);
+    shown.builder = builder;
+    shown.source = view.source;
+    shown.model.reset(view.model.release());
+    return true;
 }
 
 void PlayerScreen::onPinSourcesChanged()

@@ -1,0 +1,29 @@
+import QtQuick
+
+// Where the player page draws a piece that the opener built (the playback
+// hooks' builders): the piece's file is made with the model as its required
+// `model` property, and made again whenever the model changes (once both
+// the file and the model are read again). A piece with a `focusable`
+// property follows the slot's.
+Loader {
+    id: slot
+    property url view
+    property QtObject viewModel
+    property bool focusable: true
+
+    function reload() {
+        if (slot.viewModel)
+            slot.setSource(slot.view, {
+                               "model": slot.viewModel
+                           })
+        else
+            slot.source = ""
+    }
+    onViewModelChanged: Qt.callLater(slot.reload)
+    onViewChanged: Qt.callLater(slot.reload)
+    Component.onCompleted: reload()
+    onLoaded: {
+        if (item.hasOwnProperty("focusable"))
+            item.focusable = Qt.binding(() => slot.focusable)
+    }
+}
