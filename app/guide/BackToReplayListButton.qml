@@ -6,9 +6,10 @@ import Torvel
 // the replay's back action.
 Item {
     id: holder
+    // The page lets the model go with the piece; a view may outlive it by a moment.
     required property ReplayBackControl model
     property bool focusable: true
-    readonly property string label: holder.model.label(L10n.texts)
+    readonly property string label: holder.model ? holder.model.label(L10n.texts) : ""
 
     implicitWidth: button.width + 4
     implicitHeight: button.height
@@ -26,7 +27,10 @@ Item {
         activeFocusOnTab: holder.focusable
         Accessible.name: holder.label
         Accessible.role: Accessible.Button
-        activate: () => holder.model.activate()
+        activate: () => {
+            if (holder.model)
+                holder.model.activate()
+        }
 
         Row {
             id: row

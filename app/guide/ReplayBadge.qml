@@ -7,6 +7,7 @@ import Torvel
 // (4 apart).
 Item {
     id: badge
+    // The page lets the model go with the piece; a view may outlive it by a moment.
     required property ReplayCaption model
     readonly property color accent: "#8CFFC1"
     // The pill's own width: the icon, 4, the text and 10 on either side.
@@ -42,7 +43,7 @@ Item {
                 objectName: "replay-caption-times"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, pill.width - 40)
-                content: badge.model.replayText(L10n.texts)
+                content: badge.model ? badge.model.replayText(L10n.texts) : ""
                 style: Theme.tagStyle
                 color: badge.accent
                 maximumLineCount: 1
@@ -56,7 +57,7 @@ Item {
         anchors.left: badge.oneLine ? pill.right : parent.left
         anchors.leftMargin: badge.oneLine ? 8 : 0
         y: badge.oneLine ? (badge.height - height) / 2 : pill.height + 4
-        content: badge.model.channelName
+        content: badge.model ? badge.model.channelName : ""
         style: Theme.captionStyle
         color: "white"
         maximumLineCount: 1

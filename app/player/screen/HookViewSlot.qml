@@ -2,9 +2,8 @@ import QtQuick
 
 // Where the player page draws a piece that the opener built (the playback
 // hooks' builders): the piece's file is made with the model as its required
-// `model` property, and made again whenever the model changes (once both
-// the file and the model are read again). A piece with a `focusable`
-// property follows the slot's.
+// `model` property, and made again whenever the model changes. A piece
+// with a `focusable` property follows the slot's.
 Loader {
     id: slot
     property url view
@@ -19,8 +18,16 @@ Loader {
         else
             slot.source = ""
     }
-    onViewModelChanged: Qt.callLater(slot.reload)
-    onViewChanged: Qt.callLater(slot.reload)
+    // The old piece goes at once, before its model (the page lets the model
+    // go after this); the new one comes once both the file and the model
+    // have been read again.
+    function replace() {
+        slot.source = ""
+        if (slot.viewModel)
+            Qt.callLater(slot.reload)
+    }
+    onViewModelChanged: replace()
+    onViewChanged: replace()
     Component.onCompleted: reload()
     onLoaded: {
         if (item.hasOwnProperty("focusable"))

@@ -658,18 +658,25 @@ void PlayerScreen::refreshHookViews()
 {
     const PlayRequestPtr request = deps_.playback->currentRequest();
     const PlaybackHooks hooks = request ? request->hooks : PlaybackHooks{};
-    const bool info = refreshHookView(controlsInfo_, hooks.controlsInfoBuilder, QStringLiteral("controlsInfoBuilder"));
-    const bool auxiliary = refreshHookView(auxiliary_, hooks.auxiliaryBuilder, QStringLiteral("auxiliaryBuilder"));
+    // The old models go after the page has let their views go.
+    ShownHookView oldInfo;
+    ShownHookView oldAuxiliary;
+    const bool info =
+        refreshHookView(controlsInfo_, oldInfo, hooks.controlsInfoBuilder, QStringLiteral("controlsInfoBuilder"));
+    const bool auxiliary =
+        refreshHookView(auxiliary_, oldAuxiliary, hooks.auxiliaryBuilder, QStringLiteral("auxiliaryBuilder"));
     if (info || auxiliary) {
         emit hookViewsChanged();
         emit changed();
     }
 }
 
-bool PlayerScreen::refreshHookView(ShownHookView &shown, const HookViewBuilder &builder, const QString &name)
+bool PlayerScreen::refreshHookView(ShownHookView &shown, ShownHookView &old, const HookViewBuilder &builder,
+                                   const QString &name)
 {
     if (shown.builder == builder)
         return false;
+    old = std::move(shown);
     std::weak_ptr<bool> alive = alive_;
     const PlayerScreenHandle handle{.closePanel =
                                         [this, alive] {
@@ -684,9 +691,7 @@ bool PlayerScreen::refreshHookView(ShownHookView &shown, const HookViewBuilder &
     HookView view = buildHookView(builder, handle, name);
     if (view.model)
         QQmlEngine::setObjectOwnership(view.model.get(), QQmlEngine::CppOwnership);
-    shown.builder = builder;
-    shown.source = view.source;
-    shown.model.reset(view.model.release());
+    shown = {builder, view.source, {view.model.release(), {}}};
     return true;
 }
 

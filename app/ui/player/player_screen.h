@@ -296,7 +296,8 @@ private:
     void onSnapshot();
     // Builds the current request's pieces again when its builders differ from the shown ones.
     void refreshHookViews();
-    bool refreshHookView(ShownHookView &shown, const HookViewBuilder &builder, const QString &name);
+    // Moves the shown piece to `old` when it is built again.
+    bool refreshHookView(ShownHookView &shown, ShownHookView &old, const HookViewBuilder &builder, const QString &name);
     void onPinSourcesChanged();
     void onEndedRequest();
     void startAutoplayOffer(const PlayRequestPtr &request);
