@@ -5,6 +5,7 @@
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
+#include "player/support/player_page.h"
 #include "player/support/test_media.h"
 #include "ui/player/player_screen.h"
 
@@ -63,18 +64,6 @@ PlaybackHooks movieHooks()
     h.next = HookItem{QStringLiteral("Next"), std::nullopt, &noAction};
     h.previous = HookItem{QStringLiteral("Previous"), std::nullopt, &noAction};
     return h;
-}
-
-PlayerScreen *screenOf(UiHarness &ui)
-{
-    auto *page = servicesOf(ui)->pageScreen(ui.router().topPageId());
-    return page ? page->findChild<PlayerScreen *>() : nullptr;
-}
-
-QString textOf(const UiProbe &probe, const char *key)
-{
-    const ProbedItem *item = probe.find(QString::fromLatin1(key));
-    return item && item->visible && item->text ? *item->text : QString();
 }
 
 bool shown(const UiProbe &probe, const char *key)

@@ -9,6 +9,7 @@
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
+#include "player/support/player_page.h"
 #include "player/support/test_media.h"
 #include "ui/live/replay_back.h"
 #include "ui/player/player_screen.h"
@@ -39,18 +40,6 @@ namespace {
 const UtcTime kNow = utcFromMicros(1'765'000'000'000'000LL);
 // 2025-12-05T21:05:00Z, 22:05 in Paris, the day before.
 const UtcTime kStart = utcFromMicros(1'764'968'700'000'000LL);
-
-PlayerScreen *screenOf(UiHarness &ui)
-{
-    auto *page = servicesOf(ui)->pageScreen(ui.router().topPageId());
-    return page ? page->findChild<PlayerScreen *>() : nullptr;
-}
-
-QString textOf(const UiProbe &probe, const char *key)
-{
-    const ProbedItem *item = probe.find(QString::fromLatin1(key));
-    return item && item->visible && item->text ? *item->text : QString();
-}
 
 // ICU writes a narrow no-break space before "PM".
 QString plainSpaces(QString text)
