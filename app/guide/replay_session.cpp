@@ -3,6 +3,7 @@
 #include "frame/json.h"
 #include "frame/settings/settings_store.h"
 #include "guide/catchup_url.h"
+#include "guide/replay_views.h"
 #include "sources/xtream_login.h"
 
 #include <QDateTime>
@@ -160,9 +161,17 @@ PlayableMedia buildReplayRequest(const ReplaySource &source, const Programme &pr
                                                       .offset = url.urlStartUtc - programme->startUtc})});
 }
 
-PlaybackHooks replayPlaybackHooks(TimeSource clock, std::shared_ptr<const ReplaySource> source, Programme programme)
+PlaybackHooks replayPlaybackHooks(TimeSource clock, std::shared_ptr<const ReplaySource> source, bool clock24h,
+                                  HookAction back, Programme programme)
 {
     PlaybackHooks hooks;
+    hooks.controlsInfoBuilder = [name = source->channel->name, start = programme->startUtc, stop = programme->stopUtc,
+                                 clock24h](const PlayerScreenHandle &) {
+        return HookView{replayCaptionView(), std::make_unique<ReplayCaption>(name, start, stop, clock24h)};
+    };
+    hooks.auxiliaryBuilder = [back = std::move(back)](const PlayerScreenHandle &) {
+        return HookView{replayBackView(), std::make_unique<ReplayBackControl>(back)};
+    };
     hooks.onSeekRebuild = [clock = std::move(clock), source = std::move(source),
                            programme = std::move(programme)](PlayableMedia current, Duration target) {
         return finished(source->seekRequest(current, target, clock(), programme));

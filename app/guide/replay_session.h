@@ -76,8 +76,11 @@ ReplaySource makeReplaySource(Channel channel, Playlist playlist, std::optional<
 // the programme with the stream's offset.
 PlayableMedia buildReplayRequest(const ReplaySource &source, const Programme &programme, const ReplayUrl &url);
 
-// The hooks of a replay: the seek rebuild on the clock's now.
-PlaybackHooks replayPlaybackHooks(TimeSource clock, std::shared_ptr<const ReplaySource> source, Programme programme);
+// The hooks of a replay: the seek rebuild on the clock's now, the caption
+// under the player's title (times of day by `clock24h`) and the "Back to
+// replay list" button, which runs the opener's `back`.
+PlaybackHooks replayPlaybackHooks(TimeSource clock, std::shared_ptr<const ReplaySource> source, bool clock24h,
+                                  HookAction back, Programme programme);
 
 // Whole calendar days from today's local date to the instant's local date.
 int calendarDaysBetween(UtcTime instant, UtcTime today, const QTimeZone &zone = QTimeZone::systemTimeZone());

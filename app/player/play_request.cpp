@@ -36,4 +36,18 @@ void callPlaybackHook(const HookAction &hook, const QString &name)
     }
 }
 
+HookView buildHookView(const HookViewBuilder &builder, const PlayerScreenHandle &handle, const QString &name)
+{
+    if (!builder)
+        return {};
+    try {
+        HookView view = builder(handle);
+        if (view.model && !view.source.isEmpty())
+            return view;
+    } catch (...) {
+        reportPlaybackHookFailure(name, std::current_exception());
+    }
+    return {};
+}
+
 } // namespace torvel

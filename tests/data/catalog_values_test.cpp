@@ -270,6 +270,7 @@ TEST(CatalogValues, JsonFormHasEveryFieldInOrder)
 
     PlayableMedia pm({.kind = MediaKind::movie, .itemKey = key("x:2"), .resumePosition = 90s});
     EXPECT_EQ(pm.toJson()["resumePosition"], 90000000);
+    EXPECT_TRUE(pm.toJson()["catchupBase"].is_null());
     EXPECT_EQ(pm.toJson()["kind"], "movie");
     PlayableMedia withBase({.catchupBase = CatchupBase({.offset = 2s})});
     EXPECT_EQ(withBase.toJson()["catchupBase"]["offset"], 2000000);

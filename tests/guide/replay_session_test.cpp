@@ -1,8 +1,9 @@
 // Replays of past programmes: the checks before a start, the addresses of
-// Xtream and template channels, the media handed to the player and the
-// seek rebuild on a clock moved by hand.
+// Xtream and template channels, the media handed to the player, the seek
+// rebuild on a clock moved by hand and the pieces the player page shows.
 
 #include "guide/replay_session.h"
+#include "guide/replay_views.h"
 
 #include "support/run_task.h"
 
@@ -198,7 +199,7 @@ TEST(ReplaySeek, HooksRebuildOnTheirClock)
     auto src = std::make_shared<const ReplaySource>(xtreamSource(CatchupStyle::path));
     const Programme p = programme(kStart, 60min);
     UtcTime now = kStart + 30min;
-    const PlaybackHooks hooks = replayPlaybackHooks([&now] { return now; }, src, p);
+    const PlaybackHooks hooks = replayPlaybackHooks([&now] { return now; }, src, true, {}, p);
     ASSERT_TRUE(hooks.onSeekRebuild);
     EXPECT_FALSE(hooks.onChannelStep || hooks.onDigit || hooks.onLastChannel || hooks.next || hooks.previous);
 
@@ -212,6 +213,57 @@ TEST(ReplaySeek, HooksRebuildOnTheirClock)
     rebuilt = test::runTask(hooks.onSeekRebuild(media, 45min + 30s));
     ASSERT_TRUE(rebuilt);
     EXPECT_EQ((*(*rebuilt)->catchupBase)->offset, 45min);
+}
+
+QCoro::Task<void> done() { co_return; }
+
+TEST(ReplayHooks, CaptionUnderTheTitleAndTheButtonBackToTheList)
+{
+    auto src = std::make_shared<const ReplaySource>(templateSource());
+    const Programme p = programme(kStart, 90min);
+    int backs = 0;
+    const PlaybackHooks hooks = replayPlaybackHooks([] { return kStart + 3h; }, src, true,
+                                                    [&backs] {
+                                                        ++backs;
+                                                        return done();
+                                                    },
+                                                    p);
+
+    HookView caption = buildHookView(hooks.controlsInfoBuilder, {}, QStringLiteral("controlsInfoBuilder"));
+    EXPECT_EQ(caption.source, QUrl(QStringLiteral("qrc:/Torvel/guide/ReplayBadge.qml")));
+    const auto *model = qobject_cast<ReplayCaption *>(caption.model.get());
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->channelName(), QStringLiteral("News 24"));
+
+    HookView button = buildHookView(hooks.auxiliaryBuilder, {}, QStringLiteral("auxiliaryBuilder"));
+    EXPECT_EQ(button.source, QUrl(QStringLiteral("qrc:/Torvel/guide/BackToReplayListButton.qml")));
+    const auto *back = qobject_cast<ReplayBackControl *>(button.model.get());
+    ASSERT_TRUE(back);
+    back->activate();
+    EXPECT_EQ(backs, 1);
+
+    // The texts in each language: the range in local times, left to right inside any text.
+    const TimeSource clock = [] { return kStart; };
+    const struct {
+        AppLanguage language;
+        bool clock24h;
+        const char16_t *caption;
+        const char16_t *back;
+    } texts[] = {
+        {AppLanguage::en, true, u"Replay · \u206621:05\u201322:35\u2069", u"Back to replay list"},
+        {AppLanguage::fr, true, u"Revoir · \u206621:05\u201322:35\u2069", u"Retour à la liste des replays"},
+        {AppLanguage::ar, true, u"إعادة · \u206621:05\u201322:35\u2069", u"العودة إلى قائمة الإعادات"},
+    };
+    for (const auto &t : texts) {
+        L10nTexts l10n(t.language, &clock);
+        const ReplayCaption inUtc(QStringLiteral("News 24"), kStart, kStart + 90min, t.clock24h, QTimeZone::utc());
+        EXPECT_EQ(inUtc.replayText(&l10n), QString::fromUtf16(t.caption)) << s(l10n.localeName());
+        EXPECT_EQ(ReplayBackControl::label(&l10n), QString::fromUtf16(t.back));
+    }
+    // A Paris evening is an hour later.
+    L10nTexts en(AppLanguage::en, &clock);
+    const ReplayCaption paris(QStringLiteral("News 24"), kStart, kStart + 90min, true, QTimeZone("Europe/Paris"));
+    EXPECT_EQ(paris.replayText(&en), QString::fromUtf16(u"Replay · \u206622:05\u201323:35\u2069"));
 }
 
 TEST(ReplayDays, CalendarDaysFollowTheLocalDate)

@@ -824,6 +824,35 @@ TEST(PlaybackSecretsTest, LinesAndFailuresOfAPlaylistsPlaybackNeverShowItsLogin)
     EXPECT_TRUE(written.contains(QStringLiteral("[engine] late line of *** with ***")));
 }
 
+TEST(PlaybackHooksTest, PiecesComeFromTheirBuildersAndAFailureGivesNone)
+{
+    ScopedLogCapture log;
+    const HookViewBuilder builds = [](const PlayerScreenHandle &) {
+        return HookView{QUrl(QStringLiteral("qrc:/Piece.qml")), std::make_unique<QObject>()};
+    };
+    const HookViewBuilder throws = [](const PlayerScreenHandle &) -> HookView {
+        throw std::runtime_error("http://user:secret@h/x failed");
+    };
+    const HookViewBuilder noModel = [](const PlayerScreenHandle &) {
+        return HookView{QUrl(QStringLiteral("qrc:/Piece.qml")), nullptr};
+    };
+    EXPECT_TRUE(buildHookView(builds, {}, QStringLiteral("auxiliaryBuilder")).model);
+    EXPECT_FALSE(buildHookView(throws, {}, QStringLiteral("controlsInfoBuilder")).model);
+    EXPECT_FALSE(buildHookView(noModel, {}, QStringLiteral("auxiliaryBuilder")).model);
+    EXPECT_FALSE(buildHookView({}, {}, QStringLiteral("auxiliaryBuilder")).model);
+    const QStringList reports = log.lines().filter(QStringLiteral("in PlaybackHooks."));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("in PlaybackHooks.controlsInfoBuilder: ")));
+    EXPECT_FALSE(reports[0].contains(QStringLiteral("secret")));
+
+    // Copies are the same builder; builders made apart never are.
+    const HookViewBuilder copy = builds;
+    EXPECT_EQ(copy, builds);
+    EXPECT_NE(copy, noModel);
+    EXPECT_EQ(HookViewBuilder(), HookViewBuilder());
+    EXPECT_FALSE(HookViewBuilder());
+}
+
 } // namespace
 
 // ---- sleep timer ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
+#include "player/support/player_page.h"
 #include "player/support/test_media.h"
 #include "ui/player/player_screen.h"
 
@@ -67,12 +68,6 @@ PlaybackHooks movieHooks()
     return h;
 }
 
-PlayerScreen *screenOf(UiHarness &ui)
-{
-    auto *page = servicesOf(ui)->pageScreen(ui.router().topPageId());
-    return page ? page->findChild<PlayerScreen *>() : nullptr;
-}
-
 // The harness in a language, opened on a page without a video slot.
 UiHarnessOptions inLanguage(const char *code)
 {
@@ -95,12 +90,6 @@ bool showPlayerPage(UiHarness &ui)
     if (ui.router().location() != u"/player")
         ui.router().pushLocation(QStringLiteral("/player"));
     return waitUntil([&] { return screenOf(ui) != nullptr; });
-}
-
-QString textOf(const UiProbe &probe, const char *key)
-{
-    const ProbedItem *item = probe.find(QString::fromLatin1(key));
-    return item && item->visible && item->text ? *item->text : QString();
 }
 
 bool shown(const UiProbe &probe, const char *key)

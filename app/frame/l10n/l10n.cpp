@@ -15,6 +15,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace torvel {
@@ -52,12 +54,13 @@ QString fromIcu(const icu::UnicodeString &s)
     return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
 }
 
-// One date formatter per language and style, per thread (ICU formatters are
-// not safe to share between threads).
-icu::SimpleDateFormat *dateFormatter(QStringView languageCode, DateStyle style)
+// One formatter per language and pattern skeleton, per thread (ICU
+// formatters are not safe to share between threads). It formats in GMT:
+// callers pass the wall clock they want written.
+icu::SimpleDateFormat *skeletonFormatter(QStringView languageCode, std::u16string_view skeleton)
 {
-    thread_local std::map<std::pair<QString, DateStyle>, std::unique_ptr<icu::SimpleDateFormat>> cache;
-    auto key = std::make_pair(languageCode.toString(), style);
+    thread_local std::map<std::pair<QString, std::u16string>, std::unique_ptr<icu::SimpleDateFormat>> cache;
+    auto key = std::make_pair(languageCode.toString(), std::u16string(skeleton));
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second.get();
@@ -68,8 +71,8 @@ icu::SimpleDateFormat *dateFormatter(QStringView languageCode, DateStyle style)
         icu::DateTimePatternGenerator::createInstance(locale, status));
     std::unique_ptr<icu::SimpleDateFormat> format;
     if (U_SUCCESS(status)) {
-        const icu::UnicodeString skeleton(style == DateStyle::medium ? u"yMMMd" : u"E");
-        const icu::UnicodeString pattern = generator->getBestPattern(skeleton, status);
+        const icu::UnicodeString pattern =
+            generator->getBestPattern(icu::UnicodeString(key.second.data(), int32_t(key.second.size())), status);
         if (U_SUCCESS(status)) {
             format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
             if (U_SUCCESS(status))
@@ -81,6 +84,17 @@ icu::SimpleDateFormat *dateFormatter(QStringView languageCode, DateStyle style)
     auto *raw = format.get();
     cache.emplace(std::move(key), std::move(format));
     return raw;
+}
+
+icu::SimpleDateFormat *dateFormatter(QStringView languageCode, DateStyle style)
+{
+    return skeletonFormatter(languageCode, style == DateStyle::medium ? u"yMMMd" : u"E");
+}
+
+// The wall clock of `date` as an ICU moment in GMT.
+UDate wallClockMoment(const QDateTime &date)
+{
+    return UDate(QDateTime(date.date(), date.time(), Qt::UTC).toMSecsSinceEpoch());
 }
 
 } // namespace
@@ -231,6 +245,31 @@ std::optional<QString> formatIsoDate(const std::optional<QDateTime> &date)
         return std::nullopt;
     const QDate d = date->toUTC().date();
     return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
+}
+
+QString formatTimeOfDay(const QDateTime &wallClock, bool use24Hour, QStringView languageCode)
+{
+    if (!wallClock.isValid())
+        return {};
+    const QTime time = wallClock.time();
+    if (use24Hour)
+        return QString::asprintf("%02d:%02d", time.hour(), time.minute());
+    QString text;
+    if (icu::SimpleDateFormat *format = skeletonFormatter(languageCode, u"jm")) {
+        icu::UnicodeString out;
+        format->format(wallClockMoment(wallClock), out);
+        text = fromIcu(out);
+    }
+    if (text.isEmpty())
+        text = QString::asprintf("%02d:%02d", time.hour(), time.minute());
+    return foldToAsciiDigits(std::move(text));
+}
+
+QString formatTimeRange(const QDateTime &start, const QDateTime &stop, bool use24Hour, QStringView languageCode,
+                        const QTimeZone &zone)
+{
+    return isolateLtr(formatTimeOfDay(start.toTimeZone(zone), use24Hour, languageCode) + u'\u2013' +
+                      formatTimeOfDay(stop.toTimeZone(zone), use24Hour, languageCode));
 }
 
 QString timeAgoText(const AppLocalizations &l10n, const QDateTime &then, const QDateTime &now)

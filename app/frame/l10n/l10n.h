@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <QTimeZone>
 #include <Qt>
 
 #include <concepts>
@@ -105,6 +106,14 @@ QString formatLocalDate(const QDateTime &date, QStringView languageCode, DateSty
 QString localDateText(QStringView languageCode, const QDateTime &date);
 // The UTC calendar date as YYYY-MM-DD; no (or an invalid) date gives none.
 std::optional<QString> formatIsoDate(const std::optional<QDateTime> &date);
+// The time of day of the date-time's own wall clock (callers convert to
+// local time first): "HH:mm" with the 24-hour clock, else the language's
+// hour-and-minute pattern ("7:05 PM" in English). Digits are always ASCII.
+QString formatTimeOfDay(const QDateTime &wallClock, bool use24Hour, QStringView languageCode);
+// Both instants' times of day in the zone, joined by an en dash without
+// spaces, the whole in one left-to-right isolate.
+QString formatTimeRange(const QDateTime &start, const QDateTime &stop, bool use24Hour, QStringView languageCode,
+                        const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 // "just now", "{n} min ago", "{n} h ago" (below 24 hours) or "{n} days ago".
 // A moment in the future counts as just now.

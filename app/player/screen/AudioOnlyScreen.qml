@@ -3,7 +3,7 @@ import Torvel
 
 // What the video area shows when there is no picture (a radio, or a stream
 // without video): a dark backdrop with a glow, the artwork, the moving
-// level bars with "RADIO", and the title, kept clear of the controls' bars.
+// level bars with "RADIO", the title and the opener's information line, kept clear of the controls' bars.
 Item {
     id: audio
     objectName: "player-radio"
@@ -137,6 +137,20 @@ Item {
                 style: audio.narrow ? Theme.titleLargeStyle : Theme.headlineStyle
                 color: "white"
                 maximumLineCount: 2
+            }
+            // The opener's information line, 12 below the title.
+            Item {
+                visible: audio.screen.controlsInfoModel !== null
+                width: 1
+                height: 12
+            }
+            HookViewSlot {
+                objectName: "player-radio-info"
+                visible: audio.screen.controlsInfoModel !== null
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, parent.width)
+                view: audio.screen.controlsInfoSource
+                viewModel: audio.screen.controlsInfoModel
             }
         }
     }

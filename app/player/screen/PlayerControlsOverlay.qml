@@ -1,8 +1,8 @@
 import QtQuick
 import Torvel
 
-// The controls over the video: a top bar with Back, the title and the kind
-// badges, and a bottom bar with the seek bar and the transport and action
+// The controls over the video: a top bar with Back, the title, the kind
+// badges and the opener's information line, and a bottom bar with the seek bar and the transport and action
 // buttons. The transport row is left to right in every language. Both bars
 // report their heights (for the audio-only screen).
 Item {
@@ -113,6 +113,21 @@ Item {
                     style: Theme.bodyStyle
                     color: Qt.rgba(1, 1, 1, 0.74)
                     maximumLineCount: 1
+                }
+                // The opener's information line, 12 below the lines above.
+                Item {
+                    visible: overlay.screen.controlsInfoInControls
+                    width: parent.width
+                    height: infoSlot.height + 8
+                    HookViewSlot {
+                        id: infoSlot
+                        objectName: "player-info-row"
+                        y: 8
+                        width: parent.width
+                        view: overlay.screen.controlsInfoSource
+                        viewModel: overlay.screen.controlsInfoModel
+                        focusable: overlay.focusable
+                    }
                 }
             }
         }
@@ -240,6 +255,15 @@ Item {
                         icon: "swap"
                         activeFocusOnTab: overlay.focusable
                         activate: () => overlay.screen.openLastChannel()
+                    }
+                    // The opener's item ends the row.
+                    HookViewSlot {
+                        objectName: "player-auxiliary"
+                        visible: overlay.screen.auxiliaryModel !== null
+                        anchors.verticalCenter: parent.verticalCenter
+                        view: overlay.screen.auxiliarySource
+                        viewModel: overlay.screen.auxiliaryModel
+                        focusable: overlay.focusable
                     }
                 }
             }

@@ -465,6 +465,34 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
              f.addRect(6, 15, 5, 1.6);
              return IconShape{s, f};
          }},
+        // Replays: a clock turning back, and a list.
+        {QStringLiteral("history"),
+         [] {
+             QPainterPath s;
+             s.arcMoveTo(4, 4, 16, 16, 180);
+             s.arcTo(4, 4, 16, 16, 180, -300);
+             s.moveTo(12, 8);
+             s.lineTo(12, 12);
+             s.lineTo(15, 14);
+             QPainterPath f;
+             f.moveTo(1, 11);
+             f.lineTo(7, 11);
+             f.lineTo(4, 15);
+             f.closeSubpath();
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("list"),
+         [] {
+             QPainterPath s;
+             for (const qreal y : {6.5, 12.0, 17.5}) {
+                 s.moveTo(9, y);
+                 s.lineTo(20, y);
+             }
+             QPainterPath f;
+             for (const qreal y : {6.5, 12.0, 17.5})
+                 f.addEllipse(QPointF(5, y), 1.6, 1.6);
+             return IconShape{s, f};
+         }},
     };
     return makers;
 }

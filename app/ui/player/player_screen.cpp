@@ -9,6 +9,7 @@
 #include "ui/routes/router_provider.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -233,6 +234,7 @@ void PlayerScreen::start(Deps deps)
     if (deps_.window)
         connections_ << connect(deps_.window.get(), &WindowChannel::fullScreenChanged, this, &PlayerScreen::changed);
     lastPinned_ = controlsPinned();
+    refreshHookViews();
     focusInitial();
     later([this] {
         if (deps_.videoSlots && !deps_.videoSlots->isDisposed())
@@ -262,6 +264,9 @@ void PlayerScreen::dispose()
     for (const auto &c : connections_)
         disconnect(c);
     connections_.clear();
+    controlsInfo_ = {};
+    auxiliary_ = {};
+    emit hookViewsChanged();
     for (auto *t : {hideTimer_.get(), seekStripTimer_.get(), volumeToastTimer_.get(), trackToastTimer_.get(),
                     autoplayTicker_.get()})
         t->stop();
@@ -597,6 +602,7 @@ void PlayerScreen::onSnapshot()
     if (disposed_)
         return;
     emit positionChanged();
+    refreshHookViews();
     if (const PlayRequestPtr current = deps_.playback->currentRequest()) {
         if (lastRequest_ && isLiveWithoutCatchup(current->media) && !lastRequest_->sameMedia(current->media))
             passiveReveal();
@@ -631,6 +637,47 @@ void PlayerScreen::onSnapshot()
         armHideTimer();
     }
     emit changed();
+}
+
+void PlayerScreen::refreshHookViews()
+{
+    const PlayRequestPtr request = deps_.playback->currentRequest();
+    const PlaybackHooks hooks = request ? request->hooks : PlaybackHooks{};
+    // The old models go after the page has let their views go.
+    ShownHookView oldInfo;
+    ShownHookView oldAuxiliary;
+    const bool info =
+        refreshHookView(controlsInfo_, oldInfo, hooks.controlsInfoBuilder, QStringLiteral("controlsInfoBuilder"));
+    const bool auxiliary =
+        refreshHookView(auxiliary_, oldAuxiliary, hooks.auxiliaryBuilder, QStringLiteral("auxiliaryBuilder"));
+    if (info || auxiliary) {
+        emit hookViewsChanged();
+        emit changed();
+    }
+}
+
+bool PlayerScreen::refreshHookView(ShownHookView &shown, ShownHookView &old, const HookViewBuilder &builder,
+                                   const QString &name)
+{
+    if (shown.builder == builder)
+        return false;
+    old = std::move(shown);
+    std::weak_ptr<bool> alive = alive_;
+    const PlayerScreenHandle handle{.closePanel =
+                                        [this, alive] {
+                                            if (alive.lock())
+                                                closePanel();
+                                        },
+                                    .restartHideTimer =
+                                        [this, alive] {
+                                            if (alive.lock())
+                                                restartHideTimer();
+                                        }};
+    HookView view = buildHookView(builder, handle, name);
+    if (view.model)
+        QQmlEngine::setObjectOwnership(view.model.get(), QQmlEngine::CppOwnership);
+    shown = {builder, view.source, {view.model.release(), {}}};
+    return true;
 }
 
 void PlayerScreen::onPinSourcesChanged()

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QQmlParserStatus>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -142,6 +143,14 @@ class PlayerScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(double durationMs READ durationMs NOTIFY positionChanged)
     Q_PROPERTY(qreal controlsTopInset READ controlsTopInset NOTIFY changed)
     Q_PROPERTY(qreal controlsBottomInset READ controlsBottomInset NOTIFY changed)
+    // The opener's pieces (PlaybackHooks builders): the information line
+    // (under the title, or on the audio-only screen) and the item at the end
+    // of the action row; an empty source and no model without a piece.
+    Q_PROPERTY(QUrl controlsInfoSource READ controlsInfoSource NOTIFY hookViewsChanged)
+    Q_PROPERTY(QObject *controlsInfoModel READ controlsInfoModel NOTIFY hookViewsChanged)
+    Q_PROPERTY(bool controlsInfoInControls READ controlsInfoInControls NOTIFY changed)
+    Q_PROPERTY(QUrl auxiliarySource READ auxiliarySource NOTIFY hookViewsChanged)
+    Q_PROPERTY(QObject *auxiliaryModel READ auxiliaryModel NOTIFY hookViewsChanged)
 public:
     enum class Panel { none, channels, options };
 
@@ -256,15 +265,32 @@ public:
     bool keyboardNavigation() const { return keyboardNavigation_; }
     bool hideTimerActive() const;
     bool isStarted() const { return started_; }
+    QUrl controlsInfoSource() const { return controlsInfo_.source; }
+    QObject *controlsInfoModel() const { return controlsInfo_.model.get(); }
+    // The information line goes under the title unless the audio-only screen shows it.
+    bool controlsInfoInControls() const { return controlsInfo_.model && !audioOnly(); }
+    QUrl auxiliarySource() const { return auxiliary_.source; }
+    QObject *auxiliaryModel() const { return auxiliary_.model.get(); }
 
 signals:
     void changed();
+    void hookViewsChanged();
     void positionChanged();
     // The page moves the focus to the item of this label ("player-play",
     // "player-video", "player-options", "player-state-action", "player-panel").
     void focusRequested(const QString &label);
 
 private:
+    // A piece's model goes after the event loop's turn: its old view may
+    // still be bound to it while the page replaces it.
+    struct LaterDeleter {
+        void operator()(QObject *model) const { model->deleteLater(); }
+    };
+    struct ShownHookView {
+        HookViewBuilder builder;
+        QUrl source;
+        std::unique_ptr<QObject, LaterDeleter> model;
+    };
     struct AutoplayOffer {
         HookItem next;
         std::optional<int> remaining;
@@ -282,6 +308,10 @@ private:
     void focusInitial();
     void focusStateActionLater();
     void onSnapshot();
+    // Builds the current request's pieces again when its builders differ from the shown ones.
+    void refreshHookViews();
+    // Moves the shown piece to `old` when it is built again.
+    bool refreshHookView(ShownHookView &shown, ShownHookView &old, const HookViewBuilder &builder, const QString &name);
     void onPinSourcesChanged();
     void onEndedRequest();
     void startAutoplayOffer(const PlayRequestPtr &request);
@@ -328,6 +358,8 @@ private:
     };
     ShownKey shownKey_;
     std::optional<AutoplayOffer> autoplay_;
+    ShownHookView controlsInfo_;
+    ShownHookView auxiliary_;
     std::optional<qreal> topInset_;
     std::optional<qreal> bottomInset_;
     SeekRepeatTracker seekRepeat_;

@@ -316,6 +316,14 @@ QString liveLocation(bool favorites, const std::optional<ItemKey> &key, bool pla
     return buildLocation(QStringLiteral("/live"), q);
 }
 
+QString channelProgrammeLocation(const ItemKey &key, int day)
+{
+    QueryParams q{{QStringLiteral("key"), key.text()}};
+    if (day != 0)
+        q.emplace_back(QStringLiteral("day"), QString::number(day));
+    return buildLocation(QStringLiteral("/live/guide/channel"), q);
+}
+
 QString moviesLocation(bool recent)
 {
     return recent

@@ -120,6 +120,8 @@ std::optional<std::int64_t> readBoundedIntParam(const QString &text, std::int64_
 // Location builders.
 QString buildLocation(const QString &path, const QueryParams &query = {});
 QString liveLocation(bool favorites = false, const std::optional<ItemKey> &key = std::nullopt, bool play = false);
+// "/live/guide/channel" with the key, and the day only when it is not 0.
+QString channelProgrammeLocation(const ItemKey &key, int day = 0);
 QString moviesLocation(bool recent = false);
 QString seriesLocation(bool recent = false);
 QString firstSyncLocation(std::int64_t playlistId);

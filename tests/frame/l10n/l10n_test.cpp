@@ -1,5 +1,5 @@
 // Text helpers: direction of mixed texts, isolates, thousands separators,
-// dates with ASCII digits, relative-time phrases.
+// dates and times of day with ASCII digits, relative-time phrases.
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/l10n.h"
 
@@ -177,6 +177,43 @@ TEST(Dates, IsoDateIsTheUtcDay)
     EXPECT_EQ(formatIsoDate(utc(5, 1, 2)), QStringLiteral("0005-01-02"));
     EXPECT_EQ(formatIsoDate(std::nullopt), std::nullopt);
     EXPECT_EQ(formatIsoDate(QDateTime()), std::nullopt);
+}
+
+// Narrow and plain no-break spaces (ICU's before "PM") read as spaces.
+QString plainSpaces(QString text)
+{
+    text.replace(QChar(0x202F), u' ').replace(QChar(0x00A0), u' ');
+    return text;
+}
+
+TEST(TimesOfDay, TwentyFourHourAndLanguagePatterns)
+{
+    const struct {
+        int hour, minute;
+        bool use24Hour;
+        const char16_t *language;
+        const char16_t *expected;
+    } cases[] = {
+        {7, 5, true, u"en", u"07:05"},     {19, 50, true, u"en", u"19:50"},   {0, 0, true, u"ar", u"00:00"},
+        {19, 5, false, u"en", u"7:05 PM"}, {0, 0, false, u"en", u"12:00 AM"}, {19, 5, false, u"fr", u"19:05"},
+    };
+    for (const auto &c : cases) {
+        const QDateTime at(QDate(2024, 3, 9), QTime(c.hour, c.minute), Qt::UTC);
+        EXPECT_EQ(plainSpaces(formatTimeOfDay(at, c.use24Hour, c.language)), u16(c.expected))
+            << c.hour << ":" << c.minute << " " << QString::fromUtf16(c.language).toStdString();
+    }
+    // Arabic keeps its own pattern with ASCII digits.
+    const QString ar = formatTimeOfDay(QDateTime(QDate(2024, 3, 9), QTime(19, 5), Qt::UTC), false, u"ar");
+    EXPECT_FALSE(hasNonAsciiDigit(ar)) << ar.toStdString();
+    EXPECT_TRUE(ar.contains(QStringLiteral("7:05"))) << ar.toStdString();
+    EXPECT_EQ(formatTimeOfDay(QDateTime(), true, u"en"), QString());
+
+    // The range: both ends in the zone, an en dash, one left-to-right isolate.
+    const QTimeZone plusTwo(2 * 3600);
+    const QDateTime start(QDate(2024, 3, 9), QTime(21, 5), Qt::UTC);
+    EXPECT_EQ(formatTimeRange(start, start.addSecs(5400), true, u"ar", plusTwo), u16(u"\u206623:05\u201300:35\u2069"));
+    EXPECT_EQ(plainSpaces(formatTimeRange(start, start.addSecs(5400), false, u"en", QTimeZone::utc())),
+              u16(u"\u20669:05 PM\u201310:35 PM\u2069"));
 }
 
 constexpr qint64 kMinute = 60;

@@ -554,6 +554,67 @@ TEST_F(ScreenFixture, TheVolumeToastShowsItsLevelAndHidesTheTrackToastWhileItSta
     EXPECT_FALSE(screen->trackToastShown());
 }
 
+TEST_F(ScreenFixture, TheOpenersPiecesAreBuiltOncePerBuilderAndFollowTheAudioOnlyScreen)
+{
+    int built = 0;
+    PlayerScreenHandle given;
+    PlaybackHooks hooks;
+    hooks.controlsInfoBuilder = [&](const PlayerScreenHandle &handle) {
+        ++built;
+        given = handle;
+        auto model = std::make_unique<QObject>();
+        model->setObjectName(QStringLiteral("info %1").arg(built));
+        return HookView{QUrl(QStringLiteral("qrc:/Info.qml")), std::move(model)};
+    };
+    hooks.auxiliaryBuilder = [](const PlayerScreenHandle &) -> HookView { throw std::runtime_error("no piece"); };
+    const PlayableMedia replay = mediaOf(MediaKind::live, QStringLiteral("http://h/a"), true);
+    start(FormFactor::desktop, makePlayRequest(replay, hooks));
+    int rebuilt = 0;
+    QObject::connect(screen.get(), &PlayerScreen::hookViewsChanged, [&] { ++rebuilt; });
+    ASSERT_TRUE(screen->controlsInfoModel());
+    EXPECT_EQ(screen->controlsInfoModel()->objectName(), QStringLiteral("info 1"));
+    EXPECT_EQ(screen->controlsInfoSource(), QUrl(QStringLiteral("qrc:/Info.qml")));
+    EXPECT_TRUE(screen->controlsInfoInControls());
+    // A failing builder gives no piece.
+    EXPECT_FALSE(screen->auxiliaryModel());
+    EXPECT_TRUE(screen->auxiliarySource().isEmpty());
+
+    // A rebuilt stream of the same replay carries copies of the builders: the pieces stay.
+    playback->openRequest(makePlayRequest(copyWith(replay, {.url = QStringLiteral("http://h/b")}), hooks));
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(rebuilt, 0);
+    // The handle reaches the page: a restart gives the controls 4 s again.
+    ASSERT_TRUE(screen->controlsVisible());
+    clock->advance(3s);
+    given.restartHideTimer();
+    clock->advance(3s);
+    EXPECT_TRUE(screen->controlsVisible());
+    clock->advance(1s);
+    EXPECT_FALSE(screen->controlsVisible());
+
+    // Without a picture the audio-only screen shows the line instead of the controls.
+    playback->video = false;
+    playback->setState(PlayerState::paused);
+    EXPECT_TRUE(screen->audioOnly());
+    EXPECT_FALSE(screen->controlsInfoInControls());
+    EXPECT_TRUE(screen->controlsInfoModel());
+
+    // Other hooks: built again; none: no piece.
+    PlaybackHooks other = hooks;
+    other.controlsInfoBuilder = [&](const PlayerScreenHandle &) {
+        ++built;
+        return HookView{QUrl(QStringLiteral("qrc:/Other.qml")), std::make_unique<QObject>()};
+    };
+    playback->openRequest(makePlayRequest(replay, other));
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(screen->controlsInfoSource(), QUrl(QStringLiteral("qrc:/Other.qml")));
+    playback->openRequest(makePlayRequest(replay));
+    EXPECT_EQ(rebuilt, 2);
+    EXPECT_FALSE(screen->controlsInfoModel());
+    EXPECT_FALSE(screen->controlsInfoInControls());
+}
+
 TEST(PlayerScreenTextsTest, BadgesSeekBarTextsAndTheWindowSwitch)
 {
     EXPECT_EQ(PlayerScreen::percentText(30'000, 120'000), QStringLiteral("\u206625%\u2069"));

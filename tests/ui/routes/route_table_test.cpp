@@ -104,6 +104,10 @@ TEST(RouteTable, LocationBuilders)
     EXPECT_EQ(liveLocation(true, parseItemKey(QStringLiteral("x:5")), true),
               QStringLiteral("/live?cat=favorites&key=x%3A5&play=1"));
     EXPECT_EQ(liveLocation(), QStringLiteral("/live"));
+    EXPECT_EQ(channelProgrammeLocation(parseItemKey(QStringLiteral("x:5"))),
+              QStringLiteral("/live/guide/channel?key=x%3A5"));
+    EXPECT_EQ(channelProgrammeLocation(parseItemKey(QStringLiteral("x:5")), -3),
+              QStringLiteral("/live/guide/channel?key=x%3A5&day=-3"));
     EXPECT_EQ(moviesLocation(true), QStringLiteral("/movies?cat=recent"));
     EXPECT_EQ(seriesLocation(), QStringLiteral("/series"));
     EXPECT_EQ(firstSyncLocation(7), QStringLiteral("/playlists/7/first-sync"));
