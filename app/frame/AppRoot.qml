@@ -55,11 +55,6 @@ Window {
                         focus: true
                     }
                 }
-
-                // The text subtitles ride on the video view.
-                SubtitleView {
-                    video: playerHost.videoItem
-                }
             }
         }
 

@@ -58,8 +58,6 @@ ProviderOverride playlistSecretsFromPlaylists()
     });
 }
 
-} // namespace
-
 // The player page is the route "/player" of the application's router.
 ProviderOverride playerPageOnTheRouter()
 {
@@ -71,6 +69,8 @@ ProviderOverride playerPageOnTheRouter()
         });
     });
 }
+
+} // namespace
 
 std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<CatalogDatabase> db,
                                                           std::shared_ptr<SettingsStore> settings,

@@ -15,12 +15,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 class QQmlEngine;
 class QJSEngine;
-class QQuickWindow;
 
 namespace torvel {
 
@@ -32,10 +30,6 @@ class LocaleController;
 class ProviderContainer;
 class SettingWatch;
 class PlatformEnvironment;
-
-// Runs `call` on the next turn of the event loop after the window's next
-// frame (asked for here); at once on the next turn without a window.
-void afterWindowFrame(QQuickWindow *window, std::function<void()> call);
 
 class UiServices : public QObject {
     Q_OBJECT
