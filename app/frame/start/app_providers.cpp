@@ -52,8 +52,13 @@ ProviderOverride playlistSecretsFromPlaylists()
         const std::shared_ptr<CredentialStore> store = ref.read(credentialStoreProvider());
         return std::make_shared<PlaylistSecretsLookup>([db, store](qint64 id) -> QCoro::Task<QStringList> {
             PlaylistsDao playlists(*db);
-            co_return co_await playlistSecretsOf(
-                playlists, [store](QString key) { return store->read(std::move(key)); }, id);
+            // Named first: g++ 12 may destroy a temporary of a co_await expression twice.
+            std::function<QCoro::Task<std::optional<QString>>(QString)> readSecret = [store](QString key) {
+                return store->read(std::move(key));
+            };
+            auto task = playlistSecretsOf(playlists, std::move(readSecret), id);
+            const QStringList secrets = co_await std::move(task);
+            co_return secrets;
         });
     });
 }
