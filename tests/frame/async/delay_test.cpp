@@ -24,7 +24,8 @@ TEST(Delay, ACancelEndsTheWaitAtOnceFromAnyThread)
         qint64 atLeastMs;
         qint64 belowMs;
     } cases[] = {
-        {Cancel::never, true, 290, 2000},
+        // A coarse timer may end up to 5 % early: 300 ms waits at least 285.
+        {Cancel::never, true, 280, 2000},
         {Cancel::before, false, 0, 100},
         {Cancel::here, false, 40, 1000},
         {Cancel::otherThread, false, 40, 1000},
