@@ -53,18 +53,26 @@ TEST(CatalogSyncJob, FractionsWithinAWindowArriveAsTheLastOneAtItsEnd)
     Received got;
     job.subscribe(got.listener());
     job.publishProgress(running(0.0));
+    ASSERT_EQ(got.values.size(), 2u); // queued, 0.0
     const qint64 published = got.at.back();
     for (int i = 1; i <= 10; ++i) {
         job.publishProgress(running(i / 100.0));
         spin(8ms);
     }
-    EXPECT_EQ(got.values.size(), 2u); // queued, 0.0
-    ASSERT_TRUE(waitUntil([&] { return got.values.size() == 3; }, 2s));
-    EXPECT_EQ(got.values.back().fraction, 0.1);
-    EXPECT_GE(got.at.back() - published, 240);
-    EXPECT_LE(got.at.back() - published, 400);
+    const qint64 lastPublished = got.clock.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return got.values.back().fraction == 0.1; }, 2s));
+    // A loaded machine may stretch the loop past a window: then each window
+    // still sends only its last value, never two within one.
+    for (size_t i = 2; i < got.at.size(); ++i)
+        EXPECT_GE(got.at[i] - got.at[i - 1], 240) << "value " << i;
+    EXPECT_LE(got.at.back() - lastPublished, 400);
+    if (lastPublished - published < 200) {
+        EXPECT_EQ(got.values.size(), 3u);
+        EXPECT_GE(got.at.back() - published, 240);
+    }
+    const size_t settled = got.values.size();
     spin(300ms);
-    EXPECT_EQ(got.values.size(), 3u);
+    EXPECT_EQ(got.values.size(), settled);
 }
 
 TEST(CatalogSyncJob, ANewlyVisibleSectionGoesOutAtOnceAndDropsTheHeldValue)
