@@ -34,7 +34,7 @@ Rectangle {
 
     TvTextField {
         id: input
-        objectName: filter.objectName
+        objectName: filter.objectName !== "" ? filter.objectName + "-text" : ""
         anchors.left: searchIcon.right
         anchors.right: clear.visible ? clear.left : parent.right
         anchors.rightMargin: clear.visible ? 0 : 12

@@ -246,7 +246,7 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
         shots << test::saveScreenshot(ui.window(), QStringLiteral("category-pane-hidden-%1").arg(language.code));
 
         // The filter: without accents it finds the accented name; the clear button empties it.
-        QQuickItem *field = UiProbe(ui.window()).item(QStringLiteral("category-pane-filter-input"));
+        QQuickItem *field = UiProbe(ui.window()).item(QStringLiteral("category-pane-filter-text-input"));
         ASSERT_TRUE(field);
         field->forceActiveFocus();
         type(ui.window(), "cafe");
@@ -268,7 +268,7 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
         keys.send(QStringLiteral("Return"));
         ui.settle();
         EXPECT_EQ(model->filterText(), QString());
-        EXPECT_EQ(textOf(UiProbe(ui.window()), "category-pane-filter-input"), QString());
+        EXPECT_EQ(textOf(UiProbe(ui.window()), "category-pane-filter-text-input"), QString());
 
         // Another playlist without categories: the filter and the switch reset, the panel shows.
         sample->setProperty("playlistId", 42);
