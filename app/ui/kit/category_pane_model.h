@@ -122,6 +122,8 @@ public:
     Q_INVOKABLE void activate(int row);
     Q_INVOKABLE void longPress(int row);
 
+    struct RowFeed; // internal
+
 signals:
     void inputChanged();
     void contentChanged();
@@ -129,8 +131,6 @@ signals:
     void selectRequested(const QString &wire);
     // An action has run to its end (tests wait for it).
     void actionSettled();
-
-    struct RowFeed; // internal
 
 private:
     const AppLocalizations &l10n() const { return appLocalizationsFor(language_); }
