@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Torvel
 
 // The category pane's show-hidden row: its label over the hidden count, and
@@ -44,18 +43,46 @@ FocusSurface {
         }
     }
 
-    Switch {
+    // The switch: a track in the primary colour while on, its knob at the end edge.
+    Item {
         id: knob
         objectName: toggle.objectName + "-switch"
+        readonly property bool checked: toggle.checked
         anchors.right: parent.right
-        anchors.rightMargin: 4
+        anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        focusPolicy: Qt.NoFocus
-        checkable: false
-        checked: toggle.checked
-        onClicked: {
-            if (toggle.flip)
-                toggle.flip();
+        width: 44
+        height: 24
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: knob.checked ? Theme.primary : Theme.surfaceContainerHigh
+            border.width: knob.checked ? 0 : 2
+            border.color: Theme.outline
+            Behavior on color {
+                ColorAnimation {
+                    duration: Theme.motion(120)
+                }
+            }
+        }
+        Rectangle {
+            width: 18
+            height: 18
+            radius: 9
+            anchors.verticalCenter: parent.verticalCenter
+            x: knob.checked !== knob.LayoutMirroring.enabled ? knob.width - width - 3 : 3
+            color: knob.checked ? Theme.onPrimary : Theme.outline
+            Behavior on x {
+                NumberAnimation {
+                    duration: Theme.motion(120)
+                }
+            }
+        }
+        TapHandler {
+            onTapped: {
+                if (toggle.flip)
+                    toggle.flip();
+            }
         }
     }
 }
