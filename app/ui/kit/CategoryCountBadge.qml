@@ -6,12 +6,12 @@ import Torvel
 Rectangle {
     id: badge
     property string text: ""
-    property bool onSelected: false
+    property bool selectedRow: false
 
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 4
     radius: height / 2
-    color: badge.onSelected ? Qt.rgba(Theme.onPrimary.r, Theme.onPrimary.g, Theme.onPrimary.b, 0.24)
+    color: badge.selectedRow ? Qt.rgba(Theme.onPrimary.r, Theme.onPrimary.g, Theme.onPrimary.b, 0.24)
                             : Theme.surfaceContainerHigh
 
     KitText {
@@ -20,7 +20,7 @@ Rectangle {
         anchors.centerIn: parent
         content: badge.text
         style: Theme.tagStyle
-        color: badge.onSelected ? Theme.onPrimary : Theme.onSurfaceVariant
+        color: badge.selectedRow ? Theme.onPrimary : Theme.onSurfaceVariant
         maximumLineCount: 1
     }
 }

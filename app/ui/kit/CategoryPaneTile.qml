@@ -84,7 +84,7 @@ FocusCell {
             anchors.verticalCenter: parent.verticalCenter
             visible: tile.countText !== ""
             text: tile.countText
-            onSelected: tile.selected
+            selectedRow: tile.selected
         }
     }
 }

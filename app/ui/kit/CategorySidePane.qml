@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -13,9 +14,9 @@ import Torvel
 Rectangle {
     id: pane
 
-    property alias playlistId: paneModel.playlistId
-    property alias section: paneModel.section
-    property alias selected: paneModel.selected
+    property real playlistId: 0
+    property string section: "live"
+    property string selected: "all"
     property var select: null
     property bool autofocus: false
     property string listKey: ""
@@ -30,6 +31,9 @@ Rectangle {
     CategoryPaneModel {
         id: paneModel
         objectName: "category-pane-model"
+        playlistId: pane.playlistId
+        section: pane.section
+        selected: pane.selected
         texts: L10n.texts
         onSelectRequested: wire => {
             if (pane.select)
@@ -74,7 +78,7 @@ Rectangle {
             id: heading
             objectName: "category-pane-heading"
             width: parent.width
-            content: paneModel.labels.heading
+            content: paneModel.text("heading", L10n.texts)
             style: Theme.titleStyle
             maximumLineCount: 1
             horizontalAlignment: Text.AlignLeft
@@ -87,8 +91,8 @@ Rectangle {
             anchors.topMargin: 12
             width: parent.width
             text: paneModel.filterText
-            hint: paneModel.labels.filterHint
-            clearLabel: paneModel.labels.clearFilter
+            hint: paneModel.text("filterHint", L10n.texts)
+            clearLabel: paneModel.text("clearFilter", L10n.texts)
             onEdited: value => paneModel.filterText = value
             onCleared: paneModel.clearFilter()
         }
@@ -113,8 +117,8 @@ Rectangle {
             activate: index => paneModel.activate(index)
             longPress: index => paneModel.longPress(index)
             delegate: CategoryPaneTile {
-                hiddenText: paneModel.labels.hidden
-                lockedText: paneModel.labels.locked
+                hiddenText: paneModel.text("hidden", L10n.texts)
+                lockedText: paneModel.text("locked", L10n.texts)
             }
         }
 
@@ -126,10 +130,10 @@ Rectangle {
             visible: content.panelShown
             compact: true
             icon: paneModel.empty === "noCategories" ? "folderOpen" : "searchOff"
-            title: paneModel.empty === "noCategories" ? paneModel.labels.noCategoriesTitle
-                                                      : paneModel.labels.noMatchTitle
-            message: paneModel.empty === "noCategories" ? paneModel.labels.noCategoriesMessage
-                                                        : paneModel.labels.noMatchMessage
+            title: paneModel.empty === "noCategories" ? paneModel.text("noCategoriesTitle", L10n.texts)
+                                                      : paneModel.text("noMatchTitle", L10n.texts)
+            message: paneModel.empty === "noCategories" ? paneModel.text("noCategoriesMessage", L10n.texts)
+                                                        : paneModel.text("noMatchMessage", L10n.texts)
         }
 
         Column {
@@ -147,7 +151,7 @@ Rectangle {
             ShowHiddenToggle {
                 objectName: "category-pane-show-hidden"
                 width: parent.width
-                label: paneModel.labels.showHidden
+                label: paneModel.text("showHidden", L10n.texts)
                 countText: paneModel.hiddenCountText
                 checked: paneModel.showHiddenInForce
                 flip: () => paneModel.toggleShowHidden()

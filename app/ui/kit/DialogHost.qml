@@ -114,6 +114,7 @@ Item {
                 spacing: 12
                 KitIcon {
                     objectName: confirmScope.key + "-icon"
+                    anchors.left: parent.left
                     visible: UiServices.dialogs.icon !== ""
                     name: UiServices.dialogs.icon
                     color: Theme.primary

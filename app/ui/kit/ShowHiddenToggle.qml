@@ -79,10 +79,7 @@ FocusSurface {
             }
         }
         TapHandler {
-            onTapped: {
-                if (toggle.flip)
-                    toggle.flip();
-            }
+            onTapped: toggle.tap()
         }
     }
 }

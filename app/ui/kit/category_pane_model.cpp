@@ -194,13 +194,9 @@ QString CategoryPaneModel::status() const
 
 QString CategoryPaneModel::hiddenCountText() const { return l10n().hiddenCategoriesText(content_.hiddenCount); }
 
-QVariantMap CategoryPaneModel::labels() const
+QString CategoryPaneModel::text(const QString &name, L10nTexts *texts) const
 {
-    QVariantMap out;
-    for (const char *name : {"heading", "filterHint", "clearFilter", "noMatchTitle", "noMatchMessage",
-                             "noCategoriesTitle", "noCategoriesMessage", "showHidden", "hidden", "locked"})
-        out.insert(QLatin1String(name), categoryPaneText(l10n(), QString::fromLatin1(name)));
-    return out;
+    return categoryPaneText(texts ? texts->localizations() : l10n(), name);
 }
 
 void CategoryPaneModel::retry() { subscribe(); }

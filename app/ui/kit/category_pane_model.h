@@ -17,7 +17,6 @@
 
 #include <QObject>
 #include <QQmlParserStatus>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -41,7 +40,8 @@ class CategoryPaneModel : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_MOC_INCLUDE("frame/l10n/l10n_bridge.h")
     QML_ELEMENT
-    Q_PROPERTY(qint64 playlistId READ playlistId WRITE setPlaylistId NOTIFY inputChanged)
+    // The playlist id (a whole number; QML numbers are doubles).
+    Q_PROPERTY(double playlistId READ playlistIdValue WRITE setPlaylistIdValue NOTIFY inputChanged)
     // "live", "movie" or "series".
     Q_PROPERTY(QString section READ sectionText WRITE setSectionText NOTIFY inputChanged)
     // The selector the screen shows now, by its wire text.
@@ -57,8 +57,6 @@ class CategoryPaneModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showHiddenInForce READ showHiddenInForce NOTIFY contentChanged)
     // "none", "noCategories" or "noMatch".
     Q_PROPERTY(QString empty READ emptyText NOTIFY contentChanged)
-    // The fixed texts by name (categoryPaneText) in the current language.
-    Q_PROPERTY(QVariantMap labels READ labels NOTIFY contentChanged)
     // Subscriptions started so far.
     Q_PROPERTY(int subscriptions READ subscriptions NOTIFY statusChanged)
 
@@ -87,6 +85,8 @@ public:
 
     qint64 playlistId() const { return playlistId_; }
     void setPlaylistId(qint64 id);
+    double playlistIdValue() const { return double(playlistId_); }
+    void setPlaylistIdValue(double id) { setPlaylistId(qint64(id)); }
     Section section() const { return section_; }
     void setSection(Section section);
     QString sectionText() const { return storedText(section_); }
@@ -112,7 +112,9 @@ public:
     QString emptyText() const { return enumText(content_.empty); }
     int subscriptions() const { return int(counter_); }
 
-    QVariantMap labels() const;
+    // A fixed text by name (categoryPaneText) in the language of `texts`
+    // (the pane's own when none), so that a binding follows the language.
+    Q_INVOKABLE QString text(const QString &name, torvel::L10nTexts *texts = nullptr) const;
     // Subscribes again (the error state's Retry).
     Q_INVOKABLE void retry();
     Q_INVOKABLE void toggleShowHidden() { setShowHidden(!showHidden_); }
