@@ -42,12 +42,20 @@ Rectangle {
         onStatusChanged: pane.takeFirstFocus()
     }
 
+    // With autofocus the list takes the focus once its first rows are there,
+    // on its remembered row (or the first).
     property bool focusTaken: false
     function takeFirstFocus() {
-        if (!pane.autofocus || pane.focusTaken || paneModel.status !== "ready")
+        if (!pane.autofocus || pane.focusTaken || paneModel.status !== "ready" || rows.collection.itemCount === 0)
             return;
         pane.focusTaken = true;
-        rows.forceActiveFocus();
+        rows.focusListItem(rows.collection.initialListIndex());
+    }
+    Connections {
+        target: rows.collection
+        function onItemCountChanged() {
+            pane.takeFirstFocus();
+        }
     }
 
     PaneSkeleton {

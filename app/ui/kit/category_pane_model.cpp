@@ -209,7 +209,8 @@ void CategoryPaneModel::subscribe()
     error_ = false;
     emit statusChanged();
     rebuild();
-    if (!services_.source)
+    // Without a source or a playlist (ids start at 1) the pane stays loading.
+    if (!services_.source || playlistId_ <= 0)
         return;
     const unsigned number = counter_;
     const std::weak_ptr<bool> alive = alive_;

@@ -7,6 +7,7 @@ Item {
     id: sample
     property alias playlistId: pane.playlistId
     property alias section: pane.section
+    property alias autofocus: pane.autofocus
     property string current: "all"
     readonly property alias pane: pane
 

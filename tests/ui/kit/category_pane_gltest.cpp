@@ -139,7 +139,7 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
         seed(ui);
         KeyScript keys(ui.window());
         auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/CategoryPaneSample.qml"),
-                                           {{QStringLiteral("playlistId"), 41}});
+                                           {{QStringLiteral("autofocus"), true}, {QStringLiteral("playlistId"), 41}});
         ASSERT_TRUE(sample);
         auto *model = sample->findChild<CategoryPaneModel *>(QStringLiteral("category-pane-model"));
         ASSERT_TRUE(model);
@@ -150,6 +150,7 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
         // Loaded: the fixed rows, the current generation's visible categories, counts capped at 999+.
         {
             UiProbe probe(ui.window());
+            EXPECT_EQ(probe.focusKey(), QStringLiteral("category-pane-row-all")) << "the list takes the focus";
             EXPECT_EQ(textOf(probe, "category-pane-heading"), QString::fromUtf8(language.heading));
             EXPECT_EQ(textOf(probe, "category-pane-row-all-label"), QString::fromUtf8(language.all));
             EXPECT_EQ(textOf(probe, "category-pane-row-all-count-text"), QStringLiteral("\u2066999+\u2069"));
@@ -163,10 +164,11 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
             const QRectF pane = probe.find(QStringLiteral("category-pane"))->rect;
             const QRectF content = probe.find(QStringLiteral("pane-sample-content"))->rect;
             EXPECT_EQ(pane.center().x() > content.center().x(), language.mirrored) << "the pane sits at the start";
-            const QRectF all = probe.find(QStringLiteral("category-pane-row-all"))->rect;
-            const QRectF news = probe.find(QStringLiteral("category-pane-row-1"))->rect;
-            EXPECT_GE(all.height(), 48);
-            EXPECT_EQ(all.height(), news.height()) << "every row as tall as All";
+            // Unscaled heights: the focused row grows to 104 %.
+            const qreal all = probe.item(QStringLiteral("category-pane-row-all"))->height();
+            EXPECT_GE(all, 48);
+            for (const char *row : {"category-pane-row-favorites", "category-pane-row-3"})
+                EXPECT_EQ(probe.item(QString::fromLatin1(row))->height(), all) << row << ": every row as tall as All";
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
         }
         QQuickItem *list = UiProbe(ui.window()).item(QStringLiteral("category-pane-list"));
