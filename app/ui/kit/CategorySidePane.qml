@@ -39,24 +39,19 @@ Rectangle {
             if (pane.select)
                 pane.select(wire);
         }
-        onStatusChanged: pane.takeFirstFocus()
     }
 
     // With autofocus the list takes the focus once its first rows are there,
     // on its remembered row (or the first).
     property bool focusTaken: false
     function takeFirstFocus() {
-        if (!pane.autofocus || pane.focusTaken || paneModel.status !== "ready" || rows.collection.itemCount === 0)
+        if (!pane.autofocus || pane.focusTaken || !pane.rowsShown)
             return;
         pane.focusTaken = true;
         rows.focusListItem(rows.collection.initialListIndex());
     }
-    Connections {
-        target: rows.collection
-        function onItemCountChanged() {
-            pane.takeFirstFocus();
-        }
-    }
+    readonly property bool rowsShown: paneModel.status === "ready" && rows.collection.itemCount > 0
+    onRowsShownChanged: pane.takeFirstFocus()
 
     PaneSkeleton {
         objectName: "category-pane-skeleton"
