@@ -103,23 +103,35 @@ Item {
     Component {
         id: confirmBody
         FocusScope {
-            objectName: "confirm-dialog"
+            id: confirmScope
+            readonly property string key: UiServices.dialogs.key !== "" ? UiServices.dialogs.key : "confirm-dialog"
+            objectName: key
             implicitHeight: column.implicitHeight
             focus: true
             Column {
                 id: column
                 width: parent.width
                 spacing: 12
+                KitIcon {
+                    objectName: confirmScope.key + "-icon"
+                    anchors.left: parent.left
+                    visible: UiServices.dialogs.icon !== ""
+                    name: UiServices.dialogs.icon
+                    color: Theme.primary
+                    width: 32
+                    height: 32
+                }
                 KitText {
-                    objectName: "confirm-dialog-title"
+                    objectName: confirmScope.key + "-title"
                     width: parent.width
                     content: UiServices.dialogs.title
                     style: Theme.titleLargeStyle
-                    maximumLineCount: 3
+                    maximumLineCount: UiServices.dialogs.titleLines
+                    elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
                 }
                 KitText {
-                    objectName: "confirm-dialog-message"
+                    objectName: confirmScope.key + "-message"
                     width: parent.width
                     visible: UiServices.dialogs.message !== ""
                     content: UiServices.dialogs.message
@@ -135,13 +147,13 @@ Item {
                     anchors.right: parent.right
                     spacing: 12
                     SecondaryPillButton {
-                        objectName: "confirm-dialog-cancel"
+                        objectName: UiServices.dialogs.cancelKey !== "" ? UiServices.dialogs.cancelKey : "confirm-dialog-cancel"
                         label: Kit.text(L10n.texts, "cancel")
                         autofocus: true
                         action: () => UiServices.dialogs.answer(false)
                     }
                     PrimaryPillButton {
-                        objectName: "confirm-dialog-confirm"
+                        objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
                         label: UiServices.dialogs.confirmLabel
                         action: () => UiServices.dialogs.answer(true)
                     }

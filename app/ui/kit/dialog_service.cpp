@@ -134,6 +134,14 @@ QCoro::Task<bool> showConfirmDialog(ProviderContainer &container, QString title,
     co_return answer && answer->toBool();
 }
 
+QCoro::Task<bool> showConfirmDialog(ProviderContainer &container, DialogRequest request)
+{
+    std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
+    request.kind = DialogKind::confirm;
+    const DialogAnswer answer = co_await dialogs->request(std::move(request));
+    co_return answer && answer->toBool();
+}
+
 QCoro::Task<void> openChoicePicker(ProviderContainer &container, ChoicePicker picker,
                                    std::function<void(const QVariant &)> onChanged)
 {

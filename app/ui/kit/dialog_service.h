@@ -43,6 +43,14 @@ struct DialogRequest {
     std::vector<DialogChoice> choices;
     int checkedIndex = -1;
     int initialIndex = 0;
+    // A confirmation's own keys (the dialog's and its two buttons'), a
+    // leading icon (a KitIcon name) and the most lines of its title; empty
+    // keys keep the host's "confirm-dialog" keys.
+    QString key;
+    QString cancelKey;
+    QString confirmKey;
+    QString icon;
+    int titleLines = 3;
 };
 
 // The value a dialog closed with; none when it was dismissed.
@@ -63,6 +71,11 @@ class DialogService : public QObject {
     // [{label, checked}] of a choice.
     Q_PROPERTY(QVariantList choices READ choiceRows NOTIFY currentChanged)
     Q_PROPERTY(int initialIndex READ initialIndex NOTIFY currentChanged)
+    Q_PROPERTY(QString key READ key NOTIFY currentChanged)
+    Q_PROPERTY(QString cancelKey READ cancelKey NOTIFY currentChanged)
+    Q_PROPERTY(QString confirmKey READ confirmKey NOTIFY currentChanged)
+    Q_PROPERTY(QString icon READ icon NOTIFY currentChanged)
+    Q_PROPERTY(int titleLines READ titleLines NOTIFY currentChanged)
 
 public:
     explicit DialogService(QObject *parent = nullptr);
@@ -81,6 +94,11 @@ public:
     QString confirmLabel() const { return current().confirmLabel; }
     QVariantList choiceRows() const;
     int initialIndex() const { return current().initialIndex; }
+    QString key() const { return current().key; }
+    QString cancelKey() const { return current().cancelKey; }
+    QString confirmKey() const { return current().confirmKey; }
+    QString icon() const { return current().icon; }
+    int titleLines() const { return current().titleLines; }
 
     // The host's answers to the current dialog: closed with a value, with the
     // value of a choice row, or dismissed.
@@ -138,6 +156,8 @@ const Provider<SnackbarService> &snackbarServiceProvider();
 // A yes/no confirmation: "Cancel" (focused first) answers false, the confirm
 // button true, a dismissal false.
 QCoro::Task<bool> showConfirmDialog(ProviderContainer &container, QString title, QString message, QString confirmLabel);
+// The same for a confirmation request of its own (keys, icon, title lines).
+QCoro::Task<bool> showConfirmDialog(ProviderContainer &container, DialogRequest request);
 
 // The picker of a choice setting: `onChanged` gets the value the picker closed
 // with; nothing happens when it is dismissed.

@@ -88,6 +88,56 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
          [] {
              return IconShape{withSlash(cloud()), {}};
          }},
+        {QStringLiteral("folder"),
+         [] {
+             return IconShape{folder(), {}};
+         }},
+        // An open folder: the back and its flap tilted forward.
+        {QStringLiteral("folderOpen"),
+         [] {
+             QPainterPath s;
+             s.moveTo(3, 19);
+             s.lineTo(3, 6);
+             s.lineTo(9, 6);
+             s.lineTo(11, 8);
+             s.lineTo(19, 8);
+             s.lineTo(19, 11);
+             s.moveTo(3, 19);
+             s.lineTo(6.5, 11);
+             s.lineTo(22, 11);
+             s.lineTo(18.5, 19);
+             s.closeSubpath();
+             return IconShape{s, {}};
+         }},
+        // Four tiles in a square.
+        {QStringLiteral("apps"),
+         [] {
+             QPainterPath f;
+             for (qreal x : {4.0, 13.5})
+                 for (qreal y : {4.0, 13.5})
+                     f.addRoundedRect(x, y, 6.5, 6.5, 1.5, 1.5);
+             return IconShape{{}, f};
+         }},
+        // A padlock: the body filled, the shackle drawn.
+        {QStringLiteral("lock"),
+         [] {
+             QPainterPath s;
+             s.moveTo(8, 11);
+             s.lineTo(8, 7.5);
+             s.arcTo(8, 3.5, 8, 8, 180, -180);
+             s.lineTo(16, 11);
+             QPainterPath f;
+             f.addRoundedRect(5, 11, 14, 10, 2, 2);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("searchOff"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(10.5, 10.5), 6, 6);
+             s.moveTo(15, 15);
+             s.lineTo(20.5, 20.5);
+             return IconShape{withSlash(s), {}};
+         }},
         {QStringLiteral("folderOff"),
          [] {
              return IconShape{withSlash(folder()), {}};
