@@ -316,7 +316,8 @@ TEST(PlayerHostTest, TextSubtitlesRideOnTheViewAndADoubleTapOnTheSlotOpensThePla
 
         // In the slot: the view's own size makes the look, with the minimum of 14.
         ui.settle();
-        EXPECT_TRUE(host->videoItem()->isAncestorOf(subtitle));
+        MpvVideoItem *const video = host->videoItem();
+        EXPECT_TRUE(video->isAncestorOf(subtitle));
         EXPECT_TRUE(slot->isAncestorOf(subtitle));
         EXPECT_EQ(model->areaWidth(), slot->width());
         EXPECT_EQ(model->fontSize(), 14); // 180 high: 10.44 raised to 14
@@ -357,7 +358,9 @@ TEST(PlayerHostTest, TextSubtitlesRideOnTheViewAndADoubleTapOnTheSlotOpensThePla
             },
             15s));
         ui.settle();
-        EXPECT_TRUE(host->videoItem()->isAncestorOf(subtitle));
+        EXPECT_EQ(host->videoItem(), video);
+        EXPECT_EQ(video->parentItem(), host);
+        EXPECT_TRUE(video->isAncestorOf(subtitle));
         EXPECT_EQ(subtitle->text(), cue);
         EXPECT_NEAR(model->fontSize(), 62.64, 1e-9);
         EXPECT_NEAR(model->leftMargin(), 62.64, 1e-9);
@@ -376,6 +379,8 @@ TEST(PlayerHostTest, TextSubtitlesRideOnTheViewAndADoubleTapOnTheSlotOpensThePla
         ASSERT_TRUE(waitUntil([&] { return ui.router().location() == pageLocation && host->placement() == u"slot"; }))
             << ui.router().location().toStdString() << " " << host->placement().toStdString();
         ui.settle();
+        EXPECT_EQ(host->videoItem(), video);
+        EXPECT_EQ(video->parentItem(), slot);
         EXPECT_TRUE(slot->isAncestorOf(subtitle));
         EXPECT_EQ(model->fontSize(), 14);
         EXPECT_EQ(subtitle->text(), cue);
