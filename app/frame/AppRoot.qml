@@ -55,6 +55,11 @@ Window {
                         focus: true
                     }
                 }
+
+                // The text subtitles ride on the video view.
+                SubtitleView {
+                    video: playerHost.videoItem
+                }
             }
         }
 

@@ -341,6 +341,8 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
         size = QSize(*decoder.width, *decoder.height);
     auto *out = new MpvVideoOutput(p->core(), size, decoder.hw, this);
     videoOutput_ = out;
+    out->setSubtitleText(p->subtitleText());
+    connect(p, &MpvPlayer::subtitleTextChanged, out, &MpvVideoOutput::setSubtitleText);
     // Video is decoded only once a renderer can show it: until then the
     // player plays the sound alone instead of failing on a missing surface.
     QPointer<MpvPlayer> weak(p);

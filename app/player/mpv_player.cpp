@@ -89,6 +89,7 @@ enum ObserveId : uint64_t {
     obsIdle,
     obsAid,
     obsSid,
+    obsSubText,
 };
 
 std::runtime_error mpvError(const QString &what, int code)
@@ -169,6 +170,9 @@ MpvPlayer::MpvPlayer(MpvStartedCore started, QObject *parent) : QObject(parent)
     mpv_observe_property(h, obsIdle, "idle-active", MPV_FORMAT_FLAG);
     mpv_observe_property(h, obsAid, "aid", MPV_FORMAT_STRING);
     mpv_observe_property(h, obsSid, "sid", MPV_FORMAT_STRING);
+    // The current text subtitle, formatting stripped; libmpv keeps it up to
+    // date while its own subtitle drawing is off.
+    mpv_observe_property(h, obsSubText, "sub-text", MPV_FORMAT_STRING);
 
     // Called on libmpv's threads: only posts to the UI thread.
     wakeTarget_ = std::make_shared<QPointer<MpvPlayer>>(this);
@@ -442,6 +446,13 @@ std::optional<int> intValue(const mpv_event_property &p)
     return int(*static_cast<const int64_t *>(p.data));
 }
 
+std::optional<QString> textValue(const mpv_event_property &p)
+{
+    if (p.format != MPV_FORMAT_STRING || !p.data || !*static_cast<char *const *>(p.data))
+        return std::nullopt;
+    return QString::fromUtf8(*static_cast<char *const *>(p.data));
+}
+
 std::optional<Duration> timeValue(const mpv_event_property &p)
 {
     if (p.format != MPV_FORMAT_DOUBLE)
@@ -521,6 +532,7 @@ void MpvPlayer::onPropertyChange(uint64_t id, const mpv_event_property &p)
         break;
     case obsAid:
     case obsSid: emit trackSelectionChanged(); break;
+    case obsSubText: setSubtitleText(textValue(p).value_or(QString())); break;
     case obsIdle: idle_ = flagValue(p).value_or(false); break;
     default: break;
     }
@@ -548,6 +560,14 @@ void MpvPlayer::setCompleted(bool completed)
         return;
     eof_ = completed;
     emit completedChanged(completed);
+}
+
+void MpvPlayer::setSubtitleText(const QString &text)
+{
+    if (text == subtitleText_)
+        return;
+    subtitleText_ = text;
+    emit subtitleTextChanged(text);
 }
 
 void MpvPlayer::setTracks(MpvTracks tracks)

@@ -117,6 +117,9 @@ public:
     // The observed "idle-active" and "eof-reached".
     bool idleActive() const { return idle_; }
     bool eofReached() const { return eof_; }
+    // The text subtitle shown now (empty between cues, for picture
+    // subtitles and without a subtitle track).
+    const QString &subtitleText() const { return subtitleText_; }
 
 signals:
     void playingChanged(bool playing);
@@ -130,6 +133,7 @@ signals:
     void completedChanged(bool completed);
     void tracksChanged();
     void trackSelectionChanged();
+    void subtitleTextChanged(const QString &text);
 
 private:
     // Sends one asynchronous request (returns libmpv's error code when it
@@ -153,6 +157,7 @@ private:
     void setVideoHeight(int height);
     void setCompleted(bool completed);
     void setTracks(MpvTracks tracks);
+    void setSubtitleText(const QString &text);
 
     std::shared_ptr<MpvCore> core_;
     std::shared_ptr<QPointer<MpvPlayer>> wakeTarget_;
@@ -164,6 +169,7 @@ private:
     bool playing_ = false, buffering_ = false;
     int width_ = 0, height_ = 0;
     MpvTracks tracks_;
+    QString subtitleText_;
 };
 
 } // namespace torvel

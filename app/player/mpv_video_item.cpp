@@ -13,6 +13,14 @@ MpvVideoOutput::MpvVideoOutput(std::shared_ptr<MpvCore> core, std::optional<QSiz
     : QObject(parent), core_(std::move(core)), fixedSize_(fixedSize), hardware_(hardware)
 {}
 
+void MpvVideoOutput::setSubtitleText(const QString &text)
+{
+    if (text == subtitleText_)
+        return;
+    subtitleText_ = text;
+    emit subtitleTextChanged();
+}
+
 void MpvVideoOutput::reportRendererReady()
 {
     ++renderContexts_;

@@ -14,7 +14,9 @@
 namespace torvel {
 
 // The video output of one player: what the item needs to render it, the
-// report of its first rendered frame and the count of all of them.
+// report of its first rendered frame and the count of all of them, and the
+// text subtitle of the moment, which the video view draws itself (libmpv
+// draws only picture subtitles).
 class MpvVideoOutput : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
     bool rendererReady() const { return ready_; }
     // How many render contexts were made for this output so far.
     int renderContexts() const { return renderContexts_; }
+    const QString &subtitleText() const { return subtitleText_; }
+    void setSubtitleText(const QString &text);
 
     // Called from the render thread through queued calls.
     Q_INVOKABLE void reportRendererReady();
@@ -48,6 +52,7 @@ signals:
     void released();
     void firstFrame();
     void rendererReadyChanged();
+    void subtitleTextChanged();
 
 private:
     std::shared_ptr<MpvCore> core_;
@@ -57,6 +62,7 @@ private:
     int framesRendered_ = 0;
     bool ready_ = false;
     int renderContexts_ = 0;
+    QString subtitleText_;
 };
 
 class MpvVideoItem : public QQuickFramebufferObject {

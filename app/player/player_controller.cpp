@@ -84,7 +84,9 @@ PlayerController::PlayerController(Dependencies deps, QObject *parent)
     if (!deps_.videoSlots)
         deps_.videoSlots = std::make_shared<VideoSlotRegistry>();
     if (!deps_.afterNextFrame)
-        deps_.afterNextFrame = [](std::function<void()> call) { runLater(std::move(call)); };
+        deps_.afterNextFrame = [registry = deps_.videoSlots](std::function<void()> call) {
+            registry->afterNextFrame(std::move(call));
+        };
     connections_.append(connect(engine_.get(), &PlayerEngine::snapshotChanged, this,
                                 [this](const PlayerEngineSnapshot &s) { onEngineSnapshot(s); }));
     connections_.append(

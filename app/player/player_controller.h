@@ -93,7 +93,7 @@ public:
         std::shared_ptr<HistoryRecorder> history;                  // none: nothing is recorded
         std::shared_ptr<SubtitleStyleState> subtitleStyle;         // optional; set at every open
         PlayerPageOpener openPlayerPage;                           // none: the page cannot be opened
-        FrameScheduler afterNextFrame;                             // none: the next turn of the event loop
+        FrameScheduler afterNextFrame;                             // none: the video slots' frames
     };
 
     explicit PlayerController(Dependencies deps, QObject *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "player/player_presence.h"
 
+#include "frame/async/run_later.h"
 #include "frame/async/signal_wait.h"
 
 #include <QDBusConnection>
@@ -85,6 +86,14 @@ void VideoSlotRegistry::leaveNewestFullScreenHost()
     const auto leave = hosts_.back().second; // the action may unregister the host
     if (leave)
         leave();
+}
+
+void VideoSlotRegistry::afterNextFrame(std::function<void()> call)
+{
+    if (frames_)
+        frames_(std::move(call));
+    else
+        runLater(std::move(call));
 }
 
 void VideoSlotRegistry::dispose()

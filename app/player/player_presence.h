@@ -54,6 +54,13 @@ public:
     // Runs the leave action of the newest host; nothing without one or once disposed.
     void leaveNewestFullScreenHost();
 
+    // Runs `call` after the next frame of the window the slots are in (the
+    // window's scheduler, once one is set); until then on the next turn of
+    // the event loop.
+    using FrameScheduler = std::function<void(std::function<void()>)>;
+    void setFrameScheduler(FrameScheduler scheduler) { frames_ = std::move(scheduler); }
+    void afterNextFrame(std::function<void()> call);
+
     void dispose();
     bool isDisposed() const { return disposed_; }
 
@@ -61,6 +68,7 @@ signals:
     void changed();
 
 private:
+    FrameScheduler frames_;
     std::map<const void *, SlotEntry> slots_;
     std::vector<std::pair<const void *, std::function<void()>>> hosts_; // in registration order
     quint64 sequence_ = 0;

@@ -24,6 +24,7 @@ struct SubtitleLook {
     QColor background;                   // behind the glyphs
     std::vector<SubtitleShadow> shadows; // black
     QMarginsF padding;                   // left, top, right, bottom
+    bool operator==(const SubtitleLook &) const = default;
 };
 
 inline constexpr qreal kSubtitleMinFontSize = 14;

@@ -485,13 +485,22 @@ TEST(PlayerControllerTest, TrackChoicesSurviveEventsAndSubtitlesSetTheirVisibili
 
     // A bitmap subtitle is drawn by the player; the notice belongs to the
     // performance mode only, which this system runs as automatic.
-    // (The clip itself has no subtitles: the player's own report of the
-    // choice may replace the lists above; the next report with them sets
-    // the visibility from the chosen track again.)
+    // (The clip itself has no subtitles: the player's own reports of the
+    // choice, one or more, replace the lists above; once they are over, the
+    // next report with them sets the visibility from the chosen track again.)
+    int reports = 0;
+    QObject::connect(r.h.backend.get(), &MediaBackend::event, r.c.get(), [&](const BackendEvent &event) {
+        if (event.type == BackendEvent::Type::tracks)
+            ++reports;
+    });
     runTask(r.c->selectSubtitleTrack(QStringLiteral("1")));
     EXPECT_EQ(r.c->tracks().selectedSubtitle, QStringLiteral("1"));
     EXPECT_EQ(r.c->extraNotice(), std::nullopt);
-    waitUntil([&] { return r.c->tracks().subtitles.isEmpty(); }, 1s);
+    waitUntil([&] { return reports > 0; }, 1s);
+    for (int seen = -1; seen != reports;) {
+        seen = reports;
+        waitUntil([] { return false; }, 300ms); // no further report of the player's own
+    }
     r.h.backend->send(e);
     EXPECT_EQ(r.c->tracks().selectedSubtitle, QStringLiteral("1"));
     EXPECT_TRUE(waitUntil([&] { return r.property("sub-visibility") == "yes"; }));

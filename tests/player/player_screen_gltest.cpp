@@ -2,6 +2,7 @@
 // made with ffmpeg served over loopback, opened full screen through the
 // player controller, in English, French and Arabic, 599 and 600 wide.
 
+#include "frame/start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
@@ -68,11 +69,13 @@ PlaybackHooks movieHooks()
     return h;
 }
 
-// The harness in a language, opened on a page without a video slot.
+// The harness in a language, opened on a page without a video slot, with
+// the application's page opener: a full-screen open pushes the player page.
 UiHarnessOptions inLanguage(const char *code)
 {
     return {.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(code))}},
-            .location = QStringLiteral("/about")};
+            .location = QStringLiteral("/about"),
+            .overrides = {playerPageOnTheRouter()}};
 }
 
 // The harness's player, on the null audio output (no sound card here).
@@ -84,12 +87,10 @@ std::shared_ptr<PlayerController> quietPlayer(UiHarness &ui)
     return ui.container().read(playerControllerProvider());
 }
 
-// The harness's container has no page opener of the router: the page is pushed here.
+// The player page that the full-screen open pushed, once it is up.
 bool showPlayerPage(UiHarness &ui)
 {
-    if (ui.router().location() != u"/player")
-        ui.router().pushLocation(QStringLiteral("/player"));
-    return waitUntil([&] { return screenOf(ui) != nullptr; });
+    return waitUntil([&] { return ui.router().location() == u"/player" && screenOf(ui) != nullptr; });
 }
 
 bool shown(const UiProbe &probe, const char *key)

@@ -5,6 +5,7 @@
 // stops playback and returns to the channel's programme list. In English,
 // French and Arabic.
 
+#include "frame/start/app_providers.h"
 #include "guide/replay_session.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
@@ -91,7 +92,8 @@ TEST(ReplayControlsTest, CaptionAndBackToTheReplayListInTheThreeLanguages)
         TestHttpServer server;
         server.route(QStringLiteral("/live/u/p/9.mp4"), TestResponse::file(clip, "video/mp4"));
         UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(lang.code)}},
-                      .location = lang.listBelow ? list : QStringLiteral("/about")});
+                      .location = lang.listBelow ? list : QStringLiteral("/about"),
+                      .overrides = {playerPageOnTheRouter()}});
         ui.container()
             .read(mediaBackendProvider())
             ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
@@ -105,13 +107,12 @@ TEST(ReplayControlsTest, CaptionAndBackToTheReplayListInTheThreeLanguages)
         const PlaybackHooks hooks = replayPlaybackHooks(
             [] { return kNow; }, source, lang.clock24h,
             backToReplayListAction(controller, &ui.router(), source->channel->key, day, lang.listBelow), programme);
+        // The full-screen open pushes the player page over the page shown.
+        const quint64 beneath = ui.router().topPageId();
         runTask(controller->open(makePlayRequest(media, hooks), PlayerPresentation::fullScreen), 40s);
         ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
             << controller->engine()->engineLog().join('\n').toStdString();
-        // The harness's container has no page opener of the router: the page is pushed here.
-        const quint64 beneath = ui.router().topPageId();
-        ui.router().pushLocation(QStringLiteral("/player"));
-        ASSERT_TRUE(waitUntil([&] { return screenOf(ui) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return ui.router().location() == u"/player" && screenOf(ui) != nullptr; }));
         PlayerScreen *screen = screenOf(ui);
         runTask(controller->pause(), 10s);
         ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::paused; }));

@@ -63,6 +63,8 @@ ProviderOverride playlistSecretsFromPlaylists()
     });
 }
 
+} // namespace
+
 // The player page is the route "/player" of the application's router.
 ProviderOverride playerPageOnTheRouter()
 {
@@ -74,8 +76,6 @@ ProviderOverride playerPageOnTheRouter()
         });
     });
 }
-
-} // namespace
 
 std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<CatalogDatabase> db,
                                                           std::shared_ptr<SettingsStore> settings,

@@ -17,6 +17,9 @@ namespace torvel {
 // device profile in that order, the image clients' playlist lookup, the
 // player's connection-limit lookup and player page, the sync scheduler's
 // task bundle, then `further` in the order given.
+// The player page is the route "/player" of the application's router.
+ProviderOverride playerPageOnTheRouter();
+
 std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<CatalogDatabase> db,
                                                           std::shared_ptr<SettingsStore> settings,
                                                           std::shared_ptr<DeviceProfile> profile,

@@ -34,9 +34,6 @@ const std::vector<ShadowToken> &tokens()
     return all;
 }
 
-// A blur radius as a Gaussian sigma.
-qreal sigmaOf(qreal blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
-
 std::vector<float> kernel(qreal sigma)
 {
     const int half = int(std::ceil(sigma * 3));
@@ -81,7 +78,7 @@ void paintLayer(QImage &image, const ShadowLayer &layer, const QRectF &shape, in
         p.drawRoundedRect(shape.translated(layer.offset), radius, radius);
     }
     QPainter p(&image);
-    p.drawImage(0, 0, tintedCoverage(blurredCoverage(mask, sigmaOf(layer.blur)), image.size(), layer.color));
+    p.drawImage(0, 0, tintedCoverage(blurredCoverage(mask, blurSigma(layer.blur)), image.size(), layer.color));
 }
 
 class ShadowImageProvider : public QQuickImageProvider {
@@ -116,6 +113,8 @@ private:
 };
 
 } // namespace
+
+qreal blurSigma(qreal blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
 
 std::vector<float> blurredCoverage(const QImage &alphaMask, qreal sigma)
 {
@@ -161,7 +160,7 @@ int shadowPadding(const ShadowToken &token)
     qreal most = 0;
     for (const ShadowLayer &layer : token.layers) {
         const qreal reach =
-            std::ceil(sigmaOf(layer.blur) * 3) + std::max(std::abs(layer.offset.x()), std::abs(layer.offset.y()));
+            std::ceil(blurSigma(layer.blur) * 3) + std::max(std::abs(layer.offset.x()), std::abs(layer.offset.y()));
         most = std::max(most, reach);
     }
     return int(most);

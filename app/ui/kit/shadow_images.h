@@ -32,6 +32,8 @@ struct ShadowToken {
     bool hairline = false;
 };
 
+// A blur radius as a Gaussian sigma.
+qreal blurSigma(qreal blur);
 // The coverage (0..1 per pixel) of an 8-bit alpha mask blurred by a
 // Gaussian of `sigma` pixels, and that coverage filled with `color`.
 std::vector<float> blurredCoverage(const QImage &alphaMask, qreal sigma);

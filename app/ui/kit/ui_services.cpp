@@ -19,6 +19,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -170,11 +171,31 @@ bool UiServices::askPageBack(quint64 pageId)
     return handled.toBool();
 }
 
+void afterWindowFrame(QQuickWindow *window, std::function<void()> call)
+{
+    if (!window) {
+        QTimer::singleShot(0, std::move(call));
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(window, &QQuickWindow::afterAnimating, window, [once, call = std::move(call)] {
+        QObject::disconnect(*once);
+        QTimer::singleShot(0, call);
+    });
+    window->update();
+}
+
 void UiServices::attachWindow(QObject *windowObject)
 {
     auto *window = qobject_cast<QQuickWindow *>(windowObject);
     if (!window)
         return;
+    // Whether the picture is still shown somewhere is judged by the
+    // window's frames, in which the video slots report.
+    container_.read(videoSlotRegistryProvider())
+        ->setFrameScheduler([window = QPointer<QQuickWindow>(window)](std::function<void()> call) {
+            afterWindowFrame(window, std::move(call));
+        });
     if (!keys_) {
         KeyDispatcherDeps deps;
         deps.formFactor = formFactor_;

@@ -15,10 +15,12 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QQmlEngine;
 class QJSEngine;
+class QQuickWindow;
 
 namespace torvel {
 
@@ -30,6 +32,10 @@ class LocaleController;
 class ProviderContainer;
 class SettingWatch;
 class PlatformEnvironment;
+
+// Runs `call` on the next turn of the event loop after the window's next
+// frame (asked for here); at once on the next turn without a window.
+void afterWindowFrame(QQuickWindow *window, std::function<void()> call);
 
 class UiServices : public QObject {
     Q_OBJECT

@@ -163,17 +163,7 @@ void PlayerScreen::componentComplete()
             leavePlayerPageOf(*r, pageId_);
     };
     d.afterFrame = [page](std::function<void()> call) {
-        QQuickWindow *window = page ? page->window() : nullptr;
-        if (!window) {
-            QTimer::singleShot(0, std::move(call));
-            return;
-        }
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(window, &QQuickWindow::afterAnimating, window, [once, call = std::move(call)] {
-            QObject::disconnect(*once);
-            QTimer::singleShot(0, call);
-        });
-        window->update();
+        afterWindowFrame(page ? page->window() : nullptr, std::move(call));
     };
     if (d.formFactor == FormFactor::desktop) {
         // Without a platform window service the switch turns the page's window.

@@ -20,25 +20,33 @@ QString makeClip(const QString &dir, const QString &name, const ClipSpec &spec)
     for (int i = 0; i < spec.audioTracks; ++i)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(440 * (i + 1)).arg(secs);
+    // One cue a second, numbered, per generated track; then the given cues.
+    QList<QByteArray> subtitles;
     for (int i = 0; i < spec.subtitleTracks; ++i) {
-        // One cue a second, numbered, in a file of its own per track.
-        const QString srt = QDir(dir).filePath(QStringLiteral("%1.sub%2.srt").arg(name).arg(i));
-        QFile f(srt);
-        if (!f.open(QIODevice::WriteOnly)) {
-            ADD_FAILURE() << "cannot write " << srt.toStdString();
-            return {};
-        }
+        QByteArray cues;
         for (int s = 0; s < int(spec.seconds); ++s)
-            f.write(QStringLiteral("%1\n00:%2:%3,000 --> 00:%2:%3,900\nTrack %4, line %1\n\n")
+            cues += QStringLiteral("%1\n00:%2:%3,000 --> 00:%2:%3,900\nTrack %4, line %1\n\n")
                         .arg(s + 1)
                         .arg(s / 60, 2, 10, QLatin1Char('0'))
                         .arg(s % 60, 2, 10, QLatin1Char('0'))
                         .arg(i + 1)
-                        .toUtf8());
+                        .toUtf8();
+        subtitles << cues;
+    }
+    if (!spec.srt.isEmpty())
+        subtitles << spec.srt.toUtf8();
+    for (int i = 0; i < subtitles.size(); ++i) {
+        // A file of its own per track.
+        const QString srt = QDir(dir).filePath(QStringLiteral("%1.sub%2.srt").arg(name).arg(i));
+        QFile f(srt);
+        if (!f.open(QIODevice::WriteOnly) || f.write(subtitles[i]) < 0) {
+            ADD_FAILURE() << "cannot write " << srt.toStdString();
+            return {};
+        }
         f.close();
         args << QStringLiteral("-i") << srt;
     }
-    const int inputs = (spec.video ? 1 : 0) + spec.audioTracks + spec.subtitleTracks;
+    const int inputs = (spec.video ? 1 : 0) + spec.audioTracks + int(subtitles.size());
     for (int i = 0; i < inputs; ++i)
         args << QStringLiteral("-map") << QString::number(i);
     if (spec.video)
@@ -50,10 +58,10 @@ QString makeClip(const QString &dir, const QString &name, const ClipSpec &spec)
     for (int i = 0; i < spec.audioTracks; ++i)
         args << QStringLiteral("-metadata:s:a:%1").arg(i)
              << QStringLiteral("language=%1").arg(QLatin1String(langs[i % 4]));
-    if (spec.subtitleTracks > 0)
+    if (!subtitles.isEmpty())
         args << QStringLiteral("-c:s")
              << (spec.container == QLatin1String("mkv") ? QStringLiteral("srt") : QStringLiteral("mov_text"));
-    for (int i = 0; i < spec.subtitleTracks; ++i)
+    for (int i = 0; i < subtitles.size(); ++i)
         args << QStringLiteral("-metadata:s:s:%1").arg(i)
              << QStringLiteral("language=%1").arg(QLatin1String(langs[i % 4]));
     if (spec.container == QLatin1String("ts"))

@@ -11,6 +11,8 @@ struct ClipSpec {
     int audioTracks = 1; // each a sine of its own pitch, tagged eng, fra, ...
     QString container = QStringLiteral("mp4");
     int subtitleTracks = 0; // text subtitles over the whole clip, tagged eng, fra, ...
+    // SubRip cues muxed as one more text subtitle track after those, when given.
+    QString srt;
 };
 
 // Writes the clip to dir/name and returns its path; empty when ffmpeg failed
