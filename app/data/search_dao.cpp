@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace torvel {
 
 namespace {
@@ -67,15 +69,37 @@ bool holdsLetterOrNumber(QStringView piece)
     return false;
 }
 
-const QString kSearchHead = QStringLiteral(
-    "SELECT s.id, s.playlist_id, s.type, s.item_id, s.category_id, s.name_fold FROM search_fts JOIN search_items s "
-    "ON s.id = search_fts.rowid WHERE search_fts MATCH ? AND s.playlist_id = ? AND s.type = ?");
+// The variables of every statement: ?1 the MATCH expression, ?2 the playlist
+// id, ?3 the section text, ?4 a row limit.
+const QString kHitColumns = QStringLiteral("s.id, s.playlist_id, s.type, s.item_id, s.category_id, s.name_fold");
+// The index is read first (CROSS JOIN keeps that order) and only between the
+// pair's lowest and highest row id.
+const QString kFtsJoin = QStringLiteral(" FROM search_fts CROSS JOIN search_items s ON s.id = search_fts.rowid");
+const QString kMatchInPair = QStringLiteral(
+    " WHERE search_fts MATCH ?1 AND search_fts.rowid BETWEEN (SELECT MIN(id) FROM search_items WHERE playlist_id = "
+    "?2 AND type = ?3) AND (SELECT MAX(id) FROM search_items WHERE playlist_id = ?2 AND type = ?3)");
 const QString kHiddenCategories = QStringLiteral(
     " AND (s.type = 'live' OR s.category_id IS NULL OR s.category_id NOT IN (SELECT id FROM categories WHERE "
     "hidden = 1)) AND (s.type != 'live' OR NOT EXISTS (SELECT 1 FROM channel_categories hc WHERE hc.channel_id = "
     "s.item_id) OR EXISTS (SELECT 1 FROM channel_categories vc WHERE vc.channel_id = s.item_id AND vc.category_id "
     "NOT IN (SELECT id FROM categories WHERE hidden = 1)))");
-const QString kSearchTail = QStringLiteral(" ORDER BY rank, s.id LIMIT ?");
+
+// The conditions on a hit's row: its pair, then parental control's excluded
+// ids (only when there are some), then the hidden categories. A channel's
+// memberships are looked up by channel (the unary + keeps the lookup on the
+// channel's few rows rather than on every member of the excluded categories).
+QString rowConditions(const CategoryIdSet &excluded)
+{
+    QString sql = QStringLiteral(" AND s.playlist_id = ?2 AND s.type = ?3");
+    if (!excluded.empty()) {
+        const QString ids = reads::joinIds(excluded);
+        sql += QStringLiteral(" AND (s.type = 'live' OR s.category_id IS NULL OR s.category_id NOT IN (") + ids +
+               QStringLiteral(")) AND (s.type != 'live' OR NOT EXISTS (SELECT 1 FROM channel_categories xc WHERE "
+                              "xc.channel_id = s.item_id AND +xc.category_id IN (") +
+               ids + QStringLiteral(")))");
+    }
+    return sql + kHiddenCategories;
+}
 
 } // namespace
 
@@ -121,15 +145,71 @@ QString SearchHit::toString() const
 
 QString SearchDao::searchSql(const CategoryIdSet &excluded)
 {
-    QString sql = kSearchHead;
-    if (!excluded.empty()) {
-        const QString ids = reads::joinIds(excluded);
-        sql += QStringLiteral(" AND (s.type = 'live' OR s.category_id IS NULL OR s.category_id NOT IN (") + ids +
-               QStringLiteral(")) AND (s.type != 'live' OR s.item_id NOT IN (SELECT channel_id FROM "
-                              "channel_categories WHERE category_id IN (") +
-               ids + QStringLiteral(")))");
+    return QStringLiteral("SELECT ") + kHitColumns + kFtsJoin + kMatchInPair + rowConditions(excluded) +
+           QStringLiteral(" ORDER BY rank, s.id LIMIT ?4");
+}
+
+QString SearchDao::countSql(const CategoryIdSet &excluded)
+{
+    return QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT 1") + kFtsJoin + kMatchInPair + rowConditions(excluded) +
+           QStringLiteral(" LIMIT ?4)");
+}
+
+QString SearchDao::candidatesSql(const CategoryIdSet &excluded)
+{
+    // The rank of the index alone, then the rows' checks on these few hits.
+    QString on = rowConditions(excluded);
+    on.replace(0, 4, QStringLiteral(" ON s.id = c.id AND "));
+    return QStringLiteral("WITH c AS MATERIALIZED (SELECT search_fts.rowid AS id, rank AS rk FROM search_fts") +
+           kMatchInPair + QStringLiteral(" ORDER BY rank, search_fts.rowid LIMIT ?4) SELECT c.id AS hit_id, ") +
+           kHitColumns + QStringLiteral(" FROM c LEFT JOIN search_items s") + on +
+           QStringLiteral(" ORDER BY c.rk, c.id");
+}
+
+SearchPage SearchDao::searchPage(SqlConnection &c, const QString &match, qint64 playlistId,
+                                 const CategoryIdSet &excluded, Section section, int limit)
+{
+    const QString type = storedText(section);
+    const qint64 shown = std::clamp<qint64>(limit, 0, kSearchHitLimit);
+    SearchPage page;
+    std::optional<qint64> total;
+    if (shown > 0) {
+        // Enough to find the shown hits after a few are left out by category.
+        const qint64 ranked = 2 * shown + 50;
+        const SqlResult r = c.execute(candidatesSql(excluded), {match, playlistId, type, ranked});
+        qint64 kept = 0;
+        for (const ResultRow &row : r.rows) {
+            if (!reads::optInt(row, "id"))
+                continue;
+            ++kept;
+            if (qint64(page.hits.size()) < shown)
+                page.hits.push_back(SearchHit::fromRow(row));
+        }
+        if (qint64(r.rows.size()) < ranked)
+            total = std::min(kept, kSearchHitLimit); // every hit of the pair was ranked
+        else if (qint64(page.hits.size()) < shown) {
+            // The categories left out most of the best: rank the kept hits only.
+            page.hits.clear();
+            for (const ResultRow &row : c.execute(searchSql(excluded), {match, playlistId, type, shown}).rows)
+                page.hits.push_back(SearchHit::fromRow(row));
+        }
     }
-    return sql + kHiddenCategories + kSearchTail;
+    if (!total)
+        total = c.scalar(countSql(excluded), {match, playlistId, type, kSearchHitLimit}).toInt();
+    page.total = *total;
+    return page;
+}
+
+QCoro::Task<SearchPage> SearchDao::searchPage(qint64 playlistId, QString query, ParentalFilter filter, Section section,
+                                              int limit)
+{
+    const QString match = buildMatchQuery(query);
+    if (match.isEmpty())
+        co_return SearchPage{};
+    auto task = db_.run([=, excluded = filter.active ? filter.excluded : CategoryIdSet{}](SqlConnection &c) {
+        return searchPage(c, match, playlistId, excluded, section, limit);
+    });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<std::vector<SearchHit>> SearchDao::search(qint64 playlistId, QString query, ParentalFilter filter,

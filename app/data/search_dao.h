@@ -12,6 +12,9 @@
 //
 // Searching reads the index only: the user's text reaches SQL as one bound
 // MATCH expression (buildMatchQuery), excluded category ids only as integers.
+// A pair's rows are inserted by one statement, so their ids form one run: the
+// full-text queries read only the index entries between the pair's lowest and
+// highest id, never the matches of other sections and playlists.
 
 #include "data/catalog_database.h"
 #include "data/user_reads.h"
@@ -43,6 +46,16 @@ struct SearchHit {
 // The hits a section query keeps at most; also the cap of every total.
 inline constexpr qint64 kSearchHitLimit = 1000;
 
+// What a screen shows of one section: the best hits and how many there are.
+struct SearchPage {
+    // The section's hits, at most kSearchHitLimit (as search() would return).
+    qint64 total = 0;
+    // The first hits of search(), at most the display limit.
+    std::vector<SearchHit> hits;
+
+    bool operator==(const SearchPage &) const = default;
+};
+
 // The full-text expression of a query: folded like the stored names, split
 // at control characters and white space; every piece holding a letter or a
 // number becomes one quoted prefix term (quotes doubled), and the terms are
@@ -69,12 +82,31 @@ public:
     QCoro::Task<std::vector<SearchHit>> search(qint64 playlistId, QString query, ParentalFilter filter,
                                                Section section);
 
+    // The first `limit` hits of search() (none when the limit is not
+    // positive) and the number of hits search() returns, without ranking and
+    // reading all of them: the ranking reads only the index (the best few
+    // hits are then checked against the categories), the total stops counting
+    // at the cap. A query without terms gives nothing and reads nothing.
+    QCoro::Task<SearchPage> searchPage(qint64 playlistId, QString query, ParentalFilter filter, Section section,
+                                       int limit);
+
     // Worker side.
     static qint64 rebuild(SqlConnection &c, qint64 playlistId, Section section);
     static void rebuildFts(SqlConnection &c);
+    // For a non-empty MATCH expression and the active excluded ids.
+    static SearchPage searchPage(SqlConnection &c, const QString &match, qint64 playlistId,
+                                 const CategoryIdSet &excluded, Section section, int limit);
     // The statement of search() for a non-empty MATCH expression; its
     // variables: the expression, playlist id, section text, limit.
     static QString searchSql(const CategoryIdSet &excluded);
+    // The number of rows searchSql() gives, counted in index order (column
+    // n); the same variables.
+    static QString countSql(const CategoryIdSet &excluded);
+    // The best hits of the index alone (as many as the last variable), in the
+    // order of searchSql(), each with the row searchSql() gives for it (its
+    // columns and hit_id) or with nulls but hit_id where that statement leaves
+    // it out; the variables: expression, playlist id, section text, count.
+    static QString candidatesSql(const CategoryIdSet &excluded);
 
 private:
     CatalogDatabase &db_;

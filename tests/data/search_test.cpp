@@ -309,6 +309,66 @@ TEST_F(SearchTest, TotalsCountEveryHitUpToTheCapWhileItemsStopAtTheLimit)
         EXPECT_EQ(items[i].id, first[i].itemId) << "hit order";
 }
 
+// A page is the start of the full hit list and its length, whichever way it
+// is found: every hit ranked, the best ones ranked then checked and counted,
+// or (when the categories leave out all of the best) the kept ones ranked.
+TEST_F(SearchTest, PagesAgreeWithTheFullHitList)
+{
+    const qint64 hidden = category(Section::movie, "zh", true);
+    const qint64 locked = category(Section::movie, "zl");
+    const qint64 open = category(Section::movie, "zo");
+    // Short names rank best: 500 of them hidden, then 300 longer ones open
+    // and 100 locked; 1200 more in another section, another playlist's too.
+    auto movies = [&](int count, const QString &name, qint64 cat) {
+        exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) INSERT INTO movies "
+             "(playlist_id, key, name, name_norm, category_id, gen) SELECT 3, 'x:' || ? || i, ? || ' ' || i, ? || ' "
+             "' || i, ?, 1 FROM n",
+             {qint64(count), name, name, foldName(name), cat});
+    };
+    movies(500, "Zeta", hidden);
+    movies(300, "Zeta long movie name", open);
+    movies(100, "Zeta locked movie", locked);
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO series "
+         "(playlist_id, key, name, name_norm, gen) SELECT 3, 'g:' || i, 'Zeta ' || i, 'zeta ' || i, 1 FROM n");
+    channel("Zeta", {}, 4);
+    channel("Omega One");
+    channel("Omega Two and more");
+    index();
+
+    const ParentalFilter none;
+    const ParentalFilter parental{true, {locked}};
+    struct Case {
+        const char *query;
+        Section section;
+        ParentalFilter filter;
+        int limit;
+        qint64 total;
+    };
+    const Case cases[] = {
+        {"omega", Section::live, none, 30, 2},            // every hit ranked
+        {"omega", Section::live, none, 1, 2},             // ... more than shown
+        {"omega", Section::live, none, -1, 2},            // counted only
+        {"zeta", Section::series, none, 30, 1000},        // best ranked, count capped
+        {"zeta", Section::series, none, 200, 1000},       // ... in the grid
+        {"zeta", Section::movie, none, 30, 400},          // the best all hidden
+        {"zeta", Section::movie, parental, 200, 300},     // ... and more locked
+        {"zeta long", Section::movie, parental, 30, 300}, // two words
+        {"zeta lock", Section::movie, parental, 30, 0},   // all locked
+        {"zeta lock", Section::movie, none, 30, 100},     // ... while the filter is off
+        {"zeta", Section::live, none, 30, 0},             // another playlist's only
+        {"zzz", Section::movie, none, 30, 0},             // nothing
+    };
+    for (const Case &c : cases) {
+        const std::vector<SearchHit> all = hits(c.query, c.section, c.filter);
+        const SearchPage page = runTask(SearchDao(db).searchPage(kPlaylist, c.query, c.filter, c.section, c.limit));
+        const auto shown = size_t(std::clamp(c.limit, 0, int(all.size())));
+        EXPECT_EQ(page, (SearchPage{qint64(all.size()), {all.begin(), all.begin() + qint64(shown)}}))
+            << c.query << " " << c.limit;
+        EXPECT_EQ(page.total, c.total) << c.query << " " << c.limit;
+    }
+    EXPECT_EQ(runTask(SearchDao(db).searchPage(kPlaylist, " !! ", {}, Section::movie, 30)), SearchPage{});
+}
+
 TEST_F(SearchTest, ItemsGoneFromTheCurrentGenerationAreDroppedButCounted)
 {
     channel("Gamma One");
