@@ -157,13 +157,15 @@ QString SearchDao::countSql(const CategoryIdSet &excluded)
 
 QString SearchDao::candidatesSql(const CategoryIdSet &excluded)
 {
-    // The rank of the index alone, then the rows' checks on these few hits.
-    QString on = rowConditions(excluded);
-    on.replace(0, 4, QStringLiteral(" ON s.id = c.id AND "));
+    // The rank of the index alone, then the rows' checks on these hits only.
     return QStringLiteral("WITH c AS MATERIALIZED (SELECT search_fts.rowid AS id, rank AS rk FROM search_fts") +
-           kMatchInPair + QStringLiteral(" ORDER BY rank, search_fts.rowid LIMIT ?4) SELECT c.id AS hit_id, ") +
-           kHitColumns + QStringLiteral(" FROM c LEFT JOIN search_items s") + on +
-           QStringLiteral(" ORDER BY c.rk, c.id");
+           kMatchInPair +
+           QStringLiteral(" ORDER BY rank, search_fts.rowid LIMIT ?4), k AS MATERIALIZED (SELECT c.rk AS rk, ") +
+           kHitColumns + QStringLiteral(" FROM c CROSS JOIN search_items s WHERE s.id = c.id") +
+           rowConditions(excluded) +
+           QStringLiteral(") SELECT k.id, k.playlist_id, k.type, k.item_id, k.category_id, k.name_fold, (SELECT "
+                          "COUNT(*) FROM c) AS ranked, (SELECT COUNT(*) FROM k) AS kept FROM k ORDER BY k.rk, k.id "
+                          "LIMIT ?5");
 }
 
 SearchPage SearchDao::searchPage(SqlConnection &c, const QString &match, qint64 playlistId,
@@ -173,29 +175,30 @@ SearchPage SearchDao::searchPage(SqlConnection &c, const QString &match, qint64 
     const qint64 shown = std::clamp<qint64>(limit, 0, kSearchHitLimit);
     SearchPage page;
     std::optional<qint64> total;
+    bool allRanked = false;
     if (shown > 0) {
-        // Enough to find the shown hits after a few are left out by category.
-        const qint64 ranked = 2 * shown + 50;
-        const SqlResult r = c.execute(candidatesSql(excluded), {match, playlistId, type, ranked});
-        qint64 kept = 0;
-        for (const ResultRow &row : r.rows) {
-            if (!reads::optInt(row, "id"))
-                continue;
-            ++kept;
-            if (qint64(page.hits.size()) < shown)
-                page.hits.push_back(SearchHit::fromRow(row));
-        }
-        if (qint64(r.rows.size()) < ranked)
-            total = std::min(kept, kSearchHitLimit); // every hit of the pair was ranked
-        else if (qint64(page.hits.size()) < shown) {
-            // The categories left out most of the best: rank the kept hits only.
-            page.hits.clear();
-            for (const ResultRow &row : c.execute(searchSql(excluded), {match, playlistId, type, shown}).rows)
-                page.hits.push_back(SearchHit::fromRow(row));
+        // As many as a total counts: the total is then known unless the
+        // section has more hits and some of these are left out.
+        const qint64 ranked = kSearchHitLimit;
+        const SqlResult r = c.execute(candidatesSql(excluded), {match, playlistId, type, ranked, shown});
+        for (const ResultRow &row : r.rows)
+            page.hits.push_back(SearchHit::fromRow(row));
+        if (!r.rows.empty()) {
+            const qint64 rankedRows = reads::optInt(r.rows.front(), "ranked").value_or(0);
+            const qint64 kept = reads::optInt(r.rows.front(), "kept").value_or(0);
+            allRanked = rankedRows < ranked;
+            if (allRanked || kept == kSearchHitLimit)
+                total = kept;
         }
     }
     if (!total)
         total = c.scalar(countSql(excluded), {match, playlistId, type, kSearchHitLimit}).toInt();
+    if (qint64(page.hits.size()) < std::min(shown, *total) && !allRanked) {
+        // The categories left out most of the best hits: rank the kept ones.
+        page.hits.clear();
+        for (const ResultRow &row : c.execute(searchSql(excluded), {match, playlistId, type, shown}).rows)
+            page.hits.push_back(SearchHit::fromRow(row));
+    }
     page.total = *total;
     return page;
 }

@@ -102,10 +102,10 @@ public:
     // The number of rows searchSql() gives, counted in index order (column
     // n); the same variables.
     static QString countSql(const CategoryIdSet &excluded);
-    // The best hits of the index alone (as many as the last variable), in the
-    // order of searchSql(), each with the row searchSql() gives for it (its
-    // columns and hit_id) or with nulls but hit_id where that statement leaves
-    // it out; the variables: expression, playlist id, section text, count.
+    // The best hits of the index alone (as many as ?4), in the order of
+    // searchSql(), then the rows searchSql() gives for them (at most ?5),
+    // each with the number of hits ranked (ranked) and kept (kept); the
+    // variables: expression, playlist id, section text, the two limits.
     static QString candidatesSql(const CategoryIdSet &excluded);
 
 private:

@@ -317,19 +317,22 @@ TEST_F(SearchTest, PagesAgreeWithTheFullHitList)
     const qint64 hidden = category(Section::movie, "zh", true);
     const qint64 locked = category(Section::movie, "zl");
     const qint64 open = category(Section::movie, "zo");
-    // Short names rank best: 500 of them hidden, then 300 longer ones open
-    // and 100 locked; 1200 more in another section, another playlist's too.
+    const qint64 hiddenShows = category(Section::series, "sh", true);
+    // Short names rank best: 1100 of them hidden, then 300 longer ones open
+    // and 100 locked; 1200 shows, every tenth hidden; another playlist's too.
     auto movies = [&](int count, const QString &name, qint64 cat) {
         exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) INSERT INTO movies "
              "(playlist_id, key, name, name_norm, category_id, gen) SELECT 3, 'x:' || ? || i, ? || ' ' || i, ? || ' "
              "' || i, ?, 1 FROM n",
              {qint64(count), name, name, foldName(name), cat});
     };
-    movies(500, "Zeta", hidden);
+    movies(1100, "Zeta", hidden);
     movies(300, "Zeta long movie name", open);
     movies(100, "Zeta locked movie", locked);
     exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO series "
-         "(playlist_id, key, name, name_norm, gen) SELECT 3, 'g:' || i, 'Zeta ' || i, 'zeta ' || i, 1 FROM n");
+         "(playlist_id, key, name, name_norm, category_id, gen) SELECT 3, 'g:' || i, 'Zeta ' || i, 'zeta ' || i, "
+         "CASE WHEN i % 10 = 0 THEN ? END, 1 FROM n",
+         {hiddenShows});
     channel("Zeta", {}, 4);
     channel("Omega One");
     channel("Omega Two and more");
@@ -348,8 +351,9 @@ TEST_F(SearchTest, PagesAgreeWithTheFullHitList)
         {"omega", Section::live, none, 30, 2},            // every hit ranked
         {"omega", Section::live, none, 1, 2},             // ... more than shown
         {"omega", Section::live, none, -1, 2},            // counted only
-        {"zeta", Section::series, none, 30, 1000},        // best ranked, count capped
+        {"zeta", Section::series, none, 30, 1000},        // the best ranked, then counted to the cap
         {"zeta", Section::series, none, 200, 1000},       // ... in the grid
+        {"zeta 1", Section::series, none, 30, 280},       // every hit ranked, some hidden
         {"zeta", Section::movie, none, 30, 400},          // the best all hidden
         {"zeta", Section::movie, parental, 200, 300},     // ... and more locked
         {"zeta long", Section::movie, parental, 30, 300}, // two words
