@@ -157,15 +157,19 @@ QString SearchDao::countSql(const CategoryIdSet &excluded)
 
 QString SearchDao::candidatesSql(const CategoryIdSet &excluded)
 {
-    // The rank of the index alone, then the rows' checks on these hits only.
+    // c: the rank of the index alone; f: the first of them, whose rows are
+    // checked; kept: the checked count of all of c, only when c holds every
+    // hit of the section (a CASE branch runs only when taken).
+    const QString conditions = rowConditions(excluded);
     return QStringLiteral("WITH c AS MATERIALIZED (SELECT search_fts.rowid AS id, rank AS rk FROM search_fts") +
            kMatchInPair +
-           QStringLiteral(" ORDER BY rank, search_fts.rowid LIMIT ?4), k AS MATERIALIZED (SELECT c.rk AS rk, ") +
-           kHitColumns + QStringLiteral(" FROM c CROSS JOIN search_items s WHERE s.id = c.id") +
-           rowConditions(excluded) +
-           QStringLiteral(") SELECT k.id, k.playlist_id, k.type, k.item_id, k.category_id, k.name_fold, (SELECT "
-                          "COUNT(*) FROM c) AS ranked, (SELECT COUNT(*) FROM k) AS kept FROM k ORDER BY k.rk, k.id "
-                          "LIMIT ?5");
+           QStringLiteral(" ORDER BY rank, search_fts.rowid LIMIT ?4), f AS (SELECT id, rk FROM c ORDER BY rk, id "
+                          "LIMIT ?5), k AS (SELECT f.rk AS rk, ") +
+           kHitColumns + QStringLiteral(" FROM f CROSS JOIN search_items s WHERE s.id = f.id") + conditions +
+           QStringLiteral(") SELECT k.id, k.playlist_id, k.type, k.item_id, k.category_id, k.name_fold, CASE WHEN "
+                          "(SELECT COUNT(*) FROM c) < ?4 THEN (SELECT COUNT(*) FROM c CROSS JOIN search_items s WHERE "
+                          "s.id = c.id") +
+           conditions + QStringLiteral(") END AS kept FROM k ORDER BY k.rk, k.id LIMIT ?6");
 }
 
 SearchPage SearchDao::searchPage(SqlConnection &c, const QString &match, qint64 playlistId,
@@ -175,26 +179,23 @@ SearchPage SearchDao::searchPage(SqlConnection &c, const QString &match, qint64 
     const qint64 shown = std::clamp<qint64>(limit, 0, kSearchHitLimit);
     SearchPage page;
     std::optional<qint64> total;
-    bool allRanked = false;
     if (shown > 0) {
-        // As many as a total counts: the total is then known unless the
-        // section has more hits and some of these are left out.
-        const qint64 ranked = kSearchHitLimit;
-        const SqlResult r = c.execute(candidatesSql(excluded), {match, playlistId, type, ranked, shown});
+        // The index ranks as many hits as a total counts; the rows of the
+        // first few are checked, enough to fill the page after a few are
+        // left out by category. With fewer hits than that, all are checked
+        // and the total is known.
+        const qint64 checked = 2 * shown + 50;
+        const SqlResult r =
+            c.execute(candidatesSql(excluded), {match, playlistId, type, kSearchHitLimit, checked, shown});
         for (const ResultRow &row : r.rows)
             page.hits.push_back(SearchHit::fromRow(row));
-        if (!r.rows.empty()) {
-            const qint64 rankedRows = reads::optInt(r.rows.front(), "ranked").value_or(0);
-            const qint64 kept = reads::optInt(r.rows.front(), "kept").value_or(0);
-            allRanked = rankedRows < ranked;
-            if (allRanked || kept == kSearchHitLimit)
-                total = kept;
-        }
+        if (!r.rows.empty())
+            total = reads::optInt(r.rows.front(), "kept");
     }
     if (!total)
         total = c.scalar(countSql(excluded), {match, playlistId, type, kSearchHitLimit}).toInt();
-    if (qint64(page.hits.size()) < std::min(shown, *total) && !allRanked) {
-        // The categories left out most of the best hits: rank the kept ones.
+    if (qint64(page.hits.size()) < std::min(shown, *total)) {
+        // The categories left out most of the first hits: rank the kept ones.
         page.hits.clear();
         for (const ResultRow &row : c.execute(searchSql(excluded), {match, playlistId, type, shown}).rows)
             page.hits.push_back(SearchHit::fromRow(row));

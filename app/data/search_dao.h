@@ -83,10 +83,11 @@ public:
                                                Section section);
 
     // The first `limit` hits of search() (none when the limit is not
-    // positive) and the number of hits search() returns, without ranking and
-    // reading all of them: the ranking reads only the index (the best few
-    // hits are then checked against the categories), the total stops counting
-    // at the cap. A query without terms gives nothing and reads nothing.
+    // positive) and the number of hits search() returns, without checking
+    // and sorting every hit: the index alone ranks the section's entries, the
+    // categories are checked on its best ones (up to the cap), and counting
+    // in index order (stopping at the cap) runs only when these leave the
+    // total open. A query without terms gives nothing and reads nothing.
     QCoro::Task<SearchPage> searchPage(qint64 playlistId, QString query, ParentalFilter filter, Section section,
                                        int limit);
 
@@ -102,10 +103,11 @@ public:
     // The number of rows searchSql() gives, counted in index order (column
     // n); the same variables.
     static QString countSql(const CategoryIdSet &excluded);
-    // The best hits of the index alone (as many as ?4), in the order of
-    // searchSql(), then the rows searchSql() gives for them (at most ?5),
-    // each with the number of hits ranked (ranked) and kept (kept); the
-    // variables: expression, playlist id, section text, the two limits.
+    // The best hits of the index alone (at most ?4), in the order of
+    // searchSql(); the rows searchSql() gives for the first ?5 of them (at
+    // most ?6 rows), each with the number of all of them searchSql() keeps
+    // (kept; null when the index has ?4 or more hits). The variables:
+    // expression, playlist id, section text and the three limits.
     static QString candidatesSql(const CategoryIdSet &excluded);
 
 private:
