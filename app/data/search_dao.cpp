@@ -6,6 +6,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
 
 namespace torvel {
 
@@ -101,7 +104,131 @@ QString rowConditions(const CategoryIdSet &excluded)
     return sql + kHiddenCategories;
 }
 
+// The rows of each phrase of the last search on a connection, with the size
+// of the index they were counted in.
+struct PhraseCounts {
+    qint64 serial = -1;
+    sqlite3_int64 rows = -1;
+    sqlite3_int64 tokens = -1;
+    std::vector<sqlite3_int64> hits;
+};
+
+// The values of one statement: the mean row length, each phrase's weight,
+// and room for the phrases' frequencies in a row.
+struct RankValues {
+    double avgdl = 0;
+    std::vector<double> idf;
+    std::vector<double> freq;
+};
+
+int countPhraseRow(const Fts5ExtensionApi *, Fts5Context *, void *count)
+{
+    ++*static_cast<sqlite3_int64 *>(count);
+    return SQLITE_OK;
+}
+
+int rankValues(const Fts5ExtensionApi *api, Fts5Context *fts, qint64 serial, RankValues **out)
+{
+    auto *counts = static_cast<PhraseCounts *>(api->xUserData(fts));
+    const int phrases = api->xPhraseCount(fts);
+    sqlite3_int64 rows = 0;
+    sqlite3_int64 tokens = 0;
+    int rc = api->xRowCount(fts, &rows);
+    if (rc == SQLITE_OK)
+        rc = api->xColumnTotalSize(fts, -1, &tokens);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (serial < 0 || counts->serial != serial || counts->rows != rows || counts->tokens != tokens ||
+        counts->hits.size() != size_t(phrases)) {
+        counts->serial = -1;
+        counts->hits.assign(size_t(phrases), 0);
+        for (int i = 0; rc == SQLITE_OK && i < phrases; ++i)
+            rc = api->xQueryPhrase(fts, i, &counts->hits[size_t(i)], countPhraseRow);
+        if (rc != SQLITE_OK)
+            return rc;
+        counts->serial = serial;
+        counts->rows = rows;
+        counts->tokens = tokens;
+    }
+    // The engine's own arithmetic, step by step, so that ranks and ties agree.
+    auto *values = new RankValues;
+    values->avgdl = double(tokens) / double(rows);
+    for (const sqlite3_int64 hit : counts->hits) {
+        double idf = std::log((rows - hit + 0.5) / (hit + 0.5));
+        if (idf <= 0.0)
+            idf = 1e-6;
+        values->idf.push_back(idf);
+    }
+    values->freq.assign(size_t(phrases), 0.0);
+    rc = api->xSetAuxdata(fts, values, [](void *p) { delete static_cast<RankValues *>(p); });
+    *out = rc == SQLITE_OK ? values : nullptr;
+    return rc;
+}
+
+void searchRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const double k1 = 1.2;
+    const double b = 0.75;
+    auto *values = static_cast<RankValues *>(api->xGetAuxdata(fts, 0));
+    int rc = SQLITE_OK;
+    if (!values)
+        rc = rankValues(api, fts, argc > 0 ? sqlite3_value_int64(argv[0]) : -1, &values);
+    int instances = 0;
+    if (rc == SQLITE_OK) {
+        std::fill(values->freq.begin(), values->freq.end(), 0.0);
+        rc = api->xInstCount(fts, &instances);
+    }
+    for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
+        int phrase = 0;
+        int column = 0;
+        int offset = 0;
+        rc = api->xInst(fts, i, &phrase, &column, &offset);
+        if (rc == SQLITE_OK)
+            values->freq[size_t(phrase)] += 1.0;
+    }
+    double length = 0.0;
+    if (rc == SQLITE_OK) {
+        int n = 0;
+        rc = api->xColumnSize(fts, -1, &n);
+        length = double(n);
+    }
+    double score = 0.0;
+    for (size_t i = 0; rc == SQLITE_OK && i < values->idf.size(); ++i)
+        score += values->idf[i] *
+                 ((values->freq[i] * (k1 + 1.0)) / (values->freq[i] + k1 * (1 - b + b * length / values->avgdl)));
+    if (rc == SQLITE_OK)
+        sqlite3_result_double(ctx, -1.0 * score);
+    else
+        sqlite3_result_error_code(ctx, rc);
+}
+
 } // namespace
+
+void registerSearchFunctions(sqlite3 *db)
+{
+    fts5_api *api = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_pointer(stmt, 1, static_cast<void *>(&api), "fts5_api_ptr", nullptr);
+        sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (!api)
+        throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("the full-text engine is missing"));
+    auto *counts = new PhraseCounts;
+    const int rc = api->xCreateFunction(api, "search_rank", counts, searchRank,
+                                        [](void *p) { delete static_cast<PhraseCounts *>(p); });
+    if (rc != SQLITE_OK) {
+        delete counts;
+        throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("cannot add the search rank function"), rc);
+    }
+}
+
+qint64 SearchDao::newSearchSerial()
+{
+    static std::atomic<qint64> last{0};
+    return ++last;
+}
 
 QString buildMatchQuery(QStringView query)
 {
@@ -161,9 +288,10 @@ QString SearchDao::candidatesSql(const CategoryIdSet &excluded)
     // checked; kept: the checked count of all of c, only when c holds every
     // hit of the section (a CASE branch runs only when taken).
     const QString conditions = rowConditions(excluded);
-    return QStringLiteral("WITH c AS MATERIALIZED (SELECT search_fts.rowid AS id, rank AS rk FROM search_fts") +
+    return QStringLiteral("WITH c AS MATERIALIZED (SELECT search_fts.rowid AS id, search_rank(search_fts, ?7) AS rk "
+                          "FROM search_fts") +
            kMatchInPair +
-           QStringLiteral(" ORDER BY rank, search_fts.rowid LIMIT ?4), f AS (SELECT id, rk FROM c ORDER BY rk, id "
+           QStringLiteral(" ORDER BY rk, search_fts.rowid LIMIT ?4), f AS (SELECT id, rk FROM c ORDER BY rk, id "
                           "LIMIT ?5), k AS (SELECT f.rk AS rk, ") +
            kHitColumns + QStringLiteral(" FROM f CROSS JOIN search_items s WHERE s.id = f.id") + conditions +
            QStringLiteral(") SELECT k.id, k.playlist_id, k.type, k.item_id, k.category_id, k.name_fold, CASE WHEN "
@@ -173,7 +301,7 @@ QString SearchDao::candidatesSql(const CategoryIdSet &excluded)
 }
 
 SearchPage SearchDao::searchPage(SqlConnection &c, const QString &match, qint64 playlistId,
-                                 const CategoryIdSet &excluded, Section section, int limit)
+                                 const CategoryIdSet &excluded, Section section, int limit, qint64 serial)
 {
     const QString type = storedText(section);
     const qint64 shown = std::clamp<qint64>(limit, 0, kSearchHitLimit);
@@ -186,7 +314,7 @@ SearchPage SearchDao::searchPage(SqlConnection &c, const QString &match, qint64 
         // and the total is known.
         const qint64 checked = 2 * shown + 50;
         const SqlResult r =
-            c.execute(candidatesSql(excluded), {match, playlistId, type, kSearchHitLimit, checked, shown});
+            c.execute(candidatesSql(excluded), {match, playlistId, type, kSearchHitLimit, checked, shown, serial});
         for (const ResultRow &row : r.rows)
             page.hits.push_back(SearchHit::fromRow(row));
         if (!r.rows.empty())
@@ -211,7 +339,7 @@ QCoro::Task<SearchPage> SearchDao::searchPage(qint64 playlistId, QString query, 
     if (match.isEmpty())
         co_return SearchPage{};
     auto task = db_.run([=, excluded = filter.active ? filter.excluded : CategoryIdSet{}](SqlConnection &c) {
-        return searchPage(c, match, playlistId, excluded, section, limit);
+        return searchPage(c, match, playlistId, excluded, section, limit, newSearchSerial());
     });
     co_return co_await std::move(task);
 }

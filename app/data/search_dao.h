@@ -56,6 +56,14 @@ struct SearchPage {
     bool operator==(const SearchPage &) const = default;
 };
 
+// Adds the rank function of the searches to a connection (the database
+// worker does so on opening each one): search_rank(search_fts, serial) gives
+// the engine's own rank (bm25, every column weighing 1), but counts the rows of
+// each phrase once for all statements that pass the same serial while the
+// index keeps its size, where the engine counts them again in every
+// statement. One serial belongs to one MATCH expression.
+void registerSearchFunctions(sqlite3 *db);
+
 // The full-text expression of a query: folded like the stored names, split
 // at control characters and white space; every piece holding a letter or a
 // number becomes one quoted prefix term (quotes doubled), and the terms are
@@ -95,19 +103,23 @@ public:
     static qint64 rebuild(SqlConnection &c, qint64 playlistId, Section section);
     static void rebuildFts(SqlConnection &c);
     // For a non-empty MATCH expression and the active excluded ids.
+    // `serial` numbers the search for search_rank (newSearchSerial()).
     static SearchPage searchPage(SqlConnection &c, const QString &match, qint64 playlistId,
-                                 const CategoryIdSet &excluded, Section section, int limit);
+                                 const CategoryIdSet &excluded, Section section, int limit, qint64 serial);
+    // A serial that no earlier search used.
+    static qint64 newSearchSerial();
     // The statement of search() for a non-empty MATCH expression; its
     // variables: the expression, playlist id, section text, limit.
     static QString searchSql(const CategoryIdSet &excluded);
     // The number of rows searchSql() gives, counted in index order (column
     // n); the same variables.
     static QString countSql(const CategoryIdSet &excluded);
-    // The best hits of the index alone (at most ?4), in the order of
-    // searchSql(); the rows searchSql() gives for the first ?5 of them (at
-    // most ?6 rows), each with the number of all of them searchSql() keeps
-    // (kept; null when the index has ?4 or more hits). The variables:
-    // expression, playlist id, section text and the three limits.
+    // The best hits of the index alone (at most ?4) by search_rank with the
+    // serial ?7, in the order of searchSql(); the rows searchSql() gives for
+    // the first ?5 of them (at most ?6 rows), each with the number of all of
+    // them searchSql() keeps (kept; null when the index has ?4 or more hits).
+    // The variables: expression, playlist id, section text, the three
+    // limits, the serial.
     static QString candidatesSql(const CategoryIdSet &excluded);
 
 private:

@@ -106,8 +106,9 @@ QCoro::Task<SearchResults> searchCatalog(CatalogDatabase &db, int limit, Parenta
     // ranked, counted and resolved.
     auto task = db.run([=, excluded = filter.active ? filter.excluded : CategoryIdSet{}](SqlConnection &c) {
         SearchResults results;
+        const qint64 serial = SearchDao::newSearchSerial(); // the phrases are counted once
         for (const Section section : searched) {
-            SearchPage page = SearchDao::searchPage(c, match, playlistId, excluded, section, limit);
+            SearchPage page = SearchDao::searchPage(c, match, playlistId, excluded, section, limit, serial);
             results.push_back({section, page.total, resolveSearchHits(c, page.hits, playlistId, section)});
         }
         return results;

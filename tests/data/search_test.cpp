@@ -309,6 +309,45 @@ TEST_F(SearchTest, TotalsCountEveryHitUpToTheCapWhileItemsStopAtTheLimit)
         EXPECT_EQ(items[i].id, first[i].itemId) << "hit order";
 }
 
+// The searches' rank function gives the engine's own rank to the last bit,
+// also when a serial's counts come from an earlier statement, and counts again
+// once the index has changed.
+TEST_F(SearchTest, RankFunctionGivesTheEnginesRank)
+{
+    channel("Kappa");
+    channel("Kappa Kappa Lambda");
+    channel("Lambda kappa news tonight at nine");
+    channel("Kappa-Lambda");
+    movie("Kappa lambda");
+    series("kappa");
+    for (int i = 0; i < 20; ++i)
+        channel(QString("Filler %1").arg(i)); // so that the phrases' weights are not the least
+    index();
+    const char *differing =
+        "SELECT COUNT(*) FROM search_fts WHERE search_fts MATCH ? AND rank IS NOT search_rank(search_fts, ?)";
+    struct Case {
+        const char *match;
+        qint64 serial;
+        qint64 hits;
+    };
+    const Case cases[] = {
+        {R"("kappa"*)", 1, 6},              // counted
+        {R"("kappa"*)", 1, 6},              // the same serial's counts
+        {R"("kappa"* "lambda"*)", 2, 4},    // two phrases
+        {R"("kappa"* "lambda"*)", 2, 4},    // ... again
+        {R"("kappa-lambda"* "la"*)", 3, 3}, // a phrase of two words
+        {R"("la"*)", -1, 4},                // no serial: counted in every statement
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_fts WHERE search_fts MATCH ?", {c.match}), c.hits) << c.match;
+        EXPECT_EQ(scalar(differing, {c.match, c.serial}), 0) << c.match;
+    }
+    EXPECT_EQ(scalar(differing, {R"("kappa"*)", qint64(4)}), 0);
+    channel("Kappa again");
+    index();
+    EXPECT_EQ(scalar(differing, {R"("kappa"*)", qint64(4)}), 0) << "the index grew";
+}
+
 // A page is the start of the full hit list and its length, whichever way it
 // is found: every hit ranked, the best ones ranked then checked and counted,
 // or (when the categories leave out all of the best) the kept ones ranked.
