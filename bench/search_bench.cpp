@@ -6,7 +6,9 @@
 // items each) through the reader connection, without and with 20 excluded
 // categories. Reports p50 and p95 per query kind (1, 2 and 3 letters, three
 // words) and the hits of each query as "hits_<query>" (the three sections'
-// totals, each capped at 1,000) with its median time as "ms_<query>".
+// totals, each capped at 1,000) with its median time as "ms_<query>". As the
+// machine may be shared, the process CPU time of each query is reported too
+// ("cpu_p50_ms", "cpu_p95_ms"): it holds the database worker's work.
 
 #include "data/catalog_reads.h"
 #include "data/name_fold.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +36,13 @@ using namespace torvel;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 struct Rng {
     quint64 state;
@@ -215,16 +225,18 @@ void BM_Search(benchmark::State &state)
     const ParentalFilter filter{withExcluded, withExcluded ? c.excluded : CategoryIdSet{}};
     const std::vector<Section> all{Section::live, Section::movie, Section::series};
     for (auto _ : state) {
-        std::vector<double> ms;
+        std::vector<double> ms, cpu;
         std::map<std::string, std::vector<double>> perQuery;
         for (int round = 0; round < 5; ++round)
             for (const char *q : kind.queries) {
                 const auto t0 = Clock::now();
+                const double cpu0 = processCpuMs();
                 const SearchResults r =
                     test::runTask(searchCatalog(*c.reader, kSearchStripLimit, filter, 1, QString::fromUtf8(q), all),
                                   std::chrono::minutes(5));
                 const double took = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
                 ms.push_back(took);
+                cpu.push_back(processCpuMs() - cpu0);
                 const std::string label = QString::fromUtf8(q).replace(' ', '_').toStdString();
                 perQuery[label].push_back(took);
                 if (round == 0) {
@@ -239,6 +251,8 @@ void BM_Search(benchmark::State &state)
         state.SetIterationTime(percentile(ms, 0.5) / 1000);
         state.counters["p50_ms"] = percentile(ms, 0.5);
         state.counters["p95_ms"] = percentile(ms, 0.95);
+        state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
+        state.counters["cpu_p95_ms"] = percentile(cpu, 0.95);
     }
     state.counters["items"] = double(c.items);
     state.counters["build_s"] = c.buildSeconds;

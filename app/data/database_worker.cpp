@@ -1,6 +1,7 @@
 #include "data/database_worker.h"
 
 #include "data/catalog_schema.h"
+#include "data/search_dao.h"
 #include "frame/log.h"
 
 #include <QDir>
@@ -158,6 +159,7 @@ void DatabaseWorker::openReader()
         sqlite3_extended_result_codes(db_, 1);
         exec(db_, QStringLiteral("PRAGMA query_only = ON;"));
         exec(db_, QStringLiteral("PRAGMA temp_store = MEMORY;"));
+        registerSearchFunctions(db_);
         connection_ = std::make_unique<SqlConnection>(db_);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[db] opening the catalog reader failed: ") + QString::fromUtf8(e.what()));
@@ -267,6 +269,7 @@ void DatabaseWorker::open()
         if (version == 0)
             createSchema(db_);
         exec(db_, QStringLiteral("PRAGMA foreign_keys = ON;"));
+        registerSearchFunctions(db_);
         connection_ = std::make_unique<SqlConnection>(db_);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[db] opening the catalog database failed: ") + QString::fromUtf8(e.what()));

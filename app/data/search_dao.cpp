@@ -5,6 +5,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
 namespace torvel {
 
 namespace {
@@ -67,17 +72,163 @@ bool holdsLetterOrNumber(QStringView piece)
     return false;
 }
 
-const QString kSearchHead = QStringLiteral(
-    "SELECT s.id, s.playlist_id, s.type, s.item_id, s.category_id, s.name_fold FROM search_fts JOIN search_items s "
-    "ON s.id = search_fts.rowid WHERE search_fts MATCH ? AND s.playlist_id = ? AND s.type = ?");
+// The variables of every statement: ?1 the MATCH expression, ?2 the playlist
+// id, ?3 the section text, ?4 a row limit.
+const QString kHitColumns = QStringLiteral("s.id, s.playlist_id, s.type, s.item_id, s.category_id, s.name_fold");
+// The index is read first (CROSS JOIN keeps that order) and only between the
+// pair's lowest and highest row id.
+const QString kFtsJoin = QStringLiteral(" FROM search_fts CROSS JOIN search_items s ON s.id = search_fts.rowid");
+const QString kMatchInPair = QStringLiteral(
+    " WHERE search_fts MATCH ?1 AND search_fts.rowid BETWEEN (SELECT MIN(id) FROM search_items WHERE playlist_id = "
+    "?2 AND type = ?3) AND (SELECT MAX(id) FROM search_items WHERE playlist_id = ?2 AND type = ?3)");
 const QString kHiddenCategories = QStringLiteral(
     " AND (s.type = 'live' OR s.category_id IS NULL OR s.category_id NOT IN (SELECT id FROM categories WHERE "
     "hidden = 1)) AND (s.type != 'live' OR NOT EXISTS (SELECT 1 FROM channel_categories hc WHERE hc.channel_id = "
     "s.item_id) OR EXISTS (SELECT 1 FROM channel_categories vc WHERE vc.channel_id = s.item_id AND vc.category_id "
     "NOT IN (SELECT id FROM categories WHERE hidden = 1)))");
-const QString kSearchTail = QStringLiteral(" ORDER BY rank, s.id LIMIT ?");
+
+// The conditions on a hit's row: its pair, then parental control's excluded
+// ids (only when there are some), then the hidden categories. A channel's
+// memberships are looked up by channel (the unary + keeps the lookup on the
+// channel's few rows rather than on every member of the excluded categories).
+QString rowConditions(const CategoryIdSet &excluded)
+{
+    QString sql = QStringLiteral(" AND s.playlist_id = ?2 AND s.type = ?3");
+    if (!excluded.empty()) {
+        const QString ids = reads::joinIds(excluded);
+        sql += QStringLiteral(" AND (s.type = 'live' OR s.category_id IS NULL OR s.category_id NOT IN (") + ids +
+               QStringLiteral(")) AND (s.type != 'live' OR NOT EXISTS (SELECT 1 FROM channel_categories xc WHERE "
+                              "xc.channel_id = s.item_id AND +xc.category_id IN (") +
+               ids + QStringLiteral(")))");
+    }
+    return sql + kHiddenCategories;
+}
+
+// The rows of each phrase of the last search on a connection, with the size
+// of the index they were counted in.
+struct PhraseCounts {
+    qint64 serial = -1;
+    sqlite3_int64 rows = -1;
+    sqlite3_int64 tokens = -1;
+    std::vector<sqlite3_int64> hits;
+};
+
+// The values of one statement: the mean row length, each phrase's weight,
+// and room for the phrases' frequencies in a row.
+struct RankValues {
+    double avgdl = 0;
+    std::vector<double> idf;
+    std::vector<double> freq;
+};
+
+int countPhraseRow(const Fts5ExtensionApi *, Fts5Context *, void *count)
+{
+    ++*static_cast<sqlite3_int64 *>(count);
+    return SQLITE_OK;
+}
+
+int rankValues(const Fts5ExtensionApi *api, Fts5Context *fts, qint64 serial, RankValues **out)
+{
+    auto *counts = static_cast<PhraseCounts *>(api->xUserData(fts));
+    const int phrases = api->xPhraseCount(fts);
+    sqlite3_int64 rows = 0;
+    sqlite3_int64 tokens = 0;
+    int rc = api->xRowCount(fts, &rows);
+    if (rc == SQLITE_OK)
+        rc = api->xColumnTotalSize(fts, -1, &tokens);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (serial < 0 || counts->serial != serial || counts->rows != rows || counts->tokens != tokens ||
+        counts->hits.size() != size_t(phrases)) {
+        counts->serial = -1;
+        counts->hits.assign(size_t(phrases), 0);
+        for (int i = 0; rc == SQLITE_OK && i < phrases; ++i)
+            rc = api->xQueryPhrase(fts, i, &counts->hits[size_t(i)], countPhraseRow);
+        if (rc != SQLITE_OK)
+            return rc;
+        counts->serial = serial;
+        counts->rows = rows;
+        counts->tokens = tokens;
+    }
+    // The engine's own arithmetic, step by step, so that ranks and ties agree.
+    auto *values = new RankValues;
+    values->avgdl = double(tokens) / double(rows);
+    for (const sqlite3_int64 hit : counts->hits) {
+        double idf = std::log((rows - hit + 0.5) / (hit + 0.5));
+        if (idf <= 0.0)
+            idf = 1e-6;
+        values->idf.push_back(idf);
+    }
+    values->freq.assign(size_t(phrases), 0.0);
+    rc = api->xSetAuxdata(fts, values, [](void *p) { delete static_cast<RankValues *>(p); });
+    *out = rc == SQLITE_OK ? values : nullptr;
+    return rc;
+}
+
+void searchRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const double k1 = 1.2;
+    const double b = 0.75;
+    auto *values = static_cast<RankValues *>(api->xGetAuxdata(fts, 0));
+    int rc = SQLITE_OK;
+    if (!values)
+        rc = rankValues(api, fts, argc > 0 ? sqlite3_value_int64(argv[0]) : -1, &values);
+    int instances = 0;
+    if (rc == SQLITE_OK) {
+        std::fill(values->freq.begin(), values->freq.end(), 0.0);
+        rc = api->xInstCount(fts, &instances);
+    }
+    for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
+        int phrase = 0;
+        int column = 0;
+        int offset = 0;
+        rc = api->xInst(fts, i, &phrase, &column, &offset);
+        if (rc == SQLITE_OK)
+            values->freq[size_t(phrase)] += 1.0;
+    }
+    double length = 0.0;
+    if (rc == SQLITE_OK) {
+        int n = 0;
+        rc = api->xColumnSize(fts, -1, &n);
+        length = double(n);
+    }
+    double score = 0.0;
+    for (size_t i = 0; rc == SQLITE_OK && i < values->idf.size(); ++i)
+        score += values->idf[i] *
+                 ((values->freq[i] * (k1 + 1.0)) / (values->freq[i] + k1 * (1 - b + b * length / values->avgdl)));
+    if (rc == SQLITE_OK)
+        sqlite3_result_double(ctx, -1.0 * score);
+    else
+        sqlite3_result_error_code(ctx, rc);
+}
 
 } // namespace
+
+void registerSearchFunctions(sqlite3 *db)
+{
+    fts5_api *api = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_pointer(stmt, 1, static_cast<void *>(&api), "fts5_api_ptr", nullptr);
+        sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (!api)
+        throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("the full-text engine is missing"));
+    auto *counts = new PhraseCounts;
+    const int rc = api->xCreateFunction(api, "search_rank", counts, searchRank,
+                                        [](void *p) { delete static_cast<PhraseCounts *>(p); });
+    if (rc != SQLITE_OK) {
+        delete counts;
+        throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("cannot add the search rank function"), rc);
+    }
+}
+
+qint64 SearchDao::newSearchSerial()
+{
+    static std::atomic<qint64> last{0};
+    return ++last;
+}
 
 QString buildMatchQuery(QStringView query)
 {
@@ -121,15 +272,76 @@ QString SearchHit::toString() const
 
 QString SearchDao::searchSql(const CategoryIdSet &excluded)
 {
-    QString sql = kSearchHead;
-    if (!excluded.empty()) {
-        const QString ids = reads::joinIds(excluded);
-        sql += QStringLiteral(" AND (s.type = 'live' OR s.category_id IS NULL OR s.category_id NOT IN (") + ids +
-               QStringLiteral(")) AND (s.type != 'live' OR s.item_id NOT IN (SELECT channel_id FROM "
-                              "channel_categories WHERE category_id IN (") +
-               ids + QStringLiteral(")))");
+    return QStringLiteral("SELECT ") + kHitColumns + kFtsJoin + kMatchInPair + rowConditions(excluded) +
+           QStringLiteral(" ORDER BY rank, s.id LIMIT ?4");
+}
+
+QString SearchDao::countSql(const CategoryIdSet &excluded)
+{
+    return QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT 1") + kFtsJoin + kMatchInPair + rowConditions(excluded) +
+           QStringLiteral(" LIMIT ?4)");
+}
+
+QString SearchDao::candidatesSql(const CategoryIdSet &excluded)
+{
+    // c: the rank of the index alone; f: the first of them, whose rows are
+    // checked; kept: the checked count of all of c, only when c holds every
+    // hit of the section (a CASE branch runs only when taken).
+    const QString conditions = rowConditions(excluded);
+    return QStringLiteral("WITH c AS MATERIALIZED (SELECT search_fts.rowid AS id, search_rank(search_fts, ?7) AS rk "
+                          "FROM search_fts") +
+           kMatchInPair +
+           QStringLiteral(" ORDER BY rk, search_fts.rowid LIMIT ?4), f AS (SELECT id, rk FROM c ORDER BY rk, id "
+                          "LIMIT ?5), k AS (SELECT f.rk AS rk, ") +
+           kHitColumns + QStringLiteral(" FROM f CROSS JOIN search_items s WHERE s.id = f.id") + conditions +
+           QStringLiteral(") SELECT k.id, k.playlist_id, k.type, k.item_id, k.category_id, k.name_fold, CASE WHEN "
+                          "(SELECT COUNT(*) FROM c) < ?4 THEN (SELECT COUNT(*) FROM c CROSS JOIN search_items s WHERE "
+                          "s.id = c.id") +
+           conditions + QStringLiteral(") END AS kept FROM k ORDER BY k.rk, k.id LIMIT ?6");
+}
+
+SearchPage SearchDao::searchPage(SqlConnection &c, const QString &match, qint64 playlistId,
+                                 const CategoryIdSet &excluded, Section section, int limit, qint64 serial)
+{
+    const QString type = storedText(section);
+    const qint64 shown = std::clamp<qint64>(limit, 0, kSearchHitLimit);
+    SearchPage page;
+    std::optional<qint64> total;
+    if (shown > 0) {
+        // The index ranks as many hits as a total counts; the rows of the
+        // first few are checked, enough to fill the page after a few are
+        // left out by category. With fewer hits than that, all are checked
+        // and the total is known.
+        const qint64 checked = 2 * shown + 50;
+        const SqlResult r =
+            c.execute(candidatesSql(excluded), {match, playlistId, type, kSearchHitLimit, checked, shown, serial});
+        for (const ResultRow &row : r.rows)
+            page.hits.push_back(SearchHit::fromRow(row));
+        if (!r.rows.empty())
+            total = reads::optInt(r.rows.front(), "kept");
     }
-    return sql + kHiddenCategories + kSearchTail;
+    if (!total)
+        total = c.scalar(countSql(excluded), {match, playlistId, type, kSearchHitLimit}).toInt();
+    if (qint64(page.hits.size()) < std::min(shown, *total)) {
+        // The categories left out most of the first hits: rank the kept ones.
+        page.hits.clear();
+        for (const ResultRow &row : c.execute(searchSql(excluded), {match, playlistId, type, shown}).rows)
+            page.hits.push_back(SearchHit::fromRow(row));
+    }
+    page.total = *total;
+    return page;
+}
+
+QCoro::Task<SearchPage> SearchDao::searchPage(qint64 playlistId, QString query, ParentalFilter filter, Section section,
+                                              int limit)
+{
+    const QString match = buildMatchQuery(query);
+    if (match.isEmpty())
+        co_return SearchPage{};
+    auto task = db_.run([=, excluded = filter.active ? filter.excluded : CategoryIdSet{}](SqlConnection &c) {
+        return searchPage(c, match, playlistId, excluded, section, limit, newSearchSerial());
+    });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<std::vector<SearchHit>> SearchDao::search(qint64 playlistId, QString query, ParentalFilter filter,

@@ -12,6 +12,9 @@
 //
 // Searching reads the index only: the user's text reaches SQL as one bound
 // MATCH expression (buildMatchQuery), excluded category ids only as integers.
+// A pair's rows are inserted by one statement, so their ids form one run: the
+// full-text queries read only the index entries between the pair's lowest and
+// highest id, never the matches of other sections and playlists.
 
 #include "data/catalog_database.h"
 #include "data/user_reads.h"
@@ -43,6 +46,24 @@ struct SearchHit {
 // The hits a section query keeps at most; also the cap of every total.
 inline constexpr qint64 kSearchHitLimit = 1000;
 
+// What a screen shows of one section: the best hits and how many there are.
+struct SearchPage {
+    // The section's hits, at most kSearchHitLimit (as search() would return).
+    qint64 total = 0;
+    // The first hits of search(), at most the display limit.
+    std::vector<SearchHit> hits;
+
+    bool operator==(const SearchPage &) const = default;
+};
+
+// Adds the rank function of the searches to a connection (the database
+// worker does so on opening each one): search_rank(search_fts, serial) gives
+// the engine's own rank (bm25, every column weighing 1), but counts the rows of
+// each phrase once for all statements that pass the same serial while the
+// index keeps its size, where the engine counts them again in every
+// statement. One serial belongs to one MATCH expression.
+void registerSearchFunctions(sqlite3 *db);
+
 // The full-text expression of a query: folded like the stored names, split
 // at control characters and white space; every piece holding a letter or a
 // number becomes one quoted prefix term (quotes doubled), and the terms are
@@ -69,12 +90,37 @@ public:
     QCoro::Task<std::vector<SearchHit>> search(qint64 playlistId, QString query, ParentalFilter filter,
                                                Section section);
 
+    // The first `limit` hits of search() (none when the limit is not
+    // positive) and the number of hits search() returns, without checking
+    // and sorting every hit: the index alone ranks the section's entries, the
+    // categories are checked on its best ones (up to the cap), and counting
+    // in index order (stopping at the cap) runs only when these leave the
+    // total open. A query without terms gives nothing and reads nothing.
+    QCoro::Task<SearchPage> searchPage(qint64 playlistId, QString query, ParentalFilter filter, Section section,
+                                       int limit);
+
     // Worker side.
     static qint64 rebuild(SqlConnection &c, qint64 playlistId, Section section);
     static void rebuildFts(SqlConnection &c);
+    // For a non-empty MATCH expression and the active excluded ids.
+    // `serial` numbers the search for search_rank (newSearchSerial()).
+    static SearchPage searchPage(SqlConnection &c, const QString &match, qint64 playlistId,
+                                 const CategoryIdSet &excluded, Section section, int limit, qint64 serial);
+    // A serial that no earlier search used.
+    static qint64 newSearchSerial();
     // The statement of search() for a non-empty MATCH expression; its
     // variables: the expression, playlist id, section text, limit.
     static QString searchSql(const CategoryIdSet &excluded);
+    // The number of rows searchSql() gives, counted in index order (column
+    // n); the same variables.
+    static QString countSql(const CategoryIdSet &excluded);
+    // The best hits of the index alone (at most ?4) by search_rank with the
+    // serial ?7, in the order of searchSql(); the rows searchSql() gives for
+    // the first ?5 of them (at most ?6 rows), each with the number of all of
+    // them searchSql() keeps (kept; null when the index has ?4 or more hits).
+    // The variables: expression, playlist id, section text, the three
+    // limits, the serial.
+    static QString candidatesSql(const CategoryIdSet &excluded);
 
 private:
     CatalogDatabase &db_;

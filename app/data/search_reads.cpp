@@ -52,11 +52,11 @@ QString SearchResultItem::toString() const
     return QStringLiteral("SearchResultItem(%1/%2 %3)").arg(storedText(section), QString::number(id), name);
 }
 
-QCoro::Task<std::vector<SearchResultItem>> resolveSearchHits(CatalogDatabase &db, std::vector<SearchHit> hits,
-                                                             qint64 playlistId, Section section)
+std::vector<SearchResultItem> resolveSearchHits(SqlConnection &c, const std::vector<SearchHit> &hits, qint64 playlistId,
+                                                Section section)
 {
     if (hits.empty())
-        co_return std::vector<SearchResultItem>{};
+        return {};
     std::set<qint64> ids;
     for (const SearchHit &hit : hits)
         ids.insert(hit.itemId);
@@ -64,8 +64,7 @@ QCoro::Task<std::vector<SearchResultItem>> resolveSearchHits(CatalogDatabase &db
                         QStringLiteral(" JOIN playlist_sections ps ON ps.playlist_id = t.playlist_id AND ps.section "
                                        "= ? WHERE t.playlist_id = ? AND t.gen = ps.cur_gen AND t.id IN (") +
                         joinIds(ids) + QLatin1Char(')');
-    auto task = db.execute(sql, {storedText(section), playlistId});
-    const SqlResult result = co_await std::move(task);
+    const SqlResult result = c.execute(sql, {storedText(section), playlistId});
     std::unordered_map<qint64, SearchResultItem> byId;
     for (const ResultRow &row : result.rows)
         if (std::optional<SearchResultItem> item = itemOf(row, section))
@@ -75,26 +74,46 @@ QCoro::Task<std::vector<SearchResultItem>> resolveSearchHits(CatalogDatabase &db
     for (const SearchHit &hit : hits)
         if (const auto it = byId.find(hit.itemId); it != byId.end())
             items.push_back(it->second);
-    co_return items;
+    return items;
+}
+
+QCoro::Task<std::vector<SearchResultItem>> resolveSearchHits(CatalogDatabase &db, std::vector<SearchHit> hits,
+                                                             qint64 playlistId, Section section)
+{
+    if (hits.empty())
+        co_return std::vector<SearchResultItem>{};
+    auto task = db.run([hits = std::move(hits), playlistId, section](SqlConnection &c) {
+        return resolveSearchHits(c, hits, playlistId, section);
+    });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<SearchResults> searchCatalog(CatalogDatabase &db, int limit, ParentalFilter filter, qint64 playlistId,
                                          QString query, std::vector<Section> sections)
 {
-    SearchDao dao(db);
-    SearchResults results;
-    for (const Section section : {Section::live, Section::movie, Section::series}) {
-        if (std::find(sections.begin(), sections.end(), section) == sections.end())
-            continue;
-        auto search = dao.search(playlistId, query, filter, section);
-        std::vector<SearchHit> hits = co_await std::move(search);
-        const auto total = qint64(hits.size());
-        hits.resize(std::min<size_t>(hits.size(), size_t(std::max(limit, 0))));
-        auto resolve = resolveSearchHits(db, std::move(hits), playlistId, section);
-        std::vector<SearchResultItem> items = co_await std::move(resolve);
-        results.push_back({section, total, std::move(items)});
+    std::vector<Section> searched;
+    for (const Section section : {Section::live, Section::movie, Section::series})
+        if (std::find(sections.begin(), sections.end(), section) != sections.end())
+            searched.push_back(section);
+    const QString match = buildMatchQuery(query);
+    if (match.isEmpty()) {
+        SearchResults empty;
+        for (const Section section : searched)
+            empty.push_back({section, 0, {}});
+        co_return empty;
     }
-    co_return results;
+    // One job for the whole search: the sections one after another, each
+    // ranked, counted and resolved.
+    auto task = db.run([=, excluded = filter.active ? filter.excluded : CategoryIdSet{}](SqlConnection &c) {
+        SearchResults results;
+        const qint64 serial = SearchDao::newSearchSerial(); // the phrases are counted once
+        for (const Section section : searched) {
+            SearchPage page = SearchDao::searchPage(c, match, playlistId, excluded, section, limit, serial);
+            results.push_back({section, page.total, resolveSearchHits(c, page.hits, playlistId, section)});
+        }
+        return results;
+    });
+    co_return co_await std::move(task);
 }
 
 } // namespace torvel

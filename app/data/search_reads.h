@@ -58,9 +58,13 @@ inline constexpr int kSearchGridLimit = 200;
 QCoro::Task<std::vector<SearchResultItem>> resolveSearchHits(CatalogDatabase &db, std::vector<SearchHit> hits,
                                                              qint64 playlistId, Section section);
 
-// Searches the requested sections one after another; each keeps at most
-// `limit` items (none when negative) and reports its full total. A database
-// failure fails the whole search.
+// The same on the worker side.
+std::vector<SearchResultItem> resolveSearchHits(SqlConnection &c, const std::vector<SearchHit> &hits, qint64 playlistId,
+                                                Section section);
+
+// Searches the requested sections one after another (SearchDao::searchPage);
+// each keeps at most `limit` items (none when negative) and reports its full
+// total. A database failure fails the whole search.
 QCoro::Task<SearchResults> searchCatalog(CatalogDatabase &db, int limit, ParentalFilter filter, qint64 playlistId,
                                          QString query, std::vector<Section> sections);
 

@@ -309,6 +309,109 @@ TEST_F(SearchTest, TotalsCountEveryHitUpToTheCapWhileItemsStopAtTheLimit)
         EXPECT_EQ(items[i].id, first[i].itemId) << "hit order";
 }
 
+// The searches' rank function gives the engine's own rank to the last bit,
+// also when a serial's counts come from an earlier statement, and counts again
+// once the index has changed.
+TEST_F(SearchTest, RankFunctionGivesTheEnginesRank)
+{
+    channel("Kappa");
+    channel("Kappa Kappa Lambda");
+    channel("Lambda kappa news tonight at nine");
+    channel("Kappa-Lambda");
+    movie("Kappa lambda");
+    series("kappa");
+    for (int i = 0; i < 20; ++i)
+        channel(QString("Filler %1").arg(i)); // so that the phrases' weights are not the least
+    index();
+    const char *differing =
+        "SELECT COUNT(*) FROM search_fts WHERE search_fts MATCH ? AND rank IS NOT search_rank(search_fts, ?)";
+    struct Case {
+        const char *match;
+        qint64 serial;
+        qint64 hits;
+    };
+    const Case cases[] = {
+        {R"("kappa"*)", 1, 6},              // counted
+        {R"("kappa"*)", 1, 6},              // the same serial's counts
+        {R"("kappa"* "lambda"*)", 2, 4},    // two phrases
+        {R"("kappa"* "lambda"*)", 2, 4},    // ... again
+        {R"("kappa-lambda"* "la"*)", 3, 3}, // a phrase of two words
+        {R"("la"*)", -1, 4},                // no serial: counted in every statement
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_fts WHERE search_fts MATCH ?", {c.match}), c.hits) << c.match;
+        EXPECT_EQ(scalar(differing, {c.match, c.serial}), 0) << c.match;
+    }
+    EXPECT_EQ(scalar(differing, {R"("kappa"*)", qint64(4)}), 0);
+    channel("Kappa again");
+    index();
+    EXPECT_EQ(scalar(differing, {R"("kappa"*)", qint64(4)}), 0) << "the index grew";
+}
+
+// A page is the start of the full hit list and its length, whichever way it
+// is found: every hit ranked, the best ones ranked then checked and counted,
+// or (when the categories leave out all of the best) the kept ones ranked.
+TEST_F(SearchTest, PagesAgreeWithTheFullHitList)
+{
+    const qint64 hidden = category(Section::movie, "zh", true);
+    const qint64 locked = category(Section::movie, "zl");
+    const qint64 open = category(Section::movie, "zo");
+    const qint64 hiddenShows = category(Section::series, "sh", true);
+    // Short names rank best: 1100 of them hidden, then 300 longer ones open
+    // and 100 locked; 1200 shows, every tenth hidden; another playlist's too.
+    auto movies = [&](int count, const QString &name, qint64 cat) {
+        exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) INSERT INTO movies "
+             "(playlist_id, key, name, name_norm, category_id, gen) SELECT 3, 'x:' || ? || i, ? || ' ' || i, ? || ' "
+             "' || i, ?, 1 FROM n",
+             {qint64(count), name, name, foldName(name), cat});
+    };
+    movies(1100, "Zeta", hidden);
+    movies(300, "Zeta long movie name", open);
+    movies(100, "Zeta locked movie", locked);
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO series "
+         "(playlist_id, key, name, name_norm, category_id, gen) SELECT 3, 'g:' || i, 'Zeta ' || i, 'zeta ' || i, "
+         "CASE WHEN i % 10 = 0 THEN ? END, 1 FROM n",
+         {hiddenShows});
+    channel("Zeta", {}, 4);
+    channel("Omega One");
+    channel("Omega Two and more");
+    index();
+
+    const ParentalFilter none;
+    const ParentalFilter parental{true, {locked}};
+    struct Case {
+        const char *query;
+        Section section;
+        ParentalFilter filter;
+        int limit;
+        qint64 total;
+    };
+    const Case cases[] = {
+        {"omega", Section::live, none, 30, 2},            // every hit ranked
+        {"omega", Section::live, none, 1, 2},             // ... more than shown
+        {"omega", Section::live, none, -1, 2},            // counted only
+        {"zeta", Section::series, none, 30, 1000},        // the best ranked, then counted to the cap
+        {"zeta", Section::series, none, 200, 1000},       // ... in the grid
+        {"zeta 1", Section::series, none, 30, 280},       // every hit ranked, some hidden
+        {"zeta", Section::movie, none, 30, 400},          // the best all hidden
+        {"zeta", Section::movie, parental, 200, 300},     // ... and more locked
+        {"zeta long", Section::movie, parental, 30, 300}, // two words
+        {"zeta lock", Section::movie, parental, 30, 0},   // all locked
+        {"zeta lock", Section::movie, none, 30, 100},     // ... while the filter is off
+        {"zeta", Section::live, none, 30, 0},             // another playlist's only
+        {"zzz", Section::movie, none, 30, 0},             // nothing
+    };
+    for (const Case &c : cases) {
+        const std::vector<SearchHit> all = hits(c.query, c.section, c.filter);
+        const SearchPage page = runTask(SearchDao(db).searchPage(kPlaylist, c.query, c.filter, c.section, c.limit));
+        const auto shown = size_t(std::clamp(c.limit, 0, int(all.size())));
+        EXPECT_EQ(page, (SearchPage{qint64(all.size()), {all.begin(), all.begin() + qint64(shown)}}))
+            << c.query << " " << c.limit;
+        EXPECT_EQ(page.total, c.total) << c.query << " " << c.limit;
+    }
+    EXPECT_EQ(runTask(SearchDao(db).searchPage(kPlaylist, " !! ", {}, Section::movie, 30)), SearchPage{});
+}
+
 TEST_F(SearchTest, ItemsGoneFromTheCurrentGenerationAreDroppedButCounted)
 {
     channel("Gamma One");
