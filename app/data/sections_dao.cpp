@@ -186,10 +186,9 @@ qint64 SectionsDao::deleteGenerationPass(SqlConnection &c, qint64 playlistId, Se
         if (from <= 0) {
             // The lowest matching id, found once through the generation
             // index; later passes go on from where the last one stopped.
-            const SqlValue lowest =
-                t.scalar(QStringLiteral("SELECT MIN(id) FROM ") + items +
-                             QStringLiteral(" WHERE playlist_id = ? AND ") + condition,
-                         {playlistId, value});
+            const SqlValue lowest = t.scalar(QStringLiteral("SELECT MIN(id) FROM ") + items +
+                                                 QStringLiteral(" WHERE playlist_id = ? AND ") + condition,
+                                             {playlistId, value});
             if (lowest.isNull())
                 return 0;
             from = lowest.toInt();
@@ -198,19 +197,20 @@ qint64 SectionsDao::deleteGenerationPass(SqlConnection &c, qint64 playlistId, Se
         // `from` on, read in id order from the table itself: the generation
         // index would sort every remaining row of the generations again on
         // each pass.
-        const SqlValue highest =
-            t.scalar(QStringLiteral("SELECT MAX(id) FROM (SELECT id FROM ") + items +
-                         QStringLiteral(" NOT INDEXED WHERE id >= ? AND playlist_id = ? AND ") + condition +
-                         QStringLiteral(" ORDER BY id LIMIT ?)"),
-                     {from, playlistId, value, kDeletePassRows});
+        const SqlValue highest = t.scalar(QStringLiteral("SELECT MAX(id) FROM (SELECT id FROM ") + items +
+                                              QStringLiteral(" NOT INDEXED WHERE id >= ? AND playlist_id = ? AND ") +
+                                              condition + QStringLiteral(" ORDER BY id LIMIT ?)"),
+                                          {from, playlistId, value, kDeletePassRows});
         if (highest.isNull())
             return 0;
         const SqlArgs args{from, highest.toInt(), playlistId, value};
-        const QString range = QStringLiteral(" NOT INDEXED WHERE id BETWEEN ? AND ? AND playlist_id = ? AND ") + condition;
+        const QString range =
+            QStringLiteral(" NOT INDEXED WHERE id BETWEEN ? AND ? AND playlist_id = ? AND ") + condition;
         if (section == Section::live)
-            t.executeWrite(QStringLiteral("DELETE FROM channel_categories WHERE channel_id IN (SELECT id FROM channels") +
-                               range + QLatin1Char(')'),
-                           args);
+            t.executeWrite(
+                QStringLiteral("DELETE FROM channel_categories WHERE channel_id IN (SELECT id FROM channels") + range +
+                    QLatin1Char(')'),
+                args);
         const qint64 n = t.executeWrite(QStringLiteral("DELETE FROM ") + items + range, args);
         from = highest.toInt() + 1;
         return n;
