@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <malloc.h>
+
 namespace torvel::bench {
 
 inline qint64 statusKb(const char *field)
@@ -19,8 +21,11 @@ inline qint64 statusKb(const char *field)
     return -1;
 }
 
+// The peak restarts from the current size, after freed memory has gone back
+// to the system: memory an earlier benchmark freed would count otherwise.
 inline void resetPeak()
 {
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");

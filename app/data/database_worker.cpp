@@ -63,6 +63,11 @@ qint64 pragmaInt(sqlite3 *db, const char *sql)
     return v;
 }
 
+// The writer's page cache, in KiB.
+constexpr int kWriterCacheKib = 64 * 1024;
+// Pages the write-ahead log may grow to before it is copied into the file.
+constexpr int kWalCheckpointPages = 16 * 1024;
+
 // Connection settings, on every opening, before any other statement.
 void configureConnection(sqlite3 *db)
 {
@@ -266,6 +271,14 @@ void DatabaseWorker::open()
                                     .arg(version)
                                     .arg(kSchemaVersion));
         configureConnection(db_);
+        // The writer keeps the indexes of a whole catalog section in its page
+        // cache while a sync writes it; SQLite's default of 2 MB would spill
+        // and re-read index pages on every batch.
+        exec(db_, QStringLiteral("PRAGMA cache_size = -%1;").arg(kWriterCacheKib));
+        // A sync's batches dirty the same index pages again and again; a
+        // checkpoint after every few batches copies each of them once
+        // instead of once per batch.
+        exec(db_, QStringLiteral("PRAGMA wal_autocheckpoint = %1;").arg(kWalCheckpointPages));
         if (version == 0)
             createSchema(db_);
         exec(db_, QStringLiteral("PRAGMA foreign_keys = ON;"));

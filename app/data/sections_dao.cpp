@@ -178,20 +178,42 @@ qint64 SectionsDao::discardGeneration(SqlConnection &c, qint64 playlistId, Secti
 }
 
 qint64 SectionsDao::deleteGenerationPass(SqlConnection &c, qint64 playlistId, Section section, GenerationRows which,
-                                         qint64 value)
+                                         qint64 value, qint64 &from)
 {
     const QString items = tablesOf(section).items;
-    const QString selector = QStringLiteral("SELECT id FROM ") + items + QStringLiteral(" WHERE playlist_id = ? AND ") +
-                             conditionText(which) + QStringLiteral(" ORDER BY id LIMIT ?");
-    const SqlArgs args{playlistId, value, kDeletePassRows};
-    return c.transaction([&](SqlConnection &t) {
+    const QString condition = conditionText(which);
+    return c.transaction([&](SqlConnection &t) -> qint64 {
+        if (from <= 0) {
+            // The lowest matching id, found once through the generation
+            // index; later passes go on from where the last one stopped.
+            const SqlValue lowest = t.scalar(QStringLiteral("SELECT MIN(id) FROM ") + items +
+                                                 QStringLiteral(" WHERE playlist_id = ? AND ") + condition,
+                                             {playlistId, value});
+            if (lowest.isNull())
+                return 0;
+            from = lowest.toInt();
+        }
+        // The pass's rows are the lowest kDeletePassRows matching ids from
+        // `from` on, read in id order from the table itself: the generation
+        // index would sort every remaining row of the generations again on
+        // each pass.
+        const SqlValue highest = t.scalar(QStringLiteral("SELECT MAX(id) FROM (SELECT id FROM ") + items +
+                                              QStringLiteral(" NOT INDEXED WHERE id >= ? AND playlist_id = ? AND ") +
+                                              condition + QStringLiteral(" ORDER BY id LIMIT ?)"),
+                                          {from, playlistId, value, kDeletePassRows});
+        if (highest.isNull())
+            return 0;
+        const SqlArgs args{from, highest.toInt(), playlistId, value};
+        const QString range =
+            QStringLiteral(" NOT INDEXED WHERE id BETWEEN ? AND ? AND playlist_id = ? AND ") + condition;
         if (section == Section::live)
-            t.executeWrite(QStringLiteral("DELETE FROM channel_categories WHERE channel_id IN (") + selector +
-                               QLatin1Char(')'),
-                           args);
-        return t.executeWrite(QStringLiteral("DELETE FROM ") + items + QStringLiteral(" WHERE id IN (") + selector +
-                                  QLatin1Char(')'),
-                              args);
+            t.executeWrite(
+                QStringLiteral("DELETE FROM channel_categories WHERE channel_id IN (SELECT id FROM channels") + range +
+                    QLatin1Char(')'),
+                args);
+        const qint64 n = t.executeWrite(QStringLiteral("DELETE FROM ") + items + range, args);
+        from = highest.toInt() + 1;
+        return n;
     });
 }
 
@@ -199,8 +221,9 @@ qint64 SectionsDao::deleteGenerationRows(SqlConnection &c, qint64 playlistId, Se
                                          qint64 value, QList<qint64> *passes)
 {
     qint64 total = 0;
+    qint64 from = 0;
     for (;;) {
-        const qint64 n = deleteGenerationPass(c, playlistId, section, which, value);
+        const qint64 n = deleteGenerationPass(c, playlistId, section, which, value, from);
         total += n;
         if (passes)
             passes->append(n);
@@ -268,9 +291,10 @@ QCoro::Task<qint64> SectionsDao::deleteGenerationRows(qint64 playlistId, Section
                                                       qint64 value, QList<qint64> *passes)
 {
     qint64 total = 0;
+    auto from = std::make_shared<qint64>(0);
     for (;;) {
-        auto task =
-            db_.run([=](SqlConnection &c) { return deleteGenerationPass(c, playlistId, section, which, value); });
+        auto task = db_.run(
+            [=](SqlConnection &c) { return deleteGenerationPass(c, playlistId, section, which, value, *from); });
         const qint64 n = co_await std::move(task);
         total += n;
         if (passes)

@@ -93,9 +93,11 @@ public:
     static qint64 discardGeneration(SqlConnection &c, qint64 playlistId, Section section, qint64 gen);
     static qint64 deleteGenerationRows(SqlConnection &c, qint64 playlistId, Section section, GenerationRows which,
                                        qint64 value, QList<qint64> *passes = nullptr);
-    // One pass of the batched deletion, in a transaction of its own; returns its count.
+    // One pass of the batched deletion, in a transaction of its own; returns
+    // its count. `from` is the lowest id still to look at (0 at the first
+    // pass) and is moved past the pass's rows.
     static qint64 deleteGenerationPass(SqlConnection &c, qint64 playlistId, Section section, GenerationRows which,
-                                       qint64 value);
+                                       qint64 value, qint64 &from);
 
 private:
     CatalogDatabase &db_;

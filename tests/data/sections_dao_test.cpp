@@ -251,6 +251,51 @@ TEST_F(Generations, DeletionsRunInPassesOfTheLowestIds)
     }
 }
 
+TEST_F(Generations, DeletionsSkipRowsThatStayBetweenTheDeletedOnes)
+{
+    // Old rows of playlist P in three runs of ids, with rows that stay
+    // between them: P's current generation and another playlist's old one.
+    exec("INSERT INTO playlists (id, uid, kind) VALUES (8, 'p8', 'xtream')");
+    const auto add = [&](const QString &table, qint64 playlist, qint64 gen, const QString &prefix, qint64 n) {
+        const bool live = table == "channels";
+        exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) INSERT INTO " + table +
+                 " (playlist_id, key, name, gen" + (live ? ", url" : "") + ") SELECT ?, ? || i, 'item', ?" +
+                 (live ? ", 'http://h/s'" : "") + " FROM n",
+             {n, playlist, prefix, gen});
+    };
+    for (Section section : {Section::live, Section::movie}) {
+        const QString table = section == Section::live ? "channels" : "movies";
+        SCOPED_TRACE(table.toStdString());
+        add(table, P, 1, "a", 3000);
+        add(table, P, 2, "b", 4);
+        add(table, 8, 1, "c", 6000);
+        add(table, P, 1, "d", 4000);
+        add(table, 8, 1, "e", 3);
+        add(table, P, 1, "f", 3001);
+        const qint64 news = addCategory(section, "news-" + table, 1, 2);
+        if (section == Section::live) {
+            addMemberships(news, 1);
+            addMemberships(news, 2);
+            exec("INSERT INTO channel_categories (channel_id, category_id, gen, position) "
+                 "SELECT id, ?, gen, 0 FROM channels WHERE playlist_id = 8",
+                 {news});
+        }
+        QList<qint64> passes;
+        EXPECT_EQ(runTask(sections.deleteGenerationRows(P, section, GenerationRows::below, 2, &passes)), 10001);
+        EXPECT_EQ(passes, (QList<qint64>{5000, 5000, 1}));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table + " WHERE playlist_id = ? AND gen = 1", {P}), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table + " WHERE playlist_id = ? AND gen = 2", {P}), 4);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table + " WHERE playlist_id = 8"), 6003);
+        if (section == Section::live) {
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM channel_categories"), 6007);
+        }
+        // Nothing is left to delete: one empty pass.
+        passes.clear();
+        EXPECT_EQ(runTask(sections.deleteGenerationRows(P, section, GenerationRows::below, 2, &passes)), 0);
+        EXPECT_EQ(passes, QList<qint64>{0});
+    }
+}
+
 TEST_F(Generations, AnEmptySectionZeroesItsCategories)
 {
     setGenerations(Section::movie, 1, 1);
