@@ -4,7 +4,9 @@
 #include "frame/log.h"
 #include "ui/focus/key_dispatcher.h"
 #include "ui/live/live_channel_model.h"
+#include "ui/live/live_player_views.h"
 #include "ui/live/zapping.h"
+#include "ui/routes/route_table.h"
 
 #include <QPointer>
 
@@ -612,7 +614,93 @@ PlaybackHooks LiveTvController::buildPlaybackHooks()
     hooks.onChannelStep = [self](int step) { return stepVia(self, step); };
     hooks.onDigit = [self](int digit) { return digitVia(self, digit); };
     hooks.onLastChannel = [self] { return lastChannelVia(self); };
+    if (!nowNextBuilder_) {
+        nowNextBuilder_ = liveNowNextBuilder(this);
+        actionsBuilder_ = liveActionsBuilder(this);
+        panelBuilder_ = liveChannelsPanelBuilder(this);
+        overlayBuilder_ = liveOverlayBuilder(this);
+    }
+    hooks.controlsInfoBuilder = nowNextBuilder_;
+    hooks.auxiliaryBuilder = actionsBuilder_;
+    hooks.channelsPanelBuilder = panelBuilder_;
+    hooks.overlayBuilder = overlayBuilder_;
     return hooks;
+}
+
+// ---- the player's live pieces ----------------------------------------------------------
+
+QCoro::Task<void> LiveTvController::playInPlayer(Channel channel)
+{
+    if (disposed_)
+        co_return;
+    if (channel->drm) {
+        showToast(LiveToastKind::drm);
+        co_return;
+    }
+    const OpenResult result = co_await playChannel(std::move(channel), PlayerPresentation::keep);
+    (void)result;
+}
+
+QCoro::Task<void> LiveTvController::toggleFavorite(Channel channel)
+{
+    if (disposed_)
+        co_return;
+    const ScreenScope::Token alive = scope_.token();
+    const auto data = s_.data;
+    bool favorite = false;
+    try {
+        favorite = co_await data->toggleFavorite(playlistId_, channel);
+    } catch (...) {
+        // A failing toggle changes and shows nothing.
+        co_return;
+    }
+    if (!alive.alive() || disposed_)
+        co_return;
+    showToast(favorite ? LiveToastKind::favoriteAdded : LiveToastKind::favoriteRemoved);
+    // The player's live pieces follow the new state; a replay, or a channel
+    // of another playlist, keeps its own hooks.
+    const PlayRequestPtr current = s_.player ? s_.player->currentRequest() : nullptr;
+    if (current && current->media->kind == MediaKind::live && !current->media->catchupBase &&
+        current->media->playlistId == playlistId_)
+        s_.player->replaceHooks(buildPlaybackHooks());
+}
+
+std::optional<Channel> LiveTvController::findChannel(const QString &key) const
+{
+    for (const QList<Channel> *list : {&allChannels_, &channels_}) {
+        const int i = indexOfKey(*list, key);
+        if (i >= 0)
+            return (*list)[i];
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> LiveTvController::channelNumberFor(const QString &key) const
+{
+    const std::optional<Channel> channel = findChannel(key);
+    return channel ? (*channel)->number : std::nullopt;
+}
+
+std::optional<QString> LiveTvController::playingItemKey() const
+{
+    if (s_.player) {
+        if (const PlayRequestPtr request = s_.player->currentRequest())
+            return request->media->itemKey.text();
+    }
+    if (playing_)
+        return (*playing_)->key.text();
+    return std::nullopt;
+}
+
+QCoro::Task<void> LiveTvController::openChannelGuideFromPlayer(ItemKey key)
+{
+    if (disposed_ || !s_.player)
+        co_return;
+    const auto player = s_.player;
+    const auto push = s_.pushLocation;
+    co_await player->leavePlayerScreen();
+    if (push)
+        push(channelProgrammeLocation(key));
 }
 
 QCoro::Task<void> LiveTvController::openChannelByKey(ItemKey key)
