@@ -13,9 +13,9 @@ FocusCell {
     required property var logo
     required property bool favorite
     required property bool locked
-    // The badge's text ("" without a number) and the tile's playlist.
-    property string numberText: ""
-    property int playlistId: 0
+    // The badge's text ("" without a number) and the channel's playlist.
+    required property string numberText
+    required property int playlistId
 
     objectName: "live-tile-" + tile.key
     radius: 12

@@ -6,11 +6,11 @@ import Torvel
 // reduce motion) and the typed channel number at the top end. It takes no
 // pointer input.
 Item {
-    id: layer
+    id: liveLayer
     // The page lets the model go with the piece; a view may outlive it by a moment.
-    required property LivePlayerOverlay model
+    required property LivePlayerOverlayModel model
     property bool focusable: false
-    readonly property int toastId: layer.model ? layer.model.toastId : 0
+    readonly property int toastId: liveLayer.model ? liveLayer.model.toastId : 0
     clip: true
 
     // The pill of one notice; a new notice is a new pill.
@@ -21,7 +21,7 @@ Item {
             property string text
             objectName: "live-toast"
             anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-            width: Math.min(label.implicitWidth + 32, layer.width - 32)
+            width: Math.min(label.implicitWidth + 32, parent ? parent.width - 32 : 0)
             height: label.implicitHeight + 16
             radius: height / 2
             color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
@@ -59,8 +59,8 @@ Item {
                 old.opacity = 0;
                 old.destroy(Theme.reduceMotion ? 0 : 200);
             }
-            toastArea.shown = layer.toastId > 0 ? toastPill.createObject(toastArea, {
-                "text": layer.model.toastText(L10n.texts)
+            toastArea.shown = liveLayer.toastId > 0 ? toastPill.createObject(toastArea, {
+                "text": liveLayer.model.toastText(L10n.texts)
             }) : null;
         }
     }
@@ -69,7 +69,7 @@ Item {
 
     Rectangle {
         objectName: "live-number-entry"
-        visible: layer.model ? layer.model.typing : false
+        visible: liveLayer.model ? liveLayer.model.typing : false
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 24 + Theme.safeTop
@@ -84,7 +84,7 @@ Item {
             id: typed
             objectName: "live-number-entry-text"
             anchors.centerIn: parent
-            content: layer.model ? layer.model.typedText : ""
+            content: liveLayer.model ? liveLayer.model.typedText : ""
             style: Theme.headlineStyle
             color: "#8CFFC1"
             maximumLineCount: 1

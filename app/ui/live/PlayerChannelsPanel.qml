@@ -8,7 +8,7 @@ import Torvel
 FocusScope {
     id: panel
     // The page lets the model go with the piece; a view may outlive it by a moment.
-    required property PlayerChannelsPanel model
+    required property PlayerChannelsPanelModel model
     property bool focusable: true
     focus: true
 
@@ -71,9 +71,6 @@ FocusScope {
             if (panel.model)
                 panel.model.toggleFavorite(index);
         }
-        delegate: LiveChannelTile {
-            numberText: panel.model ? panel.model.numberText(index) : ""
-            playlistId: panel.model ? panel.model.playlistId : 0
-        }
+        delegate: LiveChannelTile {}
     }
 }

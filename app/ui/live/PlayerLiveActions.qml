@@ -7,7 +7,7 @@ import Torvel
 Row {
     id: actions
     // The page lets the model go with the piece; a view may outlive it by a moment.
-    required property PlayerLiveActions model
+    required property PlayerLiveActionsModel model
     property bool focusable: true
 
     OverlayIconButton {

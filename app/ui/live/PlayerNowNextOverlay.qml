@@ -9,7 +9,7 @@ import Torvel
 Column {
     id: line
     // The page lets the model go with the piece; a view may outlive it by a moment.
-    required property PlayerNowNextOverlay model
+    required property PlayerNowNextModel model
     readonly property bool hasNow: line.model ? line.model.hasNow : false
     spacing: 4
 

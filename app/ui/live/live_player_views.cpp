@@ -90,28 +90,28 @@ QDateTime wallClock(UtcTime t, const QTimeZone &zone)
 
 // ---- the channels panel ------------------------------------------------------------
 
-PlayerChannelsPanel::PlayerChannelsPanel(LiveTvController *controller, PlayerScreenHandle handle)
+PlayerChannelsPanelModel::PlayerChannelsPanelModel(LiveTvController *controller, PlayerScreenHandle handle)
     : controller_(controller), handle_(std::move(handle)), playlistId_(controller ? int(controller->playlistId()) : 0)
 {
     if (controller)
-        connect(controller, &LiveTvController::changed, this, &PlayerChannelsPanel::changed);
+        connect(controller, &LiveTvController::changed, this, &PlayerChannelsPanelModel::changed);
 }
 
-WatchListModelBase *PlayerChannelsPanel::channels() const
+WatchListModelBase *PlayerChannelsPanelModel::channels() const
 {
     return controller_ ? controller_->channelModelBase() : nullptr;
 }
 
-int PlayerChannelsPanel::count() const { return controller_ ? int(controller_->channels().size()) : 0; }
+int PlayerChannelsPanelModel::count() const { return controller_ ? int(controller_->channels().size()) : 0; }
 
-int PlayerChannelsPanel::initialIndex() const
+int PlayerChannelsPanelModel::initialIndex() const
 {
     if (!controller_)
         return 0;
     const std::optional<QString> key = controller_->playingItemKey();
     if (!key)
         return 0;
-    const QList<Channel> &list = controller_->channels();
+    const LiveChannels &list = controller_->channels();
     for (int i = 0; i < int(list.size()); ++i) {
         if (list[i]->key.text() == *key)
             return i;
@@ -119,27 +119,17 @@ int PlayerChannelsPanel::initialIndex() const
     return 0;
 }
 
-QString PlayerChannelsPanel::title(L10nTexts *texts)
+QString PlayerChannelsPanelModel::title(L10nTexts *texts)
 {
     return texts ? texts->localizations().pick(u"Chaînes", u"Channels", u"القنوات") : QString();
 }
 
-QString PlayerChannelsPanel::countText(L10nTexts *texts) const
+QString PlayerChannelsPanelModel::countText(L10nTexts *texts) const
 {
     return texts ? texts->localizations().channelCountText(count()) : QString();
 }
 
-QString PlayerChannelsPanel::numberText(int row) const
-{
-    if (!controller_ || row < 0 || row >= int(controller_->channels().size()))
-        return {};
-    const std::optional<qint64> number = controller_->channels()[row]->number;
-    if (!number || *number <= 0)
-        return {};
-    return isolateLtr(formatThousands(*number));
-}
-
-void PlayerChannelsPanel::activate(int row)
+void PlayerChannelsPanelModel::activate(int row)
 {
     if (!controller_ || row < 0 || row >= int(controller_->channels().size()))
         return;
@@ -147,7 +137,7 @@ void PlayerChannelsPanel::activate(int row)
     runPieceStep(playThenClose(controller_, controller_->channels()[row], handle_), QStringLiteral("playInPlayer"));
 }
 
-void PlayerChannelsPanel::toggleFavorite(int row)
+void PlayerChannelsPanelModel::toggleFavorite(int row)
 {
     if (!controller_ || row < 0 || row >= int(controller_->channels().size()))
         return;
@@ -157,28 +147,28 @@ void PlayerChannelsPanel::toggleFavorite(int row)
 
 // ---- the now/next line ---------------------------------------------------------------
 
-PlayerNowNextOverlay::PlayerNowNextOverlay(LiveTvController *controller, QTimeZone zone)
+PlayerNowNextModel::PlayerNowNextModel(LiveTvController *controller, QTimeZone zone)
     : controller_(controller), zone_(std::move(zone))
 {
     if (!controller)
         return;
-    connect(controller, &LiveTvController::changed, this, &PlayerNowNextOverlay::changed);
-    connect(controller, &LiveTvController::windowDataChanged, this, &PlayerNowNextOverlay::changed);
+    connect(controller, &LiveTvController::changed, this, &PlayerNowNextModel::changed);
+    connect(controller, &LiveTvController::windowDataChanged, this, &PlayerNowNextModel::changed);
     if (const auto loader = controller->nowNextLoader())
-        connect(loader.get(), &NowNextLoader::valueChanged, this, &PlayerNowNextOverlay::changed);
+        connect(loader.get(), &NowNextLoader::valueChanged, this, &PlayerNowNextModel::changed);
     if (const KeyTimerFactory timers = controller->timers()) {
         minute_ = timers();
         armMinute();
     }
 }
 
-PlayerNowNextOverlay::~PlayerNowNextOverlay()
+PlayerNowNextModel::~PlayerNowNextModel()
 {
     if (minute_)
         minute_->stop();
 }
 
-void PlayerNowNextOverlay::armMinute()
+void PlayerNowNextModel::armMinute()
 {
     if (!controller_ || !minute_)
         return;
@@ -191,7 +181,7 @@ void PlayerNowNextOverlay::armMinute()
     });
 }
 
-NowNext PlayerNowNextOverlay::shown() const
+NowNext PlayerNowNextModel::shown() const
 {
     if (!controller_)
         return {};
@@ -206,7 +196,7 @@ NowNext PlayerNowNextOverlay::shown() const
     return controller_->nowNextByKey().value(*key);
 }
 
-std::optional<qint64> PlayerNowNextOverlay::number() const
+std::optional<qint64> PlayerNowNextModel::number() const
 {
     if (!controller_)
         return std::nullopt;
@@ -214,40 +204,40 @@ std::optional<qint64> PlayerNowNextOverlay::number() const
     return key ? controller_->channelNumberFor(*key) : std::nullopt;
 }
 
-QString PlayerNowNextOverlay::numberText() const
+QString PlayerNowNextModel::numberText() const
 {
     const std::optional<qint64> n = number();
     return n ? isolateLtr(QString::number(*n)) : QString();
 }
 
-QString PlayerNowNextOverlay::nowTitle() const
+QString PlayerNowNextModel::nowTitle() const
 {
     const NowNext n = shown();
     return n.now ? isolateFirstStrong((*n.now)->title) : QString();
 }
 
-QString PlayerNowNextOverlay::nextTitle() const
+QString PlayerNowNextModel::nextTitle() const
 {
     const NowNext n = shown();
     return n.now && n.next ? isolateFirstStrong((*n.next)->title) : QString();
 }
 
-double PlayerNowNextOverlay::progress() const
+double PlayerNowNextModel::progress() const
 {
     const NowNext n = shown();
     return n.now && controller_ ? programmeProgress(*n.now, controller_->now()) : 0;
 }
 
-QString PlayerNowNextOverlay::startOf(const std::optional<Programme> &programme, L10nTexts *texts) const
+QString PlayerNowNextModel::startOf(const std::optional<Programme> &programme, L10nTexts *texts) const
 {
     if (!programme || !texts || !controller_)
         return {};
     return formatTimeOfDay(wallClock((*programme)->startUtc, zone_), controller_->clock24h(), texts->localeName());
 }
 
-QString PlayerNowNextOverlay::nowStart(L10nTexts *texts) const { return startOf(shown().now, texts); }
+QString PlayerNowNextModel::nowStart(L10nTexts *texts) const { return startOf(shown().now, texts); }
 
-QString PlayerNowNextOverlay::nextStart(L10nTexts *texts) const
+QString PlayerNowNextModel::nextStart(L10nTexts *texts) const
 {
     const NowNext n = shown();
     return n.now ? startOf(n.next, texts) : QString();
@@ -255,16 +245,16 @@ QString PlayerNowNextOverlay::nextStart(L10nTexts *texts) const
 
 // ---- the action buttons ------------------------------------------------------------------
 
-PlayerLiveActions::PlayerLiveActions(LiveTvController *controller, PlayerScreenHandle handle)
+PlayerLiveActionsModel::PlayerLiveActionsModel(LiveTvController *controller, PlayerScreenHandle handle)
     : controller_(controller), handle_(std::move(handle))
 {
     if (!controller)
         return;
-    connect(controller, &LiveTvController::changed, this, &PlayerLiveActions::changed);
-    connect(controller, &LiveTvController::marksChanged, this, &PlayerLiveActions::changed);
+    connect(controller, &LiveTvController::changed, this, &PlayerLiveActionsModel::changed);
+    connect(controller, &LiveTvController::marksChanged, this, &PlayerLiveActionsModel::changed);
 }
 
-std::optional<Channel> PlayerLiveActions::channel() const
+std::optional<Channel> PlayerLiveActionsModel::channel() const
 {
     if (!controller_)
         return std::nullopt;
@@ -272,15 +262,15 @@ std::optional<Channel> PlayerLiveActions::channel() const
     return key ? controller_->findChannel(*key) : std::nullopt;
 }
 
-bool PlayerLiveActions::favorite() const
+bool PlayerLiveActionsModel::favorite() const
 {
     const std::optional<Channel> c = channel();
     return c && controller_->favoriteKeys().contains((*c)->key.text());
 }
 
-bool PlayerLiveActions::canSwap() const { return controller_ && controller_->previousChannelKey().has_value(); }
+bool PlayerLiveActionsModel::canSwap() const { return controller_ && controller_->previousChannelKey().has_value(); }
 
-void PlayerLiveActions::toggleFavorite()
+void PlayerLiveActionsModel::toggleFavorite()
 {
     const std::optional<Channel> c = channel();
     if (!c)
@@ -289,7 +279,7 @@ void PlayerLiveActions::toggleFavorite()
     runPieceStep(controller_->toggleFavorite(*c), QStringLiteral("toggleFavorite"));
 }
 
-void PlayerLiveActions::lastChannel()
+void PlayerLiveActionsModel::lastChannel()
 {
     if (!canSwap())
         return;
@@ -297,7 +287,7 @@ void PlayerLiveActions::lastChannel()
     runPieceStep(controller_->playLastChannel(), QStringLiteral("playLastChannel"));
 }
 
-void PlayerLiveActions::openGuide()
+void PlayerLiveActionsModel::openGuide()
 {
     if (!controller_)
         return;
@@ -310,29 +300,29 @@ void PlayerLiveActions::openGuide()
 
 // ---- the layer over the page ---------------------------------------------------------------
 
-LivePlayerOverlay::LivePlayerOverlay(LiveTvController *controller) : controller_(controller)
+LivePlayerOverlayModel::LivePlayerOverlayModel(LiveTvController *controller) : controller_(controller)
 {
     if (!controller)
         return;
-    connect(controller, &LiveTvController::toastsChanged, this, &LivePlayerOverlay::changed);
-    connect(controller->numberEntry(), &ChannelNumberEntry::typedChanged, this, &LivePlayerOverlay::changed);
+    connect(controller, &LiveTvController::toastsChanged, this, &LivePlayerOverlayModel::changed);
+    connect(controller->numberEntry(), &ChannelNumberEntry::typedChanged, this, &LivePlayerOverlayModel::changed);
 }
 
-int LivePlayerOverlay::toastId() const
+int LivePlayerOverlayModel::toastId() const
 {
     return controller_ && !controller_->toasts().isEmpty() ? controller_->toasts().back().id : 0;
 }
 
-QString LivePlayerOverlay::toastText(L10nTexts *texts) const
+QString LivePlayerOverlayModel::toastText(L10nTexts *texts) const
 {
     if (!texts || !controller_ || controller_->toasts().isEmpty())
         return {};
     return liveToastText(texts->localizations(), controller_->toasts().back());
 }
 
-bool LivePlayerOverlay::typing() const { return controller_ && !controller_->numberEntry()->typed().isEmpty(); }
+bool LivePlayerOverlayModel::typing() const { return controller_ && !controller_->numberEntry()->typed().isEmpty(); }
 
-QString LivePlayerOverlay::typedText() const
+QString LivePlayerOverlayModel::typedText() const
 {
     return typing() ? isolateLtr(numberEntryText(controller_->numberEntry()->typed())) : QString();
 }
@@ -350,7 +340,7 @@ HookViewBuilder liveNowNextBuilder(LiveTvController *controller)
     return [c = QPointer<LiveTvController>(controller)](const PlayerScreenHandle &) -> HookView {
         if (!c || c->isDisposed())
             return {};
-        return {pieceView(u"PlayerNowNextOverlay.qml"), std::make_unique<PlayerNowNextOverlay>(c)};
+        return {pieceView(u"PlayerNowNextOverlay.qml"), std::make_unique<PlayerNowNextModel>(c)};
     };
 }
 
@@ -359,7 +349,7 @@ HookViewBuilder liveActionsBuilder(LiveTvController *controller)
     return [c = QPointer<LiveTvController>(controller)](const PlayerScreenHandle &handle) -> HookView {
         if (!c || c->isDisposed())
             return {};
-        return {pieceView(u"PlayerLiveActions.qml"), std::make_unique<PlayerLiveActions>(c, handle)};
+        return {pieceView(u"PlayerLiveActions.qml"), std::make_unique<PlayerLiveActionsModel>(c, handle)};
     };
 }
 
@@ -368,7 +358,7 @@ HookViewBuilder liveChannelsPanelBuilder(LiveTvController *controller)
     return [c = QPointer<LiveTvController>(controller)](const PlayerScreenHandle &handle) -> HookView {
         if (!c || c->isDisposed())
             return {};
-        return {pieceView(u"PlayerChannelsPanel.qml"), std::make_unique<PlayerChannelsPanel>(c, handle)};
+        return {pieceView(u"PlayerChannelsPanel.qml"), std::make_unique<PlayerChannelsPanelModel>(c, handle)};
     };
 }
 
@@ -377,7 +367,7 @@ HookViewBuilder liveOverlayBuilder(LiveTvController *controller)
     return [c = QPointer<LiveTvController>(controller)](const PlayerScreenHandle &) -> HookView {
         if (!c || c->isDisposed())
             return {};
-        return {pieceView(u"LivePlayerOverlay.qml"), std::make_unique<LivePlayerOverlay>(c)};
+        return {pieceView(u"LivePlayerOverlay.qml"), std::make_unique<LivePlayerOverlayModel>(c)};
     };
 }
 

@@ -38,7 +38,7 @@ double programmeProgress(const Programme &programme, UtcTime now);
 
 // The channels side panel: the controller's visible list, starting on the
 // row of the playing channel (the first row when it is not in the list).
-class PlayerChannelsPanel : public QObject {
+class PlayerChannelsPanelModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the live hooks")
@@ -48,7 +48,7 @@ class PlayerChannelsPanel : public QObject {
     Q_PROPERTY(int initialIndex READ initialIndex NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId CONSTANT)
 public:
-    PlayerChannelsPanel(LiveTvController *controller, PlayerScreenHandle handle);
+    PlayerChannelsPanelModel(LiveTvController *controller, PlayerScreenHandle handle);
 
     WatchListModelBase *channels() const;
     int count() const;
@@ -58,8 +58,6 @@ public:
     Q_INVOKABLE static QString title(torvel::L10nTexts *texts);
     // "No channels", "1 channel", "n channels" in the language's plural forms.
     Q_INVOKABLE QString countText(torvel::L10nTexts *texts) const;
-    // The row's number as plain digits in a left-to-right isolate; "" without one.
-    Q_INVOKABLE QString numberText(int row) const;
     // Restarts the controls' timer, plays the row's channel in place and
     // closes the panel once that went without error.
     Q_INVOKABLE void activate(int row);
@@ -77,7 +75,7 @@ private:
 
 // The now/next line: the loader's now/next when it is the playing channel's,
 // else the controller's merged now/next of that channel.
-class PlayerNowNextOverlay : public QObject {
+class PlayerNowNextModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the live hooks")
@@ -89,8 +87,8 @@ class PlayerNowNextOverlay : public QObject {
     Q_PROPERTY(QString nextTitle READ nextTitle NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
 public:
-    explicit PlayerNowNextOverlay(LiveTvController *controller, QTimeZone zone = QTimeZone::systemTimeZone());
-    ~PlayerNowNextOverlay() override;
+    explicit PlayerNowNextModel(LiveTvController *controller, QTimeZone zone = QTimeZone::systemTimeZone());
+    ~PlayerNowNextModel() override;
 
     NowNext shown() const;
     bool hasNumber() const { return number().has_value(); }
@@ -121,7 +119,7 @@ private:
 // The buttons at the end of the action row: the heart (only for a channel
 // the controller knows), last channel (dimmed without a previous channel)
 // and the channel's programme list.
-class PlayerLiveActions : public QObject {
+class PlayerLiveActionsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the live hooks")
@@ -129,7 +127,7 @@ class PlayerLiveActions : public QObject {
     Q_PROPERTY(bool favorite READ favorite NOTIFY changed)
     Q_PROPERTY(bool canSwap READ canSwap NOTIFY changed)
 public:
-    PlayerLiveActions(LiveTvController *controller, PlayerScreenHandle handle);
+    PlayerLiveActionsModel(LiveTvController *controller, PlayerScreenHandle handle);
 
     bool hasHeart() const { return channel().has_value(); }
     bool favorite() const;
@@ -150,7 +148,7 @@ private:
 
 // The layer over the page: the newest notice at the top centre, the typed
 // number at the top end.
-class LivePlayerOverlay : public QObject {
+class LivePlayerOverlayModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the live hooks")
@@ -158,7 +156,7 @@ class LivePlayerOverlay : public QObject {
     Q_PROPERTY(bool typing READ typing NOTIFY changed)
     Q_PROPERTY(QString typedText READ typedText NOTIFY changed)
 public:
-    explicit LivePlayerOverlay(LiveTvController *controller);
+    explicit LivePlayerOverlayModel(LiveTvController *controller);
 
     // The newest notice's id; 0 without one.
     int toastId() const;

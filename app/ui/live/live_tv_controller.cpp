@@ -63,7 +63,7 @@ QCoro::Task<void> lastChannelVia(QPointer<LiveTvController> controller)
         co_await controller->playLastChannel();
 }
 
-int indexOfKey(const QList<Channel> &list, const QString &key)
+int indexOfKey(const LiveChannels &list, const QString &key)
 {
     for (int i = 0; i < int(list.size()); ++i) {
         if (list[i]->key.text() == key)
@@ -72,9 +72,9 @@ int indexOfKey(const QList<Channel> &list, const QString &key)
     return -1;
 }
 
-std::optional<Channel> firstWithNumber(const QList<Channel> &list, int number)
+std::optional<Channel> firstWithNumber(const LiveChannels &list, int number)
 {
-    for (const Channel &c : list) {
+    for (const LiveChannel &c : list) {
         if (c->number && *c->number == number)
             return c;
     }
@@ -240,7 +240,7 @@ void LiveTvController::onAllChannels(const std::vector<Channel> &list)
 {
     if (disposed_)
         return;
-    allChannels_ = QList<Channel>(list.begin(), list.end());
+    allChannels_ = LiveChannels(list.begin(), list.end());
     allLoaded_ = true;
     if (selector_.variant() != CategorySelector::Variant::category)
         applyFilter(true);
@@ -252,7 +252,7 @@ void LiveTvController::onCategoryChannels(const std::vector<Channel> &list)
 {
     if (disposed_)
         return;
-    setChannels(QList<Channel>(list.begin(), list.end()));
+    setChannels(LiveChannels(list.begin(), list.end()));
     channelsLoaded_ = true;
     status_ = LiveStatus::ready;
     checkReady();
@@ -360,7 +360,7 @@ void LiveTvController::applyFilter(bool markReady, bool keepShownOrder)
                         .favoriteKeys = favoriteKeys_,
                         .recent = recentEntries_,
                         .keepShownOrder = keepShownOrder,
-                        .shown = keepShownOrder ? channels_ : QList<Channel>()};
+                        .shown = keepShownOrder ? channels_ : LiveChannels()};
     const unsigned long long generation = scope_.start(filterSlot);
     // The recent list is at most 20 rows found in one pass; it is built at
     // once, so that a new history merges with what is really on show.
@@ -374,14 +374,14 @@ void LiveTvController::applyFilter(bool markReady, bool keepShownOrder)
 QCoro::Task<void> LiveTvController::filterOnPool(unsigned long long generation, LiveListInput input, bool markReady)
 {
     const ScreenScope::Token alive = scope_.token();
-    std::function<QList<Channel>()> work = [input = std::move(input)] { return buildVisibleList(input); };
-    QList<Channel> list = co_await runOnPool(std::move(work));
+    std::function<LiveChannels()> work = [input = std::move(input)] { return buildVisibleList(input); };
+    LiveChannels list = co_await runOnPool(std::move(work));
     if (!alive.alive())
         co_return;
     landFilter(generation, std::move(list), markReady);
 }
 
-void LiveTvController::landFilter(unsigned long long generation, QList<Channel> list, bool markReady)
+void LiveTvController::landFilter(unsigned long long generation, LiveChannels list, bool markReady)
 {
     if (disposed_ || !scope_.isCurrent(generation, filterSlot))
         return;
@@ -393,7 +393,7 @@ void LiveTvController::landFilter(unsigned long long generation, QList<Channel> 
     reselectPending();
 }
 
-void LiveTvController::setChannels(QList<Channel> list)
+void LiveTvController::setChannels(LiveChannels list)
 {
     channels_ = std::move(list);
     ++channelsVersion_;
@@ -667,7 +667,7 @@ QCoro::Task<void> LiveTvController::toggleFavorite(Channel channel)
 
 std::optional<Channel> LiveTvController::findChannel(const QString &key) const
 {
-    for (const QList<Channel> *list : {&allChannels_, &channels_}) {
+    for (const LiveChannels *list : {&allChannels_, &channels_}) {
         const int i = indexOfKey(*list, key);
         if (i >= 0)
             return (*list)[i];

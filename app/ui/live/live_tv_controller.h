@@ -111,8 +111,8 @@ public:
     QString selectorWire() const { return selector_.wire(); }
     QString sortText() const { return enumText(sort_); }
     // The visible list and every channel (exclusions applied, provider order).
-    const QList<Channel> &channels() const { return channels_; }
-    const QList<Channel> &allChannels() const { return allChannels_; }
+    const LiveChannels &channels() const { return channels_; }
+    const LiveChannels &allChannels() const { return allChannels_; }
     const std::vector<Category> &categories() const { return categories_; }
     const std::vector<HistoryEntry> &recentEntries() const { return recentEntries_; }
     const QSet<QString> &favoriteKeys() const { return favoriteKeys_; }
@@ -284,8 +284,8 @@ private:
     void watchSelection();
     void applyFilter(bool markReady, bool keepShownOrder = false);
     QCoro::Task<void> filterOnPool(unsigned long long generation, LiveListInput input, bool markReady);
-    void landFilter(unsigned long long generation, QList<Channel> list, bool markReady);
-    void setChannels(QList<Channel> list);
+    void landFilter(unsigned long long generation, LiveChannels list, bool markReady);
+    void setChannels(LiveChannels list);
     void recomputeLocked();
     void checkReady();
     void reselectPending();
@@ -302,8 +302,8 @@ private:
     CategorySelector selector_;
     CatalogSort sort_;
     LiveStatus status_ = LiveStatus::loading;
-    QList<Channel> channels_;
-    QList<Channel> allChannels_;
+    LiveChannels channels_;
+    LiveChannels allChannels_;
     std::vector<Category> categories_;
     std::vector<HistoryEntry> recentEntries_;
     QSet<QString> favoriteKeys_;

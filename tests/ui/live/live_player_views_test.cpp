@@ -51,13 +51,13 @@ TEST_F(LivePlayerViewsTest, ThePanelStartsOnThePlayingRowOrTheFirst)
         player->current.reset();
         if (k.playing)
             playing(c->channels()[*k.playing]);
-        PlayerChannelsPanel panel(c.get(), handle());
+        PlayerChannelsPanelModel panel(c.get(), handle());
         EXPECT_EQ(panel.initialIndex(), k.row) << k.playing.value_or(-1);
         EXPECT_EQ(panel.channels(), c->channelModelBase());
     }
     // A channel absent from the visible list starts at the first row.
     playing(liveChannel(40, 41));
-    EXPECT_EQ(PlayerChannelsPanel(c.get(), handle()).initialIndex(), 0);
+    EXPECT_EQ(PlayerChannelsPanelModel(c.get(), handle()).initialIndex(), 0);
 }
 
 TEST_F(LivePlayerViewsTest, TheCountLineFollowsEachLanguagesPluralForms)
@@ -77,7 +77,7 @@ TEST_F(LivePlayerViewsTest, TheCountLineFollowsEachLanguagesPluralForms)
         rig.load(liveChannels(k.count));
         const TimeSource now = [] { return UtcTime{}; };
         L10nTexts texts(k.language, &now);
-        PlayerChannelsPanel panel(rig.c.get(), {});
+        PlayerChannelsPanelModel panel(rig.c.get(), {});
         EXPECT_EQ(panel.countText(&texts), QString::fromUtf8(k.text)) << k.count;
     }
 }
@@ -87,7 +87,7 @@ TEST_F(LivePlayerViewsTest, APanelRowPlaysInPlaceAndClosesOnlyAfterASuccessfulSt
     QList<Channel> all = liveChannels(4);
     all[1] = liveChannel(1, 2, true); // DRM
     load(all);
-    PlayerChannelsPanel panel(c.get(), handle());
+    PlayerChannelsPanelModel panel(c.get(), handle());
 
     panel.activate(2);
     settle();
@@ -117,7 +117,7 @@ TEST_F(LivePlayerViewsTest, APanelRowPlaysInPlaceAndClosesOnlyAfterASuccessfulSt
     failing.player = std::make_shared<ThrowingPlayer>();
     failing.load(liveChannels(2));
     int failedCloses = 0;
-    PlayerChannelsPanel broken(failing.c.get(), {.closePanel = [&] { ++failedCloses; }});
+    PlayerChannelsPanelModel broken(failing.c.get(), {.closePanel = [&] { ++failedCloses; }});
     broken.activate(0);
     settle();
     EXPECT_EQ(failedCloses, 0);
@@ -138,9 +138,9 @@ TEST_F(LivePlayerViewsTest, TheNowNextLineReadsTheLoaderOnlyForThePlayingChannel
     map.insert("x:1", NowNext{programme(start, 30min, "Window film"), std::nullopt});
     window->windows.last().push(map);
     settle();
-    PlayerNowNextOverlay line(c.get(), QTimeZone::utc());
+    PlayerNowNextModel line(c.get(), QTimeZone::utc());
     int changes = 0;
-    QObject::connect(&line, &PlayerNowNextOverlay::changed, [&] { ++changes; });
+    QObject::connect(&line, &PlayerNowNextModel::changed, [&] { ++changes; });
 
     // Channel 0 plays while the live list's focus rests on channel 2: the
     // loader works for channel 2, the line keeps the window's map.
@@ -187,7 +187,7 @@ TEST_F(LivePlayerViewsTest, TheActionButtons)
     load(all);
     data->favorites.last().push({"x:1"});
     settle();
-    PlayerLiveActions actions(c.get(), handle());
+    PlayerLiveActionsModel actions(c.get(), handle());
     struct Case {
         std::optional<Channel> plays;
         bool heart;
@@ -231,7 +231,7 @@ TEST_F(LivePlayerViewsTest, TheActionButtons)
     services.pushLocation = [&](const QString &location) { pushed << location; };
     LiveTvController withRouter(7, services);
     withRouter.start();
-    PlayerLiveActions guide(&withRouter, handle());
+    PlayerLiveActionsModel guide(&withRouter, handle());
     player->setScreenOpen(true);
     guide.openGuide();
     settle();
@@ -296,7 +296,7 @@ TEST_F(LivePlayerViewsTest, AFavoriteToggleRenewsTheHooksOfThisPlaylistsLiveChan
 TEST_F(LivePlayerViewsTest, TheLayerShowsTheNewestNoticeAndTheTypedNumber)
 {
     load(liveChannels(2));
-    LivePlayerOverlay layer(c.get());
+    LivePlayerOverlayModel layer(c.get());
     const TimeSource fixed = [] { return UtcTime{}; };
     L10nTexts fr(AppLanguage::fr, &fixed);
     EXPECT_EQ(layer.toastId(), 0);

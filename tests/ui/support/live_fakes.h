@@ -244,10 +244,11 @@ inline QList<Channel> liveChannels(int count)
 
 inline std::vector<Channel> rowsOf(const QList<Channel> &list) { return {list.begin(), list.end()}; }
 
-inline QStringList keysOf(const QList<Channel> &list)
+template <typename List>
+QStringList keysOf(const List &list)
 {
     QStringList out;
-    for (const Channel &c : list)
+    for (const auto &c : list)
         out.append(c->key.text());
     return out;
 }
