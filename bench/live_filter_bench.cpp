@@ -24,6 +24,7 @@ namespace {
 // without a number, names in no order, one channel in 10 a favorite.
 struct Catalog {
     QList<Channel> all;
+    LiveChannels shared; // the same channels, as the live lists hold them
     QSet<QString> favorites;
     std::vector<HistoryEntry> recent;
 };
@@ -44,6 +45,7 @@ Catalog makeCatalog(int count)
         if (i % 10 == 3)
             c.favorites.insert(c.all.back()->key.text());
     }
+    c.shared = LiveChannels(c.all.begin(), c.all.end());
     for (int i = 0; i < 20; ++i)
         c.recent.push_back(test::liveHistory(int(random.bounded(count))));
     return c;
@@ -69,10 +71,10 @@ void BM_VisibleList(benchmark::State &state)
     const CatalogSort sort = kSorts[state.range(2)];
     const Catalog &c = catalog(count);
     LiveListInput input{
-        .variant = variant, .sort = sort, .all = c.all, .favoriteKeys = c.favorites, .recent = c.recent};
+        .variant = variant, .sort = sort, .all = c.shared, .favoriteKeys = c.favorites, .recent = c.recent};
     qsizetype rows = 0;
     for (auto _ : state) {
-        const QList<Channel> list = buildVisibleList(input);
+        const LiveChannels list = buildVisibleList(input);
         rows = list.size();
         benchmark::DoNotOptimize(list.constData());
     }
@@ -85,11 +87,11 @@ void BM_MergeRecent(benchmark::State &state)
 {
     const int count = int(state.range(0) / bench::scale());
     const Catalog &c = catalog(count);
-    const QList<Channel> shown = recentChannelList(c.all, c.recent);
+    const LiveChannels shown = recentChannelList(c.shared, c.recent);
     std::vector<HistoryEntry> next = c.recent;
     std::rotate(next.begin(), next.begin() + 5, next.end());
     for (auto _ : state) {
-        const QList<Channel> list = mergeRecent(shown, c.all, next);
+        const LiveChannels list = mergeRecent(shown, c.shared, next);
         benchmark::DoNotOptimize(list.constData());
     }
 }

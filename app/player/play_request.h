@@ -74,6 +74,10 @@ struct PlaybackHooks {
     HookViewBuilder controlsInfoBuilder;
     // A further item at the end of the controls' action row.
     HookViewBuilder auxiliaryBuilder;
+    // The content of the channels side panel, which opens only with it.
+    HookViewBuilder channelsPanelBuilder;
+    // A layer over the whole player page, beneath its side panel.
+    HookViewBuilder overlayBuilder;
 };
 
 // One request to play; the controller tells requests apart by identity, so

@@ -4,8 +4,8 @@ import Torvel
 // The page of "/player": transparent, so the picture that the player host
 // draws beneath the pages shows through. Over it, from the bottom: the video
 // area (the audio-only screen when there is no picture), the controls, the
-// key seek strip, the volume and track toasts, and the side panel over its
-// scrim. The rules are the PlayerScreen controller's; this file lays out
+// key seek strip, the volume and track toasts, the opener's layer, and the
+// side panel over its scrim. The rules are the PlayerScreen controller's; this file lays out
 // and forwards.
 Item {
     id: page
@@ -192,6 +192,15 @@ Item {
         text: ctl.trackToastShown ? ctl.trackToastText(L10n.texts) : ""
     }
 
+    // ---- the opener's layer over the page (live notices and typed number) ----
+    HookViewSlot {
+        objectName: "player-hook-overlay"
+        anchors.fill: parent
+        focusable: false
+        view: ctl.overlaySource
+        viewModel: ctl.overlayModel
+    }
+
     // ---- the side panel ----
     Rectangle {
         objectName: "player-panel-scrim"
@@ -224,8 +233,18 @@ Item {
                 color: parent.color
             }
         }
+        // The opener's channels, made each time the panel opens.
+        HookViewSlot {
+            objectName: "player-channels-panel"
+            anchors.fill: parent
+            focus: true
+            active: ctl.openPanel === "channels"
+            view: ctl.channelsPanelSource
+            viewModel: ctl.channelsPanelModel
+        }
         KitText {
             objectName: "player-panel-title"
+            visible: ctl.openPanel === "options"
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right

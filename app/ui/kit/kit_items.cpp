@@ -279,6 +279,17 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
              f.closeSubpath();
              return IconShape{{}, f};
          }},
+        {QStringLiteral("heartOutline"),
+         [] {
+             QPainterPath s;
+             s.moveTo(12, 20);
+             s.cubicTo(4.6, 14.6, 2.4, 11, 3.8, 7.3);
+             s.cubicTo(5.2, 3.8, 10.2, 3.9, 12, 8);
+             s.cubicTo(13.8, 3.9, 18.8, 3.8, 20.2, 7.3);
+             s.cubicTo(21.6, 11, 19.4, 14.6, 12, 20);
+             s.closeSubpath();
+             return IconShape{s, {}};
+         }},
         {QStringLiteral("movie"),
          [] {
              QPainterPath s;

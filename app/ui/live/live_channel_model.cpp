@@ -1,6 +1,7 @@
 #include "ui/live/live_channel_model.h"
 
 #include "frame/async/async_completer.h"
+#include "frame/l10n/l10n.h"
 
 #include <algorithm>
 
@@ -17,15 +18,15 @@ using ChannelFeed = LiveChannelModel::Feed;
 // The controller's visible list, from its first build on, again after
 // each replacement; a list replaced while the model compares is not lost
 // (the version tells).
-QCoro::AsyncGenerator<std::vector<Channel>> channelStream(QPointer<LiveTvController> controller,
-                                                          std::shared_ptr<ChannelFeed> feed)
+QCoro::AsyncGenerator<std::vector<LiveChannel>> channelStream(QPointer<LiveTvController> controller,
+                                                              std::shared_ptr<ChannelFeed> feed)
 {
     quint64 seen = 0;
     while (controller && !controller->isDisposed()) {
         if (controller->channelsVersion() != seen) {
             seen = controller->channelsVersion();
-            const QList<Channel> &list = controller->channels();
-            co_yield std::vector<Channel>(list.begin(), list.end());
+            const LiveChannels &list = controller->channels();
+            co_yield std::vector<LiveChannel>(list.begin(), list.end());
             continue;
         }
         feed->wake = makeCompleter();
@@ -62,6 +63,8 @@ QVariant roleData(const LiveTvController *c, const Channel &ch, int role)
     case R::LogoRole: return ch->logo ? QVariant(*ch->logo) : QVariant();
     case R::RadioRole: return ch->isRadio;
     case R::DrmRole: return ch->drm;
+    case R::NumberTextRole: return ch->number && *ch->number > 0 ? isolateLtr(formatThousands(*ch->number)) : QString();
+    case R::PlaylistIdRole: return QVariant::fromValue<int>(int(ch->playlistId));
     default: break;
     }
     if (!c)
@@ -89,13 +92,13 @@ QVariant roleData(const LiveTvController *c, const Channel &ch, int role)
     }
 }
 
-WatchListModel<Channel>::Config configFor(LiveTvController *controller, std::shared_ptr<ChannelFeed> feed)
+WatchListModel<LiveChannel>::Config configFor(LiveTvController *controller, std::shared_ptr<ChannelFeed> feed)
 {
     using R = LiveChannelModel::Role;
     const QPointer<LiveTvController> c(controller);
     return {
         .source = [c, feed](int) { return channelStream(c, feed); },
-        .key = [](const Channel &ch) { return ch->key.text(); },
+        .key = [](const LiveChannel &ch) { return ch->key.text(); },
         .roles = {{R::KeyRole, "key"},
                   {R::NameRole, "name"},
                   {R::NumberRole, "number"},
@@ -110,8 +113,10 @@ WatchListModel<Channel>::Config configFor(LiveTvController *controller, std::sha
                   {R::NextTitleRole, "nextTitle"},
                   {R::NextStartRole, "nextStartMs"},
                   {R::NextStopRole, "nextStopMs"},
-                  {R::GuideIconRole, "guideIcon"}},
-        .data = [c](const Channel &ch, int role) { return roleData(c.data(), ch, role); },
+                  {R::GuideIconRole, "guideIcon"},
+                  {R::NumberTextRole, "numberText"},
+                  {R::PlaylistIdRole, "playlistId"}},
+        .data = [c](const LiveChannel &ch, int role) { return roleData(c.data(), ch, role); },
     };
 }
 
@@ -122,7 +127,7 @@ LiveChannelModel::LiveChannelModel(LiveTvController *controller, QObject *parent
 {}
 
 LiveChannelModel::LiveChannelModel(LiveTvController *controller, std::shared_ptr<Feed> feed, QObject *parent)
-    : WatchListModel<Channel>(configFor(controller, feed), parent), controller_(controller)
+    : WatchListModel<LiveChannel>(configFor(controller, feed), parent), controller_(controller)
 {
     const auto wake = [feed] { feed->wake->complete(); };
     connect(controller, &LiveTvController::channelsChanged, this, wake);

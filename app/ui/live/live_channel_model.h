@@ -12,7 +12,7 @@
 
 namespace torvel {
 
-class LiveChannelModel : public WatchListModel<Channel> {
+class LiveChannelModel : public WatchListModel<LiveChannel> {
 public:
     enum Role {
         KeyRole = Qt::UserRole + 1,
@@ -30,6 +30,8 @@ public:
         NextStartRole,
         NextStopRole,
         GuideIconRole,
+        NumberTextRole, // the badge: "," separators, left to right; "" without a number above 0
+        PlaylistIdRole,
     };
 
     explicit LiveChannelModel(LiveTvController *controller, QObject *parent = nullptr);

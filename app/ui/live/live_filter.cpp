@@ -10,9 +10,9 @@ namespace torvel {
 namespace {
 
 // The rows of `channels` at `order`, in that order.
-QList<Channel> pick(const QList<Channel> &channels, const std::vector<int> &order)
+LiveChannels pick(const LiveChannels &channels, const std::vector<int> &order)
 {
-    QList<Channel> out;
+    LiveChannels out;
     out.reserve(qsizetype(order.size()));
     for (int i : order)
         out.append(channels[i]);
@@ -21,7 +21,7 @@ QList<Channel> pick(const QList<Channel> &channels, const std::vector<int> &orde
 
 // Sorts positions rather than channels: a channel is a record of many
 // fields, a position one int.
-void sortPositions(const QList<Channel> &channels, std::vector<int> &order, CatalogSort sort)
+void sortPositions(const LiveChannels &channels, std::vector<int> &order, CatalogSort sort)
 {
     switch (sort) {
     case CatalogSort::number:
@@ -45,7 +45,7 @@ bool reorders(CatalogSort sort) { return sort == CatalogSort::number || sort == 
 
 } // namespace
 
-QList<Channel> sortChannels(const QList<Channel> &channels, CatalogSort sort)
+LiveChannels sortChannels(const LiveChannels &channels, CatalogSort sort)
 {
     if (!reorders(sort))
         return channels;
@@ -55,7 +55,7 @@ QList<Channel> sortChannels(const QList<Channel> &channels, CatalogSort sort)
     return pick(channels, order);
 }
 
-QList<Channel> favoriteChannels(const QList<Channel> &all, const QSet<QString> &favoriteKeys, CatalogSort sort)
+LiveChannels favoriteChannels(const LiveChannels &all, const QSet<QString> &favoriteKeys, CatalogSort sort)
 {
     std::vector<int> order;
     if (!favoriteKeys.isEmpty()) {
@@ -72,7 +72,7 @@ namespace {
 
 // The position in `all` of each entry's key that has a channel (the first
 // channel with that key).
-QHash<QString, int> positionsOf(const QList<Channel> &all, const std::vector<HistoryEntry> &recent)
+QHash<QString, int> positionsOf(const LiveChannels &all, const std::vector<HistoryEntry> &recent)
 {
     QHash<QString, int> wanted;
     wanted.reserve(qsizetype(recent.size()));
@@ -91,16 +91,15 @@ QHash<QString, int> positionsOf(const QList<Channel> &all, const std::vector<His
 
 } // namespace
 
-QList<Channel> recentChannelList(const QList<Channel> &all, const std::vector<HistoryEntry> &recent)
+LiveChannels recentChannelList(const LiveChannels &all, const std::vector<HistoryEntry> &recent)
 {
     return mergeRecent({}, all, recent);
 }
 
-QList<Channel> mergeRecent(const QList<Channel> &shown, const QList<Channel> &all,
-                           const std::vector<HistoryEntry> &recent)
+LiveChannels mergeRecent(const LiveChannels &shown, const LiveChannels &all, const std::vector<HistoryEntry> &recent)
 {
     const QHash<QString, int> at = positionsOf(all, recent);
-    QList<Channel> out;
+    LiveChannels out;
     QSet<QString> placed;
     const auto place = [&](const QString &key) {
         const int i = at.value(key, -1);
@@ -109,14 +108,14 @@ QList<Channel> mergeRecent(const QList<Channel> &shown, const QList<Channel> &al
         placed.insert(key);
         out.append(all[i]);
     };
-    for (const Channel &row : shown)
+    for (const LiveChannel &row : shown)
         place(row->key.text());
     for (const HistoryEntry &e : recent)
         place(e.itemKey);
     return out;
 }
 
-QList<Channel> buildVisibleList(const LiveListInput &input)
+LiveChannels buildVisibleList(const LiveListInput &input)
 {
     using V = CategorySelector::Variant;
     switch (input.variant) {

@@ -2,10 +2,13 @@
 
 #include "data/read_providers.h"
 #include "frame/app_clock.h"
+#include "frame/settings/settings_providers.h"
 #include "guide/guide_read_providers.h"
 #include "parental/parental_providers.h"
 #include "player/player_providers.h"
 #include "ui/live/guide_now_next_source.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/router_provider.h"
 
 namespace torvel {
 
@@ -71,13 +74,25 @@ const Provider<LivePlayer> &livePlayerProvider()
 LiveTvServices liveTvServicesFor(ProviderContainer &container, qint64 playlistId)
 {
     const auto clock = container.read(appClockProvider());
+    std::weak_ptr<SettingsStore> settings = container.read(settingsStoreProvider());
     return {.data = container.read(liveTvDataProvider()),
             .player = container.read(livePlayerProvider()),
             .nowNext = container.read(nowNextLoaderProvider()),
             .window = container.read(nowNextWindowSourceProvider()),
             .memory = container.read(liveTvMemoryFor(playlistId)),
             .timers = eventLoopKeyTimers(),
-            .now = [clock] { return clock->now(); }};
+            .now = [clock] { return clock->now(); },
+            .clock24h =
+                [settings] {
+                    const auto s = settings.lock();
+                    return s ? s->read(settings::clock24h) : true;
+                },
+            // The router is read when a location is pushed: the container
+            // outlives every live screen.
+            .pushLocation =
+                [container = &container](const QString &location) {
+                    container->read(appRouterProvider())->pushLocation(location);
+                }};
 }
 
 } // namespace torvel

@@ -61,6 +61,14 @@ QCoro::Task<bool> StoreLiveTvData::ensureCategoryUnlocked(LockableCategory categ
     co_return unlocked;
 }
 
+QCoro::Task<bool> StoreLiveTvData::toggleFavorite(qint64 playlistId, Channel channel)
+{
+    const auto favorites = favorites_;
+    const bool now =
+        co_await favorites->toggle(channel->logo, channel->key.text(), channel->name, playlistId, Section::live);
+    co_return now;
+}
+
 ControllerLivePlayer::ControllerLivePlayer(std::shared_ptr<PlayerController> player, QObject *parent)
     : LivePlayer(parent), player_(std::move(player))
 {
@@ -77,6 +85,14 @@ QCoro::Task<OpenResult> ControllerLivePlayer::open(PlayRequestPtr request, Playe
 PlayRequestPtr ControllerLivePlayer::currentRequest() const { return player_->currentRequest(); }
 
 bool ControllerLivePlayer::screenOpen() const { return player_->snapshot().fullScreen; }
+
+void ControllerLivePlayer::replaceHooks(PlaybackHooks hooks) { player_->replaceHooks(std::move(hooks)); }
+
+QCoro::Task<void> ControllerLivePlayer::leavePlayerScreen()
+{
+    const auto player = player_;
+    co_await player->leavePlayerPage();
+}
 
 QCoro::AsyncGenerator<QHash<QString, NowNext>> EmptyNowNextWindowSource::watchWindow(qint64, QStringList)
 {

@@ -50,6 +50,9 @@ public:
     virtual QCoro::Task<std::vector<HistoryEntry>> recentChannels(qint64 playlistId) = 0;
     // Asks for the PIN when the category is locked; true when it may be shown.
     virtual QCoro::Task<bool> ensureCategoryUnlocked(LockableCategory category) = 0;
+    // Adds the live channel to the favorites or takes it out; true when it
+    // is a favorite afterwards. May fail.
+    virtual QCoro::Task<bool> toggleFavorite(qint64 playlistId, Channel channel) = 0;
 };
 
 // The application's stores: the reader's catalog, favorites and history,
@@ -65,6 +68,7 @@ public:
     QCoro::AsyncGenerator<std::vector<HistoryEntry>> watchRecentLiveHistory(qint64 playlistId) override;
     QCoro::Task<std::vector<HistoryEntry>> recentChannels(qint64 playlistId) override;
     QCoro::Task<bool> ensureCategoryUnlocked(LockableCategory category) override;
+    QCoro::Task<bool> toggleFavorite(qint64 playlistId, Channel channel) override;
 
 private:
     std::shared_ptr<CatalogRepository> catalog_;
@@ -84,6 +88,11 @@ public:
     virtual PlayRequestPtr currentRequest() const = 0;
     // Whether a player screen is open (it holds a full-screen claim).
     virtual bool screenOpen() const = 0;
+    // The current request again with these hooks (same media, same
+    // playback); nothing without a current request.
+    virtual void replaceHooks(PlaybackHooks hooks) = 0;
+    // Lets the full-screen player page go without stopping playback.
+    virtual QCoro::Task<void> leavePlayerScreen() = 0;
 
 signals:
     // A new snapshot of the player.
@@ -98,6 +107,8 @@ public:
     QCoro::Task<OpenResult> open(PlayRequestPtr request, PlayerPresentation presentation) override;
     PlayRequestPtr currentRequest() const override;
     bool screenOpen() const override;
+    void replaceHooks(PlaybackHooks hooks) override;
+    QCoro::Task<void> leavePlayerScreen() override;
 
 private:
     std::shared_ptr<PlayerController> player_;

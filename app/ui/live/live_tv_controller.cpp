@@ -4,7 +4,9 @@
 #include "frame/log.h"
 #include "ui/focus/key_dispatcher.h"
 #include "ui/live/live_channel_model.h"
+#include "ui/live/live_player_views.h"
 #include "ui/live/zapping.h"
+#include "ui/routes/route_table.h"
 
 #include <QPointer>
 
@@ -61,7 +63,7 @@ QCoro::Task<void> lastChannelVia(QPointer<LiveTvController> controller)
         co_await controller->playLastChannel();
 }
 
-int indexOfKey(const QList<Channel> &list, const QString &key)
+int indexOfKey(const LiveChannels &list, const QString &key)
 {
     for (int i = 0; i < int(list.size()); ++i) {
         if (list[i]->key.text() == key)
@@ -70,9 +72,9 @@ int indexOfKey(const QList<Channel> &list, const QString &key)
     return -1;
 }
 
-std::optional<Channel> firstWithNumber(const QList<Channel> &list, int number)
+std::optional<Channel> firstWithNumber(const LiveChannels &list, int number)
 {
-    for (const Channel &c : list) {
+    for (const LiveChannel &c : list) {
         if (c->number && *c->number == number)
             return c;
     }
@@ -238,7 +240,7 @@ void LiveTvController::onAllChannels(const std::vector<Channel> &list)
 {
     if (disposed_)
         return;
-    allChannels_ = QList<Channel>(list.begin(), list.end());
+    allChannels_ = LiveChannels(list.begin(), list.end());
     allLoaded_ = true;
     if (selector_.variant() != CategorySelector::Variant::category)
         applyFilter(true);
@@ -250,7 +252,7 @@ void LiveTvController::onCategoryChannels(const std::vector<Channel> &list)
 {
     if (disposed_)
         return;
-    setChannels(QList<Channel>(list.begin(), list.end()));
+    setChannels(LiveChannels(list.begin(), list.end()));
     channelsLoaded_ = true;
     status_ = LiveStatus::ready;
     checkReady();
@@ -358,7 +360,7 @@ void LiveTvController::applyFilter(bool markReady, bool keepShownOrder)
                         .favoriteKeys = favoriteKeys_,
                         .recent = recentEntries_,
                         .keepShownOrder = keepShownOrder,
-                        .shown = keepShownOrder ? channels_ : QList<Channel>()};
+                        .shown = keepShownOrder ? channels_ : LiveChannels()};
     const unsigned long long generation = scope_.start(filterSlot);
     // The recent list is at most 20 rows found in one pass; it is built at
     // once, so that a new history merges with what is really on show.
@@ -372,14 +374,14 @@ void LiveTvController::applyFilter(bool markReady, bool keepShownOrder)
 QCoro::Task<void> LiveTvController::filterOnPool(unsigned long long generation, LiveListInput input, bool markReady)
 {
     const ScreenScope::Token alive = scope_.token();
-    std::function<QList<Channel>()> work = [input = std::move(input)] { return buildVisibleList(input); };
-    QList<Channel> list = co_await runOnPool(std::move(work));
+    std::function<LiveChannels()> work = [input = std::move(input)] { return buildVisibleList(input); };
+    LiveChannels list = co_await runOnPool(std::move(work));
     if (!alive.alive())
         co_return;
     landFilter(generation, std::move(list), markReady);
 }
 
-void LiveTvController::landFilter(unsigned long long generation, QList<Channel> list, bool markReady)
+void LiveTvController::landFilter(unsigned long long generation, LiveChannels list, bool markReady)
 {
     if (disposed_ || !scope_.isCurrent(generation, filterSlot))
         return;
@@ -391,7 +393,7 @@ void LiveTvController::landFilter(unsigned long long generation, QList<Channel> 
     reselectPending();
 }
 
-void LiveTvController::setChannels(QList<Channel> list)
+void LiveTvController::setChannels(LiveChannels list)
 {
     channels_ = std::move(list);
     ++channelsVersion_;
@@ -612,7 +614,93 @@ PlaybackHooks LiveTvController::buildPlaybackHooks()
     hooks.onChannelStep = [self](int step) { return stepVia(self, step); };
     hooks.onDigit = [self](int digit) { return digitVia(self, digit); };
     hooks.onLastChannel = [self] { return lastChannelVia(self); };
+    if (!nowNextBuilder_) {
+        nowNextBuilder_ = liveNowNextBuilder(this);
+        actionsBuilder_ = liveActionsBuilder(this);
+        panelBuilder_ = liveChannelsPanelBuilder(this);
+        overlayBuilder_ = liveOverlayBuilder(this);
+    }
+    hooks.controlsInfoBuilder = nowNextBuilder_;
+    hooks.auxiliaryBuilder = actionsBuilder_;
+    hooks.channelsPanelBuilder = panelBuilder_;
+    hooks.overlayBuilder = overlayBuilder_;
     return hooks;
+}
+
+// ---- the player's live pieces ----------------------------------------------------------
+
+QCoro::Task<void> LiveTvController::playInPlayer(Channel channel)
+{
+    if (disposed_)
+        co_return;
+    if (channel->drm) {
+        showToast(LiveToastKind::drm);
+        co_return;
+    }
+    const OpenResult result = co_await playChannel(std::move(channel), PlayerPresentation::keep);
+    (void)result;
+}
+
+QCoro::Task<void> LiveTvController::toggleFavorite(Channel channel)
+{
+    if (disposed_)
+        co_return;
+    const ScreenScope::Token alive = scope_.token();
+    const auto data = s_.data;
+    bool favorite = false;
+    try {
+        favorite = co_await data->toggleFavorite(playlistId_, channel);
+    } catch (...) {
+        // A failing toggle changes and shows nothing.
+        co_return;
+    }
+    if (!alive.alive() || disposed_)
+        co_return;
+    showToast(favorite ? LiveToastKind::favoriteAdded : LiveToastKind::favoriteRemoved);
+    // The player's live pieces follow the new state; a replay, or a channel
+    // of another playlist, keeps its own hooks.
+    const PlayRequestPtr current = s_.player ? s_.player->currentRequest() : nullptr;
+    if (current && current->media->kind == MediaKind::live && !current->media->catchupBase &&
+        current->media->playlistId == playlistId_)
+        s_.player->replaceHooks(buildPlaybackHooks());
+}
+
+std::optional<Channel> LiveTvController::findChannel(const QString &key) const
+{
+    for (const LiveChannels *list : {&allChannels_, &channels_}) {
+        const int i = indexOfKey(*list, key);
+        if (i >= 0)
+            return (*list)[i];
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> LiveTvController::channelNumberFor(const QString &key) const
+{
+    const std::optional<Channel> channel = findChannel(key);
+    return channel ? (*channel)->number : std::nullopt;
+}
+
+std::optional<QString> LiveTvController::playingItemKey() const
+{
+    if (s_.player) {
+        if (const PlayRequestPtr request = s_.player->currentRequest())
+            return request->media->itemKey.text();
+    }
+    if (playing_)
+        return (*playing_)->key.text();
+    return std::nullopt;
+}
+
+QCoro::Task<void> LiveTvController::openChannelGuideFromPlayer(ItemKey key)
+{
+    if (disposed_ || !s_.player)
+        co_return;
+    const auto player = s_.player;
+    const auto push = s_.pushLocation;
+    co_await player->leavePlayerScreen();
+    if (push)
+        push(channelProgrammeLocation(key));
 }
 
 QCoro::Task<void> LiveTvController::openChannelByKey(ItemKey key)

@@ -27,6 +27,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,8 +68,12 @@ struct LiveTvServices {
     std::shared_ptr<NowNextLoader> nowNext;
     std::shared_ptr<NowNextWindowSource> window;
     std::shared_ptr<LiveTvMemory> memory;
-    KeyTimerFactory timers; // the number commit and the toasts
+    KeyTimerFactory timers; // the number commit, the toasts and the player overlay's minute
     TimeSource now;         // the corrected clock
+    // The setting "clock24h"; none: the 24-hour clock.
+    std::function<bool()> clock24h;
+    // Pushes a location onto the router (the player's channel programme button).
+    std::function<void(const QString &location)> pushLocation;
 };
 
 class LiveTvController : public QObject {
@@ -106,8 +111,8 @@ public:
     QString selectorWire() const { return selector_.wire(); }
     QString sortText() const { return enumText(sort_); }
     // The visible list and every channel (exclusions applied, provider order).
-    const QList<Channel> &channels() const { return channels_; }
-    const QList<Channel> &allChannels() const { return allChannels_; }
+    const LiveChannels &channels() const { return channels_; }
+    const LiveChannels &allChannels() const { return allChannels_; }
     const std::vector<Category> &categories() const { return categories_; }
     const std::vector<HistoryEntry> &recentEntries() const { return recentEntries_; }
     const QSet<QString> &favoriteKeys() const { return favoriteKeys_; }
@@ -165,12 +170,39 @@ public:
     QCoro::Task<OpenResult> playChannel(Channel channel, PlayerPresentation presentation);
     // Full screen for a radio channel, else the preview.
     QCoro::Task<OpenResult> playFromList(Channel channel);
+    // The live hooks: channel keys, digits and last channel, and the pieces
+    // of the player page (now/next line, action buttons, channels panel,
+    // notices over the page). The pieces' builders stay the same for the
+    // controller's life, so renewed hooks keep the pieces on show.
     PlaybackHooks buildPlaybackHooks();
     QCoro::Task<void> openChannelByKey(ItemKey key);
     // A route's category: a missing one, or a locked one the user does not
     // unlock, falls back to all channels.
     QCoro::Task<void> checkCategoryLock();
     QCoro::Task<void> loadRecentKeys();
+
+    // ---- the player's live pieces ----
+    // The player's channel panel: a DRM channel gives the drm notice, any
+    // other plays in place.
+    QCoro::Task<void> playInPlayer(Channel channel);
+    // Adds the channel to the favorites or takes it out, then the notice;
+    // while a live channel of this playlist plays (not a replay), the
+    // player's hooks are renewed. A failing toggle changes and shows nothing.
+    QCoro::Task<void> toggleFavorite(Channel channel);
+    // The number of the first channel with the key, all channels first.
+    std::optional<qint64> channelNumberFor(const QString &key) const;
+    // The first channel with the key, all channels first.
+    std::optional<Channel> findChannel(const QString &key) const;
+    // The item key of what the player plays: its current request, else the
+    // channel this controller started.
+    std::optional<QString> playingItemKey() const;
+    std::shared_ptr<NowNextLoader> nowNextLoader() const { return s_.nowNext; }
+    UtcTime now() const { return s_.now(); }
+    bool clock24h() const { return !s_.clock24h || s_.clock24h(); }
+    KeyTimerFactory timers() const { return s_.timers; }
+    // Leaves the full-screen player, playback going on, and opens the
+    // channel's programme screen for today.
+    QCoro::Task<void> openChannelGuideFromPlayer(ItemKey key);
 
     // ---- numbers, zapping, last channel ----
     ChannelNumberEntry *numberEntry();
@@ -252,8 +284,8 @@ private:
     void watchSelection();
     void applyFilter(bool markReady, bool keepShownOrder = false);
     QCoro::Task<void> filterOnPool(unsigned long long generation, LiveListInput input, bool markReady);
-    void landFilter(unsigned long long generation, QList<Channel> list, bool markReady);
-    void setChannels(QList<Channel> list);
+    void landFilter(unsigned long long generation, LiveChannels list, bool markReady);
+    void setChannels(LiveChannels list);
     void recomputeLocked();
     void checkReady();
     void reselectPending();
@@ -270,8 +302,8 @@ private:
     CategorySelector selector_;
     CatalogSort sort_;
     LiveStatus status_ = LiveStatus::loading;
-    QList<Channel> channels_;
-    QList<Channel> allChannels_;
+    LiveChannels channels_;
+    LiveChannels allChannels_;
     std::vector<Category> categories_;
     std::vector<HistoryEntry> recentEntries_;
     QSet<QString> favoriteKeys_;
@@ -305,6 +337,10 @@ private:
     int toastCount_ = 0;
 
     LiveChannelModel *channelModel_ = nullptr;
+    HookViewBuilder nowNextBuilder_;
+    HookViewBuilder actionsBuilder_;
+    HookViewBuilder panelBuilder_;
+    HookViewBuilder overlayBuilder_;
     QMetaObject::Connection loaderConnection_;
     QMetaObject::Connection playerConnection_;
     ScreenScope scope_;

@@ -31,7 +31,7 @@ ZapKey zapKeyOf(const KeyInput &input, bool typing)
 
 bool isTextInputFocused(const KeyDispatcher *dispatcher) { return dispatcher && dispatcher->isTypingInTextField(); }
 
-std::optional<int> nextPlayableIndex(const QList<Channel> &channels, int start, int step)
+std::optional<int> nextPlayableIndex(const LiveChannels &channels, int start, int step)
 {
     const int n = int(channels.size());
     if (n == 0 || step == 0)

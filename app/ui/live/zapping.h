@@ -5,6 +5,7 @@
 
 #include "data/catalog_values.h"
 #include "ui/focus/key_vocabulary.h"
+#include "ui/live/live_filter.h"
 
 #include <QList>
 
@@ -42,6 +43,6 @@ bool isTextInputFocused(const KeyDispatcher *dispatcher);
 // passing over DRM channels; the start row is tried last. A start outside
 // the list makes the first move land on the first (+1) or last (-1) row.
 // None for an empty list, a zero step or a list of DRM channels only.
-std::optional<int> nextPlayableIndex(const QList<Channel> &channels, int start, int step);
+std::optional<int> nextPlayableIndex(const LiveChannels &channels, int start, int step);
 
 } // namespace torvel

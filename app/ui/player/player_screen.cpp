@@ -266,6 +266,8 @@ void PlayerScreen::dispose()
     connections_.clear();
     controlsInfo_ = {};
     auxiliary_ = {};
+    channelsPanel_ = {};
+    overlay_ = {};
     emit hookViewsChanged();
     for (auto *t : {hideTimer_.get(), seekStripTimer_.get(), volumeToastTimer_.get(), trackToastTimer_.get(),
                     autoplayTicker_.get()})
@@ -563,9 +565,10 @@ bool PlayerScreen::canOpenPanel(const QString &panel) const
     const Panel kind = panelFromName(panel);
     if (kind == Panel::options)
         return true;
-    // Channel lists come with the opener's panel builder, which this build's
-    // live requests do not carry yet.
-    return false;
+    if (kind != Panel::channels || !started_)
+        return false;
+    const PlayRequestPtr request = deps_.playback->currentRequest();
+    return request && bool(request->hooks.channelsPanelBuilder);
 }
 
 void PlayerScreen::openPanel(Panel panel)
@@ -646,11 +649,16 @@ void PlayerScreen::refreshHookViews()
     // The old models go after the page has let their views go.
     ShownHookView oldInfo;
     ShownHookView oldAuxiliary;
+    ShownHookView oldPanel;
+    ShownHookView oldOverlay;
     const bool info =
         refreshHookView(controlsInfo_, oldInfo, hooks.controlsInfoBuilder, QStringLiteral("controlsInfoBuilder"));
     const bool auxiliary =
         refreshHookView(auxiliary_, oldAuxiliary, hooks.auxiliaryBuilder, QStringLiteral("auxiliaryBuilder"));
-    if (info || auxiliary) {
+    const bool panel =
+        refreshHookView(channelsPanel_, oldPanel, hooks.channelsPanelBuilder, QStringLiteral("channelsPanelBuilder"));
+    const bool overlay = refreshHookView(overlay_, oldOverlay, hooks.overlayBuilder, QStringLiteral("overlayBuilder"));
+    if (info || auxiliary || panel || overlay) {
         emit hookViewsChanged();
         emit changed();
     }

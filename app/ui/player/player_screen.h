@@ -151,6 +151,11 @@ class PlayerScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool controlsInfoInControls READ controlsInfoInControls NOTIFY changed)
     Q_PROPERTY(QUrl auxiliarySource READ auxiliarySource NOTIFY hookViewsChanged)
     Q_PROPERTY(QObject *auxiliaryModel READ auxiliaryModel NOTIFY hookViewsChanged)
+    // The content of the channels panel and the layer over the page.
+    Q_PROPERTY(QUrl channelsPanelSource READ channelsPanelSource NOTIFY hookViewsChanged)
+    Q_PROPERTY(QObject *channelsPanelModel READ channelsPanelModel NOTIFY hookViewsChanged)
+    Q_PROPERTY(QUrl overlaySource READ overlaySource NOTIFY hookViewsChanged)
+    Q_PROPERTY(QObject *overlayModel READ overlayModel NOTIFY hookViewsChanged)
 public:
     enum class Panel { none, channels, options };
 
@@ -271,6 +276,10 @@ public:
     bool controlsInfoInControls() const { return controlsInfo_.model && !audioOnly(); }
     QUrl auxiliarySource() const { return auxiliary_.source; }
     QObject *auxiliaryModel() const { return auxiliary_.model.get(); }
+    QUrl channelsPanelSource() const { return channelsPanel_.source; }
+    QObject *channelsPanelModel() const { return channelsPanel_.model.get(); }
+    QUrl overlaySource() const { return overlay_.source; }
+    QObject *overlayModel() const { return overlay_.model.get(); }
 
 signals:
     void changed();
@@ -360,6 +369,8 @@ private:
     std::optional<AutoplayOffer> autoplay_;
     ShownHookView controlsInfo_;
     ShownHookView auxiliary_;
+    ShownHookView channelsPanel_;
+    ShownHookView overlay_;
     std::optional<qreal> topInset_;
     std::optional<qreal> bottomInset_;
     SeekRepeatTracker seekRepeat_;

@@ -2,6 +2,7 @@
 
 #include "ui/live/live_channel_model.h"
 
+#include "frame/l10n/l10n.h"
 #include "ui/support/live_fakes.h"
 
 #include <QSignalSpy>
@@ -32,6 +33,8 @@ TEST_F(LiveChannelModelTest, FollowsTheVisibleListAndKeepsRecentRowsStill)
     EXPECT_EQ(at(2, R::KeyRole).toString(), "x:2");
     EXPECT_EQ(at(2, R::NameRole).toString(), "Channel 2");
     EXPECT_EQ(at(2, R::NumberRole).toLongLong(), 3);
+    EXPECT_EQ(at(2, R::NumberTextRole).toString(), isolateLtr(u"3"));
+    EXPECT_EQ(at(2, R::PlaylistIdRole).toInt(), 7);
     EXPECT_FALSE(at(2, R::NowTitleRole).isValid());
 
     c->setCategory(CategorySelector::recent());

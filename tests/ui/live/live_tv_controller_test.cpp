@@ -290,6 +290,23 @@ TEST_F(LiveTvControllerTest, DisposingDuringAnOpenLeavesTheMemoryUntouched)
     // Once disposed, nothing opens.
     EXPECT_EQ(play(liveChannel(1)), OpenResult::refusedDrm);
     EXPECT_EQ(player->opens.size(), 1u);
+
+    // A refusal that comes after the dispose restores nothing either.
+    test::LiveRig refused;
+    refused.load(liveChannels(3));
+    refused.player->autoAnswer.reset();
+    std::optional<OpenResult> late;
+    [](LiveTvController *c, Channel ch, std::optional<OpenResult> *out) -> QCoro::Task<void> {
+        const OpenResult r = co_await c->playChannel(ch, PlayerPresentation::preview);
+        *out = r;
+    }(refused.c.get(), refused.c->channels()[1], &late);
+    settle();
+    refused.c->dispose();
+    refused.player->answer(0, OpenResult::refusedDrm);
+    settle();
+    EXPECT_EQ(late, OpenResult::refusedDrm);
+    EXPECT_EQ(refused.c->playingKey(), "x:1");
+    EXPECT_TRUE(refused.memory->recentKeys.isEmpty());
 }
 
 TEST_F(LiveTvControllerTest, FollowingThePlayer)

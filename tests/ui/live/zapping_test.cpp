@@ -67,11 +67,11 @@ Channel channel(const QString &key, bool drm = false) { return Channel({.key = p
 
 TEST(NextPlayableIndex, WrapsAndPassesOverDrm)
 {
-    const QList<Channel> list = {channel("x:0"), channel("x:1", true), channel("x:2"), channel("x:3", true)};
-    const QList<Channel> onlyDrm = {channel("x:0", true), channel("x:1", true)};
-    const QList<Channel> single = {channel("x:0"), channel("x:1", true)};
+    const LiveChannels list = {channel("x:0"), channel("x:1", true), channel("x:2"), channel("x:3", true)};
+    const LiveChannels onlyDrm = {channel("x:0", true), channel("x:1", true)};
+    const LiveChannels single = {channel("x:0"), channel("x:1", true)};
     struct Case {
-        const QList<Channel> *list;
+        const LiveChannels *list;
         int start;
         int step;
         std::optional<int> expected;

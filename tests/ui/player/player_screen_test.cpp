@@ -236,6 +236,39 @@ TEST_F(ScreenFixture, DesktopVolumeFullScreenAndSeekingUntilTabEngagesTheControl
     EXPECT_TRUE(playback->calls.empty());
 }
 
+TEST_F(ScreenFixture, SelectOpensTheChannelsPanelOnlyWithTheOpenersPanelAndTheLayerComesWithItsBuilder)
+{
+    // Without a panel builder, select on the video reveals the controls.
+    start(FormFactor::tv, makePlayRequest(mediaOf(MediaKind::live, "http://h/a")));
+    EXPECT_FALSE(screen->canOpenPanel(QStringLiteral("channels")));
+    screen->hideControls();
+    screen->onSelect(false);
+    frame();
+    EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
+    EXPECT_TRUE(screen->controlsVisible());
+    EXPECT_FALSE(screen->overlayModel());
+
+    PlaybackHooks hooks;
+    hooks.channelsPanelBuilder = [](const PlayerScreenHandle &) {
+        return HookView{QUrl(QStringLiteral("qrc:/Panel.qml")), std::make_unique<QObject>()};
+    };
+    hooks.overlayBuilder = [](const PlayerScreenHandle &) {
+        return HookView{QUrl(QStringLiteral("qrc:/Layer.qml")), std::make_unique<QObject>()};
+    };
+    playback->openRequest(makePlayRequest(mediaOf(MediaKind::live, "http://h/b"), hooks));
+    EXPECT_TRUE(screen->canOpenPanel(QStringLiteral("channels")));
+    EXPECT_EQ(screen->channelsPanelSource(), QUrl(QStringLiteral("qrc:/Panel.qml")));
+    EXPECT_EQ(screen->overlaySource(), QUrl(QStringLiteral("qrc:/Layer.qml")));
+    screen->hideControls();
+    screen->onSelect(false);
+    frame();
+    EXPECT_EQ(screen->openPanelName(), QStringLiteral("channels"));
+    EXPECT_FALSE(screen->controlsVisible());
+    EXPECT_EQ(focus.back(), QStringLiteral("player-panel"));
+    EXPECT_TRUE(key(Qt::Key_Back));
+    EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
+}
+
 TEST_F(ScreenFixture, OnATelevisionFLeavesAndBackReachesThePanelFirst)
 {
     start(FormFactor::tv, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));

@@ -95,6 +95,23 @@ public:
         const std::vector<HistoryEntry> rows = recentRows;
         co_return rows;
     }
+    // The favorite toggles asked for; a failing toggle throws.
+    std::vector<QString> toggles;
+    bool toggleFails = false;
+    QCoro::Task<bool> toggleFavorite(qint64, Channel channel) override
+    {
+        const QString key = channel->key.text();
+        toggles.push_back(key);
+        if (toggleFails)
+            throw RepoUnavailable(RepoErrorKind::network);
+        const bool now = !favoriteSet.contains(key);
+        if (now)
+            favoriteSet.insert(key);
+        else
+            favoriteSet.remove(key);
+        co_return now;
+    }
+    QSet<QString> favoriteSet;
     QCoro::Task<bool> ensureCategoryUnlocked(LockableCategory category) override
     {
         unlockAsks.push_back(category.categoryId);
@@ -131,6 +148,24 @@ public:
     }
     PlayRequestPtr currentRequest() const override { return current; }
     bool screenOpen() const override { return screen; }
+    // Every replacement's hooks, in order.
+    std::vector<PlaybackHooks> replacedHooks;
+    int leaves = 0;
+    void replaceHooks(PlaybackHooks hooks) override
+    {
+        if (!current)
+            return;
+        replacedHooks.push_back(hooks);
+        current = makePlayRequest(current->media, std::move(hooks));
+        emit snapshotChanged();
+    }
+    QCoro::Task<void> leavePlayerScreen() override
+    {
+        ++leaves;
+        screen = false;
+        emit snapshotChanged();
+        co_return;
+    }
 
     void answer(size_t i, OpenResult result) { opens.at(i).answer->complete(int(result)); }
     void setScreenOpen(bool open)
@@ -209,10 +244,11 @@ inline QList<Channel> liveChannels(int count)
 
 inline std::vector<Channel> rowsOf(const QList<Channel> &list) { return {list.begin(), list.end()}; }
 
-inline QStringList keysOf(const QList<Channel> &list)
+template <typename List>
+QStringList keysOf(const List &list)
 {
     QStringList out;
-    for (const Channel &c : list)
+    for (const auto &c : list)
         out.append(c->key.text());
     return out;
 }

@@ -1,0 +1,28 @@
+import QtQuick
+import Torvel
+
+// The playing channel's number over the video: a pill in #0E0A18 at 72 %
+// with a border of the accent at 60 %, the number in the accent colour.
+Rectangle {
+    id: pill
+    // The number as plain digits in a left-to-right isolate.
+    property string number: ""
+
+    objectName: "live-channel-number"
+    implicitWidth: label.implicitWidth + 16
+    implicitHeight: label.implicitHeight + 4
+    radius: height / 2
+    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+    border.width: 1
+    border.color: Qt.rgba(0.549, 1, 0.757, 0.6)
+
+    KitText {
+        id: label
+        objectName: "live-channel-number-text"
+        anchors.centerIn: parent
+        content: pill.number
+        style: Theme.labelStyle
+        color: "#8CFFC1"
+        maximumLineCount: 1
+    }
+}

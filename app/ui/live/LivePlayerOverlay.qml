@@ -1,0 +1,93 @@
+import QtQuick
+import Torvel
+
+// Live TV's layer over the player page, clipped to it: the newest notice at
+// the top centre (a pill that cross-fades when it changes, at once under
+// reduce motion) and the typed channel number at the top end. It takes no
+// pointer input.
+Item {
+    id: liveLayer
+    // The page lets the model go with the piece; a view may outlive it by a moment.
+    required property LivePlayerOverlayModel model
+    property bool focusable: false
+    readonly property int toastId: liveLayer.model ? liveLayer.model.toastId : 0
+    clip: true
+
+    // The pill of one notice; a new notice is a new pill.
+    Component {
+        id: toastPill
+        Rectangle {
+            id: pill
+            property string text
+            objectName: "live-toast"
+            anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+            width: Math.min(label.implicitWidth + 32, parent ? parent.width - 32 : 0)
+            height: label.implicitHeight + 16
+            radius: height / 2
+            color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+            opacity: 0
+            KitText {
+                id: label
+                objectName: "live-toast-text"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, pill.width - 32)
+                content: pill.text
+                style: Theme.labelStyle
+                color: "white"
+                maximumLineCount: 2
+                horizontalAlignment: Text.AlignHCenter
+            }
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: Theme.reduceMotion ? 0 : 200
+                }
+            }
+            Component.onCompleted: opacity = 1
+        }
+    }
+    Item {
+        id: toastArea
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.topMargin: 16 + Theme.safeTop
+        height: 80
+        property Item shown: null
+        function replace() {
+            const old = toastArea.shown;
+            if (old) {
+                old.opacity = 0;
+                old.destroy(Theme.reduceMotion ? 0 : 200);
+            }
+            toastArea.shown = liveLayer.toastId > 0 ? toastPill.createObject(toastArea, {
+                "text": liveLayer.model.toastText(L10n.texts)
+            }) : null;
+        }
+    }
+    onToastIdChanged: toastArea.replace()
+    Component.onCompleted: toastArea.replace()
+
+    Rectangle {
+        objectName: "live-number-entry"
+        visible: liveLayer.model ? liveLayer.model.typing : false
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 24 + Theme.safeTop
+        anchors.rightMargin: 24
+        width: typed.implicitWidth + 32
+        height: typed.implicitHeight + 16
+        radius: 12
+        color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+        border.width: 1
+        border.color: Qt.rgba(0.549, 1, 0.757, 0.6)
+        KitText {
+            id: typed
+            objectName: "live-number-entry-text"
+            anchors.centerIn: parent
+            content: liveLayer.model ? liveLayer.model.typedText : ""
+            style: Theme.headlineStyle
+            color: "#8CFFC1"
+            maximumLineCount: 1
+        }
+    }
+}
