@@ -6,6 +6,7 @@
 // playing row and plays another channel in place by keys. In English,
 // French and Arabic.
 
+#include "frame/start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
@@ -114,7 +115,8 @@ TEST(LiveOverlaysTest, NowNextButtonsNoticesAndTheChannelsPanelInTheThreeLanguag
                                      .url = server.urlText(path)}));
         }
         UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(lang.code)}},
-                      .location = QStringLiteral("/about")});
+                      .location = QStringLiteral("/about"),
+                      .overrides = {playerPageOnTheRouter()}});
         ui.container()
             .read(mediaBackendProvider())
             ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
@@ -159,7 +161,7 @@ TEST(LiveOverlaysTest, NowNextButtonsNoticesAndTheChannelsPanelInTheThreeLanguag
         ASSERT_TRUE(waitUntil([&] { return player->snapshot().state == PlayerState::playing; }, 40s))
             << player->engine()->engineLog().join('\n').toStdString();
         ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
-        ui.router().pushLocation(QStringLiteral("/player"));
+        // The full-screen open pushes the player page itself.
         ASSERT_TRUE(waitUntil([&] { return screenOf(ui) != nullptr; }));
         PlayerScreen *screen = screenOf(ui);
         runTask(player->pause(), 10s);
