@@ -356,11 +356,14 @@ TEST(XmltvReader, ElementAndPassLimits)
     const std::string longTag = "<programme channel=\"a\" start=\"20261210103000\" x=\"" +
                                 std::string(size_t(kXmltvElementLimit), 'y') + "\"/>";
     const QByteArray file = QByteArray::fromStdString(tv(big + longTag + prog("a", "110000", "", "after")));
-    QList<QByteArray> chunks;
-    for (qsizetype at = 0; at < file.size(); at += 65536)
-        chunks.append(file.mid(at, 65536));
-    EXPECT_EQ(describe(runTask(readXmltvProgrammes(chunksOf(chunks), filter())).programmes()),
-              "a 11T00:00-11T00:30 after|-|-|-|-|-|-|-\n");
+    for (const qsizetype size : {qsizetype(65536), file.size()}) { // across chunks, and all in one
+        QList<QByteArray> chunks;
+        for (qsizetype at = 0; at < file.size(); at += size)
+            chunks.append(file.mid(at, size));
+        EXPECT_EQ(describe(runTask(readXmltvProgrammes(chunksOf(chunks), filter())).programmes()),
+                  "a 11T00:00-11T00:30 after|-|-|-|-|-|-|-\n")
+            << "chunks of " << size;
+    }
 
     // A gzip bomb stops at the decompression limit.
     const QByteArray bomb = test::gzip(QByteArray(8 * 1024 * 1024, ' '));
