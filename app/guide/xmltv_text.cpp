@@ -439,17 +439,13 @@ std::optional<QStringView> pickViewByLanguage(std::span<const LangTextView> pair
 
 std::optional<QString> pickByLanguage(const QList<LangText> &pairs, QStringView preferred)
 {
-    const QStringView want = primaryLanguagePart(preferred);
-    const std::optional<QString> *first = nullptr;
-    for (const LangText &pair : pairs) {
-        if (!pair.second)
-            continue;
-        if (!first)
-            first = &pair.second;
-        if (pair.first && samePrimaryLanguage(*pair.first, want))
-            return pair.second;
-    }
-    return first ? *first : std::nullopt;
+    std::vector<LangTextView> views;
+    views.reserve(size_t(pairs.size()));
+    for (const LangText &pair : pairs)
+        views.push_back({pair.first ? std::optional<QStringView>(*pair.first) : std::nullopt,
+                         pair.second ? std::optional<QStringView>(*pair.second) : std::nullopt});
+    const std::optional<QStringView> picked = pickViewByLanguage(views, preferred);
+    return picked ? std::optional<QString>(picked->toString()) : std::nullopt;
 }
 
 QString primaryLanguage(QStringView lang) { return primaryLanguagePart(lang).toString().toLower(); }
