@@ -6,7 +6,7 @@
 // generation and the deletion passes of the first), each followed by the
 // incremental vacuum. Reports MB/s (wall time), the time of each kind of
 // database job (the rest is reading and matching in the worker), the time of a
-// deletion pass over the older generation in the first and the last tenth of
+// deletion pass over the older generation in the first and the last third of
 // those passes (median), the guide purge apart, the growth of the resident
 // set, and the longest wait of a screen's now/next read through the reader
 // connection, one every 10 ms, with the longest time such a read itself took.
@@ -192,10 +192,11 @@ void BM_EpgImport(benchmark::State &state)
         state.counters["ms_reading_and_matching"] = seconds * 1000 - dbMs;
         state.counters["deletion_passes"] = times.count[QStringLiteral("deletion passes")];
         // Later passes over the older generation must not cost more than the
-        // first ones (medians: a pass that waited for the processor, or the
-        // final one that finds nothing, do not count).
+        // first ones. Medians of the first and the last third: every few passes
+        // one also pays for a checkpoint, and a pass that waited for the
+        // processor, or the final one that finds nothing, does not count.
         const auto &passes = times.deletionMs;
-        const size_t tenth = std::min(passes.size(), std::max<size_t>(1, passes.size() / 10));
+        const size_t third = std::min(passes.size(), std::max<size_t>(1, passes.size() / 3));
         const auto median = [](auto from, auto to) {
             std::vector<double> v(from, to);
             if (v.empty())
@@ -203,8 +204,8 @@ void BM_EpgImport(benchmark::State &state)
             std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
             return v[v.size() / 2];
         };
-        state.counters["deletion_first_tenth_median_ms"] = median(passes.begin(), passes.begin() + tenth);
-        state.counters["deletion_last_tenth_median_ms"] = median(passes.end() - tenth, passes.end());
+        state.counters["deletion_first_third_median_ms"] = median(passes.begin(), passes.begin() + third);
+        state.counters["deletion_last_third_median_ms"] = median(passes.end() - third, passes.end());
         state.counters["deletion_slowest_pass_ms"] =
             passes.empty() ? 0.0 : *std::max_element(passes.begin(), passes.end());
         state.counters["MB_per_s"] = double(files().plainSize) / (1024 * 1024) / seconds;
