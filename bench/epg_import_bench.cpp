@@ -5,9 +5,11 @@
 // first import, then the same file again under a new ETag (pass 1, a second
 // generation and the deletion passes of the first), each followed by the
 // incremental vacuum. Reports MB/s (wall time), the time of each kind of
-// database job (the rest is reading and matching in the worker), the mean
-// deletion pass of the first and the last tenth of the passes, the growth of the resident set, and the longest wait of
-// a screen's now/next read through the reader connection, one every 10 ms.
+// database job (the rest is reading and matching in the worker), the time of a
+// deletion pass over the older generation in the first and the last third of
+// those passes (median), the guide purge apart, the growth of the resident
+// set, and the longest wait of a screen's now/next read through the reader
+// connection, one every 10 ms, with the longest time such a read itself took.
 
 #include "bench_guide.h"
 #include "bench_rss.h"
@@ -21,8 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
-#include <numeric>
 
 using namespace torvel;
 using bench::files;
@@ -37,7 +40,7 @@ struct JobTimes {
     std::mutex mutex;
     std::map<QString, double> ms;
     std::map<QString, int> count;
-    std::vector<double> deletionMs; // in the order the passes ran
+    std::vector<double> deletionMs; // passes over older generations, in the order they ran
 
     void add(const DatabaseJobTrace &t)
     {
@@ -45,8 +48,10 @@ struct JobTimes {
         QString kind = QStringLiteral("other");
         if (sql.startsWith(u"INSERT INTO epg_programmes") || sql.startsWith(u"INSERT INTO \"epg_programmes\""))
             kind = QStringLiteral("programme chunks");
-        else if (sql.startsWith(u"DELETE FROM epg_programmes"))
+        else if (sql.startsWith(u"DELETE FROM epg_programmes WHERE id IN"))
             kind = QStringLiteral("deletion passes");
+        else if (sql.startsWith(u"DELETE FROM epg_programmes"))
+            kind = QStringLiteral("purge");
         else if (sql.contains(u"epg_channels"))
             kind = QStringLiteral("guide channels");
         else if (sql.contains(u"epg_map"))
@@ -57,7 +62,7 @@ struct JobTimes {
         std::lock_guard lock(mutex);
         this->ms[kind] += ms;
         ++count[kind];
-        if (kind == u"deletion passes")
+        if (kind == u"deletion passes" && sql.contains(u"gen < ?"))
             deletionMs.push_back(ms);
     }
 };
@@ -157,6 +162,13 @@ void BM_EpgImport(benchmark::State &state)
         }
         JobTimes times;
         s.db->worker()->setJobObserver([&times](const DatabaseJobTrace &t) { times.add(t); });
+        // The reader's own time per read: a long wait with short reads is time spent queued.
+        std::atomic<double> longestReadMs = 0;
+        s.reader->worker()->setJobObserver([&longestReadMs](const DatabaseJobTrace &t) {
+            const double ms = std::chrono::duration<double, std::milli>(t.end - t.start).count();
+            if (ms > longestReadMs.load())
+                longestReadMs = ms;
+        });
         bench::resetPeak();
         const qint64 before = bench::statusKb("VmRSS:");
         double longestWaitMs = 0;
@@ -166,6 +178,8 @@ void BM_EpgImport(benchmark::State &state)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         state.PauseTiming();
         s.db->worker()->setJobObserver({});
+        s.reader->worker()->setJobObserver({});
+        state.counters["longest_screen_read_ms"] = longestReadMs.load();
         const auto outcome = r.outcomes.find(s.source);
         if (outcome == r.outcomes.end() || outcome->second.error ||
             outcome->second.programmes != qint64(kChannels) * bench::kPerChannel)
@@ -177,16 +191,23 @@ void BM_EpgImport(benchmark::State &state)
         }
         state.counters["ms_reading_and_matching"] = seconds * 1000 - dbMs;
         state.counters["deletion_passes"] = times.count[QStringLiteral("deletion passes")];
-        // Later passes must not cost more than the first ones.
+        // Later passes over the older generation must not cost more than the
+        // first ones. Medians of the first and the last third: every few passes
+        // one also pays for a checkpoint, and a pass that waited for the
+        // processor, or the final one that finds nothing, does not count.
         const auto &passes = times.deletionMs;
-        const size_t tenth = std::max<size_t>(1, passes.size() / 10);
-        const auto mean = [](auto from, auto to) {
-            return from == to ? 0.0 : std::accumulate(from, to, 0.0) / double(to - from);
+        const size_t third = std::min(passes.size(), std::max<size_t>(1, passes.size() / 3));
+        const auto median = [](auto from, auto to) {
+            std::vector<double> v(from, to);
+            if (v.empty())
+                return 0.0;
+            std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+            return v[v.size() / 2];
         };
-        state.counters["deletion_first_tenth_ms_per_pass"] =
-            mean(passes.begin(), passes.begin() + std::min(tenth, passes.size()));
-        state.counters["deletion_last_tenth_ms_per_pass"] =
-            mean(passes.end() - std::min(tenth, passes.size()), passes.end());
+        state.counters["deletion_first_third_median_ms"] = median(passes.begin(), passes.begin() + third);
+        state.counters["deletion_last_third_median_ms"] = median(passes.end() - third, passes.end());
+        state.counters["deletion_slowest_pass_ms"] =
+            passes.empty() ? 0.0 : *std::max_element(passes.begin(), passes.end());
         state.counters["MB_per_s"] = double(files().plainSize) / (1024 * 1024) / seconds;
         state.counters["rss_growth_MB"] = double(bench::statusKb("VmHWM:") - before) / 1024;
         state.counters["longest_screen_read_wait_ms"] = longestWaitMs;

@@ -69,21 +69,44 @@ QString placeholders(qsizetype n)
     return s;
 }
 
-EpgProgrammesCompanion programmeRow(qint64 sourceId, qint64 gen, const Programme &p)
+// Programme rows go in statements of this many rows: SQLite's work per
+// statement (its setup, the AUTOINCREMENT counter, the foreign-key count)
+// then no longer comes with every row.
+constexpr qsizetype kProgrammeRowsPerInsert = 100;
+constexpr int kProgrammeInsertColumns = 15;
+
+QString programmeInsertSql(qsizetype rows)
 {
-    auto c =
-        EpgProgrammesCompanion::insert({sourceId, p->xmlId, gen, storedMicros(p->startUtc), storedMicros(p->stopUtc)});
-    c.title = p->title;
-    c.subTitle = p->subTitle;
-    c.descr = p->descr;
-    c.category = p->category;
-    c.icon = p->icon;
-    c.season = p->season;
-    c.episode = p->episode;
-    c.catchupId = p->catchupId;
-    c.hasArchive = p->hasArchive;
-    c.serverStartText = p->serverStartText;
-    return c;
+    QString sql = QStringLiteral("INSERT INTO epg_programmes (source_id, xml_id, gen, start_utc, stop_utc, title, "
+                                 "sub_title, descr, category, icon, season, episode, catchup_id, has_archive, "
+                                 "server_start_text) VALUES ");
+    const QString row = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    sql.reserve(sql.size() + rows * (row.size() + 2));
+    for (qsizetype i = 0; i < rows; ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += row;
+    }
+    return sql;
+}
+
+void appendProgrammeValues(SqlArgs &args, qint64 sourceId, qint64 gen, const Programme &p)
+{
+    args.emplace_back(sourceId);
+    args.emplace_back(p->xmlId);
+    args.emplace_back(gen);
+    args.emplace_back(storedMicros(p->startUtc));
+    args.emplace_back(storedMicros(p->stopUtc));
+    args.emplace_back(p->title);
+    args.emplace_back(p->subTitle);
+    args.emplace_back(p->descr);
+    args.emplace_back(p->category);
+    args.emplace_back(p->icon);
+    args.emplace_back(p->season);
+    args.emplace_back(p->episode);
+    args.emplace_back(p->catchupId);
+    args.emplace_back(p->hasArchive);
+    args.emplace_back(p->serverStartText);
 }
 
 EpgMapCompanion linkRow(qint64 playlistId, const QString &channelKey, qint64 sourceId, const QString &xmlId,
@@ -481,12 +504,25 @@ qint64 EpgDao::insertProgrammeChunk(SqlConnection &c, qint64 sourceId, qint64 ge
         return 0;
     return c.transaction([&](SqlConnection &t) {
         requirePending(t, sourceId, gen);
-        std::vector<EpgProgrammesCompanion> rows;
+        std::vector<const Programme *> rows;
         rows.reserve(size_t(programmes.size()));
         for (const Programme &p : programmes)
             if (p->startUtc < p->stopUtc)
-                rows.push_back(programmeRow(sourceId, gen, p));
-        return t.insertAll(std::span<const EpgProgrammesCompanion>(rows));
+                rows.push_back(&p);
+        const qsizetype n = qsizetype(rows.size());
+        const QString full = programmeInsertSql(std::min(n, kProgrammeRowsPerInsert));
+        qint64 inserted = 0;
+        SqlArgs args;
+        args.reserve(size_t(kProgrammeRowsPerInsert * kProgrammeInsertColumns));
+        for (qsizetype from = 0; from < n; from += kProgrammeRowsPerInsert) {
+            const qsizetype count = std::min(kProgrammeRowsPerInsert, n - from);
+            args.clear();
+            for (qsizetype i = from; i < from + count; ++i)
+                appendProgrammeValues(args, sourceId, gen, *rows[size_t(i)]);
+            inserted +=
+                t.executeWrite(count == kProgrammeRowsPerInsert || from == 0 ? full : programmeInsertSql(count), args);
+        }
+        return inserted;
     });
 }
 

@@ -219,13 +219,21 @@ private:
             auto beginTask = dao_.beginEpgGeneration(s.sourceId);
             gen = co_await std::move(beginTask);
             const qsizetype batch = qsizetype(std::max<qint64>(1, job_.batchSize));
+            QList<Programme> chunk = read.chunk(0, batch);
+            QString lastId;
             for (qsizetype from = 0; from < read.size(); from += batch) {
-                QList<Programme> chunk = read.chunk(from, batch);
-                for (const Programme &p : chunk)
-                    written.insert(p->xmlId);
+                for (const Programme &p : chunk) { // a channel's programmes come together
+                    if (p->xmlId != lastId) {
+                        lastId = p->xmlId;
+                        written.insert(lastId);
+                    }
+                }
                 checkStop();
                 auto chunkTask = dao_.insertProgrammeChunk(s.sourceId, *gen, std::move(chunk));
+                // The next chunk is made while the worker writes this one.
+                QList<Programme> next = read.chunk(from + batch, batch);
                 co_await std::move(chunkTask);
+                chunk = std::move(next);
             }
             checkStop();
             auto flipTask = dao_.flipEpgGeneration(s.sourceId, *gen, s.etag, now(), s.lastModified);

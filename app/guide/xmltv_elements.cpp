@@ -2,7 +2,10 @@
 
 #include "guide/xmltv_text.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstring>
 
 namespace torvel {
 
@@ -11,15 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 
 // ---- compact texts ---------------------------------------------------------
-
-void appendVarint(std::string &out, quint64 v)
-{
-    while (v >= 0x80) {
-        out += char((v & 0x7F) | 0x80);
-        v >>= 7;
-    }
-    out += char(v);
-}
 
 quint64 readVarint(const char *&p)
 {
@@ -69,17 +63,28 @@ void appendUtf8(std::string &out, QStringView s)
     }
 }
 
-void appendText(std::string &out, const std::optional<QString> &text)
+void appendText(std::string &out, const std::optional<QStringView> &text)
 {
     if (!text) {
         out += char(0);
         return;
     }
-    thread_local std::string bytes;
-    bytes.clear();
-    appendUtf8(bytes, *text);
-    appendVarint(out, bytes.size() + 1);
-    out += bytes;
+    // The length goes first: one byte is kept for it, more are made room for
+    // when the text turns out longer.
+    const size_t at = out.size();
+    out += char(0);
+    appendUtf8(out, *text);
+    const size_t length = out.size() - at - 1;
+    char prefix[10];
+    size_t prefixLength = 0;
+    for (quint64 v = length + 1;; v >>= 7) {
+        prefix[prefixLength++] = char(v >= 0x80 ? (v & 0x7F) | 0x80 : v);
+        if (v < 0x80)
+            break;
+    }
+    if (prefixLength > 1)
+        out.insert(at + 1, prefixLength - 1, char(0));
+    std::memcpy(out.data() + at, prefix, prefixLength);
 }
 
 std::optional<QString> readText(const char *&p)
@@ -98,7 +103,12 @@ struct ProgrammeTexts {
     std::optional<QString> subTitle, descr, category, icon, catchupId;
 };
 
-void storeTexts(std::string &out, const ProgrammeTexts &t)
+// The same as read, pointing into the element's buffers.
+struct ProgrammeTextViews {
+    std::optional<QStringView> title, subTitle, descr, category, icon, catchupId;
+};
+
+void storeTexts(std::string &out, const ProgrammeTextViews &t)
 {
     appendText(out, t.title);
     appendText(out, t.subTitle);
@@ -122,23 +132,34 @@ ProgrammeTexts loadTexts(const char *p)
 
 // ---- element readers -------------------------------------------------------
 
-std::optional<QString> cleanLimited(QStringView text)
+std::optional<QStringView> cleanLimited(const XmlEvents &events, QStringView text)
 {
-    std::optional<QString> t = cleanGuideText(text);
+    std::optional<QStringView> t = cleanGuideText(text, events.arena());
     if (t)
         t = limitUtf8Bytes(*t);
     return t;
 }
 
-std::optional<QString> iconOf(const XmlEvents &events, const XmlEvent &start)
+std::optional<QStringView> iconOf(const XmlEvents &events, const XmlEvent &start)
 {
     const std::optional<QStringView> src = attributeByLocalName(events, start, u"src");
-    return src ? trimToNull(*src) : std::nullopt;
+    if (!src)
+        return std::nullopt;
+    const QStringView t = trimGuideSpace(*src);
+    return t.isEmpty() ? std::nullopt : std::optional<QStringView>(t);
 }
 
-std::optional<QString> pickLimited(const QList<LangText> &pairs, const QString &lang)
+std::optional<QString> owned(const std::optional<QStringView> &v)
 {
-    std::optional<QString> t = pickByLanguage(pairs, lang);
+    return v ? std::optional<QString>(v->toString()) : std::nullopt;
+}
+
+using LangTexts = QVarLengthArray<LangTextView, 4>;
+
+std::optional<QStringView> pickLimited(const LangTexts &pairs, QStringView lang)
+{
+    std::optional<QStringView> t =
+        pickViewByLanguage(std::span<const LangTextView>(pairs.data(), size_t(pairs.size())), lang);
     if (t)
         t = limitUtf8Bytes(*t);
     return t;
@@ -149,22 +170,30 @@ std::optional<qint64> fromStored(qint32 v) { return v >= 0 ? std::optional<qint6
 
 // What the children of a programme give.
 struct ProgrammeChildren {
-    QList<LangText> titles, subTitles, descs;
-    std::optional<QString> category, icon;
+    LangTexts titles, subTitles, descs;
+    std::optional<QStringView> category, icon;
     std::optional<EpisodeNumber> xmltvNs, onscreen;
 };
+
+// "xmltv_ns" or "onscreen", trimmed, in any case.
+bool isSystem(QStringView written, QLatin1StringView system)
+{
+    const QStringView t = trimGuideSpace(written);
+    if (t.size() == system.size() && t.compare(system, Qt::CaseInsensitive) == 0)
+        return true;
+    return t.size() != system.size() ? false : t.toString().toLower() == system;
+}
 
 void readEpisodeNum(ProgrammeChildren &out, const XmlEvents &events, const XmltvChildElement &child)
 {
     const std::optional<QStringView> system = attributeByLocalName(events, *child.start, u"system");
     if (!system)
         return;
-    const QString kind = trimGuideSpace(*system).toString().toLower();
-    if (kind == u"xmltv_ns" && !out.xmltvNs) {
+    if (!out.xmltvNs && isSystem(*system, QLatin1StringView("xmltv_ns"))) {
         const EpisodeNumber n = parseXmltvNs(child.text);
         if (n.any())
             out.xmltvNs = n;
-    } else if (kind == u"onscreen" && !out.onscreen) {
+    } else if (!out.onscreen && isSystem(*system, QLatin1StringView("onscreen"))) {
         const EpisodeNumber n = parseOnscreen(child.text);
         if (n.any())
             out.onscreen = n;
@@ -177,7 +206,8 @@ ProgrammeChildren readProgrammeChildren(const XmlEvents &events)
     for (const XmltvChildElement &child : collectChildTexts(events)) {
         const QStringView name = localName(child.start->name);
         const auto pair = [&] {
-            return LangText(attributeTextByLocalName(events, *child.start, u"lang"), cleanGuideText(child.text));
+            return LangTextView{attributeByLocalName(events, *child.start, u"lang"),
+                                cleanGuideText(child.text, events.arena())};
         };
         if (name == u"title") {
             out.titles.append(pair());
@@ -187,7 +217,7 @@ ProgrammeChildren readProgrammeChildren(const XmlEvents &events)
             out.descs.append(pair());
         } else if (name == u"category") {
             if (!out.category)
-                out.category = cleanLimited(child.text);
+                out.category = cleanLimited(events, child.text);
         } else if (name == u"icon") {
             if (!out.icon)
                 out.icon = iconOf(events, *child.start);
@@ -262,11 +292,11 @@ void readChannelElement(ChannelCollector &collector, const XmlEvents &events)
     for (const XmltvChildElement &child : collectChildTexts(events)) {
         const QStringView name = localName(child.start->name);
         if (name == u"display-name") {
-            if (std::optional<QString> text = cleanLimited(child.text))
-                data.displayNames.append(
-                    XmltvDisplayName({.text = *text, .lang = attributeTextByLocalName(events, *child.start, u"lang")}));
+            if (std::optional<QStringView> text = cleanLimited(events, child.text))
+                data.displayNames.append(XmltvDisplayName(
+                    {.text = text->toString(), .lang = attributeTextByLocalName(events, *child.start, u"lang")}));
         } else if (name == u"icon" && !data.icon) {
-            data.icon = iconOf(events, *child.start);
+            data.icon = owned(iconOf(events, *child.start));
         }
     }
     collector.add(XmltvChannel(std::move(data)));
@@ -287,13 +317,17 @@ void readProgrammeElement(ProgrammeCollector &collector, const XmlEvents &events
 
     const ProgrammeChildren children = readProgrammeChildren(events);
     const QString &lang = collector.filter()->lang;
-    ProgrammeTexts texts;
-    texts.title = pickLimited(children.titles, lang).value_or(QString());
+    ProgrammeTextViews texts;
+    texts.title = pickLimited(children.titles, lang).value_or(QStringView(u""));
     texts.subTitle = pickLimited(children.subTitles, lang);
     texts.descr = pickLimited(children.descs, lang);
     texts.category = children.category;
     texts.icon = children.icon;
-    texts.catchupId = catchup ? trimToNull(*catchup) : std::nullopt;
+    if (catchup) {
+        const QStringView t = trimGuideSpace(*catchup);
+        if (!t.isEmpty())
+            texts.catchupId = t;
+    }
     const EpisodeNumber number = children.xmltvNs.value_or(children.onscreen.value_or(EpisodeNumber{}));
 
     PendingProgramme p;

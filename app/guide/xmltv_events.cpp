@@ -2,6 +2,8 @@
 
 #include "guide/xmltv_text.h"
 
+#include <QStringDecoder>
+
 namespace torvel {
 
 namespace {
@@ -34,13 +36,7 @@ public:
     }
 
 private:
-    QStringView decoded(QStringView raw)
-    {
-        if (!raw.contains(u'&'))
-            return raw;
-        out_.decoded_.push_front(decodeXmlReferences(raw));
-        return out_.decoded_.front();
-    }
+    QStringView decoded(QStringView raw) { return decodeXmlReferences(raw, out_.arena_); }
 
     void addText(QStringView raw)
     {
@@ -234,14 +230,28 @@ private:
     int depth_ = 0;
 };
 
+bool parseElementEvents(QByteArrayView bytes, XmlEvents &out)
+{
+    // Decoded into the buffer of the previous element: one UTF-16 unit at
+    // most per byte.
+    QString &source = out.source_;
+    source.resize(bytes.size());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QChar *end = utf8.appendToBuffer(source.data(), bytes);
+    source.resize(end - source.constData());
+    out.events_.clear();
+    out.attributes_.clear();
+    out.children_.clear();
+    // Decoded references, child texts and cleaned texts are each no longer
+    // than what they are made from.
+    out.arena_.reset(2 * source.size() + 16);
+    return XmlTokenizer(out).run() && !out.events_.empty() && out.events_.front().kind == XmlEventKind::startElement;
+}
+
 std::optional<XmlEvents> parseElementEvents(QByteArrayView bytes)
 {
     XmlEvents events;
-    events.source_ = QString::fromUtf8(bytes);
-    events.events_.reserve(32);
-    events.attributes_.reserve(16);
-    if (!XmlTokenizer(events).run() || events.events_.empty() ||
-        events.events_.front().kind != XmlEventKind::startElement)
+    if (!parseElementEvents(bytes, events))
         return std::nullopt;
     return events;
 }
@@ -267,39 +277,78 @@ std::optional<QString> attributeTextByLocalName(const XmlEvents &events, const X
     return v ? std::optional<QString>(v->toString()) : std::nullopt;
 }
 
-QList<XmltvChildElement> collectChildTexts(const XmlEvents &events)
+namespace {
+
+// The text of the current child: a single piece is used in place, more are
+// joined in the arena.
+class ChildText {
+public:
+    explicit ChildText(TextArena &arena) : arena_(arena) {}
+    void start() { pieces_ = 0, single_ = {}; }
+    void add(QStringView piece)
+    {
+        if (pieces_ == 0) {
+            single_ = piece;
+        } else {
+            if (pieces_ == 1) {
+                arena_.begin();
+                arena_.append(single_);
+            }
+            arena_.append(piece);
+        }
+        ++pieces_;
+    }
+    QStringView text() { return pieces_ <= 1 ? single_ : arena_.finish(); }
+
+private:
+    TextArena &arena_;
+    int pieces_ = 0;
+    QStringView single_;
+};
+
+} // namespace
+
+const std::vector<XmltvChildElement> &collectChildTexts(const XmlEvents &events)
 {
-    QList<XmltvChildElement> children;
+    std::vector<XmltvChildElement> &children = events.children_;
+    children.clear();
     const std::vector<XmlEvent> &list = events.events();
     int depth = 0;
-    XmltvChildElement *current = nullptr;
+    bool current = false;
+    ChildText text(events.arena_);
+    static constexpr char16_t kLineFeed = u'\n';
     for (size_t k = 1; k < list.size(); ++k) {
         const XmlEvent &e = list[k];
         switch (e.kind) {
         case XmlEventKind::startElement:
             if (depth == 0) {
-                children.append({&e, QString()});
-                current = &children.back();
+                if (current)
+                    children.back().text = text.text();
+                children.push_back({&e, QStringView()});
+                text.start();
+                current = !e.selfClosing;
                 depth = e.selfClosing ? 0 : 1;
-                if (e.selfClosing)
-                    current = nullptr;
             } else {
                 if (current && localName(e.name).compare(u"br", Qt::CaseInsensitive) == 0)
-                    current->text += u'\n';
+                    text.add(QStringView(&kLineFeed, 1));
                 depth += e.selfClosing ? 0 : 1;
             }
             break;
         case XmlEventKind::endElement:
-            if (depth > 0 && --depth == 0)
-                current = nullptr;
+            if (depth > 0 && --depth == 0 && current) {
+                children.back().text = text.text();
+                current = false;
+            }
             break;
         case XmlEventKind::text:
         case XmlEventKind::cdata:
             if (depth > 0 && current)
-                current->text += e.text;
+                text.add(e.text);
             break;
         }
     }
+    if (current)
+        children.back().text = text.text();
     return children;
 }
 

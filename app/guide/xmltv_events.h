@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "guide/xmltv_text.h"
+
 namespace torvel {
 
 inline constexpr int kXmlMaxDepth = 256;
@@ -38,8 +40,18 @@ struct XmlEvent {
     bool selfClosing = false;
 };
 
+// One direct child of the parsed element: its start event and the text inside
+// it (nested elements' texts included, a line feed for each nested br). The
+// text points into the element's buffers.
+struct XmltvChildElement {
+    const XmlEvent *start = nullptr;
+    QStringView text;
+};
+
 // The events of one element. The views point into buffers the object owns:
-// it can be moved but not copied, and views die with it.
+// it can be moved but not copied, and views die with it or with the next
+// element parsed into it. One object serves a whole pass, so its buffers are
+// allocated once.
 class XmlEvents {
 public:
     XmlEvents() = default;
@@ -54,18 +66,24 @@ public:
     const XmlAttribute *attributesBegin(const XmlEvent &e) const { return attributes_.data() + e.firstAttribute; }
     const XmlAttribute *attributesEnd(const XmlEvent &e) const { return attributesBegin(e) + e.attributeCount; }
 
+    // Scratch space for texts made from this element's texts (cleaned ones).
+    TextArena &arena() const { return arena_; }
+
 private:
     friend class XmlTokenizer;
-    friend std::optional<XmlEvents> parseElementEvents(QByteArrayView bytes);
+    friend bool parseElementEvents(QByteArrayView bytes, XmlEvents &out);
+    friend const std::vector<XmltvChildElement> &collectChildTexts(const XmlEvents &events);
     QString source_;
-    std::forward_list<QString> decoded_; // stable storage of decoded values
+    mutable TextArena arena_; // decoded values, child texts, cleaned texts
     std::vector<XmlEvent> events_;
     std::vector<XmlAttribute> attributes_;
+    mutable std::vector<XmltvChildElement> children_;
 };
 
 // The events of one captured element decoded as UTF-8 (malformed sequences
-// become U+FFFD); none when the text cannot be parsed, holds no events or
-// does not begin with a start element.
+// become U+FFFD), into `out`; false when the text cannot be parsed, holds no
+// events or does not begin with a start element.
+bool parseElementEvents(QByteArrayView bytes, XmlEvents &out);
 std::optional<XmlEvents> parseElementEvents(QByteArrayView bytes);
 
 // "tv:title" → "title"; ":x" and "x" stay whole.
@@ -76,12 +94,8 @@ QStringView localName(QStringView qualified);
 std::optional<QStringView> attributeByLocalName(const XmlEvents &events, const XmlEvent &start, QStringView name);
 std::optional<QString> attributeTextByLocalName(const XmlEvents &events, const XmlEvent &start, QStringView name);
 
-// One direct child of the parsed element: its start event and the text inside
-// it (nested elements' texts included, a line feed for each nested br).
-struct XmltvChildElement {
-    const XmlEvent *start = nullptr;
-    QString text;
-};
-QList<XmltvChildElement> collectChildTexts(const XmlEvents &events);
+// The direct children of the element, valid until the next element is parsed
+// into `events`.
+const std::vector<XmltvChildElement> &collectChildTexts(const XmlEvents &events);
 
 } // namespace torvel

@@ -135,6 +135,7 @@ ByteStream openXmltvPayload(ByteStream bytes, qint64 gunzipLimit)
 QCoro::Task<QList<XmltvChannel>> readXmltvChannels(ByteStream bytes, XmltvReadLimits limits)
 {
     ChannelCollector collector(limits.channels);
+    XmlEvents events; // one buffer for every element of the pass
     bool sawChannel = false;
     XmltvByteParser parser(
         [&](XmltvTag tag, const std::optional<QString> &key) {
@@ -144,8 +145,8 @@ QCoro::Task<QList<XmltvChannel>> readXmltvChannels(ByteStream bytes, XmltvReadLi
             return normaliseGuideId(key) ? XmltvScanDecision::capture : XmltvScanDecision::skip;
         },
         [&](XmltvTag, QByteArrayView element) {
-            if (const std::optional<XmlEvents> events = parseElementEvents(element))
-                readChannelElement(collector, *events);
+            if (parseElementEvents(element, events))
+                readChannelElement(collector, events);
         });
     co_await scan(std::move(bytes), limits.decompressedBytes, parser);
     co_return collector.channels();
@@ -160,6 +161,7 @@ QCoro::Task<XmltvProgrammeResult> readXmltvProgrammes(ByteStream bytes, XmltvPro
                                                       XmltvReadLimits limits)
 {
     ProgrammeCollector collector(std::move(filter), limits.programmes);
+    XmlEvents events; // one buffer for every element of the pass
     // Programmes come grouped by channel: the last key's answer is reused.
     std::optional<QString> lastKey;
     XmltvScanDecision lastDecision = XmltvScanDecision::skip;
@@ -175,8 +177,8 @@ QCoro::Task<XmltvProgrammeResult> readXmltvProgrammes(ByteStream bytes, XmltvPro
             return lastDecision;
         },
         [&](XmltvTag, QByteArrayView element) {
-            if (const std::optional<XmlEvents> events = parseElementEvents(element))
-                readProgrammeElement(collector, *events);
+            if (parseElementEvents(element, events))
+                readProgrammeElement(collector, events);
         });
     co_await scan(std::move(bytes), limits.decompressedBytes, parser);
     co_return finishProgrammes(collector, parser.sawTvEnd());

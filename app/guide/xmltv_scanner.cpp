@@ -99,15 +99,38 @@ void XmltvByteParser::feed(QByteArrayView chunk)
     const char *d = chunk.data();
     const qsizetype n = chunk.size();
     copyFrom_ = 0;
+    tagFrom_ = 0;
+    ltAt_ = -1;
     qsizetype i = 0;
     while (i < n && !stopped_)
         i = step(d, i, n);
-    if (stopped_ || !capture_)
+    if (stopped_)
         return;
-    builder_.append(d + copyFrom_, n - copyFrom_);
+    if (state_ == State::startTag)
+        carryStartTag(d, n);
+    if (!capture_)
+        return;
+    if (inPlace_) {
+        inPlace_ = false;
+        builder_.resize(0);
+        builder_.append(d + elementFrom_, n - elementFrom_);
+    } else {
+        builder_.append(d + copyFrom_, n - copyFrom_);
+    }
     if (builder_.size() > kXmltvElementLimit) {
         capture_ = false;
         builder_ = QByteArray();
+    }
+}
+
+void XmltvByteParser::carryStartTag(const char *d, qsizetype n)
+{
+    if (overflow_)
+        return;
+    startTag_.append(d + tagFrom_, n - tagFrom_);
+    if (startTag_.size() > kXmltvElementLimit) {
+        startTag_ = QByteArray();
+        overflow_ = true;
     }
 }
 
@@ -117,6 +140,7 @@ void XmltvByteParser::finish()
         return;
     closed_ = true;
     capture_ = false;
+    inPlace_ = false;
     builder_ = QByteArray();
     startTag_ = QByteArray();
 }
@@ -130,7 +154,8 @@ qsizetype XmltvByteParser::step(const char *d, qsizetype i, qsizetype n)
         if (!lt)
             return n;
         state_ = State::afterLt;
-        return lt - d + 1;
+        ltAt_ = lt - d;
+        return ltAt_ + 1;
     }
     case State::afterLt:
         if (isBlank(b) || b == '>') {
@@ -146,6 +171,8 @@ qsizetype XmltvByteParser::step(const char *d, qsizetype i, qsizetype n)
                 state_ = State::tagName;
                 name_[0] = b;
                 nameLength_ = 1;
+            } else {
+                ltAt_ = i;
             }
             break;
         }
@@ -161,6 +188,7 @@ qsizetype XmltvByteParser::step(const char *d, qsizetype i, qsizetype n)
                 quote_ = c;
             } else if (c == '<' || c == '>') {
                 state_ = c == '<' ? State::afterLt : State::text;
+                ltAt_ = i;
                 return i + 1;
             }
         }
@@ -243,8 +271,13 @@ qsizetype XmltvByteParser::stepTagName(uchar b, qsizetype i)
             tag_ = name == "programme" ? XmltvTag::programme : XmltvTag::channel;
             tagName_ = tag_ == XmltvTag::programme ? QByteArrayView("programme") : QByteArrayView("channel");
             startTag_.resize(0);
-            startTag_.append('<');
-            startTag_.append(tagName_);
+            if (ltAt_ >= 0) { // "<" and the name are in this chunk
+                tagFrom_ = ltAt_;
+            } else {
+                startTag_.append('<');
+                startTag_.append(tagName_);
+                tagFrom_ = i;
+            }
             overflow_ = false;
             startQuote_ = 0;
             lastSignificant_ = 0;
@@ -257,6 +290,7 @@ qsizetype XmltvByteParser::stepTagName(uchar b, qsizetype i)
     }
     if (b == '<') {
         state_ = State::afterLt;
+        ltAt_ = i;
     } else if (nameLength_ < int(sizeof name_)) {
         name_[nameLength_++] = char(b);
     }
@@ -303,29 +337,16 @@ qsizetype XmltvByteParser::stepMarkupStart(uchar b, qsizetype i, bool body)
     return i + 1;
 }
 
-void XmltvByteParser::appendStartTag(const char *bytes, qsizetype length)
-{
-    if (overflow_ || length == 0)
-        return;
-    startTag_.append(bytes, length);
-    if (startTag_.size() > kXmltvElementLimit) {
-        startTag_ = QByteArray();
-        overflow_ = true;
-    }
-}
-
 qsizetype XmltvByteParser::stepStartTag(const char *d, qsizetype i, qsizetype n)
 {
     while (i < n) {
         if (startQuote_) { // the value runs to its closing quote
             const char *close = static_cast<const char *>(std::memchr(d + i, startQuote_, size_t(n - i)));
-            const qsizetype end = close ? close - d + 1 : n;
-            appendStartTag(d + i, end - i);
-            if (close) {
-                lastSignificant_ = startQuote_;
-                startQuote_ = 0;
-            }
-            i = end;
+            if (!close)
+                return n;
+            lastSignificant_ = startQuote_;
+            startQuote_ = 0;
+            i = close - d + 1;
             continue;
         }
         qsizetype j = i;
@@ -336,18 +357,17 @@ qsizetype XmltvByteParser::stepStartTag(const char *d, qsizetype i, qsizetype n)
             if (!isBlank(c))
                 lastSignificant_ = c;
         }
-        appendStartTag(d + i, j - i);
         if (j == n)
             return n;
         const char b = d[j];
         if (b == '<') {
             startTag_.resize(0);
             state_ = State::afterLt;
+            ltAt_ = j;
             return j + 1;
         }
-        appendStartTag(d + j, 1);
         if (b == '>')
-            return completeStartTag(j);
+            return completeStartTag(d, j);
         startQuote_ = b;
         lastSignificant_ = b;
         i = j + 1;
@@ -355,12 +375,13 @@ qsizetype XmltvByteParser::stepStartTag(const char *d, qsizetype i, qsizetype n)
     return n;
 }
 
-std::optional<QString> XmltvByteParser::keyOf()
+const std::optional<QString> &XmltvByteParser::keyOf(QByteArrayView startTag)
 {
+    static const std::optional<QString> none;
     const std::optional<QByteArrayView> raw =
-        findStartTagAttributeBytes(startTag_, tag_ == XmltvTag::programme ? "channel" : "id");
+        findStartTagAttributeBytes(startTag, tag_ == XmltvTag::programme ? "channel" : "id");
     if (!raw)
-        return std::nullopt;
+        return none;
     if (!lastKey_ || lastKeyBytes_ != *raw) {
         lastKeyBytes_ = raw->toByteArray();
         lastKey_ = decodeAttributeBytes(*raw);
@@ -368,9 +389,17 @@ std::optional<QString> XmltvByteParser::keyOf()
     return lastKey_;
 }
 
-qsizetype XmltvByteParser::completeStartTag(qsizetype i)
+qsizetype XmltvByteParser::completeStartTag(const char *d, qsizetype i)
 {
     const bool selfClosing = lastSignificant_ == '/';
+    // The whole start tag: in place, or what was carried plus this chunk's part.
+    const bool inPlace = startTag_.isEmpty() && !overflow_;
+    if (!inPlace && !overflow_) {
+        startTag_.append(d + tagFrom_, i + 1 - tagFrom_);
+        overflow_ = startTag_.size() > kXmltvElementLimit;
+    }
+    const QByteArrayView tag = inPlace ? QByteArrayView(d + tagFrom_, i + 1 - tagFrom_) : QByteArrayView(startTag_);
+    overflow_ = overflow_ || tag.size() > kXmltvElementLimit;
     const auto enterBody = [&](bool capture) {
         if (selfClosing) {
             state_ = State::text;
@@ -382,17 +411,23 @@ qsizetype XmltvByteParser::completeStartTag(qsizetype i)
     };
     if (overflow_) {
         overflow_ = false;
+        startTag_ = QByteArray();
         enterBody(false);
         return i + 1;
     }
-    switch (decide_(tag_, keyOf())) {
+    switch (decide_(tag_, keyOf(tag))) {
     case XmltvScanDecision::stop: stopped_ = true; break;
     case XmltvScanDecision::skip: enterBody(false); break;
     case XmltvScanDecision::capture:
         if (selfClosing) {
             state_ = State::text;
-            emit_(tag_, startTag_);
+            emit_(tag_, tag);
+        } else if (inPlace) {
+            inPlace_ = true;
+            elementFrom_ = tagFrom_;
+            enterBody(true);
         } else {
+            inPlace_ = false;
             builder_.resize(0);
             builder_.append(startTag_);
             copyFrom_ = i + 1;
@@ -410,6 +445,13 @@ void XmltvByteParser::elementEnds(const char *d, qsizetype i)
     if (!capture_)
         return;
     capture_ = false;
+    if (inPlace_) {
+        inPlace_ = false;
+        const QByteArrayView element(d + elementFrom_, i + 1 - elementFrom_);
+        if (element.size() <= kXmltvElementLimit)
+            emit_(tag_, element);
+        return;
+    }
     builder_.append(d + copyFrom_, i + 1 - copyFrom_);
     if (builder_.size() <= kXmltvElementLimit)
         emit_(tag_, builder_);

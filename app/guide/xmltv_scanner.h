@@ -74,10 +74,11 @@ private:
     qsizetype stepMarkupStart(uchar b, qsizetype i, bool body);
     qsizetype stepStartTag(const char *d, qsizetype i, qsizetype n);
     qsizetype stepBody(const char *d, qsizetype i, qsizetype n);
-    qsizetype completeStartTag(qsizetype i);
+    qsizetype completeStartTag(const char *d, qsizetype i);
     void elementEnds(const char *d, qsizetype i);
-    void appendStartTag(const char *bytes, qsizetype length);
-    std::optional<QString> keyOf();
+    // The chunk ends inside a start tag: its bytes so far are carried over.
+    void carryStartTag(const char *d, qsizetype n);
+    const std::optional<QString> &keyOf(QByteArrayView startTag);
 
     Decide decide_;
     Emit emit_;
@@ -87,7 +88,11 @@ private:
     int nameLength_ = 0;
     XmltvTag tag_ = XmltvTag::programme;
     QByteArrayView tagName_ = "programme";
+    // The start tag is read in place: from tagFrom_ of the current chunk, after
+    // the bytes carried from earlier chunks (none when it began in this one).
     QByteArray startTag_;
+    qsizetype tagFrom_ = 0;
+    qsizetype ltAt_ = -1; // the "<" of the name being read, in this chunk; -1 before it
     bool overflow_ = false;
     char startQuote_ = 0;
     char lastSignificant_ = 0;
@@ -97,6 +102,10 @@ private:
     Markup markup_ = Markup::none;
     int run_ = 0;
     bool capture_ = false;
+    // A captured element that began in this chunk is handed on in place from
+    // elementFrom_; the builder holds one that spans chunks.
+    bool inPlace_ = false;
+    qsizetype elementFrom_ = 0;
     QByteArray builder_;
     qsizetype copyFrom_ = 0;
     bool stopped_ = false;

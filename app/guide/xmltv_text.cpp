@@ -59,14 +59,40 @@ qint32 referenceValue(QStringView body)
 // zeros can pad a number.
 constexpr qsizetype kMaxReferenceScan = 64;
 
-void appendCodePoint(QString &out, char32_t c)
+template <typename Out>
+void appendCodePoint(Out &out, char32_t c)
 {
     if (c > 0xFFFF) {
-        out += QChar(QChar::highSurrogate(c));
-        out += QChar(QChar::lowSurrogate(c));
+        out.append(QChar::highSurrogate(c));
+        out.append(QChar::lowSurrogate(c));
     } else {
-        out += QChar(char16_t(c));
+        out.append(char16_t(c));
     }
+}
+
+template <typename Out>
+void appendDecoded(Out &out, QStringView s)
+{
+    const qsizetype n = s.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] != u'&')
+            continue;
+        const qsizetype bound = std::min(n, i + 1 + kMaxReferenceScan);
+        qsizetype semi = i + 1;
+        while (semi < bound && s[semi] != u';')
+            ++semi;
+        if (semi >= bound)
+            continue;
+        const qint32 v = referenceValue(s.sliced(i + 1, semi - i - 1));
+        if (v < 0)
+            continue;
+        out.append(s.sliced(from, i - from));
+        appendCodePoint(out, char32_t(v));
+        i = semi;
+        from = semi + 1;
+    }
+    out.append(s.sliced(from));
 }
 
 bool isControl(char16_t c) { return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F; }
@@ -227,28 +253,63 @@ int twoDigits(QStringView s, qsizetype at) { return (s[at].unicode() - '0') * 10
 
 } // namespace
 
-void appendXmlDecoded(QString &out, QStringView s)
+// ---- the arena ---------------------------------------------------------------
+
+void TextArena::reset(qsizetype capacity)
 {
-    const qsizetype n = s.size();
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] != u'&')
-            continue;
-        const qsizetype bound = std::min(n, i + 1 + kMaxReferenceScan);
-        qsizetype semi = i + 1;
-        while (semi < bound && s[semi] != u';')
-            ++semi;
-        if (semi >= bound)
-            continue;
-        const qint32 v = referenceValue(s.sliced(i + 1, semi - i - 1));
-        if (v < 0)
-            continue;
-        out += s.sliced(from, i - from);
-        appendCodePoint(out, char32_t(v));
-        i = semi;
-        from = semi + 1;
+    buffer_.clear();
+    if (buffer_.capacity() < size_t(capacity))
+        buffer_.reserve(size_t(capacity));
+    spill_.clear();
+    building_ = nullptr;
+}
+
+QStringView TextArena::add(QStringView text)
+{
+    begin();
+    append(text);
+    return finish();
+}
+
+void TextArena::begin()
+{
+    from_ = buffer_.size();
+    building_ = nullptr;
+}
+
+void TextArena::append(QStringView piece)
+{
+    if (!building_ && buffer_.size() + size_t(piece.size()) > buffer_.capacity()) {
+        // Views already handed out point into the buffer: it never grows.
+        spill_.emplace_front(reinterpret_cast<const QChar *>(buffer_.data() + from_),
+                             qsizetype(buffer_.size() - from_));
+        buffer_.resize(from_);
+        building_ = &spill_.front();
     }
-    out += s.sliced(from);
+    if (building_)
+        building_->append(piece);
+    else
+        buffer_.insert(buffer_.end(), piece.utf16(), piece.utf16() + piece.size());
+}
+
+QStringView TextArena::finish()
+{
+    if (building_)
+        return *std::exchange(building_, nullptr);
+    return QStringView(buffer_.data() + from_, qsizetype(buffer_.size() - from_));
+}
+
+// ---- references ------------------------------------------------------------------
+
+void appendXmlDecoded(QString &out, QStringView s) { appendDecoded(out, s); }
+
+QStringView decodeXmlReferences(QStringView text, TextArena &arena)
+{
+    if (!text.contains(u'&'))
+        return text;
+    arena.begin();
+    appendDecoded(arena, text);
+    return arena.finish();
 }
 
 QString decodeXmlReferences(QStringView text)
@@ -269,6 +330,13 @@ QString decodeAttributeBytes(QByteArrayView bytes)
 
 std::optional<QString> cleanGuideText(QStringView text)
 {
+    TextArena arena;
+    const std::optional<QStringView> v = cleanGuideText(text, arena);
+    return v ? std::optional<QString>(v->toString()) : std::nullopt;
+}
+
+std::optional<QStringView> cleanGuideText(QStringView text, TextArena &arena)
+{
     // Most texts need nothing but the trim.
     bool plain = true;
     for (const QChar ch : text) {
@@ -278,8 +346,9 @@ std::optional<QString> cleanGuideText(QStringView text)
             break;
         }
     }
+    const auto nonEmpty = [](QStringView t) { return t.isEmpty() ? std::nullopt : std::optional<QStringView>(t); };
     if (plain)
-        return trimToNull(text);
+        return nonEmpty(trimGuideSpace(text));
     bool sawSurrogate = false;
     bool sawLt = false;
     QString s = normaliseBreaksAndControls(text, sawSurrogate, sawLt);
@@ -287,10 +356,17 @@ std::optional<QString> cleanGuideText(QStringView text)
         replaceUnpairedSurrogates(s);
     if (sawLt)
         s = removeTags(replaceBrTags(s));
-    return trimToNull(QStringView(s));
+    const QStringView t = trimGuideSpace(s);
+    return t.isEmpty() ? std::nullopt : std::optional<QStringView>(arena.add(t));
 }
 
 QString limitUtf8Bytes(const QString &text)
+{
+    const QStringView cut = limitUtf8Bytes(QStringView(text));
+    return cut.size() == text.size() ? text : cut.toString();
+}
+
+QStringView limitUtf8Bytes(QStringView text)
 {
     if (text.size() <= kGuideTextBytes / 3)
         return text;
@@ -301,7 +377,7 @@ QString limitUtf8Bytes(const QString &text)
         const bool pair = QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode());
         const int size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
         if (bytes + size > kGuideTextBytes)
-            return trimGuideSpaceEnd(QStringView(text).first(i)).toString();
+            return trimGuideSpaceEnd(text.first(i));
         bytes += size;
         i += pair ? 2 : 1;
     }
@@ -346,19 +422,30 @@ bool samePrimaryLanguage(QStringView a, QStringView wantPart)
 
 } // namespace
 
-std::optional<QString> pickByLanguage(const QList<LangText> &pairs, QStringView preferred)
+std::optional<QStringView> pickViewByLanguage(std::span<const LangTextView> pairs, QStringView preferred)
 {
     const QStringView want = primaryLanguagePart(preferred);
-    const std::optional<QString> *first = nullptr;
-    for (const LangText &pair : pairs) {
-        if (!pair.second)
+    std::optional<QStringView> first;
+    for (const LangTextView &pair : pairs) {
+        if (!pair.text)
             continue;
         if (!first)
-            first = &pair.second;
-        if (pair.first && samePrimaryLanguage(*pair.first, want))
-            return pair.second;
+            first = pair.text;
+        if (pair.lang && samePrimaryLanguage(*pair.lang, want))
+            return pair.text;
     }
-    return first ? *first : std::nullopt;
+    return first;
+}
+
+std::optional<QString> pickByLanguage(const QList<LangText> &pairs, QStringView preferred)
+{
+    std::vector<LangTextView> views;
+    views.reserve(size_t(pairs.size()));
+    for (const LangText &pair : pairs)
+        views.push_back({pair.first ? std::optional<QStringView>(*pair.first) : std::nullopt,
+                         pair.second ? std::optional<QStringView>(*pair.second) : std::nullopt});
+    const std::optional<QStringView> picked = pickViewByLanguage(views, preferred);
+    return picked ? std::optional<QString>(picked->toString()) : std::nullopt;
 }
 
 QString primaryLanguage(QStringView lang) { return primaryLanguagePart(lang).toString().toLower(); }

@@ -12,10 +12,34 @@
 #include <QString>
 #include <QStringView>
 
+#include <forward_list>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace torvel {
+
+// Storage for texts made while one guide element is read, handed out as
+// views that stay valid until the next reset. Sized for the element at the
+// reset, so it allocates once per pass; a text that does not fit goes to a
+// spill list instead.
+class TextArena {
+public:
+    void reset(qsizetype capacity);
+    QStringView add(QStringView text);
+    // A text built from pieces: begin, append each piece, then finish.
+    void begin();
+    void append(QStringView piece);
+    void append(char16_t c) { append(QStringView(&c, 1)); }
+    QStringView finish();
+
+private:
+    std::vector<char16_t> buffer_;
+    std::forward_list<QString> spill_;
+    size_t from_ = 0;             // start of the text being built in buffer_
+    QString *building_ = nullptr; // the text being built, once it spilled
+};
 
 inline constexpr qsizetype kGuideTextBytes = 2048; // stored UTF-8 bytes of a guide text
 
@@ -25,6 +49,8 @@ inline constexpr qsizetype kGuideTextBytes = 2048; // stored UTF-8 bytes of a gu
 // a document is ever expanded.
 void appendXmlDecoded(QString &out, QStringView text);
 QString decodeXmlReferences(QStringView text);
+// The same into the arena; the text itself when it holds no reference.
+QStringView decodeXmlReferences(QStringView text, TextArena &arena);
 
 // UTF-8 (malformed sequences become U+FFFD), then references decoded.
 QString decodeAttributeBytes(QByteArrayView bytes);
@@ -33,10 +59,14 @@ QString decodeAttributeBytes(QByteArrayView bytes);
 // surrogates to U+FFFD, br tags to LF, other tags removed, trimmed; none when
 // nothing is left.
 std::optional<QString> cleanGuideText(QStringView text);
+// The same as a view: of the text itself when only trimming was needed, else
+// of the arena.
+std::optional<QStringView> cleanGuideText(QStringView text, TextArena &arena);
 
 // At most kGuideTextBytes bytes of UTF-8, cut before a character and trimmed
 // at the end when cut.
 QString limitUtf8Bytes(const QString &text);
+QStringView limitUtf8Bytes(QStringView text);
 
 // "en-GB", "en_US", " EN " give "en".
 QString primaryLanguage(QStringView lang);
@@ -46,6 +76,11 @@ using LangText = std::pair<std::optional<QString>, std::optional<QString>>;
 // The first text whose language has the preferred primary language, else the
 // first text; none without any text.
 std::optional<QString> pickByLanguage(const QList<LangText> &pairs, QStringView preferred);
+struct LangTextView {
+    std::optional<QStringView> lang;
+    std::optional<QStringView> text;
+};
+std::optional<QStringView> pickViewByLanguage(std::span<const LangTextView> pairs, QStringView preferred);
 
 // An XMLTV time: YYYYMMDD[hh[mm[ss]]] [Z|GMT|UTC|+hhmm|+hh:mm]; the instant of
 // the written time minus its offset. Calendar-checked, zones at most ±14:00.

@@ -184,6 +184,32 @@ TEST_F(GuideStore, ChunksLandOnlyInThePendingGeneration)
     EXPECT_EQ(runTask(dao.currentXmlIds(404)), QSet<QString>{});
 }
 
+TEST_F(GuideStore, LargeChunksKeepEveryRowInListOrder)
+{
+    // Rows go in several statements: sizes below, at and past a statement's rows.
+    for (const int size : {99, 100, 101, 250, 2000}) {
+        const qint64 gen = runTask(dao.beginEpgGeneration(src));
+        QList<Programme> chunk;
+        QStringList expected;
+        for (int i = 0; i < size; ++i) {
+            const bool empty = i % 7 == 3; // skipped, wherever it stands
+            Programme p({.xmlId = QString("ch%1").arg(i / 50),
+                         .startUtc = kStart + std::chrono::minutes(i),
+                         .stopUtc = kStart + std::chrono::minutes(empty ? i : i + 1),
+                         .title = QString("T%1").arg(i),
+                         .season = i % 3 == 0 ? std::optional<qint64>(i) : std::nullopt});
+            chunk << p;
+            if (!empty)
+                expected << QString("ch%1|T%2|%3").arg(i / 50).arg(i).arg(i % 3 == 0 ? QString::number(i) : "null");
+        }
+        EXPECT_EQ(runTask(dao.insertProgrammeChunk(src, gen, chunk)), expected.size()) << size;
+        const QStringList stored =
+            texts(QString("SELECT xml_id, title, season FROM epg_programmes WHERE gen = %1 ORDER BY id").arg(gen));
+        EXPECT_EQ(stored.join(u' ').toStdString(), expected.join(u' ').toStdString()) << size;
+        runTask(dao.flipEpgGeneration(src, gen, std::nullopt, kStart, std::nullopt));
+    }
+}
+
 TEST_F(GuideStore, BatchedDeletionsGoByGenerationInPassesOfFiveThousand)
 {
     for (GenerationRange range : {GenerationRange::equal, GenerationRange::below, GenerationRange::above}) {

@@ -355,12 +355,21 @@ TEST(XmltvReader, ElementAndPassLimits)
                             std::string(size_t(kXmltvElementLimit), 'x') + "</desc></programme>";
     const std::string longTag = "<programme channel=\"a\" start=\"20261210103000\" x=\"" +
                                 std::string(size_t(kXmltvElementLimit), 'y') + "\"/>";
-    const QByteArray file = QByteArray::fromStdString(tv(big + longTag + prog("a", "110000", "", "after")));
-    QList<QByteArray> chunks;
-    for (qsizetype at = 0; at < file.size(); at += 65536)
-        chunks.append(file.mid(at, 65536));
-    EXPECT_EQ(describe(runTask(readXmltvProgrammes(chunksOf(chunks), filter())).programmes()),
-              "a 11T00:00-11T00:30 after|-|-|-|-|-|-|-\n");
+    // One under the limit spans several chunks and is read whole.
+    const std::string spanning = "<programme channel=\"a\" start=\"20261210120000\"><title>span</title><desc>" +
+                                 std::string(200000, 'z') + "</desc><category>end</category></programme>";
+    const QByteArray file = QByteArray::fromStdString(tv(big + longTag + prog("a", "110000", "", "after") + spanning));
+    for (const qsizetype size : {qsizetype(65536), file.size()}) { // across chunks, and all in one
+        QList<QByteArray> chunks;
+        for (qsizetype at = 0; at < file.size(); at += size)
+            chunks.append(file.mid(at, size));
+        const QList<Programme> read = runTask(readXmltvProgrammes(chunksOf(chunks), filter())).programmes();
+        ASSERT_EQ(read.size(), 2) << "chunks of " << size;
+        EXPECT_EQ(read[0]->title, u"span"); // 12:00 on the 10th, before "after"
+        EXPECT_EQ(read[0]->descr, QString(2048, u'z'));
+        EXPECT_EQ(read[0]->category, u"end");
+        EXPECT_EQ(describe({read[1]}), "a 11T00:00-11T00:30 after|-|-|-|-|-|-|-\n") << "chunks of " << size;
+    }
 
     // A gzip bomb stops at the decompression limit.
     const QByteArray bomb = test::gzip(QByteArray(8 * 1024 * 1024, ' '));

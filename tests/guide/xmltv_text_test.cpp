@@ -146,3 +146,32 @@ TEST(XmltvText, EpisodeNumbers)
         EXPECT_EQ(n.episode.value_or(-1), c.episode) << QString::fromUtf16(c.in).toStdString();
     }
 }
+
+TEST(XmltvText, ArenaViewsStayValidWhenItFillsUp)
+{
+    // Texts past the arena's room spill elsewhere; every view handed out
+    // before keeps its text, also one built from pieces across the limit.
+    TextArena arena;
+    arena.reset(8);
+    std::vector<QStringView> views;
+    views.push_back(arena.add(u"abcde"));
+    views.push_back(arena.add(u"fgh"));
+    views.push_back(arena.add(u"spilled"));
+    arena.begin();
+    for (const char16_t *piece : {u"x", u"yy", u"zzzz"})
+        arena.append(QStringView(piece));
+    views.push_back(arena.finish());
+    views.push_back(arena.add(u""));
+    std::string all;
+    for (const QStringView v : views)
+        all += v.toString().toStdString() + ";";
+    EXPECT_EQ(all, "abcde;fgh;spilled;xyyzzzz;;");
+
+    arena.reset(64); // a new element: room again
+    EXPECT_EQ(arena.add(u"again").toString(), u"again");
+    EXPECT_EQ(decodeXmlReferences(u"a &amp; b", arena).toString(), u"a & b");
+    const std::optional<QStringView> cleaned = cleanGuideText(u"  <b>x</b>  ", arena);
+    ASSERT_TRUE(cleaned);
+    EXPECT_EQ(cleaned->toString(), u"x");
+    EXPECT_EQ(cleanGuideText(u" \u3000 ", arena), std::nullopt);
+}
