@@ -52,7 +52,7 @@ UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>(
     platform_->locale = options.systemLocale;
     platform_->padding = options.viewPadding;
     auto profile = std::make_shared<DeviceProfile>(DeviceProfile::desktopDefault());
-    container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+    std::vector<ProviderOverride> overrides{
         catalogDatabaseProvider().overrideWithValue(db_),
         settingsStoreProvider().overrideWithValue(settings_),
         deviceProfileProvider().overrideWithValue(profile),
@@ -60,7 +60,9 @@ UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>(
         nowSourceProvider().overrideWithValue(std::make_shared<TimeSource>([now] { return now; })),
         platformEnvironmentProvider().overrideWithValue(platform_),
         updateControllerProvider().overrideWithValue(createUpdateController(*profile)),
-    });
+    };
+    overrides.insert(overrides.end(), options.overrides.begin(), options.overrides.end());
+    container_ = std::make_unique<ProviderContainer>(std::move(overrides));
     if (!options.location.isEmpty())
         container_->read(appRouterProvider())->go(options.location);
 

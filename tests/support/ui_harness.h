@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QQuickWindow;
 class QQuickItem;
@@ -50,6 +51,8 @@ struct UiHarnessOptions {
     UtcTime now = utcFromMicros(1'765'000'000'000'000LL);
     // Shown before the root loads; the router's own start otherwise.
     QString location;
+    // More providers replaced in the container (fakes of a test).
+    std::vector<ProviderOverride> overrides;
 };
 
 class UiHarness {

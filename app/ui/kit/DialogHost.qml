@@ -110,13 +110,31 @@ Item {
                 id: column
                 width: parent.width
                 spacing: 12
+                readonly property bool alert: UiServices.dialogs.icon !== ""
+                Rectangle {
+                    objectName: "confirm-dialog-icon"
+                    visible: column.alert
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 64
+                    height: 64
+                    radius: 32
+                    color: Theme.secondaryContainer
+                    KitIcon {
+                        anchors.centerIn: parent
+                        width: 32
+                        height: 32
+                        name: column.alert ? UiServices.dialogs.icon : "close"
+                        color: Theme.secondary
+                        mirrored: parent.LayoutMirroring.enabled
+                    }
+                }
                 KitText {
                     objectName: "confirm-dialog-title"
                     width: parent.width
                     content: UiServices.dialogs.title
                     style: Theme.titleLargeStyle
                     maximumLineCount: 3
-                    horizontalAlignment: Text.AlignLeft
+                    horizontalAlignment: column.alert ? Text.AlignHCenter : Text.AlignLeft
                 }
                 KitText {
                     objectName: "confirm-dialog-message"
@@ -125,18 +143,19 @@ Item {
                     content: UiServices.dialogs.message
                     style: Theme.mutedBodyStyle
                     maximumLineCount: 8
-                    horizontalAlignment: Text.AlignLeft
+                    horizontalAlignment: column.alert ? Text.AlignHCenter : Text.AlignLeft
                 }
                 Item {
                     width: 1
                     height: 8
                 }
                 Row {
-                    anchors.right: parent.right
+                    anchors.right: column.alert ? undefined : parent.right
+                    anchors.horizontalCenter: column.alert ? parent.horizontalCenter : undefined
                     spacing: 12
                     SecondaryPillButton {
                         objectName: "confirm-dialog-cancel"
-                        label: Kit.text(L10n.texts, "cancel")
+                        label: UiServices.dialogs.cancelLabel !== "" ? UiServices.dialogs.cancelLabel : Kit.text(L10n.texts, "cancel")
                         autofocus: true
                         action: () => UiServices.dialogs.answer(false)
                     }

@@ -36,8 +36,12 @@ struct DialogRequest {
     DialogKind kind = DialogKind::confirm;
     QString title;
     QString message;
-    // The confirming button of a confirmation.
+    // The confirming button of a confirmation, and its cancelling one
+    // ("Cancel" when empty). With an icon (a KitIcon name) the confirmation
+    // is an alert: the icon in a circle above, everything centred.
     QString confirmLabel;
+    QString cancelLabel;
+    QString icon;
     // The rows of a choice, the checked one (-1 for none) and the row that
     // takes the focus first.
     std::vector<DialogChoice> choices;
@@ -60,6 +64,8 @@ class DialogService : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY currentChanged)
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY currentChanged)
+    Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY currentChanged)
+    Q_PROPERTY(QString icon READ icon NOTIFY currentChanged)
     // [{label, checked}] of a choice.
     Q_PROPERTY(QVariantList choices READ choiceRows NOTIFY currentChanged)
     Q_PROPERTY(int initialIndex READ initialIndex NOTIFY currentChanged)
@@ -79,6 +85,8 @@ public:
     QString title() const { return current().title; }
     QString message() const { return current().message; }
     QString confirmLabel() const { return current().confirmLabel; }
+    QString cancelLabel() const { return current().cancelLabel; }
+    QString icon() const { return current().icon; }
     QVariantList choiceRows() const;
     int initialIndex() const { return current().initialIndex; }
 
