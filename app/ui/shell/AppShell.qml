@@ -105,11 +105,4 @@ FocusScope {
         shellState: controller
     }
 
-    // A television shell with nothing focused in it starts on the rail.
-    function autofocusRail() {
-        if (shell.tv && shell.visible)
-            controller.autofocusRail();
-    }
-    onVisibleChanged: Qt.callLater(shell.autofocusRail)
-    Component.onCompleted: Qt.callLater(shell.autofocusRail)
 }

@@ -40,7 +40,9 @@ FocusScope {
             Row {
                 id: brand
                 objectName: "desktopRail-brand"
-                x: rail.extended ? 20 : (column.width - mark.width) / 2
+                anchors.left: rail.extended ? parent.left : undefined
+                anchors.leftMargin: 20
+                anchors.horizontalCenter: rail.extended ? undefined : parent.horizontalCenter
                 height: 56
                 spacing: 12
                 BrandMark {
@@ -76,7 +78,8 @@ FocusScope {
                     readonly property bool selected: rail.shellState.currentBranch === index
                     readonly property var entry: rail.entries[index]
                     objectName: "desktopDestination" + index
-                    x: 12
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
                     width: column.width - 24
                     height: rail.extended ? 56 : (destination.selected ? 64 : 48)
                     radius: rail.extended ? 28 : 16
@@ -94,7 +97,9 @@ FocusScope {
                         height: 32
                         radius: 16
                         color: Theme.primary
-                        x: rail.extended ? 8 : (destination.width - width) / 2
+                        anchors.left: rail.extended ? parent.left : undefined
+                        anchors.leftMargin: 8
+                        anchors.horizontalCenter: rail.extended ? undefined : parent.horizontalCenter
                         y: rail.extended ? (destination.height - height) / 2 : 4
                     }
                     KitIcon {
@@ -107,9 +112,11 @@ FocusScope {
                     KitText {
                         objectName: destination.objectName + "-label"
                         visible: rail.extended || destination.selected
-                        x: rail.extended ? pill.x + pill.width + 12 : 0
+                        anchors.left: rail.extended ? pill.right : parent.left
+                        anchors.leftMargin: rail.extended ? 12 : 0
+                        anchors.right: parent.right
+                        anchors.rightMargin: rail.extended ? 12 : 0
                         y: rail.extended ? (destination.height - height) / 2 : pill.y + pill.height + 2
-                        width: rail.extended ? destination.width - x - 12 : destination.width
                         horizontalAlignment: rail.extended ? Text.AlignLeft : Text.AlignHCenter
                         content: destination.entry.label
                         style: Theme.labelStyle
@@ -132,7 +139,9 @@ FocusScope {
             objectName: "desktopRailProfile"
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 16
-            x: rail.extended ? 12 : (column.width - width) / 2
+            anchors.left: rail.extended ? parent.left : undefined
+            anchors.leftMargin: 12
+            anchors.horizontalCenter: rail.extended ? undefined : parent.horizontalCenter
             width: rail.extended ? column.width - 24 : 48
             height: 48
             radius: 24
@@ -143,7 +152,9 @@ FocusScope {
 
             KitIcon {
                 id: profileIcon
-                x: rail.extended ? 16 : (trailing.width - width) / 2
+                anchors.left: rail.extended ? parent.left : undefined
+                anchors.leftMargin: 16
+                anchors.horizontalCenter: rail.extended ? undefined : parent.horizontalCenter
                 anchors.verticalCenter: parent.verticalCenter
                 width: 24
                 height: 24
@@ -154,9 +165,11 @@ FocusScope {
                 id: profileText
                 objectName: "desktopRailProfile-label"
                 visible: rail.extended
-                x: profileIcon.x + profileIcon.width + 12
+                anchors.left: profileIcon.right
+                anchors.leftMargin: 12
+                anchors.right: parent.right
+                anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
-                width: trailing.width - x - 12
                 content: rail.shellState.text(L10n.texts, "profile")
                 style: Theme.labelBoldStyle
                 color: Theme.primary

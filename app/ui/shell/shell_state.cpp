@@ -351,20 +351,4 @@ bool ShellState::focusRail()
     return true;
 }
 
-void ShellState::autofocusRail()
-{
-    if (formFactor_ != FormFactor::tv || !services_ || !services_->shellVisible() || !content_)
-        return;
-    const QQuickWindow *window = content_->window();
-    QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
-    for (QQuickItem *i = focus; i; i = i->parentItem()) {
-        if (FocusNavigator::isCandidate(i))
-            return;
-    }
-    // The rail never takes the focus from a page that offers an item.
-    if (handOverTarget(content_))
-        return;
-    focusRail();
-}
-
 } // namespace torvel

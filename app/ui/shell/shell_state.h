@@ -89,9 +89,6 @@ public:
     // one) or onto the rail's remembered item. True when the focus moved.
     Q_INVOKABLE bool focusContent();
     Q_INVOKABLE bool focusRail();
-    // On a television: the rail takes the focus when nothing holds it and
-    // the content offers nothing to focus.
-    Q_INVOKABLE void autofocusRail();
 
 signals:
     void currentBranchChanged();

@@ -4,6 +4,7 @@
 // mirroring, and the invalid-link page; screenshots in three languages.
 
 #include "ui/focus/key_dispatcher.h"
+#include "ui/focus/list_position_memory.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
@@ -229,6 +230,7 @@ TEST(ShellExit, BackAtHomeAsksOnceStayKeepsRunningExitRunsTheAction)
     keys.send(QStringLiteral("Back"));
     ui.settle();
     ASSERT_TRUE(dialogs->isOpen()) << "the guard was cleared";
+    QTest::qWait(250);
     ui.settle();
     test::saveScreenshot(ui.window(), QStringLiteral("shell-exit-en"));
     keys.send(QStringLiteral("Right"));
@@ -255,6 +257,9 @@ TEST(TvRail, HandsTheFocusOverBothWaysAndStopsAtTheOtherEdges)
         const bool rtl = QLatin1String(language) == QLatin1String("ar");
         const QString toContent = rtl ? QStringLiteral("Left") : QStringLiteral("Right");
         const QString toRail = rtl ? QStringLiteral("Right") : QStringLiteral("Left");
+        // The rail's position is remembered for the process: each language
+        // starts from the first destination.
+        ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 0);
         UiHarness ui(inLanguage(language, {.formFactor = FormFactor::tv, .location = QStringLiteral("/home")}));
         KeyScript keys(ui.window());
         auto form = mount(ui, "FormSample.qml");
@@ -281,7 +286,7 @@ TEST(TvRail, HandsTheFocusOverBothWaysAndStopsAtTheOtherEdges)
         EXPECT_EQ(focusKey(ui), QStringLiteral("form-name")) << "back to the remembered item";
 
         // The remembered item scrolled off: the first visible one.
-        keys.send(QStringLiteral("Down Down Down Down Down Down Down Down Down Down"));
+        keys.send(QStringLiteral("Down Down Down Down Down Down Down Down"));
         EXPECT_EQ(focusKey(ui), QStringLiteral("form-row-6"));
         keys.send(QStringLiteral("Down"));
         EXPECT_EQ(focusKey(ui), QStringLiteral("form-footer"));
@@ -290,7 +295,7 @@ TEST(TvRail, HandsTheFocusOverBothWaysAndStopsAtTheOtherEdges)
         keys.send(QStringLiteral("Up"));
         EXPECT_EQ(focusKey(ui), QStringLiteral("form-row-6"));
         keys.send(toRail);
-        EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination0")) << "the rail's remembered item";
+        EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination7")) << "the rail's remembered item";
         UiProbe(ui.window()).item(QStringLiteral("form-list"))->setProperty("contentY", 0);
         ui.settle();
         keys.send(toContent);
@@ -308,21 +313,22 @@ TEST(TvRail, HandsTheFocusOverBothWaysAndStopsAtTheOtherEdges)
 
 TEST(TvRail, ChoosingFromTheRailSwitchesAndTheRailRemembersItsItem)
 {
+    ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 2);
     UiHarness ui({.formFactor = FormFactor::tv, .location = QStringLiteral("/movies")});
     KeyScript keys(ui.window());
     auto form = mount(ui, "FormSample.qml");
     ASSERT_TRUE(form);
     keys.send(QStringLiteral("Down Left"));
-    EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination2")) << "the list starts at the current destination";
+    EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination2"));
     keys.send(QStringLiteral("Down Return"));
     EXPECT_EQ(ui.router().location(), QStringLiteral("/series"));
     EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination3")) << "the focus stays on the rail";
     keys.send(QStringLiteral("Down Down Down Return"));
     EXPECT_EQ(ui.router().location(), QStringLiteral("/playlists"));
-    keys.send(QStringLiteral("Down Return"));
+    keys.send(QStringLiteral("Down Down Return"));
     ui.settle();
     ASSERT_EQ(focusKey(ui), QStringLiteral("profileMenuEntry0")) << "the profile menu opened on Account";
-    keys.send(QStringLiteral("Down Down Return"));
+    keys.send(QStringLiteral("Down Down Down Return"));
     ui.settle();
     EXPECT_EQ(ui.router().location(), QStringLiteral("/categories"));
     keys.send(QStringLiteral("Back"));
@@ -372,6 +378,7 @@ TEST(ShellLayout, DesktopRailExtendsAt1100AndTelevisionItemsFollowTheHeight)
 
 void saveShellShots(UiHarness &ui, const QString &name, QStringList &shots)
 {
+    QTest::qWait(250); // menus and dialogs fade in over 100 ms
     ui.settle();
     UiProbe probe(ui.window());
     EXPECT_TRUE(probe.allLints().isEmpty()) << name.toStdString() << probe.allLints().join('\n').toStdString();
@@ -397,8 +404,11 @@ TEST(ShellScreens, EveryLayoutInThreeLanguages)
             }
         }
         {
+            ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 1);
             UiHarness ui(inLanguage(language, {.formFactor = FormFactor::tv, .location = QStringLiteral("/live")}));
-            KeyScript(ui.window()).send(QStringLiteral("Down"));
+            // The rail's selected item (Live TV) and its focused one (Movies).
+            KeyScript(ui.window()).send(rtl ? QStringLiteral("Down Right Down") : QStringLiteral("Down Left Down"));
+            EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination2"));
             saveShellShots(ui, QStringLiteral("shell-tv-%1").arg(lang), shots);
         }
         {
