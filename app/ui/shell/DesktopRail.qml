@@ -15,6 +15,11 @@ FocusScope {
     property var openProfile: null
     readonly property var entries: rail.shellState.destinations(L10n.texts)
 
+    // A position `offset` from the start edge (the right one when mirrored).
+    function startX(offset, itemWidth, parentWidth) {
+        return rail.LayoutMirroring.enabled ? parentWidth - offset - itemWidth : offset;
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.surfaceContainerLowest
@@ -40,9 +45,7 @@ FocusScope {
             Row {
                 id: brand
                 objectName: "desktopRail-brand"
-                anchors.left: rail.extended ? parent.left : undefined
-                anchors.leftMargin: 20
-                anchors.horizontalCenter: rail.extended ? undefined : parent.horizontalCenter
+                x: rail.extended ? rail.startX(20, width, column.width) : (column.width - width) / 2
                 height: 56
                 spacing: 12
                 BrandMark {
@@ -97,9 +100,7 @@ FocusScope {
                         height: 32
                         radius: 16
                         color: Theme.primary
-                        anchors.left: rail.extended ? parent.left : undefined
-                        anchors.leftMargin: 8
-                        anchors.horizontalCenter: rail.extended ? undefined : parent.horizontalCenter
+                        x: rail.extended ? rail.startX(8, width, destination.width) : (destination.width - width) / 2
                         y: rail.extended ? (destination.height - height) / 2 : 4
                     }
                     KitIcon {
@@ -112,10 +113,8 @@ FocusScope {
                     KitText {
                         objectName: destination.objectName + "-label"
                         visible: rail.extended || destination.selected
-                        anchors.left: rail.extended ? pill.right : parent.left
-                        anchors.leftMargin: rail.extended ? 12 : 0
-                        anchors.right: parent.right
-                        anchors.rightMargin: rail.extended ? 12 : 0
+                        width: rail.extended ? destination.width - 8 - 56 - 12 - 12 : destination.width
+                        x: rail.extended ? rail.startX(8 + 56 + 12, width, destination.width) : 0
                         y: rail.extended ? (destination.height - height) / 2 : pill.y + pill.height + 2
                         horizontalAlignment: rail.extended ? Text.AlignLeft : Text.AlignHCenter
                         content: destination.entry.label
@@ -139,9 +138,7 @@ FocusScope {
             objectName: "desktopRailProfile"
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 16
-            anchors.left: rail.extended ? parent.left : undefined
-            anchors.leftMargin: 12
-            anchors.horizontalCenter: rail.extended ? undefined : parent.horizontalCenter
+            x: rail.extended ? 12 : (column.width - width) / 2
             width: rail.extended ? column.width - 24 : 48
             height: 48
             radius: 24
@@ -152,9 +149,7 @@ FocusScope {
 
             KitIcon {
                 id: profileIcon
-                anchors.left: rail.extended ? parent.left : undefined
-                anchors.leftMargin: 16
-                anchors.horizontalCenter: rail.extended ? undefined : parent.horizontalCenter
+                x: rail.extended ? rail.startX(16, width, trailing.width) : (trailing.width - width) / 2
                 anchors.verticalCenter: parent.verticalCenter
                 width: 24
                 height: 24
@@ -165,10 +160,8 @@ FocusScope {
                 id: profileText
                 objectName: "desktopRailProfile-label"
                 visible: rail.extended
-                anchors.left: profileIcon.right
-                anchors.leftMargin: 12
-                anchors.right: parent.right
-                anchors.rightMargin: 12
+                width: trailing.width - 16 - 24 - 12 - 12
+                x: rail.startX(16 + 24 + 12, width, trailing.width)
                 anchors.verticalCenter: parent.verticalCenter
                 content: rail.shellState.text(L10n.texts, "profile")
                 style: Theme.labelBoldStyle

@@ -72,9 +72,9 @@ FocusScope {
         model: 8
         positionKey: "shellRail"
         initialIndex: Math.max(0, rail.shellState.currentBranch)
-        // Four pixels around the items: eight items and the padding fill the height.
-        padding: 4
-        itemExtent: rail.shellState.tvItemExtent(list.height)
+        // Room for the focus ring around the items; eight items and that
+        // room fill the height.
+        itemExtent: rail.shellState.tvItemExtent(list.height - 8)
         activate: index => rail.shellState.switchShellTab(index)
         delegate: FocusCell {
             id: item
@@ -95,11 +95,11 @@ FocusScope {
                     orientation: Gradient.Horizontal
                     GradientStop {
                         position: 0
-                        color: item.LayoutMirroring.enabled ? "#FF4F8B" : "#FF5A5F"
+                        color: Theme.coral
                     }
                     GradientStop {
                         position: 1
-                        color: item.LayoutMirroring.enabled ? "#FF5A5F" : "#FF4F8B"
+                        color: Theme.pink
                     }
                 }
             }

@@ -63,7 +63,10 @@ bool desktopRailExtended(qreal windowWidth) { return windowWidth >= kDesktopRail
 
 qreal tvRailItemExtent(qreal availableHeight) { return std::clamp((availableHeight - 8) / 8, 36.0, 52.0); }
 
-int phoneNavSelection(int currentBranch) { return currentBranch >= 0 && currentBranch < 4 ? currentBranch : kPhoneMoreIndex; }
+int phoneNavSelection(int currentBranch)
+{
+    return currentBranch >= 0 && currentBranch < 4 ? currentBranch : kPhoneMoreIndex;
+}
 
 bool isSearchShortcut(const KeyInput &input)
 {

@@ -48,8 +48,8 @@ struct AppExitAction {
 };
 const Provider<AppExitAction> &appExitActionProvider();
 
-// The exit question (in the language of `l10n`, which lives for the process): true only when the user chose "Exit"; "Stay" (focused
-// first) and a dismissal answer false.
+// The exit question (in the language of `l10n`, which lives for the process): true only when the user chose "Exit";
+// "Stay" (focused first) and a dismissal answer false.
 QCoro::Task<bool> confirmExit(ProviderContainer &container, const AppLocalizations &l10n);
 
 // The back action of a top-level screen with the container's exit question

@@ -194,8 +194,9 @@ QVariantList ShellState::destinations(L10nTexts *texts) const
 {
     QVariantList out;
     for (const ShellEntry &entry : shellDestinations())
-        out.push_back(QVariantMap{{QStringLiteral("label"), texts ? shellText(texts->localizations(), entry.label) : QString()},
-                                  {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
+        out.push_back(
+            QVariantMap{{QStringLiteral("label"), texts ? shellText(texts->localizations(), entry.label) : QString()},
+                        {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
     return out;
 }
 
@@ -203,8 +204,9 @@ QVariantList ShellState::profileEntries(L10nTexts *texts) const
 {
     QVariantList out;
     for (const ShellEntry &entry : profileMenuEntries())
-        out.push_back(QVariantMap{{QStringLiteral("label"), texts ? shellText(texts->localizations(), entry.label) : QString()},
-                                  {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
+        out.push_back(
+            QVariantMap{{QStringLiteral("label"), texts ? shellText(texts->localizations(), entry.label) : QString()},
+                        {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
     return out;
 }
 

@@ -400,6 +400,14 @@ TEST(ShellScreens, EveryLayoutInThreeLanguages)
                 const QRectF rail = probe.find(QStringLiteral("desktopRail"))->rect;
                 EXPECT_EQ(rail.left() > 0, rtl) << width;
                 EXPECT_EQ(probe.find(QStringLiteral("desktopDestination2-label"))->mirrored, rtl);
+                const QRectF pill = probe.find(QStringLiteral("desktopDestination2-indicator"))->rect;
+                const QRectF label = probe.find(QStringLiteral("desktopDestination2-label"))->rect;
+                EXPECT_EQ(pill.size(), QSizeF(56, 32));
+                if (width >= 1100)
+                    EXPECT_TRUE(rtl ? label.right() <= pill.left() : label.left() >= pill.right())
+                        << "the label stands after the indicator";
+                else
+                    EXPECT_GE(label.top(), pill.bottom()) << "the label stands under the indicator";
                 saveShellShots(ui, QStringLiteral("shell-desktop-%1-%2").arg(width).arg(lang), shots);
             }
         }

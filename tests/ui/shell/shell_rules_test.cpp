@@ -93,7 +93,10 @@ TEST(ShellRules, SearchShortcut)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        KeyInput input{.key = c.key, .physical = 1, .phase = c.phase, .modifiers = c.modifiers,
+        KeyInput input{.key = c.key,
+                       .physical = 1,
+                       .phase = c.phase,
+                       .modifiers = c.modifiers,
                        .text = QString::fromLatin1(c.text)};
         EXPECT_EQ(isSearchShortcut(input), c.shortcut);
     }
