@@ -168,6 +168,16 @@ TEST(ShellSwitching, TheCurrentDestinationReturnsToItsRootOthersKeepTheirStacks)
         ui.settle();
         openSettings();
         EXPECT_EQ(ui.router().location(), QStringLiteral("/settings")) << "Settings chosen while current";
+
+        // Search from the rail asks for its field on a desktop only, also
+        // when it is current already.
+        if (l.formFactor != FormFactor::phone) {
+            const QString search = QString::fromLatin1(l.live).replace(QLatin1Char('1'), QLatin1Char('4'));
+            click(ui, search);
+            click(ui, search);
+            EXPECT_EQ(ui.router().location(), QStringLiteral("/search"));
+            EXPECT_EQ(searchRequests(ui), l.formFactor == FormFactor::desktop ? 2 : 0);
+        }
     }
 }
 
