@@ -51,7 +51,7 @@ struct UiHarnessOptions {
     UtcTime now = utcFromMicros(1'765'000'000'000'000LL);
     // Shown before the root loads; the router's own start otherwise.
     QString location;
-    // Further overrides of the container, after the harness's own.
+    // Further overrides of the container (fakes of a test), after the harness's own.
     std::vector<ProviderOverride> overrides;
 };
 

@@ -131,8 +131,10 @@ TEST(AppRoot, TelevisionSafeAreaRaisesThePaddingAndDesktopAddsNone)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(enumText(c.formFactor).toStdString());
-        UiHarness ui(
-            {.formFactor = c.formFactor, .viewPadding = QMarginsF(60, 0, 0, 0), .location = QStringLiteral("/live")});
+        // A page above the shell fills the safe area (a branch's page shares it with the rail).
+        UiHarness ui({.formFactor = c.formFactor,
+                      .viewPadding = QMarginsF(60, 0, 0, 0),
+                      .location = QStringLiteral("/welcome")});
         UiProbe probe(ui.window());
         const auto *page = probe.find(QStringLiteral("page-%1").arg(ui.router().topPageId()));
         ASSERT_TRUE(page) << dump(probe).toStdString();
@@ -159,6 +161,13 @@ TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
             const auto *player = probe.find(QStringLiteral("player-screen"));
             ASSERT_TRUE(player) << dump(probe).toStdString();
             EXPECT_TRUE(player->visible);
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            continue;
+        }
+        if (screen == u"InvalidLinkPage") {
+            const auto *invalid = probe.find(QStringLiteral("invalid-link-title"));
+            ASSERT_TRUE(invalid) << dump(probe).toStdString();
+            EXPECT_TRUE(invalid->visible);
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
             continue;
         }

@@ -181,11 +181,14 @@ bool FocusNavigator::leave(QQuickItem *collection, QQuickItem *from, NavDirectio
 bool FocusNavigator::moveOut(QQuickItem *current, QQuickItem *scope, NavDirection direction, QQuickItem *excluded)
 {
     QQuickItem *top = root();
+    const bool passes = beyond_.passes && beyond_.passes(direction);
     for (;;) {
         if (moveIn(current, scope, direction, excluded))
             return true;
+        if (scope == top)
+            return beyond_.enter && beyond_.enter(direction);
         const NavAttached *nav = Nav::of(scope);
-        if (scope == top || (nav && nav->edge() == Nav::Stop))
+        if (nav && nav->edge() == Nav::Stop && !passes)
             return false;
         excluded = scope;
         scope = scopeOf(scope->parentItem(), top);

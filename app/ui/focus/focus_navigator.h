@@ -74,6 +74,17 @@ public:
     Q_INVOKABLE void climbFocusUp(QQuickItem *region, QQuickItem *stopSection = nullptr);
     static constexpr int kClimbLimit = 30;
 
+    // What lies beyond the root's edge (the shell's rail beside the page):
+    // `passes(direction)` lets an arrow that way go past the edges of groups
+    // that stop (Nav.Stop) inside the root; `enter(direction)` is asked when
+    // nothing inside the root lies that way, and takes the focus beyond the
+    // edge when it returns true.
+    struct BeyondRoot {
+        std::function<bool(NavDirection)> passes;
+        std::function<bool(NavDirection)> enter;
+    };
+    void setBeyondRoot(BeyondRoot beyond) { beyond_ = std::move(beyond); }
+
 signals:
     void climbFinished();
 
@@ -87,6 +98,7 @@ private:
     std::function<QQuickItem *()> root_;
     std::function<bool()> rtl_;
     QHash<const QQuickItem *, TraversalHistory<QPointer<QQuickItem>>> history_;
+    BeyondRoot beyond_;
 };
 
 // The focusable items inside `root` in tree order; items inside `excluded`

@@ -83,6 +83,8 @@ QQuickItem *KeyDispatcher::traversalRoot() const
 {
     if (QQuickItem *popup = topmostPopupItem())
         return popup;
+    if (QQuickItem *region = regionHook_ ? regionHook_() : nullptr)
+        return region;
     return deps_.topPage ? deps_.topPage() : nullptr;
 }
 

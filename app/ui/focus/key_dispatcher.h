@@ -78,6 +78,9 @@ public:
     using EarlyHook = std::function<bool(const KeyInput &)>;
     void setShellShortcutHook(EarlyHook hook) { shellHook_ = std::move(hook); }
     void setRailHandOverHook(EarlyHook hook) { railHook_ = std::move(hook); }
+    // The region outside the pages that holds the focus (the shell's rail),
+    // nullptr for none: while one does, arrows move inside it.
+    void setFocusRegionHook(std::function<QQuickItem *()> hook) { regionHook_ = std::move(hook); }
 
 public slots:
     // The application left the foreground: tracked presses are forgotten.
@@ -110,6 +113,7 @@ private:
     FocusNavigator *navigator_ = nullptr;
     EarlyHook shellHook_;
     EarlyHook railHook_;
+    std::function<QQuickItem *()> regionHook_;
     QPointer<QQuickItem> overlay_;
     QSet<QObject *> hookedPopups_;
     QPointer<QQuickItem> lastPageFocus_;

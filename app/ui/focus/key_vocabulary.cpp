@@ -42,6 +42,7 @@ std::optional<KeyInput> keyInputOf(const QKeyEvent &event)
     input.key = event.key();
     input.physical = physicalKeyOf(event.key(), event.nativeScanCode());
     input.modifiers = event.modifiers();
+    input.text = event.text();
     if (event.type() == QEvent::KeyPress)
         input.phase = event.isAutoRepeat() ? KeyPhase::repeat : KeyPhase::down;
     else if (event.type() == QEvent::KeyRelease && !event.isAutoRepeat())

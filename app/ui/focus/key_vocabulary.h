@@ -34,6 +34,9 @@ struct KeyInput {
     quint64 physical = 0;
     KeyPhase phase = KeyPhase::down;
     Qt::KeyboardModifiers modifiers;
+    // The character the press produced ("/" typed with Shift on some
+    // layouts), empty for none.
+    QString text;
 };
 
 bool isActivationKey(int key);

@@ -112,11 +112,31 @@ Item {
                 id: column
                 width: parent.width
                 spacing: 12
-                KitIcon {
+                readonly property bool alert: UiServices.dialogs.icon !== ""
+                // An alert: its icon in a circle above, everything centred.
+                Rectangle {
                     objectName: confirmScope.key + "-icon"
+                    visible: column.alert
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 64
+                    height: 64
+                    radius: 32
+                    color: Theme.secondaryContainer
+                    KitIcon {
+                        anchors.centerIn: parent
+                        width: 32
+                        height: 32
+                        name: column.alert ? UiServices.dialogs.icon : "close"
+                        color: Theme.secondary
+                        mirrored: parent.LayoutMirroring.enabled
+                    }
+                }
+                // Otherwise an icon may stand at the start, above the title.
+                KitIcon {
+                    objectName: confirmScope.key + "-leading-icon"
                     anchors.left: parent.left
-                    visible: UiServices.dialogs.icon !== ""
-                    name: UiServices.dialogs.icon
+                    visible: !column.alert && UiServices.dialogs.leadingIcon !== ""
+                    name: UiServices.dialogs.leadingIcon !== "" ? UiServices.dialogs.leadingIcon : "close"
                     color: Theme.primary
                     width: 32
                     height: 32
@@ -128,7 +148,7 @@ Item {
                     style: Theme.titleLargeStyle
                     maximumLineCount: UiServices.dialogs.titleLines
                     elide: Text.ElideRight
-                    horizontalAlignment: Text.AlignLeft
+                    horizontalAlignment: column.alert ? Text.AlignHCenter : Text.AlignLeft
                 }
                 KitText {
                     objectName: confirmScope.key + "-message"
@@ -137,18 +157,19 @@ Item {
                     content: UiServices.dialogs.message
                     style: Theme.mutedBodyStyle
                     maximumLineCount: 8
-                    horizontalAlignment: Text.AlignLeft
+                    horizontalAlignment: column.alert ? Text.AlignHCenter : Text.AlignLeft
                 }
                 Item {
                     width: 1
                     height: 8
                 }
                 Row {
-                    anchors.right: parent.right
+                    anchors.right: column.alert ? undefined : parent.right
+                    anchors.horizontalCenter: column.alert ? parent.horizontalCenter : undefined
                     spacing: 12
                     SecondaryPillButton {
                         objectName: UiServices.dialogs.cancelKey !== "" ? UiServices.dialogs.cancelKey : "confirm-dialog-cancel"
-                        label: Kit.text(L10n.texts, "cancel")
+                        label: UiServices.dialogs.cancelLabel !== "" ? UiServices.dialogs.cancelLabel : Kit.text(L10n.texts, "cancel")
                         autofocus: true
                         action: () => UiServices.dialogs.answer(false)
                     }

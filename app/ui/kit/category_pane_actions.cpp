@@ -33,7 +33,7 @@ DialogRequest categoryHideDialog(const AppLocalizations &l10n, const Category &c
             .key = QStringLiteral("categoryPaneHideDialog"),
             .cancelKey = QStringLiteral("categoryPaneHideCancel"),
             .confirmKey = QStringLiteral("categoryPaneHideConfirm"),
-            .icon = hidden ? QStringLiteral("eye") : QStringLiteral("eyeOff"),
+            .leadingIcon = hidden ? QStringLiteral("eye") : QStringLiteral("eyeOff"),
             .titleLines = 2};
 }
 

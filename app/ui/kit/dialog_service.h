@@ -36,20 +36,24 @@ struct DialogRequest {
     DialogKind kind = DialogKind::confirm;
     QString title;
     QString message;
-    // The confirming button of a confirmation.
+    // The confirming button of a confirmation, and its cancelling one
+    // ("Cancel" when empty). With an icon (a KitIcon name) the confirmation
+    // is an alert: the icon in a circle above, everything centred.
     QString confirmLabel;
+    QString cancelLabel;
+    QString icon;
     // The rows of a choice, the checked one (-1 for none) and the row that
     // takes the focus first.
     std::vector<DialogChoice> choices;
     int checkedIndex = -1;
     int initialIndex = 0;
-    // A confirmation's own keys (the dialog's and its two buttons'), a
-    // leading icon (a KitIcon name) and the most lines of its title; empty
-    // keys keep the host's "confirm-dialog" keys.
+    // A confirmation's own keys (the dialog's and its two buttons'), an icon
+    // before its title (a KitIcon name; not with `icon`) and the most lines
+    // of its title; empty keys keep the host's "confirm-dialog" keys.
     QString key;
     QString cancelKey;
     QString confirmKey;
-    QString icon;
+    QString leadingIcon;
     int titleLines = 3;
 };
 
@@ -68,13 +72,15 @@ class DialogService : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY currentChanged)
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY currentChanged)
+    Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY currentChanged)
+    Q_PROPERTY(QString icon READ icon NOTIFY currentChanged)
     // [{label, checked}] of a choice.
     Q_PROPERTY(QVariantList choices READ choiceRows NOTIFY currentChanged)
     Q_PROPERTY(int initialIndex READ initialIndex NOTIFY currentChanged)
     Q_PROPERTY(QString key READ key NOTIFY currentChanged)
     Q_PROPERTY(QString cancelKey READ cancelKey NOTIFY currentChanged)
     Q_PROPERTY(QString confirmKey READ confirmKey NOTIFY currentChanged)
-    Q_PROPERTY(QString icon READ icon NOTIFY currentChanged)
+    Q_PROPERTY(QString leadingIcon READ leadingIcon NOTIFY currentChanged)
     Q_PROPERTY(int titleLines READ titleLines NOTIFY currentChanged)
 
 public:
@@ -92,12 +98,14 @@ public:
     QString title() const { return current().title; }
     QString message() const { return current().message; }
     QString confirmLabel() const { return current().confirmLabel; }
+    QString cancelLabel() const { return current().cancelLabel; }
+    QString icon() const { return current().icon; }
     QVariantList choiceRows() const;
     int initialIndex() const { return current().initialIndex; }
     QString key() const { return current().key; }
     QString cancelKey() const { return current().cancelKey; }
     QString confirmKey() const { return current().confirmKey; }
-    QString icon() const { return current().icon; }
+    QString leadingIcon() const { return current().leadingIcon; }
     int titleLines() const { return current().titleLines; }
 
     // The host's answers to the current dialog: closed with a value, with the

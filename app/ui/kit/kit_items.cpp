@@ -542,6 +542,130 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
              f.closeSubpath();
              return IconShape{s, f};
          }},
+        // The shell's destinations, its profile menu and its alerts.
+        {QStringLiteral("home"),
+         [] {
+             QPainterPath s;
+             s.moveTo(3, 11);
+             s.lineTo(12, 3.5);
+             s.lineTo(21, 11);
+             s.moveTo(5.5, 9.5);
+             s.lineTo(5.5, 20);
+             s.lineTo(18.5, 20);
+             s.lineTo(18.5, 9.5);
+             s.moveTo(10, 20);
+             s.lineTo(10, 14);
+             s.lineTo(14, 14);
+             s.lineTo(14, 20);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("series"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(3, 8, 15, 12, 2, 2);
+             s.moveTo(6, 5.5);
+             s.lineTo(20.5, 5.5);
+             s.lineTo(20.5, 16);
+             QPainterPath f;
+             f.moveTo(8.5, 11);
+             f.lineTo(13.5, 14);
+             f.lineTo(8.5, 17);
+             f.closeSubpath();
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("playlistPlay"),
+         [] {
+             QPainterPath s;
+             s.moveTo(3, 6);
+             s.lineTo(17, 6);
+             s.moveTo(3, 11);
+             s.lineTo(17, 11);
+             s.moveTo(3, 16);
+             s.lineTo(10, 16);
+             QPainterPath f;
+             f.moveTo(14, 13.5);
+             f.lineTo(20.5, 17.25);
+             f.lineTo(14, 21);
+             f.closeSubpath();
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("account"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 9, 9);
+             s.addEllipse(QPointF(12, 10), 3, 3);
+             s.moveTo(6.5, 18.5);
+             s.quadTo(12, 12.5, 17.5, 18.5);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("person"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 8.5), 3.5, 3.5);
+             s.moveTo(5, 20);
+             s.quadTo(5, 14, 12, 14);
+             s.quadTo(19, 14, 19, 20);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("help"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 9, 9);
+             s.moveTo(9.5, 9.5);
+             s.quadTo(9.5, 7, 12, 7);
+             s.quadTo(14.5, 7, 14.5, 9.5);
+             s.quadTo(14.5, 11, 12, 12.5);
+             s.lineTo(12, 14);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 17), 1.2, 1.2);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("info"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 9, 9);
+             s.moveTo(12, 11);
+             s.lineTo(12, 17);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 7.5), 1.2, 1.2);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("moreHoriz"),
+         [] {
+             QPainterPath f;
+             for (const qreal x : {6.0, 12.0, 18.0})
+                 f.addEllipse(QPointF(x, 12), 1.8, 1.8);
+             return IconShape{{}, f};
+         }},
+        {QStringLiteral("grid"),
+         [] {
+             QPainterPath s;
+             for (const qreal x : {4.0, 13.5})
+                 for (const qreal y : {4.0, 13.5})
+                     s.addRoundedRect(x, y, 6.5, 6.5, 1.5, 1.5);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("logout"),
+         [] {
+             QPainterPath s;
+             s.moveTo(13, 4);
+             s.lineTo(5, 4);
+             s.lineTo(5, 20);
+             s.lineTo(13, 20);
+             s.moveTo(10, 12);
+             s.lineTo(20, 12);
+             s.moveTo(16.5, 8.5);
+             s.lineTo(20, 12);
+             s.lineTo(16.5, 15.5);
+             return IconShape{s, {}, true};
+         }},
+        {QStringLiteral("linkOff"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(2.5, 9, 9, 6, 3, 3);
+             s.addRoundedRect(12.5, 9, 9, 6, 3, 3);
+             return IconShape{withSlash(s), {}};
+         }},
         {QStringLiteral("list"),
          [] {
              QPainterPath s;

@@ -202,8 +202,12 @@ bool AppRouter::maybePop()
 {
     if (backHandler_ && backHandler_(topPageId()))
         return true;
-    if (!canPop())
-        return false;
+    if (!canPop()) {
+        if (!rootPages_.empty() || !shellBackHandler_)
+            return false;
+        shellBackHandler_();
+        return true;
+    }
     pop();
     return true;
 }
@@ -280,7 +284,9 @@ QCoro::Task<void> goHomeOrExitOnce(bool &busy, AppRouter &router, std::function<
         bool &flag;
         ~Clear() { flag = false; }
     } clear{busy};
-    co_await goHomeOrExit(router, std::move(confirmExit), std::move(exitAction), std::move(stillMounted));
+    // Named first: g++ 12 may destroy a temporary of a co_await expression twice.
+    auto task = goHomeOrExit(router, std::move(confirmExit), std::move(exitAction), std::move(stillMounted));
+    co_await std::move(task);
 }
 
 void goToLocation(AppRouter &router, const QString &location)

@@ -78,6 +78,9 @@ public:
     // back itself (it refuses the pop).
     using BackHandler = std::function<bool(quint64 pageId)>;
     void setBackHandler(BackHandler handler) { backHandler_ = std::move(handler); }
+    // Back on a branch's lowest page that the page left alone: the shell's
+    // own back (home or the exit question). maybePop then answers true.
+    void setShellBackHandler(std::function<void()> handler) { shellBackHandler_ = std::move(handler); }
     // Shows branch `index`, optionally reset to its initial location.
     Q_INVOKABLE void goBranch(int index, bool resetToInitial = false);
 
@@ -104,6 +107,7 @@ private:
     bool shellShown_ = false;
     quint64 nextPageId_ = 1;
     BackHandler backHandler_;
+    std::function<void()> shellBackHandler_;
 };
 
 // The back action of top-level screens: pops when something lies above;

@@ -526,10 +526,10 @@ TEST_F(CategoryPane, TheHideDialogWritesOnlyOnYesAndShowingALiveCategoryMarksThe
     EXPECT_EQ(hide.confirmKey, QStringLiteral("categoryPaneHideConfirm"));
     EXPECT_EQ(hide.title, QStringLiteral("News"));
     EXPECT_EQ(hide.confirmLabel, QStringLiteral("Hide this category"));
-    EXPECT_EQ(hide.icon, QStringLiteral("eyeOff"));
+    EXPECT_EQ(hide.leadingIcon, QStringLiteral("eyeOff"));
     EXPECT_EQ(hide.titleLines, 2);
     EXPECT_EQ(dialogs->requests[1].confirmLabel, QStringLiteral("Show this category again"));
-    EXPECT_EQ(dialogs->requests[1].icon, QStringLiteral("eye"));
+    EXPECT_EQ(dialogs->requests[1].leadingIcon, QStringLiteral("eye"));
 
     // Fixed rows have no dialog.
     act(true, QStringLiteral("all"));

@@ -66,6 +66,37 @@ TEST(AppRouter, GoToATopLevelPageLeavesNothingToPop)
     EXPECT_EQ(router.current().id, RouteId::invalidLink);
 }
 
+TEST(AppRouter, BackOnABranchsLowestPageGoesToTheShellAndNowhereElse)
+{
+    AppRouter router;
+    int shellBacks = 0;
+    std::vector<quint64> asked;
+    router.setShellBackHandler([&] { ++shellBacks; });
+    router.setBackHandler([&](quint64 id) {
+        asked.push_back(id);
+        return false;
+    });
+    router.go(QStringLiteral("/live/guide"));
+    EXPECT_TRUE(router.maybePop()) << "a page beneath";
+    EXPECT_EQ(router.location(), QStringLiteral("/live"));
+    EXPECT_EQ(shellBacks, 0);
+    EXPECT_TRUE(router.maybePop()) << "the shell took it";
+    EXPECT_EQ(shellBacks, 1);
+    EXPECT_EQ(router.location(), QStringLiteral("/live"));
+    EXPECT_EQ(asked.size(), 2u) << "the page is asked first every time";
+
+    // A page that refuses the pop keeps it from the shell.
+    router.setBackHandler([](quint64) { return true; });
+    EXPECT_TRUE(router.maybePop());
+    EXPECT_EQ(shellBacks, 1);
+
+    // A top-level page alone has no shell beneath.
+    router.setBackHandler({});
+    router.go(QStringLiteral("/welcome"));
+    EXPECT_FALSE(router.maybePop());
+    EXPECT_EQ(shellBacks, 1);
+}
+
 TEST(AppRouter, UpdateRequiredRedirectsOnNavigationAndOnRefresh)
 {
     bool required = false;

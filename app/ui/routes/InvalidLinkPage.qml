@@ -1,0 +1,80 @@
+import QtQuick
+import Torvel
+
+// The page of a location that does not resolve: a broken-link icon, the
+// title, the message, "Back" (focused first) and "Home".
+FocusScope {
+    id: page
+    objectName: "invalid-link-page"
+    property string screenName
+    property string pageLocation
+
+    InvalidLinkActions {
+        id: actions
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surface
+    }
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        width: Math.min(parent.width, 680) - 48
+        spacing: 16
+
+        Rectangle {
+            objectName: "invalid-link-icon"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 80
+            height: 80
+            radius: 40
+            color: Theme.secondaryContainer
+            KitIcon {
+                anchors.centerIn: parent
+                width: 40
+                height: 40
+                name: "linkOff"
+                color: Theme.secondary
+            }
+        }
+        KitText {
+            objectName: "invalid-link-title"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            content: actions.text(L10n.texts, "title")
+            style: Theme.headlineStyle
+            maximumLineCount: 3
+        }
+        KitText {
+            objectName: "invalid-link-message"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            content: actions.text(L10n.texts, "message")
+            style: Theme.mutedBodyStyle
+            maximumLineCount: 6
+        }
+        Item {
+            width: 1
+            height: 8
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 12
+            PrimaryPillButton {
+                objectName: "invalid-link-back"
+                label: actions.text(L10n.texts, "back")
+                icon: "back"
+                autofocus: true
+                action: () => actions.back()
+            }
+            SecondaryPillButton {
+                objectName: "invalid-link-home"
+                label: actions.text(L10n.texts, "home")
+                icon: "home"
+                action: () => actions.home()
+            }
+        }
+    }
+}

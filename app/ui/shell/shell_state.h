@@ -1,0 +1,131 @@
+#pragma once
+// The state of the navigation shell (AppShell.qml): the destinations and
+// their texts, switching between branches, the profile entries, the guarded
+// back of a branch's lowest page (home, or the exit question at "/home"),
+// the desktop shortcut that opens Search, and on a television the arrow-key
+// hand-over between the rail and the content.
+
+#include "frame/device_profile.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class QQuickItem;
+
+namespace torvel {
+
+class AppRouter;
+class KeyDispatcher;
+class L10nBridge;
+class L10nTexts;
+class ProviderContainer;
+class SearchFocusRequests;
+class UiServices;
+struct KeyInput;
+
+class ShellState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    // "tv", "desktop" or "phone".
+    Q_PROPERTY(QString formFactor READ formFactorName CONSTANT)
+    Q_PROPERTY(int currentBranch READ currentBranch NOTIFY currentBranchChanged)
+    // The phone bar's selected item (4 is "More").
+    Q_PROPERTY(int phoneSelection READ phoneSelection NOTIFY currentBranchChanged)
+    Q_PROPERTY(int searchFocusRequests READ searchFocusRequests NOTIFY searchFocusRequestsChanged)
+    // True while the back of the lowest page runs (the exit question is open).
+    Q_PROPERTY(bool exiting READ exiting NOTIFY exitingChanged)
+    // The rail's focus node (it groups the rail's items, never takes the
+    // focus itself), the content scope, and the rail's destination list.
+    Q_PROPERTY(QQuickItem *rail READ rail WRITE setRail NOTIFY itemsChanged)
+    Q_PROPERTY(QQuickItem *content READ content WRITE setContent NOTIFY itemsChanged)
+    Q_PROPERTY(QQuickItem *railList READ railList WRITE setRailList NOTIFY itemsChanged)
+
+public:
+    explicit ShellState(QObject *parent = nullptr);
+    ~ShellState() override;
+
+    void classBegin() override;
+    void componentComplete() override;
+
+    QString formFactorName() const;
+    int currentBranch() const;
+    int phoneSelection() const;
+    int searchFocusRequests() const;
+    bool exiting() const { return *busy_; }
+    QQuickItem *rail() const { return rail_; }
+    void setRail(QQuickItem *item);
+    QQuickItem *content() const { return content_; }
+    void setContent(QQuickItem *item);
+    QQuickItem *railList() const { return railList_; }
+    void setRailList(QQuickItem *item);
+
+    // [{label, icon}] of the eight destinations and of the profile entries.
+    Q_INVOKABLE QVariantList destinations(torvel::L10nTexts *texts) const;
+    Q_INVOKABLE QVariantList profileEntries(torvel::L10nTexts *texts) const;
+    // A text of the shell by name ("profile", "more", "explore").
+    Q_INVOKABLE QString text(torvel::L10nTexts *texts, const QString &name) const;
+    Q_INVOKABLE bool railExtended(qreal windowWidth) const;
+    Q_INVOKABLE qreal tvItemExtent(qreal availableHeight) const;
+
+    // Every destination control calls this: choosing the current one again
+    // returns its branch to its root page; Search also asks for the focus of
+    // its field.
+    Q_INVOKABLE void switchShellTab(int index);
+    // The branch switch alone, reset when `index` is the current branch.
+    Q_INVOKABLE void switchBranch(int index);
+    Q_INVOKABLE void openSearch();
+    Q_INVOKABLE void requestSearchFocus();
+    // Goes to a profile entry's location (above the shell).
+    Q_INVOKABLE void openProfileEntry(int index);
+    // The back of a branch's lowest page, guarded: ignored while one runs.
+    Q_INVOKABLE void back();
+    // Focus into the content (its remembered item, else the first visible
+    // one) or onto the rail's remembered item. True when the focus moved.
+    Q_INVOKABLE bool focusContent();
+    Q_INVOKABLE bool focusRail();
+
+signals:
+    void currentBranchChanged();
+    void searchFocusRequestsChanged();
+    void exitingChanged();
+    void itemsChanged();
+
+private:
+    void attachKeys();
+    void detachKeys();
+    bool shellShortcut(const KeyInput &input);
+    bool railHandOver(const KeyInput &input);
+    bool rightToLeft() const;
+    bool focusInside(const QQuickItem *scope) const;
+    bool handsTowardRail(int direction) const;
+
+    ProviderContainer *container_ = nullptr;
+    UiServices *services_ = nullptr;
+    QPointer<L10nBridge> l10n_;
+    std::shared_ptr<AppRouter> router_;
+    std::shared_ptr<SearchFocusRequests> searchRequests_;
+    FormFactor formFactor_ = FormFactor::desktop;
+    QPointer<KeyDispatcher> keys_;
+    QPointer<QQuickItem> rail_;
+    QPointer<QQuickItem> content_;
+    QPointer<QQuickItem> railList_;
+    std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
+};
+
+// Whether the content's item `item` counts as visible for the hand-over:
+// it takes focus, has a non-empty box whose centre lies inside the window
+// and inside each of the 16 nearest scrollables around it.
+bool handOverVisible(const QQuickItem *item);
+// Where the focus goes when it enters `content` from the rail: the
+// remembered focus of the content scope (and then of each focus scope inside
+// it, in order), followed down at most 32 scopes, when it is visible; else
+// the first visible item of the content in traversal order; nullptr for none.
+QQuickItem *handOverTarget(QQuickItem *content);
+
+} // namespace torvel
