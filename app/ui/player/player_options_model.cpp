@@ -1,6 +1,7 @@
 #include "ui/player/player_options_model.h"
 
 #include "frame/l10n/l10n.h"
+#include "ui/focus/key_vocabulary.h"
 
 namespace torvel {
 
@@ -11,6 +12,17 @@ namespace {
 constexpr auto kPollEvery = 1s;
 
 QString pageName(PlayerOptionsPage page) { return enumText(page); }
+
+QString directionName(NavDirection d)
+{
+    switch (d) {
+    case NavDirection::up: return QStringLiteral("up");
+    case NavDirection::down: return QStringLiteral("down");
+    case NavDirection::left: return QStringLiteral("left");
+    case NavDirection::right: break;
+    }
+    return QStringLiteral("right");
+}
 
 } // namespace
 
@@ -33,7 +45,7 @@ void PlayerOptionsModel::setTexts(L10nTexts *texts)
     if (texts_ == texts)
         return;
     texts_ = texts;
-    emit changed();
+    refresh();
     emit streamInfoChanged();
 }
 
@@ -45,23 +57,40 @@ void PlayerOptionsModel::setScreen(PlayerScreen *screen)
         disconnect(c);
     connections_.clear();
     pollTimer_.reset();
+    attached_ = false;
     screen_ = screen;
-    if (screen_ && screen_->playback()) {
-        PlayerScreenPlayback *p = screen_->playback();
-        connections_ << connect(screen_->optionsPanel(), &PlayerOptionsPanel::changed, this,
-                                &PlayerOptionsModel::onPanelChanged);
-        connections_ << connect(p, &PlayerScreenPlayback::optionsChanged, this, &PlayerOptionsModel::changed);
-        connections_ << connect(p, &PlayerScreenPlayback::engineChanged, this, &PlayerOptionsModel::changed);
-        connections_ << connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerOptionsModel::changed);
-        connections_ << connect(screen_, &PlayerScreen::changed, this, &PlayerOptionsModel::updatePolling);
-        if (screen_->clock()) {
-            pollTimer_ = screen_->clock()->createTimer(true);
-            connect(pollTimer_.get(), &ClockTimer::timeout, this, &PlayerOptionsModel::poll);
-        }
-    }
+    if (screen_)
+        // The page starts after its QML is complete: the playback is attached then.
+        connections_ << connect(screen_, &PlayerScreen::changed, this, [this] {
+            attachPlayback();
+            updatePolling();
+        });
+    attachPlayback();
     emit screenChanged();
-    emit changed();
+    refresh();
     updatePolling();
+}
+
+void PlayerOptionsModel::attachPlayback()
+{
+    if (attached_ || !screen_ || !screen_->isStarted() || !screen_->playback())
+        return;
+    attached_ = true;
+    PlayerScreenPlayback *p = screen_->playback();
+    connections_ << connect(screen_->optionsPanel(), &PlayerOptionsPanel::changed, this,
+                            &PlayerOptionsModel::onPanelChanged);
+    connections_ << connect(p, &PlayerScreenPlayback::optionsChanged, this, &PlayerOptionsModel::refresh);
+    connections_ << connect(p, &PlayerScreenPlayback::engineChanged, this, [this] {
+        refresh();
+        if (!sample_) // the engine's size and decoder stand in until the first sample
+            emit streamInfoChanged();
+    });
+    connections_ << connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerOptionsModel::refresh);
+    if (screen_->clock()) {
+        pollTimer_ = screen_->clock()->createTimer(true);
+        connect(pollTimer_.get(), &ClockTimer::timeout, this, &PlayerOptionsModel::poll);
+    }
+    refresh();
 }
 
 OptionsInputs PlayerOptionsModel::inputs() const
@@ -84,23 +113,7 @@ OptionsInputs PlayerOptionsModel::inputs() const
     return in;
 }
 
-QString PlayerOptionsModel::page() const
-{
-    return pageName(screen_ ? screen_->optionsPanel()->page() : PlayerOptionsPage::main);
-}
-
-QString PlayerOptionsModel::pageTitle() const
-{
-    return optionsPageTitle(screen_ ? screen_->optionsPanel()->page() : PlayerOptionsPage::main, localizations());
-}
-
-QString PlayerOptionsModel::mediaTitle() const
-{
-    const auto media = inputs().media;
-    return media ? (*media)->title.value_or(QString()).trimmed() : QString();
-}
-
-QVariantList PlayerOptionsModel::rows() const
+QVariantList PlayerOptionsModel::buildRows() const
 {
     QVariantList list;
     for (const PlayerOptionRowValue &r : optionsMainRows(inputs(), localizations())) {
@@ -114,7 +127,7 @@ QVariantList PlayerOptionsModel::rows() const
     return list;
 }
 
-QVariantList PlayerOptionsModel::choices() const
+QVariantList PlayerOptionsModel::buildChoices() const
 {
     QVariantList list;
     if (!screen_)
@@ -126,11 +139,48 @@ QVariantList PlayerOptionsModel::choices() const
     return list;
 }
 
-int PlayerOptionsModel::initialChoiceIndex() const
+void PlayerOptionsModel::refresh()
 {
-    if (!screen_)
-        return 0;
-    return initialChoice(optionsChoices(screen_->optionsPanel()->page(), inputs(), localizations()));
+    Shown next;
+    const PlayerOptionsPage p = screen_ ? screen_->optionsPanel()->page() : PlayerOptionsPage::main;
+    const AppLocalizations &l = localizations();
+    next.page = pageName(p);
+    next.pageTitle = optionsPageTitle(p, l);
+    const OptionsInputs in = inputs();
+    next.mediaTitle = in.media ? (*in.media)->title.value_or(QString()).trimmed() : QString();
+    next.rows = buildRows();
+    next.choices = buildChoices();
+    next.initialChoice = initialChoice(optionsChoices(p, in, l));
+    if (p == PlayerOptionsPage::main) {
+        const auto list = optionsMainRows(in, l);
+        next.initialRow = list.isEmpty() ? QString() : QStringLiteral("player-option-") + pageName(list.first().page);
+    } else if (p == PlayerOptionsPage::info) {
+        next.initialRow = QStringLiteral("player-options-back");
+    } else {
+        next.initialRow = QStringLiteral("player-choice-%1-%2").arg(next.page).arg(next.initialChoice);
+    }
+    if (next == shown_)
+        return;
+    const bool countChanged = next.choices.size() != shown_.choices.size();
+    shown_ = std::move(next);
+    QStringList pages;
+    for (const QVariant &r : shown_.rows)
+        pages << r.toMap().value(QStringLiteral("page")).toString();
+    const bool pagesChanged = pages != rowPages_;
+    rowPages_ = std::move(pages);
+    emit changed();
+    if (pagesChanged)
+        emit rowPagesChanged();
+    if (countChanged)
+        emit choiceCountChanged();
+}
+
+QVariantMap PlayerOptionsModel::row(const QString &page) const
+{
+    for (const QVariant &r : shown_.rows)
+        if (r.toMap().value(QStringLiteral("page")).toString() == page)
+            return r.toMap();
+    return {};
 }
 
 QVariantList PlayerOptionsModel::streamInfo() const
@@ -203,7 +253,7 @@ void PlayerOptionsModel::onPanelChanged()
         if (const auto back = panel->takeReturnPage())
             focusRow = QStringLiteral("player-option-") + pageName(*back);
     panel->beginTransition();
-    emit changed();
+    refresh();
     updatePolling();
     std::weak_ptr<bool> alive = alive_;
     screen_->runAfterFrame([this, alive, focusRow] {
@@ -225,11 +275,14 @@ void PlayerOptionsModel::drain()
         if (isStandardActivateKey(*key)) {
             panel->endTransition();
             emit replayKey(*key);
+            emit replayActivate();
             if (!alive.lock() || !screen_ || screen_->optionsPanel()->inTransition())
                 return; // a new page change drains the rest after its own frame
             panel->beginTransition();
         } else {
             emit replayKey(*key);
+            if (const auto direction = arrowDirection(*key))
+                emit replayMove(directionName(*direction));
         }
     }
 }

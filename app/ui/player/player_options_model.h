@@ -21,14 +21,20 @@ class PlayerOptionsModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(torvel::PlayerScreen *screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
+    // The Nav.label of the row that takes the focus when the page is built.
+    Q_PROPERTY(QString initialRow READ initialRow NOTIFY changed)
     // "main", "audio", "subtitles", "speed", "picture", "sleep", "audioOutput" or "info".
     Q_PROPERTY(QString page READ page NOTIFY changed)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY changed)
     Q_PROPERTY(QString mediaTitle READ mediaTitle NOTIFY changed)
     // Main page rows: page, label, value, icon, rightToLeft.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The pages of the main page's rows: a new value only when rows come or
+    // go, so that a changed value leaves the rows (and the focus) in place.
+    Q_PROPERTY(QStringList rowPages READ rowPages NOTIFY rowPagesChanged)
     // Choice rows: label, selected, detail.
     Q_PROPERTY(QVariantList choices READ choices NOTIFY changed)
+    Q_PROPERTY(int choiceCount READ choiceCount NOTIFY choiceCountChanged)
     Q_PROPERTY(int initialChoice READ initialChoiceIndex NOTIFY changed)
     // Stream information rows: icon, label, value.
     Q_PROPERTY(QVariantList streamInfo READ streamInfo NOTIFY streamInfoChanged)
@@ -43,12 +49,17 @@ public:
     L10nTexts *texts() const { return texts_; }
     void setTexts(L10nTexts *texts);
 
-    QString page() const;
-    QString pageTitle() const;
-    QString mediaTitle() const;
-    QVariantList rows() const;
-    QVariantList choices() const;
-    int initialChoiceIndex() const;
+    QString page() const { return shown_.page; }
+    QString pageTitle() const { return shown_.pageTitle; }
+    QString mediaTitle() const { return shown_.mediaTitle; }
+    QVariantList rows() const { return shown_.rows; }
+    QVariantList choices() const { return shown_.choices; }
+    QStringList rowPages() const { return rowPages_; }
+    int choiceCount() const { return int(shown_.choices.size()); }
+    // A main page row by its page (empty when it is not shown).
+    Q_INVOKABLE QVariantMap row(const QString &page) const;
+    int initialChoiceIndex() const { return shown_.initialChoice; }
+    QString initialRow() const { return shown_.initialRow; }
     QVariantList streamInfo() const;
     int streamInfoRevision() const { return streamInfoRevision_; }
 
@@ -69,17 +80,36 @@ signals:
     void screenChanged();
     void changed();
     void streamInfoChanged();
+    void rowPagesChanged();
+    void choiceCountChanged();
     // After the new page's first frame: the row to focus ("" for the
     // page's initial one), then the queued keys one by one.
     void pageBuilt(const QString &focusRow);
+    // A queued key: an arrow ("up", "down", "left" or "right") or an activation.
     void replayKey(int key);
+    void replayMove(const QString &direction);
+    void replayActivate();
 
 private:
+    // Builds the shown values again; notifies only when they changed.
+    void refresh();
+    void attachPlayback();
+    QVariantList buildRows() const;
+    QVariantList buildChoices() const;
     void onPanelChanged();
     void drain();
     void updatePolling();
     const AppLocalizations &localizations() const;
 
+    struct Shown {
+        QString page, pageTitle, mediaTitle, initialRow;
+        QVariantList rows, choices;
+        int initialChoice = 0;
+        bool operator==(const Shown &) const = default;
+    };
+    Shown shown_;
+    bool attached_ = false;
+    QStringList rowPages_;
     QPointer<PlayerScreen> screen_;
     QPointer<L10nTexts> texts_;
     QList<QMetaObject::Connection> connections_;

@@ -186,9 +186,15 @@ class PlayerScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
     // The centred overlay: the prompt when one stands, else the state's
     // (overlayMap: kind "card", "panel", "ring" or "").
-    Q_PROPERTY(QVariantMap overlay READ overlay NOTIFY changed)
-    Q_PROPERTY(QVariantMap extraNoticeCard READ extraNoticeCard NOTIFY changed)
-    Q_PROPERTY(QVariantMap decoderNoticeCard READ decoderNoticeCard NOTIFY changed)
+    // Each notifies only when it changed, so that the buttons drawn from
+    // the actions stay (and keep the focus) while a countdown runs.
+    Q_PROPERTY(QVariantMap overlay READ overlay NOTIFY overlayChanged)
+    Q_PROPERTY(QVariantList overlayActions READ overlayActions NOTIFY overlayActionsChanged)
+    Q_PROPERTY(QString overlayKind READ overlayKind NOTIFY overlayChanged)
+    Q_PROPERTY(bool extraNoticeShown READ extraNoticeShown NOTIFY noticesChanged)
+    Q_PROPERTY(bool decoderNoticeShown READ decoderNoticeShown NOTIFY noticesChanged)
+    Q_PROPERTY(QVariantMap extraNoticeCard READ extraNoticeCard NOTIFY noticesChanged)
+    Q_PROPERTY(QVariantMap decoderNoticeCard READ decoderNoticeCard NOTIFY noticesChanged)
 public:
     enum class Panel { none, channels, options };
 
@@ -316,9 +322,16 @@ public:
     QObject *auxiliaryModel() const { return auxiliary_.model.get(); }
     L10nTexts *texts() const { return texts_; }
     void setTexts(L10nTexts *texts);
-    QVariantMap overlay() const;
-    QVariantMap extraNoticeCard() const;
-    QVariantMap decoderNoticeCard() const;
+    QVariantMap overlay() const { return shownOverlay_; }
+    QVariantList overlayActions() const { return shownOverlayActions_; }
+    QString overlayKind() const { return shownOverlay_.value(QStringLiteral("kind")).toString(); }
+    QVariantMap extraNoticeCard() const { return shownExtraNotice_; }
+    QVariantMap decoderNoticeCard() const { return shownDecoderNoticeCard_; }
+    bool extraNoticeShown() const { return !shownExtraNotice_.value(QStringLiteral("kind")).toString().isEmpty(); }
+    bool decoderNoticeShown() const
+    {
+        return !shownDecoderNoticeCard_.value(QStringLiteral("kind")).toString().isEmpty();
+    }
     // The overlay and notices as values, in the given language.
     std::optional<PlayerPromptCard> prompt(const AppLocalizations &l) const;
     PlayerStateOverlay stateOverlay(const AppLocalizations &l) const;
@@ -335,6 +348,9 @@ signals:
     void changed();
     void hookViewsChanged();
     void positionChanged();
+    void overlayChanged();
+    void overlayActionsChanged();
+    void noticesChanged();
     // The page moves the focus to the item of this label ("player-play",
     // "player-video", "player-options", "player-state-action", "player-panel").
     void focusRequested(const QString &label);
@@ -398,6 +414,7 @@ private:
     void extraNoticeTimeout();
     void decoderNoticeTimeout();
     const AppLocalizations &localizations() const;
+    void refreshOverlays();
 
     Deps deps_;
     bool started_ = false;
@@ -437,6 +454,10 @@ private:
     std::unique_ptr<ClockTimer> decoderNoticeTimer_;
     std::optional<EngineNotice> shownDecoderNotice_;
     QPointer<L10nTexts> texts_;
+    QVariantMap shownOverlay_{{QStringLiteral("kind"), QString()}};
+    QVariantList shownOverlayActions_;
+    QVariantMap shownExtraNotice_{{QStringLiteral("kind"), QString()}};
+    QVariantMap shownDecoderNoticeCard_{{QStringLiteral("kind"), QString()}};
     PlayerOptionsPanel optionsPanel_;
     QList<QMetaObject::Connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

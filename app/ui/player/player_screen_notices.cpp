@@ -20,6 +20,9 @@ void PlayerScreen::startNotices()
     connections_ << connect(p, &PlayerScreenPlayback::extraNoticeChanged, this, &PlayerScreen::onExtraNotice);
     connections_ << connect(p, &PlayerScreenPlayback::decoderNoticeChanged, this, &PlayerScreen::onDecoderNotice);
     connections_ << connect(p, &PlayerScreenPlayback::engineChanged, this, &PlayerScreen::changed);
+    // Every change of the page may change what the overlay and notices show.
+    connections_ << connect(this, &PlayerScreen::changed, this, &PlayerScreen::refreshOverlays);
+    refreshOverlays();
     if (p->extraNotice())
         onExtraNotice();
     if (p->decoderNotice())
@@ -67,12 +70,29 @@ PlayerStateOverlay PlayerScreen::stateOverlay(const AppLocalizations &l) const
     return playerStateOverlay(in, l);
 }
 
-QVariantMap PlayerScreen::overlay() const
+void PlayerScreen::refreshOverlays()
 {
+    if (disposed_ || !started_)
+        return;
     const AppLocalizations &l = localizations();
-    if (auto card = prompt(l))
-        return overlayMap(*card);
-    return overlayMap(stateOverlay(l));
+    const auto card = prompt(l);
+    QVariantMap overlay = card ? overlayMap(*card) : overlayMap(stateOverlay(l));
+    QVariantList actions = overlay.take(QStringLiteral("actions")).toList();
+    if (overlay != shownOverlay_) {
+        shownOverlay_ = std::move(overlay);
+        emit overlayChanged();
+    }
+    if (actions != shownOverlayActions_) {
+        shownOverlayActions_ = std::move(actions);
+        emit overlayActionsChanged();
+    }
+    QVariantMap extra = noticeMap(extraNotice(l));
+    QVariantMap decoder = noticeMap(decoderNotice(l));
+    if (extra != shownExtraNotice_ || decoder != shownDecoderNoticeCard_) {
+        shownExtraNotice_ = std::move(extra);
+        shownDecoderNoticeCard_ = std::move(decoder);
+        emit noticesChanged();
+    }
 }
 
 std::optional<PlayerNoticeCard> PlayerScreen::extraNotice(const AppLocalizations &l) const
@@ -88,10 +108,6 @@ std::optional<PlayerNoticeCard> PlayerScreen::decoderNotice(const AppLocalizatio
         return std::nullopt;
     return torvel::decoderNoticeCard(deps_.playback->decoderNotice(), l);
 }
-
-QVariantMap PlayerScreen::extraNoticeCard() const { return noticeMap(extraNotice(localizations())); }
-
-QVariantMap PlayerScreen::decoderNoticeCard() const { return noticeMap(decoderNotice(localizations())); }
 
 void PlayerScreen::onExtraNotice()
 {

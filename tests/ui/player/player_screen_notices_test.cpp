@@ -180,7 +180,7 @@ TEST_F(NoticeFixture, TheOverlayFollowsTheStateAndItsButtonsReachThePlayback)
 
     playback->setState(PlayerState::playing);
     EXPECT_EQ(overlayKey(), u"player-resume");
-    const auto actions = screen->overlay().value("actions").toList();
+    const auto actions = screen->overlayActions();
     EXPECT_EQ(actions[0].toMap().value("label"), QStringLiteral("Resume from \u20661:02:05\u2069"));
     screen->runOverlayAction(QStringLiteral("startOver"));
     playback->resume.reset();
