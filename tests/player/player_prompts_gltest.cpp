@@ -3,6 +3,10 @@
 // loopback, opened through the player controller, keys sent into the
 // window, in English, French and Arabic.
 
+#include "data/catalog_database.h"
+#include "data/database_providers.h"
+#include "data/history_reads.h"
+#include "data/read_providers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
@@ -278,6 +282,66 @@ TEST(PlayerPromptsTest, OptionsPanelSpeedChoiceQueuedKeysAndStreamInfoOnRealPlay
         EXPECT_TRUE(waitUntil([&] { return screen->openPanelName() == u"none"; }));
     }
     saveContactSheet(shots, QStringLiteral("player_options_sheet"), 3);
+}
+
+TEST(PlayerPromptsTest, ResumePromptFromSavedHistoryResumesTheRealPlaybackAtItsPosition)
+{
+    struct Words {
+        const char *code, *title, *resume, *startOver;
+    };
+    const Words kWords[] = {
+        {"en", "Resume watching?", "Resume from 0:35", "Start over"},
+        {"fr", "Reprendre la lecture ?", "Reprendre à 0:35", "Depuis le début"},
+        {"ar", "متابعة المشاهدة؟", "متابعة من 0:35", "من البداية"},
+    };
+    TempDir dir;
+    const QString clip = makeClip(dir.path(), QStringLiteral("film.mp4"), {.seconds = 60});
+    ASSERT_FALSE(clip.isEmpty());
+    QStringList shots;
+    for (const Words &lang : kWords) {
+        SCOPED_TRACE(lang.code);
+        TestHttpServer server;
+        server.route(QStringLiteral("/movie/u/p/7.mp4"), TestResponse::file(clip, "video/mp4"));
+        UiHarness ui(inLanguage(lang.code));
+        auto controller = quietPlayer(ui);
+        const PlayableMedia media = mediaAt(server.urlText(QStringLiteral("/movie/u/p/7.mp4")), MediaKind::movie,
+                                            QStringLiteral("Night Train"));
+        // 35 s of a 60 s film watched, saved in the real catalog file.
+        runTask(ui.container()
+                    .read(catalogDatabaseProvider())
+                    ->execute(QStringLiteral("INSERT INTO playlists (id, uid, kind) VALUES (1, 'p1', 'xtream')")));
+        ASSERT_TRUE(
+            runTask(ui.container().read(historyRecorderProvider())->recordProgress(media, Micros(60s), Micros(35s))));
+
+        ASSERT_TRUE(showPlayerPage(ui));
+        ui.window()->resize(1280, 720);
+        runTask(controller->open(makePlayRequest(media)), 40s);
+        ASSERT_TRUE(controller->resumePrompt().has_value()) << controller->snapshot().toString().toStdString();
+        ui.settle();
+        ASSERT_TRUE(waitUntil([&] { return focusedKey(ui) == u"player-prompt-action-0"; }))
+            << focusedKey(ui).toStdString();
+        {
+            UiProbe probe(ui.window());
+            EXPECT_EQ(plain(textOf(probe, "player-prompt-title")), QString::fromUtf8(lang.title));
+            EXPECT_EQ(plain(textOf(probe, "player-prompt-action-0-label")), QString::fromUtf8(lang.resume));
+            EXPECT_EQ(plain(textOf(probe, "player-prompt-action-1-label")), QString::fromUtf8(lang.startOver));
+            const QStringList lints = probe.allLints();
+            EXPECT_TRUE(lints.isEmpty()) << lints.join('\n').toStdString();
+        }
+        shots << saveScreenshot(ui.window(), QStringLiteral("player_overlay_resume_%1").arg(lang.code));
+
+        // Return on the focused "Resume from": the clip plays from 35 s.
+        KeyScript keys(ui.window());
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
+            << controller->engine()->engineLog().join('\n').toStdString();
+        EXPECT_FALSE(controller->resumePrompt().has_value());
+        EXPECT_TRUE(waitUntil([&] { return controller->snapshot().position >= Micros(34s); }, 15s))
+            << controller->snapshot().toString().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return screenOf(ui)->overlayKind().isEmpty(); }))
+            << screenOf(ui)->overlayKind().toStdString();
+    }
+    saveContactSheet(shots, QStringLiteral("player_resume_sheet"), 3);
 }
 
 } // namespace

@@ -706,6 +706,10 @@ void PlayerScreen::onSnapshot()
         hideTimer_->stop();
         focusStateActionLater();
         emit changed();
+    } else if (controlsPinned()) {
+        // A prompt came with the move (the resume question after nothing played): its action takes the focus.
+        hideTimer_->stop();
+        focusStateActionLater();
     } else if (now == PlayerState::paused) {
         revealControls();
         hideTimer_->stop();
