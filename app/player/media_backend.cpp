@@ -622,13 +622,13 @@ QCoro::Task<void> MediaBackend::dispose()
     co_await teardown();
 }
 
-QCoro::Task<void> MediaBackend::setEngineProperty(QString name, QString value)
+QCoro::Task<bool> MediaBackend::setEngineProperty(QString name, QString value)
 {
     if (!propertyClient_)
-        co_return;
+        co_return false;
     QList<std::pair<QString, QString>> values;
     values.append(std::make_pair(name, value));
-    co_await propertyClient_->set(std::move(values));
+    co_return co_await propertyClient_->set(std::move(values));
 }
 
 QCoro::Task<std::optional<QString>> MediaBackend::getEngineProperty(QString name)

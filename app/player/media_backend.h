@@ -139,7 +139,8 @@ public:
     QCoro::Task<void> seek(Duration position);
     QCoro::Task<void> dispose();
 
-    QCoro::Task<void> setEngineProperty(QString name, QString value);
+    // False when the property was refused or the write got no answer.
+    QCoro::Task<bool> setEngineProperty(QString name, QString value);
     QCoro::Task<std::optional<QString>> getEngineProperty(QString name);
 
     bool hasPlayer() const { return player_ != nullptr; }

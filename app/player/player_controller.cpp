@@ -3,10 +3,13 @@
 #include "data/value_support.h"
 #include "frame/async/run_later.h"
 #include "frame/log.h"
+#include "player/open_options.h"
 #include "player/player_log.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <cmath>
 
 namespace torvel {
 
@@ -573,15 +576,27 @@ QCoro::Task<void> PlayerController::reopenRebuilt(PlayableMedia from, PlayableMe
 
 // ---- tracks, volume and mute -----------------------------------------------------
 
-QCoro::Task<void> PlayerController::writeProperty(QString name, QString value)
+QCoro::Task<bool> PlayerController::writeProperty(QString name, QString value)
 {
     MediaBackend *backend = engine_->backend();
     if (backend == nullptr || backend->propertyAccess() == nullptr)
-        co_return;
+        co_return false;
     try {
-        co_await backend->setEngineProperty(std::move(name), std::move(value));
+        co_return co_await backend->setEngineProperty(std::move(name), std::move(value));
     } catch (...) {
-        // A failed write changes nothing the screens see.
+        co_return false;
+    }
+}
+
+QCoro::Task<std::optional<QString>> PlayerController::readProperty(QString name)
+{
+    MediaBackend *backend = engine_->backend();
+    if (backend == nullptr || backend->propertyAccess() == nullptr)
+        co_return std::nullopt;
+    try {
+        co_return co_await backend->getEngineProperty(std::move(name));
+    } catch (...) {
+        co_return std::nullopt;
     }
 }
 
@@ -593,7 +608,17 @@ QCoro::Task<void> PlayerController::selectAudioTrack(QString id)
     PlayerTracks t = tracks_;
     t.selectedAudio = id;
     assign(tracks_, std::move(t), &PlayerController::tracksChanged);
-    co_await writeProperty(QStringLiteral("aid"), id);
+    QPointer<PlayerController> self(this);
+    if (co_await writeProperty(QStringLiteral("aid"), id) || !self)
+        co_return;
+    // Refused: the lists show the track the engine kept.
+    const auto kept = co_await readProperty(QStringLiteral("aid"));
+    if (!self || disposed_ || !kept || audioOverride_ != id)
+        co_return;
+    audioOverride_ = *kept;
+    PlayerTracks back = tracks_;
+    back.selectedAudio = *kept;
+    assign(tracks_, std::move(back), &PlayerController::tracksChanged);
 }
 
 QCoro::Task<void> PlayerController::selectSubtitleTrack(QString id)
@@ -609,7 +634,16 @@ QCoro::Task<void> PlayerController::selectSubtitleTrack(QString id)
     const QString visibility = bitmap ? QStringLiteral("yes") : QStringLiteral("no");
     assign(tracks_, std::move(t), &PlayerController::tracksChanged);
     QPointer<PlayerController> self(this);
-    co_await writeProperty(QStringLiteral("sid"), id);
+    if (!co_await writeProperty(QStringLiteral("sid"), id) && self && !disposed_) {
+        const auto kept = co_await readProperty(QStringLiteral("sid"));
+        if (!self || disposed_ || !kept || subtitleOverride_ != id)
+            co_return;
+        subtitleOverride_ = *kept;
+        PlayerTracks back = tracks_;
+        back.selectedSubtitle = *kept;
+        assign(tracks_, std::move(back), &PlayerController::tracksChanged);
+        co_return;
+    }
     if (!self || disposed_)
         co_return;
     lastSubtitleVisibility_ = visibility; // written always after a choice
@@ -634,6 +668,124 @@ QCoro::Task<void> PlayerController::toggleMute()
         co_return;
     assign(muted_, !muted_, &PlayerController::mutedChanged);
     co_await writeProperty(QStringLiteral("mute"), muted_ ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
+QCoro::Task<void> PlayerController::volumeUp() { return setVolume(volume_ + 5); }
+
+QCoro::Task<void> PlayerController::volumeDown() { return setVolume(volume_ - 5); }
+
+QCoro::Task<void> PlayerController::setAudioOutput(AudioOutput output)
+{
+    if (disposed_)
+        co_return;
+    assign(audioOutput_, output, &PlayerController::audioOutputChanged);
+    QPointer<PlayerController> self(this);
+    if (auto store = deps_.settings) {
+        try {
+            co_await store->write(settings::audioOutput, output);
+        } catch (const std::exception &e) {
+            // The session keeps the choice; the next start reads the old one.
+            logLine(QStringLiteral("[engine] settings: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            logLine(QStringLiteral("[engine] settings: audioOutput not written"));
+        }
+    }
+    if (!self || disposed_ || !engine_->backend()->hasPlayer())
+        co_return;
+    co_await writeProperty(QStringLiteral("audio-channels"),
+                           output == AudioOutput::stereo ? QStringLiteral("stereo") : QStringLiteral("auto-safe"));
+}
+
+QCoro::Task<void> PlayerController::setAspectMode(AspectMode mode)
+{
+    if (disposed_)
+        co_return;
+    const AspectMode before = aspect_;
+    assign(aspect_, mode, &PlayerController::aspectChanged);
+    if (!engine_->backend()->hasPlayer())
+        co_return;
+    QPointer<PlayerController> self(this);
+    if (co_await writeProperty(QStringLiteral("video-aspect-override"),
+                               videoAspectOverride(mode, firstDisplaySize())) ||
+        !self || disposed_)
+        co_return;
+    // Refused: the panel shows whether the engine still stretches.
+    const auto kept = co_await readProperty(QStringLiteral("video-aspect-override"));
+    if (!self || disposed_ || !kept || aspect_ != mode)
+        co_return;
+    bool ok = false;
+    const double ratio = kept->toDouble(&ok);
+    if (!ok)
+        co_return;
+    const bool stretched = ratio > 0;
+    if (stretched != (mode == AspectMode::stretch))
+        assign(aspect_, stretched ? AspectMode::stretch : (before == AspectMode::stretch ? AspectMode::fit : before),
+               &PlayerController::aspectChanged);
+}
+
+QCoro::Task<void> PlayerController::setSpeed(double speed)
+{
+    if (disposed_ || !current_ || isLiveWithoutCatchup(current_->media) || !std::isfinite(speed))
+        co_return;
+    speed = std::clamp(speed, 0.25, 4.0);
+    assign(speed_, speed, &PlayerController::speedChanged);
+    if (!engine_->backend()->hasPlayer())
+        co_return;
+    QPointer<PlayerController> self(this);
+    if (co_await writeProperty(QStringLiteral("speed"), formatSpeed(speed)) || !self || disposed_)
+        co_return;
+    const auto kept = co_await readProperty(QStringLiteral("speed"));
+    if (!self || disposed_ || !kept || speed_ != speed)
+        co_return;
+    bool ok = false;
+    const double engineSpeed = kept->toDouble(&ok);
+    if (ok && std::isfinite(engineSpeed))
+        assign(speed_, engineSpeed, &PlayerController::speedChanged);
+}
+
+QCoro::Task<void> PlayerController::retry()
+{
+    if (disposed_ || !current_)
+        co_return;
+    PlayableMedia media = current_->media;
+    // A film or an episode goes on from where it stopped, even past its own
+    // resume position: that one is older than what was just watched.
+    const Duration at = snapshot_.position;
+    if (!media->drm && !media->catchupBase && (media->kind == MediaKind::movie || media->kind == MediaKind::episode) &&
+        at > kMinimumStart)
+        media = copyWith(media, {.resumePosition = std::optional<Micros>(at)});
+    co_await open(makePlayRequest(std::move(media), current_->hooks));
+}
+
+void PlayerController::clearExtraNotice()
+{
+    if (disposed_)
+        return;
+    assign(extraNotice_, std::optional<PlayerExtraNotice>(), &PlayerController::extraNoticeChanged);
+}
+
+QCoro::Task<void> PlayerController::applyDecoderModeChange()
+{
+    if (disposed_)
+        co_return;
+    co_await engine_->acceptStepDown();
+}
+
+QCoro::Task<StreamStats> PlayerController::readStreamStats()
+{
+    StreamProperties properties;
+    QPointer<PlayerController> self(this);
+    if (!disposed_ && current_ && engine_->backend()->hasPlayer()) {
+        for (const QString &name : streamInfoProperties()) {
+            auto value = co_await readProperty(name);
+            if (!self)
+                co_return StreamStats{};
+            properties.insert(name, std::move(value));
+        }
+    }
+    const DecoderMode mode = self ? engine_->mode() : DecoderMode::automatic;
+    const PlayerEngineSnapshot s = self ? engine_->snapshot() : PlayerEngineSnapshot{};
+    co_return parseStreamStats(properties, mode, s.videoHeight, s.videoWidth);
 }
 
 void PlayerController::onBackendEvent(const BackendEvent &event)

@@ -14,6 +14,7 @@
 #include "player/player_presence.h"
 #include "player/resume_decision.h"
 #include "player/sleep_timer.h"
+#include "player/stream_stats.h"
 #include "player/transport_action_sink.h"
 #include "player/watch_progress_tracker.h"
 
@@ -113,6 +114,26 @@ public:
     QCoro::Task<void> selectSubtitleTrack(QString id);
     QCoro::Task<void> setVolume(int value);
     QCoro::Task<void> toggleMute();
+    // Five up or down, through setVolume.
+    QCoro::Task<void> volumeUp();
+    QCoro::Task<void> volumeDown();
+    // The choice shows at once; the engine then applies it. Only the audio
+    // output is stored as a setting; speed and picture size last for the item.
+    QCoro::Task<void> setAudioOutput(AudioOutput output);
+    QCoro::Task<void> setAspectMode(AspectMode mode);
+    // Clamped to 0.25..4; ignored without a request, for a live channel
+    // without catch-up and for a number that is not finite.
+    QCoro::Task<void> setSpeed(double speed);
+    // Opens the current request again with its hooks; a film or an episode
+    // goes on from where it stopped.
+    QCoro::Task<void> retry();
+    void clearExtraNotice();
+    // One decoding level down (stored as the setting) and the engine's
+    // notice cleared.
+    QCoro::Task<void> applyDecoderModeChange();
+    // One sample of the stream information: the engine's properties read
+    // one after another (none without a player or a request).
+    QCoro::Task<StreamStats> readStreamStats();
     void replaceHooks(PlaybackHooks hooks);
     // Starts the sleep timer anew; 0 switches it off.
     void setSleepTimer(int minutes);
@@ -177,7 +198,9 @@ private:
     void schedulePresenceCheck();
     void presenceCheck();
     void pagePushCompleted(int pushCount);
-    QCoro::Task<void> writeProperty(QString name, QString value);
+    // False when the engine refused or did not answer.
+    QCoro::Task<bool> writeProperty(QString name, QString value);
+    QCoro::Task<std::optional<QString>> readProperty(QString name);
     bool isOurs(const PlayerEngineSnapshot &s) const;
     void sleepExpired();
     void clearSleepEnded();

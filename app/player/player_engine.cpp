@@ -826,6 +826,12 @@ void PlayerEngine::onFrameDrops(const AttemptPtr &a, std::optional<qint64> value
     }
 }
 
+void PlayerEngine::dismissNotice()
+{
+    if (!disposed_)
+        postNotice(std::nullopt);
+}
+
 QCoro::Task<void> PlayerEngine::acceptStepDown()
 {
     const auto target = stepDownTarget(mode_, device_.platform);

@@ -70,6 +70,8 @@ public:
     QCoro::Task<void> play();
     QCoro::Task<void> seek(Duration position);
     QCoro::Task<void> acceptStepDown();
+    // Clears the decoder notice without changing the mode.
+    void dismissNotice();
     QCoro::Task<void> dispose();
 
     const PlayerEngineSnapshot &snapshot() const { return snapshot_; }

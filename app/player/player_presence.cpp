@@ -190,3 +190,13 @@ QCoro::Task<void> DesktopScreenWakeLock::release(std::shared_ptr<State> state)
 }
 
 } // namespace torvel
+
+namespace torvel {
+
+QCoro::Task<bool> PictureInPictureService::isSupported() { co_return false; }
+
+QCoro::Task<bool> PictureInPictureService::enter(int, int) { co_return false; }
+
+QCoro::Task<void> PictureInPictureService::setAutoEnter(bool, int, int) { co_return; }
+
+} // namespace torvel

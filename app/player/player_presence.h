@@ -130,13 +130,18 @@ private:
     SubtitleStyle value_;
 };
 
-// Picture in picture. This system has none: the flag stays false and the
-// automatic switch is never armed.
+// Picture in picture. This form is the inert one of every platform without
+// a picture-in-picture window: nothing is sent, it is never supported and
+// never active. The channel form (picture_in_picture.h) talks to a platform
+// that has one.
 class PictureInPictureService : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    bool isActive() const { return false; }
+    virtual bool isActive() const { return false; }
+    virtual QCoro::Task<bool> isSupported();
+    virtual QCoro::Task<bool> enter(int aspectNum, int aspectDen);
+    virtual QCoro::Task<void> setAutoEnter(bool enabled, int aspectNum = 16, int aspectDen = 9);
 
 signals:
     void activeChanged(bool active);

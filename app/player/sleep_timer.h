@@ -36,12 +36,13 @@ public:
     void dispose();
 
     const SleepTimerState &state() const { return state_; }
+    // Publishes the minutes left now (every 15 s tick does).
+    void publish();
 
 signals:
     void stateChanged();
 
 private:
-    void publish();
     void expire();
     void setState(SleepTimerState state);
 

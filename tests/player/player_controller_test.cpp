@@ -1021,6 +1021,139 @@ TEST(PlayerControllerSleepTest, StopSwitchesTheTimerOffAndAnotherOpenDoesNot)
     EXPECT_FALSE(r.c->sleepEnded());
 }
 
+TEST(SleepTimerTest, MinutesLeftAtTheEdgesAndANewTimerReplacesTheOld)
+{
+    auto clock = std::make_shared<ManualTimerClock>();
+    int expiries = 0;
+    SleepTimer timer(clock, [&] { ++expiries; });
+    timer.start(15);
+    struct Edge {
+        std::chrono::milliseconds left;
+        int shown;
+    };
+    // Published at these times left: rounded up by whole seconds, never 0.
+    std::chrono::milliseconds elapsed{0};
+    for (const Edge e : {Edge{14min + 59s + 500ms, 15}, Edge{61s, 2}, Edge{60s + 900ms, 1}, Edge{1s, 1}}) {
+        clock->advance(15min - e.left - elapsed);
+        elapsed = 15min - e.left;
+        timer.publish();
+        EXPECT_EQ(timer.state().minutesLeft, e.shown) << e.left.count() << " ms left";
+    }
+    EXPECT_EQ(timer.state().minutes, 15);
+
+    // A 30-minute timer cancels the first: one end timer and one tick run,
+    // and the first one's end passes without an expiry.
+    timer.start(30);
+    EXPECT_EQ(clock->activeTimers(), 2);
+    EXPECT_EQ(timer.state().minutesLeft, 30);
+    clock->advance(2s);
+    EXPECT_EQ(expiries, 0);
+    clock->advance(29min + 58s);
+    EXPECT_EQ(expiries, 1);
+}
+
+// ---- option operations --------------------------------------------------------------------
+
+TEST(PlayerControllerOptionsTest, SpeedAspectOutputAndVolumeStepsShowAtOnceAndReachTheEngine)
+{
+    ServedRig r;
+    r.c->setSpeed(2); // nothing is playing: ignored
+    EXPECT_EQ(r.c->speed(), 1.0);
+    runTask(r.c->open(makePlayRequest(r.film())));
+    ASSERT_TRUE(r.waitFor(S::playing));
+
+    struct SpeedCase {
+        double asked;
+        double set;
+        const char *engine;
+    };
+    for (const SpeedCase c :
+         {SpeedCase{8, 4, "4.000000"}, SpeedCase{0.1, 0.25, "0.250000"}, SpeedCase{1.25, 1.25, "1.250000"}}) {
+        auto task = r.c->setSpeed(c.asked);
+        EXPECT_EQ(r.c->speed(), c.set); // before the engine has it
+        runTask(std::move(task));
+        EXPECT_EQ(r.property("speed"), QString::fromLatin1(c.engine));
+    }
+    runTask(r.c->setSpeed(std::nan("")));
+    EXPECT_EQ(r.c->speed(), 1.25);
+
+    runTask(r.c->setAudioOutput(AudioOutput::stereo));
+    EXPECT_EQ(r.c->audioOutput(), AudioOutput::stereo);
+    EXPECT_EQ(r.settings->read(settings::audioOutput), AudioOutput::stereo);
+    EXPECT_EQ(r.property("audio-channels"), u"stereo");
+    runTask(r.c->setAudioOutput(AudioOutput::normal));
+    EXPECT_EQ(r.property("audio-channels"), u"auto-safe");
+    EXPECT_EQ(r.settings->read(settings::audioOutput), AudioOutput::normal);
+
+    runTask(r.c->setAspectMode(AspectMode::stretch));
+    EXPECT_EQ(r.c->aspect(), AspectMode::stretch);
+    EXPECT_GT(r.property("video-aspect-override").toDouble(), 0.1);
+    runTask(r.c->setAspectMode(AspectMode::fill));
+    EXPECT_EQ(r.c->aspect(), AspectMode::fill);
+    EXPECT_EQ(r.property("video-aspect-override").toDouble(), -1.0);
+    // The item's picture size is not stored.
+    EXPECT_EQ(r.settings->read(settings::aspectVod), AspectMode::fit);
+
+    runTask(r.c->setVolume(98));
+    runTask(r.c->volumeUp());
+    EXPECT_EQ(r.c->volume(), 100);
+    runTask(r.c->setVolume(3));
+    runTask(r.c->volumeDown());
+    EXPECT_EQ(r.c->volume(), 0);
+    EXPECT_EQ(r.property("volume"), u"0.000000");
+
+    // The next open starts over at normal speed and the stored picture size.
+    runTask(r.c->open(makePlayRequest(r.live())));
+    EXPECT_EQ(r.c->speed(), 1.0);
+    EXPECT_EQ(r.c->aspect(), AspectMode::fit);
+    runTask(r.c->setSpeed(2)); // a live channel without catch-up keeps its speed
+    EXPECT_EQ(r.c->speed(), 1.0);
+}
+
+TEST(PlayerControllerOptionsTest, RetryGoesOnFromWhereAFilmStoppedAndALiveChannelFromItsEdge)
+{
+    ServedRig r;
+    runTask(r.c->retry()); // nothing current: nothing
+    EXPECT_EQ(r.c->currentRequest(), nullptr);
+
+    PlaybackHooks hooks;
+    hooks.onLastChannel = []() -> QCoro::Task<void> { co_return; };
+    runTask(r.c->open(makePlayRequest(r.with(r.film(), [](auto &d) { d.resumePosition = Micros(1'000'000); }), hooks)));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    runTask(r.c->seekTo(4s));
+    ASSERT_TRUE(waitUntil([&] { return r.c->snapshot().position >= 4s; }));
+    const Duration at = r.c->snapshot().position;
+    runTask(r.c->retry());
+    const PlayRequestPtr again = r.c->currentRequest();
+    ASSERT_NE(again, nullptr);
+    // Its own resume position (1 s) gives way to where it stopped.
+    ASSERT_TRUE(again->media->resumePosition);
+    EXPECT_GE(*again->media->resumePosition, at);
+    EXPECT_LT(*again->media->resumePosition, at + 2s);
+    EXPECT_TRUE(bool(again->hooks.onLastChannel)); // the same hooks
+    ASSERT_TRUE(r.waitFor(S::playing));
+    EXPECT_GE(r.c->snapshot().position, at - 500ms);
+
+    runTask(r.c->open(makePlayRequest(r.live())));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    ASSERT_TRUE(waitUntil([&] { return r.c->snapshot().position > 1500ms; }));
+    runTask(r.c->retry());
+    EXPECT_FALSE(r.c->currentRequest()->media->resumePosition);
+}
+
+TEST(PlayerControllerOptionsTest, StreamStatsAreReadFromThePlayingEngine)
+{
+    ServedRig r;
+    EXPECT_EQ(runTask(r.c->readStreamStats()), StreamStats{}); // nothing plays
+    runTask(r.c->open(makePlayRequest(r.film())));
+    ASSERT_TRUE(r.waitFor(S::playing));
+    const StreamStats s = runTask(r.c->readStreamStats());
+    EXPECT_EQ(s.audioCodec, u"AAC");
+    EXPECT_EQ(s.audioChannels, 1);
+    EXPECT_EQ(s.videoCodec, std::nullopt); // an audio clip
+    EXPECT_EQ(s.decoderMode, r.h.engine->mode());
+}
+
 // ---- catch-up seek rebuild ------------------------------------------------------------------
 
 // The replay's rebuild hook: every call is recorded; each answer waits

@@ -4,8 +4,9 @@ import Torvel
 // The page of "/player": transparent, so the picture that the player host
 // draws beneath the pages shows through. Over it, from the bottom: the video
 // area (the audio-only screen when there is no picture), the controls, the
-// key seek strip, the volume and track toasts, the opener's layer, and the
-// side panel over its scrim. The rules are the PlayerScreen controller's; this file lays out
+// key seek strip, the centred overlay (prompts and states), the notices,
+// the volume and track toasts, the opener's layer, and the side panel over
+// its scrim. The rules are the PlayerScreen controller's; this file lays out
 // and forwards.
 Item {
     id: page
@@ -19,10 +20,14 @@ Item {
     PlayerScreenController {
         id: ctl
         pageId: page.pageId
+        texts: L10n.texts
     }
 
     // The key layer's pre-handler: the player's keys come before the controls'.
     function preHandleKey(key, modifiers, repeat) {
+        // Keys pressed while the options panel replaces its page wait for the new page.
+        if (ctl.openPanel === "options" && optionsSheet.filterKey(key, repeat))
+            return true
         return ctl.handleKey(key, modifiers, repeat)
     }
     function keyReleased(key) {
@@ -43,7 +48,11 @@ Item {
         case "player-seek":
             return controls.seekBar.trackItem
         case "player-panel":
-            return panelScope
+            return ctl.openPanel === "options" ? optionsSheet.initialTarget() : panelScope
+        case "player-state-action":
+            return stateOverlay.item && stateOverlay.item.focusTarget ? stateOverlay.item.focusTarget : null
+        case "player-notice-action":
+            return decoderNotice.firstAction
         default:
             return video
         }
@@ -60,6 +69,10 @@ Item {
                 return "controls"
             if (i === panelScope)
                 return "panel"
+            if (i === decoderNotice || i === extraNotice)
+                return "notice"
+            if (i === stateOverlay)
+                return "state"
             if (i === video)
                 return "video"
             if (i === page)
@@ -169,6 +182,69 @@ Item {
         }
     }
 
+    // ---- the centred overlay: a prompt, else the state's card, panel or ring ----
+    Loader {
+        id: stateOverlay
+        objectName: "player-state-overlay"
+        readonly property string kind: ctl.overlayKind
+        anchors.fill: parent
+        anchors.topMargin: Theme.safeTop
+        anchors.bottomMargin: Theme.safeBottom
+        anchors.leftMargin: Theme.safeLeft
+        anchors.rightMargin: Theme.safeRight
+        visible: kind !== "" && ctl.openPanel === "none"
+        sourceComponent: kind === "card" ? promptCard : kind === "panel" ? messagePanel : kind === "ring" ? ring : null
+    }
+    // qmllint disable unqualified
+    Component {
+        id: promptCard
+        PlayerPromptCard {
+            card: ctl.overlay
+            actions: ctl.overlayActions
+            screen: ctl
+        }
+    }
+    Component {
+        id: messagePanel
+        PlayerMessagePanel {
+            title: ctl.overlay.title
+            message: ctl.overlay.message
+        }
+    }
+    Component {
+        id: ring
+        Item {
+            PlayerSpinner {
+                objectName: "player-buffering"
+                anchors.centerIn: parent
+            }
+        }
+    }
+
+    // qmllint enable unqualified
+
+    // ---- the notices at the top: the decoder's wins over the extra one ----
+    PlayerNoticeCard {
+        id: decoderNotice
+        visible: ctl.decoderNoticeShown
+        card: ctl.decoderNoticeCard
+        screen: ctl
+        width: Math.min(maxWidth, page.width - 32)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 16 + Theme.safeTop
+    }
+    PlayerNoticeCard {
+        id: extraNotice
+        visible: ctl.extraNoticeShown
+        card: ctl.extraNoticeCard
+        screen: ctl
+        width: Math.min(maxWidth, page.width - 32)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 16 + Theme.safeTop
+    }
+
     // ---- the toasts: the volume's wins over the track's ----
     PlayerToast {
         objectName: "player-volume"
@@ -237,21 +313,18 @@ Item {
         HookViewSlot {
             objectName: "player-channels-panel"
             anchors.fill: parent
-            focus: true
+            focus: ctl.openPanel === "channels"
             active: ctl.openPanel === "channels"
             view: ctl.channelsPanelSource
             viewModel: ctl.channelsPanelModel
         }
-        KitText {
-            objectName: "player-panel-title"
+        PlayerOptionsPanel {
+            id: optionsSheet
+            anchors.fill: parent
+            focus: ctl.openPanel === "options"
             visible: ctl.openPanel === "options"
-            anchors.top: parent.top
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.margins: 24
-            content: ctl.text(L10n.texts, "options")
-            style: Theme.titleLargeStyle
-            color: "white"
+            screen: ctl
+            narrow: page.narrow
         }
     }
 }

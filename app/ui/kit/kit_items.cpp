@@ -678,6 +678,191 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
                  f.addEllipse(QPointF(5, y), 1.6, 1.6);
              return IconShape{s, f};
          }},
+        // The player's prompts, notices and options.
+        {QStringLiteral("replay"),
+         [] {
+             QPainterPath s;
+             s.arcMoveTo(4, 5, 16, 16, 100);
+             s.arcTo(4, 5, 16, 16, 100, 300);
+             QPainterPath f;
+             f.moveTo(13, 1.5);
+             f.lineTo(13, 8.5);
+             f.lineTo(8.5, 5);
+             f.closeSubpath();
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("bedtime"),
+         [] {
+             QPainterPath outer;
+             outer.addEllipse(QPointF(12, 12), 8.5, 8.5);
+             QPainterPath bite;
+             bite.addEllipse(QPointF(17, 8), 7, 7);
+             return IconShape{outer.subtracted(bite), {}};
+         }},
+        {QStringLiteral("stop"),
+         [] {
+             QPainterPath f;
+             f.addRoundedRect(6, 6, 12, 12, 1.5, 1.5);
+             return IconShape{{}, f};
+         }},
+        {QStringLiteral("wifiOff"),
+         [] {
+             QPainterPath s;
+             s.arcMoveTo(2, 5, 20, 20, 45);
+             s.arcTo(2, 5, 20, 20, 45, 90);
+             s.arcMoveTo(6, 9, 12, 12, 45);
+             s.arcTo(6, 9, 12, 12, 45, 90);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 18), 1.6, 1.6);
+             return IconShape{withSlash(s), f};
+         }},
+        {QStringLiteral("devicesOther"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(2.5, 5, 12, 10, 1.5, 1.5);
+             s.moveTo(5, 19);
+             s.lineTo(12, 19);
+             s.addRoundedRect(16.5, 8, 5, 11, 1.5, 1.5);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("tvOff"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(3, 6, 18, 12, 2, 2);
+             s.moveTo(8, 21);
+             s.lineTo(16, 21);
+             return IconShape{withSlash(s), {}};
+         }},
+        {QStringLiteral("memory"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(6, 6, 12, 12, 1.5, 1.5);
+             for (const qreal v : {9.0, 12.0, 15.0}) {
+                 s.moveTo(v, 3);
+                 s.lineTo(v, 6);
+                 s.moveTo(v, 18);
+                 s.lineTo(v, 21);
+                 s.moveTo(3, v);
+                 s.lineTo(6, v);
+                 s.moveTo(18, v);
+                 s.lineTo(21, v);
+             }
+             QPainterPath f;
+             f.addRect(9.5, 9.5, 5, 5);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("errorOutline"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 9, 9);
+             s.moveTo(12, 7);
+             s.lineTo(12, 13);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 16.5), 1.3, 1.3);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("autoFix"),
+         [] {
+             QPainterPath s;
+             s.moveTo(4, 20);
+             s.lineTo(15, 9);
+             QPainterPath f;
+             for (const QPointF c : {QPointF(18, 5), QPointF(9, 5), QPointF(19, 14)}) {
+                 f.moveTo(c.x(), c.y() - 2.5);
+                 f.lineTo(c.x() + 0.8, c.y() - 0.8);
+                 f.lineTo(c.x() + 2.5, c.y());
+                 f.lineTo(c.x() + 0.8, c.y() + 0.8);
+                 f.lineTo(c.x(), c.y() + 2.5);
+                 f.lineTo(c.x() - 0.8, c.y() + 0.8);
+                 f.lineTo(c.x() - 2.5, c.y());
+                 f.lineTo(c.x() - 0.8, c.y() - 0.8);
+                 f.closeSubpath();
+             }
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("speed"),
+         [] {
+             QPainterPath s;
+             s.arcMoveTo(3, 5, 18, 18, 0);
+             s.arcTo(3, 5, 18, 18, 0, 180);
+             s.moveTo(12, 14);
+             s.lineTo(16.5, 9);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 14), 1.6, 1.6);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("aspectRatio"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(3, 5, 18, 14, 2, 2);
+             s.moveTo(6.5, 11);
+             s.lineTo(6.5, 8.5);
+             s.lineTo(9, 8.5);
+             s.moveTo(17.5, 13);
+             s.lineTo(17.5, 15.5);
+             s.lineTo(15, 15.5);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("speaker"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(6, 2.5, 12, 19, 2, 2);
+             s.addEllipse(QPointF(12, 14.5), 3.5, 3.5);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 6.5), 1.3, 1.3);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("equalizer"),
+         [] {
+             QPainterPath f;
+             f.addRoundedRect(4, 10, 3, 9, 1, 1);
+             f.addRoundedRect(10.5, 5, 3, 14, 1, 1);
+             f.addRoundedRect(17, 8, 3, 11, 1, 1);
+             return IconShape{{}, f};
+         }},
+        {QStringLiteral("checkCircle"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 9, 9);
+             s.moveTo(7.5, 12.5);
+             s.lineTo(10.5, 15.5);
+             s.lineTo(16.5, 9);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("slowMotion"),
+         [] {
+             QPainterPath s;
+             s.arcMoveTo(3, 3, 18, 18, 90);
+             s.arcTo(3, 3, 18, 18, 90, -300);
+             QPainterPath f;
+             f.moveTo(10, 8);
+             f.lineTo(16, 12);
+             f.lineTo(10, 16);
+             f.closeSubpath();
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("surroundSound"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(2.5, 4, 19, 16, 2, 2);
+             s.addEllipse(QPointF(12, 12), 4, 4);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 12), 1.5, 1.5);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("network"),
+         [] {
+             QPainterPath s;
+             s.moveTo(4, 20);
+             s.lineTo(4, 16);
+             s.moveTo(9, 20);
+             s.lineTo(9, 12);
+             s.moveTo(14, 20);
+             s.lineTo(14, 8);
+             s.moveTo(19, 20);
+             s.lineTo(19, 4);
+             return IconShape{s, {}};
+         }},
     };
     return makers;
 }

@@ -45,6 +45,28 @@ public:
                         last = s.hasVideo;
                         emit snapshotChanged();
                     });
+        connectExtras();
+    }
+    void connectExtras()
+    {
+        PlayerController *c = c_.get();
+        for (auto signal : {&PlayerController::tracksChanged, &PlayerController::speedChanged,
+                            &PlayerController::aspectChanged, &PlayerController::audioOutputChanged})
+            connect(c, signal, this, &PlayerScreenPlayback::optionsChanged);
+        if (SleepTimer *timer = c->sleepTimer())
+            connect(timer, &SleepTimer::stateChanged, this, &PlayerScreenPlayback::optionsChanged);
+        connect(c, &PlayerController::extraNoticeChanged, this, &PlayerScreenPlayback::extraNoticeChanged);
+        if (PlayerEngine *engine = c->engine()) {
+            connect(engine, &PlayerEngine::noticeChanged, this, &PlayerScreenPlayback::decoderNoticeChanged);
+            connect(engine, &PlayerEngine::snapshotChanged, this,
+                    [this, last = std::optional<EngineFacts>()](const PlayerEngineSnapshot &s) mutable {
+                        const EngineFacts now{s.reconnect, s.maxConnections, s.videoWidth, s.videoHeight, s.mode};
+                        if (last && *last == now)
+                            return;
+                        last = now;
+                        emit engineChanged();
+                    });
+        }
     }
     PlayerSnapshot snapshot() const override { return c_->snapshot(); }
     PlayRequestPtr currentRequest() const override { return c_->currentRequest(); }
@@ -76,12 +98,56 @@ public:
     void selectSubtitleTrack(const QString &id) override { c_->selectSubtitleTrack(id); }
     void keepWatchingAfterSleep() override { c_->resolveSleepPrompt(true); }
     void leavePlayerPage() override { c_->leavePlayerPage(); }
+    std::optional<ResumePrompt> resumePrompt() const override { return c_->resumePrompt(); }
+    std::optional<PlayerExtraNotice> extraNotice() const override { return c_->extraNotice(); }
+    std::optional<EngineNotice> decoderNotice() const override
+    {
+        return c_->engine() ? c_->engine()->notice() : std::nullopt;
+    }
+    PlayerEngineSnapshot engineSnapshot() const override
+    {
+        return c_->engine() ? c_->engine()->snapshot() : PlayerEngineSnapshot{};
+    }
+    double speed() const override { return c_->speed(); }
+    AspectMode aspect() const override { return c_->aspect(); }
+    AudioOutput audioOutput() const override { return c_->audioOutput(); }
+    SleepTimerState sleepState() const override
+    {
+        return c_->sleepTimer() ? c_->sleepTimer()->state() : SleepTimerState{};
+    }
+    void answerResume(bool resume) override { c_->answerResume(resume); }
+    void stopAfterSleep() override { c_->resolveSleepPrompt(false); }
+    void retry() override { c_->retry(); }
+    void clearExtraNotice() override { c_->clearExtraNotice(); }
+    void applyDecoderModeChange() override { c_->applyDecoderModeChange(); }
+    void dismissDecoderNotice() override
+    {
+        if (c_->engine())
+            c_->engine()->dismissNotice();
+    }
+    void setSpeed(double speed) override { c_->setSpeed(speed); }
+    void setAspectMode(AspectMode mode) override { c_->setAspectMode(mode); }
+    void setAudioOutput(AudioOutput output) override { c_->setAudioOutput(output); }
+    void setSleepTimer(int minutes) override { c_->setSleepTimer(minutes); }
+    QCoro::Task<StreamStats> readStreamStats() override { return c_->readStreamStats(); }
 
 private:
+    struct EngineFacts {
+        int reconnect = 0;
+        std::optional<int> maxConnections, width, height;
+        DecoderMode mode = DecoderMode::automatic;
+        bool operator==(const EngineFacts &) const = default;
+    };
     std::shared_ptr<PlayerController> c_;
 };
 
 } // namespace
+
+QCoro::Task<StreamStats> PlayerScreenPlayback::readStreamStats()
+{
+    const PlayerEngineSnapshot s = engineSnapshot();
+    co_return parseStreamStats({}, s.mode, s.videoHeight, s.videoWidth);
+}
 
 std::shared_ptr<PlayerScreenPlayback> controllerPlayback(std::shared_ptr<PlayerController> controller)
 {
@@ -222,6 +288,7 @@ void PlayerScreen::start(Deps deps)
     volumeToastTimer_ = makeTimer(false, &PlayerScreen::volumeToastTimeout);
     trackToastTimer_ = makeTimer(false, &PlayerScreen::trackToastTimeout);
     autoplayTicker_ = makeTimer(true, &PlayerScreen::autoplayTick);
+    startNotices();
 
     PlayerScreenPlayback *p = deps_.playback.get();
     lastRequest_ = p->currentRequest();
@@ -270,7 +337,7 @@ void PlayerScreen::dispose()
     overlay_ = {};
     emit hookViewsChanged();
     for (auto *t : {hideTimer_.get(), seekStripTimer_.get(), volumeToastTimer_.get(), trackToastTimer_.get(),
-                    autoplayTicker_.get()})
+                    autoplayTicker_.get(), extraNoticeTimer_.get(), decoderNoticeTimer_.get()})
         t->stop();
     if (deps_.window && deps_.window->fullScreen())
         deps_.window->setFullScreen(false);
@@ -591,6 +658,7 @@ void PlayerScreen::closePanel()
     const QString target =
         openPanel_ == Panel::options ? QStringLiteral("player-options") : QStringLiteral("player-play");
     openPanel_ = Panel::none;
+    optionsPanel_.backToMain();
     emit changed();
     if (!isPlaybackDown() && !controlsPinned())
         revealControls(target);
@@ -631,6 +699,10 @@ void PlayerScreen::onSnapshot()
         hideTimer_->stop();
         focusStateActionLater();
         emit changed();
+    } else if (controlsPinned()) {
+        // A prompt came with the move (the resume question after nothing played): its action takes the focus.
+        hideTimer_->stop();
+        focusStateActionLater();
     } else if (now == PlayerState::paused) {
         revealControls();
         hideTimer_->stop();
@@ -698,6 +770,7 @@ void PlayerScreen::onPinSourcesChanged()
         hideTimer_->stop();
         if (openPanel_ != Panel::none) {
             openPanel_ = Panel::none;
+            optionsPanel_.backToMain();
             emit changed();
         }
         focusStateActionLater();
@@ -776,6 +849,8 @@ void PlayerScreen::cancelAutoplay(bool refocus)
 void PlayerScreen::onBack()
 {
     if (disposed_ || !started_)
+        return;
+    if (openPanel_ == Panel::options && optionsPanel_.closePage())
         return;
     if (openPanel_ != Panel::none) {
         closePanel();

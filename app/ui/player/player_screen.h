@@ -11,8 +11,11 @@
 #include "frame/timer_clock.h"
 #include "player/player_controller.h"
 #include "ui/player/player_key_map.h"
+#include "ui/player/player_options.h"
+#include "ui/player/player_overlays.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -59,12 +62,40 @@ public:
     // Gives up the full-screen presentation: the controller closes the page.
     virtual void leavePlayerPage() = 0;
 
+    // The prompts, notices and options; a playback without them has none.
+    virtual std::optional<ResumePrompt> resumePrompt() const { return std::nullopt; }
+    virtual std::optional<PlayerExtraNotice> extraNotice() const { return std::nullopt; }
+    virtual std::optional<EngineNotice> decoderNotice() const { return std::nullopt; }
+    // Reconnects, the account's connection limit, the picture size and the decoder.
+    virtual PlayerEngineSnapshot engineSnapshot() const { return {}; }
+    virtual double speed() const { return 1.0; }
+    virtual AspectMode aspect() const { return AspectMode::fit; }
+    virtual AudioOutput audioOutput() const { return AudioOutput::normal; }
+    virtual SleepTimerState sleepState() const { return {}; }
+    virtual void answerResume(bool /*resume*/) {}
+    virtual void stopAfterSleep() {}
+    virtual void retry() {}
+    virtual void clearExtraNotice() {}
+    virtual void applyDecoderModeChange() {}
+    virtual void dismissDecoderNotice() {}
+    virtual void setSpeed(double /*speed*/) {}
+    virtual void setAspectMode(AspectMode /*mode*/) {}
+    virtual void setAudioOutput(AudioOutput /*output*/) {}
+    virtual void setSleepTimer(int /*minutes*/) {}
+    virtual QCoro::Task<StreamStats> readStreamStats();
+
 signals:
     // The snapshot, the current request or the engine's picture flag.
     void snapshotChanged();
     void pinSourcesChanged();
     void endedRequestChanged();
     void volumeChanged();
+    // Tracks, speed, aspect, audio output or the sleep timer.
+    void optionsChanged();
+    void extraNoticeChanged();
+    void decoderNoticeChanged();
+    // Reconnects, size or decoder of the engine's snapshot.
+    void engineChanged();
 };
 
 std::shared_ptr<PlayerScreenPlayback> controllerPlayback(std::shared_ptr<PlayerController> controller);
@@ -156,6 +187,19 @@ class PlayerScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QObject *channelsPanelModel READ channelsPanelModel NOTIFY hookViewsChanged)
     Q_PROPERTY(QUrl overlaySource READ overlaySource NOTIFY hookViewsChanged)
     Q_PROPERTY(QObject *overlayModel READ overlayModel NOTIFY hookViewsChanged)
+    // The texts of the overlays and notices follow this language.
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
+    // The centred overlay: the prompt when one stands, else the state's
+    // (overlayMap: kind "card", "panel", "ring" or "").
+    // Each notifies only when it changed, so that the buttons drawn from
+    // the actions stay (and keep the focus) while a countdown runs.
+    Q_PROPERTY(QVariantMap overlay READ overlay NOTIFY overlayChanged)
+    Q_PROPERTY(QVariantList overlayActions READ overlayActions NOTIFY overlayActionsChanged)
+    Q_PROPERTY(QString overlayKind READ overlayKind NOTIFY overlayChanged)
+    Q_PROPERTY(bool extraNoticeShown READ extraNoticeShown NOTIFY noticesChanged)
+    Q_PROPERTY(bool decoderNoticeShown READ decoderNoticeShown NOTIFY noticesChanged)
+    Q_PROPERTY(QVariantMap extraNoticeCard READ extraNoticeCard NOTIFY noticesChanged)
+    Q_PROPERTY(QVariantMap decoderNoticeCard READ decoderNoticeCard NOTIFY noticesChanged)
 public:
     enum class Panel { none, channels, options };
 
@@ -213,6 +257,11 @@ public:
     Q_INVOKABLE void openLastChannel();
     Q_INVOKABLE void playNextNow();
     Q_INVOKABLE void cancelAutoplay(bool refocus = false);
+    // A button of the centred overlay ("retry", "back", "resume" ...).
+    Q_INVOKABLE void runOverlayAction(const QString &action);
+    // A button of a notice card ("player-notice" or "player-extra-notice").
+    Q_INVOKABLE void runNoticeAction(const QString &key, const QString &action);
+    void dismissDecoderNotice();
     // The seek bar: a tap or drag at `x` of a bar `width` wide.
     Q_INVOKABLE void seekToPointer(qreal x, qreal width);
     // The controls' bars report their heights (for the audio-only screen).
@@ -280,11 +329,37 @@ public:
     QObject *channelsPanelModel() const { return channelsPanel_.model.get(); }
     QUrl overlaySource() const { return overlay_.source; }
     QObject *overlayModel() const { return overlay_.model.get(); }
+    L10nTexts *texts() const { return texts_; }
+    void setTexts(L10nTexts *texts);
+    QVariantMap overlay() const { return shownOverlay_; }
+    QVariantList overlayActions() const { return shownOverlayActions_; }
+    QString overlayKind() const { return shownOverlay_.value(QStringLiteral("kind")).toString(); }
+    QVariantMap extraNoticeCard() const { return shownExtraNotice_; }
+    QVariantMap decoderNoticeCard() const { return shownDecoderNoticeCard_; }
+    bool extraNoticeShown() const { return !shownExtraNotice_.value(QStringLiteral("kind")).toString().isEmpty(); }
+    bool decoderNoticeShown() const
+    {
+        return !shownDecoderNoticeCard_.value(QStringLiteral("kind")).toString().isEmpty();
+    }
+    // The overlay and notices as values, in the given language.
+    std::optional<PlayerPromptCard> prompt(const AppLocalizations &l) const;
+    PlayerStateOverlay stateOverlay(const AppLocalizations &l) const;
+    std::optional<PlayerNoticeCard> extraNotice(const AppLocalizations &l) const;
+    std::optional<PlayerNoticeCard> decoderNotice(const AppLocalizations &l) const;
+    // For the options panel of this page.
+    PlayerScreenPlayback *playback() const { return deps_.playback.get(); }
+    PlayerOptionsPanel *optionsPanel() { return &optionsPanel_; }
+    const std::shared_ptr<TimerClock> &clock() const { return deps_.clock; }
+    // After the next frame, unless the page has gone by then.
+    void runAfterFrame(std::function<void()> call) { later(std::move(call)); }
 
 signals:
     void changed();
     void hookViewsChanged();
     void positionChanged();
+    void overlayChanged();
+    void overlayActionsChanged();
+    void noticesChanged();
     // The page moves the focus to the item of this label ("player-play",
     // "player-video", "player-options", "player-state-action", "player-panel").
     void focusRequested(const QString &label);
@@ -342,6 +417,13 @@ private:
     void seekStripTimeout();
     void volumeToastTimeout();
     void trackToastTimeout();
+    void startNotices();
+    void onExtraNotice();
+    void onDecoderNotice();
+    void extraNoticeTimeout();
+    void decoderNoticeTimeout();
+    const AppLocalizations &localizations() const;
+    void refreshOverlays();
 
     Deps deps_;
     bool started_ = false;
@@ -379,6 +461,15 @@ private:
     std::unique_ptr<ClockTimer> volumeToastTimer_;
     std::unique_ptr<ClockTimer> trackToastTimer_;
     std::unique_ptr<ClockTimer> autoplayTicker_;
+    std::unique_ptr<ClockTimer> extraNoticeTimer_;
+    std::unique_ptr<ClockTimer> decoderNoticeTimer_;
+    std::optional<EngineNotice> shownDecoderNotice_;
+    QPointer<L10nTexts> texts_;
+    QVariantMap shownOverlay_{{QStringLiteral("kind"), QString()}};
+    QVariantList shownOverlayActions_;
+    QVariantMap shownExtraNotice_{{QStringLiteral("kind"), QString()}};
+    QVariantMap shownDecoderNoticeCard_{{QStringLiteral("kind"), QString()}};
+    PlayerOptionsPanel optionsPanel_;
     QList<QMetaObject::Connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -344,6 +344,23 @@ TEST_F(ScreenFixture, BackHidesThenLeavesAndLeavesWindowFullScreenFirst)
     EXPECT_EQ(playback->calls, std::vector<QString>{QStringLiteral("stopAndLeave")});
 }
 
+// The resume question of an open from an empty page: the controller first
+// raises the prompt, then publishes the item as opening. The focus ends on
+// the prompt's action, not on the hidden play button.
+TEST_F(ScreenFixture, AResumePromptRaisedFromAnEmptyPageTakesTheFocus)
+{
+    start(FormFactor::desktop, nullptr, PlayerState::idle);
+    ASSERT_TRUE(screen->isPlaybackDown());
+    focus.clear();
+    playback->resume = true;
+    emit playback->pinSourcesChanged();
+    playback->openRequest(makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")), PlayerState::opening);
+    frame();
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back(), u"player-state-action");
+    EXPECT_TRUE(screen->controlsPinned());
+}
+
 TEST_F(ScreenFixture, TheNextEpisodeOpensAfterTenTicksWithAutoplayAndWaitsWithout)
 {
     int opened = 0;

@@ -1,0 +1,123 @@
+#pragma once
+// The options panel of a player page as QML draws it: the page shown, the
+// rows of the main page, the choices of a choice page with the row that
+// takes the focus, the stream information polled once a second, and the
+// keys pressed while a page is replaced, handed back one by one once the
+// new page has been drawn.
+
+#include "ui/player/player_screen.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace torvel {
+
+class PlayerOptionsModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(torvel::PlayerScreen *screen READ screen WRITE setScreen NOTIFY screenChanged)
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
+    // The Nav.label of the row that takes the focus when the page is built.
+    Q_PROPERTY(QString initialRow READ initialRow NOTIFY changed)
+    // "main", "audio", "subtitles", "speed", "picture", "sleep", "audioOutput" or "info".
+    Q_PROPERTY(QString page READ page NOTIFY changed)
+    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY changed)
+    Q_PROPERTY(QString mediaTitle READ mediaTitle NOTIFY changed)
+    // Main page rows: page, label, value, icon, rightToLeft.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The pages of the main page's rows: a new value only when rows come or
+    // go, so that a changed value leaves the rows (and the focus) in place.
+    Q_PROPERTY(QStringList rowPages READ rowPages NOTIFY rowPagesChanged)
+    // Choice rows: label, selected, detail.
+    Q_PROPERTY(QVariantList choices READ choices NOTIFY changed)
+    Q_PROPERTY(int choiceCount READ choiceCount NOTIFY choiceCountChanged)
+    Q_PROPERTY(int initialChoice READ initialChoiceIndex NOTIFY changed)
+    // Stream information rows: icon, label, value.
+    Q_PROPERTY(QVariantList streamInfo READ streamInfo NOTIFY streamInfoChanged)
+    // Redraws of the stream information (a new sample that differs).
+    Q_PROPERTY(int streamInfoRevision READ streamInfoRevision NOTIFY streamInfoChanged)
+public:
+    explicit PlayerOptionsModel(QObject *parent = nullptr);
+    ~PlayerOptionsModel() override;
+
+    PlayerScreen *screen() const { return screen_; }
+    void setScreen(PlayerScreen *screen);
+    L10nTexts *texts() const { return texts_; }
+    void setTexts(L10nTexts *texts);
+
+    QString page() const { return shown_.page; }
+    QString pageTitle() const { return shown_.pageTitle; }
+    QString mediaTitle() const { return shown_.mediaTitle; }
+    QVariantList rows() const { return shown_.rows; }
+    QVariantList choices() const { return shown_.choices; }
+    QStringList rowPages() const { return rowPages_; }
+    int choiceCount() const { return int(shown_.choices.size()); }
+    // A main page row by its page (empty when it is not shown).
+    Q_INVOKABLE QVariantMap row(const QString &page) const;
+    int initialChoiceIndex() const { return shown_.initialChoice; }
+    QString initialRow() const { return shown_.initialRow; }
+    QVariantList streamInfo() const;
+    int streamInfoRevision() const { return streamInfoRevision_; }
+
+    Q_INVOKABLE void openPage(const QString &page);
+    // The sub-page's back button.
+    Q_INVOKABLE bool closePage();
+    // Runs the choice (not awaited) and goes back to the main page.
+    Q_INVOKABLE void choose(int index);
+    Q_INVOKABLE void close();
+    // The panel's key filter during a page change.
+    Q_INVOKABLE bool filterKey(int key, bool press, bool repeat);
+
+    // One stream information poll; skipped while the last is running.
+    void poll();
+    OptionsInputs inputs() const;
+
+signals:
+    void screenChanged();
+    void changed();
+    void streamInfoChanged();
+    void rowPagesChanged();
+    void choiceCountChanged();
+    // After the new page's first frame: the row to focus ("" for the
+    // page's initial one), then the queued keys one by one.
+    void pageBuilt(const QString &focusRow);
+    // A queued key: an arrow ("up", "down", "left" or "right") or an activation.
+    void replayKey(int key);
+    void replayMove(const QString &direction);
+    void replayActivate();
+
+private:
+    // Builds the shown values again; notifies only when they changed.
+    void refresh();
+    void attachPlayback();
+    QVariantList buildRows() const;
+    QVariantList buildChoices() const;
+    void onPanelChanged();
+    void drain();
+    void updatePolling();
+    const AppLocalizations &localizations() const;
+
+    struct Shown {
+        QString page, pageTitle, mediaTitle, initialRow;
+        QVariantList rows, choices;
+        int initialChoice = 0;
+        bool operator==(const Shown &) const = default;
+    };
+    Shown shown_;
+    bool attached_ = false;
+    QStringList rowPages_;
+    QPointer<PlayerScreen> screen_;
+    QPointer<L10nTexts> texts_;
+    QList<QMetaObject::Connection> connections_;
+    std::unique_ptr<ClockTimer> pollTimer_;
+    bool busy_ = false;
+    std::optional<StreamStats> sample_;
+    int streamInfoRevision_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace torvel
