@@ -3,6 +3,10 @@
 // chunks the way a download arrives. Reports MB/s, entries/s and the growth of
 // the resident set during the parse (peak minus the level before it). Last,
 // the whole catalog import of such a playlist into a database.
+//
+// TORVEL_BENCH_M3U_WRITE=PATH: the plain-text benchmark also writes the
+// generated playlist it parses to PATH, so that other parsers can be timed on
+// the same bytes (scripts/bench-m3u does).
 
 #include "bench_rss.h"
 #include "sources/m3u_parser.h"
@@ -18,6 +22,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <limits>
 #include <map>
 
 using namespace torvel;
@@ -68,18 +76,38 @@ const QByteArray &playlist(int entries)
     return it->second;
 }
 
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 } // namespace
 
+// Also reports the fastest iteration's wall and CPU time (best_wall_s,
+// best_cpu_s): on a loaded machine the best run is the one least disturbed.
 static void BM_M3uDecodeParseClassify(benchmark::State &state)
 {
     const QByteArray &bytes = playlist(int(state.range(0)));
+    if (const QString path = qEnvironmentVariable("TORVEL_BENCH_M3U_WRITE"); !path.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+            state.SkipWithError("cannot write the playlist");
+            return;
+        }
+    }
     constexpr qsizetype chunk = 64 * 1024;
     qint64 entries = 0;
     qint64 growthKb = 0;
+    double bestWall = std::numeric_limits<double>::infinity();
+    double bestCpu = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
         resetPeak();
         const qint64 before = statusKb("VmRSS:");
         {
+            const auto wallStart = std::chrono::steady_clock::now();
+            const double cpuStart = processCpuSeconds();
             M3uParser parser;
             std::vector<M3uEntry> out;
             for (qsizetype i = 0; i < bytes.size(); i += chunk) {
@@ -90,6 +118,9 @@ static void BM_M3uDecodeParseClassify(benchmark::State &state)
             }
             parser.finish(out);
             entries += qint64(out.size());
+            bestCpu = std::min(bestCpu, processCpuSeconds() - cpuStart);
+            bestWall =
+                std::min(bestWall, std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
             if (!parser.summary() || !parser.summary()->complete)
                 state.SkipWithError("the parse did not complete");
             growthKb = std::max(growthKb, statusKb("VmHWM:") - before);
@@ -98,6 +129,10 @@ static void BM_M3uDecodeParseClassify(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
     state.SetItemsProcessed(entries);
     state.counters["playlist_MB"] = double(bytes.size()) / (1024 * 1024);
+    state.counters["playlist_bytes"] = double(bytes.size());
+    state.counters["entries"] = double(entries) / double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["best_wall_s"] = bestWall;
+    state.counters["best_cpu_s"] = bestCpu;
     state.counters["rss_growth_MB"] = double(growthKb) / 1024;
 }
 BENCHMARK(BM_M3uDecodeParseClassify)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
