@@ -238,7 +238,8 @@ TEST(FocusTraversal, RowsOfATelevisionFormInEveryLanguage)
     for (const char *language : {"en", "fr", "ar"}) {
         const bool rtl = QLatin1String(language) == QLatin1String("ar");
         SCOPED_TRACE(language);
-        UiHarness ui(inLanguage(language, {.formFactor = FormFactor::tv, .location = QStringLiteral("/home")}));
+        // A page above the shell, so the form has the whole window.
+        UiHarness ui(inLanguage(language, {.formFactor = FormFactor::tv, .location = QStringLiteral("/welcome")}));
         KeyScript keys(ui.window());
         auto form = mount(ui, "FormSample.qml");
         ASSERT_TRUE(form);
