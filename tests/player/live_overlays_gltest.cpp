@@ -200,6 +200,9 @@ TEST(LiveOverlaysTest, NowNextButtonsNoticesAndTheChannelsPanelInTheThreeLanguag
             const QRectF title = probe.find(QStringLiteral("player-title"))->rect;
             EXPECT_NEAR(nowLine.top(), pill.bottom() + 4, 1);
             EXPECT_GT(pill.top(), title.bottom());
+            // The taller title block starts level with the back button, inside the window.
+            const QRectF back = probe.find(QStringLiteral("player-back"))->rect;
+            EXPECT_NEAR(title.top(), back.top(), 1) << "the title is not pushed above the top bar";
             for (const QRectF &r : {pill, nowLine, bar}) {
                 if (lang.rtl)
                     EXPECT_NEAR(r.right(), title.right(), 1);

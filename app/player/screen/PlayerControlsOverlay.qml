@@ -7,6 +7,8 @@ import Torvel
 // report their heights (for the audio-only screen).
 Item {
     id: overlay
+    property bool completed: false
+    Component.onCompleted: completed = true
     required property PlayerScreenController screen
     readonly property bool narrow: screen.isNarrowLayout(width)
     readonly property real edge: narrow ? 16 : 32
@@ -78,7 +80,11 @@ Item {
             }
             Column {
                 width: topRow.width - backButton.width - topRow.spacing
-                anchors.verticalCenter: backButton.verticalCenter
+                // Centred on the back button, unless taller (the live now and
+                // next lines): then it starts at the button's top edge. Read
+                // once the overlay is complete: measuring the column while
+                // its bindings are first set up would read them in a loop.
+                y: overlay.completed ? Math.max(0, (backButton.height - height) / 2) : 0
                 spacing: 4
                 Row {
                     width: parent.width

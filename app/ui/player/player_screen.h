@@ -188,7 +188,7 @@ class PlayerScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QUrl overlaySource READ overlaySource NOTIFY hookViewsChanged)
     Q_PROPERTY(QObject *overlayModel READ overlayModel NOTIFY hookViewsChanged)
     // The texts of the overlays and notices follow this language.
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY textsChanged)
     // The centred overlay: the prompt when one stands, else the state's
     // (overlayMap: kind "card", "panel", "ring" or "").
     // Each notifies only when it changed, so that the buttons drawn from
@@ -360,6 +360,7 @@ signals:
     void overlayChanged();
     void overlayActionsChanged();
     void noticesChanged();
+    void textsChanged();
     // The page moves the focus to the item of this label ("player-play",
     // "player-video", "player-options", "player-state-action", "player-panel").
     void focusRequested(const QString &label);

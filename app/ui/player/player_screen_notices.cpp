@@ -39,7 +39,10 @@ void PlayerScreen::setTexts(L10nTexts *texts)
     if (texts_ == texts)
         return;
     texts_ = texts;
-    emit changed();
+    emit textsChanged();
+    // Only the overlay and notice texts follow it; the page's other texts
+    // take the language from their callers.
+    refreshOverlays();
 }
 
 std::optional<PlayerPromptCard> PlayerScreen::prompt(const AppLocalizations &l) const
