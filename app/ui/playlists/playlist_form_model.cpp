@@ -160,6 +160,12 @@ QString issueMessage(const AppLocalizations &l, InputIssue issue)
     return {};
 }
 
+QString correctionText(const AppLocalizations &l, double hours)
+{
+    const QString value = (hours > 0 ? QStringLiteral("+") : QString()) + QString::number(hours, 'f', 1);
+    return isolateLtr(value + u' ' + l.pick(u"h", u"h", u"س"));
+}
+
 PlaylistFormParams addXtreamFormParams(const AppLocalizations &l, std::optional<QString> url)
 {
     return {.title = l.pick(u"Ajoutez votre connexion Xtream", u"Add your Xtream login", u"أضف بيانات دخول Xtream"),
@@ -664,6 +670,98 @@ PlaylistDraft PlaylistFormModel::buildDraft(const DraftOverrides &o) const
     d.encoding = encoding_;
     return d;
 }
+
+// ---- what QML binds to ------------------------------------------------------
+
+QStringList PlaylistFormModel::epgRowMessages() const
+{
+    QStringList out;
+    for (int i = 0; i < epgRows_.size(); ++i) {
+        const std::optional<InputIssue> issue = epgRowIssue(i);
+        out << (issue ? issueMessage(l10n_, *issue) : QString());
+    }
+    return out;
+}
+
+QVariantMap PlaylistFormModel::fieldMessages() const
+{
+    QVariantMap out;
+    for (const auto &entry : enumTable<FormField>().names) {
+        const QString message = fieldMessage(entry.value);
+        if (!message.isEmpty())
+            out.insert(enumText(entry.value), message);
+    }
+    return out;
+}
+
+QString PlaylistFormModel::correctionText() const { return torvel::correctionText(l10n_, catchupCorrectionH_); }
+
+QVariantMap PlaylistFormModel::bannerData() const
+{
+    if (!banner_)
+        return {};
+    return {{QStringLiteral("kind"), enumText(banner_->kind)},
+            {QStringLiteral("icon"), banner_->icon},
+            {QStringLiteral("title"), banner_->title},
+            {QStringLiteral("message"), banner_->message},
+            {QStringLiteral("actionLabel"), banner_->actionLabel},
+            {QStringLiteral("action"), enumText(banner_->action)}};
+}
+
+QString PlaylistFormModel::fileName() const
+{
+    if (pickedFile_) {
+        const QString source = pickedFile_->sourcePath.value_or(pickedFile_->displayName);
+        return QFileInfo(source).fileName();
+    }
+    if (editing() && params_.playlist->m3uFilePath)
+        return QFileInfo(*params_.playlist->m3uFilePath).fileName();
+    return {};
+}
+
+void PlaylistFormModel::chooseMode(const QString &name)
+{
+    if (const std::optional<PlaylistFormMode> mode = parseEnum<PlaylistFormMode>(name))
+        setMode(*mode);
+}
+
+void PlaylistFormModel::chooseUserAgent(const QString &name)
+{
+    if (const std::optional<UaChoice> choice = parseEnum<UaChoice>(name))
+        setUaChoice(*choice);
+}
+
+void PlaylistFormModel::chooseLiveFormat(const QString &name)
+{
+    if (const std::optional<LiveFormat> format = parseEnum<LiveFormat>(name))
+        setLiveFormat(*format);
+}
+
+void PlaylistFormModel::chooseRefreshHours(int hours)
+{
+    setRefreshHours(hours > 0 ? std::optional<std::int64_t>(hours) : std::nullopt);
+}
+
+void PlaylistFormModel::chooseCatchupStyle(const QString &name)
+{
+    if (const std::optional<CatchupStyle> style = parseEnum<CatchupStyle>(name))
+        setCatchupStyle(*style);
+}
+
+void PlaylistFormModel::chooseEncoding(const QString &name)
+{
+    if (const std::optional<TextEncoding> encoding = parseEnum<TextEncoding>(name))
+        setEncoding(*encoding);
+}
+
+void PlaylistFormModel::submitForm() { startDetached(submit()); }
+
+void PlaylistFormModel::answerDialog(const QString &choice)
+{
+    answerUnreachable(parseEnum<UnreachableChoice>(choice).value_or(UnreachableChoice::cancel));
+}
+
+void PlaylistFormModel::chooseFile() { startDetached(pickFile()); }
 
 // ---- flow --------------------------------------------------------------------
 

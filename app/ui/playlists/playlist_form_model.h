@@ -25,6 +25,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -62,6 +63,9 @@ enum class UrlFieldRole { server, m3uUrl, epg };
 Validated<QString> validateCustomUserAgent(const QString &text);
 // The message shown under a field for an issue.
 QString issueMessage(const AppLocalizations &l10n, InputIssue issue);
+// The catch-up correction as shown: "+" when positive, one decimal, a space
+// and the hour sign, inside a left-to-right isolate ("+1.5 h", "-2.0 h").
+QString correctionText(const AppLocalizations &l10n, double hours);
 
 // What the page that opens the form hands it; fixed for the form's life.
 struct PlaylistFormParams {
@@ -98,6 +102,7 @@ struct PlaylistBanner {
 enum class PlaylistFormDialog { none, duplicate, unreachable };
 TORVEL_ENUM_TABLE(PlaylistFormDialog, {none, u"none"}, {duplicate, u"duplicate"}, {unreachable, u"unreachable"});
 enum class UnreachableChoice { cancel, retry, useAnyway };
+TORVEL_ENUM_TABLE(UnreachableChoice, {cancel, u"cancel"}, {retry, u"retry"}, {useAnyway, u"useAnyway"});
 
 // Everything the form reaches outside itself; tests put fakes in.
 struct PlaylistFormServices {
@@ -128,6 +133,44 @@ class PlaylistFormModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the playlist form pages")
+    // What the screen draws; every property follows changed().
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
+    Q_PROPERTY(bool editing READ editing CONSTANT)
+    Q_PROPERTY(bool modePickerShown READ modePickerShown CONSTANT)
+    Q_PROPERTY(bool canPickFiles READ canPickFiles CONSTANT)
+    Q_PROPERTY(QString modeName READ modeName NOTIFY changed)
+    Q_PROPERTY(QString serverText READ serverText WRITE setServerText NOTIFY changed)
+    Q_PROPERTY(QString usernameText READ usernameText WRITE setUsernameText NOTIFY changed)
+    Q_PROPERTY(QString passwordText READ passwordText WRITE setPasswordText NOTIFY changed)
+    Q_PROPERTY(QString nameText READ nameText WRITE setNameText NOTIFY changed)
+    Q_PROPERTY(QString m3uUrlText READ m3uUrlText WRITE setM3uUrlText NOTIFY changed)
+    Q_PROPERTY(QString customUserAgentText READ customUserAgentText WRITE setCustomUserAgentText NOTIFY changed)
+    Q_PROPERTY(QStringList epgRows READ epgRows NOTIFY changed)
+    Q_PROPERTY(QStringList epgRowMessages READ epgRowMessages NOTIFY changed)
+    Q_PROPERTY(bool canAddEpgRow READ canAddEpgRow NOTIFY changed)
+    Q_PROPERTY(bool canRemoveEpgRow READ canRemoveEpgRow NOTIFY changed)
+    Q_PROPERTY(QVariantMap fieldMessages READ fieldMessages NOTIFY changed)
+    Q_PROPERTY(QString uaChoiceName READ uaChoiceName NOTIFY changed)
+    Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY changed)
+    Q_PROPERTY(bool advancedOpen READ advancedOpen NOTIFY changed)
+    Q_PROPERTY(QString liveFormatName READ liveFormatName NOTIFY changed)
+    Q_PROPERTY(bool allowBadCert READ allowBadCert WRITE setAllowBadCert NOTIFY changed)
+    Q_PROPERTY(int refreshHoursValue READ refreshHoursValue NOTIFY changed)
+    Q_PROPERTY(QString catchupStyleName READ catchupStyleName NOTIFY changed)
+    Q_PROPERTY(QString encodingName READ encodingName NOTIFY changed)
+    Q_PROPERTY(QString correctionText READ correctionText NOTIFY changed)
+    Q_PROPERTY(bool canStepCorrectionDown READ canStepCorrectionDown NOTIFY changed)
+    Q_PROPERTY(bool canStepCorrectionUp READ canStepCorrectionUp NOTIFY changed)
+    Q_PROPERTY(bool checking READ checking NOTIFY changed)
+    Q_PROPERTY(QVariantMap bannerData READ bannerData NOTIFY changed)
+    Q_PROPERTY(bool linkFilled READ linkFilled NOTIFY changed)
+    Q_PROPERTY(bool linkRefusedShown READ linkRefusedShown NOTIFY changed)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
+    Q_PROPERTY(QString dialogName READ dialogName NOTIFY changed)
+    Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY changed)
+    Q_PROPERTY(QString dialogMessage READ dialogMessage NOTIFY changed)
+    Q_PROPERTY(bool dialogCertificateProblem READ dialogCertificateProblem NOTIFY changed)
 public:
     static constexpr int maxEpgRows = 5;
     static constexpr double correctionLimitH = 12.0;
@@ -220,6 +263,53 @@ public:
     void focusFirstInvalid(const QMap<FormField, InputIssue> &issues);
 
     PlaylistDraft buildDraft(const DraftOverrides &overrides = {}) const;
+
+    // ---- what QML binds to ----
+    QString title() const { return params_.title; }
+    QString subtitle() const { return params_.subtitle; }
+    bool canPickFiles() const { return s_.canPickFiles; }
+    QString modeName() const { return enumText(mode_); }
+    QStringList epgRowMessages() const;
+    // Field name ("server", "name", ...) → its message; only fields with one.
+    QVariantMap fieldMessages() const;
+    QString uaChoiceName() const { return enumText(uaChoice_); }
+    QString liveFormatName() const { return enumText(liveFormat_); }
+    int refreshHoursValue() const { return int(refreshHours_.value_or(0)); }
+    QString catchupStyleName() const { return enumText(catchupStyle_); }
+    QString encodingName() const { return enumText(encoding_); }
+    QString correctionText() const;
+    bool canStepCorrectionDown() const { return catchupCorrectionH_ > -correctionLimitH; }
+    bool canStepCorrectionUp() const { return catchupCorrectionH_ < correctionLimitH; }
+    // kind, icon, title, message, actionLabel, action; empty without a notice.
+    QVariantMap bannerData() const;
+    bool linkRefusedShown() const { return linkRefused_ && mode_ != PlaylistFormMode::xtream; }
+    // The file card's name: the picked file's base name (from its path, else
+    // its reported name), else the stored file's; empty without one.
+    QString fileName() const;
+    QString dialogName() const { return enumText(dialog_); }
+
+    Q_INVOKABLE void chooseMode(const QString &name);
+    Q_INVOKABLE void editEpgRow(int row, const QString &text) { setEpgRowText(row, text); }
+    Q_INVOKABLE void appendEpgRow() { addEpgRow(); }
+    Q_INVOKABLE void dropEpgRow(int row) { removeEpgRow(row); }
+    Q_INVOKABLE void chooseUserAgent(const QString &name);
+    Q_INVOKABLE void showPassword(bool shown) { setShowPassword(shown); }
+    Q_INVOKABLE void flipAdvanced() { toggleAdvanced(); }
+    Q_INVOKABLE void chooseLiveFormat(const QString &name);
+    // 0 is the application's default.
+    Q_INVOKABLE void chooseRefreshHours(int hours);
+    Q_INVOKABLE void chooseCatchupStyle(const QString &name);
+    Q_INVOKABLE void stepCorrectionBy(int direction) { stepCorrection(direction); }
+    Q_INVOKABLE void chooseEncoding(const QString &name);
+    Q_INVOKABLE void submitForm();
+    Q_INVOKABLE void cancelRunningCheck() { cancelCheck(); }
+    // Back and the compact header's arrow: false while a check runs.
+    Q_INVOKABLE bool back() { return requestBack(); }
+    // "cancel", "retry" or "useAnyway".
+    Q_INVOKABLE void answerDialog(const QString &choice);
+    Q_INVOKABLE void dismissDialog() { closeDialog(); }
+    Q_INVOKABLE void bannerAction() { runBannerAction(); }
+    Q_INVOKABLE void chooseFile();
 
     // ---- flow ----
     // "Check and save"; ignored while a submit runs. The task ends with the

@@ -536,6 +536,58 @@ TEST_F(PlaylistFormTest, GuideRowsStepperAndAgentsKeepTheirBounds)
     EXPECT_EQ(noPicker.mode(), PlaylistFormMode::m3uUrl);
 }
 
+TEST_F(PlaylistFormTest, TheScreenReadsTheStateByNameAndDrivesItByName)
+{
+    struct Correction {
+        double hours;
+        const char16_t *en;
+    } corrections[] = {{0.0, u"0.0 h"}, {1.5, u"+1.5 h"}, {-12.0, u"-12.0 h"}};
+    for (const Correction &c : corrections)
+        EXPECT_EQ(correctionText(en, c.hours), isolateLtr(QStringView(c.en)));
+    EXPECT_EQ(correctionText(AppLocalizationsAr(), 0.5), isolateLtr(u"+0.5 س"));
+
+    auto m = addXtream();
+    EXPECT_EQ(m->title(), QStringLiteral("Add your Xtream login"));
+    EXPECT_EQ(m->fieldMessages(), QVariantMap{});
+    m->chooseMode(QStringLiteral("m3uUrl"));
+    EXPECT_EQ(m->modeName(), QStringLiteral("m3uUrl"));
+    m->chooseMode(QStringLiteral("nonsense"));
+    EXPECT_EQ(m->mode(), PlaylistFormMode::m3uUrl);
+    m->chooseUserAgent(QStringLiteral("custom"));
+    m->setCustomUserAgentText(QStringLiteral("é"));
+    m->chooseRefreshHours(24);
+    EXPECT_EQ(m->refreshHours(), 24);
+    m->chooseRefreshHours(0);
+    EXPECT_EQ(m->refreshHours(), std::nullopt);
+    m->chooseEncoding(QStringLiteral("cp1256"));
+    EXPECT_EQ(m->encoding(), TextEncoding::cp1256);
+    m->chooseLiveFormat(QStringLiteral("m3u8"));
+    m->chooseCatchupStyle(QStringLiteral("php"));
+    EXPECT_EQ(m->liveFormat(), LiveFormat::m3u8);
+    EXPECT_EQ(m->catchupStyle(), CatchupStyle::php);
+    m->stepCorrectionBy(1);
+    EXPECT_EQ(m->correctionText(), isolateLtr(u"+0.5 h"));
+
+    runTask(m->submit());
+    EXPECT_EQ(m->fieldMessages(), (QVariantMap{{QStringLiteral("m3uUrl"), QStringLiteral("This field is required")},
+                                               {QStringLiteral("userAgent"), QStringLiteral("Invalid value")}}));
+    EXPECT_EQ(m->epgRowMessages(), QStringList{QString()});
+
+    prober->next = probeOf(ProbeKind::unreachable);
+    m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+    m->setCustomUserAgentText(QString());
+    runTask(m->submit());
+    EXPECT_EQ(m->dialogName(), QStringLiteral("unreachable"));
+    m->answerDialog(QStringLiteral("cancel"));
+    EXPECT_EQ(m->dialogName(), QStringLiteral("none"));
+
+    prober->next = probeOf(ProbeKind::blocked);
+    runTask(m->submit());
+    EXPECT_EQ(m->bannerData().value(QStringLiteral("kind")), QStringLiteral("error"));
+    EXPECT_EQ(m->bannerData().value(QStringLiteral("action")), QStringLiteral("chooseUserAgent"));
+    EXPECT_EQ(m->bannerData().value(QStringLiteral("actionLabel")), QStringLiteral("Choose a user agent"));
+}
+
 // ---- flow ------------------------------------------------------------------------
 
 TEST_F(PlaylistFormTest, ANewXtreamLoginIsCheckedSavedAndOpensItsFirstSync)
