@@ -28,6 +28,12 @@ QCoro::Task<std::optional<Playlist>> findDuplicateIn(std::shared_ptr<CatalogData
     co_return co_await findDuplicatePlaylist(playlists, std::move(draft), excludeId);
 }
 
+QCoro::Task<std::optional<Playlist>> readPlaylistIn(std::shared_ptr<CatalogDatabase> db, qint64 id)
+{
+    PlaylistsDao playlists(*db);
+    co_return co_await playlists.getPlaylist(id);
+}
+
 } // namespace
 
 const Provider<M3uFilePicker> &m3uFilePickerProvider()
@@ -59,6 +65,12 @@ PlaylistFormServices playlistFormServicesFrom(ProviderContainer &container)
     s.appSupportFolder = [supportFolder] { return (*supportFolder)(); };
     s.canPickFiles = *container.read(filePickerAvailableProvider());
     return s;
+}
+
+PlaylistLoaderModel::Reader playlistReaderFrom(ProviderContainer &container)
+{
+    const std::shared_ptr<CatalogDatabase> db = container.read(catalogDatabaseProvider());
+    return [db](qint64 id) { return readPlaylistIn(db, id); };
 }
 
 } // namespace torvel

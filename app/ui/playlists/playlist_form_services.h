@@ -4,6 +4,7 @@
 
 #include "sources/m3u_store.h"
 #include "ui/playlists/playlist_form_model.h"
+#include "ui/playlists/playlist_loader.h"
 
 #include "frame/provider_container.h"
 
@@ -30,5 +31,8 @@ const Provider<M3uFilePicker> &m3uFilePickerProvider();
 // playlist service, the file picker and whether the device can pick files,
 // and the application support folder.
 PlaylistFormServices playlistFormServicesFrom(ProviderContainer &container);
+
+// The edit page's read of one playlist from the catalog database.
+PlaylistLoaderModel::Reader playlistReaderFrom(ProviderContainer &container);
 
 } // namespace torvel

@@ -93,6 +93,11 @@ TEST_F(PlaylistFormServicesTest, AFilePickedThroughTheContainerIsStoredSavedAndS
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(syncs, std::vector<qint64>{saved});
 
+    // The edit page reads it through the same database.
+    PlaylistLoaderModel loader(saved, playlistReaderFrom(container), en);
+    ASSERT_TRUE(waitUntil([&] { return loader.state() == PlaylistLoaderModel::LoadState::ready; }));
+    EXPECT_EQ(loader.playlist()->uid, p->uid);
+
     // A device without a file picker offers no file mode.
     ProviderContainer bare({filePickerAvailableProvider().overrideWithValue(std::make_shared<bool>(false)),
                             catalogDatabaseProvider().overrideWithValue(borrowed(db())),
