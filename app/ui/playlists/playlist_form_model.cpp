@@ -1,0 +1,1204 @@
+#include "ui/playlists/playlist_form_model.h"
+
+#include "frame/l10n/app_localizations.h"
+#include "frame/log.h"
+#include "frame/state_error.h"
+#include "sources/xtream_address.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace torvel {
+
+namespace {
+
+const QString kServerKey = QStringLiteral("playlists-server-field");
+const QString kUsernameKey = QStringLiteral("playlists-username-field");
+const QString kPasswordKey = QStringLiteral("playlists-password-field");
+const QString kM3uUrlKey = QStringLiteral("playlists-m3u-url-field");
+const QString kNameKey = QStringLiteral("playlists-name-field");
+const QString kCheckSaveKey = QStringLiteral("playlists-check-save");
+const QString kCancelCheckKey = QStringLiteral("playlists-cancel-check");
+
+// The host of a typed address; http is assumed when it has no scheme.
+QString hostOfTyped(const QString &text)
+{
+    const QString trimmed = trimInputText(stripBidiMarks(stripInvisibleChars(text)));
+    if (trimmed.isEmpty())
+        return {};
+    const QUrl url(detectUrlScheme(trimmed) ? trimmed : QStringLiteral("http://") + trimmed);
+    return url.isValid() ? url.host() : QString();
+}
+
+// The file name without its last extension ("/x/My list.m3u" → "My list").
+QString baseNameWithoutExtension(const QString &path)
+{
+    QString name = path;
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    if (slash >= 0)
+        name = name.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
+
+// The form's guide links against the links its source lists. The form has
+// room for five rows only, so a source that lists more and whose first five
+// are shown unchanged still counts as followed.
+bool sameGuideLinks(const QStringList &form, const QStringList &reference)
+{
+    if (form == reference)
+        return true;
+    return form.size() == PlaylistFormModel::maxEpgRows && reference.size() > form.size() &&
+           reference.mid(0, form.size()) == form;
+}
+
+QString accountStateTitle(const AppLocalizations &l, std::optional<AccountState> state)
+{
+    switch (state.value_or(AccountState::unknown)) {
+    case AccountState::expired:
+        return l.pick(u"Ce compte a expiré", u"This account is expired", u"انتهت صلاحية هذا الحساب");
+    case AccountState::banned: return l.pick(u"Ce compte est banni", u"This account is banned", u"هذا الحساب محظور");
+    case AccountState::disabled:
+        return l.pick(u"Ce compte est désactivé", u"This account is disabled", u"هذا الحساب معطّل");
+    default: return l.pick(u"Ce compte a un problème", u"This account has a problem", u"هناك مشكلة في هذا الحساب");
+    }
+}
+
+} // namespace
+
+PlaylistKind playlistKindOf(PlaylistFormMode mode)
+{
+    switch (mode) {
+    case PlaylistFormMode::xtream: return PlaylistKind::xtream;
+    case PlaylistFormMode::m3uUrl: return PlaylistKind::m3uUrl;
+    case PlaylistFormMode::m3uFile: return PlaylistKind::m3uFile;
+    }
+    return PlaylistKind::xtream;
+}
+
+PlaylistFormMode formModeOf(PlaylistKind kind)
+{
+    switch (kind) {
+    case PlaylistKind::xtream: return PlaylistFormMode::xtream;
+    case PlaylistKind::m3uUrl: return PlaylistFormMode::m3uUrl;
+    case PlaylistKind::m3uFile: return PlaylistFormMode::m3uFile;
+    }
+    return PlaylistFormMode::xtream;
+}
+
+std::optional<QString> userAgentPreset(UaChoice choice)
+{
+    switch (choice) {
+    case UaChoice::vlc: return QStringLiteral("VLC/3.0.20 LibVLC/3.0.20");
+    case UaChoice::kodi: return QStringLiteral("Kodi/21.0 (X11; Linux x86_64) App_Bitness/64 Version/21.0");
+    case UaChoice::browser:
+        return QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                              "Chrome/120.0.0.0 Safari/537.36");
+    case UaChoice::appDefault:
+    case UaChoice::custom: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString userAgentChipKey(UaChoice choice)
+{
+    return QStringLiteral("playlists-ua-") +
+           (choice == UaChoice::appDefault ? QStringLiteral("default") : enumText(choice));
+}
+
+Validated<QString> validateCustomUserAgent(const QString &text)
+{
+    const QString value = trimInputText(text);
+    if (value.isEmpty())
+        return Validated<QString>::empty();
+    if (codePointLength(value) > 256)
+        return Validated<QString>::rejected(InputIssue::tooLong);
+    bool invalid = false;
+    for (const QChar c : value) {
+        const ushort u = c.unicode();
+        if (u < 32 || u == 127)
+            return Validated<QString>::rejected(InputIssue::controlChars);
+        if (u > 126)
+            invalid = true;
+    }
+    if (invalid)
+        return Validated<QString>::rejected(InputIssue::invalid);
+    return Validated<QString>::accepted(value);
+}
+
+QString issueMessage(const AppLocalizations &l, InputIssue issue)
+{
+    switch (issue) {
+    case InputIssue::required:
+        return l.pick(u"Ce champ est obligatoire", u"This field is required", u"هذا الحقل مطلوب");
+    case InputIssue::tooLong: return l.pick(u"Trop long", u"Too long", u"طويل جدًا");
+    case InputIssue::notHttp:
+        return l.pick(u"Seuls les liens http:// ou https:// sont acceptés",
+                      u"Only http:// or https:// links are allowed", u"يُسمح فقط بروابط http:// أو https://");
+    case InputIssue::noHost:
+        return l.pick(u"Saisissez l’adresse du serveur", u"Enter the server address", u"أدخل عنوان الخادم");
+    case InputIssue::hasSpaces: return l.pick(u"Supprimez les espaces", u"Remove the spaces", u"احذف المسافات");
+    case InputIssue::userInfo:
+        return l.pick(u"Saisissez l’adresse sans le nom d’utilisateur ni le mot de passe",
+                      u"Enter the address without the username and password",
+                      u"أدخل العنوان بدون اسم المستخدم وكلمة المرور");
+    case InputIssue::badPort: return l.pick(u"Port non valide", u"Invalid port", u"منفذ غير صالح");
+    case InputIssue::controlChars:
+        return l.pick(u"Supprimez les caractères de contrôle", u"Remove the control characters", u"احذف أحرف التحكم");
+    case InputIssue::invalid: return l.pick(u"Valeur non valide", u"Invalid value", u"قيمة غير صالحة");
+    }
+    return {};
+}
+
+QString correctionText(const AppLocalizations &l, double hours)
+{
+    const QString value = (hours > 0 ? QStringLiteral("+") : QString()) + QString::number(hours, 'f', 1);
+    return isolateLtr(value + u' ' + l.pick(u"h", u"h", u"س"));
+}
+
+PlaylistFormParams addXtreamFormParams(const AppLocalizations &l, std::optional<QString> url)
+{
+    return {.title = l.pick(u"Ajoutez votre connexion Xtream", u"Add your Xtream login", u"أضف بيانات دخول Xtream"),
+            .subtitle = l.pick(u"Connectez-vous à un panneau Xtream Codes", u"Connect to an Xtream Codes panel",
+                               u"اتصل بلوحة Xtream Codes"),
+            .initialMode = PlaylistFormMode::xtream,
+            .playlist = std::nullopt,
+            .initialLink = std::move(url),
+            .allowModeSwitch = true,
+            .advancedExpanded = false};
+}
+
+PlaylistFormParams addM3uFormParams(const AppLocalizations &l, M3uSource source)
+{
+    return {.title = l.pick(u"Ajouter une playlist M3U", u"Add an M3U playlist", u"أضف قائمة تشغيل M3U"),
+            .subtitle = l.pick(u"Ajoutez une playlist depuis un lien ou un fichier",
+                               u"Add a playlist from a link or a file", u"أضف قائمة تشغيل من رابط أو ملف"),
+            .initialMode = source == M3uSource::file ? PlaylistFormMode::m3uFile : PlaylistFormMode::m3uUrl,
+            .playlist = std::nullopt,
+            .initialLink = std::nullopt,
+            .allowModeSwitch = true,
+            .advancedExpanded = false};
+}
+
+PlaylistFormParams editPlaylistFormParams(const AppLocalizations &l, Playlist playlist)
+{
+    const PlaylistFormMode mode = formModeOf(playlist.kind);
+    return {.title = l.pick(u"Modifier la playlist", u"Edit playlist", u"تعديل قائمة التشغيل"),
+            .subtitle = l.pick(u"Mettez à jour la connexion et les options", u"Update the connection and options",
+                               u"حدّث الاتصال والخيارات"),
+            .initialMode = mode,
+            .playlist = std::move(playlist),
+            .initialLink = std::nullopt,
+            .allowModeSwitch = false,
+            .advancedExpanded = true};
+}
+
+// ---- the form ----------------------------------------------------------------
+
+PlaylistFormModel::PlaylistFormModel(PlaylistFormParams params, PlaylistFormServices services,
+                                     const AppLocalizations &l10n, QObject *parent)
+    : QObject(parent), params_(std::move(params)), s_(std::move(services)), l10n_(l10n),
+      staged_(std::make_shared<StagedCopy>())
+{
+    mode_ = params_.initialMode;
+    advancedOpen_ = params_.advancedExpanded;
+    if (const std::optional<Playlist> &p = params_.playlist) {
+        mode_ = formModeOf(p->kind);
+        server_ = p->baseUrl.value_or(QString());
+        username_ = p->username.value_or(QString());
+        name_ = p->name;
+        m3uUrl_ = p->m3uUrl.value_or(QString());
+        setEpgRows(!p->epgUrls.isEmpty() ? p->epgUrls : p->headerEpgUrls);
+        if (!p->userAgent) {
+            uaChoice_ = UaChoice::appDefault;
+        } else {
+            uaChoice_ = UaChoice::custom;
+            for (UaChoice c : {UaChoice::vlc, UaChoice::kodi, UaChoice::browser}) {
+                if (userAgentPreset(c) == *p->userAgent) {
+                    uaChoice_ = c;
+                    break;
+                }
+            }
+            if (uaChoice_ == UaChoice::custom)
+                customUa_ = *p->userAgent;
+        }
+        liveFormat_ = p->liveFormat;
+        allowBadCert_ = p->allowBadCert;
+        refreshHours_ = p->refreshHours;
+        catchupStyle_ = p->catchupStyle;
+        catchupCorrectionH_ = p->catchupCorrectionH;
+        encoding_ = p->encoding;
+        formUid_ = p->uid;
+    } else if (params_.initialLink) {
+        const QString link = trimInputText(*params_.initialLink);
+        if (!link.isEmpty()) {
+            if (const std::optional<XtreamLinkLogin> login = parseXtreamGetLink(link)) {
+                fillLogin(login->baseUrl, login->username, login->password);
+                linkFilled_ = true;
+            } else {
+                server_ = link;
+            }
+        }
+    }
+}
+
+PlaylistFormModel::~PlaylistFormModel() { dispose(); }
+
+void PlaylistFormModel::dispose()
+{
+    if (scope_.disposed())
+        return;
+    if (cancelToken_)
+        cancelToken_->cancel();
+    // A copy that a running save may still store is left to that save.
+    if (!staged_->saving)
+        discardStagedFile();
+    scope_.dispose();
+}
+
+const QString &PlaylistFormModel::formUid()
+{
+    if (formUid_.isEmpty())
+        formUid_ = s_.newUid ? s_.newUid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return formUid_;
+}
+
+QString PlaylistFormModel::dialogTitle() const
+{
+    const AppLocalizations &l = l10n_;
+    switch (dialog_) {
+    case PlaylistFormDialog::duplicate:
+        return l.pick(u"Déjà sur cet appareil", u"Already on this device", u"موجودة بالفعل على هذا الجهاز");
+    case PlaylistFormDialog::unreachable:
+        return dialogCertificate_
+                   ? l.pick(u"Le certificat du serveur n’a pas pu être vérifié",
+                            u"The server's certificate could not be checked", u"تعذّر التحقق من شهادة الخادم")
+                   : l.pick(u"Le serveur n’a pas répondu", u"The server did not answer", u"لم يستجب الخادم");
+    case PlaylistFormDialog::none: break;
+    }
+    return {};
+}
+
+QString PlaylistFormModel::dialogMessage() const
+{
+    const AppLocalizations &l = l10n_;
+    switch (dialog_) {
+    case PlaylistFormDialog::duplicate:
+        return u'"' + duplicateName_ + u'"' +
+               l.pick(u" est déjà sur cet appareil", u" is already on this device", u" موجودة بالفعل على هذا الجهاز");
+    case PlaylistFormDialog::unreachable:
+        return dialogCertificate_
+                   ? l.pick(
+                         u"Si vous faites confiance à ce serveur, autorisez le certificat non valide dans les "
+                         u"options avancées, puis réessayez.",
+                         u"If you trust this server, allow the invalid certificate in Advanced options and try "
+                         u"again",
+                         u"إذا كنت تثق بهذا الخادم، فاسمح بالشهادة غير الصالحة في الخيارات المتقدمة ثم حاول مرة أخرى")
+                   : l.pick(u"Vérifiez l’adresse et votre connexion, puis réessayez.",
+                            u"Check the address and your connection, then try again",
+                            u"تحقّق من العنوان ومن اتصالك ثم حاول مرة أخرى");
+    case PlaylistFormDialog::none: break;
+    }
+    return {};
+}
+
+// ---- fields ------------------------------------------------------------------
+
+void PlaylistFormModel::rebuildIfShowing()
+{
+    if (showErrors_)
+        rebuild();
+}
+
+void PlaylistFormModel::typed()
+{
+    if (showErrors_ || storedPasswordMissing_) {
+        storedPasswordMissing_ = false;
+        rebuild();
+    }
+}
+
+void PlaylistFormModel::setMode(PlaylistFormMode mode)
+{
+    if (mode == PlaylistFormMode::m3uFile && !s_.canPickFiles)
+        return;
+    mode_ = mode;
+    banner_.reset();
+    rebuild();
+}
+
+void PlaylistFormModel::setServerText(const QString &text)
+{
+    server_ = text;
+    onUrlFieldChanged(text, UrlFieldRole::server);
+}
+
+void PlaylistFormModel::setUsernameText(const QString &text)
+{
+    username_ = text;
+    typed();
+}
+
+void PlaylistFormModel::setPasswordText(const QString &text)
+{
+    password_ = text;
+    typed();
+}
+
+void PlaylistFormModel::setNameText(const QString &text)
+{
+    name_ = text;
+    typed();
+}
+
+void PlaylistFormModel::setM3uUrlText(const QString &text)
+{
+    m3uUrl_ = text;
+    onUrlFieldChanged(text, UrlFieldRole::m3uUrl);
+}
+
+void PlaylistFormModel::setCustomUserAgentText(const QString &text)
+{
+    customUa_ = text;
+    typed();
+}
+
+void PlaylistFormModel::setEpgRowText(int row, const QString &text)
+{
+    if (row < 0 || row >= epgRows_.size())
+        return;
+    epgRows_[row] = text;
+    onUrlFieldChanged(text, UrlFieldRole::epg, row);
+}
+
+void PlaylistFormModel::addEpgRow()
+{
+    if (!canAddEpgRow())
+        return;
+    epgRows_.append(QString());
+    rebuild();
+}
+
+void PlaylistFormModel::removeEpgRow(int row)
+{
+    if (!canRemoveEpgRow() || row < 0 || row >= epgRows_.size())
+        return;
+    epgRows_.removeAt(row);
+    rebuild();
+}
+
+void PlaylistFormModel::setEpgRows(const QStringList &links)
+{
+    // The form has room for five rows; links beyond them are not shown.
+    epgRows_ = links.mid(0, maxEpgRows);
+    if (epgRows_.isEmpty())
+        epgRows_.append(QString());
+    rebuild();
+}
+
+void PlaylistFormModel::setUaChoice(UaChoice choice)
+{
+    uaChoice_ = choice;
+    rebuild();
+}
+
+void PlaylistFormModel::setShowPassword(bool shown)
+{
+    obscurePassword_ = !shown;
+    rebuild();
+}
+
+void PlaylistFormModel::toggleAdvanced()
+{
+    advancedOpen_ = !advancedOpen_;
+    rebuild();
+}
+
+void PlaylistFormModel::setLiveFormat(LiveFormat format)
+{
+    liveFormat_ = format;
+    rebuild();
+}
+
+void PlaylistFormModel::setAllowBadCert(bool allow)
+{
+    allowBadCert_ = allow;
+    rebuild();
+}
+
+void PlaylistFormModel::setRefreshHours(std::optional<std::int64_t> hours)
+{
+    refreshHours_ = hours;
+    rebuild();
+}
+
+void PlaylistFormModel::setCatchupStyle(CatchupStyle style)
+{
+    catchupStyle_ = style;
+    rebuild();
+}
+
+void PlaylistFormModel::stepCorrection(int direction)
+{
+    if (direction == 0)
+        return;
+    const double next = catchupCorrectionH_ + (direction > 0 ? 0.5 : -0.5);
+    catchupCorrectionH_ = std::clamp(next, -correctionLimitH, correctionLimitH);
+    rebuild();
+}
+
+void PlaylistFormModel::setEncoding(TextEncoding encoding)
+{
+    encoding_ = encoding;
+    rebuild();
+}
+
+void PlaylistFormModel::fillLogin(const QString &server, const QString &username, const QString &password)
+{
+    server_ = server;
+    username_ = username;
+    password_ = password;
+}
+
+void PlaylistFormModel::onUrlFieldChanged(const QString &text, UrlFieldRole role, int row)
+{
+    const std::optional<XtreamLinkLogin> login = parseXtreamGetLink(text);
+    if (!login) {
+        rebuildIfShowing();
+        return;
+    }
+    if (editing() && params_.playlist->kind != PlaylistKind::xtream) {
+        linkRefused_ = true;
+        rebuild();
+        return;
+    }
+    mode_ = PlaylistFormMode::xtream;
+    banner_.reset();
+    fillLogin(login->baseUrl, login->username, login->password);
+    linkFilled_ = true;
+    if (role == UrlFieldRole::m3uUrl)
+        m3uUrl_.clear();
+    else if (role == UrlFieldRole::epg && row >= 0 && row < epgRows_.size())
+        epgRows_[row].clear();
+    rebuild();
+}
+
+// ---- rules -------------------------------------------------------------------
+
+std::optional<InputIssue> PlaylistFormModel::issueNow(FormField field) const
+{
+    const auto counts = [this](PlaylistFormMode mode) { return mode_ == mode; };
+    switch (field) {
+    case FormField::server:
+        return counts(PlaylistFormMode::xtream) ? validateXtreamServer(server_).issue() : std::nullopt;
+    case FormField::username:
+        return counts(PlaylistFormMode::xtream) ? validateCredential(username_).issue() : std::nullopt;
+    case FormField::password: {
+        if (!counts(PlaylistFormMode::xtream))
+            return std::nullopt;
+        const std::optional<InputIssue> issue = validateCredential(password_).issue();
+        if (editing() && issue == InputIssue::required)
+            return storedPasswordMissing_ ? issue : std::nullopt;
+        return issue;
+    }
+    case FormField::m3uUrl: return counts(PlaylistFormMode::m3uUrl) ? validateHttpUrl(m3uUrl_).issue() : std::nullopt;
+    case FormField::m3uFile: {
+        if (!counts(PlaylistFormMode::m3uFile))
+            return std::nullopt;
+        const bool stored = editing() && !params_.playlist->m3uFilePath.value_or(QString()).isEmpty();
+        return pickedFile_ || staged_->path || stored ? std::nullopt : std::optional(InputIssue::required);
+    }
+    case FormField::name: return validatePlaylistName(name_, defaultName()).issue();
+    case FormField::epg:
+        for (int i = 0; i < epgRows_.size(); ++i) {
+            if (const std::optional<InputIssue> issue = validateOptionalUrl(epgRows_[i]).issue())
+                return issue;
+        }
+        return std::nullopt;
+    case FormField::userAgent:
+        return uaChoice_ == UaChoice::custom ? validateCustomUserAgent(customUa_).issue() : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QMap<FormField, InputIssue> PlaylistFormModel::validateAll()
+{
+    lastServer_ = {};
+    lastUsername_ = {};
+    lastPassword_ = {};
+    lastM3uUrl_ = {};
+    QMap<FormField, InputIssue> issues;
+    const auto keep = [&issues](FormField field, const std::optional<InputIssue> &issue) {
+        if (issue)
+            issues.insert(field, *issue);
+    };
+    switch (mode_) {
+    case PlaylistFormMode::m3uUrl:
+        lastM3uUrl_ = validateHttpUrl(m3uUrl_);
+        keep(FormField::m3uUrl, lastM3uUrl_.issue());
+        break;
+    case PlaylistFormMode::xtream:
+        lastServer_ = validateXtreamServer(server_);
+        lastUsername_ = validateCredential(username_);
+        keep(FormField::server, lastServer_.issue());
+        keep(FormField::username, lastUsername_.issue());
+        keep(FormField::password, issueNow(FormField::password));
+        if (!issues.contains(FormField::password)) {
+            const Validated<QString> password = validateCredential(password_);
+            if (password.isAccepted())
+                lastPassword_ = password;
+        }
+        break;
+    case PlaylistFormMode::m3uFile: keep(FormField::m3uFile, issueNow(FormField::m3uFile)); break;
+    }
+    keep(FormField::name, issueNow(FormField::name));
+    keep(FormField::userAgent, issueNow(FormField::userAgent));
+    keep(FormField::epg, issueNow(FormField::epg));
+    return issues;
+}
+
+std::optional<InputIssue> PlaylistFormModel::fieldIssue(FormField field) const
+{
+    if (!showErrors_)
+        return std::nullopt;
+    return issueNow(field);
+}
+
+std::optional<InputIssue> PlaylistFormModel::epgRowIssue(int row) const
+{
+    if (!showErrors_ || row < 0 || row >= epgRows_.size())
+        return std::nullopt;
+    return validateOptionalUrl(epgRows_[row]).issue();
+}
+
+QString PlaylistFormModel::fieldMessage(FormField field) const
+{
+    const std::optional<InputIssue> issue = fieldIssue(field);
+    return issue ? issueMessage(l10n_, *issue) : QString();
+}
+
+QString PlaylistFormModel::defaultName() const
+{
+    switch (mode_) {
+    case PlaylistFormMode::m3uFile:
+        if (pickedFile_)
+            return baseNameWithoutExtension(pickedFile_->displayName);
+        if (editing() && !params_.playlist->m3uFilePath.value_or(QString()).isEmpty())
+            return baseNameWithoutExtension(*params_.playlist->m3uFilePath);
+        return QStringLiteral("M3U");
+    case PlaylistFormMode::xtream: {
+        if (const std::optional<XtreamServer> server = validateXtreamServer(server_).value())
+            return server->host;
+        const QString host = hostOfTyped(server_);
+        return host.isEmpty() ? QStringLiteral("Xtream") : host;
+    }
+    case PlaylistFormMode::m3uUrl: {
+        const QString host = hostOfTyped(m3uUrl_);
+        return host.isEmpty() ? QStringLiteral("M3U") : host;
+    }
+    }
+    return {};
+}
+
+std::optional<QString> PlaylistFormModel::resolvedUserAgent() const
+{
+    if (uaChoice_ == UaChoice::custom)
+        return validateCustomUserAgent(customUa_).value();
+    return userAgentPreset(uaChoice_);
+}
+
+QStringList PlaylistFormModel::epgLinks() const
+{
+    QStringList links;
+    for (const QString &row : epgRows_) {
+        if (const std::optional<QString> link = validateOptionalUrl(row).value())
+            links.append(*link);
+    }
+    return links;
+}
+
+void PlaylistFormModel::focusFirstInvalid(const QMap<FormField, InputIssue> &issues)
+{
+    QList<std::pair<FormField, QString>> order;
+    switch (mode_) {
+    case PlaylistFormMode::xtream:
+        order = {{FormField::server, kServerKey},
+                 {FormField::username, kUsernameKey},
+                 {FormField::password, kPasswordKey},
+                 {FormField::name, kNameKey}};
+        break;
+    case PlaylistFormMode::m3uUrl: order = {{FormField::m3uUrl, kM3uUrlKey}, {FormField::name, kNameKey}}; break;
+    case PlaylistFormMode::m3uFile: order = {{FormField::m3uFile, QString()}, {FormField::name, kNameKey}}; break;
+    }
+    for (const auto &[field, key] : order) {
+        if (issues.contains(field)) {
+            if (!key.isEmpty())
+                emit focusRequested(key);
+            return;
+        }
+    }
+}
+
+PlaylistDraft PlaylistFormModel::buildDraft(const DraftOverrides &o) const
+{
+    PlaylistDraft d;
+    d.kind = playlistKindOf(mode_);
+    d.name = validatePlaylistName(name_, defaultName()).value().value_or(QString());
+    d.server = lastServer_.value();
+    d.username = lastUsername_.value();
+    d.m3uUrl = lastM3uUrl_.value();
+    d.password = o.password ? o.password : lastPassword_.value();
+    d.epgUrls = o.epgUrls ? *o.epgUrls : epgLinks();
+    d.m3uFilePath = o.m3uFilePath;
+    d.fileReplaced = o.fileReplaced;
+    d.userAgent = resolvedUserAgent();
+    d.allowBadCert = allowBadCert_;
+    d.liveFormat = liveFormat_;
+    d.refreshHours = refreshHours_;
+    d.catchupStyle = catchupStyle_;
+    d.catchupCorrectionH = catchupCorrectionH_;
+    d.encoding = encoding_;
+    return d;
+}
+
+// ---- what QML binds to ------------------------------------------------------
+
+QStringList PlaylistFormModel::epgRowMessages() const
+{
+    QStringList out;
+    for (int i = 0; i < epgRows_.size(); ++i) {
+        const std::optional<InputIssue> issue = epgRowIssue(i);
+        out << (issue ? issueMessage(l10n_, *issue) : QString());
+    }
+    return out;
+}
+
+QVariantMap PlaylistFormModel::fieldMessages() const
+{
+    QVariantMap out;
+    for (const auto &entry : enumTable<FormField>().names) {
+        const QString message = fieldMessage(entry.value);
+        if (!message.isEmpty())
+            out.insert(enumText(entry.value), message);
+    }
+    return out;
+}
+
+QString PlaylistFormModel::correctionText() const { return torvel::correctionText(l10n_, catchupCorrectionH_); }
+
+QVariantMap PlaylistFormModel::bannerData() const
+{
+    if (!banner_)
+        return {};
+    return {{QStringLiteral("kind"), enumText(banner_->kind)},
+            {QStringLiteral("icon"), banner_->icon},
+            {QStringLiteral("title"), banner_->title},
+            {QStringLiteral("message"), banner_->message},
+            {QStringLiteral("actionLabel"), banner_->actionLabel},
+            {QStringLiteral("action"), enumText(banner_->action)}};
+}
+
+QString PlaylistFormModel::fileName() const
+{
+    if (pickedFile_) {
+        const QString source = pickedFile_->sourcePath.value_or(pickedFile_->displayName);
+        return QFileInfo(source).fileName();
+    }
+    if (editing() && params_.playlist->m3uFilePath)
+        return QFileInfo(*params_.playlist->m3uFilePath).fileName();
+    return {};
+}
+
+void PlaylistFormModel::chooseMode(const QString &name)
+{
+    if (const std::optional<PlaylistFormMode> mode = parseEnum<PlaylistFormMode>(name))
+        setMode(*mode);
+}
+
+void PlaylistFormModel::chooseUserAgent(const QString &name)
+{
+    if (const std::optional<UaChoice> choice = parseEnum<UaChoice>(name))
+        setUaChoice(*choice);
+}
+
+void PlaylistFormModel::chooseLiveFormat(const QString &name)
+{
+    if (const std::optional<LiveFormat> format = parseEnum<LiveFormat>(name))
+        setLiveFormat(*format);
+}
+
+void PlaylistFormModel::chooseRefreshHours(int hours)
+{
+    setRefreshHours(hours > 0 ? std::optional<std::int64_t>(hours) : std::nullopt);
+}
+
+void PlaylistFormModel::chooseCatchupStyle(const QString &name)
+{
+    if (const std::optional<CatchupStyle> style = parseEnum<CatchupStyle>(name))
+        setCatchupStyle(*style);
+}
+
+void PlaylistFormModel::chooseEncoding(const QString &name)
+{
+    if (const std::optional<TextEncoding> encoding = parseEnum<TextEncoding>(name))
+        setEncoding(*encoding);
+}
+
+void PlaylistFormModel::submitForm() { startDetached(submit()); }
+
+void PlaylistFormModel::answerDialog(const QString &choice)
+{
+    answerUnreachable(parseEnum<UnreachableChoice>(choice).value_or(UnreachableChoice::cancel));
+}
+
+void PlaylistFormModel::chooseFile() { startDetached(pickFile()); }
+
+// ---- flow --------------------------------------------------------------------
+
+void PlaylistFormModel::startDetached(QCoro::Task<void> task)
+{
+    [](QCoro::Task<void> t) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("Playlist form: step failed: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            logLine(QStringLiteral("Playlist form: step failed"));
+        }
+    }(std::move(task));
+}
+
+void PlaylistFormModel::setBanner(PlaylistBanner banner)
+{
+    banner_ = std::move(banner);
+    rebuild();
+}
+
+QCoro::Task<void> PlaylistFormModel::submit()
+{
+    if (submitting_ || scope_.disposed())
+        co_return;
+    submitting_ = true;
+    const ScreenScope::Token alive = scope_.token();
+    try {
+        co_await checkAndSave();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("Playlist form: check failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (alive.alive())
+        submitting_ = false;
+}
+
+QCoro::Task<void> PlaylistFormModel::checkAndSave()
+{
+    const ScreenScope::Token alive = scope_.token();
+    showErrors_ = true;
+    banner_.reset();
+    linkFilled_ = false;
+    rebuild();
+
+    const QMap<FormField, InputIssue> issues = validateAll();
+    if (!issues.isEmpty()) {
+        rebuild();
+        focusFirstInvalid(issues);
+        co_return;
+    }
+    const PlaylistDraft draft = buildDraft();
+
+    std::optional<QString> password = draft.password;
+    if (draft.kind == PlaylistKind::xtream && !draft.password && editing()) {
+        try {
+            password = co_await s_.readSecret(passwordKeyOf(*params_.playlist));
+        } catch (...) {
+            password.reset();
+        }
+        if (!alive.alive())
+            co_return;
+        if (!password || password->isEmpty()) {
+            storedPasswordMissing_ = true;
+            rebuild();
+            emit focusRequested(kPasswordKey);
+            co_return;
+        }
+    }
+
+    const std::optional<qint64> editedId = editing() ? std::optional<qint64>(params_.playlist->id) : std::nullopt;
+    const std::optional<Playlist> duplicate = co_await s_.findDuplicate(draft, editedId);
+    if (!alive.alive())
+        co_return;
+    if (duplicate) {
+        duplicateName_ = duplicate->name;
+        dialog_ = PlaylistFormDialog::duplicate;
+        rebuild();
+        co_return;
+    }
+
+    checking_ = true;
+    rebuild();
+    const auto focusCancel = [this, alive] {
+        if (alive.alive() && checking_)
+            emit focusRequested(kCancelCheckKey);
+    };
+    if (s_.afterFrame)
+        s_.afterFrame(focusCancel);
+    else
+        QTimer::singleShot(0, this, focusCancel);
+    const CancelToken token;
+    cancelToken_ = token;
+    const std::shared_ptr<PlaylistProber> prober = s_.prober;
+    PlaylistProbeResult result;
+    try {
+        switch (draft.kind) {
+        case PlaylistKind::xtream:
+            result = co_await prober->probeXtreamLogin(draft.server->baseUrl, draft.server->httpsBaseUrl,
+                                                       draft.username.value_or(QString()), password.value_or(QString()),
+                                                       draft.userAgent, draft.allowBadCert, token);
+            break;
+        case PlaylistKind::m3uUrl:
+            result = co_await prober->probeM3uUrl(draft.m3uUrl.value_or(QString()), draft.allowBadCert, draft.userAgent,
+                                                  token);
+            break;
+        case PlaylistKind::m3uFile: {
+            const std::optional<QString> path = co_await stageFile();
+            if (!alive.alive())
+                co_return;
+            if (!path)
+                result = PlaylistProbeResult::of(PlaylistProbeResult::Kind::fileMissing);
+            else
+                result = co_await prober->probeM3uFile(*path, token);
+            break;
+        }
+        }
+    } catch (...) {
+        if (alive.alive()) {
+            checking_ = false;
+            cancelToken_.reset();
+            rebuild();
+        }
+        throw;
+    }
+    if (!alive.alive())
+        co_return; // dispose() deleted a staged copy
+    checking_ = false;
+    cancelToken_.reset();
+    emit focusRequested(kCheckSaveKey);
+    submitting_ = false;
+    rebuild();
+    handleProbeResult(draft, result);
+}
+
+void PlaylistFormModel::handleProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result)
+{
+    using Kind = PlaylistProbeResult::Kind;
+    const AppLocalizations &l = l10n_;
+    const auto error = [](QString icon, QString title, QString message = {}, QString actionLabel = {},
+                          BannerAction action = BannerAction::none) {
+        return PlaylistBanner{.kind = PlaylistBannerKind::error,
+                              .icon = std::move(icon),
+                              .title = std::move(title),
+                              .message = std::move(message),
+                              .actionLabel = std::move(actionLabel),
+                              .action = action};
+    };
+    switch (result.kind) {
+    case Kind::ok:
+        if (!result.headerEpgUrls.isEmpty() && epgLinks().isEmpty())
+            setEpgRows(result.headerEpgUrls);
+        startDetached(save(draft, result));
+        return;
+    case Kind::loginRefused: {
+        QString message = l.pick(u"Vérifiez le nom d’utilisateur et le mot de passe",
+                                 u"Check the username and password", u"تحقّق من اسم المستخدم وكلمة المرور");
+        if (result.passwordHasSlash)
+            message +=
+                u'\n' + l.pick(u"Votre mot de passe contient « / ». Certains serveurs lisent ce caractère "
+                               u"différemment. Si le mot de passe est correct, demandez-en un sans « / » à votre "
+                               u"fournisseur",
+                               u"Your password contains “/”. Some servers read this character differently. If the "
+                               u"password is right, ask your provider for one without “/”",
+                               u"كلمة المرور تحتوي على «/». بعض الخوادم تقرأ هذا الحرف بشكل مختلف. إذا كانت كلمة "
+                               u"المرور صحيحة، فاطلب من مزوّدك كلمة مرور بدون «/»");
+        setBanner(error(QStringLiteral("lock"), l.pick(u"Connexion refusée", u"Login refused", u"تم رفض تسجيل الدخول"),
+                        message));
+        emit focusRequested(kUsernameKey);
+        return;
+    }
+    case Kind::accountInactive:
+        pendingDraft_ = draft;
+        setBanner(error(QStringLiteral("account"), accountStateTitle(l, result.state),
+                        l.pick(u"Vous pouvez l’enregistrer quand même et réessayer plus tard",
+                               u"You can save it anyway and try again later", u"يمكنك حفظه على أي حال والمحاولة لاحقًا"),
+                        l.pick(u"Enregistrer quand même", u"Save anyway", u"احفظ على أي حال"),
+                        BannerAction::saveAnyway));
+        return;
+    case Kind::rateLimited: {
+        const qint64 seconds =
+            result.retryAfter ? std::chrono::duration_cast<std::chrono::seconds>(*result.retryAfter).count() : 0;
+        setBanner(error(QStringLiteral("timer"),
+                        l.pick(u"Le serveur limite les connexions", u"The server is limiting logins",
+                               u"الخادم يحدّ من عمليات تسجيل الدخول"),
+                        seconds >= 1 ? l.retryInSecondsText(seconds)
+                                     : l.pick(u"Patientez un instant, puis réessayez", u"Wait a moment, then try again",
+                                              u"انتظر قليلًا ثم حاول مرة أخرى")));
+        return;
+    }
+    case Kind::blocked:
+        setBanner(error(
+            QStringLiteral("block"),
+            l.pick(u"Le serveur a refusé cette application", u"The server refused this app", u"رفض الخادم هذا التطبيق"),
+            l.pick(u"Le serveur bloque peut-être l’agent utilisateur de cette application. Choisissez-en "
+                   u"un autre, puis réessayez",
+                   u"The server may block this app's user agent. Choose another user agent, then try again",
+                   u"قد يحظر الخادم وكيل المستخدم لهذا التطبيق. اختر وكيل مستخدم آخر ثم حاول مرة أخرى"),
+            l.pick(u"Choisir un agent utilisateur", u"Choose a user agent", u"اختر وكيل المستخدم"),
+            BannerAction::chooseUserAgent));
+        return;
+    case Kind::notPlaylist:
+        setBanner(error(QStringLiteral("help"),
+                        mode_ == PlaylistFormMode::xtream
+                            ? l.pick(u"Cela ne ressemble pas à un serveur Xtream",
+                                     u"This doesn't look like an Xtream server", u"لا يبدو هذا خادم Xtream")
+                            : l.pick(u"Cela ne ressemble pas à une playlist M3U",
+                                     u"This doesn't look like an M3U playlist", u"لا تبدو هذه قائمة تشغيل M3U")));
+        return;
+    case Kind::fileMissing: {
+        const bool file = mode_ == PlaylistFormMode::m3uFile;
+        setBanner(error(QStringLiteral("file"),
+                        l.pick(u"Le fichier n’a pas pu être lu", u"The file could not be read", u"تعذّرت قراءة الملف"),
+                        l.pick(u"Choisissez un autre fichier et réessayez", u"Choose another file and try again",
+                               u"اختر ملفًا آخر وحاول مرة أخرى"),
+                        file ? l.pick(u"Choisir un autre", u"Choose another", u"اختر ملفًا آخر") : QString(),
+                        file ? BannerAction::chooseAnotherFile : BannerAction::none));
+        return;
+    }
+    case Kind::unreachable:
+        pendingDraft_ = draft;
+        dialogCertificate_ = result.certificateProblem;
+        dialog_ = PlaylistFormDialog::unreachable;
+        rebuild();
+        return;
+    case Kind::cancelled: return;
+    }
+}
+
+void PlaylistFormModel::cancelCheck()
+{
+    if (cancelToken_)
+        cancelToken_->cancel();
+}
+
+bool PlaylistFormModel::requestBack()
+{
+    if (!checking_)
+        return true;
+    cancelCheck();
+    return false;
+}
+
+void PlaylistFormModel::answerUnreachable(UnreachableChoice choice)
+{
+    if (dialog_ != PlaylistFormDialog::unreachable)
+        return;
+    dialog_ = PlaylistFormDialog::none;
+    rebuild();
+    switch (choice) {
+    case UnreachableChoice::useAnyway:
+        if (pendingDraft_)
+            startDetached(save(*pendingDraft_, std::nullopt));
+        break;
+    case UnreachableChoice::retry: startDetached(submit()); break;
+    case UnreachableChoice::cancel: emit focusRequested(kCheckSaveKey); break;
+    }
+}
+
+void PlaylistFormModel::closeDialog()
+{
+    if (dialog_ == PlaylistFormDialog::unreachable) {
+        answerUnreachable(UnreachableChoice::cancel);
+        return;
+    }
+    dialog_ = PlaylistFormDialog::none;
+    rebuild();
+}
+
+void PlaylistFormModel::runBannerAction()
+{
+    if (!banner_)
+        return;
+    switch (banner_->action) {
+    case BannerAction::saveAnyway:
+        if (pendingDraft_)
+            startDetached(save(*pendingDraft_, std::nullopt));
+        break;
+    case BannerAction::chooseUserAgent:
+        emit focusRequested(userAgentChipKey(uaChoice_));
+        emit revealRequested(userAgentChipKey(uaChoice_));
+        break;
+    case BannerAction::chooseAnotherFile: startDetached(pickFile()); break;
+    case BannerAction::useLink: setMode(PlaylistFormMode::m3uUrl); break;
+    case BannerAction::none: break;
+    }
+}
+
+QCoro::Task<std::optional<QString>> PlaylistFormModel::stageFile()
+{
+    const std::shared_ptr<StagedCopy> staged = staged_;
+    if (staged->path)
+        co_return staged->path;
+    if (!pickedFile_)
+        co_return editing() ? params_.playlist->m3uFilePath : std::nullopt;
+    const ScreenScope::Token alive = scope_.token();
+    const M3uUpload upload = *pickedFile_;
+    const QString name = editing() ? formUid() + QStringLiteral(".new") : formUid();
+    QString path;
+    try {
+        const QString support = co_await s_.appSupportFolder();
+        path = co_await storeM3uUpload(upload, support, name);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("Playlist form: the file could not be copied: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+    if (!alive.alive()) {
+        QFile::remove(path);
+        co_return std::nullopt;
+    }
+    staged->path = path;
+    staged->saved = false;
+    co_return path;
+}
+
+void PlaylistFormModel::discardStagedFile()
+{
+    if (staged_->path && !staged_->saved) {
+        QFile::remove(*staged_->path);
+        staged_->path.reset();
+    }
+}
+
+QCoro::Task<void> PlaylistFormModel::pickFile()
+{
+    if (!s_.pickFile)
+        co_return;
+    const ScreenScope::Token alive = scope_.token();
+    std::optional<M3uUpload> file;
+    try {
+        file = co_await s_.pickFile();
+    } catch (...) {
+        file.reset();
+    }
+    if (!alive.alive() || !file)
+        co_return;
+    discardStagedFile();
+    pickedFile_ = std::move(file);
+    staged_->path.reset();
+    staged_->saved = false;
+    banner_.reset();
+    rebuild();
+}
+
+QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<PlaylistProbeResult> ok)
+{
+    if (saving_ || scope_.disposed())
+        co_return;
+    saving_ = true;
+    const ScreenScope::Token alive = scope_.token();
+    const std::shared_ptr<StagedCopy> staged = staged_;
+    staged->saving = true;
+    struct Release {
+        PlaylistFormModel *self;
+        ScreenScope::Token alive;
+        std::shared_ptr<StagedCopy> staged;
+        ~Release()
+        {
+            staged->saving = false;
+            if (alive.alive()) {
+                self->saving_ = false;
+            } else if (staged->path && !staged->saved) {
+                QFile::remove(*staged->path); // the page went while saving
+                staged->path.reset();
+            }
+        }
+    } release{this, alive, staged};
+
+    // 1. Guide links: the source's own links are followed, not copied.
+    const QStringList links = epgLinks();
+    const QStringList reference =
+        ok ? ok->headerEpgUrls : (editing() ? params_.playlist->headerEpgUrls : QStringList());
+    const QStringList epgUrls = sameGuideLinks(links, reference) ? QStringList() : links;
+
+    // 2. The file: a new playlist's copy already has its final name; an
+    // edited playlist's replacement is moved onto the old file only once
+    // the save has succeeded.
+    std::optional<QString> path;
+    std::optional<QString> replaceFrom;
+    bool replaced = false;
+    if (mode_ == PlaylistFormMode::m3uFile) {
+        path = staged->path ? staged->path : (editing() ? params_.playlist->m3uFilePath : std::nullopt);
+        if (editing() && staged->path && !staged->saved) {
+            const QString support = co_await s_.appSupportFolder();
+            if (!alive.alive())
+                co_return;
+            const QString old = params_.playlist->m3uFilePath.value_or(QString());
+            // Only a file of the playlists folder is ever replaced.
+            path = !old.isEmpty() && isStoredM3uPath(old, support)
+                       ? old
+                       : storedM3uFolder(support) + u'/' + formUid() + QStringLiteral(".m3u");
+            replaceFrom = staged->path;
+            replaced = true;
+        }
+    }
+
+    // 3. and 4.
+    const PlaylistDraft draft =
+        buildDraft({.password = checked.password, .epgUrls = epgUrls, .m3uFilePath = path, .fileReplaced = replaced});
+    const std::optional<qint64> editedId = editing() ? std::optional<qint64>(params_.playlist->id) : std::nullopt;
+    SavePlaylistResult result;
+    try {
+        result = co_await s_.savePlaylist(draft, ok, editedId, formUid());
+    } catch (const StateError &) {
+        if (alive.alive())
+            setBanner(
+                PlaylistBanner{.kind = PlaylistBannerKind::error,
+                               .icon = QStringLiteral("error"),
+                               .title = l10n_.pick(u"Cette playlist n’existe plus", u"This playlist no longer exists",
+                                                   u"لم تعد قائمة التشغيل هذه موجودة")});
+        co_return;
+    }
+    if (result.outcome == SavePlaylistResult::Case::duplicate) {
+        if (alive.alive()) {
+            duplicateName_ = result.existing ? result.existing->name : QString();
+            dialog_ = PlaylistFormDialog::duplicate;
+            rebuild();
+        }
+        co_return;
+    }
+    if (replaceFrom) {
+        std::error_code failed;
+        std::filesystem::rename(replaceFrom->toStdString(), path->toStdString(), failed);
+        if (failed) {
+            logLine(QStringLiteral("Playlist form: the stored file could not be replaced: ") +
+                    QString::fromStdString(failed.message()));
+            QFile::remove(*replaceFrom);
+            staged->path.reset();
+            if (alive.alive())
+                handleProbeResult(draft, PlaylistProbeResult::of(PlaylistProbeResult::Kind::fileMissing));
+            co_return;
+        }
+    }
+    staged->saved = true;
+    staged->path.reset();
+    if (alive.alive())
+        emit saved(result.id, result.created);
+}
+
+} // namespace torvel

@@ -1,0 +1,76 @@
+#include "ui/playlists/playlist_form_services.h"
+
+#include "data/catalog_database.h"
+#include "data/database_providers.h"
+#include "frame/app_folders.h"
+#include "frame/credential_store.h"
+#include "frame/device_profile.h"
+#include "sources/playlist_duplicates.h"
+#include "sources/playlist_probe.h"
+#include "sources/playlist_service.h"
+#include "sources/playlists_dao.h"
+#include "sync/sync_providers.h"
+
+namespace torvel {
+
+namespace {
+
+class NoFilePicker final : public M3uFilePicker {
+public:
+    QCoro::Task<std::optional<M3uUpload>> pick() override { co_return std::nullopt; }
+};
+
+// Parameters, not captures: the frame keeps the database alive.
+QCoro::Task<std::optional<Playlist>> findDuplicateIn(std::shared_ptr<CatalogDatabase> db, PlaylistDraft draft,
+                                                     std::optional<qint64> excludeId)
+{
+    PlaylistsDao playlists(*db);
+    co_return co_await findDuplicatePlaylist(playlists, std::move(draft), excludeId);
+}
+
+QCoro::Task<std::optional<Playlist>> readPlaylistIn(std::shared_ptr<CatalogDatabase> db, qint64 id)
+{
+    PlaylistsDao playlists(*db);
+    co_return co_await playlists.getPlaylist(id);
+}
+
+} // namespace
+
+const Provider<M3uFilePicker> &m3uFilePickerProvider()
+{
+    static const Provider<M3uFilePicker> p("m3uFilePicker",
+                                           [](ProviderRef &) { return std::make_shared<NoFilePicker>(); });
+    return p;
+}
+
+PlaylistFormServices playlistFormServicesFrom(ProviderContainer &container)
+{
+    const std::shared_ptr<CatalogDatabase> db = container.read(catalogDatabaseProvider());
+    const std::shared_ptr<CredentialStore> credentials = container.read(credentialStoreProvider());
+    const std::shared_ptr<PlaylistService> service = container.read(playlistServiceProvider());
+    const std::shared_ptr<M3uFilePicker> picker = container.read(m3uFilePickerProvider());
+    const auto supportFolder = container.read(applicationSupportDirectoryProvider());
+
+    PlaylistFormServices s;
+    s.prober = container.read(playlistProberProvider());
+    s.readSecret = [credentials](QString key) { return credentials->read(std::move(key)); };
+    s.findDuplicate = [db](PlaylistDraft draft, std::optional<qint64> excludeId) {
+        return findDuplicateIn(db, std::move(draft), excludeId);
+    };
+    s.savePlaylist = [service](PlaylistDraft draft, std::optional<PlaylistProbeResult> probe,
+                               std::optional<qint64> editedId, QString uid) {
+        return service->savePlaylist(std::move(draft), std::move(probe), editedId, std::move(uid));
+    };
+    s.pickFile = [picker] { return picker->pick(); };
+    s.appSupportFolder = [supportFolder] { return (*supportFolder)(); };
+    s.canPickFiles = *container.read(filePickerAvailableProvider());
+    return s;
+}
+
+PlaylistLoaderModel::Reader playlistReaderFrom(ProviderContainer &container)
+{
+    const std::shared_ptr<CatalogDatabase> db = container.read(catalogDatabaseProvider());
+    return [db](qint64 id) { return readPlaylistIn(db, id); };
+}
+
+} // namespace torvel

@@ -1,0 +1,921 @@
+// The playlist form's rules and its check-and-save flow, over a real
+// database file and credential store, a temporary support folder and a probe
+// whose answers the tests choose (and can hold until cancelled).
+
+#include "ui/playlists/playlist_form_model.h"
+
+#include "frame/async/async_completer.h"
+#include "frame/l10n/app_localizations.h"
+#include "frame/support/credential_fixture.h"
+#include "frame/support/qt_printers.h"
+#include "sources/playlist_duplicates.h"
+#include "sources/playlist_service.h"
+#include "sources/playlists_dao.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <vector>
+
+namespace torvel {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+using ProbeKind = PlaylistProbeResult::Kind;
+
+const QString kGetLink = QStringLiteral("http://panel.example:8080/get.php?username=ann&password=p%2Fw&type=m3u");
+
+PlaylistProbeResult probeOf(ProbeKind kind) { return PlaylistProbeResult::of(kind); }
+
+QCoro::AsyncGenerator<QByteArray> oneChunk(QByteArray bytes) { co_yield bytes; }
+
+M3uUpload uploadOf(const QString &name, const QByteArray &bytes)
+{
+    M3uUpload upload;
+    upload.displayName = name;
+    upload.open = [bytes] { return oneChunk(bytes); };
+    return upload;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers every probe with `next`; with `hold`, waits until `release()` or
+// until the probe's token is cancelled.
+class FakeProber : public PlaylistProber {
+public:
+    PlaylistProbeResult next = probeOf(ProbeKind::ok);
+    bool hold = false;
+    int calls = 0;
+    QString lastPassword;
+    QString lastPath;
+    QByteArray lastFileBytes;
+
+    void release()
+    {
+        if (gate_)
+            gate_->complete();
+    }
+
+    QCoro::Task<PlaylistProbeResult> probeXtreamLogin(QString, std::optional<QString>, QString, QString password,
+                                                      std::optional<QString>, bool, CancelToken cancel) override
+    {
+        lastPassword = password;
+        return answer(cancel);
+    }
+    QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString, bool, std::optional<QString>, CancelToken cancel) override
+    {
+        return answer(cancel);
+    }
+    QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel) override
+    {
+        lastPath = path;
+        lastFileBytes = readAll(path);
+        return answer(cancel);
+    }
+
+private:
+    QCoro::Task<PlaylistProbeResult> answer(CancelToken cancel)
+    {
+        ++calls;
+        if (hold) {
+            const CompleterPtr gate = gate_ = makeCompleter();
+            CancelRegistration registration = cancel.onCancel([gate](const QString &) { gate->complete(); });
+            co_await awaitCompleter(gate);
+            if (cancel.isCancelled())
+                co_return probeOf(ProbeKind::cancelled);
+        }
+        co_return next;
+    }
+    CompleterPtr gate_;
+};
+
+class PlaylistFormTest : public test::CredentialFixture {
+protected:
+    AppLocalizationsEn en;
+    test::TempDir support;
+    std::shared_ptr<FakeProber> prober = std::make_shared<FakeProber>();
+    std::vector<qint64> syncs;
+    PlaylistService service{db(), store(), [this](qint64 id) { syncs.push_back(id); }};
+    PlaylistsDao playlists{db()};
+    std::vector<M3uUpload> picks; // what the fake file picker returns, in turn
+    QStringList focus;
+    std::vector<std::pair<qint64, bool>> saves;
+    std::vector<std::function<void()>> frames;
+    int uids = 0;
+
+    PlaylistFormServices services()
+    {
+        PlaylistFormServices s;
+        s.prober = prober;
+        s.readSecret = [this](QString key) { return store().read(key); };
+        s.findDuplicate = [this](PlaylistDraft d, std::optional<qint64> id) {
+            return findDuplicatePlaylist(playlists, std::move(d), id);
+        };
+        s.savePlaylist = [this](PlaylistDraft d, std::optional<PlaylistProbeResult> r, std::optional<qint64> id,
+                                QString uid) { return service.savePlaylist(std::move(d), std::move(r), id, uid); };
+        s.pickFile = [this]() -> QCoro::Task<std::optional<M3uUpload>> {
+            if (picks.empty())
+                co_return std::nullopt;
+            M3uUpload next = picks.front();
+            picks.erase(picks.begin());
+            co_return next;
+        };
+        s.appSupportFolder = [dir = support.path()]() -> QCoro::Task<QString> { co_return dir; };
+        s.newUid = [this] { return QStringLiteral("00000000-0000-4000-8000-%1").arg(++uids, 12, 10, QChar(u'0')); };
+        s.afterFrame = [this](std::function<void()> call) { frames.push_back(std::move(call)); };
+        return s;
+    }
+
+    std::unique_ptr<PlaylistFormModel> form(PlaylistFormParams params)
+    {
+        auto m = std::make_unique<PlaylistFormModel>(std::move(params), services(), en);
+        QObject::connect(m.get(), &PlaylistFormModel::focusRequested, [this](const QString &key) { focus << key; });
+        QObject::connect(m.get(), &PlaylistFormModel::saved,
+                         [this](qint64 id, bool firstSync) { saves.emplace_back(id, firstSync); });
+        return m;
+    }
+    std::unique_ptr<PlaylistFormModel> addXtream(std::optional<QString> url = std::nullopt)
+    {
+        return form(addXtreamFormParams(en, std::move(url)));
+    }
+    std::unique_ptr<PlaylistFormModel> addM3u(M3uSource source = M3uSource::url)
+    {
+        return form(addM3uFormParams(en, source));
+    }
+    std::unique_ptr<PlaylistFormModel> edit(qint64 id) { return form(editPlaylistFormParams(en, get(id))); }
+
+    static void fillXtream(PlaylistFormModel &m, const QString &user = QStringLiteral("alice"))
+    {
+        m.setServerText(QStringLiteral("http://10.0.0.5:8080"));
+        m.setUsernameText(user);
+        m.setPasswordText(QStringLiteral("s3cret"));
+    }
+    void runFrames()
+    {
+        auto pending = std::exchange(frames, {});
+        for (auto &f : pending)
+            f();
+    }
+    Playlist get(qint64 id)
+    {
+        const std::optional<Playlist> p = runTask(playlists.getPlaylist(id));
+        EXPECT_TRUE(p.has_value()) << id;
+        return p.value_or(Playlist{});
+    }
+    // A playlist saved through a form of its own; returns its id.
+    qint64 stored(const std::function<void(PlaylistFormModel &)> &fill,
+                  std::function<std::unique_ptr<PlaylistFormModel>()> make = {})
+    {
+        auto m = make ? make() : addXtream();
+        fill(*m);
+        runTask(m->submit());
+        EXPECT_TRUE(waitUntil([&] { return !saves.empty(); }));
+        const qint64 id = saves.empty() ? 0 : saves.back().first;
+        saves.clear();
+        syncs.clear();
+        focus.clear();
+        return id;
+    }
+    QStringList storedFiles() { return QDir(support.path() + QStringLiteral("/playlists")).entryList(QDir::Files); }
+};
+
+// ---- form tables ---------------------------------------------------------------
+
+TEST_F(PlaylistFormTest, FieldMessagesShowOnlyAfterTheFirstSubmitAndFollowTheText)
+{
+    struct Case {
+        const char *name;
+        PlaylistFormMode mode;
+        std::function<void(PlaylistFormModel &)> fill;
+        FormField field;
+        const char *message;
+        std::function<void(PlaylistFormModel &)> mend;
+    } cases[] = {
+        {"empty server", PlaylistFormMode::xtream, [](PlaylistFormModel &) {}, FormField::server,
+         "This field is required", [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("panel.example")); }},
+        {"server with a space", PlaylistFormMode::xtream,
+         [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("http://pan el.example")); }, FormField::server,
+         "Remove the spaces", [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("http://panel.example")); }},
+        {"ftp server",
+         PlaylistFormMode::xtream,
+         [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("ftp://panel.example")); },
+         FormField::server,
+         "Only http:// or https:// links are allowed",
+         {}},
+        {"login inside the address",
+         PlaylistFormMode::xtream,
+         [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("http://ann:pw@panel.example")); },
+         FormField::server,
+         "Enter the address without the username and password",
+         {}},
+        {"bad port",
+         PlaylistFormMode::xtream,
+         [](PlaylistFormModel &m) { m.setServerText(QStringLiteral("http://panel.example:99999")); },
+         FormField::server,
+         "Invalid port",
+         {}},
+        {"user name with a tab", PlaylistFormMode::xtream,
+         [](PlaylistFormModel &m) { m.setUsernameText(QStringLiteral("al\tice")); }, FormField::username,
+         "Remove the control characters", [](PlaylistFormModel &m) { m.setUsernameText(QStringLiteral("alice")); }},
+        {"empty password", PlaylistFormMode::xtream, [](PlaylistFormModel &) {}, FormField::password,
+         "This field is required", [](PlaylistFormModel &m) { m.setPasswordText(QStringLiteral("pw")); }},
+        {"61 characters of name", PlaylistFormMode::m3uUrl,
+         [](PlaylistFormModel &m) { m.setNameText(QString(61, u'n')); }, FormField::name, "Too long",
+         [](PlaylistFormModel &m) { m.setNameText(QString(60, u'n')); }},
+        {"61 code points of emoji", PlaylistFormMode::m3uUrl,
+         [](PlaylistFormModel &m) { m.setNameText(QString(QStringLiteral("😀")).repeated(61)); }, FormField::name,
+         "Too long", [](PlaylistFormModel &m) { m.setNameText(QString(QStringLiteral("😀")).repeated(60)); }},
+        {"accented custom agent", PlaylistFormMode::m3uUrl,
+         [](PlaylistFormModel &m) {
+             m.setUaChoice(UaChoice::custom);
+             m.setCustomUserAgentText(QStringLiteral("Lecteur/1 é"));
+         },
+         FormField::userAgent, "Invalid value",
+         [](PlaylistFormModel &m) { m.setCustomUserAgentText(QStringLiteral("Lecteur/1")); }},
+        {"custom agent with a tab", PlaylistFormMode::m3uUrl,
+         [](PlaylistFormModel &m) {
+             m.setUaChoice(UaChoice::custom);
+             m.setCustomUserAgentText(QStringLiteral("Box\tOne"));
+         },
+         FormField::userAgent, "Remove the control characters",
+         [](PlaylistFormModel &m) { m.setUaChoice(UaChoice::vlc); }},
+        {"second guide row not http", PlaylistFormMode::m3uUrl,
+         [](PlaylistFormModel &m) {
+             m.addEpgRow();
+             m.setEpgRowText(1, QStringLiteral("ftp://guide.example/x.xml"));
+         },
+         FormField::epg, "Only http:// or https:// links are allowed",
+         [](PlaylistFormModel &m) { m.setEpgRowText(1, QString()); }},
+        {"empty playlist link",
+         PlaylistFormMode::m3uUrl,
+         [](PlaylistFormModel &m) { m.setM3uUrlText(QString()); },
+         FormField::m3uUrl,
+         "This field is required",
+         {}},
+        {"no file",
+         PlaylistFormMode::m3uFile,
+         [](PlaylistFormModel &) {},
+         FormField::m3uFile,
+         "This field is required",
+         {}},
+    };
+    for (const Case &c : cases) {
+        auto m = addXtream();
+        m->setMode(c.mode);
+        if (c.mode == PlaylistFormMode::m3uUrl && c.field != FormField::m3uUrl)
+            m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+        c.fill(*m);
+        for (FormField f : {FormField::server, FormField::username, FormField::password, FormField::m3uUrl,
+                            FormField::m3uFile, FormField::name, FormField::epg, FormField::userAgent})
+            EXPECT_EQ(m->fieldMessage(f), QString()) << c.name << " before submit: " << enumText(f).toStdString();
+
+        runTask(m->submit());
+        EXPECT_EQ(m->fieldMessage(c.field), QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(prober->calls, 0) << c.name;
+        if (c.field == FormField::epg) {
+            EXPECT_EQ(m->epgRowIssue(1), InputIssue::notHttp) << c.name;
+        }
+        if (c.mend) {
+            c.mend(*m);
+            EXPECT_EQ(m->fieldMessage(c.field), QString()) << c.name << " mended";
+        }
+    }
+}
+
+TEST_F(PlaylistFormTest, AFailedSubmitFocusesTheFirstFieldWithAnIssueInFormOrder)
+{
+    auto m = addXtream();
+    m->setUsernameText(QStringLiteral("alice"));
+    m->setNameText(QString(61, u'n'));
+    runTask(m->submit());
+    EXPECT_EQ(focus, QStringList{QStringLiteral("playlists-server-field")});
+
+    focus.clear();
+    m->setServerText(QStringLiteral("panel.example"));
+    runTask(m->submit());
+    EXPECT_EQ(focus, QStringList{QStringLiteral("playlists-password-field")});
+
+    focus.clear();
+    m->setPasswordText(QStringLiteral("pw"));
+    runTask(m->submit());
+    EXPECT_EQ(focus, QStringList{QStringLiteral("playlists-name-field")});
+
+    // Guide rows and the custom agent move no focus.
+    focus.clear();
+    m->setNameText(QString());
+    m->setEpgRowText(0, QStringLiteral("ftp://guide.example"));
+    runTask(m->submit());
+    EXPECT_EQ(focus, QStringList{});
+    EXPECT_EQ(prober->calls, 0);
+}
+
+TEST_F(PlaylistFormTest, AnEmptyNameTakesOneFromTheSource)
+{
+    struct Case {
+        const char *name;
+        PlaylistFormMode mode;
+        QString text;
+        std::optional<M3uUpload> file;
+        const char *expected;
+    } cases[] = {
+        {"server host", PlaylistFormMode::xtream, QStringLiteral("http://Panel.Example:8080"), {}, "panel.example"},
+        {"host of an unchecked server",
+         PlaylistFormMode::xtream,
+         QStringLiteral("ftp://files.example"),
+         {},
+         "files.example"},
+        {"no server", PlaylistFormMode::xtream, QStringLiteral("  "), {}, "Xtream"},
+        {"link host", PlaylistFormMode::m3uUrl, QStringLiteral(" http://Lists.Example/tv.m3u "), {}, "lists.example"},
+        {"no link", PlaylistFormMode::m3uUrl, QString(), {}, "M3U"},
+        {"file name",
+         PlaylistFormMode::m3uFile,
+         {},
+         uploadOf(QStringLiteral("My Channels.m3u"), "#EXTM3U\n"),
+         "My Channels"},
+        {"no file", PlaylistFormMode::m3uFile, {}, {}, "M3U"},
+    };
+    for (const Case &c : cases) {
+        if (c.file)
+            picks.push_back(*c.file);
+        auto m = addXtream();
+        m->setMode(c.mode);
+        if (c.mode == PlaylistFormMode::xtream)
+            m->setServerText(c.text);
+        else if (c.mode == PlaylistFormMode::m3uUrl)
+            m->setM3uUrlText(c.text);
+        else
+            runTask(m->pickFile());
+        m->setNameText(QStringLiteral("   "));
+        m->validateAll();
+        EXPECT_EQ(m->defaultName(), QString::fromUtf8(c.expected)) << c.name;
+        EXPECT_EQ(m->buildDraft().name, QString::fromUtf8(c.expected)) << c.name;
+    }
+
+    // An edited file playlist without a new file: its stored file's name.
+    Playlist p;
+    p.kind = PlaylistKind::m3uFile;
+    p.uid = QStringLiteral("u1");
+    p.m3uFilePath = support.file(QStringLiteral("playlists/Sports.m3u"));
+    EXPECT_EQ(form(editPlaylistFormParams(en, p))->defaultName(), QStringLiteral("Sports"));
+}
+
+TEST_F(PlaylistFormTest, AGetLinkSwitchesToXtreamAndFillsTheLoginWhileAnEditedM3uPlaylistOnlyInforms)
+{
+    struct Case {
+        const char *name;
+        std::function<void(PlaylistFormModel &)> type;
+        std::function<QString(const PlaylistFormModel &)> emptied;
+    } cases[] = {
+        {"link field", [](PlaylistFormModel &m) { m.setM3uUrlText(kGetLink); },
+         [](const PlaylistFormModel &m) { return m.m3uUrlText(); }},
+        {"guide row", [](PlaylistFormModel &m) { m.setEpgRowText(0, kGetLink); },
+         [](const PlaylistFormModel &m) { return m.epgRows().value(0); }},
+        {"server field", [](PlaylistFormModel &m) { m.setServerText(kGetLink); }, {}},
+    };
+    for (const Case &c : cases) {
+        auto m = addM3u();
+        c.type(*m);
+        EXPECT_EQ(m->mode(), PlaylistFormMode::xtream) << c.name;
+        EXPECT_EQ(m->serverText(), QStringLiteral("http://panel.example:8080")) << c.name;
+        EXPECT_EQ(m->usernameText(), QStringLiteral("ann")) << c.name;
+        EXPECT_EQ(m->passwordText(), QStringLiteral("p/w")) << c.name;
+        EXPECT_TRUE(m->linkFilled()) << c.name;
+        if (c.emptied) {
+            EXPECT_EQ(c.emptied(*m), QString()) << c.name;
+        }
+    }
+
+    // The route's link is read the same way; any other text is a server.
+    auto linked = addXtream(QStringLiteral("  ") + kGetLink + QStringLiteral(" "));
+    EXPECT_EQ(linked->usernameText(), QStringLiteral("ann"));
+    EXPECT_TRUE(linked->linkFilled());
+    auto plain = addXtream(QStringLiteral(" panel.example:8080 "));
+    EXPECT_EQ(plain->serverText(), QStringLiteral("panel.example:8080"));
+    EXPECT_FALSE(plain->linkFilled());
+
+    // A submit clears the success notice.
+    runTask(linked->submit());
+    EXPECT_FALSE(linked->linkFilled());
+
+    // Editing an M3U playlist: nothing changes but the information notice.
+    Playlist p;
+    p.id = 7;
+    p.kind = PlaylistKind::m3uUrl;
+    p.m3uUrl = QStringLiteral("http://lists.example/tv.m3u");
+    auto m = form(editPlaylistFormParams(en, p));
+    m->setM3uUrlText(kGetLink);
+    EXPECT_EQ(m->mode(), PlaylistFormMode::m3uUrl);
+    EXPECT_TRUE(m->linkRefused());
+    EXPECT_EQ(m->m3uUrlText(), kGetLink);
+    EXPECT_EQ(m->usernameText(), QString());
+    m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+    EXPECT_TRUE(m->linkRefused()) << "stays for the visit";
+}
+
+TEST_F(PlaylistFormTest, EditingPrefillsTheFormFromThePlaylist)
+{
+    Playlist p;
+    p.id = 3;
+    p.uid = QStringLiteral("uid-3");
+    p.kind = PlaylistKind::xtream;
+    p.name = QStringLiteral("Home");
+    p.baseUrl = QStringLiteral("http://10.0.0.5:8080");
+    p.username = QStringLiteral("alice");
+    p.headerEpgUrls = {QStringLiteral("http://h.example/1.xml"), QStringLiteral("http://h.example/2.xml")};
+    p.allowBadCert = true;
+    p.liveFormat = LiveFormat::m3u8;
+    p.refreshHours = 12;
+    p.catchupStyle = CatchupStyle::php;
+    p.catchupCorrectionH = -1.5;
+    p.encoding = TextEncoding::latin1;
+
+    struct Agent {
+        std::optional<QString> stored;
+        UaChoice choice;
+        const char *custom;
+    } agents[] = {
+        {std::nullopt, UaChoice::appDefault, ""},
+        {userAgentPreset(UaChoice::kodi), UaChoice::kodi, ""},
+        {QStringLiteral("VLC/3.0.20"), UaChoice::custom, "VLC/3.0.20"},
+    };
+    for (const Agent &a : agents) {
+        p.userAgent = a.stored;
+        auto m = form(editPlaylistFormParams(en, p));
+        EXPECT_EQ(m->uaChoice(), a.choice);
+        EXPECT_EQ(m->customUserAgentText(), QString::fromUtf8(a.custom));
+        EXPECT_EQ(m->resolvedUserAgent(), a.stored);
+    }
+    auto m = form(editPlaylistFormParams(en, p));
+    EXPECT_FALSE(m->modePickerShown());
+    EXPECT_TRUE(m->advancedOpen());
+    EXPECT_EQ(m->mode(), PlaylistFormMode::xtream);
+    EXPECT_EQ(m->serverText(), QStringLiteral("http://10.0.0.5:8080"));
+    EXPECT_EQ(m->usernameText(), QStringLiteral("alice"));
+    EXPECT_EQ(m->passwordText(), QString());
+    EXPECT_EQ(m->nameText(), QStringLiteral("Home"));
+    EXPECT_EQ(m->epgRows(), p.headerEpgUrls) << "the header's links when it has none of its own";
+    EXPECT_EQ(m->formUid(), QStringLiteral("uid-3"));
+
+    // An empty password field passes and keeps the saved password.
+    EXPECT_TRUE(m->validateAll().isEmpty());
+    const PlaylistDraft kept = m->buildDraft();
+    EXPECT_EQ(kept.password, std::nullopt);
+    EXPECT_EQ(kept.liveFormat, LiveFormat::m3u8);
+    EXPECT_EQ(kept.refreshHours, 12);
+    EXPECT_EQ(kept.catchupStyle, CatchupStyle::php);
+    EXPECT_EQ(kept.catchupCorrectionH, -1.5);
+    EXPECT_EQ(kept.encoding, TextEncoding::latin1);
+    EXPECT_TRUE(kept.allowBadCert);
+    m->setPasswordText(QStringLiteral(" n3w "));
+    m->validateAll();
+    EXPECT_EQ(m->buildDraft().password, QStringLiteral("n3w"));
+
+    p.epgUrls = {QStringLiteral("http://own.example/g.xml")};
+    EXPECT_EQ(form(editPlaylistFormParams(en, p))->epgRows(), p.epgUrls);
+
+    const PlaylistFormParams add = addM3uFormParams(en, M3uSource::file);
+    EXPECT_EQ(add.initialMode, PlaylistFormMode::m3uFile);
+    EXPECT_EQ(add.title, QStringLiteral("Add an M3U playlist"));
+    EXPECT_TRUE(form(add)->modePickerShown());
+}
+
+TEST_F(PlaylistFormTest, GuideRowsStepperAndAgentsKeepTheirBounds)
+{
+    auto m = addM3u();
+    EXPECT_EQ(m->epgRows().size(), 1);
+    EXPECT_FALSE(m->canRemoveEpgRow());
+    for (int i = 0; i < 6; ++i)
+        m->addEpgRow();
+    EXPECT_EQ(m->epgRows().size(), 5);
+    EXPECT_FALSE(m->canAddEpgRow());
+    m->setEpgRowText(0, QStringLiteral("guide.example/a.xml"));
+    m->setEpgRowText(2, QStringLiteral("http://guide.example/c.xml"));
+    m->setEpgRowText(3, QStringLiteral("ftp://guide.example/d.xml"));
+    EXPECT_EQ(m->epgLinks(), (QStringList{QStringLiteral("http://guide.example/a.xml"),
+                                          QStringLiteral("http://guide.example/c.xml")}));
+    m->removeEpgRow(0);
+    EXPECT_EQ(m->epgRows().value(1), QStringLiteral("http://guide.example/c.xml"));
+
+    QStringList seven;
+    for (int i = 0; i < 7; ++i)
+        seven << QStringLiteral("http://g.example/%1.xml").arg(i);
+    m->setEpgRows(seven);
+    EXPECT_EQ(m->epgRows(), seven.mid(0, 5));
+    m->setEpgRows({});
+    EXPECT_EQ(m->epgRows(), QStringList{QString()});
+
+    EXPECT_EQ(m->catchupCorrectionH(), 0.0);
+    for (int i = 0; i < 30; ++i)
+        m->stepCorrection(-1);
+    EXPECT_EQ(m->catchupCorrectionH(), -12.0);
+    m->stepCorrection(+1);
+    EXPECT_EQ(m->catchupCorrectionH(), -11.5);
+
+    m->setUaChoice(UaChoice::custom);
+    EXPECT_EQ(m->resolvedUserAgent(), std::nullopt) << "an empty custom agent stores none";
+    m->setCustomUserAgentText(QStringLiteral("  Box/2  "));
+    EXPECT_EQ(m->resolvedUserAgent(), QStringLiteral("Box/2"));
+    m->setCustomUserAgentText(QString(257, u'a'));
+    EXPECT_EQ(validateCustomUserAgent(m->customUserAgentText()).issue(), InputIssue::tooLong);
+    m->setUaChoice(UaChoice::browser);
+    EXPECT_EQ(m->resolvedUserAgent(), userAgentPreset(UaChoice::browser));
+    EXPECT_EQ(userAgentChipKey(UaChoice::appDefault), QStringLiteral("playlists-ua-default"));
+
+    // Without a file picker the file mode cannot be chosen.
+    PlaylistFormServices s = services();
+    s.canPickFiles = false;
+    PlaylistFormModel noPicker(addM3uFormParams(en, M3uSource::url), s, en);
+    noPicker.setMode(PlaylistFormMode::m3uFile);
+    EXPECT_EQ(noPicker.mode(), PlaylistFormMode::m3uUrl);
+}
+
+TEST_F(PlaylistFormTest, TheScreenReadsTheStateByNameAndDrivesItByName)
+{
+    struct Correction {
+        double hours;
+        const char16_t *en;
+    } corrections[] = {{0.0, u"0.0 h"}, {1.5, u"+1.5 h"}, {-12.0, u"-12.0 h"}};
+    for (const Correction &c : corrections)
+        EXPECT_EQ(correctionText(en, c.hours), isolateLtr(QStringView(c.en)));
+    EXPECT_EQ(correctionText(AppLocalizationsAr(), 0.5), isolateLtr(u"+0.5 س"));
+
+    auto m = addXtream();
+    EXPECT_EQ(m->title(), QStringLiteral("Add your Xtream login"));
+    EXPECT_EQ(m->fieldMessages(), QVariantMap{});
+    m->chooseMode(QStringLiteral("m3uUrl"));
+    EXPECT_EQ(m->modeName(), QStringLiteral("m3uUrl"));
+    m->chooseMode(QStringLiteral("nonsense"));
+    EXPECT_EQ(m->mode(), PlaylistFormMode::m3uUrl);
+    m->chooseUserAgent(QStringLiteral("custom"));
+    m->setCustomUserAgentText(QStringLiteral("é"));
+    m->chooseRefreshHours(24);
+    EXPECT_EQ(m->refreshHours(), 24);
+    m->chooseRefreshHours(0);
+    EXPECT_EQ(m->refreshHours(), std::nullopt);
+    m->chooseEncoding(QStringLiteral("cp1256"));
+    EXPECT_EQ(m->encoding(), TextEncoding::cp1256);
+    m->chooseLiveFormat(QStringLiteral("m3u8"));
+    m->chooseCatchupStyle(QStringLiteral("php"));
+    EXPECT_EQ(m->liveFormat(), LiveFormat::m3u8);
+    EXPECT_EQ(m->catchupStyle(), CatchupStyle::php);
+    m->stepCorrectionBy(1);
+    EXPECT_EQ(m->correctionText(), isolateLtr(u"+0.5 h"));
+
+    runTask(m->submit());
+    EXPECT_EQ(m->fieldMessages(), (QVariantMap{{QStringLiteral("m3uUrl"), QStringLiteral("This field is required")},
+                                               {QStringLiteral("userAgent"), QStringLiteral("Invalid value")}}));
+    EXPECT_EQ(m->epgRowMessages(), QStringList{QString()});
+
+    prober->next = probeOf(ProbeKind::unreachable);
+    m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+    m->setCustomUserAgentText(QString());
+    runTask(m->submit());
+    EXPECT_EQ(m->dialogName(), QStringLiteral("unreachable"));
+    m->answerDialog(QStringLiteral("cancel"));
+    EXPECT_EQ(m->dialogName(), QStringLiteral("none"));
+
+    prober->next = probeOf(ProbeKind::blocked);
+    runTask(m->submit());
+    EXPECT_EQ(m->bannerData().value(QStringLiteral("kind")), QStringLiteral("error"));
+    EXPECT_EQ(m->bannerData().value(QStringLiteral("action")), QStringLiteral("chooseUserAgent"));
+    EXPECT_EQ(m->bannerData().value(QStringLiteral("actionLabel")), QStringLiteral("Choose a user agent"));
+}
+
+// ---- flow ------------------------------------------------------------------------
+
+TEST_F(PlaylistFormTest, ANewXtreamLoginIsCheckedSavedAndOpensItsFirstSync)
+{
+    PlaylistProbeResult ok = probeOf(ProbeKind::ok);
+    ok.baseUrl = QStringLiteral("http://10.0.0.5:8080");
+    prober->next = ok;
+    auto m = addXtream();
+    fillXtream(*m);
+    runTask(m->submit());
+    ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
+    EXPECT_EQ(prober->lastPassword, QStringLiteral("s3cret"));
+    const auto [id, firstSync] = saves.front();
+    EXPECT_TRUE(firstSync);
+    const Playlist p = get(id);
+    EXPECT_EQ(p.name, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(p.uid, m->formUid());
+    EXPECT_TRUE(p.isActive);
+    EXPECT_EQ(runTask(store().read(passwordKeyOf(p))), QStringLiteral("s3cret"));
+    EXPECT_EQ(syncs, std::vector<qint64>{id});
+    EXPECT_FALSE(m->saving());
+    EXPECT_FALSE(m->submitting());
+}
+
+TEST_F(PlaylistFormTest, ARunningCheckIgnoresASecondSubmitAndBackCancelsItWithoutANotice)
+{
+    prober->hold = true;
+    auto m = addXtream();
+    fillXtream(*m);
+    QCoro::Task<void> first = m->submit();
+    ASSERT_TRUE(waitUntil([&] { return m->checking(); }));
+    runTask(m->submit()); // returns at once
+    EXPECT_EQ(prober->calls, 1);
+
+    EXPECT_EQ(focus, QStringList{});
+    runFrames();
+    EXPECT_EQ(focus, QStringList{QStringLiteral("playlists-cancel-check")}) << "Cancel has focus after a frame";
+
+    EXPECT_FALSE(m->requestBack()) << "Back is refused while checking";
+    runTask(std::move(first));
+    EXPECT_FALSE(m->checking());
+    EXPECT_EQ(m->banner(), std::nullopt);
+    EXPECT_EQ(m->dialog(), PlaylistFormDialog::none);
+    EXPECT_TRUE(saves.empty());
+    EXPECT_EQ(focus.last(), QStringLiteral("playlists-check-save"));
+    EXPECT_TRUE(m->requestBack());
+
+    // The check's Cancel does the same, and a new submit may start afterwards.
+    QCoro::Task<void> second = m->submit();
+    ASSERT_TRUE(waitUntil([&] { return prober->calls == 2; }));
+    m->cancelCheck();
+    runTask(std::move(second));
+    EXPECT_FALSE(m->checking());
+    EXPECT_EQ(runTask(playlists.listPlaylists()).size(), 0);
+}
+
+TEST_F(PlaylistFormTest, TheDidNotAnswerDialogSavesAnywayRetriesOrCancels)
+{
+    PlaylistProbeResult unreachable = probeOf(ProbeKind::unreachable);
+    prober->next = unreachable;
+    auto m = addXtream();
+    fillXtream(*m);
+    runTask(m->submit());
+    ASSERT_EQ(m->dialog(), PlaylistFormDialog::unreachable);
+    EXPECT_EQ(m->dialogTitle(), QStringLiteral("The server did not answer"));
+
+    m->answerUnreachable(UnreachableChoice::retry);
+    ASSERT_TRUE(waitUntil([&] { return prober->calls == 2 && m->dialog() == PlaylistFormDialog::unreachable; }));
+
+    focus.clear();
+    m->answerUnreachable(UnreachableChoice::cancel);
+    EXPECT_EQ(focus, QStringList{QStringLiteral("playlists-check-save")});
+    EXPECT_EQ(m->dialog(), PlaylistFormDialog::none);
+
+    unreachable.certificateProblem = true;
+    prober->next = unreachable;
+    runTask(m->submit());
+    EXPECT_EQ(m->dialogTitle(), QStringLiteral("The server's certificate could not be checked"));
+    m->answerUnreachable(UnreachableChoice::useAnyway);
+    ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
+    EXPECT_TRUE(saves.front().second) << "a new playlist goes to its first sync";
+    EXPECT_EQ(get(saves.front().first).account, std::nullopt) << "saved without a check result";
+}
+
+TEST_F(PlaylistFormTest, OutcomesOfTheCheckBecomeNotices)
+{
+    const auto rateLimited = [](std::optional<std::chrono::milliseconds> delay) {
+        PlaylistProbeResult r = probeOf(ProbeKind::rateLimited);
+        r.retryAfter = delay;
+        return r;
+    };
+    PlaylistProbeResult slash = probeOf(ProbeKind::loginRefused);
+    slash.passwordHasSlash = true;
+    PlaylistProbeResult expired = probeOf(ProbeKind::accountInactive);
+    expired.state = AccountState::expired;
+    PlaylistProbeResult banned = expired;
+    banned.state = AccountState::banned;
+    PlaylistProbeResult odd = expired;
+    odd.state = AccountState::unknown;
+
+    struct Case {
+        const char *name;
+        PlaylistFormMode mode;
+        PlaylistProbeResult result;
+        const char *title;
+        const char *message; // its start
+        BannerAction action;
+        const char *focus;
+    } cases[] = {
+        {"30 s limit", PlaylistFormMode::xtream, rateLimited(std::chrono::seconds(30)), "The server is limiting logins",
+         "Try again in 30 s", BannerAction::none, nullptr},
+        {"short limit", PlaylistFormMode::xtream, rateLimited(std::chrono::milliseconds(400)),
+         "The server is limiting logins", "Wait a moment, then try again", BannerAction::none, nullptr},
+        {"no delay", PlaylistFormMode::m3uUrl, rateLimited(std::nullopt), "The server is limiting logins",
+         "Wait a moment, then try again", BannerAction::none, nullptr},
+        {"refused", PlaylistFormMode::xtream, probeOf(ProbeKind::loginRefused), "Login refused",
+         "Check the username and password", BannerAction::none, "playlists-username-field"},
+        {"refused with a slash", PlaylistFormMode::xtream, slash, "Login refused",
+         "Check the username and password\nYour password contains “/”.", BannerAction::none,
+         "playlists-username-field"},
+        {"expired", PlaylistFormMode::xtream, expired, "This account is expired",
+         "You can save it anyway and try again later", BannerAction::saveAnyway, nullptr},
+        {"banned", PlaylistFormMode::xtream, banned, "This account is banned", "", BannerAction::saveAnyway, nullptr},
+        {"other state", PlaylistFormMode::xtream, odd, "This account has a problem", "", BannerAction::saveAnyway,
+         nullptr},
+        {"blocked", PlaylistFormMode::m3uUrl, probeOf(ProbeKind::blocked), "The server refused this app",
+         "The server may block", BannerAction::chooseUserAgent, nullptr},
+        {"not Xtream", PlaylistFormMode::xtream, probeOf(ProbeKind::notPlaylist),
+         "This doesn't look like an Xtream server", "", BannerAction::none, nullptr},
+        {"not M3U", PlaylistFormMode::m3uUrl, probeOf(ProbeKind::notPlaylist), "This doesn't look like an M3U playlist",
+         "", BannerAction::none, nullptr},
+        {"file missing", PlaylistFormMode::m3uUrl, probeOf(ProbeKind::fileMissing), "The file could not be read",
+         "Choose another file and try again", BannerAction::none, nullptr},
+    };
+    for (const Case &c : cases) {
+        prober->next = c.result;
+        auto m = addXtream();
+        fillXtream(*m);
+        m->setMode(c.mode);
+        m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+        focus.clear();
+        runTask(m->submit());
+        ASSERT_TRUE(m->banner().has_value()) << c.name;
+        EXPECT_EQ(m->banner()->kind, PlaylistBannerKind::error) << c.name;
+        EXPECT_EQ(m->banner()->title, QString::fromUtf8(c.title)) << c.name;
+        const QString start = QString::fromUtf8(c.message);
+        EXPECT_EQ(m->banner()->message.left(start.size()), start) << c.name;
+        EXPECT_EQ(m->banner()->action, c.action) << c.name;
+        if (c.focus) {
+            EXPECT_EQ(focus.last(), QString::fromUtf8(c.focus)) << c.name;
+        }
+        EXPECT_TRUE(saves.empty()) << c.name;
+    }
+
+    // "Choose a user agent" focuses the chip of the current choice.
+    prober->next = probeOf(ProbeKind::blocked);
+    auto m = addM3u();
+    m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+    m->setUaChoice(UaChoice::kodi);
+    runTask(m->submit());
+    m->runBannerAction();
+    EXPECT_EQ(focus.last(), QStringLiteral("playlists-ua-kodi"));
+
+    // "Save anyway" saves an inactive account without a check result.
+    prober->next = expired;
+    auto inactive = addXtream();
+    fillXtream(*inactive);
+    runTask(inactive->submit());
+    inactive->runBannerAction();
+    ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
+    EXPECT_TRUE(saves.front().second);
+}
+
+TEST_F(PlaylistFormTest, AnEditWithoutTheSavedPasswordStopsBeforeTheCheck)
+{
+    const qint64 id = stored([](PlaylistFormModel &m) { fillXtream(m); });
+    secure->entries.clear();
+    const int before = prober->calls;
+    auto m = edit(id);
+    runTask(m->submit());
+    EXPECT_EQ(prober->calls, before);
+    EXPECT_TRUE(m->storedPasswordMissing());
+    EXPECT_EQ(m->fieldMessage(FormField::password), QStringLiteral("This field is required"));
+    EXPECT_EQ(focus, QStringList{QStringLiteral("playlists-password-field")});
+
+    // Typing clears the stop; a typed password is checked and saved.
+    m->setPasswordText(QStringLiteral("again"));
+    EXPECT_FALSE(m->storedPasswordMissing());
+    runTask(m->submit());
+    ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
+    EXPECT_EQ(saves.front(), std::make_pair(id, false)) << "an edit closes the form with its id";
+    EXPECT_EQ(runTask(store().read(passwordKeyOf(get(id)))), QStringLiteral("again"));
+
+    // With the password kept, the check uses the saved one.
+    saves.clear();
+    auto kept = edit(id);
+    runTask(kept->submit());
+    ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
+    EXPECT_EQ(prober->lastPassword, QStringLiteral("again"));
+}
+
+TEST_F(PlaylistFormTest, DuplicatesAndRemovedPlaylistsStopTheSave)
+{
+    const qint64 id = stored([](PlaylistFormModel &m) {
+        fillXtream(m);
+        m.setNameText(QStringLiteral("Home"));
+    });
+    const int before = prober->calls;
+    auto again = addXtream();
+    fillXtream(*again);
+    runTask(again->submit());
+    EXPECT_EQ(again->dialog(), PlaylistFormDialog::duplicate);
+    EXPECT_EQ(again->dialogTitle(), QStringLiteral("Already on this device"));
+    EXPECT_EQ(again->dialogMessage(), QStringLiteral("\"Home\" is already on this device"));
+    EXPECT_EQ(prober->calls, before);
+    again->closeDialog();
+    EXPECT_EQ(again->dialog(), PlaylistFormDialog::none);
+
+    prober->hold = true;
+    auto m = edit(id);
+    QCoro::Task<void> check = m->submit();
+    ASSERT_TRUE(waitUntil([&] { return m->checking(); }));
+    runTask(db().execute(QStringLiteral("DELETE FROM playlists")));
+    prober->release();
+    runTask(std::move(check));
+    ASSERT_TRUE(waitUntil([&] { return m->banner().has_value(); }));
+    EXPECT_EQ(m->banner()->title, QStringLiteral("This playlist no longer exists"));
+    EXPECT_FALSE(m->saving());
+    EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(PlaylistFormTest, GuideLinksOfTheSourceAreShownButNotStored)
+{
+    PlaylistProbeResult ok = probeOf(ProbeKind::ok);
+    ok.headerEpgUrls = {QStringLiteral("http://h.example/a.xml"), QStringLiteral("http://h.example/b.xml")};
+    prober->next = ok;
+    auto m = addM3u();
+    m->setM3uUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+    runTask(m->submit());
+    ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
+    EXPECT_EQ(m->epgRows(), ok.headerEpgUrls);
+    EXPECT_EQ(get(saves.front().first).epgUrls, QStringList{});
+
+    // A typed link is the playlist's own.
+    saves.clear();
+    auto typed = addM3u();
+    typed->setM3uUrlText(QStringLiteral("http://other.example/tv.m3u"));
+    typed->setEpgRowText(0, QStringLiteral("http://mine.example/g.xml"));
+    runTask(typed->submit());
+    ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
+    EXPECT_EQ(typed->epgRows(), QStringList{QStringLiteral("http://mine.example/g.xml")});
+    EXPECT_EQ(get(saves.front().first).epgUrls, QStringList{QStringLiteral("http://mine.example/g.xml")});
+}
+
+TEST_F(PlaylistFormTest, APickedFileIsStagedCheckedAndReplacesTheOldCopyOnlyWhenSaved)
+{
+    picks.push_back(uploadOf(QStringLiteral("first.m3u"), "#EXTM3U\n#EXTINF:-1,One\nhttp://a/1\n"));
+    const qint64 id = stored(
+        [this](PlaylistFormModel &m) {
+            runTask(m.pickFile());
+            EXPECT_TRUE(m.validateAll().isEmpty());
+        },
+        [this] { return addM3u(M3uSource::file); });
+    const Playlist p = get(id);
+    EXPECT_EQ(p.name, QStringLiteral("first"));
+    EXPECT_EQ(p.m3uFilePath, support.path() + QStringLiteral("/playlists/") + p.uid + QStringLiteral(".m3u"));
+    EXPECT_EQ(storedFiles(), QStringList{p.uid + QStringLiteral(".m3u")});
+
+    // Picking a second file after a failed check deletes the first staged copy.
+    picks.push_back(uploadOf(QStringLiteral("bad.m3u"), "nothing"));
+    picks.push_back(uploadOf(QStringLiteral("second.m3u"), "#EXTM3U\n#EXTINF:-1,Two\nhttp://a/2\n"));
+    prober->next = probeOf(ProbeKind::notPlaylist);
+    auto m = edit(id);
+    runTask(m->pickFile());
+    runTask(m->submit());
+    EXPECT_EQ(prober->lastPath, support.path() + QStringLiteral("/playlists/") + p.uid + QStringLiteral(".new.m3u"));
+    EXPECT_EQ(prober->lastFileBytes, QByteArray("nothing"));
+    runTask(m->pickFile());
+    EXPECT_EQ(storedFiles(), QStringList{p.uid + QStringLiteral(".m3u")});
+
+    prober->next = probeOf(ProbeKind::ok);
+    runTask(m->submit());
+    ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
+    EXPECT_EQ(readAll(*p.m3uFilePath), QByteArray("#EXTM3U\n#EXTINF:-1,Two\nhttp://a/2\n"));
+    EXPECT_EQ(storedFiles(), QStringList{p.uid + QStringLiteral(".m3u")});
+    EXPECT_EQ(get(id).m3uFilePath, p.m3uFilePath);
+    EXPECT_EQ(syncs, std::vector<qint64>{id}) << "a replaced file is synced again";
+}
+
+TEST_F(PlaylistFormTest, AStagedCopyNeverSavedGoesWithThePageAndOnlyThePlaylistsFolderIsWritten)
+{
+    prober->hold = true;
+    picks.push_back(uploadOf(QStringLiteral("a.m3u"), "#EXTM3U\n"));
+    auto m = addM3u(M3uSource::file);
+    runTask(m->pickFile());
+    QCoro::Task<void> check = m->submit();
+    ASSERT_TRUE(waitUntil([&] { return prober->calls == 1; }));
+    EXPECT_EQ(storedFiles().size(), 1);
+    m.reset(); // the page goes during the check
+    runTask(std::move(check));
+    EXPECT_EQ(storedFiles(), QStringList{});
+    EXPECT_TRUE(saves.empty());
+
+    // An edited playlist whose stored path lies outside the playlists folder
+    // gets its new copy inside it; the outside file is left alone.
+    prober->hold = false;
+    const QString outside = support.file(QStringLiteral("elsewhere/list.m3u"));
+    QDir().mkpath(QFileInfo(outside).absolutePath());
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#EXTM3U\nold\n");
+    }
+    PlaylistDraft d;
+    d.kind = PlaylistKind::m3uFile;
+    d.name = QStringLiteral("Outside");
+    d.m3uFilePath = outside;
+    const SavePlaylistResult r = runTask(service.savePlaylist(d, std::nullopt, std::nullopt, std::nullopt));
+    picks.push_back(uploadOf(QStringLiteral("b.m3u"), "#EXTM3U\nnew\n"));
+    auto e = edit(r.id);
+    runTask(e->pickFile());
+    runTask(e->submit());
+    ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
+    const Playlist p = get(r.id);
+    EXPECT_EQ(p.m3uFilePath, support.path() + QStringLiteral("/playlists/") + p.uid + QStringLiteral(".m3u"));
+    EXPECT_EQ(readAll(*p.m3uFilePath), QByteArray("#EXTM3U\nnew\n"));
+    EXPECT_EQ(readAll(outside), QByteArray("#EXTM3U\nold\n"));
+}
+
+} // namespace
+} // namespace torvel
