@@ -543,6 +543,113 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
                  f.addEllipse(QPointF(5, y), 1.6, 1.6);
              return IconShape{s, f};
          }},
+        // Three arcs of a wireless signal over a dot, struck through.
+        {QStringLiteral("wifiOff"),
+         [] {
+             QPainterPath s;
+             s.moveTo(2.5, 9);
+             s.quadTo(12, 0.5, 21.5, 9);
+             s.moveTo(5.5, 12.5);
+             s.quadTo(12, 6.5, 18.5, 12.5);
+             s.moveTo(8.5, 16);
+             s.quadTo(12, 12.5, 15.5, 16);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 19.5), 1.8, 1.8);
+             return IconShape{withSlash(s), f};
+         }},
+        // A circle with an exclamation mark.
+        {QStringLiteral("error"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 9, 9);
+             s.moveTo(12, 7);
+             s.lineTo(12, 13);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 16.5), 1.3, 1.3);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("check"),
+         [] {
+             QPainterPath s;
+             s.moveTo(4.5, 12.5);
+             s.lineTo(9.5, 17.5);
+             s.lineTo(19.5, 7);
+             return IconShape{s, {}};
+         }},
+        // A filled disc with a check mark cut out of it.
+        {QStringLiteral("checkCircle"),
+         [] {
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 12), 10, 10);
+             QPainterPath mark;
+             mark.moveTo(6.5, 12.2);
+             mark.lineTo(10.3, 16);
+             mark.lineTo(17.5, 8.6);
+             mark.lineTo(16.1, 7.2);
+             mark.lineTo(10.3, 13.2);
+             mark.lineTo(7.9, 10.8);
+             mark.closeSubpath();
+             return IconShape{{}, f.subtracted(mark)};
+         }},
+        {QStringLiteral("clock"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 9, 9);
+             s.moveTo(12, 7);
+             s.lineTo(12, 12);
+             s.lineTo(15.5, 14);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("download"),
+         [] {
+             QPainterPath s;
+             s.moveTo(12, 3.5);
+             s.lineTo(12, 15);
+             s.moveTo(7, 10.5);
+             s.lineTo(12, 15.5);
+             s.lineTo(17, 10.5);
+             s.moveTo(4.5, 20);
+             s.lineTo(19.5, 20);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("edit"),
+         [] {
+             QPainterPath s;
+             s.moveTo(4, 20);
+             s.lineTo(4.8, 16);
+             s.lineTo(15.5, 5.3);
+             s.lineTo(18.7, 8.5);
+             s.lineTo(8, 19.2);
+             s.closeSubpath();
+             s.moveTo(13.5, 7.3);
+             s.lineTo(16.7, 10.5);
+             return IconShape{s, {}};
+         }},
+        // The key, struck through.
+        {QStringLiteral("keyOff"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(7.5, 12), 4, 4);
+             s.moveTo(11.5, 12);
+             s.lineTo(21, 12);
+             s.moveTo(18, 12);
+             s.lineTo(18, 16);
+             s.moveTo(15, 12);
+             s.lineTo(15, 15);
+             return IconShape{withSlash(s), {}};
+         }},
+        // A screen on a stand with stacked episodes behind it.
+        {QStringLiteral("series"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(3, 8, 15, 11, 2, 2);
+             s.moveTo(6, 5);
+             s.lineTo(20, 5);
+             s.lineTo(20, 15.5);
+             s.moveTo(9, 2.5);
+             s.lineTo(22, 2.5);
+             return IconShape{s, {}};
+         }},
     };
     return makers;
 }
