@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -32,8 +33,9 @@ Column {
         Row {
             id: stepRow
             required property int index
-            readonly property string state: list.controller ? list.controller.stepState(index) : "later"
+            readonly property string state: list.controller ? list.controller.stepState(index, list.controller.currentStep) : "later"
             objectName: "startup-step-" + index
+            width: list.width
             spacing: 12
             KitIcon {
                 objectName: "startup-step-" + stepRow.index + "-icon"

@@ -49,28 +49,26 @@ FocusScope {
                 controller: startup
             }
             Loader {
-                // Rebuilt for each panel so that its first action takes the focus.
+                // Loaded again for each panel so that its first action takes the focus.
+                id: panelHost
                 objectName: "startup-panel-host"
                 width: parent.width
-                active: startup.panel !== "progress"
                 focus: true
-                sourceComponent: active ? panelComponent : null
-                property string shown: startup.panel
-                onShownChanged: if (active) {
-                    sourceComponent = null
-                    sourceComponent = panelComponent
+                readonly property string shown: startup.panel
+                function reload() {
+                    panelHost.source = ""
+                    if (panelHost.shown !== "progress")
+                        panelHost.setSource("StartupStatusPanel.qml", {
+                            "controller": startup
+                        })
+                }
+                onShownChanged: panelHost.reload()
+                Component.onCompleted: panelHost.reload()
+                onLoaded: {
+                    panelHost.item.width = Qt.binding(() => panelHost.width)
+                    panelHost.item.focus = true
                 }
             }
-        }
-    }
-
-    Component {
-        id: panelComponent
-        StartupStatusPanel {
-            objectName: "startup-panel-" + startup.panel
-            width: parent ? parent.width : 0
-            controller: startup
-            focus: true
         }
     }
 }

@@ -4,11 +4,19 @@ import Torvel
 // The panel of the start-up screen's offline and error states: the icon in
 // a tinted circle, the title, the message and the two actions at full width,
 // the first one focused.
-Column {
+FocusScope {
     id: panel
     property StartupController controller
+    readonly property real padding: 24
+    readonly property color toneColor: Theme.toneColor(panel.controller ? panel.controller.tone : Theme.Danger)
+    objectName: "startup-panel-" + (panel.controller ? panel.controller.panel : "")
+    implicitHeight: body.implicitHeight
+
+    Column {
+    id: body
+    width: panel.width
     spacing: 0
-    padding: 24
+    padding: panel.padding
 
     Rectangle {
         objectName: "startup-panel-icon"
@@ -25,7 +33,6 @@ Column {
             color: panel.toneColor
         }
     }
-    readonly property color toneColor: Theme.toneColor(panel.controller ? panel.controller.tone : Theme.Danger)
     Item { width: 1; height: 16 }
     KitText {
         objectName: "startup-panel-title"
@@ -63,4 +70,5 @@ Column {
         icon: panel.controller ? panel.controller.actionIcon(name) : ""
         action: () => panel.controller.activate(name)
     }
+}
 }

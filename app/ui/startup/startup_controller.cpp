@@ -151,9 +151,8 @@ QString StartupController::secondaryAction() const
                                                         : QStringLiteral("managePlaylists");
 }
 
-QString StartupController::stepState(int step) const
+QString StartupController::stepState(int step, int current)
 {
-    const int current = currentStep();
     if (current < 0 || step < current)
         return QStringLiteral("done");
     return step == current ? QStringLiteral("current") : QStringLiteral("later");

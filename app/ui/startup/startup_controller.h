@@ -51,8 +51,9 @@ public:
     QString primaryAction() const;
     QString secondaryAction() const;
 
-    // "done", "current" or "later" for step 0..2.
-    Q_INVOKABLE QString stepState(int step) const;
+    // "done", "current" or "later" for step 0..2 while `current` is the
+    // current step (-1: none, every step done).
+    Q_INVOKABLE static QString stepState(int step, int current);
     Q_INVOKABLE QString stepLabel(int step, torvel::L10nTexts *texts) const;
     // The panel's title and message, and an action's label.
     Q_INVOKABLE QString title(torvel::L10nTexts *texts) const;

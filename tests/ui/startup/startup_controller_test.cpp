@@ -94,8 +94,8 @@ TEST(StartupScreenDecision, TheProgressFollowsThePhaseUntilTheResult)
     s.open();
     EXPECT_EQ(s.controller->currentStep(), 0);
     EXPECT_EQ(s.controller->progress(), 0.25);
-    EXPECT_EQ(s.controller->stepState(0), "current");
-    EXPECT_EQ(s.controller->stepState(1), "later");
+    EXPECT_EQ(s.controller->stepState(0, s.controller->currentStep()), "current");
+    EXPECT_EQ(s.controller->stepState(1, s.controller->currentStep()), "later");
     QList<int> steps;
     QObject::connect(s.controller.get(), &StartupController::changed, [&] { steps << s.controller->currentStep(); });
     s.sources->holdList->complete();
@@ -104,7 +104,7 @@ TEST(StartupScreenDecision, TheProgressFollowsThePhaseUntilTheResult)
     EXPECT_TRUE(steps.contains(2));
     EXPECT_EQ(steps.last(), -1);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(s.controller->stepState(i), "done");
+        EXPECT_EQ(s.controller->stepState(i, s.controller->currentStep()), "done");
 }
 
 TEST(StartupScreenDecision, ANoticeAfterNavigatingDoesNotNavigateAgainAndTryAgainCan)
