@@ -138,8 +138,14 @@ TEST(StartupScreen, ScreenshotsOfTheProgressAndThePanelsInTheThreeLanguages)
             StartupPage page(start, language);
             UiProbe probe(page.ui.window());
             EXPECT_TRUE(probe.missingGlyphs().isEmpty()) << name;
-            if (QString::fromLatin1(language) == u"ar") {
-                EXPECT_TRUE(probe.find(QStringLiteral("startup-screen"))->mirrored);
+            if (QString::fromLatin1(language) == u"ar" && start == Start::loading) {
+                // The steps start at the right edge, the icon before the label.
+                const auto *row = probe.find(QStringLiteral("startup-step-0"));
+                const auto *icon = probe.find(QStringLiteral("startup-step-0-icon"));
+                const auto *bar = probe.find(QStringLiteral("startup-progress-bar"));
+                ASSERT_TRUE(row && icon && bar);
+                EXPECT_TRUE(row->mirrored);
+                EXPECT_NEAR(icon->rect.right(), bar->rect.right(), 1);
             }
             const QString path = test::saveScreenshot(
                 page.ui.window(),
