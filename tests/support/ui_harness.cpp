@@ -1,5 +1,8 @@
 #include "support/ui_harness.h"
 
+#include "support/fake_startup_sources.h"
+#include "ui/startup/start_screen.h"
+
 #include "data/catalog_database.h"
 #include "data/database_providers.h"
 #include "data/settings_dao.h"
@@ -60,6 +63,9 @@ UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>(
         nowSourceProvider().overrideWithValue(std::make_shared<TimeSource>([now] { return now; })),
         platformEnvironmentProvider().overrideWithValue(platform_),
         updateControllerProvider().overrideWithValue(createUpdateController(*profile)),
+        // The start-up page stays on its first step, so that a test that
+        // shows "/startup" keeps it; start-up tests give their own sources.
+        startupSourcesProvider().overrideWithValue(heldStartupSources()),
     };
     for (auto &o : options.overrides)
         overrides.push_back(std::move(o));

@@ -171,6 +171,14 @@ TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
             continue;
         }
+        if (screen == u"StartupScreen") {
+            // The start-up page stays on its first step (the harness's sources hold it there).
+            const auto *startup = probe.find(QStringLiteral("startup-screen"));
+            ASSERT_TRUE(startup) << dump(probe).toStdString();
+            EXPECT_TRUE(startup->visible);
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            continue;
+        }
         const auto *title = probe.find(QStringLiteral("placeholder-title"));
         ASSERT_TRUE(title) << dump(probe).toStdString();
         EXPECT_TRUE(title->visible);

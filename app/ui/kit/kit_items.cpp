@@ -863,6 +863,72 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
              s.lineTo(19, 4);
              return IconShape{s, {}};
          }},
+        // A circle with an exclamation mark.
+        {QStringLiteral("error"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 9, 9);
+             s.moveTo(12, 7);
+             s.lineTo(12, 13);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 16.5), 1.3, 1.3);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("check"),
+         [] {
+             QPainterPath s;
+             s.moveTo(4.5, 12.5);
+             s.lineTo(9.5, 17.5);
+             s.lineTo(19.5, 7);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("clock"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 9, 9);
+             s.moveTo(12, 7);
+             s.lineTo(12, 12);
+             s.lineTo(15.5, 14);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("download"),
+         [] {
+             QPainterPath s;
+             s.moveTo(12, 3.5);
+             s.lineTo(12, 15);
+             s.moveTo(7, 10.5);
+             s.lineTo(12, 15.5);
+             s.lineTo(17, 10.5);
+             s.moveTo(4.5, 20);
+             s.lineTo(19.5, 20);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("edit"),
+         [] {
+             QPainterPath s;
+             s.moveTo(4, 20);
+             s.lineTo(4.8, 16);
+             s.lineTo(15.5, 5.3);
+             s.lineTo(18.7, 8.5);
+             s.lineTo(8, 19.2);
+             s.closeSubpath();
+             s.moveTo(13.5, 7.3);
+             s.lineTo(16.7, 10.5);
+             return IconShape{s, {}};
+         }},
+        // The key, struck through.
+        {QStringLiteral("keyOff"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(7.5, 12), 4, 4);
+             s.moveTo(11.5, 12);
+             s.lineTo(21, 12);
+             s.moveTo(18, 12);
+             s.lineTo(18, 16);
+             s.moveTo(15, 12);
+             s.lineTo(15, 15);
+             return IconShape{withSlash(s), {}};
+         }},
     };
     return makers;
 }

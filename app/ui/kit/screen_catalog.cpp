@@ -18,7 +18,7 @@ struct ScreenFile {
 // One row per screen of the route table, in the folder of the area that
 // builds it.
 constexpr ScreenFile kScreenFiles[] = {
-    {"StartupScreen", "ui/shell/StartupScreen.qml"},
+    {"StartupScreen", "ui/startup/StartupScreen.qml"},
     {"InvalidLinkPage", "ui/routes/InvalidLinkPage.qml"},
     {"HomeScreen", "ui/home/HomeScreen.qml"},
     {"SearchScreen", "ui/search/SearchScreen.qml"},

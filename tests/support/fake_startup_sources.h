@@ -1,0 +1,69 @@
+#pragma once
+// Start-up sources held in memory, and network checks that answer as told.
+
+#include "frame/async/async_completer.h"
+#include "frame/startup_loader.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace torvel::test {
+
+class FakeStartupSources : public StartupSources {
+public:
+    QList<StartupPlaylist> playlists;
+    std::map<qint64, qint64> generations;
+    bool failList = false;
+    bool failSection = false;
+    // When set, the listing waits for it.
+    CompleterPtr holdList;
+    int listCalls = 0;
+    QList<qint64> syncRequests;
+
+    QCoro::Task<QList<StartupPlaylist>> listPlaylists() override
+    {
+        ++listCalls;
+        if (holdList)
+            co_await awaitCompleter(holdList);
+        if (failList)
+            throw std::runtime_error("database is locked");
+        // A copy: a member named in co_return is moved from by g++ 12.
+        QList<StartupPlaylist> copy = playlists;
+        co_return copy;
+    }
+    QCoro::Task<qint64> liveGeneration(qint64 playlistId) override
+    {
+        if (failSection)
+            throw std::runtime_error("no such table: playlist_sections");
+        const auto it = generations.find(playlistId);
+        co_return it == generations.end() ? 0 : it->second;
+    }
+    void requestSync(qint64 playlistId) override { syncRequests << playlistId; }
+};
+
+enum class Net { online, offline, throws, hangs };
+
+inline CompleterPtr makeHeldCompleter() { return makeCompleter(); }
+
+// Sources whose listing never answers.
+inline std::shared_ptr<FakeStartupSources> heldStartupSources()
+{
+    auto sources = std::make_shared<FakeStartupSources>();
+    sources->holdList = makeCompleter();
+    return sources;
+}
+
+inline NetworkCheck networkOf(Net net)
+{
+    return [net]() -> QCoro::Task<bool> {
+        switch (net) {
+        case Net::online: co_return true;
+        case Net::offline: co_return false;
+        case Net::throws: throw std::runtime_error("getifaddrs failed");
+        case Net::hangs: co_await awaitCompleter(makeCompleter()); co_return false;
+        }
+        co_return false;
+    };
+}
+
+} // namespace torvel::test
