@@ -17,6 +17,43 @@ void ClientPort::detach()
     std::lock_guard lock(mutex_);
     target_ = nullptr;
 }
+
+struct JobAwaiter::State {
+    std::exception_ptr error;
+    std::coroutine_handle<> waiter;
+};
+
+JobAwaiter::JobAwaiter(std::shared_ptr<DatabaseWorker> worker, std::shared_ptr<ClientPort> port,
+                       std::function<void(SqlConnection &)> body)
+    : worker_(std::move(worker)), port_(std::move(port)), body_(std::move(body)), state_(std::make_shared<State>())
+{}
+
+JobAwaiter::~JobAwaiter() = default;
+
+void JobAwaiter::await_suspend(std::coroutine_handle<> h)
+{
+    state_->waiter = h;
+    auto resume = [state = state_] { state->waiter.resume(); };
+    worker_->post(DatabaseJob{
+        [state = state_, port = port_, body = std::move(body_), resume](SqlConnection &c) -> std::function<void()> {
+            try {
+                body(c);
+            } catch (...) {
+                state->error = std::current_exception();
+            }
+            return [port, resume] { port->post(resume); };
+        },
+        [state = state_, port = port_, resume](std::exception_ptr e) {
+            state->error = e;
+            port->post(resume);
+        }});
+}
+
+void JobAwaiter::await_resume()
+{
+    if (state_->error)
+        std::rethrow_exception(state_->error);
+}
 } // namespace detail
 
 std::unique_ptr<CatalogDatabase> CatalogDatabase::open(const QString &filePath)
@@ -38,6 +75,14 @@ CatalogDatabase::CatalogDatabase(std::shared_ptr<DatabaseWorker> worker, QObject
 }
 
 CatalogDatabase::~CatalogDatabase() { closeImpl(true); }
+
+QCoro::Task<void> CatalogDatabase::runJob(std::function<void(SqlConnection &)> body)
+{
+    checkOpen();
+    // Named locals: g++ 12 mishandles temporaries inside co_await expressions.
+    detail::JobAwaiter awaiter(worker_, port_, std::move(body));
+    co_await awaiter;
+}
 
 void CatalogDatabase::checkOpen() const
 {
@@ -157,5 +202,7 @@ QCoro::Task<qint64> CatalogDatabase::databaseSizeBytes()
     auto task = run(std::move(body));
     co_return co_await std::move(task);
 }
+
+TORVEL_DATABASE_RESULT_TEMPLATES()
 
 } // namespace torvel

@@ -22,6 +22,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <coroutine>
 #include <memory>
@@ -45,56 +46,24 @@ private:
     QObject *target_;
 };
 
-template <typename R>
-struct JobState {
-    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
-    std::exception_ptr error;
-    std::coroutine_handle<> waiter;
-};
-
-template <typename R>
+// One job on the worker whose awaiting coroutine resumes in the client's
+// thread; an exception of the body is rethrown there. The body keeps its own
+// result (see CatalogDatabase::run), so one awaiter serves every result type.
 class JobAwaiter {
 public:
     JobAwaiter(std::shared_ptr<DatabaseWorker> worker, std::shared_ptr<ClientPort> port,
-               std::function<R(SqlConnection &)> body)
-        : worker_(std::move(worker)), port_(std::move(port)), body_(std::move(body)),
-          state_(std::make_shared<JobState<R>>())
-    {}
+               std::function<void(SqlConnection &)> body);
+    ~JobAwaiter();
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h)
-    {
-        state_->waiter = h;
-        auto resume = [state = state_] { state->waiter.resume(); };
-        worker_->post(DatabaseJob{
-            [state = state_, port = port_, body = std::move(body_), resume](SqlConnection &c) -> std::function<void()> {
-                try {
-                    if constexpr (std::is_void_v<R>)
-                        body(c);
-                    else
-                        state->value.emplace(body(c));
-                } catch (...) {
-                    state->error = std::current_exception();
-                }
-                return [port, resume] { port->post(resume); };
-            },
-            [state = state_, port = port_, resume](std::exception_ptr e) {
-                state->error = e;
-                port->post(resume);
-            }});
-    }
-    R await_resume()
-    {
-        if (state_->error)
-            std::rethrow_exception(state_->error);
-        if constexpr (!std::is_void_v<R>)
-            return std::move(*state_->value);
-    }
+    void await_suspend(std::coroutine_handle<> h);
+    void await_resume();
 
 private:
+    struct State;
     std::shared_ptr<DatabaseWorker> worker_;
     std::shared_ptr<ClientPort> port_;
-    std::function<R(SqlConnection &)> body_;
-    std::shared_ptr<JobState<R>> state_;
+    std::function<void(SqlConnection &)> body_;
+    std::shared_ptr<State> state_;
 };
 
 struct WatchState {
@@ -194,10 +163,13 @@ signals:
     void tablesUpdated(torvel::TableSet tables);
 
 private:
-    // The coroutine behind run() and transaction(): one per result type
-    // rather than one per body.
+    // The coroutines behind run() and transaction(): the body stores its
+    // result in `result`, which the coroutine returns once the job is done.
+    // One per result type rather than one per body; the job's own machinery
+    // is not a template.
     template <typename R>
-    QCoro::Task<R> runJob(std::function<R(SqlConnection &)> body);
+    QCoro::Task<R> runJob(std::function<void(SqlConnection &)> body, std::shared_ptr<std::optional<R>> result);
+    QCoro::Task<void> runJob(std::function<void(SqlConnection &)> body);
 
     void handleTablesUpdated(TableSet tables);
     void registerWatch(const std::shared_ptr<detail::WatchState> &state);
@@ -226,23 +198,29 @@ std::unique_ptr<CatalogDatabase> openCatalogDatabase();
 // ---- templates -----------------------------------------------------------
 
 template <typename R>
-QCoro::Task<R> CatalogDatabase::runJob(std::function<R(SqlConnection &)> body)
+QCoro::Task<R> CatalogDatabase::runJob(std::function<void(SqlConnection &)> body,
+                                       std::shared_ptr<std::optional<R>> result)
 {
     checkOpen();
     // Named locals: g++ 12 mishandles temporaries inside co_await expressions.
-    detail::JobAwaiter<R> awaiter(worker_, port_, std::move(body));
-    if constexpr (std::is_void_v<R>)
-        co_await awaiter;
-    else
-        co_return co_await awaiter;
+    detail::JobAwaiter awaiter(worker_, port_, std::move(body));
+    co_await awaiter;
+    co_return std::move(**result);
 }
 
 template <typename F>
 auto CatalogDatabase::run(F body) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>
 {
     using R = std::invoke_result_t<F &, SqlConnection &>;
+    // Held by a shared pointer: a job's function must be copyable, the body
+    // need not be.
     auto holder = std::make_shared<F>(std::move(body));
-    return runJob<R>([holder](SqlConnection &c) -> R { return (*holder)(c); });
+    if constexpr (std::is_void_v<R>) {
+        return runJob([holder](SqlConnection &c) { (*holder)(c); });
+    } else {
+        auto result = std::make_shared<std::optional<R>>();
+        return runJob<R>([holder, result](SqlConnection &c) { result->emplace((*holder)(c)); }, result);
+    }
 }
 
 template <typename F>
@@ -250,34 +228,34 @@ auto CatalogDatabase::transaction(F body) -> QCoro::Task<std::invoke_result_t<F 
 {
     using R = std::invoke_result_t<F &, SqlConnection &>;
     auto holder = std::make_shared<F>(std::move(body));
-    return runJob<R>([holder](SqlConnection &c) -> R { return c.transaction(*holder); });
+    if constexpr (std::is_void_v<R>) {
+        return runJob([holder](SqlConnection &c) { c.transaction(*holder); });
+    } else {
+        auto result = std::make_shared<std::optional<R>>();
+        return runJob<R>([holder, result](SqlConnection &c) { result->emplace(c.transaction(*holder)); }, result);
+    }
 }
 
+// Not coroutines: each returns the task of its one job.
 template <typename Row>
 QCoro::Task<std::vector<Row>> CatalogDatabase::select(QString sql, SqlArgs args)
 {
-    auto body = [sql = std::move(sql), args = std::move(args)](SqlConnection &c) { return c.select<Row>(sql, args); };
-    auto task = run(std::move(body));
-    co_return co_await std::move(task);
+    return run([sql = std::move(sql), args = std::move(args)](SqlConnection &c) { return c.select<Row>(sql, args); });
 }
 
 template <typename C>
 QCoro::Task<qint64> CatalogDatabase::insert(C companion, InsertMode mode)
 {
-    auto body = [companion = std::move(companion), mode](SqlConnection &c) { return c.insert(companion, mode); };
-    auto task = run(std::move(body));
-    co_return co_await std::move(task);
+    return run([companion = std::move(companion), mode](SqlConnection &c) { return c.insert(companion, mode); });
 }
 
 template <typename C>
 QCoro::Task<qint64> CatalogDatabase::insertAll(std::vector<C> companions, InsertMode mode)
 {
     auto rows = std::make_shared<std::vector<C>>(std::move(companions));
-    auto body = [rows, mode](SqlConnection &c) {
+    return run([rows, mode](SqlConnection &c) {
         return c.transaction([&](SqlConnection &t) { return t.insertAll(std::span<const C>(*rows), mode); });
-    };
-    auto task = run(std::move(body));
-    co_return co_await std::move(task);
+    });
 }
 
 template <typename T>
@@ -325,8 +303,10 @@ QCoro::AsyncGenerator<std::vector<Row>> CatalogDatabase::watchRows(TableSet tabl
     EXTERN template qint64 SqlConnection::insertAll<Companion>(std::span<const Companion>, InsertMode); \
     EXTERN template qint64 SqlConnection::upsert<Companion>(const Companion &, const QStringList &);    \
     EXTERN template qint64 SqlConnection::update<Companion>(const Companion &, const QString &, const SqlArgs &);
-#define TORVEL_DATABASE_ROW_TEMPLATES(Row, EXTERN) \
-    EXTERN template QCoro::Task<std::vector<Row>> CatalogDatabase::select<Row>(QString, SqlArgs);
+#define TORVEL_DATABASE_ROW_TEMPLATES(Row, EXTERN)                                                \
+    EXTERN template QCoro::Task<std::vector<Row>> CatalogDatabase::select<Row>(QString, SqlArgs); \
+    EXTERN template QCoro::Task<std::vector<Row>> CatalogDatabase::runJob<std::vector<Row>>(      \
+        std::function<void(SqlConnection &)>, std::shared_ptr<std::optional<std::vector<Row>>>);
 #define TORVEL_DATABASE_COMPANION_TEMPLATES(Companion, EXTERN)                                     \
     EXTERN template QCoro::Task<qint64> CatalogDatabase::insert<Companion>(Companion, InsertMode); \
     EXTERN template QCoro::Task<qint64> CatalogDatabase::insertAll<Companion>(std::vector<Companion>, InsertMode);
@@ -336,6 +316,17 @@ QCoro::AsyncGenerator<std::vector<Row>> CatalogDatabase::watchRows(TableSet tabl
     TORVEL_DATABASE_ROW_TEMPLATES(Row, extern)                                                             \
     TORVEL_DATABASE_COMPANION_TEMPLATES(Companion, extern)
 TORVEL_CATALOG_TABLES(TORVEL_EXTERN_DATABASE_TEMPLATES)
+// The jobs of the most common result types, instantiated in catalog_database.cpp.
+#define TORVEL_DATABASE_RESULT_TEMPLATE(R, EXTERN)                                                  \
+    EXTERN template QCoro::Task<R> CatalogDatabase::runJob<R>(std::function<void(SqlConnection &)>, \
+                                                              std::shared_ptr<std::optional<R>>);
+#define TORVEL_DATABASE_RESULT_TEMPLATES(EXTERN)       \
+    TORVEL_DATABASE_RESULT_TEMPLATE(qint64, EXTERN)    \
+    TORVEL_DATABASE_RESULT_TEMPLATE(int, EXTERN)       \
+    TORVEL_DATABASE_RESULT_TEMPLATE(bool, EXTERN)      \
+    TORVEL_DATABASE_RESULT_TEMPLATE(SqlResult, EXTERN) \
+    TORVEL_DATABASE_RESULT_TEMPLATE(QSet<QString>, EXTERN)
+TORVEL_DATABASE_RESULT_TEMPLATES(extern)
 TORVEL_SQL_ROW_TEMPLATES(SearchItemRow, extern)
 TORVEL_DATABASE_ROW_TEMPLATES(SearchItemRow, extern)
 #undef TORVEL_EXTERN_DATABASE_TEMPLATES

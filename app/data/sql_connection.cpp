@@ -209,6 +209,88 @@ SqlResult SqlConnection::execute(const QString &sql, const SqlArgs &args)
     return result;
 }
 
+QString SqlConnection::insertSql(const TableInfo &info, uint64_t mask, InsertMode mode)
+{
+    QString sql = QStringLiteral("INSERT ");
+    if (mode == InsertMode::orIgnore)
+        sql += QStringLiteral("OR IGNORE ");
+    else if (mode == InsertMode::orReplace)
+        sql += QStringLiteral("OR REPLACE ");
+    sql += QStringLiteral("INTO \"") + info.sqlName() + QLatin1Char('"');
+    if (!mask)
+        return sql + QStringLiteral(" DEFAULT VALUES");
+    QString cols, params;
+    for (size_t i = 0; i < info.columns.size(); ++i) {
+        if (!(mask & (uint64_t(1) << i)))
+            continue;
+        if (!cols.isEmpty()) {
+            cols += QStringLiteral(", ");
+            params += QStringLiteral(", ");
+        }
+        cols += QLatin1Char('"') + info.columns[i].sqlName() + QLatin1Char('"');
+        params += QLatin1Char('?');
+    }
+    return sql + QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") + params + QLatin1Char(')');
+}
+
+QString SqlConnection::upsertSql(const TableInfo &info, uint64_t mask, const QStringList &conflictColumns)
+{
+    QString sql = insertSql(info, mask, InsertMode::plain) + QStringLiteral(" ON CONFLICT(");
+    for (int i = 0; i < conflictColumns.size(); ++i) {
+        if (info.columnIndex(conflictColumns[i]) < 0)
+            throw DatabaseError(DatabaseErrorKind::argument, QStringLiteral("conflictColumns: ") + conflictColumns[i] +
+                                                                 QStringLiteral(" is no column of ") + info.sqlName());
+        sql += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + conflictColumns[i] + QLatin1Char('"');
+    }
+    QString sets;
+    for (size_t i = 0; i < info.columns.size(); ++i) {
+        const QString name = info.columns[i].sqlName();
+        if (!(mask & (uint64_t(1) << i)) || conflictColumns.contains(name))
+            continue;
+        if (!sets.isEmpty())
+            sets += QStringLiteral(", ");
+        sets += QLatin1Char('"') + name + QStringLiteral("\" = excluded.\"") + name + QLatin1Char('"');
+    }
+    return sql + (sets.isEmpty() ? QStringLiteral(") DO NOTHING") : QStringLiteral(") DO UPDATE SET ") + sets);
+}
+
+qint64 SqlConnection::insertColumns(const TableInfo &info, const ColumnValues &cols, InsertMode mode)
+{
+    QString sql = QStringLiteral("INSERT ");
+    if (mode == InsertMode::orIgnore)
+        sql += QStringLiteral("OR IGNORE ");
+    else if (mode == InsertMode::orReplace)
+        sql += QStringLiteral("OR REPLACE ");
+    sql += QStringLiteral("INTO \"") + info.sqlName() + QStringLiteral("\" (");
+    QString params;
+    SqlArgs args;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        sql += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + cols[i].column + QLatin1Char('"');
+        params += i ? QStringLiteral(", ?") : QStringLiteral("?");
+        args.push_back(cols[i].value);
+    }
+    sql += QStringLiteral(") VALUES (") + params + QLatin1Char(')');
+    const SqlResult r = execute(sql, args);
+    return r.changes > 0 ? r.lastInsertRowId : 0;
+}
+
+qint64 SqlConnection::updateColumns(const TableInfo &info, const ColumnValues &cols, const QString &where,
+                                    const SqlArgs &whereArgs)
+{
+    if (cols.empty())
+        return 0;
+    QString sql = QStringLiteral("UPDATE \"") + info.sqlName() + QStringLiteral("\" SET ");
+    SqlArgs args;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        sql += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + cols[i].column + QStringLiteral("\" = ?");
+        args.push_back(cols[i].value);
+    }
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    args.insert(args.end(), whereArgs.begin(), whereArgs.end());
+    return execute(sql, args).changes;
+}
+
 qint64 SqlConnection::executeWrite(const QString &sql, const SqlArgs &args) { return execute(sql, args).changes; }
 
 SqlValue SqlConnection::scalar(const QString &sql, const SqlArgs &args)

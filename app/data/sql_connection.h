@@ -116,8 +116,13 @@ private:
     void commitLevel();
     void rollbackLevel(size_t updatesMark);
 
-    template <typename C>
-    QString insertSql(uint64_t mask, InsertMode mode) const;
+    // The statement texts and writes behind the templates below; they depend
+    // only on the table, so they are not templates themselves.
+    static QString insertSql(const TableInfo &info, uint64_t mask, InsertMode mode);
+    static QString upsertSql(const TableInfo &info, uint64_t mask, const QStringList &conflictColumns);
+    qint64 insertColumns(const TableInfo &info, const ColumnValues &cols, InsertMode mode);
+    qint64 updateColumns(const TableInfo &info, const ColumnValues &cols, const QString &where,
+                         const SqlArgs &whereArgs);
     template <typename C>
     void bindCompanion(sqlite3_stmt *stmt, const C &c);
 
@@ -235,32 +240,6 @@ std::optional<Row> SqlConnection::selectOne(const QString &sql, const SqlArgs &a
 }
 
 template <typename C>
-QString SqlConnection::insertSql(uint64_t mask, InsertMode mode) const
-{
-    const TableInfo &info = C::RowType::info();
-    QString sql = QStringLiteral("INSERT ");
-    if (mode == InsertMode::orIgnore)
-        sql += QStringLiteral("OR IGNORE ");
-    else if (mode == InsertMode::orReplace)
-        sql += QStringLiteral("OR REPLACE ");
-    sql += QStringLiteral("INTO \"") + info.sqlName() + QLatin1Char('"');
-    if (!mask)
-        return sql + QStringLiteral(" DEFAULT VALUES");
-    QString cols, params;
-    for (size_t i = 0; i < info.columns.size(); ++i) {
-        if (!(mask & (uint64_t(1) << i)))
-            continue;
-        if (!cols.isEmpty()) {
-            cols += QStringLiteral(", ");
-            params += QStringLiteral(", ");
-        }
-        cols += QLatin1Char('"') + info.columns[i].sqlName() + QLatin1Char('"');
-        params += QLatin1Char('?');
-    }
-    return sql + QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") + params + QLatin1Char(')');
-}
-
-template <typename C>
 void SqlConnection::bindCompanion(sqlite3_stmt *stmt, const C &c)
 {
     // Every parameter of the statement is bound again: the statement was
@@ -277,7 +256,7 @@ template <typename C>
 qint64 SqlConnection::insert(const C &companion, InsertMode mode)
 {
     validateCompanion(companion, true);
-    Prepared &p = prepare(insertSql<C>(companionPresentMask(companion), mode));
+    Prepared &p = prepare(insertSql(C::RowType::info(), companionPresentMask(companion), mode));
     bindCompanion(p.stmt, companion);
     const qint64 before = sqlite3_total_changes64(db_);
     stepToEnd(p);
@@ -297,7 +276,7 @@ qint64 SqlConnection::insertAll(std::span<const C> companions, InsertMode mode)
         const uint64_t m = companionPresentMask(c);
         if (!p || m != mask) {
             mask = m;
-            p = &prepare(insertSql<C>(mask, mode));
+            p = &prepare(insertSql(C::RowType::info(), mask, mode));
         }
         bindCompanion(p->stmt, c);
         const qint64 before = sqlite3_total_changes64(db_);
@@ -319,26 +298,7 @@ template <typename C>
 qint64 SqlConnection::upsert(const C &companion, const QStringList &conflictColumns)
 {
     validateCompanion(companion, true);
-    const TableInfo &info = C::RowType::info();
-    const uint64_t mask = companionPresentMask(companion);
-    QString sql = insertSql<C>(mask, InsertMode::plain) + QStringLiteral(" ON CONFLICT(");
-    for (int i = 0; i < conflictColumns.size(); ++i) {
-        if (info.columnIndex(conflictColumns[i]) < 0)
-            throw DatabaseError(DatabaseErrorKind::argument, QStringLiteral("conflictColumns: ") + conflictColumns[i] +
-                                                                 QStringLiteral(" is no column of ") + info.sqlName());
-        sql += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + conflictColumns[i] + QLatin1Char('"');
-    }
-    QString sets;
-    for (size_t i = 0; i < info.columns.size(); ++i) {
-        const QString name = info.columns[i].sqlName();
-        if (!(mask & (uint64_t(1) << i)) || conflictColumns.contains(name))
-            continue;
-        if (!sets.isEmpty())
-            sets += QStringLiteral(", ");
-        sets += QLatin1Char('"') + name + QStringLiteral("\" = excluded.\"") + name + QLatin1Char('"');
-    }
-    sql += sets.isEmpty() ? QStringLiteral(") DO NOTHING") : QStringLiteral(") DO UPDATE SET ") + sets;
-    Prepared &p = prepare(sql);
+    Prepared &p = prepare(upsertSql(C::RowType::info(), companionPresentMask(companion), conflictColumns));
     bindCompanion(p.stmt, companion);
     const qint64 before = sqlite3_total_changes64(db_);
     stepToEnd(p);
@@ -348,43 +308,14 @@ qint64 SqlConnection::upsert(const C &companion, const QStringList &conflictColu
 template <typename Row>
 qint64 SqlConnection::insertRow(const Row &row, InsertMode mode)
 {
-    const TableInfo &info = Row::info();
-    const ColumnValues cols = row.toColumns();
-    QString sql = QStringLiteral("INSERT ");
-    if (mode == InsertMode::orIgnore)
-        sql += QStringLiteral("OR IGNORE ");
-    else if (mode == InsertMode::orReplace)
-        sql += QStringLiteral("OR REPLACE ");
-    sql += QStringLiteral("INTO \"") + info.sqlName() + QStringLiteral("\" (");
-    QString params;
-    SqlArgs args;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        sql += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + cols[i].column + QLatin1Char('"');
-        params += i ? QStringLiteral(", ?") : QStringLiteral("?");
-        args.push_back(cols[i].value);
-    }
-    sql += QStringLiteral(") VALUES (") + params + QLatin1Char(')');
-    const SqlResult r = execute(sql, args);
-    return r.changes > 0 ? r.lastInsertRowId : 0;
+    return insertColumns(Row::info(), row.toColumns(), mode);
 }
 
 template <typename C>
 qint64 SqlConnection::update(const C &companion, const QString &where, const SqlArgs &whereArgs)
 {
     validateCompanion(companion, false);
-    const ColumnValues cols = companion.toColumns();
-    if (cols.empty())
-        return 0;
-    QString sql = QStringLiteral("UPDATE \"") + C::RowType::info().sqlName() + QStringLiteral("\" SET ");
-    SqlArgs args;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        sql += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + cols[i].column + QStringLiteral("\" = ?");
-        args.push_back(cols[i].value);
-    }
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    args.insert(args.end(), whereArgs.begin(), whereArgs.end());
-    return execute(sql, args).changes;
+    return updateColumns(C::RowType::info(), companion.toColumns(), where, whereArgs);
 }
 
 template <typename F>

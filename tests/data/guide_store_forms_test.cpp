@@ -114,6 +114,38 @@ struct Case {
     std::function<void(CatalogDatabase &direct, CatalogDatabase &worker, Kind kind, const char *name)> check;
 };
 
+// What the two forms of one case gave, reduced to what the checks read.
+struct Compared {
+    bool agree = false;   // both gave the same value or the same error
+    size_t index = 0;     // of the asynchronous form's outcome: 0 a value, 1 an error
+    QString error;        // the asynchronous form's error, when it failed
+    bool content = false; // the asynchronous form's value is not empty
+};
+
+// The checks of one case, once for all value types.
+void checkCase(const Compared &c, CatalogDatabase &a, CatalogDatabase &b, const QStringList &seeded, Kind k,
+               const char *n)
+{
+    EXPECT_TRUE(c.agree) << n;
+    EXPECT_EQ(guideTables(a), guideTables(b)) << n;
+    // Each case does what it is there for, so that agreeing means something.
+    switch (k) {
+    case Kind::reads:
+        ASSERT_EQ(c.index, 0u) << n << ": " << c.error.toStdString();
+        EXPECT_TRUE(c.content) << n << " read nothing";
+        EXPECT_EQ(guideTables(a), seeded) << n;
+        break;
+    case Kind::writes:
+        ASSERT_EQ(c.index, 0u) << n << ": " << c.error.toStdString();
+        EXPECT_NE(guideTables(a), seeded) << n << " changed nothing";
+        break;
+    case Kind::fails:
+        EXPECT_EQ(c.index, 1u) << n << " did not fail";
+        EXPECT_EQ(guideTables(a), seeded) << n;
+        break;
+    }
+}
+
 template <typename Direct, typename Worker>
 Case both(const char *name, Kind kind, Direct direct, Worker worker)
 {
@@ -132,24 +164,14 @@ Case both(const char *name, Kind kind, Direct direct, Worker worker)
         };
         const Outcome<Value> viaJobs = outcomeOf([&] { return run([&] { return runTask(direct(dao)); }); });
         const Outcome<Value> inOneJob = outcomeOf([&] { return run([&] { return runOn(b, worker); }); });
-        EXPECT_TRUE(viaJobs == inOneJob) << n;
-        EXPECT_EQ(guideTables(a), guideTables(b)) << n;
-        // Each case does what it is there for, so that agreeing means something.
-        switch (k) {
-        case Kind::reads:
-            ASSERT_EQ(viaJobs.index(), 0u) << n << ": " << std::get<1>(viaJobs).toStdString();
-            EXPECT_TRUE(hasContent(std::get<0>(viaJobs))) << n << " read nothing";
-            EXPECT_EQ(guideTables(a), seeded) << n;
-            break;
-        case Kind::writes:
-            ASSERT_EQ(viaJobs.index(), 0u) << n << ": " << std::get<1>(viaJobs).toStdString();
-            EXPECT_NE(guideTables(a), seeded) << n << " changed nothing";
-            break;
-        case Kind::fails:
-            EXPECT_EQ(viaJobs.index(), 1u) << n << " did not fail";
-            EXPECT_EQ(guideTables(a), seeded) << n;
-            break;
-        }
+        Compared c;
+        c.agree = viaJobs == inOneJob;
+        c.index = viaJobs.index();
+        if (c.index == 1)
+            c.error = std::get<1>(viaJobs);
+        else
+            c.content = hasContent(std::get<0>(viaJobs));
+        checkCase(c, a, b, seeded, k, n);
     };
     return {name, kind, check};
 }
