@@ -7,6 +7,7 @@
 #include "data/database_providers.h"
 #include "data/history_reads.h"
 #include "data/read_providers.h"
+#include "frame/start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
@@ -35,8 +36,10 @@ namespace {
 
 UiHarnessOptions inLanguage(const char *code)
 {
+    // The application's player-page opener: a full-screen open pushes the page itself.
     return {.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(code))}},
-            .location = QStringLiteral("/about")};
+            .location = QStringLiteral("/about"),
+            .overrides = {playerPageOnTheRouter()}};
 }
 
 std::shared_ptr<PlayerController> quietPlayer(UiHarness &ui)
