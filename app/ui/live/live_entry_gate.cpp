@@ -77,19 +77,23 @@ void LiveEntryGate::setPageLocation(const QString &location)
     if (!started_)
         inputs_.playlistId = playlistIdOf(location).value_or(0);
     emit pageLocationChanged();
+    startWatching();
 }
 
 void LiveEntryGate::componentComplete()
 {
-    if (started_)
+    complete_ = true;
+    startWatching();
+}
+
+void LiveEntryGate::startWatching()
+{
+    // The page sets its location after the component is complete.
+    if (started_ || !complete_ || inputs_.playlistId <= 0)
         return;
     ProviderContainer *container = UiServices::containerOf(this);
     if (!container) {
         logLine(QStringLiteral("ui: the first-sync gate has no container"));
-        return;
-    }
-    if (inputs_.playlistId <= 0) {
-        logLine(QStringLiteral("ui: the first-sync gate has no playlist id"));
         return;
     }
     auto router = container->read(appRouterProvider());
@@ -293,11 +297,20 @@ QStringList LiveEntryGate::failureActions() const
     return {QStringLiteral("retry"), QStringLiteral("editPlaylist"), QStringLiteral("playlists")};
 }
 
-QString LiveEntryGate::sectionState(int section) const
+void LiveEntryGate::setTexts(L10nTexts *texts)
 {
-    if (section < 0 || section > 2)
-        return {};
-    return enumText(view_.sections[static_cast<std::size_t>(section)]);
+    if (texts == texts_)
+        return;
+    texts_ = texts;
+    emit changed();
+}
+
+QStringList LiveEntryGate::sectionStates() const
+{
+    QStringList out;
+    for (const FirstSyncSectionState state : view_.sections)
+        out << enumText(state);
+    return out;
 }
 
 QString LiveEntryGate::sectionName(int section, L10nTexts *texts) const
@@ -358,8 +371,9 @@ int LiveEntryGate::stateTone(const QString &state)
     return state == u"loading" ? Theme::Info : Theme::Neutral;
 }
 
-QString LiveEntryGate::title(L10nTexts *texts) const
+QString LiveEntryGate::title() const
 {
+    L10nTexts *texts = texts_;
     if (view_.loginFailure)
         return pick(texts, u"Connexion refusée", u"Login refused", u"تم رفض تسجيل الدخول");
     if (view_.failed)
@@ -367,8 +381,9 @@ QString LiveEntryGate::title(L10nTexts *texts) const
     return pick(texts, u"Préparation de vos chaînes", u"Preparing your channels", u"جارٍ تجهيز قنواتك");
 }
 
-QString LiveEntryGate::message(L10nTexts *texts) const
+QString LiveEntryGate::message() const
 {
+    L10nTexts *texts = texts_;
     if (view_.loginFailure)
         return pick(texts,
                     u"Le fournisseur a refusé cette connexion. Vérifiez l'identifiant et le mot de passe, puis "

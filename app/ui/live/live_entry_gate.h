@@ -7,11 +7,13 @@
 // provider failure of the sync with its ways out. It never starts a sync by
 // itself (only "Retry" asks for one) and leaves at most once.
 
+#include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"
 #include "ui/live/first_sync_gate.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,7 +21,7 @@
 
 namespace torvel {
 
-class L10nTexts;
+
 class SyncProgressFeed;
 
 // What the gate acts with.
@@ -45,6 +47,13 @@ class LiveEntryGate : public QObject, public QQmlParserStatus {
     Q_PROPERTY(qint64 playlistId READ playlistId NOTIFY pageLocationChanged)
     // "gone", "progress" or "failed".
     Q_PROPERTY(QString view READ view NOTIFY changed)
+    // The language of the texts below.
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
+    // The header's title and message.
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    // "waiting", "loading" or "ready" for live, movie and series.
+    Q_PROPERTY(QStringList sectionStates READ sectionStates NOTIFY changed)
     Q_PROPERTY(bool loginFailure READ loginFailure NOTIFY changed)
     Q_PROPERTY(bool offerSwitch READ offerSwitch NOTIFY changed)
     Q_PROPERTY(bool navigated READ navigated NOTIFY changed)
@@ -84,8 +93,13 @@ public:
     QStringList failureActions() const;
     const FirstSyncView &state() const { return view_; }
 
-    // Section 0..2 (live, movie, series): its state, name, key, icon and tone.
-    Q_INVOKABLE QString sectionState(int section) const;
+    L10nTexts *texts() const { return texts_; }
+    void setTexts(L10nTexts *texts);
+    QString title() const;
+    QString message() const;
+    QStringList sectionStates() const;
+
+    // Section 0..2 (live, movie, series): its name, key, icon and tone.
     Q_INVOKABLE QString sectionName(int section, torvel::L10nTexts *texts) const;
     Q_INVOKABLE static QString sectionKey(int section);
     Q_INVOKABLE static QString sectionIcon(int section);
@@ -94,9 +108,6 @@ public:
     Q_INVOKABLE static QString stateLabel(const QString &state, torvel::L10nTexts *texts);
     Q_INVOKABLE static QString stateIcon(const QString &state);
     Q_INVOKABLE static int stateTone(const QString &state);
-    // The header's title and message.
-    Q_INVOKABLE QString title(torvel::L10nTexts *texts) const;
-    Q_INVOKABLE QString message(torvel::L10nTexts *texts) const;
     // The page's other texts by name ("goneTitle", "goneMessage",
     // "progressTitle", "readyTitle", "readyMessage") and the actions' labels
     // and icons ("switchOpen", "keepCurrent", "background", "retry",
@@ -120,17 +131,20 @@ signals:
     void changed();
 
 private:
+    void startWatching();
     void begin(LiveEntryGateServices services);
     void follow(ProviderContainer &container);
     void rebuild();
 
     QString pageLocation_;
+    QPointer<L10nTexts> texts_;
     FirstSyncInputs inputs_;
     FirstSyncView view_;
     QString playlistName_;
     LiveEntryGateServices services_;
     FirstSyncExit exit_;
     bool started_ = false;
+    bool complete_ = false;
     std::shared_ptr<SyncProgressFeed> feed_;
     std::shared_ptr<QObject> active_;
 };

@@ -76,7 +76,7 @@ TEST(LiveEntryGate, AFailedSyncShowsTheLoginOrTheProviderCardWithItsActions)
         g.gate->setActivePlaylistId(kId);
         g.gate->setProgress(failedWith(r.error));
         EXPECT_EQ(g.gate->view(), QStringLiteral("failed"));
-        EXPECT_EQ(g.gate->title(nullptr), QString::fromUtf8(r.title));
+        EXPECT_EQ(g.gate->title(), QString::fromUtf8(r.title));
         EXPECT_EQ(g.gate->headerIcon(), QString::fromLatin1(r.icon));
         EXPECT_EQ(g.gate->failureActions(), r.actions);
         EXPECT_EQ(LiveEntryGate::text(r.actions.front(), nullptr),
@@ -134,8 +134,7 @@ TEST(LiveEntryGate, LiveReadyOpensNothingWhileAnotherOrNoPlaylistIsActive)
         g.drawFrame();
         EXPECT_TRUE(g.went.isEmpty());
         EXPECT_EQ(g.gate->offerSwitch(), r.offer);
-        EXPECT_EQ(g.gate->sectionState(0), QStringLiteral("ready"));
-        EXPECT_EQ(g.gate->sectionState(1), QStringLiteral("loading"));
+        EXPECT_EQ(g.gate->sectionStates(), (QStringList{"ready", "loading", "loading"}));
     }
 }
 
