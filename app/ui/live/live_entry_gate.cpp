@@ -60,8 +60,7 @@ LiveEntryGate::LiveEntryGate(QObject *parent)
     view_ = decideFirstSyncView(inputs_);
 }
 
-LiveEntryGate::LiveEntryGate(qint64 playlistId, LiveEntryGateServices services, QObject *parent)
-    : LiveEntryGate(parent)
+LiveEntryGate::LiveEntryGate(qint64 playlistId, LiveEntryGateServices services, QObject *parent) : LiveEntryGate(parent)
 {
     inputs_.playlistId = playlistId;
     begin(std::move(services));
@@ -113,7 +112,9 @@ void LiveEntryGate::startWatching()
                        r->pushLocation(location);
                },
            .requestSync = [trigger](qint64 id) { trigger->requestSync(id); },
-           .setActivePlaylist = [db](qint64 id) -> QCoro::Task<void> { co_await PlaylistsDao(*db).setActivePlaylist(id); },
+           .setActivePlaylist = [db](qint64 id) -> QCoro::Task<void> {
+               co_await PlaylistsDao(*db).setActivePlaylist(id);
+           },
            .startLocation = [settings] { return startScreenLocationNow(*settings); },
            .afterFrame =
                [self](std::function<void()> callback) {
@@ -173,8 +174,7 @@ void LiveEntryGate::follow(ProviderContainer &container)
     applyActive();
 
     feed_ = container.read(syncProgressProvider(id));
-    followStream(followProgress(feed_), self,
-                 [](LiveEntryGate &gate, const SyncProgress &p) { gate.setProgress(p); });
+    followStream(followProgress(feed_), self, [](LiveEntryGate &gate, const SyncProgress &p) { gate.setProgress(p); });
 }
 
 void LiveEntryGate::setPlaylist(std::optional<QString> name)

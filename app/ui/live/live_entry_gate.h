@@ -21,7 +21,6 @@
 
 namespace torvel {
 
-
 class SyncProgressFeed;
 
 // What the gate acts with.

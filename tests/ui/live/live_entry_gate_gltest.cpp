@@ -96,9 +96,7 @@ void show(GatePage &page, Shown shown)
     page.addPlaylist(shown == Shown::offer);
     switch (shown) {
     case Shown::progress: page.publish({.phase = SyncPhase::running, .fraction = 0.42}); break;
-    case Shown::offer:
-        page.publish({.phase = SyncPhase::running, .flipped = {Section::live}, .fraction = 0.6});
-        break;
+    case Shown::offer: page.publish({.phase = SyncPhase::running, .flipped = {Section::live}, .fraction = 0.6}); break;
     case Shown::loginRefused: page.publish({.phase = SyncPhase::failed, .error = QStringLiteral("authBlocked")}); break;
     case Shown::providerFailed: page.publish({.phase = SyncPhase::failed, .error = QStringLiteral("network")}); break;
     }
@@ -214,10 +212,10 @@ TEST(LiveEntryGateScreen, HeaderBesideTheBodyFrom840AndAboveItBelow)
                     EXPECT_LT(header->rect.bottom(), body->rect.top());
                     EXPECT_NEAR(body->rect.top() - header->rect.bottom(), 16, 1);
                 }
-                const QString path = test::saveScreenshot(
-                    page.ui.window(), QStringLiteral("first-sync-%1-%2-%3")
-                                          .arg(QString::fromLatin1(name), QString::number(width),
-                                               QString::fromLatin1(language)));
+                const QString path =
+                    test::saveScreenshot(page.ui.window(), QStringLiteral("first-sync-%1-%2-%3")
+                                                               .arg(QString::fromLatin1(name), QString::number(width),
+                                                                    QString::fromLatin1(language)));
                 EXPECT_FALSE(path.isEmpty());
                 shots << path;
             }
