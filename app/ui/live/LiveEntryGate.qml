@@ -12,6 +12,7 @@ FocusScope {
     objectName: "first-sync-screen"
     property string screenName
     property string pageLocation
+    property var pageId
     readonly property bool wide: width >= 840
     readonly property real margin: 24
     readonly property bool mirrored: LayoutMirroring.enabled
@@ -20,6 +21,7 @@ FocusScope {
         id: gate
         pageLocation: screenRoot.pageLocation
         texts: L10n.texts
+        pageId: screenRoot.pageId
     }
 
     EmptyState {

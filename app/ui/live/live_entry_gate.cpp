@@ -79,6 +79,14 @@ void LiveEntryGate::setPageLocation(const QString &location)
     startWatching();
 }
 
+void LiveEntryGate::setPageId(const QVariant &id)
+{
+    bool ok = false;
+    const quint64 value = id.toULongLong(&ok);
+    pageId_ = ok ? std::optional<quint64>(value) : std::nullopt;
+    emit pageLocationChanged();
+}
+
 void LiveEntryGate::componentComplete()
 {
     complete_ = true;
@@ -116,6 +124,11 @@ void LiveEntryGate::startWatching()
                co_await PlaylistsDao(*db).setActivePlaylist(id);
            },
            .startLocation = [settings] { return startScreenLocationNow(*settings); },
+           .onScreen =
+               [self, weakRouter] {
+                   auto r = weakRouter.lock();
+                   return self && r && (!self->pageId_ || r->topPageId() == *self->pageId_);
+               },
            .afterFrame =
                [self](std::function<void()> callback) {
                    auto *item = self ? qobject_cast<QQuickItem *>(self->parent()) : nullptr;
@@ -217,7 +230,7 @@ void LiveEntryGate::rebuild()
 
 bool LiveEntryGate::go(const QString &location)
 {
-    if (!started_)
+    if (!started_ || (services_.onScreen && !services_.onScreen()))
         return false;
     const bool went = exit_.go(location);
     if (went)

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -33,6 +34,8 @@ struct LiveEntryGateServices {
     std::function<QCoro::Task<void>(qint64 playlistId)> setActivePlaylist;
     // The start-screen location at the moment of asking.
     std::function<QString()> startLocation;
+    // The gate's page is the one shown; unset counts as shown.
+    std::function<bool()> onScreen;
     // Runs the callback after the next frame of the gate's window.
     std::function<void(std::function<void()>)> afterFrame;
 };
@@ -44,6 +47,8 @@ class LiveEntryGate : public QObject, public QQmlParserStatus {
     // The page's location; the playlist id is read from it.
     Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY pageLocationChanged)
     Q_PROPERTY(qint64 playlistId READ playlistId NOTIFY pageLocationChanged)
+    // The page's id in the router's stacks.
+    Q_PROPERTY(QVariant pageId READ pageId WRITE setPageId NOTIFY pageLocationChanged)
     // "gone", "progress" or "failed".
     Q_PROPERTY(QString view READ view NOTIFY changed)
     // The language of the texts below.
@@ -79,6 +84,8 @@ public:
     QString pageLocation() const { return pageLocation_; }
     void setPageLocation(const QString &location);
     qint64 playlistId() const { return inputs_.playlistId; }
+    QVariant pageId() const { return pageId_ ? QVariant(*pageId_) : QVariant(); }
+    void setPageId(const QVariant &id);
 
     QString view() const;
     bool loginFailure() const { return view_.loginFailure; }
@@ -121,7 +128,7 @@ public:
     void setActivePlaylistId(std::optional<qint64> id);
     void setGenerations(std::array<qint64, 3> generations);
 
-    // The gate's ways out.
+    // The gate's ways out; nothing once it has left or while its page is covered.
     bool go(const QString &location);
     QCoro::Task<void> switchAndOpenLive();
 
@@ -137,6 +144,7 @@ private:
 
     QString pageLocation_;
     QPointer<L10nTexts> texts_;
+    std::optional<quint64> pageId_;
     FirstSyncInputs inputs_;
     FirstSyncView view_;
     QString playlistName_;

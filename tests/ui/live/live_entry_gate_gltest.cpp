@@ -151,6 +151,13 @@ TEST(LiveEntryGateScreen, TheFailureCardsFocusTheirFirstAction)
         EXPECT_EQ(probe.focusKey(), QString::fromLatin1(r.focused));
         EXPECT_FALSE(probe.find(QString::fromLatin1(r.absent)));
         EXPECT_TRUE(probe.find(QStringLiteral("first-sync-playlists")));
+        if (r.shown == Shown::loginRefused) {
+            // "Change login" puts the edit page over the gate, which stays beneath.
+            test::KeyScript(page.ui.window()).send("Return");
+            page.settle();
+            EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists/1/edit"));
+            EXPECT_TRUE(page.ui.router().canPop());
+        }
     }
 }
 

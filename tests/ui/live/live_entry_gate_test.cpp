@@ -20,6 +20,7 @@ struct Gate {
     QList<qint64> syncs;
     QList<qint64> activated;
     bool failActivate = false;
+    bool covered = false;
     std::vector<std::function<void()>> frames;
     std::unique_ptr<LiveEntryGate> gate;
 
@@ -37,6 +38,7 @@ struct Gate {
                          co_return;
                      },
                      .startLocation = [] { return QStringLiteral("/movies"); },
+                     .onScreen = [this] { return !covered; },
                      .afterFrame = [this](std::function<void()> f) { frames.push_back(std::move(f)); },
                  });
         gate->setPlaylist(QStringLiteral("Home TV"));
@@ -117,6 +119,24 @@ TEST(LiveEntryGate, AnAlreadySyncedActivePlaylistOpensLiveAfterTheFirstFrameOnce
     g.gate->activate(QStringLiteral("playlists"));
     EXPECT_EQ(g.went, QStringList{QStringLiteral("/live")});
     EXPECT_TRUE(g.activated.isEmpty()) << "the switch did not change the active playlist";
+}
+
+TEST(LiveEntryGate, ACoveredGateDoesNotLeaveAndCanLeaveOnceShownAgain)
+{
+    Gate g;
+    g.gate->setActivePlaylistId(kId);
+    g.gate->activate(QStringLiteral("changeLogin"));
+    g.covered = true;
+    g.gate->setGenerations({1, 0, 0});
+    g.drawFrame();
+    g.gate->activate(QStringLiteral("playlists"));
+    EXPECT_TRUE(g.went.isEmpty());
+    EXPECT_FALSE(g.gate->navigated());
+
+    g.covered = false;
+    g.gate->setProgress({.playlistId = kId, .phase = SyncPhase::done, .flipped = {Section::live}});
+    g.drawFrame();
+    EXPECT_EQ(g.went, QStringList{QStringLiteral("/live")});
 }
 
 TEST(LiveEntryGate, LiveReadyOpensNothingWhileAnotherOrNoPlaylistIsActive)
