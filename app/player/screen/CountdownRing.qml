@@ -11,10 +11,12 @@ Item {
     implicitWidth: 72
     implicitHeight: 72
 
-    PlayerRing {
+    ProgressRing {
         objectName: "player-countdown-ring"
         anchors.fill: parent
         strokeWidth: 5
+        color: Theme.accent
+        trackColor: Theme.overlayWhite26
         progress: countdown.total > 0 ? Math.max(0, Math.min(1, countdown.seconds / countdown.total)) : 0
         Behavior on progress {
             NumberAnimation {

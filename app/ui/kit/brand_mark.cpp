@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -182,7 +183,12 @@ void BrandMarkPainter::paint(QPainter *painter)
 
 ProgressRing::ProgressRing(QQuickItem *parent) : QQuickPaintedItem(parent) {}
 
-void ProgressRing::setProgress(qreal progress) { assignAndRepaint(this, progress_, progress); }
+void ProgressRing::setProgress(qreal progress)
+{
+    assignAndRepaint(this, progress_, std::isfinite(progress) ? std::clamp<qreal>(progress, 0, 1) : qreal(0));
+}
+
+void ProgressRing::setStrokeWidth(qreal width) { assignAndRepaint(this, stroke_, width); }
 
 void ProgressRing::setColor(const QColor &color) { assignAndRepaint(this, color_, color); }
 
@@ -190,20 +196,20 @@ void ProgressRing::setTrackColor(const QColor &color) { assignAndRepaint(this, t
 
 void ProgressRing::paint(QPainter *painter)
 {
-    constexpr qreal kInset = 3;
-    constexpr qreal kStroke = 6;
-    const QRectF box = QRectF(0, 0, width(), height()).adjusted(kInset, kInset, -kInset, -kInset);
-    if (box.isEmpty())
+    const qreal side = std::min(width(), height());
+    if (side <= stroke_)
         return;
+    const QRectF box((width() - side + stroke_) / 2, (height() - side + stroke_) / 2, side - stroke_, side - stroke_);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(track_, kStroke));
+    painter->setPen(QPen(track_, stroke_));
     painter->drawEllipse(box);
     if (progress_ <= 0)
         return;
-    QPen pen(color_, kStroke);
+    QPen pen(color_, stroke_);
     pen.setCapStyle(Qt::RoundCap);
     painter->setPen(pen);
+    // Qt's angles are sixteenths of a degree, counter-clockwise from three o'clock.
     painter->drawArc(box, 90 * 16, int(std::lround(-progress_ * 360 * 16)));
 }
 

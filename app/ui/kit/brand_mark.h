@@ -58,18 +58,23 @@ private:
 // Paints the tile and glyph into a square of `size` pixels.
 QImage paintBrandMark(int size, bool onSurface);
 
-// A track circle with an arc of progress from 12 o'clock, clockwise.
+// A track circle with an arc of progress from 12 o'clock, clockwise, in the
+// centred square of the item; the stroke lies inside it.
 class ProgressRing : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal progress READ progress WRITE setProgress NOTIFY changed)
+    Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY changed)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
     Q_PROPERTY(QColor trackColor READ trackColor WRITE setTrackColor NOTIFY changed)
 
 public:
     explicit ProgressRing(QQuickItem *parent = nullptr);
     qreal progress() const { return progress_; }
+    // Clamped to 0..1; not a number is 0.
     void setProgress(qreal progress);
+    qreal strokeWidth() const { return stroke_; }
+    void setStrokeWidth(qreal width);
     QColor color() const { return color_; }
     void setColor(const QColor &color);
     QColor trackColor() const { return track_; }
@@ -81,6 +86,7 @@ signals:
 
 private:
     qreal progress_ = 0;
+    qreal stroke_ = 6;
     QColor color_;
     QColor track_;
 };
