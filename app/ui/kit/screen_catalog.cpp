@@ -23,7 +23,7 @@ constexpr ScreenFile kScreenFiles[] = {
     {"HomeScreen", "ui/home/HomeScreen.qml"},
     {"SearchScreen", "ui/search/SearchScreen.qml"},
     {"PlayerScreen", "player/screen/PlayerScreen.qml"},
-    {"LiveEntryGate", "ui/live/LiveEntryGate.qml"},
+    {"LiveEntryGate", "ui/live/LiveEntryGatePage.qml"},
     {"LiveTvScreen", "ui/live/LiveTvScreen.qml"},
     {"TvGuideScreen", "ui/live/TvGuideScreen.qml"},
     {"ChannelProgrammeScreen", "ui/live/ChannelProgrammeScreen.qml"},

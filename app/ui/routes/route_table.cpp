@@ -343,6 +343,11 @@ QString firstSyncLocation(std::int64_t playlistId)
     return QStringLiteral("/playlists/") + QString::number(playlistId) + QStringLiteral("/first-sync");
 }
 
+QString playlistEditLocation(std::int64_t playlistId)
+{
+    return QStringLiteral("/playlists/") + QString::number(playlistId) + QStringLiteral("/edit");
+}
+
 QString addM3uLocation(M3uSource source)
 {
     if (source == M3uSource::url)

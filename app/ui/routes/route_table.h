@@ -125,6 +125,8 @@ QString channelProgrammeLocation(const ItemKey &key, int day = 0);
 QString moviesLocation(bool recent = false);
 QString seriesLocation(bool recent = false);
 QString firstSyncLocation(std::int64_t playlistId);
+// "/playlists/<id>/edit".
+QString playlistEditLocation(std::int64_t playlistId);
 QString addM3uLocation(M3uSource source = M3uSource::url);
 QString addXtreamLocation();
 

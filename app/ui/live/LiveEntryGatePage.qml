@@ -1,0 +1,338 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// The first sync of a playlist: a header (icon, title, message, the
+// playlist's name) and the progress of its sections, or the failure card
+// with its ways out. From 840 wide the header stands in a column 340 wide at
+// the start side and the body scrolls beside it; narrower, one scroll view
+// holds the header, then the body.
+FocusScope {
+    id: screenRoot
+    objectName: "first-sync-screen"
+    property string screenName
+    property string pageLocation
+    property var pageId
+    readonly property bool wide: width >= 840
+    readonly property real margin: 24
+    readonly property bool mirrored: LayoutMirroring.enabled
+
+    LiveEntryGate {
+        id: gate
+        pageLocation: screenRoot.pageLocation
+        texts: L10n.texts
+        pageId: screenRoot.pageId
+    }
+
+    EmptyState {
+        objectName: "first-sync-gone"
+        anchors.fill: parent
+        visible: gate.view === "gone"
+        focus: gate.view === "gone"
+        icon: "playlistPlay"
+        title: gate.text("goneTitle", L10n.texts)
+        message: gate.text("goneMessage", L10n.texts)
+        actionLabel: gate.text("playlists", L10n.texts)
+        actionIcon: gate.actionIcon("playlists")
+        action: () => gate.activate("playlists")
+        actionAutofocus: true
+    }
+
+    Item {
+        id: header
+        objectName: "first-sync-header"
+        visible: gate.view !== "gone"
+        parent: screenRoot.wide ? screenRoot : scroller.contentItem
+        width: screenRoot.wide ? 340 : scroller.width - 2 * screenRoot.margin
+        x: screenRoot.wide && screenRoot.mirrored ? screenRoot.width - width - screenRoot.margin : screenRoot.margin
+        y: screenRoot.margin
+        height: headerColumn.implicitHeight
+
+        Column {
+            id: headerColumn
+            width: parent.width
+            spacing: 12
+            IconTile {
+                objectName: "first-sync-header-icon"
+                anchors.left: parent.left
+                icon: gate.headerIcon
+                color: Theme.toneColor(gate.view === "failed" ? Theme.Danger : Theme.Brand)
+                diameter: 64
+            }
+            KitText {
+                objectName: "first-sync-title"
+                width: parent.width
+                content: gate.title
+                style: Theme.headlineStyle
+                font.weight: Font.Bold
+                maximumLineCount: 3
+            }
+            KitText {
+                objectName: "first-sync-message"
+                width: parent.width
+                content: gate.message
+                style: Theme.mutedBodyStyle
+                maximumLineCount: 6
+            }
+            StatusPill {
+                objectName: "first-sync-playlist-chip"
+                anchors.left: parent.left
+                visible: gate.playlistName !== ""
+                label: gate.playlistName
+                icon: "playlistPlay"
+                color: Theme.toneColor(gate.chipTone)
+                width: Math.min(implicitWidth, parent.width)
+            }
+        }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "first-sync-scroll"
+        visible: gate.view !== "gone"
+        anchors.fill: parent
+        // Mirrored with the layout: the header's side in either direction.
+        anchors.leftMargin: screenRoot.wide ? 340 + screenRoot.margin : 0
+        contentWidth: width
+        contentHeight: body.y + body.height + screenRoot.margin
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        FocusScope {
+            id: body
+            objectName: "first-sync-body"
+            focus: gate.view !== "gone"
+            x: screenRoot.margin
+            y: screenRoot.wide ? screenRoot.margin : header.y + header.height + 16
+            width: scroller.width - 2 * screenRoot.margin
+            height: gate.view === "failed" ? failureRoot.height : progressRoot.height
+
+            FocusScope {
+                id: progressRoot
+                objectName: "first-sync-progress-view"
+                width: parent.width
+                height: progressColumn.implicitHeight
+                visible: gate.view === "progress"
+                focus: visible
+                Column {
+                    id: progressColumn
+                    width: parent.width
+                    spacing: 16
+
+                    SettingsCard {
+                        objectName: "first-sync-ready-card"
+                        visible: gate.offerSwitch
+                        width: parent.width
+                        padding: 24
+                        gradient: Theme.brandTintGradient
+                        Column {
+                            width: parent.width
+                            spacing: 12
+                            Row {
+                                spacing: 16
+                                width: parent.width
+                                IconTile {
+                                    icon: "check"
+                                    color: Theme.toneColor(Theme.Success)
+                                }
+                                Column {
+                                    width: parent.width - 64
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    KitText {
+                                        objectName: "first-sync-ready-title"
+                                        width: parent.width
+                                        content: gate.text("readyTitle", L10n.texts)
+                                        style: Theme.titleStyle
+                                    }
+                                    KitText {
+                                        width: parent.width
+                                        content: gate.text("readyMessage", L10n.texts)
+                                        style: Theme.mutedBodyStyle
+                                    }
+                                }
+                            }
+                            Flow {
+                                width: parent.width
+                                spacing: 12
+                                PrimaryPillButton {
+                                    objectName: "first-sync-switch-open"
+                                    label: gate.text("switchOpen", L10n.texts)
+                                    icon: gate.actionIcon("switchOpen")
+                                    action: () => gate.activate("switchOpen")
+                                    autofocus: gate.offerSwitch
+                                }
+                                SecondaryPillButton {
+                                    objectName: "first-sync-keep-current"
+                                    label: gate.text("keepCurrent", L10n.texts)
+                                    action: () => gate.activate("keepCurrent")
+                                }
+                            }
+                        }
+                    }
+
+                    SettingsCard {
+                        objectName: "first-sync-progress-card"
+                        width: parent.width
+                        padding: 24
+                        Column {
+                            width: parent.width
+                            spacing: 16
+                            Item {
+                                width: parent.width
+                                height: progressTitle.height
+                                KitText {
+                                    id: progressTitle
+                                    objectName: "first-sync-progress-title"
+                                    anchors.left: parent.left
+                                    width: parent.width - percent.width - 12
+                                    content: gate.text("progressTitle", L10n.texts)
+                                    style: Theme.titleStyle
+                                }
+                                KitText {
+                                    id: percent
+                                    objectName: "first-sync-percent"
+                                    anchors.right: parent.right
+                                    visible: gate.percentText !== ""
+                                    content: gate.percentText
+                                    style: Theme.titleStyle
+                                }
+                            }
+                            Item {
+                                objectName: "first-sync-bar"
+                                width: parent.width
+                                height: 8
+                                Rectangle {
+                                    anchors.fill: parent
+                                    visible: gate.barFill >= 0
+                                    radius: 4
+                                    color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.18)
+                                }
+                                GradientFill {
+                                    objectName: "first-sync-bar-fill"
+                                    anchors.left: parent.left
+                                    height: parent.height
+                                    width: parent.width * Math.max(0, gate.barFill)
+                                    visible: gate.barFill > 0
+                                    radius: 4
+                                    gradient: Theme.brandStripGradient
+                                    mirrored: LayoutMirroring.enabled
+                                }
+                                SkeletonBox {
+                                    objectName: "first-sync-bar-skeleton"
+                                    anchors.fill: parent
+                                    visible: gate.barFill < 0
+                                    radius: 4
+                                }
+                            }
+                            Column {
+                                width: parent.width
+                                spacing: 8
+                                Repeater {
+                                    model: 3
+                                    delegate: Item {
+                                        id: sectionRow
+                                        required property int index
+                                        readonly property string shownState: gate.sectionStates[index]
+                                        objectName: "first-sync-row-" + index
+                                        width: parent.width
+                                        height: 48
+                                        IconTile {
+                                            id: sectionTile
+                                            anchors.left: parent.left
+                                            icon: gate.sectionIcon(sectionRow.index)
+                                            color: Theme.toneColor(gate.sectionTone(sectionRow.index))
+                                        }
+                                        KitText {
+                                            anchors.left: sectionTile.right
+                                            anchors.leftMargin: 16
+                                            anchors.right: chip.left
+                                            anchors.rightMargin: 12
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            content: gate.sectionName(sectionRow.index, L10n.texts)
+                                            style: Theme.bodyStyle
+                                        }
+                                        StatusPill {
+                                            id: chip
+                                            objectName: gate.sectionKey(sectionRow.index)
+                                            anchors.right: parent.right
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            label: gate.stateLabel(sectionRow.shownState, L10n.texts)
+                                            icon: gate.stateIcon(sectionRow.shownState)
+                                            color: Theme.toneColor(gate.stateTone(sectionRow.shownState))
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    SecondaryPillButton {
+                        objectName: "first-sync-background"
+                        visible: !gate.offerSwitch
+                        anchors.left: parent.left
+                        label: gate.text("background", L10n.texts)
+                        icon: gate.actionIcon("background")
+                        action: () => gate.activate("background")
+                        autofocus: !gate.offerSwitch
+                    }
+                }
+            }
+            FocusScope {
+                id: failureRoot
+                objectName: "first-sync-failure-view"
+                width: parent.width
+                height: card.height
+                visible: gate.view === "failed"
+                focus: visible
+                SettingsCard {
+                    id: card
+                    objectName: "first-sync-error-card"
+                    width: parent.width
+                    padding: 24
+                    gradient: Theme.alertTintGradient
+                    Column {
+                        width: parent.width
+                        spacing: 16
+                        Row {
+                            width: parent.width
+                            spacing: 16
+                            IconTile {
+                                icon: gate.headerIcon
+                                color: Theme.toneColor(Theme.Danger)
+                            }
+                            KitText {
+                                objectName: "first-sync-error-title"
+                                width: parent.width - 64
+                                anchors.verticalCenter: parent.verticalCenter
+                                content: gate.title
+                                style: Theme.titleStyle
+                            }
+                        }
+                        KitText {
+                            width: parent.width
+                            content: gate.message
+                            style: Theme.mutedBodyStyle
+                        }
+                        Flow {
+                            width: parent.width
+                            spacing: 12
+                            Repeater {
+                                model: gate.failureActions
+                                delegate: PillButton {
+                                    required property string modelData
+                                    required property int index
+                                    objectName: "first-sync-" + modelData
+                                    primary: index === 0
+                                    label: gate.text(modelData, L10n.texts)
+                                    icon: gate.actionIcon(modelData)
+                                    action: () => gate.activate(modelData)
+                                    autofocus: index === 0
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,466 @@
+#include "ui/live/live_entry_gate.h"
+
+#include "data/database_providers.h"
+#include "data/sections_dao.h"
+#include "frame/async/follow_stream.h"
+#include "frame/l10n/l10n.h"
+#include "frame/l10n/l10n_bridge.h"
+#include "frame/log.h"
+#include "frame/settings/settings_providers.h"
+#include "sources/playlist_providers.h"
+#include "sources/playlists_dao.h"
+#include "sync/sync_providers.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/ui_services.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/route_table.h"
+#include "ui/routes/router_provider.h"
+#include "ui/startup/start_screen.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+namespace torvel {
+
+namespace {
+
+QString pick(L10nTexts *texts, QStringView fr, QStringView en, QStringView ar)
+{
+    return texts ? texts->localizations().pick(fr, en, ar) : en.toString();
+}
+
+constexpr Section kSections[] = {Section::live, Section::movie, Section::series};
+
+std::optional<qint64> playlistIdOf(const QString &location)
+{
+    const RouteMatch match = resolveLocation(location);
+    if (match.id != RouteId::playlistFirstSync)
+        return std::nullopt;
+    return match.args.playlistId;
+}
+
+std::array<qint64, 3> readGenerations(SqlConnection &c, qint64 playlistId)
+{
+    std::array<qint64, 3> out{};
+    for (std::size_t i = 0; i < 3; ++i)
+        out[i] = SectionsDao::readSectionState(c, playlistId, kSections[i]).cur;
+    return out;
+}
+
+} // namespace
+
+LiveEntryGate::LiveEntryGate(QObject *parent)
+    : QObject(parent), exit_([this](const QString &location) {
+          if (services_.go)
+              services_.go(location);
+      })
+{
+    view_ = decideFirstSyncView(inputs_);
+}
+
+LiveEntryGate::LiveEntryGate(qint64 playlistId, LiveEntryGateServices services, QObject *parent) : LiveEntryGate(parent)
+{
+    inputs_.playlistId = playlistId;
+    begin(std::move(services));
+}
+
+LiveEntryGate::~LiveEntryGate() = default;
+
+void LiveEntryGate::setPageLocation(const QString &location)
+{
+    if (location == pageLocation_)
+        return;
+    pageLocation_ = location;
+    if (!started_)
+        inputs_.playlistId = playlistIdOf(location).value_or(0);
+    emit pageLocationChanged();
+    startWatching();
+}
+
+void LiveEntryGate::setPageId(const QVariant &id)
+{
+    bool ok = false;
+    const quint64 value = id.toULongLong(&ok);
+    pageId_ = ok ? std::optional<quint64>(value) : std::nullopt;
+    emit pageLocationChanged();
+}
+
+void LiveEntryGate::componentComplete()
+{
+    complete_ = true;
+    startWatching();
+}
+
+void LiveEntryGate::startWatching()
+{
+    // The page sets its location after the component is complete.
+    if (started_ || !complete_ || inputs_.playlistId <= 0)
+        return;
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container) {
+        logLine(QStringLiteral("ui: the first-sync gate has no container"));
+        return;
+    }
+    auto router = container->read(appRouterProvider());
+    auto settings = container->read(settingsStoreProvider());
+    auto trigger = container->read(syncTriggerProvider());
+    auto db = container->read(catalogDatabaseProvider());
+    std::weak_ptr<AppRouter> weakRouter = router;
+    QPointer<LiveEntryGate> self(this);
+    begin({.go =
+               [weakRouter](const QString &location) {
+                   if (auto r = weakRouter.lock())
+                       goToLocation(*r, location);
+               },
+           .push =
+               [weakRouter](const QString &location) {
+                   if (auto r = weakRouter.lock())
+                       r->pushLocation(location);
+               },
+           .requestSync = [trigger](qint64 id) { trigger->requestSync(id); },
+           .setActivePlaylist = [db](qint64 id) -> QCoro::Task<void> {
+               co_await PlaylistsDao(*db).setActivePlaylist(id);
+           },
+           .startLocation = [settings] { return startScreenLocationNow(*settings); },
+           .onScreen =
+               [self, weakRouter] {
+                   auto r = weakRouter.lock();
+                   return self && r && (!self->pageId_ || r->topPageId() == *self->pageId_);
+               },
+           .afterFrame =
+               [self](std::function<void()> callback) {
+                   auto *item = self ? qobject_cast<QQuickItem *>(self->parent()) : nullptr;
+                   QQuickWindow *window = item ? item->window() : nullptr;
+                   if (!window) {
+                       QTimer::singleShot(0, self.data(), std::move(callback));
+                       return;
+                   }
+                   auto connection = std::make_shared<QMetaObject::Connection>();
+                   *connection = QObject::connect(
+                       window, &QQuickWindow::frameSwapped, self.data(),
+                       [connection, callback = std::move(callback)] {
+                           QObject::disconnect(*connection);
+                           callback();
+                       },
+                       Qt::QueuedConnection);
+                   window->update();
+               }});
+    follow(*container);
+}
+
+void LiveEntryGate::begin(LiveEntryGateServices services)
+{
+    services_ = std::move(services);
+    started_ = true;
+    rebuild();
+}
+
+void LiveEntryGate::follow(ProviderContainer &container)
+{
+    const qint64 id = inputs_.playlistId;
+    auto db = container.read(catalogDatabaseProvider());
+    QPointer<LiveEntryGate> self(this);
+
+    followStream(db->watch<std::optional<QString>>(TableSet{TableId::playlists},
+                                                   [id](SqlConnection &c) -> std::optional<QString> {
+                                                       const auto p = PlaylistsDao::getPlaylist(c, id);
+                                                       if (!p)
+                                                           return std::nullopt;
+                                                       return p->name;
+                                                   }),
+                 self, [](LiveEntryGate &gate, const std::optional<QString> &name) { gate.setPlaylist(name); });
+    followStream(db->watch<std::array<qint64, 3>>(TableSet{TableId::playlistSections},
+                                                  [id](SqlConnection &c) { return readGenerations(c, id); }),
+                 self, [](LiveEntryGate &gate, const std::array<qint64, 3> &g) { gate.setGenerations(g); });
+
+    auto active = container.read(activePlaylistIdProvider());
+    active_ = active;
+    auto applyActive = [self, weak = std::weak_ptr<ActivePlaylistId>(active)] {
+        auto a = weak.lock();
+        if (self && a && a->known())
+            self->setActivePlaylistId(a->value());
+    };
+    connect(active.get(), &ActivePlaylistId::idChanged, this, applyActive);
+    connect(active.get(), &ActivePlaylistId::knownChanged, this, applyActive);
+    applyActive();
+
+    feed_ = container.read(syncProgressProvider(id));
+    followStream(followProgress(feed_), self, [](LiveEntryGate &gate, const SyncProgress &p) { gate.setProgress(p); });
+}
+
+void LiveEntryGate::setPlaylist(std::optional<QString> name)
+{
+    inputs_.playlistGone = !name.has_value();
+    playlistName_ = name.value_or(QString());
+    rebuild();
+}
+
+void LiveEntryGate::setProgress(const SyncProgress &progress)
+{
+    inputs_.progress = progress;
+    rebuild();
+}
+
+void LiveEntryGate::setActivePlaylistId(std::optional<qint64> id)
+{
+    inputs_.activePlaylistId = id;
+    rebuild();
+}
+
+void LiveEntryGate::setGenerations(std::array<qint64, 3> generations)
+{
+    inputs_.generations = generations;
+    rebuild();
+}
+
+void LiveEntryGate::rebuild()
+{
+    view_ = decideFirstSyncView(inputs_);
+    emit changed();
+    if (!started_ || !view_.autoOpen || exit_.navigated() || !services_.afterFrame)
+        return;
+    QPointer<LiveEntryGate> self(this);
+    services_.afterFrame([self] {
+        if (self)
+            self->go(QStringLiteral("/live"));
+    });
+}
+
+bool LiveEntryGate::go(const QString &location)
+{
+    if (!started_ || (services_.onScreen && !services_.onScreen()))
+        return false;
+    const bool went = exit_.go(location);
+    if (went)
+        emit changed();
+    return went;
+}
+
+QCoro::Task<void> LiveEntryGate::switchAndOpenLive()
+{
+    if (exit_.navigated() || !services_.setActivePlaylist)
+        co_return;
+    QPointer<LiveEntryGate> self(this);
+    const qint64 id = inputs_.playlistId;
+    try {
+        co_await services_.setActivePlaylist(id);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("ui: switching to playlist %1 failed: %2").arg(id).arg(QString::fromUtf8(e.what())));
+        co_return;
+    }
+    if (self)
+        self->go(QStringLiteral("/live"));
+}
+
+void LiveEntryGate::activate(const QString &action)
+{
+    if (!started_)
+        return;
+    const qint64 id = inputs_.playlistId;
+    if (action == u"switchOpen")
+        switchAndOpenLive();
+    else if (action == u"keepCurrent" || action == u"playlists")
+        go(QStringLiteral("/playlists"));
+    else if (action == u"background")
+        go(services_.startLocation ? services_.startLocation() : QStringLiteral("/home"));
+    else if (action == u"retry") {
+        if (services_.requestSync)
+            services_.requestSync(id);
+    } else if (action == u"changeLogin" || action == u"editPlaylist") {
+        if (services_.push)
+            services_.push(playlistEditLocation(id));
+    }
+}
+
+QString LiveEntryGate::view() const
+{
+    if (view_.gone)
+        return QStringLiteral("gone");
+    return view_.failed ? QStringLiteral("failed") : QStringLiteral("progress");
+}
+
+QString LiveEntryGate::headerIcon() const
+{
+    if (view_.loginFailure)
+        return QStringLiteral("keyOff");
+    return view_.failed ? QStringLiteral("cloudOff") : QStringLiteral("liveTv");
+}
+
+int LiveEntryGate::chipTone() const { return view_.failed ? Theme::Danger : Theme::Accent; }
+
+QString LiveEntryGate::percentText() const
+{
+    const auto percent = firstSyncPercent(inputs_.progress ? inputs_.progress->fraction : std::nullopt);
+    if (!percent)
+        return {};
+    return isolateLtr(formatThousands(*percent) + u'%');
+}
+
+double LiveEntryGate::barFill() const
+{
+    return firstSyncBarFill(inputs_.progress ? inputs_.progress->fraction : std::nullopt).value_or(-1.0);
+}
+
+QStringList LiveEntryGate::failureActions() const
+{
+    if (view_.loginFailure)
+        return {QStringLiteral("changeLogin"), QStringLiteral("playlists")};
+    return {QStringLiteral("retry"), QStringLiteral("editPlaylist"), QStringLiteral("playlists")};
+}
+
+void LiveEntryGate::setTexts(L10nTexts *texts)
+{
+    if (texts == texts_)
+        return;
+    texts_ = texts;
+    emit changed();
+}
+
+QStringList LiveEntryGate::sectionStates() const
+{
+    QStringList out;
+    for (const FirstSyncSectionState state : view_.sections)
+        out << enumText(state);
+    return out;
+}
+
+QString LiveEntryGate::sectionName(int section, L10nTexts *texts) const
+{
+    switch (section) {
+    case 0: return pick(texts, u"Télé en direct", u"Live TV", u"البث المباشر");
+    case 1: return pick(texts, u"Films", u"Movies", u"الأفلام");
+    case 2: return pick(texts, u"Séries", u"Series", u"المسلسلات");
+    default: return {};
+    }
+}
+
+QString LiveEntryGate::sectionKey(int section)
+{
+    if (section < 0 || section > 2)
+        return {};
+    return QStringLiteral("first-sync-status-") + enumText(kSections[section]);
+}
+
+QString LiveEntryGate::sectionIcon(int section)
+{
+    switch (section) {
+    case 0: return QStringLiteral("liveTv");
+    case 1: return QStringLiteral("movie");
+    default: return QStringLiteral("series");
+    }
+}
+
+int LiveEntryGate::sectionTone(int section)
+{
+    switch (section) {
+    case 0: return Theme::Brand;
+    case 1: return Theme::Accent;
+    default: return Theme::Info;
+    }
+}
+
+QString LiveEntryGate::stateLabel(const QString &state, L10nTexts *texts)
+{
+    if (state == u"ready")
+        return pick(texts, u"Prêt", u"Ready", u"جاهز");
+    if (state == u"loading")
+        return pick(texts, u"Chargement", u"Loading", u"جارٍ التحميل");
+    return pick(texts, u"En attente", u"Waiting", u"بانتظار الدور");
+}
+
+QString LiveEntryGate::stateIcon(const QString &state)
+{
+    if (state == u"ready")
+        return QStringLiteral("check");
+    return state == u"loading" ? QStringLiteral("download") : QStringLiteral("clock");
+}
+
+int LiveEntryGate::stateTone(const QString &state)
+{
+    if (state == u"ready")
+        return Theme::Success;
+    return state == u"loading" ? Theme::Info : Theme::Neutral;
+}
+
+QString LiveEntryGate::title() const
+{
+    L10nTexts *texts = texts_;
+    if (view_.loginFailure)
+        return pick(texts, u"Connexion refusée", u"Login refused", u"تم رفض تسجيل الدخول");
+    if (view_.failed)
+        return pick(texts, u"Le fournisseur ne répond pas", u"The provider did not answer", u"لم يرد المزوّد");
+    return pick(texts, u"Préparation de vos chaînes", u"Preparing your channels", u"جارٍ تجهيز قنواتك");
+}
+
+QString LiveEntryGate::message() const
+{
+    L10nTexts *texts = texts_;
+    if (view_.loginFailure)
+        return pick(texts,
+                    u"Le fournisseur a refusé cette connexion. Vérifiez l'identifiant et le mot de passe, puis "
+                    u"réessayez.",
+                    u"The provider refused this login. Check the username and password, then try again.",
+                    u"رفض المزوّد بيانات الدخول. تحقق من اسم المستخدم وكلمة المرور ثم حاول مجددًا.");
+    if (view_.failed)
+        return pick(texts, u"Le fournisseur n’a pas répondu. Vos contenus précédents sont conservés.",
+                    u"Provider did not answer. What you had is kept.", u"لم يستجب مزوّد الخدمة. احتفظنا بما كان لديك.");
+    return pick(texts,
+                u"La TV en direct s'ouvre dès l'arrivée des chaînes. Les films et séries continuent de se charger "
+                u"en arrière-plan.",
+                u"Live TV opens as soon as the channels arrive. Movies and series keep loading in the background.",
+                u"يُفتح البث المباشر فور وصول القنوات، ويستمر تحميل الأفلام والمسلسلات في الخلفية.");
+}
+
+QString LiveEntryGate::text(const QString &name, L10nTexts *texts)
+{
+    if (name == u"goneTitle")
+        return pick(texts, u"Cette liste n'existe plus", u"This playlist no longer exists",
+                    u"لم تعد قائمة التشغيل هذه موجودة");
+    if (name == u"goneMessage")
+        return pick(texts, u"Elle a peut-être été supprimée. Choisissez une autre liste pour continuer.",
+                    u"It may have been removed. Pick another playlist to continue.",
+                    u"ربما تمت إزالتها. اختر قائمة تشغيل أخرى للمتابعة.");
+    if (name == u"progressTitle")
+        return pick(texts, u"Progression du téléchargement", u"Download progress", u"تقدّم التنزيل");
+    if (name == u"readyTitle")
+        return pick(texts, u"Les chaînes sont prêtes", u"Channels are ready", u"القنوات جاهزة");
+    if (name == u"readyMessage")
+        return pick(texts, u"La télé en direct est prête à regarder.", u"Live TV is ready to watch.",
+                    u"البث المباشر جاهز للمشاهدة.");
+    if (name == u"switchOpen")
+        return pick(texts, u"Changer et ouvrir la télé", u"Switch and open Live TV", u"تبديل وفتح البث المباشر");
+    if (name == u"keepCurrent")
+        return pick(texts, u"Garder la liste actuelle", u"Keep current playlist", u"الاحتفاظ بالقائمة الحالية");
+    if (name == u"background")
+        return pick(texts, u"Continuer en arrière-plan", u"Continue in the background", u"المتابعة في الخلفية");
+    if (name == u"retry")
+        return pick(texts, u"Réessayer", u"Retry", u"إعادة المحاولة");
+    if (name == u"changeLogin")
+        return pick(texts, u"Modifier l'identifiant", u"Change login", u"تغيير بيانات الدخول");
+    if (name == u"editPlaylist")
+        return pick(texts, u"Modifier la liste", u"Edit playlist", u"تعديل قائمة التشغيل");
+    if (name == u"playlists")
+        return pick(texts, u"Listes de lecture", u"Playlists", u"قوائم التشغيل");
+    return {};
+}
+
+QString LiveEntryGate::actionIcon(const QString &action)
+{
+    if (action == u"switchOpen")
+        return QStringLiteral("liveTv");
+    if (action == u"background")
+        return QStringLiteral("forward");
+    if (action == u"retry")
+        return QStringLiteral("refresh");
+    if (action == u"changeLogin")
+        return QStringLiteral("key");
+    if (action == u"editPlaylist")
+        return QStringLiteral("edit");
+    if (action == u"playlists")
+        return QStringLiteral("playlistPlay");
+    return {};
+}
+
+} // namespace torvel

@@ -1,0 +1,159 @@
+#pragma once
+// The first-sync gate of one playlist: it follows the playlist, the active
+// playlist id, the playlist's section rows and its catalog progress, shows
+// each section's state and the overall percentage, opens Live TV once the
+// live section is ready (after the frame that shows it, when the playlist is
+// the active one), offers to switch to it otherwise, and shows the login or
+// provider failure of the sync with its ways out. It never starts a sync by
+// itself (only "Retry" asks for one) and leaves at most once.
+
+#include "frame/l10n/l10n_bridge.h"
+#include "frame/provider_container.h"
+#include "ui/live/first_sync_gate.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace torvel {
+
+class SyncProgressFeed;
+
+// What the gate acts with.
+struct LiveEntryGateServices {
+    // Replaces the current location.
+    std::function<void(const QString &)> go;
+    // Puts a location on top of the gate.
+    std::function<void(const QString &)> push;
+    std::function<void(qint64 playlistId)> requestSync;
+    std::function<QCoro::Task<void>(qint64 playlistId)> setActivePlaylist;
+    // The start-screen location at the moment of asking.
+    std::function<QString()> startLocation;
+    // The gate's page is the one shown; unset counts as shown.
+    std::function<bool()> onScreen;
+    // Runs the callback after the next frame of the gate's window.
+    std::function<void(std::function<void()>)> afterFrame;
+};
+
+class LiveEntryGate : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    // The page's location; the playlist id is read from it.
+    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY pageLocationChanged)
+    Q_PROPERTY(qint64 playlistId READ playlistId NOTIFY pageLocationChanged)
+    // The page's id in the router's stacks.
+    Q_PROPERTY(QVariant pageId READ pageId WRITE setPageId NOTIFY pageLocationChanged)
+    // "gone", "progress" or "failed".
+    Q_PROPERTY(QString view READ view NOTIFY changed)
+    // The language of the texts below.
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
+    // The header's title and message.
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    // "waiting", "loading" or "ready" for live, movie and series.
+    Q_PROPERTY(QStringList sectionStates READ sectionStates NOTIFY changed)
+    Q_PROPERTY(bool loginFailure READ loginFailure NOTIFY changed)
+    Q_PROPERTY(bool offerSwitch READ offerSwitch NOTIFY changed)
+    Q_PROPERTY(bool navigated READ navigated NOTIFY changed)
+    // The playlist's name; empty while unknown.
+    Q_PROPERTY(QString playlistName READ playlistName NOTIFY changed)
+    // The header: icon and the chip's tone (a Theme.Tone value).
+    Q_PROPERTY(QString headerIcon READ headerIcon NOTIFY changed)
+    Q_PROPERTY(int chipTone READ chipTone NOTIFY changed)
+    // "NN%" in a left-to-right isolate; empty without a finite fraction.
+    Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
+    // The bar's fill, 0..1; -1 draws the skeleton bar.
+    Q_PROPERTY(double barFill READ barFill NOTIFY changed)
+    // The failure card's buttons, first to last ("changeLogin" or "retry",
+    // "editPlaylist", "playlists").
+    Q_PROPERTY(QStringList failureActions READ failureActions NOTIFY changed)
+public:
+    explicit LiveEntryGate(QObject *parent = nullptr);
+    LiveEntryGate(qint64 playlistId, LiveEntryGateServices services, QObject *parent = nullptr);
+    ~LiveEntryGate() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    QString pageLocation() const { return pageLocation_; }
+    void setPageLocation(const QString &location);
+    qint64 playlistId() const { return inputs_.playlistId; }
+    QVariant pageId() const { return pageId_ ? QVariant(*pageId_) : QVariant(); }
+    void setPageId(const QVariant &id);
+
+    QString view() const;
+    bool loginFailure() const { return view_.loginFailure; }
+    bool offerSwitch() const { return view_.offerSwitch; }
+    bool navigated() const { return exit_.navigated(); }
+    QString playlistName() const { return playlistName_; }
+    QString headerIcon() const;
+    int chipTone() const;
+    QString percentText() const;
+    double barFill() const;
+    QStringList failureActions() const;
+    const FirstSyncView &state() const { return view_; }
+
+    L10nTexts *texts() const { return texts_; }
+    void setTexts(L10nTexts *texts);
+    QString title() const;
+    QString message() const;
+    QStringList sectionStates() const;
+
+    // Section 0..2 (live, movie, series): its name, key, icon and tone.
+    Q_INVOKABLE QString sectionName(int section, torvel::L10nTexts *texts) const;
+    Q_INVOKABLE static QString sectionKey(int section);
+    Q_INVOKABLE static QString sectionIcon(int section);
+    Q_INVOKABLE static int sectionTone(int section);
+    // A state's chip: "Waiting", "Loading" or "Ready", its icon and tone.
+    Q_INVOKABLE static QString stateLabel(const QString &state, torvel::L10nTexts *texts);
+    Q_INVOKABLE static QString stateIcon(const QString &state);
+    Q_INVOKABLE static int stateTone(const QString &state);
+    // The page's other texts by name ("goneTitle", "goneMessage",
+    // "progressTitle", "readyTitle", "readyMessage") and the actions' labels
+    // and icons ("switchOpen", "keepCurrent", "background", "retry",
+    // "changeLogin", "editPlaylist", "playlists").
+    Q_INVOKABLE static QString text(const QString &name, torvel::L10nTexts *texts);
+    Q_INVOKABLE static QString actionIcon(const QString &action);
+    Q_INVOKABLE void activate(const QString &action);
+
+    // The watched values; each one rebuilds the view.
+    void setPlaylist(std::optional<QString> name); // none: the playlist does not exist
+    void setProgress(const SyncProgress &progress);
+    void setActivePlaylistId(std::optional<qint64> id);
+    void setGenerations(std::array<qint64, 3> generations);
+
+    // The gate's ways out; nothing once it has left or while its page is covered.
+    bool go(const QString &location);
+    QCoro::Task<void> switchAndOpenLive();
+
+signals:
+    void pageLocationChanged();
+    void changed();
+
+private:
+    void startWatching();
+    void begin(LiveEntryGateServices services);
+    void follow(ProviderContainer &container);
+    void rebuild();
+
+    QString pageLocation_;
+    QPointer<L10nTexts> texts_;
+    std::optional<quint64> pageId_;
+    FirstSyncInputs inputs_;
+    FirstSyncView view_;
+    QString playlistName_;
+    LiveEntryGateServices services_;
+    FirstSyncExit exit_;
+    bool started_ = false;
+    bool complete_ = false;
+    std::shared_ptr<SyncProgressFeed> feed_;
+    std::shared_ptr<QObject> active_;
+};
+
+} // namespace torvel
