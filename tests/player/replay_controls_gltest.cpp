@@ -122,6 +122,17 @@ TEST(ReplayControlsTest, CaptionAndBackToTheReplayListInTheThreeLanguages)
             return !textOf(probe, "replay-caption-times").isEmpty() &&
                    !textOf(probe, "replay-back-to-list-label").isEmpty();
         }));
+        // On a loaded machine the caption's row may take a few frames to
+        // reach its width: wait until it stands at the title's edge (checked
+        // again below).
+        waitUntil([&] {
+            UiProbe probe(ui.window());
+            const ProbedItem *pill = probe.find(QStringLiteral("replay-caption-pill"));
+            const ProbedItem *title = probe.find(QStringLiteral("player-title"));
+            return pill && title &&
+                   qAbs(lang.rtl ? pill->rect.right() - title->rect.right() : pill->rect.left() - title->rect.left()) <=
+                       1;
+        });
         ui.settle();
 
         {
