@@ -6,6 +6,8 @@ jobs="$(nproc)"
 # ccache hits across clones in other folders (CI builds a fresh clone).
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
+# Files compiled with a precompiled header are cached only with these.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 # configure_dir DIR [cmake options...]: configures DIR (again when options
 # are given, as they may have changed).
