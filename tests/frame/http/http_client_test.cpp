@@ -282,6 +282,11 @@ TEST(HttpClient, EachTimeLimitHasItsOwnKind)
         r.chunkDelay = 60s; // the second piece never comes within the test
         return r;
     });
+    // A head that never ends: its bytes are no progress, and QtNetwork keeps
+    // them all until the block is complete.
+    TestResponse flood = TestResponse::text(200, {});
+    flood.endlessHeader = true;
+    server.route("/endless-header", flood.inChunks(4096, 5ms));
 
     // Only the limit under test is short, so that a slow machine cannot
     // trip another one first.
@@ -306,6 +311,7 @@ TEST(HttpClient, EachTimeLimitHasItsOwnKind)
         {"upload never read", upload, TransportErrorKind::sendTimeout},
         {"reply never sent", HttpRequest::get(server.url("/hang")), TransportErrorKind::receiveTimeout},
         {"body stalls midway", HttpRequest::get(server.url("/stalls-mid-body")), TransportErrorKind::receiveTimeout},
+        {"header line never ends", HttpRequest::get(server.url("/endless-header")), TransportErrorKind::receiveTimeout},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -666,12 +672,20 @@ TEST(HttpClient, AStatusWhoseHeadersWereDroppedIsABadResponse)
     server.route("/many", manyHeaders(TestResponse::text(200, "ok"), 150));
     server.route("/limited", manyHeaders(TestResponse::text(429, "slow down").withHeader("Retry-After", "30"), 150));
     server.route("/long", TestResponse::redirect(302, "/many").withHeader("X-Long", QByteArray(200000, 'l')));
+    // Without its framing headers the body would be read until the server
+    // closes, which this one never does: the head alone must decide.
+    TestResponse endless = manyHeaders(TestResponse::text(200, {}), 150);
+    endless.endless = true;
+    server.route("/endless", endless.inChunks(65536, 1ms));
     server.route("/fine", manyHeaders(TestResponse::text(200, "ok"), 60));
     auto client = createHttpClient(false);
-    for (const char *path : {"/many", "/limited", "/long"}) {
+    const std::pair<const char *, int> cases[] = {{"/many", 200}, {"/limited", 429}, {"/long", 302}, {"/endless", 200}};
+    for (const auto &[path, status] : cases) {
         SCOPED_TRACE(path);
         const HttpError e = failureOf(client->get(server.url(QString::fromLatin1(path))));
         EXPECT_EQ(e.kind(), TransportErrorKind::badResponse) << e.describe().toStdString();
+        ASSERT_TRUE(e.response().has_value());
+        EXPECT_EQ(e.response()->status, status);
         HttpRequest any = HttpRequest::get(server.url(QString::fromLatin1(path)));
         any.acceptAnyStatus = true;
         EXPECT_EQ(failureOf(client->stream(any)).kind(), TransportErrorKind::badResponse);
