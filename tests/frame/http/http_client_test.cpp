@@ -11,6 +11,7 @@
 #include "support/test_http_server.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
 
 #include "frame/support/qt_printers.h"
@@ -637,28 +638,45 @@ TEST(HttpClient, ASuccessWhoseBodyDoesNotDecompressIsAProtocolFailure)
     EXPECT_EQ(failureOf(client->get(server.url("/missing"))).kind(), TransportErrorKind::badResponse);
 }
 
-TEST(HttpClient, ACompressionBombFailsPromptlyInsteadOfHanging)
+TEST(HttpClient, ACompressedBodyThatFailsMidwayFailsPromptlyInsteadOfHanging)
 {
     TestHttpServer server;
     server.route("/bomb", TestResponse::text(200, gzip(QByteArray(48 * 1024 * 1024, '\0')))
                               .withHeader("Content-Encoding", "gzip")
                               .inChunks(16384));
+    // Megabytes of good rows, then damage: QtNetwork reports the error while
+    // the decoded rows before it still fill the read buffer, and never
+    // finishes such a reply by itself.
+    QByteArray rows;
+    QRandomGenerator ids(7);
+    while (rows.size() < 64 * 1024 * 1024)
+        rows += "{\"stream_id\":" + QByteArray::number(ids.generate()) + ",\"name\":\"channel\"},\n";
+    QByteArray damaged = gzip(rows);
+    for (qsizetype i = damaged.size() / 3; i < damaged.size() / 3 + 4096; ++i)
+        damaged[i] = char(i * 31);
+    server.route("/damaged", TestResponse::text(200, damaged).withHeader("Content-Encoding", "gzip"));
+    server.route("/damaged-chunked",
+                 TestResponse::text(200, damaged).withHeader("Content-Encoding", "gzip").withChunkedEncoding());
     // The receive limit is long: the failure must come from the decompression.
     HttpClientOptions options;
     options.timeouts.receive = 30s;
     auto client = createHttpClient(options);
-    const HttpError whole = failureOf(client->get(server.url("/bomb")));
-    EXPECT_EQ(whole.kind(), TransportErrorKind::connectionError) << whole.describe().toStdString();
-    auto streamed = [&]() -> QCoro::Task<qsizetype> {
-        auto stream = co_await client->stream(HttpRequest::get(server.url("/bomb")));
-        qsizetype got = 0;
-        while (auto piece = co_await stream->next())
-            got += piece->size();
-        co_return got;
-    };
-    const HttpError stream = failureOf(streamed());
-    EXPECT_EQ(stream.kind(), TransportErrorKind::connectionError) << stream.describe().toStdString();
-    EXPECT_EQ(toXtreamError(std::make_exception_ptr(stream), false)->kind(), XtreamErrorKind::network);
+    for (const char *path : {"/bomb", "/damaged", "/damaged-chunked"}) {
+        SCOPED_TRACE(path);
+        const QUrl url = server.url(QString::fromLatin1(path));
+        const HttpError whole = failureOf(client->get(url));
+        EXPECT_EQ(whole.kind(), TransportErrorKind::connectionError) << whole.describe().toStdString();
+        auto streamed = [&]() -> QCoro::Task<qsizetype> {
+            auto stream = co_await client->stream(HttpRequest::get(url));
+            qsizetype got = 0;
+            while (auto piece = co_await stream->next())
+                got += piece->size();
+            co_return got;
+        };
+        const HttpError stream = failureOf(streamed());
+        EXPECT_EQ(stream.kind(), TransportErrorKind::connectionError) << stream.describe().toStdString();
+        EXPECT_EQ(toXtreamError(std::make_exception_ptr(stream), false)->kind(), XtreamErrorKind::network);
+    }
 }
 
 TEST(HttpClient, AStatusWhoseHeadersWereDroppedIsABadResponse)
