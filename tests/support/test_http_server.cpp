@@ -513,8 +513,9 @@ private:
         }
         const bool head = req_.method == "HEAD";
         const bool noBody = head || status == 204 || status == 304 || (status >= 100 && status < 200);
-        chunkedOut_ = (r.chunked || r.endless || r.bodyProducer) && !noBody;
-        closeAfter_ = r.closeConnection || http10_ || req_.header("Connection").toLower() == "close" || r.endless;
+        chunkedOut_ = (r.chunked || r.endless || r.bodyProducer) && !noBody && !r.endlessHeader;
+        closeAfter_ = r.closeConnection || http10_ || req_.header("Connection").toLower() == "close" || r.endless ||
+                      r.endlessHeader;
 
         QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' +
                          (r.reason.isEmpty() ? reasonPhrase(status) : r.reason) + "\r\n";
@@ -531,11 +532,11 @@ private:
         else if (!hasLength && !(status == 204 || status == 304))
             out += "Content-Length: " + QByteArray::number(bodyEnd_ - bodyOffset_) + "\r\n";
         out += closeAfter_ ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
-        out += "\r\n";
+        out += r.endlessHeader ? QByteArray("X-Filler: ") : QByteArray("\r\n");
         socket_->write(out);
 
         sent_ = 0;
-        if (noBody) {
+        if (noBody && !r.endlessHeader) {
             finish(false);
             return;
         }
@@ -550,8 +551,8 @@ private:
             if (socket_->bytesToWrite() > kWriteHighWater)
                 return; // resumed by bytesWritten
             const TestResponse &r = response_;
-            const bool endless = r.endless;
-            const bool produced = bool(r.bodyProducer);
+            const bool endless = r.endless || r.endlessHeader;
+            const bool produced = bool(r.bodyProducer) && !r.endlessHeader;
             qint64 remaining = endless || produced ? std::numeric_limits<qint64>::max() : (bodyEnd_ - bodyOffset_);
             if (r.truncateAfter)
                 remaining = std::min<qint64>(remaining, *r.truncateAfter - sent_);

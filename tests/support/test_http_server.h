@@ -5,8 +5,9 @@
 // the whole request, body included, is in); the response
 // says what goes on the wire: status, headers, body, and how it is delivered
 // (delayed, in slow chunks, chunked transfer coding, cut short, never ending,
-// never answered, or a file served with Range support). Every request is
-// recorded (method, target, headers, body) for the test to inspect.
+// with a head that never ends, never answered, or a file served with Range
+// support). Every request is recorded (method, target, headers, body) for the
+// test to inspect.
 //
 // The server runs on a thread of its own, so it keeps answering while the
 // test's thread blocks (libmpv, blocking workers). Handlers run on that
@@ -62,6 +63,8 @@ struct TestResponse {
     std::optional<qsizetype> truncateAfter;  // close after this many body bytes (full length announced)
     bool endless = false;                    // body never ends (filler bytes, chunked); pace it with
                                              // inChunks(size, pause): unpaced it floods the client
+    bool endlessHeader = false;              // after the headers, one header line that never ends
+                                             // (filler bytes); paced like an endless body
     bool neverRespond = false;               // read the request, then never answer
     bool closeConnection = false;            // "Connection: close" and close after the reply
     // A body made while it is sent: called for each next piece once the

@@ -11,6 +11,7 @@
 #include "support/test_http_server.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
 
 #include "frame/support/qt_printers.h"
@@ -282,6 +283,11 @@ TEST(HttpClient, EachTimeLimitHasItsOwnKind)
         r.chunkDelay = 60s; // the second piece never comes within the test
         return r;
     });
+    // A head that never ends: its bytes are no progress, and QtNetwork keeps
+    // them all until the block is complete.
+    TestResponse flood = TestResponse::text(200, {});
+    flood.endlessHeader = true;
+    server.route("/endless-header", flood.inChunks(4096, 5ms));
 
     // Only the limit under test is short, so that a slow machine cannot
     // trip another one first.
@@ -306,6 +312,7 @@ TEST(HttpClient, EachTimeLimitHasItsOwnKind)
         {"upload never read", upload, TransportErrorKind::sendTimeout},
         {"reply never sent", HttpRequest::get(server.url("/hang")), TransportErrorKind::receiveTimeout},
         {"body stalls midway", HttpRequest::get(server.url("/stalls-mid-body")), TransportErrorKind::receiveTimeout},
+        {"header line never ends", HttpRequest::get(server.url("/endless-header")), TransportErrorKind::receiveTimeout},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -631,28 +638,45 @@ TEST(HttpClient, ASuccessWhoseBodyDoesNotDecompressIsAProtocolFailure)
     EXPECT_EQ(failureOf(client->get(server.url("/missing"))).kind(), TransportErrorKind::badResponse);
 }
 
-TEST(HttpClient, ACompressionBombFailsPromptlyInsteadOfHanging)
+TEST(HttpClient, ACompressedBodyThatFailsMidwayFailsPromptlyInsteadOfHanging)
 {
     TestHttpServer server;
     server.route("/bomb", TestResponse::text(200, gzip(QByteArray(48 * 1024 * 1024, '\0')))
                               .withHeader("Content-Encoding", "gzip")
                               .inChunks(16384));
+    // Megabytes of good rows, then damage: QtNetwork reports the error while
+    // the decoded rows before it still fill the read buffer, and never
+    // finishes such a reply by itself.
+    QByteArray rows;
+    QRandomGenerator ids(7);
+    while (rows.size() < 64 * 1024 * 1024)
+        rows += "{\"stream_id\":" + QByteArray::number(ids.generate()) + ",\"name\":\"channel\"},\n";
+    QByteArray damaged = gzip(rows);
+    for (qsizetype i = damaged.size() / 3; i < damaged.size() / 3 + 4096; ++i)
+        damaged[i] = char(i * 31);
+    server.route("/damaged", TestResponse::text(200, damaged).withHeader("Content-Encoding", "gzip"));
+    server.route("/damaged-chunked",
+                 TestResponse::text(200, damaged).withHeader("Content-Encoding", "gzip").withChunkedEncoding());
     // The receive limit is long: the failure must come from the decompression.
     HttpClientOptions options;
     options.timeouts.receive = 30s;
     auto client = createHttpClient(options);
-    const HttpError whole = failureOf(client->get(server.url("/bomb")));
-    EXPECT_EQ(whole.kind(), TransportErrorKind::connectionError) << whole.describe().toStdString();
-    auto streamed = [&]() -> QCoro::Task<qsizetype> {
-        auto stream = co_await client->stream(HttpRequest::get(server.url("/bomb")));
-        qsizetype got = 0;
-        while (auto piece = co_await stream->next())
-            got += piece->size();
-        co_return got;
-    };
-    const HttpError stream = failureOf(streamed());
-    EXPECT_EQ(stream.kind(), TransportErrorKind::connectionError) << stream.describe().toStdString();
-    EXPECT_EQ(toXtreamError(std::make_exception_ptr(stream), false)->kind(), XtreamErrorKind::network);
+    for (const char *path : {"/bomb", "/damaged", "/damaged-chunked"}) {
+        SCOPED_TRACE(path);
+        const QUrl url = server.url(QString::fromLatin1(path));
+        const HttpError whole = failureOf(client->get(url));
+        EXPECT_EQ(whole.kind(), TransportErrorKind::connectionError) << whole.describe().toStdString();
+        auto streamed = [&]() -> QCoro::Task<qsizetype> {
+            auto stream = co_await client->stream(HttpRequest::get(url));
+            qsizetype got = 0;
+            while (auto piece = co_await stream->next())
+                got += piece->size();
+            co_return got;
+        };
+        const HttpError stream = failureOf(streamed());
+        EXPECT_EQ(stream.kind(), TransportErrorKind::connectionError) << stream.describe().toStdString();
+        EXPECT_EQ(toXtreamError(std::make_exception_ptr(stream), false)->kind(), XtreamErrorKind::network);
+    }
 }
 
 TEST(HttpClient, AStatusWhoseHeadersWereDroppedIsABadResponse)
@@ -666,12 +690,20 @@ TEST(HttpClient, AStatusWhoseHeadersWereDroppedIsABadResponse)
     server.route("/many", manyHeaders(TestResponse::text(200, "ok"), 150));
     server.route("/limited", manyHeaders(TestResponse::text(429, "slow down").withHeader("Retry-After", "30"), 150));
     server.route("/long", TestResponse::redirect(302, "/many").withHeader("X-Long", QByteArray(200000, 'l')));
+    // Without its framing headers the body would be read until the server
+    // closes, which this one never does: the head alone must decide.
+    TestResponse endless = manyHeaders(TestResponse::text(200, {}), 150);
+    endless.endless = true;
+    server.route("/endless", endless.inChunks(65536, 1ms));
     server.route("/fine", manyHeaders(TestResponse::text(200, "ok"), 60));
     auto client = createHttpClient(false);
-    for (const char *path : {"/many", "/limited", "/long"}) {
+    const std::pair<const char *, int> cases[] = {{"/many", 200}, {"/limited", 429}, {"/long", 302}, {"/endless", 200}};
+    for (const auto &[path, status] : cases) {
         SCOPED_TRACE(path);
         const HttpError e = failureOf(client->get(server.url(QString::fromLatin1(path))));
         EXPECT_EQ(e.kind(), TransportErrorKind::badResponse) << e.describe().toStdString();
+        ASSERT_TRUE(e.response().has_value());
+        EXPECT_EQ(e.response()->status, status);
         HttpRequest any = HttpRequest::get(server.url(QString::fromLatin1(path)));
         any.acceptAnyStatus = true;
         EXPECT_EQ(failureOf(client->stream(any)).kind(), TransportErrorKind::badResponse);
