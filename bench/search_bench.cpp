@@ -8,7 +8,9 @@
 // words) and the hits of each query as "hits_<query>" (the three sections'
 // totals, each capped at 1,000) with its median time as "ms_<query>". As the
 // machine may be shared, the process CPU time of each query is reported too
-// ("cpu_p50_ms", "cpu_p95_ms"): it holds the database worker's work.
+// ("cpu_p50_ms", "cpu_p95_ms"): it holds the database worker's work. The
+// first search of the reader, "the" in every section right after the catalog
+// was written, is reported as "first_ms".
 
 #include "data/catalog_reads.h"
 #include "data/name_fold.h"
@@ -110,6 +112,7 @@ struct Catalog {
     CategoryIdSet excluded;
     qint64 items = 0;
     double buildSeconds = 0;
+    double firstSearchMs = 0;
 
     Catalog()
     {
@@ -125,6 +128,12 @@ struct Catalog {
         test::runTask(dao.rebuildFts(), std::chrono::minutes(30));
         reader = openCatalogReader(*db);
         buildSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        // The first search of a connection after the file changed.
+        const auto t1 = Clock::now();
+        test::runTask(searchCatalog(*reader, kSearchStripLimit, {}, 1, QStringLiteral("the"),
+                                    {Section::live, Section::movie, Section::series}),
+                      std::chrono::minutes(5));
+        firstSearchMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
     }
 
     void fill(SqlConnection &c, qint64 live, qint64 movies, qint64 series)
@@ -256,6 +265,7 @@ void BM_Search(benchmark::State &state)
     }
     state.counters["items"] = double(c.items);
     state.counters["build_s"] = c.buildSeconds;
+    state.counters["first_ms"] = c.firstSearchMs;
     state.SetLabel(std::string(kind.name) + (withExcluded ? " excluded" : ""));
 }
 BENCHMARK(BM_Search)

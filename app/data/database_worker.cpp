@@ -65,6 +65,10 @@ qint64 pragmaInt(sqlite3 *db, const char *sql)
 
 // The writer's page cache, in KiB.
 constexpr int kWriterCacheKib = 64 * 1024;
+// The reader's page cache, in KiB: it keeps the full-text index pages and the
+// rows a search checks, which SQLite's default of 2 MB would read from the
+// file again on every search.
+constexpr int kReaderCacheKib = 32 * 1024;
 // Pages the write-ahead log may grow to before it is copied into the file.
 constexpr int kWalCheckpointPages = 16 * 1024;
 
@@ -163,6 +167,7 @@ void DatabaseWorker::openReader()
                 QStringLiteral("cannot open the database file to read: ") + QString::fromUtf8(sqlite3_errstr(rc)), rc);
         sqlite3_extended_result_codes(db_, 1);
         exec(db_, QStringLiteral("PRAGMA query_only = ON;"));
+        exec(db_, QStringLiteral("PRAGMA cache_size = -%1;").arg(kReaderCacheKib));
         exec(db_, QStringLiteral("PRAGMA temp_store = MEMORY;"));
         registerSearchFunctions(db_);
         connection_ = std::make_unique<SqlConnection>(db_);

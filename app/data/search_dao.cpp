@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace torvel {
@@ -113,6 +114,121 @@ struct PhraseCounts {
     std::vector<sqlite3_int64> hits;
 };
 
+// The token count of every indexed row, read from the index's own table of
+// row sizes a block of row ids at a time: the engine looks up one row of that
+// table for every hit it ranks, which is most of the cost of ranking a prefix
+// found in many names. The blocks hold for one version of the database file
+// (it changes with every write, also this connection's own) and are dropped
+// when it moves.
+class RowLengths {
+public:
+    explicit RowLengths(sqlite3 *db) : db_(db) {}
+
+    // Drops every block unless the statement reads the same version of the
+    // file as the blocks were read from.
+    int follow()
+    {
+        unsigned int version = 0;
+        const int rc = sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+        if (rc != SQLITE_OK)
+            return rc;
+        if (!known_ || version != version_) {
+            blocks_.clear();
+            last_ = nullptr;
+            version_ = version;
+            known_ = true;
+        }
+        return SQLITE_OK;
+    }
+
+    // The row's token count; -1 when the blocks hold none for it (the engine
+    // is then asked).
+    int lengthOf(sqlite3_int64 rowid, int *rc)
+    {
+        const sqlite3_int64 block = rowid >> kBlockBits;
+        if (!last_ || block != lastBlock_) {
+            auto it = blocks_.find(block);
+            if (it == blocks_.end()) {
+                std::vector<quint16> lengths;
+                *rc = read(block, lengths);
+                if (*rc != SQLITE_OK)
+                    return -1;
+                it = blocks_.emplace(block, std::move(lengths)).first;
+            }
+            last_ = &it->second;
+            lastBlock_ = block;
+        }
+        const quint16 length = (*last_)[size_t(rowid & kBlockMask)];
+        return length == kUnknown ? -1 : int(length);
+    }
+
+private:
+    static constexpr int kBlockBits = 12;
+    static constexpr sqlite3_int64 kBlockMask = (sqlite3_int64(1) << kBlockBits) - 1;
+    // No size stored, or one too large for a block.
+    static constexpr quint16 kUnknown = 0xFFFF;
+
+    // A row's sizes: one variable-length integer per column (the file
+    // format's: seven bits a byte, high bit set on all but the last, a ninth
+    // byte of eight bits), summed.
+    static quint64 totalSize(const unsigned char *blob, int bytes)
+    {
+        quint64 total = 0;
+        int i = 0;
+        while (i < bytes) {
+            quint64 v = 0;
+            for (int n = 0; i < bytes; ++n) {
+                const unsigned char c = blob[i++];
+                if (n == 8) {
+                    v = (v << 8) | c;
+                    break;
+                }
+                v = (v << 7) | (c & 0x7F);
+                if (!(c & 0x80))
+                    break;
+            }
+            total += v;
+        }
+        return total;
+    }
+
+    int read(sqlite3_int64 block, std::vector<quint16> &lengths)
+    {
+        lengths.assign(size_t(1) << kBlockBits, kUnknown);
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "SELECT id, sz FROM search_fts_docsize WHERE id >= ?1 AND id <= ?2", -1, &stmt,
+                                    nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+        const sqlite3_int64 first = block << kBlockBits;
+        sqlite3_bind_int64(stmt, 1, first);
+        sqlite3_bind_int64(stmt, 2, first + kBlockMask);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto *blob = static_cast<const unsigned char *>(sqlite3_column_blob(stmt, 1));
+            const int bytes = sqlite3_column_bytes(stmt, 1);
+            const quint64 size = totalSize(blob, bytes);
+            if (size < kUnknown)
+                lengths[size_t(sqlite3_column_int64(stmt, 0) & kBlockMask)] = quint16(size);
+        }
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+    sqlite3 *db_;
+    bool known_ = false;
+    unsigned int version_ = 0;
+    std::unordered_map<sqlite3_int64, std::vector<quint16>> blocks_;
+    const std::vector<quint16> *last_ = nullptr;
+    sqlite3_int64 lastBlock_ = 0;
+};
+
+// What the rank function keeps on its connection.
+struct RankState {
+    explicit RankState(sqlite3 *db) : lengths(db) {}
+    PhraseCounts counts;
+    RowLengths lengths;
+};
+
 // The values of one statement: the mean row length, each phrase's weight,
 // and room for the phrases' frequencies in a row.
 struct RankValues {
@@ -129,11 +245,14 @@ int countPhraseRow(const Fts5ExtensionApi *, Fts5Context *, void *count)
 
 int rankValues(const Fts5ExtensionApi *api, Fts5Context *fts, qint64 serial, RankValues **out)
 {
-    auto *counts = static_cast<PhraseCounts *>(api->xUserData(fts));
+    auto *state = static_cast<RankState *>(api->xUserData(fts));
+    PhraseCounts *counts = &state->counts;
     const int phrases = api->xPhraseCount(fts);
     sqlite3_int64 rows = 0;
     sqlite3_int64 tokens = 0;
-    int rc = api->xRowCount(fts, &rows);
+    int rc = state->lengths.follow();
+    if (rc == SQLITE_OK)
+        rc = api->xRowCount(fts, &rows);
     if (rc == SQLITE_OK)
         rc = api->xColumnTotalSize(fts, -1, &tokens);
     if (rc != SQLITE_OK)
@@ -188,8 +307,9 @@ void searchRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *
     }
     double length = 0.0;
     if (rc == SQLITE_OK) {
-        int n = 0;
-        rc = api->xColumnSize(fts, -1, &n);
+        int n = static_cast<RankState *>(api->xUserData(fts))->lengths.lengthOf(api->xRowid(fts), &rc);
+        if (rc == SQLITE_OK && n < 0)
+            rc = api->xColumnSize(fts, -1, &n);
         length = double(n);
     }
     double score = 0.0;
@@ -215,11 +335,11 @@ void registerSearchFunctions(sqlite3 *db)
     sqlite3_finalize(stmt);
     if (!api)
         throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("the full-text engine is missing"));
-    auto *counts = new PhraseCounts;
-    const int rc = api->xCreateFunction(api, "search_rank", counts, searchRank,
-                                        [](void *p) { delete static_cast<PhraseCounts *>(p); });
+    auto *state = new RankState(db);
+    const int rc = api->xCreateFunction(api, "search_rank", state, searchRank,
+                                        [](void *p) { delete static_cast<RankState *>(p); });
     if (rc != SQLITE_OK) {
-        delete counts;
+        delete state;
         throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("cannot add the search rank function"), rc);
     }
 }

@@ -61,7 +61,9 @@ struct SearchPage {
 // the engine's own rank (bm25, every column weighing 1), but counts the rows of
 // each phrase once for all statements that pass the same serial while the
 // index keeps its size, where the engine counts them again in every
-// statement. One serial belongs to one MATCH expression.
+// statement. One serial belongs to one MATCH expression. The rows' lengths
+// are read a block of ids at a time from the index's table of row sizes and
+// kept until the database file changes (any write, by any connection).
 void registerSearchFunctions(sqlite3 *db);
 
 // The full-text expression of a query: folded like the stored names, split

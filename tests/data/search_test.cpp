@@ -311,7 +311,8 @@ TEST_F(SearchTest, TotalsCountEveryHitUpToTheCapWhileItemsStopAtTheLimit)
 
 // The searches' rank function gives the engine's own rank to the last bit,
 // also when a serial's counts come from an earlier statement, and counts again
-// once the index has changed.
+// once the index has changed; the rows' lengths too, read again after a write
+// by any connection.
 TEST_F(SearchTest, RankFunctionGivesTheEnginesRank)
 {
     channel("Kappa");
@@ -342,10 +343,30 @@ TEST_F(SearchTest, RankFunctionGivesTheEnginesRank)
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_fts WHERE search_fts MATCH ?", {c.match}), c.hits) << c.match;
         EXPECT_EQ(scalar(differing, {c.match, c.serial}), 0) << c.match;
     }
-    EXPECT_EQ(scalar(differing, {R"("kappa"*)", qint64(4)}), 0);
+    // Two rows swap their names in place, keeping their ids and the index's
+    // size: every connection that ranked before reads their lengths again.
+    auto swapNames = [&] {
+        const qint64 one = scalar("SELECT id FROM search_items WHERE name_fold = 'kappa' AND type = 'live'");
+        const qint64 six = scalar("SELECT id FROM search_items WHERE name_fold LIKE 'lambda kappa news%'");
+        exec("UPDATE search_items SET name_fold = 'lambda kappa news tonight at nine' WHERE id = ?", {one});
+        exec("UPDATE search_items SET name_fold = 'kappa' WHERE id = ?", {six});
+        runTask(SearchDao(db).rebuildFts());
+    };
+    swapNames();
+    EXPECT_EQ(scalar(differing, {R"("kappa"*)", qint64(4)}), 0) << "lengths changed under the writer";
+
     channel("Kappa again");
     index();
     EXPECT_EQ(scalar(differing, {R"("kappa"*)", qint64(4)}), 0) << "the index grew";
+
+    std::unique_ptr<CatalogDatabase> reader = openCatalogReader(db);
+    auto readerDiffering = [&](const char *match, qint64 serial) {
+        return runOn(*reader, [=](SqlConnection &c) { return c.scalar(differing, {match, serial}).toInt(); });
+    };
+    EXPECT_EQ(readerDiffering(R"("kappa"*)", 5), 0);
+    swapNames();
+    EXPECT_EQ(readerDiffering(R"("kappa"*)", 6), 0) << "lengths changed under the reader";
+    EXPECT_EQ(scalar(differing, {R"("kappa"*)", qint64(6)}), 0);
 }
 
 // A page is the start of the full hit list and its length, whichever way it
