@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -155,7 +156,8 @@ public:
     {
         for (int i = 0; i < kKept; ++i) {
             const QString &t = texts_[i];
-            if (t.size() == text.size() && !t.isNull() && QStringView(t) == text)
+            if (t.size() == text.size() && !t.isNull() &&
+                std::memcmp(t.constData(), text.data(), size_t(text.size()) * sizeof(QChar)) == 0)
                 return i;
         }
         return -1;
