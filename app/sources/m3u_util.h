@@ -29,7 +29,12 @@ using ::torvel::text::isAsciiAlnum;
 using ::torvel::text::isAsciiDigit;
 using ::torvel::text::isAsciiLetter;
 using ::torvel::text::isSpace;
-using ::torvel::text::trimmed;
+
+// text::trimmed with its test inlined: it runs on every line and value.
+inline QStringView trimmed(QStringView s)
+{
+    return ::torvel::text::trimmedBy(s, [](char16_t c) { return ::torvel::text::isUnicodeSpace(c); });
+}
 
 // Plain scans: faster than the general library calls on short texts.
 inline qsizetype indexOfChar(QStringView s, char16_t c, qsizetype from = 0)
