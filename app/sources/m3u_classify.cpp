@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace torvel {
@@ -323,15 +324,7 @@ ItemKey xtreamItemKey(QStringView id)
 
 namespace {
 
-// The stream id of an Xtream address, as a view into the address.
-// The parts of an Xtream stream address that name the stream and the login.
-struct XtreamParts {
-    QStringView id;
-    bool https = false;
-    QStringView host; // after user information, port 80 / 443 removed, case as written
-    QStringView user;
-    QStringView pass;
-};
+using XtreamParts = M3uXtreamParts;
 
 // `s` is the address after cutUrlTail.
 std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
@@ -500,6 +493,26 @@ QString xtreamUrlIdentity(QStringView address)
     return out;
 }
 
+M3uStreamAddress readStreamAddress(QStringView address)
+{
+    M3uStreamAddress read;
+    read.cut = cutUrlTail(address);
+    read.xtream = xtreamPartsOfCut(read.cut);
+    if (read.xtream) {
+        // The digits of the id without leading zeros, as xtreamItemKey keeps them.
+        QStringView digits = read.xtream->id;
+        while (digits.size() > 1 && digits.front() == u'0')
+            digits = digits.sliced(1);
+        if (digits.size() <= 18) {
+            quint64 v = 0;
+            for (QChar c : digits)
+                v = v * 10 + (c.unicode() - '0');
+            read.numericId = v;
+        }
+    }
+    return read;
+}
+
 QString normaliseUrlForKey(QStringView address)
 {
     QStringView s = trimmed(address);
@@ -609,16 +622,23 @@ quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
 {
     const quint64 stored = id + 1; // ids stay below 10^20 - 1, so no wrap to 0
     if ((idCount_ + 1) * 4 > capacity_ * 3) {
-        // Grows by four while small: fewer fresh pages to fault in.
+        // Grows by four while small: fewer moves.
         const size_t grown = capacity_ == 0 ? 4096 : capacity_ * (capacity_ < (size_t(1) << 20) ? 4 : 2);
-        auto *fresh = static_cast<NumericSlot *>(std::calloc(grown, sizeof(NumericSlot)));
+        auto *fresh = static_cast<NumericSlot *>(std::malloc(grown * sizeof(NumericSlot)));
         if (!fresh)
             throw std::bad_alloc();
+        // Zeroed at once rather than page by page as used: every page is soon
+        // in use, and a fetch ahead into a page not yet present is dropped.
+        std::memset(fresh, 0, grown * sizeof(NumericSlot));
         std::unique_ptr<NumericSlot[], FreeSlots> old(
             std::exchange(slots_, std::unique_ptr<NumericSlot[], FreeSlots>(fresh)));
         const size_t oldCapacity = std::exchange(capacity_, grown);
         const size_t mask = grown - 1;
+        // The slots a little ahead are fetched while these are placed.
+        constexpr size_t ahead = 16;
         for (size_t k = 0; k < oldCapacity; ++k) {
+            if (k + ahead < oldCapacity && old[k + ahead].id)
+                __builtin_prefetch(&slots_[slotOf(old[k + ahead].id, mask)], 1);
             if (!old[k].id)
                 continue;
             size_t i = slotOf(old[k].id, mask);
@@ -659,11 +679,24 @@ int M3uKeyRegistry::identityIndex()
     return lastIdentity_;
 }
 
+void M3uKeyRegistry::prefetch(const M3uStreamAddress &read) const
+{
+    if (read.numericId && capacity_ > 0)
+        __builtin_prefetch(&slots_[slotOf(*read.numericId + 1, capacity_ - 1)]);
+}
+
 ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QString> &tvgId,
                                      const std::optional<QString> &tvgName, QStringView address)
 {
-    const QStringView cut = cutUrlTail(address);
-    if (const std::optional<XtreamParts> x = xtreamPartsOfCut(cut)) {
+    return entryItemKey(title, tvgId, tvgName, address, readStreamAddress(address));
+}
+
+ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QString> &tvgId,
+                                     const std::optional<QString> &tvgName, QStringView address,
+                                     const M3uStreamAddress &read)
+{
+    const QStringView cut = read.cut;
+    if (const std::optional<XtreamParts> &x = read.xtream) {
         ItemKey key = xtreamItemKey(x->id);
         int identity;
         if (lastIdentity_ >= 0 && x->https == lastHttps_ && x->user == lastUser_ && x->pass == lastPass_ &&
@@ -678,7 +711,7 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
             lastUser_ = x->user.toString();
             lastPass_ = x->pass.toString();
         }
-        if (const std::optional<quint64> numeric = numericXKey(key.text())) {
+        if (const std::optional<quint64> numeric = read.numericId) {
             bool inserted = false;
             quint32 &value = numericValue(*numeric, inserted);
             if (inserted || (value & ~kSeen) == kNoIdentity)

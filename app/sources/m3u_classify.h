@@ -52,6 +52,25 @@ QString urlKeyDigest(QStringView text);
 ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId, const std::optional<QString> &tvgName,
                         QStringView address);
 
+// The parts of an Xtream stream address that name the stream and the login,
+// as views into the address.
+struct M3uXtreamParts {
+    QStringView id;
+    bool https = false;
+    QStringView host; // after user information, port 80 / 443 removed, case as written
+    QStringView user;
+    QStringView pass;
+};
+
+// What an entry's item key is made from, read once from its address.
+struct M3uStreamAddress {
+    QStringView cut; // trimmed, without its "|", "#" and "?" parts
+    std::optional<M3uXtreamParts> xtream;
+    std::optional<quint64> numericId; // the integer of a numeric "x:" key
+};
+// The views point into `address`.
+M3uStreamAddress readStreamAddress(QStringView address);
+
 // Per parse and per section: which address identity first used each "x:" key,
 // and the keys of the valid entries met so far.
 // Numeric "x:" keys are held as integers; every other key as its text.
@@ -60,6 +79,12 @@ public:
     M3uKeyRegistry();
     ItemKey entryItemKey(QStringView title, const std::optional<QString> &tvgId, const std::optional<QString> &tvgName,
                          QStringView address);
+    // The same with the address read already (readStreamAddress of `address`).
+    ItemKey entryItemKey(QStringView title, const std::optional<QString> &tvgId, const std::optional<QString> &tvgName,
+                         QStringView address, const M3uStreamAddress &read);
+    // Starts loading the table slot of the address's numeric id, so that the
+    // look-up that follows a little later finds it in the cache.
+    void prefetch(const M3uStreamAddress &read) const;
     // Adds the key to the seen set; true when it was there already (a repeat).
     bool markSeen(const ItemKey &key);
     // Slots of the numeric table visited so far: the work its look-ups did.
@@ -85,7 +110,7 @@ private:
     size_t slotOf(quint64 stored, size_t mask) const;
     quint64 seed_;
     quint64 slotsVisited_ = 0;
-    std::unique_ptr<NumericSlot[], FreeSlots> slots_; // zeroed memory, touched as used
+    std::unique_ptr<NumericSlot[], FreeSlots> slots_;
     size_t capacity_ = 0;
     size_t idCount_ = 0;
     // The slot of the numeric key handed out last, for the markSeen that follows.

@@ -151,8 +151,11 @@ QString M3uEntry::toString() const
 namespace {
 
 // The scan with the title as a view into the text.
-std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map)
+std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map,
+                                          RecentAttributeValues *recent = nullptr)
 {
+    int repeating = -1;
+    const auto valueText = [&](QStringView v) { return recent ? recent->value(repeating, v) : v.toString(); };
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = start;
@@ -178,14 +181,14 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             i = w;
             continue;
         }
-        QString key = attributeKey(text.sliced(i, w - i));
+        QString key = attributeKey(text.sliced(i, w - i), &repeating);
         const qsizetype v = w + 1;
         QString value;
         if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {
             qsizetype e = v;
             while (e < n && !isBlank(d[e]) && !(titleMode && d[e] == u','))
                 ++e;
-            value = text.sliced(v, e - v).toString();
+            value = valueText(text.sliced(v, e - v));
             i = e;
         } else {
             const char16_t quote = d[v];
@@ -193,15 +196,15 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             while (close < n && d[close] != quote)
                 ++close;
             if (close < n) {
-                value = text.sliced(v + 1, close - v - 1).toString();
+                value = valueText(text.sliced(v + 1, close - v - 1));
                 i = close + 1;
             } else {
                 const qsizetype lastComma = titleMode ? lastIndexOfChar(text, u',') : -1;
                 if (lastComma > v) {
-                    value = text.sliced(v + 1, lastComma - v - 1).toString();
+                    value = valueText(text.sliced(v + 1, lastComma - v - 1));
                     i = lastComma;
                 } else {
-                    map.insertIfAbsent(std::move(key), text.sliced(v + 1).toString());
+                    map.insertIfAbsent(std::move(key), valueText(text.sliced(v + 1)));
                     return std::nullopt;
                 }
             }
@@ -219,7 +222,7 @@ std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool
     return std::nullopt;
 }
 
-M3uExtInf parseExtInf(QStringView rest)
+M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
 {
     M3uExtInf ext;
     ext.attributes.reserve(8);
@@ -233,7 +236,7 @@ M3uExtInf parseExtInf(QStringView rest)
         else
             break;
     }
-    if (const std::optional<QStringView> title = scanAttributes(rest, i, true, ext.attributes)) {
+    if (const std::optional<QStringView> title = scanAttributes(rest, i, true, ext.attributes, recent)) {
         // A title equal to the tvg-name shares its text.
         const QString *tvgName = ext.attributes.find(u"tvg-name");
         ext.title = tvgName && *tvgName == *title ? *tvgName : title->toString();
@@ -503,7 +506,7 @@ void M3uParser::handleDirective(QStringView line)
         tagSeen_ = true;
         if (!header_)
             buildHeader();
-        pending_.extInf = parseExtInf(rest);
+        pending_.extInf = parseExtInf(rest, &recentValues_);
         return;
     }
     if (equalsLowerAscii(tag, "#extm3u")) {
@@ -702,10 +705,19 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 
     const M3uEntryAttributes a = findEntryAttributes(ext.attributes);
     setNames(e, ext.title, a);
+    const M3uEntryClass cls = classify(e, a, tags.isVod);
+    // The key's slot in its section's table is fetched while the rules
+    // before the key run.
+    std::optional<M3uStreamAddress> streamAddress;
+    if (!e.invalid) {
+        streamAddress = readStreamAddress(e.url);
+        registries_[int(sectionOf(e.kind))].prefetch(*streamAddress);
+    }
     const QString groupText = setGroups(e, a.group);
     setHeaders(e, tags.vlcHeaders, split.headers);
-    classify(e, a, tags.isVod, groupText);
-    assignKey(e, ext.title);
+    if (e.kind == MediaKind::episode)
+        e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText);
+    assignKey(e, ext.title, streamAddress);
     count(e);
     setDetails(e, a, std::move(tags.kodiProps));
     e.attributes = std::move(ext.attributes);
@@ -748,14 +760,27 @@ QString M3uParser::setGroups(M3uEntry &e, const QString *groupTitleAttribute)
 {
     QString groupText;
     if (const std::optional<QString> groupTitle = trimmedOrNone(groupTitleAttribute)) {
-        splitGroups(*groupTitle, e.groups);
+        groupsOf(*groupTitle, e.groups);
         group_.reset();
         groupText = *groupTitle;
     } else if (group_) {
         groupText = *group_;
-        splitGroups(groupText, e.groups);
+        groupsOf(groupText, e.groups);
     }
     return groupText;
+}
+
+// Entries near one another mostly have the same few groups: an entry shares
+// the list of a recent one with the same text.
+void M3uParser::groupsOf(const QString &text, QStringList &groups)
+{
+    if (const int kept = recentGroupTexts_.indexOf(text); kept >= 0) {
+        groups = recentGroups_[kept];
+        return;
+    }
+    splitGroups(text, groups);
+    if (text.size() <= RecentTexts::kLongest)
+        recentGroups_[recentGroupTexts_.keep(text)] = groups;
 }
 
 // Request headers: the playlist's user agent, then #EXTVLCOPT, then the
@@ -775,8 +800,8 @@ void M3uParser::setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uT
         e.headers.putAllCaseInsensitive(std::move(headers));
 }
 
-// Radio mark, kind and episode facts.
-void M3uParser::classify(M3uEntry &e, const M3uEntryAttributes &a, bool tagVod, QStringView groupText) const
+// Radio mark and kind; the episode names for the episode facts.
+M3uEntryClass M3uParser::classify(M3uEntry &e, const M3uEntryAttributes &a, bool tagVod) const
 {
     e.radio = a.radio && textBool(*a.radio, false);
     bool vodHint = false;
@@ -786,19 +811,18 @@ void M3uParser::classify(M3uEntry &e, const M3uEntryAttributes &a, bool tagVod, 
 
     M3uEntryClass cls = classifyEntry(e.url, e.name, e.radio, vodHint);
     e.kind = cls.kind;
-    if (cls.kind == MediaKind::episode)
-        e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText);
+    return cls;
 }
 
 // The item key, and the repeat mark of a valid entry within its section.
-void M3uParser::assignKey(M3uEntry &e, const QString &title)
+void M3uParser::assignKey(M3uEntry &e, const QString &title, const std::optional<M3uStreamAddress> &streamAddress)
 {
-    if (e.invalid) {
+    if (!streamAddress) {
         e.key = invalidEntryItemKey(title, e.tvgId, e.tvgName, e.url);
         return;
     }
     M3uKeyRegistry &registry = registries_[int(sectionOf(e.kind))];
-    e.key = registry.entryItemKey(title, e.tvgId, e.tvgName, e.url);
+    e.key = registry.entryItemKey(title, e.tvgId, e.tvgName, e.url, *streamAddress);
     e.repeat = registry.markSeen(e.key);
 }
 

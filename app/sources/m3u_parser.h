@@ -112,7 +112,8 @@ struct M3uExtInf {
 // In title mode a comma ends the attributes and the trimmed rest is returned
 // as the title; none when the text has no title.
 std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map);
-M3uExtInf parseExtInf(QStringView rest);
+// `recent`, when given, lets values repeated from the entry before share its copies.
+M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent = nullptr);
 // Hours ("+1,5", "-2") to minutes; none when not a number or beyond 24 h.
 std::optional<int> parseTvgShift(std::optional<QStringView> text);
 // A display name from an address: its last path part without extension.
@@ -192,9 +193,11 @@ private:
     std::optional<M3uInvalidReason> resolveAddress(QString &address);
     static void setNames(M3uEntry &e, const QString &title, const M3uEntryAttributes &a);
     QString setGroups(M3uEntry &e, const QString *groupTitleAttribute);
+    void groupsOf(const QString &text, QStringList &groups);
     void setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const;
-    void classify(M3uEntry &e, const M3uEntryAttributes &a, bool tagVod, QStringView groupText) const;
-    void assignKey(M3uEntry &e, const QString &title);
+    M3uEntryClass classify(M3uEntry &e, const M3uEntryAttributes &a, bool tagVod) const;
+    // streamAddress: read from the address of a valid entry, none for an invalid one.
+    void assignKey(M3uEntry &e, const QString &title, const std::optional<M3uStreamAddress> &streamAddress);
     void count(M3uEntry &e);
     void setDetails(M3uEntry &e, const M3uEntryAttributes &a, M3uTextMap &&kodiProps);
     void buildHeader();
@@ -227,6 +230,9 @@ private:
     bool tagSeen_ = false;
     PendingTags pending_;
     std::optional<QString> group_;
+    m3u::RecentAttributeValues recentValues_;
+    m3u::RecentTexts recentGroupTexts_;
+    QStringList recentGroups_[m3u::RecentTexts::kKept]; // the groups of each kept text
     M3uKeyRegistry registries_[3];
     bool baseComputed_ = false;
     std::optional<QUrl> base_;

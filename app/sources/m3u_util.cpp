@@ -104,24 +104,46 @@ QString toLowerText(QStringView s)
     return s.toString();
 }
 
-QString attributeKey(QStringView name)
+namespace {
+
+struct CommonAttribute {
+    QString name;
+    bool repeats; // its values mostly repeat from one entry to the next
+};
+
+const CommonAttribute kCommonAttributes[] = {
+    {QStringLiteral("tvg-id"), false},        {QStringLiteral("tvg-name"), false},
+    {QStringLiteral("tvg-logo"), false},      {QStringLiteral("group-title"), true},
+    {QStringLiteral("tvg-chno"), false},      {QStringLiteral("tvg-shift"), true},
+    {QStringLiteral("radio"), true},          {QStringLiteral("realtime"), true},
+    {QStringLiteral("catchup"), true},        {QStringLiteral("catchup-days"), true},
+    {QStringLiteral("catchup-source"), true}, {QStringLiteral("catchup-type"), true},
+    {QStringLiteral("timeshift"), true},      {QStringLiteral("tvg-rec"), true},
+    {QStringLiteral("tvg-url"), false},       {QStringLiteral("x-tvg-url"), false},
+    {QStringLiteral("url-tvg"), false},       {QStringLiteral("tvg-country"), true},
+    {QStringLiteral("tvg-language"), true},   {QStringLiteral("tvg-type"), true},
+};
+
+struct CommonCandidate {
+    const QString *name;
+    int repeating; // -1 for a name whose values do not repeat
+};
+
+} // namespace
+
+QString attributeKey(QStringView name, int *repeating)
 {
-    static const QString common[] = {
-        QStringLiteral("tvg-id"),       QStringLiteral("tvg-name"),       QStringLiteral("tvg-logo"),
-        QStringLiteral("group-title"),  QStringLiteral("tvg-chno"),       QStringLiteral("tvg-shift"),
-        QStringLiteral("radio"),        QStringLiteral("realtime"),       QStringLiteral("catchup"),
-        QStringLiteral("catchup-days"), QStringLiteral("catchup-source"), QStringLiteral("catchup-type"),
-        QStringLiteral("timeshift"),    QStringLiteral("tvg-rec"),        QStringLiteral("tvg-url"),
-        QStringLiteral("x-tvg-url"),    QStringLiteral("url-tvg"),        QStringLiteral("tvg-country"),
-        QStringLiteral("tvg-language"), QStringLiteral("tvg-type"),
-    };
     // Candidates by length, so that a name is compared with one or two.
     static const auto byLength = [] {
-        std::array<std::vector<const QString *>, 16> table;
-        for (const QString &k : common)
-            table[size_t(k.size())].push_back(&k);
+        std::array<std::vector<CommonCandidate>, 16> table;
+        int next = 0;
+        for (const CommonAttribute &k : kCommonAttributes)
+            table[size_t(k.name.size())].push_back({&k.name, k.repeats ? next++ : -1});
+        Q_ASSERT(next <= RecentAttributeValues::kNames);
         return table;
     }();
+    if (repeating)
+        *repeating = -1;
     bool lower = true;
     for (QChar c : name) {
         const char16_t u = c.unicode();
@@ -138,13 +160,29 @@ QString attributeKey(QStringView name)
     }
     if (key.size() < qsizetype(byLength.size())) {
         const char16_t last = key.isEmpty() ? 0 : key.back().unicode();
-        for (const QString *k : byLength[size_t(key.size())]) {
-            if (k->back().unicode() == last &&
-                std::equal(key.utf16(), key.utf16() + key.size(), reinterpret_cast<const char16_t *>(k->constData())))
-                return *k;
+        for (const CommonCandidate &k : byLength[size_t(key.size())]) {
+            if (k.name->back().unicode() == last &&
+                std::equal(key.utf16(), key.utf16() + key.size(),
+                           reinterpret_cast<const char16_t *>(k.name->constData()))) {
+                if (repeating)
+                    *repeating = k.repeating;
+                return *k.name;
+            }
         }
     }
     return lower ? name.toString() : folded;
+}
+
+QString RecentAttributeValues::value(int repeating, QStringView text)
+{
+    if (repeating < 0 || repeating >= kNames || text.size() > RecentTexts::kLongest)
+        return text.toString();
+    RecentTexts &recent = recent_[repeating];
+    if (const int kept = recent.indexOf(text); kept >= 0)
+        return recent.at(kept);
+    QString own = text.toString();
+    recent.keep(own);
+    return own;
 }
 
 qsizetype TextMap::indexOf(QStringView key) const

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,7 +29,12 @@ using ::torvel::text::isAsciiAlnum;
 using ::torvel::text::isAsciiDigit;
 using ::torvel::text::isAsciiLetter;
 using ::torvel::text::isSpace;
-using ::torvel::text::trimmed;
+
+// text::trimmed with its test inlined: it runs on every line and value.
+inline QStringView trimmed(QStringView s)
+{
+    return ::torvel::text::trimmedBy(s, [](char16_t c) { return ::torvel::text::isUnicodeSpace(c); });
+}
 
 // Plain scans: faster than the general library calls on short texts.
 inline qsizetype indexOfChar(QStringView s, char16_t c, qsizetype from = 0)
@@ -139,8 +145,53 @@ bool isValidUtf8(const char *data, qsizetype size);
 // Lower-casing for ASCII-only texts without allocation when already lower.
 QString toLowerText(QStringView s);
 
-// The lower-cased attribute name; common names share one stored copy.
-QString attributeKey(QStringView name);
+// The lower-cased attribute name; common names share one stored copy. When
+// `repeating` is given it is set to the number of a common name whose values
+// mostly repeat from one entry to the next (a group, a catch-up mode), else -1.
+QString attributeKey(QStringView name, int *repeating = nullptr);
+
+// A few texts met last, so that a text met again shares the stored copy
+// (playlists alternate between a handful of groups, catch-up modes ...).
+class RecentTexts {
+public:
+    static constexpr int kKept = 8;
+    static constexpr qsizetype kLongest = 256; // longer texts are not kept
+    // The place of the kept text equal to `text`, else -1.
+    int indexOf(QStringView text) const
+    {
+        for (int i = 0; i < kKept; ++i) {
+            const QString &t = texts_[i];
+            if (t.size() == text.size() && !t.isNull() &&
+                std::memcmp(t.constData(), text.data(), size_t(text.size()) * sizeof(QChar)) == 0)
+                return i;
+        }
+        return -1;
+    }
+    const QString &at(int i) const { return texts_[i]; }
+    // Keeps the text in place of the one kept longest; returns its place.
+    int keep(QString text)
+    {
+        const int at = next_;
+        texts_[at] = std::move(text);
+        next_ = (next_ + 1) % kKept;
+        return at;
+    }
+
+private:
+    QString texts_[kKept];
+    int next_ = 0;
+};
+
+// The recent short values of each repeating attribute name.
+class RecentAttributeValues {
+public:
+    static constexpr int kNames = 16;
+    // The value as a text, the stored copy when it was met lately.
+    QString value(int repeating, QStringView text);
+
+private:
+    RecentTexts recent_[kNames];
+};
 
 // An ordered map of text to text. An entry holds a handful of attributes or
 // headers, so look-ups scan the list; a map that grows past kIndexFrom items
