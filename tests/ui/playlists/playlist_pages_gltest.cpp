@@ -214,6 +214,20 @@ TEST(PlaylistFormScreen, AFileFormWithoutAPickerOffersTheLinkAndTheAdvancedOptio
     page.shot(QStringLiteral("playlist-form-m3u-advanced-en"));
 }
 
+TEST(PlaylistFormScreen, TheEditPageOfAnUnknownPlaylistSaysItIsGoneWithTheFocusOnBack)
+{
+    Page page(QStringLiteral("/playlists"), "en", 1280, 800);
+    page.ui.router().pushLocation(QStringLiteral("/playlists/99/edit"));
+    ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(page.ui.window()), "playlists-form-missing"); }));
+    page.settle();
+    UiProbe probe(page.ui.window());
+    EXPECT_EQ(textOf(probe, "playlists-form-missing-title"), QStringLiteral("This playlist no longer exists"));
+    EXPECT_EQ(page.focus(), QStringLiteral("playlists-form-missing-action"));
+    EXPECT_FALSE(shown(probe, "playlists-form"));
+    page.keys("Return");
+    EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists"));
+}
+
 TEST(WelcomeScreen, CardsStandInOneColumnBelow600AndTwoFrom600)
 {
     QStringList shots;
