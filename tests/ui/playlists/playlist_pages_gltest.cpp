@@ -166,9 +166,10 @@ TEST(PlaylistFormScreen, WideAndNarrowLayoutsShowTheMessagesOfTheFirstSubmit)
 
             page.focusField("playlists-check-save");
             page.keys("Return");
+            EXPECT_TRUE(waitUntil([&] { return page.focus() == QStringLiteral("playlists-server-field-input"); }))
+                << page.focus().toStdString();
             UiProbe after(page.ui.window());
             EXPECT_TRUE(shown(after, "playlists-server-field-message"));
-            EXPECT_EQ(page.focus(), QStringLiteral("playlists-server-field-input"));
             if (QLatin1String(language) == QLatin1String("en")) {
                 EXPECT_EQ(textOf(after, "playlists-username-field-message"), QStringLiteral("This field is required"));
             }
