@@ -100,7 +100,7 @@ FocusScope {
         actionLabel: screenRoot.labels["back"]
         actionIcon: "back"
         action: () => page.goBack()
-        actionAutofocus: true
+        actionAutofocus: page.view === "missing"
     }
 
     ErrorState {
@@ -109,23 +109,20 @@ FocusScope {
         visible: page.view === "failed"
         focus: visible
         retry: () => page.retry()
-        retryAutofocus: true
+        retryAutofocus: page.view === "failed"
     }
 
-    Loader {
-        id: formLoader
-        anchors.fill: parent
-        active: page.view === "form"
-        focus: active
-        sourceComponent: formComponent
-    }
+    // The form once the page has one (a delegate, so that it is made in
+    // this file's context).
+    Repeater {
+        model: page.view === "form" ? 1 : 0
 
-    Component {
-        id: formComponent
-
-        FocusScope {
+        delegate: FocusScope {
             id: formView
             objectName: "playlists-form"
+            width: screenRoot.width
+            height: screenRoot.height
+            focus: true
             readonly property PlaylistFormModel form: page.form
             readonly property var messages: formView.form.fieldMessages
             readonly property var banner: formView.form.bannerData
