@@ -231,12 +231,15 @@ TEST(PlaylistFormScreen, TheEditPageOfAnUnknownPlaylistSaysItIsGoneWithTheFocusO
 
 TEST(WelcomeScreen, CardsStandInOneColumnBelow600AndTwoFrom600)
 {
+    // The focused first card is drawn at 104 %.
+    constexpr double kFocusGrowth = 14;
     QStringList shots;
     for (const char *language : {"en", "fr", "ar"}) {
         for (const bool picker : {false, true}) {
+            // The width the cards have: the window less the column's padding.
             for (const int width : {599, 600}) {
                 SCOPED_TRACE(std::string(language) + (picker ? " four" : " three") + " " + std::to_string(width));
-                Page page(QStringLiteral("/welcome"), language, width, 900, picker);
+                Page page(QStringLiteral("/welcome"), language, width + 32, 900, picker);
                 UiProbe probe(page.ui.window());
                 const auto *xtream = probe.find(QStringLiteral("add-playlist-xtream"));
                 const auto *link = probe.find(QStringLiteral("add-playlist-m3u-link"));
@@ -248,17 +251,17 @@ TEST(WelcomeScreen, CardsStandInOneColumnBelow600AndTwoFrom600)
                 EXPECT_FALSE(shown(probe, "welcome-panel-compact-feature-0"));
                 EXPECT_EQ(page.focus(), QStringLiteral("add-playlist-xtream"));
                 if (width < 600) {
-                    EXPECT_NEAR(link->rect.x(), xtream->rect.x(), 1);
+                    EXPECT_NEAR(link->rect.x(), xtream->rect.x(), kFocusGrowth);
                     EXPECT_GT(link->rect.y(), xtream->rect.bottom());
                 } else {
-                    EXPECT_NEAR(link->rect.y(), xtream->rect.y(), 1);
-                    EXPECT_NEAR(link->rect.width(), xtream->rect.width(), 1);
+                    EXPECT_NEAR(link->rect.y(), xtream->rect.y(), kFocusGrowth);
+                    EXPECT_NEAR(link->rect.width(), xtream->rect.width(), kFocusGrowth);
                     // Reading order: the second card at the end side.
                     EXPECT_EQ(link->rect.x() > xtream->rect.x(), QLatin1String(language) != QLatin1String("ar"));
                     if (!picker) {
                         // The phone card alone in its row, beside an empty cell.
-                        EXPECT_NEAR(phone->rect.x(), xtream->rect.x(), 1);
-                        EXPECT_NEAR(phone->rect.width(), xtream->rect.width(), 1);
+                        EXPECT_NEAR(phone->rect.x(), xtream->rect.x(), kFocusGrowth);
+                        EXPECT_NEAR(phone->rect.width(), xtream->rect.width(), kFocusGrowth);
                     }
                 }
                 EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
