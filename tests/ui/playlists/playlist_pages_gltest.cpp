@@ -120,8 +120,8 @@ TEST(PlaylistFormScreen, DownAndUpMoveBetweenTheLoginFieldsAndTheCheckCanBeCance
     EXPECT_FALSE(shown(checking, "playlists-check-save"));
     const QString checkingShot = page.shot(QStringLiteral("playlist-form-checking-en"));
 
-    // Back cancels the check and keeps the page, with no notice.
-    page.keys("Escape");
+    // The focused Cancel ends the check and keeps the page, with no notice.
+    page.keys("Return");
     ASSERT_TRUE(waitUntil([&] { return page.focus() == QStringLiteral("playlists-check-save"); }))
         << page.focus().toStdString();
     UiProbe after(page.ui.window());
