@@ -79,7 +79,7 @@ TEST(AppRoot, SystemLocaleFollowsThePlatformLanguage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.platform);
-        UiHarness ui({.systemLocale = QString::fromLatin1(c.platform), .location = QStringLiteral("/welcome")});
+        UiHarness ui({.systemLocale = QString::fromLatin1(c.platform), .location = QStringLiteral("/about")});
         UiProbe probe(ui.window());
         ASSERT_TRUE(probe.find(QStringLiteral("placeholder-back")));
         EXPECT_EQ(probe.find(QStringLiteral("placeholder-back"))->text, QString::fromUtf8(c.back));
@@ -164,10 +164,11 @@ TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
             continue;
         }
-        if (screen == u"InvalidLinkPage") {
-            const auto *invalid = probe.find(QStringLiteral("invalid-link-title"));
-            ASSERT_TRUE(invalid) << dump(probe).toStdString();
-            EXPECT_TRUE(invalid->visible);
+        if (screen == u"InvalidLinkPage" || screen == u"WelcomeScreen") {
+            const auto *own = probe.find(screen == u"WelcomeScreen" ? QStringLiteral("welcome-screen")
+                                                                    : QStringLiteral("invalid-link-title"));
+            ASSERT_TRUE(own) << dump(probe).toStdString();
+            EXPECT_TRUE(own->visible);
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
             continue;
         }

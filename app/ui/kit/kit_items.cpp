@@ -394,6 +394,177 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
              s.lineTo(20.5, 20.5);
              return IconShape{s, {}};
          }},
+        {QStringLiteral("server"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(3, 4, 18, 7, 2, 2);
+             s.addRoundedRect(3, 13, 18, 7, 2, 2);
+             QPainterPath f;
+             f.addEllipse(QPointF(7, 7.5), 1.2, 1.2);
+             f.addEllipse(QPointF(7, 16.5), 1.2, 1.2);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("link"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(2.5, 8, 10, 8, 4, 4);
+             s.addRoundedRect(11.5, 8, 10, 8, 4, 4);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("addLink"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(2, 8, 9, 8, 4, 4);
+             s.moveTo(8, 12);
+             s.lineTo(14, 12);
+             s.moveTo(19, 8);
+             s.lineTo(19, 16);
+             s.moveTo(15, 12);
+             s.lineTo(23, 12);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("file"),
+         [] {
+             QPainterPath s;
+             s.moveTo(6, 2.5);
+             s.lineTo(14, 2.5);
+             s.lineTo(19, 7.5);
+             s.lineTo(19, 21.5);
+             s.lineTo(6, 21.5);
+             s.closeSubpath();
+             s.moveTo(14, 2.5);
+             s.lineTo(14, 7.5);
+             s.lineTo(19, 7.5);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("uploadFile"),
+         [] {
+             QPainterPath s;
+             s.moveTo(6, 2.5);
+             s.lineTo(14, 2.5);
+             s.lineTo(19, 7.5);
+             s.lineTo(19, 21.5);
+             s.lineTo(6, 21.5);
+             s.closeSubpath();
+             s.moveTo(12.5, 18);
+             s.lineTo(12.5, 11);
+             s.moveTo(9.5, 14);
+             s.lineTo(12.5, 11);
+             s.lineTo(15.5, 14);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("upload"),
+         [] {
+             QPainterPath s;
+             s.moveTo(12, 16);
+             s.lineTo(12, 4);
+             s.moveTo(7, 9);
+             s.lineTo(12, 4);
+             s.lineTo(17, 9);
+             s.moveTo(4, 16);
+             s.lineTo(4, 20);
+             s.lineTo(20, 20);
+             s.lineTo(20, 16);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("phoneLink"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(4, 2.5, 10, 19, 2, 2);
+             s.moveTo(17, 9);
+             s.quadTo(19.5, 12, 17, 15);
+             s.moveTo(19.5, 6.5);
+             s.quadTo(23.5, 12, 19.5, 17.5);
+             QPainterPath f;
+             f.addEllipse(QPointF(9, 18.5), 1, 1);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("sync"),
+         [] {
+             QPainterPath s;
+             s.moveTo(19, 9);
+             s.arcTo(4, 4, 16, 16, 30, 150);
+             s.moveTo(5, 15);
+             s.arcTo(4, 4, 16, 16, 210, 150);
+             s.moveTo(15, 9);
+             s.lineTo(19, 9);
+             s.lineTo(19, 5);
+             s.moveTo(9, 15);
+             s.lineTo(5, 15);
+             s.lineTo(5, 19);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("hourglass"),
+         [] {
+             QPainterPath s;
+             s.moveTo(6, 2.5);
+             s.lineTo(18, 2.5);
+             s.moveTo(6, 21.5);
+             s.lineTo(18, 21.5);
+             s.moveTo(7, 2.5);
+             s.lineTo(7, 6);
+             s.lineTo(12, 12);
+             s.lineTo(17, 6);
+             s.lineTo(17, 2.5);
+             s.moveTo(7, 21.5);
+             s.lineTo(7, 18);
+             s.lineTo(12, 12);
+             s.lineTo(17, 18);
+             s.lineTo(17, 21.5);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("checklist"),
+         [] {
+             QPainterPath s;
+             s.moveTo(3, 7);
+             s.lineTo(5, 9);
+             s.lineTo(8.5, 5);
+             s.moveTo(3, 16);
+             s.lineTo(5, 18);
+             s.lineTo(8.5, 14);
+             s.moveTo(11.5, 7);
+             s.lineTo(21, 7);
+             s.moveTo(11.5, 16);
+             s.lineTo(21, 16);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("timer"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 13.5), 8, 8);
+             s.moveTo(9, 2.5);
+             s.lineTo(15, 2.5);
+             s.moveTo(12, 13.5);
+             s.lineTo(12, 9);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("block"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 9, 9);
+             s.moveTo(5.6, 5.6);
+             s.lineTo(18.4, 18.4);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("remove"),
+         [] {
+             QPainterPath s;
+             s.addEllipse(QPointF(12, 12), 9, 9);
+             s.moveTo(8, 12);
+             s.lineTo(16, 12);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("remote"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(7, 2.5, 10, 19, 3, 3);
+             QPainterPath f;
+             f.addEllipse(QPointF(12, 8), 2, 2);
+             f.addEllipse(QPointF(10, 14), 1, 1);
+             f.addEllipse(QPointF(14, 14), 1, 1);
+             f.addEllipse(QPointF(12, 17.5), 1, 1);
+             return IconShape{s, f};
+         }},
         {QStringLiteral("liveTv"),
          [] {
              QPainterPath s;

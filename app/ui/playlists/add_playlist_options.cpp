@@ -28,7 +28,7 @@ QList<AddOption> addPlaylistOptions(const AppLocalizations &l, bool canPickFiles
                      addM3uLocation()};
     if (canPickFiles)
         out << AddOption{QStringLiteral("add-playlist-m3u-file"),
-                         QStringLiteral("upload_file"),
+                         QStringLiteral("uploadFile"),
                          Tone::info,
                          l.pick(u"Fichier M3U", u"M3U file", u"ملف M3U"),
                          l.pick(u"Importez un fichier de playlist enregistré sur cet appareil",
@@ -36,7 +36,7 @@ QList<AddOption> addPlaylistOptions(const AppLocalizations &l, bool canPickFiles
                                 u"استورد ملف قائمة تشغيل محفوظًا على هذا الجهاز"),
                          addM3uLocation(M3uSource::file)};
     out << AddOption{QStringLiteral("add-playlist-phone"),
-                     QStringLiteral("phonelink"),
+                     QStringLiteral("phoneLink"),
                      Tone::success,
                      l.pick(u"Utiliser votre téléphone", u"Use your phone", u"استخدم هاتفك"),
                      l.pick(u"Envoyez une playlist depuis votre téléphone par Wi-Fi",
@@ -67,6 +67,7 @@ QVariantList addOptionData(const QList<AddOption> &options)
         out << QVariantMap{{QStringLiteral("key"), o.key},
                            {QStringLiteral("icon"), o.icon},
                            {QStringLiteral("tone"), enumText(o.tone)},
+                           {QStringLiteral("toneValue"), int(o.tone)},
                            {QStringLiteral("title"), o.title},
                            {QStringLiteral("subtitle"), o.subtitle},
                            {QStringLiteral("location"), o.location}};

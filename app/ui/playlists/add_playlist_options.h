@@ -29,8 +29,8 @@ int addOptionColumns(double width);
 // Rows of cards, filled from the start; a last row that is not full keeps
 // empty cells (an empty key) so that every card takes an equal share.
 QList<QList<AddOption>> addOptionRows(const QList<AddOption> &options, int columns);
-// The options as maps for the cards (key, icon, tone, title, subtitle,
-// location).
+// The options as maps for the cards (key, icon, tone with its Theme value
+// toneValue, title, subtitle, location).
 QVariantList addOptionData(const QList<AddOption> &options);
 
 } // namespace torvel

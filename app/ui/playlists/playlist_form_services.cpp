@@ -3,21 +3,70 @@
 #include "data/catalog_database.h"
 #include "data/database_providers.h"
 #include "frame/app_folders.h"
+#include "frame/async/async_completer.h"
 #include "frame/credential_store.h"
 #include "frame/device_profile.h"
+#include "frame/log.h"
 #include "sources/playlist_duplicates.h"
 #include "sources/playlist_probe.h"
 #include "sources/playlist_service.h"
 #include "sources/playlists_dao.h"
 #include "sync/sync_providers.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <memory>
+
 namespace torvel {
 
 namespace {
 
-class NoFilePicker final : public M3uFilePicker {
+// The window of the application's QML engine, if one is shown.
+QQuickWindow *applicationWindow()
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (quick && qmlEngine(quick))
+            return quick;
+    }
+    return nullptr;
+}
+
+class DialogFilePicker final : public M3uFilePicker {
 public:
-    QCoro::Task<std::optional<M3uUpload>> pick() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<M3uUpload>> pick() override
+    {
+        QQuickWindow *window = applicationWindow();
+        if (!window)
+            co_return std::nullopt;
+        QQmlComponent component(qmlEngine(window), QUrl(QStringLiteral("qrc:/Torvel/ui/playlists/M3uFileDialog.qml")));
+        auto answer = std::make_unique<FilePickAnswer>();
+        std::unique_ptr<QObject> dialog(
+            component.createWithInitialProperties({{QStringLiteral("answer"), QVariant::fromValue(answer.get())},
+                                                   {QStringLiteral("parentWindow"), QVariant::fromValue(window)}}));
+        if (!dialog) {
+            logLine(QStringLiteral("Playlist form: the file dialog cannot be shown: ") + component.errorString());
+            co_return std::nullopt;
+        }
+        const CompleterPtr chosen = makeCompleter();
+        QObject::connect(answer.get(), &FilePickAnswer::finished, answer.get(),
+                         [chosen](const QUrl &file) { chosen->complete(file); });
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        const std::optional<QVariant> file = co_await awaitCompleter(chosen);
+        const QUrl url = file ? file->toUrl() : QUrl();
+        if (!url.isLocalFile())
+            co_return std::nullopt;
+        const QString path = url.toLocalFile();
+        M3uUpload upload;
+        upload.displayName = QFileInfo(path).fileName();
+        upload.sourcePath = path;
+        upload.open = [path] { return fileByteStream(path); };
+        co_return upload;
+    }
 };
 
 // Parameters, not captures: the frame keeps the database alive.
@@ -39,8 +88,16 @@ QCoro::Task<std::optional<Playlist>> readPlaylistIn(std::shared_ptr<CatalogDatab
 const Provider<M3uFilePicker> &m3uFilePickerProvider()
 {
     static const Provider<M3uFilePicker> p("m3uFilePicker",
-                                           [](ProviderRef &) { return std::make_shared<NoFilePicker>(); });
+                                           [](ProviderRef &) { return std::make_shared<DialogFilePicker>(); });
     return p;
+}
+
+void FilePickAnswer::finish(const QUrl &file)
+{
+    if (done_)
+        return;
+    done_ = true;
+    emit finished(file);
 }
 
 PlaylistFormServices playlistFormServicesFrom(ProviderContainer &container)

@@ -9,6 +9,9 @@
 #include "frame/provider_container.h"
 
 #include <QCoroTask>
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -23,9 +26,28 @@ public:
     virtual QCoro::Task<std::optional<M3uUpload>> pick() = 0;
 };
 
-// The container entry "m3uFilePicker". Its default picks nothing; the
-// application installs the platform's file dialog in its place.
+// The container entry "m3uFilePicker". Its default opens the file dialog of
+// QtQuick.Dialogs (ui/playlists/M3uFileDialog.qml) over the application's
+// window; without a window it picks nothing. Tests put fakes in its place.
 const Provider<M3uFilePicker> &m3uFilePickerProvider();
+
+// The file dialog's answer: the chosen file, or an empty address when the
+// dialog was closed without one. Only the first answer counts.
+class FilePickAnswer : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the file picker")
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void finish(const QUrl &file);
+    bool done() const { return done_; }
+
+signals:
+    void finished(const QUrl &file);
+
+private:
+    bool done_ = false;
+};
 
 // The prober, the credential store, the duplicate lookup and the save of the
 // playlist service, the file picker and whether the device can pick files,

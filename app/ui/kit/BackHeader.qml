@@ -1,0 +1,69 @@
+import QtQuick
+import Torvel
+
+// A page header: the raised Back circle (the router goes back when it can,
+// else nothing), 16 px, then the title (title-large) and the subtitle on
+// one line cut with an ellipsis; padding 16 at the start, top and end, 8
+// below.
+Item {
+    id: header
+    property string title: ""
+    property string subtitle: ""
+    // "ltr", "rtl" or "" for the page's direction.
+    property string subtitleDirection: ""
+
+    implicitHeight: Math.max(48, texts.implicitHeight) + 16 + 8
+
+    FocusSurface {
+        id: back
+        objectName: header.objectName !== "" ? header.objectName + "-back" : ""
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        y: 16
+        width: 48
+        height: 48
+        radius: 999
+        shadowToken: "cardShadow"
+        activate: () => {
+            if (UiServices.router.canPop())
+                UiServices.router.pop();
+        }
+        Accessible.role: Accessible.Button
+        Accessible.name: Kit.text(L10n.texts, "back")
+        KitIcon {
+            anchors.centerIn: parent
+            width: 24
+            height: 24
+            name: "back"
+            color: Theme.onSurface
+            mirrored: back.LayoutMirroring.enabled
+        }
+    }
+    Column {
+        id: texts
+        anchors.left: back.right
+        anchors.leftMargin: 16
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        y: 16 + Math.max(0, (48 - implicitHeight) / 2)
+        KitText {
+            objectName: header.objectName !== "" ? header.objectName + "-title" : ""
+            width: parent.width
+            content: header.title
+            style: Theme.titleLargeStyle
+            font.weight: Font.Bold
+            maximumLineCount: 2
+        }
+        KitText {
+            objectName: header.objectName !== "" ? header.objectName + "-subtitle" : ""
+            width: parent.width
+            visible: header.subtitle !== ""
+            content: header.subtitle
+            style: Theme.mutedBodyStyle
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            LayoutMirroring.enabled: header.subtitleDirection === "" ? header.LayoutMirroring.enabled
+                                                                   : header.subtitleDirection === "rtl"
+        }
+    }
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import Torvel
+
+// A notice of the form: a card tinted with its kind's colour (error,
+// success, info) with a border, the icon in a circle of that colour, the
+// title, the message in the muted style and a secondary button when it has
+// an action.
+Item {
+    id: banner
+    property string kind: "error"
+    property string icon: "error"
+    property string title: ""
+    property string message: ""
+    property string actionLabel: ""
+    property var action: null
+    readonly property color tint: banner.kind === "success" ? "#19C79A" : banner.kind === "info" ? "#3D6BFF" : Theme.error
+
+    implicitHeight: Math.max(column.implicitHeight, 40) + 32
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 18
+        color: Qt.rgba(banner.tint.r, banner.tint.g, banner.tint.b, 0.10)
+        border.width: 1
+        border.color: Qt.rgba(banner.tint.r, banner.tint.g, banner.tint.b, 0.45)
+    }
+    Rectangle {
+        id: circle
+        x: 16
+        y: 16
+        width: 40
+        height: 40
+        radius: 20
+        color: banner.tint
+        KitIcon {
+            anchors.centerIn: parent
+            width: 22
+            height: 22
+            name: banner.icon
+            color: "#FFFFFF"
+        }
+    }
+    Column {
+        id: column
+        anchors.left: circle.right
+        anchors.leftMargin: 12
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        y: 16
+        spacing: 6
+        KitText {
+            objectName: banner.objectName !== "" ? banner.objectName + "-title" : ""
+            width: parent.width
+            content: banner.title
+            style: Theme.titleSmallStyle
+            maximumLineCount: 3
+        }
+        KitText {
+            objectName: banner.objectName !== "" ? banner.objectName + "-message" : ""
+            visible: banner.message !== ""
+            width: parent.width
+            content: banner.message
+            style: Theme.mutedBodyStyle
+            maximumLineCount: 8
+        }
+        SecondaryPillButton {
+            objectName: banner.objectName !== "" ? banner.objectName + "-action" : ""
+            visible: banner.actionLabel !== "" && typeof banner.action === "function"
+            label: banner.actionLabel
+            action: banner.action
+        }
+    }
+}

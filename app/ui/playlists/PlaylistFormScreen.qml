@@ -1,0 +1,873 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// The playlist form: adding an Xtream login, an M3U link or file, or editing
+// a stored playlist. From 840 wide the hero card (340) stands at the start
+// side beside the form column; narrower, a compact header with a back arrow
+// tops the column. The column scrolls its sections (content at most 620
+// wide, centred) above the footer; the whole form is one traversal group
+// moved by rows. The edit page shows a skeleton while its playlist loads,
+// the gone state, or the load error with its retry.
+FocusScope {
+    id: screenRoot
+    objectName: "playlists-form-screen"
+    property string screenName
+    property string pageLocation
+    property var pageId
+    readonly property bool wide: width >= 840
+    readonly property var labels: page.labels
+
+    // The chips of a choice: values, their labels' prefix, and their keys.
+    function chipOptions(values, labelPrefix, keyPrefix, keys) {
+        const out = [];
+        for (let i = 0; i < values.length; ++i)
+            out.push({
+                "value": values[i],
+                "label": screenRoot.labels[labelPrefix + values[i]],
+                "key": keyPrefix + keys[i]
+            });
+        return out;
+    }
+
+    // Back: a running check is cancelled and the page stays; an open
+    // dialog closes.
+    function handleBack() {
+        if (page.form && page.form.dialogName !== "none") {
+            page.form.dismissDialog();
+            return true;
+        }
+        return page.handleBack();
+    }
+    function findKeyed(item, key) {
+        if (!item)
+            return null;
+        if (item.objectName === key)
+            return item;
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = screenRoot.findKeyed(item.children[i], key);
+            if (found)
+                return found;
+        }
+        return null;
+    }
+    function focusKey(key) {
+        const target = screenRoot.findKeyed(screenRoot, key);
+        if (target && target.visible)
+            target.forceActiveFocus();
+    }
+
+    PlaylistFormPage {
+        id: page
+        pageLocation: screenRoot.pageLocation
+        pageId: screenRoot.pageId
+        texts: L10n.texts
+        onFocusRequested: key => screenRoot.focusKey(key)
+    }
+
+    Column {
+        objectName: "playlists-form-loading"
+        visible: page.view === "loading"
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 16
+        SkeletonLine {
+            lineWidth: 80
+        }
+        Column {
+            width: parent.width
+            spacing: 12
+            Repeater {
+                model: 3
+                delegate: SkeletonBox {
+                    width: parent.width
+                    height: 48
+                    radius: 12
+                }
+            }
+        }
+    }
+
+    EmptyState {
+        objectName: "playlists-form-missing"
+        anchors.fill: parent
+        visible: page.view === "missing"
+        focus: visible
+        icon: "playlistPlay"
+        title: screenRoot.labels["missingTitle"]
+        message: screenRoot.labels["missingMessage"]
+        actionLabel: screenRoot.labels["back"]
+        actionIcon: "back"
+        action: () => page.goBack()
+        actionAutofocus: page.view === "missing"
+    }
+
+    ErrorState {
+        objectName: "playlists-form-error"
+        anchors.fill: parent
+        visible: page.view === "failed"
+        focus: visible
+        retry: () => page.retry()
+        retryAutofocus: page.view === "failed"
+    }
+
+    // The form once the page has one (a delegate, so that it is made in
+    // this file's context).
+    Repeater {
+        model: page.view === "form" ? 1 : 0
+
+        delegate: FocusScope {
+            id: formView
+            objectName: "playlists-form"
+            width: screenRoot.width
+            height: screenRoot.height
+            focus: true
+            readonly property PlaylistFormModel form: page.form
+            readonly property var messages: formView.form.fieldMessages
+            readonly property var banner: formView.form.bannerData
+            readonly property real contentWidth: Math.min(620, formColumn.width - 32)
+            readonly property bool xtream: form.modeName === "xtream"
+            readonly property bool m3uMode: form.modeName !== "xtream"
+            Nav.group: true
+            Nav.policy: Nav.Rows
+            Nav.edge: Nav.Stop
+
+            Component.onCompleted: {
+                if (UiServices.tv)
+                    Qt.callLater(() => screenRoot.focusKey(formView.form.modeName === "m3uUrl"
+                                                           ? "playlists-m3u-url-field" : "playlists-server-field"));
+            }
+
+            // ---- hero card (wide) ----
+            Item {
+                id: hero
+                objectName: "playlists-hero-card"
+                visible: screenRoot.wide
+                anchors.left: parent.left
+                anchors.leftMargin: 24
+                anchors.top: parent.top
+                anchors.topMargin: 24
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 24
+                width: screenRoot.wide ? 340 : 0
+                readonly property bool small: height < 520
+
+                ShadowBox {
+                    anchors.fill: parent
+                    token: "cardShadow"
+                    radius: 24
+                }
+                GradientFill {
+                    anchors.fill: parent
+                    radius: 24
+                    gradient: Theme.brandTintGradient
+                    mirrored: hero.LayoutMirroring.enabled
+                }
+                Column {
+                    id: heroContent
+                    objectName: "playlists-hero-content"
+                    readonly property real fit: Math.min(1, (hero.height - 48) / Math.max(1, implicitHeight))
+                    x: 24
+                    y: 24
+                    width: hero.width - 48
+                    spacing: hero.small ? 14 : 22
+                    scale: heroContent.fit
+                    transformOrigin: Item.TopLeft
+                    Item {
+                        readonly property real side: hero.small ? 56 : 72
+                        width: side
+                        height: side
+                        anchors.left: parent.left
+                        ShadowBox {
+                            anchors.fill: parent
+                            token: "brandGlowShadow"
+                            radius: Math.floor(parent.side / 2)
+                        }
+                        GradientFill {
+                            anchors.fill: parent
+                            radius: width / 2
+                            gradient: Theme.brandStripGradient
+                            mirrored: hero.LayoutMirroring.enabled
+                        }
+                        KitIcon {
+                            anchors.centerIn: parent
+                            width: 32
+                            height: 32
+                            name: "liveTv"
+                            color: Theme.onPrimary
+                        }
+                    }
+                    KitText {
+                        objectName: "playlists-hero-title"
+                        width: parent.width
+                        content: formView.form.title
+                        style: Theme.headlineStyle
+                        font.weight: Font.Bold
+                        maximumLineCount: 3
+                    }
+                    KitText {
+                        width: parent.width
+                        content: formView.form.subtitle
+                        style: Theme.mutedBodyStyle
+                        maximumLineCount: 4
+                    }
+                    Column {
+                        width: parent.width
+                        spacing: 12
+                        PanelFeatureRow {
+                            width: parent.width
+                            icon: "lock"
+                            text: screenRoot.labels["tipPassword"]
+                        }
+                        PanelFeatureRow {
+                            width: parent.width
+                            icon: "sync"
+                            text: screenRoot.labels["tipSync"]
+                        }
+                        PanelFeatureRow {
+                            objectName: "playlists-hero-last-tip"
+                            width: parent.width
+                            icon: "list"
+                            text: screenRoot.labels["tipKinds"]
+                        }
+                    }
+                }
+            }
+
+            // ---- form column ----
+            Item {
+                id: formColumn
+                anchors.left: screenRoot.wide ? hero.right : parent.left
+                anchors.leftMargin: screenRoot.wide ? 8 : 0
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+
+                Item {
+                    id: compactHeader
+                    objectName: "playlists-compact-header"
+                    visible: !screenRoot.wide
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    height: screenRoot.wide ? 0 : Math.max(48, headerTexts.implicitHeight) + 24
+                    FocusSurface {
+                        id: headerBack
+                        objectName: "playlists-header-back"
+                        anchors.left: parent.left
+                        anchors.leftMargin: 16
+                        y: 16
+                        width: 48
+                        height: 48
+                        radius: 999
+                        shadowToken: "cardShadow"
+                        activate: () => page.close()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: screenRoot.labels["back"]
+                        KitIcon {
+                            anchors.centerIn: parent
+                            width: 24
+                            height: 24
+                            name: "back"
+                            color: Theme.onSurface
+                            mirrored: headerBack.LayoutMirroring.enabled
+                        }
+                    }
+                    Column {
+                        id: headerTexts
+                        anchors.left: headerBack.right
+                        anchors.leftMargin: 16
+                        anchors.right: parent.right
+                        anchors.rightMargin: 16
+                        y: 16
+                        KitText {
+                            objectName: "playlists-compact-title"
+                            width: parent.width
+                            content: formView.form.title
+                            style: Theme.titleLargeStyle
+                            font.weight: Font.Bold
+                            maximumLineCount: 2
+                        }
+                        KitText {
+                            width: parent.width
+                            content: formView.form.subtitle
+                            style: Theme.mutedBodyStyle
+                            maximumLineCount: 2
+                        }
+                    }
+                }
+
+                Flickable {
+                    id: scroller
+                    objectName: "playlists-form-scroll"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: compactHeader.visible ? compactHeader.bottom : parent.top
+                    anchors.bottom: footer.top
+                    contentWidth: width
+                    contentHeight: items.implicitHeight + 48
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
+
+                    Column {
+                        id: items
+                        x: (scroller.width - width) / 2
+                        y: 24
+                        width: formView.contentWidth
+                        spacing: 16
+
+                        FormChoiceGroup {
+                            objectName: "playlists-mode-picker"
+                            visible: formView.form.modePickerShown
+                            width: parent.width
+                            options: {
+                                const all = [{
+                                        "value": "xtream",
+                                        "label": screenRoot.labels["modeXtream"],
+                                        "key": "playlists-mode-xtream"
+                                    }, {
+                                        "value": "m3uUrl",
+                                        "label": screenRoot.labels["modeM3uUrl"],
+                                        "key": "playlists-mode-m3u-url"
+                                    }];
+                                if (formView.form.canPickFiles)
+                                    all.push({
+                                        "value": "m3uFile",
+                                        "label": screenRoot.labels["modeM3uFile"],
+                                        "key": "playlists-mode-m3u-file"
+                                    });
+                                return all;
+                            }
+                            selected: formView.form.modeName
+                            choose: value => formView.form.chooseMode(value)
+                        }
+
+                        PlaylistBanner {
+                            objectName: "playlists-banner"
+                            visible: formView.banner.title !== undefined
+                            width: parent.width
+                            kind: formView.banner.kind ?? "error"
+                            icon: formView.banner.icon ?? "error"
+                            title: formView.banner.title ?? ""
+                            message: formView.banner.message ?? ""
+                            actionLabel: formView.banner.actionLabel ?? ""
+                            action: (formView.banner.action ?? "none") !== "none"
+                                    ? () => formView.form.bannerAction() : null
+                        }
+                        PlaylistBanner {
+                            objectName: "playlists-link-filled"
+                            visible: formView.form.linkFilled
+                            width: parent.width
+                            kind: "success"
+                            icon: "link"
+                            title: screenRoot.labels["linkFilled"]
+                        }
+                        PlaylistBanner {
+                            objectName: "playlists-link-refused"
+                            visible: formView.form.linkRefusedShown
+                            width: parent.width
+                            kind: "info"
+                            icon: "info"
+                            title: screenRoot.labels["linkRefused"]
+                        }
+
+                        // ---- connection ----
+                        FormSection {
+                            objectName: "playlists-connection"
+                            width: parent.width
+                            icon: formView.xtream ? "server" : formView.form.modeName === "m3uUrl" ? "link"
+                                                                                                   : formView.form.canPickFiles ? "folder" : "folderOff"
+                            title: screenRoot.labels["connection"]
+
+                            FormTextField {
+                                visible: formView.xtream
+                                width: parent.width
+                                fieldKey: "playlists-server-field"
+                                label: screenRoot.labels["server"]
+                                hint: screenRoot.labels["serverHint"]
+                                value: formView.form.serverText
+                                message: formView.messages.server ?? ""
+                                onEdited: text => formView.form.serverText = text
+                            }
+                            FormTextField {
+                                visible: formView.xtream
+                                width: parent.width
+                                fieldKey: "playlists-username-field"
+                                label: screenRoot.labels["username"]
+                                hint: screenRoot.labels["username"]
+                                value: formView.form.usernameText
+                                message: formView.messages.username ?? ""
+                                sensitive: true
+                                onEdited: text => formView.form.usernameText = text
+                            }
+                            FormTextField {
+                                visible: formView.xtream
+                                width: parent.width
+                                fieldKey: "playlists-password-field"
+                                label: screenRoot.labels["password"]
+                                hint: formView.form.editing ? screenRoot.labels["passwordKeep"] : screenRoot.labels["password"]
+                                value: formView.form.passwordText
+                                message: formView.messages.password ?? ""
+                                obscured: formView.form.obscurePassword
+                                sensitive: true
+                                onEdited: text => formView.form.passwordText = text
+                            }
+                            FormSwitchRow {
+                                objectName: "playlists-password-toggle"
+                                visible: formView.xtream
+                                width: parent.width
+                                title: screenRoot.labels["showPassword"]
+                                value: !formView.form.obscurePassword
+                                change: shown => formView.form.showPassword(shown)
+                            }
+                            FormTextField {
+                                visible: formView.form.modeName === "m3uUrl"
+                                width: parent.width
+                                fieldKey: "playlists-m3u-url-field"
+                                label: screenRoot.labels["m3uLink"]
+                                hint: screenRoot.labels["m3uLinkHint"]
+                                value: formView.form.m3uUrlText
+                                message: formView.messages.m3uUrl ?? ""
+                                onEdited: text => formView.form.m3uUrlText = text
+                            }
+                            Rectangle {
+                                objectName: "playlists-m3u-file-card"
+                                visible: formView.form.modeName === "m3uFile" && formView.form.canPickFiles
+                                         && formView.form.fileName !== ""
+                                width: parent.width
+                                height: fileRow.implicitHeight + 24
+                                radius: 14
+                                color: Theme.surface
+                                border.width: 1
+                                border.color: (formView.messages.m3uFile ?? "") !== "" ? Theme.error
+                                                                                                : Theme.outline
+                                Row {
+                                    id: fileRow
+                                    x: 12
+                                    y: 12
+                                    width: parent.width - 24
+                                    spacing: 12
+                                    KitIcon {
+                                        width: 28
+                                        height: 28
+                                        name: "file"
+                                        color: Theme.primary
+                                    }
+                                    Column {
+                                        width: parent.width - 40
+                                        spacing: 4
+                                        KitText {
+                                            objectName: "playlists-m3u-file-name"
+                                            width: parent.width
+                                            content: formView.form.fileName
+                                            style: Theme.bodyStyle
+                                            LayoutMirroring.enabled: false
+                                            horizontalAlignment: Text.AlignLeft
+                                            elide: Text.ElideRight
+                                            maximumLineCount: 2
+                                        }
+                                        KitText {
+                                            visible: content !== ""
+                                            width: parent.width
+                                            content: formView.messages.m3uFile ?? ""
+                                            style: Theme.captionStyle
+                                            color: Theme.error
+                                        }
+                                        SecondaryPillButton {
+                                            objectName: "playlists-m3u-file-change"
+                                            label: screenRoot.labels["chooseAnother"]
+                                            icon: "upload"
+                                            action: () => formView.form.chooseFile()
+                                        }
+                                    }
+                                }
+                            }
+                            Column {
+                                visible: formView.form.modeName === "m3uFile" && formView.form.canPickFiles
+                                         && formView.form.fileName === ""
+                                width: parent.width
+                                spacing: 6
+                                SecondaryPillButton {
+                                    objectName: "playlists-m3u-file-choose"
+                                    label: screenRoot.labels["chooseFile"]
+                                    icon: "upload"
+                                    action: () => formView.form.chooseFile()
+                                }
+                                KitText {
+                                    objectName: "playlists-m3u-file-message"
+                                    visible: content !== ""
+                                    width: parent.width
+                                    content: formView.messages.m3uFile ?? ""
+                                    style: Theme.captionStyle
+                                    color: Theme.error
+                                }
+                            }
+                            PlaylistBanner {
+                                objectName: "playlists-no-picker"
+                                visible: formView.form.modeName === "m3uFile" && !formView.form.canPickFiles
+                                width: parent.width
+                                kind: "info"
+                                icon: "folderOff"
+                                title: screenRoot.labels["noPicker"]
+                                message: screenRoot.labels["noPickerMessage"]
+                                actionLabel: screenRoot.labels["useLink"]
+                                action: () => formView.form.chooseMode("m3uUrl")
+                            }
+                        }
+
+                        // ---- details ----
+                        FormSection {
+                            objectName: "playlists-details"
+                            width: parent.width
+                            icon: "edit"
+                            title: screenRoot.labels["details"]
+                            FormTextField {
+                                width: parent.width
+                                fieldKey: "playlists-name-field"
+                                label: screenRoot.labels["name"]
+                                hint: screenRoot.labels["nameHint"]
+                                value: formView.form.nameText
+                                message: formView.messages.name ?? ""
+                                leftToRight: false
+                                onEdited: text => formView.form.nameText = text
+                            }
+                        }
+
+                        // ---- guide ----
+                        FormSection {
+                            objectName: "playlists-guide"
+                            width: parent.width
+                            icon: "remote"
+                            title: screenRoot.labels["guide"]
+                            Repeater {
+                                // By count: typing in a row does not rebuild the rows.
+                                model: formView.form.epgRows.length
+                                delegate: Item {
+                                    id: guideRow
+                                    required property int index
+                                    width: parent.width
+                                    height: guideField.height
+                                    FormTextField {
+                                        id: guideField
+                                        anchors.left: parent.left
+                                        anchors.right: removeButton.visible ? removeButton.left : parent.right
+                                        anchors.rightMargin: removeButton.visible ? 8 : 0
+                                        fieldKey: "playlists-epg-" + guideRow.index
+                                        hint: screenRoot.labels["guideHint"]
+                                        value: formView.form.epgRows[guideRow.index] ?? ""
+                                        message: formView.form.epgRowMessages[guideRow.index] ?? ""
+                                        onEdited: text => formView.form.editEpgRow(guideRow.index, text)
+                                    }
+                                    FocusSurface {
+                                        id: removeButton
+                                        objectName: "playlists-epg-remove-" + guideRow.index
+                                        visible: formView.form.canRemoveEpgRow
+                                        anchors.right: parent.right
+                                        y: 0
+                                        width: 48
+                                        height: 48
+                                        radius: 999
+                                        fill: "transparent"
+                                        activate: () => formView.form.dropEpgRow(guideRow.index)
+                                        Accessible.role: Accessible.Button
+                                        Accessible.name: screenRoot.labels["removeEpg"]
+                                        KitIcon {
+                                            anchors.centerIn: parent
+                                            width: 24
+                                            height: 24
+                                            name: "remove"
+                                            color: Theme.onSurfaceVariant
+                                        }
+                                    }
+                                }
+                            }
+                            SecondaryPillButton {
+                                objectName: "playlists-add-epg"
+                                visible: formView.form.canAddEpgRow
+                                label: screenRoot.labels["addEpg"]
+                                icon: "addLink"
+                                action: () => formView.form.appendEpgRow()
+                            }
+                            KitText {
+                                width: parent.width
+                                content: formView.xtream ? screenRoot.labels["guideNoteXtream"] : screenRoot.labels["guideNoteM3u"]
+                                style: Theme.mutedBodyStyle
+                            }
+                        }
+
+                        // ---- playback ----
+                        FormSection {
+                            objectName: "playlists-playback"
+                            width: parent.width
+                            icon: "play"
+                            title: screenRoot.labels["playback"]
+                            FormChoiceGroup {
+                                width: parent.width
+                                caption: screenRoot.labels["userAgent"]
+                                options: screenRoot.chipOptions(["appDefault", "vlc", "kodi", "browser", "custom"], "ua-", "playlists-ua-", ["default", "vlc", "kodi", "browser", "custom"])
+                                selected: formView.form.uaChoiceName
+                                choose: value => formView.form.chooseUserAgent(value)
+                            }
+                            FormTextField {
+                                visible: formView.form.uaChoiceName === "custom"
+                                width: parent.width
+                                fieldKey: "playlists-ua-custom-field"
+                                hint: screenRoot.labels["customUaHint"]
+                                value: formView.form.customUserAgentText
+                                message: formView.messages.userAgent ?? ""
+                                onEdited: text => formView.form.customUserAgentText = text
+                            }
+                            FormChoiceGroup {
+                                visible: formView.m3uMode
+                                width: parent.width
+                                caption: screenRoot.labels["encoding"]
+                                options: screenRoot.chipOptions(["utf8", "cp1256", "latin1"], "enc-", "playlists-encoding-", ["auto", "cp1256", "latin1"])
+                                selected: formView.form.encodingName
+                                choose: value => formView.form.chooseEncoding(value)
+                            }
+                        }
+
+                        // ---- advanced ----
+                        FormSection {
+                            objectName: "playlists-advanced"
+                            width: parent.width
+                            FocusSurface {
+                                id: advancedHeader
+                                objectName: "playlists-advanced-toggle"
+                                width: parent.width
+                                height: 52
+                                radius: 14
+                                fill: "transparent"
+                                activate: () => formView.form.flipAdvanced()
+                                Accessible.role: Accessible.Button
+                                Accessible.name: screenRoot.labels["advanced"]
+                                Row {
+                                    anchors.left: parent.left
+                                    anchors.leftMargin: 4
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    spacing: 12
+                                    Rectangle {
+                                        width: 36
+                                        height: 36
+                                        radius: 10
+                                        color: Theme.toneFill(Theme.Accent)
+                                        KitIcon {
+                                            anchors.centerIn: parent
+                                            width: 20
+                                            height: 20
+                                            name: "tune"
+                                            color: Theme.toneInk(Theme.Accent)
+                                        }
+                                    }
+                                    KitText {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        content: screenRoot.labels["advanced"]
+                                        style: Theme.titleStyle
+                                    }
+                                }
+                                KitIcon {
+                                    objectName: "playlists-advanced-arrow"
+                                    anchors.right: parent.right
+                                    anchors.rightMargin: 8
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 24
+                                    height: 24
+                                    name: "chevron"
+                                    rotation: formView.form.advancedOpen ? -90 : 90
+                                    color: Theme.onSurfaceVariant
+                                }
+                            }
+                            FormChoiceGroup {
+                                visible: formView.form.advancedOpen && formView.xtream
+                                width: parent.width
+                                caption: screenRoot.labels["liveFormat"]
+                                options: screenRoot.chipOptions(["ts", "m3u8"], "fmt-", "playlists-live-format-", ["ts", "hls"])
+                                selected: formView.form.liveFormatName
+                                choose: value => formView.form.chooseLiveFormat(value)
+                            }
+                            FormSwitchRow {
+                                objectName: "playlists-bad-cert"
+                                visible: formView.form.advancedOpen
+                                width: parent.width
+                                title: screenRoot.labels["badCert"]
+                                subtitle: screenRoot.labels["badCertSub"]
+                                value: formView.form.allowBadCert
+                                change: allow => formView.form.allowBadCert = allow
+                            }
+                            FormChoiceGroup {
+                                visible: formView.form.advancedOpen
+                                width: parent.width
+                                caption: screenRoot.labels["refresh"]
+                                options: screenRoot.chipOptions([0, 6, 12, 24, 48], "refresh-", "playlists-refresh-", ["default", 6, 12, 24, 48])
+                                selected: formView.form.refreshHoursValue
+                                choose: value => formView.form.chooseRefreshHours(value)
+                            }
+                            FormChoiceGroup {
+                                visible: formView.form.advancedOpen && formView.xtream
+                                width: parent.width
+                                caption: screenRoot.labels["catchupStyle"]
+                                options: screenRoot.chipOptions(["path", "php"], "catchup-", "playlists-catchup-", ["path", "php"])
+                                selected: formView.form.catchupStyleName
+                                choose: value => formView.form.chooseCatchupStyle(value)
+                            }
+                            FormStepper {
+                                visible: formView.form.advancedOpen
+                                width: parent.width
+                                caption: screenRoot.labels["correction"]
+                                valueText: formView.form.correctionText
+                                canDown: formView.form.canStepCorrectionDown
+                                canUp: formView.form.canStepCorrectionUp
+                                step: direction => formView.form.stepCorrectionBy(direction)
+                                minusKey: "playlists-correction-minus"
+                                plusKey: "playlists-correction-plus"
+                            }
+                        }
+                    }
+                }
+
+                // ---- footer ----
+                Item {
+                    id: footer
+                    objectName: "playlists-footer"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: hint.visible ? hint.top : parent.bottom
+                    height: 80
+                    Rectangle {
+                        width: parent.width
+                        height: 1
+                        color: Theme.outlineVariant
+                    }
+                    Row {
+                        id: footerRow
+                        x: (footer.width - width) / 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: formView.contentWidth
+                        spacing: 12
+                        readonly property real share: (width - spacing) / 5
+                        SecondaryPillButton {
+                            objectName: "playlists-cancel-footer"
+                            visible: !formView.form.checking
+                            width: footerRow.share * 2
+                            label: screenRoot.labels["cancel"]
+                            action: () => page.close()
+                        }
+                        PrimaryPillButton {
+                            objectName: "playlists-check-save"
+                            visible: !formView.form.checking
+                            width: footerRow.share * 3
+                            label: screenRoot.labels["checkSave"]
+                            icon: "checklist"
+                            action: () => formView.form.submitForm()
+                        }
+                        SecondaryPillButton {
+                            objectName: "playlists-cancel-check"
+                            visible: formView.form.checking
+                            width: footerRow.share * 2
+                            label: screenRoot.labels["cancel"]
+                            action: () => formView.form.cancelRunningCheck()
+                        }
+                        PrimaryPillButton {
+                            objectName: "playlists-checking"
+                            visible: formView.form.checking
+                            width: footerRow.share * 3
+                            opacity: Theme.disabledOpacity
+                            label: screenRoot.labels["checking"]
+                            icon: "hourglass"
+                        }
+                    }
+                }
+                OpenHint {
+                    id: hint
+                    objectName: "playlists-open-hint"
+                    visible: UiServices.tv
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 8
+                    mode: Theme.Remote
+                    openLabel: screenRoot.labels["select"]
+                }
+            }
+
+            // ---- the flow's dialogs ----
+            DialogFrame {
+                id: dialog
+                objectName: "playlists-dialog"
+                anchors.fill: parent
+                shown: formView.form.dialogName !== "none"
+                readonly property bool unreachable: formView.form.dialogName === "unreachable"
+                onShownChanged: {
+                    if (dialog.shown)
+                        Qt.callLater(() => screenRoot.focusKey(dialog.unreachable ? "playlists-dialog-retry"
+                                                                                  : "playlists-dialog-ok"));
+                }
+
+                Column {
+                    width: parent.width
+                    spacing: 16
+                    Item {
+                        width: parent.width
+                        height: 72
+                        visible: dialog.unreachable
+                        Rectangle {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: 72
+                            height: 72
+                            radius: 36
+                            color: Theme.toneFill(Theme.Danger)
+                            KitIcon {
+                                anchors.centerIn: parent
+                                width: 36
+                                height: 36
+                                name: formView.form.dialogCertificateProblem ? "lock" : "cloudOff"
+                                color: Theme.toneInk(Theme.Danger)
+                            }
+                        }
+                    }
+                    KitText {
+                        objectName: "playlists-dialog-title"
+                        width: parent.width
+                        content: formView.form.dialogTitle
+                        style: Theme.titleLargeStyle
+                        horizontalAlignment: dialog.unreachable ? Text.AlignHCenter : Text.AlignLeft
+                    }
+                    KitText {
+                        objectName: "playlists-dialog-message"
+                        width: parent.width
+                        content: formView.form.dialogMessage
+                        style: Theme.mutedBodyStyle
+                        horizontalAlignment: dialog.unreachable ? Text.AlignHCenter : Text.AlignLeft
+                    }
+                    DialogActions {
+                        visible: dialog.unreachable
+                        width: parent.width
+                        SecondaryPillButton {
+                            objectName: "playlists-dialog-use-anyway"
+                            label: screenRoot.labels["useAnyway"]
+                            action: () => formView.form.answerDialog("useAnyway")
+                        }
+                        PrimaryPillButton {
+                            objectName: "playlists-dialog-retry"
+                            label: screenRoot.labels["tryAgain"]
+                            action: () => formView.form.answerDialog("retry")
+                        }
+                        SecondaryPillButton {
+                            objectName: "playlists-dialog-cancel"
+                            label: screenRoot.labels["cancel"]
+                            action: () => formView.form.answerDialog("cancel")
+                        }
+                    }
+                    DialogActions {
+                        visible: !dialog.unreachable
+                        width: parent.width
+                        PrimaryPillButton {
+                            objectName: "playlists-dialog-ok"
+                            label: screenRoot.labels["ok"]
+                            action: () => formView.form.dismissDialog()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

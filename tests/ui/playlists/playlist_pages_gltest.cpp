@@ -1,0 +1,308 @@
+// The playlist form, the welcome page and the add page in a real window: the
+// form's keys (Down and Up between the login fields, the check's Cancel
+// focused once the check runs, Back cancelling it), a login checked over
+// HTTP against the fake provider on 127.0.0.1 that opens its first sync,
+// the two layouts either side of 840, and the cards of the welcome page in
+// one or two columns with and without a file picker, in English, French and
+// Arabic.
+
+#include "frame/device_profile.h"
+#include "ui/routes/app_router.h"
+
+#include "support/fake_provider.h"
+#include "support/key_script.h"
+#include "support/run_task.h"
+#include "support/screenshot.h"
+#include "support/ui_harness.h"
+#include "support/ui_probe.h"
+#include "ui/support/window_checks.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace torvel {
+namespace {
+
+using test::KeyScript;
+using test::UiHarness;
+using test::UiProbe;
+using test::waitUntil;
+
+// Types ASCII text into the window's focused item, one key at a time.
+void typeInto(QQuickWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+struct Page {
+    UiHarness ui;
+
+    Page(const QString &location, const char *language = "en", int width = 1280, int height = 860,
+         bool canPickFiles = true)
+        : ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}},
+              .location = location,
+              .overrides = {filePickerAvailableProvider().overrideWithValue(std::make_shared<bool>(canPickFiles))}})
+    {
+        ui.window()->resize(width, height);
+        settle();
+    }
+    void settle()
+    {
+        ui.settle();
+        QTest::qWait(30);
+        ui.settle();
+    }
+    QString focus() const { return UiProbe(ui.window()).focusKey(); }
+    void focusField(const char *key)
+    {
+        UiProbe probe(ui.window());
+        QQuickItem *item = probe.item(QString::fromLatin1(key));
+        ASSERT_TRUE(item) << key << "\n" << test::dump(probe).toStdString();
+        item->forceActiveFocus();
+        settle();
+    }
+    void type(const char *key, const QString &text)
+    {
+        focusField(key);
+        typeInto(ui.window(), text);
+        settle();
+    }
+    void keys(const char *script)
+    {
+        KeyScript(ui.window()).send(QString::fromLatin1(script));
+        settle();
+    }
+    QString shot(const QString &name) { return test::saveScreenshot(ui.window(), name); }
+};
+
+bool shown(const UiProbe &probe, const char *key)
+{
+    const auto *item = probe.find(QString::fromLatin1(key));
+    return item && item->visible;
+}
+
+QString textOf(const UiProbe &probe, const char *key)
+{
+    const auto *item = probe.find(QString::fromLatin1(key));
+    return item && item->text ? *item->text : QString();
+}
+
+TEST(PlaylistFormScreen, DownAndUpMoveBetweenTheLoginFieldsAndTheCheckCanBeCancelled)
+{
+    test::FakeProvider provider;
+    provider.setFault(QString(), test::FakeFault::neverRespond);
+    Page page(QStringLiteral("/playlists/add/xtream"));
+
+    page.type("playlists-server-field", provider.baseUrl());
+    EXPECT_EQ(page.focus(), QStringLiteral("playlists-server-field-input"));
+    page.keys("Down");
+    EXPECT_EQ(page.focus(), QStringLiteral("playlists-username-field-input"));
+    page.keys("Up");
+    EXPECT_EQ(page.focus(), QStringLiteral("playlists-server-field-input"));
+    page.keys("Down");
+    typeInto(page.ui.window(), QStringLiteral("tester"));
+    page.keys("Down");
+    EXPECT_EQ(page.focus(), QStringLiteral("playlists-password-field-input"));
+    typeInto(page.ui.window(), QStringLiteral("secret"));
+
+    // The check runs against a server that never answers: its Cancel takes
+    // the focus after the frame that shows it.
+    page.focusField("playlists-check-save");
+    page.keys("Return");
+    ASSERT_TRUE(waitUntil([&] { return page.focus() == QStringLiteral("playlists-cancel-check"); }))
+        << page.focus().toStdString();
+    UiProbe checking(page.ui.window());
+    EXPECT_TRUE(shown(checking, "playlists-checking"));
+    EXPECT_FALSE(shown(checking, "playlists-check-save"));
+    const QString checkingShot = page.shot(QStringLiteral("playlist-form-checking-en"));
+
+    // The focused Cancel ends the check and keeps the page, with no notice.
+    page.keys("Return");
+    ASSERT_TRUE(waitUntil([&] { return page.focus() == QStringLiteral("playlists-check-save"); }))
+        << page.focus().toStdString();
+    UiProbe after(page.ui.window());
+    EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists/add/xtream"));
+    EXPECT_FALSE(shown(after, "playlists-banner"));
+    EXPECT_FALSE(shown(after, "playlists-cancel-check"));
+    EXPECT_TRUE(after.allLints().isEmpty()) << after.allLints().join('\n').toStdString();
+}
+
+TEST(PlaylistFormScreen, ALoginCheckedOverHttpIsSavedAndOpensItsFirstSync)
+{
+    test::FakeProvider provider;
+    Page page(QStringLiteral("/playlists/add/xtream"));
+    page.type("playlists-server-field", provider.baseUrl());
+    page.type("playlists-username-field", QStringLiteral("tester"));
+    page.type("playlists-password-field", QStringLiteral("secret"));
+    page.focusField("playlists-check-save");
+    page.keys("Return");
+    ASSERT_TRUE(waitUntil([&] { return page.ui.router().location().endsWith(QStringLiteral("/first-sync")); }))
+        << page.ui.router().location().toStdString();
+    EXPECT_TRUE(page.ui.router().location().startsWith(QStringLiteral("/playlists/")));
+}
+
+TEST(PlaylistFormScreen, WideAndNarrowLayoutsShowTheMessagesOfTheFirstSubmit)
+{
+    QStringList shots;
+    for (const char *language : {"en", "fr", "ar"}) {
+        for (const int width : {839, 840, 1280}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(width));
+            Page page(QStringLiteral("/playlists/add/xtream"), language, width);
+            UiProbe before(page.ui.window());
+            EXPECT_EQ(shown(before, "playlists-hero-card"), width >= 840) << test::dump(before).toStdString();
+            EXPECT_EQ(shown(before, "playlists-compact-header"), width < 840);
+            EXPECT_FALSE(shown(before, "playlists-server-field-message"));
+            for (const char *key :
+                 {"playlists-mode-xtream", "playlists-mode-m3u-url", "playlists-mode-m3u-file",
+                  "playlists-password-toggle", "playlists-ua-default", "playlists-ua-custom",
+                  "playlists-advanced-toggle", "playlists-add-epg", "playlists-check-save", "playlists-cancel-footer"})
+                EXPECT_TRUE(shown(before, key)) << key;
+            EXPECT_FALSE(shown(before, "playlists-epg-remove-0"));
+            EXPECT_FALSE(shown(before, "playlists-bad-cert"));
+
+            page.focusField("playlists-check-save");
+            page.keys("Return");
+            EXPECT_TRUE(waitUntil([&] { return page.focus() == QStringLiteral("playlists-server-field-input"); }))
+                << page.focus().toStdString();
+            UiProbe after(page.ui.window());
+            EXPECT_TRUE(shown(after, "playlists-server-field-message"));
+            if (QLatin1String(language) == QLatin1String("en")) {
+                EXPECT_EQ(textOf(after, "playlists-username-field-message"), QStringLiteral("This field is required"));
+            }
+
+            // The hero stands at the start side; the links stay left to right.
+            const auto *field = after.find(QStringLiteral("playlists-server-field"));
+            ASSERT_TRUE(field);
+            EXPECT_FALSE(field->mirrored);
+            if (width >= 840) {
+                const auto *hero = after.find(QStringLiteral("playlists-hero-card"));
+                ASSERT_TRUE(hero);
+                EXPECT_EQ(hero->rect.center().x() > width / 2.0, QLatin1String(language) == QLatin1String("ar"));
+                EXPECT_NEAR(hero->rect.width(), 340, 1);
+            }
+            EXPECT_TRUE(after.allLints().isEmpty()) << after.allLints().join('\n').toStdString();
+            if (width != 839)
+                shots << page.shot(QStringLiteral("playlist-form-%1-%2").arg(width).arg(QLatin1String(language)));
+        }
+    }
+    test::saveContactSheet(shots, QStringLiteral("playlist-form-sheet"), 2);
+}
+
+TEST(PlaylistFormScreen, AFileFormWithoutAPickerOffersTheLinkAndTheAdvancedOptionsOpen)
+{
+    Page page(QStringLiteral("/playlists/add/m3u?source=file"), "en", 1280, 860, false);
+    UiProbe probe(page.ui.window());
+    EXPECT_TRUE(shown(probe, "playlists-no-picker")) << test::dump(probe).toStdString();
+    EXPECT_FALSE(shown(probe, "playlists-mode-m3u-file"));
+    EXPECT_TRUE(shown(probe, "playlists-encoding-auto"));
+    page.focusField("playlists-no-picker-action");
+    page.keys("Return");
+    UiProbe link(page.ui.window());
+    EXPECT_TRUE(shown(link, "playlists-m3u-url-field"));
+    EXPECT_FALSE(shown(link, "playlists-no-picker"));
+
+    page.focusField("playlists-advanced-toggle");
+    page.keys("Return");
+    UiProbe open(page.ui.window());
+    EXPECT_TRUE(shown(open, "playlists-bad-cert"));
+    EXPECT_TRUE(shown(open, "playlists-refresh-48"));
+    EXPECT_FALSE(shown(open, "playlists-live-format-hls"));
+    EXPECT_EQ(textOf(open, "playlists-correction-value"), QStringLiteral("\u20660.0 h\u2069"));
+    page.shot(QStringLiteral("playlist-form-m3u-advanced-en"));
+}
+
+TEST(PlaylistFormScreen, TheEditPageOfAnUnknownPlaylistSaysItIsGoneWithTheFocusOnBack)
+{
+    Page page(QStringLiteral("/playlists"), "en", 1280, 800);
+    page.ui.router().pushLocation(QStringLiteral("/playlists/99/edit"));
+    ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(page.ui.window()), "playlists-form-missing"); }));
+    page.settle();
+    UiProbe probe(page.ui.window());
+    EXPECT_EQ(textOf(probe, "playlists-form-missing-title"), QStringLiteral("This playlist no longer exists"));
+    EXPECT_EQ(page.focus(), QStringLiteral("playlists-form-missing-action"));
+    EXPECT_FALSE(shown(probe, "playlists-form"));
+    page.keys("Return");
+    EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists"));
+}
+
+TEST(WelcomeScreen, CardsStandInOneColumnBelow600AndTwoFrom600)
+{
+    // The focused first card is drawn at 104 %.
+    constexpr double kFocusGrowth = 14;
+    QStringList shots;
+    for (const char *language : {"en", "fr", "ar"}) {
+        for (const bool picker : {false, true}) {
+            // The width the cards have: the window less the column's padding.
+            for (const int width : {599, 600}) {
+                SCOPED_TRACE(std::string(language) + (picker ? " four" : " three") + " " + std::to_string(width));
+                Page page(QStringLiteral("/welcome"), language, width + 32, 900, picker);
+                UiProbe probe(page.ui.window());
+                const auto *xtream = probe.find(QStringLiteral("add-playlist-xtream"));
+                const auto *link = probe.find(QStringLiteral("add-playlist-m3u-link"));
+                const auto *phone = probe.find(QStringLiteral("add-playlist-phone"));
+                ASSERT_TRUE(xtream && link && phone) << test::dump(probe).toStdString();
+                EXPECT_EQ(shown(probe, "add-playlist-m3u-file"), picker);
+                EXPECT_TRUE(shown(probe, "welcome-panel-compact"));
+                EXPECT_FALSE(shown(probe, "welcome-panel"));
+                EXPECT_FALSE(shown(probe, "welcome-panel-compact-feature-0"));
+                EXPECT_EQ(page.focus(), QStringLiteral("add-playlist-xtream"));
+                if (width < 600) {
+                    EXPECT_NEAR(link->rect.x(), xtream->rect.x(), kFocusGrowth);
+                    EXPECT_GT(link->rect.y(), xtream->rect.bottom());
+                } else {
+                    EXPECT_NEAR(link->rect.y(), xtream->rect.y(), kFocusGrowth);
+                    EXPECT_NEAR(link->rect.width(), xtream->rect.width(), kFocusGrowth);
+                    // Reading order: the second card at the end side.
+                    EXPECT_EQ(link->rect.x() > xtream->rect.x(), QLatin1String(language) != QLatin1String("ar"));
+                    if (!picker) {
+                        // The phone card alone in its row, beside an empty cell.
+                        EXPECT_NEAR(phone->rect.x(), xtream->rect.x(), kFocusGrowth);
+                        EXPECT_NEAR(phone->rect.width(), xtream->rect.width(), kFocusGrowth);
+                    }
+                }
+                EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+                shots << page.shot(QStringLiteral("welcome-%1-%2-%3")
+                                       .arg(picker ? QStringLiteral("four") : QStringLiteral("three"))
+                                       .arg(width)
+                                       .arg(QLatin1String(language)));
+            }
+        }
+        Page wide(QStringLiteral("/welcome"), language, 1280, 800);
+        UiProbe probe(wide.ui.window());
+        EXPECT_TRUE(shown(probe, "welcome-panel"));
+        EXPECT_TRUE(shown(probe, "welcome-panel-feature-2"));
+        EXPECT_FALSE(shown(probe, "welcome-panel-compact"));
+        shots << wide.shot(QStringLiteral("welcome-wide-%1").arg(QLatin1String(language)));
+    }
+    test::saveContactSheet(shots, QStringLiteral("welcome-sheet"), 5);
+}
+
+TEST(AddPlaylistScreen, SelectOnTheFirstCardOpensTheXtreamFormAndBackReturns)
+{
+    for (const char *language : {"en", "fr", "ar"}) {
+        SCOPED_TRACE(language);
+        Page page(QStringLiteral("/playlists"), language, 1280, 800);
+        page.ui.router().pushLocation(QStringLiteral("/playlists/add"));
+        page.settle();
+        UiProbe probe(page.ui.window());
+        EXPECT_TRUE(shown(probe, "add-playlist-header-back")) << test::dump(probe).toStdString();
+        EXPECT_EQ(page.focus(), QStringLiteral("add-playlist-xtream"));
+        const auto *options = probe.find(QStringLiteral("add-playlist-options"));
+        ASSERT_TRUE(options);
+        EXPECT_LE(options->rect.width(), 760.5);
+        page.shot(QStringLiteral("add-playlist-%1").arg(QLatin1String(language)));
+
+        page.keys("Return");
+        EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists/add/xtream"));
+        page.keys("Escape");
+        EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists/add"));
+        EXPECT_EQ(page.focus(), QStringLiteral("add-playlist-xtream"));
+    }
+}
+
+} // namespace
+} // namespace torvel
