@@ -7,6 +7,7 @@
 #include "ui_list_support.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 
 namespace torvel {
 namespace {

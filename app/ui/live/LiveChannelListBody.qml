@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -12,6 +13,9 @@ FocusScope {
     readonly property string state_: listBody.screen.status === "ready" && listBody.screen.count === 0 ? "empty"
                                                                                                         : listBody.screen.status
     readonly property alias list: channelList
+    // A route's channel waits for its row.
+    readonly property int rowCount: channelList.view.count
+    onRowCountChanged: listBody.screen.listRowsChanged()
     objectName: "live-list-body"
 
     Column {
@@ -42,9 +46,9 @@ FocusScope {
         anchors.fill: parent
         visible: listBody.state_ === "empty"
         icon: "liveTv"
-        title: LiveTvScreenState.text(allChannels ? "noLiveTitle" : "noHereTitle", L10n.texts)
-        message: LiveTvScreenState.text(allChannels ? "noLiveText" : "noHereText", L10n.texts)
-        actionLabel: LiveTvScreenState.text(allChannels ? "managePlaylists" : "showAll", L10n.texts)
+        title: listBody.screen.text(allChannels ? "noLiveTitle" : "noHereTitle", L10n.texts)
+        message: listBody.screen.text(allChannels ? "noLiveText" : "noHereText", L10n.texts)
+        actionLabel: listBody.screen.text(allChannels ? "managePlaylists" : "showAll", L10n.texts)
         actionIcon: allChannels ? "playlistPlay" : "grid"
         action: allChannels ? () => listBody.screen.managePlaylists() : () => listBody.screen.showAllChannels()
         actionAutofocus: visible && listBody.autofocus
@@ -57,7 +61,7 @@ FocusScope {
         visible: listBody.state_ === "ready"
         focus: visible && listBody.autofocus
         model: listBody.screen.controller ? listBody.screen.controller.channelModel : null
-        itemExtent: LiveTvScreenState.rowExtent(listBody.textScale)
+        itemExtent: listBody.screen.rowExtent(listBody.textScale)
         spacing: 0
         initialIndex: 0
         activate: index => listBody.screen.activate(index)
@@ -68,11 +72,5 @@ FocusScope {
             screen: listBody.screen
         }
         Component.onCompleted: listBody.screen.setListCollection(channelList.collection)
-        Connections {
-            target: channelList.view
-            function onCountChanged() {
-                listBody.screen.listRowsChanged();
-            }
-        }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -138,7 +139,7 @@ FocusCell {
                     height: 16
                     name: "lock"
                     color: tile.compact ? Qt.rgba(1, 1, 1, 0.72) : Theme.onSurfaceVariant
-                    Accessible.name: LiveTvScreenState.text("locked", L10n.texts)
+                    Accessible.name: (tile.screen ? tile.screen.text("locked", L10n.texts) : "")
                 }
                 Item {
                     visible: tile.favorite
@@ -153,7 +154,7 @@ FocusCell {
                     height: 20
                     name: "heart"
                     color: tile.compact ? "#8CFFC1" : Theme.primary
-                    Accessible.name: LiveTvScreenState.text("favorite", L10n.texts)
+                    Accessible.name: (tile.screen ? tile.screen.text("favorite", L10n.texts) : "")
                 }
             }
             Row {
@@ -166,7 +167,7 @@ FocusCell {
                     objectName: tile.objectName + "-badge-catchup"
                     visible: tile.catchupDays > 0
                     icon: "clock"
-                    label: LiveTvScreenState.catchupText(tile.catchupDays, L10n.texts)
+                    label: (tile.screen ? tile.screen.catchupText(tile.catchupDays, L10n.texts) : "")
                     tint: "#19C79A"
                     maxWidth: badges.width
                 }
@@ -174,7 +175,7 @@ FocusCell {
                     objectName: tile.objectName + "-badge-drm"
                     visible: tile.drm
                     icon: "lock"
-                    label: LiveTvScreenState.text("drm", L10n.texts)
+                    label: (tile.screen ? tile.screen.text("drm", L10n.texts) : "")
                     tint: "#FFB547"
                     maxWidth: badges.width
                 }
@@ -182,7 +183,7 @@ FocusCell {
                     objectName: tile.objectName + "-badge-radio"
                     visible: tile.isRadio
                     icon: "radio"
-                    label: LiveTvScreenState.text("radio", L10n.texts)
+                    label: (tile.screen ? tile.screen.text("radio", L10n.texts) : "")
                     tint: Theme.primary
                     maxWidth: badges.width
                 }

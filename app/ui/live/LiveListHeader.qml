@@ -10,7 +10,7 @@ Item {
     required property LiveTvScreenState screen
     property bool phone: false
     readonly property real innerWidth: width - 24
-    readonly property var layout: LiveTvScreenState.headerLayout(header.innerWidth, titleMetrics.advanceWidth,
+    readonly property var layout: header.screen.headerLayout(header.innerWidth, titleMetrics.advanceWidth,
                                                                  sortMetrics.advanceWidth, guideMetrics.advanceWidth,
                                                                  searchMetrics.advanceWidth)
     readonly property bool full: !header.phone && header.layout.full
@@ -20,7 +20,7 @@ Item {
     TextMetrics {
         id: titleMetrics
         font: Theme.headlineStyle.font
-        text: LiveTvScreenState.text("title", L10n.texts)
+        text: header.screen.text("title", L10n.texts)
     }
     TextMetrics {
         id: sortMetrics
@@ -30,12 +30,12 @@ Item {
     TextMetrics {
         id: guideMetrics
         font: Theme.labelStyle.font
-        text: LiveTvScreenState.text("fullGuide", L10n.texts)
+        text: header.screen.text("fullGuide", L10n.texts)
     }
     TextMetrics {
         id: searchMetrics
         font: Theme.labelStyle.font
-        text: LiveTvScreenState.text("search", L10n.texts)
+        text: header.screen.text("search", L10n.texts)
     }
 
     Component {

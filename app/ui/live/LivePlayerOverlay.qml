@@ -23,9 +23,10 @@ Item {
         Rectangle {
             id: pill
             property string text
+            property bool atBottom: false
             objectName: "live-toast"
             anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-            anchors.bottom: parent && liveLayer.toastsAtBottom ? parent.bottom : undefined
+            anchors.bottom: parent && pill.atBottom ? parent.bottom : undefined
             width: Math.min(label.implicitWidth + 32, parent ? parent.width - 32 : 0)
             height: label.implicitHeight + 16
             radius: height / 2
@@ -64,7 +65,8 @@ Item {
                 old.destroy(Theme.reduceMotion ? 0 : 200);
             }
             toastArea.shown = liveLayer.toastId > 0 ? toastPill.createObject(toastArea, {
-                "text": liveLayer.model.toastText(L10n.texts)
+                "text": liveLayer.model.toastText(L10n.texts),
+                "atBottom": liveLayer.toastsAtBottom
             }) : null;
         }
     }

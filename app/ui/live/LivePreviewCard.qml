@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -64,7 +65,7 @@ Item {
                 objectName: "live-preview-card-drm"
                 visible: card.info.drm ?? false
                 width: parent.width
-                content: LiveTvScreenState.text("drmTitle", L10n.texts)
+                content: card.screen.text("drmTitle", L10n.texts)
                 style: Theme.captionStyle
                 color: Theme.primary
                 maximumLineCount: 4
@@ -85,7 +86,7 @@ Item {
                 objectName: "live-preview-card-no-info"
                 visible: !(card.info.drm ?? false) && card.programme.state === "none"
                 width: parent.width
-                content: LiveTvScreenState.text("noInfoTitle", L10n.texts)
+                content: card.screen.text("noInfoTitle", L10n.texts)
                 style: Theme.mutedBodyStyle
                 maximumLineCount: 2
             }
@@ -100,7 +101,7 @@ Item {
                     style: Theme.mutedBodyStyle
                     leading: Component {
                         KitText {
-                            content: LiveTvScreenState.text("now", L10n.texts)
+                            content: card.screen.text("now", L10n.texts)
                             style: Theme.tagStyle
                             color: Theme.primary
                             maximumLineCount: 1
@@ -126,7 +127,7 @@ Item {
                     style: Theme.captionStyle
                     leading: Component {
                         KitText {
-                            content: LiveTvScreenState.text("upNext", L10n.texts)
+                            content: card.screen.text("upNext", L10n.texts)
                             style: Theme.tagStyle
                             color: Theme.primary
                             maximumLineCount: 1

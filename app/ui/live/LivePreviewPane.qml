@@ -22,8 +22,8 @@ Item {
         anchors.margins: 12
         visible: pane.view === "pick"
         icon: "liveTv"
-        title: LiveTvScreenState.text("pickTitle", L10n.texts)
-        text: LiveTvScreenState.text("pickText", L10n.texts)
+        title: pane.screen.text("pickTitle", L10n.texts)
+        text: pane.screen.text("pickText", L10n.texts)
     }
     LiveNoticeCard {
         objectName: "live-preview-drm"
@@ -31,8 +31,8 @@ Item {
         anchors.margins: 12
         visible: pane.view === "drm"
         icon: "lock"
-        title: LiveTvScreenState.text("drmTitle", L10n.texts)
-        text: LiveTvScreenState.text("drmText", L10n.texts)
+        title: pane.screen.text("drmTitle", L10n.texts)
+        text: pane.screen.text("drmText", L10n.texts)
         alert: true
     }
 
@@ -106,19 +106,19 @@ Item {
                         objectName: "live-preview-chip-radio"
                         visible: pane.info.radio ?? false
                         icon: "radio"
-                        text: LiveTvScreenState.text("radio", L10n.texts)
+                        text: pane.screen.text("radio", L10n.texts)
                     }
                     LiveInfoChip {
                         objectName: "live-preview-chip-favorite"
                         visible: pane.info.favorite ?? false
                         icon: "heart"
-                        text: LiveTvScreenState.text("favorites", L10n.texts)
+                        text: pane.screen.text("favorites", L10n.texts)
                     }
                     LiveInfoChip {
                         objectName: "live-preview-chip-locked"
                         visible: pane.info.locked ?? false
                         icon: "lock"
-                        text: LiveTvScreenState.text("locked", L10n.texts)
+                        text: pane.screen.text("locked", L10n.texts)
                     }
                     LiveGuideButton {
                         screen: pane.screen
@@ -177,7 +177,7 @@ Item {
                         KitText {
                             objectName: "live-preview-select-hint"
                             anchors.verticalCenter: parent.verticalCenter
-                            content: LiveTvScreenState.text("selectToPreview", L10n.texts)
+                            content: pane.screen.text("selectToPreview", L10n.texts)
                             style: Theme.tagStyle
                             color: Theme.onPrimary
                             maximumLineCount: 1
@@ -197,8 +197,8 @@ Item {
                 anchors.fill: parent
                 visible: pane.info.drm ?? false
                 icon: "lock"
-                title: LiveTvScreenState.text("drmTitle", L10n.texts)
-                text: LiveTvScreenState.text("drmText", L10n.texts)
+                title: pane.screen.text("drmTitle", L10n.texts)
+                text: pane.screen.text("drmText", L10n.texts)
                 alert: true
             }
             LiveNoticeCard {
@@ -206,8 +206,8 @@ Item {
                 anchors.fill: parent
                 visible: !(pane.info.drm ?? false) && pane.programme.state === "none"
                 icon: "eventBusy"
-                title: LiveTvScreenState.text("noInfoTitle", L10n.texts)
-                text: LiveTvScreenState.text("noInfoText", L10n.texts)
+                title: pane.screen.text("noInfoTitle", L10n.texts)
+                text: pane.screen.text("noInfoText", L10n.texts)
             }
             Column {
                 objectName: "live-preview-skeleton"
@@ -234,7 +234,7 @@ Item {
                     NowNextCard {
                         objectName: "live-preview-now"
                         width: parent.width
-                        caption: LiveTvScreenState.text("now", L10n.texts)
+                        caption: pane.screen.text("now", L10n.texts)
                         title: pane.programme.nowTitle ?? ""
                         timeRange: pane.programme.nowRange ?? ""
                         progress: pane.programme.progress
@@ -244,7 +244,7 @@ Item {
                         objectName: "live-preview-next"
                         visible: pane.programme.hasNext ?? false
                         width: parent.width
-                        caption: LiveTvScreenState.text("upNext", L10n.texts)
+                        caption: pane.screen.text("upNext", L10n.texts)
                         title: pane.programme.nextTitle ?? ""
                         timeRange: pane.programme.nextRange ?? ""
                     }

@@ -38,9 +38,9 @@ Item {
                 fill: Qt.rgba(0, 0, 0, 0.4)
                 activate: () => strip.screen.openPlayer()
                 Accessible.role: Accessible.Button
-                Accessible.name: LiveTvScreenState.text("fullScreen", L10n.texts)
+                Accessible.name: strip.screen.text("fullScreen", L10n.texts)
                 ToolTip.visible: fullScreenButton.hovered
-                ToolTip.text: LiveTvScreenState.text("fullScreen", L10n.texts)
+                ToolTip.text: strip.screen.text("fullScreen", L10n.texts)
                 KitIcon {
                     anchors.centerIn: parent
                     width: 24

@@ -43,9 +43,9 @@ FocusScope {
         anchors.fill: parent
         visible: page.view === "none"
         icon: "playlistAdd"
-        title: LiveTvPageState.text("title", L10n.texts)
-        message: LiveTvPageState.text("message", L10n.texts)
-        actionLabel: LiveTvPageState.text("action", L10n.texts)
+        title: page.text("title", L10n.texts)
+        message: page.text("message", L10n.texts)
+        actionLabel: page.text("action", L10n.texts)
         actionIcon: "add"
         action: () => page.addPlaylist()
         actionAutofocus: page.view === "none"

@@ -14,7 +14,7 @@ FocusScope {
     property alias play: screenState.play
     property bool phone: UiServices.formFactor === "phone"
     readonly property alias screen: screenState
-    readonly property string body: LiveTvScreenState.bodyFor(bodyArea.width, liveScreen.phone)
+    readonly property string body: screenState.bodyFor(bodyArea.width, liveScreen.phone)
     readonly property bool wide: liveScreen.body === "wide"
     readonly property bool medium: liveScreen.body === "medium"
     objectName: "live-screen"
@@ -53,7 +53,7 @@ FocusScope {
             anchors.bottom: parent.bottom
             anchors.left: parent.left
             anchors.leftMargin: 12
-            width: LiveTvScreenState.paneWidthFor(liveScreen.body)
+            width: screenState.paneWidthFor(liveScreen.body)
             playlistId: screenState.playlistId
             section: "live"
             selected: screenState.selectorWire !== "" ? screenState.selectorWire : "all"
@@ -69,7 +69,7 @@ FocusScope {
             anchors.bottom: parent.bottom
             anchors.right: parent.right
             anchors.rightMargin: 12
-            width: liveScreen.wide ? LiveTvScreenState.previewPaneWidth(bodyArea.width) : 0
+            width: liveScreen.wide ? screenState.previewPaneWidth(bodyArea.width) : 0
             screen: screenState
         }
 

@@ -363,10 +363,16 @@ void LiveTvScreenState::begin(LiveTvScreenServices services)
 
 void LiveTvScreenState::scheduleRouteRequest()
 {
+    // Several inputs changed together make one request.
+    if (routeScheduled_)
+        return;
+    routeScheduled_ = true;
     const QPointer<LiveTvScreenState> self(this);
     auto run = [self] {
-        if (self)
-            runStep(self->applyRouteRequest(), QStringLiteral("route request"));
+        if (!self)
+            return;
+        self->routeScheduled_ = false;
+        runStep(self->applyRouteRequest(), QStringLiteral("route request"));
     };
     if (services_.afterFrame)
         services_.afterFrame(run);

@@ -260,6 +260,7 @@ private:
     bool play_ = false;
     bool complete_ = false;
     bool started_ = false;
+    bool routeScheduled_ = false;
     int revision_ = 0;
     std::optional<QString> pendingFocusKey_;
     LiveTvScreenServices services_;

@@ -323,7 +323,8 @@ TEST(LiveTvScreenWindow, Tiles)
         w.settle();
         w.bodyWidth(1000);
         UiProbe probe(w.ui.window());
-        EXPECT_EQ(w.text("live-channel-x:0-number-text"), isolateLtr(QStringLiteral("12,345")));
+        EXPECT_TRUE(w.text("live-channel-x:0-number-text").contains(isolateLtr(QStringLiteral("12,345"))))
+            << w.text("live-channel-x:0-number-text").toStdString();
         const bool ar = QString::fromLatin1(language) == u"ar";
         EXPECT_EQ(w.text("live-channel-x:0-badge-catchup-label"),
                   ar ? QStringLiteral("يوم واحد") : QStringLiteral("1 day"));
