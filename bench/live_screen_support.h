@@ -50,15 +50,20 @@ struct LiveScreen {
         p.name = QStringLiteral("Bench");
         p.m3uUrl = QStringLiteral("http://lists.example/tv.m3u");
         test::runTask(playlists.setActivePlaylist(test::runTask(playlists.insertPlaylist(p))));
-        for (int i = 0; i < 200 && data->allChannels.count() == 0; ++i) {
-            test::settle();
-            ui.settle();
-        }
-        if (data->allChannels.count() == 0)
+        const auto waitFor = [this](const auto &ready) {
+            for (int i = 0; i < 200 && !ready(); ++i) {
+                test::settle();
+                ui.settle();
+            }
+            return ready();
+        };
+        if (!waitFor([this] { return data->excluded.count() > 0 && data->favorites.count() > 0; }))
             return;
         data->excluded.last().push({});
         data->categories.last().push({});
         data->favorites.last().push({});
+        if (!waitFor([this] { return data->allChannels.count() > 0; }))
+            return;
         data->allChannels.last().push(test::rowsOf(benchChannels(channels)));
         test::settle();
         ui.settle();

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -188,19 +187,24 @@ FocusCell {
                     maxWidth: badges.width
                 }
             }
-            InlineTitleRow {
+            Row {
                 objectName: tile.objectName + "-now"
                 visible: tile.hasNow
                 width: body.width
-                title: tile.hasNow ? tile.nowTitle : ""
-                style: Theme.captionStyle
-                leading: Component {
-                    KitText {
-                        content: tile.screen && tile.hasNow ? tile.screen.startText(tile.nowStartMs, L10n.texts) : ""
-                        style: Theme.captionStyle
-                        font.weight: Font.DemiBold
-                        maximumLineCount: 1
-                    }
+                spacing: 6
+                KitText {
+                    id: nowStart
+                    content: tile.screen && tile.hasNow ? tile.screen.startText(tile.nowStartMs, L10n.texts) : ""
+                    style: Theme.captionStyle
+                    font.weight: Font.DemiBold
+                    maximumLineCount: 1
+                }
+                KitText {
+                    objectName: tile.objectName + "-now-title"
+                    width: Math.max(0, body.width - nowStart.width - 6)
+                    content: tile.hasNow ? tile.nowTitle : ""
+                    style: Theme.captionStyle
+                    maximumLineCount: 1
                 }
             }
             Item {

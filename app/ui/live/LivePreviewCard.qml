@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -94,18 +93,22 @@ Item {
                 visible: !(card.info.drm ?? false) && card.programme.state === "ready"
                 width: parent.width
                 spacing: 2
-                InlineTitleRow {
+                Row {
                     objectName: "live-preview-card-now"
                     width: parent.width
-                    title: card.programme.nowTitle ?? ""
-                    style: Theme.mutedBodyStyle
-                    leading: Component {
-                        KitText {
-                            content: card.screen.text("now", L10n.texts)
-                            style: Theme.tagStyle
-                            color: Theme.primary
-                            maximumLineCount: 1
-                        }
+                    spacing: 6
+                    KitText {
+                        id: nowLabel
+                        content: card.screen.text("now", L10n.texts)
+                        style: Theme.tagStyle
+                        color: Theme.primary
+                        maximumLineCount: 1
+                    }
+                    KitText {
+                        width: Math.max(0, parent.width - nowLabel.width - 6)
+                        content: card.programme.nowTitle ?? ""
+                        style: Theme.mutedBodyStyle
+                        maximumLineCount: 1
                     }
                 }
                 ProgressStrip {
@@ -119,26 +122,29 @@ Item {
                     style: Theme.captionStyle
                     maximumLineCount: 1
                 }
-                InlineTitleRow {
+                Row {
                     objectName: "live-preview-card-next"
                     visible: card.programme.hasNext ?? false
                     width: parent.width
-                    title: card.programme.nextTitle ?? ""
-                    style: Theme.captionStyle
-                    leading: Component {
-                        KitText {
-                            content: card.screen.text("upNext", L10n.texts)
-                            style: Theme.tagStyle
-                            color: Theme.primary
-                            maximumLineCount: 1
-                        }
+                    spacing: 6
+                    KitText {
+                        id: nextLabel
+                        content: card.screen.text("upNext", L10n.texts)
+                        style: Theme.tagStyle
+                        color: Theme.primary
+                        maximumLineCount: 1
                     }
-                    trailing: Component {
-                        KitText {
-                            content: card.programme.nextStart ?? ""
-                            style: Theme.captionStyle
-                            maximumLineCount: 1
-                        }
+                    KitText {
+                        width: Math.max(0, parent.width - nextLabel.width - nextStart.width - 12)
+                        content: card.programme.nextTitle ?? ""
+                        style: Theme.captionStyle
+                        maximumLineCount: 1
+                    }
+                    KitText {
+                        id: nextStart
+                        content: card.programme.nextStart ?? ""
+                        style: Theme.captionStyle
+                        maximumLineCount: 1
                     }
                 }
             }

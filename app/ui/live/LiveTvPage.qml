@@ -63,7 +63,10 @@ FocusScope {
             categoryWire: page.categoryWire
             channelKey: page.channelKey
             play: page.play
-            Component.onCompleted: livePage.currentScreen = shownScreen
+            Component.onCompleted: {
+                livePage.currentScreen = shownScreen;
+                shownScreen.focus = true;
+            }
             Component.onDestruction: {
                 if (livePage.currentScreen === shownScreen)
                     livePage.currentScreen = null;

@@ -130,10 +130,12 @@ struct LiveWindow {
     void load(const QList<Channel> &channels, std::vector<Category> categories = {},
               std::optional<QList<Channel>> categoryList = std::nullopt)
     {
-        ASSERT_TRUE(waitUntil([&] { return data->allChannels.count() > 0 && data->favorites.count() > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return data->excluded.count() > 0 && data->favorites.count() > 0; }));
         data->excluded.last().push({});
         data->categories.last().push(std::move(categories));
         data->favorites.last().push({});
+        settle();
+        ASSERT_TRUE(waitUntil([&] { return data->allChannels.count() > 0; }));
         data->allChannels.last().push(test::rowsOf(channels));
         if (categoryList) {
             ASSERT_TRUE(waitUntil([&] { return data->categoryChannels.count() > 0; }));
@@ -400,7 +402,7 @@ TEST(LiveTvScreenWindow, Screenshots)
         {
             LiveWindow w({.language = language});
             shot(w, QStringLiteral("live-loading-%1").arg(lang));
-            ASSERT_TRUE(waitUntil([&] { return w.data->allChannels.count() > 0; }));
+            ASSERT_TRUE(waitUntil([&] { return w.data->excluded.count() > 0; }));
             w.data->excluded.last().fail();
             w.settle();
             shot(w, QStringLiteral("live-error-%1").arg(lang));

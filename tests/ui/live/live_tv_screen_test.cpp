@@ -5,6 +5,7 @@
 // page, the DRM notice), with the log line of a failed favorite toggle.
 
 #include "frame/l10n/app_localizations.h"
+#include "frame/l10n/l10n.h"
 #include "frame/log.h"
 #include "ui/live/live_player_views.h"
 #include "ui/live/live_tv_screen.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
