@@ -15,7 +15,12 @@ FocusScope {
     readonly property alias list: channelList
     // A route's channel waits for its row.
     readonly property int rowCount: channelList.view.count
-    onRowCountChanged: listBody.screen.listRowsChanged()
+    onRowCountChanged: {
+        // The list took the focus before its rows came: its first row takes it.
+        if (rowCount > 0 && channelList.Window.activeFocusItem === channelList)
+            channelList.focusListItem(0);
+        listBody.screen.listRowsChanged();
+    }
     objectName: "live-list-body"
 
     Column {

@@ -192,7 +192,7 @@ TEST(LiveTvScreenWindow, BodiesEitherSideOf864AndOnAPhone)
         EXPECT_EQ(widthOf(medium, "category-pane"), 224) << test::dump(medium).toStdString();
         EXPECT_FALSE(shown(medium, "livePreviewPane"));
         // The first row has the focus: its card stands above the list.
-        EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
+        EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:0")) << test::dump(medium).toStdString();
         ASSERT_TRUE(shown(medium, "live-preview-card"));
         EXPECT_LE(medium.find(QStringLiteral("live-preview-card"))->rect.bottom(),
                   medium.find(QStringLiteral("live-channel-list"))->rect.top() + 1);
