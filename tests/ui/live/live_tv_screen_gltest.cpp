@@ -147,7 +147,8 @@ struct LiveWindow {
     void bodyWidth(int width)
     {
         for (int round = 0; round < 3; ++round) {
-            const auto *body = UiProbe(ui.window()).find(QStringLiteral("live-body"));
+            const UiProbe probe(ui.window());
+            const auto *body = probe.find(QStringLiteral("live-body"));
             if (!body)
                 return;
             const int now = qRound(body->rect.width());
@@ -159,7 +160,8 @@ struct LiveWindow {
     }
     QString text(const char *key) const
     {
-        const auto *item = UiProbe(ui.window()).find(QString::fromLatin1(key));
+        const UiProbe probe(ui.window());
+        const auto *item = probe.find(QString::fromLatin1(key));
         return item && item->text ? *item->text : QString();
     }
     QString focus() const { return UiProbe(ui.window()).focusKey(); }
