@@ -24,6 +24,7 @@ FocusScope {
     objectName: "live-list-body"
 
     Column {
+        id: skeletonRows
         objectName: "live-list-skeleton"
         visible: listBody.state_ === "loading"
         anchors.fill: parent
@@ -32,7 +33,7 @@ FocusScope {
         Repeater {
             model: 4
             RowSkeleton {
-                width: parent.width
+                width: skeletonRows.width
             }
         }
     }

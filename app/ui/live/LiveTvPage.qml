@@ -25,6 +25,7 @@ FocusScope {
     }
 
     Column {
+        id: loadingRows
         objectName: "live-page-loading"
         visible: page.view === "loading"
         anchors.fill: parent
@@ -33,7 +34,7 @@ FocusScope {
         Repeater {
             model: 4
             RowSkeleton {
-                width: parent.width
+                width: loadingRows.width
             }
         }
     }
