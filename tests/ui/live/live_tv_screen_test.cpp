@@ -72,7 +72,7 @@ TEST(LiveTvScreenRules, HeaderFormsFollowTheMeasuredTexts)
     const LiveHeaderLayout iconOnly = liveHeaderLayout(full - 1, t);
     EXPECT_FALSE(iconOnly.full);
     EXPECT_FALSE(iconOnly.compactSort);
-    EXPECT_DOUBLE_EQ(iconOnly.sortMaxWidth, full - 1 - 132 - 100 - 24);
+    EXPECT_DOUBLE_EQ(iconOnly.sortMaxWidth, 0.55 * (full - 1)); // W - T - 100 - 24 is above 0.55 W
 
     const LiveHeaderLayout narrow = liveHeaderLayout(compact - 1, t);
     EXPECT_FALSE(narrow.full);
