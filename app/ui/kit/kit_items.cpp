@@ -1062,6 +1062,67 @@ const QHash<QString, std::function<IconShape()>> &iconMakers()
              s.lineTo(15.5, 14);
              return IconShape{s, {}};
          }},
+        {QStringLiteral("calendar"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(4, 5.5, 16, 14.5, 2, 2);
+             s.moveTo(4, 10);
+             s.lineTo(20, 10);
+             s.moveTo(8.5, 3.5);
+             s.lineTo(8.5, 7);
+             s.moveTo(15.5, 3.5);
+             s.lineTo(15.5, 7);
+             QPainterPath f;
+             for (const qreal x : {8.0, 12.0, 16.0})
+                 f.addEllipse(QPointF(x, 14.5), 1.1, 1.1);
+             return IconShape{s, f};
+         }},
+        {QStringLiteral("eventBusy"),
+         [] {
+             QPainterPath s;
+             s.addRoundedRect(4, 5.5, 16, 14.5, 2, 2);
+             s.moveTo(4, 10);
+             s.lineTo(20, 10);
+             s.moveTo(8.5, 3.5);
+             s.lineTo(8.5, 7);
+             s.moveTo(15.5, 3.5);
+             s.lineTo(15.5, 7);
+             s.moveTo(9.5, 12.5);
+             s.lineTo(14.5, 17.5);
+             s.moveTo(14.5, 12.5);
+             s.lineTo(9.5, 17.5);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("hash"),
+         [] {
+             QPainterPath s;
+             s.moveTo(10, 4);
+             s.lineTo(8, 20);
+             s.moveTo(16, 4);
+             s.lineTo(14, 20);
+             s.moveTo(5, 9);
+             s.lineTo(20, 9);
+             s.moveTo(4, 15);
+             s.lineTo(19, 15);
+             return IconShape{s, {}};
+         }},
+        {QStringLiteral("fullscreen"),
+         [] {
+             QPainterPath s;
+             s.moveTo(4, 9);
+             s.lineTo(4, 4);
+             s.lineTo(9, 4);
+             s.moveTo(15, 4);
+             s.lineTo(20, 4);
+             s.lineTo(20, 9);
+             s.moveTo(20, 15);
+             s.lineTo(20, 20);
+             s.lineTo(15, 20);
+             s.moveTo(9, 20);
+             s.lineTo(4, 20);
+             s.lineTo(4, 15);
+             return IconShape{s, {}};
+         }},
         {QStringLiteral("download"),
          [] {
              QPainterPath s;

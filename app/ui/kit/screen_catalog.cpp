@@ -24,7 +24,7 @@ constexpr ScreenFile kScreenFiles[] = {
     {"SearchScreen", "ui/search/SearchScreen.qml"},
     {"PlayerScreen", "player/screen/PlayerScreen.qml"},
     {"LiveEntryGate", "ui/live/LiveEntryGatePage.qml"},
-    {"LiveTvScreen", "ui/live/LiveTvScreen.qml"},
+    {"LiveTvScreen", "ui/live/LiveTvPage.qml"},
     {"TvGuideScreen", "ui/live/TvGuideScreen.qml"},
     {"ChannelProgrammeScreen", "ui/live/ChannelProgrammeScreen.qml"},
     {"MovieDetailsScreen", "ui/library/MovieDetailsScreen.qml"},

@@ -4,12 +4,16 @@ import Torvel
 // Live TV's layer over the player page, clipped to it: the newest notice at
 // the top centre (a pill that cross-fades when it changes, at once under
 // reduce motion) and the typed channel number at the top end. It takes no
-// pointer input.
+// pointer input. The live screen lays it over itself with the notices at
+// the bottom centre.
 Item {
     id: liveLayer
     // The page lets the model go with the piece; a view may outlive it by a moment.
     required property LivePlayerOverlayModel model
     property bool focusable: false
+    property bool toastsAtBottom: false
+    property string entryKey: "live-number-entry"
+    readonly property real topInset: liveLayer.toastsAtBottom ? 0 : Theme.safeTop
     readonly property int toastId: liveLayer.model ? liveLayer.model.toastId : 0
     clip: true
 
@@ -19,8 +23,10 @@ Item {
         Rectangle {
             id: pill
             property string text
+            property bool atBottom: false
             objectName: "live-toast"
             anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+            anchors.bottom: parent && pill.atBottom ? parent.bottom : undefined
             width: Math.min(label.implicitWidth + 32, parent ? parent.width - 32 : 0)
             height: label.implicitHeight + 16
             radius: height / 2
@@ -47,10 +53,9 @@ Item {
     }
     Item {
         id: toastArea
-        anchors.top: parent.top
+        y: liveLayer.toastsAtBottom ? parent.height - height - 16 : 16 + liveLayer.topInset
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.topMargin: 16 + Theme.safeTop
         height: 80
         property Item shown: null
         function replace() {
@@ -60,7 +65,8 @@ Item {
                 old.destroy(Theme.reduceMotion ? 0 : 200);
             }
             toastArea.shown = liveLayer.toastId > 0 ? toastPill.createObject(toastArea, {
-                "text": liveLayer.model.toastText(L10n.texts)
+                "text": liveLayer.model.toastText(L10n.texts),
+                "atBottom": liveLayer.toastsAtBottom
             }) : null;
         }
     }
@@ -68,11 +74,11 @@ Item {
     Component.onCompleted: toastArea.replace()
 
     Rectangle {
-        objectName: "live-number-entry"
+        objectName: liveLayer.entryKey
         visible: liveLayer.model ? liveLayer.model.typing : false
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: 24 + Theme.safeTop
+        anchors.topMargin: 24 + liveLayer.topInset
         anchors.rightMargin: 24
         width: typed.implicitWidth + 32
         height: typed.implicitHeight + 16
@@ -82,7 +88,7 @@ Item {
         border.color: Qt.rgba(0.549, 1, 0.757, 0.6)
         KitText {
             id: typed
-            objectName: "live-number-entry-text"
+            objectName: liveLayer.entryKey + "-text"
             anchors.centerIn: parent
             content: liveLayer.model ? liveLayer.model.typedText : ""
             style: Theme.headlineStyle

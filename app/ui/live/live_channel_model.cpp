@@ -2,6 +2,7 @@
 
 #include "frame/async/async_completer.h"
 #include "frame/l10n/l10n.h"
+#include "ui/live/live_tv_screen.h"
 
 #include <algorithm>
 
@@ -65,6 +66,7 @@ QVariant roleData(const LiveTvController *c, const Channel &ch, int role)
     case R::DrmRole: return ch->drm;
     case R::NumberTextRole: return ch->number && *ch->number > 0 ? isolateLtr(formatThousands(*ch->number)) : QString();
     case R::PlaylistIdRole: return QVariant::fromValue<int>(int(ch->playlistId));
+    case R::CatchupDaysRole: return QVariant::fromValue<int>(int(catchupBadgeDays(ch)));
     default: break;
     }
     if (!c)
@@ -115,7 +117,8 @@ WatchListModel<LiveChannel>::Config configFor(LiveTvController *controller, std:
                   {R::NextStopRole, "nextStopMs"},
                   {R::GuideIconRole, "guideIcon"},
                   {R::NumberTextRole, "numberText"},
-                  {R::PlaylistIdRole, "playlistId"}},
+                  {R::PlaylistIdRole, "playlistId"},
+                  {R::CatchupDaysRole, "catchupDays"}},
         .data = [c](const LiveChannel &ch, int role) { return roleData(c.data(), ch, role); },
     };
 }

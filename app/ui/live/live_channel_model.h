@@ -32,6 +32,7 @@ public:
         GuideIconRole,
         NumberTextRole, // the badge: "," separators, left to right; "" without a number above 0
         PlaylistIdRole,
+        CatchupDaysRole, // 0 when the channel shows no catch-up badge
     };
 
     explicit LiveChannelModel(LiveTvController *controller, QObject *parent = nullptr);

@@ -94,6 +94,14 @@ QCoro::Task<void> ControllerLivePlayer::leavePlayerScreen()
     co_await player->leavePlayerPage();
 }
 
+PlayerState ControllerLivePlayer::state() const { return player_->snapshot().state; }
+
+QCoro::Task<void> ControllerLivePlayer::openPlayerRoute()
+{
+    const auto player = player_;
+    co_await player->openPlayerRoute();
+}
+
 QCoro::AsyncGenerator<QHash<QString, NowNext>> EmptyNowNextWindowSource::watchWindow(qint64, QStringList)
 {
     co_yield QHash<QString, NowNext>();

@@ -93,6 +93,10 @@ public:
     virtual void replaceHooks(PlaybackHooks hooks) = 0;
     // Lets the full-screen player page go without stopping playback.
     virtual QCoro::Task<void> leavePlayerScreen() = 0;
+    // The state of the player's latest snapshot.
+    virtual PlayerState state() const = 0;
+    // Brings up the full-screen player page over what plays now.
+    virtual QCoro::Task<void> openPlayerRoute() = 0;
 
 signals:
     // A new snapshot of the player.
@@ -109,6 +113,8 @@ public:
     bool screenOpen() const override;
     void replaceHooks(PlaybackHooks hooks) override;
     QCoro::Task<void> leavePlayerScreen() override;
+    PlayerState state() const override;
+    QCoro::Task<void> openPlayerRoute() override;
 
 private:
     std::shared_ptr<PlayerController> player_;

@@ -2,6 +2,7 @@
 
 #include "frame/async/pool_run.h"
 #include "frame/log.h"
+#include "frame/redact.h"
 #include "ui/focus/key_dispatcher.h"
 #include "ui/live/live_channel_model.h"
 #include "ui/live/live_player_views.h"
@@ -607,6 +608,69 @@ QCoro::Task<OpenResult> LiveTvController::playFromList(Channel channel)
     co_return result;
 }
 
+QCoro::Task<void> LiveTvController::activateChannel(Channel channel)
+{
+    if (disposed_)
+        co_return;
+    if (channel->drm) {
+        showToast(LiveToastKind::drm);
+        co_return;
+    }
+    if (isNowPlaying(channel)) {
+        co_await openPlayerRoute();
+        co_return;
+    }
+    const OpenResult result = co_await playFromList(std::move(channel));
+    (void)result;
+}
+
+bool LiveTvController::isNowPlaying(const Channel &channel) const
+{
+    if (!s_.player)
+        return false;
+    const PlayRequestPtr request = s_.player->currentRequest();
+    if (!request)
+        return false;
+    switch (s_.player->state()) {
+    case PlayerState::opening:
+    case PlayerState::buffering:
+    case PlayerState::playing:
+    case PlayerState::paused: return request->sameMedia(playableMediaForChannel(channel));
+    default: return false;
+    }
+}
+
+QCoro::Task<void> LiveTvController::openPlayerRoute()
+{
+    if (disposed_ || !s_.player)
+        co_return;
+    const auto player = s_.player;
+    co_await player->openPlayerRoute();
+}
+
+QCoro::Task<void> LiveTvController::selectCategoryChip(CategorySelector selector)
+{
+    if (disposed_)
+        co_return;
+    if (selector.variant() == CategorySelector::Variant::category) {
+        const auto found = std::find_if(categories_.begin(), categories_.end(),
+                                        [&](const Category &c) { return c->id == selector.categoryId(); });
+        if (found != categories_.end()) {
+            const ScreenScope::Token alive = scope_.token();
+            const auto data = s_.data;
+            bool unlocked = false;
+            try {
+                unlocked = co_await data->ensureCategoryUnlocked(LockableCategory::fromCategory(*found));
+            } catch (...) {
+                unlocked = false;
+            }
+            if (!alive.alive() || disposed_ || !unlocked)
+                co_return;
+        }
+    }
+    setCategory(selector);
+}
+
 PlaybackHooks LiveTvController::buildPlaybackHooks()
 {
     const QPointer<LiveTvController> self(this);
@@ -650,8 +714,12 @@ QCoro::Task<void> LiveTvController::toggleFavorite(Channel channel)
     bool favorite = false;
     try {
         favorite = co_await data->toggleFavorite(playlistId_, channel);
+    } catch (const std::exception &e) {
+        // A failing toggle changes and shows nothing; the log keeps a line.
+        logLine(QStringLiteral("live: favorite toggle failed: %1").arg(redactForLog(QString::fromUtf8(e.what()))));
+        co_return;
     } catch (...) {
-        // A failing toggle changes and shows nothing.
+        logLine(QStringLiteral("live: favorite toggle failed"));
         co_return;
     }
     if (!alive.alive() || disposed_)

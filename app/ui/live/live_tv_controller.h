@@ -170,6 +170,17 @@ public:
     QCoro::Task<OpenResult> playChannel(Channel channel, PlayerPresentation presentation);
     // Full screen for a radio channel, else the preview.
     QCoro::Task<OpenResult> playFromList(Channel channel);
+    // A row of the list activated: a DRM channel gives the drm notice only;
+    // the channel that opens or plays brings up the full-screen player;
+    // any other starts as playFromList does.
+    QCoro::Task<void> activateChannel(Channel channel);
+    // The player opens, buffers, plays or pauses this channel's stream.
+    bool isNowPlaying(const Channel &channel) const;
+    // Brings up the full-screen player over what plays.
+    QCoro::Task<void> openPlayerRoute();
+    // A category chip of the phone layout: a locked category asks for the
+    // PIN first and stays unchosen without it.
+    QCoro::Task<void> selectCategoryChip(CategorySelector selector);
     // The live hooks: channel keys, digits and last channel, and the pieces
     // of the player page (now/next line, action buttons, channels panel,
     // notices over the page). The pieces' builders stay the same for the

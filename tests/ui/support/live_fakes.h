@@ -167,6 +167,15 @@ public:
         co_return;
     }
 
+    PlayerState playerState = PlayerState::idle;
+    PlayerState state() const override { return playerState; }
+    int playerRouteOpens = 0;
+    QCoro::Task<void> openPlayerRoute() override
+    {
+        ++playerRouteOpens;
+        co_return;
+    }
+
     void answer(size_t i, OpenResult result) { opens.at(i).answer->complete(int(result)); }
     void setScreenOpen(bool open)
     {

@@ -1,0 +1,82 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// The list area of every live layout: four skeleton rows while loading, the
+// error block (Retry starts the watches again), the two empty states, or
+// the focusable list of the channels of the current selection.
+FocusScope {
+    id: listBody
+    required property LiveTvScreenState screen
+    property bool autofocus: true
+    property real textScale: UiServices.textScale
+    readonly property string state_: listBody.screen.status === "ready" && listBody.screen.count === 0 ? "empty"
+                                                                                                        : listBody.screen.status
+    readonly property alias list: channelList
+    // A route's channel waits for its row.
+    readonly property int rowCount: channelList.view.count
+    onRowCountChanged: {
+        // The list took the focus before its rows came: its first row takes it.
+        if (rowCount > 0 && channelList.Window.activeFocusItem === channelList)
+            channelList.focusListItem(0);
+        listBody.screen.listRowsChanged();
+    }
+    objectName: "live-list-body"
+
+    Column {
+        id: skeletonRows
+        objectName: "live-list-skeleton"
+        visible: listBody.state_ === "loading"
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 8
+        Repeater {
+            model: 4
+            RowSkeleton {
+                width: skeletonRows.width
+            }
+        }
+    }
+
+    ErrorState {
+        objectName: "live-list-error"
+        anchors.fill: parent
+        visible: listBody.state_ === "error"
+        retry: () => listBody.screen.restart()
+        retryAutofocus: visible && listBody.autofocus
+    }
+
+    EmptyState {
+        objectName: "live-list-empty"
+        readonly property bool allChannels: listBody.screen.selectorWire === "all"
+        anchors.fill: parent
+        visible: listBody.state_ === "empty"
+        icon: "liveTv"
+        title: listBody.screen.text(allChannels ? "noLiveTitle" : "noHereTitle", L10n.texts)
+        message: listBody.screen.text(allChannels ? "noLiveText" : "noHereText", L10n.texts)
+        actionLabel: listBody.screen.text(allChannels ? "managePlaylists" : "showAll", L10n.texts)
+        actionIcon: allChannels ? "playlistPlay" : "grid"
+        action: allChannels ? () => listBody.screen.managePlaylists() : () => listBody.screen.showAllChannels()
+        actionAutofocus: visible && listBody.autofocus
+    }
+
+    FocusList {
+        id: channelList
+        objectName: "live-channel-list"
+        anchors.fill: parent
+        visible: listBody.state_ === "ready"
+        focus: visible && listBody.autofocus
+        model: listBody.screen.controller ? listBody.screen.controller.channelModel : null
+        itemExtent: listBody.screen.rowExtent(listBody.textScale)
+        spacing: 0
+        initialIndex: 0
+        activate: index => listBody.screen.activate(index)
+        longPress: index => listBody.screen.toggleFavorite(index)
+        onItemFocused: index => listBody.screen.rowFocused(index)
+        delegate: LiveChannelTile {
+            compact: false
+            screen: listBody.screen
+        }
+        Component.onCompleted: listBody.screen.setListCollection(channelList.collection)
+    }
+}

@@ -1,0 +1,255 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// The wide layout's preview pane: "Pick a channel" while nothing is
+// selected, the DRM notice for a DRM channel while nothing plays; otherwise
+// the selected channel's summary, the playing video (or the channel's
+// placeholder) and what it airs.
+Item {
+    id: pane
+    required property LiveTvScreenState screen
+    readonly property string selectedKey: pane.screen.selectedKey
+    readonly property bool playing: pane.screen.playingKey !== ""
+    readonly property var info: pane.screen.revision >= 0 ? pane.screen.channelInfo(pane.selectedKey, L10n.texts) : ({})
+    readonly property var programme: pane.screen.revision >= 0 ? pane.screen.programme(pane.selectedKey, L10n.texts) : ({})
+    readonly property string view: pane.selectedKey === "" ? (pane.screen.count > 0 ? "pick" : "nothing")
+                                                           : pane.screen.selectedDrm && !pane.playing ? "drm" : "channel"
+
+    LiveNoticeCard {
+        objectName: "live-preview-pick"
+        anchors.fill: parent
+        anchors.margins: 12
+        visible: pane.view === "pick"
+        icon: "liveTv"
+        title: pane.screen.text("pickTitle", L10n.texts)
+        text: pane.screen.text("pickText", L10n.texts)
+    }
+    LiveNoticeCard {
+        objectName: "live-preview-drm"
+        anchors.fill: parent
+        anchors.margins: 12
+        visible: pane.view === "drm"
+        icon: "lock"
+        title: pane.screen.text("drmTitle", L10n.texts)
+        text: pane.screen.text("drmText", L10n.texts)
+        alert: true
+    }
+
+    Column {
+        id: column
+        visible: pane.view === "channel"
+        x: 12
+        y: 12
+        width: pane.width - 24
+        height: pane.height - 24
+        spacing: 12
+
+        // The summary: logo, name and the chips.
+        Row {
+            id: summary
+            objectName: "live-preview-summary"
+            width: parent.width
+            spacing: 12
+            Item {
+                width: 56
+                height: 56
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 12
+                    color: Theme.surfaceContainerLowest
+                }
+                InitialsPlaceholder {
+                    anchors.fill: parent
+                    visible: !summaryLogo.loaded
+                    name: pane.info.name ?? ""
+                    kindIcon: "liveTv"
+                    compact: true
+                    radius: 12
+                }
+                ArtworkImage {
+                    id: summaryLogo
+                    anchors.fill: parent
+                    url: pane.info.logo ?? ""
+                    fallbackUrl: pane.info.guideIcon ?? ""
+                    playlistId: pane.info.playlistId ?? 0
+                    fit: Image.PreserveAspectFit
+                    reduceMotion: Theme.reduceMotion
+                }
+            }
+            Column {
+                width: parent.width - 56 - 12
+                spacing: 4
+                KitText {
+                    objectName: "live-preview-name"
+                    width: parent.width
+                    content: pane.info.name ?? ""
+                    style: Theme.titleLargeStyle
+                    maximumLineCount: 2
+                }
+                Flow {
+                    width: parent.width
+                    spacing: 4
+                    LiveInfoChip {
+                        objectName: "live-preview-chip-number"
+                        visible: (pane.info.numberText ?? "") !== ""
+                        icon: "hash"
+                        text: pane.info.numberText ?? ""
+                    }
+                    LiveInfoChip {
+                        objectName: "live-preview-chip-catchup"
+                        visible: (pane.info.catchupText ?? "") !== ""
+                        icon: "clock"
+                        text: pane.info.catchupText ?? ""
+                    }
+                    LiveInfoChip {
+                        objectName: "live-preview-chip-radio"
+                        visible: pane.info.radio ?? false
+                        icon: "radio"
+                        text: pane.screen.text("radio", L10n.texts)
+                    }
+                    LiveInfoChip {
+                        objectName: "live-preview-chip-favorite"
+                        visible: pane.info.favorite ?? false
+                        icon: "heart"
+                        text: pane.screen.text("favorites", L10n.texts)
+                    }
+                    LiveInfoChip {
+                        objectName: "live-preview-chip-locked"
+                        visible: pane.info.locked ?? false
+                        icon: "lock"
+                        text: pane.screen.text("locked", L10n.texts)
+                    }
+                    LiveGuideButton {
+                        screen: pane.screen
+                        channelKey: pane.selectedKey
+                        chip: true
+                    }
+                }
+            }
+        }
+
+        // The 16:9 box: the playing video, else the selected channel's placeholder.
+        Item {
+            id: videoBox
+            width: parent.width
+            height: width * 9 / 16
+            PreviewSlot {
+                objectName: "live-preview-video"
+                anchors.fill: parent
+                visible: pane.playing
+                surroundColor: Theme.surface
+            }
+            Item {
+                objectName: "live-preview-placeholder"
+                anchors.fill: parent
+                visible: !pane.playing
+                clip: true
+                InitialsPlaceholder {
+                    anchors.fill: parent
+                    name: pane.info.name ?? ""
+                    kindIcon: "liveTv"
+                    radius: 16
+                }
+                Item {
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 8
+                    width: Math.min(parent.width - 16, pillRow.implicitWidth + 16)
+                    height: pillRow.implicitHeight + 8
+                    GradientFill {
+                        anchors.fill: parent
+                        radius: height / 2
+                        gradient: Theme.brandStripGradient
+                        mirrored: LayoutMirroring.enabled
+                    }
+                    Row {
+                        id: pillRow
+                        anchors.centerIn: parent
+                        spacing: 2
+                        KitIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 16
+                            height: 16
+                            name: "play"
+                            color: Theme.onPrimary
+                        }
+                        KitText {
+                            objectName: "live-preview-select-hint"
+                            anchors.verticalCenter: parent.verticalCenter
+                            content: pane.screen.text("selectToPreview", L10n.texts)
+                            style: Theme.tagStyle
+                            color: Theme.onPrimary
+                            maximumLineCount: 1
+                        }
+                    }
+                }
+            }
+        }
+
+        // What the selected channel airs, or the DRM notice.
+        Item {
+            id: programmeArea
+            width: parent.width
+            height: Math.max(0, column.height - summary.height - videoBox.height - 24)
+            LiveNoticeCard {
+                objectName: "live-preview-drm-notice"
+                anchors.fill: parent
+                visible: pane.info.drm ?? false
+                icon: "lock"
+                title: pane.screen.text("drmTitle", L10n.texts)
+                text: pane.screen.text("drmText", L10n.texts)
+                alert: true
+            }
+            LiveNoticeCard {
+                objectName: "live-preview-no-info"
+                anchors.fill: parent
+                visible: !(pane.info.drm ?? false) && pane.programme.state === "none"
+                icon: "eventBusy"
+                title: pane.screen.text("noInfoTitle", L10n.texts)
+                text: pane.screen.text("noInfoText", L10n.texts)
+            }
+            Column {
+                objectName: "live-preview-skeleton"
+                visible: !(pane.info.drm ?? false) && pane.programme.state === "skeleton"
+                width: parent.width
+                SkeletonLine {}
+                Item {
+                    width: 1
+                    height: 8
+                }
+                SkeletonLine {
+                    lineWidth: 80
+                }
+            }
+            Flickable {
+                anchors.fill: parent
+                visible: !(pane.info.drm ?? false) && pane.programme.state === "ready"
+                clip: true
+                contentHeight: cards.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                Column {
+                    id: cards
+                    width: parent.width
+                    NowNextCard {
+                        objectName: "live-preview-now"
+                        width: parent.width
+                        caption: pane.screen.text("now", L10n.texts)
+                        title: pane.programme.nowTitle ?? ""
+                        timeRange: pane.programme.nowRange ?? ""
+                        progress: pane.programme.progress
+                        remark: pane.programme.remark ?? ""
+                    }
+                    NowNextCard {
+                        objectName: "live-preview-next"
+                        visible: pane.programme.hasNext ?? false
+                        width: parent.width
+                        caption: pane.screen.text("upNext", L10n.texts)
+                        title: pane.programme.nextTitle ?? ""
+                        timeRange: pane.programme.nextRange ?? ""
+                    }
+                }
+            }
+        }
+    }
+}

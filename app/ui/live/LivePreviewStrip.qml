@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Torvel
+
+// The phone layout's strip above the chips while a channel plays: the video
+// with a full-screen button, and the playing channel's name and programme.
+Item {
+    id: strip
+    required property LiveTvScreenState screen
+    readonly property string playingKey: strip.screen.playingKey
+    readonly property var info: strip.screen.revision >= 0 ? strip.screen.channelInfo(strip.playingKey, L10n.texts) : ({})
+    objectName: "live-preview-strip"
+    visible: strip.playingKey !== ""
+    implicitHeight: strip.playingKey === "" ? 0 : video.height + 4 + line.implicitHeight + 16
+
+    Column {
+        x: 8
+        y: 8
+        width: strip.width - 16
+        spacing: 4
+        Item {
+            id: video
+            width: parent.width
+            height: width * 9 / 16
+            PreviewSlot {
+                objectName: "live-preview-strip-video"
+                anchors.fill: parent
+            }
+            FocusSurface {
+                id: fullScreenButton
+                objectName: "live-preview-strip-fullscreen"
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 8
+                width: 40
+                height: 40
+                radius: 20
+                fill: Qt.rgba(0, 0, 0, 0.4)
+                activate: () => strip.screen.openPlayer()
+                Accessible.role: Accessible.Button
+                Accessible.name: strip.screen.text("fullScreen", L10n.texts)
+                ToolTip.visible: fullScreenButton.hovered
+                ToolTip.text: strip.screen.text("fullScreen", L10n.texts)
+                KitIcon {
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    name: "fullscreen"
+                    color: "white"
+                }
+            }
+        }
+        KitText {
+            id: line
+            objectName: "live-preview-strip-line"
+            width: parent.width
+            content: (strip.info.name ?? "")
+            style: Theme.captionStyle
+            font.weight: Font.DemiBold
+            maximumLineCount: 1
+        }
+    }
+}

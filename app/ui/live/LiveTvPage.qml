@@ -1,0 +1,77 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// "/live": a skeleton until the active playlist is known, the no-playlist
+// page without one, else the live TV screen of the active playlist (a new
+// screen, with a new controller, for each playlist).
+FocusScope {
+    id: livePage
+    objectName: "live-page"
+    property string screenName
+    property string pageLocation
+    property var pageId
+    // The screen on show, if any.
+    property var currentScreen: null
+
+    LiveTvPageState {
+        id: page
+        pageLocation: livePage.pageLocation
+    }
+
+    // Digits and channel keys reach the screen before its items.
+    function preHandleKey(key, modifiers, repeat) {
+        return livePage.currentScreen ? livePage.currentScreen.handleKey(key, repeat) : false;
+    }
+
+    Column {
+        id: loadingRows
+        objectName: "live-page-loading"
+        visible: page.view === "loading"
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 8
+        Repeater {
+            model: 4
+            RowSkeleton {
+                width: loadingRows.width
+            }
+        }
+    }
+
+    EmptyState {
+        objectName: "live-no-playlist"
+        anchors.fill: parent
+        visible: page.view === "none"
+        icon: "playlistAdd"
+        title: page.text("title", L10n.texts)
+        message: page.text("message", L10n.texts)
+        actionLabel: page.text("action", L10n.texts)
+        actionIcon: "add"
+        action: () => page.addPlaylist()
+        actionAutofocus: page.view === "none"
+    }
+
+    Repeater {
+        id: screens
+        model: page.view === "screen" ? [page.playlistId] : []
+        LiveTvScreen {
+            id: shownScreen
+            required property int modelData
+            anchors.fill: parent
+            focus: true
+            playlistId: modelData
+            categoryWire: page.categoryWire
+            channelKey: page.channelKey
+            play: page.play
+            Component.onCompleted: {
+                livePage.currentScreen = shownScreen;
+                shownScreen.focus = true;
+            }
+            Component.onDestruction: {
+                if (livePage.currentScreen === shownScreen)
+                    livePage.currentScreen = null;
+            }
+        }
+    }
+}

@@ -1,0 +1,761 @@
+#include "ui/live/live_tv_screen.h"
+
+#include "frame/l10n/app_localizations.h"
+#include "frame/l10n/l10n.h"
+#include "frame/log.h"
+#include "frame/redact.h"
+#include "sources/playlist_providers.h"
+#include "sources/playlists_dao.h"
+#include "ui/focus/focus_collection.h"
+#include "ui/focus/key_dispatcher.h"
+#include "ui/kit/ui_services.h"
+#include "ui/live/live_providers.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/route_table.h"
+#include "ui/routes/router_provider.h"
+
+#include <QDateTime>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace torvel {
+
+namespace {
+
+QString pick(L10nTexts *texts, QStringView fr, QStringView en, QStringView ar)
+{
+    return texts ? texts->localizations().pick(fr, en, ar) : en.toString();
+}
+
+QDateTime localTime(UtcTime t)
+{
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    return QDateTime::fromMSecsSinceEpoch(duration_cast<milliseconds>(t.time_since_epoch()).count(), Qt::UTC)
+        .toTimeZone(QTimeZone::systemTimeZone());
+}
+
+std::optional<UtcTime> timeFromMs(const QVariant &ms)
+{
+    bool ok = false;
+    const qint64 value = ms.toLongLong(&ok);
+    if (!ms.isValid() || !ok)
+        return std::nullopt;
+    return UtcTime(std::chrono::milliseconds(value));
+}
+
+bool lockedBy(const Channel &c, const QSet<QString> &lockedExtIds)
+{
+    return std::any_of(c->categoryExtIds.begin(), c->categoryExtIds.end(),
+                       [&](const QString &id) { return lockedExtIds.contains(id); });
+}
+
+// Runs a step nobody waits for; a failure is logged.
+QCoro::Task<void> runStep(QCoro::Task<void> task, QString what)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("live: %1 failed: %2").arg(what, redactForLog(QString::fromUtf8(e.what()))));
+    } catch (...) {
+        logLine(QStringLiteral("live: %1 failed").arg(what));
+    }
+}
+
+} // namespace
+
+// ---- layout rules -------------------------------------------------------------
+
+LiveBody liveBodyFor(double width, bool phone)
+{
+    if (phone)
+        return LiveBody::phone;
+    return width >= 864 ? LiveBody::wide : LiveBody::medium;
+}
+
+double liveCategoryPaneWidth(LiveBody body)
+{
+    switch (body) {
+    case LiveBody::phone: return 0;
+    case LiveBody::medium: return 224;
+    case LiveBody::wide: return 256;
+    }
+    return 0;
+}
+
+double livePaneWidth(double width)
+{
+    if (!std::isfinite(width))
+        return 288;
+    return std::clamp(288 + 0.4 * std::max(0.0, width - 864), 288.0, 720.0);
+}
+
+double channelRowExtent(double textScale)
+{
+    const double scale = std::isfinite(textScale) ? textScale : 1.0;
+    return std::max(88.0, 88.0 * scale);
+}
+
+LiveHeaderLayout liveHeaderLayout(double w, const LiveHeaderTexts &t)
+{
+    const double title = t.titleWidth + 24 + 8;
+    const double sort = t.sortWidth + 78;
+    const double actions = (t.guideWidth + 62) + (t.searchWidth + 62) + 4;
+    LiveHeaderLayout out;
+    out.full = w >= title + 64 + actions + sort + 24;
+    out.compactSort = !out.full && w < title + 64 + 100 + sort + 24;
+    const double low = 48;
+    const double high = std::max(low, 0.55 * w);
+    out.sortMaxWidth = std::clamp(w - title - (out.full ? actions : 100.0) - 24, low, high);
+    out.titleKeepsWidth = w >= title + 100 + 48 + 24;
+    out.showsSection = w >= 864;
+    return out;
+}
+
+// ---- texts --------------------------------------------------------------------
+
+QString liveSectionLabel(const AppLocalizations &l10n, const CategorySelector &selector,
+                         const std::vector<Category> &categories)
+{
+    const QString all = l10n.pick(u"Tout", u"All", u"الكل");
+    switch (selector.variant()) {
+    case CategorySelector::Variant::all: return all;
+    case CategorySelector::Variant::recent:
+        return l10n.pick(u"Regardées récemment", u"Recently watched", u"شوهد مؤخرًا");
+    case CategorySelector::Variant::favorites: return l10n.pick(u"Mes favoris", u"My favorites", u"مفضلتي");
+    case CategorySelector::Variant::category: break;
+    }
+    const auto found = std::find_if(categories.begin(), categories.end(),
+                                    [&](const Category &c) { return c->id == selector.categoryId(); });
+    return found == categories.end() ? all : isolateFirstStrong((*found)->name);
+}
+
+qint64 catchupBadgeDays(const Channel &channel)
+{
+    return channel->catchupMode != CatchupMode::none && channel->catchupDays > 0 ? channel->catchupDays : 0;
+}
+
+qint64 minutesLeft(const Programme &programme, UtcTime now)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::minutes>(programme->stopUtc - now).count();
+    return std::max<qint64>(0, left);
+}
+
+QString programmeStartText(UtcTime start, bool clock24h, QStringView languageCode)
+{
+    return formatTimeOfDay(localTime(start), clock24h, languageCode);
+}
+
+QString programmeTimeRange(const Programme &programme, bool clock24h, QStringView languageCode)
+{
+    return isolateLtr(programmeStartText(programme->startUtc, clock24h, languageCode)) + QStringLiteral(" – ") +
+           isolateLtr(programmeStartText(programme->stopUtc, clock24h, languageCode));
+}
+
+// ---- the page -----------------------------------------------------------------
+
+LiveTvPageState::LiveTvPageState(QObject *parent) : QObject(parent) {}
+
+LiveTvPageState::~LiveTvPageState() = default;
+
+void LiveTvPageState::setPageLocation(const QString &location)
+{
+    if (location == pageLocation_)
+        return;
+    pageLocation_ = location;
+    const RouteMatch match = resolveLocation(location);
+    categoryWire_ = match.args.cat ? match.args.cat->wire() : QString();
+    channelKey_ = match.args.key ? match.args.key->text() : QString();
+    play_ = match.args.play;
+    emit inputsChanged();
+}
+
+void LiveTvPageState::componentComplete()
+{
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container) {
+        logLine(QStringLiteral("ui: the live page has no container"));
+        return;
+    }
+    active_ = container->read(activePlaylistIdProvider());
+    const QPointer<LiveTvPageState> self(this);
+    auto apply = [self, weak = std::weak_ptr<ActivePlaylistId>(active_)] {
+        const auto a = weak.lock();
+        if (self && a && a->known())
+            self->setActivePlaylistId(a->value());
+    };
+    connect(active_.get(), &ActivePlaylistId::idChanged, this, apply);
+    connect(active_.get(), &ActivePlaylistId::knownChanged, this, apply);
+    apply();
+}
+
+void LiveTvPageState::setActivePlaylistId(std::optional<qint64> id)
+{
+    if (known_ && id == activeId_)
+        return;
+    known_ = true;
+    activeId_ = id;
+    emit changed();
+}
+
+QString LiveTvPageState::view() const
+{
+    if (!known_)
+        return QStringLiteral("loading");
+    return activeId_ ? QStringLiteral("screen") : QStringLiteral("none");
+}
+
+QString LiveTvPageState::text(const QString &name, L10nTexts *texts)
+{
+    if (name == u"title")
+        return pick(texts, u"Pas encore de liste", u"No playlist yet", u"لا توجد قائمة بعد");
+    if (name == u"message")
+        return pick(texts, u"Ajoutez un identifiant Xtream ou un lien M3U et vos chaînes en direct apparaîtront ici.",
+                    u"Add an Xtream login or an M3U link and your live channels appear here.",
+                    u"أضف حساب Xtream أو رابط M3U وستظهر قنواتك المباشرة هنا.");
+    if (name == u"action")
+        return pick(texts, u"Ajouter une liste", u"Add a playlist", u"إضافة قائمة");
+    return {};
+}
+
+void LiveTvPageState::addPlaylist()
+{
+    if (ProviderContainer *container = UiServices::containerOf(this))
+        goToLocation(*container->read(appRouterProvider()), QStringLiteral("/playlists"));
+}
+
+// ---- the screen ---------------------------------------------------------------
+
+LiveTvScreenState::LiveTvScreenState(QObject *parent) : QObject(parent)
+{
+    minute_.setInterval(60'000);
+    connect(&minute_, &QTimer::timeout, this, &LiveTvScreenState::bump);
+}
+
+LiveTvScreenState::LiveTvScreenState(qint64 playlistId, LiveTvScreenServices services, QObject *parent)
+    : LiveTvScreenState(parent)
+{
+    playlistId_ = playlistId;
+    complete_ = true;
+    begin(std::move(services));
+}
+
+LiveTvScreenState::~LiveTvScreenState() { close(); }
+
+void LiveTvScreenState::componentComplete()
+{
+    complete_ = true;
+    startFromContainer();
+}
+
+void LiveTvScreenState::setPlaylistId(int id)
+{
+    // A screen never switches playlists: the page makes a new one.
+    if (started_ || id == playlistId_)
+        return;
+    playlistId_ = id;
+    emit inputsChanged();
+    startFromContainer();
+}
+
+void LiveTvScreenState::setCategoryWire(const QString &wire)
+{
+    if (wire == categoryWire_)
+        return;
+    categoryWire_ = wire;
+    emit inputsChanged();
+    if (!controller_)
+        return;
+    if (const auto selector = CategorySelector::fromWire(wire); selector && *selector != controller_->selector())
+        controller_->setCategory(*selector);
+    scheduleRouteRequest();
+}
+
+void LiveTvScreenState::setChannelKey(const QString &key)
+{
+    if (key == channelKey_)
+        return;
+    channelKey_ = key;
+    emit inputsChanged();
+    if (controller_)
+        scheduleRouteRequest();
+}
+
+void LiveTvScreenState::setPlay(bool play)
+{
+    if (play == play_)
+        return;
+    play_ = play;
+    emit inputsChanged();
+    if (controller_)
+        scheduleRouteRequest();
+}
+
+void LiveTvScreenState::startFromContainer()
+{
+    if (started_ || !complete_ || playlistId_ <= 0)
+        return;
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container) {
+        logLine(QStringLiteral("ui: the live screen has no container"));
+        return;
+    }
+    std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
+    const QPointer<LiveTvScreenState> self(this);
+    begin({.live = liveTvServicesFor(*container, playlistId_),
+           .go =
+               [router](const QString &location) {
+                   if (auto r = router.lock())
+                       goToLocation(*r, location);
+               },
+           .push =
+               [router](const QString &location) {
+                   if (auto r = router.lock())
+                       r->pushLocation(location);
+               },
+           .afterFrame =
+               [self](std::function<void()> callback) {
+                   auto *item = self ? qobject_cast<QQuickItem *>(self->parent()) : nullptr;
+                   QQuickWindow *window = item ? item->window() : nullptr;
+                   if (!window) {
+                       QTimer::singleShot(0, self.data(), std::move(callback));
+                       return;
+                   }
+                   auto connection = std::make_shared<QMetaObject::Connection>();
+                   *connection = QObject::connect(
+                       window, &QQuickWindow::frameSwapped, self.data(),
+                       [connection, callback = std::move(callback)] {
+                           QObject::disconnect(*connection);
+                           callback();
+                       },
+                       Qt::QueuedConnection);
+                   window->update();
+               }});
+}
+
+void LiveTvScreenState::begin(LiveTvScreenServices services)
+{
+    started_ = true;
+    services_ = std::move(services);
+    if (const auto selector = CategorySelector::fromWire(categoryWire_); selector && services_.live.memory)
+        services_.live.memory->selector = *selector;
+    auto *controller = new LiveTvController(playlistId_, services_.live, this);
+    controller_ = controller;
+    if (collection_)
+        controller->setListCollection(collection_);
+    overlay_ = std::make_unique<LivePlayerOverlayModel>(controller);
+    connect(controller, &LiveTvController::changed, this, &LiveTvScreenState::bump);
+    connect(controller, &LiveTvController::marksChanged, this, &LiveTvScreenState::bump);
+    connect(controller, &LiveTvController::windowDataChanged, this, &LiveTvScreenState::bump);
+    if (const auto loader = services_.live.nowNext)
+        scope_.own(connect(loader.get(), &NowNextLoader::valueChanged, this, &LiveTvScreenState::bump));
+    controller->start();
+    minute_.start();
+    emit controllerChanged();
+    emit changed();
+    scheduleRouteRequest();
+}
+
+void LiveTvScreenState::scheduleRouteRequest()
+{
+    // Several inputs changed together make one request.
+    if (routeScheduled_)
+        return;
+    routeScheduled_ = true;
+    const QPointer<LiveTvScreenState> self(this);
+    auto run = [self] {
+        if (!self)
+            return;
+        self->routeScheduled_ = false;
+        runStep(self->applyRouteRequest(), QStringLiteral("route request"));
+    };
+    if (services_.afterFrame)
+        services_.afterFrame(run);
+    else
+        run();
+}
+
+QCoro::Task<void> LiveTvScreenState::applyRouteRequest()
+{
+    const QPointer<LiveTvScreenState> self(this);
+    const QPointer<LiveTvController> c = controller_;
+    if (!c)
+        co_return;
+    co_await c->waitReady();
+    if (!self || !c || c->isDisposed())
+        co_return;
+    co_await c->checkCategoryLock();
+    if (!self || !c || c->isDisposed() || self->channelKey_.isEmpty())
+        co_return;
+    const std::optional<ItemKey> key = tryParseItemKey(self->channelKey_);
+    if (!key)
+        co_return;
+    if (self->play_) {
+        co_await c->openChannelByKey(*key);
+        co_return;
+    }
+    c->selectChannel(*key);
+    // The list may not have its rows yet: the row is focused when they come.
+    if (self && c && c->selected() && (*c->selected())->key == *key)
+        self->pendingFocusKey_ = key->text();
+}
+
+void LiveTvScreenState::listRowsChanged()
+{
+    if (!pendingFocusKey_ || !controller_)
+        return;
+    const LiveChannels &list = controller_->channels();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i]->key.text() == *pendingFocusKey_) {
+            pendingFocusKey_.reset();
+            controller_->focusRow(i);
+            return;
+        }
+    }
+}
+
+void LiveTvScreenState::close()
+{
+    minute_.stop();
+    scope_.dispose();
+    if (services_.live.nowNext)
+        services_.live.nowNext->reset();
+    overlay_.reset();
+    if (controller_) {
+        controller_->dispose();
+        controller_->deleteLater();
+        controller_ = nullptr;
+    }
+}
+
+void LiveTvScreenState::bump()
+{
+    ++revision_;
+    emit changed();
+}
+
+QString LiveTvScreenState::status() const
+{
+    switch (controller_ ? controller_->status() : LiveTvController::LiveStatus::loading) {
+    case LiveTvController::LiveStatus::loading: break;
+    case LiveTvController::LiveStatus::ready: return QStringLiteral("ready");
+    case LiveTvController::LiveStatus::error: return QStringLiteral("error");
+    }
+    return QStringLiteral("loading");
+}
+
+int LiveTvScreenState::count() const { return controller_ ? int(controller_->channels().size()) : 0; }
+QString LiveTvScreenState::selectorWire() const { return controller_ ? controller_->selectorWire() : QString(); }
+QString LiveTvScreenState::sort() const { return controller_ ? controller_->sortText() : QString(); }
+QString LiveTvScreenState::selectedKey() const { return controller_ ? controller_->selectedKey() : QString(); }
+QString LiveTvScreenState::playingKey() const { return controller_ ? controller_->playingKey() : QString(); }
+bool LiveTvScreenState::selectedDrm() const
+{
+    return controller_ && controller_->selected() && (*controller_->selected())->drm;
+}
+
+// ---- layout ----
+
+QString LiveTvScreenState::bodyFor(qreal width, bool phone) { return enumText(liveBodyFor(width, phone)); }
+
+qreal LiveTvScreenState::paneWidthFor(const QString &body)
+{
+    return liveCategoryPaneWidth(parseEnum<LiveBody>(body).value_or(LiveBody::phone));
+}
+
+qreal LiveTvScreenState::previewPaneWidth(qreal width) { return livePaneWidth(width); }
+qreal LiveTvScreenState::rowExtent(qreal textScale) { return channelRowExtent(textScale); }
+
+QVariantMap LiveTvScreenState::headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
+                                            qreal searchWidth)
+{
+    const LiveHeaderLayout l = liveHeaderLayout(width, {titleWidth, sortWidth, guideWidth, searchWidth});
+    return {{QStringLiteral("full"), l.full},
+            {QStringLiteral("compactSort"), l.compactSort},
+            {QStringLiteral("sortMaxWidth"), l.sortMaxWidth},
+            {QStringLiteral("titleKeepsWidth"), l.titleKeepsWidth},
+            {QStringLiteral("showsSection"), l.showsSection}};
+}
+
+// ---- texts ----
+
+QString LiveTvScreenState::text(const QString &name, L10nTexts *texts)
+{
+    struct Row {
+        const char16_t *name, *fr, *en, *ar;
+    };
+    static const Row rows[] = {
+        {u"title", u"TV en direct", u"Live TV", u"البث المباشر"},
+        {u"fullGuide", u"Guide complet", u"Full guide", u"الدليل الكامل"},
+        {u"search", u"Recherche", u"Search", u"البحث"},
+        {u"guide", u"Guide", u"Guide", u"الدليل"},
+        {u"selectToPreview", u"Sélectionnez pour l'aperçu", u"Select to preview", u"اختر للمعاينة"},
+        {u"pickTitle", u"Choisissez une chaîne", u"Pick a channel", u"اختر قناة"},
+        {u"pickText", u"Parcourez la liste pour voir les programmes, puis appuyez sur OK pour lire.",
+         u"Move through the list to see what is on, then press OK to play.",
+         u"تنقّل في القائمة لترى ما يُعرض، ثم اضغط موافق للتشغيل."},
+        {u"drmTitle", u"DRM : non pris en charge", u"DRM: not supported", u"DRM: غير مدعوم"},
+        {u"drmText", u"Cette chaîne est protégée. Torvel Player ne peut pas lire les flux DRM.",
+         u"This channel is protected. Torvel Player cannot play DRM streams.",
+         u"هذه القناة محمية. لا يستطيع Torvel Player تشغيل بثوث DRM."},
+        {u"drm", u"DRM", u"DRM", u"DRM"},
+        {u"radio", u"Radio", u"Radio", u"إذاعة"},
+        {u"favorites", u"Mes favoris", u"My favorites", u"مفضلتي"},
+        {u"favorite", u"Favori", u"Favorite", u"مفضّلة"},
+        {u"locked", u"Verrouillée", u"Locked", u"مقفلة"},
+        {u"fullScreen", u"Plein écran", u"Full screen", u"ملء الشاشة"},
+        {u"noInfoTitle", u"Aucune information sur le programme", u"No programme information",
+         u"لا توجد معلومات عن البرنامج"},
+        {u"noInfoText", u"Le guide n'a aucun détail pour cette chaîne pour le moment.",
+         u"The guide has no details for this channel right now.",
+         u"لا يحتوي دليل البرامج على تفاصيل لهذه القناة الآن."},
+        {u"now", u"En ce moment", u"Now", u"الآن"},
+        {u"upNext", u"À suivre", u"Up next", u"التالي"},
+        {u"noLiveTitle", u"Aucune chaîne en direct", u"No live channels yet", u"لا توجد قنوات مباشرة بعد"},
+        {u"noLiveText", u"Cette liste n'a aucune chaîne en direct. Actualisez-la ou choisissez une autre liste.",
+         u"This playlist has no live channels. Refresh it or pick another playlist.",
+         u"هذه القائمة لا تحتوي على قنوات مباشرة. حدّثها أو اختر قائمة أخرى."},
+        {u"managePlaylists", u"Gérer les listes", u"Manage playlists", u"إدارة القوائم"},
+        {u"noHereTitle", u"Aucune chaîne ici", u"No channels here", u"لا توجد قنوات هنا"},
+        {u"noHereText", u"Essayez une autre catégorie, ou affichez toutes les chaînes de cette liste.",
+         u"Try another category, or show every channel in this playlist.",
+         u"جرّب فئة أخرى، أو اعرض كل القنوات في هذه القائمة."},
+        {u"showAll", u"Afficher toutes les chaînes", u"Show all channels", u"عرض كل القنوات"},
+        {u"all", u"Tout", u"All", u"الكل"},
+        {u"recent", u"Regardées récemment", u"Recently watched", u"شوهد مؤخرًا"},
+    };
+    for (const Row &r : rows) {
+        if (name == QStringView(r.name))
+            return pick(texts, r.fr, r.en, r.ar);
+    }
+    return {};
+}
+
+QString LiveTvScreenState::sectionLabel(L10nTexts *texts) const
+{
+    if (!controller_ || !texts)
+        return {};
+    return liveSectionLabel(texts->localizations(), controller_->selector(), controller_->categories());
+}
+
+QString LiveTvScreenState::countText(L10nTexts *texts) const
+{
+    return texts ? texts->localizations().channelCountText(count()) : QString();
+}
+
+QString LiveTvScreenState::catchupText(int days, L10nTexts *texts)
+{
+    return texts && days > 0 ? texts->localizations().dayCountText(days) : QString();
+}
+
+QString LiveTvScreenState::startText(const QVariant &startMs, L10nTexts *texts) const
+{
+    const std::optional<UtcTime> start = timeFromMs(startMs);
+    if (!start || !texts)
+        return {};
+    return programmeStartText(*start, !controller_ || controller_->clock24h(), texts->localeName());
+}
+
+qreal LiveTvScreenState::progressOf(const QVariant &startMs, const QVariant &stopMs) const
+{
+    const std::optional<UtcTime> start = timeFromMs(startMs);
+    const std::optional<UtcTime> stop = timeFromMs(stopMs);
+    if (!start || !stop || !controller_)
+        return 0;
+    return programmeProgress(Programme({.startUtc = *start, .stopUtc = *stop}), controller_->now());
+}
+
+// ---- the channels of the preview ----
+
+QVariantMap LiveTvScreenState::channelInfo(const QString &key, L10nTexts *texts) const
+{
+    if (!controller_ || key.isEmpty())
+        return {};
+    const std::optional<Channel> found = controller_->findChannel(key);
+    if (!found)
+        return {};
+    const Channel &c = *found;
+    const auto icon = controller_->guideIcons().constFind(key);
+    const qint64 number = c->number.value_or(0);
+    return {{QStringLiteral("key"), key},
+            {QStringLiteral("name"), c->name},
+            {QStringLiteral("logo"), c->logo.value_or(QString())},
+            {QStringLiteral("guideIcon"), icon == controller_->guideIcons().constEnd() ? QString() : *icon},
+            {QStringLiteral("numberText"), number > 0 ? isolateLtr(formatThousands(number)) : QString()},
+            {QStringLiteral("catchupText"), catchupText(int(catchupBadgeDays(c)), texts)},
+            {QStringLiteral("radio"), c->isRadio},
+            {QStringLiteral("drm"), c->drm},
+            {QStringLiteral("favorite"), controller_->favoriteKeys().contains(key)},
+            {QStringLiteral("locked"), lockedBy(c, controller_->lockedCategoryExtIds())},
+            {QStringLiteral("playlistId"), int(c->playlistId)}};
+}
+
+QVariantMap LiveTvScreenState::programme(const QString &key, L10nTexts *texts) const
+{
+    QVariantMap out{{QStringLiteral("state"), QStringLiteral("skeleton")}};
+    if (!controller_ || !texts || key.isEmpty())
+        return out;
+    const std::shared_ptr<NowNextLoader> loader = controller_->nowNextLoader();
+    if (!loader)
+        return out;
+    const FocusedEpg &value = loader->value();
+    if (value.channelKey != key ||
+        (value.status != FocusedEpgStatus::ready && value.status != FocusedEpgStatus::unavailable))
+        return out;
+    if (!value.nowNext || !value.nowNext->now) {
+        out[QStringLiteral("state")] = QStringLiteral("none");
+        return out;
+    }
+    const bool clock24h = controller_->clock24h();
+    const QString lang = texts->localeName();
+    const Programme &now = *value.nowNext->now;
+    const UtcTime t = controller_->now();
+    out[QStringLiteral("state")] = QStringLiteral("ready");
+    out[QStringLiteral("nowTitle")] = now->title;
+    out[QStringLiteral("nowRange")] = programmeTimeRange(now, clock24h, lang);
+    out[QStringLiteral("progress")] = programmeProgress(now, t);
+    out[QStringLiteral("remark")] = texts->localizations().minutesLeftText(minutesLeft(now, t));
+    const bool hasNext = value.nowNext->next.has_value();
+    out[QStringLiteral("hasNext")] = hasNext;
+    if (hasNext) {
+        const Programme &next = *value.nowNext->next;
+        out[QStringLiteral("nextTitle")] = next->title;
+        out[QStringLiteral("nextRange")] = programmeTimeRange(next, clock24h, lang);
+        out[QStringLiteral("nextStart")] = isolateLtr(programmeStartText(next->startUtc, clock24h, lang));
+    }
+    return out;
+}
+
+QVariantList LiveTvScreenState::chips(L10nTexts *texts) const
+{
+    QVariantList out;
+    if (!controller_)
+        return out;
+    const QString current = controller_->selectorWire();
+    auto add = [&](const QString &wire, const QString &label, const char *icon, bool locked) {
+        out.append(QVariantMap{{QStringLiteral("wire"), wire},
+                               {QStringLiteral("label"), label},
+                               {QStringLiteral("icon"), QString::fromLatin1(icon)},
+                               {QStringLiteral("locked"), locked},
+                               {QStringLiteral("selected"), wire == current}});
+    };
+    add(QStringLiteral("all"), text(QStringLiteral("all"), texts), "grid", false);
+    add(QStringLiteral("recent"), text(QStringLiteral("recent"), texts), "history", false);
+    if (!controller_->favoriteKeys().isEmpty())
+        add(QStringLiteral("favorites"), text(QStringLiteral("favorites"), texts), "heart", false);
+    for (const Category &c : controller_->categories()) {
+        if (!c->hidden)
+            add(QString::number(c->id), c->name, "folder", controller_->lockedCategoryExtIds().contains(c->extId));
+    }
+    return out;
+}
+
+// ---- actions ----
+
+std::optional<Channel> LiveTvScreenState::rowChannel(int row) const
+{
+    if (!controller_ || row < 0 || row >= controller_->channels().size())
+        return std::nullopt;
+    return controller_->channels()[row];
+}
+
+void LiveTvScreenState::setListCollection(FocusCollection *collection)
+{
+    collection_ = collection;
+    if (controller_)
+        controller_->setListCollection(collection);
+}
+
+void LiveTvScreenState::rowFocused(int row)
+{
+    if (const auto channel = rowChannel(row))
+        controller_->focusChannel(*channel);
+}
+
+void LiveTvScreenState::activate(int row)
+{
+    if (const auto channel = rowChannel(row))
+        runStep(controller_->activateChannel(*channel), QStringLiteral("channel start"));
+}
+
+void LiveTvScreenState::toggleFavorite(int row)
+{
+    if (const auto channel = rowChannel(row))
+        runStep(controller_->toggleFavorite(*channel), QStringLiteral("favorite toggle"));
+}
+
+void LiveTvScreenState::restart()
+{
+    if (controller_)
+        controller_->restart();
+}
+
+void LiveTvScreenState::showAllChannels()
+{
+    if (controller_)
+        controller_->setCategory(CategorySelector::all());
+}
+
+void LiveTvScreenState::managePlaylists()
+{
+    if (services_.go)
+        services_.go(QStringLiteral("/playlists"));
+}
+
+void LiveTvScreenState::setCategory(const QString &wire)
+{
+    if (controller_)
+        controller_->setCategoryWire(wire);
+}
+
+void LiveTvScreenState::selectChip(const QString &wire)
+{
+    const auto selector = CategorySelector::fromWire(wire);
+    if (controller_ && selector)
+        runStep(controller_->selectCategoryChip(*selector), QStringLiteral("category chip"));
+}
+
+void LiveTvScreenState::setSort(const QString &sort)
+{
+    if (controller_)
+        controller_->setSortText(sort);
+}
+
+void LiveTvScreenState::openFullGuide()
+{
+    if (services_.push)
+        services_.push(QStringLiteral("/live/guide"));
+}
+
+void LiveTvScreenState::openSearch()
+{
+    if (services_.go)
+        services_.go(QStringLiteral("/search?section=live"));
+}
+
+void LiveTvScreenState::openChannelGuide(const QString &key)
+{
+    const std::optional<ItemKey> item = tryParseItemKey(key);
+    if (item && services_.push)
+        services_.push(channelProgrammeLocation(*item));
+}
+
+void LiveTvScreenState::openPlayer()
+{
+    if (controller_)
+        runStep(controller_->openPlayerRoute(), QStringLiteral("player open"));
+}
+
+bool LiveTvScreenState::handleKey(int key, bool isAutoRepeat, KeyDispatcher *keys, bool phone)
+{
+    if (phone || !controller_)
+        return false;
+    return controller_->handleZapKey(key, isAutoRepeat, keys);
+}
+
+} // namespace torvel

@@ -1,0 +1,274 @@
+#pragma once
+// The live TV page and screen: the page follows the active playlist and
+// shows the no-playlist page or the screen of that playlist; the screen makes
+// and ends its LiveTvController, carries out the route's request (category,
+// channel key, play flag), and gives its panels their layout rules, texts
+// and the selected channel's details. QML lays the panels out
+// (LiveTvPage.qml, LiveTvScreen.qml and the Live* panels).
+
+#include "frame/l10n/l10n_bridge.h"
+#include "ui/live/live_player_views.h"
+#include "ui/live/live_tv_controller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QTimer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace torvel {
+
+class ActivePlaylistId;
+class AppLocalizations;
+class FocusCollection;
+class KeyDispatcher;
+class ProviderContainer;
+
+// ---- layout rules -------------------------------------------------------------
+
+enum class LiveBody { phone, medium, wide };
+TORVEL_ENUM_TABLE(LiveBody, {phone, u"phone"}, {medium, u"medium"}, {wide, u"wide"});
+
+// From 864 wide the body is the wide one; a phone always has its own.
+LiveBody liveBodyFor(double width, bool phone);
+// The category pane beside the list: 224 on the medium body, 256 on the wide.
+double liveCategoryPaneWidth(LiveBody body);
+// The wide body's preview pane: 288 + 0.4 × (w − 864), within 288..720.
+double livePaneWidth(double width);
+// Every row of the channel list: 88, grown with the text scale above 1.
+double channelRowExtent(double textScale);
+
+// The measured texts of the list header (single lines at the text scale).
+struct LiveHeaderTexts {
+    double titleWidth = 0;  // "Live TV" in the headline style
+    double sortWidth = 0;   // "Sort: " and the current label, label style
+    double guideWidth = 0;  // "Full guide", label style
+    double searchWidth = 0; // "Search", label style
+};
+struct LiveHeaderLayout {
+    bool full = false;        // the actions show their labels
+    bool compactSort = false; // the sort button shows the label alone
+    double sortMaxWidth = 0;
+    bool titleKeepsWidth = false; // else the title may shrink and ellipsise
+    bool showsSection = false;    // the section name before the count
+    bool operator==(const LiveHeaderLayout &) const = default;
+};
+// The header's row for the width inside its margins.
+LiveHeaderLayout liveHeaderLayout(double width, const LiveHeaderTexts &texts);
+
+// ---- texts --------------------------------------------------------------------
+
+// "All", "Recently watched", "My favorites" or the category's name ("All"
+// when no loaded category has that id).
+QString liveSectionLabel(const AppLocalizations &l10n, const CategorySelector &selector,
+                         const std::vector<Category> &categories);
+// The catch-up badge's days, 0 when the channel shows none.
+qint64 catchupBadgeDays(const Channel &channel);
+// The now programme's minutes left at `now`, truncated, never below 0.
+qint64 minutesLeft(const Programme &programme, UtcTime now);
+// "20:00 – 21:00", each time in a left-to-right isolate.
+QString programmeTimeRange(const Programme &programme, bool clock24h, QStringView languageCode);
+// A programme time of day in the local zone.
+QString programmeStartText(UtcTime start, bool clock24h, QStringView languageCode);
+
+// ---- the page -----------------------------------------------------------------
+
+// "/live": the active playlist decides between the no-playlist page and the
+// screen of that playlist, given the route's category, key and play flag.
+class LiveTvPageState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY inputsChanged)
+    // "loading" until the active playlist is known, then "none" or "screen".
+    Q_PROPERTY(QString view READ view NOTIFY changed)
+    Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
+    // The route's category ("" without one), channel key ("" without one) and play flag.
+    Q_PROPERTY(QString categoryWire READ categoryWire NOTIFY inputsChanged)
+    Q_PROPERTY(QString channelKey READ channelKey NOTIFY inputsChanged)
+    Q_PROPERTY(bool play READ play NOTIFY inputsChanged)
+public:
+    explicit LiveTvPageState(QObject *parent = nullptr);
+    ~LiveTvPageState() override;
+    void classBegin() override {}
+    void componentComplete() override;
+
+    QString pageLocation() const { return pageLocation_; }
+    void setPageLocation(const QString &location);
+    QString view() const;
+    int playlistId() const { return int(activeId_.value_or(0)); }
+    QString categoryWire() const { return categoryWire_; }
+    QString channelKey() const { return channelKey_; }
+    bool play() const { return play_; }
+
+    // The no-playlist page: "title", "message", "action".
+    Q_INVOKABLE static QString text(const QString &name, torvel::L10nTexts *texts);
+    // Goes to "/playlists" in place of this page.
+    Q_INVOKABLE void addPlaylist();
+
+    void setActivePlaylistId(std::optional<qint64> id);
+
+signals:
+    void inputsChanged();
+    void changed();
+
+private:
+    QString pageLocation_;
+    QString categoryWire_;
+    QString channelKey_;
+    bool play_ = false;
+    bool known_ = false;
+    std::optional<qint64> activeId_;
+    std::shared_ptr<ActivePlaylistId> active_;
+};
+
+// ---- the screen ---------------------------------------------------------------
+
+// What the screen acts with besides the controller's services.
+struct LiveTvScreenServices {
+    LiveTvServices live;
+    // Replaces the current location / puts one on top of the screen.
+    std::function<void(const QString &)> go;
+    std::function<void(const QString &)> push;
+    // Runs the callback after the next frame of the screen's window.
+    std::function<void(std::function<void()>)> afterFrame;
+};
+
+class LiveTvScreenState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_MOC_INCLUDE("ui/focus/focus_collection.h")
+    Q_MOC_INCLUDE("ui/focus/key_dispatcher.h")
+    Q_PROPERTY(int playlistId READ playlistId WRITE setPlaylistId NOTIFY inputsChanged)
+    Q_PROPERTY(QString categoryWire READ categoryWire WRITE setCategoryWire NOTIFY inputsChanged)
+    Q_PROPERTY(QString channelKey READ channelKey WRITE setChannelKey NOTIFY inputsChanged)
+    Q_PROPERTY(bool play READ play WRITE setPlay NOTIFY inputsChanged)
+    Q_PROPERTY(torvel::LiveTvController *controller READ controller NOTIFY controllerChanged)
+    Q_PROPERTY(torvel::LivePlayerOverlayModel *overlay READ overlay NOTIFY controllerChanged)
+    // "loading", "ready" or "error".
+    Q_PROPERTY(QString status READ status NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(QString selectorWire READ selectorWire NOTIFY changed)
+    Q_PROPERTY(QString sort READ sort NOTIFY changed)
+    Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
+    Q_PROPERTY(QString playingKey READ playingKey NOTIFY changed)
+    Q_PROPERTY(bool selectedDrm READ selectedDrm NOTIFY changed)
+    // Moves on with every change that the panels redraw by (the
+    // controller, the focused now/next, the minute).
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
+public:
+    explicit LiveTvScreenState(QObject *parent = nullptr);
+    LiveTvScreenState(qint64 playlistId, LiveTvScreenServices services, QObject *parent = nullptr);
+    ~LiveTvScreenState() override;
+    void classBegin() override {}
+    void componentComplete() override;
+
+    int playlistId() const { return int(playlistId_); }
+    void setPlaylistId(int id);
+    QString categoryWire() const { return categoryWire_; }
+    void setCategoryWire(const QString &wire);
+    QString channelKey() const { return channelKey_; }
+    void setChannelKey(const QString &key);
+    bool play() const { return play_; }
+    void setPlay(bool play);
+
+    LiveTvController *controller() const { return controller_; }
+    LivePlayerOverlayModel *overlay() const { return overlay_.get(); }
+    QString status() const;
+    int count() const;
+    QString selectorWire() const;
+    QString sort() const;
+    QString selectedKey() const;
+    QString playingKey() const;
+    bool selectedDrm() const;
+    int revision() const { return revision_; }
+
+    // ---- layout ----
+    Q_INVOKABLE static QString bodyFor(qreal width, bool phone);
+    Q_INVOKABLE static qreal paneWidthFor(const QString &body);
+    Q_INVOKABLE static qreal previewPaneWidth(qreal width);
+    Q_INVOKABLE static qreal rowExtent(qreal textScale);
+    // full, compactSort, sortMaxWidth, titleKeepsWidth, showsSection.
+    Q_INVOKABLE static QVariantMap headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
+                                                qreal searchWidth);
+
+    // ---- texts ----
+    // The screen's fixed texts by name.
+    Q_INVOKABLE static QString text(const QString &name, torvel::L10nTexts *texts);
+    Q_INVOKABLE QString sectionLabel(torvel::L10nTexts *texts) const;
+    Q_INVOKABLE QString countText(torvel::L10nTexts *texts) const;
+    Q_INVOKABLE static QString catchupText(int days, torvel::L10nTexts *texts);
+    // The now line's start time and the progress strip of a row.
+    Q_INVOKABLE QString startText(const QVariant &startMs, torvel::L10nTexts *texts) const;
+    Q_INVOKABLE qreal progressOf(const QVariant &startMs, const QVariant &stopMs) const;
+
+    // ---- the channels of the preview ----
+    // name, key, logo, guideIcon, numberText, catchupText, radio, drm,
+    // favorite, locked, playlistId; empty for an unknown key.
+    Q_INVOKABLE QVariantMap channelInfo(const QString &key, torvel::L10nTexts *texts) const;
+    // What the selected channel airs: state ("skeleton", "none" or "ready"),
+    // nowTitle, nowRange, progress, remark, hasNext, nextTitle, nextRange, nextStart.
+    Q_INVOKABLE QVariantMap programme(const QString &key, torvel::L10nTexts *texts) const;
+    // The phone layout's chips: wire, label, icon, locked, selected.
+    Q_INVOKABLE QVariantList chips(torvel::L10nTexts *texts) const;
+
+    // ---- actions ----
+    Q_INVOKABLE void setListCollection(torvel::FocusCollection *collection);
+    Q_INVOKABLE void rowFocused(int row);
+    Q_INVOKABLE void activate(int row);
+    Q_INVOKABLE void toggleFavorite(int row);
+    Q_INVOKABLE void restart();
+    Q_INVOKABLE void showAllChannels();
+    Q_INVOKABLE void managePlaylists();
+    Q_INVOKABLE void setCategory(const QString &wire);
+    Q_INVOKABLE void selectChip(const QString &wire);
+    Q_INVOKABLE void setSort(const QString &sort);
+    Q_INVOKABLE void openFullGuide();
+    Q_INVOKABLE void openSearch();
+    Q_INVOKABLE void openChannelGuide(const QString &key);
+    Q_INVOKABLE void openPlayer();
+    // The list's rows arrived: a route's channel waiting for its row is focused.
+    Q_INVOKABLE void listRowsChanged();
+    // Digits and channel keys (not on a phone); true when taken.
+    Q_INVOKABLE bool handleKey(int key, bool isAutoRepeat, torvel::KeyDispatcher *keys, bool phone);
+
+    // The route's request, after the controller is ready.
+    QCoro::Task<void> applyRouteRequest();
+    void close();
+
+signals:
+    void inputsChanged();
+    void controllerChanged();
+    void changed();
+
+private:
+    void begin(LiveTvScreenServices services);
+    void startFromContainer();
+    void scheduleRouteRequest();
+    void bump();
+    std::optional<Channel> rowChannel(int row) const;
+
+    qint64 playlistId_ = 0;
+    QString categoryWire_;
+    QString channelKey_;
+    bool play_ = false;
+    bool complete_ = false;
+    bool started_ = false;
+    bool routeScheduled_ = false;
+    int revision_ = 0;
+    std::optional<QString> pendingFocusKey_;
+    LiveTvScreenServices services_;
+    QPointer<LiveTvController> controller_;
+    QPointer<FocusCollection> collection_;
+    std::unique_ptr<LivePlayerOverlayModel> overlay_;
+    QTimer minute_;
+    ScreenScope scope_;
+};
+
+} // namespace torvel

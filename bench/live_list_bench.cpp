@@ -1,0 +1,53 @@
+// Down held through the live screen's list of 100,000 channels in a real
+// window (run under Xvfb with QT_QPA_PLATFORM=xcb for rendered frames):
+// the percentiles of the time between frames, how often the window of rows
+// whose now/next is read together moved, and the focused channel's reads.
+
+#include "live_screen_support.h"
+#include "ui_list_support.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace torvel {
+namespace {
+
+void BM_LiveListHeldDown(benchmark::State &state)
+{
+    bench::LiveScreen l(100000);
+    if (!l.ready()) {
+        state.SkipWithError("the live screen did not start its watches");
+        return;
+    }
+    std::vector<double> frames;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1;
+    auto c = QObject::connect(
+        l.ui.window(), &QQuickWindow::frameSwapped, l.ui.window(),
+        [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0)
+                frames.push_back(double(now - last) / 1e6);
+            last = now;
+        },
+        Qt::QueuedConnection);
+    const int windowsBefore = int(l.guide->watched.size());
+    const int readsBefore = int(l.epg->reads.size());
+    l.down(false);
+    for (auto _ : state) {
+        l.down(true);
+        l.ui.settle();
+    }
+    // The focus rests: the loader reads the channel it rests on.
+    QTest::qWait(400);
+    test::settle();
+    QObject::disconnect(c);
+    bench::percentiles(state, frames, "frame");
+    state.counters["window_moves"] = int(l.guide->watched.size()) - windowsBefore;
+    state.counters["reads"] = int(l.epg->reads.size()) - readsBefore;
+}
+BENCHMARK(BM_LiveListHeldDown)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace torvel

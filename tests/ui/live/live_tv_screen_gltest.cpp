@@ -1,0 +1,426 @@
+// The live TV page in a real window over a real catalog file (the playlist
+// and the active id), its channels fed by hand: the three bodies either
+// side of 864, the phone, the row height by text scale, the keys on the
+// list (preview, player page, radio, DRM, channel keys, typed digits), the
+// route's requests, the tiles, the no-playlist page, and screenshots of
+// every state in English, French and Arabic.
+
+#include "sources/playlists_dao.h"
+#include "ui/live/live_providers.h"
+#include "ui/routes/app_router.h"
+
+#include "support/key_script.h"
+#include "support/run_task.h"
+#include "support/screenshot.h"
+#include "support/ui_harness.h"
+#include "support/ui_probe.h"
+#include "ui/support/live_fakes.h"
+#include "ui/support/window_checks.h"
+
+#include "data/database_providers.h"
+#include "frame/l10n/l10n.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace torvel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runTask;
+using test::UiHarness;
+using test::UiProbe;
+using test::waitUntil;
+
+const UtcTime kNow = utcFromMicros(1'765'000'000'000'000LL);
+
+Playlist homeTv()
+{
+    Playlist p;
+    p.uid = QStringLiteral("6f1c2f5e-1d0b-4c55-9f0e-3a7d9b2c4e11");
+    p.kind = PlaylistKind::m3uUrl;
+    p.name = QStringLiteral("Home TV");
+    p.m3uUrl = QStringLiteral("http://lists.example/tv.m3u");
+    return p;
+}
+
+struct ChannelSpec {
+    int i;
+    std::optional<qint64> number;
+    QString name;
+    bool radio = false;
+    bool drm = false;
+    qint64 catchupDays = 0;
+    QStringList categories = {};
+};
+
+Channel channelOf(const ChannelSpec &s)
+{
+    return Channel({.playlistId = 1,
+                    .key = parseItemKey(QStringLiteral("x:%1").arg(s.i)),
+                    .number = s.number,
+                    .name = s.name,
+                    .url = QStringLiteral("http://127.0.0.1:9/live/%1.ts").arg(s.i),
+                    .categoryExtIds = s.categories,
+                    .catchupMode = s.catchupDays > 0 ? CatchupMode::xc : CatchupMode::none,
+                    .catchupDays = s.catchupDays,
+                    .isRadio = s.radio,
+                    .drm = s.drm});
+}
+
+// Channel 0 a television channel, 1 a radio, 2 with DRM, 3 a DRM radio with
+// catch-up, then plain ones.
+QList<Channel> seededChannels(int count = 8)
+{
+    QList<Channel> out = {
+        channelOf({0, 12345, QStringLiteral("Arte HD"), false, false, 1}),
+        channelOf({1, 2, QStringLiteral("Radio Swiss Jazz"), true}),
+        channelOf({2, 3, QStringLiteral("Canal Plus"), false, true}),
+        channelOf({3, 4, QStringLiteral("Nova Radio"), true, true, 2}),
+    };
+    for (int i = 4; i < count; ++i)
+        out.append(channelOf({i, i + 1, QStringLiteral("Channel %1").arg(i)}));
+    return out;
+}
+
+struct LiveOptions {
+    const char *language = "en";
+    FormFactor formFactor = FormFactor::desktop;
+    QString location = QStringLiteral("/live");
+    bool withPlaylist = true;
+};
+
+struct LiveWindow {
+    std::shared_ptr<test::FakeLiveData> data = std::make_shared<test::FakeLiveData>();
+    std::shared_ptr<test::FakeLivePlayer> player = std::make_shared<test::FakeLivePlayer>();
+    std::shared_ptr<test::FakeWindowSource> guide = std::make_shared<test::FakeWindowSource>();
+    std::shared_ptr<test::FakeNowNextSource> epg = std::make_shared<test::FakeNowNextSource>();
+    UiHarness ui;
+
+    explicit LiveWindow(LiveOptions o = {})
+        : ui({.formFactor = o.formFactor,
+              .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(o.language)}},
+              .now = kNow,
+              .location = o.location,
+              .overrides = {liveTvDataProvider().overrideWithValue(data),
+                            livePlayerProvider().overrideWithValue(player),
+                            nowNextWindowSourceProvider().overrideWithValue(guide),
+                            nowNextSourceProvider().overrideWithValue(epg)}})
+    {
+        epg->start = kNow - 30min;
+        ui.window()->resize(1280, 800);
+        if (o.withPlaylist) {
+            PlaylistsDao playlists(*ui.container().read(catalogDatabaseProvider()));
+            const qint64 id = runTask(playlists.insertPlaylist(homeTv()));
+            runTask(playlists.setActivePlaylist(id));
+        }
+        settle();
+    }
+    void settle()
+    {
+        test::settle();
+        ui.settle();
+        QTest::qWait(20);
+        ui.settle();
+    }
+    // The watches' first answers; `categoryList` feeds a route's category.
+    void load(const QList<Channel> &channels, std::vector<Category> categories = {},
+              std::optional<QList<Channel>> categoryList = std::nullopt)
+    {
+        ASSERT_TRUE(waitUntil([&] { return data->excluded.count() > 0 && data->favorites.count() > 0; }));
+        data->excluded.last().push({});
+        data->categories.last().push(std::move(categories));
+        data->favorites.last().push({});
+        settle();
+        ASSERT_TRUE(waitUntil([&] { return data->allChannels.count() > 0; }));
+        data->allChannels.last().push(test::rowsOf(channels));
+        if (categoryList) {
+            ASSERT_TRUE(waitUntil([&] { return data->categoryChannels.count() > 0; }));
+            data->categoryChannels.last().push(test::rowsOf(*categoryList));
+        }
+        settle();
+    }
+    // Resizes the window so that the live body gets `width`.
+    void bodyWidth(int width)
+    {
+        for (int round = 0; round < 3; ++round) {
+            const UiProbe probe(ui.window());
+            const auto *body = probe.find(QStringLiteral("live-body"));
+            if (!body)
+                return;
+            const int now = qRound(body->rect.width());
+            if (now == width)
+                return;
+            ui.window()->resize(ui.window()->width() + width - now, 800);
+            settle();
+        }
+    }
+    QString text(const char *key) const
+    {
+        const UiProbe probe(ui.window());
+        const auto *item = probe.find(QString::fromLatin1(key));
+        return item && item->text ? *item->text : QString();
+    }
+    QString focus() const { return UiProbe(ui.window()).focusKey(); }
+    void keys(const char *script)
+    {
+        test::KeyScript(ui.window()).send(QString::fromLatin1(script));
+        settle();
+    }
+};
+
+double widthOf(const UiProbe &probe, const char *key)
+{
+    const auto *item = probe.find(QString::fromLatin1(key));
+    return item && item->visible ? item->rect.width() : -1;
+}
+
+bool shown(const UiProbe &probe, const char *key)
+{
+    const auto *item = probe.find(QString::fromLatin1(key));
+    return item && item->visible;
+}
+
+TEST(LiveTvScreenWindow, BodiesEitherSideOf864AndOnAPhone)
+{
+    {
+        LiveWindow w;
+        w.load(seededChannels());
+        w.bodyWidth(863);
+        UiProbe medium(w.ui.window());
+        EXPECT_EQ(widthOf(medium, "category-pane"), 224) << test::dump(medium).toStdString();
+        EXPECT_FALSE(shown(medium, "livePreviewPane"));
+        // The first row has the focus: its card stands above the list.
+        EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:0")) << test::dump(medium).toStdString();
+        ASSERT_TRUE(shown(medium, "live-preview-card"));
+        EXPECT_LE(medium.find(QStringLiteral("live-preview-card"))->rect.bottom(),
+                  medium.find(QStringLiteral("live-channel-list"))->rect.top() + 1);
+
+        w.bodyWidth(864);
+        UiProbe wide(w.ui.window());
+        EXPECT_EQ(widthOf(wide, "category-pane"), 256);
+        EXPECT_EQ(widthOf(wide, "livePreviewPane"), 288);
+        EXPECT_FALSE(shown(wide, "live-preview-card"));
+
+        w.bodyWidth(2000);
+        EXPECT_EQ(widthOf(UiProbe(w.ui.window()), "livePreviewPane"), 720);
+        EXPECT_TRUE(UiProbe(w.ui.window()).allLints().isEmpty())
+            << UiProbe(w.ui.window()).allLints().join('\n').toStdString();
+    }
+    {
+        LiveWindow w({.formFactor = FormFactor::phone});
+        w.load(seededChannels());
+        UiProbe phone(w.ui.window());
+        EXPECT_FALSE(shown(phone, "category-pane"));
+        EXPECT_FALSE(shown(phone, "livePreviewPane"));
+        EXPECT_FALSE(shown(phone, "live-preview-card"));
+        EXPECT_TRUE(shown(phone, "live-chip-all"));
+        EXPECT_TRUE(shown(phone, "live-chip-recent"));
+        EXPECT_FALSE(shown(phone, "live-chip-favorites"));
+        // Digits and channel keys are not the screen's on a phone.
+        w.keys("1 PageDown");
+        EXPECT_FALSE(shown(UiProbe(w.ui.window()), "live-channel-number"));
+        EXPECT_TRUE(w.player->opens.empty());
+    }
+}
+
+TEST(LiveTvScreenWindow, RowsAre88HighUntilTheTextGrows)
+{
+    LiveWindow w;
+    w.load(seededChannels());
+    for (const auto &[scale, height] : {std::pair{0.8, 88.0}, std::pair{1.5, 132.0}}) {
+        QQuickItem *body = UiProbe(w.ui.window()).item(QStringLiteral("live-list-body"));
+        ASSERT_TRUE(body);
+        body->setProperty("textScale", scale);
+        w.settle();
+        UiProbe probe(w.ui.window());
+        const auto *row = probe.find(QStringLiteral("live-channel-x:1"));
+        ASSERT_TRUE(row) << scale;
+        EXPECT_EQ(row->rect.height(), height) << scale;
+    }
+}
+
+TEST(LiveTvScreenWindow, KeysOnTheList)
+{
+    LiveWindow w;
+    w.load(seededChannels());
+    w.bodyWidth(1000);
+    ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
+
+    // A television channel starts in the preview; Return again, while it
+    // plays, brings up the player page without opening it again.
+    w.keys("Return");
+    ASSERT_EQ(w.player->opens.size(), 1u);
+    EXPECT_EQ(w.player->opens[0].presentation, PlayerPresentation::preview);
+    EXPECT_EQ(w.player->openedKey(0), QStringLiteral("x:0"));
+    EXPECT_TRUE(shown(UiProbe(w.ui.window()), "live-preview-video"));
+    w.player->playerState = PlayerState::opening;
+    w.keys("Return");
+    EXPECT_EQ(w.player->opens.size(), 1u);
+    EXPECT_EQ(w.player->playerRouteOpens, 1);
+    w.player->playerState = PlayerState::playing;
+
+    // A radio channel goes full screen at once.
+    w.keys("Down Return");
+    EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:1"));
+    ASSERT_EQ(w.player->opens.size(), 2u);
+    EXPECT_EQ(w.player->opens[1].presentation, PlayerPresentation::fullScreen);
+
+    // A DRM channel only shows the notice.
+    w.keys("Down Return");
+    EXPECT_EQ(w.player->opens.size(), 2u);
+    EXPECT_EQ(w.text("live-toast-text"), QStringLiteral("DRM: not supported"));
+    EXPECT_TRUE(shown(UiProbe(w.ui.window()), "live-preview-drm-notice"));
+
+    // Page Down on the first row focuses the last one without playing.
+    w.keys("Up Up PageDown");
+    EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:7"));
+    EXPECT_EQ(w.player->opens.size(), 2u);
+
+    w.keys("1 2 3 4");
+    EXPECT_EQ(w.text("live-channel-number-text"), isolateLtr(QStringLiteral("1 2 3 4 _")));
+    EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
+}
+
+TEST(LiveTvScreenWindow, TheRoutesRequest)
+{
+    {
+        LiveWindow w({.location = QStringLiteral("/live?key=x%3A5&play=1")});
+        w.load(seededChannels());
+        ASSERT_TRUE(waitUntil([&] { return !w.player->opens.empty(); }));
+        EXPECT_EQ(w.player->openedKey(0), QStringLiteral("x:5"));
+        EXPECT_EQ(w.player->opens[0].presentation, PlayerPresentation::fullScreen);
+    }
+    {
+        LiveWindow w({.location = QStringLiteral("/live?key=x%3A5&play=0")});
+        w.load(seededChannels());
+        ASSERT_TRUE(waitUntil([&] { return w.focus() == u"live-channel-x:5"; })) << w.focus().toStdString();
+        EXPECT_TRUE(w.player->opens.empty());
+    }
+    {
+        // A locked route category asks for the PIN; cancelled, all channels show.
+        LiveWindow w({.location = QStringLiteral("/live?cat=5")});
+        w.data->unlockAnswer = false;
+        w.load(seededChannels(), {test::liveCategory(5, QStringLiteral("Adult"))}, seededChannels(2));
+        ASSERT_TRUE(waitUntil([&] { return !w.data->unlockAsks.empty(); }));
+        EXPECT_EQ(w.data->unlockAsks, std::vector<qint64>{5});
+        ASSERT_TRUE(waitUntil([&] { return w.text("live-header-count-text") == u"8 channels"; }))
+            << w.text("live-header-count-text").toStdString();
+    }
+}
+
+TEST(LiveTvScreenWindow, Tiles)
+{
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        LiveWindow w({.language = language});
+        w.load(seededChannels());
+        // Channel 0 airs from half an hour ago, channel 4 from now.
+        ASSERT_TRUE(waitUntil([&] { return w.guide->windows.count() > 0; }));
+        const Programme half({.startUtc = kNow - 30min, .stopUtc = kNow + 30min, .title = QStringLiteral("Journal")});
+        const Programme starting({.startUtc = kNow, .stopUtc = kNow + 1h, .title = QStringLiteral("Film")});
+        w.guide->windows.last().push({{QStringLiteral("x:0"), NowNext{half, std::nullopt}},
+                                      {QStringLiteral("x:4"), NowNext{starting, std::nullopt}}});
+        w.settle();
+        w.bodyWidth(1000);
+        UiProbe probe(w.ui.window());
+        EXPECT_TRUE(w.text("live-channel-x:0-number-text").contains(isolateLtr(QStringLiteral("12,345"))))
+            << w.text("live-channel-x:0-number-text").toStdString();
+        const bool ar = QString::fromLatin1(language) == u"ar";
+        EXPECT_EQ(w.text("live-channel-x:0-badge-catchup-label"),
+                  ar ? QStringLiteral("يوم واحد") : QStringLiteral("1 day"));
+        EXPECT_EQ(w.text("live-channel-x:3-badge-catchup-label"),
+                  ar ? QStringLiteral("يومان") : QStringLiteral("2 days"));
+        // A DRM radio with catch-up: catch-up, DRM, radio, in the reading order.
+        const auto *c = probe.find(QStringLiteral("live-channel-x:3-badge-catchup"));
+        const auto *d = probe.find(QStringLiteral("live-channel-x:3-badge-drm"));
+        const auto *r = probe.find(QStringLiteral("live-channel-x:3-badge-radio"));
+        ASSERT_TRUE(c && d && r);
+        EXPECT_TRUE(c->visible && d->visible && r->visible);
+        if (ar) {
+            EXPECT_GT(c->rect.left(), d->rect.left());
+            EXPECT_GT(d->rect.left(), r->rect.left());
+        } else {
+            EXPECT_LT(c->rect.left(), d->rect.left());
+            EXPECT_LT(d->rect.left(), r->rect.left());
+        }
+        EXPECT_FALSE(shown(probe, "live-channel-x:1-badge-catchup"));
+        EXPECT_FALSE(shown(probe, "live-channel-x:4-badge-catchup"));
+        // Half of 20:00-21:00 at 20:30; none at the start.
+        const auto *progress = probe.find(QStringLiteral("live-channel-x:0-progress"));
+        ASSERT_TRUE(progress && progress->visible);
+        QQuickItem *strip = probe.item(QStringLiteral("live-channel-x:0-progress"));
+        EXPECT_DOUBLE_EQ(strip->property("filled").toDouble(), 0.5);
+        EXPECT_TRUE(shown(probe, "live-channel-x:0-now"));
+        EXPECT_TRUE(shown(probe, "live-channel-x:4-now"));
+        EXPECT_FALSE(shown(probe, "live-channel-x:4-progress"));
+        EXPECT_TRUE(probe.missingGlyphs().isEmpty()) << probe.missingGlyphs().join('\n').toStdString();
+    }
+}
+
+TEST(LiveTvScreenWindow, NoActivePlaylistOffersToAddOneOnEveryFormFactor)
+{
+    for (const FormFactor ff : {FormFactor::desktop, FormFactor::tv, FormFactor::phone}) {
+        SCOPED_TRACE(int(ff));
+        LiveWindow w({.formFactor = ff, .withPlaylist = false});
+        ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "live-no-playlist"); }));
+        EXPECT_EQ(w.focus(), QStringLiteral("live-no-playlist-action"));
+        w.keys("Return");
+        ASSERT_TRUE(waitUntil([&] { return w.ui.router().location() == u"/playlists"; }))
+            << w.ui.router().location().toStdString();
+    }
+}
+
+TEST(LiveTvScreenWindow, Screenshots)
+{
+    QStringList shots;
+    auto shot = [&](LiveWindow &w, const QString &name) {
+        UiProbe probe(w.ui.window());
+        EXPECT_TRUE(probe.missingGlyphs().isEmpty()) << name.toStdString();
+        const QString path = test::saveScreenshot(w.ui.window(), name);
+        EXPECT_FALSE(path.isEmpty());
+        shots << path;
+    };
+    for (const char *language : {"en", "fr", "ar"}) {
+        const QString lang = QString::fromLatin1(language);
+        for (const int width : {863, 864, 2000}) {
+            LiveWindow w({.language = language});
+            w.load(seededChannels());
+            w.bodyWidth(width);
+            shot(w, QStringLiteral("live-%1-%2").arg(width).arg(lang));
+            if (width == 864) {
+                w.keys("Return");
+                shot(w, QStringLiteral("live-playing-%1").arg(lang));
+            }
+        }
+        for (const FormFactor ff : {FormFactor::tv, FormFactor::phone}) {
+            LiveWindow w({.language = language, .formFactor = ff});
+            w.load(seededChannels());
+            shot(w, QStringLiteral("live-%1-%2").arg(ff == FormFactor::tv ? u"tv" : u"phone").arg(lang));
+        }
+        {
+            LiveWindow w({.language = language});
+            shot(w, QStringLiteral("live-loading-%1").arg(lang));
+            ASSERT_TRUE(waitUntil([&] { return w.data->excluded.count() > 0; }));
+            w.data->excluded.last().fail();
+            w.settle();
+            shot(w, QStringLiteral("live-error-%1").arg(lang));
+        }
+        {
+            LiveWindow w({.language = language});
+            w.load({});
+            shot(w, QStringLiteral("live-empty-%1").arg(lang));
+        }
+        {
+            LiveWindow w({.language = language, .withPlaylist = false});
+            shot(w, QStringLiteral("live-no-playlist-%1").arg(lang));
+        }
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("live-sheet"), 4).isEmpty());
+}
+
+} // namespace
+} // namespace torvel
