@@ -95,7 +95,11 @@ TEST(PlaylistFormScreen, DownAndUpMoveBetweenTheLoginFieldsAndTheCheckCanBeCance
 {
     test::FakeProvider provider;
     provider.setFault(QString(), test::FakeFault::neverRespond);
-    Page page(QStringLiteral("/playlists/add/xtream"));
+    // Pushed over the welcome page, as the application opens it.
+    Page page(QStringLiteral("/welcome"));
+    page.ui.router().pushLocation(QStringLiteral("/playlists/add/xtream"));
+    page.settle();
+    ASSERT_TRUE(page.ui.router().canPop());
 
     page.type("playlists-server-field", provider.baseUrl());
     EXPECT_EQ(page.focus(), QStringLiteral("playlists-server-field-input"));
@@ -120,8 +124,8 @@ TEST(PlaylistFormScreen, DownAndUpMoveBetweenTheLoginFieldsAndTheCheckCanBeCance
     EXPECT_FALSE(shown(checking, "playlists-check-save"));
     const QString checkingShot = page.shot(QStringLiteral("playlist-form-checking-en"));
 
-    // The focused Cancel ends the check and keeps the page, with no notice.
-    page.keys("Return");
+    // Back cancels the check and keeps the page, with no notice.
+    page.keys("Escape");
     ASSERT_TRUE(waitUntil([&] { return page.focus() == QStringLiteral("playlists-check-save"); }))
         << page.focus().toStdString();
     UiProbe after(page.ui.window());
