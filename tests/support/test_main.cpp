@@ -2,6 +2,7 @@
 // unless the test's environment names another platform) so that Qt event
 // loops, networking, timers and Qt Quick all work inside tests.
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -20,5 +21,14 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Items a test left under the application object are ended while it and
+    // its input method still exist: ended by its destructor, a text field's
+    // relayout would read the input method already gone.
+    const QObjectList children = app.children();
+    for (QObject *child : children) {
+        if (qobject_cast<QQuickItem *>(child) || qobject_cast<QQuickWindow *>(child))
+            delete child;
+    }
+    return result;
 }
