@@ -185,6 +185,25 @@ void afterWindowFrame(QQuickWindow *window, std::function<void()> call)
     window->update();
 }
 
+void afterOwnerFrame(QObject *owner, std::function<void()> call, Qt::ConnectionType type)
+{
+    auto *item = owner ? qobject_cast<QQuickItem *>(owner->parent()) : nullptr;
+    QQuickWindow *window = item ? item->window() : nullptr;
+    if (!window) {
+        QTimer::singleShot(0, owner, std::move(call));
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, owner,
+        [connection, call = std::move(call)] {
+            QObject::disconnect(*connection);
+            call();
+        },
+        type);
+    window->update();
+}
+
 void UiServices::attachWindow(QObject *windowObject)
 {
     auto *window = qobject_cast<QQuickWindow *>(windowObject);

@@ -37,6 +37,11 @@ class PlatformEnvironment;
 // frame (asked for here); at once on the next turn without a window.
 void afterWindowFrame(QQuickWindow *window, std::function<void()> call);
 
+// Runs `call` once the window of `owner`'s parent item has shown its next
+// frame (asked for here), while `owner` lives; on the next turn of the event
+// loop when that item has no window.
+void afterOwnerFrame(QObject *owner, std::function<void()> call, Qt::ConnectionType type = Qt::AutoConnection);
+
 class UiServices : public QObject {
     Q_OBJECT
     QML_ELEMENT

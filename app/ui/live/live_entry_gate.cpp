@@ -131,21 +131,7 @@ void LiveEntryGate::startWatching()
                },
            .afterFrame =
                [self](std::function<void()> callback) {
-                   auto *item = self ? qobject_cast<QQuickItem *>(self->parent()) : nullptr;
-                   QQuickWindow *window = item ? item->window() : nullptr;
-                   if (!window) {
-                       QTimer::singleShot(0, self.data(), std::move(callback));
-                       return;
-                   }
-                   auto connection = std::make_shared<QMetaObject::Connection>();
-                   *connection = QObject::connect(
-                       window, &QQuickWindow::frameSwapped, self.data(),
-                       [connection, callback = std::move(callback)] {
-                           QObject::disconnect(*connection);
-                           callback();
-                       },
-                       Qt::QueuedConnection);
-                   window->update();
+                   afterOwnerFrame(self.data(), std::move(callback), Qt::QueuedConnection);
                }});
     follow(*container);
 }

@@ -320,21 +320,7 @@ void LiveTvScreenState::startFromContainer()
                },
            .afterFrame =
                [self](std::function<void()> callback) {
-                   auto *item = self ? qobject_cast<QQuickItem *>(self->parent()) : nullptr;
-                   QQuickWindow *window = item ? item->window() : nullptr;
-                   if (!window) {
-                       QTimer::singleShot(0, self.data(), std::move(callback));
-                       return;
-                   }
-                   auto connection = std::make_shared<QMetaObject::Connection>();
-                   *connection = QObject::connect(
-                       window, &QQuickWindow::frameSwapped, self.data(),
-                       [connection, callback = std::move(callback)] {
-                           QObject::disconnect(*connection);
-                           callback();
-                       },
-                       Qt::QueuedConnection);
-                   window->update();
+                   afterOwnerFrame(self.data(), std::move(callback), Qt::QueuedConnection);
                }});
 }
 

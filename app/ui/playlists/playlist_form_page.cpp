@@ -257,21 +257,7 @@ void PlaylistFormPage::makeForm(PlaylistFormParams params)
     emit changed();
 }
 
-void PlaylistFormPage::afterFrame(std::function<void()> callback)
-{
-    auto *item = qobject_cast<QQuickItem *>(parent());
-    QQuickWindow *window = item ? item->window() : nullptr;
-    if (!window) {
-        QTimer::singleShot(0, this, std::move(callback));
-        return;
-    }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(window, &QQuickWindow::frameSwapped, this, [connection, callback = std::move(callback)] {
-        QObject::disconnect(*connection);
-        callback();
-    });
-    window->update();
-}
+void PlaylistFormPage::afterFrame(std::function<void()> callback) { afterOwnerFrame(this, std::move(callback)); }
 
 void PlaylistFormPage::onSaved(qint64 playlistId, bool firstSync)
 {
