@@ -3,10 +3,12 @@
 // the screen is grabbed from the X root window and the window is closed as a
 // window manager would close it.
 
+#include "player/support/test_media.h"
+#include "support/screenshot.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -14,6 +16,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -79,27 +83,63 @@ public:
         return found;
     }
     // The focus lines written so far ("ui: focus <key>").
-    QStringList focusLines() const
-    {
-        return err_.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^ui: focus ")));
-    }
+    QStringList focusLines() const { return linesSince(0, QStringLiteral("ui: focus ")); }
     // Waits for a focus line after the first `seen`; gives its key.
     QString waitForFocusAfter(qsizetype seen, int ms = 10000)
+    {
+        (void)waitUntil([&] { return focusLines().size() > seen; }, ms);
+        const QStringList lines = focusLines();
+        return lines.size() > seen ? lines.last().mid(QStringLiteral("ui: focus ").size()) : QString();
+    }
+    // The number of whole lines written so far: a mark to read on from.
+    qsizetype mark() const { return wholeLines().size(); }
+    // The whole lines after `mark` that start with `prefix`.
+    QStringList linesSince(qsizetype mark, const QString &prefix = QString()) const
+    {
+        QStringList out;
+        const QStringList lines = wholeLines();
+        for (qsizetype i = mark; i < lines.size(); ++i) {
+            if (lines[i].startsWith(prefix))
+                out << lines[i];
+        }
+        return out;
+    }
+    // The last whole line that starts with `prefix`, or an empty text.
+    QString lastLine(const QString &prefix) const
+    {
+        const QStringList lines = linesSince(0, prefix);
+        return lines.isEmpty() ? QString() : lines.last();
+    }
+    // Reads the output until `done` holds, `giveUp` holds, the program has
+    // ended or `ms` have passed; gives `done`.
+    bool waitUntil(const std::function<bool()> &done, int ms, const std::function<bool()> &giveUp = {})
     {
         (void)QTest::qWaitFor(
             [&] {
                 process_.waitForReadyRead(10);
-                return focusLines().size() > seen || process_.state() == QProcess::NotRunning;
+                return done() || (giveUp && giveUp()) || process_.state() == QProcess::NotRunning;
             },
             ms);
-        const QStringList lines = focusLines();
-        return lines.size() > seen ? lines.last().mid(QStringLiteral("ui: focus ").size()) : QString();
+        return done();
     }
+    bool waitForLineAfter(qsizetype mark, const QString &line, int ms = 30000)
+    {
+        return waitUntil([&] { return linesSince(mark).contains(line); }, ms);
+    }
+    QString home() const { return home_.path(); }
     bool waitForExit(int ms = 15000) { return process_.waitForFinished(ms); }
     QProcess &process() { return process_; }
     const QString &err() const { return err_; }
 
 private:
+    // The lines ended by a line break (the last one may still be written).
+    QStringList wholeLines() const
+    {
+        QStringList lines = err_.split(QLatin1Char('\n'));
+        lines.removeLast();
+        return lines;
+    }
+
     TempDir home_;
     QProcess process_;
     QString err_;
@@ -119,9 +159,9 @@ int runTool(const QString &program, const QStringList &args, QString *out = null
 // The tests' fake provider as a program on 127.0.0.1; its base address.
 class ProviderProgram {
 public:
-    ProviderProgram()
+    explicit ProviderProgram(const QStringList &args = {})
     {
-        process_.start(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_fake_provider"), {});
+        process_.start(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_fake_provider"), args);
         (void)QTest::qWaitFor(
             [&] {
                 process_.waitForReadyRead(10);
@@ -139,6 +179,7 @@ public:
         process_.waitForFinished(5000);
     }
     const QString &baseUrl() const { return baseUrl_; }
+    qint64 pid() const { return process_.processId(); }
 
 private:
     QProcess process_;
@@ -202,58 +243,249 @@ TEST(EndToEnd, AnEmptyHomeOpensTheWelcomePageAndTheProgramClosesCleanly)
     EXPECT_FALSE(app.err().contains(QStringLiteral("qrc:/Torvel/"))) << "a QML warning: " << app.err().toStdString();
 }
 
-TEST(EndToEnd, AnXtreamLoginTypedOnTheWelcomeRoadOpensItsFirstSync)
-{
-    ProviderProgram provider;
-    ASSERT_FALSE(provider.baseUrl().isEmpty());
-    App app;
-    ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: location /welcome"))) << app.err().toStdString();
+// The roads from the welcome page to a playlist: the card that opens its
+// form and how the form is filled.
+enum class Road { xtream, m3uLink };
 
-    QString window;
-    ASSERT_EQ(runTool(QStringLiteral("xdotool"),
-                      {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Torvel Player$")}, &window),
-              0);
-    window = window.split(QLatin1Char('\n')).first().trimmed();
-    ASSERT_FALSE(window.isEmpty());
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: focus add-playlist-xtream"))) << app.err().toStdString();
+struct RoadCase {
+    Road road;
+    const char *name;     // in the grabs' file names
+    const char *card;     // the welcome card that opens the form
+    const char *location; // the form's location
+};
 
-    // The first card opens the Xtream form.
-    pressKey(QStringLiteral("Return"));
-    ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: location /playlists/add/xtream"))) << app.err().toStdString();
-
-    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-server-field-input")}),
-              QStringLiteral("playlists-server-field-input"))
-        << app.err().toStdString();
-    typeText(provider.baseUrl());
-    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-username-field-input")}, 1),
-              QStringLiteral("playlists-username-field-input"));
-    typeText(QStringLiteral("tester"));
-    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-password-field-input")}, 1),
-              QStringLiteral("playlists-password-field-input"));
-    typeText(QStringLiteral("secret"));
-
-    const QString footer =
-        moveFocusTo(app, QStringLiteral("Down"),
-                    {QStringLiteral("playlists-check-save"), QStringLiteral("playlists-cancel-footer")});
-    ASSERT_FALSE(footer.isEmpty()) << app.err().toStdString();
-    if (footer == QStringLiteral("playlists-cancel-footer")) {
-        ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("playlists-check-save")}, 1),
-                  QStringLiteral("playlists-check-save"));
+// A grab of the X root window after every step of a run; the run's grabs
+// end up side by side on one contact sheet.
+class RootGrabs {
+public:
+    explicit RootGrabs(QString run) : run_(std::move(run)) {}
+    void take(const QString &step)
+    {
+        const QString path = QStringLiteral("%1/e2e-%2-%3-%4.png")
+                                 .arg(torvel::test::screenshotDir(), run_)
+                                 .arg(paths_.size() + 1, 2, 10, QLatin1Char('0'))
+                                 .arg(step);
+        QFile::remove(path);
+        EXPECT_EQ(runTool(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_x_grab"), {path}), 0) << step.toStdString();
+        if (!QImage(path).isNull())
+            paths_ << path;
     }
+    QString sheet() const
+    {
+        return torvel::test::saveContactSheet(paths_, QStringLiteral("e2e-%1-sheet").arg(run_), 4);
+    }
+    qsizetype count() const { return paths_.size(); }
 
-    // Checked over HTTP against the provider, saved, and on to its first sync.
-    pressKey(QStringLiteral("Return"));
-    const QString firstSync =
-        app.waitForMatch(QRegularExpression(QStringLiteral("^ui: location /playlists/[0-9]+/first-sync$")));
-    EXPECT_FALSE(firstSync.isEmpty()) << app.err().toStdString();
+private:
+    QString run_;
+    QStringList paths_;
+};
 
-    ASSERT_EQ(runTool(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_x_grab"),
-                      {QStringLiteral("--close"), QStringLiteral("Torvel Player")}),
-              0);
-    ASSERT_TRUE(app.waitForExit()) << app.err().toStdString();
-    EXPECT_EQ(app.process().exitCode(), 0) << app.err().toStdString();
-    EXPECT_FALSE(app.err().contains(QStringLiteral("qrc:/Torvel/"))) << "a QML warning: " << app.err().toStdString();
+// The QML warnings among the program's lines. The fake catalog's logos lie
+// on a host that does not resolve: their images' reports are not warnings
+// of the screens.
+QStringList qmlWarnings(const QStringList &lines)
+{
+    static const QRegularExpression unreachableLogo(
+        QStringLiteral("^qrc:/Torvel/frame/images/ArtworkImage\\.qml:[0-9:]+ QML QQuickImage\\*: "
+                       "HttpError\\(connectionError, GET http://img\\.invalid/"));
+    QStringList out;
+    for (const QString &line : lines) {
+        if (line.contains(QStringLiteral("qrc:/Torvel/")) && !unreachableLogo.match(line).hasMatch())
+            out << line;
+    }
+    return out;
 }
 
+// The processes whose environment names `home` as HOME: the program and
+// anything it started.
+QList<qint64> processesOfHome(const QString &home)
+{
+    QList<qint64> out;
+    const QByteArray entry = "HOME=" + home.toLocal8Bit();
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : pids) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(name));
+        if (!number || !environ.open(QIODevice::ReadOnly))
+            continue;
+        if (environ.readAll().split('\0').contains(entry))
+            out << pid;
+    }
+    return out;
+}
+
+// Escape on the player page: the first press may only hide the controls
+// (the focus goes to the picture), the second leaves. True once the
+// location has changed, after at most two presses.
+bool escapeUntilTheLocationChanges(App &app)
+{
+    for (int press = 0; press < 2; ++press) {
+        const qsizetype mark = app.mark();
+        pressKey(QStringLiteral("Escape"));
+        bool hidOnly = false;
+        const bool left = app.waitUntil(
+            [&] {
+                if (!app.linesSince(mark, QStringLiteral("ui: location ")).isEmpty())
+                    return true;
+                const QStringList focus = app.linesSince(mark, QStringLiteral("ui: focus "));
+                hidOnly = !focus.isEmpty() && focus.last().startsWith(QStringLiteral("ui: focus player-"));
+                return false;
+            },
+            30000, [&] { return hidOnly; });
+        if (left)
+            return true;
+        if (!hidOnly)
+            return false;
+    }
+    return false;
+}
+
+// The whole road with keys only: welcome, the form, its first sync, the
+// live screen, the preview, the full-screen player and back to the row of
+// the channel that plays.
+void walkTheKeysOnlyPath(const RoadCase &road)
+{
+    torvel::test::TempDir media;
+    const QString clip = torvel::test::makeClip(media.path(), QStringLiteral("live.ts"),
+                                                {.seconds = 180, .audioTracks = 0, .container = QStringLiteral("ts")});
+    ASSERT_FALSE(clip.isEmpty());
+    RootGrabs grabs(QString::fromLatin1(road.name));
+    qint64 providerPid = 0;
+    {
+        ProviderProgram provider({QStringLiteral("--media"), clip});
+        ASSERT_FALSE(provider.baseUrl().isEmpty());
+        providerPid = provider.pid();
+        App app;
+        ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: location /startup"))) << app.err().toStdString();
+        grabs.take(QStringLiteral("startup"));
+        ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: location /welcome"), 60000)) << app.err().toStdString();
+
+        QString window;
+        ASSERT_EQ(runTool(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Torvel Player$")},
+                          &window),
+                  0);
+        window = window.split(QLatin1Char('\n')).first().trimmed();
+        ASSERT_FALSE(window.isEmpty());
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        // The first card has the focus.
+        ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: focus add-playlist-xtream"))) << app.err().toStdString();
+        grabs.take(QStringLiteral("welcome"));
+
+        const QString card = QString::fromLatin1(road.card);
+        if (card != QStringLiteral("add-playlist-xtream")) {
+            ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {card}, 1), card) << app.err().toStdString();
+            grabs.take(QStringLiteral("card"));
+        }
+        pressKey(QStringLiteral("Return"));
+        ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: location ") + QString::fromLatin1(road.location)))
+            << app.err().toStdString();
+        grabs.take(QStringLiteral("form"));
+
+        if (road.road == Road::xtream) {
+            ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-server-field-input")}),
+                      QStringLiteral("playlists-server-field-input"))
+                << app.err().toStdString();
+            typeText(provider.baseUrl());
+            ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-username-field-input")}, 1),
+                      QStringLiteral("playlists-username-field-input"));
+            typeText(QStringLiteral("tester"));
+            ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-password-field-input")}, 1),
+                      QStringLiteral("playlists-password-field-input"));
+            typeText(QStringLiteral("secret"));
+        } else {
+            ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-m3u-url-field-input")}),
+                      QStringLiteral("playlists-m3u-url-field-input"))
+                << app.err().toStdString();
+            typeText(provider.baseUrl() + QStringLiteral("/get.php?username=tester&password=secret&type=m3u_plus"));
+        }
+        grabs.take(QStringLiteral("typed"));
+
+        const QString footer =
+            moveFocusTo(app, QStringLiteral("Down"),
+                        {QStringLiteral("playlists-check-save"), QStringLiteral("playlists-cancel-footer")});
+        ASSERT_FALSE(footer.isEmpty()) << app.err().toStdString();
+        if (footer == QStringLiteral("playlists-cancel-footer")) {
+            ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("playlists-check-save")}, 1),
+                      QStringLiteral("playlists-check-save"));
+        }
+        grabs.take(QStringLiteral("check-save"));
+
+        // Checked over HTTP against the provider, saved, and on to its first sync.
+        pressKey(QStringLiteral("Return"));
+        const QString firstSync =
+            app.waitForMatch(QRegularExpression(QStringLiteral("^ui: location /playlists/[0-9]+/first-sync$")), 60000);
+        ASSERT_FALSE(firstSync.isEmpty()) << app.err().toStdString();
+        grabs.take(QStringLiteral("first-sync"));
+
+        // Once synced the live screen opens by itself, its first row focused.
+        ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: location /live"), 120000)) << app.err().toStdString();
+        const QString row =
+            app.waitForMatch(QRegularExpression(QStringLiteral("^ui: focus live-channel-[a-z]:")), 60000);
+        ASSERT_EQ(row, QStringLiteral("ui: focus live-channel-x:1")) << app.err().toStdString();
+        grabs.take(QStringLiteral("live"));
+
+        // Return: the row's channel plays in the preview.
+        qsizetype mark = app.mark();
+        pressKey(QStringLiteral("Return"));
+        ASSERT_TRUE(
+            app.waitUntil([&] { return app.linesSince(mark).contains(QStringLiteral("ui: player playing")); }, 60000))
+            << app.err().toStdString();
+        EXPECT_TRUE(app.linesSince(mark, QStringLiteral("ui: location ")).isEmpty()) << "the preview plays in place";
+        EXPECT_EQ(app.lastLine(QStringLiteral("ui: focus ")), row);
+        const qsizetype playing = app.mark();
+        grabs.take(QStringLiteral("preview"));
+
+        // Return again: the full-screen player, still playing.
+        mark = app.mark();
+        pressKey(QStringLiteral("Return"));
+        ASSERT_TRUE(app.waitForLineAfter(mark, QStringLiteral("ui: location /player"))) << app.err().toStdString();
+        ASSERT_TRUE(
+            app.waitUntil([&] { return app.lastLine(QStringLiteral("ui: player ")) == u"ui: player playing"; }, 30000))
+            << app.err().toStdString();
+        // The page's controls show with the play button focused.
+        EXPECT_TRUE(app.waitForLineAfter(mark, QStringLiteral("ui: focus player-play"))) << app.err().toStdString();
+        grabs.take(QStringLiteral("player"));
+
+        // Escape until the page goes: back on the live screen, the focus on
+        // the playing channel's row, the channel still playing.
+        mark = app.mark();
+        ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+        grabs.take(QStringLiteral("escape"));
+        EXPECT_EQ(app.linesSince(mark, QStringLiteral("ui: location ")),
+                  QStringList{QStringLiteral("ui: location /live")});
+        EXPECT_TRUE(app.waitUntil([&] { return app.lastLine(QStringLiteral("ui: focus ")) == row; }, 30000))
+            << app.err().toStdString();
+        grabs.take(QStringLiteral("back-on-live"));
+        const QStringList states = app.linesSince(playing, QStringLiteral("ui: player "));
+        for (const QString &state : states)
+            EXPECT_TRUE(state == u"ui: player playing" || state == u"ui: player buffering") << state.toStdString();
+        EXPECT_EQ(app.lastLine(QStringLiteral("ui: player ")), QStringLiteral("ui: player playing"));
+
+        ASSERT_EQ(runTool(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_x_grab"),
+                          {QStringLiteral("--close"), QStringLiteral("Torvel Player")}),
+                  0);
+        ASSERT_TRUE(app.waitForExit()) << app.err().toStdString();
+        EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.process().exitCode(), 0) << app.err().toStdString();
+        const QStringList warnings = qmlWarnings(app.linesSince(0));
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(processesOfHome(app.home()).isEmpty()) << "a process of the run is left";
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(providerPid))) << "the provider is left";
+    EXPECT_GE(grabs.count(), 10);
+    EXPECT_FALSE(grabs.sheet().isEmpty());
+}
+
+TEST(EndToEnd, AnXtreamLoginByKeysPlaysLiveTvFullScreenAndComesBackToThePlayingRow)
+{
+    walkTheKeysOnlyPath({Road::xtream, "xtream", "add-playlist-xtream", "/playlists/add/xtream"});
+}
+
+TEST(EndToEnd, AnM3uLinkByKeysPlaysLiveTvFullScreenAndComesBackToThePlayingRow)
+{
+    walkTheKeysOnlyPath({Road::m3uLink, "m3u-link", "add-playlist-m3u-link", "/playlists/add/m3u"});
+}
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/log.h"
+#include "player/player_providers.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
 
@@ -209,12 +210,20 @@ TEST(AppRoot, TraceLogsLocationsAndFocus)
         UiHarness ui({.location = QStringLiteral("/home")});
         ui.router().pushLocation(QStringLiteral("/about"));
         ui.settle();
+        EXPECT_FALSE(log.lines().contains(QStringLiteral("ui: player idle"))) << "the trace makes no player";
+        // A player made after the last navigation (as a screen's preview
+        // makes it) is followed from the next frame on.
+        (void)ui.container().read(playerEngineProvider());
+        ui.window()->update();
+        ui.settle();
     }
     qunsetenv("TORVEL_UI_TRACE");
     const QStringList lines = log.lines();
     EXPECT_TRUE(lines.contains(QStringLiteral("ui: location /home"))) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("ui: location /about"))) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("ui: focus placeholder-back"))) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("ui: player ")), QStringList{QStringLiteral("ui: player idle")})
+        << lines.join('\n').toStdString();
 }
 
 TEST(AppRoot, PlaceholderScreenshotsInTheThreeLanguages)

@@ -229,6 +229,10 @@ void UiServices::attachWindow(QObject *windowObject)
         return;
     connect(window, &QQuickWindow::activeFocusItemChanged, this,
             [this, window] { traceLine(QStringLiteral("ui: focus ") + describeFocus(window->activeFocusItem())); });
+    // The player is made by the first screen that plays, which may come
+    // well after the last navigation (the live screen's preview).
+    if (!playerTraced_)
+        playerTraceWatch_ = connect(window, &QQuickWindow::afterAnimating, this, &UiServices::hookPlayerTrace);
 }
 
 void UiServices::traceLine(const QString &line) const
@@ -243,14 +247,18 @@ void UiServices::hookPlayerTrace()
     if (!trace_ || playerTraced_ || !container_.exists(playerEngineProvider()))
         return;
     playerTraced_ = true;
+    disconnect(playerTraceWatch_);
     auto engine = container_.read(playerEngineProvider());
     auto last = std::make_shared<std::optional<PlayerState>>();
-    connect(engine.get(), &PlayerEngine::snapshotChanged, this, [this, last](const PlayerEngineSnapshot &s) {
+    const auto follow = [this, last](const PlayerEngineSnapshot &s) {
         if (*last == s.state)
             return;
         *last = s.state;
         traceLine(QStringLiteral("ui: player ") + playerStateName(s.state));
-    });
+    };
+    connect(engine.get(), &PlayerEngine::snapshotChanged, this, follow);
+    // The state it is in when found.
+    follow(engine->snapshot());
 }
 
 } // namespace torvel

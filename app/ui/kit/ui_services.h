@@ -144,6 +144,8 @@ private:
     KeyDispatcher *keys_ = nullptr;
     bool trace_ = false;
     bool playerTraced_ = false;
+    // Until the player exists, each frame of the window looks for it.
+    QMetaObject::Connection playerTraceWatch_;
 };
 
 // The padding pages see for a form factor and the platform's padding.
