@@ -349,7 +349,7 @@ void walkTheKeysOnlyPath(const RoadCase &road)
 {
     torvel::test::TempDir media;
     const QString clip = torvel::test::makeClip(media.path(), QStringLiteral("live.ts"),
-                                                {.seconds = 180, .audioTracks = 0, .container = QStringLiteral("ts")});
+                                                {.seconds = 180, .container = QStringLiteral("ts")});
     ASSERT_FALSE(clip.isEmpty());
     RootGrabs grabs(QString::fromLatin1(road.name));
     qint64 providerPid = 0;
