@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -255,7 +256,8 @@ struct RoadCase {
 };
 
 // A grab of the X root window after every step of a run; the run's grabs
-// end up side by side on one contact sheet.
+// end up side by side on one contact sheet, each cut to the program's
+// window when its place is known (the root is much larger).
 class RootGrabs {
 public:
     explicit RootGrabs(QString run) : run_(std::move(run)) {}
@@ -270,16 +272,46 @@ public:
         if (!QImage(path).isNull())
             paths_ << path;
     }
+    void setWindow(const QRect &window) { window_ = window; }
     QString sheet() const
     {
-        return torvel::test::saveContactSheet(paths_, QStringLiteral("e2e-%1-sheet").arg(run_), 4);
+        QStringList cut;
+        for (const QString &path : paths_) {
+            const QImage root(path);
+            const QRect area = window_.intersected(root.rect());
+            const QString copy = cuts_.file(QFileInfo(path).fileName());
+            if (area.isEmpty() || !root.copy(area).save(copy))
+                cut << path;
+            else
+                cut << copy;
+        }
+        return torvel::test::saveContactSheet(cut, QStringLiteral("e2e-%1-sheet").arg(run_), 4);
     }
     qsizetype count() const { return paths_.size(); }
 
 private:
     QString run_;
     QStringList paths_;
+    QRect window_;
+    TempDir cuts_;
 };
+
+// The place of an X window on the screen, from xdotool.
+QRect windowGeometry(const QString &window)
+{
+    QString out;
+    if (runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window},
+                &out) != 0)
+        return {};
+    QHash<QString, int> values;
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            values.insert(line.left(eq), line.mid(eq + 1).toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
 
 // The QML warnings among the program's lines. The fake catalog's logos lie
 // on a host that does not resolve: their images' reports are not warnings
@@ -369,6 +401,7 @@ void walkTheKeysOnlyPath(const RoadCase &road)
                   0);
         window = window.split(QLatin1Char('\n')).first().trimmed();
         ASSERT_FALSE(window.isEmpty());
+        grabs.setWindow(windowGeometry(window));
         runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         // The first card has the focus.
         ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: focus add-playlist-xtream"))) << app.err().toStdString();
@@ -382,12 +415,12 @@ void walkTheKeysOnlyPath(const RoadCase &road)
         pressKey(QStringLiteral("Return"));
         ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: location ") + QString::fromLatin1(road.location)))
             << app.err().toStdString();
-        grabs.take(QStringLiteral("form"));
 
         if (road.road == Road::xtream) {
             ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-server-field-input")}),
                       QStringLiteral("playlists-server-field-input"))
                 << app.err().toStdString();
+            grabs.take(QStringLiteral("form"));
             typeText(provider.baseUrl());
             ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-username-field-input")}, 1),
                       QStringLiteral("playlists-username-field-input"));
@@ -399,7 +432,10 @@ void walkTheKeysOnlyPath(const RoadCase &road)
             ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-m3u-url-field-input")}),
                       QStringLiteral("playlists-m3u-url-field-input"))
                 << app.err().toStdString();
-            typeText(provider.baseUrl() + QStringLiteral("/get.php?username=tester&password=secret&type=m3u_plus"));
+            grabs.take(QStringLiteral("form"));
+            // A plain playlist link: a get.php link with a login would turn
+            // the form into an Xtream login.
+            typeText(provider.baseUrl() + QStringLiteral("/playlist.m3u"));
         }
         grabs.take(QStringLiteral("typed"));
 

@@ -381,47 +381,7 @@ FakeProvider::FakeProvider(Options options)
         if (queryValue(r, QStringLiteral("username")) != options_.username ||
             queryValue(r, QStringLiteral("password")) != options_.password)
             return TestResponse::text(401, QByteArray());
-        const QByteArray user = QUrl::toPercentEncoding(options_.username);
-        const QByteArray pass = QUrl::toPercentEncoding(options_.password);
-        const QByteArray base = baseUrl().toUtf8();
-        // Made entry by entry while it is sent, like the lists of the API.
-        const FakeCatalog *catalog = &catalog_;
-        const int live = catalog_.options().liveStreams;
-        const int total = live + catalog_.options().movies;
-        auto next = std::make_shared<int>(-1);
-        TestResponse reply;
-        reply.headers.append({QByteArray("Content-Type"), QByteArray("audio/x-mpegurl")});
-        reply.bodyProducer = [=]() -> QByteArray {
-            QByteArray out;
-            if (*next < 0) {
-                out = "#EXTM3U\n";
-                *next = 0;
-            }
-            for (; *next < total && out.size() < 32 * 1024; ++*next) {
-                const int i = *next < live ? *next : *next - live;
-                if (*next < live) {
-                    const FakeJson c = catalog->liveStream(i);
-                    if (c.empty())
-                        continue;
-                    const QByteArray group = QByteArray::fromStdString(
-                        catalog->liveCategory(i % std::max(1, catalog->options().liveCategories))["category_name"]);
-                    out += "#EXTINF:-1 tvg-id=\"ch" + QByteArray::number(i + 1) +
-                           ".fake\" tvg-logo=\"http://img.invalid/live/" + QByteArray::number(i + 1) +
-                           ".png\" group-title=\"" + group + "\"," +
-                           QByteArray::fromStdString(c["name"].get<std::string>()) + "\n" + base + "/live/" + user +
-                           "/" + pass + "/" + QByteArray::number(i + 1) + ".ts\n";
-                } else {
-                    const FakeJson m = catalog->movie(i);
-                    if (m.empty())
-                        continue;
-                    out += "#EXTINF:-1 group-title=\"Movies\"," +
-                           QByteArray::fromStdString(m["name"].get<std::string>()) + "\n" + base + "/movie/" + user +
-                           "/" + pass + "/" + QByteArray::number(100001 + i) + ".mp4\n";
-                }
-            }
-            return out;
-        };
-        return reply;
+        return m3uResponse();
     });
     server_->route(QStringLiteral("/xmltv.php"), [this](const RecordedRequest &r) {
         if (queryValue(r, QStringLiteral("username")) != options_.username ||
@@ -510,6 +470,50 @@ FakeProvider::~FakeProvider()
 }
 
 QString FakeProvider::baseUrl() const { return server_->urlText(QString()); }
+
+TestResponse FakeProvider::m3uResponse() const
+{
+    const QByteArray user = QUrl::toPercentEncoding(options_.username);
+    const QByteArray pass = QUrl::toPercentEncoding(options_.password);
+    const QByteArray base = baseUrl().toUtf8();
+    // Made entry by entry while it is sent, like the lists of the API.
+    const FakeCatalog *catalog = &catalog_;
+    const int live = catalog_.options().liveStreams;
+    const int total = live + catalog_.options().movies;
+    auto next = std::make_shared<int>(-1);
+    TestResponse reply;
+    reply.headers.append({QByteArray("Content-Type"), QByteArray("audio/x-mpegurl")});
+    reply.bodyProducer = [=]() -> QByteArray {
+        QByteArray out;
+        if (*next < 0) {
+            out = "#EXTM3U\n";
+            *next = 0;
+        }
+        for (; *next < total && out.size() < 32 * 1024; ++*next) {
+            const int i = *next < live ? *next : *next - live;
+            if (*next < live) {
+                const FakeJson c = catalog->liveStream(i);
+                if (c.empty())
+                    continue;
+                const QByteArray group = QByteArray::fromStdString(
+                    catalog->liveCategory(i % std::max(1, catalog->options().liveCategories))["category_name"]);
+                out += "#EXTINF:-1 tvg-id=\"ch" + QByteArray::number(i + 1) +
+                       ".fake\" tvg-logo=\"http://img.invalid/live/" + QByteArray::number(i + 1) +
+                       ".png\" group-title=\"" + group + "\"," +
+                       QByteArray::fromStdString(c["name"].get<std::string>()) + "\n" + base + "/live/" + user + "/" +
+                       pass + "/" + QByteArray::number(i + 1) + ".ts\n";
+            } else {
+                const FakeJson m = catalog->movie(i);
+                if (m.empty())
+                    continue;
+                out += "#EXTINF:-1 group-title=\"Movies\"," + QByteArray::fromStdString(m["name"].get<std::string>()) +
+                       "\n" + base + "/movie/" + user + "/" + pass + "/" + QByteArray::number(100001 + i) + ".mp4\n";
+            }
+        }
+        return out;
+    };
+    return reply;
+}
 
 void FakeProvider::setFault(const QString &action, FakeFault fault)
 {

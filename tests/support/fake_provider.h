@@ -178,6 +178,10 @@ public:
     // Requests to "/xmltv.php" in arrival order.
     QList<RecordedRequest> guideRequests() const;
 
+    // The M3U of the catalog that "/get.php" sends: its live channels (with
+    // their categories as groups) and movies, addresses on this server.
+    TestResponse m3uResponse() const;
+
     // The reply body of a list action, all at once (for small catalogs).
     QByteArray listBody(const QString &action, const std::optional<QString> &categoryId = std::nullopt) const;
 

@@ -2,8 +2,9 @@
 // own, for the end-to-end tests. Listens on 127.0.0.1 only, prints
 // "fake provider: <base address>" once it serves, and runs until killed.
 //   torvel_fake_provider [--media <file>]
-// With --media every address under "/live/" (the streams of the API's and
-// the M3U's live channels) serves that file.
+// Besides the API it serves the catalog's M3U at "/playlist.m3u" too (a link
+// that names no Xtream login). With --media every address under "/live/"
+// (the streams of the API's and the M3U's live channels) serves that file.
 
 #include "support/fake_provider.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     torvel::test::FakeProvider provider;
+    provider.server().route(QStringLiteral("/playlist.m3u"),
+                            [&provider](const torvel::test::RecordedRequest &) { return provider.m3uResponse(); });
     if (argc == 3 && std::strcmp(argv[1], "--media") == 0) {
         const QString media = QString::fromLocal8Bit(argv[2]);
         if (!QFileInfo(media).isFile()) {
