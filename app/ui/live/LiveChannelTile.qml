@@ -229,13 +229,20 @@ FocusCell {
                     objectName: tile.objectName + "-now-start"
                     width: Math.min(implicitWidth, Kit.inlineLeadingMaxWidth(nowLine.width, false))
                     content: tile.screen && tile.hasNow ? tile.screen.startText(tile.nowStartMs, L10n.texts) : ""
-                    style: Theme.captionStyle
-                    font.weight: Font.DemiBold
+                    // The caption's size and colour at weight 600.
+                    style: Theme.onSurfaceStyle(Qt.font({
+                                                            "family": Theme.captionStyle.font.family,
+                                                            "pixelSize": Theme.captionStyle.font.pixelSize,
+                                                            "weight": Font.DemiBold
+                                                        }))
+                    color: Theme.captionStyle.color
                     maximumLineCount: 1
                 }
                 KitText {
                     objectName: tile.objectName + "-now-title"
                     width: Math.max(0, nowLine.width - nowStart.width - nowLine.spacing)
+                    // From the start edge, whatever the title's own direction.
+                    horizontalAlignment: Text.AlignLeft
                     content: tile.hasNow ? tile.nowTitle : ""
                     style: Theme.captionStyle
                     maximumLineCount: 1

@@ -137,7 +137,9 @@ Item {
             visible: width >= 64
             Row {
                 anchors.left: parent.left
-                anchors.leftMargin: header.layout.showsSection ? 16 : 0
+                // 16 before the section name; the count pill alone keeps the
+                // row's 8 from the title.
+                anchors.leftMargin: header.layout.showsSection ? 16 : 8
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - anchors.leftMargin
                 spacing: 8

@@ -428,6 +428,11 @@ TEST(LiveTvScreenWindow, RowsKeepTheirBadgesAndLinesInsideInEveryLanguage)
                 ASSERT_TRUE(item && item->visible) << part;
                 EXPECT_TRUE(within(item->rect, focused)) << part;
             }
+            // Its programme's title reads from the start edge, also in Arabic.
+            QQuickItem *nowTitle = probe.item(QStringLiteral("live-channel-x:0-now-title"));
+            ASSERT_TRUE(nowTitle);
+            EXPECT_EQ(nowTitle->property("effectiveHorizontalAlignment").toInt(),
+                      int(ar ? Qt::AlignRight : Qt::AlignLeft));
             // Grown, it stays within the list that clips it.
             const auto *list = probe.find(QStringLiteral("live-channel-list"));
             ASSERT_TRUE(list);
@@ -444,8 +449,19 @@ TEST(LiveTvScreenWindow, TheHeaderNamesTheSectionAboveTheWideBody)
         LiveWindow w({.language = language});
         w.load(seededChannels());
         w.bodyWidth(863);
-        EXPECT_FALSE(shown(UiProbe(w.ui.window()), "live-header-section"));
-        EXPECT_TRUE(shown(UiProbe(w.ui.window()), "live-header-count"));
+        {
+            // Over the medium body the count stands alone, 8 after the title.
+            UiProbe probe(w.ui.window());
+            EXPECT_FALSE(shown(probe, "live-header-section"));
+            const auto *title = probe.find(QStringLiteral("live-header-title"));
+            const auto *count = probe.find(QStringLiteral("live-header-count"));
+            ASSERT_TRUE(title && count && count->visible);
+            if (ar) {
+                EXPECT_LE(count->rect.right(), title->rect.left() - 8 + 0.5);
+            } else {
+                EXPECT_GE(count->rect.left(), title->rect.right() + 8 - 0.5);
+            }
+        }
         for (const int width : {864, 2000}) {
             SCOPED_TRACE(width);
             w.bodyWidth(width);
