@@ -386,7 +386,7 @@ TEST(LiveTvScreenWindow, RowsKeepTheirBadgesAndLinesInsideInEveryLanguage)
         const bool ar = QString::fromLatin1(language) == u"ar";
         LiveWindow w({.language = language});
         w.load(seededChannels());
-        for (const int width : {864, 2000}) {
+        for (const int width : {863, 864, 2000}) {
             SCOPED_TRACE(width);
             w.bodyWidth(width);
             // The focused first row reads its programme from the loader.
@@ -433,6 +433,13 @@ TEST(LiveTvScreenWindow, RowsKeepTheirBadgesAndLinesInsideInEveryLanguage)
             ASSERT_TRUE(nowTitle);
             EXPECT_EQ(nowTitle->property("effectiveHorizontalAlignment").toInt(),
                       int(ar ? Qt::AlignRight : Qt::AlignLeft));
+            if (width == 863) {
+                // So does the preview card's, right after its label.
+                QQuickItem *cardTitle = probe.item(QStringLiteral("live-preview-card-now-title"));
+                ASSERT_TRUE(cardTitle);
+                EXPECT_EQ(cardTitle->property("effectiveHorizontalAlignment").toInt(),
+                          int(ar ? Qt::AlignRight : Qt::AlignLeft));
+            }
             // Grown, it stays within the list that clips it.
             const auto *list = probe.find(QStringLiteral("live-channel-list"));
             ASSERT_TRUE(list);
