@@ -35,8 +35,17 @@ FocusCell {
     readonly property real progress: !tile.hasNow || !tile.screen || tile.screen.revision < 0 ? 0
                                      : tile.screen.progressOf(tile.nowStartMs, tile.nowStopMs)
     readonly property bool hasBadges: !tile.compact && (tile.catchupDays > 0 || tile.drm || tile.isRadio)
+    // A full row stands far enough from the list's sides that, grown by its
+    // focus, it and its ring stay inside the list.
+    readonly property real sideInset: tile.compact || !tile.screen || !tile.hostView ? 0
+                                      : Math.max(0, tile.screen.listPadding(tile.hostView.width,
+                                                                            Theme.focusScale(true, false),
+                                                                            Theme.focusRingWidth(true, false))
+                                                 - tile.hostView.leftMargin)
 
     objectName: (tile.compact ? "live-tile-" : "live-channel-") + tile.key
+    x: tile.sideInset
+    width: tile.hostView ? tile.hostView.tileWidth - 2 * tile.sideInset : 0
     radius: 12
     fill: tile.compact ? (tile.cellFocused ? Qt.rgba(1, 1, 1, 0.14) : "transparent")
                        : (tile.cellFocused ? Theme.surfaceContainerLowest : Theme.surfaceContainerLow)
@@ -44,19 +53,22 @@ FocusCell {
     Accessible.role: Accessible.Button
     Accessible.name: tile.name
 
-    Row {
+    // Number badge, 8, logo, then the column taking the rest (12 after the
+    // logo in the full form, 8 in the compact one); anchors follow the
+    // writing direction.
+    Item {
         id: row
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.fill: parent
         anchors.leftMargin: 8
         anchors.rightMargin: 8
-        spacing: 8
+        anchors.topMargin: 4
+        anchors.bottomMargin: 4
 
         Rectangle {
             id: badge
             objectName: tile.objectName + "-number"
             visible: tile.numberText !== ""
+            anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(96, numberLabel.implicitWidth + 12)
             height: numberLabel.implicitHeight + 4
@@ -75,6 +87,9 @@ FocusCell {
         }
         Item {
             id: logoBox
+            objectName: tile.objectName + "-logo"
+            anchors.left: badge.visible ? badge.right : parent.left
+            anchors.leftMargin: badge.visible ? 8 : 0
             anchors.verticalCenter: parent.verticalCenter
             width: tile.logoSize
             height: tile.logoSize
@@ -102,24 +117,19 @@ FocusCell {
                 reduceMotion: Theme.reduceMotion
             }
         }
-        Item {
-            // 12 after the logo in the full form.
-            visible: !tile.compact
-            width: 4
-            height: 1
-        }
         Column {
             id: body
+            objectName: tile.objectName + "-body"
+            anchors.left: logoBox.right
+            anchors.leftMargin: tile.compact ? 8 : 12
+            anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            // The row's width less the badge, the logo and the gaps.
-            width: Math.max(0, row.width - (badge.visible ? badge.width + 8 : 0) - tile.logoSize - 8
-                            - (tile.compact ? 0 : 12))
             spacing: 2
 
+            // The name, 4 and the lock, 8 and the heart.
             Row {
                 id: nameRow
                 width: body.width
-                spacing: 4
                 KitText {
                     objectName: tile.objectName + "-name"
                     anchors.verticalCenter: parent.verticalCenter
@@ -129,6 +139,11 @@ FocusCell {
                     style: tile.compact ? Theme.labelStyle : Theme.titleSmallStyle
                     color: tile.compact ? "white" : Theme.onSurface
                     maximumLineCount: 1
+                }
+                Item {
+                    visible: tile.locked
+                    width: 4
+                    height: 1
                 }
                 KitIcon {
                     objectName: tile.objectName + "-lock"
@@ -142,7 +157,7 @@ FocusCell {
                 }
                 Item {
                     visible: tile.favorite
-                    width: 4
+                    width: 8
                     height: 1
                 }
                 KitIcon {
@@ -156,67 +171,95 @@ FocusCell {
                     Accessible.name: (tile.screen ? tile.screen.text("favorite", L10n.texts) : "")
                 }
             }
+            // Catch-up, DRM and radio, 4 apart, shrunk together to the
+            // column's width (the last ones left out when even their icons
+            // do not fit).
             Row {
                 id: badges
                 objectName: tile.objectName + "-badges"
+                readonly property var widths: tile.hasBadges && tile.screen
+                                              ? tile.screen.badgeWidths(badges.width, [catchupBadge.naturalWidth,
+                                                                                       drmBadge.naturalWidth,
+                                                                                       radioBadge.naturalWidth])
+                                              : [0, 0, 0]
                 visible: tile.hasBadges
                 width: body.width
                 spacing: 4
                 LiveTileBadge {
+                    id: catchupBadge
+                    anchors.verticalCenter: parent.verticalCenter
                     objectName: tile.objectName + "-badge-catchup"
-                    visible: tile.catchupDays > 0
+                    applies: tile.catchupDays > 0
+                    width: badges.widths[0]
                     icon: "clock"
                     label: (tile.screen ? tile.screen.catchupText(tile.catchupDays, L10n.texts) : "")
                     tint: "#19C79A"
-                    maxWidth: badges.width
                 }
                 LiveTileBadge {
+                    id: drmBadge
+                    anchors.verticalCenter: parent.verticalCenter
                     objectName: tile.objectName + "-badge-drm"
-                    visible: tile.drm
+                    applies: tile.drm
+                    width: badges.widths[1]
                     icon: "lock"
                     label: (tile.screen ? tile.screen.text("drm", L10n.texts) : "")
                     tint: "#FFB547"
-                    maxWidth: badges.width
                 }
                 LiveTileBadge {
+                    id: radioBadge
+                    anchors.verticalCenter: parent.verticalCenter
                     objectName: tile.objectName + "-badge-radio"
-                    visible: tile.isRadio
+                    applies: tile.isRadio
+                    width: badges.widths[2]
                     icon: "radio"
                     label: (tile.screen ? tile.screen.text("radio", L10n.texts) : "")
                     tint: Theme.primary
-                    maxWidth: badges.width
                 }
             }
+            // The start time (at most the shared inline row's leading share),
+            // 6, the title.
             Row {
+                id: nowLine
                 objectName: tile.objectName + "-now"
                 visible: tile.hasNow
                 width: body.width
                 spacing: 6
                 KitText {
                     id: nowStart
+                    objectName: tile.objectName + "-now-start"
+                    width: Math.min(implicitWidth, Kit.inlineLeadingMaxWidth(nowLine.width, false))
                     content: tile.screen && tile.hasNow ? tile.screen.startText(tile.nowStartMs, L10n.texts) : ""
-                    style: Theme.captionStyle
-                    font.weight: Font.DemiBold
+                    // The caption's size and colour at weight 600.
+                    style: Theme.onSurfaceStyle(Qt.font({
+                                                            "family": Theme.captionStyle.font.family,
+                                                            "pixelSize": Theme.captionStyle.font.pixelSize,
+                                                            "weight": Font.DemiBold
+                                                        }))
+                    color: Theme.captionStyle.color
                     maximumLineCount: 1
                 }
                 KitText {
                     objectName: tile.objectName + "-now-title"
-                    width: Math.max(0, body.width - nowStart.width - 6)
+                    width: Math.max(0, nowLine.width - nowStart.width - nowLine.spacing)
+                    // From the start edge, whatever the title's own direction.
+                    horizontalAlignment: Text.AlignLeft
                     content: tile.hasNow ? tile.nowTitle : ""
                     style: Theme.captionStyle
                     maximumLineCount: 1
                 }
             }
+            // 4 above the progress strip.
             Item {
                 visible: tile.progress > 0
-                width: 1
-                height: 2
-            }
-            ProgressStrip {
-                objectName: tile.objectName + "-progress"
-                visible: tile.progress > 0
                 width: body.width
-                fraction: tile.progress
+                height: 2 + progressStrip.height
+                ProgressStrip {
+                    id: progressStrip
+                    objectName: tile.objectName + "-progress"
+                    y: 2
+                    width: parent.width
+                    fraction: tile.progress
+                }
             }
         }
     }

@@ -1,18 +1,20 @@
 import QtQuick
 import Torvel
 
-// The strip above the channel list: icon, "Live TV", the section name (from
-// 864 wide) and the channel count, "Full guide", "Search" and the sort
+// The strip above the channel list: icon, "Live TV", the section name (above
+// the wide body) and the channel count, "Full guide", "Search" and the sort
 // button. The row's form follows from the measured widths of its texts:
 // labelled or icon-only actions, full or compact sort.
 Item {
     id: header
     required property LiveTvScreenState screen
     property bool phone: false
+    // The screen's body below ("phone", "medium" or "wide").
+    property string body: "medium"
     readonly property real innerWidth: width - 24
     readonly property var layout: header.screen.headerLayout(header.innerWidth, titleMetrics.advanceWidth,
-                                                                 sortMetrics.advanceWidth, guideMetrics.advanceWidth,
-                                                                 searchMetrics.advanceWidth)
+                                                             sortMetrics.advanceWidth, guideMetrics.advanceWidth,
+                                                             searchMetrics.advanceWidth, header.body)
     readonly property bool full: !header.phone && header.layout.full
     objectName: "live-header"
     implicitHeight: header.phone ? phoneRow.height + 12 : 48 + 20
@@ -135,7 +137,9 @@ Item {
             visible: width >= 64
             Row {
                 anchors.left: parent.left
-                anchors.leftMargin: header.layout.showsSection ? 16 : 0
+                // 16 before the section name; the count pill alone keeps the
+                // row's 8 from the title.
+                anchors.leftMargin: header.layout.showsSection ? 16 : 8
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - anchors.leftMargin
                 spacing: 8

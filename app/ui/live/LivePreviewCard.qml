@@ -105,7 +105,10 @@ Item {
                         maximumLineCount: 1
                     }
                     KitText {
+                        objectName: "live-preview-card-now-title"
                         width: Math.max(0, parent.width - nowLabel.width - 6)
+                        // Right after its label, whatever the title's direction.
+                        horizontalAlignment: Text.AlignLeft
                         content: card.programme.nowTitle ?? ""
                         style: Theme.mutedBodyStyle
                         maximumLineCount: 1
@@ -136,6 +139,7 @@ Item {
                     }
                     KitText {
                         width: Math.max(0, parent.width - nextLabel.width - nextStart.width - 12)
+                        horizontalAlignment: Text.AlignLeft
                         content: card.programme.nextTitle ?? ""
                         style: Theme.captionStyle
                         maximumLineCount: 1

@@ -55,8 +55,13 @@ Item {
             objectName: "live-preview-strip-line"
             width: parent.width
             content: (strip.info.name ?? "")
-            style: Theme.captionStyle
-            font.weight: Font.DemiBold
+            // The caption's size and colour at weight 600.
+            style: Theme.onSurfaceStyle(Qt.font({
+                                                    "family": Theme.captionStyle.font.family,
+                                                    "pixelSize": Theme.captionStyle.font.pixelSize,
+                                                    "weight": Font.DemiBold
+                                                }))
+            color: Theme.captionStyle.color
             maximumLineCount: 1
         }
     }

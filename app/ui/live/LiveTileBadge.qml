@@ -2,22 +2,26 @@ import QtQuick
 import Torvel
 
 // A small badge of a channel row: the icon at 16 in the badge's colour, 2,
-// the label, on the colour at 12 %; it may shrink to its row.
+// the label, on the colour at 12 %. Its row gives the width (the row's rule
+// reads `naturalWidth`); a narrower badge cuts its label, down to the icon.
 Rectangle {
     id: tileBadge
     property string icon
     property string label
     property color tint: Theme.primary
-    property real maxWidth: 1000
+    // The badge is shown when it applies and its row leaves it room.
+    property bool applies: true
+    readonly property real naturalWidth: tileBadge.applies ? 4 + 16 + 2 + badgeLabel.implicitWidth + 4 : 0
 
-    width: Math.min(maxWidth, badgeIcon.width + 2 + badgeLabel.implicitWidth + 8)
+    visible: tileBadge.applies && tileBadge.width > 0
     height: Math.max(16, badgeLabel.implicitHeight) + 2
     radius: 8
     color: Qt.rgba(tileBadge.tint.r, tileBadge.tint.g, tileBadge.tint.b, 0.12)
 
     KitIcon {
         id: badgeIcon
-        x: 4
+        anchors.left: parent.left
+        anchors.leftMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         width: 16
         height: 16
@@ -30,7 +34,9 @@ Rectangle {
         anchors.left: badgeIcon.right
         anchors.leftMargin: 2
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, tileBadge.width - badgeIcon.width - 10)
+        width: Math.max(0, tileBadge.width - 4 - 16 - 2 - 4)
+        visible: width > 0
+        clip: true
         content: tileBadge.label
         style: Theme.tagStyle
         color: Theme.onSurface

@@ -35,6 +35,7 @@ FocusScope {
         height: implicitHeight
         screen: screenState
         phone: liveScreen.phone
+        body: liveScreen.body
     }
 
     Item {

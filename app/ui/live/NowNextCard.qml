@@ -2,7 +2,8 @@ import QtQuick
 import Torvel
 
 // One programme of the wide preview pane: caption, title (two lines), time
-// range, then the progress and the remark when given.
+// range, then the progress and the remark when given, each from the start
+// edge whatever the direction of its own letters.
 Item {
     id: card
     property string caption
@@ -33,6 +34,7 @@ Item {
         KitText {
             objectName: card.objectName + "-caption"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             content: card.caption
             style: Theme.tagStyle
             color: Theme.primary
@@ -41,6 +43,7 @@ Item {
         KitText {
             objectName: card.objectName + "-title"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             content: card.title
             style: Theme.titleSmallStyle
             maximumLineCount: 2
@@ -48,6 +51,7 @@ Item {
         KitText {
             objectName: card.objectName + "-time"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             content: card.timeRange
             style: Theme.captionStyle
             maximumLineCount: 1
@@ -66,6 +70,7 @@ Item {
             objectName: card.objectName + "-remark"
             visible: card.remark !== ""
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             content: card.remark
             style: Theme.captionStyle
             maximumLineCount: 1

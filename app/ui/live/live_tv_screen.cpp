@@ -101,7 +101,56 @@ double channelRowExtent(double textScale)
     return std::max(88.0, 88.0 * scale);
 }
 
-LiveHeaderLayout liveHeaderLayout(double w, const LiveHeaderTexts &t)
+double channelListPadding(double listWidth, double focusScale, double ringWidth)
+{
+    constexpr double least = 8;
+    if (!std::isfinite(listWidth) || !std::isfinite(focusScale) || !std::isfinite(ringWidth) || focusScale <= 0)
+        return least;
+    // A row of W − 2p grown by s about its centre, ring r included, spans
+    // s (W / 2 − p + r) either side of it; that stays within W / 2 for
+    // p ≥ ((s − 1) W / 2 + s r) / s.
+    const double s = std::max(1.0, focusScale);
+    const double need = ((s - 1) * std::max(0.0, listWidth) / 2 + s * std::max(0.0, ringWidth)) / s;
+    return std::max(least, std::ceil(need));
+}
+
+std::vector<double> tileBadgeWidths(double rowWidth, const std::vector<double> &natural)
+{
+    std::vector<double> out(natural.size(), 0.0);
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < natural.size(); ++i) {
+        if (std::isfinite(natural[i]) && natural[i] > 0)
+            shown.push_back(i);
+    }
+    const double width = std::isfinite(rowWidth) ? std::max(0.0, rowWidth) : 0.0;
+    auto least = [&](size_t i) { return std::min(natural[i], kTileBadgeMinWidth); };
+    auto room = [&] { return width - kTileBadgeGap * double(std::max<size_t>(shown.size(), 1) - 1); };
+    // Left out from the last one until the rest fit at their least.
+    while (!shown.empty()) {
+        double need = 0;
+        for (const size_t i : shown)
+            need += least(i);
+        if (need <= room())
+            break;
+        shown.pop_back();
+    }
+    if (shown.empty())
+        return out;
+    // The narrow ones keep their width; the others share what is left.
+    std::vector<size_t> byWidth = shown;
+    std::sort(byWidth.begin(), byWidth.end(), [&](size_t a, size_t b) { return natural[a] < natural[b]; });
+    double left = room();
+    size_t rest = byWidth.size();
+    for (const size_t i : byWidth) {
+        const double share = left / double(rest);
+        out[i] = std::max(least(i), std::min(natural[i], share));
+        left -= out[i];
+        --rest;
+    }
+    return out;
+}
+
+LiveHeaderLayout liveHeaderLayout(double w, const LiveHeaderTexts &t, LiveBody body)
 {
     const double title = t.titleWidth + 24 + 8;
     const double sort = t.sortWidth + 78;
@@ -113,7 +162,7 @@ LiveHeaderLayout liveHeaderLayout(double w, const LiveHeaderTexts &t)
     const double high = std::max(low, 0.55 * w);
     out.sortMaxWidth = std::clamp(w - title - (out.full ? actions : 100.0) - 24, low, high);
     out.titleKeepsWidth = w >= title + 100 + 48 + 24;
-    out.showsSection = w >= 864;
+    out.showsSection = body == LiveBody::wide;
     return out;
 }
 
@@ -457,10 +506,28 @@ qreal LiveTvScreenState::paneWidthFor(const QString &body)
 qreal LiveTvScreenState::previewPaneWidth(qreal width) { return livePaneWidth(width); }
 qreal LiveTvScreenState::rowExtent(qreal textScale) { return channelRowExtent(textScale); }
 
-QVariantMap LiveTvScreenState::headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
-                                            qreal searchWidth)
+qreal LiveTvScreenState::listPadding(qreal listWidth, qreal focusScale, qreal ringWidth)
 {
-    const LiveHeaderLayout l = liveHeaderLayout(width, {titleWidth, sortWidth, guideWidth, searchWidth});
+    return channelListPadding(listWidth, focusScale, ringWidth);
+}
+
+QVariantList LiveTvScreenState::badgeWidths(qreal rowWidth, const QVariantList &natural)
+{
+    std::vector<double> widths;
+    widths.reserve(size_t(natural.size()));
+    for (const QVariant &v : natural)
+        widths.push_back(v.toDouble());
+    QVariantList out;
+    for (const double w : tileBadgeWidths(rowWidth, widths))
+        out.append(w);
+    return out;
+}
+
+QVariantMap LiveTvScreenState::headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
+                                            qreal searchWidth, const QString &body)
+{
+    const LiveHeaderLayout l = liveHeaderLayout(width, {titleWidth, sortWidth, guideWidth, searchWidth},
+                                                parseEnum<LiveBody>(body).value_or(LiveBody::medium));
     return {{QStringLiteral("full"), l.full},
             {QStringLiteral("compactSort"), l.compactSort},
             {QStringLiteral("sortMaxWidth"), l.sortMaxWidth},

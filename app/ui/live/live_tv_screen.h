@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace torvel {
 
@@ -43,6 +44,21 @@ double livePaneWidth(double width);
 // Every row of the channel list: 88, grown with the text scale above 1.
 double channelRowExtent(double textScale);
 
+// The channel list's inside margin: 8, or more where a focused row, grown by
+// `focusScale` about its centre with its ring `ringWidth` outside its edge,
+// would otherwise reach past the list's sides.
+double channelListPadding(double listWidth, double focusScale, double ringWidth);
+
+// The badges of a channel row (catch-up, DRM, radio, in this order, 4 apart)
+// within the row's width, from their natural widths (0 for a badge that does
+// not apply). While they fit each keeps its width; else the widest give way
+// first, down to a common width, and no badge goes below its icon alone;
+// when even that does not fit, badges are left out from the last one. The
+// result has a width per badge, 0 for one not shown.
+std::vector<double> tileBadgeWidths(double rowWidth, const std::vector<double> &natural);
+inline constexpr double kTileBadgeGap = 4;
+inline constexpr double kTileBadgeMinWidth = 24; // the icon and its margins
+
 // The measured texts of the list header (single lines at the text scale).
 struct LiveHeaderTexts {
     double titleWidth = 0;  // "Live TV" in the headline style
@@ -58,8 +74,10 @@ struct LiveHeaderLayout {
     bool showsSection = false;    // the section name before the count
     bool operator==(const LiveHeaderLayout &) const = default;
 };
-// The header's row for the width inside its margins.
-LiveHeaderLayout liveHeaderLayout(double width, const LiveHeaderTexts &texts);
+// The header's row for the width inside its margins, above the given body:
+// the section name shows above the wide body (from 864 wide), whose header
+// spans the same width.
+LiveHeaderLayout liveHeaderLayout(double width, const LiveHeaderTexts &texts, LiveBody body);
 
 // ---- texts --------------------------------------------------------------------
 
@@ -194,9 +212,12 @@ public:
     Q_INVOKABLE static qreal paneWidthFor(const QString &body);
     Q_INVOKABLE static qreal previewPaneWidth(qreal width);
     Q_INVOKABLE static qreal rowExtent(qreal textScale);
+    Q_INVOKABLE static qreal listPadding(qreal listWidth, qreal focusScale, qreal ringWidth);
+    // The widths of a row's badges (see tileBadgeWidths).
+    Q_INVOKABLE static QVariantList badgeWidths(qreal rowWidth, const QVariantList &natural);
     // full, compactSort, sortMaxWidth, titleKeepsWidth, showsSection.
     Q_INVOKABLE static QVariantMap headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
-                                                qreal searchWidth);
+                                                qreal searchWidth, const QString &body);
 
     // ---- texts ----
     // The screen's fixed texts by name.

@@ -361,6 +361,139 @@ TEST(LiveTvScreenWindow, Tiles)
     }
 }
 
+// `inner` lies within `outer` (window coordinates, half a pixel of slack).
+::testing::AssertionResult within(const QRectF &inner, const QRectF &outer)
+{
+    if (inner.left() >= outer.left() - 0.5 && inner.right() <= outer.right() + 0.5 &&
+        inner.top() >= outer.top() - 0.5 && inner.bottom() <= outer.bottom() + 0.5)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << inner.x() << ", " << inner.y() << ", " << inner.width() << " x "
+                                         << inner.height() << ") is not within (" << outer.x() << ", " << outer.y()
+                                         << ", " << outer.width() << " x " << outer.height() << ")";
+}
+
+// The row's frame less its 8 inside at the sides: where its content goes.
+QRectF rowContent(const UiProbe &probe, const QString &row)
+{
+    const auto *item = probe.find(row);
+    return item ? item->rect.adjusted(8, 0, -8, 0) : QRectF();
+}
+
+TEST(LiveTvScreenWindow, RowsKeepTheirBadgesAndLinesInsideInEveryLanguage)
+{
+    for (const char *language : {"en", "fr", "ar"}) {
+        SCOPED_TRACE(language);
+        const bool ar = QString::fromLatin1(language) == u"ar";
+        LiveWindow w({.language = language});
+        w.load(seededChannels());
+        for (const int width : {863, 864, 2000}) {
+            SCOPED_TRACE(width);
+            w.bodyWidth(width);
+            // The focused first row reads its programme from the loader.
+            ASSERT_TRUE(waitUntil([&] {
+                const UiProbe p(w.ui.window());
+                return shown(p, "live-channel-x:0-now") && shown(p, "live-channel-x:0-progress");
+            })) << test::dump(UiProbe(w.ui.window())).toStdString();
+            UiProbe probe(w.ui.window());
+            ASSERT_EQ(probe.focusKey(), QStringLiteral("live-channel-x:0"));
+
+            // The DRM radio with catch-up: its three badges shrink together,
+            // in the reading order, side by side within the row.
+            const QString row = QStringLiteral("live-channel-x:3");
+            const QRectF content = rowContent(probe, row);
+            std::vector<QRectF> badges;
+            for (const char *name : {"catchup", "drm", "radio"}) {
+                const QString key = row + QStringLiteral("-badge-") + QString::fromLatin1(name);
+                const auto *badge = probe.find(key);
+                ASSERT_TRUE(badge && badge->visible) << name;
+                EXPECT_TRUE(within(badge->rect, content)) << name;
+                const auto *label = probe.find(key + QStringLiteral("-label"));
+                if (label && label->visible) {
+                    EXPECT_TRUE(within(label->rect, badge->rect)) << name << " label";
+                }
+                badges.push_back(badge->rect);
+            }
+            for (size_t i = 1; i < badges.size(); ++i) {
+                if (ar) {
+                    EXPECT_LE(badges[i].right(), badges[i - 1].left() + 0.5) << i;
+                } else {
+                    EXPECT_GE(badges[i].left(), badges[i - 1].right() - 0.5) << i;
+                }
+            }
+
+            // The focused row keeps its lines inside it.
+            const QRectF focused = rowContent(probe, QStringLiteral("live-channel-x:0"));
+            for (const char *part : {"-name", "-now", "-progress", "-badge-catchup"}) {
+                const auto *item = probe.find(QStringLiteral("live-channel-x:0") + QString::fromLatin1(part));
+                ASSERT_TRUE(item && item->visible) << part;
+                EXPECT_TRUE(within(item->rect, focused)) << part;
+            }
+            // Its programme's title reads from the start edge, also in Arabic.
+            QQuickItem *nowTitle = probe.item(QStringLiteral("live-channel-x:0-now-title"));
+            ASSERT_TRUE(nowTitle);
+            EXPECT_EQ(nowTitle->property("effectiveHorizontalAlignment").toInt(),
+                      int(ar ? Qt::AlignRight : Qt::AlignLeft));
+            if (width == 863) {
+                // So does the preview card's, right after its label.
+                QQuickItem *cardTitle = probe.item(QStringLiteral("live-preview-card-now-title"));
+                ASSERT_TRUE(cardTitle);
+                EXPECT_EQ(cardTitle->property("effectiveHorizontalAlignment").toInt(),
+                          int(ar ? Qt::AlignRight : Qt::AlignLeft));
+            }
+            // Grown, it stays within the list that clips it.
+            const auto *list = probe.find(QStringLiteral("live-channel-list"));
+            ASSERT_TRUE(list);
+            EXPECT_TRUE(within(probe.find(QStringLiteral("live-channel-x:0"))->rect.adjusted(-3, 0, 3, 0), list->rect));
+        }
+    }
+}
+
+TEST(LiveTvScreenWindow, TheHeaderNamesTheSectionAboveTheWideBody)
+{
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        const bool ar = QString::fromLatin1(language) == u"ar";
+        LiveWindow w({.language = language});
+        w.load(seededChannels());
+        w.bodyWidth(863);
+        {
+            // Over the medium body the count stands alone, 8 after the title.
+            UiProbe probe(w.ui.window());
+            EXPECT_FALSE(shown(probe, "live-header-section"));
+            const auto *title = probe.find(QStringLiteral("live-header-title"));
+            const auto *count = probe.find(QStringLiteral("live-header-count"));
+            ASSERT_TRUE(title && count && count->visible);
+            if (ar) {
+                EXPECT_LE(count->rect.right(), title->rect.left() - 8 + 0.5);
+            } else {
+                EXPECT_GE(count->rect.left(), title->rect.right() + 8 - 0.5);
+            }
+        }
+        for (const int width : {864, 2000}) {
+            SCOPED_TRACE(width);
+            w.bodyWidth(width);
+            UiProbe probe(w.ui.window());
+            const auto *section = probe.find(QStringLiteral("live-header-section"));
+            ASSERT_TRUE(section && section->visible) << test::dump(probe).toStdString();
+            EXPECT_EQ(section->text.value_or(QString()), ar ? QStringLiteral("الكل") : QStringLiteral("All"));
+            const auto *title = probe.find(QStringLiteral("live-header-title"));
+            const auto *count = probe.find(QStringLiteral("live-header-count"));
+            const auto *guide = probe.find(QStringLiteral("liveHeaderFullGuide"));
+            ASSERT_TRUE(title && count && guide && count->visible);
+            // Title, 16, section, 8, count, then the actions, in the reading order.
+            if (ar) {
+                EXPECT_LE(section->rect.right(), title->rect.left() - 16 + 0.5);
+                EXPECT_LE(count->rect.right(), section->rect.left() - 8 + 0.5);
+                EXPECT_GE(count->rect.left(), guide->rect.right());
+            } else {
+                EXPECT_GE(section->rect.left(), title->rect.right() + 16 - 0.5);
+                EXPECT_GE(count->rect.left(), section->rect.right() + 8 - 0.5);
+                EXPECT_LE(count->rect.right(), guide->rect.left());
+            }
+        }
+    }
+}
+
 TEST(LiveTvScreenWindow, NoActivePlaylistOffersToAddOneOnEveryFormFactor)
 {
     for (const FormFactor ff : {FormFactor::desktop, FormFactor::tv, FormFactor::phone}) {
@@ -390,6 +523,9 @@ TEST(LiveTvScreenWindow, Screenshots)
             LiveWindow w({.language = language});
             w.load(seededChannels());
             w.bodyWidth(width);
+            // The focused row's programme, read 300 ms after the focus rests.
+            EXPECT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "live-channel-x:0-progress"); }));
+            w.settle();
             shot(w, QStringLiteral("live-%1-%2").arg(width).arg(lang));
             if (width == 864) {
                 w.keys("Return");
@@ -399,6 +535,10 @@ TEST(LiveTvScreenWindow, Screenshots)
         for (const FormFactor ff : {FormFactor::tv, FormFactor::phone}) {
             LiveWindow w({.language = language, .formFactor = ff});
             w.load(seededChannels());
+            if (ff == FormFactor::tv) {
+                EXPECT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "live-channel-x:0-progress"); }));
+                w.settle();
+            }
             shot(w, QStringLiteral("live-%1-%2").arg(ff == FormFactor::tv ? u"tv" : u"phone").arg(lang));
         }
         {

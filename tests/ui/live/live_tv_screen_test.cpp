@@ -57,6 +57,65 @@ TEST(LiveTvScreenRules, BodiesAndColumnWidths)
     EXPECT_DOUBLE_EQ(channelRowExtent(1.5), 132);
 }
 
+TEST(LiveTvScreenRules, TheListLeavesRoomForTheFocusedRowsGrowth)
+{
+    // The list's width, the focus scale and ring: the padding.
+    struct Case {
+        double width, scale, ring, padding;
+    };
+    const Case cases[] = {
+        {284, 1.04, 3, 9},  // (5.68 + 3.12) / 1.04 = 8.46
+        {200, 1.04, 3, 8},  // below the least
+        {960, 1.04, 3, 22}, // (19.2 + 3.12) / 1.04 = 21.46
+        {960, 1.0, 3, 8},   // reduce motion: no growth
+        {std::nan(""), 1.04, 3, 8},
+    };
+    for (const Case &c : cases) {
+        const double p = channelListPadding(c.width, c.scale, c.ring);
+        EXPECT_DOUBLE_EQ(p, c.padding) << c.width << " at " << c.scale;
+        if (std::isfinite(c.width)) {
+            const double row = c.width - 2 * p;
+            EXPECT_LE(c.scale * (row / 2 + c.ring), c.width / 2 + 1e-9) << c.width;
+        }
+    }
+}
+
+TEST(LiveTvScreenRules, TileBadgesShrinkTogetherAndTheLastGoFirst)
+{
+    // Natural widths of catch-up, DRM and radio (0: the badge does not apply).
+    struct Case {
+        double row;
+        std::vector<double> natural;
+        std::vector<double> widths;
+    };
+    const Case cases[] = {
+        {300, {80, 50, 60}, {80, 50, 60}},                                 // room to spare
+        {198, {80, 50, 60}, {80, 50, 60}},                                 // exactly 190 + 2 gaps
+        {178, {80, 50, 60}, {60, 50, 60}},                                 // the widest gives way first
+        {128, {80, 50, 60}, {40, 40, 40}},                                 // then all of them, to one width
+        {80, {80, 50, 60}, {24, 24, 24}},                                  // icons alone
+        {76, {80, 50, 60}, {36, 36, 0}},                                   // the radio badge goes
+        {52, {80, 50, 60}, {24, 24, 0}},   {50, {80, 50, 60}, {50, 0, 0}}, // one left
+        {23, {80, 50, 60}, {0, 0, 0}},                                     // none fits
+        {100, {0, 50, 60}, {0, 48, 48}},                                   // no catch-up: no gap for it
+        {100, {80, 0, 0}, {80, 0, 0}},     {0, {80, 50, 60}, {0, 0, 0}},   {std::nan(""), {80, 50, 60}, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<double> got = tileBadgeWidths(c.row, c.natural);
+        ASSERT_EQ(got.size(), c.widths.size()) << c.row;
+        double used = 0;
+        int count = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i], c.widths[i], 1e-9) << c.row << " badge " << i;
+            used += got[i];
+            count += got[i] > 0 ? 1 : 0;
+        }
+        if (count > 0) {
+            EXPECT_LE(used + kTileBadgeGap * (count - 1), c.row + 1e-9) << c.row;
+        }
+    }
+}
+
 TEST(LiveTvScreenRules, HeaderFormsFollowTheMeasuredTexts)
 {
     // T = 100 + 32, S = 80 + 78, G = (70 + 62) + (50 + 62) + 4 = 248.
@@ -64,24 +123,27 @@ TEST(LiveTvScreenRules, HeaderFormsFollowTheMeasuredTexts)
     const double full = 132 + 64 + 248 + 158 + 24;    // 626
     const double compact = 132 + 64 + 100 + 158 + 24; // 478
 
-    const LiveHeaderLayout wide = liveHeaderLayout(full, t);
+    const LiveHeaderLayout wide = liveHeaderLayout(full, t, LiveBody::medium);
     EXPECT_TRUE(wide.full);
     EXPECT_FALSE(wide.compactSort);
     EXPECT_DOUBLE_EQ(wide.sortMaxWidth, std::clamp(full - 132 - 248 - 24, 48.0, 0.55 * full));
 
-    const LiveHeaderLayout iconOnly = liveHeaderLayout(full - 1, t);
+    const LiveHeaderLayout iconOnly = liveHeaderLayout(full - 1, t, LiveBody::medium);
     EXPECT_FALSE(iconOnly.full);
     EXPECT_FALSE(iconOnly.compactSort);
     EXPECT_DOUBLE_EQ(iconOnly.sortMaxWidth, 0.55 * (full - 1)); // W - T - 100 - 24 is above 0.55 W
 
-    const LiveHeaderLayout narrow = liveHeaderLayout(compact - 1, t);
+    const LiveHeaderLayout narrow = liveHeaderLayout(compact - 1, t, LiveBody::medium);
     EXPECT_FALSE(narrow.full);
     EXPECT_TRUE(narrow.compactSort);
     EXPECT_TRUE(narrow.titleKeepsWidth);
-    EXPECT_FALSE(liveHeaderLayout(132 + 100 + 48 + 24 - 1, t).titleKeepsWidth);
+    EXPECT_FALSE(liveHeaderLayout(132 + 100 + 48 + 24 - 1, t, LiveBody::medium).titleKeepsWidth);
 
-    EXPECT_FALSE(liveHeaderLayout(863, t).showsSection);
-    EXPECT_TRUE(liveHeaderLayout(864, t).showsSection);
+    // The section name stands above the wide body only (its header is 864
+    // wide or more, 840 inside).
+    EXPECT_FALSE(liveHeaderLayout(839, t, LiveBody::medium).showsSection);
+    EXPECT_TRUE(liveHeaderLayout(840, t, LiveBody::wide).showsSection);
+    EXPECT_FALSE(liveHeaderLayout(2000, t, LiveBody::phone).showsSection);
 }
 
 TEST(LiveTvScreenRules, SectionNamesCountsAndDays)
