@@ -238,8 +238,32 @@ private:
 
 // What the scan function keeps on its connection.
 struct ScanState {
-    explicit ScanState(sqlite3 *db) : lengths(db) {}
+    explicit ScanState(sqlite3 *db) : db(db), lengths(db) {}
+
+    // Drops the rows counted for each phrase unless the statement reads the
+    // same version of the file as they were counted in.
+    int follow()
+    {
+        unsigned int now = 0;
+        const int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &now);
+        if (rc != SQLITE_OK)
+            return rc;
+        if (!known || now != version || phraseRows.size() > kMaxPhrases) {
+            phraseRows.clear();
+            version = now;
+            known = true;
+        }
+        return lengths.follow();
+    }
+
+    static constexpr size_t kMaxPhrases = 4096;
+    sqlite3 *db;
     RowLengths lengths;
+    bool known = false;
+    unsigned int version = 0;
+    // The rows of each phrase by its term (the text of the MATCH expression),
+    // so that the next keystrokes' searches need not count them again.
+    std::unordered_map<QString, sqlite3_int64> phraseRows;
 };
 
 // The engine's weight of a phrase that `hits` of the index's `rows` rows hold.
@@ -268,6 +292,8 @@ constexpr char kScanPointer[] = "torvel_index_scan";
 // hits the scan function found in each, ascending by id.
 struct IndexScan {
     std::vector<std::pair<sqlite3_int64, sqlite3_int64>> ranges;
+    // The expression's terms in order, one for each phrase.
+    std::vector<QString> terms;
     std::vector<std::vector<RankedHit>> ranked;
     bool started = false;
     // Every hit is known; the statement need not step on.
@@ -364,9 +390,10 @@ int startScan(const Fts5ExtensionApi *api, Fts5Context *fts, IndexScan &scan)
 {
     scan.started = true;
     scan.api = api;
-    scan.lengths = &static_cast<ScanState *>(api->xUserData(fts))->lengths;
+    auto *state = static_cast<ScanState *>(api->xUserData(fts));
+    scan.lengths = &state->lengths;
     sqlite3_int64 tokens = 0;
-    int rc = scan.lengths->follow();
+    int rc = state->follow();
     if (rc == SQLITE_OK)
         rc = api->xRowCount(fts, &scan.indexRows);
     if (rc == SQLITE_OK)
@@ -375,15 +402,27 @@ int startScan(const Fts5ExtensionApi *api, Fts5Context *fts, IndexScan &scan)
         return rc;
     scan.avgdl = double(tokens) / double(scan.indexRows);
     scan.phrases = api->xPhraseCount(fts);
+    // Counts are kept by term only while every term is one phrase of the
+    // expression (a term without a token is none).
+    const bool byTerm = scan.terms.size() == size_t(scan.phrases);
     if (scan.phrases == 1 && api->xPhraseSize(fts, 0) > 0) {
         scan.phraseHits.push_back(0);
         rc = api->xQueryPhrase(fts, 0, &scan, collectPhraseRow);
         scan.complete = true;
+        if (rc == SQLITE_OK && byTerm)
+            state->phraseRows[scan.terms[0]] = scan.phraseHits[0];
         return rc;
     }
     for (int i = 0; rc == SQLITE_OK && i < scan.phrases; ++i) {
+        const auto known = byTerm ? state->phraseRows.find(scan.terms[size_t(i)]) : state->phraseRows.end();
+        if (known != state->phraseRows.end()) {
+            scan.phraseHits.push_back(known->second);
+            continue;
+        }
         scan.phraseHits.push_back(0);
         rc = api->xQueryPhrase(fts, i, &scan, countPhraseRow);
+        if (rc == SQLITE_OK && byTerm)
+            state->phraseRows[scan.terms[size_t(i)]] = scan.phraseHits.back();
     }
     return rc;
 }
@@ -417,6 +456,40 @@ void searchScan(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *
     throw DatabaseError(DatabaseErrorKind::sql,
                         message + QStringLiteral(" (in: ") + QString::fromUtf8(sql) + QLatin1Char(')'),
                         code ? code : rc);
+}
+
+// The quoted terms of a MATCH expression of buildMatchQuery(), each with its
+// quotes and star; none when the text has another form.
+std::vector<QString> matchTerms(const QString &match)
+{
+    std::vector<QString> terms;
+    qsizetype i = 0;
+    while (i < match.size()) {
+        if (match[i] == QLatin1Char(' ')) {
+            ++i;
+            continue;
+        }
+        if (match[i] != QLatin1Char('"'))
+            return {};
+        qsizetype j = i + 1;
+        for (;;) {
+            if (j >= match.size())
+                return {};
+            if (match[j] == QLatin1Char('"')) {
+                if (j + 1 < match.size() && match[j + 1] == QLatin1Char('"')) {
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            ++j;
+        }
+        if (j + 1 >= match.size() || match[j + 1] != QLatin1Char('*'))
+            return {};
+        terms.push_back(match.mid(i, j + 2 - i));
+        i = j + 2;
+    }
+    return terms;
 }
 
 // Runs the scan over the rows of the expression between its lowest and
@@ -495,7 +568,7 @@ SearchPage pageOf(SqlConnection &c, const QString &countSql, const QString &chec
     std::vector<RankedHit> &order = ranked; // index order is no longer needed
     std::unordered_map<qint64, SearchHit> hits;
     size_t ordered = 0;
-    size_t wanted = std::min(n, size_t(2 * shown + 50));
+    size_t wanted = std::min(n, size_t(shown + shown / 4 + 8)); // a few more, as some are left out
     for (;;) {
         if (wanted < n)
             std::nth_element(order.begin() + qint64(ordered), order.begin() + qint64(wanted), order.end(),
@@ -600,6 +673,7 @@ std::vector<std::vector<RankedHit>> SearchDao::rankIndexHits(SqlConnection &c, c
                                                              const std::vector<std::pair<qint64, qint64>> &ranges)
 {
     IndexScan scan;
+    scan.terms = matchTerms(match);
     for (const auto &[first, last] : ranges)
         scan.ranges.emplace_back(first, last);
     scan.ranked.resize(ranges.size());

@@ -395,6 +395,15 @@ TEST_F(SearchTest, ScanGivesTheEnginesRank)
     swapNames();
     EXPECT_TRUE(agrees(*reader, R"("kappa"*)", now)) << "lengths changed under the reader";
     EXPECT_TRUE(agrees(db, R"("kappa"*)", now));
+
+    // The rows of each phrase, kept from one search to the next, are counted
+    // again once the index changed.
+    EXPECT_TRUE(agrees(*reader, R"("kappa"* "lambda"*)", now));
+    channel("Kappa lambda again");
+    index();
+    const Ranges grown{{1, scalar("SELECT MAX(id) FROM search_items")}};
+    EXPECT_TRUE(agrees(*reader, R"("kappa"* "lambda"*)", grown)) << "the index grew under the reader";
+    EXPECT_TRUE(agrees(db, R"("kappa"* "lambda"*)", grown));
 }
 
 // A page is the start of the full hit list and its length, whichever way it
