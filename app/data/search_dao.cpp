@@ -3,11 +3,12 @@
 #include "data/name_fold.h"
 #include "data/read_support.h"
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -82,6 +83,9 @@ const QString kFtsJoin = QStringLiteral(" FROM search_fts CROSS JOIN search_item
 const QString kMatchInPair = QStringLiteral(
     " WHERE search_fts MATCH ?1 AND search_fts.rowid BETWEEN (SELECT MIN(id) FROM search_items WHERE playlist_id = "
     "?2 AND type = ?3) AND (SELECT MAX(id) FROM search_items WHERE playlist_id = ?2 AND type = ?3)");
+// The search_items rows of the ids in ?1, a JSON array, read first (CROSS
+// JOIN keeps that order), each by its id.
+const QString kCheckedIds = QStringLiteral(" FROM json_each(?1) j CROSS JOIN search_items s WHERE s.id = j.value");
 const QString kHiddenCategories = QStringLiteral(
     " AND (s.type = 'live' OR s.category_id IS NULL OR s.category_id NOT IN (SELECT id FROM categories WHERE "
     "hidden = 1)) AND (s.type != 'live' OR NOT EXISTS (SELECT 1 FROM channel_categories hc WHERE hc.channel_id = "
@@ -105,14 +109,24 @@ QString rowConditions(const CategoryIdSet &excluded)
     return sql + kHiddenCategories;
 }
 
-// The rows of each phrase of the last search on a connection, with the size
-// of the index they were counted in.
-struct PhraseCounts {
-    qint64 serial = -1;
-    sqlite3_int64 rows = -1;
-    sqlite3_int64 tokens = -1;
-    std::vector<sqlite3_int64> hits;
-};
+// The same conditions for rows read by id: a channel's memberships are
+// looked at once, in one pass over its few rows, for what both parental
+// control and hidden categories ask of them.
+QString checkedRowConditions(const CategoryIdSet &excluded)
+{
+    const QString hidden = QStringLiteral("(SELECT id FROM categories WHERE hidden = 1)");
+    QString sql =
+        QStringLiteral(" AND s.playlist_id = ?2 AND s.type = ?3 AND (s.type = 'live' OR s.category_id IS NULL OR (");
+    QString channel = QStringLiteral(" AND (s.type != 'live' OR (SELECT (COUNT(*) = 0 OR MAX(m.category_id NOT IN ") +
+                      hidden + QStringLiteral("))");
+    if (!excluded.empty()) {
+        const QString ids = reads::joinIds(excluded);
+        sql += QStringLiteral("s.category_id NOT IN (") + ids + QStringLiteral(") AND ");
+        channel += QStringLiteral(" AND COALESCE(MAX(m.category_id IN (") + ids + QStringLiteral(")), 0) = 0");
+    }
+    return sql + QStringLiteral("s.category_id NOT IN ") + hidden + QStringLiteral("))") + channel +
+           QStringLiteral(" FROM channel_categories m WHERE m.channel_id = s.item_id))");
+}
 
 // The token count of every indexed row, read from the index's own table of
 // row sizes a block of row ids at a time: the engine looks up one row of that
@@ -222,104 +236,359 @@ private:
     sqlite3_int64 lastBlock_ = 0;
 };
 
-// What the rank function keeps on its connection.
-struct RankState {
-    explicit RankState(sqlite3 *db) : lengths(db) {}
-    PhraseCounts counts;
-    RowLengths lengths;
-};
+// What the scan function keeps on its connection.
+struct ScanState {
+    explicit ScanState(sqlite3 *db) : db(db), lengths(db) {}
 
-// The values of one statement: the mean row length, each phrase's weight,
-// and room for the phrases' frequencies in a row.
-struct RankValues {
-    double avgdl = 0;
-    std::vector<double> idf;
-    std::vector<double> freq;
-};
-
-int countPhraseRow(const Fts5ExtensionApi *, Fts5Context *, void *count)
-{
-    ++*static_cast<sqlite3_int64 *>(count);
-    return SQLITE_OK;
-}
-
-int rankValues(const Fts5ExtensionApi *api, Fts5Context *fts, qint64 serial, RankValues **out)
-{
-    auto *state = static_cast<RankState *>(api->xUserData(fts));
-    PhraseCounts *counts = &state->counts;
-    const int phrases = api->xPhraseCount(fts);
-    sqlite3_int64 rows = 0;
-    sqlite3_int64 tokens = 0;
-    int rc = state->lengths.follow();
-    if (rc == SQLITE_OK)
-        rc = api->xRowCount(fts, &rows);
-    if (rc == SQLITE_OK)
-        rc = api->xColumnTotalSize(fts, -1, &tokens);
-    if (rc != SQLITE_OK)
-        return rc;
-    if (serial < 0 || counts->serial != serial || counts->rows != rows || counts->tokens != tokens ||
-        counts->hits.size() != size_t(phrases)) {
-        counts->serial = -1;
-        counts->hits.assign(size_t(phrases), 0);
-        for (int i = 0; rc == SQLITE_OK && i < phrases; ++i)
-            rc = api->xQueryPhrase(fts, i, &counts->hits[size_t(i)], countPhraseRow);
+    // Drops the rows counted for each phrase unless the statement reads the
+    // same version of the file as they were counted in.
+    int follow()
+    {
+        unsigned int now = 0;
+        const int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &now);
         if (rc != SQLITE_OK)
             return rc;
-        counts->serial = serial;
-        counts->rows = rows;
-        counts->tokens = tokens;
+        if (!known || now != version || phraseRows.size() > kMaxPhrases) {
+            phraseRows.clear();
+            version = now;
+            known = true;
+        }
+        return lengths.follow();
     }
-    // The engine's own arithmetic, step by step, so that ranks and ties agree.
-    auto *values = new RankValues;
-    values->avgdl = double(tokens) / double(rows);
-    for (const sqlite3_int64 hit : counts->hits) {
-        double idf = std::log((rows - hit + 0.5) / (hit + 0.5));
-        if (idf <= 0.0)
-            idf = 1e-6;
-        values->idf.push_back(idf);
-    }
-    values->freq.assign(size_t(phrases), 0.0);
-    rc = api->xSetAuxdata(fts, values, [](void *p) { delete static_cast<RankValues *>(p); });
-    *out = rc == SQLITE_OK ? values : nullptr;
-    return rc;
+
+    static constexpr size_t kMaxPhrases = 4096;
+    sqlite3 *db;
+    RowLengths lengths;
+    bool known = false;
+    unsigned int version = 0;
+    // The rows of each phrase by its term (the text of the MATCH expression),
+    // so that the next keystrokes' searches need not count them again.
+    std::unordered_map<QString, sqlite3_int64> phraseRows;
+};
+
+// The engine's weight of a phrase that `hits` of the index's `rows` rows hold.
+double phraseWeight(sqlite3_int64 rows, sqlite3_int64 hits)
+{
+    double idf = std::log((rows - hits + 0.5) / (hits + 0.5));
+    if (idf <= 0.0)
+        idf = 1e-6;
+    return idf;
 }
 
-void searchRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// One phrase's part of the engine's rank of a row (bm25, every column
+// weighing 1) before the phrase's weight: its instances in the row against
+// the row's length. The engine's arithmetic step by step, so that ranks and
+// ties agree to the last bit.
+double phraseTerm(double freq, double length, double avgdl)
 {
     const double k1 = 1.2;
     const double b = 0.75;
-    auto *values = static_cast<RankValues *>(api->xGetAuxdata(fts, 0));
-    int rc = SQLITE_OK;
-    if (!values)
-        rc = rankValues(api, fts, argc > 0 ? sqlite3_value_int64(argv[0]) : -1, &values);
-    int instances = 0;
-    if (rc == SQLITE_OK) {
-        std::fill(values->freq.begin(), values->freq.end(), 0.0);
-        rc = api->xInstCount(fts, &instances);
+    return (freq * (k1 + 1.0)) / (freq + k1 * (1 - b + b * length / avgdl));
+}
+
+constexpr char kScanPointer[] = "torvel_index_scan";
+
+// One search's pass over the index: the ranges of row ids asked for, and the
+// hits the scan function found in each, ascending by id.
+struct IndexScan {
+    std::vector<std::pair<sqlite3_int64, sqlite3_int64>> ranges;
+    // The expression's terms in order, one for each phrase.
+    std::vector<QString> terms;
+    std::vector<std::vector<RankedHit>> ranked;
+    bool started = false;
+    // Every hit is known; the statement need not step on.
+    bool complete = false;
+    const Fts5ExtensionApi *api = nullptr;
+    RowLengths *lengths = nullptr;
+    sqlite3_int64 indexRows = 0;
+    double avgdl = 0;
+    int phrases = 0;
+    std::vector<sqlite3_int64> phraseHits;
+    // Of several phrases: each hit's length and the instances of each phrase
+    // in it (`phrases` values a hit), in the order of `order` (the hits' ranges).
+    std::vector<int> hitLengths;
+    std::vector<double> freq;
+    std::vector<int> order;
+
+    int rangeOf(sqlite3_int64 rowid) const
+    {
+        for (size_t i = 0; i < ranges.size(); ++i)
+            if (rowid >= ranges[i].first && rowid <= ranges[i].second)
+                return int(i);
+        return -1;
     }
+    // The row's length, from the blocks or else from the engine.
+    int lengthOf(Fts5Context *fts, sqlite3_int64 rowid, int *rc)
+    {
+        int n = lengths->lengthOf(rowid, rc);
+        if (*rc == SQLITE_OK && n < 0)
+            *rc = api->xColumnSize(fts, -1, &n);
+        return n;
+    }
+};
+
+int countPhraseRow(const Fts5ExtensionApi *, Fts5Context *, void *scan)
+{
+    ++static_cast<IndexScan *>(scan)->phraseHits.back();
+    return SQLITE_OK;
+}
+
+// A row of the only phrase of the query: counted and, when it lies in a
+// range, kept with its term (the rank waits for the phrase's weight).
+int collectPhraseRow(const Fts5ExtensionApi *api, Fts5Context *fts, void *p)
+{
+    auto &scan = *static_cast<IndexScan *>(p);
+    ++scan.phraseHits.back();
+    const sqlite3_int64 rowid = api->xRowid(fts);
+    const int range = scan.rangeOf(rowid);
+    if (range < 0)
+        return SQLITE_OK;
+    int instances = 0;
+    int rc = api->xInstCount(fts, &instances);
+    const int length = rc == SQLITE_OK ? scan.lengthOf(fts, rowid, &rc) : 0;
+    if (rc != SQLITE_OK)
+        return rc;
+    scan.ranked[size_t(range)].push_back({rowid, phraseTerm(double(instances), double(length), scan.avgdl)});
+    return SQLITE_OK;
+}
+
+// A row that the statement's query of several phrases stands on: kept with
+// its length and each phrase's instances when it lies in a range.
+int collectQueryRow(const Fts5ExtensionApi *api, Fts5Context *fts, IndexScan &scan)
+{
+    const sqlite3_int64 rowid = api->xRowid(fts);
+    const int range = scan.rangeOf(rowid);
+    if (range < 0)
+        return SQLITE_OK;
+    int instances = 0;
+    int rc = api->xInstCount(fts, &instances);
+    const size_t first = scan.freq.size();
+    scan.freq.resize(first + size_t(scan.phrases), 0.0);
     for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
         int phrase = 0;
         int column = 0;
         int offset = 0;
         rc = api->xInst(fts, i, &phrase, &column, &offset);
         if (rc == SQLITE_OK)
-            values->freq[size_t(phrase)] += 1.0;
+            scan.freq[first + size_t(phrase)] += 1.0;
     }
-    double length = 0.0;
-    if (rc == SQLITE_OK) {
-        int n = static_cast<RankState *>(api->xUserData(fts))->lengths.lengthOf(api->xRowid(fts), &rc);
-        if (rc == SQLITE_OK && n < 0)
-            rc = api->xColumnSize(fts, -1, &n);
-        length = double(n);
+    const int length = rc == SQLITE_OK ? scan.lengthOf(fts, rowid, &rc) : 0;
+    if (rc != SQLITE_OK) {
+        scan.freq.resize(first);
+        return rc;
     }
-    double score = 0.0;
-    for (size_t i = 0; rc == SQLITE_OK && i < values->idf.size(); ++i)
-        score += values->idf[i] *
-                 ((values->freq[i] * (k1 + 1.0)) / (values->freq[i] + k1 * (1 - b + b * length / values->avgdl)));
+    scan.ranked[size_t(range)].push_back({rowid, 0.0});
+    scan.hitLengths.push_back(length);
+    scan.order.push_back(range);
+    return SQLITE_OK;
+}
+
+// On the statement's first row: the index's size, and the rows of every
+// phrase counted, which the engine's rank weighs them by. A query of one
+// phrase is collected in the same pass (its hits are the phrase's rows).
+int startScan(const Fts5ExtensionApi *api, Fts5Context *fts, IndexScan &scan)
+{
+    scan.started = true;
+    scan.api = api;
+    auto *state = static_cast<ScanState *>(api->xUserData(fts));
+    scan.lengths = &state->lengths;
+    sqlite3_int64 tokens = 0;
+    int rc = state->follow();
     if (rc == SQLITE_OK)
-        sqlite3_result_double(ctx, -1.0 * score);
+        rc = api->xRowCount(fts, &scan.indexRows);
+    if (rc == SQLITE_OK)
+        rc = api->xColumnTotalSize(fts, -1, &tokens);
+    if (rc != SQLITE_OK)
+        return rc;
+    scan.avgdl = double(tokens) / double(scan.indexRows);
+    scan.phrases = api->xPhraseCount(fts);
+    // Counts are kept by term only while every term is one phrase of the
+    // expression (a term without a token is none).
+    const bool byTerm = scan.terms.size() == size_t(scan.phrases);
+    if (scan.phrases == 1 && api->xPhraseSize(fts, 0) > 0) {
+        scan.phraseHits.push_back(0);
+        rc = api->xQueryPhrase(fts, 0, &scan, collectPhraseRow);
+        scan.complete = true;
+        if (rc == SQLITE_OK && byTerm)
+            state->phraseRows[scan.terms[0]] = scan.phraseHits[0];
+        return rc;
+    }
+    for (int i = 0; rc == SQLITE_OK && i < scan.phrases; ++i) {
+        const auto known = byTerm ? state->phraseRows.find(scan.terms[size_t(i)]) : state->phraseRows.end();
+        if (known != state->phraseRows.end()) {
+            scan.phraseHits.push_back(known->second);
+            continue;
+        }
+        scan.phraseHits.push_back(0);
+        rc = api->xQueryPhrase(fts, i, &scan, countPhraseRow);
+        if (rc == SQLITE_OK && byTerm)
+            state->phraseRows[scan.terms[size_t(i)]] = scan.phraseHits.back();
+    }
+    return rc;
+}
+
+// search_scan(search_fts, scan): fills the scan (a pointer bound with the
+// type kScanPointer) from the rows the statement steps on.
+void searchScan(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *scan = argc == 1 ? static_cast<IndexScan *>(sqlite3_value_pointer(argv[0], kScanPointer)) : nullptr;
+    if (!scan) {
+        sqlite3_result_error(ctx, "search_scan: no scan to fill", -1);
+        return;
+    }
+    int rc = scan->started ? SQLITE_OK : startScan(api, fts, *scan);
+    if (rc == SQLITE_OK && !scan->complete)
+        rc = collectQueryRow(api, fts, *scan);
+    if (rc == SQLITE_OK)
+        sqlite3_result_null(ctx);
     else
         sqlite3_result_error_code(ctx, rc);
+}
+
+// Throws the connection's error for the scan statement, which it ends.
+[[noreturn]] void failScan(sqlite3 *db, sqlite3_stmt *stmt, int rc, const char *sql)
+{
+    const int code = sqlite3_extended_errcode(db);
+    QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    if (message.isEmpty())
+        message = QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_finalize(stmt);
+    throw DatabaseError(DatabaseErrorKind::sql,
+                        message + QStringLiteral(" (in: ") + QString::fromUtf8(sql) + QLatin1Char(')'),
+                        code ? code : rc);
+}
+
+// The quoted terms of a MATCH expression of buildMatchQuery(), each with its
+// quotes and star; none when the text has another form.
+std::vector<QString> matchTerms(const QString &match)
+{
+    std::vector<QString> terms;
+    qsizetype i = 0;
+    while (i < match.size()) {
+        if (match[i] == QLatin1Char(' ')) {
+            ++i;
+            continue;
+        }
+        if (match[i] != QLatin1Char('"'))
+            return {};
+        qsizetype j = i + 1;
+        for (;;) {
+            if (j >= match.size())
+                return {};
+            if (match[j] == QLatin1Char('"')) {
+                if (j + 1 < match.size() && match[j + 1] == QLatin1Char('"')) {
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            ++j;
+        }
+        if (j + 1 >= match.size() || match[j + 1] != QLatin1Char('*'))
+            return {};
+        terms.push_back(match.mid(i, j + 2 - i));
+        i = j + 2;
+    }
+    return terms;
+}
+
+// Runs the scan over the rows of the expression between its lowest and
+// highest range.
+void runScan(SqlConnection &c, const QString &match, IndexScan &scan)
+{
+    sqlite3_int64 low = 0;
+    sqlite3_int64 high = -1;
+    for (const auto &[first, last] : scan.ranges)
+        if (first <= last) {
+            low = high < low ? first : std::min(low, first);
+            high = std::max(high, last);
+        }
+    if (high < low)
+        return;
+    static const char sql[] = "SELECT search_scan(search_fts, ?2) FROM search_fts WHERE search_fts MATCH ?1 AND "
+                              "search_fts.rowid BETWEEN ?3 AND ?4";
+    sqlite3 *db = c.handle();
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        failScan(db, stmt, rc, sql);
+    const QByteArray text = match.toUtf8();
+    sqlite3_bind_text(stmt, 1, text.constData(), int(text.size()), SQLITE_STATIC);
+    sqlite3_bind_pointer(stmt, 2, &scan, kScanPointer, nullptr);
+    sqlite3_bind_int64(stmt, 3, low);
+    sqlite3_bind_int64(stmt, 4, high);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW && !scan.complete) {}
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        failScan(db, stmt, rc, sql);
+    sqlite3_finalize(stmt);
+}
+
+bool rankedBefore(const RankedHit &a, const RankedHit &b)
+{
+    return a.rank < b.rank || (a.rank == b.rank && a.id < b.id);
+}
+
+// The ids as a JSON array, the form the check statements read them in.
+QString jsonIds(std::span<const RankedHit> hits)
+{
+    QString list = QStringLiteral("[");
+    for (const RankedHit &hit : hits) {
+        if (list.size() > 1)
+            list += QLatin1Char(',');
+        list += QString::number(hit.id);
+    }
+    return list + QLatin1Char(']');
+}
+
+// A section's page from its ranked index hits (ascending by id): the total
+// counts the kept hits in index order until the cap; the page checks the best
+// hits in rank order, as many as it takes to fill it.
+SearchPage pageOf(SqlConnection &c, const QString &countSql, const QString &checkSql, std::vector<RankedHit> ranked,
+                  qint64 playlistId, Section section, int limit)
+{
+    const size_t n = ranked.size();
+    const qint64 shown = std::clamp<qint64>(limit, 0, kSearchHitLimit);
+    const QString type = storedText(section);
+    SearchPage page;
+    qint64 kept = 0;
+    size_t next = 0;
+    while (kept < kSearchHitLimit && next < n) {
+        size_t wanted = size_t(kSearchHitLimit - kept);
+        wanted += wanted / 8 + 16; // a few more, as some are left out
+        const size_t count = std::min(n - next, wanted);
+        kept += c.scalar(countSql, {jsonIds({ranked.data() + next, count}), playlistId, type}).toInt();
+        next += count;
+    }
+    page.total = std::min(kept, kSearchHitLimit);
+    // With every hit counted the page may hold fewer than the limit; else
+    // the cap's worth of hits are kept, more than any page holds.
+    const qint64 target = next == n ? std::min(shown, kept) : shown;
+    if (target == 0)
+        return page;
+    std::vector<RankedHit> &order = ranked; // index order is no longer needed
+    std::unordered_map<qint64, SearchHit> hits;
+    size_t ordered = 0;
+    size_t wanted = std::min(n, size_t(shown + shown / 4 + 8)); // a few more, as some are left out
+    for (;;) {
+        if (wanted < n)
+            std::nth_element(order.begin() + qint64(ordered), order.begin() + qint64(wanted), order.end(),
+                             rankedBefore);
+        std::sort(order.begin() + qint64(ordered), order.begin() + qint64(wanted), rankedBefore);
+        const SqlResult r =
+            c.execute(checkSql, {jsonIds({order.data() + ordered, wanted - ordered}), playlistId, type});
+        for (const ResultRow &row : r.rows) {
+            SearchHit hit = SearchHit::fromRow(row);
+            hits.emplace(reads::optInt(row, "id").value_or(0), std::move(hit));
+        }
+        ordered = wanted;
+        page.hits.clear();
+        for (size_t i = 0; i < ordered && qint64(page.hits.size()) < target; ++i)
+            if (const auto it = hits.find(order[i].id); it != hits.end())
+                page.hits.push_back(it->second);
+        if (qint64(page.hits.size()) == target || ordered == n)
+            return page;
+        wanted = std::min(n, 2 * wanted);
+    }
 }
 
 } // namespace
@@ -335,19 +604,13 @@ void registerSearchFunctions(sqlite3 *db)
     sqlite3_finalize(stmt);
     if (!api)
         throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("the full-text engine is missing"));
-    auto *state = new RankState(db);
-    const int rc = api->xCreateFunction(api, "search_rank", state, searchRank,
-                                        [](void *p) { delete static_cast<RankState *>(p); });
+    auto *state = new ScanState(db);
+    const int rc = api->xCreateFunction(api, "search_scan", state, searchScan,
+                                        [](void *p) { delete static_cast<ScanState *>(p); });
     if (rc != SQLITE_OK) {
         delete state;
-        throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("cannot add the search rank function"), rc);
+        throw DatabaseError(DatabaseErrorKind::open, QStringLiteral("cannot add the search scan function"), rc);
     }
-}
-
-qint64 SearchDao::newSearchSerial()
-{
-    static std::atomic<qint64> last{0};
-    return ++last;
 }
 
 QString buildMatchQuery(QStringView query)
@@ -396,60 +659,80 @@ QString SearchDao::searchSql(const CategoryIdSet &excluded)
            QStringLiteral(" ORDER BY rank, s.id LIMIT ?4");
 }
 
+QString SearchDao::checkSql(const CategoryIdSet &excluded)
+{
+    return QStringLiteral("SELECT ") + kHitColumns + kCheckedIds + checkedRowConditions(excluded);
+}
+
 QString SearchDao::countSql(const CategoryIdSet &excluded)
 {
-    return QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT 1") + kFtsJoin + kMatchInPair + rowConditions(excluded) +
-           QStringLiteral(" LIMIT ?4)");
+    return QStringLiteral("SELECT COUNT(*) AS n") + kCheckedIds + checkedRowConditions(excluded);
 }
 
-QString SearchDao::candidatesSql(const CategoryIdSet &excluded)
+std::vector<std::vector<RankedHit>> SearchDao::rankIndexHits(SqlConnection &c, const QString &match,
+                                                             const std::vector<std::pair<qint64, qint64>> &ranges)
 {
-    // c: the rank of the index alone; f: the first of them, whose rows are
-    // checked; kept: the checked count of all of c, only when c holds every
-    // hit of the section (a CASE branch runs only when taken).
-    const QString conditions = rowConditions(excluded);
-    return QStringLiteral("WITH c AS MATERIALIZED (SELECT search_fts.rowid AS id, search_rank(search_fts, ?7) AS rk "
-                          "FROM search_fts") +
-           kMatchInPair +
-           QStringLiteral(" ORDER BY rk, search_fts.rowid LIMIT ?4), f AS (SELECT id, rk FROM c ORDER BY rk, id "
-                          "LIMIT ?5), k AS (SELECT f.rk AS rk, ") +
-           kHitColumns + QStringLiteral(" FROM f CROSS JOIN search_items s WHERE s.id = f.id") + conditions +
-           QStringLiteral(") SELECT k.id, k.playlist_id, k.type, k.item_id, k.category_id, k.name_fold, CASE WHEN "
-                          "(SELECT COUNT(*) FROM c) < ?4 THEN (SELECT COUNT(*) FROM c CROSS JOIN search_items s WHERE "
-                          "s.id = c.id") +
-           conditions + QStringLiteral(") END AS kept FROM k ORDER BY k.rk, k.id LIMIT ?6");
+    IndexScan scan;
+    scan.terms = matchTerms(match);
+    for (const auto &[first, last] : ranges)
+        scan.ranges.emplace_back(first, last);
+    scan.ranked.resize(ranges.size());
+    for (size_t i = 0; i < ranges.size(); ++i)
+        if (ranges[i].first <= ranges[i].second) // room for a hit on every row: the memory is only used as filled
+            scan.ranked[i].reserve(size_t(std::min<qint64>(ranges[i].second - ranges[i].first + 1, 1 << 20)));
+    runScan(c, match, scan);
+    if (!scan.started)
+        return std::move(scan.ranked);
+    std::vector<double> weights;
+    for (const sqlite3_int64 hits : scan.phraseHits)
+        weights.push_back(phraseWeight(scan.indexRows, hits));
+    if (scan.order.empty()) {
+        // One phrase: each hit holds its term.
+        for (std::vector<RankedHit> &hits : scan.ranked)
+            for (RankedHit &hit : hits) {
+                double score = 0.0;
+                score += weights[0] * hit.rank;
+                hit.rank = -1.0 * score;
+            }
+        return std::move(scan.ranked);
+    }
+    std::vector<size_t> next(ranges.size(), 0);
+    const auto phrases = size_t(scan.phrases);
+    for (size_t i = 0; i < scan.order.size(); ++i) {
+        RankedHit &hit = scan.ranked[size_t(scan.order[i])][next[size_t(scan.order[i])]++];
+        double score = 0.0;
+        for (size_t p = 0; p < phrases; ++p)
+            score += weights[p] * phraseTerm(scan.freq[i * phrases + p], double(scan.hitLengths[i]), scan.avgdl);
+        hit.rank = -1.0 * score;
+    }
+    return std::move(scan.ranked);
 }
 
-SearchPage SearchDao::searchPage(SqlConnection &c, const QString &match, qint64 playlistId,
-                                 const CategoryIdSet &excluded, Section section, int limit, qint64 serial)
+std::vector<SearchPage> SearchDao::searchPages(SqlConnection &c, const QString &match, qint64 playlistId,
+                                               const CategoryIdSet &excluded, const std::vector<Section> &sections,
+                                               int limit)
 {
-    const QString type = storedText(section);
-    const qint64 shown = std::clamp<qint64>(limit, 0, kSearchHitLimit);
-    SearchPage page;
-    std::optional<qint64> total;
-    if (shown > 0) {
-        // The index ranks as many hits as a total counts; the rows of the
-        // first few are checked, enough to fill the page after a few are
-        // left out by category. With fewer hits than that, all are checked
-        // and the total is known.
-        const qint64 checked = 2 * shown + 50;
-        const SqlResult r =
-            c.execute(candidatesSql(excluded), {match, playlistId, type, kSearchHitLimit, checked, shown, serial});
-        for (const ResultRow &row : r.rows)
-            page.hits.push_back(SearchHit::fromRow(row));
-        if (!r.rows.empty())
-            total = reads::optInt(r.rows.front(), "kept");
+    // A pair's rows are one run of ids: its index entries lie between its
+    // lowest and highest id (each found on its own, so that the index gives
+    // it at once).
+    std::vector<std::pair<qint64, qint64>> ranges;
+    for (const Section section : sections) {
+        const SqlResult r = c.execute(
+            QStringLiteral("SELECT (SELECT MIN(id) FROM search_items WHERE playlist_id = ?1 AND type = ?2) AS low, "
+                           "(SELECT MAX(id) FROM search_items WHERE playlist_id = ?1 AND type = ?2) AS high"),
+            {playlistId, storedText(section)});
+        const ResultRow *row = r.rows.empty() ? nullptr : &r.rows.front();
+        const std::optional<qint64> low = row ? reads::optInt(*row, "low") : std::nullopt;
+        const std::optional<qint64> high = row ? reads::optInt(*row, "high") : std::nullopt;
+        ranges.emplace_back(low && high ? std::pair(*low, *high) : std::pair(qint64(1), qint64(0)));
     }
-    if (!total)
-        total = c.scalar(countSql(excluded), {match, playlistId, type, kSearchHitLimit}).toInt();
-    if (qint64(page.hits.size()) < std::min(shown, *total)) {
-        // The categories left out most of the first hits: rank the kept ones.
-        page.hits.clear();
-        for (const ResultRow &row : c.execute(searchSql(excluded), {match, playlistId, type, shown}).rows)
-            page.hits.push_back(SearchHit::fromRow(row));
-    }
-    page.total = *total;
-    return page;
+    std::vector<std::vector<RankedHit>> ranked = rankIndexHits(c, match, ranges);
+    const QString count = countSql(excluded);
+    const QString check = checkSql(excluded);
+    std::vector<SearchPage> pages;
+    for (size_t i = 0; i < sections.size(); ++i)
+        pages.push_back(pageOf(c, count, check, std::move(ranked[i]), playlistId, sections[i], limit));
+    return pages;
 }
 
 QCoro::Task<SearchPage> SearchDao::searchPage(qint64 playlistId, QString query, ParentalFilter filter, Section section,
@@ -459,7 +742,7 @@ QCoro::Task<SearchPage> SearchDao::searchPage(qint64 playlistId, QString query, 
     if (match.isEmpty())
         co_return SearchPage{};
     auto task = db_.run([=, excluded = filter.active ? filter.excluded : CategoryIdSet{}](SqlConnection &c) {
-        return searchPage(c, match, playlistId, excluded, section, limit, newSearchSerial());
+        return std::move(searchPages(c, match, playlistId, excluded, {section}, limit).front());
     });
     co_return co_await std::move(task);
 }

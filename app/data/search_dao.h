@@ -23,6 +23,7 @@
 #include <QCoroTask>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace torvel {
@@ -56,14 +57,22 @@ struct SearchPage {
     bool operator==(const SearchPage &) const = default;
 };
 
-// Adds the rank function of the searches to a connection (the database
-// worker does so on opening each one): search_rank(search_fts, serial) gives
-// the engine's own rank (bm25, every column weighing 1), but counts the rows of
-// each phrase once for all statements that pass the same serial while the
-// index keeps its size, where the engine counts them again in every
-// statement. One serial belongs to one MATCH expression. The rows' lengths
-// are read a block of ids at a time from the index's table of row sizes and
-// kept until the database file changes (any write, by any connection).
+// A hit of the index and the rank the engine gives it (lower is better).
+struct RankedHit {
+    qint64 id = 0;
+    double rank = 0;
+
+    bool operator==(const RankedHit &) const = default;
+};
+
+// Adds the scan function of the searches to a connection (the database
+// worker does so on opening each one): search_scan(search_fts, scan) collects
+// the hits of the statement's query in the scan's ranges of row ids with
+// what ranks them. The engine weighs each phrase by the number of rows that
+// hold it, so every phrase's rows are counted once per search anyway; a query
+// of one phrase is collected in that same pass. The rows' lengths are read
+// a block of ids at a time from the index's table of row sizes and kept
+// until the database file changes (any write, by any connection).
 void registerSearchFunctions(sqlite3 *db);
 
 // The full-text expression of a query: folded like the stored names, split
@@ -94,35 +103,35 @@ public:
 
     // The first `limit` hits of search() (none when the limit is not
     // positive) and the number of hits search() returns, without checking
-    // and sorting every hit: the index alone ranks the section's entries, the
-    // categories are checked on its best ones (up to the cap), and counting
-    // in index order (stopping at the cap) runs only when these leave the
-    // total open. A query without terms gives nothing and reads nothing.
+    // and sorting every hit: the section's index hits are ranked in one
+    // pass, the categories are checked on the best ones and, for the total,
+    // on the first ones in index order up to the cap. A query without terms
+    // gives nothing and reads nothing.
     QCoro::Task<SearchPage> searchPage(qint64 playlistId, QString query, ParentalFilter filter, Section section,
                                        int limit);
 
     // Worker side.
     static qint64 rebuild(SqlConnection &c, qint64 playlistId, Section section);
     static void rebuildFts(SqlConnection &c);
-    // For a non-empty MATCH expression and the active excluded ids.
-    // `serial` numbers the search for search_rank (newSearchSerial()).
-    static SearchPage searchPage(SqlConnection &c, const QString &match, qint64 playlistId,
-                                 const CategoryIdSet &excluded, Section section, int limit, qint64 serial);
-    // A serial that no earlier search used.
-    static qint64 newSearchSerial();
+    // The pages of searchPage() for a non-empty MATCH expression and the
+    // active excluded ids, one for each section in the order given, from
+    // one pass over the index.
+    static std::vector<SearchPage> searchPages(SqlConnection &c, const QString &match, qint64 playlistId,
+                                               const CategoryIdSet &excluded, const std::vector<Section> &sections,
+                                               int limit);
+    // The index hits of a MATCH expression of buildMatchQuery() inside each
+    // range of row ids (both ends included), ascending by id, each with the
+    // engine's rank.
+    static std::vector<std::vector<RankedHit>> rankIndexHits(SqlConnection &c, const QString &match,
+                                                             const std::vector<std::pair<qint64, qint64>> &ranges);
     // The statement of search() for a non-empty MATCH expression; its
     // variables: the expression, playlist id, section text, limit.
     static QString searchSql(const CategoryIdSet &excluded);
-    // The number of rows searchSql() gives, counted in index order (column
-    // n); the same variables.
+    // The rows among some search_items ids (?1, a JSON array) that
+    // searchSql() keeps for playlist id ?2 and section text ?3; and their
+    // number (column n).
+    static QString checkSql(const CategoryIdSet &excluded);
     static QString countSql(const CategoryIdSet &excluded);
-    // The best hits of the index alone (at most ?4) by search_rank with the
-    // serial ?7, in the order of searchSql(); the rows searchSql() gives for
-    // the first ?5 of them (at most ?6 rows), each with the number of all of
-    // them searchSql() keeps (kept; null when the index has ?4 or more hits).
-    // The variables: expression, playlist id, section text, the three
-    // limits, the serial.
-    static QString candidatesSql(const CategoryIdSet &excluded);
 
 private:
     CatalogDatabase &db_;

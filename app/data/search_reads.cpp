@@ -102,15 +102,14 @@ QCoro::Task<SearchResults> searchCatalog(CatalogDatabase &db, int limit, Parenta
             empty.push_back({section, 0, {}});
         co_return empty;
     }
-    // One job for the whole search: the sections one after another, each
-    // ranked, counted and resolved.
+    // One job for the whole search: the sections ranked in one pass over the
+    // index, then each one's page resolved.
     auto task = db.run([=, excluded = filter.active ? filter.excluded : CategoryIdSet{}](SqlConnection &c) {
+        const std::vector<SearchPage> pages = SearchDao::searchPages(c, match, playlistId, excluded, searched, limit);
         SearchResults results;
-        const qint64 serial = SearchDao::newSearchSerial(); // the phrases are counted once
-        for (const Section section : searched) {
-            SearchPage page = SearchDao::searchPage(c, match, playlistId, excluded, section, limit, serial);
-            results.push_back({section, page.total, resolveSearchHits(c, page.hits, playlistId, section)});
-        }
+        for (size_t i = 0; i < searched.size(); ++i)
+            results.push_back(
+                {searched[i], pages[i].total, resolveSearchHits(c, pages[i].hits, playlistId, searched[i])});
         return results;
     });
     co_return co_await std::move(task);

@@ -309,11 +309,11 @@ TEST_F(SearchTest, TotalsCountEveryHitUpToTheCapWhileItemsStopAtTheLimit)
         EXPECT_EQ(items[i].id, first[i].itemId) << "hit order";
 }
 
-// The searches' rank function gives the engine's own rank to the last bit,
-// also when a serial's counts come from an earlier statement, and counts again
-// once the index has changed; the rows' lengths too, read again after a write
-// by any connection.
-TEST_F(SearchTest, RankFunctionGivesTheEnginesRank)
+// The scan gives every hit in its ranges the engine's own rank to the last
+// bit, for one phrase, several, and a phrase of two words, also when the
+// ranges leave some hits out; and it reads the rows' lengths again once a
+// write by any connection changed them, or the index grew.
+TEST_F(SearchTest, ScanGivesTheEnginesRank)
 {
     channel("Kappa");
     channel("Kappa Kappa Lambda");
@@ -324,25 +324,55 @@ TEST_F(SearchTest, RankFunctionGivesTheEnginesRank)
     for (int i = 0; i < 20; ++i)
         channel(QString("Filler %1").arg(i)); // so that the phrases' weights are not the least
     index();
-    const char *differing =
-        "SELECT COUNT(*) FROM search_fts WHERE search_fts MATCH ? AND rank IS NOT search_rank(search_fts, ?)";
+    using Ranges = std::vector<std::pair<qint64, qint64>>;
+    // The engine's hits and ranks inside the range.
+    auto engine = [&](CatalogDatabase &on, const QString &match, std::pair<qint64, qint64> range) {
+        return runOn(on, [=](SqlConnection &c) {
+            std::vector<RankedHit> out;
+            for (const ResultRow &row : c.execute("SELECT rowid AS id, rank FROM search_fts WHERE search_fts MATCH ? "
+                                                  "AND rowid BETWEEN ? AND ? ORDER BY rowid",
+                                                  {match, range.first, range.second})
+                                            .rows)
+                out.push_back({row.value("id").toInt(), row.value("rank").toReal()});
+            return out;
+        });
+    };
+    auto scanned = [&](CatalogDatabase &on, const QString &match, const Ranges &ranges) {
+        return runOn(on, [=](SqlConnection &c) { return SearchDao::rankIndexHits(c, match, ranges); });
+    };
+    auto agrees = [&](CatalogDatabase &on, const QString &match, const Ranges &ranges) {
+        std::vector<std::vector<RankedHit>> expected;
+        for (const auto &range : ranges)
+            expected.push_back(engine(on, match, range));
+        return scanned(on, match, ranges) == expected;
+    };
+    const qint64 last = scalar("SELECT MAX(id) FROM search_items");
+    const std::pair<qint64, qint64> live{scalar("SELECT MIN(id) FROM search_items WHERE type = 'live'"),
+                                         scalar("SELECT MAX(id) FROM search_items WHERE type = 'live'")};
+    const Ranges all{{1, last}};
+    const Ranges split{{live.first + 2, live.second}, {0, live.first}, {live.second + 1, last}, {last + 1, last}};
     struct Case {
         const char *match;
-        qint64 serial;
         qint64 hits;
     };
     const Case cases[] = {
-        {R"("kappa"*)", 1, 6},              // counted
-        {R"("kappa"*)", 1, 6},              // the same serial's counts
-        {R"("kappa"* "lambda"*)", 2, 4},    // two phrases
-        {R"("kappa"* "lambda"*)", 2, 4},    // ... again
-        {R"("kappa-lambda"* "la"*)", 3, 3}, // a phrase of two words
-        {R"("la"*)", -1, 4},                // no serial: counted in every statement
+        {R"("kappa"*)", 6},              // one phrase
+        {R"("kappa"* "lambda"*)", 4},    // two phrases
+        {R"("kappa-lambda"* "la"*)", 3}, // a phrase of two words
+        {R"("la"* "la"*)", 4},           // the same phrase twice
+        {R"("kappa"* "-"*)", 6},         // with a piece that holds no token
+        {R"("nothing"*)", 0},            // no hit
+        {R"("kappa"* "nothing"*)", 0},   // ... of one of the phrases
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_fts WHERE search_fts MATCH ?", {c.match}), c.hits) << c.match;
-        EXPECT_EQ(scalar(differing, {c.match, c.serial}), 0) << c.match;
+        EXPECT_EQ(engine(db, c.match, {1, last}).size(), size_t(c.hits)) << c.match;
+        EXPECT_TRUE(agrees(db, c.match, all)) << c.match;
+        EXPECT_TRUE(agrees(db, c.match, split)) << c.match;
     }
+    const std::vector<RankedHit> ranked = scanned(db, R"("kappa"*)", all).at(0);
+    const auto [worst, best] = std::minmax_element(
+        ranked.begin(), ranked.end(), [](const RankedHit &a, const RankedHit &b) { return a.rank > b.rank; });
+    EXPECT_LT(best->rank, worst->rank) << "the hits rank differently";
     // Two rows swap their names in place, keeping their ids and the index's
     // size: every connection that ranked before reads their lengths again.
     auto swapNames = [&] {
@@ -353,20 +383,27 @@ TEST_F(SearchTest, RankFunctionGivesTheEnginesRank)
         runTask(SearchDao(db).rebuildFts());
     };
     swapNames();
-    EXPECT_EQ(scalar(differing, {R"("kappa"*)", qint64(4)}), 0) << "lengths changed under the writer";
+    EXPECT_TRUE(agrees(db, R"("kappa"*)", all)) << "lengths changed under the writer";
 
     channel("Kappa again");
     index();
-    EXPECT_EQ(scalar(differing, {R"("kappa"*)", qint64(4)}), 0) << "the index grew";
+    EXPECT_TRUE(agrees(db, R"("kappa"*)", {{1, scalar("SELECT MAX(id) FROM search_items")}})) << "the index grew";
 
     std::unique_ptr<CatalogDatabase> reader = openCatalogReader(db);
-    auto readerDiffering = [&](const char *match, qint64 serial) {
-        return runOn(*reader, [=](SqlConnection &c) { return c.scalar(differing, {match, serial}).toInt(); });
-    };
-    EXPECT_EQ(readerDiffering(R"("kappa"*)", 5), 0);
+    const Ranges now{{1, scalar("SELECT MAX(id) FROM search_items")}};
+    EXPECT_TRUE(agrees(*reader, R"("kappa"*)", now));
     swapNames();
-    EXPECT_EQ(readerDiffering(R"("kappa"*)", 6), 0) << "lengths changed under the reader";
-    EXPECT_EQ(scalar(differing, {R"("kappa"*)", qint64(6)}), 0);
+    EXPECT_TRUE(agrees(*reader, R"("kappa"*)", now)) << "lengths changed under the reader";
+    EXPECT_TRUE(agrees(db, R"("kappa"*)", now));
+
+    // The rows of each phrase, kept from one search to the next, are counted
+    // again once the index changed.
+    EXPECT_TRUE(agrees(*reader, R"("kappa"* "lambda"*)", now));
+    channel("Kappa lambda again");
+    index();
+    const Ranges grown{{1, scalar("SELECT MAX(id) FROM search_items")}};
+    EXPECT_TRUE(agrees(*reader, R"("kappa"* "lambda"*)", grown)) << "the index grew under the reader";
+    EXPECT_TRUE(agrees(db, R"("kappa"* "lambda"*)", grown));
 }
 
 // A page is the start of the full hit list and its length, whichever way it
@@ -431,6 +468,13 @@ TEST_F(SearchTest, PagesAgreeWithTheFullHitList)
         EXPECT_EQ(page.total, c.total) << c.query << " " << c.limit;
     }
     EXPECT_EQ(runTask(SearchDao(db).searchPage(kPlaylist, " !! ", {}, Section::movie, 30)), SearchPage{});
+
+    // A piece without a token leaves the others' hits and ranks as they are.
+    const std::vector<SearchHit> zeta = hits("zeta", Section::movie);
+    const std::vector<SearchPage> pages = runOn(db, [](SqlConnection &c) {
+        return SearchDao::searchPages(c, R"("zeta"* "-"*)", kPlaylist, {}, {Section::movie, Section::live}, 30);
+    });
+    EXPECT_EQ(pages, (std::vector<SearchPage>{{qint64(zeta.size()), {zeta.begin(), zeta.begin() + 30}}, {}}));
 }
 
 TEST_F(SearchTest, ItemsGoneFromTheCurrentGenerationAreDroppedButCounted)
