@@ -5,7 +5,7 @@
 // playlist (Xtream, M3U link), each with a first sync and a re-sync of the
 // same catalog into one database file.
 //
-// Each sync reports its wall time, rows per second, peak resident set and
+// Each sync reports its wall time, the process's CPU time, rows per second, peak resident set and
 // where the time went: the database worker's jobs are traced and split into
 // writes, commits (flips, older generations, the rest), search rows and
 // full-text rebuilds; the time the worker had no job of the sync is download
@@ -41,6 +41,8 @@
 
 #include <mutex>
 
+#include <sys/resource.h>
+
 using namespace torvel;
 using namespace std::chrono_literals;
 
@@ -49,6 +51,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// User and system time of the whole process (every thread, the fake
+// provider's too) so far.
+double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto s = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
 
 qint64 sizeOption(const char *name, qint64 fallback)
 {
@@ -150,7 +162,7 @@ QCoro::Task<void> probeWrites(CatalogDatabase &writer, qint64 playlistId, Probe 
 }
 
 struct SyncFigures {
-    double wall = 0, downloadParse = 0, write = 0, commit = 0, searchItems = 0, fts = 0;
+    double wall = 0, cpu = 0, downloadParse = 0, write = 0, commit = 0, searchItems = 0, fts = 0;
     std::vector<double> ftsRebuilds;
     double peakMb = 0, readWaitMs = 0, writeWaitMs = 0;
     std::string writeWaitedBehind = "-";
@@ -191,9 +203,11 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
     JobLog log(*p.db->worker());
     Probe probe;
     bench::resetPeak();
+    const double cpu0 = processCpuSeconds();
     const Clock::time_point t0 = Clock::now();
     const CatalogSyncResult result = run(syncWithProbe(p, playlistId, probe));
     const Clock::time_point t1 = Clock::now();
+    f.cpu = processCpuSeconds() - cpu0;
     f.peakMb = double(bench::statusKb("VmHWM:")) / 1024;
     f.done = result.phase == SyncPhase::done;
     if (!f.done)
@@ -325,6 +339,7 @@ void report(benchmark::State &state, const char *prefix, const SyncFigures &f, d
     const std::string p = prefix;
     state.counters[p + "wall_s"] = f.wall;
     state.counters[p + "rows_per_s"] = rows / f.wall;
+    state.counters[p + "cpu_s"] = f.cpu;
     state.counters[p + "peak_mb"] = f.peakMb;
     state.counters[p + "download_parse_s"] = f.downloadParse;
     state.counters[p + "write_s"] = f.write;
