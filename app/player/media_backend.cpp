@@ -344,12 +344,13 @@ QCoro::Task<void> MediaBackend::create(PlayerEngineConfig engine, DecoderConfig 
     out->setSubtitleText(p->subtitleText());
     connect(p, &MpvPlayer::subtitleTextChanged, out, &MpvVideoOutput::setSubtitleText);
     // Video is decoded only once a renderer can show it: until then the
-    // player plays the sound alone instead of failing on a missing surface.
+    // player plays the sound alone instead of failing on a missing surface,
+    // and a file without sound waits for the renderer (MpvPlayer::allowVideo).
     QPointer<MpvPlayer> weak(p);
     connect(out, &MpvVideoOutput::rendererReadyChanged, this, [this, weak] {
         if (!weak || weak != player_)
             return;
-        setPlayerProperty(QStringLiteral("vid"), QStringLiteral("auto"));
+        runPlayerRequest(&MpvPlayer::allowVideo);
     });
     emit videoOutputChanged(out);
 }

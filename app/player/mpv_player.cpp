@@ -3,6 +3,7 @@
 #include "player/open_options.h"
 
 #include <QMetaObject>
+#include <QThreadPool>
 
 #include <mpv/client.h>
 
@@ -92,6 +93,10 @@ enum ObserveId : uint64_t {
     obsSubText,
 };
 
+// Replies outside the request queue (whose ids start at 1000).
+constexpr uint64_t kPreloadedHookId = 900;
+constexpr uint64_t kTrackListReadId = 901;
+
 std::runtime_error mpvError(const QString &what, int code)
 {
     return std::runtime_error((what + QStringLiteral(": ") + QString::fromUtf8(mpv_error_string(code))).toStdString());
@@ -173,6 +178,8 @@ MpvPlayer::MpvPlayer(MpvStartedCore started, QObject *parent) : QObject(parent)
     // The current text subtitle, formatting stripped; libmpv keeps it up to
     // date while its own subtitle drawing is off.
     mpv_observe_property(h, obsSubText, "sub-text", MPV_FORMAT_STRING);
+    // Every opened file stops here before its tracks are chosen (see allowVideo).
+    mpv_hook_add(h, kPreloadedHookId, "on_preloaded", 0);
 
     // Called on libmpv's threads: only posts to the UI thread.
     wakeTarget_ = std::make_shared<QPointer<MpvPlayer>>(this);
@@ -205,6 +212,7 @@ MpvPlayer::~MpvPlayer()
         mpv_set_wakeup_callback(core_->handle(), nullptr, nullptr);
         const char *cmd[] = {"stop", nullptr};
         mpv_command_async(core_->handle(), 0, cmd);
+        releaseHeldFile(); // after the stop: the held file ends unplayed
     }
     // Whoever still waits for an answer hears that the player is gone.
     auto inFlight = std::move(inFlight_);
@@ -343,6 +351,9 @@ QCoro::Task<void> MpvPlayer::load(QString url, StreamHeaders headers, QString pr
         return mpv_set_property_async(h, id, "pause", MPV_FORMAT_FLAG, &flag);
     });
     co_await awaitReply(loaded, QStringLiteral("loadfile"));
+    // The new file has replaced a held one, which now ends unplayed.
+    if (self)
+        releaseHeldFile();
     co_await awaitReply(resumed, QStringLiteral("pause"));
 }
 
@@ -352,7 +363,75 @@ QCoro::Task<void> MpvPlayer::stop()
         const char *cmd[] = {"stop", nullptr};
         return mpv_command_async(h, id, cmd);
     });
+    QPointer<MpvPlayer> self(this);
     co_await awaitReply(reply, QStringLiteral("stop"));
+    if (self)
+        releaseHeldFile();
+}
+
+QCoro::Task<void> MpvPlayer::allowVideo()
+{
+    videoAllowed_ = true;
+    QPointer<MpvPlayer> self(this);
+    std::exception_ptr failed;
+    try {
+        co_await setProperty(QStringLiteral("vid"), QStringLiteral("auto"));
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    // After the track choice is widened: the held file chooses its video.
+    if (self)
+        releaseHeldFile();
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+void MpvPlayer::onPreloaded(uint64_t hookId)
+{
+    if (videoAllowed_) {
+        continueHook(hookId);
+        return;
+    }
+    // The file's tracks decide whether it waits: read asynchronously, the
+    // core waits in the hook meanwhile.
+    preloadedHook_ = hookId;
+    if (mpv_get_property_async(core_->handle(), kTrackListReadId, "track-list", MPV_FORMAT_NODE) < 0) {
+        preloadedHook_ = 0;
+        continueHook(hookId);
+    }
+}
+
+void MpvPlayer::onTrackListRead(int error, const mpv_event_property *property)
+{
+    const uint64_t hookId = std::exchange(preloadedHook_, 0);
+    if (!hookId)
+        return;
+    MpvTracks tracks;
+    if (error >= 0 && property && property->format == MPV_FORMAT_NODE && property->data)
+        tracks = tracksFromMpvNode(*static_cast<const mpv_node *>(property->data));
+    // With sound the file plays it alone until video is allowed; with video
+    // alone it waits, since nothing would be left to play.
+    if (!videoAllowed_ && tracks.hasVideo && tracks.audio.isEmpty()) {
+        heldHook_ = hookId;
+        return;
+    }
+    continueHook(hookId);
+}
+
+void MpvPlayer::releaseHeldFile()
+{
+    continueHook(std::exchange(heldHook_, 0));
+    continueHook(std::exchange(preloadedHook_, 0));
+}
+
+void MpvPlayer::continueHook(uint64_t hookId)
+{
+    if (!hookId || !core_)
+        return;
+    // Continuing takes the core's lock: off the UI thread, as every wait on
+    // the core is.
+    std::shared_ptr<MpvCore> core = core_;
+    QThreadPool::globalInstance()->start([core, hookId] { mpv_hook_continue(core->handle(), hookId); });
 }
 
 QCoro::Task<void> MpvPlayer::setPaused(bool paused)
@@ -482,6 +561,14 @@ void MpvPlayer::onEvent(const mpv_event &ev)
     case MPV_EVENT_COMMAND_REPLY:
     case MPV_EVENT_SET_PROPERTY_REPLY: onReply(ev.reply_userdata, ev.error); break;
     case MPV_EVENT_END_FILE: onEndFile(*static_cast<const mpv_event_end_file *>(ev.data)); break;
+    case MPV_EVENT_HOOK:
+        if (ev.reply_userdata == kPreloadedHookId)
+            onPreloaded(static_cast<const mpv_event_hook *>(ev.data)->id);
+        break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (ev.reply_userdata == kTrackListReadId)
+            onTrackListRead(ev.error, static_cast<const mpv_event_property *>(ev.data));
+        break;
     case MPV_EVENT_PROPERTY_CHANGE:
         onPropertyChange(ev.reply_userdata, *static_cast<const mpv_event_property *>(ev.data));
         break;

@@ -107,6 +107,12 @@ public:
     QCoro::Task<void> stop();
     QCoro::Task<void> setPaused(bool paused);
     QCoro::Task<void> seek(Duration position);
+    // Lets video be decoded from now on ("vid" back to "auto") and lets a
+    // file held for it go on. Until then a file with video and no sound is
+    // held after it opened, before its tracks are chosen: with its video
+    // left out it would have nothing to play and end in an error.
+    QCoro::Task<void> allowVideo();
+    bool holdsFileForVideo() const { return heldHook_ != 0; }
     int queuedRequests() const { return int(queued_.size()) + (inFlight_ ? 1 : 0); }
 
     int videoWidth() const { return width_; }
@@ -151,6 +157,11 @@ private:
     void onEvent(const mpv_event &event);
     void onLogMessage(const mpv_event_log_message &message);
     void onEndFile(const mpv_event_end_file &end);
+    void onPreloaded(uint64_t hookId);
+    void onTrackListRead(int error, const mpv_event_property *property);
+    // Lets a file held before its track choice go on (none: nothing to do).
+    void continueHook(uint64_t hookId);
+    void releaseHeldFile();
     void onPropertyChange(uint64_t id, const mpv_event_property &property);
     void derivePlayback();
     void setVideoWidth(int width);
@@ -170,6 +181,9 @@ private:
     int width_ = 0, height_ = 0;
     MpvTracks tracks_;
     QString subtitleText_;
+    bool videoAllowed_ = false;
+    uint64_t preloadedHook_ = 0; // the hook waiting for its track list
+    uint64_t heldHook_ = 0;      // the hook held until video is allowed
 };
 
 } // namespace torvel

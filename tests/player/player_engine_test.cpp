@@ -178,6 +178,38 @@ TEST(PlayerEngineTest, StopReturnsToIdleAndKeepsTheFailedStartCount)
     EXPECT_EQ(h.engine->snapshot().position, Duration(0));
 }
 
+// Video is left out until a renderer can show it (none here): a movie
+// without sound waits for one instead of ending with nothing played, and a
+// stop or the next open lets it go.
+TEST(PlayerEngineTest, VideoOnlyMovieWaitsForARendererUntilAStopOrTheNextOpen)
+{
+    const auto &clips = SharedClips::get();
+    ASSERT_FALSE(clips.videoOnly3s.isEmpty());
+    EngineHarness h;
+    for (const bool byStop : {true, false}) {
+        SCOPED_TRACE(byStop ? "stop" : "next open");
+        h.snapshots.clear();
+        EXPECT_EQ(runTask(h.engine->open(h.media(clips.videoOnly3s))), EngineOpenResult::opened);
+        ASSERT_TRUE(h.waitForState(S::opening));
+        // Longer than the clip takes to open, or to end with nothing played.
+        EXPECT_FALSE(waitUntil(
+            [&] { return h.engine->snapshot().state != S::opening || h.engine->snapshot().reconnect != 0; }, 3s))
+            << h.engine->snapshot().toString().toStdString() << h.engine->engineLog().join('\n').toStdString();
+        EXPECT_EQ(h.engine->snapshot().failure, std::nullopt);
+        if (byStop) {
+            runTask(h.engine->stop());
+            ASSERT_TRUE(h.waitForState(S::idle));
+        }
+        runTask(h.engine->open(h.media(clips.audio1s)));
+        ASSERT_TRUE(h.waitForState(S::ended)) << h.engine->snapshot().toString().toStdString();
+        EXPECT_EQ(h.engine->snapshot().media.value()->url, clips.audio1s);
+        for (const auto &s : h.snapshots) {
+            EXPECT_NE(s.state, S::error) << s.toString().toStdString();
+            EXPECT_EQ(s.reconnect, 0);
+        }
+    }
+}
+
 TEST(PlayerEngineTest, GoingToTheBackgroundStopsPlayback)
 {
     const auto &clips = SharedClips::get();

@@ -107,4 +107,53 @@ TEST(PlayerVideoTest, ServedClipPlaysToItsEndInTheVideoItem)
     EXPECT_EQ(server.requests().first().header("User-Agent"), "Torvel Player/1.0");
 }
 
+// A movie without sound opened before the video surface has a renderer waits
+// for it, then plays its picture: no failure and no reconnect on the way.
+TEST(PlayerVideoTest, VideoOnlyClipOpenedBeforeTheRendererPlaysOnceItIsReady)
+{
+    const auto &clips = SharedClips::get();
+    ASSERT_FALSE(clips.videoOnly3s.isEmpty());
+    QQuickWindow window;
+    window.resize(320, 240);
+    auto *item = new MpvVideoItem(window.contentItem());
+    item->setSize(QSizeF(320, 240));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+
+    EngineHarness h;
+    EXPECT_EQ(runTask(h.engine->open(h.media(clips.videoOnly3s))), EngineOpenResult::opened);
+    ASSERT_TRUE(h.waitForState(S::opening));
+    ASSERT_NE(h.backend->videoOutput(), nullptr);
+    EXPECT_FALSE(h.backend->videoOutput()->rendererReady());
+    // Longer than the clip takes to open, or to end with nothing played.
+    EXPECT_FALSE(waitUntil([&] { return h.engine->snapshot().state != S::opening; }, std::chrono::seconds(2)))
+        << h.engine->engineLog().join('\n').toStdString();
+
+    item->setOutput(h.backend->videoOutput());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return h.engine->snapshot().state == S::playing && h.engine->snapshot().position > std::chrono::seconds(1);
+        },
+        std::chrono::seconds(40)))
+        << h.engine->engineLog().join('\n').toStdString();
+    window.update();
+    const QString shot = saveScreenshot(&window, QStringLiteral("player_video_only_playing"));
+    ASSERT_FALSE(shot.isEmpty());
+    EXPECT_GE(distinctColours(QImage(shot)), 6) << shot.toStdString();
+    ASSERT_TRUE(h.waitForState(S::ended, std::chrono::seconds(40))) << h.engine->snapshot().toString().toStdString();
+
+    auto sequence = h.stateSequence();
+    if (sequence.size() == 4 && sequence[2] == S::paused)
+        sequence.erase(sequence.begin() + 2);
+    const std::vector<S> expected{S::opening, S::playing, S::ended};
+    EXPECT_EQ(sequence, expected);
+    for (const auto &s : h.snapshots)
+        EXPECT_EQ(s.reconnect, 0);
+    const auto &last = h.engine->snapshot();
+    EXPECT_EQ(last.failure, std::nullopt);
+    EXPECT_EQ(last.hasVideo, true);
+    EXPECT_EQ(last.videoWidth, 320);
+    EXPECT_EQ(h.settings.armedAtMs, 0); // the first frame confirmed the start
+}
+
 } // namespace

@@ -14,6 +14,7 @@ const SharedClips &SharedClips::get()
         c.audio10s = makeClip(dir->path(), QStringLiteral("audio10.m4a"), {10, false, 1});
         c.twoTracks5s = makeClip(dir->path(), QStringLiteral("two_tracks.mp4"), {5, true, 2});
         c.twoAudio3s = makeClip(dir->path(), QStringLiteral("two_audio.m4a"), {3, false, 2});
+        c.videoOnly3s = makeClip(dir->path(), QStringLiteral("video_only.mp4"), {3, true, 0});
         return c;
     }();
     return clips;

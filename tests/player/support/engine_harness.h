@@ -20,6 +20,7 @@ struct SharedClips {
     QString audio10s;    // 10 s, audio only
     QString twoTracks5s; // 5 s, video and two audio tracks (eng, fra)
     QString twoAudio3s;  // 3 s, two audio tracks (eng, fra), no video
+    QString videoOnly3s; // 3 s, video without sound
     static const SharedClips &get();
 };
 
