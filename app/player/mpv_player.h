@@ -112,7 +112,6 @@ public:
     // held after it opened, before its tracks are chosen: with its video
     // left out it would have nothing to play and end in an error.
     QCoro::Task<void> allowVideo();
-    bool holdsFileForVideo() const { return heldHook_ != 0; }
     int queuedRequests() const { return int(queued_.size()) + (inFlight_ ? 1 : 0); }
 
     int videoWidth() const { return width_; }

@@ -190,6 +190,17 @@ private:
 
 // Keys and text typed into the window that has the keyboard focus.
 void pressKey(const QString &key) { runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), key}); }
+
+// Closes the window as a window manager would; the program ends normally with 0.
+void closeAndExpectACleanExit(App &app)
+{
+    ASSERT_EQ(runTool(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_x_grab"),
+                      {QStringLiteral("--close"), QStringLiteral("Torvel Player")}),
+              0);
+    ASSERT_TRUE(app.waitForExit()) << app.err().toStdString();
+    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process().exitCode(), 0) << app.err().toStdString();
+}
 void typeText(const QString &text)
 {
     runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
@@ -235,12 +246,7 @@ TEST(EndToEnd, AnEmptyHomeOpensTheWelcomePageAndTheProgramClosesCleanly)
     EXPECT_GE(image.width(), 1280);
     EXPECT_GE(image.height(), 720);
 
-    ASSERT_EQ(runTool(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_x_grab"),
-                      {QStringLiteral("--close"), QStringLiteral("Torvel Player")}),
-              0);
-    ASSERT_TRUE(app.waitForExit()) << app.err().toStdString();
-    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.process().exitCode(), 0) << app.err().toStdString();
+    closeAndExpectACleanExit(app);
     EXPECT_FALSE(app.err().contains(QStringLiteral("qrc:/Torvel/"))) << "a QML warning: " << app.err().toStdString();
 }
 
@@ -500,12 +506,7 @@ void walkTheKeysOnlyPath(const RoadCase &road)
             EXPECT_TRUE(state == u"ui: player playing" || state == u"ui: player buffering") << state.toStdString();
         EXPECT_EQ(app.lastLine(QStringLiteral("ui: player ")), QStringLiteral("ui: player playing"));
 
-        ASSERT_EQ(runTool(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_x_grab"),
-                          {QStringLiteral("--close"), QStringLiteral("Torvel Player")}),
-                  0);
-        ASSERT_TRUE(app.waitForExit()) << app.err().toStdString();
-        EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(app.process().exitCode(), 0) << app.err().toStdString();
+        closeAndExpectACleanExit(app);
         const QStringList warnings = qmlWarnings(app.linesSince(0));
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(processesOfHome(app.home()).isEmpty()) << "a process of the run is left";

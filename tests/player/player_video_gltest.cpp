@@ -29,6 +29,23 @@ int distinctColours(const QImage &image)
     return int(colours.size());
 }
 
+// Playing, and past `position` into the file.
+bool playsPast(EngineHarness &h, std::chrono::seconds position)
+{
+    return waitUntil(
+        [&] { return h.engine->snapshot().state == S::playing && h.engine->snapshot().position > position; },
+        std::chrono::seconds(40));
+}
+
+// The window shows a picture (the test pattern's colours), saved as `name`.
+void expectPictureOnScreen(QQuickWindow &window, const QString &name)
+{
+    window.update();
+    const QString shot = saveScreenshot(&window, name);
+    ASSERT_FALSE(shot.isEmpty());
+    EXPECT_GE(distinctColours(QImage(shot)), 6) << shot.toStdString();
+}
+
 TEST(PlayerVideoTest, ServedClipPlaysToItsEndInTheVideoItem)
 {
     const auto &clips = SharedClips::get();
@@ -54,17 +71,8 @@ TEST(PlayerVideoTest, ServedClipPlaysToItsEndInTheVideoItem)
     runTask(h.engine->open(h.media(url)));
 
     // The picture is on screen while it plays.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return h.engine->snapshot().state == S::playing && h.engine->snapshot().position > std::chrono::seconds(2);
-        },
-        std::chrono::seconds(40)))
-        << h.engine->engineLog().join('\n').toStdString();
-    window.update();
-    const QString shot = saveScreenshot(&window, QStringLiteral("player_video_playing"));
-    ASSERT_FALSE(shot.isEmpty());
-    const QImage image(shot);
-    EXPECT_GE(distinctColours(image), 6) << shot.toStdString();
+    ASSERT_TRUE(playsPast(h, std::chrono::seconds(2))) << h.engine->engineLog().join('\n').toStdString();
+    expectPictureOnScreen(window, QStringLiteral("player_video_playing"));
 
     ASSERT_TRUE(h.waitForState(S::ended, std::chrono::seconds(40))) << h.engine->snapshot().toString().toStdString();
 
@@ -130,16 +138,8 @@ TEST(PlayerVideoTest, VideoOnlyClipOpenedBeforeTheRendererPlaysOnceItIsReady)
         << h.engine->engineLog().join('\n').toStdString();
 
     item->setOutput(h.backend->videoOutput());
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return h.engine->snapshot().state == S::playing && h.engine->snapshot().position > std::chrono::seconds(1);
-        },
-        std::chrono::seconds(40)))
-        << h.engine->engineLog().join('\n').toStdString();
-    window.update();
-    const QString shot = saveScreenshot(&window, QStringLiteral("player_video_only_playing"));
-    ASSERT_FALSE(shot.isEmpty());
-    EXPECT_GE(distinctColours(QImage(shot)), 6) << shot.toStdString();
+    ASSERT_TRUE(playsPast(h, std::chrono::seconds(1))) << h.engine->engineLog().join('\n').toStdString();
+    expectPictureOnScreen(window, QStringLiteral("player_video_only_playing"));
     ASSERT_TRUE(h.waitForState(S::ended, std::chrono::seconds(40))) << h.engine->snapshot().toString().toStdString();
 
     auto sequence = h.stateSequence();
