@@ -199,8 +199,12 @@ TEST_F(XtreamSyncTest, WholeListFailureFallsBackToCategoriesSpacedAndWithinTwoSl
         if (r.categoryId)
             starts.push_back(r.arrivedAt);
     ASSERT_EQ(int(starts.size()), o.liveCategories + o.vodCategories + o.seriesCategories);
+    // Arrival times carry the loopback's jitter (tens of ms on a loaded
+    // machine) but it does not add up: each gap stays well above none, and
+    // the whole run spans the spacing times the gaps.
     for (size_t i = 1; i < starts.size(); ++i)
-        EXPECT_GE((starts[i] - starts[i - 1]).count(), 190) << "request " << i; // a few ms of loopback jitter
+        EXPECT_GE((starts[i] - starts[i - 1]).count(), 120) << "request " << i;
+    EXPECT_GE((starts.back() - starts.front()).count(), 200 * qint64(starts.size() - 1) - 60);
     EXPECT_LE(provider->maxListsInFlight(), 2);
     EXPECT_TRUE(nothingPending());
 }
