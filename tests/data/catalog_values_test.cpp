@@ -6,6 +6,8 @@
 #include "data/catalog_values.h"
 #include "data/name_fold.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,7 @@ using namespace torvel;
 using namespace std::chrono_literals;
 
 namespace {
-std::string s(const QString &t) { return t.toStdString(); }
+using test::s;
 ItemKey key(const char *t) { return parseItemKey(QString::fromUtf8(t)); }
 } // namespace
 

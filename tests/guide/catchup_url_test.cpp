@@ -5,6 +5,8 @@
 #include "sources/xtream_format_error.h"
 #include "sources/xtream_urls.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace torvel;
@@ -16,7 +18,7 @@ namespace {
 constexpr qint64 kStart = 1710018300;
 const UtcTime kStartUtc = utcFromMicros(kStart * 1'000'000);
 
-std::string s(const QString &t) { return t.toStdString(); }
+using test::s;
 
 struct UrlCase {
     const char *name;

@@ -5,6 +5,7 @@
 #include "guide/replay_session.h"
 #include "guide/replay_views.h"
 
+#include "frame/support/qt_printers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace {
 // 2024-03-09T21:05:00Z
 const UtcTime kStart = utcFromMicros(1710018300LL * 1'000'000);
 
-std::string s(const QString &t) { return t.toStdString(); }
+using test::s;
 
 Channel channel(CatchupMode mode, const char *url, std::optional<QString> source = std::nullopt,
                 std::optional<QString> streamId = std::nullopt)

@@ -3,12 +3,14 @@
 
 #include "guide/xmltv_records.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace torvel;
 
 namespace {
-std::string s(const std::optional<QString> &t) { return t ? t->toStdString() : "<none>"; }
+using test::s;
 } // namespace
 
 TEST(GuideTextRules, NormaliseIdAndTrimToNull)

@@ -3,12 +3,14 @@
 
 #include "guide/xmltv_text.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace torvel;
 
 namespace {
-std::string s(const std::optional<QString> &t) { return t ? t->toStdString() : "<none>"; }
+using test::s;
 QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 } // namespace
 

@@ -7,6 +7,7 @@
 // French and Arabic.
 
 #include "frame/start/app_providers.h"
+#include "frame/support/qt_printers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
@@ -36,15 +37,6 @@ using namespace torvel::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// 2025-12-06T05:46:40Z, 06:46 in Paris.
-const UtcTime kNow = utcFromMicros(1'765'000'000'000'000LL);
-
-QString plainSpaces(QString text)
-{
-    text.replace(QChar(0x202F), u' ').replace(QChar(0x00A0), u' ');
-    return text;
-}
 
 // The focused channel's read gives what the window gives.
 class MapNowNextSource : public NowNextSource {

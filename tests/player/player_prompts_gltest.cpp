@@ -34,23 +34,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-UiHarnessOptions inLanguage(const char *code)
-{
-    // The application's player-page opener: a full-screen open pushes the page itself.
-    return {.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(code))}},
-            .location = QStringLiteral("/about"),
-            .overrides = {playerPageOnTheRouter()}};
-}
-
-std::shared_ptr<PlayerController> quietPlayer(UiHarness &ui)
-{
-    ui.container()
-        .read(mediaBackendProvider())
-        ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
-    return ui.container().read(playerControllerProvider());
-}
-
-bool showPlayerPage(UiHarness &ui)
+bool pushPlayerPage(UiHarness &ui)
 {
     if (ui.router().location() != u"/player")
         ui.router().pushLocation(QStringLiteral("/player"));
@@ -101,8 +85,6 @@ void pressAtOnce(UiHarness &ui, std::initializer_list<int> keys)
     }
 }
 
-QCoro::Task<void> noAction() { co_return; }
-
 struct Language {
     const char *code;
     const char *idleTitle, *protectedTitle, *drmMessage, *back, *nextTitle, *playNow;
@@ -128,11 +110,11 @@ TEST(PlayerPromptsTest, NothingPlayingProtectedStreamAndTheNextEpisodeCountdownI
         TestHttpServer server;
         server.route(QStringLiteral("/series/u/p/1.mp4"), TestResponse::file(shortClip, "video/mp4"));
         server.route(QStringLiteral("/movie/u/p/2.mp4"), TestResponse::file(shortClip, "video/mp4"));
-        UiHarness ui(inLanguage(lang.code));
+        UiHarness ui(playerHarnessIn(lang.code));
         auto controller = quietPlayer(ui);
 
         // Nothing playing: the card with its one Back, focused.
-        ASSERT_TRUE(showPlayerPage(ui));
+        ASSERT_TRUE(pushPlayerPage(ui));
         ui.settle();
         ASSERT_TRUE(waitUntil([&] { return focusedKey(ui) == u"player-prompt-action-0"; }))
             << focusedKey(ui).toStdString();
@@ -196,7 +178,7 @@ TEST(PlayerPromptsTest, OptionsPanelSpeedChoiceQueuedKeysAndStreamInfoOnRealPlay
         SCOPED_TRACE(lang.code);
         TestHttpServer server;
         server.route(QStringLiteral("/movie/u/p/9.mp4"), TestResponse::file(clip, "video/mp4"));
-        UiHarness ui(inLanguage(lang.code));
+        UiHarness ui(playerHarnessIn(lang.code));
         auto controller = quietPlayer(ui);
         const PlayableMedia media = mediaAt(server.urlText(QStringLiteral("/movie/u/p/9.mp4")), MediaKind::movie,
                                             QStringLiteral("The Long Journey Home"));
@@ -208,7 +190,7 @@ TEST(PlayerPromptsTest, OptionsPanelSpeedChoiceQueuedKeysAndStreamInfoOnRealPlay
             },
             40s))
             << controller->engine()->engineLog().join('\n').toStdString();
-        ASSERT_TRUE(showPlayerPage(ui));
+        ASSERT_TRUE(pushPlayerPage(ui));
         PlayerScreen *screen = screenOf(ui);
         ui.window()->resize(1280, 720);
         ui.settle();
@@ -305,7 +287,7 @@ TEST(PlayerPromptsTest, ResumePromptFromSavedHistoryResumesTheRealPlaybackAtItsP
         SCOPED_TRACE(lang.code);
         TestHttpServer server;
         server.route(QStringLiteral("/movie/u/p/7.mp4"), TestResponse::file(clip, "video/mp4"));
-        UiHarness ui(inLanguage(lang.code));
+        UiHarness ui(playerHarnessIn(lang.code));
         auto controller = quietPlayer(ui);
         const PlayableMedia media = mediaAt(server.urlText(QStringLiteral("/movie/u/p/7.mp4")), MediaKind::movie,
                                             QStringLiteral("Night Train"));
@@ -316,7 +298,7 @@ TEST(PlayerPromptsTest, ResumePromptFromSavedHistoryResumesTheRealPlaybackAtItsP
         ASSERT_TRUE(
             runTask(ui.container().read(historyRecorderProvider())->recordProgress(media, Micros(60s), Micros(35s))));
 
-        ASSERT_TRUE(showPlayerPage(ui));
+        ASSERT_TRUE(pushPlayerPage(ui));
         ui.window()->resize(1280, 720);
         runTask(controller->open(makePlayRequest(media)), 40s);
         ASSERT_TRUE(controller->resumePrompt().has_value()) << controller->snapshot().toString().toStdString();

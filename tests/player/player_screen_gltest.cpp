@@ -59,8 +59,6 @@ PlayableMedia mediaFor(Kind kind, const QString &url)
                           .catchupBase = base});
 }
 
-QCoro::Task<void> noAction() { co_return; }
-
 PlaybackHooks movieHooks()
 {
     PlaybackHooks h;
@@ -69,35 +67,13 @@ PlaybackHooks movieHooks()
     return h;
 }
 
-// The harness in a language, opened on a page without a video slot, with
-// the application's page opener: a full-screen open pushes the player page.
-UiHarnessOptions inLanguage(const char *code)
-{
-    return {.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(code))}},
-            .location = QStringLiteral("/about"),
-            .overrides = {playerPageOnTheRouter()}};
-}
-
-// The harness's player, on the null audio output (no sound card here).
-std::shared_ptr<PlayerController> quietPlayer(UiHarness &ui)
-{
-    ui.container()
-        .read(mediaBackendProvider())
-        ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
-    return ui.container().read(playerControllerProvider());
-}
-
 // The player page that the full-screen open pushed, once it is up.
 bool showPlayerPage(UiHarness &ui)
 {
     return waitUntil([&] { return ui.router().location() == u"/player" && screenOf(ui) != nullptr; });
 }
 
-bool shown(const UiProbe &probe, const char *key)
-{
-    const ProbedItem *item = probe.find(QString::fromLatin1(key));
-    return item && item->visible;
-}
+using test::shown;
 
 TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths)
 {
@@ -126,7 +102,7 @@ TEST(PlayerScreenTest, KindsBadgesSeekBarAndLayoutInTheThreeLanguagesAtTwoWidths
         server.route(QStringLiteral("/live/u/p/2.ts"), TestResponse::file(clips.video, "video/mp4"));
         server.route(QStringLiteral("/timeshift/u/p/60/3.ts"), TestResponse::file(clips.video, "video/mp4"));
         server.route(QStringLiteral("/live/u/p/4.ts"), TestResponse::file(clips.audio, "audio/mp4"));
-        UiHarness ui(inLanguage(lang.code));
+        UiHarness ui(playerHarnessIn(lang.code));
         auto controller = quietPlayer(ui);
 
         for (const KindCase &k : kinds) {
@@ -283,7 +259,7 @@ TEST(PlayerScreenTest, VolumeSubtitleAndAudioKeysShowTheirToastsInTheThreeLangua
         SCOPED_TRACE(lang.code);
         TestHttpServer server;
         server.route(QStringLiteral("/movie/u/p/9.mp4"), TestResponse::file(clip, "video/mp4"));
-        UiHarness ui(inLanguage(lang.code));
+        UiHarness ui(playerHarnessIn(lang.code));
         auto controller = quietPlayer(ui);
         const PlayableMedia media = mediaFor(Kind::movie, server.urlText(QStringLiteral("/movie/u/p/9.mp4")));
         runTask(controller->open(makePlayRequest(media), PlayerPresentation::fullScreen), 40s);

@@ -6,6 +6,7 @@
 // French and Arabic.
 
 #include "frame/start/app_providers.h"
+#include "frame/support/qt_printers.h"
 #include "guide/replay_session.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
@@ -37,17 +38,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The harness's clock: 2025-12-06T05:46:40Z, 06:46 in Paris.
-const UtcTime kNow = utcFromMicros(1'765'000'000'000'000LL);
 // 2025-12-05T21:05:00Z, 22:05 in Paris, the day before.
 const UtcTime kStart = utcFromMicros(1'764'968'700'000'000LL);
-
-// ICU writes a narrow no-break space before "PM".
-QString plainSpaces(QString text)
-{
-    text.replace(QChar(0x202F), u' ').replace(QChar(0x00A0), u' ');
-    return text;
-}
 
 ReplaySource replaySource(const QString &streamUrl, const QString &channelName)
 {

@@ -3,12 +3,14 @@
 #include "data/name_fold.h"
 #include "sources/m3u_classify.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace torvel;
 
 namespace {
-std::string s(const QString &t) { return t.toStdString(); }
+using test::s;
 } // namespace
 
 TEST(M3uClassify, KindFromAddress)

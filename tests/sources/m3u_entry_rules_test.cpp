@@ -3,13 +3,15 @@
 
 #include "sources/m3u_parser.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace torvel;
 
 namespace {
 
-std::string s(const QString &t) { return t.toStdString(); }
+using test::s;
 
 TEST(M3uEntryRules, EachReadAttributeLandsInItsOwnField)
 {

@@ -6,13 +6,14 @@
 #include "sources/xtream_address.h"
 
 #include "data/support/db_support.h"
+#include "frame/support/qt_printers.h"
 
 using namespace torvel;
 using namespace torvel::test;
 
 namespace {
 
-std::string s(const QString &t) { return t.toStdString(); }
+using test::s;
 
 PlaylistDraft xtreamDraft(const char *server, const char *user)
 {

@@ -1,12 +1,14 @@
 #include "sources/xtream_urls.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace torvel;
 
 namespace {
 
-std::string s(const QString &t) { return t.toStdString(); }
+using test::s;
 
 } // namespace
 

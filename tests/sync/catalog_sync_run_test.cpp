@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr qint64 kPlaylist = 7;
+constexpr qint64 kRunPlaylist = 7;
 
 Category category(Section s, const QString &ext, const QString &name, qint64 order = 0)
 {
@@ -48,10 +48,10 @@ struct SyncRunTest : DatabaseFixture {
 
     void SetUp() override
     {
-        exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p7', 'xtream')", {kPlaylist});
+        exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p7', 'xtream')", {kRunPlaylist});
         exec("INSERT INTO playlists (id, uid, kind) VALUES (8, 'p8', 'm3u_url')");
     }
-    std::unique_ptr<CatalogSyncRun> makeRun(PlaylistKind kind = PlaylistKind::xtream, qint64 id = kPlaylist)
+    std::unique_ptr<CatalogSyncRun> makeRun(PlaylistKind kind = PlaylistKind::xtream, qint64 id = kRunPlaylist)
     {
         CatalogSyncRequest request{.playlist = Playlist{.id = id, .kind = kind, .username = QString("joe")},
                                    .password = QString("s3cret"),
@@ -191,7 +191,7 @@ TEST_F(SyncRunTest, OvertakenGenerationGetsNothing)
 {
     auto run = makeRun();
     auto writer = runTask(openSectionWriter(*run, Section::live, groups(Section::live, 0, 2, "g")));
-    runTask(SectionsDao(db).beginGeneration(kPlaylist, Section::live));
+    runTask(SectionsDao(db).beginGeneration(kRunPlaylist, Section::live));
     runTask(writer->add(channel("x:1", "One", {"g0"})));
     try {
         runTask(writer->flush());
@@ -237,7 +237,7 @@ TEST_F(SyncRunTest, SearchRowsFollowTheVisibleItems)
 
     // Another playlist's section keeps its rows through this one's rebuild.
     EXPECT_EQ(runTask(SearchDao(db).rebuild(8, Section::live)), 0);
-    EXPECT_EQ(runTask(SearchDao(db).rebuild(kPlaylist, Section::movie)), 1);
+    EXPECT_EQ(runTask(SearchDao(db).rebuild(kRunPlaylist, Section::movie)), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_items"), 5);
     // Right after a section's rebuild, before the index rebuild, the section finds nothing.
     EXPECT_EQ(searchNames("society"), QStringList{});
@@ -256,7 +256,7 @@ TEST_F(SyncRunTest, FailingSearchRebuildLeavesTheSectionCommitted)
         EXPECT_EQ(e.kind(), CatalogSyncError::storage);
         EXPECT_EQ(e.message(), QString("database: DatabaseError"));
     }
-    EXPECT_EQ(runTask(SectionsDao(db).readSectionState(kPlaylist, Section::live)).cur, 1);
+    EXPECT_EQ(runTask(SectionsDao(db).readSectionState(kRunPlaylist, Section::live)).cur, 1);
     ASSERT_EQ(run->reports().size(), 1u);
     EXPECT_EQ(run->reports()[0].items, 1);
     EXPECT_TRUE(run->pendingGenerations().empty());
@@ -278,7 +278,8 @@ TEST_F(SyncRunTest, ProgressClockAndLog)
     EXPECT_EQ(progress[1].flipped, (std::set<Section>{Section::live, Section::movie}));
     EXPECT_EQ(progress[1].phase, SyncPhase::running);
     EXPECT_EQ(run->reportsBySection().size(), 3u);
-    EXPECT_EQ(runTask(SectionsDao(db).readSectionState(kPlaylist, Section::series)).lastSync, utcFromMicros(6'000'000))
+    EXPECT_EQ(runTask(SectionsDao(db).readSectionState(kRunPlaylist, Section::series)).lastSync,
+              utcFromMicros(6'000'000))
         << "the commit's sync time is the device clock plus the request's offset";
 
     // Monotonic and clamped; none is taken, and a number after it as it is.
@@ -319,7 +320,7 @@ TEST_F(SyncRunTest, EpisodesReplacedThenStaleOnesDeletedInPasses)
     std::vector<EpisodesCompanion> old = episodeRows(8, 0, 5300);
     runTask(run->flushRows(old));
     EXPECT_TRUE(old.empty());
-    std::vector<EpisodesCompanion> other = episodeRows(kPlaylist, 0, 3);
+    std::vector<EpisodesCompanion> other = episodeRows(kRunPlaylist, 0, 3);
     runTask(run->flushRows(other));
 
     const qint64 watermark = runTask(run->maxEpisodeId());
@@ -330,7 +331,7 @@ TEST_F(SyncRunTest, EpisodesReplacedThenStaleOnesDeletedInPasses)
 
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM episodes WHERE playlist_id = 8"), 400);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM episodes WHERE playlist_id = 8 AND id <= ?", {watermark}), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM episodes WHERE playlist_id = ?", {kPlaylist}), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM episodes WHERE playlist_id = ?", {kRunPlaylist}), 3);
 }
 
 TEST_F(SyncRunTest, EpisodeStepsStopOnCancel)

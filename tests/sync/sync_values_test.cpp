@@ -3,6 +3,7 @@
 
 #include "sync/sync_values.h"
 
+#include "frame/support/qt_printers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string s(const QString &t) { return t.toStdString(); }
+using test::s;
 
 TEST(SyncValues, TextForms)
 {

@@ -5,6 +5,7 @@
 
 #include "data/catalog_database.h"
 
+#include "frame/support/qt_printers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
@@ -15,8 +16,6 @@
 #include <future>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace torvel::test {
 

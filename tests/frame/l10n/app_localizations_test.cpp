@@ -3,6 +3,7 @@
 // delegate and the lookup from a screen.
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/l10n_bridge.h"
+
 #include "frame/support/qt_printers.h"
 
 #include <QQmlComponent>
@@ -24,7 +25,7 @@ using namespace torvel;
 
 namespace {
 
-QString u16(const char16_t *s) { return QString::fromUtf16(s); }
+using test::u16;
 
 constexpr AppLanguage kLanguages[] = {AppLanguage::ar, AppLanguage::en, AppLanguage::fr};
 

@@ -3,6 +3,8 @@
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/l10n.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -14,7 +16,7 @@ using namespace torvel;
 
 namespace {
 
-QString u16(const char16_t *s) { return QString::fromUtf16(s); }
+using test::u16;
 
 bool hasNonAsciiDigit(const QString &text)
 {
@@ -179,12 +181,7 @@ TEST(Dates, IsoDateIsTheUtcDay)
     EXPECT_EQ(formatIsoDate(QDateTime()), std::nullopt);
 }
 
-// Narrow and plain no-break spaces (ICU's before "PM") read as spaces.
-QString plainSpaces(QString text)
-{
-    text.replace(QChar(0x202F), u' ').replace(QChar(0x00A0), u' ');
-    return text;
-}
+using test::plainSpaces;
 
 TEST(TimesOfDay, TwentyFourHourAndLanguagePatterns)
 {

@@ -4,6 +4,8 @@
 
 #include "sources/m3u_parser.h"
 
+#include "frame/support/qt_printers.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -42,14 +44,3 @@ QByteArray cp1256Bytes(const QString &text);
 QCoro::AsyncGenerator<QByteArray> byteChunks(QByteArray bytes, qsizetype chunk);
 
 } // namespace torvel::test
-
-// Readable test failure messages.
-#include <ostream>
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '[';
-    for (const QString &t : list)
-        *os << '"' << t.toStdString() << "\", ";
-    *os << ']';
-}

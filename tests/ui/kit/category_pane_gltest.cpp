@@ -28,6 +28,8 @@
 namespace torvel {
 namespace {
 
+using test::dialogOpen;
+using test::dialogShown;
 using test::inLanguage;
 using test::KeyScript;
 using test::UiHarness;
@@ -49,7 +51,7 @@ private:
     static QCoro::AsyncGenerator<std::vector<FavoriteEntry>> noFavorites() { co_yield std::vector<FavoriteEntry>{}; }
 };
 
-struct Language {
+struct PaneLanguage {
     const char *code;
     bool mirrored;
     const char *heading;
@@ -58,7 +60,7 @@ struct Language {
     const char *noCategories;
     const char *hideLabel;
 };
-const Language kLanguages[] = {
+const PaneLanguage kPaneLanguages[] = {
     {"en", false, "Categories", "All", "2 hidden categories", "No categories yet", "Hide this category"},
     {"fr", false, "Catégories", "Tout", "2 catégories masquées", "Aucune catégorie pour l\u2019instant",
      "Masquer cette catégorie"},
@@ -115,25 +117,10 @@ void type(QQuickWindow *window, const char *letters)
         QTest::keyClick(window, *c);
 }
 
-bool dialogOpen(UiHarness &ui) { return test::servicesOf(ui)->dialogs()->isOpen(); }
-
-// The dialog's fade-in has ended and that frame is drawn.
-bool dialogShown(UiHarness &ui)
-{
-    QQuickItem *host = UiProbe(ui.window()).item(QStringLiteral("dialog-host"));
-    QObject *popup = host ? host->findChild<QObject *>(QStringLiteral("dialog-popup")) : nullptr;
-    if (!popup)
-        return false;
-    const bool shown = test::waitUntil(
-        [&] { return popup->property("opened").toBool() && popup->property("opacity").toReal() == 1.0; });
-    ui.settle();
-    return shown;
-}
-
 TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
 {
     QStringList shots;
-    for (const Language &language : kLanguages) {
+    for (const PaneLanguage &language : kPaneLanguages) {
         SCOPED_TRACE(language.code);
         UiHarness ui(inLanguage(language.code));
         seed(ui);

@@ -25,6 +25,7 @@ namespace torvel {
 namespace {
 
 using test::KeyScript;
+using test::must;
 using test::ProbedItem;
 using test::UiHarness;
 using test::UiProbe;
@@ -36,21 +37,7 @@ QPointer<QQuickItem> showGallery(UiHarness &ui)
     return test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/KitGallery.qml"));
 }
 
-void showPage(UiHarness &ui, QQuickItem *gallery, const char *page)
-{
-    gallery->setProperty("page", QString::fromLatin1(page));
-    ui.settle();
-}
-
 QString settingFor(const char *language) { return QStringLiteral("\"%1\"").arg(QLatin1String(language)); }
-
-const ProbedItem &must(const UiProbe &probe, const char *key)
-{
-    static const ProbedItem none;
-    const ProbedItem *item = probe.find(QString::fromLatin1(key));
-    EXPECT_TRUE(item) << key;
-    return item ? *item : none;
-}
 
 std::vector<SkeletonClock *> clocksUnder(QQuickItem *item)
 {
@@ -178,7 +165,7 @@ TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
         EXPECT_EQ(gallery->property("activations").toInt(), 2);
 
         // States page.
-        showPage(ui, gallery, "states");
+        test::showGalleryPage(ui, gallery, "states");
         {
             UiProbe probe(ui.window());
             const ProbedItem &retry = must(probe, "gallery-error-action");
@@ -232,7 +219,7 @@ TEST(KitGallery, SkeletonsShareOneClockPerScopeAndAreFlatUnderReduceMotion)
     UiHarness ui;
     auto gallery = showGallery(ui);
     ASSERT_TRUE(gallery);
-    showPage(ui, gallery, "states");
+    test::showGalleryPage(ui, gallery, "states");
     UiProbe probe(ui.window());
     const struct {
         const char *key;

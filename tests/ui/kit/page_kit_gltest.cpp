@@ -31,8 +31,11 @@
 namespace torvel {
 namespace {
 
+using test::dialogOpen;
+using test::dialogShown;
 using test::inLanguage;
 using test::KeyScript;
+using test::must;
 using test::ProbedItem;
 using test::UiHarness;
 using test::UiProbe;
@@ -42,33 +45,7 @@ QPointer<QQuickItem> mountKit(UiHarness &ui, const char *file, const QVariantMap
     return test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/") + QLatin1String(file), properties);
 }
 
-const ProbedItem &must(const UiProbe &probe, const char *key)
-{
-    static const ProbedItem none;
-    const ProbedItem *item = probe.find(QString::fromLatin1(key));
-    EXPECT_TRUE(item) << key;
-    return item ? *item : none;
-}
-
 QString textOf(const UiProbe &probe, const char *key) { return must(probe, key).text.value_or(QString()); }
-
-bool dialogOpen(UiHarness &ui) { return test::servicesOf(ui)->dialogs()->isOpen(); }
-
-// The dialog has finished appearing (its fade-in has ended at full opacity)
-// and that frame is drawn: screenshots show the dialog itself, not a
-// moment of its fade.
-bool dialogShown(UiHarness &ui)
-{
-    QQuickItem *host = UiProbe(ui.window()).item(QStringLiteral("dialog-host"));
-    QObject *popup = host ? host->findChild<QObject *>(QStringLiteral("dialog-popup")) : nullptr;
-    EXPECT_TRUE(popup);
-    if (!popup)
-        return false;
-    const bool shown = test::waitUntil(
-        [&] { return popup->property("opened").toBool() && popup->property("opacity").toReal() == 1.0; });
-    ui.settle();
-    return shown;
-}
 
 struct Language {
     const char *code;
@@ -548,12 +525,6 @@ TEST(TvTextField, OnADesktopArrowsLeaveAtTheEndsOnly)
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
-void showPage(UiHarness &ui, QQuickItem *gallery, const char *page)
-{
-    gallery->setProperty("page", QString::fromLatin1(page));
-    ui.settle();
-}
-
 TEST(PageKit, BreakpointsFittedTitlesAndInputsInEveryLanguage)
 {
     QStringList shots;
@@ -598,7 +569,7 @@ TEST(PageKit, BreakpointsFittedTitlesAndInputsInEveryLanguage)
         const qreal word = widestWordWidth(styleFont, QStringLiteral("Extraordinary"));
         gallery->setProperty("fitNarrow", word * 100 / 140);
         gallery->setProperty("fitNarrowest", word * 60 / 140);
-        showPage(ui, gallery, "settings");
+        test::showGalleryPage(ui, gallery, "settings");
         {
             UiProbe probe(ui.window());
             EXPECT_EQ(probe.focusKey(), QStringLiteral("kit-nav-storage"));

@@ -23,7 +23,7 @@ namespace {
 // 2024-05-01 20:45 UTC.
 constexpr qint64 k2045 = 1'714'596'300'000'000;
 constexpr qint64 kMinute = 60'000'000;
-constexpr qint64 P = 1;
+constexpr qint64 kPlaylistId = 1;
 using R = LiveChannelModel::Role;
 
 struct LiveContainer : ::testing::Test {
@@ -44,22 +44,22 @@ struct LiveContainer : ::testing::Test {
     void link(const char *key, const char *xml)
     {
         exec("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule) VALUES (?, ?, 1, ?, 1)",
-             {P, QString(key), QString(xml)});
+             {kPlaylistId, QString(key), QString(xml)});
     }
 
     void SetUp() override
     {
         runTask(settings->load());
-        exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p1', 'm3u_url')", {P});
-        runTask(SectionsDao(*db).ensureSections(P));
-        exec("UPDATE playlist_sections SET cur_gen = 1, max_gen = 1 WHERE playlist_id = ?", {P});
+        exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p1', 'm3u_url')", {kPlaylistId});
+        runTask(SectionsDao(*db).ensureSections(kPlaylistId));
+        exec("UPDATE playlist_sections SET cur_gen = 1, max_gen = 1 WHERE playlist_id = ?", {kPlaylistId});
         exec("INSERT INTO categories (id, playlist_id, section, ext_id, name, first_seen_gen, last_seen_gen) VALUES "
              "(1, ?, 'live', 'news', 'News', 1, 1)",
-             {P});
+             {kPlaylistId});
         exec("INSERT INTO channels (id, playlist_id, key, name, name_norm, url, gen) VALUES "
              "(1, ?, 'x:1', 'One', 'one', 'http://127.0.0.1:9/1.ts', 1), "
              "(2, ?, 'x:2', 'Two', 'two', 'http://127.0.0.1:9/2.ts', 1)",
-             {P, P});
+             {kPlaylistId, kPlaylistId});
         exec("INSERT INTO channel_categories (channel_id, category_id, gen, position, name_norm) VALUES "
              "(1, 1, 1, 0, 'one'), (2, 1, 1, 1, 'two')");
         exec("INSERT INTO epg_sources (id, url, cur_gen, max_gen) VALUES (1, 'http://g/1', 1, 1)");
@@ -92,7 +92,7 @@ struct LiveContainer : ::testing::Test {
 
 TEST_F(LiveContainer, ALinkedChannelShowsItsNowNextFromTheImportedGuide)
 {
-    c = std::make_unique<LiveTvController>(P, liveTvServicesFor(*container, P));
+    c = std::make_unique<LiveTvController>(kPlaylistId, liveTvServicesFor(*container, kPlaylistId));
     c->start();
     LiveChannelModel *model = c->channelModel();
     ASSERT_TRUE(waitUntil([&] { return c->isReady() && model->count() == 2; }));

@@ -178,11 +178,7 @@ double widthOf(const UiProbe &probe, const char *key)
     return item && item->visible ? item->rect.width() : -1;
 }
 
-bool shown(const UiProbe &probe, const char *key)
-{
-    const auto *item = probe.find(QString::fromLatin1(key));
-    return item && item->visible;
-}
+using test::shown;
 
 TEST(LiveTvScreenWindow, BodiesEitherSideOf864AndOnAPhone)
 {

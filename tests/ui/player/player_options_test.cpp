@@ -5,6 +5,8 @@
 
 #include "frame/l10n/l10n.h"
 
+#include "ui/support/localizations.h"
+
 #include <gtest/gtest.h>
 
 namespace torvel {
@@ -13,9 +15,9 @@ namespace {
 using namespace std::chrono_literals;
 using P = PlayerOptionsPage;
 
-const AppLocalizations &en = appLocalizationsFor(AppLanguage::en);
-const AppLocalizations &fr = appLocalizationsFor(AppLanguage::fr);
-const AppLocalizations &ar = appLocalizationsFor(AppLanguage::ar);
+using test::ar;
+using test::en;
+using test::fr;
 
 QString iso(const QString &s) { return isolateLtr(s); }
 

@@ -5,6 +5,8 @@
 
 #include "frame/l10n/l10n.h"
 
+#include "ui/support/localizations.h"
+
 #include <gtest/gtest.h>
 
 namespace torvel {
@@ -12,9 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const AppLocalizations &en = appLocalizationsFor(AppLanguage::en);
-const AppLocalizations &fr = appLocalizationsFor(AppLanguage::fr);
-const AppLocalizations &ar = appLocalizationsFor(AppLanguage::ar);
+using test::ar;
+using test::en;
+using test::fr;
 
 PlayableMedia film(std::optional<QString> title = QStringLiteral("The Film"))
 {

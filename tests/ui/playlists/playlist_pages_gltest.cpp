@@ -79,11 +79,7 @@ struct Page {
     QString shot(const QString &name) { return test::saveScreenshot(ui.window(), name); }
 };
 
-bool shown(const UiProbe &probe, const char *key)
-{
-    const auto *item = probe.find(QString::fromLatin1(key));
-    return item && item->visible;
-}
+using test::shown;
 
 QString textOf(const UiProbe &probe, const char *key)
 {

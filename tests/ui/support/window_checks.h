@@ -3,9 +3,11 @@
 // failure messages, the UiServices singleton of a harness, a sample laid
 // into the top page, and pixels of a grabbed frame.
 
+#include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
 
+#include "support/run_task.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 
@@ -27,6 +29,22 @@
 #include <gtest/gtest.h>
 
 namespace torvel::test {
+
+// The keyed item, with a failure when it is missing.
+inline const ProbedItem &must(const UiProbe &probe, const char *key)
+{
+    static const ProbedItem none;
+    const ProbedItem *item = probe.find(QString::fromLatin1(key));
+    EXPECT_TRUE(item) << key;
+    return item ? *item : none;
+}
+
+// The keyed item is there and shown.
+inline bool shown(const UiProbe &probe, const char *key)
+{
+    const ProbedItem *item = probe.find(QString::fromLatin1(key));
+    return item && item->visible;
+}
 
 inline QString dump(const UiProbe &probe) { return QString::fromUtf8(QJsonDocument(probe.toJson()).toJson()); }
 
@@ -62,6 +80,31 @@ inline QPointer<QQuickItem> mountInTopPage(UiHarness &ui, const QString &file, c
 }
 
 // The colour at a point in window coordinates.
+inline bool dialogOpen(UiHarness &ui) { return servicesOf(ui)->dialogs()->isOpen(); }
+
+// The dialog has finished appearing (its fade-in has ended at full opacity)
+// and that frame is drawn: screenshots show the dialog itself, not a
+// moment of its fade.
+inline bool dialogShown(UiHarness &ui)
+{
+    QQuickItem *host = UiProbe(ui.window()).item(QStringLiteral("dialog-host"));
+    QObject *popup = host ? host->findChild<QObject *>(QStringLiteral("dialog-popup")) : nullptr;
+    EXPECT_TRUE(popup);
+    if (!popup)
+        return false;
+    const bool open =
+        waitUntil([&] { return popup->property("opened").toBool() && popup->property("opacity").toReal() == 1.0; });
+    ui.settle();
+    return open;
+}
+
+// A page of a gallery sample, laid out.
+inline void showGalleryPage(UiHarness &ui, QQuickItem *gallery, const char *page)
+{
+    gallery->setProperty("page", QString::fromLatin1(page));
+    ui.settle();
+}
+
 inline QColor pixelAt(const QImage &frame, QPointF point)
 {
     const qreal ratio = frame.devicePixelRatio();
