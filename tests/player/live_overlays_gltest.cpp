@@ -109,10 +109,7 @@ TEST(LiveOverlaysTest, NowNextButtonsNoticesAndTheChannelsPanelInTheThreeLanguag
         UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(lang.code)}},
                       .location = QStringLiteral("/about"),
                       .overrides = {playerPageOnTheRouter()}});
-        ui.container()
-            .read(mediaBackendProvider())
-            ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
-        auto player = ui.container().read(playerControllerProvider());
+        auto player = quietPlayer(ui);
 
         // The live controller over a catalog of the test's own and the real player.
         auto data = std::make_shared<FakeLiveData>();

@@ -29,6 +29,18 @@ int distinctColours(const QImage &image)
     return int(colours.size());
 }
 
+// A small window filled by a video item, shown.
+struct VideoWindow {
+    VideoWindow()
+    {
+        window.resize(320, 240);
+        item->setSize(QSizeF(320, 240));
+        window.show();
+    }
+    QQuickWindow window;
+    MpvVideoItem *item = new MpvVideoItem(window.contentItem());
+};
+
 // Playing, and past `position` into the file.
 bool playsPast(EngineHarness &h, std::chrono::seconds position)
 {
@@ -53,12 +65,9 @@ TEST(PlayerVideoTest, ServedClipPlaysToItsEndInTheVideoItem)
     TestHttpServer server;
     server.route(QStringLiteral("/movie/u/p/42.mp4"), TestResponse::file(clips.twoTracks5s, "video/mp4"));
 
-    QQuickWindow window;
-    window.resize(320, 240);
-    auto *item = new MpvVideoItem(window.contentItem());
-    item->setSize(QSizeF(320, 240));
-    window.show();
-
+    VideoWindow shown;
+    QQuickWindow &window = shown.window;
+    MpvVideoItem *item = shown.item;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     EngineHarness h;
     QObject::connect(h.backend.get(), &MediaBackend::videoOutputChanged, item, &MpvVideoItem::setOutput);
@@ -121,11 +130,9 @@ TEST(PlayerVideoTest, VideoOnlyClipOpenedBeforeTheRendererPlaysOnceItIsReady)
 {
     const auto &clips = SharedClips::get();
     ASSERT_FALSE(clips.videoOnly3s.isEmpty());
-    QQuickWindow window;
-    window.resize(320, 240);
-    auto *item = new MpvVideoItem(window.contentItem());
-    item->setSize(QSizeF(320, 240));
-    window.show();
+    VideoWindow shown;
+    QQuickWindow &window = shown.window;
+    MpvVideoItem *item = shown.item;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
 
     EngineHarness h;

@@ -86,10 +86,7 @@ TEST(ReplayControlsTest, CaptionAndBackToTheReplayListInTheThreeLanguages)
         UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(lang.code)}},
                       .location = lang.listBelow ? list : QStringLiteral("/about"),
                       .overrides = {playerPageOnTheRouter()}});
-        ui.container()
-            .read(mediaBackendProvider())
-            ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
-        auto controller = ui.container().read(playerControllerProvider());
+        auto controller = quietPlayer(ui);
 
         auto source = std::make_shared<const ReplaySource>(
             replaySource(server.urlText(QStringLiteral("/live/u/p/9.mp4")), QString::fromUtf8(lang.channel)));
