@@ -14,7 +14,8 @@
 // the longest wait of each, and the job the longest write waited behind.
 //
 // Beside them, the limits: the same rows inserted with plain sqlite3 in one
-// transaction, and the same bytes read from the loopback server unparsed.
+// transaction (with SQLite's default page cache, then with the writer's), and
+// the same bytes read from the loopback server unparsed.
 //
 // Sizes (each divided by TORVEL_BENCH_SCALE): TORVEL_BENCH_LIVE (100000),
 // TORVEL_BENCH_MOVIES (200000), TORVEL_BENCH_SERIES (20000) and
@@ -25,6 +26,7 @@
 #include "bench_scale.h"
 
 #include "data/catalog_reads.h"
+#include "data/database_worker.h"
 #include "data/user_daos.h"
 #include "frame/async/delay.h"
 #include "sources/playlists_dao.h"
@@ -250,8 +252,9 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
 }
 
 // The rows a sync leaves in the catalog tables, inserted again with plain
-// sqlite3 into a new file of the same schema, in one transaction.
-double plainInserts(const QString &syncedFile, const QString &emptyFile)
+// sqlite3 into a new file of the same schema, in one transaction; with
+// SQLite's default page cache, or with a cache of cacheKib KiB.
+double plainInserts(const QString &syncedFile, const QString &emptyFile, int cacheKib = 0)
 {
     {
         const std::unique_ptr<CatalogDatabase> schema = CatalogDatabase::open(emptyFile);
@@ -262,6 +265,8 @@ double plainInserts(const QString &syncedFile, const QString &emptyFile)
     sqlite3_open_v2(syncedFile.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_open_v2(emptyFile.toUtf8().constData(), &to, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(to, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    if (cacheKib > 0)
+        sqlite3_exec(to, ("PRAGMA cache_size = -" + std::to_string(cacheKib)).c_str(), nullptr, nullptr, nullptr);
 
     struct Table {
         std::string name;
@@ -366,6 +371,8 @@ void syncBench(benchmark::State &state, const Playlist &playlist, double rows, c
         const SyncFigures again = syncOnce(p, id);
         const QString file = p.db->worker()->filePath();
         const double plain = plainInserts(file, p.dir.file(QStringLiteral("plain.sqlite")));
+        const double plainCached =
+            plainInserts(file, p.dir.file(QStringLiteral("plain-cached.sqlite")), kWriterCacheKib);
         const ReadFigures read = loopbackRead(urls);
 
         state.SetIterationTime(first.wall);
@@ -374,6 +381,7 @@ void syncBench(benchmark::State &state, const Playlist &playlist, double rows, c
         state.counters["rows"] = rows;
         state.counters["plain_insert_s"] = plain;
         state.counters["plain_insert_rows_per_s"] = rows / plain;
+        state.counters["plain_insert_cached_s"] = plainCached;
         state.counters["loopback_read_s"] = read.seconds;
         state.counters["loopback_read_mb"] = double(read.bytes) / (1024 * 1024);
         state.SetLabel("first=" + first.writeWaitedBehind + "|resync=" + again.writeWaitedBehind);

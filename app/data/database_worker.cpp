@@ -63,8 +63,6 @@ qint64 pragmaInt(sqlite3 *db, const char *sql)
     return v;
 }
 
-// The writer's page cache, in KiB.
-constexpr int kWriterCacheKib = 64 * 1024;
 // The reader's page cache, in KiB: it keeps the full-text index pages and the
 // rows a search checks, which SQLite's default of 2 MB would read from the
 // file again on every search.
@@ -276,9 +274,6 @@ void DatabaseWorker::open()
                                     .arg(version)
                                     .arg(kSchemaVersion));
         configureConnection(db_);
-        // The writer keeps the indexes of a whole catalog section in its page
-        // cache while a sync writes it; SQLite's default of 2 MB would spill
-        // and re-read index pages on every batch.
         exec(db_, QStringLiteral("PRAGMA cache_size = -%1;").arg(kWriterCacheKib));
         // A sync's batches dirty the same index pages again and again; a
         // checkpoint after every few batches copies each of them once

@@ -21,6 +21,11 @@
 
 namespace torvel {
 
+// The writer connection's page cache, in KiB: it keeps the indexes of a whole
+// catalog section while a sync writes it; SQLite's default of 2 MB would spill
+// and re-read index pages on every batch.
+inline constexpr int kWriterCacheKib = 64 * 1024;
+
 // A client's unit of work. run() must not throw; it returns what hands the
 // result back to the client, which the worker calls after it has announced
 // the job's table updates (so a client sees the notification of its own write
