@@ -72,8 +72,9 @@ void FocusCollection::setView(QQuickItem *v)
     emit configChanged();
 }
 
-void FocusCollection::setModel(QObject *v)
+void FocusCollection::setModel(const QVariant &value)
 {
+    QObject *v = value.value<QObject *>();
     if (model_ == v)
         return;
     QObject::disconnect(modelConnection_);

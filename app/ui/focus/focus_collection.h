@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -50,8 +51,9 @@ class FocusCollection : public QObject {
     Q_PROPERTY(QQuickItem *owner READ owner WRITE setOwner NOTIFY configChanged)
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY configChanged)
     // The view's model: a WatchListModel learns the focused row and hands
-    // it back after a reset.
-    Q_PROPERTY(QObject *model READ model WRITE setModel NOTIFY configChanged)
+    // it back after a reset. Any model a view takes may be bound (a count or
+    // an array too); only an object model is kept.
+    Q_PROPERTY(QVariant model READ model WRITE setModel NOTIFY configChanged)
     // Poster grids: () => bool, asked when an arrow points out of the first
     // column towards the row start; true means it took the key.
     Q_PROPERTY(QJSValue startEdge READ startEdge WRITE setStartEdge NOTIFY configChanged)
@@ -95,8 +97,8 @@ public:
     void setOwner(QQuickItem *v);
     QQuickItem *view() const { return view_; }
     void setView(QQuickItem *v);
-    QObject *model() const { return model_; }
-    void setModel(QObject *v);
+    QVariant model() const { return QVariant::fromValue(model_.data()); }
+    void setModel(const QVariant &v);
     QJSValue startEdge() const { return startEdge_; }
     void setStartEdge(const QJSValue &v);
     int rememberedIndex() const { return remembered_; }
