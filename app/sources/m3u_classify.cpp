@@ -216,7 +216,7 @@ bool idSegment(QStringView seg, bool anyExtension, QStringView &id)
         }
         return true;
     }
-    return rest == u".ts" || rest == u".m3u8";
+    return equalsAscii(rest, ".ts") || equalsAscii(rest, ".m3u8");
 }
 
 bool isSecretQueryName(const QString &name)
@@ -308,6 +308,21 @@ ItemKey seriesItemKey(QStringView seriesName, QStringView groupText)
     return ItemKey::make('g', epgNameKey(seriesName) + u'|' + epgNameKey(groupText));
 }
 
+ItemKey M3uNameKeyCache::seriesKey(QStringView seriesName, QStringView groupText)
+{
+    return ItemKey::make('g', nameKey(seriesName) + u'|' + nameKey(groupText));
+}
+
+QString M3uNameKeyCache::nameKey(QStringView text)
+{
+    const QString own = text.toString();
+    if (auto it = keys_.constFind(own); it != keys_.constEnd())
+        return *it;
+    if (keys_.size() >= kKept)
+        keys_.clear();
+    return *keys_.insert(own, epgNameKey(text));
+}
+
 ItemKey xtreamItemKey(QStringView id)
 {
     QStringView t = trimmed(id);
@@ -344,9 +359,9 @@ std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
     QStringView authority = s.sliced(sep + 3, slash - sep - 3);
     if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
         authority = authority.sliced(at + 1);
-    if (!x.https && authority.endsWith(QLatin1String(":80")))
+    if (!x.https && endsWithAscii(authority, ":80"))
         authority.chop(3);
-    else if (x.https && authority.endsWith(QLatin1String(":443")))
+    else if (x.https && endsWithAscii(authority, ":443"))
         authority.chop(4);
     x.host = authority;
     const QStringView path = s.sliced(slash + 1);
@@ -360,8 +375,9 @@ std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
         parts[count++] = part;
         return true;
     });
-    if (count == 4 && (parts[0] == u"live" || parts[0] == u"movie" || parts[0] == u"series") && !parts[1].isEmpty() &&
-        !parts[2].isEmpty() && idSegment(parts[3], true, x.id)) {
+    if (count == 4 &&
+        (equalsAscii(parts[0], "live") || equalsAscii(parts[0], "movie") || equalsAscii(parts[0], "series")) &&
+        !parts[1].isEmpty() && !parts[2].isEmpty() && idSegment(parts[3], true, x.id)) {
         x.user = parts[1];
         x.pass = parts[2];
         return x;
@@ -422,8 +438,8 @@ void appendIdentity(QStringView s, QString &out)
     const qsizetype schemeAt = out.size();
     appendLowerAscii(out, s.first(sep));
     const QStringView scheme = QStringView(out).sliced(schemeAt);
-    const bool http = scheme == u"http";
-    const bool https = scheme == u"https";
+    const bool http = equalsAscii(scheme, "http");
+    const bool https = equalsAscii(scheme, "https");
     out.append(QLatin1String("://"));
     const QStringView rest = s.sliced(sep + 3);
     const qsizetype slash = indexOfChar(rest, u'/');
@@ -437,9 +453,9 @@ void appendIdentity(QStringView s, QString &out)
     const qsizetype hostAt = out.size();
     appendLowerAscii(out, authority);
     const QStringView host = QStringView(out).sliced(hostAt);
-    if (http && host.endsWith(QLatin1String(":80")))
+    if (http && endsWithAscii(host, ":80"))
         out.chop(3);
-    else if (https && host.endsWith(QLatin1String(":443")))
+    else if (https && endsWithAscii(host, ":443"))
         out.chop(4);
     // The last three non-empty path parts: user name, password, stream.
     QStringView tail[3];
@@ -536,9 +552,9 @@ QString normaliseUrlForKey(QStringView address)
         if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
             authority = authority.sliced(at + 1);
         QString host = toLowerText(authority);
-        if (scheme == u"http" && host.endsWith(QLatin1String(":80")))
+        if (equalsAscii(scheme, "http") && endsWithAscii(host, ":80"))
             host.chop(3);
-        else if (scheme == u"https" && host.endsWith(QLatin1String(":443")))
+        else if (equalsAscii(scheme, "https") && endsWithAscii(host, ":443"))
             host.chop(4);
         out = scheme + QLatin1String("://") + host;
         out += path;

@@ -84,7 +84,8 @@ bool hasDrmKodiProp(const M3uTextMap &props)
     for (const auto &[key, value] : props) {
         const qsizetype dot = lastIndexOfChar(key, u'.');
         const QStringView last = dot < 0 ? QStringView(key) : QStringView(key).sliced(dot + 1);
-        if (last == u"license_type" || last == u"license_key" || last == u"drm" || last == u"drm_legacy")
+        if (equalsAscii(last, "license_type") || equalsAscii(last, "license_key") || equalsAscii(last, "drm") ||
+            equalsAscii(last, "drm_legacy"))
             return true;
     }
     return false;
@@ -150,12 +151,46 @@ QString M3uEntry::toString() const
 
 namespace {
 
+// Characters that end an attribute name: blanks, quotes, "," and "=".
+struct NameStops {
+    bool ascii[128] = {};
+    constexpr NameStops()
+    {
+        for (char c : {' ', '\t', '\v', '\f', '"', '\'', ',', '='})
+            ascii[int(c)] = true;
+    }
+    bool operator()(char16_t c) const { return c < 128 ? ascii[c] : c == 0xA0; }
+};
+constexpr NameStops kNameStops;
+
+// Adds an attribute unless its name is there. While the map started empty,
+// the common names met so far are the bits of `commonSeen`: most names are
+// common, and those need no search.
+struct AttributeSink {
+    M3uTextMap &map;
+    const bool fresh = map.isEmpty();
+    quint32 commonSeen = 0;
+
+    void add(AttributeName &&name, QString &&value)
+    {
+        static_assert(AttributeName::kCommonNames <= 32);
+        if (!fresh || name.common < 0) {
+            map.insertIfAbsent(std::move(name.key), std::move(value));
+            return;
+        }
+        const quint32 bit = quint32(1) << name.common;
+        if (commonSeen & bit)
+            return;
+        commonSeen |= bit;
+        map.appendAbsent(std::move(name.key), std::move(value));
+    }
+};
+
 // The scan with the title as a view into the text.
 std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map,
                                           RecentAttributeValues *recent = nullptr)
 {
-    int repeating = -1;
-    const auto valueText = [&](QStringView v) { return recent ? recent->value(repeating, v) : v.toString(); };
+    AttributeSink sink{map};
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = start;
@@ -171,7 +206,7 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             continue;
         }
         qsizetype w = i;
-        while (w < n && !isBlank(d[w]) && d[w] != u'"' && d[w] != u'\'' && d[w] != u',' && d[w] != u'=')
+        while (w < n && !kNameStops(d[w]))
             ++w;
         if (w == i) { // a quote or "=" on its own
             ++i;
@@ -181,7 +216,8 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             i = w;
             continue;
         }
-        QString key = attributeKey(text.sliced(i, w - i), &repeating);
+        AttributeName name = readAttributeName(text.sliced(i, w - i));
+        const auto valueText = [&](QStringView v) { return recent ? recent->value(name.repeating, v) : v.toString(); };
         const qsizetype v = w + 1;
         QString value;
         if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {
@@ -191,11 +227,8 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             value = valueText(text.sliced(v, e - v));
             i = e;
         } else {
-            const char16_t quote = d[v];
-            qsizetype close = v + 1;
-            while (close < n && d[close] != quote)
-                ++close;
-            if (close < n) {
+            const qsizetype close = indexOfChar(text, d[v], v + 1);
+            if (close >= 0) {
                 value = valueText(text.sliced(v + 1, close - v - 1));
                 i = close + 1;
             } else {
@@ -204,12 +237,12 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
                     value = valueText(text.sliced(v + 1, lastComma - v - 1));
                     i = lastComma;
                 } else {
-                    map.insertIfAbsent(std::move(key), valueText(text.sliced(v + 1)));
+                    sink.add(std::move(name), valueText(text.sliced(v + 1)));
                     return std::nullopt;
                 }
             }
         }
-        map.insertIfAbsent(std::move(key), std::move(value));
+        sink.add(std::move(name), std::move(value));
     }
 }
 
@@ -238,7 +271,13 @@ M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
     }
     if (const std::optional<QStringView> title = scanAttributes(rest, i, true, ext.attributes, recent)) {
         // A title equal to the tvg-name shares its text.
-        const QString *tvgName = ext.attributes.find(u"tvg-name");
+        const QString *tvgName = nullptr;
+        for (const auto &[key, value] : ext.attributes) {
+            if (equalsAscii(key, "tvg-name")) {
+                tvgName = &value;
+                break;
+            }
+        }
         ext.title = tvgName && *tvgName == *title ? *tvgName : title->toString();
     }
     return ext;
@@ -626,17 +665,17 @@ M3uEntryAttributes findEntryAttributes(const M3uTextMap &attributes)
     for (const auto &[key, value] : attributes) {
         const QString **slot = nullptr;
         switch (key.size()) {
-        case 5: slot = key == u"radio" ? &a.radio : nullptr; break;
-        case 6: slot = key == u"tvg-id" ? &a.tvgId : nullptr; break;
+        case 5: slot = equalsAscii(key, "radio") ? &a.radio : nullptr; break;
+        case 6: slot = equalsAscii(key, "tvg-id") ? &a.tvgId : nullptr; break;
         case 8:
-            slot = key == u"tvg-name"   ? &a.tvgName
-                   : key == u"tvg-logo" ? &a.logo
-                   : key == u"tvg-chno" ? &a.chno
-                   : key == u"realtime" ? &a.realtime
-                                        : nullptr;
+            slot = equalsAscii(key, "tvg-name")   ? &a.tvgName
+                   : equalsAscii(key, "tvg-logo") ? &a.logo
+                   : equalsAscii(key, "tvg-chno") ? &a.chno
+                   : equalsAscii(key, "realtime") ? &a.realtime
+                                                  : nullptr;
             break;
-        case 9: slot = key == u"tvg-shift" ? &a.shift : nullptr; break;
-        case 11: slot = key == u"group-title" ? &a.group : nullptr; break;
+        case 9: slot = equalsAscii(key, "tvg-shift") ? &a.shift : nullptr; break;
+        case 11: slot = equalsAscii(key, "group-title") ? &a.group : nullptr; break;
         default: break;
         }
         if (slot)
@@ -668,7 +707,7 @@ M3uEntryClass classifyEntry(QStringView address, QStringView name, bool radio, b
 }
 
 M3uEpisodeInfo episodeInfoFor(const std::optional<M3uEpisodeName> &parsed, const std::optional<QString> &tvgName,
-                              const QString &name, QStringView groupText)
+                              const QString &name, QStringView groupText, M3uNameKeyCache *keys)
 {
     QString seriesName;
     if (parsed && !parsed->seriesName.isEmpty())
@@ -677,7 +716,8 @@ M3uEpisodeInfo episodeInfoFor(const std::optional<M3uEpisodeName> &parsed, const
         seriesName = *tvgName;
     else
         seriesName = name;
-    M3uEpisodeInfo info{seriesItemKey(seriesName, groupText), seriesName, std::nullopt, std::nullopt};
+    M3uEpisodeInfo info{keys ? keys->seriesKey(seriesName, groupText) : seriesItemKey(seriesName, groupText),
+                        seriesName, std::nullopt, std::nullopt};
     if (parsed) {
         info.season = parsed->season;
         info.episode = parsed->episode;
@@ -716,7 +756,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     const QString groupText = setGroups(e, a.group);
     setHeaders(e, tags.vlcHeaders, split.headers);
     if (e.kind == MediaKind::episode)
-        e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText);
+        e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText, &nameKeys_);
     assignKey(e, ext.title, streamAddress);
     count(e);
     setDetails(e, a, std::move(tags.kodiProps));

@@ -36,11 +36,22 @@ inline QStringView trimmed(QStringView s)
     return ::torvel::text::trimmedBy(s, [](char16_t c) { return ::torvel::text::isUnicodeSpace(c); });
 }
 
-// Plain scans: faster than the general library calls on short texts.
+// Plain scans: faster than the general library calls on short texts, eight
+// code units at a time on longer ones (addresses, attribute values).
 inline qsizetype indexOfChar(QStringView s, char16_t c, qsizetype from = 0)
 {
     const char16_t *d = s.utf16();
-    for (qsizetype i = from; i < s.size(); ++i) {
+    const qsizetype n = s.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i vc = _mm_set1_epi16(short(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, vc)))
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
         if (d[i] == c)
             return i;
     }
@@ -51,11 +62,34 @@ inline qsizetype indexOfChar(QStringView s, char16_t c, qsizetype from = 0)
 inline qsizetype lastIndexOfChar(QStringView s, char16_t c, qsizetype from = -1)
 {
     const char16_t *d = s.utf16();
-    for (qsizetype i = from < 0 ? s.size() - 1 : std::min(from, s.size() - 1); i >= 0; --i) {
+    qsizetype i = from < 0 ? s.size() - 1 : std::min(from, s.size() - 1);
+#if defined(__SSE2__)
+    const __m128i vc = _mm_set1_epi16(short(c));
+    for (; i >= 7; i -= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i - 7));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, vc)))
+            return i - 7 + ((31 - __builtin_clz(unsigned(mask))) >> 1);
+    }
+#endif
+    for (; i >= 0; --i) {
         if (d[i] == c)
             return i;
     }
     return -1;
+}
+
+// Exact comparison with an ASCII literal.
+template <size_t N>
+inline bool equalsAscii(QStringView s, const char (&ascii)[N])
+{
+    if (s.size() != qsizetype(N - 1))
+        return false;
+    const char16_t *d = s.utf16();
+    for (size_t i = 0; i + 1 < N; ++i) {
+        if (d[i] != char16_t(ascii[i]))
+            return false;
+    }
+    return true;
 }
 
 // First position of either character, or -1.
@@ -80,31 +114,41 @@ inline qsizetype indexOfEither(QStringView s, char16_t a, char16_t b)
     return -1;
 }
 
-// Calls fn(part) for each part between separators (empty parts skipped when asked).
+// Calls fn(part) for each part between separators (empty parts skipped when
+// asked); fn returns false to stop.
 template <typename Fn>
 inline void forEachPart(QStringView s, char16_t sep, bool skipEmpty, Fn &&fn)
 {
-    const char16_t *d = s.utf16();
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= s.size(); ++i) {
-        if (i == s.size() || d[i] == sep) {
-            if (!skipEmpty || i > start) {
-                if (!fn(s.sliced(start, i - start)))
-                    return;
-            }
-            start = i + 1;
+    while (true) {
+        const qsizetype found = indexOfChar(s, sep, start);
+        const qsizetype end = found < 0 ? s.size() : found;
+        if (!skipEmpty || end > start) {
+            if (!fn(s.sliced(start, end - start)))
+                return;
         }
+        if (found < 0)
+            return;
+        start = end + 1;
     }
 }
 
+// Position of the first "://", or -1.
 inline qsizetype indexOfSchemeSeparator(QStringView s)
 {
     const char16_t *d = s.utf16();
-    for (qsizetype i = 0; i + 2 < s.size(); ++i) {
-        if (d[i] == u':' && d[i + 1] == u'/' && d[i + 2] == u'/')
+    for (qsizetype i = indexOfChar(s, u':'); i >= 0 && i + 2 < s.size(); i = indexOfChar(s, u':', i + 1)) {
+        if (d[i + 1] == u'/' && d[i + 2] == u'/')
             return i;
     }
     return -1;
+}
+
+// Exact comparison of the end of a text with an ASCII literal.
+template <size_t N>
+inline bool endsWithAscii(QStringView s, const char (&ascii)[N])
+{
+    return s.size() >= qsizetype(N - 1) && equalsAscii(s.last(qsizetype(N - 1)), ascii);
 }
 
 // ASCII case-insensitive comparison with a lower-case ASCII literal.
@@ -149,6 +193,16 @@ QString toLowerText(QStringView s);
 // `repeating` is given it is set to the number of a common name whose values
 // mostly repeat from one entry to the next (a group, a catch-up mode), else -1.
 QString attributeKey(QStringView name, int *repeating = nullptr);
+
+// An attribute name as attributeKey reads it, with the place of a common name
+// among the common names (-1 for any other name; below kCommonNames).
+struct AttributeName {
+    static constexpr int kCommonNames = 32;
+    QString key;
+    int common = -1;
+    int repeating = -1;
+};
+AttributeName readAttributeName(QStringView name);
 
 // A few texts met last, so that a text met again shares the stored copy
 // (playlists alternate between a handful of groups, catch-up modes ...).
@@ -214,6 +268,8 @@ public:
 
     // Adds the pair unless the key is there (the first value wins).
     bool insertIfAbsent(QString key, QString value);
+    // Adds a pair whose key the caller knows is not in the map.
+    void appendAbsent(QString key, QString value) { append(std::move(key), std::move(value)); }
     // Sets the key, replacing an existing value of the same key.
     void set(QString key, QString value);
     // Removes a key equal ignoring case, then stores the pair.
