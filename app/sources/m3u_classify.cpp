@@ -18,7 +18,8 @@ using namespace m3u;
 
 namespace {
 
-qsizetype runOf(QStringView s, qsizetype from, bool (*pred)(char16_t))
+template <typename Pred>
+qsizetype runOf(QStringView s, qsizetype from, Pred pred)
 {
     qsizetype i = from;
     while (i < s.size() && pred(s[i].unicode()))
@@ -65,34 +66,30 @@ QStringView classificationPath(QStringView address)
     return cut;
 }
 
-// The path ends with /<word>/<segment>/<segment>/<digits>.<word characters>
-// (word compared without regard to ASCII case).
-bool endsWithCatalogForm(QStringView path, const char *word)
+// When the path ends with /<word>/<segment>/<segment>/<digits>.<word
+// characters>: the word (the catalog the address names); else none.
+std::optional<QStringView> catalogFormWord(QStringView path)
 {
     const qsizetype last = lastIndexOfChar(path, u'/');
-    if (last < 0)
-        return false;
+    if (last <= 0)
+        return std::nullopt;
     const QStringView file = path.sliced(last + 1);
     const qsizetype digits = runOf(file, 0, isDigit);
     if (digits == 0 || digits >= file.size() || file[digits] != u'.')
-        return false;
+        return std::nullopt;
     const qsizetype ext = runOf(file, digits + 1, isWordChar);
     if (ext == 0 || digits + 1 + ext != file.size())
-        return false;
-    if (last == 0)
-        return false;
+        return std::nullopt;
     const qsizetype second = lastIndexOfChar(path, u'/', last - 1);
-    if (second < 0 || second + 1 == last)
-        return false;
-    if (second == 0)
-        return false;
+    if (second <= 0 || second + 1 == last)
+        return std::nullopt;
     const qsizetype first = lastIndexOfChar(path, u'/', second - 1);
-    if (first < 0 || first + 1 == second)
-        return false;
-    const qsizetype wlen = qsizetype(std::strlen(word));
-    if (first < wlen + 1)
-        return false;
-    return path[first - wlen - 1] == u'/' && equalsLowerAscii(path.sliced(first - wlen, wlen), word);
+    if (first < 0 || first + 1 == second || first == 0)
+        return std::nullopt;
+    const qsizetype before = lastIndexOfChar(path, u'/', first - 1);
+    if (before < 0)
+        return std::nullopt;
+    return path.sliced(before + 1, first - before - 1);
 }
 
 bool isSeparator12(char16_t c) { return isSpace(c) || c == '.' || c == '_' || c == '-' || c == '|'; }
@@ -242,10 +239,12 @@ bool isSecretQueryName(const QString &name)
 M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint)
 {
     const QStringView path = classificationPath(address);
-    if (endsWithCatalogForm(path, "series"))
-        return {MediaKind::episode, true};
-    if (endsWithCatalogForm(path, "movie"))
-        return {MediaKind::movie, true};
+    if (const std::optional<QStringView> word = catalogFormWord(path)) {
+        if (equalsLowerAscii(*word, "series"))
+            return {MediaKind::episode, true};
+        if (equalsLowerAscii(*word, "movie"))
+            return {MediaKind::movie, true};
+    }
     if (radio)
         return {MediaKind::live, false};
     if (indexOfLowerAscii(path, "/live/") >= 0)
@@ -395,6 +394,12 @@ std::optional<QStringView> streamIdOfCut(QStringView s)
     if (const std::optional<XtreamParts> x = xtreamPartsOfCut(s))
         return x->id;
     return std::nullopt;
+}
+
+// Short texts compared in place.
+bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
 }
 
 bool equalsAsciiCaseless(QStringView a, QStringView b)
@@ -715,8 +720,8 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
     if (const std::optional<XtreamParts> &x = read.xtream) {
         ItemKey key = xtreamItemKey(x->id);
         int identity;
-        if (lastIdentity_ >= 0 && x->https == lastHttps_ && x->user == lastUser_ && x->pass == lastPass_ &&
-            equalsAsciiCaseless(x->host, lastHost_)) {
+        if (lastIdentity_ >= 0 && x->https == lastHttps_ && sameText(x->user, lastUser_) &&
+            sameText(x->pass, lastPass_) && equalsAsciiCaseless(x->host, lastHost_)) {
             identity = lastIdentity_; // the same login as the entry before
         } else {
             scratch_.resize(0);

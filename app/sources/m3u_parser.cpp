@@ -151,17 +151,42 @@ QString M3uEntry::toString() const
 
 namespace {
 
-// Characters that end an attribute name: blanks, quotes, "," and "=".
-struct NameStops {
-    bool ascii[128] = {};
-    constexpr NameStops()
+// The characters of an attribute name: kStop for those that end it (blanks,
+// quotes, "," and "="), kUpper for the capitals.
+struct NameChars {
+    static constexpr unsigned char kStop = 1, kUpper = 2;
+    unsigned char ascii[128] = {};
+    constexpr NameChars()
     {
         for (char c : {' ', '\t', '\v', '\f', '"', '\'', ',', '='})
-            ascii[int(c)] = true;
+            ascii[int(c)] = kStop;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            ascii[int(c)] = kUpper;
     }
-    bool operator()(char16_t c) const { return c < 128 ? ascii[c] : c == 0xA0; }
 };
-constexpr NameStops kNameStops;
+constexpr NameChars kNameChars;
+
+// The end of the name that starts at `i`; `lower` tells whether it is
+// lower-case ASCII.
+qsizetype nameEnd(const char16_t *d, qsizetype i, qsizetype n, bool &lower)
+{
+    lower = true;
+    for (; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c >= 128) {
+            if (c == 0xA0)
+                break;
+            lower = false;
+            continue;
+        }
+        const unsigned char kind = kNameChars.ascii[c];
+        if (kind == NameChars::kStop)
+            break;
+        if (kind == NameChars::kUpper)
+            lower = false;
+    }
+    return i;
+}
 
 // Adds an attribute unless its name is there. While the map started empty,
 // the common names met so far are the bits of `commonSeen`: most names are
@@ -205,9 +230,8 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             ++i;
             continue;
         }
-        qsizetype w = i;
-        while (w < n && !kNameStops(d[w]))
-            ++w;
+        bool lower = true;
+        const qsizetype w = nameEnd(d, i, n, lower);
         if (w == i) { // a quote or "=" on its own
             ++i;
             continue;
@@ -216,7 +240,8 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             i = w;
             continue;
         }
-        AttributeName name = readAttributeName(text.sliced(i, w - i));
+        const QStringView rawName = text.sliced(i, w - i);
+        AttributeName name = lower ? readLowerAttributeName(rawName) : readAttributeName(rawName);
         const auto valueText = [&](QStringView v) { return recent ? recent->value(name.repeating, v) : v.toString(); };
         const qsizetype v = w + 1;
         QString value;

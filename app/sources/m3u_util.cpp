@@ -39,6 +39,19 @@ qsizetype indexOfLowerAscii(QStringView s, const char *lower)
 qsizetype schemePrefixLength(QStringView s)
 {
     const qsizetype n = s.size();
+    // http and https first: their four letters in one word, in any case.
+    if (n >= 7) {
+        quint64 word;
+        std::memcpy(&word, s.utf16(), sizeof word);
+        constexpr quint64 http = 0x0070'0074'0074'0068ULL; // "http", first letter lowest
+        if ((word | 0x0020'0020'0020'0020ULL) == http) {
+            const char16_t *d = s.utf16();
+            if (d[4] == u':' && d[5] == u'/' && d[6] == u'/')
+                return 7;
+            if ((d[4] | 0x20) == u's' && n >= 8 && d[5] == u':' && d[6] == u'/' && d[7] == u'/')
+                return 8;
+        }
+    }
     if (n < 4 || !isAsciiLetter(s[0].unicode()))
         return 0;
     qsizetype i = 1;
@@ -143,9 +156,8 @@ struct CommonOfLength {
     int count = 0;
 };
 
-} // namespace
-
-AttributeName readAttributeName(QStringView name)
+// The common name equal to a lower-cased name, else none.
+const CommonOfLength::Candidate *commonNamed(QStringView key)
 {
     static const auto byLength = [] {
         std::array<CommonOfLength, 16> table{};
@@ -162,35 +174,39 @@ AttributeName readAttributeName(QStringView name)
         Q_ASSERT(repeating <= RecentAttributeValues::kNames && common <= AttributeName::kCommonNames);
         return table;
     }();
-    AttributeName out;
+    const qsizetype n = key.size();
+    if (n >= qsizetype(byLength.size()))
+        return nullptr;
+    const CommonOfLength &same = byLength[size_t(n)];
+    for (int c = 0; c < same.count; ++c) {
+        const CommonOfLength::Candidate &k = same.candidates[c];
+        if (std::equal(key.utf16(), key.utf16() + n, reinterpret_cast<const char16_t *>(k.name->constData())))
+            return &k;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+AttributeName readAttributeName(QStringView name)
+{
     const char16_t *d = name.utf16();
     bool lower = true;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (d[i] >= 0x80 || (d[i] >= 'A' && d[i] <= 'Z')) {
-            lower = false;
-            break;
-        }
-    }
-    QString folded;
-    QStringView key = name;
-    if (!lower) {
-        folded = name.toString().toLower();
-        key = folded;
-    }
-    if (key.size() < qsizetype(byLength.size())) {
-        const CommonOfLength &same = byLength[size_t(key.size())];
-        for (int c = 0; c < same.count; ++c) {
-            const CommonOfLength::Candidate &k = same.candidates[c];
-            if (std::memcmp(key.utf16(), k.name->constData(), size_t(key.size()) * sizeof(char16_t)) == 0) {
-                out.key = *k.name;
-                out.common = k.common;
-                out.repeating = k.repeating;
-                return out;
-            }
-        }
-    }
-    out.key = lower ? name.toString() : std::move(folded);
-    return out;
+    for (qsizetype i = 0; i < name.size() && lower; ++i)
+        lower = d[i] < 0x80 && !(d[i] >= 'A' && d[i] <= 'Z');
+    if (lower)
+        return readLowerAttributeName(name);
+    QString folded = name.toString().toLower();
+    if (const CommonOfLength::Candidate *k = commonNamed(folded))
+        return AttributeName{*k->name, k->common, k->repeating};
+    return AttributeName{std::move(folded)};
+}
+
+AttributeName readLowerAttributeName(QStringView name)
+{
+    if (const CommonOfLength::Candidate *k = commonNamed(name))
+        return AttributeName{*k->name, k->common, k->repeating};
+    return AttributeName{name.toString()};
 }
 
 QString attributeKey(QStringView name, int *repeating)

@@ -33,6 +33,10 @@ using ::torvel::text::isSpace;
 // text::trimmed with its test inlined: it runs on every line and value.
 inline QStringView trimmed(QStringView s)
 {
+    // Most texts start and end with a visible ASCII character.
+    const auto visibleAscii = [](char16_t c) { return c > 0x20 && c < 0x7F; };
+    if (s.isEmpty() || (visibleAscii(s.front().unicode()) && visibleAscii(s.back().unicode())))
+        return s;
     return ::torvel::text::trimmedBy(s, [](char16_t c) { return ::torvel::text::isUnicodeSpace(c); });
 }
 
@@ -203,6 +207,8 @@ struct AttributeName {
     int repeating = -1;
 };
 AttributeName readAttributeName(QStringView name);
+// The same for a name the caller found to be lower-case ASCII.
+AttributeName readLowerAttributeName(QStringView name);
 
 // A few texts met last, so that a text met again shares the stored copy
 // (playlists alternate between a handful of groups, catch-up modes ...).
