@@ -684,26 +684,36 @@ std::optional<QString> M3uParser::resolveEntryUrl(QStringView reference)
 
 // ---- entry rules -------------------------------------------------------------------
 
+namespace {
+
+// The slot of an attribute an entry reads: names of one length are told
+// apart by one character, then compared whole.
+const QString **entryAttributeSlot(M3uEntryAttributes &a, QStringView key)
+{
+    switch (key.size()) {
+    case 5: return equalsAscii(key, "radio") ? &a.radio : nullptr;
+    case 6: return equalsAscii(key, "tvg-id") ? &a.tvgId : nullptr;
+    case 8:
+        switch (key[4].unicode()) {
+        case u'n': return equalsAscii(key, "tvg-name") ? &a.tvgName : nullptr;
+        case u'l': return equalsAscii(key, "tvg-logo") ? &a.logo : nullptr;
+        case u'c': return equalsAscii(key, "tvg-chno") ? &a.chno : nullptr;
+        case u't': return equalsAscii(key, "realtime") ? &a.realtime : nullptr;
+        default: return nullptr;
+        }
+    case 9: return equalsAscii(key, "tvg-shift") ? &a.shift : nullptr;
+    case 11: return equalsAscii(key, "group-title") ? &a.group : nullptr;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 M3uEntryAttributes findEntryAttributes(const M3uTextMap &attributes)
 {
     M3uEntryAttributes a;
     for (const auto &[key, value] : attributes) {
-        const QString **slot = nullptr;
-        switch (key.size()) {
-        case 5: slot = equalsAscii(key, "radio") ? &a.radio : nullptr; break;
-        case 6: slot = equalsAscii(key, "tvg-id") ? &a.tvgId : nullptr; break;
-        case 8:
-            slot = equalsAscii(key, "tvg-name")   ? &a.tvgName
-                   : equalsAscii(key, "tvg-logo") ? &a.logo
-                   : equalsAscii(key, "tvg-chno") ? &a.chno
-                   : equalsAscii(key, "realtime") ? &a.realtime
-                                                  : nullptr;
-            break;
-        case 9: slot = equalsAscii(key, "tvg-shift") ? &a.shift : nullptr; break;
-        case 11: slot = equalsAscii(key, "group-title") ? &a.group : nullptr; break;
-        default: break;
-        }
-        if (slot)
+        if (const QString **slot = entryAttributeSlot(a, key))
             *slot = &value;
     }
     return a;
