@@ -399,7 +399,7 @@ std::optional<QStringView> streamIdOfCut(QStringView s)
 // Short texts compared in place.
 bool sameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
+    return a.size() == b.size() && sameUnits(a.utf16(), b.utf16(), a.size());
 }
 
 bool equalsAsciiCaseless(QStringView a, QStringView b)

@@ -180,7 +180,7 @@ const CommonOfLength::Candidate *commonNamed(QStringView key)
     const CommonOfLength &same = byLength[size_t(n)];
     for (int c = 0; c < same.count; ++c) {
         const CommonOfLength::Candidate &k = same.candidates[c];
-        if (std::equal(key.utf16(), key.utf16() + n, reinterpret_cast<const char16_t *>(k.name->constData())))
+        if (sameUnits(key.utf16(), reinterpret_cast<const char16_t *>(k.name->constData()), n))
             return &k;
     }
     return nullptr;
@@ -241,7 +241,7 @@ qsizetype TextMap::indexOf(QStringView key) const
         // Names of one length mostly differ at their end (tvg-name, tvg-logo).
         if (k.constData() == key.data() ||
             (n > 0 && k.back() == key.back() &&
-             std::memcmp(k.constData(), key.data(), size_t(n) * sizeof(char16_t)) == 0) ||
+             sameUnits(reinterpret_cast<const char16_t *>(k.constData()), key.utf16(), n)) ||
             n == 0)
             return qsizetype(i);
     }

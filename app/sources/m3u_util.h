@@ -82,14 +82,47 @@ inline qsizetype lastIndexOfChar(QStringView s, char16_t c, qsizetype from = -1)
     return -1;
 }
 
-// Exact comparison with an ASCII literal.
+// Equal runs of n code units, compared four at a time.
+inline bool sameUnits(const char16_t *a, const char16_t *b, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// Four ASCII characters as the code units of a text hold them in memory.
+inline quint64 asciiUnits4(const char *p)
+{
+    return quint64(uchar(p[0])) | quint64(uchar(p[1])) << 16 | quint64(uchar(p[2])) << 32 | quint64(uchar(p[3])) << 48;
+}
+
+// Exact comparison with an ASCII literal; the literal's units are made at
+// compile time.
 template <size_t N>
 inline bool equalsAscii(QStringView s, const char (&ascii)[N])
 {
-    if (s.size() != qsizetype(N - 1))
+    constexpr qsizetype n = qsizetype(N - 1);
+    if (s.size() != n)
         return false;
     const char16_t *d = s.utf16();
-    for (size_t i = 0; i + 1 < N; ++i) {
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 x;
+        std::memcpy(&x, d + i, sizeof x);
+        if (x != asciiUnits4(ascii + i))
+            return false;
+    }
+    for (; i < n; ++i) {
         if (d[i] != char16_t(ascii[i]))
             return false;
     }
@@ -222,7 +255,7 @@ public:
         for (int i = 0; i < kKept; ++i) {
             const QString &t = texts_[i];
             if (t.size() == text.size() && !t.isNull() &&
-                std::memcmp(t.constData(), text.data(), size_t(text.size()) * sizeof(QChar)) == 0)
+                sameUnits(reinterpret_cast<const char16_t *>(t.constData()), text.utf16(), text.size()))
                 return i;
         }
         return -1;
