@@ -314,6 +314,8 @@ ItemKey M3uNameKeyCache::seriesKey(QStringView seriesName, QStringView groupText
 
 QString M3uNameKeyCache::nameKey(QStringView text)
 {
+    if (text.size() > kLongest)
+        return epgNameKey(text);
     const QString own = text.toString();
     if (auto it = keys_.constFind(own); it != keys_.constEnd())
         return *it;

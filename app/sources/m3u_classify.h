@@ -43,10 +43,12 @@ QString cleanSeriesName(QStringView name);
 ItemKey seriesItemKey(QStringView seriesName, QStringView groupText);
 
 // The name keys of the series names and group texts met lately: a parse
-// meets the same few of them for many episodes. Holds at most kKept texts.
+// meets the same few of them for many episodes. Holds at most kKept texts of
+// at most kLongest code units; longer ones are not kept.
 class M3uNameKeyCache {
 public:
     static constexpr qsizetype kKept = 4096;
+    static constexpr qsizetype kLongest = 256;
     // seriesItemKey, with the name keys of texts met before reused.
     ItemKey seriesKey(QStringView seriesName, QStringView groupText);
 
