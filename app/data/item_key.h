@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -39,11 +40,12 @@ public:
     // identity text. The caller guarantees a non-empty identity.
     static ItemKey make(char prefix, QStringView identity)
     {
-        QString text;
-        text.reserve(identity.size() + 2);
-        text += QLatin1Char(prefix);
-        text += QLatin1Char(':');
-        text += identity;
+        // Written in place: keys are made for every entry of a playlist.
+        QString text(identity.size() + 2, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(text.data());
+        d[0] = char16_t(uchar(prefix));
+        d[1] = u':';
+        std::copy(identity.utf16(), identity.utf16() + identity.size(), d + 2);
         return ItemKey(std::move(text));
     }
     // Keys are created by the builders of the playlist sources and by parsing.

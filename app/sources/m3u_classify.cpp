@@ -18,7 +18,8 @@ using namespace m3u;
 
 namespace {
 
-qsizetype runOf(QStringView s, qsizetype from, bool (*pred)(char16_t))
+template <typename Pred>
+qsizetype runOf(QStringView s, qsizetype from, Pred pred)
 {
     qsizetype i = from;
     while (i < s.size() && pred(s[i].unicode()))
@@ -65,34 +66,30 @@ QStringView classificationPath(QStringView address)
     return cut;
 }
 
-// The path ends with /<word>/<segment>/<segment>/<digits>.<word characters>
-// (word compared without regard to ASCII case).
-bool endsWithCatalogForm(QStringView path, const char *word)
+// When the path ends with /<word>/<segment>/<segment>/<digits>.<word
+// characters>: the word (the catalog the address names); else none.
+std::optional<QStringView> catalogFormWord(QStringView path)
 {
     const qsizetype last = lastIndexOfChar(path, u'/');
-    if (last < 0)
-        return false;
+    if (last <= 0)
+        return std::nullopt;
     const QStringView file = path.sliced(last + 1);
     const qsizetype digits = runOf(file, 0, isDigit);
     if (digits == 0 || digits >= file.size() || file[digits] != u'.')
-        return false;
+        return std::nullopt;
     const qsizetype ext = runOf(file, digits + 1, isWordChar);
     if (ext == 0 || digits + 1 + ext != file.size())
-        return false;
-    if (last == 0)
-        return false;
+        return std::nullopt;
     const qsizetype second = lastIndexOfChar(path, u'/', last - 1);
-    if (second < 0 || second + 1 == last)
-        return false;
-    if (second == 0)
-        return false;
+    if (second <= 0 || second + 1 == last)
+        return std::nullopt;
     const qsizetype first = lastIndexOfChar(path, u'/', second - 1);
-    if (first < 0 || first + 1 == second)
-        return false;
-    const qsizetype wlen = qsizetype(std::strlen(word));
-    if (first < wlen + 1)
-        return false;
-    return path[first - wlen - 1] == u'/' && equalsLowerAscii(path.sliced(first - wlen, wlen), word);
+    if (first < 0 || first + 1 == second || first == 0)
+        return std::nullopt;
+    const qsizetype before = lastIndexOfChar(path, u'/', first - 1);
+    if (before < 0)
+        return std::nullopt;
+    return path.sliced(before + 1, first - before - 1);
 }
 
 bool isSeparator12(char16_t c) { return isSpace(c) || c == '.' || c == '_' || c == '-' || c == '|'; }
@@ -216,7 +213,7 @@ bool idSegment(QStringView seg, bool anyExtension, QStringView &id)
         }
         return true;
     }
-    return rest == u".ts" || rest == u".m3u8";
+    return equalsAscii(rest, ".ts") || equalsAscii(rest, ".m3u8");
 }
 
 bool isSecretQueryName(const QString &name)
@@ -242,10 +239,12 @@ bool isSecretQueryName(const QString &name)
 M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint)
 {
     const QStringView path = classificationPath(address);
-    if (endsWithCatalogForm(path, "series"))
-        return {MediaKind::episode, true};
-    if (endsWithCatalogForm(path, "movie"))
-        return {MediaKind::movie, true};
+    if (const std::optional<QStringView> word = catalogFormWord(path)) {
+        if (equalsLowerAscii(*word, "series"))
+            return {MediaKind::episode, true};
+        if (equalsLowerAscii(*word, "movie"))
+            return {MediaKind::movie, true};
+    }
     if (radio)
         return {MediaKind::live, false};
     if (indexOfLowerAscii(path, "/live/") >= 0)
@@ -308,6 +307,23 @@ ItemKey seriesItemKey(QStringView seriesName, QStringView groupText)
     return ItemKey::make('g', epgNameKey(seriesName) + u'|' + epgNameKey(groupText));
 }
 
+ItemKey M3uNameKeyCache::seriesKey(QStringView seriesName, QStringView groupText)
+{
+    return ItemKey::make('g', nameKey(seriesName) + u'|' + nameKey(groupText));
+}
+
+QString M3uNameKeyCache::nameKey(QStringView text)
+{
+    if (text.size() > kLongest)
+        return epgNameKey(text);
+    const QString own = text.toString();
+    if (auto it = keys_.constFind(own); it != keys_.constEnd())
+        return *it;
+    if (keys_.size() >= kKept)
+        keys_.clear();
+    return *keys_.insert(own, epgNameKey(text));
+}
+
 ItemKey xtreamItemKey(QStringView id)
 {
     QStringView t = trimmed(id);
@@ -344,9 +360,9 @@ std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
     QStringView authority = s.sliced(sep + 3, slash - sep - 3);
     if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
         authority = authority.sliced(at + 1);
-    if (!x.https && authority.endsWith(QLatin1String(":80")))
+    if (!x.https && endsWithAscii(authority, ":80"))
         authority.chop(3);
-    else if (x.https && authority.endsWith(QLatin1String(":443")))
+    else if (x.https && endsWithAscii(authority, ":443"))
         authority.chop(4);
     x.host = authority;
     const QStringView path = s.sliced(slash + 1);
@@ -360,8 +376,9 @@ std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
         parts[count++] = part;
         return true;
     });
-    if (count == 4 && (parts[0] == u"live" || parts[0] == u"movie" || parts[0] == u"series") && !parts[1].isEmpty() &&
-        !parts[2].isEmpty() && idSegment(parts[3], true, x.id)) {
+    if (count == 4 &&
+        (equalsAscii(parts[0], "live") || equalsAscii(parts[0], "movie") || equalsAscii(parts[0], "series")) &&
+        !parts[1].isEmpty() && !parts[2].isEmpty() && idSegment(parts[3], true, x.id)) {
         x.user = parts[1];
         x.pass = parts[2];
         return x;
@@ -379,6 +396,12 @@ std::optional<QStringView> streamIdOfCut(QStringView s)
     if (const std::optional<XtreamParts> x = xtreamPartsOfCut(s))
         return x->id;
     return std::nullopt;
+}
+
+// Short texts compared in place.
+bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && sameUnits(a.utf16(), b.utf16(), a.size());
 }
 
 bool equalsAsciiCaseless(QStringView a, QStringView b)
@@ -422,8 +445,8 @@ void appendIdentity(QStringView s, QString &out)
     const qsizetype schemeAt = out.size();
     appendLowerAscii(out, s.first(sep));
     const QStringView scheme = QStringView(out).sliced(schemeAt);
-    const bool http = scheme == u"http";
-    const bool https = scheme == u"https";
+    const bool http = equalsAscii(scheme, "http");
+    const bool https = equalsAscii(scheme, "https");
     out.append(QLatin1String("://"));
     const QStringView rest = s.sliced(sep + 3);
     const qsizetype slash = indexOfChar(rest, u'/');
@@ -437,9 +460,9 @@ void appendIdentity(QStringView s, QString &out)
     const qsizetype hostAt = out.size();
     appendLowerAscii(out, authority);
     const QStringView host = QStringView(out).sliced(hostAt);
-    if (http && host.endsWith(QLatin1String(":80")))
+    if (http && endsWithAscii(host, ":80"))
         out.chop(3);
-    else if (https && host.endsWith(QLatin1String(":443")))
+    else if (https && endsWithAscii(host, ":443"))
         out.chop(4);
     // The last three non-empty path parts: user name, password, stream.
     QStringView tail[3];
@@ -536,9 +559,9 @@ QString normaliseUrlForKey(QStringView address)
         if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
             authority = authority.sliced(at + 1);
         QString host = toLowerText(authority);
-        if (scheme == u"http" && host.endsWith(QLatin1String(":80")))
+        if (equalsAscii(scheme, "http") && endsWithAscii(host, ":80"))
             host.chop(3);
-        else if (scheme == u"https" && host.endsWith(QLatin1String(":443")))
+        else if (equalsAscii(scheme, "https") && endsWithAscii(host, ":443"))
             host.chop(4);
         out = scheme + QLatin1String("://") + host;
         out += path;
@@ -699,8 +722,8 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
     if (const std::optional<XtreamParts> &x = read.xtream) {
         ItemKey key = xtreamItemKey(x->id);
         int identity;
-        if (lastIdentity_ >= 0 && x->https == lastHttps_ && x->user == lastUser_ && x->pass == lastPass_ &&
-            equalsAsciiCaseless(x->host, lastHost_)) {
+        if (lastIdentity_ >= 0 && x->https == lastHttps_ && sameText(x->user, lastUser_) &&
+            sameText(x->pass, lastPass_) && equalsAsciiCaseless(x->host, lastHost_)) {
             identity = lastIdentity_; // the same login as the entry before
         } else {
             scratch_.resize(0);

@@ -42,6 +42,21 @@ std::optional<M3uEpisodeName> parseEpisodeName(QStringView name);
 QString cleanSeriesName(QStringView name);
 ItemKey seriesItemKey(QStringView seriesName, QStringView groupText);
 
+// The name keys of the series names and group texts met lately: a parse
+// meets the same few of them for many episodes. Holds at most kKept texts of
+// at most kLongest code units; longer ones are not kept.
+class M3uNameKeyCache {
+public:
+    static constexpr qsizetype kKept = 4096;
+    static constexpr qsizetype kLongest = 256;
+    // seriesItemKey, with the name keys of texts met before reused.
+    ItemKey seriesKey(QStringView seriesName, QStringView groupText);
+
+private:
+    QString nameKey(QStringView text); // a shared copy
+    QHash<QString, QString> keys_;
+};
+
 // Key of an Xtream id: trimmed, leading zeros of an all-digit id removed.
 // Throws std::invalid_argument("Blank Xtream id") for a blank id.
 ItemKey xtreamItemKey(QStringView id);

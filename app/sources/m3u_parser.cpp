@@ -84,7 +84,8 @@ bool hasDrmKodiProp(const M3uTextMap &props)
     for (const auto &[key, value] : props) {
         const qsizetype dot = lastIndexOfChar(key, u'.');
         const QStringView last = dot < 0 ? QStringView(key) : QStringView(key).sliced(dot + 1);
-        if (last == u"license_type" || last == u"license_key" || last == u"drm" || last == u"drm_legacy")
+        if (equalsAscii(last, "license_type") || equalsAscii(last, "license_key") || equalsAscii(last, "drm") ||
+            equalsAscii(last, "drm_legacy"))
             return true;
     }
     return false;
@@ -150,12 +151,71 @@ QString M3uEntry::toString() const
 
 namespace {
 
+// The characters of an attribute name: kStop for those that end it (blanks,
+// quotes, "," and "="), kUpper for the capitals.
+struct NameChars {
+    static constexpr unsigned char kStop = 1, kUpper = 2;
+    unsigned char ascii[128] = {};
+    constexpr NameChars()
+    {
+        for (char c : {' ', '\t', '\v', '\f', '"', '\'', ',', '='})
+            ascii[int(c)] = kStop;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            ascii[int(c)] = kUpper;
+    }
+};
+constexpr NameChars kNameChars;
+
+// The end of the name that starts at `i`; `lower` tells whether it is
+// lower-case ASCII.
+qsizetype nameEnd(const char16_t *d, qsizetype i, qsizetype n, bool &lower)
+{
+    lower = true;
+    for (; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c >= 128) {
+            if (c == 0xA0)
+                break;
+            lower = false;
+            continue;
+        }
+        const unsigned char kind = kNameChars.ascii[c];
+        if (kind == NameChars::kStop)
+            break;
+        if (kind == NameChars::kUpper)
+            lower = false;
+    }
+    return i;
+}
+
+// Adds an attribute unless its name is there. While the map started empty,
+// the common names met so far are the bits of `commonSeen`: most names are
+// common, and those need no search.
+struct AttributeSink {
+    M3uTextMap &map;
+    const bool fresh = map.isEmpty();
+    quint32 commonSeen = 0;
+
+    void add(AttributeName &&name, QString &&value)
+    {
+        static_assert(AttributeName::kCommonNames <= 32);
+        if (!fresh || name.common < 0) {
+            map.insertIfAbsent(std::move(name.key), std::move(value));
+            return;
+        }
+        const quint32 bit = quint32(1) << name.common;
+        if (commonSeen & bit)
+            return;
+        commonSeen |= bit;
+        map.appendAbsent(std::move(name.key), std::move(value));
+    }
+};
+
 // The scan with the title as a view into the text.
 std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map,
                                           RecentAttributeValues *recent = nullptr)
 {
-    int repeating = -1;
-    const auto valueText = [&](QStringView v) { return recent ? recent->value(repeating, v) : v.toString(); };
+    AttributeSink sink{map};
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = start;
@@ -170,9 +230,8 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             ++i;
             continue;
         }
-        qsizetype w = i;
-        while (w < n && !isBlank(d[w]) && d[w] != u'"' && d[w] != u'\'' && d[w] != u',' && d[w] != u'=')
-            ++w;
+        bool lower = true;
+        const qsizetype w = nameEnd(d, i, n, lower);
         if (w == i) { // a quote or "=" on its own
             ++i;
             continue;
@@ -181,7 +240,9 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             i = w;
             continue;
         }
-        QString key = attributeKey(text.sliced(i, w - i), &repeating);
+        const QStringView rawName = text.sliced(i, w - i);
+        AttributeName name = lower ? readLowerAttributeName(rawName) : readAttributeName(rawName);
+        const auto valueText = [&](QStringView v) { return recent ? recent->value(name.repeating, v) : v.toString(); };
         const qsizetype v = w + 1;
         QString value;
         if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {
@@ -191,11 +252,8 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             value = valueText(text.sliced(v, e - v));
             i = e;
         } else {
-            const char16_t quote = d[v];
-            qsizetype close = v + 1;
-            while (close < n && d[close] != quote)
-                ++close;
-            if (close < n) {
+            const qsizetype close = indexOfChar(text, d[v], v + 1);
+            if (close >= 0) {
                 value = valueText(text.sliced(v + 1, close - v - 1));
                 i = close + 1;
             } else {
@@ -204,12 +262,12 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
                     value = valueText(text.sliced(v + 1, lastComma - v - 1));
                     i = lastComma;
                 } else {
-                    map.insertIfAbsent(std::move(key), valueText(text.sliced(v + 1)));
+                    sink.add(std::move(name), valueText(text.sliced(v + 1)));
                     return std::nullopt;
                 }
             }
         }
-        map.insertIfAbsent(std::move(key), std::move(value));
+        sink.add(std::move(name), std::move(value));
     }
 }
 
@@ -238,7 +296,13 @@ M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
     }
     if (const std::optional<QStringView> title = scanAttributes(rest, i, true, ext.attributes, recent)) {
         // A title equal to the tvg-name shares its text.
-        const QString *tvgName = ext.attributes.find(u"tvg-name");
+        const QString *tvgName = nullptr;
+        for (const auto &[key, value] : ext.attributes) {
+            if (equalsAscii(key, "tvg-name")) {
+                tvgName = &value;
+                break;
+            }
+        }
         ext.title = tvgName && *tvgName == *title ? *tvgName : title->toString();
     }
     return ext;
@@ -620,26 +684,36 @@ std::optional<QString> M3uParser::resolveEntryUrl(QStringView reference)
 
 // ---- entry rules -------------------------------------------------------------------
 
+namespace {
+
+// The slot of an attribute an entry reads: names of one length are told
+// apart by one character, then compared whole.
+const QString **entryAttributeSlot(M3uEntryAttributes &a, QStringView key)
+{
+    switch (key.size()) {
+    case 5: return equalsAscii(key, "radio") ? &a.radio : nullptr;
+    case 6: return equalsAscii(key, "tvg-id") ? &a.tvgId : nullptr;
+    case 8:
+        switch (key[4].unicode()) {
+        case u'n': return equalsAscii(key, "tvg-name") ? &a.tvgName : nullptr;
+        case u'l': return equalsAscii(key, "tvg-logo") ? &a.logo : nullptr;
+        case u'c': return equalsAscii(key, "tvg-chno") ? &a.chno : nullptr;
+        case u't': return equalsAscii(key, "realtime") ? &a.realtime : nullptr;
+        default: return nullptr;
+        }
+    case 9: return equalsAscii(key, "tvg-shift") ? &a.shift : nullptr;
+    case 11: return equalsAscii(key, "group-title") ? &a.group : nullptr;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 M3uEntryAttributes findEntryAttributes(const M3uTextMap &attributes)
 {
     M3uEntryAttributes a;
     for (const auto &[key, value] : attributes) {
-        const QString **slot = nullptr;
-        switch (key.size()) {
-        case 5: slot = key == u"radio" ? &a.radio : nullptr; break;
-        case 6: slot = key == u"tvg-id" ? &a.tvgId : nullptr; break;
-        case 8:
-            slot = key == u"tvg-name"   ? &a.tvgName
-                   : key == u"tvg-logo" ? &a.logo
-                   : key == u"tvg-chno" ? &a.chno
-                   : key == u"realtime" ? &a.realtime
-                                        : nullptr;
-            break;
-        case 9: slot = key == u"tvg-shift" ? &a.shift : nullptr; break;
-        case 11: slot = key == u"group-title" ? &a.group : nullptr; break;
-        default: break;
-        }
-        if (slot)
+        if (const QString **slot = entryAttributeSlot(a, key))
             *slot = &value;
     }
     return a;
@@ -668,7 +742,7 @@ M3uEntryClass classifyEntry(QStringView address, QStringView name, bool radio, b
 }
 
 M3uEpisodeInfo episodeInfoFor(const std::optional<M3uEpisodeName> &parsed, const std::optional<QString> &tvgName,
-                              const QString &name, QStringView groupText)
+                              const QString &name, QStringView groupText, M3uNameKeyCache *keys)
 {
     QString seriesName;
     if (parsed && !parsed->seriesName.isEmpty())
@@ -677,7 +751,8 @@ M3uEpisodeInfo episodeInfoFor(const std::optional<M3uEpisodeName> &parsed, const
         seriesName = *tvgName;
     else
         seriesName = name;
-    M3uEpisodeInfo info{seriesItemKey(seriesName, groupText), seriesName, std::nullopt, std::nullopt};
+    M3uEpisodeInfo info{keys ? keys->seriesKey(seriesName, groupText) : seriesItemKey(seriesName, groupText),
+                        seriesName, std::nullopt, std::nullopt};
     if (parsed) {
         info.season = parsed->season;
         info.episode = parsed->episode;
@@ -716,7 +791,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     const QString groupText = setGroups(e, a.group);
     setHeaders(e, tags.vlcHeaders, split.headers);
     if (e.kind == MediaKind::episode)
-        e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText);
+        e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText, &nameKeys_);
     assignKey(e, ext.title, streamAddress);
     count(e);
     setDetails(e, a, std::move(tags.kodiProps));

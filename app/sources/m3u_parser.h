@@ -147,9 +147,9 @@ M3uEntryClass classifyEntry(QStringView address, QStringView name, bool radio, b
 
 // An episode's series and numbers. The series name is the one read from the
 // entry's name, else the tvg-name, else the name itself; its key is split by
-// the group text.
+// the group text. `keys`, when given, reuses the name keys of texts met before.
 M3uEpisodeInfo episodeInfoFor(const std::optional<M3uEpisodeName> &parsed, const std::optional<QString> &tvgName,
-                              const QString &name, QStringView groupText);
+                              const QString &name, QStringView groupText, M3uNameKeyCache *keys = nullptr);
 
 class M3uParser : private M3uTextSink {
 public:
@@ -234,6 +234,7 @@ private:
     m3u::RecentTexts recentGroupTexts_;
     QStringList recentGroups_[m3u::RecentTexts::kKept]; // the groups of each kept text
     M3uKeyRegistry registries_[3];
+    M3uNameKeyCache nameKeys_;
     bool baseComputed_ = false;
     std::optional<QUrl> base_;
     M3uParseSummary counts_;

@@ -16,9 +16,17 @@ qsizetype indexOfLowerAscii(QStringView s, const char *lower)
         return 0;
     const char16_t first = char16_t(lower[0]);
     const char16_t *d = s.utf16();
+    // A needle that starts with a character other than a letter ("/live/")
+    // has its candidates found by the plain scan.
+    const bool plainFirst = !isAsciiLetter(first);
     for (qsizetype i = 0; i + n <= s.size(); ++i) {
-        if (asciiLower(d[i]) != first)
+        if (plainFirst) {
+            i = indexOfChar(s, first, i);
+            if (i < 0 || i + n > s.size())
+                return -1;
+        } else if (asciiLower(d[i]) != first) {
             continue;
+        }
         qsizetype j = 1;
         while (j < n && asciiLower(d[i + j]) == char16_t(lower[j]))
             ++j;
@@ -31,6 +39,19 @@ qsizetype indexOfLowerAscii(QStringView s, const char *lower)
 qsizetype schemePrefixLength(QStringView s)
 {
     const qsizetype n = s.size();
+    // http and https first: their four letters in one word, in any case.
+    if (n >= 7) {
+        quint64 word;
+        std::memcpy(&word, s.utf16(), sizeof word);
+        constexpr quint64 http = 0x0070'0074'0074'0068ULL; // "http", first letter lowest
+        if ((word | 0x0020'0020'0020'0020ULL) == http) {
+            const char16_t *d = s.utf16();
+            if (d[4] == u':' && d[5] == u'/' && d[6] == u'/')
+                return 7;
+            if ((d[4] | 0x20) == u's' && n >= 8 && d[5] == u':' && d[6] == u'/' && d[7] == u'/')
+                return 8;
+        }
+    }
     if (n < 4 || !isAsciiLetter(s[0].unicode()))
         return 0;
     qsizetype i = 1;
@@ -124,53 +145,76 @@ const CommonAttribute kCommonAttributes[] = {
     {QStringLiteral("tvg-language"), true},   {QStringLiteral("tvg-type"), true},
 };
 
-struct CommonCandidate {
-    const QString *name;
-    int repeating; // -1 for a name whose values do not repeat
+// The common names of one length; the longest name has 14 characters.
+struct CommonOfLength {
+    static constexpr int kMost = 6;
+    struct Candidate {
+        const QString *name;
+        int common;
+        int repeating; // -1 for a name whose values do not repeat
+    } candidates[kMost];
+    int count = 0;
 };
+
+// The common name equal to a lower-cased name, else none.
+const CommonOfLength::Candidate *commonNamed(QStringView key)
+{
+    static const auto byLength = [] {
+        std::array<CommonOfLength, 16> table{};
+        int repeating = 0;
+        int common = 0;
+        for (const CommonAttribute &k : kCommonAttributes) {
+            CommonOfLength &same = table[size_t(k.name.size())];
+            Q_ASSERT(same.count < CommonOfLength::kMost);
+            if (same.count < CommonOfLength::kMost) // else the name is read as uncommon
+                same.candidates[same.count++] = {&k.name, common, k.repeats ? repeating : -1};
+            ++common;
+            repeating += k.repeats ? 1 : 0;
+        }
+        Q_ASSERT(repeating <= RecentAttributeValues::kNames && common <= AttributeName::kCommonNames);
+        return table;
+    }();
+    const qsizetype n = key.size();
+    if (n >= qsizetype(byLength.size()))
+        return nullptr;
+    const CommonOfLength &same = byLength[size_t(n)];
+    for (int c = 0; c < same.count; ++c) {
+        const CommonOfLength::Candidate &k = same.candidates[c];
+        if (sameUnits(key.utf16(), reinterpret_cast<const char16_t *>(k.name->constData()), n))
+            return &k;
+    }
+    return nullptr;
+}
 
 } // namespace
 
+AttributeName readAttributeName(QStringView name)
+{
+    const char16_t *d = name.utf16();
+    bool lower = true;
+    for (qsizetype i = 0; i < name.size() && lower; ++i)
+        lower = d[i] < 0x80 && !(d[i] >= 'A' && d[i] <= 'Z');
+    if (lower)
+        return readLowerAttributeName(name);
+    QString folded = name.toString().toLower();
+    if (const CommonOfLength::Candidate *k = commonNamed(folded))
+        return AttributeName{*k->name, k->common, k->repeating};
+    return AttributeName{std::move(folded)};
+}
+
+AttributeName readLowerAttributeName(QStringView name)
+{
+    if (const CommonOfLength::Candidate *k = commonNamed(name))
+        return AttributeName{*k->name, k->common, k->repeating};
+    return AttributeName{name.toString()};
+}
+
 QString attributeKey(QStringView name, int *repeating)
 {
-    // Candidates by length, so that a name is compared with one or two.
-    static const auto byLength = [] {
-        std::array<std::vector<CommonCandidate>, 16> table;
-        int next = 0;
-        for (const CommonAttribute &k : kCommonAttributes)
-            table[size_t(k.name.size())].push_back({&k.name, k.repeats ? next++ : -1});
-        Q_ASSERT(next <= RecentAttributeValues::kNames);
-        return table;
-    }();
+    AttributeName read = readAttributeName(name);
     if (repeating)
-        *repeating = -1;
-    bool lower = true;
-    for (QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80 || (u >= 'A' && u <= 'Z')) {
-            lower = false;
-            break;
-        }
-    }
-    QString folded;
-    QStringView key = name;
-    if (!lower) {
-        folded = name.toString().toLower();
-        key = folded;
-    }
-    if (key.size() < qsizetype(byLength.size())) {
-        const char16_t last = key.isEmpty() ? 0 : key.back().unicode();
-        for (const CommonCandidate &k : byLength[size_t(key.size())]) {
-            if (k.name->back().unicode() == last &&
-                std::equal(key.utf16(), key.utf16() + key.size(),
-                           reinterpret_cast<const char16_t *>(k.name->constData()))) {
-                if (repeating)
-                    *repeating = k.repeating;
-                return *k.name;
-            }
-        }
-    }
-    return lower ? name.toString() : folded;
+        *repeating = read.repeating;
+    return std::move(read.key);
 }
 
 QString RecentAttributeValues::value(int repeating, QStringView text)
@@ -189,9 +233,16 @@ qsizetype TextMap::indexOf(QStringView key) const
 {
     if (!index_.isEmpty())
         return index_.value(key.toString(), -1);
+    const qsizetype n = key.size();
     for (size_t i = 0; i < items_.size(); ++i) {
         const QString &k = items_[i].first;
-        if (k.size() == key.size() && (k.constData() == key.data() || QStringView(k) == key))
+        if (k.size() != n)
+            continue;
+        // Names of one length mostly differ at their end (tvg-name, tvg-logo).
+        if (k.constData() == key.data() ||
+            (n > 0 && k.back() == key.back() &&
+             sameUnits(reinterpret_cast<const char16_t *>(k.constData()), key.utf16(), n)) ||
+            n == 0)
             return qsizetype(i);
     }
     return -1;
@@ -403,7 +454,11 @@ std::optional<QString> pipeHeaderTail(QStringView line)
 bool hasPlayableNetworkScheme(QStringView address)
 {
     const qsizetype len = schemePrefixLength(address);
-    return len > 0 && isPlayableNetworkScheme(address.first(len - 3));
+    if (len == 0)
+        return false;
+    const QStringView scheme = address.first(len - 3);
+    // Nearly every address is http or https: no look-up in the list for them.
+    return equalsLowerAscii(scheme, "http") || equalsLowerAscii(scheme, "https") || isPlayableNetworkScheme(scheme);
 }
 
 bool textBool(QStringView text, bool fallback)

@@ -33,14 +33,29 @@ using ::torvel::text::isSpace;
 // text::trimmed with its test inlined: it runs on every line and value.
 inline QStringView trimmed(QStringView s)
 {
+    // Most texts start and end with a visible ASCII character.
+    const auto visibleAscii = [](char16_t c) { return c > 0x20 && c < 0x7F; };
+    if (s.isEmpty() || (visibleAscii(s.front().unicode()) && visibleAscii(s.back().unicode())))
+        return s;
     return ::torvel::text::trimmedBy(s, [](char16_t c) { return ::torvel::text::isUnicodeSpace(c); });
 }
 
-// Plain scans: faster than the general library calls on short texts.
+// Plain scans: faster than the general library calls on short texts, eight
+// code units at a time on longer ones (addresses, attribute values).
 inline qsizetype indexOfChar(QStringView s, char16_t c, qsizetype from = 0)
 {
     const char16_t *d = s.utf16();
-    for (qsizetype i = from; i < s.size(); ++i) {
+    const qsizetype n = s.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i vc = _mm_set1_epi16(short(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, vc)))
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
         if (d[i] == c)
             return i;
     }
@@ -51,11 +66,67 @@ inline qsizetype indexOfChar(QStringView s, char16_t c, qsizetype from = 0)
 inline qsizetype lastIndexOfChar(QStringView s, char16_t c, qsizetype from = -1)
 {
     const char16_t *d = s.utf16();
-    for (qsizetype i = from < 0 ? s.size() - 1 : std::min(from, s.size() - 1); i >= 0; --i) {
+    qsizetype i = from < 0 ? s.size() - 1 : std::min(from, s.size() - 1);
+#if defined(__SSE2__)
+    const __m128i vc = _mm_set1_epi16(short(c));
+    for (; i >= 7; i -= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i - 7));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, vc)))
+            return i - 7 + ((31 - __builtin_clz(unsigned(mask))) >> 1);
+    }
+#endif
+    for (; i >= 0; --i) {
         if (d[i] == c)
             return i;
     }
     return -1;
+}
+
+// Equal runs of n code units, compared four at a time.
+inline bool sameUnits(const char16_t *a, const char16_t *b, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// Four ASCII characters as the code units of a text hold them in memory.
+inline quint64 asciiUnits4(const char *p)
+{
+    return quint64(uchar(p[0])) | quint64(uchar(p[1])) << 16 | quint64(uchar(p[2])) << 32 | quint64(uchar(p[3])) << 48;
+}
+
+// Exact comparison with an ASCII literal; the literal's units are made at
+// compile time.
+template <size_t N>
+inline bool equalsAscii(QStringView s, const char (&ascii)[N])
+{
+    constexpr qsizetype n = qsizetype(N - 1);
+    if (s.size() != n)
+        return false;
+    const char16_t *d = s.utf16();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 x;
+        std::memcpy(&x, d + i, sizeof x);
+        if (x != asciiUnits4(ascii + i))
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (d[i] != char16_t(ascii[i]))
+            return false;
+    }
+    return true;
 }
 
 // First position of either character, or -1.
@@ -80,31 +151,41 @@ inline qsizetype indexOfEither(QStringView s, char16_t a, char16_t b)
     return -1;
 }
 
-// Calls fn(part) for each part between separators (empty parts skipped when asked).
+// Calls fn(part) for each part between separators (empty parts skipped when
+// asked); fn returns false to stop.
 template <typename Fn>
 inline void forEachPart(QStringView s, char16_t sep, bool skipEmpty, Fn &&fn)
 {
-    const char16_t *d = s.utf16();
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= s.size(); ++i) {
-        if (i == s.size() || d[i] == sep) {
-            if (!skipEmpty || i > start) {
-                if (!fn(s.sliced(start, i - start)))
-                    return;
-            }
-            start = i + 1;
+    while (true) {
+        const qsizetype found = indexOfChar(s, sep, start);
+        const qsizetype end = found < 0 ? s.size() : found;
+        if (!skipEmpty || end > start) {
+            if (!fn(s.sliced(start, end - start)))
+                return;
         }
+        if (found < 0)
+            return;
+        start = end + 1;
     }
 }
 
+// Position of the first "://", or -1.
 inline qsizetype indexOfSchemeSeparator(QStringView s)
 {
     const char16_t *d = s.utf16();
-    for (qsizetype i = 0; i + 2 < s.size(); ++i) {
-        if (d[i] == u':' && d[i + 1] == u'/' && d[i + 2] == u'/')
+    for (qsizetype i = indexOfChar(s, u':'); i >= 0 && i + 2 < s.size(); i = indexOfChar(s, u':', i + 1)) {
+        if (d[i + 1] == u'/' && d[i + 2] == u'/')
             return i;
     }
     return -1;
+}
+
+// Exact comparison of the end of a text with an ASCII literal.
+template <size_t N>
+inline bool endsWithAscii(QStringView s, const char (&ascii)[N])
+{
+    return s.size() >= qsizetype(N - 1) && equalsAscii(s.last(qsizetype(N - 1)), ascii);
 }
 
 // ASCII case-insensitive comparison with a lower-case ASCII literal.
@@ -150,6 +231,18 @@ QString toLowerText(QStringView s);
 // mostly repeat from one entry to the next (a group, a catch-up mode), else -1.
 QString attributeKey(QStringView name, int *repeating = nullptr);
 
+// An attribute name as attributeKey reads it, with the place of a common name
+// among the common names (-1 for any other name; below kCommonNames).
+struct AttributeName {
+    static constexpr int kCommonNames = 32;
+    QString key;
+    int common = -1;
+    int repeating = -1;
+};
+AttributeName readAttributeName(QStringView name);
+// The same for a name the caller found to be lower-case ASCII.
+AttributeName readLowerAttributeName(QStringView name);
+
 // A few texts met last, so that a text met again shares the stored copy
 // (playlists alternate between a handful of groups, catch-up modes ...).
 class RecentTexts {
@@ -162,7 +255,7 @@ public:
         for (int i = 0; i < kKept; ++i) {
             const QString &t = texts_[i];
             if (t.size() == text.size() && !t.isNull() &&
-                std::memcmp(t.constData(), text.data(), size_t(text.size()) * sizeof(QChar)) == 0)
+                sameUnits(reinterpret_cast<const char16_t *>(t.constData()), text.utf16(), text.size()))
                 return i;
         }
         return -1;
@@ -214,6 +307,8 @@ public:
 
     // Adds the pair unless the key is there (the first value wins).
     bool insertIfAbsent(QString key, QString value);
+    // Adds a pair whose key the caller knows is not in the map.
+    void appendAbsent(QString key, QString value) { append(std::move(key), std::move(value)); }
     // Sets the key, replacing an existing value of the same key.
     void set(QString key, QString value);
     // Removes a key equal ignoring case, then stores the pair.

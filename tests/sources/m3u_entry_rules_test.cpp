@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace torvel;
 
 namespace {
@@ -123,8 +125,16 @@ TEST(M3uEntryRules, NamesTurnOnlyFileTypeMoviesIntoEpisodes)
     }
 }
 
+// Each case also through a name key cache, twice: the second call finds the
+// texts kept, except the long name, which is never kept.
 TEST(M3uEntryRules, SeriesNameFromTheNameElseTvgNameElseTheWholeName)
 {
+    std::string longName, longKey = "g:";
+    for (int i = 0; i < 150; ++i) {
+        longName += "Ab";
+        longKey += "ab";
+    }
+    longKey += "|kids";
     struct Case {
         const char *what;
         std::optional<M3uEpisodeName> parsed;
@@ -146,14 +156,19 @@ TEST(M3uEntryRules, SeriesNameFromTheNameElseTvgNameElseTheWholeName)
          std::nullopt, std::nullopt},
         {"nothing read, no tvg-name: the name", std::nullopt, std::nullopt, "Pilot", "Drama", "g:pilot|drama", "Pilot",
          std::nullopt, std::nullopt},
+        {"a name longer than the cache keeps", std::nullopt, std::nullopt, longName.c_str(), "Kids", longKey.c_str(),
+         longName.c_str(), std::nullopt, std::nullopt},
     };
-    for (const Case &c : cases) {
-        const M3uEpisodeInfo got =
-            episodeInfoFor(c.parsed, c.tvgName, QString::fromUtf8(c.name), QString::fromUtf8(c.group));
-        EXPECT_EQ(s(got.seriesKey.text()), c.seriesKey) << c.what;
-        EXPECT_EQ(s(got.seriesName), c.seriesName) << c.what;
-        EXPECT_EQ(got.season, c.season) << c.what;
-        EXPECT_EQ(got.episode, c.episode) << c.what;
+    M3uNameKeyCache keys;
+    for (M3uNameKeyCache *cache : {static_cast<M3uNameKeyCache *>(nullptr), &keys, &keys}) {
+        for (const Case &c : cases) {
+            const M3uEpisodeInfo got =
+                episodeInfoFor(c.parsed, c.tvgName, QString::fromUtf8(c.name), QString::fromUtf8(c.group), cache);
+            EXPECT_EQ(s(got.seriesKey.text()), c.seriesKey) << c.what;
+            EXPECT_EQ(s(got.seriesName), c.seriesName) << c.what;
+            EXPECT_EQ(got.season, c.season) << c.what;
+            EXPECT_EQ(got.episode, c.episode) << c.what;
+        }
     }
 }
 

@@ -43,6 +43,13 @@ M3uParseOptions linkOptions(const char *base)
     return o;
 }
 
+M3uParseOptions latin1Options()
+{
+    M3uParseOptions o;
+    o.forcedEncoding = TextEncoding::latin1;
+    return o;
+}
+
 M3uParseOptions fileOptions()
 {
     M3uParseOptions o;
@@ -93,6 +100,33 @@ std::vector<Case> cases()
                      EXPECT_EQ(b.tvgId, QStringLiteral("a")) << "the first value wins";
                      EXPECT_EQ(b.tvgShiftMinutes, -120);
                      EXPECT_EQ(b.number, std::nullopt);
+                 }});
+    c.push_back({"attribute names in any case, blanks and quotes of every kind",
+                 "#EXTM3U\n"
+                 "#EXTINF:-1 TVG-ID=\"Up.fr\"\xC2\xA0Group-Title='Kids; Cartoons' tvg-id=\"second\" "
+                 "x-\xC3\xA9tat=oui X-\xC3\x89TAT=non tvg-name=\"Caf\xC3\xA9 \xD8\xA3\",Caf\xC3\xA9 \xD8\xA3\r\n"
+                 "HTTPS://Srv:443/live/u/p/7.ts\r\n",
+                 L({"M3uEntry(#0 live x:7 \"Caf\xC3\xA9 \xD8\xA3\")"}),
+                 {1, 1, 0, 0},
+                 {},
+                 {},
+                 [](const M3uRun &r) {
+                     const M3uEntry &e = r.entries.at(0);
+                     EXPECT_EQ(e.tvgId, QStringLiteral("Up.fr")) << "names are folded; the first value wins";
+                     EXPECT_EQ(e.groups, QStringList({"Kids", "Cartoons"}));
+                     EXPECT_EQ(e.tvgName, QString::fromUtf8("Caf\xC3\xA9 \xD8\xA3"));
+                     ASSERT_EQ(e.attributes.size(), 4);
+                     EXPECT_EQ(e.attributes.items()[2].first, QString::fromUtf8("x-\xC3\xA9tat"));
+                     EXPECT_EQ(e.attributes.items()[2].second, QStringLiteral("oui"));
+                 }});
+    c.push_back({"forced latin1 names",
+                 "#EXTINF:-1 tvg-name=\"Caf\xE9\" group-title=\"G\xE9n\xE9ral\",Caf\xE9\nhttp://h/live/u/p/8.ts\n",
+                 L({"M3uEntry(#0 live x:8 \"Caf\xC3\xA9\")"}),
+                 {1, 1, 0, 0},
+                 {},
+                 latin1Options(),
+                 [](const M3uRun &r) {
+                     EXPECT_EQ(r.entries.at(0).groups, QStringList({QString::fromUtf8("G\xC3\xA9n\xC3\xA9ral")}));
                  }});
     c.push_back({"plain list of addresses",
                  "http://example.com/a/123.ts\nhttp://example.com/b/Movie%20Name.mp4",
@@ -367,11 +401,7 @@ std::vector<Case> cases()
                  L({"M3uEntry(#0 live x:5 \"Channel\")"}),
                  {1, 1, 0, 0},
                  {},
-                 [] {
-                     M3uParseOptions o;
-                     o.forcedEncoding = TextEncoding::latin1;
-                     return o;
-                 }(),
+                 latin1Options(),
                  [](const M3uRun &r) {
                      EXPECT_EQ(r.entries[0].url, QStringLiteral("http://h/live/u/p/5.ts"));
                      EXPECT_EQ(r.entries[0].groups, QStringList({"News"}));
