@@ -568,7 +568,7 @@ QString LiveTvScreenState::text(const QString &name, L10nTexts *texts)
         {u"upNext", u"À suivre", u"Up next", u"التالي"},
         {u"noLiveTitle", u"Aucune chaîne en direct", u"No live channels yet", u"لا توجد قنوات مباشرة بعد"},
         {u"noLiveText", u"Cette liste n'a aucune chaîne en direct. Actualisez-la ou choisissez une autre liste.",
-         u"This playlist has no live channels. Refresh it or pickText another playlist.",
+         u"This playlist has no live channels. Refresh it or pick another playlist.",
          u"هذه القائمة لا تحتوي على قنوات مباشرة. حدّثها أو اختر قائمة أخرى."},
         {u"managePlaylists", u"Gérer les listes", u"Manage playlists", u"إدارة القوائم"},
         {u"noHereTitle", u"Aucune chaîne ici", u"No channels here", u"لا توجد قنوات هنا"},
