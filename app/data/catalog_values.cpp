@@ -4,8 +4,6 @@
 
 namespace torvel {
 
-using value::text;
-
 namespace {
 
 // The other names that playlists give the catchup modes.
@@ -107,38 +105,39 @@ PlayableMedia copyWith(const PlayableMedia &media, const PlayableMediaChanges &c
 
 QString Category::toString() const
 {
-    return QStringLiteral("Category(id: ") + text(d_.id) + QStringLiteral(", section: ") + text(d_.section) +
-           QStringLiteral(", extId: ") + d_.extId + QStringLiteral(", name: ") + d_.name + QLatin1Char(')');
+    return QStringLiteral("Category(id: ") + value::text(d_.id) + QStringLiteral(", section: ") +
+           value::text(d_.section) + QStringLiteral(", extId: ") + d_.extId + QStringLiteral(", name: ") + d_.name +
+           QLatin1Char(')');
 }
 
 QString Channel::toString() const
 {
-    return QStringLiteral("Channel(id: ") + text(d_.id) + QStringLiteral(", key: ") + text(d_.key) +
+    return QStringLiteral("Channel(id: ") + value::text(d_.id) + QStringLiteral(", key: ") + value::text(d_.key) +
            QStringLiteral(", name: ") + d_.name + QLatin1Char(')');
 }
 
 QString Movie::toString() const
 {
-    return QStringLiteral("Movie(id: ") + text(d_.id) + QStringLiteral(", key: ") + text(d_.key) +
+    return QStringLiteral("Movie(id: ") + value::text(d_.id) + QStringLiteral(", key: ") + value::text(d_.key) +
            QStringLiteral(", name: ") + d_.name + QLatin1Char(')');
 }
 
 QString Series::toString() const
 {
-    return QStringLiteral("Series(id: ") + text(d_.id) + QStringLiteral(", key: ") + text(d_.key) +
+    return QStringLiteral("Series(id: ") + value::text(d_.id) + QStringLiteral(", key: ") + value::text(d_.key) +
            QStringLiteral(", name: ") + d_.name + QLatin1Char(')');
 }
 
 QString Season::toString() const
 {
-    return QStringLiteral("Season(id: ") + text(d_.id) + QStringLiteral(", seriesKey: ") + text(d_.seriesKey) +
-           QStringLiteral(", number: ") + text(d_.number) + QStringLiteral(", name: ") + text(d_.name) +
-           QLatin1Char(')');
+    return QStringLiteral("Season(id: ") + value::text(d_.id) + QStringLiteral(", seriesKey: ") +
+           value::text(d_.seriesKey) + QStringLiteral(", number: ") + value::text(d_.number) +
+           QStringLiteral(", name: ") + value::text(d_.name) + QLatin1Char(')');
 }
 
 QString Episode::toString() const
 {
-    return QStringLiteral("Episode(id: ") + text(d_.id) + QStringLiteral(", key: ") + text(d_.key) +
+    return QStringLiteral("Episode(id: ") + value::text(d_.id) + QStringLiteral(", key: ") + value::text(d_.key) +
            QStringLiteral(", title: ") + d_.title + QLatin1Char(')');
 }
 
@@ -146,31 +145,32 @@ QString SeriesInfo::toString() const
 {
     return QStringLiteral("SeriesInfo(seasons: ") + QString::number(d_.seasons.size()) +
            QStringLiteral(", episodes: ") + QString::number(d_.episodes.size()) + QStringLiteral(", rating: ") +
-           text(d_.rating) + QLatin1Char(')');
+           value::text(d_.rating) + QLatin1Char(')');
 }
 
 QString EpgChannel::toString() const
 {
-    return QStringLiteral("EpgChannel(sourceId: ") + text(d_.sourceId) + QStringLiteral(", xmlId: ") + d_.xmlId +
-           QStringLiteral(", displayNames: ") + text(d_.displayNames) + QLatin1Char(')');
+    return QStringLiteral("EpgChannel(sourceId: ") + value::text(d_.sourceId) + QStringLiteral(", xmlId: ") + d_.xmlId +
+           QStringLiteral(", displayNames: ") + value::text(d_.displayNames) + QLatin1Char(')');
 }
 
 QString Programme::toString() const
 {
-    return QStringLiteral("Programme(id: ") + text(d_.id) + QStringLiteral(", xmlId: ") + d_.xmlId +
-           QStringLiteral(", start: ") + text(d_.startUtc) + QStringLiteral(", title: ") + d_.title + QLatin1Char(')');
+    return QStringLiteral("Programme(id: ") + value::text(d_.id) + QStringLiteral(", xmlId: ") + d_.xmlId +
+           QStringLiteral(", start: ") + value::text(d_.startUtc) + QStringLiteral(", title: ") + d_.title +
+           QLatin1Char(')');
 }
 
 QString CatchupBase::toString() const
 {
-    return QStringLiteral("CatchupBase(start: ") + text(d_.programmeStartUtc) + QStringLiteral(", duration: ") +
-           text(d_.programmeDuration) + QStringLiteral(", offset: ") + text(d_.offset) + QLatin1Char(')');
+    return QStringLiteral("CatchupBase(start: ") + value::text(d_.programmeStartUtc) + QStringLiteral(", duration: ") +
+           value::text(d_.programmeDuration) + QStringLiteral(", offset: ") + value::text(d_.offset) + QLatin1Char(')');
 }
 
 QString PlayableMedia::toString() const
 {
-    return QStringLiteral("PlayableMedia(") + text(d_.kind) + QStringLiteral(", ") + text(d_.itemKey) +
-           QStringLiteral(", ") + text(d_.title) + QLatin1Char(')');
+    return QStringLiteral("PlayableMedia(") + value::text(d_.kind) + QStringLiteral(", ") + value::text(d_.itemKey) +
+           QStringLiteral(", ") + value::text(d_.title) + QLatin1Char(')');
 }
 
 } // namespace torvel

@@ -9,7 +9,6 @@ const QString kSourceById = QStringLiteral("SELECT * FROM epg_sources WHERE id =
 const QString kCountOfGeneration =
     QStringLiteral("SELECT COUNT(*) AS n FROM epg_programmes WHERE source_id = ? AND gen = ?");
 const QString kDeleteChannelLinks = QStringLiteral("DELETE FROM epg_map WHERE playlist_id = ? AND channel_key = ?");
-constexpr qint64 kMicrosPerDay = 86'400'000'000;
 
 DatabaseError unknownSource(qint64 id)
 {
@@ -24,7 +23,7 @@ DatabaseError argumentError(const char *name, const char *message, const QString
 }
 
 // The generation must be the pending one: cur_gen < gen = max_gen.
-EpgSourceState requirePending(SqlConnection &c, qint64 sourceId, qint64 gen)
+EpgSourceState requirePendingGeneration(SqlConnection &c, qint64 sourceId, qint64 gen)
 {
     EpgSourceState s = EpgDao::requireSource(c, sourceId);
     if (!(s.curGen < gen && gen == s.maxGen))
@@ -503,7 +502,7 @@ qint64 EpgDao::insertProgrammeChunk(SqlConnection &c, qint64 sourceId, qint64 ge
     if (programmes.isEmpty())
         return 0;
     return c.transaction([&](SqlConnection &t) {
-        requirePending(t, sourceId, gen);
+        requirePendingGeneration(t, sourceId, gen);
         std::vector<const Programme *> rows;
         rows.reserve(size_t(programmes.size()));
         for (const Programme &p : programmes)
@@ -536,7 +535,7 @@ qint64 EpgDao::flipEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen, 
                                  UtcMicros fetchedAt, const std::optional<QString> &lastModified)
 {
     return c.transaction([&](SqlConnection &t) {
-        requirePending(t, sourceId, gen);
+        requirePendingGeneration(t, sourceId, gen);
         const qint64 count = t.scalar(kCountOfGeneration, {sourceId, gen}).toInt();
         EpgSourcesCompanion update = fetchStamp(etag, fetchedAt, lastModified);
         update.curGen = gen;
@@ -844,8 +843,6 @@ QCoro::Task<void> EpgDao::resetToAutomatic(qint64 playlistId, QString channelKey
 // ---- programmes by link -----------------------------------------------------
 
 namespace {
-
-constexpr qint64 kMicrosPerMinute = 60'000'000;
 
 qint64 shiftMicrosOf(const ResolvedGuideLink &link) { return link.shiftMin * kMicrosPerMinute; }
 

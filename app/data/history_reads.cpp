@@ -6,8 +6,6 @@
 
 namespace torvel {
 
-using namespace reads;
-
 namespace {
 const QString kEntrySql =
     QStringLiteral("SELECT * FROM history WHERE playlist_id = ? AND type = ? AND item_key = ? LIMIT 1");
@@ -24,19 +22,19 @@ std::vector<HistoryEntry> entries(const std::vector<HistoryRow> &rows)
 ContinueWatchingEntry continueEntry(const ResultRow &row)
 {
     ContinueWatchingEntry e;
-    e.playlistId = optInt(row, "playlist_id").value_or(0);
-    e.type = parseMediaKind(optText(row, "type").value_or(QString())).value_or(MediaKind::movie);
-    e.itemKey = optText(row, "item_key").value_or(QString());
-    e.seriesKey = optText(row, "series_key");
-    e.name = optText(row, "name").value_or(QString());
-    e.image = optText(row, "image");
-    e.positionMs = optInt(row, "position_ms");
-    e.durationMs = optInt(row, "duration_ms");
-    e.movieName = optText(row, "movie_name");
-    e.moviePoster = optText(row, "movie_poster");
-    e.seriesName = optText(row, "series_name");
-    e.seriesCover = optText(row, "series_cover");
-    e.episodeImage = optText(row, "episode_image");
+    e.playlistId = reads::optInt(row, "playlist_id").value_or(0);
+    e.type = parseMediaKind(reads::optText(row, "type").value_or(QString())).value_or(MediaKind::movie);
+    e.itemKey = reads::optText(row, "item_key").value_or(QString());
+    e.seriesKey = reads::optText(row, "series_key");
+    e.name = reads::optText(row, "name").value_or(QString());
+    e.image = reads::optText(row, "image");
+    e.positionMs = reads::optInt(row, "position_ms");
+    e.durationMs = reads::optInt(row, "duration_ms");
+    e.movieName = reads::optText(row, "movie_name");
+    e.moviePoster = reads::optText(row, "movie_poster");
+    e.seriesName = reads::optText(row, "series_name");
+    e.seriesCover = reads::optText(row, "series_cover");
+    e.episodeImage = reads::optText(row, "episode_image");
     return e;
 }
 } // namespace
@@ -52,7 +50,7 @@ HistoryEntry HistoryEntry::fromRow(const HistoryRow &row)
             row.image,
             row.positionMs,
             row.durationMs,
-            clampedUtc(row.watchedAt),
+            reads::clampedUtc(row.watchedAt),
             row.hiddenFromCw};
 }
 
@@ -87,9 +85,9 @@ QString continueWatchingSql(const ParentalFilter &filter)
         sql += QStringLiteral("1");
     else
         sql += QStringLiteral("((h.type = 'movie' AND m.id IS NOT NULL AND ") +
-               categoryClause(filter.excluded, QStringLiteral("m.category_id")) +
+               reads::categoryClause(filter.excluded, QStringLiteral("m.category_id")) +
                QStringLiteral(") OR (h.type = 'episode' AND s.id IS NOT NULL AND ") +
-               categoryClause(filter.excluded, QStringLiteral("s.category_id")) + QStringLiteral("))");
+               reads::categoryClause(filter.excluded, QStringLiteral("s.category_id")) + QStringLiteral("))");
     return sql + QStringLiteral(" ORDER BY h.watched_at DESC, h.id DESC LIMIT ?");
 }
 
@@ -180,7 +178,7 @@ QCoro::AsyncGenerator<QHash<QString, EpisodeProgress>> HistoryRepository::watchE
             p.position = Micros(std::max<qint64>(r.positionMs.value_or(0), 0) * 1000);
             if (r.durationMs && *r.durationMs >= 1)
                 p.duration = Micros(*r.durationMs * 1000);
-            p.watchedAt = clampedUtc(r.watchedAt);
+            p.watchedAt = reads::clampedUtc(r.watchedAt);
             out.insert(r.itemKey, p);
         }
         return out;

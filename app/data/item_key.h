@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -64,6 +65,8 @@ std::optional<ItemKey> tryParseItemKey(const QString &text);
 
 // Stored texts: the value names.
 enum class Section { live, movie, series };
+// Every section, in the order above.
+inline constexpr std::array<Section, 3> kAllSections{Section::live, Section::movie, Section::series};
 TORVEL_ENUM_TABLE(Section, {live, u"live"}, {movie, u"movie"}, {series, u"series"});
 enum class MediaKind { live, movie, episode };
 TORVEL_ENUM_TABLE(MediaKind, {live, u"live"}, {movie, u"movie"}, {episode, u"episode"});

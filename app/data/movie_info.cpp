@@ -8,8 +8,6 @@
 
 namespace torvel {
 
-using Json = nlohmann::ordered_json;
-
 namespace {
 
 std::optional<qint64> wide(const std::optional<std::int64_t> &v)

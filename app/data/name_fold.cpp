@@ -124,8 +124,6 @@ bool isExtraArabicMark(char16_t c)
     return inBlock && QChar::category(char32_t(c)) == QChar::Mark_NonSpacing;
 }
 
-bool isWordChar(char16_t c) { return text::isAsciiAlnum(c) || c == '_'; }
-
 // Removes each shortest group from `open` to the next `close` on one line.
 QString removeGroups(const QString &text, char16_t open, char16_t close)
 {
@@ -195,7 +193,7 @@ qsizetype qualityWordAt(QStringView s, qsizetype i)
             ++k;
         if (w[k])
             continue;
-        if (i + k == n || !isWordChar(s[i + k].unicode()))
+        if (i + k == n || !text::isAsciiWordChar(s[i + k].unicode()))
             return k;
     }
     return 0;
@@ -251,7 +249,7 @@ QString epgNameKey(QStringView in)
     qsizetype i = 0;
     while (i < n) {
         const char16_t c = v[i].unicode();
-        if (isWordChar(c) && (i == 0 || !isWordChar(v[i - 1].unicode()))) {
+        if (text::isAsciiWordChar(c) && (i == 0 || !text::isAsciiWordChar(v[i - 1].unicode()))) {
             if (const qsizetype len = qualityWordAt(v, i)) {
                 i += len;
                 continue;

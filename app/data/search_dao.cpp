@@ -63,7 +63,7 @@ bool isQuerySpace(char32_t c)
     }
 }
 
-bool isControl(char32_t c) { return c <= 0x1F || c == 0x7F; }
+bool isAsciiControl(char32_t c) { return c <= 0x1F || c == 0x7F; }
 
 // A piece becomes a term only when it holds a Unicode letter or number.
 bool holdsLetterOrNumber(QStringView piece)
@@ -627,7 +627,7 @@ QString buildMatchQuery(QStringView query)
     };
     for (const uint u : folded) {
         const auto c = char32_t(u);
-        if (isControl(c) || isQuerySpace(c))
+        if (isAsciiControl(c) || isQuerySpace(c))
             take();
         else
             piece += QString::fromUcs4(&c, 1);

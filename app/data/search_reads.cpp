@@ -7,8 +7,6 @@
 
 namespace torvel {
 
-using namespace reads;
-
 namespace {
 
 QString resolveHead(Section section)
@@ -28,20 +26,20 @@ QString resolveHead(Section section)
 
 std::optional<SearchResultItem> itemOf(const ResultRow &row, Section section)
 {
-    const std::optional<qint64> id = optInt(row, "id");
+    const std::optional<qint64> id = reads::optInt(row, "id");
     if (!id)
         return std::nullopt;
     SearchResultItem item;
     item.section = section;
     item.id = *id;
-    item.key = optText(row, "key").value_or(QString());
-    item.name = optText(row, "name").value_or(QString());
-    const QString image = optText(row, "image").value_or(QString()).trimmed();
+    item.key = reads::optText(row, "key").value_or(QString());
+    item.name = reads::optText(row, "name").value_or(QString());
+    const QString image = reads::optText(row, "image").value_or(QString()).trimmed();
     if (!image.isEmpty())
         item.image = image;
-    item.number = optInt(row, "number");
-    item.year = optInt(row, "year");
-    item.rating = optFiniteReal(row, "rating");
+    item.number = reads::optInt(row, "number");
+    item.year = reads::optInt(row, "year");
+    item.rating = reads::optFiniteReal(row, "rating");
     return item;
 }
 
@@ -63,7 +61,7 @@ std::vector<SearchResultItem> resolveSearchHits(SqlConnection &c, const std::vec
     const QString sql = resolveHead(section) +
                         QStringLiteral(" JOIN playlist_sections ps ON ps.playlist_id = t.playlist_id AND ps.section "
                                        "= ? WHERE t.playlist_id = ? AND t.gen = ps.cur_gen AND t.id IN (") +
-                        joinIds(ids) + QLatin1Char(')');
+                        reads::joinIds(ids) + QLatin1Char(')');
     const SqlResult result = c.execute(sql, {storedText(section), playlistId});
     std::unordered_map<qint64, SearchResultItem> byId;
     for (const ResultRow &row : result.rows)

@@ -10,7 +10,7 @@ struct SectionTables {
     QString memberships;
 };
 
-SectionTables tablesOf(Section section)
+SectionTables sectionTablesOf(Section section)
 {
     switch (section) {
     case Section::live: return {QStringLiteral("channels"), QStringLiteral("channel_categories")};
@@ -129,7 +129,7 @@ FlipResult SectionsDao::flipSection(SqlConnection &c, qint64 playlistId, Section
                                     .arg(storedText(section))
                                     .arg(state.cur)
                                     .arg(state.max));
-        const SectionTables tables = tablesOf(section);
+        const SectionTables tables = sectionTablesOf(section);
         const QString sectionText = storedText(section);
         const qint64 items = countOf(t,
                                      QStringLiteral("SELECT COUNT(*) AS n FROM ") + tables.items +
@@ -180,7 +180,7 @@ qint64 SectionsDao::discardGeneration(SqlConnection &c, qint64 playlistId, Secti
 qint64 SectionsDao::deleteGenerationPass(SqlConnection &c, qint64 playlistId, Section section, GenerationRows which,
                                          qint64 value, qint64 &from)
 {
-    const QString items = tablesOf(section).items;
+    const QString items = sectionTablesOf(section).items;
     const QString condition = conditionText(which);
     return c.transaction([&](SqlConnection &t) -> qint64 {
         if (from <= 0) {

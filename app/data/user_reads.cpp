@@ -4,8 +4,6 @@
 
 namespace torvel {
 
-using namespace reads;
-
 namespace {
 const QString kFavoriteExists =
     QStringLiteral("SELECT id FROM favorites WHERE playlist_id = ? AND type = ? AND item_key = ? LIMIT 1");
@@ -24,23 +22,23 @@ QString liveFilter(const ParentalFilter &f, const QString &id)
     if (f.excluded.empty())
         return sql + QStringLiteral("1");
     return sql + QStringLiteral("NOT EXISTS (SELECT 1 FROM channel_categories cc WHERE cc.channel_id = ") + id +
-           QStringLiteral(" AND cc.category_id IN (") + joinIds(f.excluded) + QStringLiteral("))");
+           QStringLiteral(" AND cc.category_id IN (") + reads::joinIds(f.excluded) + QStringLiteral("))");
 }
 
 FavoriteListEntry favoriteListEntry(const ResultRow &row, Section section)
 {
     FavoriteListEntry e;
-    e.id = optInt(row, "id").value_or(0);
+    e.id = reads::optInt(row, "id").value_or(0);
     e.type = section;
-    e.itemKey = optText(row, "item_key").value_or(QString());
-    e.fallbackName = optText(row, "fallback_name").value_or(QString());
-    e.fallbackImage = optText(row, "fallback_image");
-    e.addedAt = clampedUtc(optInt(row, "added_at").value_or(0));
-    e.curName = optText(row, "cur_name");
-    e.curImage = optText(row, "cur_image");
-    e.number = optInt(row, "number");
-    e.year = optInt(row, "year");
-    e.rating = optFiniteReal(row, "rating");
+    e.itemKey = reads::optText(row, "item_key").value_or(QString());
+    e.fallbackName = reads::optText(row, "fallback_name").value_or(QString());
+    e.fallbackImage = reads::optText(row, "fallback_image");
+    e.addedAt = reads::clampedUtc(reads::optInt(row, "added_at").value_or(0));
+    e.curName = reads::optText(row, "cur_name");
+    e.curImage = reads::optText(row, "cur_image");
+    e.number = reads::optInt(row, "number");
+    e.year = reads::optInt(row, "year");
+    e.rating = reads::optFiniteReal(row, "rating");
     e.isOrphan = row.value(QStringLiteral("cur_id")).isNull();
     return e;
 }
@@ -72,8 +70,8 @@ QString favoriteListSql(Section section, const ParentalFilter &filter)
     else if (!filter.active)
         where = QStringLiteral("1");
     else
-        where =
-            QStringLiteral("t.id IS NOT NULL AND ") + categoryClause(filter.excluded, QStringLiteral("t.category_id"));
+        where = QStringLiteral("t.id IS NOT NULL AND ") +
+                reads::categoryClause(filter.excluded, QStringLiteral("t.category_id"));
     return QStringLiteral("SELECT f.id AS id, f.item_key AS item_key, f.name AS fallback_name, f.image AS "
                           "fallback_image, f.added_at AS added_at, t.id AS cur_id, t.name AS cur_name, ") +
            columns +
@@ -152,10 +150,11 @@ FavoritesRepository::watchChannels(qint64 limit, qint64 playlistId, ParentalFilt
     return reader_.watch<std::vector<FavoriteChannelEntry>>(tables, [sql, args](SqlConnection &c) {
         std::vector<FavoriteChannelEntry> out;
         for (const ResultRow &row : c.execute(sql, args).rows)
-            out.push_back({optText(row, "item_key").value_or(QString()),
-                           optText(row, "fallback_name").value_or(QString()), optText(row, "fallback_image"),
-                           optText(row, "channel_key"), optText(row, "channel_name"), optText(row, "channel_logo"),
-                           optInt(row, "channel_number")});
+            out.push_back({reads::optText(row, "item_key").value_or(QString()),
+                           reads::optText(row, "fallback_name").value_or(QString()),
+                           reads::optText(row, "fallback_image"), reads::optText(row, "channel_key"),
+                           reads::optText(row, "channel_name"), reads::optText(row, "channel_logo"),
+                           reads::optInt(row, "channel_number")});
         return out;
     });
 }

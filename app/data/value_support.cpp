@@ -10,17 +10,7 @@
 namespace torvel {
 
 namespace {
-constexpr qint64 kMicrosPerDay = qint64(86400) * 1000000;
-
 QString pad(qint64 v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
 } // namespace
 
 CivilDate civilFromDays(qint64 z)

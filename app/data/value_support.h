@@ -30,6 +30,21 @@ using Micros = std::chrono::microseconds;
 // Text to text, compared as a set of pairs.
 using TextMap = QMap<QString, QString>;
 
+inline constexpr qint64 kMicrosPerSecond = 1'000'000;
+inline constexpr qint64 kMicrosPerMinute = 60 * kMicrosPerSecond;
+inline constexpr qint64 kMicrosPerDay = 1440 * kMicrosPerMinute;
+
+// a / b rounded towards negative infinity (b is not zero): the day of a
+// point in time before 1970 is the one it falls in.
+inline qint64 floorDiv(qint64 a, qint64 b)
+{
+    const qint64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// "true" or "false", as descriptions of values spell a flag.
+inline QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
 // The point in time of stored microseconds; none outside the representable
 // range (100,000,000 days either side of 1970-01-01).
 std::optional<UtcMicros> utcFromStoredMicros(qint64 micros);

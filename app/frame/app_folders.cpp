@@ -3,6 +3,7 @@
 #include "frame/state_error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace torvel {
@@ -23,6 +24,12 @@ const Provider<std::function<QCoro::Task<QString>()>> &applicationSupportDirecto
     static const Provider<Fn> p("applicationSupportDirectoryProvider",
                                 [](ProviderRef &) { return std::make_shared<Fn>(appSupportDirectoryPath); });
     return p;
+}
+
+void removeFileQuietly(const QString &path)
+{
+    if (!path.isEmpty())
+        QFile::remove(path);
 }
 
 } // namespace torvel

@@ -19,4 +19,8 @@ QString applicationSupportDirectory();
 const Provider<std::function<QCoro::Task<QString>()>> &applicationSupportDirectoryProvider();
 QCoro::Task<QString> appSupportDirectoryPath();
 
+// Removes the file at `path` (none when empty); a failure is ignored: what
+// is left is cleaned up later or overwritten.
+void removeFileQuietly(const QString &path);
+
 } // namespace torvel

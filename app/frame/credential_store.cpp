@@ -31,7 +31,7 @@ const QString kKeychainService = QStringLiteral("Torvel Player");
 }
 
 // Starts the job and waits for it to finish, also when it finishes inside start().
-QCoro::Task<void> runJob(QKeychain::Job &job)
+QCoro::Task<void> runKeychainJob(QKeychain::Job &job)
 {
     bool finished = false;
     const auto connection = QObject::connect(&job, &QKeychain::Job::finished, [&finished] { finished = true; });
@@ -53,7 +53,7 @@ public:
     {
         std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter> job(new QKeychain::ReadPasswordJob(kKeychainService));
         job->setKey(key);
-        co_await runJob(*job);
+        co_await runKeychainJob(*job);
         if (job->error() == QKeychain::EntryNotFound)
             co_return std::nullopt;
         if (job->error() != QKeychain::NoError)
@@ -66,7 +66,7 @@ public:
         std::unique_ptr<QKeychain::WritePasswordJob, JobDeleter> job(new QKeychain::WritePasswordJob(kKeychainService));
         job->setKey(key);
         job->setTextData(value);
-        co_await runJob(*job);
+        co_await runKeychainJob(*job);
         if (job->error() != QKeychain::NoError)
             throwJobError(*job, "write");
     }
@@ -76,7 +76,7 @@ public:
         std::unique_ptr<QKeychain::DeletePasswordJob, JobDeleter> job(
             new QKeychain::DeletePasswordJob(kKeychainService));
         job->setKey(key);
-        co_await runJob(*job);
+        co_await runKeychainJob(*job);
         if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
             throwJobError(*job, "delete");
     }

@@ -123,7 +123,7 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
     return s;
 }
 
-std::optional<QString> decodeComponent(const QString &text, bool plusIsSpace)
+std::optional<QString> decodeStrictComponent(const QString &text, bool plusIsSpace)
 {
     if (!text.contains(u'%') && !(plusIsSpace && text.contains(u'+')))
         return text;
@@ -535,7 +535,10 @@ std::optional<QDateTime> dateTimeFromEpochMicros(std::optional<qint64> micros)
     return dt;
 }
 
-QString safeDecodeComponent(const QString &text) { return decodeComponent(text, /*plusIsSpace=*/false).value_or(text); }
+QString safeDecodeComponent(const QString &text)
+{
+    return decodeStrictComponent(text, /*plusIsSpace=*/false).value_or(text);
+}
 
 QString newUuidV4()
 {
@@ -602,7 +605,7 @@ void collectAddressSecrets(QStringList &secrets, const std::optional<QString> &t
         const qsizetype eq = pair.indexOf(u'=');
         if (eq < 0)
             continue;
-        const auto value = decodeComponent(pair.mid(eq + 1), /*plusIsSpace=*/true);
+        const auto value = decodeStrictComponent(pair.mid(eq + 1), /*plusIsSpace=*/true);
         if (!value)
             return;
         if (!value->isEmpty())

@@ -1,5 +1,6 @@
 #include "frame/lenient_json.h"
 
+#include "frame/json.h"
 #include "frame/text_scan.h"
 
 #include <QLocale>
@@ -9,8 +10,6 @@
 #include <limits>
 
 namespace torvel::lenient {
-
-using Json = nlohmann::ordered_json;
 
 QString realText(double value)
 {

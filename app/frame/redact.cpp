@@ -127,6 +127,10 @@ const QRegularExpression &namedValue()
     return re;
 }
 
+#undef TORVEL_KEY
+#undef TORVEL_STOP
+#undef TORVEL_WS
+
 bool isSecretHeaderName(const QString &name)
 {
     return name == u"authorization" || name == u"cookie" || name == u"x-backup-password" || name == u"x-torvel-sid";

@@ -37,9 +37,38 @@ QStringView trimmedBy(QStringView s, Pred isTrimmed)
 // White_Space (U+0085 included) and U+FEFF.
 inline QStringView trimmed(QStringView s) { return trimmedBy(s, isUnicodeSpace); }
 
+// The white space of XML and JSON: space, tab, line feed, carriage return.
+inline bool isXmlJsonSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// U+FFFD, which stands for what could not be decoded.
+inline constexpr char16_t kReplacementCharacter = 0xFFFD;
+
 inline bool isAsciiDigit(char16_t c) { return c >= '0' && c <= '9'; }
 inline bool isAsciiLetter(char16_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline bool isAsciiAlnum(char16_t c) { return isAsciiDigit(c) || isAsciiLetter(c); }
+// A letter or digit of ASCII or "_", as identifiers and file extensions have.
+inline bool isAsciiWordChar(char16_t c) { return isAsciiAlnum(c) || c == '_'; }
+
+// The value of a hexadecimal digit (either case), or -1.
+inline int hexDigitValue(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const char16_t l = char16_t(c | 0x20);
+    if (l >= 'a' && l <= 'f')
+        return l - 'a' + 10;
+    return -1;
+}
+
+// Where the first character of text that is one of chars stands, or -1.
+inline qsizetype indexOfAnyOf(QStringView text, QStringView chars)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (chars.contains(text[i]))
+            return i;
+    }
+    return -1;
+}
 inline char16_t asciiLower(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
 
 // True for a text of one or more ASCII digits and nothing else.

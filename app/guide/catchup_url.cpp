@@ -12,16 +12,7 @@ namespace torvel {
 
 namespace {
 
-constexpr qint64 kMicrosPerSecond = 1'000'000;
-constexpr qint64 kMicrosPerMinute = 60 * kMicrosPerSecond;
-constexpr qint64 kMicrosPerDay = 1440 * kMicrosPerMinute;
 constexpr qint64 kMaxCorrectionMinutes = 20160;
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    const qint64 q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 qint64 clamp(qint64 v, qint64 lo, qint64 hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -217,8 +208,6 @@ QString appendCatchupTemplate(const QString &bare, QString tpl, const CatchupTok
 }
 
 QString uriComponent(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "!*'()")); }
-
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 } // namespace
 

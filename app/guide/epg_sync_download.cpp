@@ -4,6 +4,7 @@
 
 #include "guide/epg_sync_service.h"
 
+#include "frame/app_folders.h"
 #include "frame/http/http_client.h"
 #include "frame/http/http_text.h"
 #include "frame/settings/settings_store.h"
@@ -92,12 +93,6 @@ std::optional<QString> valueOf(const std::map<QByteArray, QString> &headers, con
 }
 
 bool isSuccess(int status) { return status >= 200 && status <= 299; }
-
-void removeQuietly(const QString &path)
-{
-    if (!path.isEmpty())
-        QFile::remove(path);
-}
 
 } // namespace
 
@@ -277,7 +272,7 @@ QCoro::Task<void> EpgSyncService::downloadSource(HttpClient &client, EpgSourceWo
         failure = std::current_exception();
     }
     if (!keep)
-        removeQuietly(path);
+        removeFileQuietly(path);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -1,16 +1,13 @@
 #include "guide/xmltv_events.h"
 
+#include "frame/text_scan.h"
 #include "guide/xmltv_text.h"
 
 #include <QStringDecoder>
 
 namespace torvel {
 
-namespace {
-
-bool isBlank(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-} // namespace
+namespace {} // namespace
 
 // One pass over the element's text; positions only move forward, nothing
 // recurses.
@@ -71,7 +68,7 @@ private:
             return skipPast(i_ + 2, u"?>");
         if (c == '/')
             return endTag();
-        if (isBlank(c) || c == '<' || c == '>' || c == '=') {
+        if (text::isXmlJsonSpace(c) || c == '<' || c == '>' || c == '=') {
             addText(s_.sliced(i_, 1)); // a stray "<" is text
             ++i_;
             return true;
@@ -124,7 +121,7 @@ private:
             return false;
         QStringView name = s_.sliced(i_ + 2, end - i_ - 2);
         qsizetype k = 0;
-        while (k < name.size() && !isBlank(name[k].unicode()))
+        while (k < name.size() && !text::isXmlJsonSpace(name[k].unicode()))
             ++k;
         XmlEvent e;
         e.kind = XmlEventKind::endElement;
@@ -137,7 +134,7 @@ private:
 
     void skipBlanks()
     {
-        while (i_ < s_.size() && isBlank(s_[i_].unicode()))
+        while (i_ < s_.size() && text::isXmlJsonSpace(s_[i_].unicode()))
             ++i_;
     }
 
@@ -149,7 +146,7 @@ private:
         const qsizetype n = s_.size();
         while (i_ < n) {
             const char16_t c = d[i_];
-            if (isBlank(c) || c == '/' || c == '>' || c == '<' || (attributeName && c == '='))
+            if (text::isXmlJsonSpace(c) || c == '/' || c == '>' || c == '<' || (attributeName && c == '='))
                 break;
             ++i_;
         }
@@ -169,7 +166,7 @@ private:
             return v;
         }
         const qsizetype from = i_;
-        while (i_ < n && !isBlank(s_[i_].unicode()) && s_[i_] != u'>' && s_[i_] != u'<' &&
+        while (i_ < n && !text::isXmlJsonSpace(s_[i_].unicode()) && s_[i_] != u'>' && s_[i_] != u'<' &&
                !(s_[i_] == u'/' && i_ + 1 < n && s_[i_ + 1] == u'>'))
             ++i_;
         return s_.sliced(from, i_ - from);

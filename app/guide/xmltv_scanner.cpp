@@ -1,5 +1,6 @@
 #include "guide/xmltv_scanner.h"
 
+#include "frame/text_scan.h"
 #include "guide/xmltv_text.h"
 #include "sources/m3u_text.h"
 
@@ -10,8 +11,6 @@ namespace torvel {
 
 namespace {
 
-bool isBlank(char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
-
 constexpr char kCdataOpen[] = "[CDATA[";
 
 } // namespace
@@ -21,10 +20,10 @@ std::optional<QByteArrayView> findStartTagAttributeBytes(QByteArrayView tag, QBy
     const char *d = tag.data();
     const qsizetype n = tag.size();
     qsizetype i = 1;
-    while (i < n && !isBlank(d[i]) && d[i] != '/' && d[i] != '>')
+    while (i < n && !text::isXmlJsonSpace(d[i]) && d[i] != '/' && d[i] != '>')
         ++i;
     const auto skipBlanks = [&] {
-        while (i < n && isBlank(d[i]))
+        while (i < n && text::isXmlJsonSpace(d[i]))
             ++i;
     };
     while (true) {
@@ -32,7 +31,7 @@ std::optional<QByteArrayView> findStartTagAttributeBytes(QByteArrayView tag, QBy
         if (i >= n)
             return std::nullopt;
         const qsizetype nameFrom = i;
-        while (i < n && !isBlank(d[i]) && d[i] != '/' && d[i] != '=' && d[i] != '>')
+        while (i < n && !text::isXmlJsonSpace(d[i]) && d[i] != '/' && d[i] != '=' && d[i] != '>')
             ++i;
         if (i == nameFrom) {
             ++i;
@@ -52,7 +51,8 @@ std::optional<QByteArrayView> findStartTagAttributeBytes(QByteArrayView tag, QBy
             i = close ? end + 1 : n;
         } else {
             const qsizetype from = i;
-            while (i < n && !isBlank(d[i]) && d[i] != '>' && !(d[i] == '/' && i + 1 < n && d[i + 1] == '>'))
+            while (i < n && !text::isXmlJsonSpace(d[i]) && d[i] != '>' &&
+                   !(d[i] == '/' && i + 1 < n && d[i + 1] == '>'))
                 ++i;
             value = QByteArrayView(d + from, i - from);
         }
@@ -158,7 +158,7 @@ qsizetype XmltvByteParser::step(const char *d, qsizetype i, qsizetype n)
         return ltAt_ + 1;
     }
     case State::afterLt:
-        if (isBlank(b) || b == '>') {
+        if (text::isXmlJsonSpace(b) || b == '>') {
             state_ = State::text;
             return i + 1;
         }
@@ -222,7 +222,7 @@ qsizetype XmltvByteParser::step(const char *d, qsizetype i, qsizetype n)
                 ++matched_;
                 return i + 1;
             }
-        } else if (isBlank(b)) {
+        } else if (text::isXmlJsonSpace(b)) {
             return i + 1;
         } else if (b == '>') {
             sawTvEnd_ = true;
@@ -265,7 +265,7 @@ bool XmltvByteParser::closes(char b, char closer)
 
 qsizetype XmltvByteParser::stepTagName(uchar b, qsizetype i)
 {
-    if (isBlank(char(b)) || b == '/' || b == '>') {
+    if (text::isXmlJsonSpace(char(b)) || b == '/' || b == '>') {
         const QByteArrayView name(name_, nameLength_);
         if (name == "programme" || name == "channel") {
             tag_ = name == "programme" ? XmltvTag::programme : XmltvTag::channel;
@@ -354,7 +354,7 @@ qsizetype XmltvByteParser::stepStartTag(const char *d, qsizetype i, qsizetype n)
             const char c = d[j];
             if (c == '"' || c == '\'' || c == '<' || c == '>')
                 break;
-            if (!isBlank(c))
+            if (!text::isXmlJsonSpace(c))
                 lastSignificant_ = c;
         }
         if (j == n)
@@ -506,7 +506,7 @@ qsizetype XmltvByteParser::stepBody(const char *d, qsizetype i, qsizetype n)
             }
             [[fallthrough]];
         case Body::endTagSpace:
-            if (isBlank(b)) {
+            if (text::isXmlJsonSpace(b)) {
                 body_ = Body::endTagSpace;
                 ++i;
                 continue;

@@ -5,21 +5,7 @@
 
 namespace torvel {
 
-using text::isAsciiDigit;
-
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-int hexValue(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    const char16_t l = char16_t(c | 0x20);
-    if (l >= 'a' && l <= 'f')
-        return l - 'a' + 10;
-    return -1;
-}
 
 // The character of a reference body (the text between "&" and ";"), or -1.
 qint32 referenceValue(QStringView body)
@@ -42,7 +28,8 @@ qint32 referenceValue(QStringView body)
         return -1;
     qint64 v = 0;
     for (const QChar ch : digits) {
-        const int d = hex ? hexValue(ch.unicode()) : (isAsciiDigit(ch.unicode()) ? ch.unicode() - '0' : -1);
+        const int d =
+            hex ? text::hexDigitValue(ch.unicode()) : (text::isAsciiDigit(ch.unicode()) ? ch.unicode() - '0' : -1);
         if (d < 0)
             return -1;
         v = v * (hex ? 16 : 10) + d;
@@ -50,7 +37,7 @@ qint32 referenceValue(QStringView body)
             return -1;
     }
     if (v == 0 || (v >= 0xD800 && v <= 0xDFFF))
-        return kReplacement;
+        return text::kReplacementCharacter;
     return qint32(v);
 }
 
@@ -95,7 +82,10 @@ void appendDecoded(Out &out, QStringView s)
     out.append(s.sliced(from));
 }
 
-bool isControl(char16_t c) { return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F; }
+bool isDroppedControl(char16_t c)
+{
+    return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
+}
 
 // "<br", blanks, an optional "/", ">" at i: the length of the match, or 0.
 qsizetype matchBr(QStringView s, qsizetype i)
@@ -174,7 +164,7 @@ QString normaliseBreaksAndControls(QStringView s, bool &sawSurrogate, bool &sawL
                 ++i;
             continue;
         }
-        if (isControl(c))
+        if (isDroppedControl(c))
             continue;
         sawSurrogate = sawSurrogate || QChar::isSurrogate(c);
         sawLt = sawLt || c == '<';
@@ -190,7 +180,7 @@ void replaceUnpairedSurrogates(QString &s)
         if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode()))
             ++i;
         else if (QChar::isSurrogate(c))
-            s[i] = QChar(char16_t(kReplacement));
+            s[i] = QChar(char16_t(text::kReplacementCharacter));
     }
 }
 
@@ -199,7 +189,7 @@ std::optional<qint64> readDigits(QStringView s, qsizetype &i, int max)
 {
     qint64 v = 0;
     int count = 0;
-    while (i < s.size() && count < max && isAsciiDigit(s[i].unicode())) {
+    while (i < s.size() && count < max && text::isAsciiDigit(s[i].unicode())) {
         v = v * 10 + (s[i].unicode() - '0');
         ++i;
         ++count;
@@ -232,7 +222,7 @@ std::optional<int> parseZone(QStringView z)
         return std::nullopt;
     const QChar digits[4] = {z[1], z[2], z[3 + colon], z[4 + colon]};
     for (const QChar c : digits) {
-        if (!isAsciiDigit(c.unicode()))
+        if (!text::isAsciiDigit(c.unicode()))
             return std::nullopt;
     }
     const int hours = (digits[0].unicode() - '0') * 10 + (digits[1].unicode() - '0');
@@ -454,7 +444,7 @@ std::optional<UtcMicros> parseXmltvTime(QStringView input)
 {
     const QStringView s = trimGuideSpace(input);
     qsizetype digits = 0;
-    while (digits < s.size() && digits < 14 && isAsciiDigit(s[digits].unicode()))
+    while (digits < s.size() && digits < 14 && text::isAsciiDigit(s[digits].unicode()))
         ++digits;
     if (digits < 8 || digits % 2 != 0)
         return std::nullopt;

@@ -37,7 +37,7 @@ const QSet<QString> &adultNamePhrases()
 
 // Letters, numbers and combining marks (and "+") make up tokens; every other
 // character separates them.
-bool isTokenChar(char32_t c)
+bool isNameTokenChar(char32_t c)
 {
     if (c == U'+')
         return true;
@@ -90,7 +90,7 @@ std::vector<Token> tokensOf(QStringView folded)
             c = QChar::surrogateToUcs4(folded[i], folded[i + 1]);
             width = 2;
         }
-        if (isTokenChar(c)) {
+        if (isNameTokenChar(c)) {
             if (start < 0)
                 start = i;
         } else {

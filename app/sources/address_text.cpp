@@ -1,25 +1,14 @@
 #include "sources/address_text.h"
 
+#include "frame/text_scan.h"
+
 #include <QByteArray>
 #include <QStringDecoder>
 #include <QStringList>
 
 namespace torvel::address {
 
-namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
+namespace {} // namespace
 
 std::optional<QString> percentDecode(const QString &text)
 {
@@ -36,8 +25,8 @@ std::optional<QString> percentDecode(const QString &text)
         }
         if (i + 2 >= in.size())
             return std::nullopt;
-        const int hi = hexValue(in[i + 1]);
-        const int lo = hexValue(in[i + 2]);
+        const int hi = text::hexDigitValue(in[i + 1]);
+        const int lo = text::hexDigitValue(in[i + 2]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out.append(char(hi * 16 + lo));

@@ -44,7 +44,7 @@ std::optional<QString> firstUrl(const SqlResult &result)
     return v.isText() ? std::optional<QString>(v.toText()) : std::nullopt;
 }
 
-bool isBlank(const std::optional<QString> &text) { return !text || text->trimmed().isEmpty(); }
+bool isMissingOrBlank(const std::optional<QString> &text) { return !text || text->trimmed().isEmpty(); }
 
 // What a step leaves behind for whoever still waits for it.
 struct StepState {
@@ -253,12 +253,12 @@ QCoro::Task<StepOutcome> ConnectionCheck::probeM3uSource(Playlist playlist, Canc
     using Kind = PlaylistProbeResult::Kind;
     PlaylistProbeResult result;
     if (playlist.kind == PlaylistKind::m3uFile) {
-        if (isBlank(playlist.m3uFilePath))
+        if (isMissingOrBlank(playlist.m3uFilePath))
             throw ProbeFailure(CheckFailure::fileUnreadable);
         auto probe = prober_->probeM3uFile(*playlist.m3uFilePath, token);
         result = co_await std::move(probe);
     } else {
-        if (isBlank(playlist.m3uUrl))
+        if (isMissingOrBlank(playlist.m3uUrl))
             throw ProbeFailure(CheckFailure::notPlaylist);
         auto probe = prober_->probeM3uUrl(*playlist.m3uUrl, playlist.allowBadCert, playlist.userAgent, token);
         result = co_await std::move(probe);

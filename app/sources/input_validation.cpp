@@ -42,15 +42,6 @@ QString removeIf(const QString &text, Pred pred)
     return out;
 }
 
-qsizetype firstIndexOfAny(const QString &text, QStringView chars)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (chars.contains(text[i]))
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 QString stripInvisibleChars(const QString &text) { return removeIf(text, isInvisible); }
@@ -103,7 +94,7 @@ std::optional<QString> detectUrlScheme(const QString &text)
         return std::nullopt;
     const QString candidate = match.captured(1);
     const QString rest = text.mid(match.capturedEnd(0));
-    const qsizetype cut = firstIndexOfAny(rest, u"/?#");
+    const qsizetype cut = text::indexOfAnyOf(rest, u"/?#");
     const QString authority = cut < 0 ? rest : rest.left(cut);
     if (authority.contains(u'@'))
         return std::nullopt;
@@ -137,7 +128,7 @@ Validated<QString> validateHttpUrl(const QString &text)
     if (rest.startsWith(u"//"))
         rest = rest.mid(2);
 
-    const qsizetype cut = firstIndexOfAny(rest, u"/?#");
+    const qsizetype cut = text::indexOfAnyOf(rest, u"/?#");
     const QString authority = cut < 0 ? rest : rest.left(cut);
     QString host = authority.mid(authority.lastIndexOf(u'@') + 1);
     if (host.startsWith(u'[')) {

@@ -1,5 +1,6 @@
 #include "sources/lan_playlist_form.h"
 
+#include "frame/json.h"
 #include "sources/address_text.h"
 
 #include <exception>
@@ -12,8 +13,6 @@ M3uSource m3uSourceOf(const std::optional<QString> &parameter)
 }
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 class FormReader {
 public:

@@ -14,8 +14,6 @@
 
 namespace torvel {
 
-using namespace m3u;
-
 namespace {
 
 template <typename Pred>
@@ -27,12 +25,11 @@ qsizetype runOf(QStringView s, qsizetype from, Pred pred)
     return i - from;
 }
 
-bool isWordChar(char16_t c) { return isAsciiAlnum(c) || c == '_'; }
-bool isDigit(char16_t c) { return isAsciiDigit(c); }
+bool isDigit(char16_t c) { return m3u::isAsciiDigit(c); }
 
 bool isLooseDigit(char16_t c)
 {
-    return isAsciiDigit(c) || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9);
+    return m3u::isAsciiDigit(c) || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9);
 }
 
 int looseDigitValue(char16_t c)
@@ -57,10 +54,10 @@ int parseLooseDigits(QStringView digits)
 QStringView classificationPath(QStringView address)
 {
     QStringView cut = address;
-    if (const qsizetype h = indexOfEither(cut, u'#', u'?'); h >= 0)
+    if (const qsizetype h = m3u::indexOfEither(cut, u'#', u'?'); h >= 0)
         cut = cut.first(h); // the first of the two ends both cuts
-    if (const qsizetype scheme = schemePrefixLength(cut)) {
-        const qsizetype slash = indexOfChar(cut, u'/', scheme);
+    if (const qsizetype scheme = m3u::schemePrefixLength(cut)) {
+        const qsizetype slash = m3u::indexOfChar(cut, u'/', scheme);
         return slash < 0 ? QStringView() : cut.sliced(slash);
     }
     return cut;
@@ -70,30 +67,30 @@ QStringView classificationPath(QStringView address)
 // characters>: the word (the catalog the address names); else none.
 std::optional<QStringView> catalogFormWord(QStringView path)
 {
-    const qsizetype last = lastIndexOfChar(path, u'/');
+    const qsizetype last = m3u::lastIndexOfChar(path, u'/');
     if (last <= 0)
         return std::nullopt;
     const QStringView file = path.sliced(last + 1);
     const qsizetype digits = runOf(file, 0, isDigit);
     if (digits == 0 || digits >= file.size() || file[digits] != u'.')
         return std::nullopt;
-    const qsizetype ext = runOf(file, digits + 1, isWordChar);
+    const qsizetype ext = runOf(file, digits + 1, text::isAsciiWordChar);
     if (ext == 0 || digits + 1 + ext != file.size())
         return std::nullopt;
-    const qsizetype second = lastIndexOfChar(path, u'/', last - 1);
+    const qsizetype second = m3u::lastIndexOfChar(path, u'/', last - 1);
     if (second <= 0 || second + 1 == last)
         return std::nullopt;
-    const qsizetype first = lastIndexOfChar(path, u'/', second - 1);
+    const qsizetype first = m3u::lastIndexOfChar(path, u'/', second - 1);
     if (first < 0 || first + 1 == second || first == 0)
         return std::nullopt;
-    const qsizetype before = lastIndexOfChar(path, u'/', first - 1);
+    const qsizetype before = m3u::lastIndexOfChar(path, u'/', first - 1);
     if (before < 0)
         return std::nullopt;
     return path.sliced(before + 1, first - before - 1);
 }
 
-bool isSeparator12(char16_t c) { return isSpace(c) || c == '.' || c == '_' || c == '-' || c == '|'; }
-bool isSeparatorSE(char16_t c) { return isSpace(c) || c == '.' || c == '_' || c == '-'; }
+bool isSeparator12(char16_t c) { return m3u::isSpace(c) || c == '.' || c == '_' || c == '-' || c == '|'; }
+bool isSeparatorSE(char16_t c) { return m3u::isSpace(c) || c == '.' || c == '_' || c == '-'; }
 bool isSeriesTrailing(char16_t c) { return isSeparator12(c) || c == ':'; }
 
 bool isLineTerminator(char16_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
@@ -107,7 +104,7 @@ std::optional<M3uEpisodeName> matchSxxEyy(QStringView s)
     for (qsizetype p = 0; p < n; ++p) {
         if (s[p] != u'S' && s[p] != u's')
             continue;
-        if (p > 0 && isAsciiLetter(s[p - 1].unicode()))
+        if (p > 0 && m3u::isAsciiLetter(s[p - 1].unicode()))
             continue;
         const qsizetype d1 = runOf(s, p + 1, isDigit);
         if (d1 < 1 || d1 > 3)
@@ -132,9 +129,9 @@ std::optional<M3uEpisodeName> matchNxM(QStringView s)
 {
     const qsizetype n = s.size();
     for (qsizetype p = 0; p < n; ++p) {
-        if (!isAsciiDigit(s[p].unicode()))
+        if (!m3u::isAsciiDigit(s[p].unicode()))
             continue;
-        if (p > 0 && isAsciiAlnum(s[p - 1].unicode()))
+        if (p > 0 && m3u::isAsciiAlnum(s[p - 1].unicode()))
             continue;
         const qsizetype d1 = runOf(s, p, isDigit);
         if (d1 > 2) {
@@ -159,7 +156,7 @@ std::optional<M3uEpisodeName> matchArabic(QStringView s)
     const QStringView episode(kEpisodeWord);
     for (qsizetype p = s.indexOf(season); p >= 0; p = s.indexOf(season, p + 1)) {
         qsizetype i = p + season.size();
-        while (i < s.size() && isSpace(s[i].unicode()))
+        while (i < s.size() && m3u::isSpace(s[i].unicode()))
             ++i;
         const qsizetype d1 = std::min<qsizetype>(runOf(s, i, isLooseDigit), 4);
         if (d1 == 0)
@@ -171,7 +168,7 @@ std::optional<M3uEpisodeName> matchArabic(QStringView s)
             ++stop;
         for (qsizetype e = s.indexOf(episode, j); e >= 0 && e + episode.size() <= stop; e = s.indexOf(episode, e + 1)) {
             qsizetype k = e + episode.size();
-            while (k < s.size() && isSpace(s[k].unicode()))
+            while (k < s.size() && m3u::isSpace(s[k].unicode()))
                 ++k;
             const qsizetype d2 = std::min<qsizetype>(runOf(s, k, isLooseDigit), 4);
             if (d2 == 0)
@@ -186,12 +183,12 @@ std::optional<M3uEpisodeName> matchArabic(QStringView s)
 // Address cut at the last "|", the first "#" and the first "?", trimmed.
 QStringView cutUrlTail(QStringView address)
 {
-    QStringView s = trimmed(address);
-    if (const qsizetype bar = lastIndexOfChar(s, u'|'); bar >= 0)
+    QStringView s = m3u::trimmed(address);
+    if (const qsizetype bar = m3u::lastIndexOfChar(s, u'|'); bar >= 0)
         s = s.first(bar);
-    if (const qsizetype cut = indexOfEither(s, u'#', u'?'); cut >= 0)
+    if (const qsizetype cut = m3u::indexOfEither(s, u'#', u'?'); cut >= 0)
         s = s.first(cut); // the first of the two ends both cuts
-    return trimmed(s);
+    return m3u::trimmed(s);
 }
 
 // Digits, optionally followed by an allowed extension, filling the segment.
@@ -208,12 +205,12 @@ bool idSegment(QStringView seg, bool anyExtension, QStringView &id)
         if (rest[0] != u'.' || rest.size() < 2 || rest.size() > 6)
             return false;
         for (qsizetype i = 1; i < rest.size(); ++i) {
-            if (!isAsciiAlnum(rest[i].unicode()))
+            if (!m3u::isAsciiAlnum(rest[i].unicode()))
                 return false;
         }
         return true;
     }
-    return equalsAscii(rest, ".ts") || equalsAscii(rest, ".m3u8");
+    return m3u::equalsAscii(rest, ".ts") || m3u::equalsAscii(rest, ".m3u8");
 }
 
 bool isSecretQueryName(const QString &name)
@@ -240,25 +237,25 @@ M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint)
 {
     const QStringView path = classificationPath(address);
     if (const std::optional<QStringView> word = catalogFormWord(path)) {
-        if (equalsLowerAscii(*word, "series"))
+        if (m3u::equalsLowerAscii(*word, "series"))
             return {MediaKind::episode, true};
-        if (equalsLowerAscii(*word, "movie"))
+        if (m3u::equalsLowerAscii(*word, "movie"))
             return {MediaKind::movie, true};
     }
     if (radio)
         return {MediaKind::live, false};
-    if (indexOfLowerAscii(path, "/live/") >= 0)
+    if (m3u::indexOfLowerAscii(path, "/live/") >= 0)
         return {MediaKind::live, true};
-    const QStringView file = path.sliced(lastIndexOfChar(path, u'/') + 1);
-    const qsizetype dot = lastIndexOfChar(file, u'.');
+    const QStringView file = path.sliced(m3u::lastIndexOfChar(path, u'/') + 1);
+    const qsizetype dot = m3u::lastIndexOfChar(file, u'.');
     if (dot >= 0) {
         const QStringView ext = file.sliced(dot + 1);
         bool alnum = ext.size() >= 1 && ext.size() <= 5;
         for (QChar c : ext)
-            alnum = alnum && isAsciiAlnum(c.unicode());
+            alnum = alnum && m3u::isAsciiAlnum(c.unicode());
         if (alnum) {
             for (const char *video : {"mp4", "mkv", "avi", "mov", "wmv", "flv", "webm", "m4v", "mpg"}) {
-                if (equalsLowerAscii(ext, video))
+                if (m3u::equalsLowerAscii(ext, video))
                     return {MediaKind::movie, false};
             }
         }
@@ -280,7 +277,7 @@ std::optional<M3uEpisodeName> parseEpisodeName(QStringView name)
 
 QString cleanSeriesName(QStringView name)
 {
-    QStringView s = trimmed(name);
+    QStringView s = m3u::trimmed(name);
     qsizetype end = s.size();
     while (end > 0 && isSeriesTrailing(s[end - 1].unicode()))
         --end;
@@ -297,9 +294,9 @@ QString cleanSeriesName(QStringView name)
                 out.append(s[i]);
             }
         }
-        return trimmed(out).toString();
+        return m3u::trimmed(out).toString();
     }
-    return trimmed(s).toString();
+    return m3u::trimmed(s).toString();
 }
 
 ItemKey seriesItemKey(QStringView seriesName, QStringView groupText)
@@ -326,7 +323,7 @@ QString M3uNameKeyCache::nameKey(QStringView text)
 
 ItemKey xtreamItemKey(QStringView id)
 {
-    QStringView t = trimmed(id);
+    QStringView t = m3u::trimmed(id);
     if (t.isEmpty())
         throw std::invalid_argument("Blank Xtream id");
     if (runOf(t, 0, isDigit) == t.size()) {
@@ -345,30 +342,30 @@ using XtreamParts = M3uXtreamParts;
 // `s` is the address after cutUrlTail.
 std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
 {
-    const qsizetype sep = indexOfSchemeSeparator(s);
+    const qsizetype sep = m3u::indexOfSchemeSeparator(s);
     if (sep < 0)
         return std::nullopt;
     const QStringView scheme = s.first(sep);
     XtreamParts x;
-    if (equalsLowerAscii(scheme, "https"))
+    if (m3u::equalsLowerAscii(scheme, "https"))
         x.https = true;
-    else if (!equalsLowerAscii(scheme, "http"))
+    else if (!m3u::equalsLowerAscii(scheme, "http"))
         return std::nullopt;
-    const qsizetype slash = indexOfChar(s, u'/', sep + 3);
+    const qsizetype slash = m3u::indexOfChar(s, u'/', sep + 3);
     if (slash < 0)
         return std::nullopt;
     QStringView authority = s.sliced(sep + 3, slash - sep - 3);
-    if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
+    if (const qsizetype at = m3u::lastIndexOfChar(authority, u'@'); at >= 0)
         authority = authority.sliced(at + 1);
-    if (!x.https && endsWithAscii(authority, ":80"))
+    if (!x.https && m3u::endsWithAscii(authority, ":80"))
         authority.chop(3);
-    else if (x.https && endsWithAscii(authority, ":443"))
+    else if (x.https && m3u::endsWithAscii(authority, ":443"))
         authority.chop(4);
     x.host = authority;
     const QStringView path = s.sliced(slash + 1);
     QStringView parts[5];
     int count = 0;
-    forEachPart(path, u'/', false, [&](QStringView part) {
+    m3u::forEachPart(path, u'/', false, [&](QStringView part) {
         if (count == 5) {
             count = 6;
             return false;
@@ -377,7 +374,8 @@ std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
         return true;
     });
     if (count == 4 &&
-        (equalsAscii(parts[0], "live") || equalsAscii(parts[0], "movie") || equalsAscii(parts[0], "series")) &&
+        (m3u::equalsAscii(parts[0], "live") || m3u::equalsAscii(parts[0], "movie") ||
+         m3u::equalsAscii(parts[0], "series")) &&
         !parts[1].isEmpty() && !parts[2].isEmpty() && idSegment(parts[3], true, x.id)) {
         x.user = parts[1];
         x.pass = parts[2];
@@ -401,7 +399,7 @@ std::optional<QStringView> streamIdOfCut(QStringView s)
 // Short texts compared in place.
 bool sameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && sameUnits(a.utf16(), b.utf16(), a.size());
+    return a.size() == b.size() && m3u::sameUnits(a.utf16(), b.utf16(), a.size());
 }
 
 bool equalsAsciiCaseless(QStringView a, QStringView b)
@@ -409,7 +407,7 @@ bool equalsAsciiCaseless(QStringView a, QStringView b)
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode()))
+        if (m3u::asciiLower(a[i].unicode()) != m3u::asciiLower(b[i].unicode()))
             return false;
     }
     return true;
@@ -423,7 +421,7 @@ void appendLowerAscii(QString &out, QStringView s)
     bool ascii = true;
     for (qsizetype i = 0; i < s.size(); ++i) {
         ascii = ascii && d[i] < 0x80;
-        d[i] = asciiLower(d[i]);
+        d[i] = m3u::asciiLower(d[i]);
     }
     if (!ascii) {
         const QString lower = s.toString().toLower();
@@ -437,7 +435,7 @@ std::optional<QStringView> streamIdView(QStringView address) { return streamIdOf
 // Appends the address identity of an Xtream address (after cutUrlTail) to `out`.
 void appendIdentity(QStringView s, QString &out)
 {
-    const qsizetype sep = indexOfSchemeSeparator(s);
+    const qsizetype sep = m3u::indexOfSchemeSeparator(s);
     if (sep < 0) {
         out.append(s);
         return;
@@ -445,29 +443,29 @@ void appendIdentity(QStringView s, QString &out)
     const qsizetype schemeAt = out.size();
     appendLowerAscii(out, s.first(sep));
     const QStringView scheme = QStringView(out).sliced(schemeAt);
-    const bool http = equalsAscii(scheme, "http");
-    const bool https = equalsAscii(scheme, "https");
+    const bool http = m3u::equalsAscii(scheme, "http");
+    const bool https = m3u::equalsAscii(scheme, "https");
     out.append(QLatin1String("://"));
     const QStringView rest = s.sliced(sep + 3);
-    const qsizetype slash = indexOfChar(rest, u'/');
+    const qsizetype slash = m3u::indexOfChar(rest, u'/');
     if (slash < 0) {
         out.append(rest);
         return;
     }
     QStringView authority = rest.first(slash);
-    if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
+    if (const qsizetype at = m3u::lastIndexOfChar(authority, u'@'); at >= 0)
         authority = authority.sliced(at + 1);
     const qsizetype hostAt = out.size();
     appendLowerAscii(out, authority);
     const QStringView host = QStringView(out).sliced(hostAt);
-    if (http && endsWithAscii(host, ":80"))
+    if (http && m3u::endsWithAscii(host, ":80"))
         out.chop(3);
-    else if (https && endsWithAscii(host, ":443"))
+    else if (https && m3u::endsWithAscii(host, ":443"))
         out.chop(4);
     // The last three non-empty path parts: user name, password, stream.
     QStringView tail[3];
     int count = 0;
-    forEachPart(rest.sliced(slash), u'/', true, [&](QStringView part) {
+    m3u::forEachPart(rest.sliced(slash), u'/', true, [&](QStringView part) {
         tail[0] = tail[1];
         tail[1] = tail[2];
         tail[2] = part;
@@ -493,7 +491,7 @@ std::optional<quint64> numericXKey(const QString &key)
     quint64 v = 0;
     for (qsizetype i = 2; i < n; ++i) {
         const char16_t c = key[i].unicode();
-        if (!isAsciiDigit(c))
+        if (!m3u::isAsciiDigit(c))
             return std::nullopt;
         v = v * 10 + (c - '0');
     }
@@ -538,30 +536,30 @@ M3uStreamAddress readStreamAddress(QStringView address)
 
 QString normaliseUrlForKey(QStringView address)
 {
-    QStringView s = trimmed(address);
-    if (const qsizetype bar = lastIndexOfChar(s, u'|'); bar >= 0)
+    QStringView s = m3u::trimmed(address);
+    if (const qsizetype bar = m3u::lastIndexOfChar(s, u'|'); bar >= 0)
         s = s.first(bar);
-    if (const qsizetype h = indexOfChar(s, u'#'); h >= 0)
+    if (const qsizetype h = m3u::indexOfChar(s, u'#'); h >= 0)
         s = s.first(h);
     QStringView base = s;
     QStringView query;
-    if (const qsizetype q = indexOfChar(s, u'?'); q >= 0) {
+    if (const qsizetype q = m3u::indexOfChar(s, u'?'); q >= 0) {
         base = s.first(q);
         query = s.sliced(q + 1);
     }
     QString out;
-    if (const qsizetype schemeLen = schemePrefixLength(base)) {
-        const QString scheme = toLowerText(base.first(schemeLen - 3));
+    if (const qsizetype schemeLen = m3u::schemePrefixLength(base)) {
+        const QString scheme = m3u::toLowerText(base.first(schemeLen - 3));
         const QStringView rest = base.sliced(schemeLen);
-        const qsizetype slash = indexOfChar(rest, u'/');
+        const qsizetype slash = m3u::indexOfChar(rest, u'/');
         QStringView authority = slash < 0 ? rest : rest.first(slash);
         const QStringView path = slash < 0 ? QStringView(u"/") : rest.sliced(slash);
-        if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
+        if (const qsizetype at = m3u::lastIndexOfChar(authority, u'@'); at >= 0)
             authority = authority.sliced(at + 1);
-        QString host = toLowerText(authority);
-        if (equalsAscii(scheme, "http") && endsWithAscii(host, ":80"))
+        QString host = m3u::toLowerText(authority);
+        if (m3u::equalsAscii(scheme, "http") && m3u::endsWithAscii(host, ":80"))
             host.chop(3);
-        else if (equalsAscii(scheme, "https") && endsWithAscii(host, ":443"))
+        else if (m3u::equalsAscii(scheme, "https") && m3u::endsWithAscii(host, ":443"))
             host.chop(4);
         out = scheme + QLatin1String("://") + host;
         out += path;
@@ -572,9 +570,9 @@ QString normaliseUrlForKey(QStringView address)
         return out;
     QList<QStringView> kept;
     for (QStringView part : query.tokenize(u'&', Qt::SkipEmptyParts)) {
-        const qsizetype eq = indexOfChar(part, u'=');
+        const qsizetype eq = m3u::indexOfChar(part, u'=');
         const QStringView rawName = eq < 0 ? part : part.first(eq);
-        const QString name = percentDecodeUtf8(rawName).value_or(rawName.toString()).toLower();
+        const QString name = m3u::percentDecodeUtf8(rawName).value_or(rawName.toString()).toLower();
         if (isSecretQueryName(name))
             continue;
         kept.append(part);
@@ -614,14 +612,14 @@ QString urlKeyDigest(QStringView text)
 ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId, const std::optional<QString> &tvgName,
                         QStringView address)
 {
-    const QStringView id = tvgId ? trimmed(*tvgId) : QStringView();
+    const QStringView id = tvgId ? m3u::trimmed(*tvgId) : QStringView();
     if (!id.isEmpty()) {
         QStringView namePart;
-        if (!trimmed(title).isEmpty())
+        if (!m3u::trimmed(title).isEmpty())
             namePart = title;
         else if (tvgName)
             namePart = *tvgName;
-        return ItemKey::make('t', toLowerText(id) + u'|' + epgNameKey(namePart));
+        return ItemKey::make('t', m3u::toLowerText(id) + u'|' + epgNameKey(namePart));
     }
     return ItemKey::make('u', urlKeyDigest(normaliseUrlForKey(address)));
 }

@@ -6,14 +6,12 @@
 
 namespace torvel {
 
-using namespace m3u;
-
 namespace {
 
 // Blanks between attributes.
-inline bool isBlank(char16_t c) { return c == 0x20 || c == 0x09 || c == 0x0B || c == 0x0C || c == 0xA0; }
+inline bool isAttributeBlank(char16_t c) { return c == 0x20 || c == 0x09 || c == 0x0B || c == 0x0C || c == 0xA0; }
 
-inline bool isControl(char16_t c) { return c <= 0x08 || (c >= 0x0E && c <= 0x1F); }
+inline bool isBinaryControl(char16_t c) { return c <= 0x08 || (c >= 0x0E && c <= 0x1F); }
 
 QString cleanValue(QStringView v)
 {
@@ -21,14 +19,14 @@ QString cleanValue(QStringView v)
     for (QChar c : v)
         dirty = dirty || c == u'\r' || c == u'\n' || c == QChar(0);
     if (!dirty)
-        return trimmed(v).toString();
+        return m3u::trimmed(v).toString();
     QString out;
     out.reserve(v.size());
     for (QChar c : v) {
         if (c != u'\r' && c != u'\n' && c != QChar(0))
             out.append(c);
     }
-    return trimmed(out).toString();
+    return m3u::trimmed(out).toString();
 }
 
 // Players write option values in quotes (http-user-agent="Dalvik/2.1.0 ..."):
@@ -40,11 +38,11 @@ QString withoutEnclosingQuotes(QString value)
     return value;
 }
 
-std::optional<QString> trimmedOrNone(const QString *value)
+std::optional<QString> trimmedAttribute(const QString *value)
 {
     if (!value)
         return std::nullopt;
-    const QStringView t = trimmed(*value);
+    const QStringView t = m3u::trimmed(*value);
     if (t.isEmpty())
         return std::nullopt;
     return t.size() == value->size() ? *value : t.toString();
@@ -52,13 +50,13 @@ std::optional<QString> trimmedOrNone(const QString *value)
 
 QString canonicalHeaderName(const QString &name)
 {
-    if (equalsLowerAscii(name, "user-agent"))
+    if (m3u::equalsLowerAscii(name, "user-agent"))
         return QStringLiteral("User-Agent");
-    if (equalsLowerAscii(name, "referer") || equalsLowerAscii(name, "referrer"))
+    if (m3u::equalsLowerAscii(name, "referer") || m3u::equalsLowerAscii(name, "referrer"))
         return QStringLiteral("Referer");
-    if (equalsLowerAscii(name, "origin"))
+    if (m3u::equalsLowerAscii(name, "origin"))
         return QStringLiteral("Origin");
-    if (equalsLowerAscii(name, "cookie"))
+    if (m3u::equalsLowerAscii(name, "cookie"))
         return QStringLiteral("Cookie");
     return name;
 }
@@ -66,14 +64,14 @@ QString canonicalHeaderName(const QString &name)
 void splitGroups(const QString &text, QStringList &groups)
 {
     if (!text.contains(u';')) {
-        const QStringView t = trimmed(text);
+        const QStringView t = m3u::trimmed(text);
         if (!t.isEmpty())
             groups.append(t.size() == text.size() ? text : t.toString());
         return;
     }
-    DistinctTexts distinct(groups);
+    m3u::DistinctTexts distinct(groups);
     for (QStringView part : text.tokenize(u';')) {
-        const QStringView t = trimmed(part);
+        const QStringView t = m3u::trimmed(part);
         if (!t.isEmpty())
             distinct.append(t);
     }
@@ -82,10 +80,10 @@ void splitGroups(const QString &text, QStringList &groups)
 bool hasDrmKodiProp(const M3uTextMap &props)
 {
     for (const auto &[key, value] : props) {
-        const qsizetype dot = lastIndexOfChar(key, u'.');
+        const qsizetype dot = m3u::lastIndexOfChar(key, u'.');
         const QStringView last = dot < 0 ? QStringView(key) : QStringView(key).sliced(dot + 1);
-        if (equalsAscii(last, "license_type") || equalsAscii(last, "license_key") || equalsAscii(last, "drm") ||
-            equalsAscii(last, "drm_legacy"))
+        if (m3u::equalsAscii(last, "license_type") || m3u::equalsAscii(last, "license_key") ||
+            m3u::equalsAscii(last, "drm") || m3u::equalsAscii(last, "drm_legacy"))
             return true;
     }
     return false;
@@ -95,12 +93,12 @@ std::optional<int> parseChannelNumber(const QString *value)
 {
     if (!value)
         return std::nullopt;
-    const QStringView t = trimmed(*value);
+    const QStringView t = m3u::trimmed(*value);
     if (t.isEmpty() || t.size() > 9)
         return std::nullopt;
     int n = 0;
     for (QChar c : t) {
-        if (!isAsciiDigit(c.unicode()))
+        if (!m3u::isAsciiDigit(c.unicode()))
             return std::nullopt;
         n = n * 10 + (c.unicode() - '0');
     }
@@ -113,7 +111,7 @@ bool isExtensionTail(QStringView s, qsizetype dot)
     if (len < 1 || len > 5)
         return false;
     for (qsizetype i = dot + 1; i < s.size(); ++i) {
-        if (!isAsciiAlnum(s[i].unicode()))
+        if (!m3u::isAsciiAlnum(s[i].unicode()))
             return false;
     }
     return true;
@@ -196,9 +194,9 @@ struct AttributeSink {
     const bool fresh = map.isEmpty();
     quint32 commonSeen = 0;
 
-    void add(AttributeName &&name, QString &&value)
+    void add(m3u::AttributeName &&name, QString &&value)
     {
-        static_assert(AttributeName::kCommonNames <= 32);
+        static_assert(m3u::AttributeName::kCommonNames <= 32);
         if (!fresh || name.common < 0) {
             map.insertIfAbsent(std::move(name.key), std::move(value));
             return;
@@ -213,20 +211,20 @@ struct AttributeSink {
 
 // The scan with the title as a view into the text.
 std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map,
-                                          RecentAttributeValues *recent = nullptr)
+                                          m3u::RecentAttributeValues *recent = nullptr)
 {
     AttributeSink sink{map};
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = start;
     while (true) {
-        while (i < n && isBlank(d[i]))
+        while (i < n && isAttributeBlank(d[i]))
             ++i;
         if (i >= n)
             return std::nullopt;
         if (d[i] == u',') {
             if (titleMode)
-                return trimmed(text.sliced(i + 1));
+                return m3u::trimmed(text.sliced(i + 1));
             ++i;
             continue;
         }
@@ -241,23 +239,23 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             continue;
         }
         const QStringView rawName = text.sliced(i, w - i);
-        AttributeName name = lower ? readLowerAttributeName(rawName) : readAttributeName(rawName);
+        m3u::AttributeName name = lower ? m3u::readLowerAttributeName(rawName) : m3u::readAttributeName(rawName);
         const auto valueText = [&](QStringView v) { return recent ? recent->value(name.repeating, v) : v.toString(); };
         const qsizetype v = w + 1;
         QString value;
         if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {
             qsizetype e = v;
-            while (e < n && !isBlank(d[e]) && !(titleMode && d[e] == u','))
+            while (e < n && !isAttributeBlank(d[e]) && !(titleMode && d[e] == u','))
                 ++e;
             value = valueText(text.sliced(v, e - v));
             i = e;
         } else {
-            const qsizetype close = indexOfChar(text, d[v], v + 1);
+            const qsizetype close = m3u::indexOfChar(text, d[v], v + 1);
             if (close >= 0) {
                 value = valueText(text.sliced(v + 1, close - v - 1));
                 i = close + 1;
             } else {
-                const qsizetype lastComma = titleMode ? lastIndexOfChar(text, u',') : -1;
+                const qsizetype lastComma = titleMode ? m3u::lastIndexOfChar(text, u',') : -1;
                 if (lastComma > v) {
                     value = valueText(text.sliced(v + 1, lastComma - v - 1));
                     i = lastComma;
@@ -285,11 +283,11 @@ M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
     M3uExtInf ext;
     ext.attributes.reserve(8);
     qsizetype i = 0;
-    while (i < rest.size() && isBlank(rest[i].unicode()))
+    while (i < rest.size() && isAttributeBlank(rest[i].unicode()))
         ++i;
     while (i < rest.size()) {
         const char16_t c = rest[i].unicode();
-        if (isAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.')
+        if (m3u::isAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.')
             ++i;
         else
             break;
@@ -298,7 +296,7 @@ M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
         // A title equal to the tvg-name shares its text.
         const QString *tvgName = nullptr;
         for (const auto &[key, value] : ext.attributes) {
-            if (equalsAscii(key, "tvg-name")) {
+            if (m3u::equalsAscii(key, "tvg-name")) {
                 tvgName = &value;
                 break;
             }
@@ -312,7 +310,7 @@ std::optional<int> parseTvgShift(std::optional<QStringView> text)
 {
     if (!text)
         return std::nullopt;
-    QString t = trimmed(*text).toString();
+    QString t = m3u::trimmed(*text).toString();
     t.replace(u',', u'.');
     if (t.startsWith(u'+'))
         t.remove(0, 1);
@@ -323,11 +321,11 @@ std::optional<int> parseTvgShift(std::optional<QStringView> text)
     if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
         ++i;
     qsizetype digits = 0;
-    while (i < t.size() && isAsciiDigit(t[i].unicode()))
+    while (i < t.size() && m3u::isAsciiDigit(t[i].unicode()))
         ++i, ++digits;
     if (i < t.size() && t[i] == u'.') {
         ++i;
-        while (i < t.size() && isAsciiDigit(t[i].unicode()))
+        while (i < t.size() && m3u::isAsciiDigit(t[i].unicode()))
             ++i, ++digits;
     }
     if (digits == 0)
@@ -337,7 +335,7 @@ std::optional<int> parseTvgShift(std::optional<QStringView> text)
         if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
             ++i;
         qsizetype exp = 0;
-        while (i < t.size() && isAsciiDigit(t[i].unicode()))
+        while (i < t.size() && m3u::isAsciiDigit(t[i].unicode()))
             ++i, ++exp;
         if (exp == 0)
             return std::nullopt;
@@ -354,33 +352,33 @@ std::optional<int> parseTvgShift(std::optional<QStringView> text)
 QString entryNameFromUrl(QStringView address)
 {
     QStringView cut = address;
-    if (const qsizetype h = indexOfChar(cut, u'#'); h >= 0)
+    if (const qsizetype h = m3u::indexOfChar(cut, u'#'); h >= 0)
         cut = cut.first(h);
-    if (const qsizetype q = indexOfChar(cut, u'?'); q >= 0)
+    if (const qsizetype q = m3u::indexOfChar(cut, u'?'); q >= 0)
         cut = cut.first(q);
     QStringView authority;
     QStringView path = cut;
-    if (const qsizetype scheme = schemePrefixLength(cut)) {
+    if (const qsizetype scheme = m3u::schemePrefixLength(cut)) {
         const QStringView rest = cut.sliced(scheme);
-        const qsizetype slash = indexOfChar(rest, u'/');
+        const qsizetype slash = m3u::indexOfChar(rest, u'/');
         authority = slash < 0 ? rest : rest.first(slash);
         path = slash < 0 ? QStringView() : rest.sliced(slash);
-        if (const qsizetype at = lastIndexOfChar(authority, u'@'); at >= 0)
+        if (const qsizetype at = m3u::lastIndexOfChar(authority, u'@'); at >= 0)
             authority = authority.sliced(at + 1);
     }
     QStringView last;
     for (QStringView part : path.tokenize(u'/', Qt::SkipEmptyParts))
         last = part;
     if (!last.isEmpty()) {
-        const QString decoded = percentDecodeUtf8(last).value_or(last.toString());
+        const QString decoded = m3u::percentDecodeUtf8(last).value_or(last.toString());
         QStringView stem = decoded;
-        const qsizetype dot = lastIndexOfChar(stem, u'.');
+        const qsizetype dot = m3u::lastIndexOfChar(stem, u'.');
         if (dot >= 0 && isExtensionTail(stem, dot))
             stem = stem.first(dot);
-        stem = trimmed(stem);
+        stem = m3u::trimmed(stem);
         if (!stem.isEmpty())
             return stem.toString();
-        const QStringView whole = trimmed(decoded);
+        const QStringView whole = m3u::trimmed(decoded);
         if (!whole.isEmpty())
             return whole.toString();
     }
@@ -536,7 +534,7 @@ std::optional<M3uEntry> M3uParser::addLine(QStringView line)
 
 bool M3uParser::addLineInto(QStringView rawLine, std::vector<M3uEntry> &out)
 {
-    const QStringView line = trimmed(rawLine);
+    const QStringView line = m3u::trimmed(rawLine);
     if (line.isEmpty())
         return false;
     if (!seenNonEmpty_) {
@@ -547,7 +545,7 @@ bool M3uParser::addLineInto(QStringView rawLine, std::vector<M3uEntry> &out)
     }
     if (!tagSeen_) {
         for (QChar c : line) {
-            if (isControl(c.unicode()))
+            if (isBinaryControl(c.unicode()))
                 throw M3uRejected(M3uRejectReason::notPlaylist);
         }
     }
@@ -566,37 +564,37 @@ void M3uParser::handleDirective(QStringView line)
     const QStringView tag = line.first(sep);
     const QStringView rest = sep < line.size() ? line.sliced(sep + 1) : QStringView();
 
-    if (equalsLowerAscii(tag, "#extinf")) {
+    if (m3u::equalsLowerAscii(tag, "#extinf")) {
         tagSeen_ = true;
         if (!header_)
             buildHeader();
         pending_.extInf = parseExtInf(rest, &recentValues_);
         return;
     }
-    if (equalsLowerAscii(tag, "#extm3u")) {
+    if (m3u::equalsLowerAscii(tag, "#extm3u")) {
         tagSeen_ = true;
         if (!header_)
             scanAttributes(rest, 0, false, headerAttributes_);
         return;
     }
-    if (equalsLowerAscii(tag, "#extgrp")) {
-        const QStringView g = trimmed(rest);
+    if (m3u::equalsLowerAscii(tag, "#extgrp")) {
+        const QStringView g = m3u::trimmed(rest);
         group_ = g.isEmpty() ? std::nullopt : std::optional<QString>(g.toString());
         return;
     }
-    if (equalsLowerAscii(tag, "#extvlcopt")) {
-        const qsizetype eq = indexOfChar(rest, u'=');
+    if (m3u::equalsLowerAscii(tag, "#extvlcopt")) {
+        const qsizetype eq = m3u::indexOfChar(rest, u'=');
         if (eq <= 0)
             return;
-        const QStringView option = trimmed(rest.first(eq));
+        const QStringView option = m3u::trimmed(rest.first(eq));
         QString header;
-        if (equalsLowerAscii(option, "http-user-agent"))
+        if (m3u::equalsLowerAscii(option, "http-user-agent"))
             header = QStringLiteral("User-Agent");
-        else if (equalsLowerAscii(option, "http-referrer") || equalsLowerAscii(option, "http-referer"))
+        else if (m3u::equalsLowerAscii(option, "http-referrer") || m3u::equalsLowerAscii(option, "http-referer"))
             header = QStringLiteral("Referer");
-        else if (equalsLowerAscii(option, "http-origin"))
+        else if (m3u::equalsLowerAscii(option, "http-origin"))
             header = QStringLiteral("Origin");
-        else if (equalsLowerAscii(option, "http-cookie"))
+        else if (m3u::equalsLowerAscii(option, "http-cookie"))
             header = QStringLiteral("Cookie");
         else
             return;
@@ -605,18 +603,18 @@ void M3uParser::handleDirective(QStringView line)
             pending_.vlcHeaders.putCaseInsensitive(std::move(header), std::move(value));
         return;
     }
-    if (equalsLowerAscii(tag, "#kodiprop")) {
-        const qsizetype eq = indexOfChar(rest, u'=');
+    if (m3u::equalsLowerAscii(tag, "#kodiprop")) {
+        const qsizetype eq = m3u::indexOfChar(rest, u'=');
         if (eq <= 0)
             return;
-        const QStringView key = trimmed(rest.first(eq));
+        const QStringView key = m3u::trimmed(rest.first(eq));
         if (key.isEmpty())
             return;
-        pending_.kodiProps.set(key.toString(), trimmed(rest.sliced(eq + 1)).toString());
+        pending_.kodiProps.set(key.toString(), m3u::trimmed(rest.sliced(eq + 1)).toString());
         return;
     }
-    if (equalsLowerAscii(tag, "#ext-x-playlist-type")) {
-        if (equalsLowerAscii(trimmed(rest), "vod")) {
+    if (m3u::equalsLowerAscii(tag, "#ext-x-playlist-type")) {
+        if (m3u::equalsLowerAscii(m3u::trimmed(rest), "vod")) {
             if (!header_)
                 headerVod_ = true;
             else
@@ -624,20 +622,20 @@ void M3uParser::handleDirective(QStringView line)
         }
         return;
     }
-    if (!header_ && startsWithLowerAscii(tag, "#ext-x-"))
+    if (!header_ && m3u::startsWithLowerAscii(tag, "#ext-x-"))
         throw M3uRejected(M3uRejectReason::hlsMediaPlaylist);
 }
 
 void M3uParser::buildHeader()
 {
     M3uHeader h;
-    DistinctTexts epgUrls(h.epgUrls);
+    m3u::DistinctTexts epgUrls(h.epgUrls);
     for (const char *name : {"x-tvg-url", "url-tvg", "tvg-url"}) {
         const QString *value = headerAttributes_.find(QString::fromLatin1(name));
         if (!value)
             continue;
         for (QStringView part : QStringView(*value).tokenize(u',')) {
-            const QStringView t = trimmed(part);
+            const QStringView t = m3u::trimmed(part);
             if (!t.isEmpty())
                 epgUrls.append(t);
         }
@@ -654,8 +652,8 @@ const std::optional<QUrl> &M3uParser::baseUri()
     if (!baseComputed_) {
         baseComputed_ = true;
         if (options_.baseUrl) {
-            const QStringView t = trimmed(*options_.baseUrl);
-            if (schemePrefixLength(t) > 0) {
+            const QStringView t = m3u::trimmed(*options_.baseUrl);
+            if (m3u::schemePrefixLength(t) > 0) {
                 QUrl url(t.toString(), QUrl::TolerantMode);
                 if (url.isValid())
                     base_ = url;
@@ -677,7 +675,7 @@ std::optional<QString> M3uParser::resolveEntryUrl(QStringView reference)
     if (!resolved.isValid())
         return std::nullopt;
     QString text = resolved.toString(QUrl::FullyEncoded);
-    if (schemePrefixLength(text) == 0)
+    if (m3u::schemePrefixLength(text) == 0)
         return std::nullopt;
     return text;
 }
@@ -691,18 +689,18 @@ namespace {
 const QString **entryAttributeSlot(M3uEntryAttributes &a, QStringView key)
 {
     switch (key.size()) {
-    case 5: return equalsAscii(key, "radio") ? &a.radio : nullptr;
-    case 6: return equalsAscii(key, "tvg-id") ? &a.tvgId : nullptr;
+    case 5: return m3u::equalsAscii(key, "radio") ? &a.radio : nullptr;
+    case 6: return m3u::equalsAscii(key, "tvg-id") ? &a.tvgId : nullptr;
     case 8:
         switch (key[4].unicode()) {
-        case u'n': return equalsAscii(key, "tvg-name") ? &a.tvgName : nullptr;
-        case u'l': return equalsAscii(key, "tvg-logo") ? &a.logo : nullptr;
-        case u'c': return equalsAscii(key, "tvg-chno") ? &a.chno : nullptr;
-        case u't': return equalsAscii(key, "realtime") ? &a.realtime : nullptr;
+        case u'n': return m3u::equalsAscii(key, "tvg-name") ? &a.tvgName : nullptr;
+        case u'l': return m3u::equalsAscii(key, "tvg-logo") ? &a.logo : nullptr;
+        case u'c': return m3u::equalsAscii(key, "tvg-chno") ? &a.chno : nullptr;
+        case u't': return m3u::equalsAscii(key, "realtime") ? &a.realtime : nullptr;
         default: return nullptr;
         }
-    case 9: return equalsAscii(key, "tvg-shift") ? &a.shift : nullptr;
-    case 11: return equalsAscii(key, "group-title") ? &a.group : nullptr;
+    case 9: return m3u::equalsAscii(key, "tvg-shift") ? &a.shift : nullptr;
+    case 11: return m3u::equalsAscii(key, "group-title") ? &a.group : nullptr;
     default: return nullptr;
     }
 }
@@ -764,7 +762,7 @@ M3uEpisodeInfo episodeInfoFor(const std::optional<M3uEpisodeName> &parsed, const
 
 bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 {
-    PipeSplit split = splitPipeHeaders(line);
+    m3u::PipeSplit split = m3u::splitPipeHeaders(line);
     if (split.address.isEmpty())
         return false;
     if (!header_)
@@ -803,7 +801,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 // address is usable as it stands.
 std::optional<M3uInvalidReason> M3uParser::resolveAddress(QString &address)
 {
-    if (schemePrefixLength(address) > 0)
+    if (m3u::schemePrefixLength(address) > 0)
         return std::nullopt;
     if (options_.isLocalFile)
         return M3uInvalidReason::relativeUrlInLocalFile;
@@ -819,8 +817,8 @@ std::optional<M3uInvalidReason> M3uParser::resolveAddress(QString &address)
 // Ids, and the name: the title, else the tvg-name, else from the address.
 void M3uParser::setNames(M3uEntry &e, const QString &title, const M3uEntryAttributes &a)
 {
-    e.tvgId = trimmedOrNone(a.tvgId);
-    e.tvgName = trimmedOrNone(a.tvgName);
+    e.tvgId = trimmedAttribute(a.tvgId);
+    e.tvgName = trimmedAttribute(a.tvgName);
     if (!title.isEmpty())
         e.name = title;
     else if (e.tvgName)
@@ -834,7 +832,7 @@ void M3uParser::setNames(M3uEntry &e, const QString &title, const M3uEntryAttrib
 QString M3uParser::setGroups(M3uEntry &e, const QString *groupTitleAttribute)
 {
     QString groupText;
-    if (const std::optional<QString> groupTitle = trimmedOrNone(groupTitleAttribute)) {
+    if (const std::optional<QString> groupTitle = trimmedAttribute(groupTitleAttribute)) {
         groupsOf(*groupTitle, e.groups);
         group_.reset();
         groupText = *groupTitle;
@@ -854,7 +852,7 @@ void M3uParser::groupsOf(const QString &text, QStringList &groups)
         return;
     }
     splitGroups(text, groups);
-    if (text.size() <= RecentTexts::kLongest)
+    if (text.size() <= m3u::RecentTexts::kLongest)
         recentGroups_[recentGroupTexts_.keep(text)] = groups;
 }
 
@@ -878,10 +876,10 @@ void M3uParser::setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uT
 // Radio mark and kind; the episode names for the episode facts.
 M3uEntryClass M3uParser::classify(M3uEntry &e, const M3uEntryAttributes &a, bool tagVod) const
 {
-    e.radio = a.radio && textBool(*a.radio, false);
+    e.radio = a.radio && m3u::textBool(*a.radio, false);
     bool vodHint = false;
     if (a.realtime)
-        vodHint = !textBool(*a.realtime, true);
+        vodHint = !m3u::textBool(*a.realtime, true);
     vodHint = vodHint || header_->isVod || tagVod;
 
     M3uEntryClass cls = classifyEntry(e.url, e.name, e.radio, vodHint);
@@ -917,8 +915,8 @@ void M3uParser::count(M3uEntry &e)
 // Logo, channel number, DRM mark, Kodi properties and time shift.
 void M3uParser::setDetails(M3uEntry &e, const M3uEntryAttributes &a, M3uTextMap &&kodiProps)
 {
-    if (const std::optional<QString> logo = trimmedOrNone(a.logo)) {
-        if (schemePrefixLength(*logo) > 0 || startsWithLowerAscii(*logo, "data:"))
+    if (const std::optional<QString> logo = trimmedAttribute(a.logo)) {
+        if (m3u::schemePrefixLength(*logo) > 0 || m3u::startsWithLowerAscii(*logo, "data:"))
             e.logo = *logo;
         else if (!options_.isLocalFile && baseUri())
             e.logo = resolveEntryUrl(*logo);

@@ -1,5 +1,7 @@
 #include "sources/m3u_store.h"
 
+#include "frame/app_folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,12 +24,6 @@ const QRegularExpression &storedNamePattern()
 }
 
 QString cleanAbsolute(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
-
-void removeQuietly(const QString &path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(path.toStdString()), ignored);
-}
 
 } // namespace
 
@@ -119,7 +115,7 @@ QCoro::Task<QString> storeM3uUpload(M3uUpload upload, QString appSupportFolder, 
     if (copied)
         std::filesystem::rename(part.toStdString(), target.toStdString(), renameError);
     if (!copied || renameError) {
-        removeQuietly(part);
+        removeFileQuietly(part);
         throw PlaylistFileImportException(QStringLiteral("copy failed"));
     }
     co_return target;

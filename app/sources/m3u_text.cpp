@@ -2,6 +2,7 @@
 
 #include "frame/async/ready_step.h"
 #include "frame/log.h"
+#include "frame/text_scan.h"
 
 #include <QList>
 
@@ -24,8 +25,6 @@ constexpr char16_t kCp1256High[128] = {
     0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x0649, 0x064A, 0x00EE, 0x00EF, 0x064B, 0x064C, 0x064D, 0x064E, 0x00F4,
     0x064F, 0x0650, 0x00F7, 0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
 };
-
-constexpr char16_t kReplacement = 0xFFFD;
 
 void decodeCp1256(QByteArrayView bytes, QString &out)
 {
@@ -102,7 +101,7 @@ void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &rep
         }
         const Lead lead = leadOf(b);
         if (lead.need == 0) {
-            o[j++] = kReplacement;
+            o[j++] = text::kReplacementCharacter;
             ++replacements;
             ++i;
             continue;
@@ -122,14 +121,14 @@ void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &rep
             ++k;
         }
         if (bad) {
-            o[j++] = kReplacement;
+            o[j++] = text::kReplacementCharacter;
             ++replacements;
             i += k; // the valid prefix; the offending byte starts over
             continue;
         }
         if (k <= lead.need) { // cut off by the end of the bytes
             if (atEnd) {
-                o[j++] = kReplacement;
+                o[j++] = text::kReplacementCharacter;
                 ++replacements;
             } else {
                 carry = QByteArray(reinterpret_cast<const char *>(p + i), n - i);
@@ -144,7 +143,7 @@ void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &rep
             o[j++] = char16_t(0xD800 + (cp >> 10));
             o[j++] = char16_t(0xDC00 + (cp & 0x3FF));
         } else {
-            if (cp == kReplacement)
+            if (cp == text::kReplacementCharacter)
                 ++replacements;
             o[j++] = char16_t(cp);
         }

@@ -357,7 +357,7 @@ bool DistinctTexts::append(QStringView text)
     return true;
 }
 
-static bool isTokenChar(char16_t c)
+static bool isHttpTokenChar(char16_t c)
 {
     if (isAsciiAlnum(c))
         return true;
@@ -431,7 +431,7 @@ PipeSplit splitPipeHeaders(QStringView line)
             continue;
         bool token = true;
         for (QChar c : name)
-            token = token && isTokenChar(c.unicode());
+            token = token && isHttpTokenChar(c.unicode());
         if (!token)
             continue;
         value = cleanHeaderValue(value);

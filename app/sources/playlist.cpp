@@ -21,8 +21,6 @@ namespace torvel {
 
 namespace {
 
-constexpr std::int64_t kMicrosPerDay = 86'400'000'000LL;
-
 bool isValidCivil(std::int64_t y, unsigned m, unsigned d)
 {
     if (m < 1 || m > 12 || d < 1)
@@ -264,7 +262,7 @@ QString Playlist::toString() const
 
 namespace {
 
-void mix(size_t &seed, size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+void mixHash(size_t &seed, size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
 size_t hashOf(const std::optional<QString> &text) { return text ? qHash(*text) : 0x51ed27u; }
 
@@ -285,7 +283,7 @@ size_t hashOf(const QStringList &list)
 {
     size_t seed = size_t(list.size());
     for (const QString &text : list)
-        mix(seed, qHash(text));
+        mixHash(seed, qHash(text));
     return seed;
 }
 
@@ -293,48 +291,48 @@ size_t hashOf(const QStringList &list)
 
 size_t accountInfoHash(const AccountInfo &a, size_t seed)
 {
-    mix(seed, hashOf(a.username));
-    mix(seed, hashOf(a.status));
-    mix(seed, hashOf(a.expDate));
-    mix(seed, size_t(a.isTrial));
-    mix(seed, hashOf(a.activeConnections));
-    mix(seed, hashOf(a.maxConnections));
-    mix(seed, hashOf(a.createdAt));
-    mix(seed, hashOf(a.allowedOutputFormats));
-    mix(seed, hashOf(a.message));
-    mix(seed, hashOf(a.serverTimestampNow));
-    mix(seed, hashOf(a.serverOffsetMin));
-    mix(seed, hashOf(a.serverTimezone));
-    mix(seed, hashOf(a.fetchedAt));
+    mixHash(seed, hashOf(a.username));
+    mixHash(seed, hashOf(a.status));
+    mixHash(seed, hashOf(a.expDate));
+    mixHash(seed, size_t(a.isTrial));
+    mixHash(seed, hashOf(a.activeConnections));
+    mixHash(seed, hashOf(a.maxConnections));
+    mixHash(seed, hashOf(a.createdAt));
+    mixHash(seed, hashOf(a.allowedOutputFormats));
+    mixHash(seed, hashOf(a.message));
+    mixHash(seed, hashOf(a.serverTimestampNow));
+    mixHash(seed, hashOf(a.serverOffsetMin));
+    mixHash(seed, hashOf(a.serverTimezone));
+    mixHash(seed, hashOf(a.fetchedAt));
     return seed;
 }
 
 size_t playlistHash(const Playlist &p, size_t seed)
 {
-    mix(seed, std::hash<std::int64_t>{}(p.id));
-    mix(seed, qHash(p.uid));
-    mix(seed, size_t(p.kind));
-    mix(seed, qHash(p.name));
-    mix(seed, hashOf(p.baseUrl));
-    mix(seed, hashOf(p.username));
-    mix(seed, hashOf(p.passwordRef));
-    mix(seed, hashOf(p.m3uUrl));
-    mix(seed, hashOf(p.m3uFilePath));
-    mix(seed, hashOf(p.epgUrls));
-    mix(seed, hashOf(p.headerEpgUrls));
-    mix(seed, hashOf(p.userAgent));
-    mix(seed, size_t(p.allowBadCert));
-    mix(seed, size_t(p.liveFormat));
-    mix(seed, hashOf(p.catchupCorrectionH));
-    mix(seed, size_t(p.catchupStyle));
-    mix(seed, size_t(p.encoding));
-    mix(seed, hashOf(p.refreshHours));
-    mix(seed, std::hash<std::int64_t>{}(p.sort));
-    mix(seed, size_t(p.isActive));
-    mix(seed, p.account ? accountInfoHash(*p.account, 0) : 0x3f1u);
-    mix(seed, hashOf(p.serverOffsetMin));
-    mix(seed, size_t(p.authBlocked));
-    mix(seed, hashOf(p.lastEpgSync));
+    mixHash(seed, std::hash<std::int64_t>{}(p.id));
+    mixHash(seed, qHash(p.uid));
+    mixHash(seed, size_t(p.kind));
+    mixHash(seed, qHash(p.name));
+    mixHash(seed, hashOf(p.baseUrl));
+    mixHash(seed, hashOf(p.username));
+    mixHash(seed, hashOf(p.passwordRef));
+    mixHash(seed, hashOf(p.m3uUrl));
+    mixHash(seed, hashOf(p.m3uFilePath));
+    mixHash(seed, hashOf(p.epgUrls));
+    mixHash(seed, hashOf(p.headerEpgUrls));
+    mixHash(seed, hashOf(p.userAgent));
+    mixHash(seed, size_t(p.allowBadCert));
+    mixHash(seed, size_t(p.liveFormat));
+    mixHash(seed, hashOf(p.catchupCorrectionH));
+    mixHash(seed, size_t(p.catchupStyle));
+    mixHash(seed, size_t(p.encoding));
+    mixHash(seed, hashOf(p.refreshHours));
+    mixHash(seed, std::hash<std::int64_t>{}(p.sort));
+    mixHash(seed, size_t(p.isActive));
+    mixHash(seed, p.account ? accountInfoHash(*p.account, 0) : 0x3f1u);
+    mixHash(seed, hashOf(p.serverOffsetMin));
+    mixHash(seed, size_t(p.authBlocked));
+    mixHash(seed, hashOf(p.lastEpgSync));
     return seed;
 }
 

@@ -16,7 +16,7 @@ std::optional<QString> identityBody(const std::optional<QString> &key, QStringVi
     return key->mid(prefix.size());
 }
 
-bool isBlank(const std::optional<QString> &text) { return !text || trimInputText(*text).isEmpty(); }
+bool isMissingOrBlankInput(const std::optional<QString> &text) { return !text || trimInputText(*text).isEmpty(); }
 
 } // namespace
 
@@ -55,7 +55,7 @@ QSet<QString> draftIdentityKeys(const PlaylistDraft &draft)
             keys.insert(*key);
         break;
     case PlaylistKind::xtream:
-        if (!draft.server || isBlank(draft.username))
+        if (!draft.server || isMissingOrBlankInput(draft.username))
             break;
         keys.insert(xtreamAccountKey(draft.server->baseUrl, *draft.username));
         if (draft.server->httpsBaseUrl)
@@ -71,7 +71,7 @@ std::optional<QString> storedDuplicateKey(const Playlist &playlist)
     case PlaylistKind::m3uFile: return std::nullopt;
     case PlaylistKind::m3uUrl: return m3uLinkKey(playlist.m3uUrl.value_or(QString()));
     case PlaylistKind::xtream:
-        if (isBlank(playlist.baseUrl) || isBlank(playlist.username))
+        if (isMissingOrBlankInput(playlist.baseUrl) || isMissingOrBlankInput(playlist.username))
             return std::nullopt;
         return xtreamAccountKey(*playlist.baseUrl, *playlist.username);
     }

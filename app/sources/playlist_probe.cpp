@@ -15,15 +15,15 @@
 
 namespace torvel {
 
-using Kind = PlaylistProbeResult::Kind;
+using ProbeKind = PlaylistProbeResult::Kind;
 
-bool PlaylistProbeResult::is(Kind general) const
+bool PlaylistProbeResult::is(ProbeKind general) const
 {
-    return kind == general || (general == Kind::unreachable && kind == Kind::rateLimited) ||
-           (general == Kind::notPlaylist && kind == Kind::blocked);
+    return kind == general || (general == ProbeKind::unreachable && kind == ProbeKind::rateLimited) ||
+           (general == ProbeKind::notPlaylist && kind == ProbeKind::blocked);
 }
 
-PlaylistProbeResult PlaylistProbeResult::of(Kind kind)
+PlaylistProbeResult PlaylistProbeResult::of(ProbeKind kind)
 {
     PlaylistProbeResult r;
     r.kind = kind;
@@ -34,14 +34,14 @@ namespace {
 
 PlaylistProbeResult unreachable(bool certificateProblem)
 {
-    PlaylistProbeResult r = PlaylistProbeResult::of(Kind::unreachable);
+    PlaylistProbeResult r = PlaylistProbeResult::of(ProbeKind::unreachable);
     r.certificateProblem = certificateProblem;
     return r;
 }
 
 PlaylistProbeResult refused(bool passwordHasSlash)
 {
-    PlaylistProbeResult r = PlaylistProbeResult::of(Kind::loginRefused);
+    PlaylistProbeResult r = PlaylistProbeResult::of(ProbeKind::loginRefused);
     r.passwordHasSlash = passwordHasSlash;
     return r;
 }
@@ -49,10 +49,10 @@ PlaylistProbeResult refused(bool passwordHasSlash)
 PlaylistProbeResult byStatus(int status)
 {
     if (status == 401 || status == 403)
-        return PlaylistProbeResult::of(Kind::blocked);
+        return PlaylistProbeResult::of(ProbeKind::blocked);
     if (status >= 500 && status <= 599)
         return unreachable(false);
-    return PlaylistProbeResult::of(Kind::notPlaylist);
+    return PlaylistProbeResult::of(ProbeKind::notPlaylist);
 }
 
 bool isTlsFailure(const HttpError &error)
@@ -68,7 +68,7 @@ bool isTlsFailure(const HttpError &error)
     return false;
 }
 
-QCoro::AsyncGenerator<QByteArray> bodyChunks(HttpBodyStream &body)
+QCoro::AsyncGenerator<QByteArray> replyChunks(HttpBodyStream &body)
 {
     while (auto chunk = co_await body.next())
         co_yield *chunk;
@@ -77,29 +77,29 @@ QCoro::AsyncGenerator<QByteArray> bodyChunks(HttpBodyStream &body)
 PlaylistProbeResult headOutcome(const M3uHeadCheck &check, bool readFailureIsUnreachable)
 {
     if (check.cancelled)
-        return PlaylistProbeResult::of(Kind::cancelled);
+        return PlaylistProbeResult::of(ProbeKind::cancelled);
     if (check.isPlaylist) {
-        PlaylistProbeResult r = PlaylistProbeResult::of(Kind::ok);
+        PlaylistProbeResult r = PlaylistProbeResult::of(ProbeKind::ok);
         r.headerEpgUrls = headerEpgUrlsOf(check.head);
         return r;
     }
     if (!check.readFailed || check.contentRejected())
-        return PlaylistProbeResult::of(Kind::notPlaylist);
-    return readFailureIsUnreachable ? unreachable(false) : PlaylistProbeResult::of(Kind::fileMissing);
+        return PlaylistProbeResult::of(ProbeKind::notPlaylist);
+    return readFailureIsUnreachable ? unreachable(false) : PlaylistProbeResult::of(ProbeKind::fileMissing);
 }
 
 QCoro::Task<PlaylistProbeResult> probeReply(HttpBodyStream &reply, const CancelToken &cancel, const CancelToken &own)
 {
     const int status = reply.status();
     if (status == 429) {
-        PlaylistProbeResult r = PlaylistProbeResult::of(Kind::rateLimited);
+        PlaylistProbeResult r = PlaylistProbeResult::of(ProbeKind::rateLimited);
         const auto header = reply.header("retry-after");
         r.retryAfter = parseRetryAfter(header ? std::optional<QString>(QString::fromLatin1(*header)) : std::nullopt);
         co_return r;
     }
     if (status < 200 || status > 299)
-        co_return status >= 500 ? unreachable(false) : PlaylistProbeResult::of(Kind::notPlaylist);
-    CancellableByteReader reader(bodyChunks(reply));
+        co_return status >= 500 ? unreachable(false) : PlaylistProbeResult::of(ProbeKind::notPlaylist);
+    CancellableByteReader reader(replyChunks(reply));
     // Named before the await: g++ 12 destroyed the lambda temporary of an
     // awaited call twice, dropping a reference of `own` it did not hold.
     std::function<void()> stop = [&reader, &reply, own] {
@@ -129,12 +129,12 @@ QCoro::Task<PlaylistProbeResult> probeXtreamLogin(QString baseUrl, std::optional
     try {
         client = std::make_unique<XtreamClient>(std::move(options));
     } catch (const XtreamArgumentError &) {
-        co_return PlaylistProbeResult::of(Kind::notPlaylist);
+        co_return PlaylistProbeResult::of(ProbeKind::notPlaylist);
     }
     PlaylistProbeResult result;
     try {
         const XtreamLogin login = co_await client->login(cancel);
-        result = PlaylistProbeResult::of(Kind::ok);
+        result = PlaylistProbeResult::of(ProbeKind::ok);
         result.baseUrl = login.baseUrl;
         result.account = std::make_shared<const AccountInfo>(login.account);
     } catch (const XtreamError &e) {
@@ -152,9 +152,9 @@ QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString link, bool allowBadCert, st
     const QUrl url(link.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
-        co_return PlaylistProbeResult::of(Kind::notPlaylist);
+        co_return PlaylistProbeResult::of(ProbeKind::notPlaylist);
     if (cancel.isCancelled())
-        co_return PlaylistProbeResult::of(Kind::cancelled);
+        co_return PlaylistProbeResult::of(ProbeKind::cancelled);
     auto client = createHttpClient(allowBadCert, userAgent);
     CancelToken own;
     const CancelRegistration follow = cancel.onCancel([own](const QString &reason) { own.cancel(reason); });
@@ -167,27 +167,27 @@ QCoro::Task<PlaylistProbeResult> probeM3uUrl(QString link, bool allowBadCert, st
         result = co_await probeReply(*reply, cancel, own);
     } catch (const HttpError &e) {
         result = e.kind() == TransportErrorKind::cancel || cancel.isCancelled()
-                     ? PlaylistProbeResult::of(Kind::cancelled)
+                     ? PlaylistProbeResult::of(ProbeKind::cancelled)
                      : unreachable(isTlsFailure(e));
     } catch (...) {
-        result = cancel.isCancelled() ? PlaylistProbeResult::of(Kind::cancelled) : unreachable(false);
+        result = cancel.isCancelled() ? PlaylistProbeResult::of(ProbeKind::cancelled) : unreachable(false);
     }
     client->close();
     if (cancel.isCancelled())
-        result = PlaylistProbeResult::of(Kind::cancelled);
+        result = PlaylistProbeResult::of(ProbeKind::cancelled);
     co_return result;
 }
 
 PlaylistProbeResult userMessageForError(const XtreamError &error, const QString &password)
 {
     if (error.hint() == XtreamHint::uaBlocked)
-        return PlaylistProbeResult::of(Kind::blocked);
+        return PlaylistProbeResult::of(ProbeKind::blocked);
     if (error.hint() == XtreamHint::passwordSlash)
         return refused(true);
     switch (error.kind()) {
-    case XtreamErrorKind::cancelled: return PlaylistProbeResult::of(Kind::cancelled);
+    case XtreamErrorKind::cancelled: return PlaylistProbeResult::of(ProbeKind::cancelled);
     case XtreamErrorKind::rateLimited: {
-        PlaylistProbeResult r = PlaylistProbeResult::of(Kind::rateLimited);
+        PlaylistProbeResult r = PlaylistProbeResult::of(ProbeKind::rateLimited);
         r.retryAfter = static_cast<const XtreamRateLimitedError &>(error).retryAfter();
         return r;
     }
@@ -196,23 +196,23 @@ PlaylistProbeResult userMessageForError(const XtreamError &error, const QString 
     case XtreamErrorKind::httpStatus: return byStatus(static_cast<const XtreamHttpStatusError &>(error).statusCode());
     case XtreamErrorKind::unexpectedResponse:
     case XtreamErrorKind::htmlPage:
-    case XtreamErrorKind::emptyResponse: return PlaylistProbeResult::of(Kind::notPlaylist);
+    case XtreamErrorKind::emptyResponse: return PlaylistProbeResult::of(ProbeKind::notPlaylist);
     case XtreamErrorKind::accountStatus: {
-        PlaylistProbeResult r = PlaylistProbeResult::of(Kind::accountInactive);
+        PlaylistProbeResult r = PlaylistProbeResult::of(ProbeKind::accountInactive);
         r.state = static_cast<const XtreamAccountStatusError &>(error).status();
         return r;
     }
     case XtreamErrorKind::authRejected: return refused(password.contains(u'/'));
     }
-    return PlaylistProbeResult::of(Kind::notPlaylist);
+    return PlaylistProbeResult::of(ProbeKind::notPlaylist);
 }
 
 QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel)
 {
     if (cancel.isCancelled())
-        co_return PlaylistProbeResult::of(Kind::cancelled);
+        co_return PlaylistProbeResult::of(ProbeKind::cancelled);
     if (!QFileInfo(path).isFile())
-        co_return PlaylistProbeResult::of(Kind::fileMissing);
+        co_return PlaylistProbeResult::of(ProbeKind::fileMissing);
     M3uHeadCheck check;
     {
         // The reader closes the file when it goes out of scope.
@@ -222,7 +222,7 @@ QCoro::Task<PlaylistProbeResult> probeM3uFile(QString path, CancelToken cancel)
         check = co_await sniffM3uHead(std::move(bytes), cancel, std::move(stop));
     }
     if (cancel.isCancelled())
-        co_return PlaylistProbeResult::of(Kind::cancelled);
+        co_return PlaylistProbeResult::of(ProbeKind::cancelled);
     co_return headOutcome(check, false);
 }
 

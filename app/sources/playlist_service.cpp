@@ -48,7 +48,7 @@ std::optional<QString> draftPassword(const PlaylistDraft &draft)
 // The last segment of a path split at "/" and "\", trailing separators
 // dropped, without its extension (a name that starts with its only dot has
 // none).
-QString baseNameWithoutExtension(QString path)
+QString playlistNameOfPath(QString path)
 {
     while (path.endsWith(u'/') || path.endsWith(u'\\'))
         path.chop(1);
@@ -271,7 +271,7 @@ QString draftDisplayName(const PlaylistDraft &draft)
         return typed;
     switch (draft.kind) {
     case PlaylistKind::m3uFile: {
-        const QString base = draft.m3uFilePath ? baseNameWithoutExtension(*draft.m3uFilePath) : QString();
+        const QString base = draft.m3uFilePath ? playlistNameOfPath(*draft.m3uFilePath) : QString();
         return base.isEmpty() ? QStringLiteral("M3U") : base;
     }
     case PlaylistKind::xtream:

@@ -1,5 +1,6 @@
 #include "sources/xtream_address.h"
 
+#include "frame/text_scan.h"
 #include "sources/address_text.h"
 
 #include <QRegularExpression>
@@ -10,15 +11,6 @@ namespace torvel {
 namespace {
 
 QString cleanAddressText(const QString &text) { return stripInvisibleChars(stripBidiMarks(text)); }
-
-qsizetype firstIndexOfAny(const QString &text, QStringView chars)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (chars.contains(text[i]))
-            return i;
-    }
-    return -1;
-}
 
 bool isAsciiDigits(const QString &text, qsizetype minLength, qsizetype maxLength)
 {
@@ -99,7 +91,7 @@ QString formDecodeKeepingSpaces(const QString &text)
 
 QString formDecodeOrAsGiven(const QString &text) { return address::formDecode(text).value_or(text); }
 
-std::optional<QString> nonEmpty(const QString &text)
+std::optional<QString> nonEmptyText(const QString &text)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -233,8 +225,8 @@ std::optional<XtreamBaseInput> parseXtreamBaseInput(const QString &text)
 
     XtreamBaseInput result;
     result.baseUrl = baseUrl;
-    result.username = username ? nonEmpty(*username) : std::nullopt;
-    result.password = password ? nonEmpty(*password) : std::nullopt;
+    result.username = username ? nonEmptyText(*username) : std::nullopt;
+    result.password = password ? nonEmptyText(*password) : std::nullopt;
     result.schemeInferred = schemeInferred;
     return result;
 }
@@ -263,7 +255,7 @@ Validated<XtreamServer> validateXtreamServer(const QString &text)
     }
     if (rest.startsWith(u"//"))
         rest = rest.mid(2);
-    const qsizetype cut = firstIndexOfAny(rest, u"/?#");
+    const qsizetype cut = text::indexOfAnyOf(rest, u"/?#");
     const QString authority = cut < 0 ? rest : rest.left(cut);
     if (authority.contains(u'@'))
         return V::rejected(InputIssue::userInfo);

@@ -38,7 +38,7 @@ QString formComponent(const QString &text)
     return QString::fromLatin1(encoded);
 }
 
-ByteStream bodyChunks(std::unique_ptr<HttpBodyStream> body)
+ByteStream ownedBodyChunks(std::unique_ptr<HttpBodyStream> body)
 {
     while (std::optional<QByteArray> piece = co_await body->next()) {
         QByteArray chunk = std::move(*piece);
@@ -285,7 +285,7 @@ QCoro::Task<ApiReply> XtreamClient::sendGet(const QString &base, const std::opti
     ApiReply reply;
     reply.statusCode = body->status();
     reply.headers = body->headers();
-    reply.body = bodyChunks(std::move(body));
+    reply.body = ownedBodyChunks(std::move(body));
     co_return reply;
 }
 

@@ -193,7 +193,7 @@ std::optional<QString> firstText(const JsonObject &object, const char *key, cons
     return jsonTrimmedText(jsonMember(object, otherKey));
 }
 
-std::optional<QString> nonEmpty(std::optional<QString> text)
+std::optional<QString> emptyAsNone(std::optional<QString> text)
 {
     if (text && text->isEmpty())
         return std::nullopt;
@@ -302,9 +302,9 @@ MovieInfo movieInfoFromXtream(const Json &reply)
     out.trailer = jsonTrimmedText(jsonMember(info, "youtube_trailer"));
     out.tmdbId = jsonTmdbId(info);
     out.rating = jsonRating(info);
-    std::optional<QString> ext = nonEmpty(jsonTrimmedText(jsonMember(movieData, "container_extension")));
+    std::optional<QString> ext = emptyAsNone(jsonTrimmedText(jsonMember(movieData, "container_extension")));
     if (!ext)
-        ext = nonEmpty(jsonTrimmedText(jsonMember(info, "container_extension")));
+        ext = emptyAsNone(jsonTrimmedText(jsonMember(info, "container_extension")));
     if (ext)
         out.ext = containerExtension(ext);
     out.poster = jsonImageUrl(jsonMember(info, "movie_image"));

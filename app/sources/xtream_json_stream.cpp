@@ -1,5 +1,7 @@
 #include "sources/xtream_json_stream.h"
 
+#include "frame/text_scan.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -10,8 +12,6 @@ namespace torvel {
 namespace {
 
 const unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
-
-inline bool isBlank(unsigned char c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 
 // True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
@@ -194,7 +194,7 @@ void JsonArraySplitter::handle(const char *data, qsizetype n)
         switch (phase_) {
         case Phase::before: {
             const auto c = static_cast<unsigned char>(data[i]);
-            if (isBlank(c)) {
+            if (text::isXmlJsonSpace(c)) {
                 ++i;
             } else if (c == '[') {
                 phase_ = Phase::array;
@@ -216,7 +216,7 @@ void JsonArraySplitter::handle(const char *data, qsizetype n)
             break;
         }
         case Phase::closed: {
-            if (!isBlank(static_cast<unsigned char>(data[i]))) {
+            if (!text::isXmlJsonSpace(static_cast<unsigned char>(data[i]))) {
                 fail(std::make_exception_ptr(XtreamFormatError(QStringLiteral("non-whitespace after JSON array"))));
                 return;
             }
@@ -390,7 +390,7 @@ QCoro::Task<PeekedBytes> peekFirstContentByte(ByteStream input)
                     co_return PeekedBytes{first, continueStream(held + chunk.mid(i), std::move(input), it)};
                 }
             }
-            if (isBlank(c))
+            if (text::isXmlJsonSpace(c))
                 continue;
             co_return PeekedBytes{chunk[i], continueStream(chunk.mid(i), std::move(input), it)};
         }

@@ -24,7 +24,7 @@ std::optional<qint64> nonNegative(std::optional<qint64> n)
     return n;
 }
 
-std::optional<QString> trimmedOrNone(const Json *value)
+std::optional<QString> trimmedJsonText(const Json *value)
 {
     auto t = jsonTrimmedText(value);
     if (t && t->isEmpty())
@@ -61,8 +61,8 @@ AccountInfo accountInfoFromLogin(const Json &value, std::optional<UtcTime> fetch
     const JsonObject u = jsonMap(jsonMember(value, "user_info"));
     const JsonObject s = jsonMap(jsonMember(value, "server_info"));
     AccountInfo a;
-    a.username = trimmedOrNone(jsonMember(u, "username"));
-    a.status = trimmedOrNone(jsonMember(u, "status"));
+    a.username = trimmedJsonText(jsonMember(u, "username"));
+    a.status = trimmedJsonText(jsonMember(u, "status"));
     a.expDate = jsonEpochSeconds(jsonMember(u, "exp_date"));
     a.isTrial = jsonBool(jsonMember(u, "is_trial"));
     a.activeConnections = nonNegative(jsonInt(jsonMember(u, "active_cons")));
@@ -72,7 +72,7 @@ AccountInfo accountInfoFromLogin(const Json &value, std::optional<UtcTime> fetch
     a.message = jsonString(jsonMember(u, "message"));
     a.serverTimestampNow = jsonEpochSeconds(jsonMember(s, "timestamp_now"));
     a.serverOffsetMin = serverUtcOffsetMin(jsonMember(s, "time_now"), jsonMember(s, "timestamp_now"));
-    a.serverTimezone = trimmedOrNone(jsonMember(s, "timezone"));
+    a.serverTimezone = trimmedJsonText(jsonMember(s, "timezone"));
     a.fetchedAt = fetchedAt;
     return a;
 }

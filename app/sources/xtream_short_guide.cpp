@@ -14,8 +14,6 @@ namespace torvel {
 
 namespace {
 
-constexpr qint64 kMicrosPerMinute = 60'000'000;
-
 struct Listing {
     QString channelId;
     UtcTime start;

@@ -39,7 +39,7 @@ std::optional<CatalogSyncError> kindOfXtreamError(const XtreamError &e)
     return CatalogSyncError::internal;
 }
 
-Outcome classify(const std::exception_ptr &failure)
+Outcome outcomeOfFailure(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -82,7 +82,7 @@ QCoro::Task<CatalogSyncResult> CatalogSyncRun::run()
         cancel(); // concurrent work stops
         if (firstError_)
             failure = firstError_;
-        outcome = classify(failure);
+        outcome = outcomeOfFailure(failure);
         if (outcome.loginRejected) {
             try {
                 co_await markAuthBlocked();

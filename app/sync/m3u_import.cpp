@@ -23,7 +23,6 @@ namespace {
 
 constexpr qsizetype kEpisodeBatch = 2000;
 constexpr double kDownloadProgressCap = 0.95;
-constexpr std::array<Section, 3> kSections{Section::live, Section::movie, Section::series};
 
 // A failure of the download as the provider error it stands for; once the
 // run is cancelled, the cancellation.
@@ -150,7 +149,7 @@ private:
 
 QCoro::Task<void> M3uAttempt::run()
 {
-    for (const Section section : kSections)
+    for (const Section section : kAllSections)
         writers_[size_t(section)] = co_await openSectionWriter(run_, section, {});
 
     M3uPlaylistBytes source = co_await open_(run_, client_);
@@ -270,12 +269,12 @@ QCoro::Task<void> M3uAttempt::finish(const M3uParser &parser)
     if (summary.live == 0 && summary.movies == 0 && summary.episodes == 0)
         throw XtreamEmptyResponseError();
 
-    for (const Section section : kSections)
+    for (const Section section : kAllSections)
         co_await writer(section).flush();
     co_await run_.flushRows(episodeRows_);
     const QStringList epgUrls = parser.header() ? parser.header()->epgUrls : QStringList();
     co_await run_.saveHeaderEpgUrls(epgUrls);
-    for (const Section section : kSections)
+    for (const Section section : kAllSections)
         co_await run_.commitSection(writer(section));
     co_await run_.deleteStaleEpisodes(watermark_);
 

@@ -8,10 +8,8 @@ namespace {
 
 QString orNull(const std::optional<QString> &text) { return text ? *text : QStringLiteral("null"); }
 
-QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-
 // A real as 0.5 or 1.0: always with a decimal point.
-QString realText(double v)
+QString realTextWithFraction(double v)
 {
     QString t = QString::number(v, 'g', 15);
     if (!t.contains(u'.') && !t.contains(u'e') && !t.contains(u'n'))
@@ -35,7 +33,7 @@ QString SyncProgress::toString() const
         sections << qualifiedEnumText(s);
     return redactForLog(QStringLiteral("SyncProgress(%1, %2, flipped: {%3}, fraction: %4, error: %5)")
                             .arg(QString::number(playlistId), enumText(phase), sections.join(QStringLiteral(", ")),
-                                 fraction ? realText(*fraction) : QStringLiteral("null"), orNull(error)));
+                                 fraction ? realTextWithFraction(*fraction) : QStringLiteral("null"), orNull(error)));
 }
 
 QString SectionSyncReport::toString() const

@@ -5,6 +5,7 @@
 #include "guide/epg_mapping.h"
 
 #include "data/support/db_support.h"
+#include "guide/support/guide_channels.h"
 #include "sources/playlists_dao.h"
 
 #include <cmath>
@@ -14,13 +15,6 @@ using namespace torvel::test;
 
 namespace {
 
-XmltvChannel guide(const QString &id, QStringList names = {})
-{
-    QList<XmltvDisplayName> list;
-    for (const QString &n : names)
-        list << XmltvDisplayName({.text = n});
-    return XmltvChannel({.id = id, .displayNames = list});
-}
 EpgMatchChannel live(const QString &nameKey) { return EpgMatchChannel(parseItemKey("x:1"), "N", nameKey); }
 QStringList idsOf(const QList<EpgCandidate> &list)
 {
@@ -103,8 +97,10 @@ TEST_F(MappingData, SourcesEntriesAndChannelsOfThePlaylist)
 TEST(GuideSuggestions, ScoresOrderAndLimits)
 {
     const EpgMatcher matcher(indexGuideChannelsBySource({
-        {1, {guide("canal.fr", {"Canal"}), guide("bbc1.uk"), guide("tie.one", {"abcdx"}), guide("noname")}},
-        {2, {guide("tie.two", {"abcdy"}), guide("abcd.x", {"Abcd"})}},
+        {1,
+         {guideChannel("canal.fr", {"Canal"}), guideChannel("bbc1.uk"), guideChannel("tie.one", {"abcdx"}),
+          guideChannel("noname")}},
+        {2, {guideChannel("tie.two", {"abcdy"}), guideChannel("abcd.x", {"Abcd"})}},
     }));
     auto got = rankGuideChannels(matcher, live("canalplus"), 5);
     ASSERT_FALSE(got.isEmpty());
@@ -137,14 +133,14 @@ TEST(GuideSuggestions, AHigherSixthPushesOutTheFifthAndLongKeysAreCut)
 {
     QList<XmltvChannel> channels;
     for (const char *n : {"abcdefgx1", "abcdefgx2", "abcdefgx3", "abcdefgx4", "abcdefgx5", "abcdefgh"})
-        channels << guide(QString(n));
+        channels << guideChannel(QString(n));
     const EpgMatcher matcher(indexGuideChannelsBySource({{1, channels}}));
     const auto got = rankGuideChannels(matcher, live("abcdefgh"), 5);
     EXPECT_EQ(idsOf(got), (QStringList{"1/abcdefgh", "1/abcdefgx1", "1/abcdefgx2", "1/abcdefgx3", "1/abcdefgx4"}));
 
     // 70 letters against a guide name of the same first 64 and another tail.
     const QString base = QString(64, QChar('a'));
-    const EpgMatcher longOnes(indexGuideChannelsBySource({{1, {guide("long.one", {base + "zzzzzz"})}}}));
+    const EpgMatcher longOnes(indexGuideChannelsBySource({{1, {guideChannel("long.one", {base + "zzzzzz"})}}}));
     const auto cut = rankGuideChannels(longOnes, live(base + "bbbbbb"), 5);
     ASSERT_EQ(cut.size(), 1);
     EXPECT_EQ(cut[0].score, 1.0) << "only the first 64 code points are compared";

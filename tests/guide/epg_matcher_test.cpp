@@ -6,19 +6,14 @@
 
 #include "support/enum_table_checks.h"
 
+#include "guide/support/guide_channels.h"
+
 #include <gtest/gtest.h>
 
 using namespace torvel;
+using torvel::test::guideChannel;
 
 namespace {
-
-XmltvChannel guide(const char *id, QStringList names = {})
-{
-    QList<XmltvDisplayName> list;
-    for (const QString &n : names)
-        list << XmltvDisplayName({.text = n});
-    return XmltvChannel({.id = id, .displayNames = list});
-}
 
 EpgMatchChannel channel(const char *key, const char *name, std::optional<QString> xmlId = std::nullopt,
                         std::optional<QString> tvgName = std::nullopt)
@@ -52,9 +47,10 @@ TEST(EpgMatchRules, CodesAreFixedDistinctAndOnlyManualIsZero)
 
 TEST(EpgMatchRules, OneChannelAgainstOneSource)
 {
-    const GuideChannelIndex index(1, {guide("tf1.fr", {"TF1 Guide"}), guide("tf1_hd"), guide("only.id", {"Only Name"}),
-                                      guide("france2.a", {"France 2"}), guide("france2.b", {"France 2"}),
-                                      guide("bare", {"TF1"}), guide("tf1fr", {"Other"}), guide("x", {"***"})});
+    const GuideChannelIndex index(1, {guideChannel("tf1.fr", {"TF1 Guide"}), guideChannel("tf1_hd"),
+                                      guideChannel("only.id", {"Only Name"}), guideChannel("france2.a", {"France 2"}),
+                                      guideChannel("france2.b", {"France 2"}), guideChannel("bare", {"TF1"}),
+                                      guideChannel("tf1fr", {"Other"}), guideChannel("x", {"***"})});
     struct Case {
         EpgMatchChannel ch;
         std::optional<EpgMatchRule> rule;
@@ -107,9 +103,11 @@ TEST(EpgMatchRules, ChannelsDeriveTheirNameKeyUnlessGiven)
 TEST(EpgIndexes, FirstListOfASourceAndFirstChannelOfAnIdWin)
 {
     const auto indexes = indexGuideChannelsBySource({
-        {7, {guide(" ", {"Blank"}), guide("A", {"First"}), guide("a", {"Second"}), guide("b", {"First"})}},
-        {8, {guide("c")}},
-        {7, {guide("z")}},
+        {7,
+         {guideChannel(" ", {"Blank"}), guideChannel("A", {"First"}), guideChannel("a", {"Second"}),
+          guideChannel("b", {"First"})}},
+        {8, {guideChannel("c")}},
+        {7, {guideChannel("z")}},
     });
     ASSERT_EQ(indexes.size(), 2u);
     EXPECT_EQ(indexes[0].sourceId(), 7);
@@ -127,8 +125,8 @@ TEST(EpgIndexes, FirstListOfASourceAndFirstChannelOfAnIdWin)
 TEST(EpgMatcherLists, ManualLinksFirstThenEverySourceInOrder)
 {
     const EpgMatcher matcher(indexGuideChannelsBySource({
-        {1, {guide("news.one", {"News"}), guide("sport", {"Sport"})}},
-        {2, {guide("news.two", {"News"})}},
+        {1, {guideChannel("news.one", {"News"}), guideChannel("sport", {"Sport"})}},
+        {2, {guideChannel("news.two", {"News"})}},
         {3, {}},
     }));
     const QList<EpgMatchChannel> channels{

@@ -17,7 +17,7 @@ constexpr qsizetype kMaxScan = 65536;
 const QString kSpace = QStringLiteral(
     "[\\t\\n\\x{000B}\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
 
-QString asciiLower(const QString &text)
+QString asciiLowered(const QString &text)
 {
     QString out = text;
     for (QChar &c : out)
@@ -88,7 +88,7 @@ QString decodeReferences(const QString &text)
 
 QString stripHtmlBlocks(const QString &text)
 {
-    const QString lower = asciiLower(text);
+    const QString lower = asciiLowered(text);
     QString out;
     out.reserve(text.size());
     qsizetype pos = 0;
@@ -183,7 +183,7 @@ std::optional<QString> excerptText(const std::optional<QString> &text, int maxLe
 std::optional<QString> htmlTitleExcerpt(const QByteArray &body)
 {
     const QString decoded = QString::fromUtf8(body.left(kMaxScan));
-    const QString lower = asciiLower(decoded);
+    const QString lower = asciiLowered(decoded);
     qsizetype from = 0;
     qsizetype open = -1;
     while (true) {

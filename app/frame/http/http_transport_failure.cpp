@@ -4,35 +4,35 @@ namespace torvel {
 
 namespace {
 
-using Kind = TransportErrorKind;
+using FailureKind = TransportErrorKind;
 using Inner = HttpPlatformErrorType;
 
 TransportFailure abortFailure(HttpAbortReason abort)
 {
     switch (abort) {
-    case HttpAbortReason::connectTimeout: return {Kind::connectionTimeout, Inner::none, false};
-    case HttpAbortReason::sendTimeout: return {Kind::sendTimeout, Inner::none, false};
-    case HttpAbortReason::receiveTimeout: return {Kind::receiveTimeout, Inner::none, true};
+    case HttpAbortReason::connectTimeout: return {FailureKind::connectionTimeout, Inner::none, false};
+    case HttpAbortReason::sendTimeout: return {FailureKind::sendTimeout, Inner::none, false};
+    case HttpAbortReason::receiveTimeout: return {FailureKind::receiveTimeout, Inner::none, true};
     case HttpAbortReason::cancelled:
     case HttpAbortReason::closed:
-    case HttpAbortReason::dropped: return {Kind::cancel, Inner::none, true};
+    case HttpAbortReason::dropped: return {FailureKind::cancel, Inner::none, true};
     case HttpAbortReason::errorBodyDone:
-    case HttpAbortReason::headersLost: return {Kind::badResponse, Inner::none, true};
-    case HttpAbortReason::bodyTooLarge: return {Kind::unknown, Inner::none, true};
+    case HttpAbortReason::headersLost: return {FailureKind::badResponse, Inner::none, true};
+    case HttpAbortReason::bodyTooLarge: return {FailureKind::unknown, Inner::none, true};
     case HttpAbortReason::none: break;
     }
-    return {Kind::unknown, Inner::none, true};
+    return {FailureKind::unknown, Inner::none, true};
 }
 
 TransportFailure networkFailure(QNetworkReply::NetworkError error, bool certificateRefused)
 {
     switch (error) {
     case QNetworkReply::SslHandshakeFailedError:
-        return {certificateRefused ? Kind::badCertificate : Kind::connectionError, Inner::tls, false};
-    case QNetworkReply::TimeoutError: return {Kind::connectionTimeout, Inner::none, false};
-    case QNetworkReply::OperationCanceledError: return {Kind::cancel, Inner::none, true};
+        return {certificateRefused ? FailureKind::badCertificate : FailureKind::connectionError, Inner::tls, false};
+    case QNetworkReply::TimeoutError: return {FailureKind::connectionTimeout, Inner::none, false};
+    case QNetworkReply::OperationCanceledError: return {FailureKind::cancel, Inner::none, true};
     case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError: return {Kind::badResponse, Inner::none, true, true};
+    case QNetworkReply::InsecureRedirectError: return {FailureKind::badResponse, Inner::none, true, true};
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::HostNotFoundError:
@@ -45,10 +45,10 @@ TransportFailure networkFailure(QNetworkReply::NetworkError error, bool certific
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError: return {Kind::connectionError, Inner::socket, true};
+    case QNetworkReply::UnknownProxyError: return {FailureKind::connectionError, Inner::socket, true};
     case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolUnknownError: return {Kind::connectionError, Inner::protocol, true};
-    default: return {Kind::unknown, Inner::none, true};
+    case QNetworkReply::ProtocolUnknownError: return {FailureKind::connectionError, Inner::protocol, true};
+    default: return {FailureKind::unknown, Inner::none, true};
     }
 }
 
@@ -69,7 +69,7 @@ TransportFailure transportFailureOf(HttpAbortReason abort, QNetworkReply::Networ
     if (abort != HttpAbortReason::none)
         return abortFailure(abort);
     if (isSuccessStatus(status) && isHttpStatusError(error))
-        return {Kind::connectionError, Inner::protocol, true}; // the body could not be read
+        return {FailureKind::connectionError, Inner::protocol, true}; // the body could not be read
     return networkFailure(error, certificateRefused);
 }
 

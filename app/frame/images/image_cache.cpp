@@ -20,7 +20,7 @@ constexpr qint64 kNoTime = 0;
 
 qint64 msOf(const QDateTime &t) { return t.isValid() ? t.toMSecsSinceEpoch() : kNoTime; }
 
-QDateTime timeOf(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
+QDateTime utcOfMillis(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
 
 std::string textOf(const QByteArray &b) { return b.toStdString(); }
 
@@ -78,8 +78,8 @@ void ImageCache::load()
             continue;
         Record r;
         r.file = file;
-        r.validTill = timeOf(o.value("validTill", kNoTime));
-        r.touched = timeOf(o.value("touched", kNoTime));
+        r.validTill = utcOfMillis(o.value("validTill", kNoTime));
+        r.touched = utcOfMillis(o.value("touched", kNoTime));
         r.eTag = QByteArray::fromStdString(o.value("eTag", std::string()));
         r.lastModified = QByteArray::fromStdString(o.value("lastModified", std::string()));
         records_.insert(key, r);

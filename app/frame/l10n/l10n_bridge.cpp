@@ -39,6 +39,11 @@ QString L10nTexts::counted(const QString &message, qint64 n, const QString &extr
     return localizations().counted(*id, n, extra);
 }
 
+QString pickText(const L10nTexts *texts, QStringView fr, QStringView en, QStringView ar)
+{
+    return texts ? texts->localizations().pick(fr, en, ar) : en.toString();
+}
+
 QString L10nTexts::pick(const QString &fr, const QString &en, const QString &ar) const
 {
     return localizations().pick(fr, en, ar);

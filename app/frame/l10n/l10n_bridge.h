@@ -56,6 +56,9 @@ private:
     const TimeSource *now_;
 };
 
+// The text of the language of `texts`; the English one when there are none.
+QString pickText(const L10nTexts *texts, QStringView fr, QStringView en, QStringView ar);
+
 class L10nBridge : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(L10n)

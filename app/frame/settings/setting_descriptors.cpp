@@ -1,5 +1,6 @@
 #include "frame/settings/setting_descriptors.h"
 
+#include "frame/json.h"
 #include "frame/pin_hash_text.h"
 
 #include <QRegularExpression>
@@ -9,8 +10,6 @@
 namespace torvel {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 template <typename E>
 std::optional<SettingValue> decodeEnumValue(const Json &stored)

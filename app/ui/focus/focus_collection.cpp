@@ -60,6 +60,7 @@ void FocusCollection::setInitialIndex(int v) { TORVEL_COLLECTION_SETTER(initialI
 void FocusCollection::setReduceMotion(bool v) { TORVEL_COLLECTION_SETTER(reduceMotion, reduceMotion_) }
 void FocusCollection::setRightToLeft(bool v) { TORVEL_COLLECTION_SETTER(rightToLeft, rightToLeft_) }
 void FocusCollection::setOwner(QQuickItem *v) { TORVEL_COLLECTION_SETTER(owner, owner_) }
+
 #undef TORVEL_COLLECTION_SETTER
 
 void FocusCollection::setView(QQuickItem *v)

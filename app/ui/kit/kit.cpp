@@ -14,7 +14,7 @@ namespace torvel {
 
 namespace {
 
-std::optional<QString> optionalText(const QVariant &value)
+std::optional<QString> variantText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
@@ -66,7 +66,7 @@ QString Kit::ratingText(const QVariant &rating)
 
 QString Kit::posterSubtitle(const QVariant &subtitle)
 {
-    const std::optional<QString> text = optionalText(subtitle);
+    const std::optional<QString> text = variantText(subtitle);
     return text ? posterSubtitleText(*text).value_or(QString()) : QString();
 }
 
@@ -101,9 +101,9 @@ QVariantList Kit::openHintItems(L10nTexts *texts, int effectiveMode, const QVari
     if (!texts || effectiveMode < 0 || effectiveMode > int(HintMode::mouse))
         return {};
     const OpenHintConfig config{.mode = HintMode(effectiveMode),
-                                .openLabel = optionalText(openLabel),
-                                .optionsLabel = optionalText(optionsLabel),
-                                .backLabel = optionalText(backLabel),
+                                .openLabel = variantText(openLabel),
+                                .optionsLabel = variantText(optionsLabel),
+                                .backLabel = variantText(backLabel),
                                 .showOptions = showOptions,
                                 .showBack = showBack};
     QVariantList list;

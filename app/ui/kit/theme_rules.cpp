@@ -15,7 +15,7 @@ qreal relativeLuminance(const QColor &c)
            0.0722 * channelLuminance(c.blueF());
 }
 
-int mix(int from, int to, qreal t) { return std::clamp(int(std::lround(from + (to - from) * t)), 0, 255); }
+int mixChannel(int from, int to, qreal t) { return std::clamp(int(std::lround(from + (to - from) * t)), 0, 255); }
 
 } // namespace
 
@@ -46,8 +46,8 @@ QColor over(const QColor &base, const QColor &color, qreal alpha) { return lerp(
 
 QColor lerp(const QColor &from, const QColor &to, qreal t)
 {
-    return QColor(mix(from.red(), to.red(), t), mix(from.green(), to.green(), t), mix(from.blue(), to.blue(), t),
-                  mix(from.alpha(), to.alpha(), t));
+    return QColor(mixChannel(from.red(), to.red(), t), mixChannel(from.green(), to.green(), t),
+                  mixChannel(from.blue(), to.blue(), t), mixChannel(from.alpha(), to.alpha(), t));
 }
 
 QColor withAlpha(const QColor &color, qreal alpha)

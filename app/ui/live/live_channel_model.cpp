@@ -37,7 +37,7 @@ QCoro::AsyncGenerator<std::vector<LiveChannel>> channelStream(QPointer<LiveTvCon
     }
 }
 
-QVariant timeOf(const std::optional<Programme> &p, bool stop)
+QVariant programmeTimeMillis(const std::optional<Programme> &p, bool stop)
 {
     if (!p)
         return {};
@@ -47,12 +47,6 @@ QVariant timeOf(const std::optional<Programme> &p, bool stop)
 }
 
 QVariant titleOf(const std::optional<Programme> &p) { return p ? QVariant((*p)->title) : QVariant(); }
-
-bool lockedBy(const Channel &c, const QSet<QString> &lockedExtIds)
-{
-    return !lockedExtIds.isEmpty() && std::any_of(c->categoryExtIds.begin(), c->categoryExtIds.end(),
-                                                  [&](const QString &id) { return lockedExtIds.contains(id); });
-}
 
 QVariant roleData(const LiveTvController *c, const Channel &ch, int role)
 {
@@ -73,7 +67,7 @@ QVariant roleData(const LiveTvController *c, const Channel &ch, int role)
         return {};
     switch (role) {
     case R::FavoriteRole: return c->favoriteKeys().contains(ch->key.text());
-    case R::LockedRole: return lockedBy(ch, c->lockedCategoryExtIds());
+    case R::LockedRole: return isInLockedCategory(ch, c->lockedCategoryExtIds());
     case R::GuideIconRole: {
         const auto it = c->guideIcons().constFind(ch->key.text());
         return it == c->guideIcons().constEnd() ? QVariant() : QVariant(*it);
@@ -85,11 +79,11 @@ QVariant roleData(const LiveTvController *c, const Channel &ch, int role)
     const NowNext nn = it == map.constEnd() ? NowNext{} : *it;
     switch (role) {
     case R::NowTitleRole: return titleOf(nn.now);
-    case R::NowStartRole: return timeOf(nn.now, false);
-    case R::NowStopRole: return timeOf(nn.now, true);
+    case R::NowStartRole: return programmeTimeMillis(nn.now, false);
+    case R::NowStopRole: return programmeTimeMillis(nn.now, true);
     case R::NextTitleRole: return titleOf(nn.next);
-    case R::NextStartRole: return timeOf(nn.next, false);
-    case R::NextStopRole: return timeOf(nn.next, true);
+    case R::NextStartRole: return programmeTimeMillis(nn.next, false);
+    case R::NextStopRole: return programmeTimeMillis(nn.next, true);
     default: return {};
     }
 }

@@ -26,13 +26,6 @@ namespace torvel {
 
 namespace {
 
-QString pick(L10nTexts *texts, QStringView fr, QStringView en, QStringView ar)
-{
-    return texts ? texts->localizations().pick(fr, en, ar) : en.toString();
-}
-
-constexpr Section kSections[] = {Section::live, Section::movie, Section::series};
-
 std::optional<qint64> playlistIdOf(const QString &location)
 {
     const RouteMatch match = resolveLocation(location);
@@ -45,7 +38,7 @@ std::array<qint64, 3> readGenerations(SqlConnection &c, qint64 playlistId)
 {
     std::array<qint64, 3> out{};
     for (std::size_t i = 0; i < 3; ++i)
-        out[i] = SectionsDao::readSectionState(c, playlistId, kSections[i]).cur;
+        out[i] = SectionsDao::readSectionState(c, playlistId, kAllSections[i]).cur;
     return out;
 }
 
@@ -315,9 +308,9 @@ QStringList LiveEntryGate::sectionStates() const
 QString LiveEntryGate::sectionName(int section, L10nTexts *texts) const
 {
     switch (section) {
-    case 0: return pick(texts, u"Télé en direct", u"Live TV", u"البث المباشر");
-    case 1: return pick(texts, u"Films", u"Movies", u"الأفلام");
-    case 2: return pick(texts, u"Séries", u"Series", u"المسلسلات");
+    case 0: return pickText(texts, u"Télé en direct", u"Live TV", u"البث المباشر");
+    case 1: return pickText(texts, u"Films", u"Movies", u"الأفلام");
+    case 2: return pickText(texts, u"Séries", u"Series", u"المسلسلات");
     default: return {};
     }
 }
@@ -326,7 +319,7 @@ QString LiveEntryGate::sectionKey(int section)
 {
     if (section < 0 || section > 2)
         return {};
-    return QStringLiteral("first-sync-status-") + enumText(kSections[section]);
+    return QStringLiteral("first-sync-status-") + enumText(kAllSections[section]);
 }
 
 QString LiveEntryGate::sectionIcon(int section)
@@ -350,10 +343,10 @@ int LiveEntryGate::sectionTone(int section)
 QString LiveEntryGate::stateLabel(const QString &state, L10nTexts *texts)
 {
     if (state == u"ready")
-        return pick(texts, u"Prêt", u"Ready", u"جاهز");
+        return pickText(texts, u"Prêt", u"Ready", u"جاهز");
     if (state == u"loading")
-        return pick(texts, u"Chargement", u"Loading", u"جارٍ التحميل");
-    return pick(texts, u"En attente", u"Waiting", u"بانتظار الدور");
+        return pickText(texts, u"Chargement", u"Loading", u"جارٍ التحميل");
+    return pickText(texts, u"En attente", u"Waiting", u"بانتظار الدور");
 }
 
 QString LiveEntryGate::stateIcon(const QString &state)
@@ -374,61 +367,62 @@ QString LiveEntryGate::title() const
 {
     L10nTexts *texts = texts_;
     if (view_.loginFailure)
-        return pick(texts, u"Connexion refusée", u"Login refused", u"تم رفض تسجيل الدخول");
+        return pickText(texts, u"Connexion refusée", u"Login refused", u"تم رفض تسجيل الدخول");
     if (view_.failed)
-        return pick(texts, u"Le fournisseur ne répond pas", u"The provider did not answer", u"لم يرد المزوّد");
-    return pick(texts, u"Préparation de vos chaînes", u"Preparing your channels", u"جارٍ تجهيز قنواتك");
+        return pickText(texts, u"Le fournisseur ne répond pas", u"The provider did not answer", u"لم يرد المزوّد");
+    return pickText(texts, u"Préparation de vos chaînes", u"Preparing your channels", u"جارٍ تجهيز قنواتك");
 }
 
 QString LiveEntryGate::message() const
 {
     L10nTexts *texts = texts_;
     if (view_.loginFailure)
-        return pick(texts,
-                    u"Le fournisseur a refusé cette connexion. Vérifiez l'identifiant et le mot de passe, puis "
-                    u"réessayez.",
-                    u"The provider refused this login. Check the username and password, then try again.",
-                    u"رفض المزوّد بيانات الدخول. تحقق من اسم المستخدم وكلمة المرور ثم حاول مجددًا.");
+        return pickText(texts,
+                        u"Le fournisseur a refusé cette connexion. Vérifiez l'identifiant et le mot de passe, puis "
+                        u"réessayez.",
+                        u"The provider refused this login. Check the username and password, then try again.",
+                        u"رفض المزوّد بيانات الدخول. تحقق من اسم المستخدم وكلمة المرور ثم حاول مجددًا.");
     if (view_.failed)
-        return pick(texts, u"Le fournisseur n’a pas répondu. Vos contenus précédents sont conservés.",
-                    u"Provider did not answer. What you had is kept.", u"لم يستجب مزوّد الخدمة. احتفظنا بما كان لديك.");
-    return pick(texts,
-                u"La TV en direct s'ouvre dès l'arrivée des chaînes. Les films et séries continuent de se charger "
-                u"en arrière-plan.",
-                u"Live TV opens as soon as the channels arrive. Movies and series keep loading in the background.",
-                u"يُفتح البث المباشر فور وصول القنوات، ويستمر تحميل الأفلام والمسلسلات في الخلفية.");
+        return pickText(texts, u"Le fournisseur n’a pas répondu. Vos contenus précédents sont conservés.",
+                        u"Provider did not answer. What you had is kept.",
+                        u"لم يستجب مزوّد الخدمة. احتفظنا بما كان لديك.");
+    return pickText(texts,
+                    u"La TV en direct s'ouvre dès l'arrivée des chaînes. Les films et séries continuent de se charger "
+                    u"en arrière-plan.",
+                    u"Live TV opens as soon as the channels arrive. Movies and series keep loading in the background.",
+                    u"يُفتح البث المباشر فور وصول القنوات، ويستمر تحميل الأفلام والمسلسلات في الخلفية.");
 }
 
 QString LiveEntryGate::text(const QString &name, L10nTexts *texts)
 {
     if (name == u"goneTitle")
-        return pick(texts, u"Cette liste n'existe plus", u"This playlist no longer exists",
-                    u"لم تعد قائمة التشغيل هذه موجودة");
+        return pickText(texts, u"Cette liste n'existe plus", u"This playlist no longer exists",
+                        u"لم تعد قائمة التشغيل هذه موجودة");
     if (name == u"goneMessage")
-        return pick(texts, u"Elle a peut-être été supprimée. Choisissez une autre liste pour continuer.",
-                    u"It may have been removed. Pick another playlist to continue.",
-                    u"ربما تمت إزالتها. اختر قائمة تشغيل أخرى للمتابعة.");
+        return pickText(texts, u"Elle a peut-être été supprimée. Choisissez une autre liste pour continuer.",
+                        u"It may have been removed. Pick another playlist to continue.",
+                        u"ربما تمت إزالتها. اختر قائمة تشغيل أخرى للمتابعة.");
     if (name == u"progressTitle")
-        return pick(texts, u"Progression du téléchargement", u"Download progress", u"تقدّم التنزيل");
+        return pickText(texts, u"Progression du téléchargement", u"Download progress", u"تقدّم التنزيل");
     if (name == u"readyTitle")
-        return pick(texts, u"Les chaînes sont prêtes", u"Channels are ready", u"القنوات جاهزة");
+        return pickText(texts, u"Les chaînes sont prêtes", u"Channels are ready", u"القنوات جاهزة");
     if (name == u"readyMessage")
-        return pick(texts, u"La télé en direct est prête à regarder.", u"Live TV is ready to watch.",
-                    u"البث المباشر جاهز للمشاهدة.");
+        return pickText(texts, u"La télé en direct est prête à regarder.", u"Live TV is ready to watch.",
+                        u"البث المباشر جاهز للمشاهدة.");
     if (name == u"switchOpen")
-        return pick(texts, u"Changer et ouvrir la télé", u"Switch and open Live TV", u"تبديل وفتح البث المباشر");
+        return pickText(texts, u"Changer et ouvrir la télé", u"Switch and open Live TV", u"تبديل وفتح البث المباشر");
     if (name == u"keepCurrent")
-        return pick(texts, u"Garder la liste actuelle", u"Keep current playlist", u"الاحتفاظ بالقائمة الحالية");
+        return pickText(texts, u"Garder la liste actuelle", u"Keep current playlist", u"الاحتفاظ بالقائمة الحالية");
     if (name == u"background")
-        return pick(texts, u"Continuer en arrière-plan", u"Continue in the background", u"المتابعة في الخلفية");
+        return pickText(texts, u"Continuer en arrière-plan", u"Continue in the background", u"المتابعة في الخلفية");
     if (name == u"retry")
-        return pick(texts, u"Réessayer", u"Retry", u"إعادة المحاولة");
+        return pickText(texts, u"Réessayer", u"Retry", u"إعادة المحاولة");
     if (name == u"changeLogin")
-        return pick(texts, u"Modifier l'identifiant", u"Change login", u"تغيير بيانات الدخول");
+        return pickText(texts, u"Modifier l'identifiant", u"Change login", u"تغيير بيانات الدخول");
     if (name == u"editPlaylist")
-        return pick(texts, u"Modifier la liste", u"Edit playlist", u"تعديل قائمة التشغيل");
+        return pickText(texts, u"Modifier la liste", u"Edit playlist", u"تعديل قائمة التشغيل");
     if (name == u"playlists")
-        return pick(texts, u"Listes de lecture", u"Playlists", u"قوائم التشغيل");
+        return pickText(texts, u"Listes de lecture", u"Playlists", u"قوائم التشغيل");
     return {};
 }
 

@@ -10,7 +10,7 @@ namespace torvel {
 namespace {
 
 // The rows of `channels` at `order`, in that order.
-LiveChannels pick(const LiveChannels &channels, const std::vector<int> &order)
+LiveChannels channelsInOrder(const LiveChannels &channels, const std::vector<int> &order)
 {
     LiveChannels out;
     out.reserve(qsizetype(order.size()));
@@ -52,7 +52,7 @@ LiveChannels sortChannels(const LiveChannels &channels, CatalogSort sort)
     std::vector<int> order(size_t(channels.size()));
     std::iota(order.begin(), order.end(), 0);
     sortPositions(channels, order, sort);
-    return pick(channels, order);
+    return channelsInOrder(channels, order);
 }
 
 LiveChannels favoriteChannels(const LiveChannels &all, const QSet<QString> &favoriteKeys, CatalogSort sort)
@@ -65,7 +65,7 @@ LiveChannels favoriteChannels(const LiveChannels &all, const QSet<QString> &favo
         }
     }
     sortPositions(all, order, sort);
-    return pick(all, order);
+    return channelsInOrder(all, order);
 }
 
 namespace {

@@ -27,11 +27,6 @@ namespace torvel {
 
 namespace {
 
-QString pick(L10nTexts *texts, QStringView fr, QStringView en, QStringView ar)
-{
-    return texts ? texts->localizations().pick(fr, en, ar) : en.toString();
-}
-
 QDateTime localTime(UtcTime t)
 {
     using std::chrono::duration_cast;
@@ -47,12 +42,6 @@ std::optional<UtcTime> timeFromMs(const QVariant &ms)
     if (!ms.isValid() || !ok)
         return std::nullopt;
     return UtcTime(std::chrono::milliseconds(value));
-}
-
-bool lockedBy(const Channel &c, const QSet<QString> &lockedExtIds)
-{
-    return std::any_of(c->categoryExtIds.begin(), c->categoryExtIds.end(),
-                       [&](const QString &id) { return lockedExtIds.contains(id); });
 }
 
 // Runs a step nobody waits for; a failure is logged.
@@ -184,6 +173,13 @@ QString liveSectionLabel(const AppLocalizations &l10n, const CategorySelector &s
     return found == categories.end() ? all : isolateFirstStrong((*found)->name);
 }
 
+bool isInLockedCategory(const Channel &channel, const QSet<QString> &lockedCategoryExtIds)
+{
+    return !lockedCategoryExtIds.isEmpty() &&
+           std::any_of(channel->categoryExtIds.begin(), channel->categoryExtIds.end(),
+                       [&](const QString &id) { return lockedCategoryExtIds.contains(id); });
+}
+
 qint64 catchupBadgeDays(const Channel &channel)
 {
     return channel->catchupMode != CatchupMode::none && channel->catchupDays > 0 ? channel->catchupDays : 0;
@@ -262,13 +258,14 @@ QString LiveTvPageState::view() const
 QString LiveTvPageState::text(const QString &name, L10nTexts *texts)
 {
     if (name == u"title")
-        return pick(texts, u"Pas encore de liste", u"No playlist yet", u"لا توجد قائمة بعد");
+        return pickText(texts, u"Pas encore de liste", u"No playlist yet", u"لا توجد قائمة بعد");
     if (name == u"message")
-        return pick(texts, u"Ajoutez un identifiant Xtream ou un lien M3U et vos chaînes en direct apparaîtront ici.",
-                    u"Add an Xtream login or an M3U link and your live channels appear here.",
-                    u"أضف حساب Xtream أو رابط M3U وستظهر قنواتك المباشرة هنا.");
+        return pickText(texts,
+                        u"Ajoutez un identifiant Xtream ou un lien M3U et vos chaînes en direct apparaîtront ici.",
+                        u"Add an Xtream login or an M3U link and your live channels appear here.",
+                        u"أضف حساب Xtream أو رابط M3U وستظهر قنواتك المباشرة هنا.");
     if (name == u"action")
-        return pick(texts, u"Ajouter une liste", u"Add a playlist", u"إضافة قائمة");
+        return pickText(texts, u"Ajouter une liste", u"Add a playlist", u"إضافة قائمة");
     return {};
 }
 
@@ -584,7 +581,7 @@ QString LiveTvScreenState::text(const QString &name, L10nTexts *texts)
     };
     for (const Row &r : rows) {
         if (name == QStringView(r.name))
-            return pick(texts, r.fr, r.en, r.ar);
+            return pickText(texts, r.fr, r.en, r.ar);
     }
     return {};
 }
@@ -644,7 +641,7 @@ QVariantMap LiveTvScreenState::channelInfo(const QString &key, L10nTexts *texts)
             {QStringLiteral("radio"), c->isRadio},
             {QStringLiteral("drm"), c->drm},
             {QStringLiteral("favorite"), controller_->favoriteKeys().contains(key)},
-            {QStringLiteral("locked"), lockedBy(c, controller_->lockedCategoryExtIds())},
+            {QStringLiteral("locked"), isInLockedCategory(c, controller_->lockedCategoryExtIds())},
             {QStringLiteral("playlistId"), int(c->playlistId)}};
 }
 

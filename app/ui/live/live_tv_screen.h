@@ -87,6 +87,8 @@ QString liveSectionLabel(const AppLocalizations &l10n, const CategorySelector &s
                          const std::vector<Category> &categories);
 // The catch-up badge's days, 0 when the channel shows none.
 qint64 catchupBadgeDays(const Channel &channel);
+// True when the channel is in one of the locked categories.
+bool isInLockedCategory(const Channel &channel, const QSet<QString> &lockedCategoryExtIds);
 // The now programme's minutes left at `now`, truncated, never below 0.
 qint64 minutesLeft(const Programme &programme, UtcTime now);
 // "20:00 – 21:00", each time in a left-to-right isolate.

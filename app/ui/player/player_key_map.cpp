@@ -6,7 +6,7 @@ namespace torvel {
 
 namespace {
 
-PlayerKeyAction act(PlayerKeyCommand command, int amount = 0) { return {command, amount}; }
+PlayerKeyAction keyAction(PlayerKeyCommand command, int amount = 0) { return {command, amount}; }
 
 } // namespace
 
@@ -19,64 +19,64 @@ PlayerKeyAction mapKeyToPlayerAction(const KeyInput &input, const PlayerKeySitua
 {
     using C = PlayerKeyCommand;
     if (input.phase == KeyPhase::up)
-        return act(C::none);
+        return keyAction(C::none);
     const int key = input.key;
     const bool desktop = s.formFactor == FormFactor::desktop;
     const bool tv = s.formFactor == FormFactor::tv;
     if (key == Qt::Key_Escape || key == Qt::Key_Back)
-        return act(C::back);
+        return keyAction(C::back);
     if (s.panelOpen)
-        return act(C::panel);
+        return keyAction(C::panel);
     if (key == Qt::Key_Left || key == Qt::Key_Right) {
         const int sign = key == Qt::Key_Right ? 1 : -1;
         const bool seeks = desktop ? (!s.controlsEngaged || !s.controlsFocused || s.seekFocused)
                                    : (!s.controlsEngaged || s.seekFocused);
         if (seeks)
-            return act(C::seek, sign);
-        return act(key == Qt::Key_Right ? C::right : C::left);
+            return keyAction(C::seek, sign);
+        return keyAction(key == Qt::Key_Right ? C::right : C::left);
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         const int sign = key == Qt::Key_Up ? 1 : -1;
         if (desktop)
-            return act(C::volume, sign);
+            return keyAction(C::volume, sign);
         if (!tv || s.controlsEngaged)
-            return act(key == Qt::Key_Up ? C::up : C::down);
-        return act(C::channelStep, sign);
+            return keyAction(key == Qt::Key_Up ? C::up : C::down);
+        return keyAction(C::channelStep, sign);
     }
     if (key == Qt::Key_ChannelUp || key == Qt::Key_PageUp)
-        return act(C::channelStep, 1);
+        return keyAction(C::channelStep, 1);
     if (key == Qt::Key_ChannelDown || key == Qt::Key_PageDown)
-        return act(C::channelStep, -1);
+        return keyAction(C::channelStep, -1);
     if (input.phase == KeyPhase::repeat)
-        return act(C::none);
+        return keyAction(C::none);
     if (const auto digit = digitOfKey(key))
-        return act(C::digit, *digit);
+        return keyAction(C::digit, *digit);
     switch (key) {
     case Qt::Key_Space:
     case Qt::Key_K:
-    case Qt::Key_MediaTogglePlayPause: return act(C::togglePlayPause);
-    case Qt::Key_MediaPlay: return act(C::play);
-    case Qt::Key_MediaPause: return act(C::pause);
-    case Qt::Key_MediaStop: return act(C::stop);
-    case Qt::Key_AudioForward: return act(C::seek, 1);
-    case Qt::Key_AudioRewind: return act(C::seek, -1);
-    case Qt::Key_MediaNext: return act(C::next);
-    case Qt::Key_MediaPrevious: return act(C::previous);
-    case Qt::Key_MediaLast: return act(C::lastChannel);
-    case Qt::Key_Menu: return act(C::options);
+    case Qt::Key_MediaTogglePlayPause: return keyAction(C::togglePlayPause);
+    case Qt::Key_MediaPlay: return keyAction(C::play);
+    case Qt::Key_MediaPause: return keyAction(C::pause);
+    case Qt::Key_MediaStop: return keyAction(C::stop);
+    case Qt::Key_AudioForward: return keyAction(C::seek, 1);
+    case Qt::Key_AudioRewind: return keyAction(C::seek, -1);
+    case Qt::Key_MediaNext: return keyAction(C::next);
+    case Qt::Key_MediaPrevious: return keyAction(C::previous);
+    case Qt::Key_MediaLast: return keyAction(C::lastChannel);
+    case Qt::Key_Menu: return keyAction(C::options);
     case Qt::Key_F:
-    case Qt::Key_F11: return act(C::toggleFullScreen);
-    case Qt::Key_M: return act(C::toggleMute);
+    case Qt::Key_F11: return keyAction(C::toggleFullScreen);
+    case Qt::Key_M: return keyAction(C::toggleMute);
     default: break;
     }
     if (!desktop)
-        return act(C::none);
+        return keyAction(C::none);
     switch (key) {
-    case Qt::Key_L: return act(C::lastChannel);
-    case Qt::Key_S: return act(C::cycleSubtitles);
-    case Qt::Key_A: return act(C::cycleAudio);
-    case Qt::Key_O: return act(C::options);
-    default: return act(C::none);
+    case Qt::Key_L: return keyAction(C::lastChannel);
+    case Qt::Key_S: return keyAction(C::cycleSubtitles);
+    case Qt::Key_A: return keyAction(C::cycleAudio);
+    case Qt::Key_O: return keyAction(C::options);
+    default: return keyAction(C::none);
     }
 }
 

@@ -8,7 +8,7 @@ namespace torvel {
 
 namespace {
 
-NoticeAction act(QString label, const char *icon, bool primary, OverlayAction action)
+NoticeAction noticeAction(QString label, const char *icon, bool primary, OverlayAction action)
 {
     return {std::move(label), QString::fromLatin1(icon), primary, action};
 }
@@ -104,9 +104,10 @@ std::optional<PlayerPromptCard> playerPrompt(const PromptInputs &in, const AppLo
         c.itemLine = in.resume->title;
         c.message = l.pick(u"Reprenez à ", u"Continue from ", u"تابع من ") + p +
                     l.pick(u" ou recommencez depuis le début.", u" or start over.", u" أو ابدأ من جديد.");
-        c.actions = {
-            act(l.pick(u"Reprendre à ", u"Resume from ", u"متابعة من ") + p, "play", true, OverlayAction::resume),
-            act(l.pick(u"Depuis le début", u"Start over", u"من البداية"), "replay", false, OverlayAction::startOver)};
+        c.actions = {noticeAction(l.pick(u"Reprendre à ", u"Resume from ", u"متابعة من ") + p, "play", true,
+                                  OverlayAction::resume),
+                     noticeAction(l.pick(u"Depuis le début", u"Start over", u"من البداية"), "replay", false,
+                                  OverlayAction::startOver)};
         return c;
     }
     if (in.sleepPaused) {
@@ -118,9 +119,9 @@ std::optional<PlayerPromptCard> playerPrompt(const PromptInputs &in, const AppLo
             l.pick(u"La minuterie de veille est terminée. La lecture s’arrêtera bientôt si vous ne continuez pas.",
                    u"The sleep timer ended. Playback stops soon unless you continue.",
                    u"انتهى مؤقّت النوم. سيتوقف التشغيل قريبًا ما لم تتابع.");
-        c.actions = {act(l.pick(u"Continuer à regarder", u"Continue watching", u"متابعة المشاهدة"), "play", true,
-                         OverlayAction::keepWatching),
-                     act(l.pick(u"Arrêter", u"Stop", u"إيقاف"), "stop", false, OverlayAction::stopSleep)};
+        c.actions = {noticeAction(l.pick(u"Continuer à regarder", u"Continue watching", u"متابعة المشاهدة"), "play",
+                                  true, OverlayAction::keepWatching),
+                     noticeAction(l.pick(u"Arrêter", u"Stop", u"إيقاف"), "stop", false, OverlayAction::stopSleep)};
         return c;
     }
     if (in.next) {
@@ -140,11 +141,12 @@ std::optional<PlayerPromptCard> playerPrompt(const PromptInputs &in, const AppLo
             c.message = parts.join(QStringLiteral(" · "));
         if (in.next->remaining)
             c.actions = {
-                act(l.pick(u"Lire maintenant", u"Play now", u"تشغيل الآن"), "play", true, OverlayAction::playNow),
-                act(l.pick(u"Annuler", u"Cancel", u"إلغاء"), "close", false, OverlayAction::cancelAutoplay)};
+                noticeAction(l.pick(u"Lire maintenant", u"Play now", u"تشغيل الآن"), "play", true,
+                             OverlayAction::playNow),
+                noticeAction(l.pick(u"Annuler", u"Cancel", u"إلغاء"), "close", false, OverlayAction::cancelAutoplay)};
         else
-            c.actions = {act(l.pick(u"Lire l’épisode suivant", u"Play next episode", u"تشغيل الحلقة التالية"),
-                             "skipNext", true, OverlayAction::playNow)};
+            c.actions = {noticeAction(l.pick(u"Lire l’épisode suivant", u"Play next episode", u"تشغيل الحلقة التالية"),
+                                      "skipNext", true, OverlayAction::playNow)};
         return c;
     }
     return std::nullopt;
@@ -170,8 +172,9 @@ PlayerStateOverlay playerStateOverlay(const StateInputs &in, const AppLocalizati
                                                  : l.pick(u"Lecture interrompue", u"Playback stopped", u"توقف التشغيل");
         c.message = failureMessage(s.failure, in.maxConnections, l);
         if (kind != PlayerFailureKind::drm)
-            c.actions << act(l.pick(u"Réessayer", u"Retry", u"إعادة المحاولة"), "refresh", true, OverlayAction::retry);
-        c.actions << act(back, "back", kind == PlayerFailureKind::drm, OverlayAction::back);
+            c.actions << noticeAction(l.pick(u"Réessayer", u"Retry", u"إعادة المحاولة"), "refresh", true,
+                                      OverlayAction::retry);
+        c.actions << noticeAction(back, "back", kind == PlayerFailureKind::drm, OverlayAction::back);
         return c;
     }
     if (s.state == PlayerState::idle && !s.media) {
@@ -182,7 +185,7 @@ PlayerStateOverlay playerStateOverlay(const StateInputs &in, const AppLocalizati
         c.message = l.pick(u"Choisissez une chaîne, un film ou un épisode pour commencer à regarder.",
                            u"Pick a channel, a movie or an episode to start watching.",
                            u"اختر قناة أو فيلمًا أو حلقة لتبدأ المشاهدة.");
-        c.actions = {act(back, "back", true, OverlayAction::back)};
+        c.actions = {noticeAction(back, "back", true, OverlayAction::back)};
         return c;
     }
     if (in.reconnect >= 1)
@@ -207,7 +210,7 @@ std::optional<PlayerNoticeCard> extraNoticeCard(const std::optional<PlayerExtraN
                     : l.pick(u"Les sous-titres en image ne sont pas disponibles en mode Performance",
                              u"Picture subtitles are not available in Performance mode",
                              u"الترجمة المصوّرة غير متاحة في وضع الأداء");
-    c.actions = {act(l.pick(u"Ignorer", u"Dismiss", u"تجاهل"), "close", false, OverlayAction::dismiss)};
+    c.actions = {noticeAction(l.pick(u"Ignorer", u"Dismiss", u"تجاهل"), "close", false, OverlayAction::dismiss)};
     return c;
 }
 
@@ -229,7 +232,8 @@ std::optional<PlayerNoticeCard> decoderNoticeCard(const std::optional<EngineNoti
         c.message = l.pick(u"Du son mais pas d'image ? Essayez le décodage ", u"Sound but no picture? Try ",
                            u"هل تسمع الصوت بلا صورة؟ جرّب فك الترميز ") +
                     mode + l.pick(u".", u" decoding.", u".");
-        c.actions << act(l.pick(u"Utiliser ", u"Use ", u"استخدم ") + mode, "autoFix", true, OverlayAction::useMode);
+        c.actions << noticeAction(l.pick(u"Utiliser ", u"Use ", u"استخدم ") + mode, "autoFix", true,
+                                  OverlayAction::useMode);
         break;
     case EngineNotice::Type::performanceSuggested:
         c.message = l.pick(u"Cette vidéo dépasse 1080p et perd des images. Le décodage Performance peut aider.",
@@ -237,7 +241,7 @@ std::optional<PlayerNoticeCard> decoderNoticeCard(const std::optional<EngineNoti
                            u"دقة هذا الفيديو أعلى من 1080p وتسقط منه إطارات. قد يساعد فك الترميز بوضع الأداء.");
         break;
     }
-    c.actions << act(l.pick(u"Ignorer", u"Dismiss", u"تجاهل"), "close", false, OverlayAction::dismiss);
+    c.actions << noticeAction(l.pick(u"Ignorer", u"Dismiss", u"تجاهل"), "close", false, OverlayAction::dismiss);
     return c;
 }
 

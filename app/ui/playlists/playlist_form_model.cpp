@@ -39,7 +39,7 @@ QString hostOfTyped(const QString &text)
 }
 
 // The file name without its last extension ("/x/My list.m3u" → "My list").
-QString baseNameWithoutExtension(const QString &path)
+QString fileBaseName(const QString &path)
 {
     QString name = path;
     const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
@@ -592,9 +592,9 @@ QString PlaylistFormModel::defaultName() const
     switch (mode_) {
     case PlaylistFormMode::m3uFile:
         if (pickedFile_)
-            return baseNameWithoutExtension(pickedFile_->displayName);
+            return fileBaseName(pickedFile_->displayName);
         if (editing() && !params_.playlist->m3uFilePath.value_or(QString()).isEmpty())
-            return baseNameWithoutExtension(*params_.playlist->m3uFilePath);
+            return fileBaseName(*params_.playlist->m3uFilePath);
         return QStringLiteral("M3U");
     case PlaylistFormMode::xtream: {
         if (const std::optional<XtreamServer> server = validateXtreamServer(server_).value())

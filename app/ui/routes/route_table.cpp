@@ -11,7 +11,7 @@ namespace torvel {
 
 namespace {
 
-QString decodeComponent(QString text)
+QString decodeQueryComponent(QString text)
 {
     text.replace(QLatin1Char('+'), QLatin1Char(' '));
     return QUrl::fromPercentEncoding(text.toUtf8());
@@ -45,7 +45,7 @@ std::optional<QString> queryValue(const QueryParams &query, const QString &name)
     return std::nullopt;
 }
 
-std::optional<QString> optionalText(const QueryParams &query, const QString &name)
+std::optional<QString> nonBlankQueryValue(const QueryParams &query, const QString &name)
 {
     auto v = queryValue(query, name);
     if (!v || v->trimmed().isEmpty())
@@ -190,9 +190,9 @@ ParsedLocation parseLocation(const QString &location)
         for (const QString &pair : rest.mid(qmark + 1).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
             const auto eq = pair.indexOf(QLatin1Char('='));
             if (eq < 0)
-                out.query.emplace_back(decodeComponent(pair), QString());
+                out.query.emplace_back(decodeQueryComponent(pair), QString());
             else
-                out.query.emplace_back(decodeComponent(pair.left(eq)), decodeComponent(pair.mid(eq + 1)));
+                out.query.emplace_back(decodeQueryComponent(pair.left(eq)), decodeQueryComponent(pair.mid(eq + 1)));
         }
     }
     return out;
@@ -231,7 +231,7 @@ RouteMatch resolveLocation(const QString &location)
                 a.day = d ? int(readBoundedIntParam(*d, -14, 14).value_or(0)) : 0;
             }
             break;
-        case RouteId::playlistsAddXtream: a.url = optionalText(q, QStringLiteral("url")); break;
+        case RouteId::playlistsAddXtream: a.url = nonBlankQueryValue(q, QStringLiteral("url")); break;
         case RouteId::playlistsAddM3u: a.source = enumParam(q, QStringLiteral("source"), M3uSource::url); break;
         case RouteId::playlistEdit:
         case RouteId::playlistFirstSync:
@@ -272,7 +272,7 @@ RouteMatch resolveLocation(const QString &location)
                 a.cat = CategorySelector::fromWire(*v);
             break;
         case RouteId::search:
-            a.q = optionalText(q, QStringLiteral("q"));
+            a.q = nonBlankQueryValue(q, QStringLiteral("q"));
             if (auto v = qv("section"))
                 a.searchSection = parseSection(*v);
             break;

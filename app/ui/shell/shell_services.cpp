@@ -42,9 +42,14 @@ QCoro::Task<bool> confirmExit(ProviderContainer &container, const AppLocalizatio
     co_return answer && answer->toBool();
 }
 
-namespace {
-QCoro::Task<void> noExit() { co_return; }
-} // namespace
+QCoro::Task<void> runAppExitAction(ProviderContainer &container)
+{
+    auto action = container.read(appExitActionProvider());
+    if (action && action->run) {
+        auto run = action->run();
+        co_await std::move(run);
+    }
+}
 
 QCoro::Task<void> goHomeOrExit(ProviderContainer &container, const AppLocalizations &l10n, AppRouter &router,
                                std::function<bool()> stillMounted)
@@ -52,10 +57,7 @@ QCoro::Task<void> goHomeOrExit(ProviderContainer &container, const AppLocalizati
     ProviderContainer *c = &container;
     const AppLocalizations *texts = &l10n;
     std::function<QCoro::Task<bool>()> ask = [c, texts] { return confirmExit(*c, *texts); };
-    std::function<QCoro::Task<void>()> leave = [c] {
-        auto action = c->read(appExitActionProvider());
-        return action && action->run ? action->run() : noExit();
-    };
+    std::function<QCoro::Task<void>()> leave = [c] { return runAppExitAction(*c); };
     auto task = torvel::goHomeOrExit(router, std::move(ask), std::move(leave), std::move(stillMounted));
     co_await std::move(task);
 }

@@ -47,6 +47,8 @@ struct AppExitAction {
     std::function<QCoro::Task<void>()> run;
 };
 const Provider<AppExitAction> &appExitActionProvider();
+// Runs the container's exit action; nothing when it has none.
+QCoro::Task<void> runAppExitAction(ProviderContainer &container);
 
 // The exit question (in the language of `l10n`, which lives for the process): true only when the user chose "Exit";
 // "Stay" (focused first) and a dismissal answer false.

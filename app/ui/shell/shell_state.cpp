@@ -269,17 +269,12 @@ void ShellState::openProfileEntry(int index)
 
 namespace {
 
-QCoro::Task<void> noExit() { co_return; }
-
 QCoro::Task<void> runShellBack(std::shared_ptr<bool> busy, ProviderContainer *container, const AppLocalizations *l10n,
                                std::shared_ptr<AppRouter> router, QPointer<ShellState> shell)
 {
     // Named first: g++ 12 may destroy a temporary of a co_await expression twice.
     std::function<QCoro::Task<bool>()> ask = [container, l10n] { return confirmExit(*container, *l10n); };
-    std::function<QCoro::Task<void>()> leave = [container] {
-        auto action = container->read(appExitActionProvider());
-        return action && action->run ? action->run() : noExit();
-    };
+    std::function<QCoro::Task<void>()> leave = [container] { return runAppExitAction(*container); };
     std::function<bool()> mounted = [shell] { return !shell.isNull(); };
     auto task = goHomeOrExitOnce(*busy, *router, std::move(ask), std::move(leave), std::move(mounted));
     co_await std::move(task);
