@@ -445,7 +445,7 @@ TEST(PlayerControllerTest, ASeekTargetThatTheEngineNeverReachesGivesWayAfterTenF
 
 // ---- tracks, volume and mute ---------------------------------------------------------------
 
-PlayerTrack track(const char *id, PlayerTrackType type, const char *codec)
+PlayerTrack codecTrack(const char *id, PlayerTrackType type, const char *codec)
 {
     PlayerTrack t;
     t.id = QString::fromLatin1(id);
@@ -468,8 +468,8 @@ TEST(PlayerControllerTest, TrackChoicesSurviveEventsAndSubtitlesSetTheirVisibili
     e.type = BackendEvent::Type::tracks;
     e.generation = r.h.backend->generation();
     e.audioTracks = r.c->tracks().audio;
-    e.subtitleTracks = {track("1", PlayerTrackType::subtitle, " HDMV_PGS_SUBTITLE "),
-                        track("2", PlayerTrackType::subtitle, "subrip")};
+    e.subtitleTracks = {codecTrack("1", PlayerTrackType::subtitle, " HDMV_PGS_SUBTITLE "),
+                        codecTrack("2", PlayerTrackType::subtitle, "subrip")};
     e.audioId = QStringLiteral("1");
     r.h.backend->send(e);
     EXPECT_EQ(r.c->tracks().selectedAudio, QStringLiteral("2"));

@@ -15,7 +15,7 @@ namespace {
 
 using test::s;
 
-PlaylistDraft xtreamDraft(const char *server, const char *user)
+PlaylistDraft xtreamDraftOf(const char *server, const char *user)
 {
     PlaylistDraft d;
     d.kind = PlaylistKind::xtream;
@@ -87,10 +87,10 @@ TEST(DuplicateKeys, M3uLinks)
 TEST(DuplicateKeys, OfDraftsAndStoredPlaylists)
 {
     // A server typed without a scheme has both the http and the https key.
-    EXPECT_EQ(draftIdentityKeys(xtreamDraft("host", "bob")), (QSet<QString>{"x:host:80\nbob", "x:host:443\nbob"}));
-    EXPECT_EQ(draftIdentityKeys(xtreamDraft("https://host:8443", "bob")), (QSet<QString>{"x:host:8443\nbob"}));
-    EXPECT_TRUE(draftIdentityKeys(xtreamDraft("host", "  ")).isEmpty());
-    PlaylistDraft noServer = xtreamDraft("host", "bob");
+    EXPECT_EQ(draftIdentityKeys(xtreamDraftOf("host", "bob")), (QSet<QString>{"x:host:80\nbob", "x:host:443\nbob"}));
+    EXPECT_EQ(draftIdentityKeys(xtreamDraftOf("https://host:8443", "bob")), (QSet<QString>{"x:host:8443\nbob"}));
+    EXPECT_TRUE(draftIdentityKeys(xtreamDraftOf("host", "  ")).isEmpty());
+    PlaylistDraft noServer = xtreamDraftOf("host", "bob");
     noServer.server.reset();
     EXPECT_TRUE(draftIdentityKeys(noServer).isEmpty());
     EXPECT_EQ(draftIdentityKeys(linkDraft("http://h/a.m3u#x")), (QSet<QString>{"m:http://h/a.m3u"}));
@@ -143,11 +143,11 @@ struct Lookup : ::testing::Test {
 
 TEST_F(Lookup, FindsTheStoredAccountHoweverItWasTyped)
 {
-    EXPECT_EQ(found(xtreamDraft("host", "bob")), xtream);
-    EXPECT_EQ(found(xtreamDraft("host", "  bob ")), xtream);
-    EXPECT_EQ(found(xtreamDraft("HTTPS://HOST:443/", "bob")), xtream);
-    EXPECT_FALSE(found(xtreamDraft("host", "Bob")));
-    EXPECT_FALSE(found(xtreamDraft("host:8080", "bob")));
+    EXPECT_EQ(found(xtreamDraftOf("host", "bob")), xtream);
+    EXPECT_EQ(found(xtreamDraftOf("host", "  bob ")), xtream);
+    EXPECT_EQ(found(xtreamDraftOf("HTTPS://HOST:443/", "bob")), xtream);
+    EXPECT_FALSE(found(xtreamDraftOf("host", "Bob")));
+    EXPECT_FALSE(found(xtreamDraftOf("host:8080", "bob")));
     EXPECT_EQ(found(linkDraft("HTTP://Host:80/List.m3u#top")), link);
     EXPECT_FALSE(found(linkDraft("http://host/list.m3u")));
     // Two file playlists of one file are never duplicates.
@@ -156,7 +156,7 @@ TEST_F(Lookup, FindsTheStoredAccountHoweverItWasTyped)
 
 TEST_F(Lookup, AnEditNeverFindsItself)
 {
-    EXPECT_FALSE(found(xtreamDraft("https://host", "bob"), xtream));
+    EXPECT_FALSE(found(xtreamDraftOf("https://host", "bob"), xtream));
     EXPECT_FALSE(found(linkDraft("http://host/List.m3u"), link));
     // Another playlist of the same account is still found, the first in list order.
     Playlist again;
@@ -166,16 +166,16 @@ TEST_F(Lookup, AnEditNeverFindsItself)
     again.username = "bob";
     again.sort = -1;
     const qint64 second = runTask(dao.insertPlaylist(again));
-    EXPECT_EQ(found(xtreamDraft("https://host", "bob"), xtream), second);
-    EXPECT_EQ(found(xtreamDraft("https://host", "bob")), second);
+    EXPECT_EQ(found(xtreamDraftOf("https://host", "bob"), xtream), second);
+    EXPECT_EQ(found(xtreamDraftOf("https://host", "bob")), second);
 }
 
 TEST_F(Lookup, ADraftWithoutKeysReadsNothing)
 {
     t.db->close();
     EXPECT_FALSE(found(fileDraft("/data/playlists/f.m3u")));
-    EXPECT_FALSE(found(xtreamDraft("host", " ")));
-    EXPECT_THROW(found(xtreamDraft("host", "bob")), DatabaseError);
+    EXPECT_FALSE(found(xtreamDraftOf("host", " ")));
+    EXPECT_THROW(found(xtreamDraftOf("host", "bob")), DatabaseError);
 }
 
 } // namespace

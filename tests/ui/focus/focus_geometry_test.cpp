@@ -19,7 +19,7 @@ std::vector<RowsCandidate> plainCandidates(const std::vector<QRectF> &rects)
     return out;
 }
 
-std::string describe(const RowsChoice &c)
+std::string describeChoice(const RowsChoice &c)
 {
     switch (c.kind) {
     case RowsChoice::moved: return "moved to " + std::to_string(c.index);
@@ -53,22 +53,22 @@ TEST(RowsPolicy, TwoFieldsSideBySideAndAButtonBelow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(describe(rowsChoice(form, {}, c.from, c.down, c.rtl)), c.expected);
+        EXPECT_EQ(describeChoice(rowsChoice(form, {}, c.from, c.down, c.rtl)), c.expected);
     }
 }
 
 TEST(RowsPolicy, EqualDistanceGoesToTheEarlierInTheRow)
 {
     const auto form = plainCandidates({QRectF(100, 0, 50, 40), QRectF(300, 0, 50, 40), QRectF(200, 60, 50, 40)});
-    EXPECT_EQ(describe(rowsChoice(form, {}, 2, false, false)), "moved to 0");
+    EXPECT_EQ(describeChoice(rowsChoice(form, {}, 2, false, false)), "moved to 0");
 }
 
 TEST(RowsPolicy, EmptyRectanglesAreNeverChosen)
 {
     const auto form =
         plainCandidates({QRectF(0, 0, 200, 40), QRectF(0, 60, 200, 0), QRectF(0, 80, 0, 40), QRectF(10, 140, 100, 40)});
-    EXPECT_EQ(describe(rowsChoice(form, {}, 0, true, false)), "moved to 3");
-    EXPECT_EQ(describe(rowsChoice(form, {}, 3, false, false)), "moved to 0");
+    EXPECT_EQ(describeChoice(rowsChoice(form, {}, 0, true, false)), "moved to 3");
+    EXPECT_EQ(describeChoice(rowsChoice(form, {}, 3, false, false)), "moved to 0");
 }
 
 TEST(RowsPolicy, RowsAreBuiltFromTheirFirstCandidate)
@@ -76,12 +76,12 @@ TEST(RowsPolicy, RowsAreBuiltFromTheirFirstCandidate)
     // The second lies lower but its centre (35) is within the first's span
     // (0 to 40): one row. The third's centre (45) starts the next row.
     const auto form = plainCandidates({QRectF(0, 0, 100, 40), QRectF(120, 15, 100, 40), QRectF(240, 25, 100, 40)});
-    EXPECT_EQ(describe(rowsChoice(form, {}, 0, true, false)), "moved to 2");
-    EXPECT_EQ(describe(rowsChoice(form, {}, 1, true, false)), "moved to 2");
-    EXPECT_EQ(describe(rowsChoice(form, {}, 2, false, false)), "moved to 1") << "the nearer left edge";
+    EXPECT_EQ(describeChoice(rowsChoice(form, {}, 0, true, false)), "moved to 2");
+    EXPECT_EQ(describeChoice(rowsChoice(form, {}, 1, true, false)), "moved to 2");
+    EXPECT_EQ(describeChoice(rowsChoice(form, {}, 2, false, false)), "moved to 1") << "the nearer left edge";
     // A taller candidate centred within the row joins it too.
     const auto tall = plainCandidates({QRectF(0, 0, 100, 40), QRectF(120, 2, 100, 70), QRectF(0, 80, 100, 40)});
-    EXPECT_EQ(describe(rowsChoice(tall, {}, 1, true, false)), "moved to 2");
+    EXPECT_EQ(describeChoice(rowsChoice(tall, {}, 1, true, false)), "moved to 2");
 }
 
 TEST(RowsPolicy, AHeaderAboveAScrolledListAndAFooterBelowIt)
@@ -113,12 +113,12 @@ TEST(RowsPolicy, AHeaderAboveAScrolledListAndAFooterBelowIt)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(describe(rowsChoice(screen, scrollers, c.from, c.down, false)), c.expected);
+        EXPECT_EQ(describeChoice(rowsChoice(screen, scrollers, c.from, c.down, false)), c.expected);
     }
     // Without its layout offset the footer (410) would come before row 3.
-    EXPECT_EQ(
-        describe(rowsChoice(plainCandidates({screen[2].rect, screen[3].rect, screen[4].rect}), {}, 0, true, false)),
-        "moved to 2");
+    EXPECT_EQ(describeChoice(
+                  rowsChoice(plainCandidates({screen[2].rect, screen[3].rect, screen[4].rect}), {}, 0, true, false)),
+              "moved to 2");
 }
 
 TEST(RowsPolicy, TheMainScrollableHoldsTheMostCandidates)
@@ -131,9 +131,9 @@ TEST(RowsPolicy, TheMainScrollableHoldsTheMostCandidates)
         {QRectF(0, 210, 100, 40), {1}},
         {QRectF(0, 260, 100, 40), {1}},
     };
-    EXPECT_EQ(describe(rowsChoice(screen, scrollers, 1, false, false)), "moved to 0");
-    EXPECT_EQ(describe(rowsChoice(screen, scrollers, 0, true, false)), "moved to 1");
-    EXPECT_EQ(describe(rowsChoice(screen, scrollers, 7, true, false)), "standard") << "no such current item";
+    EXPECT_EQ(describeChoice(rowsChoice(screen, scrollers, 1, false, false)), "moved to 0");
+    EXPECT_EQ(describeChoice(rowsChoice(screen, scrollers, 0, true, false)), "moved to 1");
+    EXPECT_EQ(describeChoice(rowsChoice(screen, scrollers, 7, true, false)), "standard") << "no such current item";
 }
 
 TEST(DirectionalChoice, NearestInBandElseNearestAcross)
