@@ -233,20 +233,23 @@ bool isSecretQueryName(const QString &name)
 
 } // namespace
 
-M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint)
+namespace {
+
+// The kind a catalog form's word names, if any.
+std::optional<M3uUrlClass> catalogClass(std::optional<QStringView> word)
 {
-    const QStringView path = classificationPath(address);
-    if (const std::optional<QStringView> word = catalogFormWord(path)) {
+    if (word) {
         if (m3u::equalsLowerAscii(*word, "series"))
-            return {MediaKind::episode, true};
+            return M3uUrlClass{MediaKind::episode, true};
         if (m3u::equalsLowerAscii(*word, "movie"))
-            return {MediaKind::movie, true};
+            return M3uUrlClass{MediaKind::movie, true};
     }
-    if (radio)
-        return {MediaKind::live, false};
-    if (m3u::indexOfLowerAscii(path, "/live/") >= 0)
-        return {MediaKind::live, true};
-    const QStringView file = path.sliced(m3u::lastIndexOfChar(path, u'/') + 1);
+    return std::nullopt;
+}
+
+// The kind from the last path part's file type, else from the hint.
+M3uUrlClass fileTypeClass(QStringView file, bool vodHint)
+{
     const qsizetype dot = m3u::lastIndexOfChar(file, u'.');
     if (dot >= 0) {
         const QStringView ext = file.sliced(dot + 1);
@@ -261,6 +264,115 @@ M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint)
         }
     }
     return {vodHint ? MediaKind::movie : MediaKind::live, false};
+}
+
+// catalogFormWord of a plain address's path, from its slashes.
+std::optional<QStringView> plainCatalogFormWord(const M3uPlainAddress &a)
+{
+    const int k = a.slashCount;
+    if (k < 4)
+        return std::nullopt;
+    const QStringView s = a.text;
+    const qsizetype *p = a.slashes;
+    const QStringView file = s.sliced(p[k - 1] + 1);
+    const qsizetype digits = runOf(file, 0, isDigit);
+    if (digits == 0 || digits >= file.size() || file[digits] != u'.')
+        return std::nullopt;
+    const qsizetype ext = runOf(file, digits + 1, text::isAsciiWordChar);
+    if (ext == 0 || digits + 1 + ext != file.size())
+        return std::nullopt;
+    if (p[k - 2] + 1 == p[k - 1] || p[k - 3] + 1 == p[k - 2])
+        return std::nullopt;
+    return s.sliced(p[k - 4] + 1, p[k - 3] - p[k - 4] - 1);
+}
+
+} // namespace
+
+std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
+{
+    const qsizetype n = address.size();
+    const char16_t *d = address.utf16();
+    if (n < 7)
+        return std::nullopt;
+    M3uPlainAddress a;
+    a.text = address;
+    quint64 word;
+    std::memcpy(&word, d, sizeof word);
+    constexpr quint64 http = 0x0070'0074'0074'0068ULL; // "http", first letter lowest
+    if ((word | 0x0020'0020'0020'0020ULL) != http)
+        return std::nullopt;
+    if (d[4] == u':' && d[5] == u'/' && d[6] == u'/') {
+        a.schemeLength = 7;
+    } else if ((d[4] | 0x20) == u's' && n >= 8 && d[5] == u':' && d[6] == u'/' && d[7] == u'/') {
+        a.schemeLength = 8;
+        a.https = true;
+    } else {
+        return std::nullopt;
+    }
+    const auto addSlash = [&a](qsizetype at) {
+        if (a.slashCount == M3uPlainAddress::kMostSlashes)
+            return false;
+        a.slashes[a.slashCount++] = at;
+        return true;
+    };
+    qsizetype i = a.schemeLength;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(0x21), high = _mm_set1_epi16(0x7E);
+    const __m128i bar = _mm_set1_epi16('|'), hash = _mm_set1_epi16('#'), query = _mm_set1_epi16('?');
+    const __m128i at = _mm_set1_epi16('@'), slash = _mm_set1_epi16('/');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        // Units from 0x8000 compare as negative: below 0x21.
+        const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(v, low), _mm_cmpgt_epi16(v, high)),
+                                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, bar), _mm_cmpeq_epi16(v, hash)),
+                                                      _mm_or_si128(_mm_cmpeq_epi16(v, query), _mm_cmpeq_epi16(v, at))));
+        if (_mm_movemask_epi8(bad))
+            return std::nullopt;
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, slash))) & 0x5555u; m; m &= m - 1) {
+            if (!addSlash(i + (__builtin_ctz(m) >> 1)))
+                return std::nullopt;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c < 0x21 || c > 0x7E || c == u'|' || c == u'#' || c == u'?' || c == u'@')
+            return std::nullopt;
+        if (c == u'/' && !addSlash(i))
+            return std::nullopt;
+    }
+    return a;
+}
+
+M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint)
+{
+    return classifyEntryUrl(address, readPlainAddress(address), radio, vodHint);
+}
+
+M3uUrlClass classifyEntryUrl(QStringView address, const std::optional<M3uPlainAddress> &plain, bool radio, bool vodHint)
+{
+    if (plain) {
+        const M3uPlainAddress &a = *plain;
+        if (const std::optional<M3uUrlClass> catalog = catalogClass(plainCatalogFormWord(a)))
+            return *catalog;
+        if (radio)
+            return {MediaKind::live, false};
+        for (int j = 0; j + 1 < a.slashCount; ++j) {
+            if (a.slashes[j + 1] - a.slashes[j] == 5 &&
+                m3u::equalsLowerAscii(a.text.sliced(a.slashes[j] + 1, 4), "live"))
+                return {MediaKind::live, true};
+        }
+        const QStringView file = a.slashCount > 0 ? a.text.sliced(a.slashes[a.slashCount - 1] + 1) : QStringView();
+        return fileTypeClass(file, vodHint);
+    }
+    const QStringView path = classificationPath(address);
+    if (const std::optional<M3uUrlClass> catalog = catalogClass(catalogFormWord(path)))
+        return *catalog;
+    if (radio)
+        return {MediaKind::live, false};
+    if (m3u::indexOfLowerAscii(path, "/live/") >= 0)
+        return {MediaKind::live, true};
+    return fileTypeClass(path.sliced(m3u::lastIndexOfChar(path, u'/') + 1), vodHint);
 }
 
 std::optional<M3uEpisodeName> parseEpisodeName(QStringView name)
@@ -339,6 +451,26 @@ namespace {
 
 using XtreamParts = M3uXtreamParts;
 
+// The Xtream forms of an address's path parts (after the authority; a count
+// above 5 for more of them).
+std::optional<XtreamParts> xtreamOfParts(XtreamParts x, const QStringView (&parts)[5], int count)
+{
+    if (count == 4 &&
+        (m3u::equalsAscii(parts[0], "live") || m3u::equalsAscii(parts[0], "movie") ||
+         m3u::equalsAscii(parts[0], "series")) &&
+        !parts[1].isEmpty() && !parts[2].isEmpty() && idSegment(parts[3], true, x.id)) {
+        x.user = parts[1];
+        x.pass = parts[2];
+        return x;
+    }
+    if (count == 3 && !parts[0].isEmpty() && !parts[1].isEmpty() && idSegment(parts[2], false, x.id)) {
+        x.user = parts[0];
+        x.pass = parts[1];
+        return x;
+    }
+    return std::nullopt;
+}
+
 // `s` is the address after cutUrlTail.
 std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
 {
@@ -373,20 +505,30 @@ std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
         parts[count++] = part;
         return true;
     });
-    if (count == 4 &&
-        (m3u::equalsAscii(parts[0], "live") || m3u::equalsAscii(parts[0], "movie") ||
-         m3u::equalsAscii(parts[0], "series")) &&
-        !parts[1].isEmpty() && !parts[2].isEmpty() && idSegment(parts[3], true, x.id)) {
-        x.user = parts[1];
-        x.pass = parts[2];
-        return x;
+    return xtreamOfParts(x, parts, count);
+}
+
+// xtreamPartsOfCut of a plain address.
+std::optional<XtreamParts> plainXtreamParts(const M3uPlainAddress &a)
+{
+    const int k = a.slashCount;
+    if (k == 0 || k > 5)
+        return std::nullopt;
+    const QStringView s = a.text;
+    XtreamParts x;
+    x.https = a.https;
+    QStringView authority = s.sliced(a.schemeLength, a.slashes[0] - a.schemeLength);
+    if (!x.https && m3u::endsWithAscii(authority, ":80"))
+        authority.chop(3);
+    else if (x.https && m3u::endsWithAscii(authority, ":443"))
+        authority.chop(4);
+    x.host = authority;
+    QStringView parts[5];
+    for (int j = 0; j < k; ++j) {
+        const qsizetype from = a.slashes[j] + 1;
+        parts[j] = s.sliced(from, (j + 1 < k ? a.slashes[j + 1] : s.size()) - from);
     }
-    if (count == 3 && !parts[0].isEmpty() && !parts[1].isEmpty() && idSegment(parts[2], false, x.id)) {
-        x.user = parts[0];
-        x.pass = parts[1];
-        return x;
-    }
-    return std::nullopt;
+    return xtreamOfParts(x, parts, k);
 }
 
 std::optional<QStringView> streamIdOfCut(QStringView s)
@@ -516,9 +658,19 @@ QString xtreamUrlIdentity(QStringView address)
 
 M3uStreamAddress readStreamAddress(QStringView address)
 {
+    return readStreamAddress(address, readPlainAddress(address));
+}
+
+M3uStreamAddress readStreamAddress(QStringView address, const std::optional<M3uPlainAddress> &plain)
+{
     M3uStreamAddress read;
-    read.cut = cutUrlTail(address);
-    read.xtream = xtreamPartsOfCut(read.cut);
+    if (plain) {
+        read.cut = address; // nothing to trim or cut
+        read.xtream = plainXtreamParts(*plain);
+    } else {
+        read.cut = cutUrlTail(address);
+        read.xtream = xtreamPartsOfCut(read.cut);
+    }
     if (read.xtream) {
         // The digits of the id without leading zeros, as xtreamItemKey keeps them.
         QStringView digits = read.xtream->id;

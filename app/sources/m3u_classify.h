@@ -37,7 +37,24 @@ struct M3uEpisodeInfo {
     friend bool operator==(const M3uEpisodeInfo &, const M3uEpisodeInfo &) = default;
 };
 
+// An http or https address of visible ASCII characters without "|", "#",
+// "?" or "@", read once for the rules below: the places of its slashes. Any
+// other address is read by each rule on its own.
+struct M3uPlainAddress {
+    static constexpr int kMostSlashes = 16;
+    QStringView text;
+    bool https = false;
+    qsizetype schemeLength = 0; // with the "://"
+    int slashCount = 0;         // after the "://"
+    qsizetype slashes[kMostSlashes];
+};
+// None for an address of another form, or with more than kMostSlashes slashes.
+std::optional<M3uPlainAddress> readPlainAddress(QStringView address);
+
 M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint);
+// The same with the address read already (`plain`, readPlainAddress of `address`).
+M3uUrlClass classifyEntryUrl(QStringView address, const std::optional<M3uPlainAddress> &plain, bool radio,
+                             bool vodHint);
 std::optional<M3uEpisodeName> parseEpisodeName(QStringView name);
 QString cleanSeriesName(QStringView name);
 ItemKey seriesItemKey(QStringView seriesName, QStringView groupText);
@@ -85,6 +102,7 @@ struct M3uStreamAddress {
 };
 // The views point into `address`.
 M3uStreamAddress readStreamAddress(QStringView address);
+M3uStreamAddress readStreamAddress(QStringView address, const std::optional<M3uPlainAddress> &plain);
 
 // Per parse and per section: which address identity first used each "x:" key,
 // and the keys of the valid entries met so far.

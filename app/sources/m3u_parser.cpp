@@ -726,7 +726,13 @@ std::optional<M3uInvalidReason> checkEntryScheme(QStringView address, bool isLoc
 
 M3uEntryClass classifyEntry(QStringView address, QStringView name, bool radio, bool vodHint)
 {
-    const M3uUrlClass cls = classifyEntryUrl(address, radio, vodHint);
+    return classifyEntry(address, readPlainAddress(address), name, radio, vodHint);
+}
+
+M3uEntryClass classifyEntry(QStringView address, const std::optional<M3uPlainAddress> &plain, QStringView name,
+                            bool radio, bool vodHint)
+{
+    const M3uUrlClass cls = classifyEntryUrl(address, plain, radio, vodHint);
     M3uEntryClass out{cls.kind, std::nullopt};
     if (cls.kind == MediaKind::movie && !cls.strong) {
         // A movie only by its file type: a name with episode numbers makes it an episode.
@@ -778,12 +784,13 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 
     const M3uEntryAttributes a = findEntryAttributes(ext.attributes);
     setNames(e, ext.title, a);
-    const M3uEntryClass cls = classify(e, a, tags.isVod);
+    const std::optional<M3uPlainAddress> plain = readPlainAddress(e.url);
+    const M3uEntryClass cls = classify(e, plain, a, tags.isVod);
     // The key's slot in its section's table is fetched while the rules
     // before the key run.
     std::optional<M3uStreamAddress> streamAddress;
     if (!e.invalid) {
-        streamAddress = readStreamAddress(e.url);
+        streamAddress = readStreamAddress(e.url, plain);
         registries_[int(sectionOf(e.kind))].prefetch(*streamAddress);
     }
     const QString groupText = setGroups(e, a.group);
@@ -874,7 +881,8 @@ void M3uParser::setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uT
 }
 
 // Radio mark and kind; the episode names for the episode facts.
-M3uEntryClass M3uParser::classify(M3uEntry &e, const M3uEntryAttributes &a, bool tagVod) const
+M3uEntryClass M3uParser::classify(M3uEntry &e, const std::optional<M3uPlainAddress> &plain, const M3uEntryAttributes &a,
+                                  bool tagVod) const
 {
     e.radio = a.radio && m3u::textBool(*a.radio, false);
     bool vodHint = false;
@@ -882,7 +890,7 @@ M3uEntryClass M3uParser::classify(M3uEntry &e, const M3uEntryAttributes &a, bool
         vodHint = !m3u::textBool(*a.realtime, true);
     vodHint = vodHint || header_->isVod || tagVod;
 
-    M3uEntryClass cls = classifyEntry(e.url, e.name, e.radio, vodHint);
+    M3uEntryClass cls = classifyEntry(e.url, plain, e.name, e.radio, vodHint);
     e.kind = cls.kind;
     return cls;
 }

@@ -144,6 +144,9 @@ struct M3uEntryClass {
     std::optional<M3uEpisodeName> episodeName; // episodes only; none when the name has no numbers
 };
 M3uEntryClass classifyEntry(QStringView address, QStringView name, bool radio, bool vodHint);
+// The same with the address read already (readPlainAddress of `address`).
+M3uEntryClass classifyEntry(QStringView address, const std::optional<M3uPlainAddress> &plain, QStringView name,
+                            bool radio, bool vodHint);
 
 // An episode's series and numbers. The series name is the one read from the
 // entry's name, else the tvg-name, else the name itself; its key is split by
@@ -195,7 +198,8 @@ private:
     QString setGroups(M3uEntry &e, const QString *groupTitleAttribute);
     void groupsOf(const QString &text, QStringList &groups);
     void setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const;
-    M3uEntryClass classify(M3uEntry &e, const M3uEntryAttributes &a, bool tagVod) const;
+    M3uEntryClass classify(M3uEntry &e, const std::optional<M3uPlainAddress> &plain, const M3uEntryAttributes &a,
+                           bool tagVod) const;
     // streamAddress: read from the address of a valid entry, none for an invalid one.
     void assignKey(M3uEntry &e, const QString &title, const std::optional<M3uStreamAddress> &streamAddress);
     void count(M3uEntry &e);
