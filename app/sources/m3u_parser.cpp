@@ -169,6 +169,32 @@ constexpr NameChars kNameChars;
 qsizetype nameEnd(const char16_t *d, qsizetype i, qsizetype n, bool &lower)
 {
     lower = true;
+#if defined(__SSE2__)
+    // Eight units at a time: the stops, and the units that are no lower-case ASCII.
+    const auto same = [](__m128i v, char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c))); };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(same(v, u' '), same(v, u'\t')), _mm_or_si128(same(v, u'\v'), same(v, u'\f'))),
+            _mm_or_si128(_mm_or_si128(same(v, u'"'), same(v, u'\'')),
+                         _mm_or_si128(_mm_or_si128(same(v, u','), same(v, u'=')), same(v, 0xA0))));
+        // Units from 0x8000 compare as negative: not capitals.
+        const __m128i upper =
+            _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16('A' - 1)), _mm_cmplt_epi16(v, _mm_set1_epi16('Z' + 1)));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+        const unsigned stop = unsigned(_mm_movemask_epi8(stops));
+        const unsigned notLower = unsigned(_mm_movemask_epi8(_mm_andnot_si128(ascii, _mm_set1_epi16(-1)))) |
+                                  unsigned(_mm_movemask_epi8(upper));
+        if (stop) {
+            const unsigned at = unsigned(__builtin_ctz(stop));
+            if (notLower & ((1u << at) - 1))
+                lower = false;
+            return i + qsizetype(at >> 1);
+        }
+        if (notLower)
+            lower = false;
+    }
+#endif
     for (; i < n; ++i) {
         const char16_t c = d[i];
         if (c >= 128) {

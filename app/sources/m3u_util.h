@@ -308,7 +308,14 @@ public:
     // Adds the pair unless the key is there (the first value wins).
     bool insertIfAbsent(QString key, QString value);
     // Adds a pair whose key the caller knows is not in the map.
-    void appendAbsent(QString key, QString value) { append(std::move(key), std::move(value)); }
+    void appendAbsent(QString &&key, QString &&value)
+    {
+        if (index_.isEmpty() && size() < kIndexFrom) {
+            items_.emplace_back(std::move(key), std::move(value));
+            return;
+        }
+        append(std::move(key), std::move(value));
+    }
     // Sets the key, replacing an existing value of the same key.
     void set(QString key, QString value);
     // Removes a key equal ignoring case, then stores the pair.
