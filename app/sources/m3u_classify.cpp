@@ -873,7 +873,7 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
         ItemKey key = xtreamItemKey(x->id);
         int identity;
         if (lastIdentity_ >= 0 && x->https == lastHttps_ && sameText(x->user, lastUser_) &&
-            sameText(x->pass, lastPass_) && equalsAsciiCaseless(x->host, lastHost_)) {
+            sameText(x->pass, lastPass_) && (sameText(x->host, lastHost_) || equalsAsciiCaseless(x->host, lastHost_))) {
             identity = lastIdentity_; // the same login as the entry before
         } else {
             scratch_.resize(0);
@@ -904,9 +904,11 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
     return fallbackItemKey(title, tvgId, tvgName, address);
 }
 
-bool M3uKeyRegistry::markSeen(const ItemKey &key)
+bool M3uKeyRegistry::markSeen(const ItemKey &key) { return markSeen(key, numericXKey(key.text())); }
+
+bool M3uKeyRegistry::markSeen(const ItemKey &key, std::optional<quint64> numeric)
 {
-    if (const std::optional<quint64> numeric = numericXKey(key.text())) {
+    if (numeric) {
         bool inserted = false;
         quint32 &value =
             (lastSlot_ < capacity_ && lastNumericId_ == *numeric + 1 && slots_[lastSlot_].id == *numeric + 1)

@@ -120,6 +120,9 @@ public:
     void prefetch(const M3uStreamAddress &read) const;
     // Adds the key to the seen set; true when it was there already (a repeat).
     bool markSeen(const ItemKey &key);
+    // The same for a key whose integer is known: that of a numeric "x:" key,
+    // none for any other key.
+    bool markSeen(const ItemKey &key, std::optional<quint64> numeric);
     // Slots of the numeric table visited so far: the work its look-ups did.
     quint64 slotsVisited() const { return slotsVisited_; }
 

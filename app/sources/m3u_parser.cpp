@@ -805,12 +805,12 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     M3uEntry &e = out.emplace_back();
     e.url = std::move(split.address);
     e.invalid = resolveAddress(e.url);
-    if (!e.invalid)
+    const std::optional<M3uPlainAddress> plain = readPlainAddress(e.url);
+    if (!e.invalid && !plain) // a plain address is an http or https one
         e.invalid = checkEntryScheme(e.url, options_.isLocalFile);
 
     const M3uEntryAttributes a = findEntryAttributes(ext.attributes);
     setNames(e, ext.title, a);
-    const std::optional<M3uPlainAddress> plain = readPlainAddress(e.url);
     const M3uEntryClass cls = classify(e, plain, a, tags.isVod);
     // The key's slot in its section's table is fetched while the rules
     // before the key run.
@@ -930,7 +930,9 @@ void M3uParser::assignKey(M3uEntry &e, const QString &title, const std::optional
     }
     M3uKeyRegistry &registry = registries_[int(sectionOf(e.kind))];
     e.key = registry.entryItemKey(title, e.tvgId, e.tvgName, e.url, *streamAddress);
-    e.repeat = registry.markSeen(e.key);
+    // An "x:" key of an address with a numeric id holds that id.
+    const bool numericKey = streamAddress->numericId && e.key.text().front() == u'x';
+    e.repeat = registry.markSeen(e.key, numericKey ? streamAddress->numericId : std::nullopt);
 }
 
 // The entry's index; valid first occurrences count by kind.
