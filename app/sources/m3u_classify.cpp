@@ -256,9 +256,16 @@ M3uUrlClass fileTypeClass(QStringView file, bool vodHint)
         bool alnum = ext.size() >= 1 && ext.size() <= 5;
         for (QChar c : ext)
             alnum = alnum && m3u::isAsciiAlnum(c.unicode());
-        if (alnum) {
+        if (alnum && (ext.size() == 3 || ext.size() == 4)) {
+            // The extension lower-cased into one word, compared with each video type's.
+            quint64 word = 0;
+            for (qsizetype i = 0; i < ext.size(); ++i)
+                word |= quint64(m3u::asciiLower(ext[i].unicode())) << (16 * i);
             for (const char *video : {"mp4", "mkv", "avi", "mov", "wmv", "flv", "webm", "m4v", "mpg"}) {
-                if (m3u::equalsLowerAscii(ext, video))
+                quint64 units = 0;
+                for (int i = 0; video[i]; ++i)
+                    units |= quint64(uchar(video[i])) << (16 * i);
+                if (word == units)
                     return {MediaKind::movie, false};
             }
         }
@@ -418,7 +425,16 @@ ItemKey seriesItemKey(QStringView seriesName, QStringView groupText)
 
 ItemKey M3uNameKeyCache::seriesKey(QStringView seriesName, QStringView groupText)
 {
-    return ItemKey::make('g', nameKey(seriesName) + u'|' + nameKey(groupText));
+    // The episodes of a playlist mostly follow one another under one group.
+    if (groupText.size() > kLongest)
+        return ItemKey::make('g', nameKey(seriesName) + u'|' + nameKey(groupText));
+    if (lastGroup_.isNull() || groupText.size() != lastGroup_.size() ||
+        !m3u::sameUnits(reinterpret_cast<const char16_t *>(lastGroup_.constData()), groupText.utf16(),
+                        groupText.size())) {
+        lastGroupKey_ = nameKey(groupText);
+        lastGroup_ = groupText.toString();
+    }
+    return ItemKey::make('g', nameKey(seriesName) + u'|' + lastGroupKey_);
 }
 
 QString M3uNameKeyCache::nameKey(QStringView text)

@@ -72,6 +72,8 @@ public:
 private:
     QString nameKey(QStringView text); // a shared copy
     QHash<QString, QString> keys_;
+    QString lastGroup_; // the group text met last, and its name key
+    QString lastGroupKey_;
 };
 
 // Key of an Xtream id: trimmed, leading zeros of an all-digit id removed.

@@ -48,6 +48,20 @@ std::optional<QString> trimmedAttribute(const QString *value)
     return t.size() == value->size() ? *value : t.toString();
 }
 
+// trimmedAttribute into `out`, which is empty.
+void setTrimmedAttribute(std::optional<QString> &out, const QString *value)
+{
+    if (!value)
+        return;
+    const QStringView t = m3u::trimmed(*value);
+    if (t.isEmpty())
+        return;
+    if (t.size() == value->size())
+        out.emplace(*value);
+    else
+        out.emplace(t.toString());
+}
+
 QString canonicalHeaderName(const QString &name)
 {
     if (m3u::equalsLowerAscii(name, "user-agent"))
@@ -582,8 +596,32 @@ bool M3uParser::addLineInto(QStringView rawLine, std::vector<M3uEntry> &out)
     return addUrlLineInto(line, out);
 }
 
+namespace {
+
+// "#EXTINF" in any case, then ":", " " or a tab: most directive lines.
+bool startsWithExtInfTag(QStringView line)
+{
+    const char16_t *d = line.utf16();
+    const auto low = [](char16_t c) { return char16_t(c | 0x20); }; // exact for the letters compared
+    return line.size() >= 8 && d[0] == u'#' && low(d[1]) == u'e' && low(d[2]) == u'x' && low(d[3]) == u't' &&
+           low(d[4]) == u'i' && low(d[5]) == u'n' && low(d[6]) == u'f' &&
+           (d[7] == u':' || d[7] == u' ' || d[7] == u'\t');
+}
+
+} // namespace
+
 void M3uParser::handleDirective(QStringView line)
 {
+    const auto extInf = [this](QStringView rest) {
+        tagSeen_ = true;
+        if (!header_)
+            buildHeader();
+        pending_.extInf = parseExtInf(rest, &recentValues_);
+    };
+    if (startsWithExtInfTag(line)) {
+        extInf(line.sliced(8));
+        return;
+    }
     qsizetype sep = 1;
     while (sep < line.size() && line[sep] != u'\t' && line[sep] != u' ' && line[sep] != u':')
         ++sep;
@@ -591,10 +629,7 @@ void M3uParser::handleDirective(QStringView line)
     const QStringView rest = sep < line.size() ? line.sliced(sep + 1) : QStringView();
 
     if (m3u::equalsLowerAscii(tag, "#extinf")) {
-        tagSeen_ = true;
-        if (!header_)
-            buildHeader();
-        pending_.extInf = parseExtInf(rest, &recentValues_);
+        extInf(rest);
         return;
     }
     if (m3u::equalsLowerAscii(tag, "#extm3u")) {
@@ -850,8 +885,8 @@ std::optional<M3uInvalidReason> M3uParser::resolveAddress(QString &address)
 // Ids, and the name: the title, else the tvg-name, else from the address.
 void M3uParser::setNames(M3uEntry &e, const QString &title, const M3uEntryAttributes &a)
 {
-    e.tvgId = trimmedAttribute(a.tvgId);
-    e.tvgName = trimmedAttribute(a.tvgName);
+    setTrimmedAttribute(e.tvgId, a.tvgId);
+    setTrimmedAttribute(e.tvgName, a.tvgName);
     if (!title.isEmpty())
         e.name = title;
     else if (e.tvgName)

@@ -254,8 +254,11 @@ public:
     {
         for (int i = 0; i < kKept; ++i) {
             const QString &t = texts_[i];
-            if (t.size() == text.size() && !t.isNull() &&
-                sameUnits(reinterpret_cast<const char16_t *>(t.constData()), text.utf16(), text.size()))
+            if (t.size() != text.size() || t.isNull())
+                continue;
+            // A text that is a kept copy needs no comparison.
+            const char16_t *kept = reinterpret_cast<const char16_t *>(t.constData());
+            if (kept == text.utf16() || sameUnits(kept, text.utf16(), text.size()))
                 return i;
         }
         return -1;
