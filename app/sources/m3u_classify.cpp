@@ -327,20 +327,38 @@ std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
     const __m128i low = _mm_set1_epi16(0x21), high = _mm_set1_epi16(0x7E);
     const __m128i bar = _mm_set1_epi16('|'), hash = _mm_set1_epi16('#'), query = _mm_set1_epi16('?');
     const __m128i at = _mm_set1_epi16('@'), slash = _mm_set1_epi16('/');
+    // Units from 0x8000 compare as negative: below 0x21.
+    const auto badOf = [&](__m128i v) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(v, low), _mm_cmpgt_epi16(v, high)),
+                            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, bar), _mm_cmpeq_epi16(v, hash)),
+                                         _mm_or_si128(_mm_cmpeq_epi16(v, query), _mm_cmpeq_epi16(v, at))));
+    };
+    // The slashes of the eight units from `from`, those before `i` left out.
+    const auto addSlashes = [&](qsizetype from, __m128i v) {
+        unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, slash))) & 0x5555u;
+        m &= ~0u << (2 * (i - from));
+        for (; m; m &= m - 1) {
+            if (!addSlash(from + (__builtin_ctz(m) >> 1)))
+                return false;
+        }
+        return true;
+    };
+    __m128i bad = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
-        // Units from 0x8000 compare as negative: below 0x21.
-        const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(v, low), _mm_cmpgt_epi16(v, high)),
-                                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, bar), _mm_cmpeq_epi16(v, hash)),
-                                                      _mm_or_si128(_mm_cmpeq_epi16(v, query), _mm_cmpeq_epi16(v, at))));
-        if (_mm_movemask_epi8(bad))
+        bad = _mm_or_si128(bad, badOf(v));
+        if (!addSlashes(i, v))
             return std::nullopt;
-        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, slash))) & 0x5555u; m; m &= m - 1) {
-            if (!addSlash(i + (__builtin_ctz(m) >> 1)))
-                return std::nullopt;
-        }
     }
-#endif
+    if (i < n) { // the last eight units, some of them read already
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + n - 8));
+        bad = _mm_or_si128(bad, badOf(v));
+        if (!addSlashes(n - 8, v))
+            return std::nullopt;
+    }
+    if (_mm_movemask_epi8(bad))
+        return std::nullopt;
+#else
     for (; i < n; ++i) {
         const char16_t c = d[i];
         if (c < 0x21 || c > 0x7E || c == u'|' || c == u'#' || c == u'?' || c == u'@')
@@ -348,6 +366,7 @@ std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
         if (c == u'/' && !addSlash(i))
             return std::nullopt;
     }
+#endif
     return a;
 }
 
