@@ -28,6 +28,8 @@ TEST(M3uClassify, KindFromAddress)
         {"http://h/series/u/p/77.mkv?token=1#frag", false, false, MediaKind::episode, true},
         {"http://h/x/series/u/p/77.mkv", false, false, MediaKind::episode, true},
         {"http://h/series/u/77.mkv", false, false, MediaKind::movie, false},
+        {"http://h/series//p/77.mkv", false, false, MediaKind::movie, false},
+        {"http://h/a/b/c/d/e/f/g/h/i/j/k/l/m/n/series/u/p/77.mkv", false, false, MediaKind::episode, true},
         {"http://h/series/u/p/77a.mkv", false, false, MediaKind::movie, false},
         {"http://h/movie/u/p/5.mp4", false, false, MediaKind::movie, true},
         {"http://h/movie/u/p/5.mp4", true, false, MediaKind::movie, true},
