@@ -63,19 +63,22 @@ QStringView classificationPath(QStringView address)
     return cut;
 }
 
+// The last part of a catalog form: <digits>.<word characters>.
+bool isCatalogFile(QStringView file)
+{
+    const qsizetype digits = runOf(file, 0, isDigit);
+    if (digits == 0 || digits >= file.size() || file[digits] != u'.')
+        return false;
+    const qsizetype ext = runOf(file, digits + 1, text::isAsciiWordChar);
+    return ext > 0 && digits + 1 + ext == file.size();
+}
+
 // When the path ends with /<word>/<segment>/<segment>/<digits>.<word
 // characters>: the word (the catalog the address names); else none.
 std::optional<QStringView> catalogFormWord(QStringView path)
 {
     const qsizetype last = m3u::lastIndexOfChar(path, u'/');
-    if (last <= 0)
-        return std::nullopt;
-    const QStringView file = path.sliced(last + 1);
-    const qsizetype digits = runOf(file, 0, isDigit);
-    if (digits == 0 || digits >= file.size() || file[digits] != u'.')
-        return std::nullopt;
-    const qsizetype ext = runOf(file, digits + 1, text::isAsciiWordChar);
-    if (ext == 0 || digits + 1 + ext != file.size())
+    if (last <= 0 || !isCatalogFile(path.sliced(last + 1)))
         return std::nullopt;
     const qsizetype second = m3u::lastIndexOfChar(path, u'/', last - 1);
     if (second <= 0 || second + 1 == last)
@@ -281,14 +284,7 @@ std::optional<QStringView> plainCatalogFormWord(const M3uPlainAddress &a)
         return std::nullopt;
     const QStringView s = a.text;
     const qsizetype *p = a.slashes;
-    const QStringView file = s.sliced(p[k - 1] + 1);
-    const qsizetype digits = runOf(file, 0, isDigit);
-    if (digits == 0 || digits >= file.size() || file[digits] != u'.')
-        return std::nullopt;
-    const qsizetype ext = runOf(file, digits + 1, text::isAsciiWordChar);
-    if (ext == 0 || digits + 1 + ext != file.size())
-        return std::nullopt;
-    if (p[k - 2] + 1 == p[k - 1] || p[k - 3] + 1 == p[k - 2])
+    if (!isCatalogFile(s.sliced(p[k - 1] + 1)) || p[k - 2] + 1 == p[k - 1] || p[k - 3] + 1 == p[k - 2])
         return std::nullopt;
     return s.sliced(p[k - 4] + 1, p[k - 3] - p[k - 4] - 1);
 }
