@@ -835,8 +835,14 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
         return false;
     if (!header_)
         buildHeader();
-    PendingTags tags = std::exchange(pending_, PendingTags{});
-    M3uExtInf ext = tags.extInf ? std::move(*tags.extInf) : M3uExtInf{};
+    // The tags before the address are its own: they are read in place and
+    // gone after it, however its rules end.
+    struct ConsumedTags {
+        PendingTags &tags;
+        ~ConsumedTags() { tags.clear(); }
+    } consumed{pending_};
+    PendingTags &tags = pending_;
+    M3uExtInf &ext = tags.extInf ? *tags.extInf : tags.extInf.emplace();
 
     M3uEntry &e = out.emplace_back();
     e.url = std::move(split.address);

@@ -233,6 +233,13 @@ private:
         M3uTextMap vlcHeaders;
         M3uTextMap kodiProps;
         bool isVod = false;
+        void clear()
+        {
+            extInf.reset();
+            vlcHeaders.clear();
+            kodiProps.clear();
+            isVod = false;
+        }
     };
 
     M3uParseOptions options_;
