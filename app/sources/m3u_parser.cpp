@@ -228,9 +228,11 @@ qsizetype nameEnd(const char16_t *d, qsizetype i, qsizetype n, bool &lower)
 
 // Adds an attribute unless its name is there. While the map started empty,
 // the common names met so far are the bits of `commonSeen`: most names are
-// common, and those need no search.
+// common, and those need no search. `entryNamePlaces` notes where the names
+// an entry reads went (M3uExtInf::entryNamePlaces).
 struct AttributeSink {
     M3uTextMap &map;
+    int *entryNamePlaces;
     const bool fresh = map.isEmpty();
     quint32 commonSeen = 0;
 
@@ -245,15 +247,18 @@ struct AttributeSink {
         if (commonSeen & bit)
             return;
         commonSeen |= bit;
+        if (name.common < m3u::commonName::kEntryRead)
+            entryNamePlaces[name.common] = int(map.size()) + 1;
         map.appendAbsent(std::move(name.key), std::move(value));
     }
 };
 
 // The scan with the title as a view into the text.
 std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map,
-                                          m3u::RecentAttributeValues *recent = nullptr)
+                                          m3u::RecentAttributeValues *recent = nullptr, int *entryNamePlaces = nullptr)
 {
-    AttributeSink sink{map};
+    std::array<int, m3u::commonName::kEntryRead> unused;
+    AttributeSink sink{map, entryNamePlaces ? entryNamePlaces : unused.data()};
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = start;
@@ -332,15 +337,11 @@ M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
         else
             break;
     }
-    if (const std::optional<QStringView> title = scanAttributes(rest, i, true, ext.attributes, recent)) {
+    if (const std::optional<QStringView> title =
+            scanAttributes(rest, i, true, ext.attributes, recent, ext.entryNamePlaces.data())) {
         // A title equal to the tvg-name shares its text.
-        const QString *tvgName = nullptr;
-        for (const auto &[key, value] : ext.attributes) {
-            if (m3u::equalsAscii(key, "tvg-name")) {
-                tvgName = &value;
-                break;
-            }
-        }
+        const int tvgNamePlace = ext.entryNamePlaces[m3u::commonName::tvgName];
+        const QString *tvgName = tvgNamePlace ? &ext.attributes.items()[size_t(tvgNamePlace - 1)].second : nullptr;
         ext.title = tvgName && *tvgName == *title ? *tvgName : title->toString();
     }
     return ext;
@@ -834,8 +835,14 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
         return false;
     if (!header_)
         buildHeader();
-    PendingTags tags = std::exchange(pending_, PendingTags{});
-    M3uExtInf ext = tags.extInf ? std::move(*tags.extInf) : M3uExtInf{};
+    // The tags before the address are its own: they are read in place and
+    // gone after it, however its rules end.
+    struct ConsumedTags {
+        PendingTags &tags;
+        ~ConsumedTags() { tags.clear(); }
+    } consumed{pending_};
+    PendingTags &tags = pending_;
+    M3uExtInf &ext = tags.extInf ? *tags.extInf : tags.extInf.emplace();
 
     M3uEntry &e = out.emplace_back();
     e.url = std::move(split.address);
@@ -844,7 +851,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     if (!e.invalid && !plain) // a plain address is an http or https one
         e.invalid = checkEntryScheme(e.url, options_.isLocalFile);
 
-    const M3uEntryAttributes a = findEntryAttributes(ext.attributes);
+    const M3uEntryAttributes a = entryAttributesOf(ext);
     setNames(e, ext.title, a);
     const M3uEntryClass cls = classify(e, plain, a, tags.isVod);
     // The key's slot in its section's table is fetched while the rules

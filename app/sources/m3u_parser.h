@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -106,6 +107,9 @@ struct M3uParseSummary {
 struct M3uExtInf {
     M3uTextMap attributes;
     QString title;
+    // Where in `attributes` the scan put the names an entry reads, by their
+    // place among the common names: one past the item's place, 0 where absent.
+    std::array<int, m3u::commonName::kEntryRead> entryNamePlaces{};
 };
 
 // Reads key=value attributes from `start` into `map` (first occurrence wins).
@@ -131,6 +135,17 @@ struct M3uEntryAttributes {
     const QString *realtime = nullptr;
 };
 M3uEntryAttributes findEntryAttributes(const M3uTextMap &attributes);
+// The same from the places the scan of an #EXTINF line noted.
+inline M3uEntryAttributes entryAttributesOf(const M3uExtInf &ext)
+{
+    const auto at = [&ext](int common) -> const QString * {
+        const int place = ext.entryNamePlaces[size_t(common)];
+        return place == 0 ? nullptr : &ext.attributes.items()[size_t(place - 1)].second;
+    };
+    namespace name = m3u::commonName;
+    return {at(name::tvgId),   at(name::tvgName),  at(name::groupTitle), at(name::tvgLogo),
+            at(name::tvgChno), at(name::tvgShift), at(name::radio),      at(name::realtime)};
+}
 
 // unsupportedScheme for an address that names no network stream, in a
 // playlist read from a link; a stored file may name any.
@@ -218,6 +233,13 @@ private:
         M3uTextMap vlcHeaders;
         M3uTextMap kodiProps;
         bool isVod = false;
+        void clear()
+        {
+            extInf.reset();
+            vlcHeaders.clear();
+            kodiProps.clear();
+            isVod = false;
+        }
     };
 
     M3uParseOptions options_;

@@ -172,6 +172,14 @@ const CommonOfLength::Candidate *commonNamed(QStringView key)
             repeating += k.repeats ? 1 : 0;
         }
         Q_ASSERT(repeating <= RecentAttributeValues::kNames && common <= AttributeName::kCommonNames);
+        Q_ASSERT(kCommonAttributes[commonName::tvgId].name == u"tvg-id" &&
+                 kCommonAttributes[commonName::tvgName].name == u"tvg-name" &&
+                 kCommonAttributes[commonName::tvgLogo].name == u"tvg-logo" &&
+                 kCommonAttributes[commonName::groupTitle].name == u"group-title" &&
+                 kCommonAttributes[commonName::tvgChno].name == u"tvg-chno" &&
+                 kCommonAttributes[commonName::tvgShift].name == u"tvg-shift" &&
+                 kCommonAttributes[commonName::radio].name == u"radio" &&
+                 kCommonAttributes[commonName::realtime].name == u"realtime");
         return table;
     }();
     const qsizetype n = key.size();

@@ -239,6 +239,11 @@ struct AttributeName {
     int common = -1;
     int repeating = -1;
 };
+// The names an entry reads come first among the common names, at these places.
+namespace commonName {
+constexpr int tvgId = 0, tvgName = 1, tvgLogo = 2, groupTitle = 3, tvgChno = 4, tvgShift = 5, radio = 6, realtime = 7;
+constexpr int kEntryRead = 8;
+} // namespace commonName
 AttributeName readAttributeName(QStringView name);
 // The same for a name the caller found to be lower-case ASCII.
 AttributeName readLowerAttributeName(QStringView name);

@@ -59,6 +59,33 @@ TEST(M3uEntryRules, EachReadAttributeLandsInItsOwnField)
     }
 }
 
+// The places noted while an #EXTINF line is scanned name the same items as a
+// search of its attributes: names in any case, repeated, among other names,
+// an unclosed quote.
+TEST(M3uEntryRules, TheScanNotesWhereTheReadAttributesAre)
+{
+    const char *const lines[] = {
+        "-1 tvg-id=\"a\" tvg-name=\"N\" tvg-logo=\"l\" group-title=\"G\",N",
+        "-1 catchup=\"x\" x-a=1 realtime=\"false\" radio=true tvg-shift=-2 tvg-chno=7,T",
+        "-1 TVG-NAME=\"u\" Group-Title=\"g\" tvg-name=\"second\" tvg-id=i tvg-ID=j,T",
+        "-1 tvg-type=m tvg-url=u tvg-ix=1 group-titel=2 radia=3 tvg-logo=\"z\",",
+        "-1 tvg-name=\"N\" group-title=\"open,T",
+        "0 realtime=1 tvg-chno=\"3\"",
+        "",
+    };
+    using Field = const QString *M3uEntryAttributes::*;
+    const Field all[] = {&M3uEntryAttributes::tvgId, &M3uEntryAttributes::tvgName, &M3uEntryAttributes::group,
+                         &M3uEntryAttributes::logo,  &M3uEntryAttributes::chno,    &M3uEntryAttributes::shift,
+                         &M3uEntryAttributes::radio, &M3uEntryAttributes::realtime};
+    for (const char *line : lines) {
+        const M3uExtInf ext = parseExtInf(QString::fromUtf8(line));
+        const M3uEntryAttributes noted = entryAttributesOf(ext);
+        const M3uEntryAttributes found = findEntryAttributes(ext.attributes);
+        for (size_t f = 0; f < std::size(all); ++f)
+            EXPECT_EQ(noted.*all[f], found.*all[f]) << line << " field " << f;
+    }
+}
+
 TEST(M3uEntryRules, ALinkedPlaylistNamesOnlyNetworkStreams)
 {
     struct Case {
