@@ -38,17 +38,8 @@ QString withoutEnclosingQuotes(QString value)
     return value;
 }
 
-std::optional<QString> trimmedAttribute(const QString *value)
-{
-    if (!value)
-        return std::nullopt;
-    const QStringView t = m3u::trimmed(*value);
-    if (t.isEmpty())
-        return std::nullopt;
-    return t.size() == value->size() ? *value : t.toString();
-}
-
-// trimmedAttribute into `out`, which is empty.
+// The trimmed attribute value, if not empty, into `out`, which is empty;
+// an untrimmed value is shared, not copied.
 void setTrimmedAttribute(std::optional<QString> &out, const QString *value)
 {
     if (!value)
@@ -60,6 +51,13 @@ void setTrimmedAttribute(std::optional<QString> &out, const QString *value)
         out.emplace(*value);
     else
         out.emplace(t.toString());
+}
+
+std::optional<QString> trimmedAttribute(const QString *value)
+{
+    std::optional<QString> out;
+    setTrimmedAttribute(out, value);
+    return out;
 }
 
 QString canonicalHeaderName(const QString &name)
