@@ -1,4 +1,6 @@
 // Time from process start to the root window's first frame.
+#include "support/build_folder.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -11,7 +13,7 @@ static void BM_StartToFirstFrame(benchmark::State &state)
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TORVEL_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TORVEL_BINARY_DIR "/torvel_player"), {});
+        p.start(torvel::test::buildFolder() + QStringLiteral("/torvel_player"), {});
         if (!p.waitForFinished(30000) || p.exitCode() != 0) {
             state.SkipWithError("torvel_player did not start and exit cleanly");
             break;

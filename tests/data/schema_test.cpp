@@ -1,6 +1,7 @@
 // The file that the database creates: schema, pragmas, versions, recovery of a
 // half-made file, and the constraints that the schema enforces.
 
+#include "support/build_folder.h"
 #include "support/db_support.h"
 
 #include "frame/log.h"
@@ -27,7 +28,7 @@ void expectGoldenSchema(const QString &path)
     const QStringList actual = schemaLines(path);
     const QStringList golden = goldenSchema();
     if (actual != golden) {
-        QFile out(QStringLiteral(TORVEL_BINARY_DIR "/catalog_schema.actual"));
+        QFile out(torvel::test::buildFolder() + QStringLiteral("/catalog_schema.actual"));
         if (out.open(QIODevice::WriteOnly))
             out.write(actual.join(QLatin1Char('\n')).toUtf8() + "\n");
     }

@@ -4,6 +4,7 @@
 // window manager would close it.
 
 #include "player/support/test_media.h"
+#include "support/build_folder.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
 
@@ -44,7 +45,7 @@ public:
         process_.setProcessEnvironment(env);
         QObject::connect(&process_, &QProcess::readyReadStandardError,
                          [this] { err_ += QString::fromUtf8(process_.readAllStandardError()); });
-        process_.start(QStringLiteral(TORVEL_BINARY_DIR "/torvel_player"), {});
+        process_.start(torvel::test::buildFolder() + QStringLiteral("/torvel_player"), {});
     }
     ~App()
     {
@@ -162,7 +163,7 @@ class ProviderProgram {
 public:
     explicit ProviderProgram(const QStringList &args = {})
     {
-        process_.start(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_fake_provider"), args);
+        process_.start(torvel::test::buildFolder() + QStringLiteral("/tests/torvel_fake_provider"), args);
         (void)QTest::qWaitFor(
             [&] {
                 process_.waitForReadyRead(10);
@@ -194,7 +195,7 @@ void pressKey(const QString &key) { runTool(QStringLiteral("xdotool"), {QStringL
 // Closes the window as a window manager would; the program ends normally with 0.
 void closeAndExpectACleanExit(App &app)
 {
-    ASSERT_EQ(runTool(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_x_grab"),
+    ASSERT_EQ(runTool(torvel::test::buildFolder() + QStringLiteral("/tests/torvel_x_grab"),
                       {QStringLiteral("--close"), QStringLiteral("Torvel Player")}),
               0);
     ASSERT_TRUE(app.waitForExit()) << app.err().toStdString();
@@ -237,10 +238,10 @@ TEST(EndToEnd, AnEmptyHomeOpensTheWelcomePageAndTheProgramClosesCleanly)
         << "the window is on the display";
     EXPECT_FALSE(found.trimmed().isEmpty());
 
-    QDir().mkpath(QStringLiteral(TORVEL_BINARY_DIR "/screenshots"));
-    const QString shot = QStringLiteral(TORVEL_BINARY_DIR "/screenshots/e2e-welcome-root.png");
+    QDir().mkpath(torvel::test::buildFolder() + QStringLiteral("/screenshots"));
+    const QString shot = torvel::test::buildFolder() + QStringLiteral("/screenshots/e2e-welcome-root.png");
     QFile::remove(shot);
-    ASSERT_EQ(runTool(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_x_grab"), {shot}), 0);
+    ASSERT_EQ(runTool(torvel::test::buildFolder() + QStringLiteral("/tests/torvel_x_grab"), {shot}), 0);
     const QImage image(shot);
     ASSERT_FALSE(image.isNull());
     EXPECT_GE(image.width(), 1280);
@@ -274,7 +275,8 @@ public:
                                  .arg(paths_.size() + 1, 2, 10, QLatin1Char('0'))
                                  .arg(step);
         QFile::remove(path);
-        EXPECT_EQ(runTool(QStringLiteral(TORVEL_BINARY_DIR "/tests/torvel_x_grab"), {path}), 0) << step.toStdString();
+        EXPECT_EQ(runTool(torvel::test::buildFolder() + QStringLiteral("/tests/torvel_x_grab"), {path}), 0)
+            << step.toStdString();
         if (!QImage(path).isNull())
             paths_ << path;
     }

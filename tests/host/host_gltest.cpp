@@ -1,3 +1,4 @@
+#include "support/build_folder.h"
 #include "support/temp_dir.h"
 
 #include <QProcess>
@@ -30,7 +31,7 @@ HostRun runHost(const std::vector<std::pair<QString, QString>> &extraEnv = {})
     for (const auto &[name, value] : extraEnv)
         env.insert(name, value);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TORVEL_BINARY_DIR "/torvel_player"), {});
+    p.start(torvel::test::buildFolder() + QStringLiteral("/torvel_player"), {});
     HostRun run;
     run.finished = p.waitForFinished(30000);
     run.status = p.exitStatus();

@@ -1,3 +1,4 @@
+#include "support/build_folder.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
@@ -11,7 +12,7 @@ TEST(HostProgram, MissingApplicationModuleGivesClearMessageAndFails)
 {
     torvel::test::TempDir dir;
     const QString copy = dir.file(QStringLiteral("torvel_player"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TORVEL_BINARY_DIR "/torvel_player"), copy));
+    ASSERT_TRUE(QFile::copy(torvel::test::buildFolder() + QStringLiteral("/torvel_player"), copy));
     QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
 
     QProcess p;

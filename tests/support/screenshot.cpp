@@ -1,4 +1,5 @@
 #include "support/screenshot.h"
+#include "support/build_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,7 @@ QString screenshotDir()
 {
     QString dir = qEnvironmentVariable("TORVEL_SCREENSHOT_DIR");
     if (dir.isEmpty())
-        dir = QStringLiteral(TORVEL_BINARY_DIR "/screenshots");
+        dir = buildFolder() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     return dir;
 }
