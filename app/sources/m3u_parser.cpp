@@ -271,19 +271,25 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             ++i;
             continue;
         }
-        bool lower = true;
-        const qsizetype w = nameEnd(d, i, n, lower);
-        if (w == i) { // a quote or "=" on its own
-            ++i;
-            continue;
+        m3u::AttributeName name;
+        qsizetype w = i + m3u::readCommonNameBeforeEquals(text.sliced(i), name);
+        if (w == i) {
+            bool lower = true;
+            w = nameEnd(d, i, n, lower);
+            if (w == i) { // a quote or "=" on its own
+                ++i;
+                continue;
+            }
+            if (w >= n || d[w] != u'=') {
+                i = w;
+                continue;
+            }
+            const QStringView rawName = text.sliced(i, w - i);
+            name = lower ? m3u::readLowerAttributeName(rawName) : m3u::readAttributeName(rawName);
         }
-        if (w >= n || d[w] != u'=') {
-            i = w;
-            continue;
-        }
-        const QStringView rawName = text.sliced(i, w - i);
-        m3u::AttributeName name = lower ? m3u::readLowerAttributeName(rawName) : m3u::readAttributeName(rawName);
-        const auto valueText = [&](QStringView v) { return recent ? recent->value(name.repeating, v) : v.toString(); };
+        const auto valueText = [&](QStringView v) {
+            return recent && name.repeating >= 0 ? recent->value(name.repeating, v) : v.toString();
+        };
         const qsizetype v = w + 1;
         QString value;
         if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {
