@@ -340,6 +340,24 @@ std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
         return true;
     };
     __m128i bad = _mm_setzero_si128();
+    // Sixteen units at a time as bytes: a unit above 0xFF packs to 0 or 0xFF,
+    // both outside the visible range, and never to "/".
+    const __m128i low8 = _mm_set1_epi8(0x21), high8 = _mm_set1_epi8(0x7E);
+    const __m128i bar8 = _mm_set1_epi8('|'), hash8 = _mm_set1_epi8('#'), query8 = _mm_set1_epi8('?');
+    const __m128i at8 = _mm_set1_epi8('@'), slash8 = _mm_set1_epi8('/');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 8)));
+        // Bytes from 0x80 compare as negative: below 0x21.
+        bad = _mm_or_si128(bad,
+                           _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(b, low8), _mm_cmpgt_epi8(b, high8)),
+                                        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, bar8), _mm_cmpeq_epi8(b, hash8)),
+                                                     _mm_or_si128(_mm_cmpeq_epi8(b, query8), _mm_cmpeq_epi8(b, at8)))));
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash8))); m; m &= m - 1) {
+            if (!addSlash(i + __builtin_ctz(m)))
+                return std::nullopt;
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
         bad = _mm_or_si128(bad, badOf(v));

@@ -338,6 +338,13 @@ TEST(M3uLineSplitter, BreaksAndLimits)
         {"line of exactly the limit", exact + u'\n' + u'z', {exact, "z"}},
         {"line over the limit dropped", over + QStringLiteral("\nnext"), {"next"}},
         {"overlong last line dropped", QStringLiteral("a\n") + over, {"a"}},
+        // Units whose low byte is LF or CR, among the sixteen read at once and after them.
+        {"units ending in a break's byte are no breaks",
+         QStringLiteral("aaaaaaaaaaaa\u010A\u0D0D\u8A0A\uFF0Dbbbbbbbbbbbbbbbbbbbb\u010Dc\nz"),
+         {QStringLiteral("aaaaaaaaaaaa\u010A\u0D0D\u8A0A\uFF0Dbbbbbbbbbbbbbbbbbbbb\u010Dc"), "z"}},
+        {"breaks in and after the first sixteen",
+         QStringLiteral("0123456789abcdefg\r\n0123456789abcdefghijklmnopq\n"),
+         {"0123456789abcdefg", "0123456789abcdefghijklmnopq"}},
     };
     for (const Case &c : cases) {
         for (qsizetype chunk : {qsizetype(0), qsizetype(1), qsizetype(4096)}) {
