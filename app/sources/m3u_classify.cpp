@@ -557,27 +557,35 @@ std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
     return xtreamOfParts(x, parts, count);
 }
 
-// xtreamPartsOfCut of a plain address.
+// xtreamPartsOfCut of a plain address, its parts read from its slashes.
 std::optional<XtreamParts> plainXtreamParts(const M3uPlainAddress &a)
 {
     const int k = a.slashCount;
-    if (k == 0 || k > 5)
+    if (k != 3 && k != 4) // the forms have three or four path parts
         return std::nullopt;
     const QStringView s = a.text;
-    XtreamParts x;
-    x.https = a.https;
-    QStringView authority = s.sliced(a.schemeLength, a.slashes[0] - a.schemeLength);
-    if (!x.https && m3u::endsWithAscii(authority, ":80"))
-        authority.chop(3);
-    else if (x.https && m3u::endsWithAscii(authority, ":443"))
-        authority.chop(4);
-    x.host = authority;
-    QStringView parts[5];
-    for (int j = 0; j < k; ++j) {
+    const auto part = [&a, &s, k](int j) {
         const qsizetype from = a.slashes[j] + 1;
-        parts[j] = s.sliced(from, (j + 1 < k ? a.slashes[j + 1] : s.size()) - from);
+        return s.sliced(from, (j + 1 < k ? a.slashes[j + 1] : s.size()) - from);
+    };
+    if (k == 4) {
+        const QStringView word = part(0);
+        if (!m3u::equalsAscii(word, "live") && !m3u::equalsAscii(word, "movie") && !m3u::equalsAscii(word, "series"))
+            return std::nullopt;
     }
-    return xtreamOfParts(x, parts, k);
+    std::optional<XtreamParts> x(std::in_place);
+    x->user = part(k - 3);
+    x->pass = part(k - 2);
+    if (x->user.isEmpty() || x->pass.isEmpty() || !idSegment(part(k - 1), k == 4, x->id))
+        return std::nullopt;
+    x->https = a.https;
+    QStringView authority = s.sliced(a.schemeLength, a.slashes[0] - a.schemeLength);
+    if (!x->https && m3u::endsWithAscii(authority, ":80"))
+        authority.chop(3);
+    else if (x->https && m3u::endsWithAscii(authority, ":443"))
+        authority.chop(4);
+    x->host = authority;
+    return x;
 }
 
 std::optional<QStringView> streamIdOfCut(QStringView s)
