@@ -911,10 +911,10 @@ void M3uParser::setNames(M3uEntry &e, const QString &title, const M3uEntryAttrib
 QString M3uParser::setGroups(M3uEntry &e, const QString *groupTitleAttribute)
 {
     QString groupText;
-    if (const std::optional<QString> groupTitle = trimmedAttribute(groupTitleAttribute)) {
+    if (std::optional<QString> groupTitle = trimmedAttribute(groupTitleAttribute)) {
         groupsOf(*groupTitle, e.groups);
         group_.reset();
-        groupText = *groupTitle;
+        groupText = std::move(*groupTitle);
     } else if (group_) {
         groupText = *group_;
         groupsOf(groupText, e.groups);
@@ -997,11 +997,14 @@ void M3uParser::count(M3uEntry &e)
 // Logo, channel number, DRM mark, Kodi properties and time shift.
 void M3uParser::setDetails(M3uEntry &e, const M3uEntryAttributes &a, M3uTextMap &&kodiProps)
 {
-    if (const std::optional<QString> logo = trimmedAttribute(a.logo)) {
-        if (m3u::schemePrefixLength(*logo) > 0 || m3u::startsWithLowerAscii(*logo, "data:"))
-            e.logo = *logo;
-        else if (!options_.isLocalFile && baseUri())
-            e.logo = resolveEntryUrl(*logo);
+    // A logo with a scheme or of data stays as written; another resolves
+    // against the playlist's link, where there is one.
+    setTrimmedAttribute(e.logo, a.logo);
+    if (e.logo && m3u::schemePrefixLength(*e.logo) == 0 && !m3u::startsWithLowerAscii(*e.logo, "data:")) {
+        if (!options_.isLocalFile && baseUri())
+            e.logo = resolveEntryUrl(*e.logo);
+        else
+            e.logo.reset();
     }
     e.number = parseChannelNumber(a.chno);
     e.drm = hasDrmKodiProp(kodiProps);
