@@ -92,6 +92,11 @@ TEST(M3uUtf8Sniff, StrictWithCutOffAllowance)
 TEST(M3uTextDecoder, WholeAndByteByByteGiveTheSameText)
 {
     const QByteArray arabic = cp1256Bytes(QString::fromUtf8("#EXTINF:-1,قناة\n"));
+    // A two-byte character after ASCII runs of every length, within and
+    // across the blocks the decoder widens at once.
+    QByteArray runs;
+    for (int k = 0; k <= 33; ++k)
+        runs += QByteArray(k, 'a') + "\xC3\xA9";
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -127,6 +132,12 @@ TEST(M3uTextDecoder, WholeAndByteByByteGiveTheSameText)
          "a\xC3z\xE2\x82",
          TextEncoding::utf8,
          QString::fromUtf8("a\uFFFDz\uFFFD"),
+         {}},
+        {"two-byte characters after ASCII runs of every length", runs, std::nullopt, QString::fromUtf8(runs), {}},
+        {"utf8 forced: a long ASCII run, then a cut-off sequence",
+         QByteArray(20, 'a') + "\xE2\x82",
+         TextEncoding::utf8,
+         QString(20, u'a') + QChar(0xFFFD),
          {}},
         {"utf8 forced: bad continuation after a valid prefix",
          "\xE2\x82z",
