@@ -53,13 +53,6 @@ void setTrimmedAttribute(std::optional<QString> &out, const QString *value)
         out.emplace(t.toString());
 }
 
-std::optional<QString> trimmedAttribute(const QString *value)
-{
-    std::optional<QString> out;
-    setTrimmedAttribute(out, value);
-    return out;
-}
-
 QString canonicalHeaderName(const QString &name)
 {
     if (m3u::equalsLowerAscii(name, "user-agent"))
@@ -141,7 +134,8 @@ QString M3uRejected::toString() const { return QString::fromUtf8(what()); }
 
 const ItemKey &placeholderKey()
 {
-    static const ItemKey key = ItemKey::make('u', u"-");
+    // Literal text: the copy each new entry takes counts no references.
+    static const ItemKey key = ItemKey::fromValidText(QStringLiteral("u:-"));
     return key;
 }
 
@@ -865,7 +859,8 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
         streamAddress = readStreamAddress(e.url, plain);
         registries_[int(sectionOf(e.kind))].prefetch(*streamAddress);
     }
-    const QString groupText = setGroups(e, a.group);
+    QString trimmedGroupTitle;
+    const QStringView groupText = setGroups(e, a.group, trimmedGroupTitle);
     setHeaders(e, tags.vlcHeaders, split.headers);
     if (e.kind == MediaKind::episode)
         e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText, &nameKeys_);
@@ -907,19 +902,28 @@ void M3uParser::setNames(M3uEntry &e, const QString &title, const M3uEntryAttrib
 }
 
 // The groups from group-title, else from the last #EXTGRP (a group-title ends
-// it); returns the group text that series keys are split by.
-QString M3uParser::setGroups(M3uEntry &e, const QString *groupTitleAttribute)
+// it); returns the group text that series keys are split by: a view into the
+// attribute, the #EXTGRP text or `trimmedStore`, which holds a trimmed copy.
+QStringView M3uParser::setGroups(M3uEntry &e, const QString *groupTitleAttribute, QString &trimmedStore)
 {
-    QString groupText;
-    if (std::optional<QString> groupTitle = trimmedAttribute(groupTitleAttribute)) {
-        groupsOf(*groupTitle, e.groups);
-        group_.reset();
-        groupText = std::move(*groupTitle);
-    } else if (group_) {
-        groupText = *group_;
-        groupsOf(groupText, e.groups);
+    if (groupTitleAttribute) {
+        const QStringView t = m3u::trimmed(*groupTitleAttribute);
+        if (!t.isEmpty()) {
+            const QString *text = groupTitleAttribute;
+            if (t.size() != groupTitleAttribute->size()) {
+                trimmedStore = t.toString();
+                text = &trimmedStore;
+            }
+            groupsOf(*text, e.groups);
+            group_.reset();
+            return *text;
+        }
     }
-    return groupText;
+    if (group_) {
+        groupsOf(*group_, e.groups);
+        return *group_;
+    }
+    return {};
 }
 
 // Entries near one another mostly have the same few groups: an entry shares
