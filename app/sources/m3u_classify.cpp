@@ -340,6 +340,24 @@ std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
         return true;
     };
     __m128i bad = _mm_setzero_si128();
+    // Sixteen units at a time as bytes: a unit above 0xFF packs to 0 or 0xFF,
+    // both outside the visible range, and never to "/".
+    const __m128i low8 = _mm_set1_epi8(0x21), high8 = _mm_set1_epi8(0x7E);
+    const __m128i bar8 = _mm_set1_epi8('|'), hash8 = _mm_set1_epi8('#'), query8 = _mm_set1_epi8('?');
+    const __m128i at8 = _mm_set1_epi8('@'), slash8 = _mm_set1_epi8('/');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 8)));
+        // Bytes from 0x80 compare as negative: below 0x21.
+        bad = _mm_or_si128(bad,
+                           _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(b, low8), _mm_cmpgt_epi8(b, high8)),
+                                        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, bar8), _mm_cmpeq_epi8(b, hash8)),
+                                                     _mm_or_si128(_mm_cmpeq_epi8(b, query8), _mm_cmpeq_epi8(b, at8)))));
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash8))); m; m &= m - 1) {
+            if (!addSlash(i + __builtin_ctz(m)))
+                return std::nullopt;
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
         bad = _mm_or_si128(bad, badOf(v));
@@ -539,27 +557,35 @@ std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
     return xtreamOfParts(x, parts, count);
 }
 
-// xtreamPartsOfCut of a plain address.
+// xtreamPartsOfCut of a plain address, its parts read from its slashes.
 std::optional<XtreamParts> plainXtreamParts(const M3uPlainAddress &a)
 {
     const int k = a.slashCount;
-    if (k == 0 || k > 5)
+    if (k != 3 && k != 4) // the forms have three or four path parts
         return std::nullopt;
     const QStringView s = a.text;
-    XtreamParts x;
-    x.https = a.https;
-    QStringView authority = s.sliced(a.schemeLength, a.slashes[0] - a.schemeLength);
-    if (!x.https && m3u::endsWithAscii(authority, ":80"))
-        authority.chop(3);
-    else if (x.https && m3u::endsWithAscii(authority, ":443"))
-        authority.chop(4);
-    x.host = authority;
-    QStringView parts[5];
-    for (int j = 0; j < k; ++j) {
+    const auto part = [&a, &s, k](int j) {
         const qsizetype from = a.slashes[j] + 1;
-        parts[j] = s.sliced(from, (j + 1 < k ? a.slashes[j + 1] : s.size()) - from);
+        return s.sliced(from, (j + 1 < k ? a.slashes[j + 1] : s.size()) - from);
+    };
+    if (k == 4) {
+        const QStringView word = part(0);
+        if (!m3u::equalsAscii(word, "live") && !m3u::equalsAscii(word, "movie") && !m3u::equalsAscii(word, "series"))
+            return std::nullopt;
     }
-    return xtreamOfParts(x, parts, k);
+    std::optional<XtreamParts> x(std::in_place);
+    x->user = part(k - 3);
+    x->pass = part(k - 2);
+    if (x->user.isEmpty() || x->pass.isEmpty() || !idSegment(part(k - 1), k == 4, x->id))
+        return std::nullopt;
+    x->https = a.https;
+    QStringView authority = s.sliced(a.schemeLength, a.slashes[0] - a.schemeLength);
+    if (!x->https && m3u::endsWithAscii(authority, ":80"))
+        authority.chop(3);
+    else if (x->https && m3u::endsWithAscii(authority, ":443"))
+        authority.chop(4);
+    x->host = authority;
+    return x;
 }
 
 std::optional<QStringView> streamIdOfCut(QStringView s)

@@ -53,13 +53,6 @@ void setTrimmedAttribute(std::optional<QString> &out, const QString *value)
         out.emplace(t.toString());
 }
 
-std::optional<QString> trimmedAttribute(const QString *value)
-{
-    std::optional<QString> out;
-    setTrimmedAttribute(out, value);
-    return out;
-}
-
 QString canonicalHeaderName(const QString &name)
 {
     if (m3u::equalsLowerAscii(name, "user-agent"))
@@ -141,7 +134,8 @@ QString M3uRejected::toString() const { return QString::fromUtf8(what()); }
 
 const ItemKey &placeholderKey()
 {
-    static const ItemKey key = ItemKey::make('u', u"-");
+    // Literal text: the copy each new entry takes counts no references.
+    static const ItemKey key = ItemKey::fromValidText(QStringLiteral("u:-"));
     return key;
 }
 
@@ -271,19 +265,25 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             ++i;
             continue;
         }
-        bool lower = true;
-        const qsizetype w = nameEnd(d, i, n, lower);
-        if (w == i) { // a quote or "=" on its own
-            ++i;
-            continue;
+        m3u::AttributeName name;
+        qsizetype w = i + m3u::readCommonNameBeforeEquals(text.sliced(i), name);
+        if (w == i) {
+            bool lower = true;
+            w = nameEnd(d, i, n, lower);
+            if (w == i) { // a quote or "=" on its own
+                ++i;
+                continue;
+            }
+            if (w >= n || d[w] != u'=') {
+                i = w;
+                continue;
+            }
+            const QStringView rawName = text.sliced(i, w - i);
+            name = lower ? m3u::readLowerAttributeName(rawName) : m3u::readAttributeName(rawName);
         }
-        if (w >= n || d[w] != u'=') {
-            i = w;
-            continue;
-        }
-        const QStringView rawName = text.sliced(i, w - i);
-        m3u::AttributeName name = lower ? m3u::readLowerAttributeName(rawName) : m3u::readAttributeName(rawName);
-        const auto valueText = [&](QStringView v) { return recent ? recent->value(name.repeating, v) : v.toString(); };
+        const auto valueText = [&](QStringView v) {
+            return recent && name.repeating >= 0 ? recent->value(name.repeating, v) : v.toString();
+        };
         const qsizetype v = w + 1;
         QString value;
         if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {
@@ -859,7 +859,8 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
         streamAddress = readStreamAddress(e.url, plain);
         registries_[int(sectionOf(e.kind))].prefetch(*streamAddress);
     }
-    const QString groupText = setGroups(e, a.group);
+    QString trimmedGroupTitle;
+    const QStringView groupText = setGroups(e, a.group, trimmedGroupTitle);
     setHeaders(e, tags.vlcHeaders, split.headers);
     if (e.kind == MediaKind::episode)
         e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText, &nameKeys_);
@@ -901,19 +902,28 @@ void M3uParser::setNames(M3uEntry &e, const QString &title, const M3uEntryAttrib
 }
 
 // The groups from group-title, else from the last #EXTGRP (a group-title ends
-// it); returns the group text that series keys are split by.
-QString M3uParser::setGroups(M3uEntry &e, const QString *groupTitleAttribute)
+// it); returns the group text that series keys are split by: a view into the
+// attribute, the #EXTGRP text or `trimmedStore`, which holds a trimmed copy.
+QStringView M3uParser::setGroups(M3uEntry &e, const QString *groupTitleAttribute, QString &trimmedStore)
 {
-    QString groupText;
-    if (const std::optional<QString> groupTitle = trimmedAttribute(groupTitleAttribute)) {
-        groupsOf(*groupTitle, e.groups);
-        group_.reset();
-        groupText = *groupTitle;
-    } else if (group_) {
-        groupText = *group_;
-        groupsOf(groupText, e.groups);
+    if (groupTitleAttribute) {
+        const QStringView t = m3u::trimmed(*groupTitleAttribute);
+        if (!t.isEmpty()) {
+            const QString *text = groupTitleAttribute;
+            if (t.size() != groupTitleAttribute->size()) {
+                trimmedStore = t.toString();
+                text = &trimmedStore;
+            }
+            groupsOf(*text, e.groups);
+            group_.reset();
+            return *text;
+        }
     }
-    return groupText;
+    if (group_) {
+        groupsOf(*group_, e.groups);
+        return *group_;
+    }
+    return {};
 }
 
 // Entries near one another mostly have the same few groups: an entry shares
@@ -991,11 +1001,14 @@ void M3uParser::count(M3uEntry &e)
 // Logo, channel number, DRM mark, Kodi properties and time shift.
 void M3uParser::setDetails(M3uEntry &e, const M3uEntryAttributes &a, M3uTextMap &&kodiProps)
 {
-    if (const std::optional<QString> logo = trimmedAttribute(a.logo)) {
-        if (m3u::schemePrefixLength(*logo) > 0 || m3u::startsWithLowerAscii(*logo, "data:"))
-            e.logo = *logo;
-        else if (!options_.isLocalFile && baseUri())
-            e.logo = resolveEntryUrl(*logo);
+    // A logo with a scheme or of data stays as written; another resolves
+    // against the playlist's link, where there is one.
+    setTrimmedAttribute(e.logo, a.logo);
+    if (e.logo && m3u::schemePrefixLength(*e.logo) == 0 && !m3u::startsWithLowerAscii(*e.logo, "data:")) {
+        if (!options_.isLocalFile && baseUri())
+            e.logo = resolveEntryUrl(*e.logo);
+        else
+            e.logo.reset();
     }
     e.number = parseChannelNumber(a.chno);
     e.drm = hasDrmKodiProp(kodiProps);

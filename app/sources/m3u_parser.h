@@ -210,7 +210,7 @@ private:
     // The steps of an address line, in the order of their rules.
     std::optional<M3uInvalidReason> resolveAddress(QString &address);
     static void setNames(M3uEntry &e, const QString &title, const M3uEntryAttributes &a);
-    QString setGroups(M3uEntry &e, const QString *groupTitleAttribute);
+    QStringView setGroups(M3uEntry &e, const QString *groupTitleAttribute, QString &trimmedStore);
     void groupsOf(const QString &text, QStringList &groups);
     void setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const;
     M3uEntryClass classify(M3uEntry &e, const std::optional<M3uPlainAddress> &plain, const M3uEntryAttributes &a,

@@ -70,13 +70,20 @@ void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &rep
     while (i < n) {
         // ASCII run, sixteen or eight bytes at a time where possible.
 #if defined(__SSE2__)
+        // Each block is widened whole; where it holds a byte from 0x80 on,
+        // only the units before that byte count (those after it are written
+        // again or cut off at the end). j never passes i, so the block fits.
         while (i + 16 <= n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            if (_mm_movemask_epi8(v))
-                break;
             const __m128i zero = _mm_setzero_si128();
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o + j), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o + j + 8), _mm_unpackhi_epi8(v, zero));
+            if (const unsigned high = unsigned(_mm_movemask_epi8(v))) {
+                const qsizetype ascii = __builtin_ctz(high);
+                i += ascii;
+                j += ascii;
+                break;
+            }
             i += 16;
             j += 16;
         }

@@ -217,6 +217,17 @@ inline qsizetype findLineBreak(const char16_t *d, qsizetype from, qsizetype n)
 {
     qsizetype i = from;
 #if defined(__SSE2__)
+    // Sixteen units at a time as bytes: a unit above 0xFF packs to 0 or 0xFF,
+    // never to a line break.
+    const __m128i lf8 = _mm_set1_epi8('\n');
+    const __m128i cr8 = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 8)));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf8), _mm_cmpeq_epi8(b, cr8)));
+        if (mask)
+            return i + __builtin_ctz(unsigned(mask));
+    }
     const __m128i lf = _mm_set1_epi16('\n');
     const __m128i cr = _mm_set1_epi16('\r');
     for (; i + 8 <= n; i += 8) {

@@ -217,6 +217,68 @@ AttributeName readLowerAttributeName(QStringView name)
     return AttributeName{name.toString()};
 }
 
+namespace {
+
+// The common names by their first four code units and their length, in
+// buckets by three of their first six units (the sixth is the "=" after a
+// name of five), the names an entry reads first in each.
+struct CommonNameStarts {
+    static constexpr size_t kBuckets = 64;
+    static constexpr int kPerBucket = 4;
+    struct Start {
+        quint64 head = 0;
+        qsizetype length = 0;
+        const CommonOfLength::Candidate *name = nullptr;
+    };
+    Start starts[kBuckets][kPerBucket];
+    int counts[kBuckets] = {};
+
+    static size_t bucketOf(const char16_t *d) { return size_t(d[0] + d[4] * 5 + d[5] * 3) % kBuckets; }
+};
+
+} // namespace
+
+qsizetype readCommonNameBeforeEquals(QStringView text, AttributeName &name)
+{
+    static const CommonNameStarts table = [] {
+        CommonNameStarts t;
+        for (const CommonAttribute &common : kCommonAttributes) {
+            const CommonOfLength::Candidate *candidate = commonNamed(common.name);
+            if (!candidate) // read as an uncommon name
+                continue;
+            const QString withEquals = common.name + u'=';
+            const auto *d = reinterpret_cast<const char16_t *>(withEquals.constData());
+            Q_ASSERT(common.name.size() >= 5);
+            const size_t bucket = CommonNameStarts::bucketOf(d);
+            Q_ASSERT(t.counts[bucket] < CommonNameStarts::kPerBucket);
+            if (t.counts[bucket] == CommonNameStarts::kPerBucket) // left to the general reading
+                continue;
+            CommonNameStarts::Start &start = t.starts[bucket][t.counts[bucket]++];
+            std::memcpy(&start.head, d, sizeof start.head);
+            start.length = common.name.size();
+            start.name = candidate;
+        }
+        return t;
+    }();
+    const qsizetype n = text.size();
+    if (n < 6) // the shortest common name and its "="
+        return 0;
+    const char16_t *d = text.utf16();
+    quint64 head;
+    std::memcpy(&head, d, sizeof head);
+    const size_t bucket = CommonNameStarts::bucketOf(d);
+    for (int k = 0; k < table.counts[bucket]; ++k) {
+        const CommonNameStarts::Start &start = table.starts[bucket][k];
+        const qsizetype len = start.length;
+        if (start.head != head || len >= n || d[len] != u'=' ||
+            !sameUnits(d + 4, reinterpret_cast<const char16_t *>(start.name->name->constData()) + 4, len - 4))
+            continue;
+        name = AttributeName{*start.name->name, start.name->common, start.name->repeating};
+        return len;
+    }
+    return 0;
+}
+
 QString attributeKey(QStringView name, int *repeating)
 {
     AttributeName read = readAttributeName(name);

@@ -46,6 +46,9 @@ TEST(M3uClassify, KindFromAddress)
         {"http://h", false, false, MediaKind::live, false},
         {"http://h/a.mp4/stream?x=.mkv", false, false, MediaKind::live, false},
         {"/series/u/p/7.ts", false, false, MediaKind::episode, true},
+        // Units beyond ASCII whose low byte is "/" are no slashes: not a plain address.
+        {"http://h.example/vod/u/p/1\u012F.mkv", false, false, MediaKind::movie, false},
+        {"http://h.example\u012Flive\u012Fu\u012Fp\u012F1.ts", false, false, MediaKind::live, false},
     };
     for (const Case &c : cases) {
         const M3uUrlClass got = classifyEntryUrl(QString::fromUtf8(c.address), c.radio, c.vod);

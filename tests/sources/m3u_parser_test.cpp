@@ -119,6 +119,26 @@ std::vector<Case> cases()
                      EXPECT_EQ(e.attributes.items()[2].first, QString::fromUtf8("x-\xC3\xA9tat"));
                      EXPECT_EQ(e.attributes.items()[2].second, QStringLiteral("oui"));
                  }});
+    c.push_back(
+        {"names that begin as the common ones do but go on",
+         "#EXTINF:-1 tvg-idx=\"a\" tvg-id=\"b\" group-titles=c tvg-name2=d radio= tvg-logo=\"http://l/x.png\",T\n"
+         "http://h/live/u/p/9.ts\n",
+         L({"M3uEntry(#0 live x:9 \"T\")"}),
+         {1, 1, 0, 0},
+         {},
+         {},
+         [](const M3uRun &r) {
+             const M3uEntry &e = r.entries.at(0);
+             EXPECT_EQ(e.tvgId, QStringLiteral("b"));
+             EXPECT_EQ(e.tvgName, std::nullopt);
+             EXPECT_TRUE(e.groups.isEmpty());
+             EXPECT_EQ(e.logo, QStringLiteral("http://l/x.png"));
+             QStringList names;
+             for (const auto &[name, value] : e.attributes)
+                 names.append(name + u'=' + value);
+             EXPECT_EQ(names, QStringList({"tvg-idx=a", "tvg-id=b", "group-titles=c", "tvg-name2=d",
+                                           "radio=", "tvg-logo=http://l/x.png"}));
+         }});
     c.push_back({"forced latin1 names",
                  "#EXTINF:-1 tvg-name=\"Caf\xE9\" group-title=\"G\xE9n\xE9ral\",Caf\xE9\nhttp://h/live/u/p/8.ts\n",
                  L({"M3uEntry(#0 live x:8 \"Caf\xC3\xA9\")"}),

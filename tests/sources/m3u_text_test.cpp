@@ -92,6 +92,11 @@ TEST(M3uUtf8Sniff, StrictWithCutOffAllowance)
 TEST(M3uTextDecoder, WholeAndByteByByteGiveTheSameText)
 {
     const QByteArray arabic = cp1256Bytes(QString::fromUtf8("#EXTINF:-1,قناة\n"));
+    // A two-byte character after ASCII runs of every length, within and
+    // across the blocks the decoder widens at once.
+    QByteArray runs;
+    for (int k = 0; k <= 33; ++k)
+        runs += QByteArray(k, 'a') + "\xC3\xA9";
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -127,6 +132,12 @@ TEST(M3uTextDecoder, WholeAndByteByByteGiveTheSameText)
          "a\xC3z\xE2\x82",
          TextEncoding::utf8,
          QString::fromUtf8("a\uFFFDz\uFFFD"),
+         {}},
+        {"two-byte characters after ASCII runs of every length", runs, std::nullopt, QString::fromUtf8(runs), {}},
+        {"utf8 forced: a long ASCII run, then a cut-off sequence",
+         QByteArray(20, 'a') + "\xE2\x82",
+         TextEncoding::utf8,
+         QString(20, u'a') + QChar(0xFFFD),
          {}},
         {"utf8 forced: bad continuation after a valid prefix",
          "\xE2\x82z",
@@ -338,6 +349,13 @@ TEST(M3uLineSplitter, BreaksAndLimits)
         {"line of exactly the limit", exact + u'\n' + u'z', {exact, "z"}},
         {"line over the limit dropped", over + QStringLiteral("\nnext"), {"next"}},
         {"overlong last line dropped", QStringLiteral("a\n") + over, {"a"}},
+        // Units whose low byte is LF or CR, among the sixteen read at once and after them.
+        {"units ending in a break's byte are no breaks",
+         QStringLiteral("aaaaaaaaaaaa\u010A\u0D0D\u8A0A\uFF0Dbbbbbbbbbbbbbbbbbbbb\u010Dc\nz"),
+         {QStringLiteral("aaaaaaaaaaaa\u010A\u0D0D\u8A0A\uFF0Dbbbbbbbbbbbbbbbbbbbb\u010Dc"), "z"}},
+        {"breaks in and after the first sixteen",
+         QStringLiteral("0123456789abcdefg\r\n0123456789abcdefghijklmnopq\n"),
+         {"0123456789abcdefg", "0123456789abcdefghijklmnopq"}},
     };
     for (const Case &c : cases) {
         for (qsizetype chunk : {qsizetype(0), qsizetype(1), qsizetype(4096)}) {
