@@ -1,6 +1,7 @@
 // M3U reader throughput: decode + parse + classify of a generated playlist
 // (Xtream-style live channels, movies and series episodes), fed in 64 KiB
-// chunks the way a download arrives. Reports MB/s, entries/s and the growth of
+// chunks the way a download arrives and taken entry by entry, as the import
+// takes them. Reports MB/s, entries/s and the growth of
 // the resident set during the parse (peak minus the level before it). Last,
 // the whole catalog import of such a playlist into a database.
 //
@@ -109,15 +110,18 @@ static void BM_M3uDecodeParseClassify(benchmark::State &state)
             const auto wallStart = std::chrono::steady_clock::now();
             const double cpuStart = processCpuSeconds();
             M3uParser parser;
-            std::vector<M3uEntry> out;
             for (qsizetype i = 0; i < bytes.size(); i += chunk) {
-                parser.feed(QByteArrayView(bytes).sliced(i, std::min(chunk, bytes.size() - i)), out);
-                entries += qint64(out.size());
-                benchmark::DoNotOptimize(out.data());
-                out.clear();
+                parser.push(QByteArrayView(bytes).sliced(i, std::min(chunk, bytes.size() - i)));
+                while (M3uEntry *e = parser.nextEntry()) {
+                    benchmark::DoNotOptimize(e);
+                    ++entries;
+                }
             }
-            parser.finish(out);
-            entries += qint64(out.size());
+            parser.close();
+            while (M3uEntry *e = parser.nextEntry()) {
+                benchmark::DoNotOptimize(e);
+                ++entries;
+            }
             bestCpu = std::min(bestCpu, processCpuSeconds() - cpuStart);
             bestWall =
                 std::min(bestWall, std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());

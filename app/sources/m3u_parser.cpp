@@ -453,20 +453,36 @@ void M3uParser::endParse(bool complete)
     summary_ = s;
 }
 
-void M3uParser::text(QStringView chunk)
+// The lines of a piece of text are read as the entries are taken; the
+// decoder's buffer stays as it is until it says otherwise.
+void M3uParser::text(QStringView chunk) { splitter_.start(chunk); }
+
+void M3uParser::overwriting() { readLines(queued_); }
+
+void M3uParser::readLines(std::vector<M3uEntry> &out)
 {
-    splitter_.split(chunk, [this](QStringView line) { handleSplitLine(line); });
+    QStringView line;
+    while (splitter_.nextLine(line))
+        handleSplitLine(line, out);
 }
 
-void M3uParser::handleSplitLine(QStringView line)
+void M3uParser::moveQueued(std::vector<M3uEntry> &out)
 {
-    const size_t before = out_->size();
+    for (size_t i = queuedTaken_; i < queued_.size(); ++i)
+        out.push_back(std::move(queued_[i]));
+    queued_.clear();
+    queuedTaken_ = 0;
+}
+
+void M3uParser::handleSplitLine(QStringView line, std::vector<M3uEntry> &out)
+{
+    const size_t before = out.size();
     try {
-        addLineInto(line, *out_);
+        addLineInto(line, out);
     } catch (const M3uRejected &) {
         throw;
     } catch (const std::exception &) {
-        out_->resize(before); // this line only
+        out.resize(before); // this line only
     }
 }
 
@@ -494,9 +510,18 @@ bool M3uParser::next(std::vector<M3uEntry> &out)
 {
     if (ended_)
         return false;
-    out_ = &out;
     bool more = false;
-    guardParse([&] { more = decoder_.step(*this); });
+    try {
+        guardParse([&] {
+            readLines(queued_);
+            more = decoder_.step(*this);
+            readLines(queued_);
+        });
+    } catch (...) {
+        moveQueued(out);
+        throw;
+    }
+    moveQueued(out);
     return more;
 }
 
@@ -510,12 +535,73 @@ void M3uParser::finish(std::vector<M3uEntry> &out)
 {
     if (ended_)
         return;
-    out_ = &out;
-    guardParse([&] {
-        decoder_.finish(*this);
-        splitter_.finish([this](QStringView line) { handleSplitLine(line); });
-    });
+    try {
+        guardParse([&] {
+            readLines(queued_);
+            decoder_.finish(*this);
+            readLines(queued_);
+            QStringView line;
+            if (splitter_.finishLine(line))
+                handleSplitLine(line, queued_);
+        });
+    } catch (...) {
+        moveQueued(out);
+        throw;
+    }
+    moveQueued(out);
     endParse(true);
+}
+
+void M3uParser::close() { closing_ = true; }
+
+M3uEntry *M3uParser::nextEntry()
+{
+    current_.clear();
+    while (true) {
+        if (queuedTaken_ < queued_.size()) {
+            current_.push_back(std::move(queued_[queuedTaken_++]));
+            if (queuedTaken_ == queued_.size()) {
+                queued_.clear();
+                queuedTaken_ = 0;
+            }
+            return &current_.front();
+        }
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, {}));
+        if (ended_)
+            return nullptr;
+        try {
+            bool made = false;
+            bool more = true;
+            guardParse([&] {
+                QStringView line;
+                while (!made && splitter_.nextLine(line)) {
+                    handleSplitLine(line, current_);
+                    made = !current_.empty();
+                }
+                if (made)
+                    return;
+                if (!closing_) {
+                    more = decoder_.step(*this);
+                } else if (!decoderFinished_) {
+                    decoderFinished_ = true;
+                    decoder_.finish(*this);
+                } else {
+                    if (splitter_.finishLine(line))
+                        handleSplitLine(line, current_);
+                    made = !current_.empty();
+                    endParse(true);
+                }
+            });
+            if (made)
+                return &current_.front();
+            if (!more)
+                return nullptr;
+        } catch (...) {
+            current_.clear();
+            failure_ = std::current_exception();
+        }
+    }
 }
 
 QCoro::AsyncGenerator<M3uEntry> M3uParser::entries()
@@ -529,35 +615,18 @@ QCoro::AsyncGenerator<M3uEntry> M3uParser::entries()
     if (!source_)
         throw std::logic_error("M3uParser has no byte source");
     QCoro::AsyncGenerator<QByteArray> &source = *source_;
-    std::vector<M3uEntry> batch;
     auto it = co_await readyStep(source.begin());
     while (true) {
-        const bool atEnd = it == source.end();
-        if (!atEnd)
+        if (it == source.end())
+            close();
+        else
             push(*it);
-        // The entries of one decoded piece at a time: a chunk that
-        // decompresses to a great deal of text never waits whole.
-        bool more = true;
-        while (more) {
-            std::exception_ptr failure;
-            try {
-                if (atEnd) {
-                    finish(batch);
-                    more = false;
-                } else {
-                    more = next(batch);
-                }
-            } catch (...) {
-                failure = std::current_exception();
-                more = false;
-            }
-            for (M3uEntry &entry : batch)
-                co_yield std::move(entry);
-            batch.clear();
-            if (failure)
-                std::rethrow_exception(failure);
-        }
-        if (atEnd)
+        // One entry at a time: the next is made once the consumer is done
+        // with this one, and a chunk that decompresses to a great deal of
+        // text is read piece by piece.
+        while (M3uEntry *entry = nextEntry())
+            co_yield *entry;
+        if (ended_)
             co_return;
         co_await readyStep(++it);
     }

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <array>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -189,6 +190,16 @@ public:
     void feed(QByteArrayView bytes, std::vector<M3uEntry> &out);
     void finish(std::vector<M3uEntry> &out);
 
+    // Entry by entry: after push() (or close() at the end of the bytes),
+    // each nextEntry() builds the next entry and hands it over, valid (and
+    // free to move from) until the next call; null once the bytes pushed so
+    // far are used up, and after close() once the parse has ended. An entry
+    // is made only when the one before it is done with, so that a parse
+    // holds one entry at a time. Throws as next() does, once the entries
+    // made before the error have been handed over.
+    M3uEntry *nextEntry();
+    void close();
+
     // Asynchronous form (call once). Destroying the stream early ends the
     // parse as cancelled. Errors of the byte source pass through unchanged.
     QCoro::AsyncGenerator<M3uEntry> entries();
@@ -204,6 +215,10 @@ public:
 
 private:
     void text(QStringView chunk) override;
+    void overwriting() override;
+    // The lines of the text handed on last, into `out`.
+    void readLines(std::vector<M3uEntry> &out);
+    void moveQueued(std::vector<M3uEntry> &out);
     void handleDirective(QStringView line);
     bool addLineInto(QStringView line, std::vector<M3uEntry> &out);
     bool addUrlLineInto(QStringView line, std::vector<M3uEntry> &out);
@@ -226,7 +241,7 @@ private:
     // Runs a step of the decoder; an error ends the parse.
     template <typename Fn>
     void guardParse(Fn &&fn);
-    void handleSplitLine(QStringView line);
+    void handleSplitLine(QStringView line, std::vector<M3uEntry> &out);
 
     struct PendingTags {
         std::optional<M3uExtInf> extInf;
@@ -247,7 +262,14 @@ private:
     std::optional<QCoro::AsyncGenerator<QByteArray>> source_;
     M3uTextDecoder decoder_;
     M3uLineSplitter splitter_;
-    std::vector<M3uEntry> *out_ = nullptr;
+    // Entries made ahead: those of a piece of text whose buffer the decoder
+    // reused within one step, or made before an error.
+    std::vector<M3uEntry> queued_;
+    size_t queuedTaken_ = 0;
+    std::vector<M3uEntry> current_; // the entry nextEntry() handed over
+    std::exception_ptr failure_;    // thrown once queued_ is handed over
+    bool closing_ = false;
+    bool decoderFinished_ = false;
 
     M3uTextMap headerAttributes_;
     bool headerVod_ = false;

@@ -433,6 +433,7 @@ void M3uTextDecoder::finish(M3uTextSink &sink)
         if (decoder_ == Decoder::utf8 && !utf8Carry_.isEmpty()) {
             qint64 repl = 0;
             QByteArray carry = std::exchange(utf8Carry_, {});
+            sink.overwriting();
             decodeUtf8(carry, utf8Carry_, true, repl, text_);
             emitText(repl, sink, watch_ && decidedOnFull_);
         }
@@ -502,6 +503,9 @@ void M3uTextDecoder::decide(M3uTextSink &sink, bool full)
 
 void M3uTextDecoder::decodeAndEmit(QByteArrayView bytes, M3uTextSink &sink, bool testWatch)
 {
+    if (decoder_ == Decoder::none)
+        return;
+    sink.overwriting();
     qint64 repl = 0;
     switch (decoder_) {
     case Decoder::utf8:

@@ -137,8 +137,11 @@ private:
 class M3uTextSink {
 public:
     virtual ~M3uTextSink() = default;
-    // The view is valid only during the call.
+    // The view stays valid until the decoder calls overwriting() or is
+    // destroyed.
     virtual void text(QStringView chunk) = 0;
+    // The decoder is about to reuse the buffer of the text it handed on last.
+    virtual void overwriting() {}
 };
 
 // Bytes to text chunks: gzip, archive rejection, byte order marks, encoding
@@ -189,18 +192,44 @@ private:
 };
 
 // Text chunks to lines. A line ends at LF, CR or CR LF (also across chunks);
-// a line longer than kM3uLineLimit code units is dropped whole.
+// a line longer than kM3uLineLimit code units is dropped whole. The lines of
+// a chunk are read one at a time: start() takes the chunk, each nextLine()
+// gives its next line (valid until the next call) until the chunk is used up;
+// its unfinished end waits for the next chunk. The chunk must stay valid
+// while its lines are read.
 class M3uLineSplitter {
 public:
+    void start(QStringView text);
+    bool nextLine(QStringView &line);
+    bool hasText() const { return pos_ < n_; }
+    // The last line, when the text ended without a line break.
+    bool finishLine(QStringView &line);
+
+    // Every line of `text` at once; then, at the end, the last one.
     template <typename OnLine>
-    void split(QStringView text, OnLine &&onLine);
+    void split(QStringView text, OnLine &&onLine)
+    {
+        start(text);
+        QStringView line;
+        while (nextLine(line))
+            onLine(line);
+    }
     template <typename OnLine>
-    void finish(OnLine &&onLine);
+    void finish(OnLine &&onLine)
+    {
+        QStringView line;
+        if (finishLine(line))
+            onLine(line);
+    }
 
 private:
     void appendPartial(QStringView part);
 
+    const char16_t *d_ = nullptr;
+    qsizetype n_ = 0;
+    qsizetype pos_ = 0;
     QString pending_;
+    bool pendingOut_ = false; // pending_ was handed out as a line
     bool overlong_ = false;
     bool pendingCR_ = false;
 };
@@ -242,57 +271,78 @@ inline qsizetype findLineBreak(const char16_t *d, qsizetype from, qsizetype n)
     return i;
 }
 
-template <typename OnLine>
-void M3uLineSplitter::split(QStringView text, OnLine &&onLine)
+inline void M3uLineSplitter::start(QStringView text)
 {
-    const char16_t *d = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype pos = 0;
+    d_ = text.utf16();
+    n_ = text.size();
+    pos_ = 0;
     if (pendingCR_) {
         pendingCR_ = false;
-        if (n > 0 && d[0] == u'\n')
-            pos = 1;
+        if (n_ > 0 && d_[0] == u'\n')
+            pos_ = 1;
     }
-    while (pos < n) {
-        qsizetype i = findLineBreak(d, pos, n);
-        if (i == n) {
-            appendPartial(text.sliced(pos));
-            return;
+}
+
+inline bool M3uLineSplitter::nextLine(QStringView &line)
+{
+    if (pendingOut_) {
+        pendingOut_ = false;
+        pending_.clear();
+    }
+    while (pos_ < n_) {
+        qsizetype i = findLineBreak(d_, pos_, n_);
+        const qsizetype from = pos_;
+        if (i == n_) {
+            pos_ = n_;
+            appendPartial(QStringView(d_ + from, n_ - from));
+            return false;
         }
-        const qsizetype len = i - pos;
-        if (overlong_) {
-            overlong_ = false;
-            pending_.clear();
-        } else if (pending_.isEmpty()) {
-            if (len <= kM3uLineLimit)
-                onLine(text.sliced(pos, len));
-        } else {
-            if (pending_.size() + len <= kM3uLineLimit) {
-                pending_.append(text.sliced(pos, len));
-                onLine(QStringView(pending_));
-            }
-            pending_.clear();
-        }
-        if (d[i] == u'\r') {
-            if (i + 1 < n) {
-                if (d[i + 1] == u'\n')
+        const qsizetype len = i - from;
+        if (d_[i] == u'\r') {
+            if (i + 1 < n_) {
+                if (d_[i + 1] == u'\n')
                     ++i;
             } else {
                 pendingCR_ = true;
             }
         }
-        pos = i + 1;
+        pos_ = i + 1;
+        if (overlong_) {
+            overlong_ = false;
+            pending_.clear();
+        } else if (pending_.isEmpty()) {
+            if (len <= kM3uLineLimit) {
+                line = QStringView(d_ + from, len);
+                return true;
+            }
+        } else if (pending_.size() + len <= kM3uLineLimit) {
+            pending_.append(QStringView(d_ + from, len));
+            pendingOut_ = true;
+            line = pending_;
+            return true;
+        } else {
+            pending_.clear();
+        }
     }
+    return false;
 }
 
-template <typename OnLine>
-void M3uLineSplitter::finish(OnLine &&onLine)
+inline bool M3uLineSplitter::finishLine(QStringView &line)
 {
-    if (!overlong_ && !pending_.isEmpty())
-        onLine(QStringView(pending_));
-    pending_.clear();
+    if (pendingOut_) {
+        pendingOut_ = false;
+        pending_.clear();
+    }
+    const bool last = !overlong_ && !pending_.isEmpty();
     overlong_ = false;
     pendingCR_ = false;
+    d_ = nullptr;
+    n_ = pos_ = 0;
+    if (last) {
+        pendingOut_ = true;
+        line = pending_;
+    }
+    return last;
 }
 
 } // namespace torvel

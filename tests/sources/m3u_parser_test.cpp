@@ -831,3 +831,57 @@ TEST(M3uParserStream, RejectionEndsTheStream)
         EXPECT_EQ(e.reason(), M3uRejectReason::notPlaylist);
     }
 }
+
+// Entry by entry, the reader makes each entry as the one before it is taken;
+// what it gives must be what the chunk form gives for the same chunks, also
+// where the decoder hands on two pieces of text in one step (the sniffed start
+// and the rest of its chunk; a byte order mark under a forced encoding) and
+// where an error ends the parse.
+TEST(M3uParser, EntryByEntryGivesWhatChunksGive)
+{
+    const auto entries = [](int from, int count, const char *breakText) {
+        QByteArray out;
+        for (int i = from; i < from + count; ++i)
+            out += "#EXTINF:-1 tvg-id=\"c" + QByteArray::number(i) + "\" group-title=\"G" + QByteArray::number(i % 3) +
+                   "\",Channel " + QByteArray::number(i) + breakText + "http://h/live/u/p/" + QByteArray::number(i) +
+                   ".ts" + breakText;
+        return out;
+    };
+    QByteArray restart = "#EXTM3U\n" + entries(0, 1500, "\n");
+    restart += test::cp1256Bytes(QString::fromUtf8("#EXTINF:-1,") + QString(3000, QChar(0x0642)) + u'\n');
+    QByteArray lateRejection(70000, '\n');
+    lateRejection += "#EXT-X-TARGETDURATION:10\n";
+    struct Case {
+        const char *name;
+        QByteArray input;
+        M3uParseOptions options;
+        int entries; // in every chunking; -1 where the error's place depends on it
+    };
+    M3uParseOptions latin1;
+    latin1.forcedEncoding = TextEncoding::latin1;
+    const QByteArray past = "#EXTM3U\n" + entries(0, 1200, "\n");
+    const std::vector<Case> cases = {
+        {"past the sniffed start", past, {}, 1200},
+        {"CR LF, no last break", "\xEF\xBB\xBF#EXTM3U\r\n" + entries(0, 900, "\r\n").chopped(2), {}, 900},
+        {"forced encoding after a byte order mark", "\xEF\xBB\xBF" + entries(0, 50, "\r"), latin1, 50},
+        {"gzip", test::gzipBytes(past), {}, 1200},
+        {"damaged gzip", test::damagedTrailer(test::gzipBytes(past)), {}, 1200},
+        {"encoding restart", restart, {}, -1},
+        {"rejected past the sniffed start", lateRejection, {}, 0},
+    };
+    for (const Case &c : cases) {
+        for (qsizetype chunk : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(65536)}) {
+            const M3uRun fed = parseM3u(c.input, chunk, c.options);
+            const M3uRun run = test::parseM3uEntryByEntry(c.input, chunk, c.options);
+            ASSERT_TRUE(fed.summary) << c.name;
+            if (c.entries >= 0) {
+                EXPECT_EQ(fed.entries.size(), size_t(c.entries)) << c.name << " chunk " << chunk;
+            }
+            EXPECT_EQ(run.error, fed.error) << c.name << " chunk " << chunk;
+            EXPECT_EQ(run.entries.size(), fed.entries.size()) << c.name << " chunk " << chunk;
+            EXPECT_TRUE(run.entries == fed.entries) << c.name << " chunk " << chunk;
+            EXPECT_TRUE(run.summary == fed.summary) << c.name << " chunk " << chunk;
+            EXPECT_TRUE(run.header == fed.header) << c.name << " chunk " << chunk;
+        }
+    }
+}
