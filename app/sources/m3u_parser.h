@@ -63,6 +63,10 @@ struct M3uParseOptions {
 const ItemKey &placeholderKey();
 
 struct M3uEntry {
+    // Provided, so that a new entry is not zeroed whole before its members
+    // are set.
+    M3uEntry() {}
+
     qint64 index = 0;
     ItemKey key = placeholderKey();
     MediaKind kind = MediaKind::live;
