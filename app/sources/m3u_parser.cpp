@@ -923,17 +923,15 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     const M3uEntryClass cls = classify(e, plain, a, tags.isVod);
     // The key's slot in its section's table is fetched while the rules
     // before the key run.
-    std::optional<M3uStreamAddress> streamAddress;
-    if (!e.invalid) {
-        streamAddress = readStreamAddress(e.url, plain);
-        registries_[int(sectionOf(e.kind))].prefetch(*streamAddress);
-    }
+    const M3uStreamAddress streamAddress = e.invalid ? M3uStreamAddress{} : readStreamAddress(e.url, plain);
+    if (!e.invalid)
+        registries_[int(sectionOf(e.kind))].prefetch(streamAddress);
     QString trimmedGroupTitle;
     const QStringView groupText = setGroups(e, a.group, trimmedGroupTitle);
     setHeaders(e, tags.vlcHeaders, split.headers);
     if (e.kind == MediaKind::episode)
         e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText, &nameKeys_);
-    assignKey(e, ext.title, streamAddress);
+    assignKey(e, ext.title, e.invalid ? nullptr : &streamAddress);
     count(e);
     setDetails(e, a, std::move(tags.kodiProps));
     e.attributes = std::move(ext.attributes);
@@ -1041,7 +1039,7 @@ M3uEntryClass M3uParser::classify(M3uEntry &e, const std::optional<M3uPlainAddre
 }
 
 // The item key, and the repeat mark of a valid entry within its section.
-void M3uParser::assignKey(M3uEntry &e, const QString &title, const std::optional<M3uStreamAddress> &streamAddress)
+void M3uParser::assignKey(M3uEntry &e, const QString &title, const M3uStreamAddress *streamAddress)
 {
     if (!streamAddress) {
         e.key = invalidEntryItemKey(title, e.tvgId, e.tvgName, e.url);

@@ -234,8 +234,8 @@ private:
     void setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const;
     M3uEntryClass classify(M3uEntry &e, const std::optional<M3uPlainAddress> &plain, const M3uEntryAttributes &a,
                            bool tagVod) const;
-    // streamAddress: read from the address of a valid entry, none for an invalid one.
-    void assignKey(M3uEntry &e, const QString &title, const std::optional<M3uStreamAddress> &streamAddress);
+    // streamAddress: read from the address of a valid entry, null for an invalid one.
+    void assignKey(M3uEntry &e, const QString &title, const M3uStreamAddress *streamAddress);
     void count(M3uEntry &e);
     void setDetails(M3uEntry &e, const M3uEntryAttributes &a, M3uTextMap &&kodiProps);
     void buildHeader();
