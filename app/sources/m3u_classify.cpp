@@ -12,6 +12,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace torvel {
 
 namespace {
@@ -833,6 +837,27 @@ ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId, 
     return ItemKey::make('u', urlKeyDigest(normaliseUrlForKey(address)));
 }
 
+namespace {
+
+// Memory for a numeric table. One of 2 MiB or more is asked to live in huge
+// pages: its look-ups land all over it, and with 4 KiB pages nearly every one
+// of them also misses the address translation cache.
+void *allocateTable(size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t hugePage = size_t(2) << 20;
+    if (bytes >= hugePage && bytes % hugePage == 0) {
+        if (void *p = std::aligned_alloc(hugePage, bytes)) {
+            madvise(p, bytes, MADV_HUGEPAGE); // advice only: a refusal leaves small pages
+            return p;
+        }
+    }
+#endif
+    return std::malloc(bytes);
+}
+
+} // namespace
+
 M3uKeyRegistry::M3uKeyRegistry() : seed_(QRandomGenerator::global()->generate64()) {}
 
 // The seeded id mixed over all 64 bits (the finaliser of MurmurHash3): every
@@ -854,7 +879,7 @@ quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
     if ((idCount_ + 1) * 4 > capacity_ * 3) {
         // Grows by four while small: fewer moves.
         const size_t grown = capacity_ == 0 ? 4096 : capacity_ * (capacity_ < (size_t(1) << 20) ? 4 : 2);
-        auto *fresh = static_cast<NumericSlot *>(std::malloc(grown * sizeof(NumericSlot)));
+        auto *fresh = static_cast<NumericSlot *>(allocateTable(grown * sizeof(NumericSlot)));
         if (!fresh)
             throw std::bad_alloc();
         // Zeroed at once rather than page by page as used: every page is soon
