@@ -280,6 +280,41 @@ M3uUrlClass fileTypeClass(QStringView file, bool vodHint)
     return {vodHint ? MediaKind::movie : MediaKind::live, false};
 }
 
+// The file facts of a plain address with at least one slash.
+void readFileFacts(M3uPlainAddress &a)
+{
+    const char16_t *d = a.text.utf16();
+    const qsizetype n = a.text.size();
+    const qsizetype from = a.slashes[a.slashCount - 1] + 1;
+    qsizetype i = from;
+    quint64 value = 0;
+    while (i < n && m3u::isAsciiDigit(d[i])) {
+        value = value * 10 + (d[i] - u'0');
+        ++i;
+    }
+    a.fileDigitsFrom = from;
+    a.fileDigits = i - from;
+    a.fileRest = n - i;
+    if (a.fileDigits > 0) {
+        qsizetype zeros = 0;
+        while (zeros + 1 < a.fileDigits && d[from + zeros] == u'0')
+            ++zeros;
+        if (a.fileDigits - zeros <= 18)
+            a.fileNumber = value; // fewer than 20 digits: no wrap
+    }
+    if (a.fileRest >= 2 && d[i] == u'.') {
+        bool word = true, alnum = true;
+        for (qsizetype j = i + 1; j < n; ++j) {
+            const char16_t c = d[j];
+            const bool isAlnum = m3u::isAsciiAlnum(c);
+            alnum = alnum && isAlnum;
+            word = word && (isAlnum || c == u'_');
+        }
+        a.fileDotWord = word;
+        a.fileDotAlnum = alnum;
+    }
+}
+
 // catalogFormWord of a plain address's path, from its slashes.
 std::optional<QStringView> plainCatalogFormWord(const M3uPlainAddress &a)
 {
@@ -288,33 +323,32 @@ std::optional<QStringView> plainCatalogFormWord(const M3uPlainAddress &a)
         return std::nullopt;
     const QStringView s = a.text;
     const qsizetype *p = a.slashes;
-    if (!isCatalogFile(s.sliced(p[k - 1] + 1)) || p[k - 2] + 1 == p[k - 1] || p[k - 3] + 1 == p[k - 2])
+    // isCatalogFile of the last part.
+    if (a.fileDigits == 0 || !a.fileDotWord || p[k - 2] + 1 == p[k - 1] || p[k - 3] + 1 == p[k - 2])
         return std::nullopt;
     return s.sliced(p[k - 4] + 1, p[k - 3] - p[k - 4] - 1);
 }
 
-} // namespace
-
-std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
+// readPlainAddress into `a`; false for an address of another form.
+bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
 {
     const qsizetype n = address.size();
     const char16_t *d = address.utf16();
     if (n < 7)
-        return std::nullopt;
-    M3uPlainAddress a;
+        return false;
     a.text = address;
     quint64 word;
     std::memcpy(&word, d, sizeof word);
     constexpr quint64 http = 0x0070'0074'0074'0068ULL; // "http", first letter lowest
     if ((word | 0x0020'0020'0020'0020ULL) != http)
-        return std::nullopt;
+        return false;
     if (d[4] == u':' && d[5] == u'/' && d[6] == u'/') {
         a.schemeLength = 7;
     } else if ((d[4] | 0x20) == u's' && n >= 8 && d[5] == u':' && d[6] == u'/' && d[7] == u'/') {
         a.schemeLength = 8;
         a.https = true;
     } else {
-        return std::nullopt;
+        return false;
     }
     const auto addSlash = [&a](qsizetype at) {
         if (a.slashCount == M3uPlainAddress::kMostSlashes)
@@ -359,33 +393,46 @@ std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
                                                      _mm_or_si128(_mm_cmpeq_epi8(b, query8), _mm_cmpeq_epi8(b, at8)))));
         for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash8))); m; m &= m - 1) {
             if (!addSlash(i + __builtin_ctz(m)))
-                return std::nullopt;
+                return false;
         }
     }
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
         bad = _mm_or_si128(bad, badOf(v));
         if (!addSlashes(i, v))
-            return std::nullopt;
+            return false;
     }
     if (i < n) { // the last eight units, some of them read already
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + n - 8));
         bad = _mm_or_si128(bad, badOf(v));
         if (!addSlashes(n - 8, v))
-            return std::nullopt;
+            return false;
     }
     if (_mm_movemask_epi8(bad))
-        return std::nullopt;
+        return false;
 #else
     for (; i < n; ++i) {
         const char16_t c = d[i];
         if (c < 0x21 || c > 0x7E || c == u'|' || c == u'#' || c == u'?' || c == u'@')
-            return std::nullopt;
+            return false;
         if (c == u'/' && !addSlash(i))
-            return std::nullopt;
+            return false;
     }
 #endif
-    return a;
+    if (a.slashCount > 0)
+        readFileFacts(a);
+    return true;
+}
+
+} // namespace
+
+std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
+{
+    // Filled in place: the address is read for every entry.
+    std::optional<M3uPlainAddress> out(std::in_place);
+    if (!scanPlainAddress(address, *out))
+        out.reset();
+    return out;
 }
 
 M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint)
@@ -561,6 +608,20 @@ std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
     return xtreamOfParts(x, parts, count);
 }
 
+// idSegment of a plain address's last part, from its file facts.
+bool plainIdSegment(const M3uPlainAddress &a, bool anyExtension, QStringView &id)
+{
+    if (a.fileDigits == 0)
+        return false;
+    id = a.text.sliced(a.fileDigitsFrom, a.fileDigits);
+    if (a.fileRest == 0)
+        return true;
+    if (anyExtension)
+        return a.fileDotAlnum && a.fileRest <= 6;
+    const QStringView rest = a.text.last(a.fileRest);
+    return m3u::equalsAscii(rest, ".ts") || m3u::equalsAscii(rest, ".m3u8");
+}
+
 // xtreamPartsOfCut of a plain address, its parts read from its slashes.
 std::optional<XtreamParts> plainXtreamParts(const M3uPlainAddress &a)
 {
@@ -580,7 +641,7 @@ std::optional<XtreamParts> plainXtreamParts(const M3uPlainAddress &a)
     std::optional<XtreamParts> x(std::in_place);
     x->user = part(k - 3);
     x->pass = part(k - 2);
-    if (x->user.isEmpty() || x->pass.isEmpty() || !idSegment(part(k - 1), k == 4, x->id))
+    if (x->user.isEmpty() || x->pass.isEmpty() || !plainIdSegment(a, k == 4, x->id))
         return std::nullopt;
     x->https = a.https;
     QStringView authority = s.sliced(a.schemeLength, a.slashes[0] - a.schemeLength);
@@ -597,6 +658,16 @@ std::optional<QStringView> streamIdOfCut(QStringView s)
     if (const std::optional<XtreamParts> x = xtreamPartsOfCut(s))
         return x->id;
     return std::nullopt;
+}
+
+// The user name, "/" and password of an address, a view into it; a null
+// view when they do not follow one another that way.
+QStringView loginOf(const M3uXtreamParts &x)
+{
+    const char16_t *user = x.user.utf16();
+    if (x.pass.utf16() != user + x.user.size() + 1 || user[x.user.size()] != u'/')
+        return {};
+    return QStringView(user, x.user.size() + 1 + x.pass.size());
 }
 
 // Short texts compared in place.
@@ -728,10 +799,12 @@ M3uStreamAddress readStreamAddress(QStringView address, const std::optional<M3uP
     if (plain) {
         read.cut = address; // nothing to trim or cut
         read.xtream = plainXtreamParts(*plain);
-    } else {
-        read.cut = cutUrlTail(address);
-        read.xtream = xtreamPartsOfCut(read.cut);
+        if (read.xtream)
+            read.numericId = plain->fileNumber; // the id is the last part's digits
+        return read;
     }
+    read.cut = cutUrlTail(address);
+    read.xtream = xtreamPartsOfCut(read.cut);
     if (read.xtream) {
         // The digits of the id without leading zeros, as xtreamItemKey keeps them.
         QStringView digits = read.xtream->id;
@@ -862,7 +935,7 @@ M3uKeyRegistry::M3uKeyRegistry() : seed_(QRandomGenerator::global()->generate64(
 
 // The seeded id mixed over all 64 bits (the finaliser of MurmurHash3): every
 // bit of the id moves every bit of the slot.
-size_t M3uKeyRegistry::slotOf(quint64 stored, size_t mask) const
+quint64 M3uKeyRegistry::hashOf(quint64 stored) const
 {
     quint64 h = stored ^ seed_;
     h ^= h >> 33;
@@ -870,7 +943,7 @@ size_t M3uKeyRegistry::slotOf(quint64 stored, size_t mask) const
     h ^= h >> 33;
     h *= 0xC4CEB9FE1A85EC53ULL;
     h ^= h >> 33;
-    return size_t(h) & mask;
+    return h;
 }
 
 quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
@@ -903,7 +976,7 @@ quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
         }
     }
     const size_t mask = capacity_ - 1;
-    size_t i = slotOf(stored, mask);
+    size_t i = size_t(stored == prefetchedId_ ? prefetchedHash_ : hashOf(stored)) & mask;
     ++slotsVisited_;
     while (slots_[i].id && slots_[i].id != stored) {
         i = (i + 1) & mask;
@@ -934,10 +1007,13 @@ int M3uKeyRegistry::identityIndex()
     return lastIdentity_;
 }
 
-void M3uKeyRegistry::prefetch(const M3uStreamAddress &read) const
+void M3uKeyRegistry::prefetch(const M3uStreamAddress &read)
 {
-    if (read.numericId && capacity_ > 0)
-        __builtin_prefetch(&slots_[slotOf(*read.numericId + 1, capacity_ - 1)]);
+    if (read.numericId && capacity_ > 0) {
+        prefetchedId_ = *read.numericId + 1;
+        prefetchedHash_ = hashOf(prefetchedId_);
+        __builtin_prefetch(&slots_[size_t(prefetchedHash_) & (capacity_ - 1)]);
+    }
 }
 
 ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QString> &tvgId,
@@ -952,10 +1028,17 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
 {
     const QStringView cut = read.cut;
     if (const std::optional<XtreamParts> &x = read.xtream) {
-        ItemKey key = xtreamItemKey(x->id);
+        // xtreamItemKey of the id, which is all digits.
+        QStringView id = x->id;
+        while (id.size() > 1 && id.front() == u'0')
+            id = id.sliced(1);
+        ItemKey key = ItemKey::make('x', id);
+        // The user name and the password are neighbouring parts of the path:
+        // they are compared as one text.
+        const QStringView login = loginOf(*x);
         int identity;
-        if (lastIdentity_ >= 0 && x->https == lastHttps_ && sameText(x->user, lastUser_) &&
-            sameText(x->pass, lastPass_) && (sameText(x->host, lastHost_) || equalsAsciiCaseless(x->host, lastHost_))) {
+        if (lastIdentity_ >= 0 && x->https == lastHttps_ && x->user.size() == lastUserSize_ &&
+            sameText(login, lastLogin_) && (sameText(x->host, lastHost_) || equalsAsciiCaseless(x->host, lastHost_))) {
             identity = lastIdentity_; // the same login as the entry before
         } else {
             scratch_.resize(0);
@@ -963,8 +1046,9 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
             identity = identityIndex();
             lastHttps_ = x->https;
             lastHost_ = x->host.toString();
-            lastUser_ = x->user.toString();
-            lastPass_ = x->pass.toString();
+            lastLogin_ = login.toString();
+            // Parts apart in the address are never taken for the same login.
+            lastUserSize_ = login.isNull() ? -1 : x->user.size();
         }
         if (const std::optional<quint64> numeric = read.numericId) {
             bool inserted = false;
