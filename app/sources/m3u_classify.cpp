@@ -246,9 +246,9 @@ namespace {
 std::optional<M3uUrlClass> catalogClass(std::optional<QStringView> word)
 {
     if (word) {
-        if (m3u::equalsLowerAscii(*word, "series"))
+        if (word->size() == 6 && m3u::equalsLowerAscii(*word, "series"))
             return M3uUrlClass{MediaKind::episode, true};
-        if (m3u::equalsLowerAscii(*word, "movie"))
+        if (word->size() == 5 && m3u::equalsLowerAscii(*word, "movie"))
             return M3uUrlClass{MediaKind::movie, true};
     }
     return std::nullopt;
@@ -288,10 +288,8 @@ void readFileFacts(M3uPlainAddress &a)
     const qsizetype from = a.slashes[a.slashCount - 1] + 1;
     qsizetype i = from;
     quint64 value = 0;
-    while (i < n && m3u::isAsciiDigit(d[i])) {
-        value = value * 10 + (d[i] - u'0');
-        ++i;
-    }
+    for (unsigned digit; i < n && (digit = unsigned(d[i]) - u'0') < 10; ++i)
+        value = value * 10 + digit;
     a.fileDigitsFrom = from;
     a.fileDigits = i - from;
     a.fileRest = n - i;
@@ -622,12 +620,13 @@ bool plainIdSegment(const M3uPlainAddress &a, bool anyExtension, QStringView &id
     return m3u::equalsAscii(rest, ".ts") || m3u::equalsAscii(rest, ".m3u8");
 }
 
-// xtreamPartsOfCut of a plain address, its parts read from its slashes.
-std::optional<XtreamParts> plainXtreamParts(const M3uPlainAddress &a)
+// xtreamPartsOfCut of a plain address, its parts read from its slashes,
+// into `x` (which holds none before).
+void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &x)
 {
     const int k = a.slashCount;
     if (k != 3 && k != 4) // the forms have three or four path parts
-        return std::nullopt;
+        return;
     const QStringView s = a.text;
     const auto part = [&a, &s, k](int j) {
         const qsizetype from = a.slashes[j] + 1;
@@ -636,21 +635,19 @@ std::optional<XtreamParts> plainXtreamParts(const M3uPlainAddress &a)
     if (k == 4) {
         const QStringView word = part(0);
         if (!m3u::equalsAscii(word, "live") && !m3u::equalsAscii(word, "movie") && !m3u::equalsAscii(word, "series"))
-            return std::nullopt;
+            return;
     }
-    std::optional<XtreamParts> x(std::in_place);
-    x->user = part(k - 3);
-    x->pass = part(k - 2);
-    if (x->user.isEmpty() || x->pass.isEmpty() || !plainIdSegment(a, k == 4, x->id))
-        return std::nullopt;
-    x->https = a.https;
+    const QStringView user = part(k - 3);
+    const QStringView pass = part(k - 2);
+    QStringView id;
+    if (user.isEmpty() || pass.isEmpty() || !plainIdSegment(a, k == 4, id))
+        return;
     QStringView authority = s.sliced(a.schemeLength, a.slashes[0] - a.schemeLength);
-    if (!x->https && m3u::endsWithAscii(authority, ":80"))
+    if (!a.https && m3u::endsWithAscii(authority, ":80"))
         authority.chop(3);
-    else if (x->https && m3u::endsWithAscii(authority, ":443"))
+    else if (a.https && m3u::endsWithAscii(authority, ":443"))
         authority.chop(4);
-    x->host = authority;
-    return x;
+    x.emplace(XtreamParts{id, a.https, authority, user, pass});
 }
 
 std::optional<QStringView> streamIdOfCut(QStringView s)
@@ -670,10 +667,30 @@ QStringView loginOf(const M3uXtreamParts &x)
     return QStringView(user, x.user.size() + 1 + x.pass.size());
 }
 
-// Short texts compared in place.
+// Short texts compared in place, eight units at a time where there are as
+// many: the host and login of every Xtream entry are compared this way.
 bool sameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && m3u::sameUnits(a.utf16(), b.utf16(), a.size());
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const char16_t *x = a.utf16();
+        const char16_t *y = b.utf16();
+        const auto same8 = [x, y](qsizetype i) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + i));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y + i));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(u, v)) == 0xFFFF;
+        };
+        for (qsizetype i = 0; i + 8 < n; i += 8) {
+            if (!same8(i))
+                return false;
+        }
+        return same8(n - 8); // the last eight, some of them compared already
+    }
+#endif
+    return m3u::sameUnits(a.utf16(), b.utf16(), n);
 }
 
 bool equalsAsciiCaseless(QStringView a, QStringView b)
@@ -798,7 +815,7 @@ M3uStreamAddress readStreamAddress(QStringView address, const std::optional<M3uP
     M3uStreamAddress read;
     if (plain) {
         read.cut = address; // nothing to trim or cut
-        read.xtream = plainXtreamParts(*plain);
+        readPlainXtreamParts(*plain, read.xtream);
         if (read.xtream)
             read.numericId = plain->fileNumber; // the id is the last part's digits
         return read;
