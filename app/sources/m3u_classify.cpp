@@ -356,14 +356,17 @@ bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
     };
     qsizetype i = a.schemeLength;
 #if defined(__SSE2__)
-    const __m128i low = _mm_set1_epi16(0x21), high = _mm_set1_epi16(0x7E);
-    const __m128i bar = _mm_set1_epi16('|'), hash = _mm_set1_epi16('#'), query = _mm_set1_epi16('?');
-    const __m128i at = _mm_set1_epi16('@'), slash = _mm_set1_epi16('/');
-    // Units from 0x8000 compare as negative: below 0x21.
+    // A range of units is tested with one signed comparison: an addition
+    // moves its first unit to the lowest signed value, and every unit outside
+    // it then compares above its last one. The visible range 0x21 to 0x7E is
+    // tested so, and "?" and "@" (0x3F and 0x40) together.
+    const __m128i toVisible = _mm_set1_epi16(0x8000 - 0x21), visibleTop = _mm_set1_epi16(-0x8000 + 0x7E - 0x21);
+    const __m128i toQueryAt = _mm_set1_epi16(0x8000 - '?'), queryAtEnd = _mm_set1_epi16(-0x8000 + 2);
+    const __m128i bar = _mm_set1_epi16('|'), hash = _mm_set1_epi16('#'), slash = _mm_set1_epi16('/');
     const auto badOf = [&](__m128i v) {
-        return _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(v, low), _mm_cmpgt_epi16(v, high)),
-                            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, bar), _mm_cmpeq_epi16(v, hash)),
-                                         _mm_or_si128(_mm_cmpeq_epi16(v, query), _mm_cmpeq_epi16(v, at))));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(_mm_add_epi16(v, toVisible), visibleTop),
+                                         _mm_cmplt_epi16(_mm_add_epi16(v, toQueryAt), queryAtEnd)),
+                            _mm_or_si128(_mm_cmpeq_epi16(v, bar), _mm_cmpeq_epi16(v, hash)));
     };
     // The slashes of the eight units from `from`, those before `i` left out.
     const auto addSlashes = [&](qsizetype from, __m128i v) {
@@ -378,17 +381,15 @@ bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
     __m128i bad = _mm_setzero_si128();
     // Sixteen units at a time as bytes: a unit above 0xFF packs to 0 or 0xFF,
     // both outside the visible range, and never to "/".
-    const __m128i low8 = _mm_set1_epi8(0x21), high8 = _mm_set1_epi8(0x7E);
-    const __m128i bar8 = _mm_set1_epi8('|'), hash8 = _mm_set1_epi8('#'), query8 = _mm_set1_epi8('?');
-    const __m128i at8 = _mm_set1_epi8('@'), slash8 = _mm_set1_epi8('/');
+    const __m128i toVisible8 = _mm_set1_epi8(char(0x80 - 0x21)), visibleTop8 = _mm_set1_epi8(-0x80 + 0x7E - 0x21);
+    const __m128i toQueryAt8 = _mm_set1_epi8(char(0x80 - '?')), queryAtEnd8 = _mm_set1_epi8(-0x80 + 2);
+    const __m128i bar8 = _mm_set1_epi8('|'), hash8 = _mm_set1_epi8('#'), slash8 = _mm_set1_epi8('/');
     for (; i + 16 <= n; i += 16) {
         const __m128i b = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i)),
                                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 8)));
-        // Bytes from 0x80 compare as negative: below 0x21.
-        bad = _mm_or_si128(bad,
-                           _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(b, low8), _mm_cmpgt_epi8(b, high8)),
-                                        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, bar8), _mm_cmpeq_epi8(b, hash8)),
-                                                     _mm_or_si128(_mm_cmpeq_epi8(b, query8), _mm_cmpeq_epi8(b, at8)))));
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi8(_mm_add_epi8(b, toVisible8), visibleTop8),
+                                                          _mm_cmplt_epi8(_mm_add_epi8(b, toQueryAt8), queryAtEnd8)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(b, bar8), _mm_cmpeq_epi8(b, hash8))));
         for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash8))); m; m &= m - 1) {
             if (!addSlash(i + __builtin_ctz(m)))
                 return false;
@@ -963,35 +964,41 @@ quint64 M3uKeyRegistry::hashOf(quint64 stored) const
     return h;
 }
 
+// Apart from the look-up: it runs a few times a parse, the look-up for every
+// entry.
+void M3uKeyRegistry::grow()
+{
+    // Grows by four while small: fewer moves.
+    const size_t grown = capacity_ == 0 ? 4096 : capacity_ * (capacity_ < (size_t(1) << 20) ? 4 : 2);
+    auto *fresh = static_cast<NumericSlot *>(allocateTable(grown * sizeof(NumericSlot)));
+    if (!fresh)
+        throw std::bad_alloc();
+    // Zeroed at once rather than page by page as used: every page is soon
+    // in use, and a fetch ahead into a page not yet present is dropped.
+    std::memset(fresh, 0, grown * sizeof(NumericSlot));
+    std::unique_ptr<NumericSlot[], FreeSlots> old(
+        std::exchange(slots_, std::unique_ptr<NumericSlot[], FreeSlots>(fresh)));
+    const size_t oldCapacity = std::exchange(capacity_, grown);
+    const size_t mask = grown - 1;
+    // The slots a little ahead are fetched while these are placed.
+    constexpr size_t ahead = 16;
+    for (size_t k = 0; k < oldCapacity; ++k) {
+        if (k + ahead < oldCapacity && old[k + ahead].id)
+            __builtin_prefetch(&slots_[slotOf(old[k + ahead].id, mask)], 1);
+        if (!old[k].id)
+            continue;
+        size_t i = slotOf(old[k].id, mask);
+        while (slots_[i].id)
+            i = (i + 1) & mask;
+        slots_[i] = old[k];
+    }
+}
+
 quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
 {
     const quint64 stored = id + 1; // ids stay below 10^20 - 1, so no wrap to 0
-    if ((idCount_ + 1) * 4 > capacity_ * 3) {
-        // Grows by four while small: fewer moves.
-        const size_t grown = capacity_ == 0 ? 4096 : capacity_ * (capacity_ < (size_t(1) << 20) ? 4 : 2);
-        auto *fresh = static_cast<NumericSlot *>(allocateTable(grown * sizeof(NumericSlot)));
-        if (!fresh)
-            throw std::bad_alloc();
-        // Zeroed at once rather than page by page as used: every page is soon
-        // in use, and a fetch ahead into a page not yet present is dropped.
-        std::memset(fresh, 0, grown * sizeof(NumericSlot));
-        std::unique_ptr<NumericSlot[], FreeSlots> old(
-            std::exchange(slots_, std::unique_ptr<NumericSlot[], FreeSlots>(fresh)));
-        const size_t oldCapacity = std::exchange(capacity_, grown);
-        const size_t mask = grown - 1;
-        // The slots a little ahead are fetched while these are placed.
-        constexpr size_t ahead = 16;
-        for (size_t k = 0; k < oldCapacity; ++k) {
-            if (k + ahead < oldCapacity && old[k + ahead].id)
-                __builtin_prefetch(&slots_[slotOf(old[k + ahead].id, mask)], 1);
-            if (!old[k].id)
-                continue;
-            size_t i = slotOf(old[k].id, mask);
-            while (slots_[i].id)
-                i = (i + 1) & mask;
-            slots_[i] = old[k];
-        }
-    }
+    if ((idCount_ + 1) * 4 > capacity_ * 3)
+        grow();
     const size_t mask = capacity_ - 1;
     size_t i = size_t(stored == prefetchedId_ ? prefetchedHash_ : hashOf(stored)) & mask;
     ++slotsVisited_;

@@ -154,6 +154,7 @@ private:
         void operator()(NumericSlot *p) const { std::free(p); }
     };
     quint32 &numericValue(quint64 id, bool &inserted);
+    [[gnu::noinline]] void grow(); // to a larger table, the ids placed again
     quint64 hashOf(quint64 stored) const;
     size_t slotOf(quint64 stored, size_t mask) const { return size_t(hashOf(stored)) & mask; }
     quint64 seed_;
