@@ -983,38 +983,61 @@ void M3uKeyRegistry::grow()
     // The slots a little ahead are fetched while these are placed.
     constexpr size_t ahead = 16;
     for (size_t k = 0; k < oldCapacity; ++k) {
-        if (k + ahead < oldCapacity && old[k + ahead].id)
-            __builtin_prefetch(&slots_[slotOf(old[k + ahead].id, mask)], 1);
-        if (!old[k].id)
+        if (k + ahead < oldCapacity && old[k + ahead].word)
+            __builtin_prefetch(&slots_[slotOf(old[k + ahead].word & kIdBits, mask)], 1);
+        if (!old[k].word)
             continue;
-        size_t i = slotOf(old[k].id, mask);
-        while (slots_[i].id)
+        size_t i = slotOf(old[k].word & kIdBits, mask);
+        while (slots_[i].word)
             i = (i + 1) & mask;
         slots_[i] = old[k];
     }
 }
 
-quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
+size_t M3uKeyRegistry::numericSlot(quint64 id, bool &inserted)
 {
-    const quint64 stored = id + 1; // ids stay below 10^20 - 1, so no wrap to 0
+    const quint64 stored = id + 1; // ids stay below 10^18, so within kIdBits
     if ((idCount_ + 1) * 4 > capacity_ * 3)
         grow();
     const size_t mask = capacity_ - 1;
     size_t i = size_t(stored == prefetchedId_ ? prefetchedHash_ : hashOf(stored)) & mask;
     ++slotsVisited_;
-    while (slots_[i].id && slots_[i].id != stored) {
+    while (slots_[i].word && (slots_[i].word & kIdBits) != stored) {
         i = (i + 1) & mask;
         ++slotsVisited_;
     }
-    inserted = !slots_[i].id;
+    inserted = !slots_[i].word;
     if (inserted) {
-        slots_[i].id = stored;
-        slots_[i].value = kNoIdentity;
+        slots_[i].word = stored | kNoIdentityCode << kCodeShift;
         ++idCount_;
     }
     lastNumericId_ = stored;
     lastSlot_ = i;
-    return slots_[i].value;
+    return i;
+}
+
+quint32 M3uKeyRegistry::identityAt(size_t slot) const
+{
+    const quint64 word = slots_[slot].word;
+    const quint64 code = (word >> kCodeShift) & 7;
+    if (code < kSmallIdentities)
+        return quint32(code);
+    if (code == kNoIdentityCode)
+        return kNoIdentity;
+    return bigIdentities_.value(word & kIdBits);
+}
+
+void M3uKeyRegistry::setIdentity(size_t slot, quint32 identity)
+{
+    quint64 &word = slots_[slot].word;
+    quint64 code = identity;
+    if (identity == kNoIdentity) {
+        code = kNoIdentityCode;
+    } else if (identity >= kSmallIdentities) {
+        code = kBigIdentityCode;
+        bigIdentities_.insert(word & kIdBits, identity);
+    }
+    word = (word & ~(quint64(7) << kCodeShift)) | code << kCodeShift;
 }
 
 int M3uKeyRegistry::identityIndex()
@@ -1076,10 +1099,13 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
         }
         if (const std::optional<quint64> numeric = read.numericId) {
             bool inserted = false;
-            quint32 &value = numericValue(*numeric, inserted);
-            if (inserted || (value & ~kSeen) == kNoIdentity)
-                value = (value & kSeen) | quint32(identity);
-            if ((value & ~kSeen) == quint32(identity))
+            const size_t slot = numericSlot(*numeric, inserted);
+            quint32 owner = identityAt(slot);
+            if (owner == kNoIdentity) { // a new id, or one only marked seen
+                setIdentity(slot, quint32(identity));
+                owner = quint32(identity);
+            }
+            if (owner == quint32(identity))
                 return key;
         } else {
             auto it = textIds_.constFind(key.text());
@@ -1100,12 +1126,14 @@ bool M3uKeyRegistry::markSeen(const ItemKey &key, std::optional<quint64> numeric
 {
     if (numeric) {
         bool inserted = false;
-        quint32 &value =
-            (lastSlot_ < capacity_ && lastNumericId_ == *numeric + 1 && slots_[lastSlot_].id == *numeric + 1)
-                ? slots_[lastSlot_].value
-                : numericValue(*numeric, inserted);
-        const bool repeat = value & kSeen;
-        value |= kSeen;
+        const quint64 stored = *numeric + 1;
+        const size_t slot =
+            (lastSlot_ < capacity_ && lastNumericId_ == stored && (slots_[lastSlot_].word & kIdBits) == stored)
+                ? lastSlot_
+                : numericSlot(*numeric, inserted);
+        quint64 &word = slots_[slot].word;
+        const bool repeat = word & kSeenBit;
+        word |= kSeenBit;
         return repeat;
     }
     const qsizetype before = seen_.size();

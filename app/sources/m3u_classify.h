@@ -140,20 +140,32 @@ public:
 private:
     int identityIndex(); // of scratch_, interned
 
-    // Numeric stream id -> identity index, with kSeen set once the key was met.
+    // Numeric stream id -> identity index, and whether the key was met.
     // Open addressing with linear probing: most keys of a playlist are these.
     // The ids come from the playlist, so their slots are chosen by a hash
     // seeded per registry: no chosen set of ids piles up in one run of slots.
-    static constexpr quint32 kSeen = 0x80000000u;
+    // A slot is one word, so that the table touches half the memory: id + 1
+    // (below 10^18 + 1 < 2^60; 0 marks a free slot) in the low 60 bits, the
+    // seen mark in the top bit and an identity code in the three between:
+    // the first kSmallIdentities identity indices themselves, then none yet,
+    // then "in bigIdentities_".
     static constexpr quint32 kNoIdentity = 0x7FFFFFFFu;
+    static constexpr quint64 kIdBits = (quint64(1) << 60) - 1;
+    static constexpr quint64 kSeenBit = quint64(1) << 63;
+    static constexpr int kCodeShift = 60;
+    static constexpr quint32 kSmallIdentities = 6;
+    static constexpr quint64 kNoIdentityCode = kSmallIdentities;
+    static constexpr quint64 kBigIdentityCode = kSmallIdentities + 1;
     struct NumericSlot {
-        quint64 id; // id + 1; 0 marks a free slot
-        quint32 value;
+        quint64 word;
     };
     struct FreeSlots {
         void operator()(NumericSlot *p) const { std::free(p); }
     };
-    quint32 &numericValue(quint64 id, bool &inserted);
+    // The slot of the id, taken for it with no identity when it was free.
+    size_t numericSlot(quint64 id, bool &inserted);
+    quint32 identityAt(size_t slot) const;
+    void setIdentity(size_t slot, quint32 identity);
     [[gnu::noinline]] void grow(); // to a larger table, the ids placed again
     quint64 hashOf(quint64 stored) const;
     size_t slotOf(quint64 stored, size_t mask) const { return size_t(hashOf(stored)) & mask; }
@@ -168,6 +180,7 @@ private:
     // The hash of the id fetched ahead last, for the look-up that follows.
     quint64 prefetchedId_ = 0;
     quint64 prefetchedHash_ = 0;
+    QHash<quint64, quint32> bigIdentities_; // by id + 1
     QHash<QString, int> textIds_;
     QHash<QString, int> identityIndex_;
     int lastIdentity_ = -1;

@@ -336,6 +336,38 @@ TEST(M3uClassify, RegistryKeepsStreamIdsPerServer)
     EXPECT_TRUE(reg.entryItemKey(u"", std::nullopt, std::nullopt, u"http://h/live/u/P/12.ts").text().startsWith(u"u:"));
 }
 
+// Each of many logins keeps the ids it used first, however many logins came
+// before it; an id only marked seen is taken by the first login that uses it.
+TEST(M3uClassify, RegistryKeepsStreamIdsOfManyLogins)
+{
+    M3uKeyRegistry reg;
+    constexpr int logins = 12;
+    const auto address = [](int login, int id) {
+        return QStringLiteral("http://h%1/live/u/p/%2.ts").arg(login).arg(id);
+    };
+    const auto key = [&reg](const QString &address) {
+        return s(reg.entryItemKey(u"", std::nullopt, std::nullopt, address).text());
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int login = 0; login < logins; ++login) {
+            for (int id = 100 * login; id < 100 * login + 3; ++id)
+                EXPECT_EQ(key(address(login, id)), "x:" + std::to_string(id)) << round << " " << login;
+        }
+    }
+    for (int login = 0; login < logins; ++login) {
+        const std::string other = key(address((login + 1) % logins, 100 * login + 1));
+        EXPECT_EQ(other.substr(0, 2), "u:") << login;
+    }
+    EXPECT_FALSE(reg.markSeen(ItemKey::make('x', u"77")));
+    EXPECT_EQ(key(address(logins - 1, 77)), "x:77");
+    EXPECT_EQ(key(address(0, 77)).substr(0, 2), "u:");
+    EXPECT_TRUE(reg.markSeen(ItemKey::make('x', u"77")));
+    EXPECT_FALSE(reg.markSeen(ItemKey::make('x', u"1100")));
+    EXPECT_TRUE(reg.markSeen(ItemKey::make('x', u"1100")));
+    EXPECT_EQ(key(address(logins - 1, 1100)), "x:1100");
+    EXPECT_EQ(key(address(logins - 2, 1100)).substr(0, 2), "u:");
+}
+
 // Stream ids chosen so that a multiplicative hash without a seed sends every
 // one of them to the first slot of the table (the multiplier's inverse times
 // numbers whose bits 32 to 51 are zero).
