@@ -12,6 +12,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace torvel {
 
 namespace {
@@ -242,9 +246,9 @@ namespace {
 std::optional<M3uUrlClass> catalogClass(std::optional<QStringView> word)
 {
     if (word) {
-        if (m3u::equalsLowerAscii(*word, "series"))
+        if (word->size() == 6 && m3u::equalsLowerAscii(*word, "series"))
             return M3uUrlClass{MediaKind::episode, true};
-        if (m3u::equalsLowerAscii(*word, "movie"))
+        if (word->size() == 5 && m3u::equalsLowerAscii(*word, "movie"))
             return M3uUrlClass{MediaKind::movie, true};
     }
     return std::nullopt;
@@ -276,6 +280,39 @@ M3uUrlClass fileTypeClass(QStringView file, bool vodHint)
     return {vodHint ? MediaKind::movie : MediaKind::live, false};
 }
 
+// The file facts of a plain address with at least one slash.
+void readFileFacts(M3uPlainAddress &a)
+{
+    const char16_t *d = a.text.utf16();
+    const qsizetype n = a.text.size();
+    const qsizetype from = a.slashes[a.slashCount - 1] + 1;
+    qsizetype i = from;
+    quint64 value = 0;
+    for (unsigned digit; i < n && (digit = unsigned(d[i]) - u'0') < 10; ++i)
+        value = value * 10 + digit;
+    a.fileDigitsFrom = from;
+    a.fileDigits = i - from;
+    a.fileRest = n - i;
+    if (a.fileDigits > 0) {
+        qsizetype zeros = 0;
+        while (zeros + 1 < a.fileDigits && d[from + zeros] == u'0')
+            ++zeros;
+        if (a.fileDigits - zeros <= 18)
+            a.fileNumber = value; // fewer than 20 digits: no wrap
+    }
+    if (a.fileRest >= 2 && d[i] == u'.') {
+        bool word = true, alnum = true;
+        for (qsizetype j = i + 1; j < n; ++j) {
+            const char16_t c = d[j];
+            const bool isAlnum = m3u::isAsciiAlnum(c);
+            alnum = alnum && isAlnum;
+            word = word && (isAlnum || c == u'_');
+        }
+        a.fileDotWord = word;
+        a.fileDotAlnum = alnum;
+    }
+}
+
 // catalogFormWord of a plain address's path, from its slashes.
 std::optional<QStringView> plainCatalogFormWord(const M3uPlainAddress &a)
 {
@@ -284,33 +321,32 @@ std::optional<QStringView> plainCatalogFormWord(const M3uPlainAddress &a)
         return std::nullopt;
     const QStringView s = a.text;
     const qsizetype *p = a.slashes;
-    if (!isCatalogFile(s.sliced(p[k - 1] + 1)) || p[k - 2] + 1 == p[k - 1] || p[k - 3] + 1 == p[k - 2])
+    // isCatalogFile of the last part.
+    if (a.fileDigits == 0 || !a.fileDotWord || p[k - 2] + 1 == p[k - 1] || p[k - 3] + 1 == p[k - 2])
         return std::nullopt;
     return s.sliced(p[k - 4] + 1, p[k - 3] - p[k - 4] - 1);
 }
 
-} // namespace
-
-std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
+// readPlainAddress into `a`; false for an address of another form.
+bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
 {
     const qsizetype n = address.size();
     const char16_t *d = address.utf16();
     if (n < 7)
-        return std::nullopt;
-    M3uPlainAddress a;
+        return false;
     a.text = address;
     quint64 word;
     std::memcpy(&word, d, sizeof word);
     constexpr quint64 http = 0x0070'0074'0074'0068ULL; // "http", first letter lowest
     if ((word | 0x0020'0020'0020'0020ULL) != http)
-        return std::nullopt;
+        return false;
     if (d[4] == u':' && d[5] == u'/' && d[6] == u'/') {
         a.schemeLength = 7;
     } else if ((d[4] | 0x20) == u's' && n >= 8 && d[5] == u':' && d[6] == u'/' && d[7] == u'/') {
         a.schemeLength = 8;
         a.https = true;
     } else {
-        return std::nullopt;
+        return false;
     }
     const auto addSlash = [&a](qsizetype at) {
         if (a.slashCount == M3uPlainAddress::kMostSlashes)
@@ -320,14 +356,17 @@ std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
     };
     qsizetype i = a.schemeLength;
 #if defined(__SSE2__)
-    const __m128i low = _mm_set1_epi16(0x21), high = _mm_set1_epi16(0x7E);
-    const __m128i bar = _mm_set1_epi16('|'), hash = _mm_set1_epi16('#'), query = _mm_set1_epi16('?');
-    const __m128i at = _mm_set1_epi16('@'), slash = _mm_set1_epi16('/');
-    // Units from 0x8000 compare as negative: below 0x21.
+    // A range of units is tested with one signed comparison: an addition
+    // moves its first unit to the lowest signed value, and every unit outside
+    // it then compares above its last one. The visible range 0x21 to 0x7E is
+    // tested so, and "?" and "@" (0x3F and 0x40) together.
+    const __m128i toVisible = _mm_set1_epi16(0x8000 - 0x21), visibleTop = _mm_set1_epi16(-0x8000 + 0x7E - 0x21);
+    const __m128i toQueryAt = _mm_set1_epi16(0x8000 - '?'), queryAtEnd = _mm_set1_epi16(-0x8000 + 2);
+    const __m128i bar = _mm_set1_epi16('|'), hash = _mm_set1_epi16('#'), slash = _mm_set1_epi16('/');
     const auto badOf = [&](__m128i v) {
-        return _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(v, low), _mm_cmpgt_epi16(v, high)),
-                            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, bar), _mm_cmpeq_epi16(v, hash)),
-                                         _mm_or_si128(_mm_cmpeq_epi16(v, query), _mm_cmpeq_epi16(v, at))));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(_mm_add_epi16(v, toVisible), visibleTop),
+                                         _mm_cmplt_epi16(_mm_add_epi16(v, toQueryAt), queryAtEnd)),
+                            _mm_or_si128(_mm_cmpeq_epi16(v, bar), _mm_cmpeq_epi16(v, hash)));
     };
     // The slashes of the eight units from `from`, those before `i` left out.
     const auto addSlashes = [&](qsizetype from, __m128i v) {
@@ -342,46 +381,57 @@ std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
     __m128i bad = _mm_setzero_si128();
     // Sixteen units at a time as bytes: a unit above 0xFF packs to 0 or 0xFF,
     // both outside the visible range, and never to "/".
-    const __m128i low8 = _mm_set1_epi8(0x21), high8 = _mm_set1_epi8(0x7E);
-    const __m128i bar8 = _mm_set1_epi8('|'), hash8 = _mm_set1_epi8('#'), query8 = _mm_set1_epi8('?');
-    const __m128i at8 = _mm_set1_epi8('@'), slash8 = _mm_set1_epi8('/');
+    const __m128i toVisible8 = _mm_set1_epi8(char(0x80 - 0x21)), visibleTop8 = _mm_set1_epi8(-0x80 + 0x7E - 0x21);
+    const __m128i toQueryAt8 = _mm_set1_epi8(char(0x80 - '?')), queryAtEnd8 = _mm_set1_epi8(-0x80 + 2);
+    const __m128i bar8 = _mm_set1_epi8('|'), hash8 = _mm_set1_epi8('#'), slash8 = _mm_set1_epi8('/');
     for (; i + 16 <= n; i += 16) {
         const __m128i b = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i)),
                                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 8)));
-        // Bytes from 0x80 compare as negative: below 0x21.
-        bad = _mm_or_si128(bad,
-                           _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(b, low8), _mm_cmpgt_epi8(b, high8)),
-                                        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, bar8), _mm_cmpeq_epi8(b, hash8)),
-                                                     _mm_or_si128(_mm_cmpeq_epi8(b, query8), _mm_cmpeq_epi8(b, at8)))));
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi8(_mm_add_epi8(b, toVisible8), visibleTop8),
+                                                          _mm_cmplt_epi8(_mm_add_epi8(b, toQueryAt8), queryAtEnd8)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(b, bar8), _mm_cmpeq_epi8(b, hash8))));
         for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash8))); m; m &= m - 1) {
             if (!addSlash(i + __builtin_ctz(m)))
-                return std::nullopt;
+                return false;
         }
     }
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
         bad = _mm_or_si128(bad, badOf(v));
         if (!addSlashes(i, v))
-            return std::nullopt;
+            return false;
     }
     if (i < n) { // the last eight units, some of them read already
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + n - 8));
         bad = _mm_or_si128(bad, badOf(v));
         if (!addSlashes(n - 8, v))
-            return std::nullopt;
+            return false;
     }
     if (_mm_movemask_epi8(bad))
-        return std::nullopt;
+        return false;
 #else
     for (; i < n; ++i) {
         const char16_t c = d[i];
         if (c < 0x21 || c > 0x7E || c == u'|' || c == u'#' || c == u'?' || c == u'@')
-            return std::nullopt;
+            return false;
         if (c == u'/' && !addSlash(i))
-            return std::nullopt;
+            return false;
     }
 #endif
-    return a;
+    if (a.slashCount > 0)
+        readFileFacts(a);
+    return true;
+}
+
+} // namespace
+
+std::optional<M3uPlainAddress> readPlainAddress(QStringView address)
+{
+    // Filled in place: the address is read for every entry.
+    std::optional<M3uPlainAddress> out(std::in_place);
+    if (!scanPlainAddress(address, *out))
+        out.reset();
+    return out;
 }
 
 M3uUrlClass classifyEntryUrl(QStringView address, bool radio, bool vodHint)
@@ -557,12 +607,27 @@ std::optional<XtreamParts> xtreamPartsOfCut(QStringView s)
     return xtreamOfParts(x, parts, count);
 }
 
-// xtreamPartsOfCut of a plain address, its parts read from its slashes.
-std::optional<XtreamParts> plainXtreamParts(const M3uPlainAddress &a)
+// idSegment of a plain address's last part, from its file facts.
+bool plainIdSegment(const M3uPlainAddress &a, bool anyExtension, QStringView &id)
+{
+    if (a.fileDigits == 0)
+        return false;
+    id = a.text.sliced(a.fileDigitsFrom, a.fileDigits);
+    if (a.fileRest == 0)
+        return true;
+    if (anyExtension)
+        return a.fileDotAlnum && a.fileRest <= 6;
+    const QStringView rest = a.text.last(a.fileRest);
+    return m3u::equalsAscii(rest, ".ts") || m3u::equalsAscii(rest, ".m3u8");
+}
+
+// xtreamPartsOfCut of a plain address, its parts read from its slashes,
+// into `x` (which holds none before).
+void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &x)
 {
     const int k = a.slashCount;
     if (k != 3 && k != 4) // the forms have three or four path parts
-        return std::nullopt;
+        return;
     const QStringView s = a.text;
     const auto part = [&a, &s, k](int j) {
         const qsizetype from = a.slashes[j] + 1;
@@ -571,21 +636,19 @@ std::optional<XtreamParts> plainXtreamParts(const M3uPlainAddress &a)
     if (k == 4) {
         const QStringView word = part(0);
         if (!m3u::equalsAscii(word, "live") && !m3u::equalsAscii(word, "movie") && !m3u::equalsAscii(word, "series"))
-            return std::nullopt;
+            return;
     }
-    std::optional<XtreamParts> x(std::in_place);
-    x->user = part(k - 3);
-    x->pass = part(k - 2);
-    if (x->user.isEmpty() || x->pass.isEmpty() || !idSegment(part(k - 1), k == 4, x->id))
-        return std::nullopt;
-    x->https = a.https;
+    const QStringView user = part(k - 3);
+    const QStringView pass = part(k - 2);
+    QStringView id;
+    if (user.isEmpty() || pass.isEmpty() || !plainIdSegment(a, k == 4, id))
+        return;
     QStringView authority = s.sliced(a.schemeLength, a.slashes[0] - a.schemeLength);
-    if (!x->https && m3u::endsWithAscii(authority, ":80"))
+    if (!a.https && m3u::endsWithAscii(authority, ":80"))
         authority.chop(3);
-    else if (x->https && m3u::endsWithAscii(authority, ":443"))
+    else if (a.https && m3u::endsWithAscii(authority, ":443"))
         authority.chop(4);
-    x->host = authority;
-    return x;
+    x.emplace(XtreamParts{id, a.https, authority, user, pass});
 }
 
 std::optional<QStringView> streamIdOfCut(QStringView s)
@@ -595,10 +658,40 @@ std::optional<QStringView> streamIdOfCut(QStringView s)
     return std::nullopt;
 }
 
-// Short texts compared in place.
+// The user name, "/" and password of an address, a view into it; a null
+// view when they do not follow one another that way.
+QStringView loginOf(const M3uXtreamParts &x)
+{
+    const char16_t *user = x.user.utf16();
+    if (x.pass.utf16() != user + x.user.size() + 1 || user[x.user.size()] != u'/')
+        return {};
+    return QStringView(user, x.user.size() + 1 + x.pass.size());
+}
+
+// Short texts compared in place, eight units at a time where there are as
+// many: the host and login of every Xtream entry are compared this way.
 bool sameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && m3u::sameUnits(a.utf16(), b.utf16(), a.size());
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const char16_t *x = a.utf16();
+        const char16_t *y = b.utf16();
+        const auto same8 = [x, y](qsizetype i) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + i));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y + i));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(u, v)) == 0xFFFF;
+        };
+        for (qsizetype i = 0; i + 8 < n; i += 8) {
+            if (!same8(i))
+                return false;
+        }
+        return same8(n - 8); // the last eight, some of them compared already
+    }
+#endif
+    return m3u::sameUnits(a.utf16(), b.utf16(), n);
 }
 
 bool equalsAsciiCaseless(QStringView a, QStringView b)
@@ -723,11 +816,13 @@ M3uStreamAddress readStreamAddress(QStringView address, const std::optional<M3uP
     M3uStreamAddress read;
     if (plain) {
         read.cut = address; // nothing to trim or cut
-        read.xtream = plainXtreamParts(*plain);
-    } else {
-        read.cut = cutUrlTail(address);
-        read.xtream = xtreamPartsOfCut(read.cut);
+        readPlainXtreamParts(*plain, read.xtream);
+        if (read.xtream)
+            read.numericId = plain->fileNumber; // the id is the last part's digits
+        return read;
     }
+    read.cut = cutUrlTail(address);
+    read.xtream = xtreamPartsOfCut(read.cut);
     if (read.xtream) {
         // The digits of the id without leading zeros, as xtreamItemKey keeps them.
         QStringView digits = read.xtream->id;
@@ -833,11 +928,32 @@ ItemKey fallbackItemKey(QStringView title, const std::optional<QString> &tvgId, 
     return ItemKey::make('u', urlKeyDigest(normaliseUrlForKey(address)));
 }
 
+namespace {
+
+// Memory for a numeric table. One of 2 MiB or more is asked to live in huge
+// pages: its look-ups land all over it, and with 4 KiB pages nearly every one
+// of them also misses the address translation cache.
+void *allocateTable(size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t hugePage = size_t(2) << 20;
+    if (bytes >= hugePage && bytes % hugePage == 0) {
+        if (void *p = std::aligned_alloc(hugePage, bytes)) {
+            madvise(p, bytes, MADV_HUGEPAGE); // advice only: a refusal leaves small pages
+            return p;
+        }
+    }
+#endif
+    return std::malloc(bytes);
+}
+
+} // namespace
+
 M3uKeyRegistry::M3uKeyRegistry() : seed_(QRandomGenerator::global()->generate64()) {}
 
 // The seeded id mixed over all 64 bits (the finaliser of MurmurHash3): every
 // bit of the id moves every bit of the slot.
-size_t M3uKeyRegistry::slotOf(quint64 stored, size_t mask) const
+quint64 M3uKeyRegistry::hashOf(quint64 stored) const
 {
     quint64 h = stored ^ seed_;
     h ^= h >> 33;
@@ -845,54 +961,83 @@ size_t M3uKeyRegistry::slotOf(quint64 stored, size_t mask) const
     h ^= h >> 33;
     h *= 0xC4CEB9FE1A85EC53ULL;
     h ^= h >> 33;
-    return size_t(h) & mask;
+    return h;
 }
 
-quint32 &M3uKeyRegistry::numericValue(quint64 id, bool &inserted)
+// Apart from the look-up: it runs a few times a parse, the look-up for every
+// entry.
+void M3uKeyRegistry::grow()
 {
-    const quint64 stored = id + 1; // ids stay below 10^20 - 1, so no wrap to 0
-    if ((idCount_ + 1) * 4 > capacity_ * 3) {
-        // Grows by four while small: fewer moves.
-        const size_t grown = capacity_ == 0 ? 4096 : capacity_ * (capacity_ < (size_t(1) << 20) ? 4 : 2);
-        auto *fresh = static_cast<NumericSlot *>(std::malloc(grown * sizeof(NumericSlot)));
-        if (!fresh)
-            throw std::bad_alloc();
-        // Zeroed at once rather than page by page as used: every page is soon
-        // in use, and a fetch ahead into a page not yet present is dropped.
-        std::memset(fresh, 0, grown * sizeof(NumericSlot));
-        std::unique_ptr<NumericSlot[], FreeSlots> old(
-            std::exchange(slots_, std::unique_ptr<NumericSlot[], FreeSlots>(fresh)));
-        const size_t oldCapacity = std::exchange(capacity_, grown);
-        const size_t mask = grown - 1;
-        // The slots a little ahead are fetched while these are placed.
-        constexpr size_t ahead = 16;
-        for (size_t k = 0; k < oldCapacity; ++k) {
-            if (k + ahead < oldCapacity && old[k + ahead].id)
-                __builtin_prefetch(&slots_[slotOf(old[k + ahead].id, mask)], 1);
-            if (!old[k].id)
-                continue;
-            size_t i = slotOf(old[k].id, mask);
-            while (slots_[i].id)
-                i = (i + 1) & mask;
-            slots_[i] = old[k];
-        }
+    // Grows by four while small: fewer moves.
+    const size_t grown = capacity_ == 0 ? 4096 : capacity_ * (capacity_ < (size_t(1) << 20) ? 4 : 2);
+    auto *fresh = static_cast<NumericSlot *>(allocateTable(grown * sizeof(NumericSlot)));
+    if (!fresh)
+        throw std::bad_alloc();
+    // Zeroed at once rather than page by page as used: every page is soon
+    // in use, and a fetch ahead into a page not yet present is dropped.
+    std::memset(fresh, 0, grown * sizeof(NumericSlot));
+    std::unique_ptr<NumericSlot[], FreeSlots> old(
+        std::exchange(slots_, std::unique_ptr<NumericSlot[], FreeSlots>(fresh)));
+    const size_t oldCapacity = std::exchange(capacity_, grown);
+    const size_t mask = grown - 1;
+    // The slots a little ahead are fetched while these are placed.
+    constexpr size_t ahead = 16;
+    for (size_t k = 0; k < oldCapacity; ++k) {
+        if (k + ahead < oldCapacity && old[k + ahead].word)
+            __builtin_prefetch(&slots_[slotOf(old[k + ahead].word & kIdBits, mask)], 1);
+        if (!old[k].word)
+            continue;
+        size_t i = slotOf(old[k].word & kIdBits, mask);
+        while (slots_[i].word)
+            i = (i + 1) & mask;
+        slots_[i] = old[k];
     }
+}
+
+size_t M3uKeyRegistry::numericSlot(quint64 id, bool &inserted)
+{
+    const quint64 stored = id + 1; // ids stay below 10^18, so within kIdBits
+    if ((idCount_ + 1) * 4 > capacity_ * 3)
+        grow();
     const size_t mask = capacity_ - 1;
-    size_t i = slotOf(stored, mask);
+    size_t i = size_t(stored == prefetchedId_ ? prefetchedHash_ : hashOf(stored)) & mask;
     ++slotsVisited_;
-    while (slots_[i].id && slots_[i].id != stored) {
+    while (slots_[i].word && (slots_[i].word & kIdBits) != stored) {
         i = (i + 1) & mask;
         ++slotsVisited_;
     }
-    inserted = !slots_[i].id;
+    inserted = !slots_[i].word;
     if (inserted) {
-        slots_[i].id = stored;
-        slots_[i].value = kNoIdentity;
+        slots_[i].word = stored | kNoIdentityCode << kCodeShift;
         ++idCount_;
     }
     lastNumericId_ = stored;
     lastSlot_ = i;
-    return slots_[i].value;
+    return i;
+}
+
+quint32 M3uKeyRegistry::identityAt(size_t slot) const
+{
+    const quint64 word = slots_[slot].word;
+    const quint64 code = (word >> kCodeShift) & 7;
+    if (code < kSmallIdentities)
+        return quint32(code);
+    if (code == kNoIdentityCode)
+        return kNoIdentity;
+    return bigIdentities_.value(word & kIdBits);
+}
+
+void M3uKeyRegistry::setIdentity(size_t slot, quint32 identity)
+{
+    quint64 &word = slots_[slot].word;
+    quint64 code = identity;
+    if (identity == kNoIdentity) {
+        code = kNoIdentityCode;
+    } else if (identity >= kSmallIdentities) {
+        code = kBigIdentityCode;
+        bigIdentities_.insert(word & kIdBits, identity);
+    }
+    word = (word & ~(quint64(7) << kCodeShift)) | code << kCodeShift;
 }
 
 int M3uKeyRegistry::identityIndex()
@@ -909,10 +1054,13 @@ int M3uKeyRegistry::identityIndex()
     return lastIdentity_;
 }
 
-void M3uKeyRegistry::prefetch(const M3uStreamAddress &read) const
+void M3uKeyRegistry::prefetch(const M3uStreamAddress &read)
 {
-    if (read.numericId && capacity_ > 0)
-        __builtin_prefetch(&slots_[slotOf(*read.numericId + 1, capacity_ - 1)]);
+    if (read.numericId && capacity_ > 0) {
+        prefetchedId_ = *read.numericId + 1;
+        prefetchedHash_ = hashOf(prefetchedId_);
+        __builtin_prefetch(&slots_[size_t(prefetchedHash_) & (capacity_ - 1)]);
+    }
 }
 
 ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QString> &tvgId,
@@ -927,10 +1075,17 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
 {
     const QStringView cut = read.cut;
     if (const std::optional<XtreamParts> &x = read.xtream) {
-        ItemKey key = xtreamItemKey(x->id);
+        // xtreamItemKey of the id, which is all digits.
+        QStringView id = x->id;
+        while (id.size() > 1 && id.front() == u'0')
+            id = id.sliced(1);
+        ItemKey key = ItemKey::make('x', id);
+        // The user name and the password are neighbouring parts of the path:
+        // they are compared as one text.
+        const QStringView login = loginOf(*x);
         int identity;
-        if (lastIdentity_ >= 0 && x->https == lastHttps_ && sameText(x->user, lastUser_) &&
-            sameText(x->pass, lastPass_) && (sameText(x->host, lastHost_) || equalsAsciiCaseless(x->host, lastHost_))) {
+        if (lastIdentity_ >= 0 && x->https == lastHttps_ && x->user.size() == lastUserSize_ &&
+            sameText(login, lastLogin_) && (sameText(x->host, lastHost_) || equalsAsciiCaseless(x->host, lastHost_))) {
             identity = lastIdentity_; // the same login as the entry before
         } else {
             scratch_.resize(0);
@@ -938,15 +1093,19 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
             identity = identityIndex();
             lastHttps_ = x->https;
             lastHost_ = x->host.toString();
-            lastUser_ = x->user.toString();
-            lastPass_ = x->pass.toString();
+            lastLogin_ = login.toString();
+            // Parts apart in the address are never taken for the same login.
+            lastUserSize_ = login.isNull() ? -1 : x->user.size();
         }
         if (const std::optional<quint64> numeric = read.numericId) {
             bool inserted = false;
-            quint32 &value = numericValue(*numeric, inserted);
-            if (inserted || (value & ~kSeen) == kNoIdentity)
-                value = (value & kSeen) | quint32(identity);
-            if ((value & ~kSeen) == quint32(identity))
+            const size_t slot = numericSlot(*numeric, inserted);
+            quint32 owner = identityAt(slot);
+            if (owner == kNoIdentity) { // a new id, or one only marked seen
+                setIdentity(slot, quint32(identity));
+                owner = quint32(identity);
+            }
+            if (owner == quint32(identity))
                 return key;
         } else {
             auto it = textIds_.constFind(key.text());
@@ -967,12 +1126,14 @@ bool M3uKeyRegistry::markSeen(const ItemKey &key, std::optional<quint64> numeric
 {
     if (numeric) {
         bool inserted = false;
-        quint32 &value =
-            (lastSlot_ < capacity_ && lastNumericId_ == *numeric + 1 && slots_[lastSlot_].id == *numeric + 1)
-                ? slots_[lastSlot_].value
-                : numericValue(*numeric, inserted);
-        const bool repeat = value & kSeen;
-        value |= kSeen;
+        const quint64 stored = *numeric + 1;
+        const size_t slot =
+            (lastSlot_ < capacity_ && lastNumericId_ == stored && (slots_[lastSlot_].word & kIdBits) == stored)
+                ? lastSlot_
+                : numericSlot(*numeric, inserted);
+        quint64 &word = slots_[slot].word;
+        const bool repeat = word & kSeenBit;
+        word |= kSeenBit;
         return repeat;
     }
     const qsizetype before = seen_.size();

@@ -47,6 +47,15 @@ struct M3uPlainAddress {
     qsizetype schemeLength = 0; // with the "://"
     int slashCount = 0;         // after the "://"
     qsizetype slashes[kMostSlashes];
+    // The part after the last slash (none without a slash) read as digits
+    // and what follows them, for the rules that look for a stream id there.
+    qsizetype fileDigits = 0;     // its leading digits
+    qsizetype fileDigitsFrom = 0; // where they start
+    qsizetype fileRest = 0;       // the units after them
+    bool fileDotWord = false;     // the rest is "." and one or more word characters
+    bool fileDotAlnum = false;    // the same with letters and digits only
+    // The digits' value when, without leading zeros, they are at most 18.
+    std::optional<quint64> fileNumber;
 };
 // None for an address of another form, or with more than kMostSlashes slashes.
 std::optional<M3uPlainAddress> readPlainAddress(QStringView address);
@@ -119,7 +128,7 @@ public:
                          QStringView address, const M3uStreamAddress &read);
     // Starts loading the table slot of the address's numeric id, so that the
     // look-up that follows a little later finds it in the cache.
-    void prefetch(const M3uStreamAddress &read) const;
+    void prefetch(const M3uStreamAddress &read);
     // Adds the key to the seen set; true when it was there already (a repeat).
     bool markSeen(const ItemKey &key);
     // The same for a key whose integer is known: that of a numeric "x:" key,
@@ -131,21 +140,35 @@ public:
 private:
     int identityIndex(); // of scratch_, interned
 
-    // Numeric stream id -> identity index, with kSeen set once the key was met.
+    // Numeric stream id -> identity index, and whether the key was met.
     // Open addressing with linear probing: most keys of a playlist are these.
     // The ids come from the playlist, so their slots are chosen by a hash
     // seeded per registry: no chosen set of ids piles up in one run of slots.
-    static constexpr quint32 kSeen = 0x80000000u;
+    // A slot is one word, so that the table touches half the memory: id + 1
+    // (below 10^18 + 1 < 2^60; 0 marks a free slot) in the low 60 bits, the
+    // seen mark in the top bit and an identity code in the three between:
+    // the first kSmallIdentities identity indices themselves, then none yet,
+    // then "in bigIdentities_".
     static constexpr quint32 kNoIdentity = 0x7FFFFFFFu;
+    static constexpr quint64 kIdBits = (quint64(1) << 60) - 1;
+    static constexpr quint64 kSeenBit = quint64(1) << 63;
+    static constexpr int kCodeShift = 60;
+    static constexpr quint32 kSmallIdentities = 6;
+    static constexpr quint64 kNoIdentityCode = kSmallIdentities;
+    static constexpr quint64 kBigIdentityCode = kSmallIdentities + 1;
     struct NumericSlot {
-        quint64 id; // id + 1; 0 marks a free slot
-        quint32 value;
+        quint64 word;
     };
     struct FreeSlots {
         void operator()(NumericSlot *p) const { std::free(p); }
     };
-    quint32 &numericValue(quint64 id, bool &inserted);
-    size_t slotOf(quint64 stored, size_t mask) const;
+    // The slot of the id, taken for it with no identity when it was free.
+    size_t numericSlot(quint64 id, bool &inserted);
+    quint32 identityAt(size_t slot) const;
+    void setIdentity(size_t slot, quint32 identity);
+    [[gnu::noinline]] void grow(); // to a larger table, the ids placed again
+    quint64 hashOf(quint64 stored) const;
+    size_t slotOf(quint64 stored, size_t mask) const { return size_t(hashOf(stored)) & mask; }
     quint64 seed_;
     quint64 slotsVisited_ = 0;
     std::unique_ptr<NumericSlot[], FreeSlots> slots_;
@@ -154,15 +177,20 @@ private:
     // The slot of the numeric key handed out last, for the markSeen that follows.
     quint64 lastNumericId_ = 0;
     size_t lastSlot_ = size_t(-1);
+    // The hash of the id fetched ahead last, for the look-up that follows.
+    quint64 prefetchedId_ = 0;
+    quint64 prefetchedHash_ = 0;
+    QHash<quint64, quint32> bigIdentities_; // by id + 1
     QHash<QString, int> textIds_;
     QHash<QString, int> identityIndex_;
     int lastIdentity_ = -1;
     QString lastIdentityText_;
-    // Parts of the address that gave lastIdentity_.
+    // Parts of the address that gave lastIdentity_: the host, and the user
+    // name, "/" and password as they follow one another in the address.
     bool lastHttps_ = false;
     QString lastHost_;
-    QString lastUser_;
-    QString lastPass_;
+    QString lastLogin_;
+    qsizetype lastUserSize_ = -1;
     QString scratch_;
     QSet<QString> seen_;
 };

@@ -57,6 +57,82 @@ TEST(M3uClassify, KindFromAddress)
     }
 }
 
+// Every kind of unit at every place of addresses of lengths that end their
+// reading in each way (whole blocks, a partial last block, shorter than one):
+// the address is plain only when each unit is visible ASCII other than "|",
+// "#", "?" and "@", and its slashes are found wherever they are.
+TEST(M3uClassify, PlainAddressUnits)
+{
+    const char16_t units[] = {u'/', u'a', u'Z', u'0',  u'~',  u'!',  u':',   u'>',   u'A',   u'[',
+                              u'{', u'}', u'|', u'#',  u'?',  u'@',  u' ',   0x20,   0x00,   0x7F,
+                              0x80, 0xA0, 0xFF, 0x100, 0x17C, 0x123, 0x7FFF, 0x8000, 0xFF7C, 0xFFFF};
+    for (const QString &head : {QStringLiteral("http://"), QStringLiteral("HTTPS://")}) {
+        for (qsizetype length = head.size() + 1; length <= head.size() + 41; ++length) {
+            const QString base = head + QString(length - head.size(), u'x');
+            for (qsizetype at = head.size(); at < length; ++at) {
+                for (const char16_t unit : units) {
+                    QString address = base;
+                    address[at] = QChar(unit);
+                    const bool plain =
+                        unit >= 0x21 && unit <= 0x7E && unit != u'|' && unit != u'#' && unit != u'?' && unit != u'@';
+                    const std::optional<M3uPlainAddress> read = readPlainAddress(address);
+                    ASSERT_EQ(read.has_value(), plain) << s(address) << " unit " << int(unit) << " at " << at;
+                    if (!read)
+                        continue;
+                    EXPECT_EQ(read->https, head.size() == 8);
+                    EXPECT_EQ(read->schemeLength, head.size());
+                    ASSERT_EQ(read->slashCount, unit == u'/' ? 1 : 0) << s(address);
+                    if (unit == u'/') {
+                        EXPECT_EQ(read->slashes[0], at) << s(address);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(readPlainAddress(u"ftp://h/a"));
+    EXPECT_FALSE(readPlainAddress(u"http:/h/a"));
+    EXPECT_FALSE(readPlainAddress(QStringLiteral("http://h/") + QString(16, u'/')));
+    EXPECT_TRUE(readPlainAddress(QStringLiteral("http://h/") + QString(15, u'/')));
+}
+
+// The last part read as a stream id and what follows it.
+TEST(M3uClassify, PlainAddressFile)
+{
+    struct Case {
+        const char *address;
+        qsizetype digits;
+        qsizetype rest;
+        bool dotWord;
+        bool dotAlnum;
+        std::optional<quint64> number;
+    };
+    const Case cases[] = {
+        {"http://h/live/u/p/100000.ts", 6, 3, true, true, 100000},
+        {"http://h/u/p/0012", 4, 0, false, false, 12},
+        {"http://h/u/p/0", 1, 0, false, false, 0},
+        {"http://h/u/p/12.m_v", 2, 4, true, false, 12},
+        {"http://h/u/p/12.", 2, 1, false, false, 12},
+        {"http://h/u/p/12.a-b", 2, 4, false, false, 12},
+        {"http://h/u/p/12a.ts", 2, 4, false, false, 12},
+        {"http://h/u/p/.ts", 0, 3, true, true, std::nullopt},
+        {"http://h/u/p/", 0, 0, false, false, std::nullopt},
+        {"http://h/u/p/999999999999999999.ts", 18, 3, true, true, 999999999999999999ULL},
+        {"http://h/u/p/000999999999999999999", 21, 0, false, false, 999999999999999999ULL},
+        {"http://h/u/p/1000000000000000000", 19, 0, false, false, std::nullopt},
+        {"http://h/u/p/01000000000000000000.ts", 20, 3, true, true, std::nullopt},
+        {"http://h/u/p/0000000000000000000000000000012", 31, 0, false, false, 12},
+    };
+    for (const Case &c : cases) {
+        const std::optional<M3uPlainAddress> read = readPlainAddress(QString::fromLatin1(c.address));
+        ASSERT_TRUE(read) << c.address;
+        EXPECT_EQ(read->fileDigits, c.digits) << c.address;
+        EXPECT_EQ(read->fileRest, c.rest) << c.address;
+        EXPECT_EQ(read->fileDotWord, c.dotWord) << c.address;
+        EXPECT_EQ(read->fileDotAlnum, c.dotAlnum) << c.address;
+        EXPECT_EQ(read->fileNumber, c.number) << c.address;
+    }
+}
+
 TEST(M3uClassify, EpisodeNames)
 {
     struct Case {
@@ -258,6 +334,38 @@ TEST(M3uClassify, RegistryKeepsStreamIdsPerServer)
     EXPECT_TRUE(
         reg.entryItemKey(u"", std::nullopt, std::nullopt, u"https://h:80/live/u/p/12.ts").text().startsWith(u"u:"));
     EXPECT_TRUE(reg.entryItemKey(u"", std::nullopt, std::nullopt, u"http://h/live/u/P/12.ts").text().startsWith(u"u:"));
+}
+
+// Each of many logins keeps the ids it used first, however many logins came
+// before it; an id only marked seen is taken by the first login that uses it.
+TEST(M3uClassify, RegistryKeepsStreamIdsOfManyLogins)
+{
+    M3uKeyRegistry reg;
+    constexpr int logins = 12;
+    const auto address = [](int login, int id) {
+        return QStringLiteral("http://h%1/live/u/p/%2.ts").arg(login).arg(id);
+    };
+    const auto key = [&reg](const QString &address) {
+        return s(reg.entryItemKey(u"", std::nullopt, std::nullopt, address).text());
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int login = 0; login < logins; ++login) {
+            for (int id = 100 * login; id < 100 * login + 3; ++id)
+                EXPECT_EQ(key(address(login, id)), "x:" + std::to_string(id)) << round << " " << login;
+        }
+    }
+    for (int login = 0; login < logins; ++login) {
+        const std::string other = key(address((login + 1) % logins, 100 * login + 1));
+        EXPECT_EQ(other.substr(0, 2), "u:") << login;
+    }
+    EXPECT_FALSE(reg.markSeen(ItemKey::make('x', u"77")));
+    EXPECT_EQ(key(address(logins - 1, 77)), "x:77");
+    EXPECT_EQ(key(address(0, 77)).substr(0, 2), "u:");
+    EXPECT_TRUE(reg.markSeen(ItemKey::make('x', u"77")));
+    EXPECT_FALSE(reg.markSeen(ItemKey::make('x', u"1100")));
+    EXPECT_TRUE(reg.markSeen(ItemKey::make('x', u"1100")));
+    EXPECT_EQ(key(address(logins - 1, 1100)), "x:1100");
+    EXPECT_EQ(key(address(logins - 2, 1100)).substr(0, 2), "u:");
 }
 
 // Stream ids chosen so that a multiplicative hash without a seed sends every
