@@ -228,20 +228,21 @@ struct AttributeSink {
     const bool fresh = map.isEmpty();
     quint32 commonSeen = 0;
 
-    void add(m3u::AttributeName &&name, QString &&value)
+    // `common` is the name's place among the common names, or -1.
+    void add(QString &&key, int common, QString &&value)
     {
         static_assert(m3u::AttributeName::kCommonNames <= 32);
-        if (!fresh || name.common < 0) {
-            map.insertIfAbsent(std::move(name.key), std::move(value));
+        if (!fresh || common < 0) {
+            map.insertIfAbsent(std::move(key), std::move(value));
             return;
         }
-        const quint32 bit = quint32(1) << name.common;
+        const quint32 bit = quint32(1) << common;
         if (commonSeen & bit)
             return;
         commonSeen |= bit;
-        if (name.common < m3u::commonName::kEntryRead)
-            entryNamePlaces[name.common] = int(map.size()) + 1;
-        map.appendAbsent(std::move(name.key), std::move(value));
+        if (common < m3u::commonName::kEntryRead)
+            entryNamePlaces[common] = int(map.size()) + 1;
+        map.appendAbsent(std::move(key), std::move(value));
     }
 };
 
@@ -254,6 +255,7 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = start;
+    m3u::AttributeName uncommon; // the name read when it is no common one
     while (true) {
         while (i < n && isAttributeBlank(d[i]))
             ++i;
@@ -265,9 +267,10 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             ++i;
             continue;
         }
-        m3u::AttributeName name;
-        qsizetype w = i + m3u::readCommonNameBeforeEquals(text.sliced(i), name);
-        if (w == i) {
+        qsizetype nameLength = 0;
+        const m3u::AttributeName *common = m3u::readCommonNameBeforeEquals(text.sliced(i), nameLength);
+        qsizetype w = i + nameLength;
+        if (!common) {
             bool lower = true;
             w = nameEnd(d, i, n, lower);
             if (w == i) { // a quote or "=" on its own
@@ -279,10 +282,15 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
                 continue;
             }
             const QStringView rawName = text.sliced(i, w - i);
-            name = lower ? m3u::readLowerAttributeName(rawName) : m3u::readAttributeName(rawName);
+            uncommon = lower ? m3u::readLowerAttributeName(rawName) : m3u::readAttributeName(rawName);
         }
+        const m3u::AttributeName &name = common ? *common : uncommon;
         const auto valueText = [&](QStringView v) {
             return recent && name.repeating >= 0 ? recent->value(name.repeating, v) : v.toString();
+        };
+        // A common name's key is a stored copy; an uncommon one is handed over.
+        const auto add = [&](QString &&value) {
+            sink.add(common ? QString(common->key) : std::move(uncommon.key), name.common, std::move(value));
         };
         const qsizetype v = w + 1;
         QString value;
@@ -303,12 +311,12 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
                     value = valueText(text.sliced(v + 1, lastComma - v - 1));
                     i = lastComma;
                 } else {
-                    sink.add(std::move(name), valueText(text.sliced(v + 1)));
+                    add(valueText(text.sliced(v + 1)));
                     return std::nullopt;
                 }
             }
         }
-        sink.add(std::move(name), std::move(value));
+        add(std::move(value));
     }
 }
 

@@ -248,9 +248,10 @@ AttributeName readAttributeName(QStringView name);
 // The same for a name the caller found to be lower-case ASCII.
 AttributeName readLowerAttributeName(QStringView name);
 // A common name written in lower case at the start of `text` and followed by
-// "=", as most attribute names are: its length, with `name` set as
-// readLowerAttributeName sets it; 0 when the text starts otherwise.
-qsizetype readCommonNameBeforeEquals(QStringView text, AttributeName &name);
+// "=", as most attribute names are: the name as readLowerAttributeName reads
+// it (a stored copy), with `length` set to its length; null when the text
+// starts otherwise.
+const AttributeName *readCommonNameBeforeEquals(QStringView text, qsizetype &length);
 
 // A few texts met last, so that a text met again shares the stored copy
 // (playlists alternate between a handful of groups, catch-up modes ...).
