@@ -259,12 +259,24 @@ class RecentTexts {
 public:
     static constexpr int kKept = 8;
     static constexpr qsizetype kLongest = 256; // longer texts are not kept
-    // The place of the kept text equal to `text`, else -1.
+    // The place of the kept text equal to `text`, else -1. The lengths of
+    // all kept texts are compared at once; only texts of the same length are
+    // compared unit by unit.
     int indexOf(QStringView text) const
     {
-        for (int i = 0; i < kKept; ++i) {
+        const quint16 length = lengthKey(text.size());
+        unsigned same = 0; // two bits a place, the lower one tested
+#if defined(__SSE2__)
+        const __m128i lengths = _mm_load_si128(reinterpret_cast<const __m128i *>(lengths_));
+        same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(lengths, _mm_set1_epi16(short(length))))) & 0x5555u;
+#else
+        for (int i = 0; i < kKept; ++i)
+            same |= unsigned(lengths_[i] == length) << (2 * i);
+#endif
+        for (; same; same &= same - 1) {
+            const int i = __builtin_ctz(same) >> 1;
             const QString &t = texts_[i];
-            if (t.size() != text.size() || t.isNull())
+            if (t.size() != text.size())
                 continue;
             // A text that is a kept copy needs no comparison.
             const char16_t *kept = reinterpret_cast<const char16_t *>(t.constData());
@@ -278,13 +290,20 @@ public:
     int keep(QString text)
     {
         const int at = next_;
+        lengths_[at] = lengthKey(text.size());
         texts_[at] = std::move(text);
         next_ = (next_ + 1) % kKept;
         return at;
     }
 
 private:
+    static_assert(kKept == 8, "the lengths are compared eight at a time");
+    // One more than the length, 0 for a place that holds no text; texts as
+    // long as the largest key share it (their lengths are compared in full).
+    static quint16 lengthKey(qsizetype size) { return quint16(std::min<qsizetype>(size + 1, 0xFFFF)); }
+
     QString texts_[kKept];
+    alignas(16) quint16 lengths_[kKept] = {};
     int next_ = 0;
 };
 
