@@ -218,6 +218,30 @@ qsizetype nameEnd(const char16_t *d, qsizetype i, qsizetype n, bool &lower)
     return i;
 }
 
+// The position of the first `c` from `from`, or -1: indexOfChar sixteen units
+// a step, which takes most values in one or two steps, and so few
+// mispredicted ends of the loop.
+inline qsizetype indexOfCharInValue(const char16_t *d, qsizetype from, qsizetype n, char16_t c)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i vc = _mm_set1_epi16(short(c));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 8));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(lo, vc))) |
+                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(hi, vc))) << 16;
+        if (mask)
+            return i + (__builtin_ctz(mask) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
+        if (d[i] == c)
+            return i;
+    }
+    return -1;
+}
+
 // Adds an attribute unless its name is there. While the map started empty,
 // the common names met so far are the bits of `commonSeen`: most names are
 // common, and those need no search. `entryNamePlaces` notes where the names
@@ -301,7 +325,7 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             value = valueText(text.sliced(v, e - v));
             i = e;
         } else {
-            const qsizetype close = m3u::indexOfChar(text, d[v], v + 1);
+            const qsizetype close = indexOfCharInValue(d, v + 1, n, d[v]);
             if (close >= 0) {
                 value = valueText(text.sliced(v + 1, close - v - 1));
                 i = close + 1;
@@ -348,7 +372,10 @@ M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
         // A title equal to the tvg-name shares its text.
         const int tvgNamePlace = ext.entryNamePlaces[m3u::commonName::tvgName];
         const QString *tvgName = tvgNamePlace ? &ext.attributes.items()[size_t(tvgNamePlace - 1)].second : nullptr;
-        ext.title = tvgName && *tvgName == *title ? *tvgName : title->toString();
+        const bool same =
+            tvgName && tvgName->size() == title->size() &&
+            m3u::sameUnits(reinterpret_cast<const char16_t *>(tvgName->constData()), title->utf16(), title->size());
+        ext.title = same ? QString(*tvgName) : title->toString();
     }
     return ext;
 }
@@ -951,6 +978,9 @@ void M3uParser::groupsOf(const QString &text, QStringList &groups)
 // address's "|" part; later ones replace earlier ones.
 void M3uParser::setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const
 {
+    // Most entries have no headers of any kind.
+    if (userAgent_.isEmpty() && vlcHeaders.isEmpty() && pipeHeaders.isEmpty())
+        return;
     std::vector<M3uTextMap::Pair> headers;
     if (!userAgent_.isEmpty())
         headers.emplace_back(QStringLiteral("User-Agent"), userAgent_);
