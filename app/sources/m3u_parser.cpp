@@ -885,7 +885,8 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
         e.invalid = checkEntryScheme(e.url, options_.isLocalFile);
 
     const M3uEntryAttributes a = entryAttributesOf(ext);
-    setNames(e, ext.title, a);
+    const bool titled = !ext.title.isEmpty(); // the name is the title, handed over
+    setNames(e, std::move(ext.title), a);
     const M3uEntryClass cls = classify(e, plain, a, tags.isVod);
     // The key's slot in its section's table is fetched while the rules
     // before the key run.
@@ -899,7 +900,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     setHeaders(e, tags.vlcHeaders, split.headers);
     if (e.kind == MediaKind::episode)
         e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText, &nameKeys_);
-    assignKey(e, ext.title, streamAddress);
+    assignKey(e, titled ? e.name : ext.title, streamAddress);
     count(e);
     setDetails(e, a, std::move(tags.kodiProps));
     e.attributes = std::move(ext.attributes);
@@ -923,13 +924,14 @@ std::optional<M3uInvalidReason> M3uParser::resolveAddress(QString &address)
     return std::nullopt;
 }
 
-// Ids, and the name: the title, else the tvg-name, else from the address.
-void M3uParser::setNames(M3uEntry &e, const QString &title, const M3uEntryAttributes &a)
+// Ids, and the name: the title, else the tvg-name, else from the address. A
+// title that names the entry is moved into it.
+void M3uParser::setNames(M3uEntry &e, QString &&title, const M3uEntryAttributes &a)
 {
     setTrimmedAttribute(e.tvgId, a.tvgId);
     setTrimmedAttribute(e.tvgName, a.tvgName);
     if (!title.isEmpty())
-        e.name = title;
+        e.name = std::move(title);
     else if (e.tvgName)
         e.name = *e.tvgName;
     else
