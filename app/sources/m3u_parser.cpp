@@ -1051,8 +1051,10 @@ void M3uParser::setDetails(M3uEntry &e, const M3uEntryAttributes &a, M3uTextMap 
             e.logo.reset();
     }
     e.number = parseChannelNumber(a.chno);
-    e.drm = hasDrmKodiProp(kodiProps);
-    e.kodiProps = std::move(kodiProps);
+    if (!kodiProps.isEmpty()) { // most entries have none: nothing to hand over
+        e.drm = hasDrmKodiProp(kodiProps);
+        e.kodiProps = std::move(kodiProps);
+    }
     if (a.shift)
         e.tvgShiftMinutes = parseTvgShift(QStringView(*a.shift));
     if (!e.tvgShiftMinutes)
