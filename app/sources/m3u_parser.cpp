@@ -253,11 +253,11 @@ struct AttributeSink {
     quint32 commonSeen = 0;
 
     // `common` is the name's place among the common names, or -1.
-    void add(QString &&key, int common, QString &&value)
+    void add(const QString &key, int common, QString &&value)
     {
         static_assert(m3u::AttributeName::kCommonNames <= 32);
         if (!fresh || common < 0) {
-            map.insertIfAbsent(std::move(key), std::move(value));
+            map.insertIfAbsent(key, std::move(value));
             return;
         }
         const quint32 bit = quint32(1) << common;
@@ -266,7 +266,7 @@ struct AttributeSink {
         commonSeen |= bit;
         if (common < m3u::commonName::kEntryRead)
             entryNamePlaces[common] = int(map.size()) + 1;
-        map.appendAbsent(std::move(key), std::move(value));
+        map.appendAbsent(key, std::move(value));
     }
 };
 
@@ -312,10 +312,7 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
         const auto valueText = [&](QStringView v) {
             return recent && name.repeating >= 0 ? recent->value(name.repeating, v) : v.toString();
         };
-        // A common name's key is a stored copy; an uncommon one is handed over.
-        const auto add = [&](QString &&value) {
-            sink.add(common ? QString(common->key) : std::move(uncommon.key), name.common, std::move(value));
-        };
+        const auto add = [&](QString &&value) { sink.add(name.key, name.common, std::move(value)); };
         const qsizetype v = w + 1;
         QString value;
         if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {

@@ -339,14 +339,15 @@ public:
 
     // Adds the pair unless the key is there (the first value wins).
     bool insertIfAbsent(QString key, QString value);
-    // Adds a pair whose key the caller knows is not in the map.
-    void appendAbsent(QString &&key, QString &&value)
+    // Adds a pair whose key the caller knows is not in the map. The key is
+    // shared: mostly a stored name, whose copy counts no references.
+    void appendAbsent(const QString &key, QString &&value)
     {
         if (index_.isEmpty() && size() < kIndexFrom) {
-            items_.emplace_back(std::move(key), std::move(value));
+            items_.emplace_back(key, std::move(value));
             return;
         }
-        append(std::move(key), std::move(value));
+        append(key, std::move(value));
     }
     // Sets the key, replacing an existing value of the same key.
     void set(QString key, QString value);
