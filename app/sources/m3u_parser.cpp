@@ -218,6 +218,30 @@ qsizetype nameEnd(const char16_t *d, qsizetype i, qsizetype n, bool &lower)
     return i;
 }
 
+// The position of the first `c` from `from`, or -1: indexOfChar sixteen units
+// a step, which takes most values in one or two steps, and so few
+// mispredicted ends of the loop.
+inline qsizetype indexOfCharInValue(const char16_t *d, qsizetype from, qsizetype n, char16_t c)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i vc = _mm_set1_epi16(short(c));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 8));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(lo, vc))) |
+                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(hi, vc))) << 16;
+        if (mask)
+            return i + (__builtin_ctz(mask) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
+        if (d[i] == c)
+            return i;
+    }
+    return -1;
+}
+
 // Adds an attribute unless its name is there. While the map started empty,
 // the common names met so far are the bits of `commonSeen`: most names are
 // common, and those need no search. `entryNamePlaces` notes where the names
@@ -228,20 +252,21 @@ struct AttributeSink {
     const bool fresh = map.isEmpty();
     quint32 commonSeen = 0;
 
-    void add(m3u::AttributeName &&name, QString &&value)
+    // `common` is the name's place among the common names, or -1.
+    void add(const QString &key, int common, QString &&value)
     {
         static_assert(m3u::AttributeName::kCommonNames <= 32);
-        if (!fresh || name.common < 0) {
-            map.insertIfAbsent(std::move(name.key), std::move(value));
+        if (!fresh || common < 0) {
+            map.insertIfAbsent(key, std::move(value));
             return;
         }
-        const quint32 bit = quint32(1) << name.common;
+        const quint32 bit = quint32(1) << common;
         if (commonSeen & bit)
             return;
         commonSeen |= bit;
-        if (name.common < m3u::commonName::kEntryRead)
-            entryNamePlaces[name.common] = int(map.size()) + 1;
-        map.appendAbsent(std::move(name.key), std::move(value));
+        if (common < m3u::commonName::kEntryRead)
+            entryNamePlaces[common] = int(map.size()) + 1;
+        map.appendAbsent(key, std::move(value));
     }
 };
 
@@ -254,6 +279,7 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = start;
+    m3u::AttributeName uncommon; // the name read when it is no common one
     while (true) {
         while (i < n && isAttributeBlank(d[i]))
             ++i;
@@ -265,9 +291,10 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             ++i;
             continue;
         }
-        m3u::AttributeName name;
-        qsizetype w = i + m3u::readCommonNameBeforeEquals(text.sliced(i), name);
-        if (w == i) {
+        qsizetype nameLength = 0;
+        const m3u::AttributeName *common = m3u::readCommonNameBeforeEquals(text.sliced(i), nameLength);
+        qsizetype w = i + nameLength;
+        if (!common) {
             bool lower = true;
             w = nameEnd(d, i, n, lower);
             if (w == i) { // a quote or "=" on its own
@@ -279,11 +306,13 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
                 continue;
             }
             const QStringView rawName = text.sliced(i, w - i);
-            name = lower ? m3u::readLowerAttributeName(rawName) : m3u::readAttributeName(rawName);
+            uncommon = lower ? m3u::readLowerAttributeName(rawName) : m3u::readAttributeName(rawName);
         }
+        const m3u::AttributeName &name = common ? *common : uncommon;
         const auto valueText = [&](QStringView v) {
             return recent && name.repeating >= 0 ? recent->value(name.repeating, v) : v.toString();
         };
+        const auto add = [&](QString &&value) { sink.add(name.key, name.common, std::move(value)); };
         const qsizetype v = w + 1;
         QString value;
         if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {
@@ -293,7 +322,7 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             value = valueText(text.sliced(v, e - v));
             i = e;
         } else {
-            const qsizetype close = m3u::indexOfChar(text, d[v], v + 1);
+            const qsizetype close = indexOfCharInValue(d, v + 1, n, d[v]);
             if (close >= 0) {
                 value = valueText(text.sliced(v + 1, close - v - 1));
                 i = close + 1;
@@ -303,12 +332,12 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
                     value = valueText(text.sliced(v + 1, lastComma - v - 1));
                     i = lastComma;
                 } else {
-                    sink.add(std::move(name), valueText(text.sliced(v + 1)));
+                    add(valueText(text.sliced(v + 1)));
                     return std::nullopt;
                 }
             }
         }
-        sink.add(std::move(name), std::move(value));
+        add(std::move(value));
     }
 }
 
@@ -340,7 +369,10 @@ M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
         // A title equal to the tvg-name shares its text.
         const int tvgNamePlace = ext.entryNamePlaces[m3u::commonName::tvgName];
         const QString *tvgName = tvgNamePlace ? &ext.attributes.items()[size_t(tvgNamePlace - 1)].second : nullptr;
-        ext.title = tvgName && *tvgName == *title ? *tvgName : title->toString();
+        const bool same =
+            tvgName && tvgName->size() == title->size() &&
+            m3u::sameUnits(reinterpret_cast<const char16_t *>(tvgName->constData()), title->utf16(), title->size());
+        ext.title = same ? QString(*tvgName) : title->toString();
     }
     return ext;
 }
@@ -919,7 +951,8 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
         e.invalid = checkEntryScheme(e.url, options_.isLocalFile);
 
     const M3uEntryAttributes a = entryAttributesOf(ext);
-    setNames(e, ext.title, a);
+    const bool titled = !ext.title.isEmpty(); // the name is the title, handed over
+    setNames(e, std::move(ext.title), a);
     const M3uEntryClass cls = classify(e, plain, a, tags.isVod);
     // The key's slot in its section's table is fetched while the rules
     // before the key run.
@@ -931,7 +964,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     setHeaders(e, tags.vlcHeaders, split.headers);
     if (e.kind == MediaKind::episode)
         e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText, &nameKeys_);
-    assignKey(e, ext.title, e.invalid ? nullptr : &streamAddress);
+    assignKey(e, titled ? e.name : ext.title, e.invalid ? nullptr : &streamAddress);
     count(e);
     setDetails(e, a, std::move(tags.kodiProps));
     e.attributes = std::move(ext.attributes);
@@ -955,13 +988,14 @@ std::optional<M3uInvalidReason> M3uParser::resolveAddress(QString &address)
     return std::nullopt;
 }
 
-// Ids, and the name: the title, else the tvg-name, else from the address.
-void M3uParser::setNames(M3uEntry &e, const QString &title, const M3uEntryAttributes &a)
+// Ids, and the name: the title, else the tvg-name, else from the address. A
+// title that names the entry is moved into it.
+void M3uParser::setNames(M3uEntry &e, QString &&title, const M3uEntryAttributes &a)
 {
     setTrimmedAttribute(e.tvgId, a.tvgId);
     setTrimmedAttribute(e.tvgName, a.tvgName);
     if (!title.isEmpty())
-        e.name = title;
+        e.name = std::move(title);
     else if (e.tvgName)
         e.name = *e.tvgName;
     else
@@ -1010,6 +1044,9 @@ void M3uParser::groupsOf(const QString &text, QStringList &groups)
 // address's "|" part; later ones replace earlier ones.
 void M3uParser::setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const
 {
+    // Most entries have no headers of any kind.
+    if (userAgent_.isEmpty() && vlcHeaders.isEmpty() && pipeHeaders.isEmpty())
+        return;
     std::vector<M3uTextMap::Pair> headers;
     if (!userAgent_.isEmpty())
         headers.emplace_back(QStringLiteral("User-Agent"), userAgent_);
@@ -1078,8 +1115,10 @@ void M3uParser::setDetails(M3uEntry &e, const M3uEntryAttributes &a, M3uTextMap 
             e.logo.reset();
     }
     e.number = parseChannelNumber(a.chno);
-    e.drm = hasDrmKodiProp(kodiProps);
-    e.kodiProps = std::move(kodiProps);
+    if (!kodiProps.isEmpty()) { // most entries have none: nothing to hand over
+        e.drm = hasDrmKodiProp(kodiProps);
+        e.kodiProps = std::move(kodiProps);
+    }
     if (a.shift)
         e.tvgShiftMinutes = parseTvgShift(QStringView(*a.shift));
     if (!e.tvgShiftMinutes)

@@ -228,7 +228,7 @@ private:
     bool addUrlLineInto(QStringView line, std::vector<M3uEntry> &out);
     // The steps of an address line, in the order of their rules.
     std::optional<M3uInvalidReason> resolveAddress(QString &address);
-    static void setNames(M3uEntry &e, const QString &title, const M3uEntryAttributes &a);
+    static void setNames(M3uEntry &e, QString &&title, const M3uEntryAttributes &a);
     QStringView setGroups(M3uEntry &e, const QString *groupTitleAttribute, QString &trimmedStore);
     void groupsOf(const QString &text, QStringList &groups);
     void setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const;

@@ -219,26 +219,47 @@ AttributeName readLowerAttributeName(QStringView name)
 
 namespace {
 
-// The common names by their first four code units and their length, in
-// buckets by three of their first six units (the sixth is the "=" after a
-// name of five), the names an entry reads first in each.
+// The common names with their "=", in buckets by three of their first six
+// units (the sixth is the "=" after a name of five), the names an entry reads
+// first in each. A name is compared with a text in one masked comparison of
+// sixteen units, whatever its length: no branch depends on which name it is.
 struct CommonNameStarts {
     static constexpr size_t kBuckets = 64;
     static constexpr int kPerBucket = 4;
+    static constexpr qsizetype kUnits = 16; // the longest common name and its "=" fit
     struct Start {
-        quint64 head = 0;
+        alignas(16) char16_t units[kUnits] = {}; // the name and "=", then zeros
+        alignas(16) char16_t mask[kUnits] = {};  // all bits set over the name and "="
         qsizetype length = 0;
-        const CommonOfLength::Candidate *name = nullptr;
+        AttributeName name;
     };
     Start starts[kBuckets][kPerBucket];
     int counts[kBuckets] = {};
 
     static size_t bucketOf(const char16_t *d) { return size_t(d[0] + d[4] * 5 + d[5] * 3) % kBuckets; }
+
+    // Whether the kUnits units at `d` start with the name and its "=".
+    static bool matches(const char16_t *d, const Start &start)
+    {
+#if defined(__SSE2__)
+        const auto half = [&](int h) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 8 * h));
+            const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i *>(start.mask + 8 * h));
+            const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i *>(start.units + 8 * h));
+            return _mm_cmpeq_epi16(_mm_and_si128(v, m), u);
+        };
+        return _mm_movemask_epi8(_mm_and_si128(half(0), half(1))) == 0xFFFF;
+#else
+        char16_t differ = 0;
+        for (qsizetype i = 0; i < kUnits; ++i)
+            differ |= char16_t((d[i] & start.mask[i]) ^ start.units[i]);
+        return differ == 0;
+#endif
+    }
 };
 
-} // namespace
-
-qsizetype readCommonNameBeforeEquals(QStringView text, AttributeName &name)
+// Built once, out of line: the reading's own frame stays small.
+[[gnu::noinline]] const CommonNameStarts &commonNameStarts()
 {
     static const CommonNameStarts table = [] {
         CommonNameStarts t;
@@ -248,35 +269,50 @@ qsizetype readCommonNameBeforeEquals(QStringView text, AttributeName &name)
                 continue;
             const QString withEquals = common.name + u'=';
             const auto *d = reinterpret_cast<const char16_t *>(withEquals.constData());
-            Q_ASSERT(common.name.size() >= 5);
+            Q_ASSERT(common.name.size() >= 5 && withEquals.size() <= CommonNameStarts::kUnits);
             const size_t bucket = CommonNameStarts::bucketOf(d);
             Q_ASSERT(t.counts[bucket] < CommonNameStarts::kPerBucket);
             if (t.counts[bucket] == CommonNameStarts::kPerBucket) // left to the general reading
                 continue;
             CommonNameStarts::Start &start = t.starts[bucket][t.counts[bucket]++];
-            std::memcpy(&start.head, d, sizeof start.head);
+            for (qsizetype i = 0; i < withEquals.size(); ++i) {
+                start.units[i] = d[i];
+                start.mask[i] = 0xFFFF;
+            }
             start.length = common.name.size();
-            start.name = candidate;
+            start.name = AttributeName{*candidate->name, candidate->common, candidate->repeating};
         }
         return t;
     }();
+    return table;
+}
+
+} // namespace
+
+const AttributeName *readCommonNameBeforeEquals(QStringView text, qsizetype &length)
+{
+    static const CommonNameStarts &table = commonNameStarts();
     const qsizetype n = text.size();
     if (n < 6) // the shortest common name and its "="
-        return 0;
+        return nullptr;
     const char16_t *d = text.utf16();
-    quint64 head;
-    std::memcpy(&head, d, sizeof head);
+    // A short text is compared in a copy padded with zeros, which no name's
+    // "=" matches.
+    char16_t padded[CommonNameStarts::kUnits];
+    if (n < CommonNameStarts::kUnits) {
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, d, size_t(n) * sizeof(char16_t));
+        d = padded;
+    }
     const size_t bucket = CommonNameStarts::bucketOf(d);
     for (int k = 0; k < table.counts[bucket]; ++k) {
         const CommonNameStarts::Start &start = table.starts[bucket][k];
-        const qsizetype len = start.length;
-        if (start.head != head || len >= n || d[len] != u'=' ||
-            !sameUnits(d + 4, reinterpret_cast<const char16_t *>(start.name->name->constData()) + 4, len - 4))
+        if (!CommonNameStarts::matches(d, start))
             continue;
-        name = AttributeName{*start.name->name, start.name->common, start.name->repeating};
-        return len;
+        length = start.length;
+        return &start.name;
     }
-    return 0;
+    return nullptr;
 }
 
 QString attributeKey(QStringView name, int *repeating)
@@ -474,10 +510,30 @@ static QString cleanHeaderValue(QStringView v)
     return t.size() == out.size() ? out : t.toString();
 }
 
+// The last "|", or -1. Sixteen units a step: most addresses have none, and
+// are scanned whole in a few steps.
+static qsizetype lastBar(QStringView line)
+{
+    const char16_t *d = line.utf16();
+    qsizetype end = line.size(); // the units before `end` are left
+#if defined(__SSE2__)
+    const __m128i bar = _mm_set1_epi16(short(u'|'));
+    for (; end >= 16; end -= 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + end - 16));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + end - 8));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(lo, bar))) |
+                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(hi, bar))) << 16;
+        if (mask)
+            return end - 16 + ((31 - __builtin_clz(mask)) >> 1);
+    }
+#endif
+    return lastIndexOfChar(line.first(end), u'|');
+}
+
 PipeSplit splitPipeHeaders(QStringView line)
 {
     PipeSplit result;
-    const qsizetype bar = lastIndexOfChar(line, u'|');
+    const qsizetype bar = lastBar(line);
     if (bar < 0 || !isHeaderTail(line.sliced(bar + 1))) {
         result.address = line.toString();
         return result;
@@ -515,7 +571,7 @@ PipeSplit splitPipeHeaders(QStringView line)
 
 std::optional<QString> pipeHeaderTail(QStringView line)
 {
-    const qsizetype bar = lastIndexOfChar(line, u'|');
+    const qsizetype bar = lastBar(line);
     if (bar < 0 || !isHeaderTail(line.sliced(bar + 1)))
         return std::nullopt;
     return line.sliced(bar + 1).toString();

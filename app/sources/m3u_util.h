@@ -248,9 +248,10 @@ AttributeName readAttributeName(QStringView name);
 // The same for a name the caller found to be lower-case ASCII.
 AttributeName readLowerAttributeName(QStringView name);
 // A common name written in lower case at the start of `text` and followed by
-// "=", as most attribute names are: its length, with `name` set as
-// readLowerAttributeName sets it; 0 when the text starts otherwise.
-qsizetype readCommonNameBeforeEquals(QStringView text, AttributeName &name);
+// "=", as most attribute names are: the name as readLowerAttributeName reads
+// it (a stored copy), with `length` set to its length; null when the text
+// starts otherwise.
+const AttributeName *readCommonNameBeforeEquals(QStringView text, qsizetype &length);
 
 // A few texts met last, so that a text met again shares the stored copy
 // (playlists alternate between a handful of groups, catch-up modes ...).
@@ -258,12 +259,24 @@ class RecentTexts {
 public:
     static constexpr int kKept = 8;
     static constexpr qsizetype kLongest = 256; // longer texts are not kept
-    // The place of the kept text equal to `text`, else -1.
+    // The place of the kept text equal to `text`, else -1. The lengths of
+    // all kept texts are compared at once; only texts of the same length are
+    // compared unit by unit.
     int indexOf(QStringView text) const
     {
-        for (int i = 0; i < kKept; ++i) {
+        const quint16 length = lengthKey(text.size());
+        unsigned same = 0; // two bits a place, the lower one tested
+#if defined(__SSE2__)
+        const __m128i lengths = _mm_load_si128(reinterpret_cast<const __m128i *>(lengths_));
+        same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(lengths, _mm_set1_epi16(short(length))))) & 0x5555u;
+#else
+        for (int i = 0; i < kKept; ++i)
+            same |= unsigned(lengths_[i] == length) << (2 * i);
+#endif
+        for (; same; same &= same - 1) {
+            const int i = __builtin_ctz(same) >> 1;
             const QString &t = texts_[i];
-            if (t.size() != text.size() || t.isNull())
+            if (t.size() != text.size())
                 continue;
             // A text that is a kept copy needs no comparison.
             const char16_t *kept = reinterpret_cast<const char16_t *>(t.constData());
@@ -277,13 +290,20 @@ public:
     int keep(QString text)
     {
         const int at = next_;
+        lengths_[at] = lengthKey(text.size());
         texts_[at] = std::move(text);
         next_ = (next_ + 1) % kKept;
         return at;
     }
 
 private:
+    static_assert(kKept == 8, "the lengths are compared eight at a time");
+    // One more than the length, 0 for a place that holds no text; texts as
+    // long as the largest key share it (their lengths are compared in full).
+    static quint16 lengthKey(qsizetype size) { return quint16(std::min<qsizetype>(size + 1, 0xFFFF)); }
+
     QString texts_[kKept];
+    alignas(16) quint16 lengths_[kKept] = {};
     int next_ = 0;
 };
 
@@ -319,14 +339,15 @@ public:
 
     // Adds the pair unless the key is there (the first value wins).
     bool insertIfAbsent(QString key, QString value);
-    // Adds a pair whose key the caller knows is not in the map.
-    void appendAbsent(QString &&key, QString &&value)
+    // Adds a pair whose key the caller knows is not in the map. The key is
+    // shared: mostly a stored name, whose copy counts no references.
+    void appendAbsent(const QString &key, QString &&value)
     {
         if (index_.isEmpty() && size() < kIndexFrom) {
-            items_.emplace_back(std::move(key), std::move(value));
+            items_.emplace_back(key, std::move(value));
             return;
         }
-        append(std::move(key), std::move(value));
+        append(key, std::move(value));
     }
     // Sets the key, replacing an existing value of the same key.
     void set(QString key, QString value);

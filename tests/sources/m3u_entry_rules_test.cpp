@@ -199,4 +199,102 @@ TEST(M3uEntryRules, SeriesNameFromTheNameElseTvgNameElseTheWholeName)
     }
 }
 
+// A common name is read at the start of a text of any length, the name
+// and its "=" held in the first units or reaching past them, and only when
+// the whole name and its "=" are there.
+TEST(M3uEntryRules, CommonNamesAreReadBeforeTheirEqualsSignInTextsOfAnyLength)
+{
+    const char *const names[] = {"tvg-id",         "tvg-name",     "tvg-logo",    "group-title",  "tvg-chno",
+                                 "tvg-shift",      "radio",        "realtime",    "catchup",      "catchup-days",
+                                 "catchup-source", "catchup-type", "timeshift",   "tvg-rec",      "tvg-url",
+                                 "x-tvg-url",      "url-tvg",      "tvg-country", "tvg-language", "tvg-type"};
+    for (const char *name : names) {
+        const QString n = QString::fromLatin1(name);
+        for (int tail = 0; tail <= 12; ++tail) {
+            const QString value = QString(tail, u'v');
+            struct Case {
+                QString text;
+                bool read;
+            } cases[] = {
+                {n + u'=' + value, true},
+                {n + u'=' + u'"' + value, true},
+                {n + u' ' + u'=' + value, false},
+                {n + u'x' + u'=' + value, false},
+                {n.first(n.size() - 1) + u'=' + value, false},
+                {n.first(n.size() - 1) + u'X' + u'=' + value, false},
+                {u'X' + n.sliced(1) + u'=' + value, false},
+                {n + value, false},
+            };
+            for (const Case &c : cases) {
+                qsizetype length = -1;
+                const m3u::AttributeName *read = m3u::readCommonNameBeforeEquals(c.text, length);
+                if (!c.read) {
+                    EXPECT_EQ(read, nullptr) << s(c.text);
+                    continue;
+                }
+                ASSERT_NE(read, nullptr) << s(c.text);
+                EXPECT_EQ(length, n.size()) << s(c.text);
+                const m3u::AttributeName general = m3u::readLowerAttributeName(n);
+                EXPECT_EQ(read->key, n) << s(c.text);
+                EXPECT_EQ(read->common, general.common) << s(c.text);
+                EXPECT_EQ(read->repeating, general.repeating) << s(c.text);
+            }
+        }
+    }
+}
+
+// The address is the text before the last "|" that starts request headers,
+// wherever that "|" is; an address without one is kept whole.
+TEST(M3uEntryRules, PipeHeadersSplitAtTheLastBarAtAnyPosition)
+{
+    for (int length = 1; length <= 40; ++length) {
+        QString address = QStringLiteral("h://");
+        while (address.size() < length)
+            address += QChar(char16_t(u'a' + address.size() % 26));
+        address.truncate(length);
+        const QString plain = address;
+        EXPECT_EQ(s(m3u::splitPipeHeaders(plain).address), s(plain));
+        EXPECT_FALSE(m3u::pipeHeaderTail(plain));
+
+        const m3u::PipeSplit one = m3u::splitPipeHeaders(address + QStringLiteral("|User-Agent=x"));
+        EXPECT_EQ(s(one.address), s(address));
+        EXPECT_EQ(s(one.headers.value(u"User-Agent")), "x");
+
+        // An earlier bar belongs to the address.
+        for (int bar = 0; bar < length; bar += 7) {
+            QString withBar = address;
+            withBar[bar] = u'|';
+            const m3u::PipeSplit split = m3u::splitPipeHeaders(withBar + QStringLiteral("|Referer=r"));
+            EXPECT_EQ(s(split.address), s(m3u::trimmed(withBar).toString())) << bar;
+            EXPECT_EQ(s(split.headers.value(u"Referer")), "r");
+            EXPECT_EQ(s(m3u::pipeHeaderTail(withBar + QStringLiteral("|Referer=r")).value_or(QString())), "Referer=r");
+        }
+    }
+}
+
+// Recent texts find a kept text among others of the same and of other
+// lengths, the empty text only once it is kept, and no text once eight
+// others were kept after it.
+TEST(M3uEntryRules, RecentTextsFindEachKeptText)
+{
+    m3u::RecentTexts recent;
+    EXPECT_EQ(recent.indexOf(u""), -1);
+    EXPECT_EQ(recent.indexOf(u"UK | Sports"), -1);
+    const char16_t *const texts[] = {u"UK | Sports", u"DE | Kinder", u"", u"Movies", u"UK | Sport", u"x"};
+    int places[std::size(texts)];
+    for (size_t i = 0; i < std::size(texts); ++i)
+        places[i] = recent.keep(QString::fromUtf16(texts[i]));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        const QString copy = QString::fromUtf16(texts[i]); // equal, not the kept copy
+        EXPECT_EQ(recent.indexOf(copy), places[i]) << s(copy);
+        EXPECT_EQ(recent.indexOf(recent.at(places[i])), places[i]) << s(copy);
+    }
+    EXPECT_EQ(recent.indexOf(u"UK | Sporty"), -1);
+    EXPECT_EQ(recent.indexOf(u"FR | Kinder"), -1);
+    for (int i = 0; i < m3u::RecentTexts::kKept; ++i)
+        recent.keep(QStringLiteral("other %1").arg(i));
+    for (const char16_t *text : texts)
+        EXPECT_EQ(recent.indexOf(QString::fromUtf16(text)), -1) << s(QString::fromUtf16(text));
+}
+
 } // namespace
