@@ -1,6 +1,7 @@
 #include "sources/m3u_parser.h"
 
 #include "frame/async/ready_step.h"
+#include "sources/m3u_line_texts.h"
 
 #include <cmath>
 
@@ -271,8 +272,11 @@ struct AttributeSink {
 };
 
 // The scan with the title as a view into the text.
+// `texts`, when given, holds the copies of the values that are not shared
+// with recent ones.
 std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, bool titleMode, M3uTextMap &map,
-                                          m3u::RecentAttributeValues *recent = nullptr, int *entryNamePlaces = nullptr)
+                                          m3u::RecentAttributeValues *recent = nullptr, int *entryNamePlaces = nullptr,
+                                          m3u::LineTexts *texts = nullptr)
 {
     std::array<int, m3u::commonName::kEntryRead> unused;
     AttributeSink sink{map, entryNamePlaces ? entryNamePlaces : unused.data()};
@@ -310,7 +314,9 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
         }
         const m3u::AttributeName &name = common ? *common : uncommon;
         const auto valueText = [&](QStringView v) {
-            return recent && name.repeating >= 0 ? recent->value(name.repeating, v) : v.toString();
+            if (recent && name.repeating >= 0)
+                return recent->value(name.repeating, v);
+            return texts ? texts->copy(v) : v.toString();
         };
         const auto add = [&](QString &&value) { sink.add(name.key, name.common, std::move(value)); };
         const qsizetype v = w + 1;
@@ -364,15 +370,19 @@ M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
         else
             break;
     }
+    // The values and the title are copied into one block: each value has an
+    // "=" and the title a "," of its own before it in the line, so the line's
+    // length holds them with a terminator each.
+    m3u::LineTexts texts(rest.size() + 1);
     if (const std::optional<QStringView> title =
-            scanAttributes(rest, i, true, ext.attributes, recent, ext.entryNamePlaces.data())) {
+            scanAttributes(rest, i, true, ext.attributes, recent, ext.entryNamePlaces.data(), &texts)) {
         // A title equal to the tvg-name shares its text.
         const int tvgNamePlace = ext.entryNamePlaces[m3u::commonName::tvgName];
         const QString *tvgName = tvgNamePlace ? &ext.attributes.items()[size_t(tvgNamePlace - 1)].second : nullptr;
         const bool same =
             tvgName && tvgName->size() == title->size() &&
             m3u::sameUnits(reinterpret_cast<const char16_t *>(tvgName->constData()), title->utf16(), title->size());
-        ext.title = same ? QString(*tvgName) : title->toString();
+        ext.title = same ? QString(*tvgName) : texts.copy(*title);
     }
     return ext;
 }

@@ -1,0 +1,73 @@
+#include "sources/m3u_line_texts.h"
+
+#include "frame/support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using namespace torvel;
+
+namespace {
+
+bool terminated(const QString &s) { return s.utf16()[s.size()] == 0; }
+
+} // namespace
+
+// The texts of one block behave as texts of their own: each is its copy,
+// terminated, and a change to one, shared or not, touches no other.
+TEST(M3uLineTexts, TextsOfOneBlockAreIndependent)
+{
+    const QString line = QStringLiteral("tvg-id=\"a.fr\" tvg-name=\"Alpha\" tvg-logo=\"http://l/a.png\"");
+    std::optional<m3u::LineTexts> texts(std::in_place, line.size());
+    const auto cut = [&](const char16_t *part) {
+        return QStringView(line).sliced(line.indexOf(QStringView(part)), QStringView(part).size());
+    };
+    QString id = texts->copy(cut(u"a.fr"));
+    QString name = texts->copy(cut(u"Alpha"));
+    QString logo = texts->copy(cut(u"http://l/a.png"));
+    texts.reset(); // the texts keep the block
+    EXPECT_EQ(id, QStringLiteral("a.fr"));
+    EXPECT_EQ(name, QStringLiteral("Alpha"));
+    EXPECT_EQ(logo, QStringLiteral("http://l/a.png"));
+    for (const QString *s : {&id, &name, &logo})
+        EXPECT_TRUE(terminated(*s)) << s->toStdString();
+
+    const QString shared = name;
+    name.append(QStringLiteral(" HD")); // shared: copied first
+    EXPECT_EQ(name, QStringLiteral("Alpha HD"));
+    EXPECT_EQ(shared, QStringLiteral("Alpha"));
+    EXPECT_EQ(logo, QStringLiteral("http://l/a.png"));
+    id.append(QStringLiteral("-long-enough-to-pass-the-next-text")); // the block is shared with logo
+    id.prepend(u'x');
+    id[1] = u'A';
+    EXPECT_EQ(id, QStringLiteral("xA.fr-long-enough-to-pass-the-next-text"));
+    EXPECT_EQ(logo, QStringLiteral("http://l/a.png"));
+    EXPECT_EQ(shared, QStringLiteral("Alpha"));
+    EXPECT_TRUE(terminated(id) && terminated(logo) && terminated(shared));
+
+    // The last holder of the block changes it in place or grows it.
+    QString last = std::move(logo);
+    id = QString();
+    last.append(QString(500, u'z'));
+    last.remove(0, 7);
+    EXPECT_EQ(last, QStringLiteral("l/a.png") + QString(500, u'z'));
+    EXPECT_TRUE(terminated(last));
+}
+
+TEST(M3uLineTexts, EmptyAndOverflowingTextsGetTheirOwn)
+{
+    m3u::LineTexts texts(8);
+    EXPECT_TRUE(texts.copy(QStringView()).isNull());
+    const QString empty = texts.copy(QStringView(u""));
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isNull());
+    const QString a = texts.copy(u"abc");       // 4 of 8
+    const QString b = texts.copy(u"defghijkl"); // does not fit: its own
+    const QString c = texts.copy(u"mno");       // 8 of 8
+    const QString d = texts.copy(u"p");         // full: its own
+    EXPECT_EQ(a + b + c + d, QStringLiteral("abcdefghijklmnop"));
+    for (const QString *s : {&a, &b, &c, &d})
+        EXPECT_TRUE(terminated(*s));
+}
