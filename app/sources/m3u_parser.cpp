@@ -960,15 +960,18 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     if (!e.invalid && !plain) // a plain address is an http or https one
         e.invalid = checkEntryScheme(e.url, options_.isLocalFile);
 
+    // The key's slot is fetched while the rules before the key run, in the
+    // table of every section: the section is known only once the entry is
+    // classified, and the fetch takes longer than those rules.
+    const M3uStreamAddress streamAddress = e.invalid ? M3uStreamAddress{} : readStreamAddress(e.url, plain);
+    if (!e.invalid) {
+        for (M3uKeyRegistry &registry : registries_)
+            registry.prefetch(streamAddress);
+    }
     const M3uEntryAttributes a = entryAttributesOf(ext);
     const bool titled = !ext.title.isEmpty(); // the name is the title, handed over
     setNames(e, std::move(ext.title), a);
     const M3uEntryClass cls = classify(e, plain, a, tags.isVod);
-    // The key's slot in its section's table is fetched while the rules
-    // before the key run.
-    const M3uStreamAddress streamAddress = e.invalid ? M3uStreamAddress{} : readStreamAddress(e.url, plain);
-    if (!e.invalid)
-        registries_[int(sectionOf(e.kind))].prefetch(streamAddress);
     QString trimmedGroupTitle;
     const QStringView groupText = setGroups(e, a.group, trimmedGroupTitle);
     setHeaders(e, tags.vlcHeaders, split.headers);
