@@ -316,7 +316,9 @@ static void BM_M3uDecodeAndSplit(benchmark::State &state)
         qint64 count = 0;
         void text(QStringView t) override
         {
-            splitter.split(t, [this](QStringView) { ++count; });
+            splitter.start(t);
+            for (QStringView line; splitter.nextLine(line);)
+                ++count;
         }
     };
     for (auto _ : state) {

@@ -20,6 +20,16 @@ namespace torvel {
 
 namespace {
 
+// Digits without their leading zeros, one kept for a zero: how an "x:" key
+// holds a numeric id.
+QStringView withoutLeadingZeros(QStringView digits)
+{
+    qsizetype z = 0;
+    while (z + 1 < digits.size() && digits[z] == u'0')
+        ++z;
+    return digits.sliced(z);
+}
+
 template <typename Pred>
 qsizetype runOf(QStringView s, qsizetype from, Pred pred)
 {
@@ -293,13 +303,8 @@ void readFileFacts(M3uPlainAddress &a)
     a.fileDigitsFrom = from;
     a.fileDigits = i - from;
     a.fileRest = n - i;
-    if (a.fileDigits > 0) {
-        qsizetype zeros = 0;
-        while (zeros + 1 < a.fileDigits && d[from + zeros] == u'0')
-            ++zeros;
-        if (a.fileDigits - zeros <= 18)
-            a.fileNumber = value; // fewer than 20 digits: no wrap
-    }
+    if (a.fileDigits > 0 && withoutLeadingZeros(QStringView(d + from, a.fileDigits)).size() <= 18)
+        a.fileNumber = value; // fewer than 20 digits: no wrap
     if (a.fileRest >= 2 && d[i] == u'.') {
         bool word = true, alnum = true;
         for (qsizetype j = i + 1; j < n; ++j) {
@@ -537,12 +542,8 @@ ItemKey xtreamItemKey(QStringView id)
     QStringView t = m3u::trimmed(id);
     if (t.isEmpty())
         throw std::invalid_argument("Blank Xtream id");
-    if (runOf(t, 0, isDigit) == t.size()) {
-        qsizetype z = 0;
-        while (z + 1 < t.size() && t[z] == u'0')
-            ++z;
-        t = t.sliced(z);
-    }
+    if (runOf(t, 0, isDigit) == t.size())
+        t = withoutLeadingZeros(t);
     return ItemKey::make('x', t);
 }
 
@@ -824,10 +825,8 @@ M3uStreamAddress readStreamAddress(QStringView address, const std::optional<M3uP
     read.cut = cutUrlTail(address);
     read.xtream = xtreamPartsOfCut(read.cut);
     if (read.xtream) {
-        // The digits of the id without leading zeros, as xtreamItemKey keeps them.
-        QStringView digits = read.xtream->id;
-        while (digits.size() > 1 && digits.front() == u'0')
-            digits = digits.sliced(1);
+        // The digits of the id as xtreamItemKey keeps them.
+        const QStringView digits = withoutLeadingZeros(read.xtream->id);
         if (digits.size() <= 18) {
             quint64 v = 0;
             for (QChar c : digits)
@@ -1076,10 +1075,7 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
     const QStringView cut = read.cut;
     if (const std::optional<XtreamParts> &x = read.xtream) {
         // xtreamItemKey of the id, which is all digits.
-        QStringView id = x->id;
-        while (id.size() > 1 && id.front() == u'0')
-            id = id.sliced(1);
-        ItemKey key = ItemKey::make('x', id);
+        ItemKey key = ItemKey::make('x', withoutLeadingZeros(x->id));
         // The user name and the password are neighbouring parts of the path:
         // they are compared as one text.
         const QStringView login = loginOf(*x);

@@ -219,30 +219,6 @@ qsizetype nameEnd(const char16_t *d, qsizetype i, qsizetype n, bool &lower)
     return i;
 }
 
-// The position of the first `c` from `from`, or -1: indexOfChar sixteen units
-// a step, which takes most values in one or two steps, and so few
-// mispredicted ends of the loop.
-inline qsizetype indexOfCharInValue(const char16_t *d, qsizetype from, qsizetype n, char16_t c)
-{
-    qsizetype i = from;
-#if defined(__SSE2__)
-    const __m128i vc = _mm_set1_epi16(short(c));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 8));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(lo, vc))) |
-                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(hi, vc))) << 16;
-        if (mask)
-            return i + (__builtin_ctz(mask) >> 1);
-    }
-#endif
-    for (; i < n; ++i) {
-        if (d[i] == c)
-            return i;
-    }
-    return -1;
-}
-
 // Adds an attribute unless its name is there. While the map started empty,
 // the common names met so far are the bits of `commonSeen`: most names are
 // common, and those need no search. `entryNamePlaces` notes where the names
@@ -328,7 +304,7 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             value = valueText(text.sliced(v, e - v));
             i = e;
         } else {
-            const qsizetype close = indexOfCharInValue(d, v + 1, n, d[v]);
+            const qsizetype close = m3u::indexOfChar(text, d[v], v + 1);
             if (close >= 0) {
                 value = valueText(text.sliced(v + 1, close - v - 1));
                 i = close + 1;
@@ -499,21 +475,12 @@ void M3uParser::endParse(bool complete)
 // decoder's buffer stays as it is until it says otherwise.
 void M3uParser::text(QStringView chunk) { splitter_.start(chunk); }
 
-void M3uParser::overwriting() { readLines(queued_); }
-
-void M3uParser::readLines(std::vector<M3uEntry> &out)
+// The lines still unread in the text about to be overwritten are read now.
+void M3uParser::overwriting()
 {
     QStringView line;
     while (splitter_.nextLine(line))
-        handleSplitLine(line, out);
-}
-
-void M3uParser::moveQueued(std::vector<M3uEntry> &out)
-{
-    for (size_t i = queuedTaken_; i < queued_.size(); ++i)
-        out.push_back(std::move(queued_[i]));
-    queued_.clear();
-    queuedTaken_ = 0;
+        handleSplitLine(line, queued_);
 }
 
 void M3uParser::handleSplitLine(QStringView line, std::vector<M3uEntry> &out)
@@ -548,50 +515,24 @@ void M3uParser::push(QByteArrayView bytes)
         decoder_.push(bytes);
 }
 
-bool M3uParser::next(std::vector<M3uEntry> &out)
+void M3uParser::takeAll(std::vector<M3uEntry> &out)
 {
-    if (ended_)
-        return false;
-    bool more = false;
-    try {
-        guardParse([&] {
-            readLines(queued_);
-            more = decoder_.step(*this);
-            readLines(queued_);
-        });
-    } catch (...) {
-        moveQueued(out);
-        throw;
-    }
-    moveQueued(out);
-    return more;
+    while (M3uEntry *e = nextEntry())
+        out.push_back(std::move(*e));
 }
 
 void M3uParser::feed(QByteArrayView bytes, std::vector<M3uEntry> &out)
 {
     push(bytes);
-    while (next(out)) {}
+    takeAll(out);
 }
 
 void M3uParser::finish(std::vector<M3uEntry> &out)
 {
     if (ended_)
         return;
-    try {
-        guardParse([&] {
-            readLines(queued_);
-            decoder_.finish(*this);
-            readLines(queued_);
-            QStringView line;
-            if (splitter_.finishLine(line))
-                handleSplitLine(line, queued_);
-        });
-    } catch (...) {
-        moveQueued(out);
-        throw;
-    }
-    moveQueued(out);
-    endParse(true);
+    close();
+    takeAll(out);
 }
 
 void M3uParser::close() { closing_ = true; }

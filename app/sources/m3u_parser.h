@@ -183,26 +183,23 @@ public:
     M3uParser(const M3uParser &) = delete;
     M3uParser &operator=(const M3uParser &) = delete;
 
-    // Chunk-fed form. push() hands over a chunk (valid until next() returns
-    // false); each next() appends to `out` the entries of one decoded piece of
-    // it, so that a chunk that decompresses to a great deal of text is handed
-    // on bit by bit. On an error `out` keeps those made before it and the
-    // parse has ended. Throws M3uRejected, EncodingRestart, M3uGzipError.
+    // Entry by entry: push() hands over a chunk (valid until nextEntry()
+    // gives null), close() says the bytes have ended; each nextEntry() builds
+    // the next entry and hands it over, valid (and free to move from) until
+    // the next call; null once the bytes pushed so far are used up, and after
+    // close() once the parse has ended. An entry is made only when the one
+    // before it is done with, so that a parse holds one entry at a time.
+    // Throws M3uRejected, EncodingRestart, M3uGzipError, once the entries
+    // made before the error have been handed over; the parse has ended then.
     void push(QByteArrayView bytes);
-    bool next(std::vector<M3uEntry> &out);
-    // push, then every next: all entries of the chunk.
+    void close();
+    M3uEntry *nextEntry();
+
+    // A chunk at a time: all entries of the chunk (push, then every
+    // nextEntry), and at the end those that remain (close, then every
+    // nextEntry). On an error `out` keeps those made before it.
     void feed(QByteArrayView bytes, std::vector<M3uEntry> &out);
     void finish(std::vector<M3uEntry> &out);
-
-    // Entry by entry: after push() (or close() at the end of the bytes),
-    // each nextEntry() builds the next entry and hands it over, valid (and
-    // free to move from) until the next call; null once the bytes pushed so
-    // far are used up, and after close() once the parse has ended. An entry
-    // is made only when the one before it is done with, so that a parse
-    // holds one entry at a time. Throws as next() does, once the entries
-    // made before the error have been handed over.
-    M3uEntry *nextEntry();
-    void close();
 
     // Asynchronous form (call once). Destroying the stream early ends the
     // parse as cancelled. Errors of the byte source pass through unchanged.
@@ -220,9 +217,7 @@ public:
 private:
     void text(QStringView chunk) override;
     void overwriting() override;
-    // The lines of the text handed on last, into `out`.
-    void readLines(std::vector<M3uEntry> &out);
-    void moveQueued(std::vector<M3uEntry> &out);
+    void takeAll(std::vector<M3uEntry> &out);
     void handleDirective(QStringView line);
     bool addLineInto(QStringView line, std::vector<M3uEntry> &out);
     bool addUrlLineInto(QStringView line, std::vector<M3uEntry> &out);

@@ -201,26 +201,8 @@ class M3uLineSplitter {
 public:
     void start(QStringView text);
     bool nextLine(QStringView &line);
-    bool hasText() const { return pos_ < n_; }
     // The last line, when the text ended without a line break.
     bool finishLine(QStringView &line);
-
-    // Every line of `text` at once; then, at the end, the last one.
-    template <typename OnLine>
-    void split(QStringView text, OnLine &&onLine)
-    {
-        start(text);
-        QStringView line;
-        while (nextLine(line))
-            onLine(line);
-    }
-    template <typename OnLine>
-    void finish(OnLine &&onLine)
-    {
-        QStringView line;
-        if (finishLine(line))
-            onLine(line);
-    }
 
 private:
     void appendPartial(QStringView part);

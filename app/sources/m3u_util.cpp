@@ -510,30 +510,10 @@ static QString cleanHeaderValue(QStringView v)
     return t.size() == out.size() ? out : t.toString();
 }
 
-// The last "|", or -1. Sixteen units a step: most addresses have none, and
-// are scanned whole in a few steps.
-static qsizetype lastBar(QStringView line)
-{
-    const char16_t *d = line.utf16();
-    qsizetype end = line.size(); // the units before `end` are left
-#if defined(__SSE2__)
-    const __m128i bar = _mm_set1_epi16(short(u'|'));
-    for (; end >= 16; end -= 16) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + end - 16));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + end - 8));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(lo, bar))) |
-                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(hi, bar))) << 16;
-        if (mask)
-            return end - 16 + ((31 - __builtin_clz(mask)) >> 1);
-    }
-#endif
-    return lastIndexOfChar(line.first(end), u'|');
-}
-
 PipeSplit splitPipeHeaders(QStringView line)
 {
     PipeSplit result;
-    const qsizetype bar = lastBar(line);
+    const qsizetype bar = lastIndexOfChar(line, u'|');
     if (bar < 0 || !isHeaderTail(line.sliced(bar + 1))) {
         result.address = line.toString();
         return result;
@@ -571,7 +551,7 @@ PipeSplit splitPipeHeaders(QStringView line)
 
 std::optional<QString> pipeHeaderTail(QStringView line)
 {
-    const qsizetype bar = lastBar(line);
+    const qsizetype bar = lastIndexOfChar(line, u'|');
     if (bar < 0 || !isHeaderTail(line.sliced(bar + 1)))
         return std::nullopt;
     return line.sliced(bar + 1).toString();

@@ -48,7 +48,17 @@ inline qsizetype indexOfChar(QStringView s, char16_t c, qsizetype from = 0)
     const qsizetype n = s.size();
     qsizetype i = from;
 #if defined(__SSE2__)
+    // Sixteen units a step, which takes most values and addresses in one or
+    // two steps, and so few mispredicted ends of the loop; then eight.
     const __m128i vc = _mm_set1_epi16(short(c));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 8));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(lo, vc))) |
+                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(hi, vc))) << 16;
+        if (mask)
+            return i + (__builtin_ctz(mask) >> 1);
+    }
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
         if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, vc)))
@@ -68,7 +78,16 @@ inline qsizetype lastIndexOfChar(QStringView s, char16_t c, qsizetype from = -1)
     const char16_t *d = s.utf16();
     qsizetype i = from < 0 ? s.size() - 1 : std::min(from, s.size() - 1);
 #if defined(__SSE2__)
+    // Sixteen units a step, then eight, as indexOfChar.
     const __m128i vc = _mm_set1_epi16(short(c));
+    for (; i >= 15; i -= 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i - 15));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i - 7));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(lo, vc))) |
+                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(hi, vc))) << 16;
+        if (mask)
+            return i - 15 + ((31 - __builtin_clz(mask)) >> 1);
+    }
     for (; i >= 7; i -= 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i - 7));
         if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, vc)))

@@ -363,14 +363,20 @@ TEST(M3uLineSplitter, BreaksAndLimits)
                 chunk = 997; // keeps the run short, still splits the long line
             M3uLineSplitter splitter;
             QStringList got;
-            auto onLine = [&](QStringView line) { got.append(line.toString()); };
+            QStringView line;
+            const auto split = [&](QStringView text) {
+                splitter.start(text);
+                while (splitter.nextLine(line))
+                    got.append(line.toString());
+            };
             if (chunk == 0) {
-                splitter.split(c.text, onLine);
+                split(c.text);
             } else {
                 for (qsizetype i = 0; i < c.text.size(); i += chunk)
-                    splitter.split(QStringView(c.text).sliced(i, std::min(chunk, c.text.size() - i)), onLine);
+                    split(QStringView(c.text).sliced(i, std::min(chunk, c.text.size() - i)));
             }
-            splitter.finish(onLine);
+            if (splitter.finishLine(line))
+                got.append(line.toString());
             EXPECT_EQ(got.size(), c.lines.size()) << c.name << " chunk " << chunk;
             EXPECT_TRUE(got == c.lines) << c.name << " chunk " << chunk;
         }

@@ -11,33 +11,18 @@ namespace torvel::test {
 
 namespace {
 
-// Chunk by chunk (feed and finish), or entry by entry (push, nextEntry and close).
 template <typename NextSize>
-M3uRun parseInChunks(const QByteArray &bytes, const M3uParseOptions &options, NextSize nextSize, bool entryByEntry)
+M3uRun parseInChunks(const QByteArray &bytes, const M3uParseOptions &options, NextSize nextSize)
 {
     M3uRun run;
     M3uParser parser(options);
-    const auto take = [&] {
-        while (M3uEntry *e = parser.nextEntry())
-            run.entries.push_back(std::move(*e));
-    };
     try {
         for (qsizetype i = 0; i < bytes.size();) {
             const qsizetype n = std::min(nextSize(), bytes.size() - i);
-            if (entryByEntry) {
-                parser.push(QByteArrayView(bytes).sliced(i, n));
-                take();
-            } else {
-                parser.feed(QByteArrayView(bytes).sliced(i, n), run.entries);
-            }
+            parser.feed(QByteArrayView(bytes).sliced(i, n), run.entries);
             i += n;
         }
-        if (entryByEntry) {
-            parser.close();
-            take();
-        } else {
-            parser.finish(run.entries);
-        }
+        parser.finish(run.entries);
     } catch (const std::exception &e) {
         run.error = QString::fromUtf8(e.what());
     }
@@ -50,22 +35,14 @@ M3uRun parseInChunks(const QByteArray &bytes, const M3uParseOptions &options, Ne
 
 M3uRun parseM3u(const QByteArray &bytes, qsizetype chunk, const M3uParseOptions &options)
 {
-    return parseInChunks(
-        bytes, options, [&] { return chunk <= 0 ? std::max<qsizetype>(bytes.size(), 1) : chunk; }, false);
-}
-
-M3uRun parseM3uEntryByEntry(const QByteArray &bytes, qsizetype chunk, const M3uParseOptions &options)
-{
-    return parseInChunks(
-        bytes, options, [&] { return chunk <= 0 ? std::max<qsizetype>(bytes.size(), 1) : chunk; }, true);
+    return parseInChunks(bytes, options, [&] { return chunk <= 0 ? std::max<qsizetype>(bytes.size(), 1) : chunk; });
 }
 
 M3uRun parseM3uRandomly(const QByteArray &bytes, unsigned seed, const M3uParseOptions &options)
 {
     std::mt19937 random(seed);
     std::uniform_int_distribution<qsizetype> size(1, 65536);
-    return parseInChunks(
-        bytes, options, [&] { return size(random); }, true);
+    return parseInChunks(bytes, options, [&] { return size(random); });
 }
 
 QStringList entryTexts(const std::vector<M3uEntry> &entries)

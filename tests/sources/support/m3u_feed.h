@@ -27,11 +27,7 @@ struct M3uRun {
 // Feeds `bytes` in chunks of `chunk` bytes (0: all at once).
 M3uRun parseM3u(const QByteArray &bytes, qsizetype chunk = 0, const M3uParseOptions &options = {});
 
-// The same, taking the entries one at a time (push, nextEntry and close).
-M3uRun parseM3uEntryByEntry(const QByteArray &bytes, qsizetype chunk = 0, const M3uParseOptions &options = {});
-
-// Feeds `bytes` in chunks of random sizes (1 byte to 64 KiB) drawn from `seed`,
-// taking the entries one at a time (nextEntry).
+// Feeds `bytes` in chunks of random sizes (1 byte to 64 KiB) drawn from `seed`.
 M3uRun parseM3uRandomly(const QByteArray &bytes, unsigned seed, const M3uParseOptions &options = {});
 
 // Entries as text, with every "u:" digest shown as "u:*".
