@@ -1,6 +1,7 @@
 #include "sources/m3u_classify.h"
 
 #include "data/name_fold.h"
+#include "sources/m3u_line_texts.h"
 #include "sources/m3u_util.h"
 
 #include <QList>
@@ -1070,12 +1071,13 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
 
 ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QString> &tvgId,
                                      const std::optional<QString> &tvgName, QStringView address,
-                                     const M3uStreamAddress &read)
+                                     const M3uStreamAddress &read, m3u::LineTexts *texts)
 {
     const QStringView cut = read.cut;
     if (const std::optional<XtreamParts> &x = read.xtream) {
         // xtreamItemKey of the id, which is all digits.
-        ItemKey key = ItemKey::make('x', withoutLeadingZeros(x->id));
+        const QStringView id = withoutLeadingZeros(x->id);
+        ItemKey key = texts ? ItemKey::fromValidText(texts->copyJoined(u"x:", id)) : ItemKey::make('x', id);
         // The user name and the password are neighbouring parts of the path:
         // they are compared as one text.
         const QStringView login = loginOf(*x);

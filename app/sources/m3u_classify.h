@@ -14,6 +14,10 @@
 #include <optional>
 #include <vector>
 
+namespace torvel::m3u {
+class LineTexts;
+}
+
 namespace torvel {
 
 struct M3uUrlClass {
@@ -123,9 +127,10 @@ public:
     M3uKeyRegistry();
     ItemKey entryItemKey(QStringView title, const std::optional<QString> &tvgId, const std::optional<QString> &tvgName,
                          QStringView address);
-    // The same with the address read already (readStreamAddress of `address`).
+    // The same with the address read already (readStreamAddress of `address`);
+    // `texts`, when given, takes the text of an "x:" key.
     ItemKey entryItemKey(QStringView title, const std::optional<QString> &tvgId, const std::optional<QString> &tvgName,
-                         QStringView address, const M3uStreamAddress &read);
+                         QStringView address, const M3uStreamAddress &read, m3u::LineTexts *texts = nullptr);
     // Starts loading the table slot of the address's numeric id, so that the
     // look-up that follows a little later finds it in the cache.
     void prefetch(const M3uStreamAddress &read);

@@ -15,34 +15,75 @@ namespace torvel::m3u {
 // with the last of them. Texts that no longer fit get their own memory.
 class LineTexts {
 public:
+    LineTexts() = default;
     // `capacity`: the units the texts will take, a terminator each included.
     explicit LineTexts(qsizetype capacity) : capacity_(capacity) {}
     LineTexts(const LineTexts &) = delete;
     LineTexts &operator=(const LineTexts &) = delete;
 
+    // Starts a new block of `capacity` units; the texts handed out keep the
+    // old one.
+    void reset(qsizetype capacity)
+    {
+        block_ = QStringPrivate();
+        capacity_ = capacity;
+        used_ = 0;
+    }
+
     QString copy(QStringView text)
     {
         const qsizetype n = text.size();
-        if (n == 0 || used_ + n + 1 > capacity_)
+        char16_t *begin = n == 0 ? nullptr : place(n);
+        if (!begin)
             return text.toString();
+        std::memcpy(begin, text.utf16(), size_t(n) * sizeof(char16_t));
+        return handOut(begin, n);
+    }
+    // The text of `head` followed by `tail`.
+    QString copyJoined(QStringView head, QStringView tail)
+    {
+        const qsizetype n = head.size() + tail.size();
+        char16_t *begin = n == 0 ? nullptr : place(n);
+        if (!begin) {
+            QString own;
+            own.reserve(n);
+            return own.append(head).append(tail);
+        }
+        if (!head.isEmpty())
+            std::memcpy(begin, head.utf16(), size_t(head.size()) * sizeof(char16_t));
+        if (!tail.isEmpty())
+            std::memcpy(begin + head.size(), tail.utf16(), size_t(tail.size()) * sizeof(char16_t));
+        return handOut(begin, n);
+    }
+
+private:
+    // Room for `n` units and a terminator in the block, or null when they do
+    // not fit (or the block cannot be had).
+    char16_t *place(qsizetype n)
+    {
+        if (used_ + n + 1 > capacity_)
+            return nullptr;
         if (!block_.d) {
             block_ = QStringPrivate(QTypedArrayData<char16_t>::allocate(capacity_));
             if (!block_.d)
-                return text.toString();
+                return nullptr;
         }
         char16_t *begin = block_.data() + used_;
-        std::memcpy(begin, text.utf16(), size_t(n) * sizeof(char16_t));
-        begin[n] = u'\0';
         used_ += n + 1;
+        return begin;
+    }
+    // The text of the `n` units written at `begin`, terminated.
+    QString handOut(char16_t *begin, qsizetype n)
+    {
+        begin[n] = u'\0';
         QStringPrivate part(block_); // one more reference to the block
         part.setBegin(begin);
         part.size = n;
         return QString(std::move(part));
     }
 
-private:
     QStringPrivate block_; // its size stays 0: the texts are its users
-    qsizetype capacity_;
+    qsizetype capacity_ = 0;
     qsizetype used_ = 0;
 };
 

@@ -332,9 +332,13 @@ std::optional<QString> scanM3uAttributes(QStringView text, qsizetype start, bool
     return std::nullopt;
 }
 
-M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
+namespace {
+
+// Reads an #EXTINF line's attributes and title into `ext`, whose attribute
+// list is empty. The values and the title are copied into `texts`, which has
+// room for them.
+void readExtInf(QStringView rest, m3u::RecentAttributeValues *recent, m3u::LineTexts &texts, M3uExtInf &ext)
 {
-    M3uExtInf ext;
     ext.attributes.reserve(8);
     qsizetype i = 0;
     while (i < rest.size() && isAttributeBlank(rest[i].unicode()))
@@ -346,10 +350,6 @@ M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
         else
             break;
     }
-    // The values and the title are copied into one block: each value has an
-    // "=" and the title a "," of its own before it in the line, so the line's
-    // length holds them with a terminator each.
-    m3u::LineTexts texts(rest.size() + 1);
     if (const std::optional<QStringView> title =
             scanAttributes(rest, i, true, ext.attributes, recent, ext.entryNamePlaces.data(), &texts)) {
         // A title equal to the tvg-name shares its text.
@@ -360,6 +360,19 @@ M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
             m3u::sameUnits(reinterpret_cast<const char16_t *>(tvgName->constData()), title->utf16(), title->size());
         ext.title = same ? QString(*tvgName) : texts.copy(*title);
     }
+}
+
+// Each value has an "=" and the title a "," of its own before it in the line,
+// so the line's length holds them with a terminator each.
+qsizetype extInfTextUnits(QStringView rest) { return rest.size() + 1; }
+
+} // namespace
+
+M3uExtInf parseExtInf(QStringView rest, m3u::RecentAttributeValues *recent)
+{
+    M3uExtInf ext;
+    m3u::LineTexts texts(extInfTextUnits(rest));
+    readExtInf(rest, recent, texts, ext);
     return ext;
 }
 
@@ -539,7 +552,11 @@ void M3uParser::close() { closing_ = true; }
 
 M3uEntry *M3uParser::nextEntry()
 {
-    current_.clear();
+    if (!current_.empty()) {
+        spareAttributes_ = std::move(current_.front().attributes);
+        spareAttributes_.clear();
+        current_.clear();
+    }
     while (true) {
         if (queuedTaken_ < queued_.size()) {
             current_.push_back(std::move(queued_[queuedTaken_++]));
@@ -667,7 +684,12 @@ void M3uParser::handleDirective(QStringView line)
         tagSeen_ = true;
         if (!header_)
             buildHeader();
-        pending_.extInf = parseExtInf(rest, &recentValues_);
+        // One block for the line's texts and the address and key after it.
+        pending_.texts.reset(extInfTextUnits(rest) + tailRoom_);
+        M3uExtInf &ext = pending_.extInf.emplace();
+        ext.attributes = std::move(spareAttributes_);
+        spareAttributes_.clear();
+        readExtInf(rest, &recentValues_, pending_.texts, ext);
     };
     if (startsWithExtInfTag(line)) {
         extInf(line.sliced(8));
@@ -880,7 +902,7 @@ M3uEpisodeInfo episodeInfoFor(const std::optional<M3uEpisodeName> &parsed, const
 
 bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 {
-    m3u::PipeSplit split = m3u::splitPipeHeaders(line);
+    m3u::PipeSplitView split = m3u::splitPipeHeadersInPlace(line);
     if (split.address.isEmpty())
         return false;
     if (!header_)
@@ -895,7 +917,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     M3uExtInf &ext = tags.extInf ? *tags.extInf : tags.extInf.emplace();
 
     M3uEntry &e = out.emplace_back();
-    e.url = std::move(split.address);
+    e.url = tags.texts.copy(split.address);
     e.invalid = resolveAddress(e.url);
     const std::optional<M3uPlainAddress> plain = readPlainAddress(e.url);
     if (!e.invalid && !plain) // a plain address is an http or https one
@@ -918,10 +940,13 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     setHeaders(e, tags.vlcHeaders, split.headers);
     if (e.kind == MediaKind::episode)
         e.episode = episodeInfoFor(cls.episodeName, e.tvgName, e.name, groupText, &nameKeys_);
-    assignKey(e, titled ? e.name : ext.title, e.invalid ? nullptr : &streamAddress);
+    assignKey(e, titled ? e.name : ext.title, e.invalid ? nullptr : &streamAddress, tags.texts);
     count(e);
     setDetails(e, a, std::move(tags.kodiProps));
     e.attributes = std::move(ext.attributes);
+    // Room for an address and a key as long as these, within reason.
+    constexpr qsizetype kSlack = 16, kMostRoom = 2048;
+    tailRoom_ = std::min(kMostRoom, split.address.size() + e.key.text().size() + 2 + kSlack);
     return true;
 }
 
@@ -1030,14 +1055,15 @@ M3uEntryClass M3uParser::classify(M3uEntry &e, const std::optional<M3uPlainAddre
 }
 
 // The item key, and the repeat mark of a valid entry within its section.
-void M3uParser::assignKey(M3uEntry &e, const QString &title, const M3uStreamAddress *streamAddress)
+void M3uParser::assignKey(M3uEntry &e, const QString &title, const M3uStreamAddress *streamAddress,
+                          m3u::LineTexts &texts)
 {
     if (!streamAddress) {
         e.key = invalidEntryItemKey(title, e.tvgId, e.tvgName, e.url);
         return;
     }
     M3uKeyRegistry &registry = registries_[int(sectionOf(e.kind))];
-    e.key = registry.entryItemKey(title, e.tvgId, e.tvgName, e.url, *streamAddress);
+    e.key = registry.entryItemKey(title, e.tvgId, e.tvgName, e.url, *streamAddress, &texts);
     // An "x:" key of an address with a numeric id holds that id.
     const bool numericKey = streamAddress->numericId && e.key.text().front() == u'x';
     e.repeat = registry.markSeen(e.key, numericKey ? streamAddress->numericId : std::nullopt);

@@ -5,6 +5,7 @@
 
 #include "data/item_key.h"
 #include "sources/m3u_classify.h"
+#include "sources/m3u_line_texts.h"
 #include "sources/m3u_text.h"
 #include "sources/m3u_util.h"
 
@@ -230,7 +231,8 @@ private:
     M3uEntryClass classify(M3uEntry &e, const std::optional<M3uPlainAddress> &plain, const M3uEntryAttributes &a,
                            bool tagVod) const;
     // streamAddress: read from the address of a valid entry, null for an invalid one.
-    void assignKey(M3uEntry &e, const QString &title, const M3uStreamAddress *streamAddress);
+    // `texts` takes the key's text when it has room.
+    void assignKey(M3uEntry &e, const QString &title, const M3uStreamAddress *streamAddress, m3u::LineTexts &texts);
     void count(M3uEntry &e);
     void setDetails(M3uEntry &e, const M3uEntryAttributes &a, M3uTextMap &&kodiProps);
     void buildHeader();
@@ -244,12 +246,16 @@ private:
 
     struct PendingTags {
         std::optional<M3uExtInf> extInf;
+        // The copies of the #EXTINF line's texts, with room after them for
+        // the address and the key of its entry.
+        m3u::LineTexts texts;
         M3uTextMap vlcHeaders;
         M3uTextMap kodiProps;
         bool isVod = false;
         void clear()
         {
             extInf.reset();
+            texts.reset(0);
             vlcHeaders.clear();
             kodiProps.clear();
             isVod = false;
@@ -266,7 +272,13 @@ private:
     std::vector<M3uEntry> queued_;
     size_t queuedTaken_ = 0;
     std::vector<M3uEntry> current_; // the entry nextEntry() handed over
-    std::exception_ptr failure_;    // thrown once queued_ is handed over
+    // The attribute list of the entry handed over before, emptied, for the
+    // next #EXTINF line to fill: its memory is taken again.
+    M3uTextMap spareAttributes_;
+    // The units an #EXTINF line's block keeps for the address and the key
+    // after its texts: those of the entry before, with some slack.
+    qsizetype tailRoom_ = 0;
+    std::exception_ptr failure_; // thrown once queued_ is handed over
     bool closing_ = false;
     bool decoderFinished_ = false;
 

@@ -512,10 +512,16 @@ static QString cleanHeaderValue(QStringView v)
 
 PipeSplit splitPipeHeaders(QStringView line)
 {
-    PipeSplit result;
+    PipeSplitView split = splitPipeHeadersInPlace(line);
+    return {split.address.toString(), std::move(split.headers)};
+}
+
+PipeSplitView splitPipeHeadersInPlace(QStringView line)
+{
+    PipeSplitView result;
     const qsizetype bar = lastIndexOfChar(line, u'|');
     if (bar < 0 || !isHeaderTail(line.sliced(bar + 1))) {
-        result.address = line.toString();
+        result.address = line;
         return result;
     }
     const QStringView tail = line.sliced(bar + 1);
@@ -545,7 +551,7 @@ PipeSplit splitPipeHeaders(QStringView line)
             headers.emplace_back(name.toString(), std::move(value));
     }
     result.headers.putAllCaseInsensitive(std::move(headers));
-    result.address = trimmed(line.first(bar)).toString();
+    result.address = trimmed(line.first(bar));
     return result;
 }
 

@@ -410,6 +410,12 @@ struct PipeSplit {
     TextMap headers;
 };
 PipeSplit splitPipeHeaders(QStringView line);
+// The same with the address left in the line.
+struct PipeSplitView {
+    QStringView address;
+    TextMap headers;
+};
+PipeSplitView splitPipeHeadersInPlace(QStringView line);
 // The raw text after the last "|" when it reads as request headers (the
 // tail splitPipeHeaders would split off), else none.
 std::optional<QString> pipeHeaderTail(QStringView line);

@@ -71,3 +71,27 @@ TEST(M3uLineTexts, EmptyAndOverflowingTextsGetTheirOwn)
     for (const QString *s : {&a, &b, &c, &d})
         EXPECT_TRUE(terminated(*s));
 }
+
+// A joined text takes one place in the block; a new block leaves the texts of
+// the old one as they are, and one of no room gives every text its own memory.
+TEST(M3uLineTexts, JoinedTextsAndNewBlocks)
+{
+    m3u::LineTexts texts(12);
+    const QString key = texts.copyJoined(u"x:", u"1234"); // 7 of 12
+    const QString bare = texts.copyJoined({}, u"ab");     // 10 of 12
+    const QString over = texts.copyJoined(u"x:", u"99");  // does not fit: its own
+    EXPECT_EQ(key, QStringLiteral("x:1234"));
+    EXPECT_EQ(bare, QStringLiteral("ab"));
+    EXPECT_EQ(over, QStringLiteral("x:99"));
+    EXPECT_TRUE(texts.copyJoined({}, {}).isEmpty());
+
+    texts.reset(6);
+    const QString next = texts.copy(u"next!");
+    texts.reset(0);
+    const QString own = texts.copyJoined(u"u:", u"z");
+    EXPECT_EQ(next, QStringLiteral("next!"));
+    EXPECT_EQ(own, QStringLiteral("u:z"));
+    EXPECT_EQ(key + bare, QStringLiteral("x:1234ab"));
+    for (const QString *s : {&key, &bare, &over, &next, &own})
+        EXPECT_TRUE(terminated(*s)) << s->toStdString();
+}
