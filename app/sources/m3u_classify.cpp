@@ -515,27 +515,41 @@ ItemKey seriesItemKey(QStringView seriesName, QStringView groupText)
 ItemKey M3uNameKeyCache::seriesKey(QStringView seriesName, QStringView groupText)
 {
     // The episodes of a playlist mostly follow one another under one group.
+    const auto keyOf = [](const QString &name, const QString &group) {
+        // "g:" name "|" group, written in place.
+        QString text(name.size() + group.size() + 3, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(text.data());
+        d[0] = u'g';
+        d[1] = u':';
+        std::copy_n(name.utf16(), name.size(), d + 2);
+        d[2 + name.size()] = u'|';
+        std::copy_n(group.utf16(), group.size(), d + 3 + name.size());
+        return ItemKey::fromValidText(std::move(text));
+    };
     if (groupText.size() > kLongest)
-        return ItemKey::make('g', nameKey(seriesName) + u'|' + nameKey(groupText));
+        return keyOf(nameKey(seriesName), nameKey(groupText));
     if (lastGroup_.isNull() || groupText.size() != lastGroup_.size() ||
         !m3u::sameUnits(reinterpret_cast<const char16_t *>(lastGroup_.constData()), groupText.utf16(),
                         groupText.size())) {
         lastGroupKey_ = nameKey(groupText);
         lastGroup_ = groupText.toString();
     }
-    return ItemKey::make('g', nameKey(seriesName) + u'|' + lastGroupKey_);
+    return keyOf(nameKey(seriesName), lastGroupKey_);
 }
 
 QString M3uNameKeyCache::nameKey(QStringView text)
 {
     if (text.size() > kLongest)
         return epgNameKey(text);
-    const QString own = text.toString();
-    if (auto it = keys_.constFind(own); it != keys_.constEnd())
-        return *it;
+    if (auto it = keys_.constFind(text); it != keys_.constEnd())
+        return it->key;
     if (keys_.size() >= kKept)
         keys_.clear();
-    return *keys_.insert(own, epgNameKey(text));
+    Kept kept{text.toString(), epgNameKey(text)};
+    // The view stays valid: it points at the text's characters, which move
+    // with no copy of the entry.
+    const QStringView view(kept.text);
+    return keys_.insert(view, std::move(kept))->key;
 }
 
 ItemKey xtreamItemKey(QStringView id)

@@ -84,7 +84,11 @@ public:
 
 private:
     QString nameKey(QStringView text); // a shared copy
-    QHash<QString, QString> keys_;
+    struct Kept {
+        QString text; // the text the look-up's view points into
+        QString key;
+    };
+    QHash<QStringView, Kept> keys_;
     QString lastGroup_; // the group text met last, and its name key
     QString lastGroupKey_;
 };
