@@ -1091,7 +1091,10 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
     if (const std::optional<XtreamParts> &x = read.xtream) {
         // xtreamItemKey of the id, which is all digits.
         const QStringView id = withoutLeadingZeros(x->id);
-        ItemKey key = texts ? ItemKey::fromValidText(texts->copyJoined(u"x:", id)) : ItemKey::make('x', id);
+        // Only a key held as a number may share the entry's block: a key
+        // kept as text for the parse would keep the whole block.
+        ItemKey key =
+            texts && read.numericId ? ItemKey::fromValidText(texts->copyJoined(u"x:", id)) : ItemKey::make('x', id);
         // The user name and the password are neighbouring parts of the path:
         // they are compared as one text.
         const QStringView login = loginOf(*x);
