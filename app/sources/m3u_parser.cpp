@@ -902,9 +902,18 @@ M3uEpisodeInfo episodeInfoFor(const std::optional<M3uEpisodeName> &parsed, const
 
 bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 {
-    m3u::PipeSplitView split = m3u::splitPipeHeadersInPlace(line);
-    if (split.address.isEmpty())
-        return false;
+    // Nearly every address is a plain http or https one, read as it stands:
+    // it holds no "|", so no request headers, and it needs neither resolving
+    // nor a scheme check. Any other line is split and resolved first.
+    std::optional<M3uPlainAddress> plain = readPlainAddress(line);
+    m3u::PipeSplitView split;
+    if (plain) {
+        split.address = line;
+    } else {
+        split = m3u::splitPipeHeadersInPlace(line);
+        if (split.address.isEmpty())
+            return false;
+    }
     if (!header_)
         buildHeader();
     // The tags before the address are its own: they are read in place and
@@ -918,10 +927,17 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 
     M3uEntry &e = out.emplace_back();
     e.url = tags.texts.copy(split.address);
-    e.invalid = resolveAddress(e.url);
-    const std::optional<M3uPlainAddress> plain = readPlainAddress(e.url);
-    if (!e.invalid && !plain) // a plain address is an http or https one
-        e.invalid = checkEntryScheme(e.url, options_.isLocalFile);
+    if (plain) {
+        plain->text = e.url; // the same units, in the entry's copy
+    } else {
+        const QChar *copied = e.url.constData();
+        e.invalid = resolveAddress(e.url);
+        // Read again only as another text: cut at its "|", or resolved.
+        if (split.address.size() != line.size() || e.url.constData() != copied)
+            plain = readPlainAddress(e.url);
+        if (!e.invalid && !plain) // a plain address is an http or https one
+            e.invalid = checkEntryScheme(e.url, options_.isLocalFile);
+    }
 
     // The key's slot is fetched while the rules before the key run, in the
     // table of every section: the section is known only once the entry is
