@@ -624,8 +624,8 @@ bool plainIdSegment(const M3uPlainAddress &a, bool anyExtension, QStringView &id
 }
 
 // xtreamPartsOfCut of a plain address, its parts read from its slashes,
-// into `x` (which holds none before).
-void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &x)
+// into `x` (which holds none before), and the section its form places it in.
+void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &x, std::optional<Section> &section)
 {
     const int k = a.slashCount;
     if (k != 3 && k != 4) // the forms have three or four path parts
@@ -635,9 +635,16 @@ void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &
         const qsizetype from = a.slashes[j] + 1;
         return s.sliced(from, (j + 1 < k ? a.slashes[j + 1] : s.size()) - from);
     };
+    std::optional<Section> wordSection;
     if (k == 4) {
         const QStringView word = part(0);
-        if (!m3u::equalsAscii(word, "live") && !m3u::equalsAscii(word, "movie") && !m3u::equalsAscii(word, "series"))
+        if (m3u::equalsAscii(word, "live"))
+            wordSection = Section::live;
+        else if (m3u::equalsAscii(word, "movie"))
+            wordSection = Section::movie;
+        else if (m3u::equalsAscii(word, "series"))
+            wordSection = Section::series;
+        else
             return;
     }
     const QStringView user = part(k - 3);
@@ -651,6 +658,11 @@ void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &
     else if (a.https && m3u::endsWithAscii(authority, ":443"))
         authority.chop(4);
     x.emplace(XtreamParts{id, a.https, authority, user, pass});
+    // As classifyEntryUrl finds it: a /live/ part makes the entry live, and
+    // a last part with a file type makes these four parts a catalog form,
+    // whose word gives the kind.
+    if (wordSection && (*wordSection == Section::live || a.fileRest > 0))
+        section = wordSection;
 }
 
 std::optional<QStringView> streamIdOfCut(QStringView s)
@@ -818,7 +830,7 @@ M3uStreamAddress readStreamAddress(QStringView address, const std::optional<M3uP
     M3uStreamAddress read;
     if (plain) {
         read.cut = address; // nothing to trim or cut
-        readPlainXtreamParts(*plain, read.xtream);
+        readPlainXtreamParts(*plain, read.xtream, read.section);
         if (read.xtream)
             read.numericId = plain->fileNumber; // the id is the last part's digits
         return read;
@@ -951,19 +963,6 @@ void *allocateTable(size_t bytes)
 
 M3uKeyRegistry::M3uKeyRegistry() : seed_(QRandomGenerator::global()->generate64()) {}
 
-// The seeded id mixed over all 64 bits (the finaliser of MurmurHash3): every
-// bit of the id moves every bit of the slot.
-quint64 M3uKeyRegistry::hashOf(quint64 stored) const
-{
-    quint64 h = stored ^ seed_;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
 // Apart from the look-up: it runs a few times a parse, the look-up for every
 // entry.
 void M3uKeyRegistry::grow()
@@ -1052,15 +1051,6 @@ int M3uKeyRegistry::identityIndex()
     lastIdentity_ = *it;
     lastIdentityText_ = own;
     return lastIdentity_;
-}
-
-void M3uKeyRegistry::prefetch(const M3uStreamAddress &read)
-{
-    if (read.numericId && capacity_ > 0) {
-        prefetchedId_ = *read.numericId + 1;
-        prefetchedHash_ = hashOf(prefetchedId_);
-        __builtin_prefetch(&slots_[size_t(prefetchedHash_) & (capacity_ - 1)]);
-    }
 }
 
 ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QString> &tvgId,

@@ -114,6 +114,10 @@ struct M3uStreamAddress {
     QStringView cut; // trimmed, without its "|", "#" and "?" parts
     std::optional<M3uXtreamParts> xtream;
     std::optional<quint64> numericId; // the integer of a numeric "x:" key
+    // The section of an entry whose address's form alone gives its kind: a
+    // stream address under /live/, or one under /movie/ or /series/ with a
+    // file type; none when its kind may come from elsewhere.
+    std::optional<Section> section;
 };
 // The views point into `address`.
 M3uStreamAddress readStreamAddress(QStringView address);
@@ -133,7 +137,14 @@ public:
                          QStringView address, const M3uStreamAddress &read, m3u::LineTexts *texts = nullptr);
     // Starts loading the table slot of the address's numeric id, so that the
     // look-up that follows a little later finds it in the cache.
-    void prefetch(const M3uStreamAddress &read);
+    void prefetch(const M3uStreamAddress &read)
+    {
+        if (read.numericId && capacity_ > 0) {
+            prefetchedId_ = *read.numericId + 1;
+            prefetchedHash_ = hashOf(prefetchedId_);
+            __builtin_prefetch(&slots_[size_t(prefetchedHash_) & (capacity_ - 1)]);
+        }
+    }
     // Adds the key to the seen set; true when it was there already (a repeat).
     bool markSeen(const ItemKey &key);
     // The same for a key whose integer is known: that of a numeric "x:" key,
@@ -172,7 +183,18 @@ private:
     quint32 identityAt(size_t slot) const;
     void setIdentity(size_t slot, quint32 identity);
     [[gnu::noinline]] void grow(); // to a larger table, the ids placed again
-    quint64 hashOf(quint64 stored) const;
+    // The seeded id mixed over all 64 bits (the finaliser of MurmurHash3):
+    // every bit of the id moves every bit of the slot.
+    quint64 hashOf(quint64 stored) const
+    {
+        quint64 h = stored ^ seed_;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        h ^= h >> 33;
+        return h;
+    }
     size_t slotOf(quint64 stored, size_t mask) const { return size_t(hashOf(stored)) & mask; }
     quint64 seed_;
     quint64 slotsVisited_ = 0;

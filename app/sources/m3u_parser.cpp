@@ -939,13 +939,18 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
             e.invalid = checkEntryScheme(e.url, options_.isLocalFile);
     }
 
-    // The key's slot is fetched while the rules before the key run, in the
-    // table of every section: the section is known only once the entry is
-    // classified, and the fetch takes longer than those rules.
+    // The key's slot is fetched while the rules before the key run: in the
+    // table of the section the address names, else in that of every section,
+    // as the section is known only once the entry is classified, and the
+    // fetch takes longer than those rules.
     const M3uStreamAddress streamAddress = e.invalid ? M3uStreamAddress{} : readStreamAddress(e.url, plain);
     if (!e.invalid) {
-        for (M3uKeyRegistry &registry : registries_)
-            registry.prefetch(streamAddress);
+        if (streamAddress.section) {
+            registries_[int(*streamAddress.section)].prefetch(streamAddress);
+        } else {
+            for (M3uKeyRegistry &registry : registries_)
+                registry.prefetch(streamAddress);
+        }
     }
     const M3uEntryAttributes a = entryAttributesOf(ext);
     const bool titled = !ext.title.isEmpty(); // the name is the title, handed over
