@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -291,6 +292,19 @@ M3uUrlClass fileTypeClass(QStringView file, bool vodHint)
     return {vodHint ? MediaKind::movie : MediaKind::live, false};
 }
 
+// Classes of the units of a plain address, all of them visible ASCII.
+enum : unsigned char { kAlnumUnit = 1, kWordUnit = 2 };
+constexpr std::array<unsigned char, 128> kVisibleUnitClasses = [] {
+    std::array<unsigned char, 128> classes{};
+    for (unsigned c = 0; c < 128; ++c) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            classes[c] = kAlnumUnit | kWordUnit;
+        else if (c == '_')
+            classes[c] = kWordUnit;
+    }
+    return classes;
+}();
+
 // The file facts of a plain address with at least one slash.
 void readFileFacts(M3uPlainAddress &a)
 {
@@ -307,15 +321,11 @@ void readFileFacts(M3uPlainAddress &a)
     if (a.fileDigits > 0 && withoutLeadingZeros(QStringView(d + from, a.fileDigits)).size() <= 18)
         a.fileNumber = value; // fewer than 20 digits: no wrap
     if (a.fileRest >= 2 && d[i] == u'.') {
-        bool word = true, alnum = true;
-        for (qsizetype j = i + 1; j < n; ++j) {
-            const char16_t c = d[j];
-            const bool isAlnum = m3u::isAsciiAlnum(c);
-            alnum = alnum && isAlnum;
-            word = word && (isAlnum || c == u'_');
-        }
-        a.fileDotWord = word;
-        a.fileDotAlnum = alnum;
+        unsigned classes = kAlnumUnit | kWordUnit;
+        for (qsizetype j = i + 1; j < n; ++j)
+            classes &= kVisibleUnitClasses[d[j] & 0x7F];
+        a.fileDotWord = classes & kWordUnit;
+        a.fileDotAlnum = classes & kAlnumUnit;
     }
 }
 
@@ -354,12 +364,8 @@ bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
     } else {
         return false;
     }
-    const auto addSlash = [&a](qsizetype at) {
-        if (a.slashCount == M3uPlainAddress::kMostSlashes)
-            return false;
-        a.slashes[a.slashCount++] = at;
-        return true;
-    };
+    qsizetype *slashAt = a.slashes;
+    qsizetype *const mostSlashes = a.slashes + M3uPlainAddress::kMostSlashes;
     qsizetype i = a.schemeLength;
 #if defined(__SSE2__)
     // A range of units is tested with one signed comparison: an addition
@@ -374,15 +380,14 @@ bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
                                          _mm_cmplt_epi16(_mm_add_epi16(v, toQueryAt), queryAtEnd)),
                             _mm_or_si128(_mm_cmpeq_epi16(v, bar), _mm_cmpeq_epi16(v, hash)));
     };
-    // The slashes of the eight units from `from`, those before `i` left out.
+    // The slashes of the eight units from `from`, those before `i` left out;
+    // false when there are too many.
     const auto addSlashes = [&](qsizetype from, __m128i v) {
         unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, slash))) & 0x5555u;
         m &= ~0u << (2 * (i - from));
-        for (; m; m &= m - 1) {
-            if (!addSlash(from + (__builtin_ctz(m) >> 1)))
-                return false;
-        }
-        return true;
+        for (; m; m &= m - 1)
+            *slashAt++ = from + (__builtin_ctz(m) >> 1);
+        return slashAt <= mostSlashes;
     };
     __m128i bad = _mm_setzero_si128();
     // Sixteen units at a time as bytes: a unit above 0xFF packs to 0 or 0xFF,
@@ -396,10 +401,10 @@ bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
         bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi8(_mm_add_epi8(b, toVisible8), visibleTop8),
                                                           _mm_cmplt_epi8(_mm_add_epi8(b, toQueryAt8), queryAtEnd8)),
                                              _mm_or_si128(_mm_cmpeq_epi8(b, bar8), _mm_cmpeq_epi8(b, hash8))));
-        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash8))); m; m &= m - 1) {
-            if (!addSlash(i + __builtin_ctz(m)))
-                return false;
-        }
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash8))); m; m &= m - 1)
+            *slashAt++ = i + __builtin_ctz(m);
+        if (slashAt > mostSlashes)
+            return false;
     }
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
@@ -420,10 +425,14 @@ bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
         const char16_t c = d[i];
         if (c < 0x21 || c > 0x7E || c == u'|' || c == u'#' || c == u'?' || c == u'@')
             return false;
-        if (c == u'/' && !addSlash(i))
-            return false;
+        if (c == u'/') {
+            if (slashAt == mostSlashes)
+                return false;
+            *slashAt++ = i;
+        }
     }
 #endif
+    a.slashCount = int(slashAt - a.slashes);
     if (a.slashCount > 0)
         readFileFacts(a);
     return true;

@@ -46,11 +46,15 @@ struct M3uEpisodeInfo {
 // other address is read by each rule on its own.
 struct M3uPlainAddress {
     static constexpr int kMostSlashes = 16;
+    // Not zeroed: only the first slashCount places of `slashes` are set.
+    M3uPlainAddress() {}
     QStringView text;
     bool https = false;
     qsizetype schemeLength = 0; // with the "://"
     int slashCount = 0;         // after the "://"
-    qsizetype slashes[kMostSlashes];
+    // The slashes of sixteen units are written before their count is
+    // checked: room for as many past the most.
+    qsizetype slashes[kMostSlashes + 16];
     // The part after the last slash (none without a slash) read as digits
     // and what follows them, for the rules that look for a stream id there.
     qsizetype fileDigits = 0;     // its leading digits
