@@ -633,8 +633,8 @@ bool plainIdSegment(const M3uPlainAddress &a, bool anyExtension, QStringView &id
 }
 
 // xtreamPartsOfCut of a plain address, its parts read from its slashes,
-// into `x` (which holds none before), and the section its form places it in.
-void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &x, std::optional<Section> &section)
+// into `x` (which holds none before), and the kind its form gives.
+void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &x, std::optional<MediaKind> &kind)
 {
     const int k = a.slashCount;
     if (k != 3 && k != 4) // the forms have three or four path parts
@@ -644,15 +644,15 @@ void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &
         const qsizetype from = a.slashes[j] + 1;
         return s.sliced(from, (j + 1 < k ? a.slashes[j + 1] : s.size()) - from);
     };
-    std::optional<Section> wordSection;
+    std::optional<MediaKind> wordKind;
     if (k == 4) {
         const QStringView word = part(0);
         if (m3u::equalsAscii(word, "live"))
-            wordSection = Section::live;
+            wordKind = MediaKind::live;
         else if (m3u::equalsAscii(word, "movie"))
-            wordSection = Section::movie;
+            wordKind = MediaKind::movie;
         else if (m3u::equalsAscii(word, "series"))
-            wordSection = Section::series;
+            wordKind = MediaKind::episode;
         else
             return;
     }
@@ -669,9 +669,9 @@ void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &
     x.emplace(XtreamParts{id, a.https, authority, user, pass});
     // As classifyEntryUrl finds it: a /live/ part makes the entry live, and
     // a last part with a file type makes these four parts a catalog form,
-    // whose word gives the kind.
-    if (wordSection && (*wordSection == Section::live || a.fileRest > 0))
-        section = wordSection;
+    // whose word gives the kind (a strong one, which the name keeps).
+    if (wordKind && (*wordKind == MediaKind::live || a.fileRest > 0))
+        kind = wordKind;
 }
 
 std::optional<QStringView> streamIdOfCut(QStringView s)
@@ -839,7 +839,7 @@ M3uStreamAddress readStreamAddress(QStringView address, const std::optional<M3uP
     M3uStreamAddress read;
     if (plain) {
         read.cut = address; // nothing to trim or cut
-        readPlainXtreamParts(*plain, read.xtream, read.section);
+        readPlainXtreamParts(*plain, read.xtream, read.kind);
         if (read.xtream)
             read.numericId = plain->fileNumber; // the id is the last part's digits
         return read;

@@ -118,10 +118,11 @@ struct M3uStreamAddress {
     QStringView cut; // trimmed, without its "|", "#" and "?" parts
     std::optional<M3uXtreamParts> xtream;
     std::optional<quint64> numericId; // the integer of a numeric "x:" key
-    // The section of an entry whose address's form alone gives its kind: a
-    // stream address under /live/, or one under /movie/ or /series/ with a
-    // file type; none when its kind may come from elsewhere.
-    std::optional<Section> section;
+    // The kind of an entry whose address's form alone gives it, whatever
+    // its attributes and name: a stream address under /live/, or one under
+    // /movie/ or /series/ with a file type; none when it may come from
+    // elsewhere.
+    std::optional<MediaKind> kind;
 };
 // The views point into `address`.
 M3uStreamAddress readStreamAddress(QStringView address);

@@ -945,8 +945,8 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     // fetch takes longer than those rules.
     const M3uStreamAddress streamAddress = e.invalid ? M3uStreamAddress{} : readStreamAddress(e.url, plain);
     if (!e.invalid) {
-        if (streamAddress.section) {
-            registries_[int(*streamAddress.section)].prefetch(streamAddress);
+        if (streamAddress.kind) {
+            registries_[int(sectionOf(*streamAddress.kind))].prefetch(streamAddress);
         } else {
             for (M3uKeyRegistry &registry : registries_)
                 registry.prefetch(streamAddress);
@@ -955,7 +955,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     const M3uEntryAttributes a = entryAttributesOf(ext);
     const bool titled = !ext.title.isEmpty(); // the name is the title, handed over
     setNames(e, std::move(ext.title), a);
-    const M3uEntryClass cls = classify(e, plain, a, tags.isVod);
+    const M3uEntryClass cls = classify(e, plain, streamAddress.kind, a, tags.isVod);
     QString trimmedGroupTitle;
     const QStringView groupText = setGroups(e, a.group, trimmedGroupTitle);
     setHeaders(e, tags.vlcHeaders, split.headers);
@@ -1061,10 +1061,17 @@ void M3uParser::setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uT
 }
 
 // Radio mark and kind; the episode names for the episode facts.
-M3uEntryClass M3uParser::classify(M3uEntry &e, const std::optional<M3uPlainAddress> &plain, const M3uEntryAttributes &a,
-                                  bool tagVod) const
+M3uEntryClass M3uParser::classify(M3uEntry &e, const std::optional<M3uPlainAddress> &plain,
+                                  std::optional<MediaKind> addressKind, const M3uEntryAttributes &a, bool tagVod) const
 {
     e.radio = a.radio && m3u::textBool(*a.radio, false);
+    if (addressKind) { // the address's form gives the kind, whatever the rest
+        e.kind = *addressKind;
+        M3uEntryClass cls{e.kind, std::nullopt};
+        if (e.kind == MediaKind::episode)
+            cls.episodeName = parseEpisodeName(e.name);
+        return cls;
+    }
     bool vodHint = false;
     if (a.realtime)
         vodHint = !m3u::textBool(*a.realtime, true);

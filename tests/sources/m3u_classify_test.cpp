@@ -208,20 +208,20 @@ TEST(M3uClassify, SeriesKeysSplitByGroup)
 
 TEST(M3uClassify, XtreamStreamIds)
 {
-    // `section`: the one the address's form alone places the entry in.
+    // `kind`: the one the address's form alone gives the entry.
     struct Case {
         const char *address;
         std::optional<QString> id;
-        std::optional<Section> section = std::nullopt;
+        std::optional<MediaKind> kind = std::nullopt;
     };
     const Case cases[] = {
-        {"http://h/live/u/p/0012.ts", QStringLiteral("0012"), Section::live},
-        {"http://h/live/u/p/7", QStringLiteral("7"), Section::live},
+        {"http://h/live/u/p/0012.ts", QStringLiteral("0012"), MediaKind::live},
+        {"http://h/live/u/p/7", QStringLiteral("7"), MediaKind::live},
         {"http://h/u/p/12", QStringLiteral("12")},
         {"http://h:8080/u/p/12.m3u8", QStringLiteral("12")},
-        {"http://h/movie/u/p/12.mp4", QStringLiteral("12"), Section::movie},
+        {"http://h/movie/u/p/12.mp4", QStringLiteral("12"), MediaKind::movie},
         {"http://h/movie/u/p/12", QStringLiteral("12")},
-        {"http://h/series/u/p/3.mkv", QStringLiteral("3"), Section::series},
+        {"http://h/series/u/p/3.mkv", QStringLiteral("3"), MediaKind::episode},
         {"http://h/series/u/p/3", QStringLiteral("3")},
         {"  HTTPS://h/live/u/p/5.ts|User-Agent=x ", QStringLiteral("5")},
         {"http://h/live/u/p/5.ts?token=abc#x", QStringLiteral("5")},
@@ -239,12 +239,15 @@ TEST(M3uClassify, XtreamStreamIds)
         const QString address = QString::fromUtf8(c.address);
         EXPECT_EQ(xtreamStreamIdOf(address), c.id) << c.address;
         const M3uStreamAddress read = readStreamAddress(address);
-        EXPECT_EQ(read.section, c.section) << c.address;
-        // Whatever the attributes, classification puts the entry there.
+        EXPECT_EQ(read.kind, c.kind) << c.address;
+        // Whatever the attributes, classification gives that kind, and a
+        // movie's is a strong one, which no episode name changes.
         for (const bool radio : {false, true}) {
             for (const bool vod : {false, true}) {
-                if (read.section) {
-                    EXPECT_EQ(sectionOf(classifyEntryUrl(address, radio, vod).kind), *read.section) << c.address;
+                const M3uUrlClass got = classifyEntryUrl(address, radio, vod);
+                if (read.kind) {
+                    EXPECT_EQ(got.kind, *read.kind) << c.address;
+                    EXPECT_TRUE(got.kind != MediaKind::movie || got.strong) << c.address;
                 }
             }
         }
