@@ -693,7 +693,7 @@ QStringView loginOf(const M3uXtreamParts &x)
 
 // Short texts compared in place, eight units at a time where there are as
 // many: the host and login of every Xtream entry are compared this way.
-bool sameText(QStringView a, QStringView b)
+inline bool sameText(QStringView a, QStringView b)
 {
     const qsizetype n = a.size();
     if (n != b.size())
@@ -1002,7 +1002,7 @@ void M3uKeyRegistry::grow()
     }
 }
 
-size_t M3uKeyRegistry::numericSlot(quint64 id, bool &inserted)
+inline size_t M3uKeyRegistry::numericSlot(quint64 id, bool &inserted)
 {
     const quint64 stored = id + 1; // ids stay below 10^18, so within kIdBits
     if ((idCount_ + 1) * 4 > capacity_ * 3)
@@ -1024,28 +1024,36 @@ size_t M3uKeyRegistry::numericSlot(quint64 id, bool &inserted)
     return i;
 }
 
-quint32 M3uKeyRegistry::identityAt(size_t slot) const
+inline quint32 M3uKeyRegistry::identityAt(size_t slot) const
 {
-    const quint64 word = slots_[slot].word;
-    const quint64 code = (word >> kCodeShift) & 7;
+    const quint64 code = (slots_[slot].word >> kCodeShift) & 7;
     if (code < kSmallIdentities)
         return quint32(code);
     if (code == kNoIdentityCode)
         return kNoIdentity;
-    return bigIdentities_.value(word & kIdBits);
+    return bigIdentityAt(slot);
 }
 
-void M3uKeyRegistry::setIdentity(size_t slot, quint32 identity)
+quint32 M3uKeyRegistry::bigIdentityAt(size_t slot) const { return bigIdentities_.value(slots_[slot].word & kIdBits); }
+
+inline void M3uKeyRegistry::setIdentity(size_t slot, quint32 identity)
 {
     quint64 &word = slots_[slot].word;
     quint64 code = identity;
     if (identity == kNoIdentity) {
         code = kNoIdentityCode;
     } else if (identity >= kSmallIdentities) {
-        code = kBigIdentityCode;
-        bigIdentities_.insert(word & kIdBits, identity);
+        setBigIdentity(slot, identity);
+        return;
     }
     word = (word & ~(quint64(7) << kCodeShift)) | code << kCodeShift;
+}
+
+void M3uKeyRegistry::setBigIdentity(size_t slot, quint32 identity)
+{
+    quint64 &word = slots_[slot].word;
+    bigIdentities_.insert(word & kIdBits, identity);
+    word = (word & ~(quint64(7) << kCodeShift)) | kBigIdentityCode << kCodeShift;
 }
 
 int M3uKeyRegistry::identityIndex()

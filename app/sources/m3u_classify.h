@@ -187,6 +187,9 @@ private:
     size_t numericSlot(quint64 id, bool &inserted);
     quint32 identityAt(size_t slot) const;
     void setIdentity(size_t slot, quint32 identity);
+    // Those of identities past the small ones, kept apart from the look-up.
+    [[gnu::noinline]] quint32 bigIdentityAt(size_t slot) const;
+    [[gnu::noinline]] void setBigIdentity(size_t slot, quint32 identity);
     [[gnu::noinline]] void grow(); // to a larger table, the ids placed again
     // The seeded id mixed over all 64 bits (the finaliser of MurmurHash3):
     // every bit of the id moves every bit of the slot.
