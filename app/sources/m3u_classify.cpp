@@ -1127,15 +1127,11 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
 
 bool M3uKeyRegistry::markSeen(const ItemKey &key) { return markSeen(key, numericXKey(key.text())); }
 
-bool M3uKeyRegistry::markSeen(const ItemKey &key, std::optional<quint64> numeric)
+bool M3uKeyRegistry::markSeenApart(const ItemKey &key, std::optional<quint64> numeric)
 {
     if (numeric) {
         bool inserted = false;
-        const quint64 stored = *numeric + 1;
-        const size_t slot =
-            (lastSlot_ < capacity_ && lastNumericId_ == stored && (slots_[lastSlot_].word & kIdBits) == stored)
-                ? lastSlot_
-                : numericSlot(*numeric, inserted);
+        const size_t slot = numericSlot(*numeric, inserted);
         quint64 &word = slots_[slot].word;
         const bool repeat = word & kSeenBit;
         word |= kSeenBit;

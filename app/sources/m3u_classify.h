@@ -154,12 +154,24 @@ public:
     bool markSeen(const ItemKey &key);
     // The same for a key whose integer is known: that of a numeric "x:" key,
     // none for any other key.
-    bool markSeen(const ItemKey &key, std::optional<quint64> numeric);
+    bool markSeen(const ItemKey &key, std::optional<quint64> numeric)
+    {
+        // Most often the key handed out last, whose slot is known.
+        if (numeric && lastSlot_ < capacity_ && lastNumericId_ == *numeric + 1 &&
+            (slots_[lastSlot_].word & kIdBits) == lastNumericId_) {
+            quint64 &word = slots_[lastSlot_].word;
+            const bool repeat = word & kSeenBit;
+            word |= kSeenBit;
+            return repeat;
+        }
+        return markSeenApart(key, numeric);
+    }
     // Slots of the numeric table visited so far: the work its look-ups did.
     quint64 slotsVisited() const { return slotsVisited_; }
 
 private:
-    int identityIndex(); // of scratch_, interned
+    int identityIndex();                                                    // of scratch_, interned
+    bool markSeenApart(const ItemKey &key, std::optional<quint64> numeric); // markSeen's look-up
 
     // Numeric stream id -> identity index, and whether the key was met.
     // Open addressing with linear probing: most keys of a playlist are these.
