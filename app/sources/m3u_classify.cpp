@@ -313,8 +313,13 @@ void readFileFacts(M3uPlainAddress &a)
     const qsizetype from = a.slashes[a.slashCount - 1] + 1;
     qsizetype i = from;
     quint64 value = 0;
-    for (unsigned digit; i < n && (digit = unsigned(d[i]) - u'0') < 10; ++i)
-        value = value * 10 + digit;
+    if (from < n && unsigned(d[n - 1]) - u'0' >= 10) { // a unit that ends the digits: no bound needed
+        for (unsigned digit; (digit = unsigned(d[i]) - u'0') < 10; ++i)
+            value = value * 10 + digit;
+    } else {
+        for (unsigned digit; i < n && (digit = unsigned(d[i]) - u'0') < 10; ++i)
+            value = value * 10 + digit;
+    }
     a.fileDigitsFrom = from;
     a.fileDigits = i - from;
     a.fileRest = n - i;
