@@ -115,6 +115,8 @@ struct M3uXtreamParts {
 
 // What an entry's item key is made from, read once from its address.
 struct M3uStreamAddress {
+    // Each member set on its own: the parts of an absent xtream are not zeroed.
+    M3uStreamAddress() {}
     QStringView cut; // trimmed, without its "|", "#" and "?" parts
     std::optional<M3uXtreamParts> xtream;
     std::optional<quint64> numericId; // the integer of a numeric "x:" key
