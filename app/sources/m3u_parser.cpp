@@ -946,7 +946,7 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
     const M3uStreamAddress streamAddress = e.invalid ? M3uStreamAddress{} : readStreamAddress(e.url, plain);
     if (!e.invalid) {
         if (streamAddress.kind) {
-            registries_[int(sectionOf(*streamAddress.kind))].prefetch(streamAddress);
+            registries_[int(*streamAddress.kind)].prefetch(streamAddress);
         } else {
             for (M3uKeyRegistry &registry : registries_)
                 registry.prefetch(streamAddress);
@@ -1090,7 +1090,7 @@ void M3uParser::assignKey(M3uEntry &e, const QString &title, const M3uStreamAddr
         e.key = invalidEntryItemKey(title, e.tvgId, e.tvgName, e.url);
         return;
     }
-    M3uKeyRegistry &registry = registries_[int(sectionOf(e.kind))];
+    M3uKeyRegistry &registry = registries_[int(e.kind)];
     e.key = registry.entryItemKey(title, e.tvgId, e.tvgName, e.url, *streamAddress, &texts);
     // An "x:" key of an address with a numeric id holds that id.
     const bool numericKey = streamAddress->numericId && e.key.text().front() == u'x';

@@ -293,6 +293,8 @@ private:
     m3u::RecentAttributeValues recentValues_;
     m3u::RecentTexts recentGroupTexts_;
     QStringList recentGroups_[m3u::RecentTexts::kKept]; // the groups of each kept text
+    // One per section, each at the index of the kind that belongs to it
+    // (episode → series): entries are placed by their kind.
     M3uKeyRegistry registries_[3];
     M3uNameKeyCache nameKeys_;
     bool baseComputed_ = false;
