@@ -323,7 +323,8 @@ void readFileFacts(M3uPlainAddress &a)
     a.fileDigitsFrom = from;
     a.fileDigits = i - from;
     a.fileRest = n - i;
-    if (a.fileDigits > 0 && withoutLeadingZeros(QStringView(d + from, a.fileDigits)).size() <= 18)
+    if (a.fileDigits > 0 &&
+        (a.fileDigits <= 18 || withoutLeadingZeros(QStringView(d + from, a.fileDigits)).size() <= 18))
         a.fileNumber = value; // fewer than 20 digits: no wrap
     if (a.fileRest >= 2 && d[i] == u'.') {
         unsigned classes = kAlnumUnit | kWordUnit;
