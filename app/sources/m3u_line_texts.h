@@ -39,8 +39,9 @@ public:
         std::memcpy(begin, text.utf16(), size_t(n) * sizeof(char16_t));
         return handOut(begin, n);
     }
-    // The text of `head` followed by `tail`.
-    QString copyJoined(QStringView head, QStringView tail)
+    // The text of `head` followed by `tail`. Inlined where called: a key's
+    // constant head is then copied as one word, and its checks fold away.
+    [[gnu::always_inline]] QString copyJoined(QStringView head, QStringView tail)
     {
         const qsizetype n = head.size() + tail.size();
         char16_t *begin = n == 0 ? nullptr : place(n);
