@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -291,6 +292,19 @@ M3uUrlClass fileTypeClass(QStringView file, bool vodHint)
     return {vodHint ? MediaKind::movie : MediaKind::live, false};
 }
 
+// Classes of the units of a plain address, all of them visible ASCII.
+enum : unsigned char { kAlnumUnit = 1, kWordUnit = 2 };
+constexpr std::array<unsigned char, 128> kVisibleUnitClasses = [] {
+    std::array<unsigned char, 128> classes{};
+    for (unsigned c = 0; c < 128; ++c) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            classes[c] = kAlnumUnit | kWordUnit;
+        else if (c == '_')
+            classes[c] = kWordUnit;
+    }
+    return classes;
+}();
+
 // The file facts of a plain address with at least one slash.
 void readFileFacts(M3uPlainAddress &a)
 {
@@ -299,23 +313,25 @@ void readFileFacts(M3uPlainAddress &a)
     const qsizetype from = a.slashes[a.slashCount - 1] + 1;
     qsizetype i = from;
     quint64 value = 0;
-    for (unsigned digit; i < n && (digit = unsigned(d[i]) - u'0') < 10; ++i)
-        value = value * 10 + digit;
+    if (from < n && unsigned(d[n - 1]) - u'0' >= 10) { // a unit that ends the digits: no bound needed
+        for (unsigned digit; (digit = unsigned(d[i]) - u'0') < 10; ++i)
+            value = value * 10 + digit;
+    } else {
+        for (unsigned digit; i < n && (digit = unsigned(d[i]) - u'0') < 10; ++i)
+            value = value * 10 + digit;
+    }
     a.fileDigitsFrom = from;
     a.fileDigits = i - from;
     a.fileRest = n - i;
-    if (a.fileDigits > 0 && withoutLeadingZeros(QStringView(d + from, a.fileDigits)).size() <= 18)
+    if (a.fileDigits > 0 &&
+        (a.fileDigits <= 18 || withoutLeadingZeros(QStringView(d + from, a.fileDigits)).size() <= 18))
         a.fileNumber = value; // fewer than 20 digits: no wrap
     if (a.fileRest >= 2 && d[i] == u'.') {
-        bool word = true, alnum = true;
-        for (qsizetype j = i + 1; j < n; ++j) {
-            const char16_t c = d[j];
-            const bool isAlnum = m3u::isAsciiAlnum(c);
-            alnum = alnum && isAlnum;
-            word = word && (isAlnum || c == u'_');
-        }
-        a.fileDotWord = word;
-        a.fileDotAlnum = alnum;
+        unsigned classes = kAlnumUnit | kWordUnit;
+        for (qsizetype j = i + 1; j < n; ++j)
+            classes &= kVisibleUnitClasses[d[j] & 0x7F];
+        a.fileDotWord = classes & kWordUnit;
+        a.fileDotAlnum = classes & kAlnumUnit;
     }
 }
 
@@ -354,12 +370,8 @@ bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
     } else {
         return false;
     }
-    const auto addSlash = [&a](qsizetype at) {
-        if (a.slashCount == M3uPlainAddress::kMostSlashes)
-            return false;
-        a.slashes[a.slashCount++] = at;
-        return true;
-    };
+    qsizetype *slashAt = a.slashes;
+    qsizetype *const mostSlashes = a.slashes + M3uPlainAddress::kMostSlashes;
     qsizetype i = a.schemeLength;
 #if defined(__SSE2__)
     // A range of units is tested with one signed comparison: an addition
@@ -374,15 +386,14 @@ bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
                                          _mm_cmplt_epi16(_mm_add_epi16(v, toQueryAt), queryAtEnd)),
                             _mm_or_si128(_mm_cmpeq_epi16(v, bar), _mm_cmpeq_epi16(v, hash)));
     };
-    // The slashes of the eight units from `from`, those before `i` left out.
+    // The slashes of the eight units from `from`, those before `i` left out;
+    // false when there are too many.
     const auto addSlashes = [&](qsizetype from, __m128i v) {
         unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, slash))) & 0x5555u;
         m &= ~0u << (2 * (i - from));
-        for (; m; m &= m - 1) {
-            if (!addSlash(from + (__builtin_ctz(m) >> 1)))
-                return false;
-        }
-        return true;
+        for (; m; m &= m - 1)
+            *slashAt++ = from + (__builtin_ctz(m) >> 1);
+        return slashAt <= mostSlashes;
     };
     __m128i bad = _mm_setzero_si128();
     // Sixteen units at a time as bytes: a unit above 0xFF packs to 0 or 0xFF,
@@ -396,10 +407,10 @@ bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
         bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi8(_mm_add_epi8(b, toVisible8), visibleTop8),
                                                           _mm_cmplt_epi8(_mm_add_epi8(b, toQueryAt8), queryAtEnd8)),
                                              _mm_or_si128(_mm_cmpeq_epi8(b, bar8), _mm_cmpeq_epi8(b, hash8))));
-        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash8))); m; m &= m - 1) {
-            if (!addSlash(i + __builtin_ctz(m)))
-                return false;
-        }
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash8))); m; m &= m - 1)
+            *slashAt++ = i + __builtin_ctz(m);
+        if (slashAt > mostSlashes)
+            return false;
     }
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
@@ -420,10 +431,14 @@ bool scanPlainAddress(QStringView address, M3uPlainAddress &a)
         const char16_t c = d[i];
         if (c < 0x21 || c > 0x7E || c == u'|' || c == u'#' || c == u'?' || c == u'@')
             return false;
-        if (c == u'/' && !addSlash(i))
-            return false;
+        if (c == u'/') {
+            if (slashAt == mostSlashes)
+                return false;
+            *slashAt++ = i;
+        }
     }
 #endif
+    a.slashCount = int(slashAt - a.slashes);
     if (a.slashCount > 0)
         readFileFacts(a);
     return true;
@@ -638,8 +653,8 @@ bool plainIdSegment(const M3uPlainAddress &a, bool anyExtension, QStringView &id
 }
 
 // xtreamPartsOfCut of a plain address, its parts read from its slashes,
-// into `x` (which holds none before).
-void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &x)
+// into `x` (which holds none before), and the kind its form gives.
+void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &x, std::optional<MediaKind> &kind)
 {
     const int k = a.slashCount;
     if (k != 3 && k != 4) // the forms have three or four path parts
@@ -649,9 +664,16 @@ void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &
         const qsizetype from = a.slashes[j] + 1;
         return s.sliced(from, (j + 1 < k ? a.slashes[j + 1] : s.size()) - from);
     };
+    std::optional<MediaKind> wordKind;
     if (k == 4) {
         const QStringView word = part(0);
-        if (!m3u::equalsAscii(word, "live") && !m3u::equalsAscii(word, "movie") && !m3u::equalsAscii(word, "series"))
+        if (m3u::equalsAscii(word, "live"))
+            wordKind = MediaKind::live;
+        else if (m3u::equalsAscii(word, "movie"))
+            wordKind = MediaKind::movie;
+        else if (m3u::equalsAscii(word, "series"))
+            wordKind = MediaKind::episode;
+        else
             return;
     }
     const QStringView user = part(k - 3);
@@ -665,6 +687,11 @@ void readPlainXtreamParts(const M3uPlainAddress &a, std::optional<XtreamParts> &
     else if (a.https && m3u::endsWithAscii(authority, ":443"))
         authority.chop(4);
     x.emplace(XtreamParts{id, a.https, authority, user, pass});
+    // As classifyEntryUrl finds it: a /live/ part makes the entry live, and
+    // a last part with a file type makes these four parts a catalog form,
+    // whose word gives the kind (a strong one, which the name keeps).
+    if (wordKind && (*wordKind == MediaKind::live || a.fileRest > 0))
+        kind = wordKind;
 }
 
 std::optional<QStringView> streamIdOfCut(QStringView s)
@@ -686,7 +713,7 @@ QStringView loginOf(const M3uXtreamParts &x)
 
 // Short texts compared in place, eight units at a time where there are as
 // many: the host and login of every Xtream entry are compared this way.
-bool sameText(QStringView a, QStringView b)
+inline bool sameText(QStringView a, QStringView b)
 {
     const qsizetype n = a.size();
     if (n != b.size())
@@ -832,7 +859,7 @@ M3uStreamAddress readStreamAddress(QStringView address, const std::optional<M3uP
     M3uStreamAddress read;
     if (plain) {
         read.cut = address; // nothing to trim or cut
-        readPlainXtreamParts(*plain, read.xtream);
+        readPlainXtreamParts(*plain, read.xtream, read.kind);
         if (read.xtream)
             read.numericId = plain->fileNumber; // the id is the last part's digits
         return read;
@@ -965,19 +992,6 @@ void *allocateTable(size_t bytes)
 
 M3uKeyRegistry::M3uKeyRegistry() : seed_(QRandomGenerator::global()->generate64()) {}
 
-// The seeded id mixed over all 64 bits (the finaliser of MurmurHash3): every
-// bit of the id moves every bit of the slot.
-quint64 M3uKeyRegistry::hashOf(quint64 stored) const
-{
-    quint64 h = stored ^ seed_;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
 // Apart from the look-up: it runs a few times a parse, the look-up for every
 // entry.
 void M3uKeyRegistry::grow()
@@ -1008,7 +1022,7 @@ void M3uKeyRegistry::grow()
     }
 }
 
-size_t M3uKeyRegistry::numericSlot(quint64 id, bool &inserted)
+inline size_t M3uKeyRegistry::numericSlot(quint64 id, bool &inserted)
 {
     const quint64 stored = id + 1; // ids stay below 10^18, so within kIdBits
     if ((idCount_ + 1) * 4 > capacity_ * 3)
@@ -1030,28 +1044,36 @@ size_t M3uKeyRegistry::numericSlot(quint64 id, bool &inserted)
     return i;
 }
 
-quint32 M3uKeyRegistry::identityAt(size_t slot) const
+inline quint32 M3uKeyRegistry::identityAt(size_t slot) const
 {
-    const quint64 word = slots_[slot].word;
-    const quint64 code = (word >> kCodeShift) & 7;
+    const quint64 code = (slots_[slot].word >> kCodeShift) & 7;
     if (code < kSmallIdentities)
         return quint32(code);
     if (code == kNoIdentityCode)
         return kNoIdentity;
-    return bigIdentities_.value(word & kIdBits);
+    return bigIdentityAt(slot);
 }
 
-void M3uKeyRegistry::setIdentity(size_t slot, quint32 identity)
+quint32 M3uKeyRegistry::bigIdentityAt(size_t slot) const { return bigIdentities_.value(slots_[slot].word & kIdBits); }
+
+inline void M3uKeyRegistry::setIdentity(size_t slot, quint32 identity)
 {
     quint64 &word = slots_[slot].word;
     quint64 code = identity;
     if (identity == kNoIdentity) {
         code = kNoIdentityCode;
     } else if (identity >= kSmallIdentities) {
-        code = kBigIdentityCode;
-        bigIdentities_.insert(word & kIdBits, identity);
+        setBigIdentity(slot, identity);
+        return;
     }
     word = (word & ~(quint64(7) << kCodeShift)) | code << kCodeShift;
+}
+
+void M3uKeyRegistry::setBigIdentity(size_t slot, quint32 identity)
+{
+    quint64 &word = slots_[slot].word;
+    bigIdentities_.insert(word & kIdBits, identity);
+    word = (word & ~(quint64(7) << kCodeShift)) | kBigIdentityCode << kCodeShift;
 }
 
 int M3uKeyRegistry::identityIndex()
@@ -1066,15 +1088,6 @@ int M3uKeyRegistry::identityIndex()
     lastIdentity_ = *it;
     lastIdentityText_ = own;
     return lastIdentity_;
-}
-
-void M3uKeyRegistry::prefetch(const M3uStreamAddress &read)
-{
-    if (read.numericId && capacity_ > 0) {
-        prefetchedId_ = *read.numericId + 1;
-        prefetchedHash_ = hashOf(prefetchedId_);
-        __builtin_prefetch(&slots_[size_t(prefetchedHash_) & (capacity_ - 1)]);
-    }
 }
 
 ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QString> &tvgId,
@@ -1137,15 +1150,11 @@ ItemKey M3uKeyRegistry::entryItemKey(QStringView title, const std::optional<QStr
 
 bool M3uKeyRegistry::markSeen(const ItemKey &key) { return markSeen(key, numericXKey(key.text())); }
 
-bool M3uKeyRegistry::markSeen(const ItemKey &key, std::optional<quint64> numeric)
+bool M3uKeyRegistry::markSeenApart(const ItemKey &key, std::optional<quint64> numeric)
 {
     if (numeric) {
         bool inserted = false;
-        const quint64 stored = *numeric + 1;
-        const size_t slot =
-            (lastSlot_ < capacity_ && lastNumericId_ == stored && (slots_[lastSlot_].word & kIdBits) == stored)
-                ? lastSlot_
-                : numericSlot(*numeric, inserted);
+        const size_t slot = numericSlot(*numeric, inserted);
         quint64 &word = slots_[slot].word;
         const bool repeat = word & kSeenBit;
         word |= kSeenBit;

@@ -46,11 +46,15 @@ struct M3uEpisodeInfo {
 // other address is read by each rule on its own.
 struct M3uPlainAddress {
     static constexpr int kMostSlashes = 16;
+    // Not zeroed: only the first slashCount places of `slashes` are set.
+    M3uPlainAddress() {}
     QStringView text;
     bool https = false;
     qsizetype schemeLength = 0; // with the "://"
     int slashCount = 0;         // after the "://"
-    qsizetype slashes[kMostSlashes];
+    // The slashes of sixteen units are written before their count is
+    // checked: room for as many past the most.
+    qsizetype slashes[kMostSlashes + 16];
     // The part after the last slash (none without a slash) read as digits
     // and what follows them, for the rules that look for a stream id there.
     qsizetype fileDigits = 0;     // its leading digits
@@ -115,9 +119,16 @@ struct M3uXtreamParts {
 
 // What an entry's item key is made from, read once from its address.
 struct M3uStreamAddress {
+    // Each member set on its own: the parts of an absent xtream are not zeroed.
+    M3uStreamAddress() {}
     QStringView cut; // trimmed, without its "|", "#" and "?" parts
     std::optional<M3uXtreamParts> xtream;
     std::optional<quint64> numericId; // the integer of a numeric "x:" key
+    // The kind of an entry whose address's form alone gives it, whatever
+    // its attributes and name: a stream address under /live/, or one under
+    // /movie/ or /series/ with a file type; none when it may come from
+    // elsewhere.
+    std::optional<MediaKind> kind;
 };
 // The views point into `address`.
 M3uStreamAddress readStreamAddress(QStringView address);
@@ -137,17 +148,36 @@ public:
                          QStringView address, const M3uStreamAddress &read, m3u::LineTexts *texts = nullptr);
     // Starts loading the table slot of the address's numeric id, so that the
     // look-up that follows a little later finds it in the cache.
-    void prefetch(const M3uStreamAddress &read);
+    void prefetch(const M3uStreamAddress &read)
+    {
+        if (read.numericId && capacity_ > 0) {
+            prefetchedId_ = *read.numericId + 1;
+            prefetchedHash_ = hashOf(prefetchedId_);
+            __builtin_prefetch(&slots_[size_t(prefetchedHash_) & (capacity_ - 1)]);
+        }
+    }
     // Adds the key to the seen set; true when it was there already (a repeat).
     bool markSeen(const ItemKey &key);
     // The same for a key whose integer is known: that of a numeric "x:" key,
     // none for any other key.
-    bool markSeen(const ItemKey &key, std::optional<quint64> numeric);
+    bool markSeen(const ItemKey &key, std::optional<quint64> numeric)
+    {
+        // Most often the key handed out last, whose slot is known.
+        if (numeric && lastSlot_ < capacity_ && lastNumericId_ == *numeric + 1 &&
+            (slots_[lastSlot_].word & kIdBits) == lastNumericId_) {
+            quint64 &word = slots_[lastSlot_].word;
+            const bool repeat = word & kSeenBit;
+            word |= kSeenBit;
+            return repeat;
+        }
+        return markSeenApart(key, numeric);
+    }
     // Slots of the numeric table visited so far: the work its look-ups did.
     quint64 slotsVisited() const { return slotsVisited_; }
 
 private:
-    int identityIndex(); // of scratch_, interned
+    int identityIndex();                                                    // of scratch_, interned
+    bool markSeenApart(const ItemKey &key, std::optional<quint64> numeric); // markSeen's look-up
 
     // Numeric stream id -> identity index, and whether the key was met.
     // Open addressing with linear probing: most keys of a playlist are these.
@@ -175,8 +205,22 @@ private:
     size_t numericSlot(quint64 id, bool &inserted);
     quint32 identityAt(size_t slot) const;
     void setIdentity(size_t slot, quint32 identity);
+    // Those of identities past the small ones, kept apart from the look-up.
+    [[gnu::noinline]] quint32 bigIdentityAt(size_t slot) const;
+    [[gnu::noinline]] void setBigIdentity(size_t slot, quint32 identity);
     [[gnu::noinline]] void grow(); // to a larger table, the ids placed again
-    quint64 hashOf(quint64 stored) const;
+    // The seeded id mixed over all 64 bits (the finaliser of MurmurHash3):
+    // every bit of the id moves every bit of the slot.
+    quint64 hashOf(quint64 stored) const
+    {
+        quint64 h = stored ^ seed_;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        h ^= h >> 33;
+        return h;
+    }
     size_t slotOf(quint64 stored, size_t mask) const { return size_t(hashOf(stored)) & mask; }
     quint64 seed_;
     quint64 slotsVisited_ = 0;

@@ -39,8 +39,9 @@ public:
         std::memcpy(begin, text.utf16(), size_t(n) * sizeof(char16_t));
         return handOut(begin, n);
     }
-    // The text of `head` followed by `tail`.
-    QString copyJoined(QStringView head, QStringView tail)
+    // The text of `head` followed by `tail`. Inlined where called: a key's
+    // constant head is then copied as one word, and its checks fold away.
+    [[gnu::always_inline]] QString copyJoined(QStringView head, QStringView tail)
     {
         const qsizetype n = head.size() + tail.size();
         char16_t *begin = n == 0 ? nullptr : place(n);
@@ -49,14 +50,25 @@ public:
             own.reserve(n);
             return own.append(head).append(tail);
         }
-        if (!head.isEmpty())
-            std::memcpy(begin, head.utf16(), size_t(head.size()) * sizeof(char16_t));
-        if (!tail.isEmpty())
-            std::memcpy(begin + head.size(), tail.utf16(), size_t(tail.size()) * sizeof(char16_t));
+        copyShort(begin, head.utf16(), head.size());
+        copyShort(begin + head.size(), tail.utf16(), tail.size());
         return handOut(begin, n);
     }
 
 private:
+    // Units copied four at a time, the last four ending at the end: the
+    // short texts joined here (keys) take longer through a library call.
+    static void copyShort(char16_t *to, const char16_t *from, qsizetype n)
+    {
+        if (n < 4) {
+            for (qsizetype i = 0; i < n; ++i)
+                to[i] = from[i];
+            return;
+        }
+        for (qsizetype i = 0; i + 4 < n; i += 4)
+            std::memcpy(to + i, from + i, 4 * sizeof(char16_t));
+        std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(char16_t));
+    }
     // Room for `n` units and a terminator in the block, or null when they do
     // not fit (or the block cannot be had).
     char16_t *place(qsizetype n)

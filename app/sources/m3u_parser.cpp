@@ -902,9 +902,18 @@ M3uEpisodeInfo episodeInfoFor(const std::optional<M3uEpisodeName> &parsed, const
 
 bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 {
-    m3u::PipeSplitView split = m3u::splitPipeHeadersInPlace(line);
-    if (split.address.isEmpty())
-        return false;
+    // Nearly every address is a plain http or https one, read as it stands:
+    // it holds no "|", so no request headers, and it needs neither resolving
+    // nor a scheme check. Any other line is split and resolved first.
+    std::optional<M3uPlainAddress> plain = readPlainAddress(line);
+    m3u::PipeSplitView split;
+    if (plain) {
+        split.address = line;
+    } else {
+        split = m3u::splitPipeHeadersInPlace(line);
+        if (split.address.isEmpty())
+            return false;
+    }
     if (!header_)
         buildHeader();
     // The tags before the address are its own: they are read in place and
@@ -918,23 +927,35 @@ bool M3uParser::addUrlLineInto(QStringView line, std::vector<M3uEntry> &out)
 
     M3uEntry &e = out.emplace_back();
     e.url = tags.texts.copy(split.address);
-    e.invalid = resolveAddress(e.url);
-    const std::optional<M3uPlainAddress> plain = readPlainAddress(e.url);
-    if (!e.invalid && !plain) // a plain address is an http or https one
-        e.invalid = checkEntryScheme(e.url, options_.isLocalFile);
+    if (plain) {
+        plain->text = e.url; // the same units, in the entry's copy
+    } else {
+        const QChar *copied = e.url.constData();
+        e.invalid = resolveAddress(e.url);
+        // Read again only as another text: cut at its "|", or resolved.
+        if (split.address.size() != line.size() || e.url.constData() != copied)
+            plain = readPlainAddress(e.url);
+        if (!e.invalid && !plain) // a plain address is an http or https one
+            e.invalid = checkEntryScheme(e.url, options_.isLocalFile);
+    }
 
-    // The key's slot is fetched while the rules before the key run, in the
-    // table of every section: the section is known only once the entry is
-    // classified, and the fetch takes longer than those rules.
+    // The key's slot is fetched while the rules before the key run: in the
+    // table of the section the address names, else in that of every section,
+    // as the section is known only once the entry is classified, and the
+    // fetch takes longer than those rules.
     const M3uStreamAddress streamAddress = e.invalid ? M3uStreamAddress{} : readStreamAddress(e.url, plain);
     if (!e.invalid) {
-        for (M3uKeyRegistry &registry : registries_)
-            registry.prefetch(streamAddress);
+        if (streamAddress.kind) {
+            registries_[int(*streamAddress.kind)].prefetch(streamAddress);
+        } else {
+            for (M3uKeyRegistry &registry : registries_)
+                registry.prefetch(streamAddress);
+        }
     }
     const M3uEntryAttributes a = entryAttributesOf(ext);
     const bool titled = !ext.title.isEmpty(); // the name is the title, handed over
     setNames(e, std::move(ext.title), a);
-    const M3uEntryClass cls = classify(e, plain, a, tags.isVod);
+    const M3uEntryClass cls = classify(e, plain, streamAddress.kind, a, tags.isVod);
     QString trimmedGroupTitle;
     const QStringView groupText = setGroups(e, a.group, trimmedGroupTitle);
     setHeaders(e, tags.vlcHeaders, split.headers);
@@ -1040,10 +1061,17 @@ void M3uParser::setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uT
 }
 
 // Radio mark and kind; the episode names for the episode facts.
-M3uEntryClass M3uParser::classify(M3uEntry &e, const std::optional<M3uPlainAddress> &plain, const M3uEntryAttributes &a,
-                                  bool tagVod) const
+M3uEntryClass M3uParser::classify(M3uEntry &e, const std::optional<M3uPlainAddress> &plain,
+                                  std::optional<MediaKind> addressKind, const M3uEntryAttributes &a, bool tagVod) const
 {
     e.radio = a.radio && m3u::textBool(*a.radio, false);
+    if (addressKind) { // the address's form gives the kind, whatever the rest
+        e.kind = *addressKind;
+        M3uEntryClass cls{e.kind, std::nullopt};
+        if (e.kind == MediaKind::episode)
+            cls.episodeName = parseEpisodeName(e.name);
+        return cls;
+    }
     bool vodHint = false;
     if (a.realtime)
         vodHint = !m3u::textBool(*a.realtime, true);
@@ -1062,7 +1090,7 @@ void M3uParser::assignKey(M3uEntry &e, const QString &title, const M3uStreamAddr
         e.key = invalidEntryItemKey(title, e.tvgId, e.tvgName, e.url);
         return;
     }
-    M3uKeyRegistry &registry = registries_[int(sectionOf(e.kind))];
+    M3uKeyRegistry &registry = registries_[int(e.kind)];
     e.key = registry.entryItemKey(title, e.tvgId, e.tvgName, e.url, *streamAddress, &texts);
     // An "x:" key of an address with a numeric id holds that id.
     const bool numericKey = streamAddress->numericId && e.key.text().front() == u'x';

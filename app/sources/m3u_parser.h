@@ -228,8 +228,9 @@ private:
     QStringView setGroups(M3uEntry &e, const QString *groupTitleAttribute, QString &trimmedStore);
     void groupsOf(const QString &text, QStringList &groups);
     void setHeaders(M3uEntry &e, const M3uTextMap &vlcHeaders, const M3uTextMap &pipeHeaders) const;
-    M3uEntryClass classify(M3uEntry &e, const std::optional<M3uPlainAddress> &plain, const M3uEntryAttributes &a,
-                           bool tagVod) const;
+    // addressKind: the kind the address's form gives (M3uStreamAddress::kind).
+    M3uEntryClass classify(M3uEntry &e, const std::optional<M3uPlainAddress> &plain,
+                           std::optional<MediaKind> addressKind, const M3uEntryAttributes &a, bool tagVod) const;
     // streamAddress: read from the address of a valid entry, null for an invalid one.
     // `texts` takes the key's text when it has room.
     void assignKey(M3uEntry &e, const QString &title, const M3uStreamAddress *streamAddress, m3u::LineTexts &texts);
@@ -292,6 +293,8 @@ private:
     m3u::RecentAttributeValues recentValues_;
     m3u::RecentTexts recentGroupTexts_;
     QStringList recentGroups_[m3u::RecentTexts::kKept]; // the groups of each kept text
+    // One per section, each at the index of the kind that belongs to it
+    // (episode → series): entries are placed by their kind.
     M3uKeyRegistry registries_[3];
     M3uNameKeyCache nameKeys_;
     bool baseComputed_ = false;

@@ -208,16 +208,21 @@ TEST(M3uClassify, SeriesKeysSplitByGroup)
 
 TEST(M3uClassify, XtreamStreamIds)
 {
+    // `kind`: the one the address's form alone gives the entry.
     struct Case {
         const char *address;
         std::optional<QString> id;
+        std::optional<MediaKind> kind = std::nullopt;
     };
     const Case cases[] = {
-        {"http://h/live/u/p/0012.ts", QStringLiteral("0012")},
+        {"http://h/live/u/p/0012.ts", QStringLiteral("0012"), MediaKind::live},
+        {"http://h/live/u/p/7", QStringLiteral("7"), MediaKind::live},
         {"http://h/u/p/12", QStringLiteral("12")},
         {"http://h:8080/u/p/12.m3u8", QStringLiteral("12")},
-        {"http://h/movie/u/p/12.mp4", QStringLiteral("12")},
-        {"http://h/series/u/p/3.mkv", QStringLiteral("3")},
+        {"http://h/movie/u/p/12.mp4", QStringLiteral("12"), MediaKind::movie},
+        {"http://h/movie/u/p/12", QStringLiteral("12")},
+        {"http://h/series/u/p/3.mkv", QStringLiteral("3"), MediaKind::episode},
+        {"http://h/series/u/p/3", QStringLiteral("3")},
         {"  HTTPS://h/live/u/p/5.ts|User-Agent=x ", QStringLiteral("5")},
         {"http://h/live/u/p/5.ts?token=abc#x", QStringLiteral("5")},
         {"http://h/u/p/12.mp4", std::nullopt},
@@ -230,8 +235,23 @@ TEST(M3uClassify, XtreamStreamIds)
         {"/live/u/p/9.ts", std::nullopt},
         {"http://h", std::nullopt},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(xtreamStreamIdOf(QString::fromUtf8(c.address)), c.id) << c.address;
+    for (const Case &c : cases) {
+        const QString address = QString::fromUtf8(c.address);
+        EXPECT_EQ(xtreamStreamIdOf(address), c.id) << c.address;
+        const M3uStreamAddress read = readStreamAddress(address);
+        EXPECT_EQ(read.kind, c.kind) << c.address;
+        // Whatever the attributes, classification gives that kind, and a
+        // movie's is a strong one, which no episode name changes.
+        for (const bool radio : {false, true}) {
+            for (const bool vod : {false, true}) {
+                const M3uUrlClass got = classifyEntryUrl(address, radio, vod);
+                if (read.kind) {
+                    EXPECT_EQ(got.kind, *read.kind) << c.address;
+                    EXPECT_TRUE(got.kind != MediaKind::movie || got.strong) << c.address;
+                }
+            }
+        }
+    }
 }
 
 TEST(M3uClassify, XtreamItemKeys)

@@ -94,4 +94,27 @@ TEST(M3uLineTexts, JoinedTextsAndNewBlocks)
     EXPECT_EQ(key + bare, QStringLiteral("x:1234ab"));
     for (const QString *s : {&key, &bare, &over, &next, &own})
         EXPECT_TRUE(terminated(*s)) << s->toStdString();
+
+    // Heads and tails of every length up to a few words of four units, one
+    // after another in one block: each joined text is whole and leaves the
+    // one before it as it was.
+    const QString units = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz");
+    texts.reset(4096);
+    QString before = texts.copy(u"-");
+    QString beforeText = QStringLiteral("-");
+    for (qsizetype h = 0; h <= 5; ++h) {
+        for (qsizetype t = 0; t <= 17; ++t) {
+            const QStringView head = QStringView(units).first(h);
+            const QStringView tail = QStringView(units).sliced(h, t);
+            const QString joined = texts.copyJoined(head, tail);
+            ASSERT_EQ(joined, head.toString() + tail.toString()) << h << " " << t;
+            EXPECT_TRUE(terminated(joined));
+            if (!before.isEmpty()) {
+                EXPECT_EQ(before, beforeText) << h << " " << t;
+                EXPECT_TRUE(terminated(before)) << h << " " << t;
+            }
+            before = joined;
+            beforeText = head.toString() + tail.toString();
+        }
+    }
 }
