@@ -164,6 +164,12 @@ void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &rep
             ++s;
             continue;
         }
+        // Two bytes, most letters outside ASCII, before the general walk.
+        if (b >= 0xC2 && b <= 0xDF && end - s >= 2 && (s[1] & 0xC0) == 0x80) {
+            *o++ = char16_t((b & 0x1F) << 6 | (s[1] & 0x3F));
+            s += 2;
+            continue;
+        }
         const Lead lead = leadOf(b);
         if (lead.need == 0) {
             *o++ = text::kReplacementCharacter;
