@@ -113,7 +113,7 @@ void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &rep
         // holds a byte from 0x80 on, only the units before that byte count
         // (those after it are written again or cut off at the end). The text
         // is never longer than the bytes, so the block fits.
-        while (end - s >= 16) {
+        for (qsizetype blocks = (end - s) / 16; blocks > 0; --blocks) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
