@@ -351,19 +351,24 @@ inline bool M3uLineSplitter::nextLine(QStringView &line)
 {
     if (!held_ && breakNext_ < breakCount_) {
         const qsizetype from = pos_;
-        qsizetype i = breaks_[breakNext_];
+        const qsizetype i = breaks_[breakNext_];
         const qsizetype len = i - from;
-        if (len <= kM3uLineLimit && (d_[i] == u'\n' || i + 1 < n_)) {
-            ++breakNext_;
+        if (len <= kM3uLineLimit) {
+            if (d_[i] == u'\n') {
+                ++breakNext_;
+                pos_ = i + 1;
+                line = QStringView(d_ + from, len);
+                return true;
+            }
             // Past the LF of a CR LF and its note; where the notes end at the
             // CR, past their end, which reads the same.
-            if (d_[i] == u'\r' && d_[i + 1] == u'\n') {
-                ++i;
-                ++breakNext_;
+            if (i + 1 < n_) {
+                const bool crLf = d_[i + 1] == u'\n';
+                breakNext_ += 1 + crLf;
+                pos_ = i + 1 + crLf;
+                line = QStringView(d_ + from, len);
+                return true;
             }
-            pos_ = i + 1;
-            line = QStringView(d_ + from, len);
-            return true;
         }
     }
     return nextLineSlow(line);
