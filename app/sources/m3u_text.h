@@ -3,7 +3,8 @@
 // and text chunks to lines. Chunk-fed: nothing holds the whole playlist.
 //
 //   bytes -> M3uGunzip -> head check -> encoding (detect / forced) -> text
-//   text  -> M3uLineSplitter -> lines
+//   text  -> M3uLineSplitter -> lines, at the line breaks the decoder noted
+//            as it wrote the text
 
 #include "frame/enum_table.h"
 
