@@ -312,11 +312,12 @@ static void BM_M3uDecodeAndSplit(benchmark::State &state)
     const QByteArray &bytes = playlist(int(state.range(0)));
     constexpr qsizetype chunk = 64 * 1024;
     struct Lines : M3uTextSink {
+        const M3uTextDecoder *decoder = nullptr;
         M3uLineSplitter splitter;
         qint64 count = 0;
         void text(QStringView t) override
         {
-            splitter.start(t);
+            splitter.start(t, decoder->lineBreaks());
             for (QStringView line; splitter.nextLine(line);)
                 ++count;
         }
@@ -324,6 +325,7 @@ static void BM_M3uDecodeAndSplit(benchmark::State &state)
     for (auto _ : state) {
         M3uTextDecoder decoder;
         Lines lines;
+        lines.decoder = &decoder;
         for (qsizetype i = 0; i < bytes.size(); i += chunk)
             decoder.feed(QByteArrayView(bytes).sliced(i, std::min(chunk, bytes.size() - i)), lines);
         decoder.finish(lines);

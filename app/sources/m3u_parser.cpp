@@ -486,7 +486,7 @@ void M3uParser::endParse(bool complete)
 
 // The lines of a piece of text are read as the entries are taken; the
 // decoder's buffer stays as it is until it says otherwise.
-void M3uParser::text(QStringView chunk) { splitter_.start(chunk); }
+void M3uParser::text(QStringView chunk) { splitter_.start(chunk, decoder_.lineBreaks()); }
 
 // The lines still unread in the text about to be overwritten are read now.
 void M3uParser::overwriting()

@@ -26,13 +26,46 @@ constexpr char16_t kCp1256High[128] = {
     0x064F, 0x0650, 0x00F7, 0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
 };
 
-void decodeCp1256(QByteArrayView bytes, QString &out)
+// The line breaks of bytes in an encoding of one unit a byte, where LF and CR
+// are the bytes 0A and 0D.
+void noteByteBreaks(QByteArrayView bytes, M3uBreakNotes &notes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (const unsigned mask =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
+            notes.add(mask, i);
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\n' || p[i] == '\r')
+            notes.add(1, i);
+    }
+}
+
+void decodeCp1256(QByteArrayView bytes, QString &out, M3uBreakNotes &notes)
 {
     out.resize(bytes.size());
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     for (qsizetype i = 0; i < bytes.size(); ++i)
         o[i] = p[i] < 0x80 ? char16_t(p[i]) : kCp1256High[p[i] - 0x80];
+    noteByteBreaks(bytes, notes);
+}
+
+void decodeLatin1(QByteArrayView bytes, QString &out, M3uBreakNotes &notes)
+{
+    out.resize(bytes.size());
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        o[i] = uchar(bytes[i]);
+    noteByteBreaks(bytes, notes);
 }
 
 // Sequence limits of a UTF-8 lead byte: number of continuation bytes and the
@@ -57,69 +90,100 @@ inline Lead leadOf(unsigned char b)
 
 // UTF-8 with replacement: every maximal malformed subpart becomes U+FFFD. A
 // valid but incomplete sequence at the end is left in `carry` (unless atEnd).
-// Counts the U+FFFD units written. Writes into `out`, reusing its buffer.
-void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &replacements, QString &out)
+// Counts the U+FFFD units written. Writes into `out`, reusing its buffer, and
+// notes the line breaks written in `notes`.
+void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &replacements, QString &out,
+                M3uBreakNotes &notes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype n = bytes.size();
-    out.resize(n);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    qsizetype j = 0;
-    qsizetype i = 0;
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
+    const unsigned char *const end = s + bytes.size();
+    out.resize(bytes.size());
+    char16_t *const first = reinterpret_cast<char16_t *>(out.data());
+    char16_t *o = first;
     carry.clear();
-    while (i < n) {
-        // ASCII run, sixteen or eight bytes at a time where possible.
 #if defined(__SSE2__)
-        // Each block is widened whole; where it holds a byte from 0x80 on,
-        // only the units before that byte count (those after it are written
-        // again or cut off at the end). j never passes i, so the block fits.
-        while (i + 16 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + j), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + j + 8), _mm_unpackhi_epi8(v, zero));
-            if (const unsigned high = unsigned(_mm_movemask_epi8(v))) {
-                const qsizetype ascii = __builtin_ctz(high);
-                i += ascii;
-                j += ascii;
-                break;
-            }
-            i += 16;
-            j += 16;
-        }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
 #endif
-        while (i + 8 <= n) {
+    while (s < end) {
+        // ASCII run, the line breaks in it noted on the way.
+#if defined(__SSE2__)
+        // Sixteen bytes at a time. Each block is widened whole; where it
+        // holds a byte from 0x80 on, only the units before that byte count
+        // (those after it are written again or cut off at the end). The text
+        // is never longer than the bytes, so the block fits.
+        for (qsizetype blocks = (end - s) / 16; blocks > 0; --blocks) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const unsigned high = unsigned(_mm_movemask_epi8(v));
+            unsigned breaks = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+            if (high | breaks) {
+                if (high) {
+                    const unsigned ascii = __builtin_ctz(high);
+                    breaks &= (1u << ascii) - 1;
+                    if (breaks)
+                        notes.add(breaks, o - first);
+                    s += ascii;
+                    o += ascii;
+                    break;
+                }
+                notes.add(breaks, o - first);
+            }
+            s += 16;
+            o += 16;
+        }
+#else
+        // Eight bytes at a time while they hold neither a byte from 0x80 on
+        // nor a line break.
+        constexpr quint64 ones = 0x0101010101010101ULL;
+        constexpr quint64 highs = 0x8080808080808080ULL;
+        const auto hasByte = [](quint64 w, quint64 pattern) {
+            const quint64 x = w ^ pattern;
+            return ((x - ones) & ~x & highs) != 0;
+        };
+        while (end - s >= 8) {
             quint64 w;
-            std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ULL)
+            std::memcpy(&w, s, 8);
+            if ((w & highs) || hasByte(w, ones * '\n') || hasByte(w, ones * '\r'))
                 break;
             for (int k = 0; k < 8; ++k)
-                o[j + k] = p[i + k];
-            i += 8;
-            j += 8;
+                o[k] = s[k];
+            s += 8;
+            o += 8;
         }
-        if (i >= n)
+#endif
+        if (s == end)
             break;
-        const unsigned char b = p[i];
+        const unsigned char b = *s;
         if (b < 0x80) {
-            o[j++] = b;
-            ++i;
+            if (b == '\n' || b == '\r')
+                notes.add(1, o - first);
+            *o++ = b;
+            ++s;
+            continue;
+        }
+        // Two bytes, most letters outside ASCII, before the general walk.
+        if (b >= 0xC2 && b <= 0xDF && end - s >= 2 && (s[1] & 0xC0) == 0x80) {
+            *o++ = char16_t((b & 0x1F) << 6 | (s[1] & 0x3F));
+            s += 2;
             continue;
         }
         const Lead lead = leadOf(b);
         if (lead.need == 0) {
-            o[j++] = text::kReplacementCharacter;
+            *o++ = text::kReplacementCharacter;
             ++replacements;
-            ++i;
+            ++s;
             continue;
         }
         // Walk the sequence.
         qsizetype k = 1;
         bool bad = false;
         while (k <= lead.need) {
-            if (i + k >= n)
+            if (k >= end - s)
                 break;
-            const unsigned char c = p[i + k];
+            const unsigned char c = s[k];
             const bool ok = k == 1 ? (c >= lead.lo && c <= lead.hi) : ((c & 0xC0) == 0x80);
             if (!ok) {
                 bad = true;
@@ -128,35 +192,35 @@ void decodeUtf8(QByteArrayView bytes, QByteArray &carry, bool atEnd, qint64 &rep
             ++k;
         }
         if (bad) {
-            o[j++] = text::kReplacementCharacter;
+            *o++ = text::kReplacementCharacter;
             ++replacements;
-            i += k; // the valid prefix; the offending byte starts over
+            s += k; // the valid prefix; the offending byte starts over
             continue;
         }
         if (k <= lead.need) { // cut off by the end of the bytes
             if (atEnd) {
-                o[j++] = text::kReplacementCharacter;
+                *o++ = text::kReplacementCharacter;
                 ++replacements;
             } else {
-                carry = QByteArray(reinterpret_cast<const char *>(p + i), n - i);
+                carry = QByteArray(reinterpret_cast<const char *>(s), end - s);
             }
             break;
         }
         char32_t cp = b & (0x3F >> lead.need);
         for (int m = 1; m <= lead.need; ++m)
-            cp = (cp << 6) | (p[i + m] & 0x3F);
+            cp = (cp << 6) | (s[m] & 0x3F);
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            o[j++] = char16_t(0xD800 + (cp >> 10));
-            o[j++] = char16_t(0xDC00 + (cp & 0x3FF));
+            *o++ = char16_t(0xD800 + (cp >> 10));
+            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
         } else {
             if (cp == text::kReplacementCharacter)
                 ++replacements;
-            o[j++] = char16_t(cp);
+            *o++ = char16_t(cp);
         }
-        i += lead.need + 1;
+        s += lead.need + 1;
     }
-    out.truncate(j);
+    out.truncate(o - first);
 }
 
 } // namespace
@@ -360,6 +424,32 @@ void M3uGunzip::finish(const M3uByteSink &out)
 
 // ---- text decoder -------------------------------------------------------------
 
+bool M3uBreakNotes::makeRoom(qsizetype base)
+{
+    if (covered_ != kAll)
+        return false;
+    if (room_ >= kM3uNotedBreaks) {
+        covered_ = base;
+        return false;
+    }
+    const qsizetype count = end_ - at_.get();
+    room_ = std::min(std::max<qsizetype>(2 * room_, 1024), kM3uNotedBreaks);
+    auto at = std::make_unique_for_overwrite<qsizetype[]>(room_);
+    std::copy_n(at_.get(), count, at.get());
+    at_ = std::move(at);
+    end_ = at_.get() + count;
+    limit_ = at_.get() + room_ - 31;
+    return true;
+}
+
+void M3uBreakNotes::dropFront(qsizetype units)
+{
+    for (qsizetype *a = at_.get(); a != end_; ++a)
+        *a -= units;
+    if (covered_ != kAll)
+        covered_ = std::max<qsizetype>(covered_ - units, 0);
+}
+
 M3uTextDecoder::M3uTextDecoder(std::optional<TextEncoding> forcedEncoding) : forced_(forcedEncoding)
 {
     if (forced_) {
@@ -434,7 +524,8 @@ void M3uTextDecoder::finish(M3uTextSink &sink)
             qint64 repl = 0;
             QByteArray carry = std::exchange(utf8Carry_, {});
             sink.overwriting();
-            decodeUtf8(carry, utf8Carry_, true, repl, text_);
+            breaks_.restart();
+            decodeUtf8(carry, utf8Carry_, true, repl, text_, breaks_);
             emitText(repl, sink, watch_ && decidedOnFull_);
         }
         closed_ = true;
@@ -506,25 +597,20 @@ void M3uTextDecoder::decodeAndEmit(QByteArrayView bytes, M3uTextSink &sink, bool
     if (decoder_ == Decoder::none)
         return;
     sink.overwriting();
+    breaks_.restart();
     qint64 repl = 0;
     switch (decoder_) {
     case Decoder::utf8:
         if (utf8Carry_.isEmpty()) {
-            decodeUtf8(bytes, utf8Carry_, false, repl, text_);
+            decodeUtf8(bytes, utf8Carry_, false, repl, text_, breaks_);
         } else {
             QByteArray joined = std::exchange(utf8Carry_, {});
             joined.append(bytes.data(), bytes.size());
-            decodeUtf8(joined, utf8Carry_, false, repl, text_);
+            decodeUtf8(joined, utf8Carry_, false, repl, text_, breaks_);
         }
         break;
-    case Decoder::cp1256: decodeCp1256(bytes, text_); break;
-    case Decoder::latin1: {
-        text_.resize(bytes.size());
-        char16_t *o = reinterpret_cast<char16_t *>(text_.data());
-        for (qsizetype i = 0; i < bytes.size(); ++i)
-            o[i] = uchar(bytes[i]);
-        break;
-    }
+    case Decoder::cp1256: decodeCp1256(bytes, text_, breaks_); break;
+    case Decoder::latin1: decodeLatin1(bytes, text_, breaks_); break;
     case Decoder::none: return;
     }
     emitText(repl, sink, testWatch);
@@ -535,8 +621,10 @@ void M3uTextDecoder::emitText(qint64 replacements, M3uTextSink &sink, bool testW
     QStringView text = text_;
     if (firstText_ && !text.isEmpty()) {
         firstText_ = false;
-        if (text.front() == QChar(0xFEFF))
+        if (text.front() == QChar(0xFEFF)) {
             text = text.sliced(1);
+            breaks_.dropFront(1);
+        }
     }
     if (watch_) {
         chars_ += text.size();
@@ -549,6 +637,70 @@ void M3uTextDecoder::emitText(qint64 replacements, M3uTextSink &sink, bool testW
 }
 
 // ---- line splitter ------------------------------------------------------------
+
+// Position of the next line break at or after pos_, or n_.
+qsizetype M3uLineSplitter::nextBreak()
+{
+    if (breakNext_ < breakCount_)
+        return breaks_[breakNext_++];
+    return covered_ < n_ ? findLineBreak(d_, std::max(pos_, covered_), n_) : n_;
+}
+
+// The last unit of the break at i: the LF of a CR LF.
+qsizetype M3uLineSplitter::endOfBreak(qsizetype i)
+{
+    if (d_[i] == u'\r') {
+        if (i + 1 < n_) {
+            if (d_[i + 1] == u'\n') {
+                ++i;
+                if (breakNext_ < breakCount_ && breaks_[breakNext_] == i)
+                    ++breakNext_;
+            }
+        } else {
+            pendingCR_ = true;
+        }
+    }
+    return i;
+}
+
+bool M3uLineSplitter::nextLineSlow(QStringView &line)
+{
+    if (pendingOut_) {
+        pendingOut_ = false;
+        pending_.clear();
+    }
+    while (pos_ < n_) {
+        const qsizetype from = pos_;
+        const qsizetype i = nextBreak();
+        if (i == n_) {
+            pos_ = n_;
+            appendPartial(QStringView(d_ + from, n_ - from));
+            break;
+        }
+        const qsizetype len = i - from;
+        pos_ = endOfBreak(i) + 1;
+        if (overlong_) {
+            overlong_ = false;
+            pending_.clear();
+        } else if (pending_.isEmpty()) {
+            if (len <= kM3uLineLimit) {
+                held_ = false;
+                line = QStringView(d_ + from, len);
+                return true;
+            }
+        } else if (pending_.size() + len <= kM3uLineLimit) {
+            pending_.append(QStringView(d_ + from, len));
+            pendingOut_ = true;
+            held_ = true;
+            line = pending_;
+            return true;
+        } else {
+            pending_.clear();
+        }
+    }
+    held_ = overlong_ || !pending_.isEmpty();
+    return false;
+}
 
 void M3uLineSplitter::appendPartial(QStringView part)
 {

@@ -3,7 +3,8 @@
 // and text chunks to lines. Chunk-fed: nothing holds the whole playlist.
 //
 //   bytes -> M3uGunzip -> head check -> encoding (detect / forced) -> text
-//   text  -> M3uLineSplitter -> lines
+//   text  -> M3uLineSplitter -> lines, at the line breaks the decoder noted
+//            as it wrote the text
 
 #include "frame/enum_table.h"
 
@@ -14,7 +15,10 @@
 
 #include <QCoroAsyncGenerator>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -80,6 +84,7 @@ inline constexpr qint64 kM3uGunzipLimit = 1073741824; // decompressed bytes
 inline constexpr qsizetype kM3uSniffBytes = 65536;
 inline constexpr qsizetype kM3uLineLimit = 1048576; // UTF-16 code units
 inline constexpr qsizetype kM3uGunzipPiece = 65536; // decompressed bytes a step
+inline constexpr qsizetype kM3uNotedBreaks = 65536; // line breaks noted in one piece of text
 
 // Strict UTF-8 test of a sniffed buffer; a sequence cut off by the end of the
 // buffer is accepted. An empty buffer is UTF-8.
@@ -134,6 +139,54 @@ private:
     QByteArray out_;
 };
 
+// Where the line breaks (CR and LF) of a piece of text are: the positions of
+// all of them before `covered`, in order. Those from `covered` on were not
+// noted and are searched for.
+struct M3uLineBreaks {
+    const qsizetype *at = nullptr;
+    qsizetype count = 0;
+    qsizetype covered = 0;
+};
+
+// The line breaks a decoder notes as it writes a piece of text, up to
+// kM3uNotedBreaks of them; its memory is kept from piece to piece.
+class M3uBreakNotes {
+public:
+    static constexpr qsizetype kAll = std::numeric_limits<qsizetype>::max();
+
+    void restart()
+    {
+        end_ = at_.get();
+        covered_ = kAll;
+    }
+    // The breaks of a block of at most 32 units at `base`: bit k of mask for
+    // unit base + k.
+    void add(unsigned mask, qsizetype base)
+    {
+        if (end_ >= limit_ && !makeRoom(base)) [[unlikely]]
+            return;
+        qsizetype *a = end_;
+        do {
+            *a++ = base + __builtin_ctz(mask);
+            mask &= mask - 1;
+        } while (mask);
+        end_ = a;
+    }
+    // The text lost its first `units` units.
+    void dropFront(qsizetype units);
+    M3uLineBreaks breaks() const { return {at_.get(), end_ - at_.get(), covered_}; }
+
+private:
+    // False once the notes are full: the breaks from `base` on go unnoted.
+    bool makeRoom(qsizetype base);
+
+    std::unique_ptr<qsizetype[]> at_;
+    qsizetype *end_ = nullptr;   // after the last break noted
+    qsizetype *limit_ = nullptr; // from here on a block of 32 may not fit
+    qsizetype room_ = 0;
+    qsizetype covered_ = kAll;
+};
+
 class M3uTextSink {
 public:
     virtual ~M3uTextSink() = default;
@@ -162,6 +215,10 @@ public:
     // The encoding in use, once decided.
     std::optional<TextEncoding> decidedEncoding() const;
 
+    // The line breaks of the text handed on last, noted while it was decoded;
+    // valid as long as that text.
+    M3uLineBreaks lineBreaks() const { return breaks_.breaks(); }
+
 private:
     enum class Decoder { none, utf8, cp1256, latin1 };
 
@@ -184,6 +241,7 @@ private:
     Decoder decoder_ = Decoder::none;
     QByteArray utf8Carry_; // an incomplete sequence at the end of the last chunk
     QString text_;         // decoded text of the current chunk, reused
+    M3uBreakNotes breaks_; // the line breaks of text_
     bool firstText_ = true;
     bool watch_ = false;
     qint64 chars_ = 0;
@@ -199,18 +257,34 @@ private:
 // while its lines are read.
 class M3uLineSplitter {
 public:
-    void start(QStringView text);
+    // The line breaks are searched for as the lines are read.
+    void start(QStringView text) { start(text, M3uLineBreaks{}); }
+    // With the breaks the decoder noted in the text; they must stay valid as
+    // long as the text.
+    void start(QStringView text, const M3uLineBreaks &breaks);
     bool nextLine(QStringView &line);
     // The last line, when the text ended without a line break.
     bool finishLine(QStringView &line);
 
 private:
+    // Every case the inline part leaves: breaks to search for, a CR at the
+    // end of the text, lines held over from the text before or overlong.
+    bool nextLineSlow(QStringView &line);
+    qsizetype nextBreak();
+    qsizetype endOfBreak(qsizetype i);
     void appendPartial(QStringView part);
 
     const char16_t *d_ = nullptr;
     qsizetype n_ = 0;
     qsizetype pos_ = 0;
+    const qsizetype *breaks_ = nullptr;
+    qsizetype breakCount_ = 0;
+    qsizetype breakNext_ = 0;
+    qsizetype covered_ = 0;
     QString pending_;
+    // pendingOut_, overlong_ or pending_ not empty: the next line needs more
+    // than a view into the text.
+    bool held_ = false;
     bool pendingOut_ = false; // pending_ was handed out as a line
     bool overlong_ = false;
     bool pendingCR_ = false;
@@ -253,60 +327,52 @@ inline qsizetype findLineBreak(const char16_t *d, qsizetype from, qsizetype n)
     return i;
 }
 
-inline void M3uLineSplitter::start(QStringView text)
+inline void M3uLineSplitter::start(QStringView text, const M3uLineBreaks &breaks)
 {
     d_ = text.utf16();
     n_ = text.size();
     pos_ = 0;
+    breaks_ = breaks.at;
+    breakCount_ = breaks.count;
+    breakNext_ = 0;
+    covered_ = breaks.covered;
     if (pendingCR_) {
         pendingCR_ = false;
-        if (n_ > 0 && d_[0] == u'\n')
+        if (n_ > 0 && d_[0] == u'\n') {
             pos_ = 1;
+            if (breakCount_ > 0 && breaks_[0] == 0)
+                breakNext_ = 1;
+        }
     }
 }
 
+// Most lines: the next noted break ends a line of the text that is not too
+// long, with no CR at the end of the text.
 inline bool M3uLineSplitter::nextLine(QStringView &line)
 {
-    if (pendingOut_) {
-        pendingOut_ = false;
-        pending_.clear();
-    }
-    while (pos_ < n_) {
-        qsizetype i = findLineBreak(d_, pos_, n_);
+    if (!held_ && breakNext_ < breakCount_) {
         const qsizetype from = pos_;
-        if (i == n_) {
-            pos_ = n_;
-            appendPartial(QStringView(d_ + from, n_ - from));
-            return false;
-        }
+        const qsizetype i = breaks_[breakNext_];
         const qsizetype len = i - from;
-        if (d_[i] == u'\r') {
-            if (i + 1 < n_) {
-                if (d_[i + 1] == u'\n')
-                    ++i;
-            } else {
-                pendingCR_ = true;
-            }
-        }
-        pos_ = i + 1;
-        if (overlong_) {
-            overlong_ = false;
-            pending_.clear();
-        } else if (pending_.isEmpty()) {
-            if (len <= kM3uLineLimit) {
+        if (len <= kM3uLineLimit) {
+            if (d_[i] == u'\n') {
+                ++breakNext_;
+                pos_ = i + 1;
                 line = QStringView(d_ + from, len);
                 return true;
             }
-        } else if (pending_.size() + len <= kM3uLineLimit) {
-            pending_.append(QStringView(d_ + from, len));
-            pendingOut_ = true;
-            line = pending_;
-            return true;
-        } else {
-            pending_.clear();
+            // Past the LF of a CR LF and its note; where the notes end at the
+            // CR, past their end, which reads the same.
+            if (i + 1 < n_) {
+                const bool crLf = d_[i + 1] == u'\n';
+                breakNext_ += 1 + crLf;
+                pos_ = i + 1 + crLf;
+                line = QStringView(d_ + from, len);
+                return true;
+            }
         }
     }
-    return false;
+    return nextLineSlow(line);
 }
 
 inline bool M3uLineSplitter::finishLine(QStringView &line)
@@ -320,10 +386,12 @@ inline bool M3uLineSplitter::finishLine(QStringView &line)
     pendingCR_ = false;
     d_ = nullptr;
     n_ = pos_ = 0;
-    if (last) {
-        pendingOut_ = true;
+    breaks_ = nullptr;
+    breakCount_ = breakNext_ = covered_ = 0;
+    pendingOut_ = last;
+    held_ = last;
+    if (last)
         line = pending_;
-    }
     return last;
 }
 

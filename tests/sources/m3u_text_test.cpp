@@ -139,6 +139,11 @@ TEST(M3uTextDecoder, WholeAndByteByByteGiveTheSameText)
          TextEncoding::utf8,
          QString(20, u'a') + QChar(0xFFFD),
          {}},
+        {"utf8 forced: two-byte sequences at their bounds, overlong ones and one cut off at the end",
+         "\xC2\x80\xDF\xBF\xC0\xAF\xC1\xBFz\xC3",
+         TextEncoding::utf8,
+         QStringLiteral("\u0080\u07FF\uFFFD\uFFFD\uFFFD\uFFFDz\uFFFD"),
+         {}},
         {"utf8 forced: bad continuation after a valid prefix",
          "\xE2\x82z",
          TextEncoding::utf8,
@@ -379,6 +384,116 @@ TEST(M3uLineSplitter, BreaksAndLimits)
                 got.append(line.toString());
             EXPECT_EQ(got.size(), c.lines.size()) << c.name << " chunk " << chunk;
             EXPECT_TRUE(got == c.lines) << c.name << " chunk " << chunk;
+        }
+    }
+}
+
+// The splitter reading the line breaks the decoder noted as it decoded, and
+// searching for them itself: the same lines however the bytes are cut.
+TEST(M3uLineSplitter, LinesAtTheBreaksTheDecoderNotes)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::optional<TextEncoding> forced;
+        QStringList lines;
+    };
+    // A break before and after a two-byte character at every place in the
+    // blocks the decoder widens at once.
+    QByteArray beside;
+    QStringList besideLines;
+    for (int k = 0; k <= 33; ++k) {
+        beside += QByteArray(k, 'a') + "\n\xC3\xA9\r\n";
+        besideLines << QString(k, u'a') << QString::fromUtf8("é");
+    }
+    // More breaks in one piece than the decoder notes: the rest are searched
+    // for. The prefixes put a CR, an LF and the LF of a CR LF first among them.
+    const auto manyCrLf = [](const QByteArray &prefix) {
+        QByteArray bytes = prefix;
+        QStringList lines;
+        for (int i = 0; i < 40000; ++i) {
+            bytes += "x\r\n";
+            lines << QStringLiteral("x");
+        }
+        lines.front().prepend(QString::fromLatin1(prefix));
+        return std::pair(bytes, lines);
+    };
+    const auto [crLf, crLfLines] = manyCrLf("");
+    const auto [crLfA, crLfALines] = manyCrLf("a");
+    const auto [crLfAb, crLfAbLines] = manyCrLf("ab");
+    QStringList emptyLines(kM3uNotedBreaks + 100);
+    emptyLines << QStringLiteral("z");
+    const QByteArray overlong = QByteArray(kM3uLineLimit + 1, 'y') + "\nz\r\n" + QByteArray(kM3uLineLimit, 'x') + "\n";
+    const Case cases[] = {
+        {"lf, cr lf, cr, cr cr and empty lines",
+         "a\nb\r\nc\rd\r\r\n\ne",
+         std::nullopt,
+         {"a", "b", "c", "d", "", "", "e"}},
+        {"breaks beside two-byte characters", beside, std::nullopt, besideLines},
+        {"malformed sequences cut off by a break",
+         "a\xC3\nb\xE2\x82\r\nc\xF0\x9F\rd",
+         TextEncoding::utf8,
+         {QStringLiteral("a\uFFFD"), QStringLiteral("b\uFFFD"), QStringLiteral("c\uFFFD"), "d"}},
+        {"four-byte character before a break", "\xF0\x9F\x98\x80\nx", std::nullopt, {QString::fromUtf8("😀"), "x"}},
+        {"second byte order mark removed before the breaks",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a\nb\r\n",
+         std::nullopt,
+         {"a", "b"}},
+        {"latin1 forced",
+         bytesOf({0xE9, '\r', '\n', 0xC7, '\n', 'z'}),
+         TextEncoding::latin1,
+         {QString::fromUtf8("é"), QString::fromUtf8("Ç"), "z"}},
+        {"cp1256 forced", bytesOf({0xC7, '\r', 0x80, '\n'}), TextEncoding::cp1256, {QString::fromUtf8("ا"), "€"}},
+        {"cp1256 detected",
+         cp1256Bytes(QString::fromUtf8("قناة\r\nعربية\n")),
+         std::nullopt,
+         {QString::fromUtf8("قناة"), QString::fromUtf8("عربية")}},
+        {"gzip", gzipBytes("#EXTM3U\r\nhttp://h/1.ts\nlast"), std::nullopt, {"#EXTM3U", "http://h/1.ts", "last"}},
+        {"many cr lf", crLf, TextEncoding::utf8, crLfLines},
+        {"many cr lf after one byte", crLfA, TextEncoding::utf8, crLfALines},
+        {"many cr lf after two bytes", crLfAb, TextEncoding::utf8, crLfAbLines},
+        {"many cr lf, latin1", crLfAb, TextEncoding::latin1, crLfAbLines},
+        {"many lf", QByteArray(kM3uNotedBreaks + 100, '\n') + "z", TextEncoding::utf8, emptyLines},
+        {"overlong line dropped, line of exactly the limit kept",
+         overlong,
+         TextEncoding::utf8,
+         {"z", QString(kM3uLineLimit, u'x')}},
+    };
+    struct LineSink : M3uTextSink {
+        const M3uTextDecoder *decoder = nullptr;
+        bool noted = true;
+        M3uLineSplitter splitter;
+        QStringList lines;
+        void text(QStringView chunk) override
+        {
+            if (noted)
+                splitter.start(chunk, decoder->lineBreaks());
+            else
+                splitter.start(chunk);
+            for (QStringView line; splitter.nextLine(line);)
+                lines.append(line.toString());
+        }
+    };
+    for (const Case &c : cases) {
+        for (qsizetype chunk : {0, 1, 3, 17, 4096}) {
+            if (chunk == 1 && c.bytes.size() > 200000)
+                chunk = 997; // keeps the run short
+            for (const bool noted : {true, false}) {
+                M3uTextDecoder decoder(c.forced);
+                LineSink sink;
+                sink.decoder = &decoder;
+                sink.noted = noted;
+                const qsizetype step = chunk > 0 ? chunk : c.bytes.size();
+                for (qsizetype i = 0; i < c.bytes.size(); i += step)
+                    decoder.feed(QByteArrayView(c.bytes).sliced(i, std::min(step, c.bytes.size() - i)), sink);
+                decoder.finish(sink);
+                QStringView line;
+                if (sink.splitter.finishLine(line))
+                    sink.lines.append(line.toString());
+                EXPECT_EQ(sink.lines.size(), c.lines.size()) << c.name << " chunk " << chunk << " noted " << noted;
+                EXPECT_TRUE(sink.lines == c.lines) << c.name << " chunk " << chunk << " noted " << noted;
+            }
         }
     }
 }
