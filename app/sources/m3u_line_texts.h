@@ -39,6 +39,24 @@ public:
         std::memcpy(begin, text.utf16(), size_t(n) * sizeof(char16_t));
         return handOut(begin, n);
     }
+    // The same into `out`, a null text: the copy is made where it stays, with
+    // no moved-from text left to destroy.
+    void copyInto(QString &out, QStringView text)
+    {
+        const qsizetype n = text.size();
+        char16_t *begin = n == 0 ? nullptr : place(n);
+        if (!begin) {
+            out = text.toString();
+            return;
+        }
+        std::memcpy(begin, text.utf16(), size_t(n) * sizeof(char16_t));
+        begin[n] = u'\0';
+        block_.d->ref(); // one more reference to the block
+        QStringPrivate &part = out.data_ptr();
+        part.d = block_.d;
+        part.ptr = begin;
+        part.size = n;
+    }
     // The text of `head` followed by `tail`.
     QString copyJoined(QStringView head, QStringView tail)
     {

@@ -222,19 +222,29 @@ qsizetype nameEnd(const char16_t *d, qsizetype i, qsizetype n, bool &lower)
 // Adds an attribute unless its name is there. While the map started empty,
 // the common names met so far are the bits of `commonSeen`: most names are
 // common, and those need no search. `entryNamePlaces` notes where the names
-// an entry reads went (M3uExtInf::entryNamePlaces).
+// an entry reads went (M3uExtInf::entryNamePlaces). A value is shared with a
+// recent one of its name, else copied into `texts` when given.
 struct AttributeSink {
     M3uTextMap &map;
     int *entryNamePlaces;
+    m3u::RecentAttributeValues *recent;
+    m3u::LineTexts *texts;
     const bool fresh = map.isEmpty();
     quint32 commonSeen = 0;
 
-    // `common` is the name's place among the common names, or -1.
-    void add(const QString &key, int common, QString &&value)
+    QString valueOf(const m3u::AttributeName &name, QStringView value) const
+    {
+        if (recent && name.repeating >= 0)
+            return recent->value(name.repeating, value);
+        return texts ? texts->copy(value) : value.toString();
+    }
+
+    void add(const m3u::AttributeName &name, QStringView value)
     {
         static_assert(m3u::AttributeName::kCommonNames <= 32);
+        const int common = name.common;
         if (!fresh || common < 0) {
-            map.insertIfAbsent(key, std::move(value));
+            map.insertIfAbsent(name.key, valueOf(name, value));
             return;
         }
         const quint32 bit = quint32(1) << common;
@@ -243,7 +253,17 @@ struct AttributeSink {
         commonSeen |= bit;
         if (common < m3u::commonName::kEntryRead)
             entryNamePlaces[common] = int(map.size()) + 1;
-        map.appendAbsent(key, std::move(value));
+        // The value is made in its place in the map.
+        if (recent && name.repeating >= 0) {
+            if (const QString *kept = recent->kept(name.repeating, value))
+                map.appendAbsent(name.key, *kept);
+            else
+                map.appendAbsent(name.key, value.toString());
+        } else if (texts) {
+            map.appendAbsentFilled(name.key, [&](QString &out) { texts->copyInto(out, value); });
+        } else {
+            map.appendAbsent(name.key, value.toString());
+        }
     }
 };
 
@@ -255,7 +275,7 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
                                           m3u::LineTexts *texts = nullptr)
 {
     std::array<int, m3u::commonName::kEntryRead> unused;
-    AttributeSink sink{map, entryNamePlaces ? entryNamePlaces : unused.data()};
+    AttributeSink sink{map, entryNamePlaces ? entryNamePlaces : unused.data(), recent, texts};
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = start;
@@ -289,37 +309,32 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             uncommon = lower ? m3u::readLowerAttributeName(rawName) : m3u::readAttributeName(rawName);
         }
         const m3u::AttributeName &name = common ? *common : uncommon;
-        const auto valueText = [&](QStringView v) {
-            if (recent && name.repeating >= 0)
-                return recent->value(name.repeating, v);
-            return texts ? texts->copy(v) : v.toString();
-        };
-        const auto add = [&](QString &&value) { sink.add(name.key, name.common, std::move(value)); };
         const qsizetype v = w + 1;
-        QString value;
+        qsizetype from = v; // the value's units, from `from` to `to`
+        qsizetype to;
         if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {
             qsizetype e = v;
             while (e < n && !isAttributeBlank(d[e]) && !(titleMode && d[e] == u','))
                 ++e;
-            value = valueText(text.sliced(v, e - v));
+            to = e;
             i = e;
         } else {
+            from = v + 1;
             const qsizetype close = m3u::indexOfChar(text, d[v], v + 1);
             if (close >= 0) {
-                value = valueText(text.sliced(v + 1, close - v - 1));
+                to = close;
                 i = close + 1;
             } else {
                 const qsizetype lastComma = titleMode ? m3u::lastIndexOfChar(text, u',') : -1;
-                if (lastComma > v) {
-                    value = valueText(text.sliced(v + 1, lastComma - v - 1));
-                    i = lastComma;
-                } else {
-                    add(valueText(text.sliced(v + 1)));
+                if (lastComma <= v) {
+                    sink.add(name, text.sliced(from));
                     return std::nullopt;
                 }
+                to = lastComma;
+                i = lastComma;
             }
         }
-        add(std::move(value));
+        sink.add(name, text.sliced(from, to - from));
     }
 }
 

@@ -325,14 +325,19 @@ QString attributeKey(QStringView name, int *repeating)
 
 QString RecentAttributeValues::value(int repeating, QStringView text)
 {
+    const QString *stored = kept(repeating, text);
+    return stored ? *stored : text.toString();
+}
+
+const QString *RecentAttributeValues::kept(int repeating, QStringView text)
+{
     if (repeating < 0 || repeating >= kNames || text.size() > RecentTexts::kLongest)
-        return text.toString();
+        return nullptr;
     RecentTexts &recent = recent_[repeating];
-    if (const int kept = recent.indexOf(text); kept >= 0)
-        return recent.at(kept);
-    QString own = text.toString();
-    recent.keep(own);
-    return own;
+    int at = recent.indexOf(text);
+    if (at < 0)
+        at = recent.keep(text.toString());
+    return &recent.at(at);
 }
 
 qsizetype TextMap::indexOf(QStringView key) const

@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -332,6 +333,9 @@ public:
     static constexpr int kNames = 16;
     // The value as a text, the stored copy when it was met lately.
     QString value(int repeating, QStringView text);
+    // The stored copy of the value, kept now when it was not met lately; null
+    // for a value that is not kept (a long one).
+    const QString *kept(int repeating, QStringView text);
 
 private:
     RecentTexts recent_[kNames];
@@ -366,6 +370,29 @@ public:
             items_.emplace_back(key, std::move(value));
             return;
         }
+        append(key, std::move(value));
+    }
+    // The same with the value shared with `value`.
+    void appendAbsent(const QString &key, const QString &value)
+    {
+        if (index_.isEmpty() && size() < kIndexFrom) {
+            items_.emplace_back(key, value);
+            return;
+        }
+        append(key, value);
+    }
+    // The same with the value written by `fill` into the pair's null value,
+    // where it stays: no text is moved in and destroyed after.
+    template <typename Fill>
+    void appendAbsentFilled(const QString &key, Fill &&fill)
+    {
+        if (index_.isEmpty() && size() < kIndexFrom) {
+            fill(items_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
+                     .second);
+            return;
+        }
+        QString value;
+        fill(value);
         append(key, std::move(value));
     }
     // Sets the key, replacing an existing value of the same key.
