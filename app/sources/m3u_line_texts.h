@@ -41,7 +41,7 @@ public:
     }
     // The same into `out`, a null text: the copy is made where it stays, with
     // no moved-from text left to destroy.
-    void copyInto(QString &out, QStringView text)
+    [[gnu::always_inline]] void copyInto(QString &out, QStringView text)
     {
         const qsizetype n = text.size();
         char16_t *begin = n == 0 ? nullptr : place(n);

@@ -232,19 +232,22 @@ struct AttributeSink {
     const bool fresh = map.isEmpty();
     quint32 commonSeen = 0;
 
-    QString valueOf(const m3u::AttributeName &name, QStringView value) const
+    // An uncommon name, or any in a map that did not start empty: the map is
+    // searched for it.
+    [[gnu::noinline]] void addSearched(const m3u::AttributeName &name, QStringView value)
     {
-        if (recent && name.repeating >= 0)
-            return recent->value(name.repeating, value);
-        return texts ? texts->copy(value) : value.toString();
+        QString text = recent && name.repeating >= 0 ? recent->value(name.repeating, value)
+                       : texts                       ? texts->copy(value)
+                                                     : value.toString();
+        map.insertIfAbsent(name.key, std::move(text));
     }
 
-    void add(const m3u::AttributeName &name, QStringView value)
+    [[gnu::always_inline]] void add(const m3u::AttributeName &name, QStringView value)
     {
         static_assert(m3u::AttributeName::kCommonNames <= 32);
         const int common = name.common;
         if (!fresh || common < 0) {
-            map.insertIfAbsent(name.key, valueOf(name, value));
+            addSearched(name, value);
             return;
         }
         const quint32 bit = quint32(1) << common;
@@ -260,7 +263,7 @@ struct AttributeSink {
             else
                 map.appendAbsent(name.key, value.toString());
         } else if (texts) {
-            map.appendAbsentFilled(name.key, [&](QString &out) { texts->copyInto(out, value); });
+            texts->copyInto(map.appendAbsentNull(name.key), value);
         } else {
             map.appendAbsent(name.key, value.toString());
         }
@@ -276,6 +279,7 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
 {
     std::array<int, m3u::commonName::kEntryRead> unused;
     AttributeSink sink{map, entryNamePlaces ? entryNamePlaces : unused.data(), recent, texts};
+    const m3u::CommonNameStarts &commonNames = m3u::commonNameStarts();
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = start;
@@ -292,7 +296,7 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             continue;
         }
         qsizetype nameLength = 0;
-        const m3u::AttributeName *common = m3u::readCommonNameBeforeEquals(text.sliced(i), nameLength);
+        const m3u::AttributeName *common = commonNames.read(text.sliced(i), nameLength);
         qsizetype w = i + nameLength;
         if (!common) {
             bool lower = true;
