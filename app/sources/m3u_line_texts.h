@@ -77,18 +77,19 @@ public:
 private:
     // Room for `n` units and a terminator in the block, or null when they do
     // not fit (or the block cannot be had).
-    char16_t *place(qsizetype n)
+    [[gnu::always_inline]] char16_t *place(qsizetype n)
     {
-        if (used_ + n + 1 > capacity_)
+        if (used_ + n + 1 > capacity_ || (!block_.d && !startBlock()))
             return nullptr;
-        if (!block_.d) {
-            block_ = QStringPrivate(QTypedArrayData<char16_t>::allocate(capacity_));
-            if (!block_.d)
-                return nullptr;
-        }
         char16_t *begin = block_.data() + used_;
         used_ += n + 1;
         return begin;
+    }
+    // Allocates the block for its first text, out of line: once a line.
+    [[gnu::noinline]] bool startBlock()
+    {
+        block_ = QStringPrivate(QTypedArrayData<char16_t>::allocate(capacity_));
+        return block_.d;
     }
     // The text of the `n` units written at `begin`, terminated.
     QString handOut(char16_t *begin, qsizetype n)

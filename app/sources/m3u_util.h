@@ -32,7 +32,7 @@ using ::torvel::text::isAsciiLetter;
 using ::torvel::text::isSpace;
 
 // text::trimmed with its test inlined: it runs on every line and value.
-inline QStringView trimmed(QStringView s)
+[[gnu::always_inline]] inline QStringView trimmed(QStringView s)
 {
     // Most texts start and end with a visible ASCII character.
     const auto visibleAscii = [](char16_t c) { return c > 0x20 && c < 0x7F; };
