@@ -9,8 +9,13 @@ namespace torvel {
 
 namespace {
 
-// Blanks between attributes.
-inline bool isAttributeBlank(char16_t c) { return c == 0x20 || c == 0x09 || c == 0x0B || c == 0x0C || c == 0xA0; }
+// Blanks between attributes: space, tab, vertical tab, form feed and no-break
+// space. Units up to the space are looked up in a mask of their bits.
+inline bool isAttributeBlank(char16_t c)
+{
+    constexpr quint64 kBlanks = quint64(1) << 0x20 | quint64(1) << 0x09 | quint64(1) << 0x0B | quint64(1) << 0x0C;
+    return c <= 0x20 ? (kBlanks >> c) & 1 : c == 0xA0;
+}
 
 inline bool isBinaryControl(char16_t c) { return c <= 0x08 || (c >= 0x0E && c <= 0x1F); }
 
