@@ -300,10 +300,11 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             ++i;
             continue;
         }
-        qsizetype nameLength = 0;
-        const m3u::AttributeName *common = commonNames.read(text.sliced(i), nameLength);
-        qsizetype w = i + nameLength;
-        if (!common) {
+        const m3u::AttributeName *common = commonNames.read(text.sliced(i));
+        qsizetype w;
+        if (common) {
+            w = i + common->key.size();
+        } else {
             bool lower = true;
             w = nameEnd(d, i, n, lower);
             if (w == i) { // a quote or "=" on its own

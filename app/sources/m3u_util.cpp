@@ -237,7 +237,6 @@ const CommonNameStarts &buildCommonNameStarts()
                 start.units[i] = d[i];
                 start.mask[i] = 0xFFFF;
             }
-            start.length = common.name.size();
             start.name = AttributeName{*candidate->name, candidate->common, candidate->repeating};
         }
         return t;
@@ -247,7 +246,10 @@ const CommonNameStarts &buildCommonNameStarts()
 
 const AttributeName *readCommonNameBeforeEquals(QStringView text, qsizetype &length)
 {
-    return commonNameStarts().read(text, length);
+    const AttributeName *name = commonNameStarts().read(text);
+    if (name)
+        length = name->key.size();
+    return name;
 }
 
 QString attributeKey(QStringView name, int *repeating)

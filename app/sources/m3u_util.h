@@ -284,8 +284,7 @@ struct CommonNameStarts {
     struct Start {
         alignas(16) char16_t units[kUnits] = {}; // the name and "=", then zeros
         alignas(16) char16_t mask[kUnits] = {};  // all bits set over the name and "="
-        qsizetype length = 0;
-        AttributeName name;
+        AttributeName name;                      // its key is the name as written
     };
     Start starts[kBuckets][kPerBucket];
     int counts[kBuckets] = {};
@@ -312,8 +311,8 @@ struct CommonNameStarts {
     }
 
     // readCommonNameBeforeEquals, inlined in the attribute scan, which reads
-    // the table once a line.
-    [[gnu::always_inline]] const AttributeName *read(QStringView text, qsizetype &length) const
+    // the table once a line; the name's length is that of its key.
+    [[gnu::always_inline]] const AttributeName *read(QStringView text) const
     {
         const qsizetype n = text.size();
         if (n < 6) // the shortest common name and its "="
@@ -330,10 +329,8 @@ struct CommonNameStarts {
         const size_t bucket = bucketOf(d);
         for (int k = 0; k < counts[bucket]; ++k) {
             const Start &start = starts[bucket][k];
-            if (!matches(d, start))
-                continue;
-            length = start.length;
-            return &start.name;
+            if (matches(d, start))
+                return &start.name;
         }
         return nullptr;
     }
