@@ -49,7 +49,7 @@ public:
             out = text.toString();
             return;
         }
-        std::memcpy(begin, text.utf16(), size_t(n) * sizeof(char16_t));
+        copyUnits(begin, text.utf16(), n);
         begin[n] = u'\0';
         block_.d->ref(); // one more reference to the block
         QStringPrivate &part = out.data_ptr();
@@ -84,6 +84,26 @@ private:
         char16_t *begin = block_.data() + used_;
         used_ += n + 1;
         return begin;
+    }
+    // Copies n units, n > 0. Values are mostly short: they are moved in a few
+    // words, the last ones overlapping, rather than through a call.
+    [[gnu::always_inline]] static void copyUnits(char16_t *to, const char16_t *from, qsizetype n)
+    {
+        if (n > 64) {
+            std::memcpy(to, from, size_t(n) * sizeof(char16_t));
+        } else if (n >= 8) {
+            for (qsizetype i = 0; i + 8 < n; i += 8)
+                std::memcpy(to + i, from + i, 16);
+            std::memcpy(to + n - 8, from + n - 8, 16);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 4, from + n - 4, 8);
+        } else if (n >= 2) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 2, from + n - 2, 4);
+        } else {
+            to[0] = from[0];
+        }
     }
     // Allocates the block for its first text, out of line: once a line.
     [[gnu::noinline]] bool startBlock()
