@@ -39,6 +39,24 @@ public:
         std::memcpy(begin, text.utf16(), size_t(n) * sizeof(char16_t));
         return handOut(begin, n);
     }
+    // The same into `out`, a null text: the copy is made where it stays, with
+    // no moved-from text left to destroy.
+    [[gnu::always_inline]] void copyInto(QString &out, QStringView text)
+    {
+        const qsizetype n = text.size();
+        char16_t *begin = n == 0 ? nullptr : place(n);
+        if (!begin) {
+            out = text.toString();
+            return;
+        }
+        copyUnits(begin, text.utf16(), n);
+        begin[n] = u'\0';
+        block_.d->ref(); // one more reference to the block
+        QStringPrivate &part = out.data_ptr();
+        part.d = block_.d;
+        part.ptr = begin;
+        part.size = n;
+    }
     // The text of `head` followed by `tail`. Inlined where called: a key's
     // constant head is then copied as one word, and its checks fold away.
     [[gnu::always_inline]] QString copyJoined(QStringView head, QStringView tail)
@@ -50,39 +68,47 @@ public:
             own.reserve(n);
             return own.append(head).append(tail);
         }
-        copyShort(begin, head.utf16(), head.size());
-        copyShort(begin + head.size(), tail.utf16(), tail.size());
+        copyUnits(begin, head.utf16(), head.size());
+        copyUnits(begin + head.size(), tail.utf16(), tail.size());
         return handOut(begin, n);
     }
 
 private:
-    // Units copied four at a time, the last four ending at the end: the
-    // short texts joined here (keys) take longer through a library call.
-    static void copyShort(char16_t *to, const char16_t *from, qsizetype n)
-    {
-        if (n < 4) {
-            for (qsizetype i = 0; i < n; ++i)
-                to[i] = from[i];
-            return;
-        }
-        for (qsizetype i = 0; i + 4 < n; i += 4)
-            std::memcpy(to + i, from + i, 4 * sizeof(char16_t));
-        std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(char16_t));
-    }
     // Room for `n` units and a terminator in the block, or null when they do
     // not fit (or the block cannot be had).
-    char16_t *place(qsizetype n)
+    [[gnu::always_inline]] char16_t *place(qsizetype n)
     {
-        if (used_ + n + 1 > capacity_)
+        if (used_ + n + 1 > capacity_ || (!block_.d && !startBlock()))
             return nullptr;
-        if (!block_.d) {
-            block_ = QStringPrivate(QTypedArrayData<char16_t>::allocate(capacity_));
-            if (!block_.d)
-                return nullptr;
-        }
         char16_t *begin = block_.data() + used_;
         used_ += n + 1;
         return begin;
+    }
+    // Copies n units. Values and keys are mostly short: they are moved in a
+    // few words, the last ones overlapping, rather than through a call.
+    [[gnu::always_inline]] static void copyUnits(char16_t *to, const char16_t *from, qsizetype n)
+    {
+        if (n > 64) {
+            std::memcpy(to, from, size_t(n) * sizeof(char16_t));
+        } else if (n >= 8) {
+            for (qsizetype i = 0; i + 8 < n; i += 8)
+                std::memcpy(to + i, from + i, 16);
+            std::memcpy(to + n - 8, from + n - 8, 16);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 4, from + n - 4, 8);
+        } else if (n >= 2) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 2, from + n - 2, 4);
+        } else if (n == 1) {
+            to[0] = from[0];
+        }
+    }
+    // Allocates the block for its first text, out of line: once a line.
+    [[gnu::noinline]] bool startBlock()
+    {
+        block_ = QStringPrivate(QTypedArrayData<char16_t>::allocate(capacity_));
+        return block_.d;
     }
     // The text of the `n` units written at `begin`, terminated.
     QString handOut(char16_t *begin, qsizetype n)

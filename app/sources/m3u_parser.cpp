@@ -9,8 +9,13 @@ namespace torvel {
 
 namespace {
 
-// Blanks between attributes.
-inline bool isAttributeBlank(char16_t c) { return c == 0x20 || c == 0x09 || c == 0x0B || c == 0x0C || c == 0xA0; }
+// Blanks between attributes: space, tab, vertical tab, form feed and no-break
+// space. Units up to the space are looked up in a mask of their bits.
+inline bool isAttributeBlank(char16_t c)
+{
+    constexpr quint64 kBlanks = quint64(1) << 0x20 | quint64(1) << 0x09 | quint64(1) << 0x0B | quint64(1) << 0x0C;
+    return c <= 0x20 ? (kBlanks >> c) & 1 : c == 0xA0;
+}
 
 inline bool isBinaryControl(char16_t c) { return c <= 0x08 || (c >= 0x0E && c <= 0x1F); }
 
@@ -222,19 +227,32 @@ qsizetype nameEnd(const char16_t *d, qsizetype i, qsizetype n, bool &lower)
 // Adds an attribute unless its name is there. While the map started empty,
 // the common names met so far are the bits of `commonSeen`: most names are
 // common, and those need no search. `entryNamePlaces` notes where the names
-// an entry reads went (M3uExtInf::entryNamePlaces).
+// an entry reads went (M3uExtInf::entryNamePlaces). A value is shared with a
+// recent one of its name, else copied into `texts` when given.
 struct AttributeSink {
     M3uTextMap &map;
     int *entryNamePlaces;
+    m3u::RecentAttributeValues *recent;
+    m3u::LineTexts *texts;
     const bool fresh = map.isEmpty();
     quint32 commonSeen = 0;
 
-    // `common` is the name's place among the common names, or -1.
-    void add(const QString &key, int common, QString &&value)
+    // An uncommon name, or any in a map that did not start empty: the map is
+    // searched for it.
+    [[gnu::noinline]] void addSearched(const m3u::AttributeName &name, QStringView value)
+    {
+        QString text = recent && name.repeating >= 0 ? recent->value(name.repeating, value)
+                       : texts                       ? texts->copy(value)
+                                                     : value.toString();
+        map.insertIfAbsent(name.key, std::move(text));
+    }
+
+    [[gnu::always_inline]] void add(const m3u::AttributeName &name, QStringView value)
     {
         static_assert(m3u::AttributeName::kCommonNames <= 32);
+        const int common = name.common;
         if (!fresh || common < 0) {
-            map.insertIfAbsent(key, std::move(value));
+            addSearched(name, value);
             return;
         }
         const quint32 bit = quint32(1) << common;
@@ -243,7 +261,17 @@ struct AttributeSink {
         commonSeen |= bit;
         if (common < m3u::commonName::kEntryRead)
             entryNamePlaces[common] = int(map.size()) + 1;
-        map.appendAbsent(key, std::move(value));
+        // The value is made in its place in the map.
+        if (recent && name.repeating >= 0) {
+            if (const QString *kept = recent->kept(name.repeating, value))
+                map.appendAbsent(name.key, *kept);
+            else
+                map.appendAbsent(name.key, value.toString());
+        } else if (texts) {
+            texts->copyInto(map.appendAbsentNull(name.key), value);
+        } else {
+            map.appendAbsent(name.key, value.toString());
+        }
     }
 };
 
@@ -255,7 +283,8 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
                                           m3u::LineTexts *texts = nullptr)
 {
     std::array<int, m3u::commonName::kEntryRead> unused;
-    AttributeSink sink{map, entryNamePlaces ? entryNamePlaces : unused.data()};
+    AttributeSink sink{map, entryNamePlaces ? entryNamePlaces : unused.data(), recent, texts};
+    const m3u::CommonNameStarts &commonNames = m3u::commonNameStarts();
     const char16_t *d = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = start;
@@ -271,10 +300,11 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             ++i;
             continue;
         }
-        qsizetype nameLength = 0;
-        const m3u::AttributeName *common = m3u::readCommonNameBeforeEquals(text.sliced(i), nameLength);
-        qsizetype w = i + nameLength;
-        if (!common) {
+        const m3u::AttributeName *common = commonNames.read(text.sliced(i));
+        qsizetype w;
+        if (common) {
+            w = i + common->key.size();
+        } else {
             bool lower = true;
             w = nameEnd(d, i, n, lower);
             if (w == i) { // a quote or "=" on its own
@@ -289,37 +319,32 @@ std::optional<QStringView> scanAttributes(QStringView text, qsizetype start, boo
             uncommon = lower ? m3u::readLowerAttributeName(rawName) : m3u::readAttributeName(rawName);
         }
         const m3u::AttributeName &name = common ? *common : uncommon;
-        const auto valueText = [&](QStringView v) {
-            if (recent && name.repeating >= 0)
-                return recent->value(name.repeating, v);
-            return texts ? texts->copy(v) : v.toString();
-        };
-        const auto add = [&](QString &&value) { sink.add(name.key, name.common, std::move(value)); };
         const qsizetype v = w + 1;
-        QString value;
+        qsizetype from = v; // the value's units, from `from` to `to`
+        qsizetype to;
         if (v >= n || (d[v] != u'"' && d[v] != u'\'')) {
             qsizetype e = v;
             while (e < n && !isAttributeBlank(d[e]) && !(titleMode && d[e] == u','))
                 ++e;
-            value = valueText(text.sliced(v, e - v));
+            to = e;
             i = e;
         } else {
+            from = v + 1;
             const qsizetype close = m3u::indexOfChar(text, d[v], v + 1);
             if (close >= 0) {
-                value = valueText(text.sliced(v + 1, close - v - 1));
+                to = close;
                 i = close + 1;
             } else {
                 const qsizetype lastComma = titleMode ? m3u::lastIndexOfChar(text, u',') : -1;
-                if (lastComma > v) {
-                    value = valueText(text.sliced(v + 1, lastComma - v - 1));
-                    i = lastComma;
-                } else {
-                    add(valueText(text.sliced(v + 1)));
+                if (lastComma <= v) {
+                    sink.add(name, text.sliced(from));
                     return std::nullopt;
                 }
+                to = lastComma;
+                i = lastComma;
             }
         }
-        add(std::move(value));
+        sink.add(name, text.sliced(from, to - from));
     }
 }
 

@@ -217,49 +217,7 @@ AttributeName readLowerAttributeName(QStringView name)
     return AttributeName{name.toString()};
 }
 
-namespace {
-
-// The common names with their "=", in buckets by three of their first six
-// units (the sixth is the "=" after a name of five), the names an entry reads
-// first in each. A name is compared with a text in one masked comparison of
-// sixteen units, whatever its length: no branch depends on which name it is.
-struct CommonNameStarts {
-    static constexpr size_t kBuckets = 64;
-    static constexpr int kPerBucket = 4;
-    static constexpr qsizetype kUnits = 16; // the longest common name and its "=" fit
-    struct Start {
-        alignas(16) char16_t units[kUnits] = {}; // the name and "=", then zeros
-        alignas(16) char16_t mask[kUnits] = {};  // all bits set over the name and "="
-        qsizetype length = 0;
-        AttributeName name;
-    };
-    Start starts[kBuckets][kPerBucket];
-    int counts[kBuckets] = {};
-
-    static size_t bucketOf(const char16_t *d) { return size_t(d[0] + d[4] * 5 + d[5] * 3) % kBuckets; }
-
-    // Whether the kUnits units at `d` start with the name and its "=".
-    static bool matches(const char16_t *d, const Start &start)
-    {
-#if defined(__SSE2__)
-        const auto half = [&](int h) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 8 * h));
-            const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i *>(start.mask + 8 * h));
-            const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i *>(start.units + 8 * h));
-            return _mm_cmpeq_epi16(_mm_and_si128(v, m), u);
-        };
-        return _mm_movemask_epi8(_mm_and_si128(half(0), half(1))) == 0xFFFF;
-#else
-        char16_t differ = 0;
-        for (qsizetype i = 0; i < kUnits; ++i)
-            differ |= char16_t((d[i] & start.mask[i]) ^ start.units[i]);
-        return differ == 0;
-#endif
-    }
-};
-
-// Built once, out of line: the reading's own frame stays small.
-[[gnu::noinline]] const CommonNameStarts &commonNameStarts()
+const CommonNameStarts &buildCommonNameStarts()
 {
     static const CommonNameStarts table = [] {
         CommonNameStarts t;
@@ -279,7 +237,6 @@ struct CommonNameStarts {
                 start.units[i] = d[i];
                 start.mask[i] = 0xFFFF;
             }
-            start.length = common.name.size();
             start.name = AttributeName{*candidate->name, candidate->common, candidate->repeating};
         }
         return t;
@@ -287,32 +244,12 @@ struct CommonNameStarts {
     return table;
 }
 
-} // namespace
-
 const AttributeName *readCommonNameBeforeEquals(QStringView text, qsizetype &length)
 {
-    static const CommonNameStarts &table = commonNameStarts();
-    const qsizetype n = text.size();
-    if (n < 6) // the shortest common name and its "="
-        return nullptr;
-    const char16_t *d = text.utf16();
-    // A short text is compared in a copy padded with zeros, which no name's
-    // "=" matches.
-    char16_t padded[CommonNameStarts::kUnits];
-    if (n < CommonNameStarts::kUnits) {
-        std::memset(padded, 0, sizeof padded);
-        std::memcpy(padded, d, size_t(n) * sizeof(char16_t));
-        d = padded;
-    }
-    const size_t bucket = CommonNameStarts::bucketOf(d);
-    for (int k = 0; k < table.counts[bucket]; ++k) {
-        const CommonNameStarts::Start &start = table.starts[bucket][k];
-        if (!CommonNameStarts::matches(d, start))
-            continue;
-        length = start.length;
-        return &start.name;
-    }
-    return nullptr;
+    const AttributeName *name = commonNameStarts().read(text);
+    if (name)
+        length = name->key.size();
+    return name;
 }
 
 QString attributeKey(QStringView name, int *repeating)
@@ -325,14 +262,19 @@ QString attributeKey(QStringView name, int *repeating)
 
 QString RecentAttributeValues::value(int repeating, QStringView text)
 {
+    const QString *stored = kept(repeating, text);
+    return stored ? *stored : text.toString();
+}
+
+const QString *RecentAttributeValues::kept(int repeating, QStringView text)
+{
     if (repeating < 0 || repeating >= kNames || text.size() > RecentTexts::kLongest)
-        return text.toString();
+        return nullptr;
     RecentTexts &recent = recent_[repeating];
-    if (const int kept = recent.indexOf(text); kept >= 0)
-        return recent.at(kept);
-    QString own = text.toString();
-    recent.keep(own);
-    return own;
+    int at = recent.indexOf(text);
+    if (at < 0)
+        at = recent.keep(text.toString());
+    return &recent.at(at);
 }
 
 qsizetype TextMap::indexOf(QStringView key) const

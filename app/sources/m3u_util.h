@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,7 @@ using ::torvel::text::isAsciiLetter;
 using ::torvel::text::isSpace;
 
 // text::trimmed with its test inlined: it runs on every line and value.
-inline QStringView trimmed(QStringView s)
+[[gnu::always_inline]] inline QStringView trimmed(QStringView s)
 {
     // Most texts start and end with a visible ASCII character.
     const auto visibleAscii = [](char16_t c) { return c > 0x20 && c < 0x7F; };
@@ -272,6 +273,76 @@ AttributeName readLowerAttributeName(QStringView name);
 // starts otherwise.
 const AttributeName *readCommonNameBeforeEquals(QStringView text, qsizetype &length);
 
+// The common names with their "=", in buckets by three of their first six
+// units (the sixth is the "=" after a name of five), the names an entry reads
+// first in each. A name is compared with a text in one masked comparison of
+// sixteen units, whatever its length: no branch depends on which name it is.
+struct CommonNameStarts {
+    static constexpr size_t kBuckets = 64;
+    static constexpr int kPerBucket = 4;
+    static constexpr qsizetype kUnits = 16; // the longest common name and its "=" fit
+    struct Start {
+        alignas(16) char16_t units[kUnits] = {}; // the name and "=", then zeros
+        alignas(16) char16_t mask[kUnits] = {};  // all bits set over the name and "="
+        AttributeName name;                      // its key is the name as written
+    };
+    Start starts[kBuckets][kPerBucket];
+    int counts[kBuckets] = {};
+
+    static size_t bucketOf(const char16_t *d) { return size_t(d[0] + d[4] * 5 + d[5] * 3) % kBuckets; }
+
+    // Whether the kUnits units at `d` start with the name and its "=".
+    static bool matches(const char16_t *d, const Start &start)
+    {
+#if defined(__SSE2__)
+        const auto half = [&](int h) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 8 * h));
+            const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i *>(start.mask + 8 * h));
+            const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i *>(start.units + 8 * h));
+            return _mm_cmpeq_epi16(_mm_and_si128(v, m), u);
+        };
+        return _mm_movemask_epi8(_mm_and_si128(half(0), half(1))) == 0xFFFF;
+#else
+        char16_t differ = 0;
+        for (qsizetype i = 0; i < kUnits; ++i)
+            differ |= char16_t((d[i] & start.mask[i]) ^ start.units[i]);
+        return differ == 0;
+#endif
+    }
+
+    // readCommonNameBeforeEquals, inlined in the attribute scan, which reads
+    // the table once a line; the name's length is that of its key.
+    [[gnu::always_inline]] const AttributeName *read(QStringView text) const
+    {
+        const qsizetype n = text.size();
+        if (n < 6) // the shortest common name and its "="
+            return nullptr;
+        const char16_t *d = text.utf16();
+        // A short text is compared in a copy padded with zeros, which no
+        // name's "=" matches.
+        char16_t padded[kUnits];
+        if (n < kUnits) {
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, d, size_t(n) * sizeof(char16_t));
+            d = padded;
+        }
+        const size_t bucket = bucketOf(d);
+        for (int k = 0; k < counts[bucket]; ++k) {
+            const Start &start = starts[bucket][k];
+            if (matches(d, start))
+                return &start.name;
+        }
+        return nullptr;
+    }
+};
+// The table, built out of line on the first call.
+const CommonNameStarts &buildCommonNameStarts();
+inline const CommonNameStarts &commonNameStarts()
+{
+    static const CommonNameStarts &table = buildCommonNameStarts();
+    return table;
+}
+
 // A few texts met last, so that a text met again shares the stored copy
 // (playlists alternate between a handful of groups, catch-up modes ...).
 class RecentTexts {
@@ -332,6 +403,9 @@ public:
     static constexpr int kNames = 16;
     // The value as a text, the stored copy when it was met lately.
     QString value(int repeating, QStringView text);
+    // The stored copy of the value, kept now when it was not met lately; null
+    // for a value that is not kept (a long one).
+    const QString *kept(int repeating, QStringView text);
 
 private:
     RecentTexts recent_[kNames];
@@ -367,6 +441,25 @@ public:
             return;
         }
         append(key, std::move(value));
+    }
+    // The same with the value shared with `value`.
+    [[gnu::always_inline]] void appendAbsent(const QString &key, const QString &value)
+    {
+        if (index_.isEmpty() && size() < kIndexFrom) {
+            items_.emplace_back(key, value);
+            return;
+        }
+        append(key, value);
+    }
+    // Adds a pair of the key, which is not in the map, and a null value for
+    // the caller to set where it stays: no text is moved in and destroyed.
+    [[gnu::always_inline]] QString &appendAbsentNull(const QString &key)
+    {
+        if (index_.isEmpty() && size() < kIndexFrom)
+            return items_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
+                .second;
+        append(key, QString());
+        return items_.back().second;
     }
     // Sets the key, replacing an existing value of the same key.
     void set(QString key, QString value);

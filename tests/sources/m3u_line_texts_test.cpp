@@ -118,3 +118,30 @@ TEST(M3uLineTexts, JoinedTextsAndNewBlocks)
         }
     }
 }
+
+// Texts copied in place into null texts hold their units whatever their length
+// (the short ones are moved in overlapping words), end at their terminator
+// without touching the texts after them, and get their own memory once the
+// block is full.
+TEST(M3uLineTexts, TextsCopiedInPlaceHoldEveryLength)
+{
+    QString source;
+    for (int i = 0; i < 90; ++i)
+        source.append(QChar(u'A' + i % 26 + (i / 26) * 0x100));
+    qsizetype units = 0;
+    for (qsizetype n = 0; n <= 90; ++n)
+        units += n + 1;
+    m3u::LineTexts texts(units - 50); // the longest texts do not fit
+    std::vector<QString> copies(91);
+    for (qsizetype n = 0; n <= 90; ++n)
+        texts.copyInto(copies[size_t(n)], QStringView(source).first(n));
+    for (qsizetype n = 0; n <= 90; ++n) {
+        const QString &copy = copies[size_t(n)];
+        EXPECT_EQ(copy, source.first(n)) << n;
+        EXPECT_FALSE(copy.isNull()) << n;
+        EXPECT_TRUE(terminated(copy)) << n;
+    }
+    QString fromNull;
+    texts.copyInto(fromNull, QStringView());
+    EXPECT_TRUE(fromNull.isNull());
+}
