@@ -32,12 +32,9 @@ public:
 
     QString copy(QStringView text)
     {
-        const qsizetype n = text.size();
-        char16_t *begin = n == 0 ? nullptr : place(n);
-        if (!begin)
-            return text.toString();
-        std::memcpy(begin, text.utf16(), size_t(n) * sizeof(char16_t));
-        return handOut(begin, n);
+        QString out;
+        copyInto(out, text);
+        return out;
     }
     // The same into `out`, a null text: the copy is made where it stays, with
     // no moved-from text left to destroy.
