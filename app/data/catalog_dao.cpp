@@ -118,34 +118,6 @@ constexpr qsizetype kKeysPerLookup = 500;
 
 } // namespace
 
-QString addressWithoutLogin(const QString &url, const StreamLogin &login)
-{
-    QString out = url;
-    if (!login.username.isEmpty() && !login.password.isEmpty()) {
-        // Xtream stream paths: /live/<user>/<password>/<id>.ts, /<user>/<password>/<id>, …
-        for (const QString &u : {login.username, QString::fromUtf8(QUrl::toPercentEncoding(login.username))})
-            for (const QString &p : {login.password, QString::fromUtf8(QUrl::toPercentEncoding(login.password))}) {
-                const QString segment = QLatin1Char('/') + u + QLatin1Char('/') + p + QLatin1Char('/');
-                while (out.contains(segment))
-                    out.replace(segment, QStringLiteral("/"));
-            }
-    }
-    const int q = out.indexOf(QLatin1Char('?'));
-    if (q >= 0) {
-        const int hash = out.indexOf(QLatin1Char('#'), q);
-        const QString query = out.mid(q + 1, hash < 0 ? -1 : hash - q - 1);
-        QStringList kept;
-        for (const QString &part : query.split(QLatin1Char('&'))) {
-            const QString name = part.section(QLatin1Char('='), 0, 0).toLower();
-            if (name != u"username" && name != u"password")
-                kept << part;
-        }
-        const QString tail = hash < 0 ? QString() : out.mid(hash);
-        out = out.left(q) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join(QLatin1Char('&'))) + tail;
-    }
-    return out;
-}
-
 QString textMapJson(const TextMap &map) { return QString::fromStdString(value::json(map).dump()); }
 
 TextMap textMapFromJson(const QString &text)

@@ -12,22 +12,12 @@
 #include "data/catalog_database.h"
 #include "data/catalog_values.h"
 #include "data/sections_dao.h"
+#include "data/stream_login.h"
 
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
 
 namespace torvel {
-
-// The login of an Xtream playlist, held only while rows are written.
-struct StreamLogin {
-    QString username;
-    QString password;
-};
-
-// The address without the login: path segments "/<user>/<password>" and the
-// query members username and password are removed. Text that holds neither
-// comes back unchanged.
-QString addressWithoutLogin(const QString &url, const StreamLogin &login);
 
 // Text of a header or property map as stored ("{}" when empty), and back:
 // not JSON or not an object gives an empty map; numbers and booleans become

@@ -1,5 +1,8 @@
 #include "player/open_options.h"
 
+#include "frame/pipe_headers.h"
+#include "frame/text_scan.h"
+
 #include <QUrl>
 
 #include <QLocale>
@@ -82,6 +85,27 @@ QString firstHeader(const StreamHeaders &headers, std::initializer_list<const ch
     return {};
 }
 } // namespace
+
+PlayableMedia mediaAsPlayed(const PlayableMedia &media, const std::optional<StreamLogin> &login)
+{
+    PlayableMedia::Data d = media.data();
+    const qsizetype bar = d.url.lastIndexOf(u'|');
+    if (bar >= 0 && isPipeHeaderTail(QStringView(d.url).sliced(bar + 1))) {
+        for (auto &[name, value] : pipeHeaderPairs(QStringView(d.url).sliced(bar + 1))) {
+            for (auto it = d.headers.begin(); it != d.headers.end();) {
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                    it = d.headers.erase(it);
+                else
+                    ++it;
+            }
+            d.headers.insert(name, value);
+        }
+        d.url = text::trimmed(QStringView(d.url).first(bar)).toString();
+    }
+    if (login)
+        d.url = addressWithLogin(d.url, *login);
+    return PlayableMedia(std::move(d));
+}
 
 OptionList buildNetworkOptions(const PlayableMedia &media, bool lowRam, std::optional<int> maxConnections)
 {

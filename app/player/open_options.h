@@ -2,6 +2,7 @@
 // The option maps of one open: network options from the media and the
 // account, and the per-open options that the player controller supplies.
 
+#include "data/stream_login.h"
 #include "player/player_types.h"
 
 #include <QSize>
@@ -41,6 +42,14 @@ QString demuxerLavfOptions(const QStringList &protocols, bool allowAllExtensions
 // are allowed only when the address itself is a local file. An empty address
 // gives the restrictive value the player is created with.
 QString protocolRestrictionFor(const QStringList &protocols, const QString &url);
+
+// The media as libmpv opens it: the address loses its inline request
+// headers after a "|" (the reading of frame/pipe_headers.h), which are merged
+// into the media's headers (an inline header replaces one of the same name,
+// compared ignoring case), and gets the playlist's login back
+// (`addressWithLogin`) when one is given. The headers pass the same checks
+// (`checkStreamHeaders`) as the media's own. Everything else is kept.
+PlayableMedia mediaAsPlayed(const PlayableMedia &media, const std::optional<StreamLogin> &login);
 
 OptionList buildNetworkOptions(const PlayableMedia &media, bool lowRam, std::optional<int> maxConnections);
 

@@ -172,9 +172,21 @@ QCoro::Task<OpenResult> PlayerController::open(PlayRequestPtr request, PlayerPre
             secrets.clear(); // the pattern rules still apply
         }
     }
+    std::optional<StreamLogin> login;
+    if (deps_.streamLogin) {
+        try {
+            auto lookup = deps_.streamLogin(media->playlistId);
+            login = co_await std::move(lookup);
+        } catch (...) {
+            login.reset(); // the address plays as it is
+        }
+    }
+    if (login)
+        secrets << login->username << login->password; // masked whatever the secrets lookup gave
     if (!self || disposed_)
         co_return OpenResult::opened;
     maxConnections_ = maxConnections;
+    streamLogin_ = std::move(login);
     previousSecretScope_ = std::move(secretScope_);
     secretScope_ = std::make_unique<PlaybackSecretScope>(std::move(secrets));
     if (shown == PlayerPresentation::fullScreen)
@@ -224,7 +236,7 @@ QCoro::Task<OpenResult> PlayerController::openEngine(PlayRequestPtr request, std
         start.reset();
     tracker_.begin(request, start);
     QPointer<PlayerController> self(this);
-    const EngineOpenResult answer = co_await engine_->open(request->media, maxConnections_, start);
+    const EngineOpenResult answer = co_await engine_->open(request->media, maxConnections_, start, streamLogin_);
     if (!self || disposed_)
         co_return answer == EngineOpenResult::refusedDrm ? OpenResult::refusedDrm : OpenResult::opened;
     reapplyVolume();

@@ -78,6 +78,9 @@ public:
     // The playlist's user name and password, which every line and failure
     // text of its playback masks.
     using PlaylistSecretsLookup = std::function<QCoro::Task<QStringList>(qint64 playlistId)>;
+    // The Xtream login of the playlist, which the address that plays gets
+    // back (`addressWithLogin`); none for other playlists.
+    using StreamLoginLookup = std::function<QCoro::Task<std::optional<StreamLogin>>(qint64 playlistId)>;
     // Runs the call after the next frame has been drawn.
     using FrameScheduler = std::function<void(std::function<void()>)>;
 
@@ -88,6 +91,7 @@ public:
         std::shared_ptr<TransportActionSink> transport;
         MaxConnectionsLookup maxConnections;                       // none: no limit known
         PlaylistSecretsLookup playlistSecrets;                     // none: the pattern rules only
+        StreamLoginLookup streamLogin;                             // none: addresses play as given
         std::shared_ptr<TimerClock> clock;                         // none: system time
         std::shared_ptr<ScreenWakeLock> wakeLock;                  // optional
         std::shared_ptr<PictureInPictureService> pictureInPicture; // optional
@@ -258,6 +262,7 @@ private:
     Duration lastEnginePosition_{0};
     PlayRequestPtr promptRequest_;
     std::optional<int> maxConnections_;
+    std::optional<StreamLogin> streamLogin_; // of the current item's playlist
     // The secrets of the current request's playlist, and of the one before:
     // its player may still write a line while it stops.
     std::unique_ptr<PlaybackSecretScope> secretScope_;

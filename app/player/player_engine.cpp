@@ -294,11 +294,12 @@ QCoro::Task<void> PlayerEngine::start()
 // ---------------------------------------------------------------- open and stop
 
 QCoro::Task<EngineOpenResult> PlayerEngine::open(PlayableMedia media, std::optional<int> maxConnections,
-                                                 std::optional<Duration> startAt)
+                                                 std::optional<Duration> startAt, std::optional<StreamLogin> login)
 {
+    PlayableMedia played = mediaAsPlayed(media, login);
     std::optional<QString> refusedHeader;
     try {
-        checkStreamHeaders(streamHeadersOf(media->headers));
+        checkStreamHeaders(streamHeadersOf(played->headers));
     } catch (const InvalidStreamHeader &e) {
         refusedHeader = e.headerName;
     }
@@ -329,6 +330,7 @@ QCoro::Task<EngineOpenResult> PlayerEngine::open(PlayableMedia media, std::optio
     auto r = std::make_shared<OpenRequest>();
     r->token = token;
     r->media = std::move(media);
+    r->played = std::move(played);
     r->maxConnections = maxConnections;
     if (startAt && *startAt > kMinResumePosition)
         r->startAt = startAt;
@@ -387,7 +389,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
     if (disposed_ || r != request_)
         co_return;
     const PlayerEngineConfig config = buildPlayerEngineConfig(device_);
-    OptionList options = buildNetworkOptions(r->media, config.lowRam, r->maxConnections);
+    OptionList options = buildNetworkOptions(r->played, config.lowRam, r->maxConnections);
     if (openOptionsProvider_) {
         try {
             OptionList merged = options;
@@ -419,7 +421,7 @@ QCoro::Task<void> PlayerEngine::openStep(RequestPtr r)
         }
     });
     a->startTimer->start(kStartCheckDelay);
-    co_await awaitBriefly(backend_->open(r->media->url, streamHeadersOf(r->media->headers), options));
+    co_await awaitBriefly(backend_->open(r->played->url, streamHeadersOf(r->played->headers), options));
 }
 
 QCoro::Task<void> PlayerEngine::teardownAttempt()

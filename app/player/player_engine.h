@@ -3,6 +3,7 @@
 // published snapshot, failure kinds, live reconnects, the crash guard and the
 // decoder step-down, and the stop when the application goes to the background.
 
+#include "data/stream_login.h"
 #include "frame/async/async_completer.h"
 #include "frame/async/serial_gate.h"
 #include "frame/timer_clock.h"
@@ -62,9 +63,12 @@ public:
 
     QCoro::Task<void> ensureStarted();
     // Never throws: headers that could change the request end this open in
-    // the error state.
+    // the error state. libmpv gets `mediaAsPlayed` of the media and the
+    // playlist's login (inline headers split off, the login put back); the
+    // snapshots keep the media as given.
     QCoro::Task<EngineOpenResult> open(PlayableMedia media, std::optional<int> maxConnections = std::nullopt,
-                                       std::optional<Duration> startAt = std::nullopt);
+                                       std::optional<Duration> startAt = std::nullopt,
+                                       std::optional<StreamLogin> login = std::nullopt);
     QCoro::Task<void> stop();
     QCoro::Task<void> pause();
     QCoro::Task<void> play();
@@ -101,6 +105,7 @@ private:
     struct OpenRequest {
         int token = 0;
         PlayableMedia media;
+        PlayableMedia played; // what libmpv opens
         std::optional<int> maxConnections;
         int retries = 0;
         bool limitRetried = false;

@@ -146,6 +146,15 @@ const Provider<PlaylistSecretsLookup> &playlistSecretsLookupProvider()
     return p;
 }
 
+const Provider<StreamLoginLookup> &streamLoginLookupProvider()
+{
+    static const Provider<StreamLoginLookup> p("streamLoginLookupProvider", [](ProviderRef &) {
+        return std::make_shared<StreamLoginLookup>(
+            [](qint64) -> QCoro::Task<std::optional<StreamLogin>> { co_return std::nullopt; });
+    });
+    return p;
+}
+
 const Provider<PlayerPageOpener> &playerPageOpenerProvider()
 {
     static const Provider<PlayerPageOpener> p("playerPageOpenerProvider",
@@ -163,6 +172,7 @@ const Provider<PlayerController> &playerControllerProvider()
         d.transport = ref.read(transportActionSinkProvider());
         d.maxConnections = *ref.read(maxConnectionsLookupProvider());
         d.playlistSecrets = *ref.read(playlistSecretsLookupProvider());
+        d.streamLogin = *ref.read(streamLoginLookupProvider());
         d.clock = ref.read(engineClockProvider());
         d.wakeLock = ref.read(wakeLockProvider());
         d.pictureInPicture = ref.read(pictureInPictureServiceProvider());

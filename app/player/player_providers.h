@@ -42,6 +42,10 @@ const Provider<MaxConnectionsLookup> &maxConnectionsLookupProvider();
 // Answers none until start-up puts the playlists' lookup in its place.
 using PlaylistSecretsLookup = PlayerController::PlaylistSecretsLookup;
 const Provider<PlaylistSecretsLookup> &playlistSecretsLookupProvider();
+// The Xtream login of a playlist, put back into the address that plays.
+// Answers none until start-up puts the playlists' lookup in its place.
+using StreamLoginLookup = PlayerController::StreamLoginLookup;
+const Provider<StreamLoginLookup> &streamLoginLookupProvider();
 // Opens the player page and completes when it has been closed; none until
 // start-up gives the router's.
 using PlayerPageOpener = PlayerController::PlayerPageOpener;

@@ -1,5 +1,6 @@
 #include "sources/address_text.h"
 
+#include "frame/pipe_headers.h"
 #include "frame/text_scan.h"
 
 #include <QByteArray>
@@ -10,34 +11,7 @@ namespace torvel::address {
 
 namespace {} // namespace
 
-std::optional<QString> percentDecode(const QString &text)
-{
-    if (!text.contains(u'%'))
-        return text;
-    const QByteArray in = text.toUtf8();
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in[i];
-        if (c != '%') {
-            out.append(c);
-            continue;
-        }
-        if (i + 2 >= in.size())
-            return std::nullopt;
-        const int hi = text::hexDigitValue(in[i + 1]);
-        const int lo = text::hexDigitValue(in[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out.append(char(hi * 16 + lo));
-        i += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder.decode(out);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
-}
+std::optional<QString> percentDecode(const QString &text) { return percentDecodeUtf8Text(text); }
 
 std::optional<QString> formDecode(const QString &text)
 {

@@ -1,5 +1,6 @@
 #include "sources/m3u_util.h"
 
+#include "frame/pipe_headers.h"
 #include "frame/stream_schemes.h"
 #include "sources/address_text.h"
 
@@ -405,53 +406,6 @@ bool DistinctTexts::append(QStringView text)
     return true;
 }
 
-static bool isHttpTokenChar(char16_t c)
-{
-    if (isAsciiAlnum(c))
-        return true;
-    switch (c) {
-    case '!':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '\'':
-    case '*':
-    case '+':
-    case '.':
-    case '^':
-    case '_':
-    case '`':
-    case '|':
-    case '~':
-    case '-': return true;
-    default: return false;
-    }
-}
-
-static bool isHeaderTail(QStringView tail)
-{
-    qsizetype i = 0;
-    if (i < tail.size() && tail[i] == u'!')
-        ++i;
-    const qsizetype start = i;
-    while (i < tail.size() && (isAsciiAlnum(tail[i].unicode()) || tail[i] == u'-'))
-        ++i;
-    return i > start && i < tail.size() && tail[i] == u'=';
-}
-
-static QString cleanHeaderValue(QStringView v)
-{
-    QString out;
-    out.reserve(v.size());
-    for (QChar c : v) {
-        if (c != u'\r' && c != u'\n' && c != QChar(0))
-            out.append(c);
-    }
-    const QStringView t = trimmed(out);
-    return t.size() == out.size() ? out : t.toString();
-}
-
 PipeSplit splitPipeHeaders(QStringView line)
 {
     PipeSplitView split = splitPipeHeadersInPlace(line);
@@ -462,37 +416,11 @@ PipeSplitView splitPipeHeadersInPlace(QStringView line)
 {
     PipeSplitView result;
     const qsizetype bar = lastIndexOfChar(line, u'|');
-    if (bar < 0 || !isHeaderTail(line.sliced(bar + 1))) {
+    if (bar < 0 || !isPipeHeaderTail(line.sliced(bar + 1))) {
         result.address = line;
         return result;
     }
-    const QStringView tail = line.sliced(bar + 1);
-    std::vector<TextMap::Pair> headers;
-    for (QStringView piece : tail.tokenize(u'&')) {
-        const qsizetype eq = indexOfChar(piece, u'=');
-        if (eq <= 0)
-            continue;
-        QStringView name = trimmed(piece.first(eq));
-        const QStringView rawValue = piece.sliced(eq + 1);
-        QString value;
-        if (name.startsWith(u'!')) {
-            name = name.sliced(1);
-            value = rawValue.toString();
-        } else {
-            value = percentDecodeUtf8(rawValue).value_or(rawValue.toString());
-        }
-        if (name.isEmpty())
-            continue;
-        bool token = true;
-        for (QChar c : name)
-            token = token && isHttpTokenChar(c.unicode());
-        if (!token)
-            continue;
-        value = cleanHeaderValue(value);
-        if (!value.isEmpty())
-            headers.emplace_back(name.toString(), std::move(value));
-    }
-    result.headers.putAllCaseInsensitive(std::move(headers));
+    result.headers.putAllCaseInsensitive(pipeHeaderPairs(line.sliced(bar + 1)));
     result.address = trimmed(line.first(bar));
     return result;
 }
@@ -500,7 +428,7 @@ PipeSplitView splitPipeHeadersInPlace(QStringView line)
 std::optional<QString> pipeHeaderTail(QStringView line)
 {
     const qsizetype bar = lastIndexOfChar(line, u'|');
-    if (bar < 0 || !isHeaderTail(line.sliced(bar + 1)))
+    if (bar < 0 || !isPipeHeaderTail(line.sliced(bar + 1)))
         return std::nullopt;
     return line.sliced(bar + 1).toString();
 }

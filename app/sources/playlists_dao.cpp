@@ -187,6 +187,27 @@ QCoro::Task<QStringList> playlistSecretsOf(PlaylistsDao &playlists,
     co_return secrets;
 }
 
+QCoro::Task<std::optional<StreamLogin>>
+streamLoginOf(PlaylistsDao &playlists, std::function<QCoro::Task<std::optional<QString>>(QString key)> readSecret,
+              qint64 playlistId)
+{
+    try {
+        auto task = playlists.getPlaylist(playlistId);
+        const std::optional<Playlist> p = co_await std::move(task);
+        if (!p || p->kind != PlaylistKind::xtream || !readSecret)
+            co_return std::nullopt;
+        const QString server = p->baseUrl.value_or(QString()).trimmed();
+        const QString username = p->username.value_or(QString()).trimmed();
+        auto read = readSecret(passwordKeyOf(*p));
+        const std::optional<QString> password = co_await std::move(read);
+        if (server.isEmpty() || username.isEmpty() || !password || password->isEmpty())
+            co_return std::nullopt;
+        co_return StreamLogin{username, *password, server};
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<std::optional<ImageClientKey>> imageClientKeyOf(PlaylistsDao &playlists, qint64 playlistId)
 {
     auto task = playlists.getPlaylist(playlistId);

@@ -8,6 +8,7 @@
 // ActivePlaylistId follows the active playlist's id for the screens.
 
 #include "data/catalog_database.h"
+#include "data/stream_login.h"
 #include "frame/images/image_file_service.h"
 #include "sources/playlist.h"
 
@@ -75,6 +76,13 @@ QCoro::Task<std::optional<qint64>> maxConnectionsOf(PlaylistsDao &playlists, qin
 QCoro::Task<QStringList> playlistSecretsOf(PlaylistsDao &playlists,
                                            std::function<QCoro::Task<std::optional<QString>>(QString key)> readSecret,
                                            qint64 playlistId);
+
+// The login of an Xtream playlist for the address that plays: its trimmed
+// server address and user name and its password from `readSecret`; none for
+// an unknown playlist, another kind, a missing part or a failed read.
+QCoro::Task<std::optional<StreamLogin>>
+streamLoginOf(PlaylistsDao &playlists, std::function<QCoro::Task<std::optional<QString>>(QString key)> readSecret,
+              qint64 playlistId);
 
 // The playlist's user agent and certificate choice for its pictures; none
 // when the playlist does not exist. A failed read reaches the caller.

@@ -15,47 +15,9 @@ QString withoutTrailingSlashes(QString text)
     return text;
 }
 
-bool isUnreserved(unsigned char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        return true;
-    switch (c) {
-    case '-':
-    case '_':
-    case '.':
-    case '!':
-    case '~':
-    case '*':
-    case '\'':
-    case '(':
-    case ')': return true;
-    default: return false;
-    }
-}
-
 const QString kBlankId = QStringLiteral("Blank Xtream id");
 
 } // namespace
-
-QString encodeXtreamPathSegment(const QString &text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = text.toUtf8();
-    const bool dotSegment = text == u"." || text == u"..";
-    QString out;
-    out.reserve(utf8.size());
-    for (char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isUnreserved(c) && !dotSegment) {
-            out.append(QChar(c));
-        } else {
-            out.append(u'%');
-            out.append(QChar(hex[c >> 4]));
-            out.append(QChar(hex[c & 0xF]));
-        }
-    }
-    return out;
-}
 
 std::optional<QString> jsonIdText(const Json &value)
 {

@@ -8,6 +8,7 @@
 // segments; numeric ids lose their leading zeros. The credentials are kept
 // as given and never appear in the text form.
 
+#include "data/stream_login.h"
 #include "frame/json.h"
 #include "sources/xtream_format_error.h"
 
@@ -46,11 +47,6 @@ private:
     QString username_;
     QString password_;
 };
-
-// Percent-encodes a text as one path segment: A-Z a-z 0-9 - _ . ! ~ * ' ( )
-// stay, every other UTF-8 byte becomes %XX (upper-case hex). A text that is
-// exactly "." or ".." is encoded whole, so it cannot step out of the path.
-QString encodeXtreamPathSegment(const QString &text);
 
 // A text as it is; an integer, or a finite number without fraction, in
 // decimal without a point; none for anything else.

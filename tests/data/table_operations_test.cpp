@@ -9,6 +9,8 @@
 
 #include "support/db_support.h"
 
+#include <QUrl>
+
 using namespace torvel;
 using namespace torvel::test;
 using namespace std::chrono_literals;
@@ -230,6 +232,65 @@ TEST(StoredAddresses, LoginIsRemoved)
     };
     for (const Case &c : cases)
         EXPECT_EQ(addressWithoutLogin(c.in, login).toStdString(), c.out) << c.in;
+}
+
+TEST(StoredAddresses, EverySpellingOfTheLoginIsRemoved)
+{
+    // The sync writes the login as this program's path segments, which keep
+    // "!" and "(" as they are; the usual encoding writes them as %21 and %28.
+    for (const StreamLogin &login : {StreamLogin{"tester", "t\u00ebst/p@ss#q"}, StreamLogin{"jo e", "p!(x)*"}}) {
+        const QString user = encodeXtreamPathSegment(login.username);
+        const QString password = encodeXtreamPathSegment(login.password);
+        const QString usual = QString::fromUtf8(QUrl::toPercentEncoding(login.password));
+        for (const QString &pw : {password, usual})
+            EXPECT_EQ(addressWithoutLogin("http://h/live/" + user + "/" + pw + "/12.ts", login), "http://h/live/12.ts")
+                << pw.toStdString();
+    }
+}
+
+TEST(StoredAddresses, TheLoginGoesBackIntoStreamPathsOnItsServerOnly)
+{
+    const StreamLogin login{"tester", "t\u00ebst/p@ss#q", "http://Panel.example:8080/"};
+    const QString l = "tester/t%C3%ABst%2Fp%40ss%23q";
+    struct Case {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"http://panel.example:8080/live/12.ts", "http://panel.example:8080/live/" + l + "/12.ts"},
+        {"https://panel.example/movie/100001.mkv", "https://panel.example/movie/" + l + "/100001.mkv"},
+        {"http://panel.example:8080/series/1101.mp4", "http://panel.example:8080/series/" + l + "/1101.mp4"},
+        {"http://panel.example:8080/timeshift/60/2024-03-09:21-05/12.ts",
+         "http://panel.example:8080/timeshift/" + l + "/60/2024-03-09:21-05/12.ts"},
+        {"http://panel.example:8080/streaming/timeshift.php?stream=12&start=2024-03-09:21-05",
+         "http://panel.example:8080/streaming/timeshift.php?username=tester&password=t%C3%ABst%2Fp%40ss%23q"
+         "&stream=12&start=2024-03-09:21-05"},
+        // Already with a login, another shape or another host: unchanged.
+        {"http://panel.example:8080/live/" + l + "/12.ts", "http://panel.example:8080/live/" + l + "/12.ts"},
+        {"http://panel.example:8080/live/other/pass/12.ts", "http://panel.example:8080/live/other/pass/12.ts"},
+        {"http://panel.example:8080/streaming/timeshift.php?username=a&password=b&stream=1",
+         "http://panel.example:8080/streaming/timeshift.php?username=a&password=b&stream=1"},
+        {"http://panel.example:8080/hls/12/index.m3u8", "http://panel.example:8080/hls/12/index.m3u8"},
+        {"http://panel.example:8080/live//12.ts", "http://panel.example:8080/live//12.ts"},
+        {"http://cdn.example/live/12.ts", "http://cdn.example/live/12.ts"},
+        {"http://panel.example.evil/live/12.ts", "http://panel.example.evil/live/12.ts"},
+        {"rtmp://elsewhere/live/12", "rtmp://elsewhere/live/12"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(addressWithLogin(c.in, login), c.out) << c.in.toStdString();
+
+    // The round trip of what the sync stores.
+    const QString stored = addressWithoutLogin("http://panel.example:8080/live/" + l + "/12.ts", login);
+    EXPECT_EQ(stored, "http://panel.example:8080/live/12.ts");
+    EXPECT_EQ(addressWithLogin(stored, login), "http://panel.example:8080/live/" + l + "/12.ts");
+
+    // A server with a path of its own keeps the login after that path.
+    const StreamLogin nested{"u", "p", "http://h/panel"};
+    EXPECT_EQ(addressWithLogin("http://h/panel/live/3.ts", nested), "http://h/panel/live/u/p/3.ts");
+    EXPECT_EQ(addressWithLogin("http://h/live/3.ts", nested), "http://h/live/3.ts");
+    // No password, or no server: nothing to put back.
+    EXPECT_EQ(addressWithLogin("http://h/live/3.ts", StreamLogin{"u", "", "http://h"}), "http://h/live/3.ts");
+    EXPECT_EQ(addressWithLogin("http://h/live/3.ts", StreamLogin{"u", "p", ""}), "http://h/live/3.ts");
 }
 
 TEST_F(ChannelWrites, NoRowHoldsTheLoginOfAnXtreamPlaylist)

@@ -15,6 +15,46 @@ PlayableMedia media(MediaKind kind, TextMap headers = {}, QString url = QStringL
         {.url = std::move(url), .headers = std::move(headers), .kind = kind, .catchupBase = std::move(catchup)});
 }
 
+TEST(MediaAsPlayedTest, InlineHeadersAreSplitOffAndTheLoginGoesBack)
+{
+    const StreamLogin login{"tester", "t\u00ebst/p@ss#q", "http://127.0.0.1:9"};
+    struct Case {
+        QString url;
+        TextMap headers;
+        std::optional<StreamLogin> login;
+        QString playedUrl;
+        TextMap playedHeaders;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9/live/5.ts", {}, login, "http://127.0.0.1:9/live/tester/t%C3%ABst%2Fp%40ss%23q/5.ts", {}},
+        {"http://127.0.0.1:9/live/5.ts", {}, std::nullopt, "http://127.0.0.1:9/live/5.ts", {}},
+        // The replay template's tail: both headers, decoded; the address without "|".
+        {"http://127.0.0.1:9/arch/5.ts?utc=1|User-Agent=Box&Referer=http%3A%2F%2Fx",
+         {{"user-agent", "Channel/1"}, {"X-Token", "t"}},
+         login,
+         "http://127.0.0.1:9/arch/5.ts?utc=1",
+         {{"User-Agent", "Box"}, {"Referer", "http://x"}, {"X-Token", "t"}}},
+        // A tail that is no header list stays part of the address.
+        {"http://127.0.0.1:9/live/5.ts|foo", {}, std::nullopt, "http://127.0.0.1:9/live/5.ts|foo", {}},
+        // Header values lose CR and LF, names that are no token go.
+        {"http://h/a.ts |!Referer=a%2Fb&X-A=1%0D%0AX-B:%202&Bad Name=v",
+         {},
+         std::nullopt,
+         "http://h/a.ts",
+         {{"Referer", "a%2Fb"}, {"X-A", "1X-B: 2"}}},
+    };
+    for (const Case &c : cases) {
+        auto d = media(MediaKind::live, c.headers, c.url).data();
+        d.title = QStringLiteral("News");
+        const PlayableMedia given(d);
+        const PlayableMedia played = mediaAsPlayed(given, c.login);
+        EXPECT_EQ(played->url, c.playedUrl) << c.url.toStdString();
+        EXPECT_EQ(played->headers, c.playedHeaders) << c.url.toStdString();
+        EXPECT_EQ(played->title, given->title);
+        EXPECT_NO_THROW(checkStreamHeaders(streamHeadersOf(played->headers)));
+    }
+}
+
 const QStringList kProtocols = buildPlayerEngineConfig({}).protocols;
 
 TEST(NetworkOptionsTest, UserAgentAndReferrerFromHeaders)

@@ -63,6 +63,24 @@ ProviderOverride playlistSecretsFromPlaylists()
     });
 }
 
+// The address that plays gets the Xtream login of its playlist back.
+ProviderOverride streamLoginsFromPlaylists()
+{
+    return streamLoginLookupProvider().overrideWith([](ProviderRef &ref) {
+        const auto db = ref.read(catalogDatabaseProvider());
+        const std::shared_ptr<CredentialStore> store = ref.read(credentialStoreProvider());
+        return std::make_shared<StreamLoginLookup>([db, store](qint64 id) -> QCoro::Task<std::optional<StreamLogin>> {
+            PlaylistsDao playlists(*db);
+            std::function<QCoro::Task<std::optional<QString>>(QString)> readSecret = [store](QString key) {
+                return store->read(std::move(key));
+            };
+            auto task = streamLoginOf(playlists, std::move(readSecret), id);
+            const std::optional<StreamLogin> login = co_await std::move(task);
+            co_return login;
+        });
+    });
+}
+
 } // namespace
 
 // The player page is the route "/player" of the application's router.
@@ -89,6 +107,7 @@ std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<Catalo
     overrides.push_back(imageClientKeysFromPlaylists());
     overrides.push_back(maxConnectionsFromPlaylists());
     overrides.push_back(playlistSecretsFromPlaylists());
+    overrides.push_back(streamLoginsFromPlaylists());
     overrides.push_back(playerPageOnTheRouter());
     // The sync scheduler's tasks: the catalog task and the guide sync service.
     overrides.push_back(syncTaskBundleFactoryProvider().overrideWithValue(
