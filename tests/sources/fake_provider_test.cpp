@@ -125,3 +125,36 @@ TEST(FakeProvider, FaultsApplyPerActionAndSwitchOff)
     p.clearFaults();
     EXPECT_EQ(fetch(base).status, 200);
 }
+
+TEST(FakeProvider, StreamsPlayOnlyForTheLoginInTheirPath)
+{
+    FakeProvider::Options options;
+    options.password = QStringLiteral("t\u00ebst/p@ss#q");
+    FakeProvider p(options);
+    p.serveStreams(QStringLiteral(TORVEL_TESTS_DIR "/support/fake_provider.h"), "text/plain");
+    const QString login = QStringLiteral("tester/t%C3%ABst%2Fp%40ss%23q");
+    struct Case {
+        QString path;
+        int status;
+    } cases[] = {
+        {"/live/" + login + "/1.ts", 200},
+        {"/movie/" + login + "/100001.mkv", 200},
+        {"/series/" + login + "/1101.mp4", 200},
+        {"/timeshift/" + login + "/60/2024-03-09:21-05/1.ts", 200},
+        {"/streaming/timeshift.php?username=tester&password=t%C3%ABst%2Fp%40ss%23q&stream=1&start=x", 200},
+        // No login, the password not decoded per segment, a wrong one.
+        {"/live/1.ts", 403},
+        {"/live/tester/t%C3%ABst/p%40ss%23q/1.ts", 403},
+        {"/movie/tester/secret/100001.mkv", 403},
+        {"/series/other/" + login.section(u'/', 1) + "/1101.mp4", 403},
+        {"/timeshift/" + login + "/1.ts", 403},
+        {"/streaming/timeshift.php?username=tester&password=wrong&stream=1", 403},
+        {"/streaming/timeshift.php?stream=1", 403},
+    };
+    for (const Case &c : cases) {
+        const Fetched f = fetch(QString::fromLatin1(QUrl::fromEncoded(p.baseUrl().toUtf8() + c.path.toUtf8()).toEncoded()));
+        EXPECT_EQ(f.status, c.status) << c.path.toStdString();
+        EXPECT_EQ(f.body.isEmpty(), c.status != 200) << c.path.toStdString();
+    }
+    EXPECT_EQ(p.streamRequests().size(), qsizetype(std::size(cases)));
+}

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QStringDecoder>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -423,6 +424,70 @@ void FakeProvider::setGuide(FakeGuideOptions guide)
 {
     QMutexLocker lock(&state_->mutex);
     state_->guide = std::move(guide);
+}
+
+namespace {
+
+const QStringList kStreamPrefixes = {QStringLiteral("/live/"), QStringLiteral("/movie/"), QStringLiteral("/series/"),
+                                     QStringLiteral("/timeshift/"), QStringLiteral("/streaming/timeshift.php")};
+
+// The path segments of the request as sent, each percent-decoded on its own
+// (so an encoded "/" stays inside its segment); none when one is not UTF-8.
+std::optional<QStringList> decodedSegments(const RecordedRequest &request)
+{
+    QByteArray path = request.target;
+    if (const qsizetype q = path.indexOf('?'); q >= 0)
+        path.truncate(q);
+    QStringList out;
+    for (const QByteArray &raw : path.split('/').mid(1)) {
+        const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError())
+            return std::nullopt;
+        out << text;
+    }
+    return out;
+}
+
+} // namespace
+
+void FakeProvider::serveStreams(QString file, QByteArray contentType)
+{
+    const auto answer = [this, file, contentType](const RecordedRequest &r) {
+        const QString user = options_.username, password = options_.password;
+        bool allowed = false;
+        if (r.path == u"/streaming/timeshift.php") {
+            allowed = queryValue(r, QStringLiteral("username")) == user &&
+                      queryValue(r, QStringLiteral("password")) == password &&
+                      queryValue(r, QStringLiteral("stream")).has_value();
+        } else if (const std::optional<QStringList> s = decodedSegments(r)) {
+            const QString kind = s->value(0);
+            const qsizetype wanted = kind == u"timeshift" ? 6 : 4;
+            allowed = s->size() == wanted && s->at(1) == user && s->at(2) == password && !s->last().isEmpty();
+        }
+        if (!allowed)
+            return TestResponse::text(403, QByteArray());
+        return TestResponse::file(file, contentType);
+    };
+    for (const QString &prefix : kStreamPrefixes) {
+        if (prefix.endsWith(u'/'))
+            server_->routePrefix(prefix, answer);
+        else
+            server_->route(prefix, answer);
+    }
+}
+
+QList<RecordedRequest> FakeProvider::streamRequests() const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &r : server_->requests())
+        for (const QString &prefix : kStreamPrefixes)
+            if (r.path.startsWith(prefix)) {
+                out << r;
+                break;
+            }
+    return out;
 }
 
 QList<RecordedRequest> FakeProvider::guideRequests() const

@@ -178,6 +178,17 @@ public:
     // Requests to "/xmltv.php" in arrival order.
     QList<RecordedRequest> guideRequests() const;
 
+    // Serves `file` as every stream, as a panel checks them: the paths
+    // "/live|movie|series/<user>/<password>/<id>.<ext>",
+    // "/timeshift/<user>/<password>/<minutes>/<start>/<id>.<ext>" (each
+    // segment percent-decoded on its own) and "/streaming/timeshift.php"
+    // with the query members username and password answer only for this
+    // provider's login; any other login, and any other path under them
+    // ("/live/<id>.ts" without a login), gets 403 with an empty body.
+    void serveStreams(QString file, QByteArray contentType = "video/mp2t");
+    // The requests for streams (whatever their answer) in arrival order.
+    QList<RecordedRequest> streamRequests() const;
+
     // The M3U of the catalog that "/get.php" sends: its live channels (with
     // their categories as groups) and movies, addresses on this server.
     TestResponse m3uResponse() const;

@@ -1,10 +1,12 @@
 // torvel_fake_provider: the tests' fake Xtream provider as a program of its
 // own, for the end-to-end tests. Listens on 127.0.0.1 only, prints
 // "fake provider: <base address>" once it serves, and runs until killed.
-//   torvel_fake_provider [--media <file>]
-// Besides the API it serves the catalog's M3U at "/playlist.m3u" too (a link
-// that names no Xtream login). With --media every address under "/live/"
-// (the streams of the API's and the M3U's live channels) serves that file.
+//   torvel_fake_provider [--username <name>] [--password <text>] [--media <file>]
+// The login defaults to the fake provider's own. Besides the API it serves
+// the catalog's M3U at "/playlist.m3u" too (a link that names no Xtream
+// login, its addresses with the login in their paths). With --media every
+// stream path that carries the login serves that file, as a panel would;
+// any other login gets 403.
 
 #include "support/fake_provider.h"
 
@@ -17,22 +19,35 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    torvel::test::FakeProvider provider;
-    provider.server().route(QStringLiteral("/playlist.m3u"),
-                            [&provider](const torvel::test::RecordedRequest &) { return provider.m3uResponse(); });
-    if (argc == 3 && std::strcmp(argv[1], "--media") == 0) {
-        const QString media = QString::fromLocal8Bit(argv[2]);
-        if (!QFileInfo(media).isFile()) {
-            std::fprintf(stderr, "torvel_fake_provider: no file %s\n", argv[2]);
+    torvel::test::FakeProvider::Options options;
+    QString media;
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "usage: torvel_fake_provider [--username <name>] [--password <text>] "
+                                 "[--media <file>]\n");
             return 1;
         }
-        provider.server().routePrefix(QStringLiteral("/live/"), [media](const torvel::test::RecordedRequest &) {
-            return torvel::test::TestResponse::file(media, "video/mp2t");
-        });
-    } else if (argc != 1) {
-        std::fprintf(stderr, "usage: torvel_fake_provider [--media <file>]\n");
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (std::strcmp(argv[i], "--media") == 0) {
+            media = value;
+        } else if (std::strcmp(argv[i], "--username") == 0) {
+            options.username = value;
+        } else if (std::strcmp(argv[i], "--password") == 0) {
+            options.password = value;
+        } else {
+            std::fprintf(stderr, "torvel_fake_provider: unknown option %s\n", argv[i]);
+            return 1;
+        }
+    }
+    if (!media.isEmpty() && !QFileInfo(media).isFile()) {
+        std::fprintf(stderr, "torvel_fake_provider: no file %s\n", media.toLocal8Bit().constData());
         return 1;
     }
+    torvel::test::FakeProvider provider(options);
+    provider.server().route(QStringLiteral("/playlist.m3u"),
+                            [&provider](const torvel::test::RecordedRequest &) { return provider.m3uResponse(); });
+    if (!media.isEmpty())
+        provider.serveStreams(media);
     std::fprintf(stdout, "fake provider: %s\n", provider.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     return app.exec();
