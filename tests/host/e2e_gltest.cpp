@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -204,7 +206,23 @@ void closeAndExpectACleanExit(App &app)
 }
 void typeText(const QString &text)
 {
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
+    // A letter beyond ASCII has no key of its own: xdotool lends it a spare
+    // key for the press. One such letter at a time, each with a slower press.
+    QString ascii;
+    const auto typeRun = [](const QString &run, const char *delay) {
+        if (!run.isEmpty())
+            runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("type"), QStringLiteral("--delay"), QString::fromLatin1(delay), run});
+    };
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            ascii += c;
+            continue;
+        }
+        typeRun(std::exchange(ascii, QString()), "5");
+        typeRun(QString(c), "300");
+    }
+    typeRun(ascii, "5");
 }
 
 // Presses `key` until the focus reaches one of `targets` (at most `limit`
@@ -260,6 +278,10 @@ struct RoadCase {
     const char *name;     // in the grabs' file names
     const char *card;     // the welcome card that opens the form
     const char *location; // the form's location
+    // The provider's login, typed into the Xtream form; its streams play
+    // only with it in their paths.
+    QString username = QStringLiteral("tester");
+    QString password = QStringLiteral("secret");
 };
 
 // A grab of the X root window after every step of a run; the run's grabs
@@ -356,6 +378,27 @@ QList<qint64> processesOfHome(const QString &home)
     return out;
 }
 
+// The files under `folder` whose bytes hold `text` (as UTF-8 or in its
+// percent-encoded forms).
+QStringList filesHolding(const QString &folder, const QString &text)
+{
+    const QList<QByteArray> forms{text.toUtf8(), QUrl::toPercentEncoding(text), QUrl::toPercentEncoding(text, "!*'()")};
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        for (const QByteArray &form : forms)
+            if (bytes.contains(form)) {
+                out << file.fileName();
+                break;
+            }
+    }
+    return out;
+}
+
 // Escape on the player page: the first press may only hide the controls
 // (the focus goes to the picture), the second leaves. True once the
 // location has changed, after at most two presses.
@@ -394,7 +437,8 @@ void walkTheKeysOnlyPath(const RoadCase &road)
     RootGrabs grabs(QString::fromLatin1(road.name));
     qint64 providerPid = 0;
     {
-        ProviderProgram provider({QStringLiteral("--media"), clip});
+        ProviderProgram provider({QStringLiteral("--media"), clip, QStringLiteral("--username"), road.username,
+                                  QStringLiteral("--password"), road.password});
         ASSERT_FALSE(provider.baseUrl().isEmpty());
         providerPid = provider.pid();
         App app;
@@ -432,10 +476,10 @@ void walkTheKeysOnlyPath(const RoadCase &road)
             typeText(provider.baseUrl());
             ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-username-field-input")}, 1),
                       QStringLiteral("playlists-username-field-input"));
-            typeText(QStringLiteral("tester"));
+            typeText(road.username);
             ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-password-field-input")}, 1),
                       QStringLiteral("playlists-password-field-input"));
-            typeText(QStringLiteral("secret"));
+            typeText(road.password);
         } else {
             ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-m3u-url-field-input")}),
                       QStringLiteral("playlists-m3u-url-field-input"))
@@ -509,6 +553,11 @@ void walkTheKeysOnlyPath(const RoadCase &road)
         EXPECT_EQ(app.lastLine(QStringLiteral("ui: player ")), QStringLiteral("ui: player playing"));
 
         closeAndExpectACleanExit(app);
+        // The password is in the credential store only: no line of the
+        // program and no file of its home holds it.
+        EXPECT_FALSE(app.err().contains(road.password)) << app.err().toStdString();
+        EXPECT_TRUE(filesHolding(app.home(), road.password).isEmpty())
+            << filesHolding(app.home(), road.password).join(QLatin1Char(' ')).toStdString();
         const QStringList warnings = qmlWarnings(app.linesSince(0));
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(processesOfHome(app.home()).isEmpty()) << "a process of the run is left";
@@ -521,6 +570,12 @@ void walkTheKeysOnlyPath(const RoadCase &road)
 TEST(EndToEnd, AnXtreamLoginByKeysPlaysLiveTvFullScreenAndComesBackToThePlayingRow)
 {
     walkTheKeysOnlyPath({Road::xtream, "xtream", "add-playlist-xtream", "/playlists/add/xtream"});
+}
+
+TEST(EndToEnd, AnXtreamLoginWithSlashesAndSignsInItsPasswordPlaysLiveTvFullScreen)
+{
+    walkTheKeysOnlyPath({Road::xtream, "xtream-signs", "add-playlist-xtream", "/playlists/add/xtream",
+                         QStringLiteral("tester"), QStringLiteral("t\u00ebst/p@ss#q")});
 }
 
 TEST(EndToEnd, AnM3uLinkByKeysPlaysLiveTvFullScreenAndComesBackToThePlayingRow)

@@ -152,7 +152,8 @@ TEST(FakeProvider, StreamsPlayOnlyForTheLoginInTheirPath)
         {"/streaming/timeshift.php?stream=1", 403},
     };
     for (const Case &c : cases) {
-        const Fetched f = fetch(QString::fromLatin1(QUrl::fromEncoded(p.baseUrl().toUtf8() + c.path.toUtf8()).toEncoded()));
+        const Fetched f =
+            fetch(QString::fromLatin1(QUrl::fromEncoded(p.baseUrl().toUtf8() + c.path.toUtf8()).toEncoded()));
         EXPECT_EQ(f.status, c.status) << c.path.toStdString();
         EXPECT_EQ(f.body.isEmpty(), c.status != 200) << c.path.toStdString();
     }
