@@ -281,7 +281,7 @@ struct RoadCase {
     // The provider's login, typed into the Xtream form; its streams play
     // only with it in their paths.
     QString username = QStringLiteral("tester");
-    QString password = QStringLiteral("secret");
+    QString password = QStringLiteral("plain4321");
 };
 
 // A grab of the X root window after every step of a run; the run's grabs
@@ -553,11 +553,14 @@ void walkTheKeysOnlyPath(const RoadCase &road)
         EXPECT_EQ(app.lastLine(QStringLiteral("ui: player ")), QStringLiteral("ui: player playing"));
 
         closeAndExpectACleanExit(app);
-        // The password is in the credential store only: no line of the
-        // program and no file of its home holds it.
-        EXPECT_FALSE(app.err().contains(road.password)) << app.err().toStdString();
-        EXPECT_TRUE(filesHolding(app.home(), road.password).isEmpty())
-            << filesHolding(app.home(), road.password).join(QLatin1Char(' ')).toStdString();
+        if (road.road == Road::xtream) {
+            // The password is in the credential store only: no line of the
+            // program and no file of its home holds it. (An M3U link's own
+            // addresses are the user's data, kept as given.)
+            EXPECT_FALSE(app.err().contains(road.password)) << app.err().toStdString();
+            const QStringList holding = filesHolding(app.home(), road.password);
+            EXPECT_TRUE(holding.isEmpty()) << holding.join(QLatin1Char(' ')).toStdString();
+        }
         const QStringList warnings = qmlWarnings(app.linesSince(0));
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(processesOfHome(app.home()).isEmpty()) << "a process of the run is left";
