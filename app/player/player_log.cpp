@@ -1,10 +1,12 @@
 #include "player/player_log.h"
 
+#include "data/stream_login.h"
 #include "frame/log.h"
 #include "frame/redact.h"
 
 #include <QList>
 #include <QMutex>
+#include <QUrl>
 
 namespace torvel {
 
@@ -35,6 +37,14 @@ QStringList livingSecrets()
 
 PlaybackSecretScope::PlaybackSecretScope(QStringList secrets) : secrets_(std::move(secrets))
 {
+    // Addresses carry the secrets percent-encoded, as path segments or as
+    // form values.
+    for (const QString &secret : QStringList(secrets_)) {
+        QByteArray form = QUrl::toPercentEncoding(secret);
+        secrets_ << encodeXtreamPathSegment(secret) << QString::fromLatin1(form);
+        form.replace("%20", "+");
+        secrets_ << QString::fromLatin1(form);
+    }
     secrets_.removeAll(QString());
     secrets_.removeDuplicates();
     QMutexLocker lock(&scopesMutex());

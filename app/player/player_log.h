@@ -18,7 +18,8 @@ QString redactPlayerText(const QString &text);
 void writePlayerLog(const QString &line);
 
 // The secrets of one playlist's playback. While a scope lives, every text of
-// redactPlayerText and writePlayerLog is masked with its secrets; scopes may
+// redactPlayerText and writePlayerLog is masked with its secrets, as given
+// and percent-encoded (as path segments and as form values); scopes may
 // overlap, and a text is masked with the secrets of them all. Safe to make,
 // use and drop on any thread.
 class PlaybackSecretScope {

@@ -833,6 +833,21 @@ TEST(PlaybackSecretsTest, LinesAndFailuresOfAPlaylistsPlaybackNeverShowItsLogin)
     EXPECT_TRUE(written.contains(QStringLiteral("[engine] late line of *** with ***")));
 }
 
+TEST(PlaybackSecretsTest, TheSecretsAreMaskedAsTheyStandInAddressesToo)
+{
+    const PlaybackSecretScope scope({QStringLiteral("t\u00ebst/p@ss#q"), QStringLiteral("a b!")});
+    struct Case {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"pw t\u00ebst/p@ss#q", "pw ***"},       {"http://h/get/t%C3%ABst%2Fp%40ss%23q/x", "http://h/get/***/x"},
+        {"user=a%20b%21&next", "user=***&next"}, {"user=a+b%21&next", "user=***&next"},
+        {"/get/a%20b!/x", "/get/***/x"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(redactPlayerText(c.in), c.out) << c.in.toStdString();
+}
+
 TEST(PlaybackHooksTest, PiecesComeFromTheirBuildersAndAFailureGivesNone)
 {
     ScopedLogCapture log;
