@@ -264,6 +264,20 @@ TEST_F(Store, SecretsOfAPlaylistForItsPlayback)
         co_return std::nullopt;
     };
     EXPECT_EQ(runTask(playlistSecretsOf(dao, failing, xtream)), QStringList());
+
+    // The login the address that plays gets back: server, user and password.
+    const auto login = [&](const auto &read, qint64 id) {
+        const std::optional<StreamLogin> l = runTask(streamLoginOf(dao, read, id));
+        return l ? QStringList{l->server, l->username, l->password} : QStringList();
+    };
+    EXPECT_EQ(login(reader, xtream), (QStringList{"http://host:8080", "alice", "hunter2"}));
+    EXPECT_EQ(login(reader, withRef), (QStringList{"http://host:8080", "alice", "s3cret"}));
+    EXPECT_EQ(login(reader, m3u), QStringList());
+    EXPECT_EQ(login(reader, 404), QStringList());
+    EXPECT_EQ(login(failing, xtream), QStringList());
+    Playlist unsaved = x;
+    unsaved.uid = "u"; // no password stored under its key
+    EXPECT_EQ(login(reader, add(unsaved)), QStringList());
 }
 
 TEST_F(Store, ImageClientKeyOfAPlaylist)
