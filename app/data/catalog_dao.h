@@ -7,7 +7,8 @@
 // No catalog row holds a provider's user name or password: the writers take
 // the login of an Xtream playlist only to strip it from stream addresses
 // (channels keep the address without it; movies and episodes store none),
-// and playback builds the playable address from the playlist's login.
+// and playback puts the playlist's login back into the address it opens
+// (data/stream_login.h).
 
 #include "data/catalog_database.h"
 #include "data/catalog_values.h"

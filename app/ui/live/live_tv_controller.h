@@ -58,8 +58,9 @@ struct LiveToast {
     bool operator==(const LiveToast &) const = default;
 };
 
-// The media of a live channel: its address and headers, no catch-up window,
-// no resume position.
+// The media of a live channel: its stored address and headers, no catch-up
+// window, no resume position. The address of an Xtream login's channel is
+// stored without the login, which the player puts back when it opens it.
 PlayableMedia playableMediaForChannel(const Channel &channel);
 
 struct LiveTvServices {
