@@ -92,7 +92,7 @@ TEST(PlayerHostTest, OneViewMovesBetweenTheSlotAndFullScreenInTheThreeLanguages)
             << engine->engineLog().join('\n').toStdString();
 
         UiProbe probe(ui.window());
-        auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("app-player-host")));
+        auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("torvel-player-host")));
         ASSERT_TRUE(host);
         MpvVideoItem *video = host->videoItem();
         auto *slot = qobject_cast<VideoSlotReporter *>(probe.item(QStringLiteral("torvel-preview-slot")));
@@ -236,6 +236,89 @@ TEST(PlayerHostTest, OneViewMovesBetweenTheSlotAndFullScreenInTheThreeLanguages)
     saveContactSheet(shots, QStringLiteral("player_host_sheet"), 2);
 }
 
+bool isRed(const QColor &c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; }
+bool isBlue(const QColor &c) { return c.blue() > 180 && c.red() < 80 && c.green() < 80; }
+
+// Red at the top of the picture's rectangle and blue at its bottom, on its
+// middle column, a few pixels in from each edge.
+void expectUpright(const QImage &frame, const QRectF &picture, const char *where)
+{
+    SCOPED_TRACE(where);
+    const qreal x = picture.center().x();
+    const qreal band = picture.height() / 8;
+    for (qreal dy : {2.0, band / 2, band - 3}) {
+        EXPECT_TRUE(isRed(pixelAt(frame, {x, picture.top() + dy})))
+            << dy << " " << pixelAt(frame, {x, picture.top() + dy}).name().toStdString();
+        EXPECT_TRUE(isBlue(pixelAt(frame, {x, picture.bottom() - 1 - dy})))
+            << dy << " " << pixelAt(frame, {x, picture.bottom() - 1 - dy}).name().toStdString();
+    }
+    const QColor middle = pixelAt(frame, picture.center());
+    EXPECT_FALSE(isRed(middle) || isBlue(middle)) << middle.name().toStdString();
+}
+
+TEST(PlayerHostTest, ThePictureStandsUprightInTheSlotAndFullScreenAndAfterEachMove)
+{
+    TempDir dir;
+    const QString clip =
+        makeClip(dir.path(), QStringLiteral("bands.mp4"), {.seconds = 60, .picture = bandedPicture(320, 240, 0.125)});
+    ASSERT_FALSE(clip.isEmpty());
+    TestHttpServer server;
+    server.route(QStringLiteral("/movie/u/p/9.mp4"), TestResponse::file(clip, "video/mp4"));
+    UiHarness ui;
+    ui.window()->resize(1280, 720);
+    QPointer<QQuickItem> page = mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/player/SlotPage.qml"));
+    ASSERT_TRUE(page);
+    auto registry = ui.container().read(videoSlotRegistryProvider());
+    auto engine = ui.container().read(playerEngineProvider());
+    auto backend = ui.container().read(mediaBackendProvider());
+    backend->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+    runTask(engine->open(PlayableMedia({.url = server.urlText(QStringLiteral("/movie/u/p/9.mp4")),
+                                        .kind = MediaKind::movie,
+                                        .itemKey = ItemKey::fromValidText(QStringLiteral("u:9")),
+                                        .title = QStringLiteral("9")})),
+            40s);
+    ASSERT_TRUE(waitUntil(
+        [&] { return engine->snapshot().state == PlayerState::playing && engine->snapshot().position > 1s; }, 40s))
+        << engine->engineLog().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return backend->videoOutput() && backend->videoOutput()->firstFrameRendered(); }, 20s));
+    UiProbe probe(ui.window());
+    auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("torvel-player-host")));
+    ASSERT_TRUE(host);
+    auto *slot = qobject_cast<VideoSlotReporter *>(probe.item(QStringLiteral("torvel-preview-slot")));
+    ASSERT_TRUE(slot);
+    ASSERT_TRUE(waitUntil([&] { return host->placement() == u"slot"; }));
+
+    // The 4:3 picture fits the 2:1 slot by its height, centred.
+    auto slotPicture = [&] {
+        const QRectF r = slot->mapRectToScene(QRectF(0, 0, slot->width(), slot->height()));
+        const qreal w = r.height() * 4 / 3;
+        return QRectF(r.center().x() - w / 2, r.top(), w, r.height());
+    };
+    expectUpright(frameOf(ui), slotPicture(), "slot");
+    const QString first = saveScreenshot(ui.window(), QStringLiteral("player_upright_slot"));
+
+    const int claim = 0;
+    registry->addFullScreenHost(&claim, [] {});
+    page->setVisible(false);
+    ASSERT_EQ(host->placement(), QStringLiteral("fullScreen"));
+    const QRectF full(160, 0, 960, 720);
+    expectUpright(frameOf(ui), full, "full screen");
+    const QString second = saveScreenshot(ui.window(), QStringLiteral("player_upright_full"));
+
+    page->setVisible(true);
+    registry->removeFullScreenHost(&claim);
+    frameOf(ui);
+    ASSERT_EQ(host->placement(), QStringLiteral("slot"));
+    expectUpright(frameOf(ui), slotPicture(), "back in the slot");
+    registry->addFullScreenHost(&claim, [] {});
+    page->setVisible(false);
+    expectUpright(frameOf(ui), full, "full screen again");
+    saveContactSheet({first, second}, QStringLiteral("player_upright_sheet"), 2);
+    registry->removeFullScreenHost(&claim);
+    EXPECT_EQ(backend->videoOutput()->renderContexts(), 1);
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
 // Inside the text subtitle's line boxes: the glyphs in white over the
 // picture darkened by the translucent background.
 void expectSubtitleOverPicture(const QImage &frame, const SubtitleText &text, const char *where)
@@ -302,7 +385,7 @@ TEST(PlayerHostTest, TextSubtitlesRideOnTheViewAndADoubleTapOnTheSlotOpensThePla
                              PlayerPresentation::preview),
             40s);
         UiProbe probe(ui.window());
-        auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("app-player-host")));
+        auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("torvel-player-host")));
         ASSERT_TRUE(host);
         auto *slot = qobject_cast<VideoSlotReporter *>(probe.item(QStringLiteral("torvel-preview-slot")));
         ASSERT_TRUE(slot);
