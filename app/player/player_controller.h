@@ -199,6 +199,8 @@ private:
     void presenceCheck();
     void pagePushCompleted(int pushCount);
     // False when the engine refused or did not answer.
+    // The aspect value and the view's fit in the subtitle style, at once.
+    void showAspect(AspectMode mode);
     QCoro::Task<bool> writeProperty(QString name, QString value);
     QCoro::Task<std::optional<QString>> readProperty(QString name);
     bool isOurs(const PlayerEngineSnapshot &s) const;

@@ -319,6 +319,126 @@ TEST(PlayerHostTest, ThePictureStandsUprightInTheSlotAndFullScreenAndAfterEachMo
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
+// Where the picture lies in a frame: the rows and columns through the
+// window's middle that are not black, and how many rows of its top are red.
+struct PictureExtent {
+    QRect rect;
+    int redRows = 0;
+    bool operator==(const PictureExtent &) const = default;
+};
+
+PictureExtent pictureExtent(const QImage &frame)
+{
+    auto lit = [](const QColor &c) { return std::max({c.red(), c.green(), c.blue()}) > 40; };
+    const int w = frame.width(), h = frame.height();
+    int top = h, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y)
+        if (lit(frame.pixelColor(w / 2, y))) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    for (int x = 0; x < w; ++x)
+        if (lit(frame.pixelColor(x, h / 2))) {
+            left = std::min(left, x);
+            right = x;
+        }
+    PictureExtent e{QRect(QPoint(left, top), QPoint(right, bottom)), 0};
+    for (int y = std::max(top, 0); y < h && isRed(frame.pixelColor(w / 2, y)); ++y)
+        ++e.redRows;
+    return e;
+}
+
+// Near enough: scaling blends the last row or column of a band.
+bool closeTo(const PictureExtent &a, const PictureExtent &b)
+{
+    auto near = [](int x, int y) { return std::abs(x - y) <= 2; };
+    return near(a.rect.left(), b.rect.left()) && near(a.rect.top(), b.rect.top()) &&
+           near(a.rect.right(), b.rect.right()) && near(a.rect.bottom(), b.rect.bottom()) && near(a.redRows, b.redRows);
+}
+
+TEST(PlayerHostTest, EachPictureSizeLaysTheClipIntoTheViewAtOpenAndWhenSwitchedWhilePlaying)
+{
+    // 320x240 with a red top quarter: its height on screen tells the scale.
+    TempDir dir;
+    const QString clip =
+        makeClip(dir.path(), QStringLiteral("quarters.mp4"), {.seconds = 60, .picture = bandedPicture(320, 240, 0.25)});
+    ASSERT_FALSE(clip.isEmpty());
+    TestHttpServer server;
+    for (const char *path : {"/movie/u/p/5.mp4", "/movie/u/p/6.mp4"})
+        server.route(QString::fromLatin1(path), TestResponse::file(clip, "video/mp4"));
+    UiHarness ui({.settings = {{QStringLiteral("aspectVod"), QStringLiteral("\"original\"")}}});
+    ui.window()->resize(1280, 720);
+    ASSERT_TRUE(waitUntil([&] { return ui.window()->width() == 1280 && ui.window()->height() == 720; }));
+    ui.container()
+        .read(mediaBackendProvider())
+        ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+    auto registry = ui.container().read(videoSlotRegistryProvider());
+    auto controller = ui.container().read(playerControllerProvider());
+    UiProbe probe(ui.window());
+    auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("torvel-player-host")));
+    ASSERT_TRUE(host);
+    // The page's place on screen, cleared: the view fills the window beneath it.
+    const int claim = 0;
+    registry->addFullScreenHost(&claim, [] {});
+    servicesOf(ui)->pageScreen(ui.router().topPageId())->setProperty("visible", false);
+    ASSERT_EQ(host->placement(), QStringLiteral("fullScreen"));
+
+    auto open = [&](int id) {
+        runTask(controller->open(
+                    makePlayRequest(PlayableMedia({.url = server.urlText(QStringLiteral("/movie/u/p/%1.mp4").arg(id)),
+                                                   .kind = MediaKind::movie,
+                                                   .itemKey = ItemKey::fromValidText(QStringLiteral("u:%1").arg(id)),
+                                                   .title = QStringLiteral("5")}))),
+                40s);
+    };
+    struct Shape {
+        AspectMode mode;
+        PictureExtent extent;
+    };
+    const Shape original{AspectMode::original, {QRect(480, 240, 320, 240), 60}}; // never enlarged
+    const Shape fit{AspectMode::fit, {QRect(160, 0, 960, 720), 180}};            // by its height
+    const Shape fill{AspectMode::fill, {QRect(0, 0, 1280, 720), 120}};           // 1280x960, cropped
+    const Shape stretch{AspectMode::stretch, {QRect(0, 0, 1280, 720), 180}};     // the view's own shape
+    PictureExtent last;
+    auto shows = [&](const Shape &shape) {
+        return waitUntil(
+            [&] {
+                last = pictureExtent(frameOf(ui));
+                return closeTo(last, shape.extent) && controller->aspect() == shape.mode;
+            },
+            20s);
+    };
+    auto describe = [&] {
+        return QStringLiteral("%1,%2 %3x%4 red %5")
+            .arg(last.rect.x())
+            .arg(last.rect.y())
+            .arg(last.rect.width())
+            .arg(last.rect.height())
+            .arg(last.redRows)
+            .toStdString();
+    };
+
+    open(5);
+    ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
+        << controller->engine()->engineLog().join('\n').toStdString();
+    EXPECT_TRUE(shows(original)) << "at open: " << describe();
+    QStringList shots{saveScreenshot(ui.window(), QStringLiteral("player_size_original"))};
+    for (const Shape &shape : {fit, fill, stretch, original, fill}) {
+        SCOPED_TRACE(int(shape.mode));
+        runTask(controller->setAspectMode(shape.mode));
+        EXPECT_TRUE(shows(shape)) << describe();
+        if (shots.size() < 4)
+            shots << saveScreenshot(ui.window(), QStringLiteral("player_size_%1").arg(enumText(shape.mode)));
+    }
+    // The next item opens with the stored size again, in the engine as on screen.
+    runTask(ui.settings().write(settings::aspectVod, AspectMode::stretch));
+    open(6);
+    EXPECT_TRUE(shows(stretch)) << "next open: " << describe();
+    saveContactSheet(shots, QStringLiteral("player_size_sheet"), 2);
+    registry->removeFullScreenHost(&claim);
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
 // Inside the text subtitle's line boxes: the glyphs in white over the
 // picture darkened by the translucent background.
 void expectSubtitleOverPicture(const QImage &frame, const SubtitleText &text, const char *where)
