@@ -8,6 +8,7 @@
 #include "player/player_providers.h"
 #include "player/support/test_media.h"
 #include "ui/player/player_host.h"
+#include "ui/player/player_overlays.h"
 #include "ui/player/player_screen.h"
 #include "ui/player/subtitle_view.h"
 #include "ui/player/video_slot_reporter.h"
@@ -437,6 +438,82 @@ TEST(PlayerHostTest, EachPictureSizeLaysTheClipIntoTheViewAtOpenAndWhenSwitchedW
     saveContactSheet(shots, QStringLiteral("player_size_sheet"), 2);
     registry->removeFullScreenHost(&claim);
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+TEST(PlayerHostTest, AChannelThatFailsInTheSlotSaysWhyInThePlayerPagesWords)
+{
+    static const Clip clip;
+    ASSERT_FALSE(clip.path.isEmpty());
+    struct Case {
+        const char *language;
+        bool mirrored;
+    };
+    const Case cases[] = {{"en", false}, {"fr", false}, {"ar", true}};
+    QStringList shots;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        TestHttpServer server; // "/live/u/p/404.ts" is not served: 404
+        server.route(QStringLiteral("/live/u/p/7.ts"), TestResponse::file(clip.path, "video/mp4"));
+        UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(c.language)}}});
+        ui.container()
+            .read(mediaBackendProvider())
+            ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+        QPointer<QQuickItem> page = mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/player/SlotPage.qml"));
+        ASSERT_TRUE(page);
+        auto controller = ui.container().read(playerControllerProvider());
+        auto channel = [&](const char *id) {
+            return makePlayRequest(
+                PlayableMedia({.url = server.urlText(QStringLiteral("/live/u/p/%1.ts").arg(QLatin1String(id))),
+                               .kind = MediaKind::live,
+                               .itemKey = ItemKey::fromValidText(QStringLiteral("u:%1").arg(QLatin1String(id))),
+                               .title = QStringLiteral("Channel %1").arg(QLatin1String(id))}));
+        };
+        runTask(controller->open(channel("404"), PlayerPresentation::preview), 40s);
+        ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::error; }, 40s))
+            << controller->engine()->engineLog().join('\n').toStdString();
+        ASSERT_EQ(controller->snapshot().failure->kind, PlayerFailureKind::notAvailable);
+        auto *slot =
+            qobject_cast<VideoSlotReporter *>(UiProbe(ui.window()).item(QStringLiteral("torvel-preview-slot")));
+        ASSERT_TRUE(slot);
+
+        // The text the player page's card gives for the same failure.
+        const auto language = appLanguageFromCode(QString::fromLatin1(c.language));
+        ASSERT_TRUE(language);
+        const QString expected =
+            failureMessage(controller->snapshot().failure, std::nullopt, appLocalizationsFor(*language));
+        ASSERT_TRUE(waitUntil([&] {
+            const UiProbe now(ui.window());
+            const QQuickItem *text = now.item(QStringLiteral("torvel-preview-failure"));
+            return shown(now, "torvel-preview-failure") && text->property("content").toString() == expected;
+        })) << dump(UiProbe(ui.window())).toStdString();
+        const UiProbe probe(ui.window());
+        const ProbedItem &text = must(probe, "torvel-preview-failure");
+        EXPECT_EQ(text.mirrored, c.mirrored);
+        EXPECT_TRUE(probe.missingGlyphs().isEmpty()) << probe.missingGlyphs().join('\n').toStdString();
+        // Inside the box, white letters over the black picture.
+        const QRectF box = slot->mapRectToScene(QRectF(0, 0, slot->width(), slot->height()));
+        EXPECT_TRUE(box.contains(text.rect)) << text.rect.x() << "," << text.rect.y();
+        const QImage frame = frameOf(ui);
+        int white = 0, black = 0;
+        for (qreal y = text.rect.top(); y < text.rect.bottom(); y += 1)
+            for (qreal x = text.rect.left(); x < text.rect.right(); x += 1) {
+                const QColor p = pixelAt(frame, {x, y});
+                white += std::min({p.red(), p.green(), p.blue()}) > 200 ? 1 : 0;
+                black += std::max({p.red(), p.green(), p.blue()}) < 30 ? 1 : 0;
+            }
+        EXPECT_GT(white, 40);
+        EXPECT_GT(black, white);
+        shots << saveScreenshot(ui.window(), QStringLiteral("player_slot_failure_%1").arg(c.language));
+
+        // A channel that plays takes the words away.
+        runTask(controller->open(channel("7"), PlayerPresentation::preview), 40s);
+        ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
+            << controller->engine()->engineLog().join('\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !shown(UiProbe(ui.window()), "torvel-preview-failure"); }));
+        EXPECT_FALSE(slot->playbackFailed());
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    saveContactSheet(shots, QStringLiteral("player_slot_failure_sheet"), 3);
 }
 
 // Inside the text subtitle's line boxes: the glyphs in white over the
