@@ -46,44 +46,16 @@ const Guide &guideOf(int perChannel)
     Guide out;
     out.plain = QDir::tempPath() + QStringLiteral("/torvel-bench-window-%1.xml").arg(perChannel);
     out.gz = out.plain + QStringLiteral(".gz");
-    QFile plain(out.plain);
-    plain.open(QIODevice::WriteOnly);
-    QFile gzFile(out.gz);
-    gzFile.open(QIODevice::WriteOnly);
-    test::GzipWriter gz;
-    QByteArray buf;
-    const auto flush = [&](bool force) {
-        if (!force && buf.size() < (1 << 20))
-            return;
-        plain.write(buf);
-        gz.write(buf);
-        buf.clear();
-    };
-    buf += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"bench\">\n";
-    for (int c = 0; c < kWindowChannels; ++c) {
-        buf += "  <channel id=\"ch" + QByteArray::number(c) + ".example\">\n    <display-name>Channel " +
-               QByteArray::number(c) + "</display-name>\n  </channel>\n";
-        flush(false);
-    }
-    const QByteArray descr(110, 'd');
+    bench::GuideFileWriter file(out.plain, out.gz);
+    for (int c = 0; c < kWindowChannels; ++c)
+        file.add("  <channel id=\"ch" + QByteArray::number(c) + ".example\">\n    <display-name>Channel " +
+                 QByteArray::number(c) + "</display-name>\n  </channel>\n");
     // The window's middle, 2026-12-17 00:00 UTC, is 10,140 minutes after 2026-12-10 00:00 +0100.
     const qint64 first = 10140 - qint64(perChannel) * kLength / 2;
-    for (int c = 0; c < kWindowChannels; ++c) {
-        for (int p = 0; p < perChannel; ++p) {
-            const qint64 at = first + p * kLength;
-            buf += "  <programme start=\"" + xmltvTime(at) + "\" stop=\"" + xmltvTime(at + kLength) +
-                   "\" channel=\"ch" + QByteArray::number(c) + ".example\">\n    <title lang=\"en\">Show " +
-                   QByteArray::number(p) + " &amp; Friends</title>\n    <desc lang=\"en\">" + descr +
-                   "</desc>\n    <category lang=\"en\">Entertainment</category>\n  </programme>\n";
-            flush(false);
-        }
-    }
-    buf += "</tv>\n";
-    flush(true);
-    plain.close();
-    gzFile.write(gz.finish());
-    gzFile.close();
-    out.plainSize = QFileInfo(out.plain).size();
+    for (int c = 0; c < kWindowChannels; ++c)
+        for (int p = 0; p < perChannel; ++p)
+            file.add(bench::programmeElement(c, p, first + p * kLength, kLength));
+    out.plainSize = file.finish();
     return made.emplace(perChannel, out).first->second;
 }
 

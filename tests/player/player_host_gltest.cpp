@@ -237,6 +237,20 @@ TEST(PlayerHostTest, OneViewMovesBetweenTheSlotAndFullScreenInTheThreeLanguages)
     saveContactSheet(shots, QStringLiteral("player_host_sheet"), 2);
 }
 
+// A minute of a 320x240 banded clip (bandedPicture), served at each path.
+struct ServedBands {
+    ServedBands(double band, std::initializer_list<const char *> paths)
+    {
+        clip = makeClip(dir.path(), QStringLiteral("bands.mp4"),
+                        {.seconds = 60, .picture = bandedPicture(320, 240, band)});
+        for (const char *path : paths)
+            server.route(QString::fromLatin1(path), TestResponse::file(clip, "video/mp4"));
+    }
+    TempDir dir;
+    QString clip;
+    TestHttpServer server;
+};
+
 bool isRed(const QColor &c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; }
 bool isBlue(const QColor &c) { return c.blue() > 180 && c.red() < 80 && c.green() < 80; }
 
@@ -259,12 +273,9 @@ void expectUpright(const QImage &frame, const QRectF &picture, const char *where
 
 TEST(PlayerHostTest, ThePictureStandsUprightInTheSlotAndFullScreenAndAfterEachMove)
 {
-    TempDir dir;
-    const QString clip =
-        makeClip(dir.path(), QStringLiteral("bands.mp4"), {.seconds = 60, .picture = bandedPicture(320, 240, 0.125)});
-    ASSERT_FALSE(clip.isEmpty());
-    TestHttpServer server;
-    server.route(QStringLiteral("/movie/u/p/9.mp4"), TestResponse::file(clip, "video/mp4"));
+    ServedBands served(0.125, {"/movie/u/p/9.mp4"});
+    ASSERT_FALSE(served.clip.isEmpty());
+    TestHttpServer &server = served.server;
     UiHarness ui;
     ui.window()->resize(1280, 720);
     QPointer<QQuickItem> page = mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/player/SlotPage.qml"));
@@ -360,13 +371,9 @@ bool closeTo(const PictureExtent &a, const PictureExtent &b)
 TEST(PlayerHostTest, EachPictureSizeLaysTheClipIntoTheViewAtOpenAndWhenSwitchedWhilePlaying)
 {
     // 320x240 with a red top quarter: its height on screen tells the scale.
-    TempDir dir;
-    const QString clip =
-        makeClip(dir.path(), QStringLiteral("quarters.mp4"), {.seconds = 60, .picture = bandedPicture(320, 240, 0.25)});
-    ASSERT_FALSE(clip.isEmpty());
-    TestHttpServer server;
-    for (const char *path : {"/movie/u/p/5.mp4", "/movie/u/p/6.mp4"})
-        server.route(QString::fromLatin1(path), TestResponse::file(clip, "video/mp4"));
+    ServedBands served(0.25, {"/movie/u/p/5.mp4", "/movie/u/p/6.mp4"});
+    ASSERT_FALSE(served.clip.isEmpty());
+    TestHttpServer &server = served.server;
     UiHarness ui({.settings = {{QStringLiteral("aspectVod"), QStringLiteral("\"original\"")}}});
     ui.window()->resize(1280, 720);
     ASSERT_TRUE(waitUntil([&] { return ui.window()->width() == 1280 && ui.window()->height() == 720; }));

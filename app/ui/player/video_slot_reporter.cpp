@@ -41,13 +41,23 @@ void VideoSlotReporter::componentComplete()
         registry_ = container->read(videoSlotRegistryProvider()).get(); // the container outlives the engine
     if (registry_)                                                      // whether this box holds the picture
         connect(registry_, &VideoSlotRegistry::changed, this, &VideoSlotReporter::followFailure);
-    if (!controller_ && container)
-        setController(container->read(playerControllerProvider()).get());
+    followController();
     attach(window());
+}
+
+void VideoSlotReporter::followController()
+{
+    // Only once playback exists: a box alone starts no player.
+    if (controllerSet_)
+        return;
+    auto *container = UiServices::containerOf(this);
+    if (container && container->exists(playerControllerProvider()))
+        setController(container->read(playerControllerProvider()).get());
 }
 
 void VideoSlotReporter::setController(PlayerController *controller)
 {
+    controllerSet_ = true;
     for (const auto &c : controllerHooks_)
         disconnect(c);
     controllerHooks_.clear();
@@ -137,6 +147,7 @@ void VideoSlotReporter::report()
 {
     if (!registry_ || registry_->isDisposed() || width() <= 0 || height() <= 0)
         return;
+    followController();
     registry_->reportSlot(this, currentEntry());
 }
 

@@ -59,10 +59,12 @@ private:
     void report();
     void attach(QQuickWindow *window);
     void followFailure();
+    void followController();
 
     QPointer<VideoSlotRegistry> registry_;
     QPointer<PlayerController> controller_;
     std::vector<QMetaObject::Connection> controllerHooks_;
+    bool controllerSet_ = false;
     bool failed_ = false;
     QPointer<QQuickWindow> window_;
     QMetaObject::Connection frameHook_;
