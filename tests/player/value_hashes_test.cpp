@@ -97,10 +97,10 @@ TEST(ValueHashesTest, EachComparedFieldCountsInTheHash)
         {[](auto &v) { v.kind = PlayerFailureKind::decoder; }, [](auto &v) { v.message = std::nullopt; }});
     expectHashFollowsEquality<ResumeStartAt>({31s}, {[](auto &v) { v.position = 32s; }});
     expectHashFollowsEquality<ResumeAsk>({31s}, {[](auto &v) { v.position = 1us; }});
-    expectHashFollowsEquality<SleepTimerState>(
-        {15, QDateTime::fromMSecsSinceEpoch(1765000000000, Qt::UTC), 15},
-        {[](auto &v) { v.minutes = 30; }, [](auto &v) { v.endsAt = v.endsAt->addSecs(1); },
-         [](auto &v) { v.minutesLeft = 14; }});
+    expectHashFollowsEquality<SleepTimerState>({15, QDateTime::fromMSecsSinceEpoch(1765000000000, Qt::UTC), 15},
+                                               {[](auto &v) { v.minutes = 30; },
+                                                [](auto &v) { v.endsAt = v.endsAt->addSecs(1); },
+                                                [](auto &v) { v.minutesLeft = 14; }});
     expectHashFollowsEquality<PlayerTrack>(
         track("1"), {[](auto &v) { v.id = QStringLiteral("2"); }, [](auto &v) { v.type = PlayerTrackType::subtitle; },
                      [](auto &v) { v.title = std::nullopt; }, [](auto &v) { v.language = QStringLiteral("fra"); },
