@@ -31,6 +31,56 @@ inline QByteArray xmltvTime(qint64 minutesFromStart)
     return QByteArray(out);
 }
 
+// Programme `p` of channel "ch<c>.example", `length` minutes from `at`,
+// with a title, a 110-letter description and a category.
+inline QByteArray programmeElement(int c, int p, qint64 at, qint64 length)
+{
+    static const QByteArray descr(110, 'd');
+    return "  <programme start=\"" + xmltvTime(at) + "\" stop=\"" + xmltvTime(at + length) + "\" channel=\"ch" +
+           QByteArray::number(c) + ".example\">\n    <title lang=\"en\">Show " + QByteArray::number(p) +
+           " &amp; Friends</title>\n    <desc lang=\"en\">" + descr +
+           "</desc>\n    <category lang=\"en\">Entertainment</category>\n  </programme>\n";
+}
+
+// A generated guide written as it is made, as a plain file and its gzip copy.
+class GuideFileWriter {
+public:
+    GuideFileWriter(const QString &plain, const QString &gz) : plain_(plain), gzPath_(gz)
+    {
+        plain_.open(QIODevice::WriteOnly);
+        buf_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"bench\">\n";
+    }
+    void add(const QByteArray &text)
+    {
+        buf_ += text;
+        if (buf_.size() >= (1 << 20))
+            flush();
+    }
+    // Ends the guide; the plain file's size.
+    qint64 finish()
+    {
+        buf_ += "</tv>\n";
+        flush();
+        plain_.close();
+        QFile gzFile(gzPath_);
+        gzFile.open(QIODevice::WriteOnly);
+        gzFile.write(gz_.finish());
+        return QFileInfo(plain_.fileName()).size();
+    }
+
+private:
+    void flush()
+    {
+        plain_.write(buf_);
+        gz_.write(buf_);
+        buf_.clear();
+    }
+    QFile plain_;
+    QString gzPath_;
+    test::GzipWriter gz_;
+    QByteArray buf_;
+};
+
 struct Files {
     QString plain;
     QString gz;
@@ -45,44 +95,21 @@ inline const Files &files()
         out.plain = dir + QStringLiteral("/torvel-bench-guide.xml");
         out.gz = out.plain + QStringLiteral(".gz");
         std::mt19937 rng(20261210);
-        QFile plain(out.plain);
-        plain.open(QIODevice::WriteOnly);
-        test::GzipWriter gz;
-        QByteArray buf;
-        const auto flush = [&](bool force) {
-            if (!force && buf.size() < (1 << 20))
-                return;
-            plain.write(buf);
-            gz.write(buf);
-            buf.clear();
-        };
-        buf += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"bench\">\n";
+        GuideFileWriter file(out.plain, out.gz);
         for (int c = 0; c < kChannels; ++c) {
-            buf += "  <channel id=\"ch" + QByteArray::number(c) + ".example\">\n    <display-name>Channel " +
-                   QByteArray::number(c) + "</display-name>\n    <icon src=\"http://img.example/ch" +
-                   QByteArray::number(c) + ".png\"/>\n  </channel>\n";
-            flush(false);
+            file.add("  <channel id=\"ch" + QByteArray::number(c) + ".example\">\n    <display-name>Channel " +
+                     QByteArray::number(c) + "</display-name>\n    <icon src=\"http://img.example/ch" +
+                     QByteArray::number(c) + ".png\"/>\n  </channel>\n");
         }
-        const QByteArray descr(110, 'd');
         for (int c = 0; c < kChannels; ++c) {
             qint64 at = 0;
             for (int p = 0; p < kPerChannel; ++p) {
                 const qint64 length = 15 + qint64(rng() % 106);
-                buf += "  <programme start=\"" + xmltvTime(at) + "\" stop=\"" + xmltvTime(at + length) +
-                       "\" channel=\"ch" + QByteArray::number(c) + ".example\">\n    <title lang=\"en\">Show " +
-                       QByteArray::number(p) + " &amp; Friends</title>\n    <desc lang=\"en\">" + descr +
-                       "</desc>\n    <category lang=\"en\">Entertainment</category>\n  </programme>\n";
+                file.add(programmeElement(c, p, at, length));
                 at += length;
-                flush(false);
             }
         }
-        buf += "</tv>\n";
-        flush(true);
-        plain.close();
-        QFile gzFile(out.gz);
-        gzFile.open(QIODevice::WriteOnly);
-        gzFile.write(gz.finish());
-        out.plainSize = QFileInfo(out.plain).size();
+        out.plainSize = file.finish();
         return out;
     }();
     return f;

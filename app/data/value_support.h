@@ -160,14 +160,20 @@ inline size_t hash(const QString &v, size_t seed) { return ::qHash(v, seed); }
 inline size_t hash(const ItemKey &v, size_t seed) { return ::qHash(v.text(), seed); }
 inline size_t hash(bool v, size_t seed) { return ::qHash(v, seed); }
 inline size_t hash(qint64 v, size_t seed) { return ::qHash(v, seed); }
+inline size_t hash(int v, size_t seed) { return ::qHash(v, seed); }
 inline size_t hash(double v, size_t seed) { return ::qHash(v, seed); }
 inline size_t hash(UtcMicros v, size_t seed) { return ::qHash(storedMicros(v), seed); }
 inline size_t hash(Micros v, size_t seed) { return ::qHash(qint64(v.count()), seed); }
 size_t hash(const TextMap &v, size_t seed); // order-independent
 template <typename E>
 requires std::is_enum_v<E> size_t hash(E e, size_t seed) { return ::qHash(int(e), seed); }
+// Records, and every other value with a qHash of its own.
 template <typename T>
-requires ValueRecord<T> size_t hash(const T &v, size_t seed) { return qHash(v, seed); }
+requires(!std::is_enum_v<T> && requires(const T &v, size_t seed) { qHash(v, seed); }) size_t
+    hash(const T &v, size_t seed)
+{
+    return qHash(v, seed);
+}
 template <typename T>
 size_t hash(const std::optional<T> &v, size_t seed)
 {
@@ -188,6 +194,15 @@ nlohmann::ordered_json dataJson(const Data &d)
     auto out = nlohmann::ordered_json::object();
     d.visit([&](const char *name, const auto &v) { out[name] = json(v); });
     return out;
+}
+
+// The fields' hashes folded in order, as dataHash does.
+template <typename... Fields>
+size_t hashFields(size_t seed, const Fields &...fields)
+{
+    size_t h = seed;
+    ((h = hash(fields, h * 31 + 7)), ...);
+    return h;
 }
 
 template <typename Data>

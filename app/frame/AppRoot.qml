@@ -36,7 +36,7 @@ Window {
             // active preview slot, else hidden.
             PlayerHost {
                 id: playerHost
-                objectName: "app-player-host"
+                objectName: "torvel-player-host"
                 anchors.fill: parent
 
                 // Pages lie inside the padding they see; x and width are not

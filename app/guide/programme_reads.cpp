@@ -10,13 +10,22 @@
 
 namespace torvel {
 
+ProgrammeTiming programmeTimingAt(const Programme &programme, UtcTime t)
+{
+    if (t < programme->startUtc)
+        return ProgrammeTiming::future;
+    return t < programme->stopUtc ? ProgrammeTiming::onAir : ProgrammeTiming::past;
+}
+
+QString programmeTimingText(ProgrammeTiming timing) { return QStringLiteral("ProgrammeTiming.") + enumText(timing); }
+
 NowNext pickNowNext(QList<Programme> programmes, UtcTime t)
 {
     std::stable_sort(programmes.begin(), programmes.end(),
                      [](const Programme &a, const Programme &b) { return a->startUtc < b->startUtc; });
     NowNext out;
     for (const Programme &p : programmes) {
-        if (p->startUtc <= t && t < p->stopUtc)
+        if (programmeTimingAt(p, t) == ProgrammeTiming::onAir)
             out.now = p;
     }
     for (const Programme &p : programmes) {

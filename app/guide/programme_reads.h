@@ -17,6 +17,14 @@ namespace torvel {
 class CatalogDatabase;
 class SettingsStore;
 
+// Where a programme stands at an instant: before its start it is `future`,
+// before its stop `onAir`, else `past`.
+enum class ProgrammeTiming { past, onAir, future };
+TORVEL_ENUM_TABLE(ProgrammeTiming, {past, u"past"}, {onAir, u"onAir"}, {future, u"future"});
+ProgrammeTiming programmeTimingAt(const Programme &programme, UtcTime t);
+// "ProgrammeTiming.onAir".
+QString programmeTimingText(ProgrammeTiming timing);
+
 // now: the latest-starting programme on air at `t`; next: the first one
 // starting at or after now's stop, or, with nothing on air, after `t`. The
 // same rule as EpgDao::nowNextAt, over programmes in any order.

@@ -257,9 +257,54 @@ XmltvProgrammeFilter::XmltvProgrammeFilter(Data d) : d_(std::move(d))
     d_.allowedIds = ids;
 }
 
-ProgrammeCollector::ProgrammeCollector(XmltvProgrammeFilter filter, qsizetype limit)
-    : filter_(std::move(filter)), allowed_(filter_->allowedIds.begin(), filter_->allowedIds.end()), limit_(limit)
+XmltvKeptWindow keptWindowOf(const XmltvProgrammeFilter &filter)
+{
+    const qint64 pastDays = std::clamp<qint64>(filter->pastDays, 1, 7);
+    constexpr qint64 kDay = 86400LL * 1000000;
+    const qint64 now = storedMicros(filter->now);
+    return {now - pastDays * kDay, now + 7 * kDay};
+}
+
+ProgrammeCollector::ProgrammeCollector(XmltvProgrammeFilter filter, qsizetype limit, qint64 textLimit)
+    : filter_(std::move(filter)), allowed_(filter_->allowedIds.begin(), filter_->allowedIds.end()), limit_(limit),
+      textLimit_(textLimit), window_(keptWindowOf(filter_))
 {}
+
+bool ProgrammeCollector::hold(PendingChannel &channel, const PendingProgramme &p)
+{
+    // Finishing sorts by (start, seq), and seq grows with every programme
+    // read. A programme ending before the window is pushed there and nothing
+    // sorted before it survives it into the window: only the last such one
+    // counts, and whatever starts before it can be let go.
+    if (p.hasStop && p.start < p.stop && p.stop <= window_.start) {
+        if (!channel.endedBefore || p.start >= channel.endedBefore->start)
+            channel.endedBefore = p;
+        return false;
+    }
+    if (channel.endedBefore && p.start < channel.endedBefore->start)
+        return false;
+    // After the window, only the first start gives a programme inside it its
+    // missing stop, and only the first one of some length cuts one short.
+    if (p.start >= window_.end) {
+        if (!channel.firstAfter || p.start < channel.firstAfter->start)
+            channel.firstAfter = p;
+        const bool empty = p.hasStop && p.stop <= p.start;
+        if (!empty && (!channel.firstLongAfter || p.start < channel.firstLongAfter->start))
+            channel.firstLongAfter = p;
+        return false;
+    }
+    if (held_ >= limit_)
+        throw XmltvTooLarge(XmltvTooLargeKind::programmes);
+    ++held_;
+    return true;
+}
+
+void ProgrammeCollector::held(qint64 textBytes)
+{
+    textBytes_ += textBytes;
+    if (textBytes_ > textLimit_)
+        throw XmltvTooLarge(XmltvTooLargeKind::texts);
+}
 
 PendingChannel *ProgrammeCollector::channelFor(QStringView written)
 {
@@ -275,8 +320,6 @@ PendingChannel *ProgrammeCollector::channelFor(QStringView written)
         last_ = slot;
         lastWritten_ = written.toString();
     }
-    if (pendingCount() >= limit_)
-        throw XmltvTooLarge(XmltvTooLargeKind::programmes);
     return last_;
 }
 
@@ -313,6 +356,13 @@ void readProgrammeElement(ProgrammeCollector &collector, const XmlEvents &events
         return;
     const std::optional<QStringView> stopText = attributeByLocalName(events, start, u"stop");
     const std::optional<UtcMicros> stopAt = stopText ? parseXmltvTime(*stopText) : std::nullopt;
+    PendingProgramme p;
+    p.start = storedMicros(*startAt);
+    p.hasStop = stopAt.has_value();
+    p.stop = stopAt ? storedMicros(*stopAt) : 0;
+    p.seq = collector.nextSeq();
+    if (!collector.hold(*list, p))
+        return; // its texts are never read
     const std::optional<QStringView> catchup = attributeByLocalName(events, start, u"catchup-id");
 
     const ProgrammeChildren children = readProgrammeChildren(events);
@@ -330,16 +380,12 @@ void readProgrammeElement(ProgrammeCollector &collector, const XmlEvents &events
     }
     const EpisodeNumber number = children.xmltvNs.value_or(children.onscreen.value_or(EpisodeNumber{}));
 
-    PendingProgramme p;
-    p.start = storedMicros(*startAt);
-    p.hasStop = stopAt.has_value();
-    p.stop = stopAt ? storedMicros(*stopAt) : 0;
-    p.seq = collector.nextSeq();
     p.season = orNone(number.season);
     p.episode = orNone(number.episode);
     p.texts = qint64(list->texts.size());
     storeTexts(list->texts, texts);
     list->programmes.push_back(p);
+    collector.held(qint64(list->texts.size()) - p.texts);
 }
 
 // ---- finishing -----------------------------------------------------------------
@@ -351,6 +397,13 @@ namespace {
 void finishChannel(PendingChannel &ch, qint64 windowStart, qint64 windowEnd)
 {
     std::vector<PendingProgramme> &list = ch.programmes;
+    // The stand-ins take their places; the window drops them again.
+    if (ch.endedBefore)
+        list.push_back(*ch.endedBefore);
+    if (ch.firstAfter)
+        list.push_back(*ch.firstAfter);
+    if (ch.firstLongAfter && (!ch.firstAfter || ch.firstLongAfter->seq != ch.firstAfter->seq))
+        list.push_back(*ch.firstLongAfter);
     std::sort(list.begin(), list.end(), [](const PendingProgramme &a, const PendingProgramme &b) {
         return a.start != b.start ? a.start < b.start : a.seq < b.seq;
     });
@@ -384,11 +437,7 @@ void finishChannel(PendingChannel &ch, qint64 windowStart, qint64 windowEnd)
 XmltvProgrammeResult finishProgrammes(ProgrammeCollector &collector, bool complete)
 {
     const XmltvProgrammeFilter &filter = collector.filter();
-    const qint64 pastDays = std::clamp<qint64>(filter->pastDays, 1, 7);
-    constexpr qint64 kDay = 86400LL * 1000000;
-    const qint64 now = storedMicros(filter->now);
-    const qint64 windowStart = now - pastDays * kDay;
-    const qint64 windowEnd = now + 7 * kDay;
+    const auto [windowStart, windowEnd] = keptWindowOf(filter);
 
     auto stored = std::make_shared<XmltvProgrammeResult::Stored>();
     stored->sourceId = filter->sourceId;

@@ -6,7 +6,10 @@
 //
 // Pending programmes are held compactly (UTF-8 texts in one buffer per guide
 // channel, the channel id once), since a pass holds every wanted programme of
-// a source until its end.
+// a source until its end. Programmes that cannot reach the kept window are
+// not held: per channel only the few that still shape the finished window
+// (the last one ending before it, the first ones starting after it) stand in
+// for them, so memory follows what is kept, not the size of the file.
 
 #include "frame/enum_table.h"
 #include "guide/xmltv_events.h"
@@ -24,12 +27,13 @@ namespace torvel {
 
 inline constexpr qsizetype kXmltvMaxChannels = 200000;
 inline constexpr qsizetype kXmltvMaxPendingProgrammes = 4000000;
+inline constexpr qint64 kXmltvMaxPendingTextBytes = 1073741824;
 
-enum class XmltvTooLargeKind { channels, programmes };
-TORVEL_ENUM_TABLE(XmltvTooLargeKind, {channels, u"channels"}, {programmes, u"programmes"});
+enum class XmltvTooLargeKind { channels, programmes, texts };
+TORVEL_ENUM_TABLE(XmltvTooLargeKind, {channels, u"channels"}, {programmes, u"programmes"}, {texts, u"texts"});
 
-// A guide file with more guide channels, or more wanted programmes, than one
-// pass holds.
+// A guide file with more guide channels, or more wanted programmes or their
+// texts inside the kept window, than one pass holds.
 class XmltvTooLarge : public std::runtime_error {
 public:
     explicit XmltvTooLarge(XmltvTooLargeKind kind);
@@ -71,7 +75,22 @@ struct PendingChannel {
     QString id;
     std::vector<PendingProgramme> programmes;
     std::string texts;
+    // Not held, but they decide what the finished window holds (their texts
+    // are never read): the latest-starting programme that ends before the
+    // window, after which nothing earlier can reach it, and the first
+    // programme starting after the window, of any length and of some length,
+    // which may end or cut short a programme inside it.
+    std::optional<PendingProgramme> endedBefore;
+    std::optional<PendingProgramme> firstAfter;
+    std::optional<PendingProgramme> firstLongAfter;
 };
+
+// The kept window of a filter in stored microseconds: [start, end).
+struct XmltvKeptWindow {
+    qint64 start = 0;
+    qint64 end = 0;
+};
+XmltvKeptWindow keptWindowOf(const XmltvProgrammeFilter &filter);
 
 struct XmltvProgrammeResult::Stored {
     qint64 sourceId = 0;
@@ -82,15 +101,24 @@ struct XmltvProgrammeResult::Stored {
 // Pending programmes of pass 2 per guide channel.
 class ProgrammeCollector {
 public:
-    explicit ProgrammeCollector(XmltvProgrammeFilter filter, qsizetype limit = kXmltvMaxPendingProgrammes);
+    explicit ProgrammeCollector(XmltvProgrammeFilter filter, qsizetype limit = kXmltvMaxPendingProgrammes,
+                                qint64 textLimit = kXmltvMaxPendingTextBytes);
     const XmltvProgrammeFilter &filter() const { return filter_; }
     bool allows(const QString &id) const { return allowed_.contains(id); }
     // The list of the channel whose attribute is written `written`, created
-    // on first use; none when the id is unusable. Throws XmltvTooLarge when
-    // the pass already holds the limit.
+    // on first use; none when the id is unusable.
     PendingChannel *channelFor(QStringView written);
     qint32 nextSeq() { return seq_++; }
-    qsizetype pendingCount() const { return qsizetype(seq_); }
+    // Whether `p` is to be held in `channel` (with its texts, then
+    // `held`); when it cannot reach the window it is noted as a stand-in
+    // where it is one, and false. Throws XmltvTooLarge when the pass already
+    // holds the limit of programmes.
+    bool hold(PendingChannel &channel, const PendingProgramme &p);
+    // Counts the texts just stored; throws XmltvTooLarge past their limit.
+    void held(qint64 textBytes);
+    // Programmes held now.
+    qsizetype pendingCount() const { return held_; }
+    qint64 pendingTextBytes() const { return textBytes_; }
     // The channels in order of first use; finishing takes them.
     std::deque<PendingChannel> &channels() { return channels_; }
 
@@ -103,7 +131,11 @@ private:
     QString lastWritten_;
     PendingChannel *last_ = nullptr;
     qint32 seq_ = 0;
+    qsizetype held_ = 0;
+    qint64 textBytes_ = 0;
     qsizetype limit_;
+    qint64 textLimit_;
+    XmltvKeptWindow window_;
 };
 
 void readChannelElement(ChannelCollector &collector, const XmlEvents &events);

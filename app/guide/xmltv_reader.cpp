@@ -160,7 +160,7 @@ QCoro::Task<QList<XmltvChannel>> readXmltvChannels(QString path, XmltvReadLimits
 QCoro::Task<XmltvProgrammeResult> readXmltvProgrammes(ByteStream bytes, XmltvProgrammeFilter filter,
                                                       XmltvReadLimits limits)
 {
-    ProgrammeCollector collector(std::move(filter), limits.programmes);
+    ProgrammeCollector collector(std::move(filter), limits.programmes, limits.programmeTextBytes);
     XmlEvents events; // one buffer for every element of the pass
     // Programmes come grouped by channel: the last key's answer is reused.
     std::optional<QString> lastKey;

@@ -39,13 +39,20 @@ private:
     GuideFileErrorKind kind_;
 };
 
-// What one pass holds at most: decompressed bytes of a gzip file (more raise
-// M3uGzipError tooLarge), guide channels and wanted programmes (more raise
-// XmltvTooLarge).
+// A ceiling on the decompressed bytes of a gzip guide: far above any real
+// guide, it only stops a compressed stream that never ends (what a pass
+// holds is limited by what it keeps, below).
+inline constexpr qint64 kXmltvGunzipCeiling = 64LL * 1024 * 1024 * 1024;
+
+// What one pass reads and holds at most: decompressed bytes of a gzip file
+// (more raise M3uGzipError tooLarge); guide channels, and the wanted
+// programmes inside the kept window and their texts (more raise
+// XmltvTooLarge). Programmes outside the window do not count.
 struct XmltvReadLimits {
-    qint64 decompressedBytes = kM3uGunzipLimit;
+    qint64 decompressedBytes = kXmltvGunzipCeiling;
     qsizetype channels = kXmltvMaxChannels;
     qsizetype programmes = kXmltvMaxPendingProgrammes;
+    qint64 programmeTextBytes = kXmltvMaxPendingTextBytes;
 };
 
 // The file's bytes in chunks; GuideFileError when it cannot be opened or read.

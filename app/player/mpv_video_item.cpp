@@ -151,7 +151,10 @@ private:
 
 } // namespace
 
-MpvVideoItem::MpvVideoItem(QQuickItem *parent) : QQuickFramebufferObject(parent) { setMirrorVertically(true); }
+// libmpv draws into a framebuffer object the way OpenGL lays out textures
+// (no flip, first row at the bottom), which is how the scene graph shows
+// the item's texture: neither side mirrors the picture.
+MpvVideoItem::MpvVideoItem(QQuickItem *parent) : QQuickFramebufferObject(parent) {}
 
 QQuickFramebufferObject::Renderer *MpvVideoItem::createRenderer() const { return new MpvRenderer; }
 

@@ -151,6 +151,37 @@ QString videoAspectOverride(AspectMode mode, std::optional<QSize> firstDisplay)
     return QString::number(ratio, 'f', 4);
 }
 
+OptionList pictureFitOptions(AspectMode mode)
+{
+    const bool stretch = mode == AspectMode::stretch;
+    return {{QStringLiteral("keepaspect"), stretch ? QStringLiteral("no") : QStringLiteral("yes")},
+            {QStringLiteral("panscan"), mode == AspectMode::fill ? QStringLiteral("1") : QStringLiteral("0")},
+            {QStringLiteral("video-unscaled"),
+             mode == AspectMode::original ? QStringLiteral("downscale-big") : QStringLiteral("no")}};
+}
+
+std::optional<AspectMode> pictureModeOf(const PictureFitValues &values)
+{
+    if (!values.keepAspect || !values.panscan || !values.unscaled)
+        return std::nullopt;
+    const QString keep = values.keepAspect->trimmed().toLower();
+    const QString unscaled = values.unscaled->trimmed().toLower();
+    bool numeric = false;
+    const double panscan = values.panscan->trimmed().toDouble(&numeric);
+    if ((keep != u"yes" && keep != u"no") || !numeric || !std::isfinite(panscan) ||
+        (unscaled != u"no" && unscaled != u"yes" && unscaled != u"downscale-big"))
+        return std::nullopt;
+    bool overridden = false;
+    const double ratio = values.aspectOverride ? values.aspectOverride->trimmed().toDouble(&overridden) : -1;
+    if (keep == u"no" || (overridden && ratio > 0))
+        return AspectMode::stretch;
+    if (panscan >= 0.5)
+        return AspectMode::fill;
+    if (unscaled == u"downscale-big")
+        return AspectMode::original;
+    return AspectMode::fit;
+}
+
 bool isBitmapSubtitleCodec(const std::optional<QString> &codec)
 {
     if (!codec)
@@ -185,6 +216,9 @@ OptionList buildOpenOptions(const PlayableMedia &media, const OpenOptionInputs &
     o.append({QStringLiteral("speed"), live ? QStringLiteral("1") : formatSpeed(in.sameItem ? in.speed : 1.0)});
     o.append({QStringLiteral("video-aspect-override"),
               videoAspectOverride(in.sameItem ? in.aspect : AspectMode::fit, in.firstDisplay)});
+    // The picture is laid into the view as the item's mode says, whichever
+    // item it is.
+    o.append(pictureFitOptions(in.aspect));
     return o;
 }
 

@@ -55,6 +55,20 @@ OptionList buildNetworkOptions(const PlayableMedia &media, bool lowRam, std::opt
 
 QString formatSpeed(double speed);
 QString videoAspectOverride(AspectMode mode, std::optional<QSize> firstDisplay);
+// How libmpv lays the picture into the video view for a mode, centred and
+// black around it: `original` scales it down to fit but never up, `fit`
+// contains it, `fill` covers the view and crops the overflow, `stretch`
+// fills the view whatever the proportions ("keepaspect", "panscan",
+// "video-unscaled", in that order).
+OptionList pictureFitOptions(AspectMode mode);
+// The mode those properties amount to as libmpv reports them (its own
+// texts: "yes"/"no", panscan as a number, "no"/"yes"/"downscale-big"); none
+// when a value is missing or not one libmpv gives. A stretching aspect
+// override ("video-aspect-override" above 0) counts as `stretch`.
+struct PictureFitValues {
+    std::optional<QString> keepAspect, panscan, unscaled, aspectOverride;
+};
+std::optional<AspectMode> pictureModeOf(const PictureFitValues &values);
 bool isBitmapSubtitleCodec(const std::optional<QString> &codec);
 
 // What the player controller knows when it builds the options of an open.

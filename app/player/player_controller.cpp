@@ -712,27 +712,44 @@ QCoro::Task<void> PlayerController::setAspectMode(AspectMode mode)
 {
     if (disposed_)
         co_return;
-    const AspectMode before = aspect_;
-    assign(aspect_, mode, &PlayerController::aspectChanged);
+    showAspect(mode);
     if (!engine_->backend()->hasPlayer())
         co_return;
     QPointer<PlayerController> self(this);
-    if (co_await writeProperty(QStringLiteral("video-aspect-override"),
-                               videoAspectOverride(mode, firstDisplaySize())) ||
-        !self || disposed_)
+    OptionList writes = pictureFitOptions(mode);
+    writes.append({QStringLiteral("video-aspect-override"), videoAspectOverride(mode, firstDisplaySize())});
+    bool refused = false;
+    for (const auto &[name, value] : writes) {
+        refused = !co_await writeProperty(name, value) || refused;
+        if (!self || disposed_)
+            co_return;
+    }
+    if (!refused)
         co_return;
-    // Refused: the panel shows whether the engine still stretches.
-    const auto kept = co_await readProperty(QStringLiteral("video-aspect-override"));
-    if (!self || disposed_ || !kept || aspect_ != mode)
+    // Refused: the panel shows how the engine lays the picture out now.
+    PictureFitValues shown;
+    for (auto [name, field] :
+         {std::pair{u"keepaspect", &PictureFitValues::keepAspect}, std::pair{u"panscan", &PictureFitValues::panscan},
+          std::pair{u"video-unscaled", &PictureFitValues::unscaled},
+          std::pair{u"video-aspect-override", &PictureFitValues::aspectOverride}}) {
+        shown.*field = co_await readProperty(QString::fromUtf16(name));
+        if (!self || disposed_)
+            co_return;
+    }
+    const std::optional<AspectMode> engineMode = pictureModeOf(shown);
+    if (!engineMode || aspect_ != mode)
         co_return;
-    bool ok = false;
-    const double ratio = kept->toDouble(&ok);
-    if (!ok)
-        co_return;
-    const bool stretched = ratio > 0;
-    if (stretched != (mode == AspectMode::stretch))
-        assign(aspect_, stretched ? AspectMode::stretch : (before == AspectMode::stretch ? AspectMode::fit : before),
-               &PlayerController::aspectChanged);
+    showAspect(*engineMode);
+}
+
+void PlayerController::showAspect(AspectMode mode)
+{
+    assign(aspect_, mode, &PlayerController::aspectChanged);
+    if (!deps_.subtitleStyle)
+        return;
+    SubtitleStyle style = deps_.subtitleStyle->value();
+    style.fit = subtitleFitFor(mode);
+    deps_.subtitleStyle->setValue(style);
 }
 
 QCoro::Task<void> PlayerController::setSpeed(double speed)

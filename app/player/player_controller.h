@@ -51,6 +51,10 @@ struct PlayerSnapshot {
     // "PlayerSnapshot(playing, Title, 0:00:05.000000 / 0:01:40.000000, full screen)".
     QString toString() const;
 };
+inline size_t qHash(const PlayerSnapshot &v, size_t seed = 0)
+{
+    return value::hashFields(seed, v.state, v.media, v.position, v.duration, v.fullScreen, v.failure);
+}
 
 struct ResumePrompt {
     Duration position{0};
@@ -65,6 +69,10 @@ struct PlayerTracks {
     std::optional<QString> selectedSubtitle; // a track id, or "no" for subtitles off
     bool operator==(const PlayerTracks &) const = default;
 };
+inline size_t qHash(const PlayerTracks &v, size_t seed = 0)
+{
+    return value::hashFields(seed, v.audio, v.subtitles, v.selectedAudio, v.selectedSubtitle);
+}
 
 // The selected subtitle track of the lists; none for none or "no".
 std::optional<PlayerTrack> selectedSubtitleTrack(const PlayerTracks &tracks);
@@ -203,6 +211,8 @@ private:
     void presenceCheck();
     void pagePushCompleted(int pushCount);
     // False when the engine refused or did not answer.
+    // The aspect value and the view's fit in the subtitle style, at once.
+    void showAspect(AspectMode mode);
     QCoro::Task<bool> writeProperty(QString name, QString value);
     QCoro::Task<std::optional<QString>> readProperty(QString name);
     bool isOurs(const PlayerEngineSnapshot &s) const;

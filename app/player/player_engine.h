@@ -38,6 +38,11 @@ struct PlayerEngineSnapshot {
     bool operator==(const PlayerEngineSnapshot &) const = default;
     QString toString() const;
 };
+inline size_t qHash(const PlayerEngineSnapshot &v, size_t seed = 0)
+{
+    return value::hashFields(seed, v.state, v.media, v.position, v.duration, v.failure, v.reconnect, v.maxConnections,
+                             v.videoWidth, v.videoHeight, v.hasVideo, v.mode);
+}
 
 struct EngineNotice {
     enum class Type { decoderSteppedDown, stepDownOffered, performanceSuggested };
@@ -50,6 +55,19 @@ struct EngineNotice {
     }
     QString toString() const;
 };
+// A step notice hashes its seed word with its modes; every performance
+// suggestion hashes alike, as they all compare equal.
+inline size_t qHash(const EngineNotice &v, size_t seed = 0)
+{
+    switch (v.type) {
+    case EngineNotice::Type::decoderSteppedDown:
+        return value::hashFields(seed, QStringLiteral("steppedDown"), v.from, v.to);
+    case EngineNotice::Type::stepDownOffered:
+        return value::hashFields(seed, QStringLiteral("stepDownOffered"), v.from, v.to);
+    case EngineNotice::Type::performanceSuggested: break;
+    }
+    return value::hashFields(seed, v.type);
+}
 
 enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
 

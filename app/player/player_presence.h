@@ -111,6 +111,10 @@ struct SubtitleStyle {
     SubBackground background = SubBackground::translucent;
     bool operator==(const SubtitleStyle &) const = default;
 };
+inline size_t qHash(const SubtitleStyle &v, size_t seed = 0)
+{
+    return value::hashFields(seed, v.fit, v.size, v.background);
+}
 
 // The subtitle fit that goes with an aspect mode.
 SubtitleFit subtitleFitFor(AspectMode aspect);

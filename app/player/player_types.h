@@ -56,6 +56,8 @@ struct PlayerFailure {
     bool operator==(const PlayerFailure &) const = default;
     QString toString() const;
 };
+// Hashes agree with equality: the fields compared, in order.
+inline size_t qHash(const PlayerFailure &v, size_t seed = 0) { return value::hashFields(seed, v.kind, v.message); }
 
 enum class PlayerTrackType { audio, subtitle };
 TORVEL_ENUM_TABLE(PlayerTrackType, {audio, u"audio"}, {subtitle, u"subtitle"});
@@ -71,6 +73,10 @@ struct PlayerTrack {
     bool operator==(const PlayerTrack &) const = default;
     QString toString() const;
 };
+inline size_t qHash(const PlayerTrack &v, size_t seed = 0)
+{
+    return value::hashFields(seed, v.id, v.type, v.title, v.language, v.codec, v.channels, v.isDefault);
+}
 
 // What the engine needs of the device profile.
 struct PlayerDeviceFacts {
@@ -91,6 +97,10 @@ struct DecoderConfig {
     bool operator==(const DecoderConfig &) const = default;
     QString toString() const;
 };
+inline size_t qHash(const DecoderConfig &v, size_t seed = 0)
+{
+    return value::hashFields(seed, v.vo, v.hwdec, v.width, v.height, v.hw);
+}
 
 // Settings of the player.
 struct PlayerEngineConfig {
@@ -100,5 +110,9 @@ struct PlayerEngineConfig {
     bool operator==(const PlayerEngineConfig &) const = default;
     QString toString() const;
 };
+inline size_t qHash(const PlayerEngineConfig &v, size_t seed = 0)
+{
+    return value::hashFields(seed, v.bufferSize, v.protocols, v.lowRam);
+}
 
 } // namespace torvel

@@ -15,6 +15,7 @@ struct ResumeStartAt {
     bool operator==(const ResumeStartAt &) const = default;
     QString toString() const; // "ResumeStartAt(0:00:31.000000)"
 };
+inline size_t qHash(const ResumeStartAt &v, size_t seed = 0) { return value::hashFields(seed, v.position); }
 
 // The saved position offered to the user.
 struct ResumeAsk {
@@ -22,6 +23,7 @@ struct ResumeAsk {
     bool operator==(const ResumeAsk &) const = default;
     QString toString() const;
 };
+inline size_t qHash(const ResumeAsk &v, size_t seed = 0) { return value::hashFields(seed, v.position); }
 
 using ResumeDecision = std::variant<ResumeStartAt, ResumeAsk>;
 

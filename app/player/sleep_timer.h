@@ -3,6 +3,7 @@
 // action once (the player controller pauses and asks whether to go on). Its
 // state, refreshed every 15 s, says how many minutes are left, rounded up.
 
+#include "data/value_support.h"
 #include "frame/timer_clock.h"
 
 #include <QDateTime>
@@ -22,6 +23,10 @@ struct SleepTimerState {
     bool isOff() const { return !minutes; }
     bool operator==(const SleepTimerState &) const = default;
 };
+inline size_t qHash(const SleepTimerState &v, size_t seed = 0)
+{
+    return value::hashFields(seed, v.minutes, v.endsAt, v.minutesLeft);
+}
 
 class SleepTimer : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 // stream information: codec names, decoder, picture size, frame rate, audio
 // channels and bitrate, each parsed from the engine's raw text.
 
+#include "data/value_support.h"
 #include "frame/settings/setting_descriptors.h"
 
 #include <QHash>
@@ -25,6 +26,11 @@ struct StreamStats {
     std::optional<qint64> bitrateKbps; // video and audio together
     bool operator==(const StreamStats &) const = default;
 };
+inline size_t qHash(const StreamStats &v, size_t seed = 0)
+{
+    return value::hashFields(seed, v.decoderMode, v.videoCodec, v.hwdec, v.width, v.height, v.fps, v.audioCodec,
+                             v.audioChannels, v.bitrateKbps);
+}
 
 // The engine properties of one sample, in the order they are read.
 const QStringList &streamInfoProperties();

@@ -68,6 +68,28 @@ struct SeededGuide : DatabaseFixture {
     static QString titleOf(const std::optional<Programme> &p) { return p ? (*p)->title : QString("-"); }
 };
 
+TEST(ProgrammeTimingTest, AProgrammeIsFutureBeforeItsStartOnAirUntilItsStopThenPast)
+{
+    const Programme p({.startUtc = at(20), .stopUtc = at(21)});
+    struct Case {
+        UtcMicros t;
+        ProgrammeTiming timing;
+        const char *text;
+    };
+    const Case cases[] = {{at(19, 59), ProgrammeTiming::future, "ProgrammeTiming.future"},
+                          {at(20), ProgrammeTiming::onAir, "ProgrammeTiming.onAir"},
+                          {utcFromMicros(storedMicros(at(21)) - 1), ProgrammeTiming::onAir, "ProgrammeTiming.onAir"},
+                          {at(21), ProgrammeTiming::past, "ProgrammeTiming.past"},
+                          {at(23), ProgrammeTiming::past, "ProgrammeTiming.past"}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(programmeTimingAt(p, c.t), c.timing) << c.text;
+        EXPECT_EQ(programmeTimingText(programmeTimingAt(p, c.t)), QString::fromLatin1(c.text));
+    }
+    // A programme without length is never on air.
+    const Programme instant({.startUtc = at(20), .stopUtc = at(20)});
+    EXPECT_EQ(programmeTimingAt(instant, at(20)), ProgrammeTiming::past);
+}
+
 TEST_F(SeededGuide, NowNextTakesTheLaterStartAndTheNextAfterNowsStop)
 {
     struct Case {

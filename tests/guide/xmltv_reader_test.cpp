@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace torvel;
 using test::runTask;
 
@@ -391,6 +393,138 @@ TEST(XmltvReader, ElementAndPassLimits)
         FAIL() << "no limit";
     } catch (const XmltvTooLarge &e) {
         EXPECT_EQ(e.toString(), u"XmltvTooLarge(programmes)");
+    }
+}
+
+// The finishing rules over every programme of a channel, as a guide file
+// says them: sorted by start then by file order, a missing stop from the next
+// later start (else 30 minutes), empty ones dropped, a later start wins an
+// overlap, the window kept. The reader must give the same while letting go
+// of what cannot reach the window.
+struct PlainProgramme {
+    std::string channel;
+    qint64 start = 0; // minutes from 2026-12-01 00:00 UTC
+    std::optional<qint64> stop;
+    int order = 0;
+};
+
+std::string dayTime(qint64 minutes)
+{
+    return QStringLiteral("%1%2%3")
+        .arg(1 + minutes / 1440, 2, 10, QLatin1Char('0'))
+        .arg(minutes / 60 % 24, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+        .toStdString();
+}
+
+std::string expectedWindow(std::vector<PlainProgramme> all, qint64 windowStart, qint64 windowEnd)
+{
+    std::string out;
+    for (const char *channel : {"a", "b"}) {
+        std::vector<PlainProgramme> list;
+        for (const PlainProgramme &p : all)
+            if (p.channel == channel)
+                list.push_back(p);
+        std::sort(list.begin(), list.end(), [](const auto &x, const auto &y) {
+            return x.start != y.start ? x.start < y.start : x.order < y.order;
+        });
+        std::vector<std::pair<qint64, PlainProgramme>> timed; // stop, programme
+        for (size_t i = 0; i < list.size(); ++i) {
+            std::optional<qint64> later;
+            for (size_t j = i + 1; j < list.size() && !later; ++j)
+                if (list[j].start > list[i].start)
+                    later = list[j].start;
+            timed.emplace_back(list[i].stop.value_or(later.value_or(list[i].start + 30)), list[i]);
+        }
+        std::vector<std::pair<qint64, PlainProgramme>> kept;
+        for (const auto &t : timed) {
+            if (t.first <= t.second.start)
+                continue;
+            while (!kept.empty() && kept.back().first > t.second.start)
+                kept.pop_back();
+            kept.push_back(t);
+        }
+        for (const auto &[stop, p] : kept)
+            if (stop > windowStart && p.start < windowEnd)
+                out += std::string(channel) + " " + std::to_string(p.start) + "-" + std::to_string(stop) + " " +
+                       std::to_string(p.order) + "\n";
+    }
+    return out;
+}
+
+TEST(XmltvReader, ProgrammesThatCannotReachTheWindowAreLetGoWithoutChangingIt)
+{
+    // The window of filter(): 12-09 12:00 to 12-17 12:00, in minutes from 12-01.
+    const qint64 windowStart = 8 * 1440 + 720, windowEnd = 16 * 1440 + 720;
+    std::mt19937 rng(66);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<PlainProgramme> all;
+        const int count = 1 + int(rng() % 40);
+        for (int i = 0; i < count; ++i) {
+            PlainProgramme p;
+            p.channel = rng() % 2 ? "a" : "b";
+            // Around both edges of the window, in quarter hours.
+            const qint64 edge = rng() % 2 ? windowStart : windowEnd;
+            p.start = edge + (qint64(rng() % 97) - 48) * 15;
+            switch (rng() % 6) {
+            case 0: break;                                            // no stop
+            case 1: p.stop = p.start - qint64(rng() % 3) * 15; break; // empty
+            default: p.stop = p.start + 15 * qint64(1 + rng() % 40); break;
+            }
+            p.order = i;
+            all.push_back(p);
+        }
+        std::string body;
+        for (const PlainProgramme &p : all)
+            body += prog(p.channel, dayTime(p.start), p.stop ? dayTime(*p.stop) : "", std::to_string(p.order));
+        const XmltvProgrammeResult read =
+            runTask(readXmltvProgrammes(chunksOf({QByteArray::fromStdString(tv(body))}), filter()));
+        std::string got;
+        for (const Programme &p : read.programmes()) {
+            const qint64 start = (storedMicros(p->startUtc) - 1'796'083'200'000'000LL) / 60'000'000;
+            const qint64 stop = (storedMicros(p->stopUtc) - 1'796'083'200'000'000LL) / 60'000'000;
+            got += p->xmlId.toStdString() + " " + std::to_string(start) + "-" + std::to_string(stop) + " " +
+                   p->title.toStdString() + "\n";
+        }
+        ASSERT_EQ(got, expectedWindow(all, windowStart, windowEnd)) << body;
+    }
+}
+
+TEST(XmltvReader, TheLimitsCountWhatIsKeptNotTheFile)
+{
+    // Ten programmes long before the window, ten after it, two inside.
+    std::string body;
+    const std::string big(4000, 'x');
+    for (int d = 1; d <= 5; ++d)
+        for (int h : {10, 12})
+            body += prog("a", "0" + std::to_string(d) + std::to_string(h) + "00",
+                         "0" + std::to_string(d) + std::to_string(h + 1) + "00", big);
+    body += prog("a", "101000", "101100", "in 1") + prog("a", "101100", "101200", "in 2");
+    for (int d = 20; d <= 24; ++d)
+        for (int h : {10, 12})
+            body += prog("a", std::to_string(d) + std::to_string(h) + "00",
+                         std::to_string(d) + std::to_string(h + 1) + "00", big);
+    const QByteArray file = QByteArray::fromStdString(tv(body));
+    const XmltvProgrammeResult read =
+        runTask(readXmltvProgrammes(chunksOf({file}), filter(), {.programmes = 2, .programmeTextBytes = 64}));
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read.programmes()[0]->title, u"in 1");
+    EXPECT_EQ(read.programmes()[1]->title, u"in 2");
+    // What is kept still counts: three inside, or texts past the limit.
+    const QByteArray three = QByteArray::fromStdString(tv(body + prog("a", "101200", "101300", "in 3")));
+    try {
+        runTask(readXmltvProgrammes(chunksOf({three}), filter(), {.programmes = 2}));
+        FAIL() << "no limit";
+    } catch (const XmltvTooLarge &e) {
+        EXPECT_EQ(e.kind(), XmltvTooLargeKind::programmes);
+    }
+    const QByteArray wordy = QByteArray::fromStdString(tv(body + prog("a", "101200", "101300", big)));
+    try {
+        runTask(readXmltvProgrammes(chunksOf({wordy}), filter(), {.programmeTextBytes = 1000}));
+        FAIL() << "no limit";
+    } catch (const XmltvTooLarge &e) {
+        EXPECT_EQ(e.toString(), u"XmltvTooLarge(texts)");
     }
 }
 

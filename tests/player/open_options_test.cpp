@@ -196,6 +196,48 @@ TEST(OpenOptionsTest, SameItemCarriesChoicesOverOtherItemsStartFresh)
     EXPECT_EQ(optionValue(o, "speed"), "1");
 }
 
+TEST(OpenOptionsTest, EachModeLaysThePictureIntoTheViewItsOwnWayAndReadsBackAsItself)
+{
+    struct Case {
+        AspectMode mode;
+        const char *keepAspect, *panscan, *unscaled;
+    };
+    const Case cases[] = {{AspectMode::original, "yes", "0", "downscale-big"},
+                          {AspectMode::fit, "yes", "0", "no"},
+                          {AspectMode::fill, "yes", "1", "no"},
+                          {AspectMode::stretch, "no", "0", "no"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        const OptionList o = pictureFitOptions(c.mode);
+        ASSERT_EQ(o.size(), 3);
+        EXPECT_EQ(optionValue(o, "keepaspect"), c.keepAspect);
+        EXPECT_EQ(optionValue(o, "panscan"), c.panscan);
+        EXPECT_EQ(optionValue(o, "video-unscaled"), c.unscaled);
+        // As libmpv reports them back, with the override it is given for the mode.
+        const PictureFitValues back{c.keepAspect, c.mode == AspectMode::fill ? "1.000000" : "0.000000", c.unscaled,
+                                    videoAspectOverride(c.mode, QSize(1920, 1080))};
+        EXPECT_EQ(pictureModeOf(back), c.mode);
+    }
+    // A stretching override alone stretches; missing or foreign values tell nothing.
+    EXPECT_EQ(pictureModeOf({"yes", "0.000000", "no", "1.7778"}), AspectMode::stretch);
+    EXPECT_EQ(pictureModeOf({"yes", "0.000000", "no", std::nullopt}), AspectMode::fit);
+    EXPECT_EQ(pictureModeOf({std::nullopt, "0", "no", "-1"}), std::nullopt);
+    EXPECT_EQ(pictureModeOf({"maybe", "0", "no", "-1"}), std::nullopt);
+    EXPECT_EQ(pictureModeOf({"yes", "wide", "no", "-1"}), std::nullopt);
+    EXPECT_EQ(pictureModeOf({"yes", "0", "sometimes", "-1"}), std::nullopt);
+
+    // Every open lays the picture out by the item's mode, a new item too.
+    OpenOptionInputs in;
+    in.aspect = AspectMode::original;
+    for (bool same : {true, false}) {
+        in.sameItem = same;
+        const OptionList o = buildOpenOptions(media(MediaKind::movie), in);
+        EXPECT_EQ(optionValue(o, "video-unscaled"), "downscale-big") << same;
+        EXPECT_EQ(optionValue(o, "keepaspect"), "yes") << same;
+        EXPECT_EQ(optionValue(o, "panscan"), "0") << same;
+    }
+}
+
 TEST(OpenOptionsTest, SpeedAndAspectTexts)
 {
     EXPECT_EQ(formatSpeed(1.0), "1");

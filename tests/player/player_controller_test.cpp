@@ -1106,6 +1106,23 @@ TEST(PlayerControllerOptionsTest, SpeedAspectOutputAndVolumeStepsShowAtOnceAndRe
     runTask(r.c->setAspectMode(AspectMode::fill));
     EXPECT_EQ(r.c->aspect(), AspectMode::fill);
     EXPECT_EQ(r.property("video-aspect-override").toDouble(), -1.0);
+    // Each mode lays the picture out in the engine, read back from it, and
+    // the view's fit goes with it.
+    struct FitCase {
+        AspectMode mode;
+        SubtitleFit fit;
+    };
+    for (const FitCase f :
+         {FitCase{AspectMode::original, SubtitleFit::scaleDown}, FitCase{AspectMode::fill, SubtitleFit::cover},
+          FitCase{AspectMode::stretch, SubtitleFit::fill}, FitCase{AspectMode::fit, SubtitleFit::contain}}) {
+        auto task = r.c->setAspectMode(f.mode);
+        EXPECT_EQ(r.subtitleStyle->value().fit, f.fit); // before the engine has it
+        runTask(std::move(task));
+        EXPECT_EQ(pictureModeOf({r.property("keepaspect"), r.property("panscan"), r.property("video-unscaled"),
+                                 r.property("video-aspect-override")}),
+                  f.mode);
+        EXPECT_EQ(r.c->aspect(), f.mode);
+    }
     // The item's picture size is not stored.
     EXPECT_EQ(r.settings->read(settings::aspectVod), AspectMode::fit);
 
@@ -1117,10 +1134,17 @@ TEST(PlayerControllerOptionsTest, SpeedAspectOutputAndVolumeStepsShowAtOnceAndRe
     EXPECT_EQ(r.c->volume(), 0);
     EXPECT_EQ(r.property("volume"), u"0.000000");
 
-    // The next open starts over at normal speed and the stored picture size.
+    // The next open starts over at normal speed and the stored picture size,
+    // in the engine as well.
+    runTask(r.c->setAspectMode(AspectMode::stretch));
+    runTask(r.settings->write(settings::aspectLive, AspectMode::original));
     runTask(r.c->open(makePlayRequest(r.live())));
     EXPECT_EQ(r.c->speed(), 1.0);
-    EXPECT_EQ(r.c->aspect(), AspectMode::fit);
+    EXPECT_EQ(r.c->aspect(), AspectMode::original);
+    ASSERT_TRUE(r.waitFor(S::playing)); // the open's options reach the engine before its file
+    EXPECT_EQ(pictureModeOf({r.property("keepaspect"), r.property("panscan"), r.property("video-unscaled"),
+                             r.property("video-aspect-override")}),
+              AspectMode::original);
     runTask(r.c->setSpeed(2)); // a live channel without catch-up keeps its speed
     EXPECT_EQ(r.c->speed(), 1.0);
 }

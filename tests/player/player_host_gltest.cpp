@@ -8,6 +8,7 @@
 #include "player/player_providers.h"
 #include "player/support/test_media.h"
 #include "ui/player/player_host.h"
+#include "ui/player/player_overlays.h"
 #include "ui/player/player_screen.h"
 #include "ui/player/subtitle_view.h"
 #include "ui/player/video_slot_reporter.h"
@@ -92,7 +93,7 @@ TEST(PlayerHostTest, OneViewMovesBetweenTheSlotAndFullScreenInTheThreeLanguages)
             << engine->engineLog().join('\n').toStdString();
 
         UiProbe probe(ui.window());
-        auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("app-player-host")));
+        auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("torvel-player-host")));
         ASSERT_TRUE(host);
         MpvVideoItem *video = host->videoItem();
         auto *slot = qobject_cast<VideoSlotReporter *>(probe.item(QStringLiteral("torvel-preview-slot")));
@@ -236,6 +237,292 @@ TEST(PlayerHostTest, OneViewMovesBetweenTheSlotAndFullScreenInTheThreeLanguages)
     saveContactSheet(shots, QStringLiteral("player_host_sheet"), 2);
 }
 
+// A minute of a 320x240 banded clip (bandedPicture), served at each path.
+struct ServedBands {
+    ServedBands(double band, std::initializer_list<const char *> paths)
+    {
+        clip = makeClip(dir.path(), QStringLiteral("bands.mp4"),
+                        {.seconds = 60, .picture = bandedPicture(320, 240, band)});
+        for (const char *path : paths)
+            server.route(QString::fromLatin1(path), TestResponse::file(clip, "video/mp4"));
+    }
+    TempDir dir;
+    QString clip;
+    TestHttpServer server;
+};
+
+bool isRed(const QColor &c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; }
+bool isBlue(const QColor &c) { return c.blue() > 180 && c.red() < 80 && c.green() < 80; }
+
+// Red at the top of the picture's rectangle and blue at its bottom, on its
+// middle column, a few pixels in from each edge.
+void expectUpright(const QImage &frame, const QRectF &picture, const char *where)
+{
+    SCOPED_TRACE(where);
+    const qreal x = picture.center().x();
+    const qreal band = picture.height() / 8;
+    for (qreal dy : {2.0, band / 2, band - 3}) {
+        EXPECT_TRUE(isRed(pixelAt(frame, {x, picture.top() + dy})))
+            << dy << " " << pixelAt(frame, {x, picture.top() + dy}).name().toStdString();
+        EXPECT_TRUE(isBlue(pixelAt(frame, {x, picture.bottom() - 1 - dy})))
+            << dy << " " << pixelAt(frame, {x, picture.bottom() - 1 - dy}).name().toStdString();
+    }
+    const QColor middle = pixelAt(frame, picture.center());
+    EXPECT_FALSE(isRed(middle) || isBlue(middle)) << middle.name().toStdString();
+}
+
+TEST(PlayerHostTest, ThePictureStandsUprightInTheSlotAndFullScreenAndAfterEachMove)
+{
+    ServedBands served(0.125, {"/movie/u/p/9.mp4"});
+    ASSERT_FALSE(served.clip.isEmpty());
+    TestHttpServer &server = served.server;
+    UiHarness ui;
+    ui.window()->resize(1280, 720);
+    QPointer<QQuickItem> page = mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/player/SlotPage.qml"));
+    ASSERT_TRUE(page);
+    auto registry = ui.container().read(videoSlotRegistryProvider());
+    auto engine = ui.container().read(playerEngineProvider());
+    auto backend = ui.container().read(mediaBackendProvider());
+    backend->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+    runTask(engine->open(PlayableMedia({.url = server.urlText(QStringLiteral("/movie/u/p/9.mp4")),
+                                        .kind = MediaKind::movie,
+                                        .itemKey = ItemKey::fromValidText(QStringLiteral("u:9")),
+                                        .title = QStringLiteral("9")})),
+            40s);
+    ASSERT_TRUE(waitUntil(
+        [&] { return engine->snapshot().state == PlayerState::playing && engine->snapshot().position > 1s; }, 40s))
+        << engine->engineLog().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return backend->videoOutput() && backend->videoOutput()->firstFrameRendered(); }, 20s));
+    UiProbe probe(ui.window());
+    auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("torvel-player-host")));
+    ASSERT_TRUE(host);
+    auto *slot = qobject_cast<VideoSlotReporter *>(probe.item(QStringLiteral("torvel-preview-slot")));
+    ASSERT_TRUE(slot);
+    ASSERT_TRUE(waitUntil([&] { return host->placement() == u"slot"; }));
+
+    // The 4:3 picture fits the 2:1 slot by its height, centred.
+    auto slotPicture = [&] {
+        const QRectF r = slot->mapRectToScene(QRectF(0, 0, slot->width(), slot->height()));
+        const qreal w = r.height() * 4 / 3;
+        return QRectF(r.center().x() - w / 2, r.top(), w, r.height());
+    };
+    expectUpright(frameOf(ui), slotPicture(), "slot");
+    const QString first = saveScreenshot(ui.window(), QStringLiteral("player_upright_slot"));
+
+    const int claim = 0;
+    registry->addFullScreenHost(&claim, [] {});
+    page->setVisible(false);
+    ASSERT_EQ(host->placement(), QStringLiteral("fullScreen"));
+    const QRectF full(160, 0, 960, 720);
+    expectUpright(frameOf(ui), full, "full screen");
+    const QString second = saveScreenshot(ui.window(), QStringLiteral("player_upright_full"));
+
+    page->setVisible(true);
+    registry->removeFullScreenHost(&claim);
+    frameOf(ui);
+    ASSERT_EQ(host->placement(), QStringLiteral("slot"));
+    expectUpright(frameOf(ui), slotPicture(), "back in the slot");
+    registry->addFullScreenHost(&claim, [] {});
+    page->setVisible(false);
+    expectUpright(frameOf(ui), full, "full screen again");
+    saveContactSheet({first, second}, QStringLiteral("player_upright_sheet"), 2);
+    registry->removeFullScreenHost(&claim);
+    EXPECT_EQ(backend->videoOutput()->renderContexts(), 1);
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+// Where the picture lies in a frame: the rows and columns through the
+// window's middle that are not black, and how many rows of its top are red.
+struct PictureExtent {
+    QRect rect;
+    int redRows = 0;
+    bool operator==(const PictureExtent &) const = default;
+};
+
+PictureExtent pictureExtent(const QImage &frame)
+{
+    auto lit = [](const QColor &c) { return std::max({c.red(), c.green(), c.blue()}) > 40; };
+    const int w = frame.width(), h = frame.height();
+    int top = h, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y)
+        if (lit(frame.pixelColor(w / 2, y))) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    for (int x = 0; x < w; ++x)
+        if (lit(frame.pixelColor(x, h / 2))) {
+            left = std::min(left, x);
+            right = x;
+        }
+    PictureExtent e{QRect(QPoint(left, top), QPoint(right, bottom)), 0};
+    for (int y = std::max(top, 0); y < h && isRed(frame.pixelColor(w / 2, y)); ++y)
+        ++e.redRows;
+    return e;
+}
+
+// Near enough: scaling blends the last row or column of a band.
+bool closeTo(const PictureExtent &a, const PictureExtent &b)
+{
+    auto near = [](int x, int y) { return std::abs(x - y) <= 2; };
+    return near(a.rect.left(), b.rect.left()) && near(a.rect.top(), b.rect.top()) &&
+           near(a.rect.right(), b.rect.right()) && near(a.rect.bottom(), b.rect.bottom()) && near(a.redRows, b.redRows);
+}
+
+TEST(PlayerHostTest, EachPictureSizeLaysTheClipIntoTheViewAtOpenAndWhenSwitchedWhilePlaying)
+{
+    // 320x240 with a red top quarter: its height on screen tells the scale.
+    ServedBands served(0.25, {"/movie/u/p/5.mp4", "/movie/u/p/6.mp4"});
+    ASSERT_FALSE(served.clip.isEmpty());
+    TestHttpServer &server = served.server;
+    UiHarness ui({.settings = {{QStringLiteral("aspectVod"), QStringLiteral("\"original\"")}}});
+    ui.window()->resize(1280, 720);
+    ASSERT_TRUE(waitUntil([&] { return ui.window()->width() == 1280 && ui.window()->height() == 720; }));
+    ui.container()
+        .read(mediaBackendProvider())
+        ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+    auto registry = ui.container().read(videoSlotRegistryProvider());
+    auto controller = ui.container().read(playerControllerProvider());
+    UiProbe probe(ui.window());
+    auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("torvel-player-host")));
+    ASSERT_TRUE(host);
+    // The page's place on screen, cleared: the view fills the window beneath it.
+    const int claim = 0;
+    registry->addFullScreenHost(&claim, [] {});
+    servicesOf(ui)->pageScreen(ui.router().topPageId())->setProperty("visible", false);
+    ASSERT_EQ(host->placement(), QStringLiteral("fullScreen"));
+
+    auto open = [&](int id) {
+        runTask(controller->open(
+                    makePlayRequest(PlayableMedia({.url = server.urlText(QStringLiteral("/movie/u/p/%1.mp4").arg(id)),
+                                                   .kind = MediaKind::movie,
+                                                   .itemKey = ItemKey::fromValidText(QStringLiteral("u:%1").arg(id)),
+                                                   .title = QStringLiteral("5")}))),
+                40s);
+    };
+    struct Shape {
+        AspectMode mode;
+        PictureExtent extent;
+    };
+    const Shape original{AspectMode::original, {QRect(480, 240, 320, 240), 60}}; // never enlarged
+    const Shape fit{AspectMode::fit, {QRect(160, 0, 960, 720), 180}};            // by its height
+    const Shape fill{AspectMode::fill, {QRect(0, 0, 1280, 720), 120}};           // 1280x960, cropped
+    const Shape stretch{AspectMode::stretch, {QRect(0, 0, 1280, 720), 180}};     // the view's own shape
+    PictureExtent last;
+    auto shows = [&](const Shape &shape) {
+        return waitUntil(
+            [&] {
+                last = pictureExtent(frameOf(ui));
+                return closeTo(last, shape.extent) && controller->aspect() == shape.mode;
+            },
+            20s);
+    };
+    auto describe = [&] {
+        return QStringLiteral("%1,%2 %3x%4 red %5")
+            .arg(last.rect.x())
+            .arg(last.rect.y())
+            .arg(last.rect.width())
+            .arg(last.rect.height())
+            .arg(last.redRows)
+            .toStdString();
+    };
+
+    open(5);
+    ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
+        << controller->engine()->engineLog().join('\n').toStdString();
+    EXPECT_TRUE(shows(original)) << "at open: " << describe();
+    QStringList shots{saveScreenshot(ui.window(), QStringLiteral("player_size_original"))};
+    for (const Shape &shape : {fit, fill, stretch, original, fill}) {
+        SCOPED_TRACE(int(shape.mode));
+        runTask(controller->setAspectMode(shape.mode));
+        EXPECT_TRUE(shows(shape)) << describe();
+        if (shots.size() < 4)
+            shots << saveScreenshot(ui.window(), QStringLiteral("player_size_%1").arg(enumText(shape.mode)));
+    }
+    // The next item opens with the stored size again, in the engine as on screen.
+    runTask(ui.settings().write(settings::aspectVod, AspectMode::stretch));
+    open(6);
+    EXPECT_TRUE(shows(stretch)) << "next open: " << describe();
+    saveContactSheet(shots, QStringLiteral("player_size_sheet"), 2);
+    registry->removeFullScreenHost(&claim);
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+TEST(PlayerHostTest, AChannelThatFailsInTheSlotSaysWhyInThePlayerPagesWords)
+{
+    static const Clip clip;
+    ASSERT_FALSE(clip.path.isEmpty());
+    struct Case {
+        const char *language;
+        bool mirrored;
+    };
+    const Case cases[] = {{"en", false}, {"fr", false}, {"ar", true}};
+    QStringList shots;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        TestHttpServer server; // "/live/u/p/404.ts" is not served: 404
+        server.route(QStringLiteral("/live/u/p/7.ts"), TestResponse::file(clip.path, "video/mp4"));
+        UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(c.language)}}});
+        ui.container()
+            .read(mediaBackendProvider())
+            ->setExtraCreationOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+        QPointer<QQuickItem> page = mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/player/SlotPage.qml"));
+        ASSERT_TRUE(page);
+        auto controller = ui.container().read(playerControllerProvider());
+        auto channel = [&](const char *id) {
+            return makePlayRequest(
+                PlayableMedia({.url = server.urlText(QStringLiteral("/live/u/p/%1.ts").arg(QLatin1String(id))),
+                               .kind = MediaKind::live,
+                               .itemKey = ItemKey::fromValidText(QStringLiteral("u:%1").arg(QLatin1String(id))),
+                               .title = QStringLiteral("Channel %1").arg(QLatin1String(id))}));
+        };
+        runTask(controller->open(channel("404"), PlayerPresentation::preview), 40s);
+        ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::error; }, 40s))
+            << controller->engine()->engineLog().join('\n').toStdString();
+        ASSERT_EQ(controller->snapshot().failure->kind, PlayerFailureKind::notAvailable);
+        auto *slot =
+            qobject_cast<VideoSlotReporter *>(UiProbe(ui.window()).item(QStringLiteral("torvel-preview-slot")));
+        ASSERT_TRUE(slot);
+
+        // The text the player page's card gives for the same failure.
+        const auto language = appLanguageFromCode(QString::fromLatin1(c.language));
+        ASSERT_TRUE(language);
+        const QString expected =
+            failureMessage(controller->snapshot().failure, std::nullopt, appLocalizationsFor(*language));
+        ASSERT_TRUE(waitUntil([&] {
+            const UiProbe now(ui.window());
+            const QQuickItem *text = now.item(QStringLiteral("torvel-preview-failure"));
+            return shown(now, "torvel-preview-failure") && text->property("content").toString() == expected;
+        })) << dump(UiProbe(ui.window())).toStdString();
+        const UiProbe probe(ui.window());
+        const ProbedItem &text = must(probe, "torvel-preview-failure");
+        EXPECT_EQ(text.mirrored, c.mirrored);
+        EXPECT_TRUE(probe.missingGlyphs().isEmpty()) << probe.missingGlyphs().join('\n').toStdString();
+        // Inside the box, white letters over the black picture.
+        const QRectF box = slot->mapRectToScene(QRectF(0, 0, slot->width(), slot->height()));
+        EXPECT_TRUE(box.contains(text.rect)) << text.rect.x() << "," << text.rect.y();
+        const QImage frame = frameOf(ui);
+        int white = 0, black = 0;
+        for (qreal y = text.rect.top(); y < text.rect.bottom(); y += 1)
+            for (qreal x = text.rect.left(); x < text.rect.right(); x += 1) {
+                const QColor p = pixelAt(frame, {x, y});
+                white += std::min({p.red(), p.green(), p.blue()}) > 200 ? 1 : 0;
+                black += std::max({p.red(), p.green(), p.blue()}) < 30 ? 1 : 0;
+            }
+        EXPECT_GT(white, 40);
+        EXPECT_GT(black, white);
+        shots << saveScreenshot(ui.window(), QStringLiteral("player_slot_failure_%1").arg(c.language));
+
+        // A channel that plays takes the words away.
+        runTask(controller->open(channel("7"), PlayerPresentation::preview), 40s);
+        ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
+            << controller->engine()->engineLog().join('\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !shown(UiProbe(ui.window()), "torvel-preview-failure"); }));
+        EXPECT_FALSE(slot->playbackFailed());
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    saveContactSheet(shots, QStringLiteral("player_slot_failure_sheet"), 3);
+}
+
 // Inside the text subtitle's line boxes: the glyphs in white over the
 // picture darkened by the translucent background.
 void expectSubtitleOverPicture(const QImage &frame, const SubtitleText &text, const char *where)
@@ -302,7 +589,7 @@ TEST(PlayerHostTest, TextSubtitlesRideOnTheViewAndADoubleTapOnTheSlotOpensThePla
                              PlayerPresentation::preview),
             40s);
         UiProbe probe(ui.window());
-        auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("app-player-host")));
+        auto *host = qobject_cast<PlayerHost *>(probe.item(QStringLiteral("torvel-player-host")));
         ASSERT_TRUE(host);
         auto *slot = qobject_cast<VideoSlotReporter *>(probe.item(QStringLiteral("torvel-preview-slot")));
         ASSERT_TRUE(slot);

@@ -23,6 +23,18 @@ Item {
         borderRadius: slot.borderRadius
     }
 
+    KitText {
+        objectName: "torvel-preview-failure"
+        anchors.centerIn: parent
+        width: parent.width - 2 * slot.borderRadius
+        visible: reporter.playbackFailed
+        content: reporter.playbackFailed ? reporter.failureText(L10n.texts) : ""
+        style: Theme.bodyStyle
+        color: "white"
+        horizontalAlignment: Text.AlignHCenter
+        maximumLineCount: 4
+    }
+
     // A frame in the surrounding colour whose inner edge is the rounded box.
     Item {
         anchors.fill: parent

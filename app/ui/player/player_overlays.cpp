@@ -46,9 +46,10 @@ QString formatPlaybackPosition(Duration position)
 
 QString reconnectingText(int attempt, const AppLocalizations &l)
 {
-    const QString n = QString::number(attempt);
-    return l.pick(u"Reconnexion (", u"Reconnecting (", u"جارٍ إعادة الاتصال (") + n +
-           l.pick(u" sur ", u" of ", u" من ") + QStringLiteral("3)");
+    // The numbers stand in isolates of their own, so a right-to-left
+    // sentence keeps them in place.
+    return l.pick(u"Reconnexion (", u"Reconnecting (", u"جارٍ إعادة الاتصال (") + isolateLtr(QString::number(attempt)) +
+           l.pick(u" sur ", u" of ", u" من ") + isolateLtr(u"3") + u')';
 }
 
 QString failureMessage(const std::optional<PlayerFailure> &failure, std::optional<int> maxConnections,
@@ -61,7 +62,7 @@ QString failureMessage(const std::optional<PlayerFailure> &failure, std::optiona
                       u"The stream stopped and could not reconnect.", u"توقّف البث وتعذّرت إعادة الاتصال.");
     case PlayerFailureKind::connectionLimit:
         if (maxConnections && *maxConnections >= 1) {
-            const QString n = QString::number(*maxConnections);
+            const QString n = isolateLtr(QString::number(*maxConnections));
             return l.pick(u"Limite de connexions atteinte (", u"Connection limit reached (",
                           u"تم بلوغ الحد الأقصى للاتصالات (") +
                    n + l.pick(u" sur ", u" of ", u" من ") + n + l.pick(u" utilisées)", u" in use)", u" قيد الاستخدام)");

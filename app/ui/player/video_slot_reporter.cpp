@@ -1,8 +1,10 @@
 #include "ui/player/video_slot_reporter.h"
 
+#include "frame/l10n/l10n_bridge.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
 #include "ui/kit/ui_services.h"
+#include "ui/player/player_overlays.h"
 
 #include <QQuickWindow>
 #include <QTimer>
@@ -34,10 +36,64 @@ void VideoSlotReporter::setBorderRadius(qreal radius)
 void VideoSlotReporter::componentComplete()
 {
     QQuickItem::componentComplete();
-    if (!registry_)
-        if (auto *container = UiServices::containerOf(this))
-            registry_ = container->read(videoSlotRegistryProvider()).get(); // the container outlives the engine
+    auto *container = UiServices::containerOf(this);
+    if (!registry_ && container)
+        registry_ = container->read(videoSlotRegistryProvider()).get(); // the container outlives the engine
+    if (registry_)                                                      // whether this box holds the picture
+        connect(registry_, &VideoSlotRegistry::changed, this, &VideoSlotReporter::followFailure);
+    followController();
     attach(window());
+}
+
+void VideoSlotReporter::followController()
+{
+    // Only once playback exists: a box alone starts no player.
+    if (controllerSet_)
+        return;
+    auto *container = UiServices::containerOf(this);
+    if (container && container->exists(playerControllerProvider()))
+        setController(container->read(playerControllerProvider()).get());
+}
+
+void VideoSlotReporter::setController(PlayerController *controller)
+{
+    controllerSet_ = true;
+    for (const auto &c : controllerHooks_)
+        disconnect(c);
+    controllerHooks_.clear();
+    controller_ = controller;
+    if (controller_) {
+        controllerHooks_.push_back(
+            connect(controller_, &PlayerController::snapshotChanged, this, &VideoSlotReporter::followFailure));
+        if (PlayerEngine *engine = controller_->engine())
+            controllerHooks_.push_back(
+                connect(engine, &PlayerEngine::snapshotChanged, this, &VideoSlotReporter::followFailure));
+    }
+    followFailure();
+}
+
+void VideoSlotReporter::followFailure()
+{
+    // Only the box that holds the picture speaks for it.
+    const bool holds =
+        registry_ && !registry_->isDisposed() && registry_->newestActiveSlot() == static_cast<const void *>(this);
+    const bool failed = holds && controller_ && controller_->snapshot().state == PlayerState::error;
+    // The text may change with the failure while the flag stays.
+    if (failed != failed_ || failed) {
+        failed_ = failed;
+        emit failureChanged();
+    }
+}
+
+QString VideoSlotReporter::failureText(L10nTexts *texts) const
+{
+    if (!failed_ || !controller_)
+        return {};
+    std::optional<int> maxConnections;
+    if (PlayerEngine *engine = controller_->engine())
+        maxConnections = engine->snapshot().maxConnections;
+    return failureMessage(controller_->snapshot().failure, maxConnections,
+                          texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en));
 }
 
 void VideoSlotReporter::itemChange(ItemChange change, const ItemChangeData &data)
@@ -91,6 +147,7 @@ void VideoSlotReporter::report()
 {
     if (!registry_ || registry_->isDisposed() || width() <= 0 || height() <= 0)
         return;
+    followController();
     registry_->reportSlot(this, currentEntry());
 }
 

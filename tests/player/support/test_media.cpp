@@ -14,7 +14,10 @@ QString makeClip(const QString &dir, const QString &name, const ClipSpec &spec)
     const QString secs = QString::number(spec.seconds);
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                      QStringLiteral("-y")};
-    if (spec.video)
+    if (spec.video && !spec.picture.isEmpty())
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-t") << secs << QStringLiteral("-i")
+             << spec.picture;
+    else if (spec.video)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("testsrc=size=320x240:rate=25:duration=") + secs;
     for (int i = 0; i < spec.audioTracks; ++i)
@@ -74,6 +77,17 @@ QString makeClip(const QString &dir, const QString &name, const ClipSpec &spec)
         return {};
     }
     return out;
+}
+
+QString bandedPicture(int width, int height, double band)
+{
+    const QString h = QString::number(band, 'f', 6);
+    return QStringLiteral("color=c=0x808080:size=%1x%2:rate=25,"
+                          "drawbox=x=0:y=0:w=iw:h=ih*%3:color=0xFF0000:t=fill,"
+                          "drawbox=x=0:y=ih-ih*%3:w=iw:h=ih*%3:color=0x0000FF:t=fill")
+        .arg(width)
+        .arg(height)
+        .arg(h);
 }
 
 QString writeHlsPlaylist(const QString &dir, const QString &name, const QStringList &segments)

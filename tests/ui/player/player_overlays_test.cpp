@@ -66,7 +66,7 @@ TEST(PlayerOverlaysTest, TheStateOverlayByStateFailureAndReconnect)
          {snap(S::error, K::connectionLimit), {}, 0, 2},
          "player-error",
          "Playback stopped",
-         "Connection limit reached (2 of 2 in use)",
+         "Connection limit reached (\u20662\u2069 of \u20662\u2069 in use)",
          {retryBack[0], retryBack[1]},
          0},
         {"limit unknown",
@@ -105,8 +105,18 @@ TEST(PlayerOverlaysTest, TheStateOverlayByStateFailureAndReconnect)
          {"Back"},
          0},
         {"opening", {snap(S::opening)}, "", "The Film", "Loading…", {}},
-        {"reconnect 2 while opening", {snap(S::opening), {}, 2}, "", "The Film", "Reconnecting (2 of 3)", {}},
-        {"reconnect 1 while playing", {snap(S::playing), {}, 1}, "", "The Film", "Reconnecting (1 of 3)", {}},
+        {"reconnect 2 while opening",
+         {snap(S::opening), {}, 2},
+         "",
+         "The Film",
+         "Reconnecting (\u20662\u2069 of \u20663\u2069)",
+         {}},
+        {"reconnect 1 while playing",
+         {snap(S::playing), {}, 1},
+         "",
+         "The Film",
+         "Reconnecting (\u20661\u2069 of \u20663\u2069)",
+         {}},
         {"buffering", {snap(S::buffering)}, "ring", "", "", {}},
         {"playing", {snap(S::playing)}, "-", "", "", {}},
         {"paused", {snap(S::paused)}, "-", "", "", {}},
@@ -211,11 +221,13 @@ TEST(PlayerOverlaysTest, PositionsReconnectsAndFailureTextsInEachLanguage)
     for (const Pos &p : {Pos{0s, "0:00"}, Pos{65s, "1:05"}, Pos{3599s, "59:59"}, Pos{3600s, "1:00:00"},
                          Pos{3725s, "1:02:05"}, Pos{-5s, "0:00"}, Pos{36000s + 61s, "10:01:01"}})
         EXPECT_EQ(formatPlaybackPosition(p.d), QString::fromLatin1(p.text)) << p.text;
-    EXPECT_EQ(reconnectingText(2, fr), u"Reconnexion (2 sur 3)");
-    EXPECT_EQ(reconnectingText(2, ar), u"جارٍ إعادة الاتصال (2 من 3)");
+    EXPECT_EQ(reconnectingText(2, fr), u"Reconnexion (\u20662\u2069 sur \u20663\u2069)");
+    EXPECT_EQ(reconnectingText(2, ar), u"جارٍ إعادة الاتصال (\u20662\u2069 من \u20663\u2069)");
     const PlayerFailure limit{PlayerFailureKind::connectionLimit, {}};
-    EXPECT_EQ(failureMessage(limit, 2, fr), u"Limite de connexions atteinte (2 sur 2 utilisées)");
-    EXPECT_EQ(failureMessage(limit, 2, ar), u"تم بلوغ الحد الأقصى للاتصالات (2 من 2 قيد الاستخدام)");
+    EXPECT_EQ(failureMessage(limit, 2, fr),
+              u"Limite de connexions atteinte (\u20662\u2069 sur \u20662\u2069 utilisées)");
+    EXPECT_EQ(failureMessage(limit, 2, ar),
+              u"تم بلوغ الحد الأقصى للاتصالات (\u20662\u2069 من \u20662\u2069 قيد الاستخدام)");
     EXPECT_EQ(failureMessage(std::nullopt, 2, fr), u"La lecture a échoué.");
     const auto drm =
         std::get<PlayerPromptCard>(playerStateOverlay({snap(PlayerState::error, PlayerFailureKind::drm)}, ar));

@@ -161,13 +161,14 @@ TEST_F(NoticeFixture, TheOverlayFollowsTheStateAndItsButtonsReachThePlayback)
     EXPECT_EQ(screen->overlay().value("message").toString(), u"Loading…");
     playback->engine.reconnect = 2;
     emit playback->engineChanged();
-    EXPECT_EQ(screen->overlay().value("message").toString(), u"Reconnecting (2 of 3)");
+    EXPECT_EQ(screen->overlay().value("message").toString(), u"Reconnecting (\u20662\u2069 of \u20663\u2069)");
 
     playback->engine = {};
     playback->engine.maxConnections = 2;
     playback->setState(PlayerState::error, PlayerFailureKind::connectionLimit);
     EXPECT_EQ(overlayKey(), u"player-error");
-    EXPECT_EQ(screen->overlay().value("message").toString(), u"Connection limit reached (2 of 2 in use)");
+    EXPECT_EQ(screen->overlay().value("message").toString(),
+              u"Connection limit reached (\u20662\u2069 of \u20662\u2069 in use)");
     frame();
     EXPECT_EQ(focus.last(), u"player-state-action");
     // A resume prompt never shows while in error.
