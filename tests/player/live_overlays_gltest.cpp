@@ -6,7 +6,7 @@
 // playing row and plays another channel in place by keys. In English,
 // French and Arabic.
 
-#include "frame/start/app_providers.h"
+#include "start/app_providers.h"
 #include "frame/support/qt_printers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"

@@ -1,7 +1,7 @@
 // The player host in the real application root: one video view, moved
 // between a screen's preview slot and the full-screen layer.
 
-#include "frame/start/app_providers.h"
+#include "start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_engine.h"

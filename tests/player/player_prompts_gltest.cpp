@@ -7,7 +7,7 @@
 #include "data/database_providers.h"
 #include "data/history_reads.h"
 #include "data/read_providers.h"
-#include "frame/start/app_providers.h"
+#include "start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"

@@ -2,7 +2,7 @@
 // made with ffmpeg served over loopback, opened full screen through the
 // player controller, in English, French and Arabic, 599 and 600 wide.
 
-#include "frame/start/app_providers.h"
+#include "start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"

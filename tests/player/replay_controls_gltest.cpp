@@ -5,7 +5,7 @@
 // stops playback and returns to the channel's programme list. In English,
 // French and Arabic.
 
-#include "frame/start/app_providers.h"
+#include "start/app_providers.h"
 #include "frame/support/qt_printers.h"
 #include "guide/replay_session.h"
 #include "player/media_backend.h"
