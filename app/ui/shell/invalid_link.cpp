@@ -1,4 +1,4 @@
-#include "ui/routes/invalid_link.h"
+#include "ui/shell/invalid_link.h"
 
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"
