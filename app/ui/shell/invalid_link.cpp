@@ -6,6 +6,7 @@
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
 #include "ui/shell/shell_services.h"
+#include "ui/shell/shell_texts.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -18,17 +19,18 @@ QString InvalidLinkActions::text(L10nTexts *texts, const QString &name) const
 {
     if (!texts)
         return {};
-    const AppLocalizations &l10n = texts->localizations();
-    if (name == QLatin1String("title"))
-        return l10n.pick(u"Ce lien n’est pas valide", u"This link is not valid", u"هذا الرابط غير صالح");
-    if (name == QLatin1String("message"))
-        return l10n.pick(u"La page que vous avez essayé d’ouvrir n’existe pas ou il lui manque des informations.",
-                         u"The page you tried to open does not exist or is missing information.",
-                         u"الصفحة التي حاولت فتحها غير موجودة أو تنقصها معلومات.");
-    if (name == QLatin1String("back"))
-        return l10n.pick(u"Retour", u"Back", u"رجوع");
-    if (name == QLatin1String("home"))
-        return l10n.pick(u"Accueil", u"Home", u"الرئيسية");
+    const struct {
+        QLatin1String name;
+        ShellText text;
+    } names[] = {
+        {QLatin1String("title"), ShellText::invalidLinkTitle},
+        {QLatin1String("message"), ShellText::invalidLinkMessage},
+        {QLatin1String("back"), ShellText::back},
+        {QLatin1String("home"), ShellText::home},
+    };
+    for (const auto &entry : names)
+        if (name == entry.name)
+            return shellText(texts->localizations(), entry.text);
     qWarning("InvalidLinkActions.text: no text named %s", qPrintable(name));
     return {};
 }
