@@ -15,25 +15,30 @@ namespace torvel {
 
 InvalidLinkActions::~InvalidLinkActions() = default;
 
-QString InvalidLinkActions::text(L10nTexts *texts, const QString &name) const
+void InvalidLinkActions::setTexts(L10nTexts *texts)
 {
-    if (!texts)
-        return {};
-    const struct {
-        QLatin1String name;
-        ShellText text;
-    } names[] = {
-        {QLatin1String("title"), ShellText::invalidLinkTitle},
-        {QLatin1String("message"), ShellText::invalidLinkMessage},
-        {QLatin1String("back"), ShellText::back},
-        {QLatin1String("home"), ShellText::home},
-    };
-    for (const auto &entry : names)
-        if (name == entry.name)
-            return shellText(texts->localizations(), entry.text);
-    qWarning("InvalidLinkActions.text: no text named %s", qPrintable(name));
-    return {};
+    if (texts_ == texts)
+        return;
+    texts_ = texts;
+    emit textsChanged();
 }
+
+namespace {
+
+QString invalidLinkText(const L10nTexts *texts, ShellText text)
+{
+    return texts ? shellText(texts->localizations(), text) : QString();
+}
+
+} // namespace
+
+QString InvalidLinkActions::title() const { return invalidLinkText(texts_, ShellText::invalidLinkTitle); }
+
+QString InvalidLinkActions::message() const { return invalidLinkText(texts_, ShellText::invalidLinkMessage); }
+
+QString InvalidLinkActions::backLabel() const { return invalidLinkText(texts_, ShellText::back); }
+
+QString InvalidLinkActions::homeLabel() const { return invalidLinkText(texts_, ShellText::home); }
 
 void InvalidLinkActions::back()
 {
