@@ -2,10 +2,11 @@
 
 #include "ui/kit/icon_path.h"
 
-#include <QHash>
 #include <QtGlobal>
 
+#include <array>
 #include <iterator>
+#include <optional>
 
 namespace torvel {
 
@@ -162,30 +163,38 @@ const IconRow *rowOf(QStringView name)
     return nullptr;
 }
 
-QHash<QString, KitIconShape> readShapes()
+std::optional<KitIconShape> readShape(const IconRow &row)
 {
-    QHash<QString, KitIconShape> shapes;
-    shapes.reserve(qsizetype(std::size(kIcons)));
-    for (const IconRow &row : kIcons) {
-        const auto paths = readIconPath(row.path);
-        if (const auto *error = std::get_if<IconPathError>(&paths)) {
-            qWarning("KitIcon: the path of \"%s\" is wrong at %lld: %s", qPrintable(row.name.toString()),
-                     qlonglong(error->position), qPrintable(error->message));
-            continue;
-        }
-        const auto &read = std::get<IconPaths>(paths);
-        shapes.insert(row.name.toString(), KitIconShape{read.stroke, read.fill, row.mirrored});
+    const auto paths = readIconPath(row.path);
+    if (const auto *error = std::get_if<IconPathError>(&paths)) {
+        qWarning("KitIcon: the path of \"%s\" is wrong at %lld: %s", qPrintable(row.name.toString()),
+                 qlonglong(error->position), qPrintable(error->message));
+        return std::nullopt;
     }
-    return shapes;
+    const auto &read = std::get<IconPaths>(paths);
+    return KitIconShape{read.stroke, read.fill, row.mirrored};
 }
 
 } // namespace
 
 const KitIconShape *kitIconShape(QStringView name)
 {
-    static const QHash<QString, KitIconShape> shapes = readShapes();
-    const auto it = shapes.constFind(name.toString());
-    return it == shapes.constEnd() ? nullptr : &*it;
+    // Each icon is read when it is first drawn, once (a wrong text is
+    // reported once); the shapes stay where they are for the process.
+    struct Slot {
+        bool read = false;
+        std::optional<KitIconShape> shape;
+    };
+    static std::array<Slot, std::size(kIcons)> cache;
+    const IconRow *row = rowOf(name);
+    if (!row)
+        return nullptr;
+    Slot &slot = cache[size_t(row - kIcons)];
+    if (!slot.read) {
+        slot.shape = readShape(*row);
+        slot.read = true;
+    }
+    return slot.shape ? &*slot.shape : nullptr;
 }
 
 QStringList kitIconNames()
