@@ -1,5 +1,5 @@
 // Entry point of the application module, called by torvel_player.
-#include "frame/start/app_main.h"
+#include "start/app_main.h"
 
 extern "C" __attribute__((visibility("default"))) int torvel_app_main(int argc, char **argv)
 {

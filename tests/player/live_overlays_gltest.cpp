@@ -6,13 +6,13 @@
 // playing row and plays another channel in place by keys. In English,
 // French and Arabic.
 
-#include "frame/start/app_providers.h"
 #include "frame/support/qt_printers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
 #include "player/support/player_page.h"
 #include "player/support/test_media.h"
+#include "start/app_providers.h"
 #include "ui/live/live_player_views.h"
 #include "ui/player/player_screen.h"
 #include "ui/routes/app_router.h"

@@ -1,12 +1,12 @@
 // The player host in the real application root: one video view, moved
 // between a screen's preview slot and the full-screen layer.
 
-#include "frame/start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_engine.h"
 #include "player/player_providers.h"
 #include "player/support/test_media.h"
+#include "start/app_providers.h"
 #include "ui/player/player_host.h"
 #include "ui/player/player_overlays.h"
 #include "ui/player/player_screen.h"

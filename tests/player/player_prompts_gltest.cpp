@@ -7,12 +7,12 @@
 #include "data/database_providers.h"
 #include "data/history_reads.h"
 #include "data/read_providers.h"
-#include "frame/start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
 #include "player/support/player_page.h"
 #include "player/support/test_media.h"
+#include "start/app_providers.h"
 #include "ui/player/player_screen.h"
 
 #include "support/key_script.h"

@@ -2,12 +2,12 @@
 // made with ffmpeg served over loopback, opened full screen through the
 // player controller, in English, French and Arabic, 599 and 600 wide.
 
-#include "frame/start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
 #include "player/support/player_page.h"
 #include "player/support/test_media.h"
+#include "start/app_providers.h"
 #include "ui/player/player_screen.h"
 
 #include "support/key_script.h"

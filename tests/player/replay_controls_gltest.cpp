@@ -5,7 +5,6 @@
 // stops playback and returns to the channel's programme list. In English,
 // French and Arabic.
 
-#include "frame/start/app_providers.h"
 #include "frame/support/qt_printers.h"
 #include "guide/replay_session.h"
 #include "player/media_backend.h"
@@ -13,6 +12,7 @@
 #include "player/player_providers.h"
 #include "player/support/player_page.h"
 #include "player/support/test_media.h"
+#include "start/app_providers.h"
 #include "ui/live/replay_back.h"
 #include "ui/player/player_screen.h"
 #include "ui/routes/app_router.h"

@@ -6,10 +6,10 @@
 #include "data/settings_dao.h"
 #include "frame/device_profile.h"
 #include "frame/settings/settings_store.h"
-#include "frame/start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_engine.h"
 #include "player/player_providers.h"
+#include "start/app_providers.h"
 
 #include "frame/support/fake_secure_storage.h"
 #include "support/run_task.h"

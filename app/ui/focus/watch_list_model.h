@@ -23,7 +23,7 @@
 
 #include "data/repo_unavailable.h"
 #include "frame/async/pool_run.h"
-#include "ui/kit/screen_scope.h"
+#include "frame/async/screen_scope.h"
 
 #include <QAbstractListModel>
 #include <QCoroAsyncGenerator>

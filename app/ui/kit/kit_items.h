@@ -14,9 +14,9 @@
 
 namespace torvel {
 
-// A 24-unit line icon by name, scaled to the item and drawn in `color`.
-// Directional icons ("forward") follow `mirrored`. An unknown name draws
-// nothing.
+// A 24-unit line icon by name (the table of ui/kit/kit_icons.cpp), scaled to
+// the item and drawn in `color`. Icons that mirror ("forward") follow
+// `mirrored`. An unknown name draws nothing.
 class KitIcon : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

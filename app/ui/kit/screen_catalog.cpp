@@ -19,7 +19,7 @@ struct ScreenFile {
 // builds it.
 constexpr ScreenFile kScreenFiles[] = {
     {"StartupScreen", "ui/startup/StartupScreen.qml"},
-    {"InvalidLinkPage", "ui/routes/InvalidLinkPage.qml"},
+    {"InvalidLinkPage", "ui/shell/InvalidLinkPage.qml"},
     {"HomeScreen", "ui/home/HomeScreen.qml"},
     {"SearchScreen", "ui/search/SearchScreen.qml"},
     {"PlayerScreen", "player/screen/PlayerScreen.qml"},

@@ -12,9 +12,9 @@
 // neither changes nor notifies; every step that waited checks that first.
 
 #include "data/category_selector.h"
+#include "frame/async/screen_scope.h"
 #include "ui/focus/key_timer.h"
 #include "ui/focus/key_vocabulary.h"
-#include "ui/kit/screen_scope.h"
 #include "ui/live/channel_number_entry.h"
 #include "ui/live/live_filter.h"
 #include "ui/live/live_sources.h"

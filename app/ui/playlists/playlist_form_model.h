@@ -12,6 +12,7 @@
 // touches anything; results that arrive after dispose() are dropped.
 
 #include "frame/async/cancel_token.h"
+#include "frame/async/screen_scope.h"
 #include "frame/enum_table.h"
 #include "sources/input_validation.h"
 #include "sources/m3u_store.h"
@@ -19,7 +20,6 @@
 #include "sources/playlist_draft.h"
 #include "sources/playlist_probe.h"
 #include "sources/playlist_service.h"
-#include "ui/kit/screen_scope.h"
 
 #include <QMap>
 #include <QObject>

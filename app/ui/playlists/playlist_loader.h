@@ -4,8 +4,8 @@
 // retry. The playlist is read once; one removed while its page is open keeps
 // the page as it is.
 
+#include "frame/async/screen_scope.h"
 #include "sources/playlist.h"
-#include "ui/kit/screen_scope.h"
 
 #include <QObject>
 #include <QString>

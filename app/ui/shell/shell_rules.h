@@ -1,42 +1,19 @@
 #pragma once
 // The navigation shell's fixed tables and rules: the eight destinations and
-// the profile menu entries in their order, the shell's texts in the three
-// languages, the layout thresholds, the desktop shortcut that opens Search
-// and the arrow directions between the television rail and the content.
+// the profile menu entries in their order (their labels are texts of the
+// shell's catalogue, shell_texts.h), the layout thresholds, the desktop
+// shortcut that opens Search and the arrow directions between the television
+// rail and the content.
 
-#include "frame/l10n/app_localizations.h"
 #include "ui/focus/focus_geometry.h"
 #include "ui/focus/key_vocabulary.h"
+#include "ui/shell/shell_texts.h"
 
 #include <QString>
 
 #include <array>
 
 namespace torvel {
-
-enum class ShellText {
-    home,
-    liveTv,
-    movies,
-    series,
-    search,
-    favorites,
-    playlists,
-    settings,
-    profile,
-    account,
-    help,
-    about,
-    categoryOrder,
-    more,
-    explore,
-    exitTitle,
-    exitMessage,
-    stay,
-    exit,
-};
-
-QString shellText(const AppLocalizations &l10n, ShellText text);
 
 struct ShellEntry {
     ShellText label;

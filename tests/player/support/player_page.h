@@ -2,10 +2,10 @@
 // The player page of a harness's window, as the window tests of the player
 // read it.
 
-#include "frame/start/app_providers.h"
 #include "player/media_backend.h"
 #include "player/player_controller.h"
 #include "player/player_providers.h"
+#include "start/app_providers.h"
 #include "ui/player/player_screen.h"
 
 #include "support/ui_harness.h"

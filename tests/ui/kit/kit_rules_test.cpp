@@ -1,14 +1,22 @@
 // The rules of the shared controls: initials and gradients of names, the
 // removed-categories sentence, the poster and tile badges, the progress
-// strip, the open hint, the shimmer, the level bars and the direction mark.
+// strip, the open hint, the shimmer, the level bars and the direction mark;
+// the icons as data: the path reader against the QPainterPath calls each
+// command stands for, its errors, and every icon of the table.
 
+#include "ui/kit/icon_path.h"
+#include "ui/kit/kit_icons.h"
+#include "ui/kit/kit_items.h"
 #include "ui/kit/kit_rules.h"
 
 #include "frame/l10n/l10n.h"
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace torvel {
@@ -231,6 +239,143 @@ TEST(KitRules, DirectionMarkOnlyWhereQtWouldChooseOtherwise)
     };
     for (const auto &c : cases)
         EXPECT_EQ(directedText(c.ambient, c.text), c.shown) << c.text.toStdString() << " " << int(c.ambient);
+}
+
+// The elements of a path, exactly, with its fill rule.
+std::string iconPathElements(const QPainterPath &path)
+{
+    std::string text = path.fillRule() == Qt::OddEvenFill ? "odd-even" : "winding";
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        text += " " + std::to_string(int(e.type)) + ":" + QString::number(e.x, 'g', 17).toStdString() + "," +
+                QString::number(e.y, 'g', 17).toStdString();
+    }
+    return text;
+}
+
+IconPaths readIconText(const char *text)
+{
+    const auto result = readIconPath(QString::fromUtf8(text));
+    if (const auto *error = std::get_if<IconPathError>(&result)) {
+        ADD_FAILURE() << text << ": " << error->message.toStdString() << " at " << error->position;
+        return {};
+    }
+    return std::get<IconPaths>(result);
+}
+
+TEST(IconPath, EachCommandIsTheCallOfThePathWithItsNumbers)
+{
+    const struct {
+        const char *text;
+        std::function<void(QPainterPath &)> draw;
+    } cases[] = {
+        {"M 3 6 L 9 6.5", [](QPainterPath &p) { p.moveTo(3, 6), p.lineTo(9, 6.5); }},
+        {"M 2 12 Q 12 3 22 12", [](QPainterPath &p) { p.moveTo(2, 12), p.quadTo(12, 3, 22, 12); }},
+        {"M 12 21 C 4 15 1.5 11 3 7 Z",
+         [](QPainterPath &p) { p.moveTo(12, 21), p.cubicTo(4, 15, 1.5, 11, 3, 7), p.closeSubpath(); }},
+        {"M 7 18 A 2 10 8 8 270 -180", [](QPainterPath &p) { p.moveTo(7, 18), p.arcTo(2, 10, 8, 8, 270, -180); }},
+        {"N 4 4 16 16 45 A 4 4 16 16 45 290",
+         [](QPainterPath &p) { p.arcMoveTo(4, 4, 16, 16, 45), p.arcTo(4, 4, 16, 16, 45, 290); }},
+        {"E 10.5 10.5 6 6", [](QPainterPath &p) { p.addEllipse(QPointF(10.5, 10.5), 6, 6); }},
+        {"R 16 5.5 3 13", [](QPainterPath &p) { p.addRect(16, 5.5, 3, 13); }},
+        {"U 3 5 18 14 2 2.5", [](QPainterPath &p) { p.addRoundedRect(3, 5, 18, 14, 2, 2.5); }},
+        {"  M 1 2   L -3.25 1e1 ", [](QPainterPath &p) { p.moveTo(1, 2), p.lineTo(-3.25, 10); }},
+        {"M 12.000000000000016 2.5 L 14.468698059628391 9.102128623625223",
+         [](QPainterPath &p) { p.moveTo(12.000000000000016, 2.5), p.lineTo(14.468698059628391, 9.102128623625223); }},
+    };
+    for (const auto &c : cases) {
+        QPainterPath expected;
+        c.draw(expected);
+        const IconPaths paths = readIconText(c.text);
+        EXPECT_EQ(iconPathElements(paths.stroke), iconPathElements(expected)) << c.text;
+        EXPECT_TRUE(paths.fill.isEmpty()) << c.text;
+    }
+}
+
+TEST(IconPath, WhatFollowsFIsFilledAndDCutsOutOfTheShapeBefore)
+{
+    QPainterPath ring;
+    ring.addEllipse(QPointF(12, 12), 9, 9);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(12, 16.5), 1.3, 1.3);
+    const IconPaths both = readIconText("E 12 12 9 9 F E 12 16.5 1.3 1.3");
+    EXPECT_EQ(iconPathElements(both.stroke), iconPathElements(ring));
+    EXPECT_EQ(iconPathElements(both.fill), iconPathElements(dot));
+
+    const IconPaths fillOnly = readIconText("F E 12 16.5 1.3 1.3");
+    EXPECT_TRUE(fillOnly.stroke.isEmpty());
+    EXPECT_EQ(iconPathElements(fillOnly.fill), iconPathElements(dot));
+
+    QPainterPath outer;
+    outer.addEllipse(QPointF(12, 12), 8.5, 8.5);
+    QPainterPath bite;
+    bite.addEllipse(QPointF(17, 8), 7, 7);
+    QPainterPath second;
+    second.addRect(0, 0, 4, 4);
+    EXPECT_EQ(iconPathElements(readIconText("E 12 12 8.5 8.5 D E 17 8 7 7").stroke),
+              iconPathElements(outer.subtracted(bite)));
+    EXPECT_EQ(iconPathElements(readIconText("E 12 12 8.5 8.5 D E 17 8 7 7 D R 0 0 4 4").stroke),
+              iconPathElements(outer.subtracted(bite).subtracted(second)));
+    const IconPaths cutThenFill = readIconText("E 12 12 8.5 8.5 D E 17 8 7 7 F E 12 16.5 1.3 1.3");
+    EXPECT_EQ(iconPathElements(cutThenFill.stroke), iconPathElements(outer.subtracted(bite)));
+    EXPECT_EQ(iconPathElements(cutThenFill.fill), iconPathElements(dot));
+}
+
+TEST(IconPath, AWrongTextSaysWhereAndWhat)
+{
+    const struct {
+        const char *text;
+        qsizetype position;
+        const char *message;
+    } cases[] = {
+        {"M 3 6 X 1 2", 6, "a command letter expected"},
+        {"M 3 6 7", 6, "a command letter expected"},
+        {"ML 3 6", 0, "a command letter expected"},
+        {"M 3 6 L 9", 9, "2 numbers after \"L\" expected"},
+        {"M 3 six", 4, "a number expected"},
+        {"M 3 inf", 4, "a number expected"},
+        {"M 3 nan", 4, "a number expected"},
+        {"M 3 6 F E 1 1 1 1 F E 2 2 1 1", 18, "a second \"F\""},
+        {"D E 17 8 7 7", 0, "nothing drawn to cut from"},
+        {"F D E 17 8 7 7", 2, "nothing drawn to cut from"},
+    };
+    for (const auto &c : cases) {
+        const auto result = readIconPath(QString::fromUtf8(c.text));
+        const auto *error = std::get_if<IconPathError>(&result);
+        ASSERT_NE(error, nullptr) << c.text;
+        EXPECT_EQ(error->position, c.position) << c.text;
+        EXPECT_EQ(error->message.toStdString(), c.message) << c.text;
+    }
+    const auto empty = readIconPath(u"");
+    ASSERT_TRUE(std::holds_alternative<IconPaths>(empty));
+    EXPECT_TRUE(std::get<IconPaths>(empty).stroke.isEmpty());
+}
+
+TEST(KitIcons, EveryIconOfTheTableReadsAndDrawsSomething)
+{
+    const QStringList names = kitIconNames();
+    EXPECT_EQ(names.size(), 98);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << "a name twice";
+    for (const QString &name : names) {
+        const auto result = readIconPath(kitIconPathText(name));
+        if (const auto *error = std::get_if<IconPathError>(&result))
+            ADD_FAILURE() << name.toStdString() << ": " << error->message.toStdString() << " at " << error->position;
+        const KitIconShape *shape = kitIconShape(name);
+        ASSERT_NE(shape, nullptr) << name.toStdString();
+        EXPECT_FALSE(shape->stroke.isEmpty() && shape->fill.isEmpty()) << name.toStdString();
+        for (const QPainterPath *path : {&shape->stroke, &shape->fill})
+            EXPECT_TRUE(path->isEmpty() || QRectF(0, 0, 24, 24).adjusted(-1, -1, 1, 1).contains(path->boundingRect()))
+                << name.toStdString() << " leaves its 24-unit square";
+        EXPECT_TRUE(KitIcon::isKnown(name)) << name.toStdString();
+    }
+    EXPECT_EQ(kitIconShape(u"noSuchIcon"), nullptr);
+    EXPECT_FALSE(KitIcon::isKnown(QStringLiteral("noSuchIcon")));
+    EXPECT_TRUE(kitIconPathText(u"noSuchIcon").isEmpty());
+
+    const std::pair<const char16_t *, bool> mirroring[] = {
+        {u"forward", true}, {u"back", true}, {u"chevron", true}, {u"close", false}, {u"star", false}};
+    for (const auto &[name, mirrored] : mirroring)
+        EXPECT_EQ(kitIconShape(name)->mirrored, mirrored) << QString::fromUtf16(name).toStdString();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "frame/async/screen_scope.h"
 #include "ui/kit/route_stack_model.h"
 #include "ui/kit/screen_catalog.h"
-#include "ui/kit/screen_scope.h"
 #include "ui/kit/ui_services.h"
 
 #include "support/run_task.h"

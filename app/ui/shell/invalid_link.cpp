@@ -1,4 +1,4 @@
-#include "ui/routes/invalid_link.h"
+#include "ui/shell/invalid_link.h"
 
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"
@@ -6,6 +6,7 @@
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
 #include "ui/shell/shell_services.h"
+#include "ui/shell/shell_texts.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -14,24 +15,30 @@ namespace torvel {
 
 InvalidLinkActions::~InvalidLinkActions() = default;
 
-QString InvalidLinkActions::text(L10nTexts *texts, const QString &name) const
+void InvalidLinkActions::setTexts(L10nTexts *texts)
 {
-    if (!texts)
-        return {};
-    const AppLocalizations &l10n = texts->localizations();
-    if (name == QLatin1String("title"))
-        return l10n.pick(u"Ce lien n’est pas valide", u"This link is not valid", u"هذا الرابط غير صالح");
-    if (name == QLatin1String("message"))
-        return l10n.pick(u"La page que vous avez essayé d’ouvrir n’existe pas ou il lui manque des informations.",
-                         u"The page you tried to open does not exist or is missing information.",
-                         u"الصفحة التي حاولت فتحها غير موجودة أو تنقصها معلومات.");
-    if (name == QLatin1String("back"))
-        return l10n.pick(u"Retour", u"Back", u"رجوع");
-    if (name == QLatin1String("home"))
-        return l10n.pick(u"Accueil", u"Home", u"الرئيسية");
-    qWarning("InvalidLinkActions.text: no text named %s", qPrintable(name));
-    return {};
+    if (texts_ == texts)
+        return;
+    texts_ = texts;
+    emit textsChanged();
 }
+
+namespace {
+
+QString invalidLinkText(const L10nTexts *texts, ShellText text)
+{
+    return texts ? shellText(texts->localizations(), text) : QString();
+}
+
+} // namespace
+
+QString InvalidLinkActions::title() const { return invalidLinkText(texts_, ShellText::invalidLinkTitle); }
+
+QString InvalidLinkActions::message() const { return invalidLinkText(texts_, ShellText::invalidLinkMessage); }
+
+QString InvalidLinkActions::backLabel() const { return invalidLinkText(texts_, ShellText::back); }
+
+QString InvalidLinkActions::homeLabel() const { return invalidLinkText(texts_, ShellText::home); }
 
 void InvalidLinkActions::back()
 {

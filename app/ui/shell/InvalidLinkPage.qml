@@ -11,6 +11,7 @@ FocusScope {
 
     InvalidLinkActions {
         id: actions
+        texts: L10n.texts
     }
 
     Rectangle {
@@ -43,7 +44,7 @@ FocusScope {
             objectName: "invalid-link-title"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            content: actions.text(L10n.texts, "title")
+            content: actions.title
             style: Theme.headlineStyle
             maximumLineCount: 3
         }
@@ -51,7 +52,7 @@ FocusScope {
             objectName: "invalid-link-message"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            content: actions.text(L10n.texts, "message")
+            content: actions.message
             style: Theme.mutedBodyStyle
             maximumLineCount: 6
         }
@@ -64,14 +65,14 @@ FocusScope {
             spacing: 12
             PrimaryPillButton {
                 objectName: "invalid-link-back"
-                label: actions.text(L10n.texts, "back")
+                label: actions.backLabel
                 icon: "back"
                 autofocus: true
                 action: () => actions.back()
             }
             SecondaryPillButton {
                 objectName: "invalid-link-home"
-                label: actions.text(L10n.texts, "home")
+                label: actions.homeLabel
                 icon: "home"
                 action: () => actions.home()
             }

@@ -1,4 +1,4 @@
-#include "frame/start/app_main.h"
+#include "start/app_main.h"
 
 #include "data/catalog_database.h"
 #include "data/settings_dao.h"
@@ -10,8 +10,8 @@
 #include "frame/log.h"
 #include "frame/platform_environment.h"
 #include "frame/settings/settings_store.h"
-#include "frame/start/app_providers.h"
 #include "player/media_library.h"
+#include "start/app_providers.h"
 #include "sync/sync_providers.h"
 #include "ui/kit/ui_defaults.h"
 #include "ui/kit/ui_services.h"

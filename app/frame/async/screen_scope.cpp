@@ -1,4 +1,4 @@
-#include "ui/kit/screen_scope.h"
+#include "frame/async/screen_scope.h"
 
 namespace torvel {
 

@@ -1,4 +1,4 @@
-#include "frame/start/app_providers.h"
+#include "start/app_providers.h"
 
 #include "data/catalog_database.h"
 #include "data/database_providers.h"

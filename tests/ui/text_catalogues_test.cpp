@@ -1,0 +1,50 @@
+// Every area's text catalogue: a text for each id in the three languages,
+// with the same placeholders in each; and how a catalogue's text is chosen
+// and filled. A new catalogue adds its line to the first test.
+
+#include "frame/l10n/app_localizations.h"
+#include "frame/l10n/text_catalogue.h"
+#include "support/text_catalogue_checks.h"
+#include "ui/shell/shell_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace torvel {
+
+enum class SampleCatalogueText { plain, oneValue, twoValues };
+TORVEL_TEXT_CATALOGUE_OF(SampleCatalogueText);
+TORVEL_TEXT_CATALOGUE(SampleCatalogueText, {
+                                               {plain, u"Bonjour", u"Hello", u"مرحبا"},
+                                               {oneValue, u"%1 trouvé", u"%1 found", u"تم العثور على %1"},
+                                               {twoValues, u"%1 sur %2", u"%1 of %2", u"%1 من %2"},
+                                           });
+
+namespace {
+
+TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlaceholders)
+{
+    test::expectCompleteCatalogue(ShellText::back);
+    test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
+}
+
+TEST(TextCatalogues, ATextIsChosenByLanguageAndItsPlaceholdersFilledInOrder)
+{
+    const AppLocalizations &fr = appLocalizationsFor(AppLanguage::fr);
+    const AppLocalizations &en = appLocalizationsFor(AppLanguage::en);
+    const AppLocalizations &ar = appLocalizationsFor(AppLanguage::ar);
+    EXPECT_EQ(catalogueText(fr, SampleCatalogueText::plain), QStringLiteral("Bonjour"));
+    EXPECT_EQ(catalogueText(en, SampleCatalogueText::plain), QStringLiteral("Hello"));
+    EXPECT_EQ(catalogueText(ar, SampleCatalogueText::plain), QStringLiteral("مرحبا"));
+    EXPECT_EQ(catalogueText(en, SampleCatalogueText::oneValue, QStringLiteral("Harbor")),
+              QStringLiteral("Harbor found"));
+    // A value that holds a placeholder of its own is not filled again.
+    EXPECT_EQ(catalogueText(en, SampleCatalogueText::twoValues, QStringLiteral("%2"), QStringLiteral("3")),
+              QStringLiteral("%2 of 3"));
+    EXPECT_EQ(catalogueText(ar, SampleCatalogueText::twoValues, QStringLiteral("1"), QStringLiteral("3")),
+              QStringLiteral("1 من 3"));
+    EXPECT_EQ(catalogueText(en, static_cast<SampleCatalogueText>(3)), QString());
+    EXPECT_EQ(shellText(fr, ShellText::exitTitle), QStringLiteral("Quitter Torvel Player ?"));
+}
+
+} // namespace
+} // namespace torvel
