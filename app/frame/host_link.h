@@ -1,0 +1,39 @@
+#pragma once
+// The module's link to torvel_player: the host interface it got at its
+// entry, calls on the host's method channels, and the main window handed to
+// the host (full screen, activation by a later start).
+
+#include "channel/host_interface.h"
+#include "channel/method_codec.h"
+
+#include <functional>
+#include <string>
+
+class QQuickWindow;
+
+namespace torvel {
+
+// Kept for the whole process; an interface of an unknown version or size
+// counts as none.
+void setHostInterface(const TorvelHostInterface *host);
+const TorvelHostInterface *hostInterface();
+
+// Calls on the host's channels. The host answers at once, but the reply is
+// delivered from the event loop, so callers always see it later. A channel
+// without a handler (or no host at all) replies the error "no-handler".
+class HostMessenger {
+public:
+    using Done = std::function<void(channel::MethodReply)>;
+    explicit HostMessenger(const TorvelHostInterface *host = hostInterface()) : host_(host) {}
+    void invoke(const std::string &channelName, const channel::MethodCall &call, Done done) const;
+
+private:
+    const TorvelHostInterface *host_;
+};
+
+// Gives the host the window's operations while it lives, and watches the
+// single-instance socket: another start shows the window (restored when
+// minimised), raises and activates it.
+void attachHostWindow(QQuickWindow *window, const TorvelHostInterface *host = hostInterface());
+
+} // namespace torvel
