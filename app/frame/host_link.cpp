@@ -26,7 +26,7 @@ public:
         ops_.placement = [](void *context, TorvelWindowPlacement *out) -> int {
             return static_cast<HostWindowLink *>(context)->placement(out) ? 1 : 0;
         };
-        ops_.enterFullScreen = [](void *context) { static_cast<HostWindowLink *>(context)->window_->showFullScreen(); };
+        ops_.enterFullScreen = [](void *context) { static_cast<HostWindowLink *>(context)->enterFullScreen(); };
         ops_.restore = [](void *context, const TorvelWindowPlacement *placement) {
             static_cast<HostWindowLink *>(context)->restore(*placement);
         };
@@ -48,15 +48,24 @@ private:
         *out = {g.x(), g.y(), g.width(), g.height(), (window_->windowStates() & Qt::WindowMaximized) ? 1 : 0};
         return true;
     }
+    // The whole screen, taskbar included; the geometry is set too, since
+    // without a window manager nobody else would.
+    void enterFullScreen()
+    {
+        if (!window_ || !window_->screen())
+            return;
+        const QRect whole = window_->screen()->geometry();
+        window_->showFullScreen();
+        window_->setGeometry(whole);
+    }
     void restore(const TorvelWindowPlacement &p)
     {
         if (!window_)
             return;
-        if (p.maximized) {
+        if (p.maximized)
             window_->showMaximized();
-            return;
-        }
-        window_->showNormal();
+        else
+            window_->showNormal();
         window_->setGeometry(p.x, p.y, p.width, p.height);
     }
     void activate()
