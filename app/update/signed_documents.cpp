@@ -356,8 +356,10 @@ QCoro::Task<std::optional<UpdateFile>> selectUpdateFile(const ReleaseManifest &m
     // Copied before the wait: the caller's manifest may be gone by then.
     const QList<UpdateFile> files = manifest.files;
     std::optional<QString> answer;
-    if (abi)
-        answer = co_await abi();
+    if (abi) {
+        auto asking = abi();
+        answer = co_await asking;
+    }
     static const QStringList known{QStringLiteral("armeabi-v7a"), QStringLiteral("arm64-v8a"),
                                    QStringLiteral("x86_64")};
     const QString device = answer && known.contains(*answer) ? *answer : QStringLiteral("universal");

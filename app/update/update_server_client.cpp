@@ -28,7 +28,8 @@ QCoro::Task<VersionResult> UpdateServerClient::fetchVersion(QString platform)
 {
     VersionResult result = UpdateApiError::network;
     for (const QUrl &base : settings_.baseUrls) {
-        result = co_await query(base, platform);
+        auto asking = query(base, platform);
+        result = co_await asking;
         if (std::holds_alternative<VersionReply>(result) || std::get<UpdateApiError>(result) == UpdateApiError::server)
             break;
     }
@@ -73,7 +74,8 @@ QCoro::Task<VersionResult> UpdateServerClient::query(QUrl base, QString platform
     std::exception_ptr failure;
     HttpResponse response;
     try {
-        response = co_await http_->send(std::move(request));
+        auto sending = http_->send(std::move(request));
+        response = co_await sending;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -115,7 +117,8 @@ QCoro::Task<VersionResult> UpdateServerHolder::fetchVersion(QString platform)
     bool failed = false;
     if (!server) {
         try {
-            server = co_await factory_();
+            auto creating = factory_();
+            server = co_await creating;
         } catch (...) {
             failed = true;
         }
@@ -125,7 +128,8 @@ QCoro::Task<VersionResult> UpdateServerHolder::fetchVersion(QString platform)
     }
     VersionResult result = UpdateApiError::network;
     try {
-        result = co_await server->fetchVersion(std::move(platform));
+        auto asking = server->fetchVersion(std::move(platform));
+        result = co_await asking;
     } catch (...) {
         failed = true;
     }
