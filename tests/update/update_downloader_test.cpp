@@ -194,8 +194,8 @@ TEST_F(Download, RedirectsOnlyOverHttpsAndAtMostFive)
     server.route(QStringLiteral("/r6"), TestResponse::redirect(302, "/setup.exe"));
     file.url = server.url(QStringLiteral("/r2"));
     const DownloadResult five = run();
-    ASSERT_TRUE(five.done()) << "five redirects are followed: " << lines.join(QLatin1Char('|')).toStdString()
-                             << " " << int(five.error);
+    ASSERT_TRUE(five.done()) << "five redirects are followed: " << lines.join(QLatin1Char('|')).toStdString() << " "
+                             << int(five.error);
 
     file.url = server.url(QStringLiteral("/r1"));
     const DownloadResult six = run();
