@@ -75,18 +75,6 @@ bool isAbsent(const JsonObject &object, std::string_view key)
     return !v || v->is_null();
 }
 
-bool isLowerHexDigest(const QString &text)
-{
-    if (text.size() != 64)
-        return false;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f')))
-            return false;
-    }
-    return true;
-}
-
 bool isNoteLanguage(const QString &name)
 {
     if (name.size() < 2 || name.size() > 3)
@@ -99,6 +87,18 @@ bool isNoteLanguage(const QString &name)
 }
 
 } // namespace
+
+bool isLowerHexText(QStringView text, qsizetype length)
+{
+    if (text.size() != length)
+        return false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f')))
+            return false;
+    }
+    return true;
+}
 
 const UpdateKey *UpdateKeyList::find(const QString &id) const
 {
@@ -231,7 +231,7 @@ std::optional<UpdateFile> parseUpdateFile(const Json &value, const QString &plat
         return std::nullopt;
     file.size = *size;
     const auto sha256 = textMember(object, "sha256");
-    if (!sha256 || !isLowerHexDigest(*sha256))
+    if (!sha256 || !isLowerHexText(*sha256, 64))
         return std::nullopt;
     file.sha256 = *sha256;
     if (platform == QLatin1String("android")) {
@@ -253,7 +253,7 @@ std::optional<UpdateFile> parseUpdateFile(const Json &value, const QString &plat
     file.kind = *kind;
     if (!isAbsent(object, "signer_sha256")) {
         const auto signer = textMember(object, "signer_sha256");
-        if (!signer || !isLowerHexDigest(*signer))
+        if (!signer || !isLowerHexText(*signer, 64))
             return std::nullopt;
         file.signerSha256 = *signer;
     }

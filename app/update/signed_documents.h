@@ -84,6 +84,9 @@ inline size_t qHash(const UpdatePolicy &p, size_t seed = 0) noexcept { return ::
 inline constexpr int maxEnvelopeLength = 16384;
 inline constexpr qint64 maxUpdateFileSize = 314572800;
 
+// Exactly `length` characters 0-9 and a-f.
+bool isLowerHexText(QStringView text, qsizetype length);
+
 // Strict base64url without padding: one accepted text per byte string.
 std::optional<QByteArray> decodeBase64UrlStrict(QStringView text);
 

@@ -25,17 +25,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-bool isAttemptName(const QString &name)
-{
-    if (name.size() != 16)
-        return false;
-    for (QChar c : name) {
-        const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f')))
-            return false;
-    }
-    return true;
-}
+bool isAttemptName(const QString &name) { return isLowerHexText(name, 16); }
 
 void removeFolder(const QString &folder)
 {

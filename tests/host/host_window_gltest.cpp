@@ -3,6 +3,7 @@
 
 #include "frame/host_link.h"
 #include "support/build_folder.h"
+#include "support/desktop_tools.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
 
@@ -67,36 +68,16 @@ private:
     torvel::test::TempDir home_;
 };
 
-int runTool(const QString &program, const QStringList &args, QString *out = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000))
-        return -1;
-    if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput());
-    return p.exitCode();
-}
+using torvel::test::runTool;
 
-// The X window of that title and its place on the screen, from xdotool.
+// The X window of that title and its place on the screen.
 QRect windowOnScreen(const QString &title)
 {
     QString ids;
     if (runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title}, &ids) != 0)
         return {};
     const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
-    QString out;
-    if (id.isEmpty() || runTool(QStringLiteral("xdotool"),
-                                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &out) != 0)
-        return {};
-    QHash<QString, int> values;
-    for (const QString &line : out.split(QLatin1Char('\n'))) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            values.insert(line.left(eq), line.mid(eq + 1).toInt());
-    }
-    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+    return id.isEmpty() ? QRect() : torvel::test::xWindowGeometry(id);
 }
 
 // How many different colours a picture holds (a blank window has one).
