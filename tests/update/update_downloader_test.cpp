@@ -5,6 +5,7 @@
 #include "support/test_http_server.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -276,6 +277,36 @@ TEST_F(Download, CleanupKeepsTheResumableFolderAndOtherNames)
     left.sort();
     EXPECT_EQ(left, (QStringList{QStringLiteral("BBBBBBBBBBBBBBBB"), QStringLiteral("aaaaaaaaaaaaaaaa"),
                                  QStringLiteral("cccccccccccccccc"), QStringLiteral("notes")}));
+}
+
+TEST_F(Download, TheServersDateReachesItsClockAndACancelKeepsTheRecord)
+{
+    auto serverClock = std::make_shared<torvel::ServerClock>(
+        [] { return QDateTime(QDate(2026, 12, 19), QTime(12, 0), Qt::UTC); });
+    server.route(
+        QStringLiteral("/dated"),
+        TestResponse::text(200, bytes, "application/octet-stream").withHeader("Date", "Sat, 19 Dec 2026 12:00:10 GMT"));
+    torvel::UpdateDownloaderSettings s;
+    s.updatesFolder = [this] { return updates(); };
+    s.trust = QSslConfiguration::defaultConfiguration();
+    s.trust.setCaCertificates({server.certificate()});
+    s.serverClock = serverClock;
+    UpdateDownloader dated(std::move(s));
+    file.url = server.url(QStringLiteral("/dated"));
+    const DownloadResult r = torvel::test::runTask(
+        dated.download(7, torvel::CancelToken(), file, QStringLiteral("f.exe"), {}, {}, std::nullopt));
+    ASSERT_TRUE(r.done());
+    EXPECT_EQ(serverClock->offset(QStringLiteral("127.0.0.1")), std::chrono::milliseconds(10000));
+
+    torvel::CancelToken cancel;
+    cancel.cancel();
+    records.clear();
+    const DownloadResult cancelled = torvel::test::runTask(downloader().download(
+        7, cancel, file, QStringLiteral("f.exe"), {},
+        [this](std::optional<PartialDownload> rec) { records.append(rec); }, std::nullopt));
+    EXPECT_EQ(cancelled.error, DownloadError::cancelled);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_FALSE(records[0]->verified) << "the part stays resumable";
 }
 
 TEST(PartialDownloadRecord, ReadsBackOnlyWhatItWrote)
