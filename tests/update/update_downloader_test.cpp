@@ -281,8 +281,8 @@ TEST_F(Download, CleanupKeepsTheResumableFolderAndOtherNames)
 
 TEST_F(Download, TheServersDateReachesItsClockAndACancelKeepsTheRecord)
 {
-    auto serverClock = std::make_shared<torvel::ServerClock>(
-        [] { return QDateTime(QDate(2026, 12, 19), QTime(12, 0), Qt::UTC); });
+    auto serverClock =
+        std::make_shared<torvel::ServerClock>([] { return QDateTime(QDate(2026, 12, 19), QTime(12, 0), Qt::UTC); });
     server.route(
         QStringLiteral("/dated"),
         TestResponse::text(200, bytes, "application/octet-stream").withHeader("Date", "Sat, 19 Dec 2026 12:00:10 GMT"));
