@@ -7,8 +7,12 @@ import Torvel
 // the television safe area, then the router's pages.
 Window {
     id: window
+    x: 10
+    y: 10
     width: 1280
     height: 720
+    minimumWidth: 640
+    minimumHeight: 480
     visible: true
     title: "Torvel Player"
     color: "#F4F6F9"

@@ -4,6 +4,7 @@
 #include "data/settings_dao.h"
 #include "frame/credential_store.h"
 #include "frame/device_profile.h"
+#include "frame/host_link.h"
 #include "frame/images/art_image_provider.h"
 #include "frame/images/image_providers.h"
 #include "frame/l10n/l10n.h"
@@ -131,6 +132,7 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         throw std::runtime_error("the root screen could not be loaded");
+    attachHostWindow(window);
     // 13. After the first frame, the hooks, once and not awaited here.
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&session, connection, onHooksDone] {
@@ -150,8 +152,9 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
     });
 }
 
-int appMain(int argc, char **argv)
+int appMain(int argc, char **argv, const TorvelHostInterface *host)
 {
+    setHostInterface(host);
     // libmpv renders through OpenGL, so the scene graph must use it too.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+struct TorvelHostInterface;
 
 namespace torvel {
 
@@ -31,6 +32,7 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
 
 // Runs the application: creates the toolkit objects, runs the start-up
 // sequence and the event loop until the window is closed. Returns the exit code.
-int appMain(int argc, char **argv);
+// `host`: what torvel_player offers (channels, window, single instance), or null.
+int appMain(int argc, char **argv, const TorvelHostInterface *host = nullptr);
 
 } // namespace torvel

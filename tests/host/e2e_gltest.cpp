@@ -5,6 +5,7 @@
 
 #include "player/support/test_media.h"
 #include "support/build_folder.h"
+#include "support/desktop_tools.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
 
@@ -149,16 +150,7 @@ private:
     QString err_;
 };
 
-int runTool(const QString &program, const QStringList &args, QString *out = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(15000))
-        return -1;
-    if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput());
-    return p.exitCode();
-}
+using torvel::test::runTool;
 
 // The tests' fake provider as a program on 127.0.0.1; its base address.
 class ProviderProgram {
@@ -327,21 +319,7 @@ private:
 };
 
 // The place of an X window on the screen, from xdotool.
-QRect windowGeometry(const QString &window)
-{
-    QString out;
-    if (runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window},
-                &out) != 0)
-        return {};
-    QHash<QString, int> values;
-    for (const QString &line : out.split(QLatin1Char('\n'))) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            values.insert(line.left(eq), line.mid(eq + 1).toInt());
-    }
-    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
-}
+QRect windowGeometry(const QString &window) { return torvel::test::xWindowGeometry(window); }
 
 // The QML warnings among the program's lines. The fake catalog's logos lie
 // on a host that does not resolve: their images' reports are not warnings

@@ -28,6 +28,8 @@ HostRun runHost(const std::vector<std::pair<QString, QString>> &extraEnv = {})
     env.insert(QStringLiteral("TORVEL_QUIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    // A runtime folder of its own: another running program is not this one.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     for (const auto &[name, value] : extraEnv)
         env.insert(name, value);
     p.setProcessEnvironment(env);

@@ -11,7 +11,6 @@
 #include "frame/credential_store.h"
 #include "frame/device_profile.h"
 #include "frame/log.h"
-#include "frame/start/app_providers.h"
 #include "guide/replay_session.h"
 #include "player/media_backend.h"
 #include "player/player_providers.h"
@@ -20,6 +19,7 @@
 #include "sources/playlists_dao.h"
 #include "sources/xtream_client.h"
 #include "sources/xtream_client_pool.h"
+#include "start/app_providers.h"
 #include "sync/catalog_sync_run.h"
 #include "ui/live/live_tv_controller.h"
 

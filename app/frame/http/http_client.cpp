@@ -331,7 +331,10 @@ void HttpJob::onMetaData()
         if (const auto when = parseHttpDate(QString::fromLatin1(reply_->rawHeader("Date"))))
             shared_->options.serverClock->recordDate(reply_->url().host(), *when);
     }
-    if (isRedirectStatus(status) && reply_->hasRawHeader("Location")) {
+    // A client that follows no redirects hands a redirect to a request that
+    // accepts every status as its answer.
+    const bool redirectIsAnswer = shared_->options.maxRedirects == 0 && request_.acceptAnyStatus;
+    if (isRedirectStatus(status) && reply_->hasRawHeader("Location") && !redirectIsAnswer) {
         stage_ = Stage::redirecting; // followed once this reply is complete
         restartTimer();
         return;

@@ -53,6 +53,8 @@ struct HttpClientOptions {
     // redacted line.
     std::function<void(const QString &line)> logSink;
     HttpTimeouts timeouts;
+    // 0: no redirect is followed; a request that accepts every status then
+    // gets the redirect itself as its answer (others fail with badResponse).
     int maxRedirects = 5;
     // For example the extended trust context; the platform's default otherwise.
     std::optional<QSslConfiguration> tlsConfiguration;

@@ -259,6 +259,23 @@ TEST(HttpClient, RedirectsResolveRelativeTargetsAndTurnPostIntoGetFor303)
     EXPECT_EQ(runTask(client->send(post)).body, "POST a=1");
 }
 
+TEST(HttpClient, AClientThatFollowsNoRedirectsHandsThemToRequestsThatTakeEveryStatus)
+{
+    TestHttpServer server;
+    server.route("/go", TestResponse::redirect(302, "/landing"));
+    server.route("/landing", TestResponse::text(200, "landed"));
+    HttpClientOptions options;
+    options.maxRedirects = 0;
+    auto client = createHttpClient(std::move(options));
+    HttpRequest request = HttpRequest::get(server.url("/go"));
+    request.acceptAnyStatus = true;
+    const HttpResponse reply = runTask(client->send(request));
+    EXPECT_EQ(reply.status, 302);
+    EXPECT_EQ(reply.header("Location"), QByteArray("/landing"));
+    EXPECT_EQ(failureOf(client->get(server.url("/go"))).kind(), TransportErrorKind::badResponse);
+    EXPECT_EQ(server.requestCount("/landing"), 0);
+}
+
 TEST(HttpClient, NeverRedirectsFromHttpsToHttp)
 {
     TestHttpServer plain;

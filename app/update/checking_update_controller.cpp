@@ -1,0 +1,356 @@
+#include "update/checking_update_controller.h"
+
+#include "frame/json.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace torvel {
+
+namespace {
+
+const QString laterKey = QStringLiteral("upd:later");
+const QString partKey = QStringLiteral("upd:part");
+const QString seenKey = QStringLiteral("upd:seen");
+constexpr qint64 sleepSlackMs = 60000;
+constexpr qint64 wallLimitMs = 2592000000; // 30 days
+
+const char *outcomeName(UpdateApiError e)
+{
+    switch (e) {
+    case UpdateApiError::network: return "network";
+    case UpdateApiError::server: return "server";
+    case UpdateApiError::tls: return "tls";
+    }
+    return "network";
+}
+
+const char *phaseName(UpdatePhase p)
+{
+    static const char *names[] = {"idle",       "checking",         "downloading", "verifying", "needsPermission",
+                                  "installing", "waitingInstaller", "cancelled",   "error"};
+    return names[static_cast<int>(p)];
+}
+
+const char *errorKindName(UpdateErrorKind k)
+{
+    static const char *names[] = {"damaged", "install", "network", "signature", "space"};
+    return names[static_cast<int>(k)];
+}
+
+} // namespace
+
+// Waits for the check in progress and gives its outcome.
+struct CheckWaiter {
+    CheckingUpdateController *controller;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) { controller->waiters_.push_back(waiting); }
+    UpdateCheckOutcome await_resume() const { return controller->sharedOutcome_; }
+};
+
+bool UpdateStatus::isBusy() const
+{
+    return phase == UpdatePhase::checking || phase == UpdatePhase::downloading || phase == UpdatePhase::verifying ||
+           phase == UpdatePhase::installing || phase == UpdatePhase::waitingInstaller;
+}
+
+QString UpdateStatus::toString() const
+{
+    return QStringLiteral("UpdateStatus(%1, release: %2, forced: %3, error: %4, failed: %5)")
+        .arg(QString::fromLatin1(phaseName(phase)), release ? QString::number(release->build) : QStringLiteral("null"),
+             forced ? QStringLiteral("true") : QStringLiteral("false"),
+             errorKind ? QString::fromLatin1(errorKindName(*errorKind)) : QStringLiteral("null"),
+             failed ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+size_t qHash(const UpdateStatus &s, size_t seed) noexcept
+{
+    return qHashMulti(seed, s.release ? qHash(*s.release) : 0, s.file ? qHash(*s.file) : 0, s.forced,
+                      static_cast<int>(s.phase), s.received, s.total, s.errorKind ? int(*s.errorKind) + 1 : 0,
+                      s.errorDetail.value_or(QString()), s.neededBytes.value_or(-1), s.checked, s.failed);
+}
+
+CheckingUpdateController::CheckingUpdateController(UpdateControllerDeps deps, QObject *parent)
+    : UpdateController(parent), deps_(std::move(deps))
+{}
+
+void CheckingUpdateController::log(const QString &line) const
+{
+    if (deps_.log)
+        deps_.log(line);
+}
+
+qint64 CheckingUpdateController::wallNow() const
+{
+    return deps_.wallClock ? deps_.wallClock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 CheckingUpdateController::monotonicNow() const
+{
+    return deps_.monotonicClock ? deps_.monotonicClock() : deps_.timers->nowMs();
+}
+
+void CheckingUpdateController::publish(UpdateStatus status)
+{
+    if (status == status_)
+        return;
+    status_ = std::move(status);
+    emit statusChanged();
+}
+
+void CheckingUpdateController::finish(UpdateStatus status)
+{
+    if (status.phase == UpdatePhase::checking)
+        status.phase = UpdatePhase::idle;
+    publish(std::move(status));
+}
+
+void CheckingUpdateController::start(AppRouter *, CredentialStore *, FreeSpaceQuery) { start(); }
+
+void CheckingUpdateController::start()
+{
+    if (started_ || !deps_.enabled)
+        return;
+    started_ = true;
+    const auto keep = [this](QCoro::Task<void> task) {
+        std::erase_if(scheduled_, [](const auto &t) { return t->isReady(); });
+        scheduled_.push_back(std::make_unique<QCoro::Task<void>>(std::move(task)));
+    };
+    keep([](CheckingUpdateController *self) -> QCoro::Task<void> {
+        if (self->deps_.configLoad) {
+            try {
+                auto loading = self->deps_.configLoad();
+                co_await loading;
+            } catch (...) {
+                // A failed load leaves the initial configuration.
+            }
+        }
+        auto cleaning = self->startupCleanup();
+        co_await cleaning;
+    }(this));
+    firstTimer_ = deps_.timers->createTimer(false);
+    periodicTimer_ = deps_.timers->createTimer(true);
+    const auto tick = [this, keep] { keep(scheduledCheck()); };
+    connect(firstTimer_.get(), &ClockTimer::timeout, this, tick);
+    connect(periodicTimer_.get(), &ClockTimer::timeout, this, tick);
+    firstTimer_->start(std::chrono::seconds(15));
+    periodicTimer_->start(std::chrono::minutes(15));
+}
+
+QCoro::Task<UpdateCheckOutcome> CheckingUpdateController::check(bool manual, bool prompt)
+{
+    if (!deps_.enabled)
+        co_return UpdateCheckOutcome::disabled;
+    if (checking_) {
+        CheckWaiter waiter{this};
+        co_return co_await waiter;
+    }
+    checking_ = true;
+    UpdateCheckOutcome outcome = UpdateCheckOutcome::failed;
+    try {
+        auto running = runCheck(manual, prompt);
+        outcome = co_await running;
+    } catch (...) {
+        outcome = UpdateCheckOutcome::failed;
+    }
+    checking_ = false;
+    sharedOutcome_ = outcome;
+    auto waiting = std::exchange(waiters_, {});
+    for (std::coroutine_handle<> h : waiting)
+        h.resume();
+    co_return outcome;
+}
+
+QCoro::Task<CheckingUpdateController::Seen> CheckingUpdateController::readSeen()
+{
+    auto reading = deps_.store->read(seenKey);
+    const std::optional<QString> text = co_await reading;
+    Seen seen;
+    if (!text)
+        co_return seen;
+    const Json json = Json::parse(text->toStdString(), nullptr, false);
+    if (const Json *iat = jsonMember(json, "policyIat"); iat && iat->is_number_integer())
+        seen.policyIssuedAt = iat->get<qint64>();
+    if (const Json *build = jsonMember(json, "releaseBuild"); build && build->is_number_integer())
+        seen.releaseBuild = build->get<qint64>();
+    co_return seen;
+}
+
+QCoro::Task<UpdateCheckOutcome> CheckingUpdateController::runCheck(bool manual, bool prompt)
+{
+    if (!status_.isBusy()) {
+        UpdateStatus checking = status_;
+        checking.phase = UpdatePhase::checking;
+        publish(checking);
+    }
+    auto asking = deps_.server->fetchVersion(deps_.config.platform);
+    const VersionResult result = co_await asking;
+    lastCheck_ = {wallNow(), monotonicNow()};
+    if (const auto *error = std::get_if<UpdateApiError>(&result)) {
+        log(QStringLiteral("update check failed: ") + QString::fromLatin1(outcomeName(*error)));
+        interval_ = hourMs;
+        UpdateStatus failed = status_;
+        failed.checked = true;
+        failed.failed = true;
+        finish(failed);
+        co_return UpdateCheckOutcome::failed;
+    }
+    const VersionReply &reply = std::get<VersionReply>(result);
+    const UpdateConfig &config = deps_.config;
+    std::optional<ReleaseManifest> release =
+        reply.release ? parseReleaseManifest(*reply.release, config.releaseKeys, config.platform) : std::nullopt;
+    std::optional<UpdatePolicy> policy =
+        reply.policy ? parseUpdatePolicy(*reply.policy, config.policyKeys, config.platform) : std::nullopt;
+    bool unverified = reply.release && !release;
+    bool replayed = false;
+    if (unverified)
+        log(QStringLiteral("update check: the release manifest did not verify"));
+
+    // An older document than one accepted before is a replay: refused.
+    auto seeing = readSeen();
+    Seen seen = co_await seeing;
+    if (release && release->build < seen.releaseBuild) {
+        log(QStringLiteral("update check: the release manifest is older than one accepted before"));
+        release.reset();
+        replayed = true;
+    }
+    if (policy && policy->issuedAt < seen.policyIssuedAt) {
+        log(QStringLiteral("update check: the update policy is older than one accepted before"));
+        policy.reset();
+        replayed = true;
+    }
+    if (!unverified && !replayed && (release || policy)) {
+        Seen newest = seen;
+        if (release)
+            newest.releaseBuild = std::max<qint64>(seen.releaseBuild, release->build);
+        if (policy)
+            newest.policyIssuedAt = std::max(seen.policyIssuedAt, policy->issuedAt);
+        const Json record = {{"policyIat", newest.policyIssuedAt}, {"releaseBuild", newest.releaseBuild}};
+        auto writing = deps_.store->write(seenKey, QString::fromStdString(record.dump()));
+        co_await writing;
+    }
+
+    if (release && release->build <= config.build)
+        release.reset();
+    std::optional<UpdateFile> file;
+    if (release) {
+        auto selecting = selectUpdateFile(*release, config.platform, deps_.abi);
+        file = co_await selecting;
+        if (!file) {
+            log(QStringLiteral("update check: build %1 has no file for this device").arg(release->build));
+            release.reset();
+        }
+    }
+    const bool forced = policy && release && config.build < policy->minBuild && policy->minBuild <= release->build;
+    // A refused document counts as one that did not verify.
+    unverified = unverified || replayed;
+    interval_ = unverified ? hourMs : dayMs;
+
+    UpdateStatus next;
+    next.release = release;
+    next.file = file;
+    next.forced = forced;
+    if (status_.isBusy() && status_.release == release && status_.phase != UpdatePhase::checking) {
+        next.phase = status_.phase;
+        next.received = status_.received;
+        next.total = status_.total;
+    }
+    next.checked = true;
+    next.failed = unverified;
+    finish(next);
+    setUpdateRequired(forced);
+
+    if (replayed)
+        co_return UpdateCheckOutcome::failed;
+    if (!release)
+        co_return unverified ? UpdateCheckOutcome::failed : UpdateCheckOutcome::upToDate;
+    if (forced)
+        co_return UpdateCheckOutcome::forced;
+    if (prompt) {
+        bool allowed = manual;
+        if (!allowed) {
+            auto testing = snoozeAllows(release->build);
+            allowed = co_await testing;
+        }
+        if (allowed && deps_.prompt)
+            deps_.prompt(status_);
+    }
+    co_return UpdateCheckOutcome::optional;
+}
+
+QCoro::Task<bool> CheckingUpdateController::snoozeAllows(int build)
+{
+    auto reading = deps_.store->read(laterKey);
+    const std::optional<QString> text = co_await reading;
+    if (!text)
+        co_return true;
+    const Json json = Json::parse(text->toStdString(), nullptr, false);
+    const Json *snoozed = jsonMember(json, "build");
+    const Json *until = jsonMember(json, "untilMs");
+    if (snoozed && snoozed->is_number_integer() && snoozed->get<qint64>() == build && until &&
+        until->is_number_integer() && until->get<qint64>() > wallNow())
+        co_return false;
+    co_return true;
+}
+
+QCoro::Task<void> CheckingUpdateController::snooze()
+{
+    if (!status_.release || status_.forced)
+        co_return;
+    const Json record = {{"build", status_.release->build}, {"untilMs", wallNow() + snoozeMs}};
+    auto writing = deps_.store->write(laterKey, QString::fromStdString(record.dump()));
+    co_await writing;
+}
+
+QCoro::Task<void> CheckingUpdateController::scheduledCheck()
+{
+    if (!started_)
+        co_return;
+    if (lastCheck_) {
+        const qint64 w = wallNow() - lastCheck_->first;
+        const qint64 m = monotonicNow() - lastCheck_->second;
+        const qint64 elapsed = (w > m + sleepSlackMs && w < wallLimitMs) ? w : m;
+        if (elapsed < interval_)
+            co_return;
+    }
+    auto checking = check(false, true);
+    co_await checking;
+}
+
+QCoro::Task<void> CheckingUpdateController::onResume()
+{
+    // The permission and installer phases belong to the installation flow.
+    if (deps_.config.platform == QLatin1String("android") && status_.phase == UpdatePhase::installing) {
+        UpdateStatus idle = status_;
+        idle.phase = UpdatePhase::idle;
+        publish(idle);
+    }
+    auto checking = scheduledCheck();
+    co_await checking;
+}
+
+QCoro::Task<void> CheckingUpdateController::checkOnOpen()
+{
+    if (!deps_.enabled || status_.release || status_.isBusy())
+        co_return;
+    auto checking = check(true, false);
+    co_await checking;
+}
+
+QCoro::Task<void> CheckingUpdateController::startupCleanup()
+{
+    auto reading = deps_.store->read(partKey);
+    const std::optional<QString> text = co_await reading;
+    const std::optional<PartialDownload> record = text ? PartialDownload::fromJsonText(*text) : std::nullopt;
+    if (!record || deps_.config.build < record->build) {
+        if (deps_.downloader)
+            deps_.downloader->cleanup(record ? QSet<QString>{QFileInfo(record->path).absolutePath()} : QSet<QString>{});
+        co_return;
+    }
+    auto removing = deps_.store->write(partKey, std::nullopt);
+    co_await removing;
+    if (deps_.downloader)
+        deps_.downloader->cleanup({});
+}
+
+} // namespace torvel

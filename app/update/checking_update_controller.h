@@ -1,0 +1,139 @@
+#pragma once
+// The update controller that checks the update server: on a schedule and on
+// request, verifies what the server sends, decides whether the newest
+// release is optional or required, remembers "Later" for three days, and
+// publishes the status the update screens show.
+
+#include "frame/timer_clock.h"
+#include "update/signed_documents.h"
+#include "update/update_controller.h"
+#include "update/update_downloader.h"
+#include "update/update_server_client.h"
+#include "update/update_store.h"
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+enum class UpdatePhase {
+    idle,
+    checking,
+    downloading,
+    verifying,
+    needsPermission,
+    installing,
+    waitingInstaller,
+    cancelled,
+    error
+};
+enum class UpdateErrorKind { damaged, install, network, signature, space };
+enum class UpdateCheckOutcome { disabled, upToDate, optional, forced, failed };
+
+struct UpdateStatus {
+    std::optional<ReleaseManifest> release;
+    std::optional<UpdateFile> file;
+    bool forced = false;
+    UpdatePhase phase = UpdatePhase::idle;
+    qint64 received = 0;
+    qint64 total = 0;
+    std::optional<UpdateErrorKind> errorKind;
+    std::optional<QString> errorDetail;
+    std::optional<qint64> neededBytes;
+    bool checked = false;
+    bool failed = false;
+
+    bool isBusy() const;
+    QString toString() const;
+    friend bool operator==(const UpdateStatus &, const UpdateStatus &) = default;
+};
+size_t qHash(const UpdateStatus &status, size_t seed = 0) noexcept;
+
+struct UpdateConfig {
+    QString platform; // "windows" or "android"
+    int build = 1;    // the running build
+    QString channel = QStringLiteral("stable");
+    ReleaseKeyList releaseKeys;
+    PolicyKeyList policyKeys;
+};
+
+struct UpdateControllerDeps {
+    UpdateConfig config;
+    bool enabled = false; // update checking is configured
+    std::shared_ptr<UpdateServer> server;
+    std::shared_ptr<UpdateStore> store = std::make_shared<MemoryUpdateStore>();
+    std::shared_ptr<UpdateDownloader> downloader; // optional: start-up cleanup
+    std::shared_ptr<TimerClock> timers = systemTimerClock();
+    std::function<qint64()> wallClock;      // ms since 1970; the system's when unset
+    std::function<qint64()> monotonicClock; // ms; the timer clock's when unset
+    // The start-up configuration load, awaited before every check.
+    std::function<QCoro::Task<void>()> configLoad;
+    // Opens the update prompt for an optional release.
+    std::function<void(const UpdateStatus &)> prompt;
+    AbiQuery abi = channelAbiQuery();
+    UpdateLog log;
+};
+
+class CheckingUpdateController final : public UpdateController {
+    Q_OBJECT
+public:
+    static constexpr qint64 dayMs = 86400000;
+    static constexpr qint64 hourMs = 3600000;
+    static constexpr qint64 snoozeMs = 259200000; // 72 hours
+
+    explicit CheckingUpdateController(UpdateControllerDeps deps, QObject *parent = nullptr);
+
+    bool isWorking() const override { return deps_.enabled; }
+    void start(AppRouter *router, CredentialStore *credentials, FreeSpaceQuery freeSpace) override;
+    // Starts scheduling (once; nothing when checking is not configured).
+    void start();
+
+    const UpdateStatus &status() const { return status_; }
+    qint64 checkInterval() const { return interval_; }
+
+    // Concurrent callers share the check in progress and its outcome.
+    QCoro::Task<UpdateCheckOutcome> check(bool manual, bool prompt);
+    QCoro::Task<void> scheduledCheck();
+    QCoro::Task<void> onResume();
+    QCoro::Task<void> snooze();
+    QCoro::Task<void> checkOnOpen();
+    QCoro::Task<void> startupCleanup();
+    // The store becomes the secure one once the credential store exists.
+    void setStore(std::shared_ptr<UpdateStore> store) { deps_.store = std::move(store); }
+
+signals:
+    void statusChanged();
+
+private:
+    struct Seen {
+        qint64 policyIssuedAt = -1;
+        qint64 releaseBuild = -1;
+    };
+    QCoro::Task<UpdateCheckOutcome> runCheck(bool manual, bool prompt);
+    QCoro::Task<bool> snoozeAllows(int build);
+    QCoro::Task<Seen> readSeen();
+    void publish(UpdateStatus status);
+    void finish(UpdateStatus status);
+    qint64 wallNow() const;
+    qint64 monotonicNow() const;
+    void log(const QString &line) const;
+
+    UpdateControllerDeps deps_;
+    UpdateStatus status_;
+    bool started_ = false;
+    bool checking_ = false;
+    UpdateCheckOutcome sharedOutcome_ = UpdateCheckOutcome::failed;
+    std::vector<std::coroutine_handle<>> waiters_;
+    std::optional<std::pair<qint64, qint64>> lastCheck_;
+    qint64 interval_ = dayMs;
+    std::unique_ptr<ClockTimer> firstTimer_;
+    std::unique_ptr<ClockTimer> periodicTimer_;
+    std::vector<std::unique_ptr<QCoro::Task<void>>> scheduled_;
+
+    friend struct CheckWaiter;
+};
+
+} // namespace torvel

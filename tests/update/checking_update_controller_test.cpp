@@ -1,0 +1,324 @@
+#include "update/checking_update_controller.h"
+
+#include "support/manual_timer_clock.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+#include "update/support/update_documents.h"
+
+#include <gtest/gtest.h>
+
+namespace checking_update_controller_tests {
+
+using torvel::CheckingUpdateController;
+using torvel::Json;
+using torvel::UpdateApiError;
+using torvel::UpdateCheckOutcome;
+using torvel::VersionReply;
+using torvel::VersionResult;
+using torvel::test::envelope;
+using torvel::test::runTask;
+using torvel::test::TestKey;
+using namespace std::chrono_literals;
+
+// A server that answers as scripted and counts its requests; `hold` keeps
+// the answer back until `release()`.
+class ScriptedServer final : public torvel::UpdateServer {
+public:
+    VersionResult answer = VersionReply{};
+    int requests = 0;
+    bool hold = false;
+
+    QCoro::Task<VersionResult> fetchVersion(QString) override
+    {
+        ++requests;
+        if (hold) {
+            struct Gate {
+                ScriptedServer *server;
+                bool await_ready() const noexcept { return false; }
+                void await_suspend(std::coroutine_handle<> h) { server->held_ = h; }
+                void await_resume() const noexcept {}
+            };
+            Gate gate{this};
+            co_await gate;
+        }
+        co_return VersionResult(answer); // a copy: g++ 12 moves from a member named in co_return
+    }
+    void release()
+    {
+        hold = false;
+        if (auto h = std::exchange(held_, {}))
+            h.resume();
+    }
+
+private:
+    std::coroutine_handle<> held_;
+};
+
+Json windowsFile()
+{
+    return {{"arch", "x64"},
+            {"kind", "installer"},
+            {"url", "https://updates.example/setup.exe"},
+            {"size", 10},
+            {"sha256", std::string(64, 'a')}};
+}
+
+class Controller : public ::testing::Test {
+protected:
+    Controller()
+    {
+        deps.config.platform = QStringLiteral("windows");
+        deps.config.build = 120;
+        deps.config.releaseKeys.entries = {{QStringLiteral("r1"), releaseKey.publicKey()}};
+        deps.config.policyKeys.entries = {{QStringLiteral("p1"), policyKey.publicKey()}};
+        deps.enabled = true;
+        deps.server = server;
+        deps.store = store;
+        deps.timers = clock;
+        deps.wallClock = [this] { return wall; };
+        deps.log = [this](const QString &line) { lines.append(line); };
+        deps.prompt = [this](const torvel::UpdateStatus &) { ++prompts; };
+    }
+    CheckingUpdateController &controller()
+    {
+        if (!controller_)
+            controller_ = std::make_unique<CheckingUpdateController>(deps);
+        return *controller_;
+    }
+    QString release(int build, Json files = Json::array({windowsFile()}))
+    {
+        return envelope(QStringLiteral("TQR1"),
+                        Json{{"v", 1},
+                             {"kid", "r1"},
+                             {"platform", "windows"},
+                             {"channel", "stable"},
+                             {"version", "1.0." + std::to_string(build % 1000)},
+                             {"build", build},
+                             {"published", "2026-12-01"},
+                             {"files", std::move(files)}},
+                        releaseKey);
+    }
+    QString policy(int minBuild, qint64 iat = 1000)
+    {
+        return envelope(QStringLiteral("TQP1"),
+                        Json{{"v", 1},
+                             {"kid", "p1"},
+                             {"min_build", minBuild},
+                             {"iat", iat},
+                             {"platform", "windows"},
+                             {"channel", "stable"}},
+                        policyKey);
+    }
+    UpdateCheckOutcome check(bool manual = false, bool prompt = true)
+    {
+        return runTask(controller().check(manual, prompt));
+    }
+    void advance(std::chrono::milliseconds by, std::chrono::milliseconds wallBy)
+    {
+        wall += wallBy.count();
+        clock->advance(by);
+    }
+
+    TestKey releaseKey, policyKey, strangerKey;
+    std::shared_ptr<ScriptedServer> server = std::make_shared<ScriptedServer>();
+    std::shared_ptr<torvel::MemoryUpdateStore> store = std::make_shared<torvel::MemoryUpdateStore>();
+    std::shared_ptr<torvel::test::ManualTimerClock> clock = std::make_shared<torvel::test::ManualTimerClock>();
+    qint64 wall = 1765000000000;
+    torvel::UpdateControllerDeps deps;
+    QStringList lines;
+    int prompts = 0;
+
+private:
+    std::unique_ptr<CheckingUpdateController> controller_;
+};
+
+TEST_F(Controller, TwoChecksShareOneRequestAndItsOutcome)
+{
+    server->answer = VersionReply{release(130), std::nullopt};
+    server->hold = true;
+    auto first = controller().check(false, false);
+    auto second = controller().check(false, true);
+    EXPECT_EQ(controller().status().phase, torvel::UpdatePhase::checking);
+    server->release();
+    EXPECT_EQ(runTask(std::move(first)), UpdateCheckOutcome::optional);
+    EXPECT_EQ(runTask(std::move(second)), UpdateCheckOutcome::optional);
+    EXPECT_EQ(server->requests, 1);
+    EXPECT_EQ(prompts, 0) << "the second caller's flags are not used";
+    EXPECT_EQ(controller().status().phase, torvel::UpdatePhase::idle);
+    EXPECT_EQ(controller().status().release->build, 130);
+}
+
+TEST_F(Controller, OutcomesOfACheck)
+{
+    struct Case {
+        const char *name;
+        VersionResult answer;
+        UpdateCheckOutcome outcome;
+        bool required;
+        qint64 interval;
+    };
+    const Case cases[] = {
+        {"the running build", VersionReply{release(120), std::nullopt}, UpdateCheckOutcome::upToDate, false,
+         CheckingUpdateController::dayMs},
+        {"nothing sent", VersionReply{}, UpdateCheckOutcome::upToDate, false, CheckingUpdateController::dayMs},
+        {"an Android file in a Windows release",
+         VersionReply{release(130, Json::array({Json{{"abi", "universal"}}})), std::nullopt},
+         UpdateCheckOutcome::failed, false, CheckingUpdateController::hourMs},
+        {"a bad signature",
+         VersionReply{envelope(QStringLiteral("TQR1"), Json{{"v", 1}, {"kid", "r1"}}, strangerKey), std::nullopt},
+         UpdateCheckOutcome::failed, false, CheckingUpdateController::hourMs},
+        {"a server error", UpdateApiError::server, UpdateCheckOutcome::failed, false, CheckingUpdateController::hourMs},
+        {"120, 125, 130", VersionReply{release(130), policy(125)}, UpdateCheckOutcome::forced, true,
+         CheckingUpdateController::dayMs},
+        {"minBuild 131", VersionReply{release(130), policy(131)}, UpdateCheckOutcome::optional, false,
+         CheckingUpdateController::dayMs},
+        {"minBuild 120", VersionReply{release(130), policy(120)}, UpdateCheckOutcome::optional, false,
+         CheckingUpdateController::dayMs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->answer = c.answer;
+        CheckingUpdateController controller(deps);
+        EXPECT_EQ(runTask(controller.check(false, false)), c.outcome);
+        EXPECT_EQ(controller.updateRequired(), c.required);
+        EXPECT_EQ(controller.checkInterval(), c.interval);
+        EXPECT_TRUE(controller.status().checked);
+    }
+}
+
+TEST_F(Controller, ANewerBuildWithoutAFileIsUpToDateAndLogged)
+{
+    deps.config.platform = QStringLiteral("android");
+    deps.abi = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("x86_64"); };
+    server->answer = VersionReply{envelope(QStringLiteral("TQR1"),
+                                           Json{{"v", 1},
+                                                {"kid", "r1"},
+                                                {"platform", "android"},
+                                                {"channel", "stable"},
+                                                {"version", "1.3.0"},
+                                                {"build", 130},
+                                                {"published", "2026-12-01"},
+                                                {"files", Json::array({Json{{"abi", "arm64-v8a"},
+                                                                            {"url", "https://updates.example/a.apk"},
+                                                                            {"size", 10},
+                                                                            {"sha256", std::string(64, 'a')}}})}},
+                                           releaseKey),
+                                  std::nullopt};
+    EXPECT_EQ(check(), UpdateCheckOutcome::upToDate);
+    EXPECT_FALSE(controller().status().release);
+    EXPECT_TRUE(lines.contains(QStringLiteral("update check: build 130 has no file for this device")));
+}
+
+TEST_F(Controller, LaterHidesThePromptForThatBuildOnly)
+{
+    server->answer = VersionReply{release(130), std::nullopt};
+    EXPECT_EQ(check(), UpdateCheckOutcome::optional);
+    EXPECT_EQ(prompts, 1);
+    runTask(controller().snooze());
+    EXPECT_EQ(check(), UpdateCheckOutcome::optional) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompts, 1) << "snoozed";
+    EXPECT_EQ(check(true, true), UpdateCheckOutcome::optional);
+    EXPECT_EQ(prompts, 2) << "a manual check still prompts";
+    wall += CheckingUpdateController::snoozeMs + 1;
+    check();
+    EXPECT_EQ(prompts, 3) << "72 hours later";
+    runTask(controller().snooze());
+    server->answer = VersionReply{release(131), std::nullopt};
+    check();
+    EXPECT_EQ(prompts, 4) << "a newer build prompts";
+
+    server->answer = VersionReply{release(140), policy(135)};
+    EXPECT_EQ(check(), UpdateCheckOutcome::forced);
+    runTask(controller().snooze());
+    EXPECT_EQ(runTask(store->read(QStringLiteral("upd:later"))).value_or(QString()).contains(QStringLiteral("140")),
+              false)
+        << "a forced release cannot be snoozed";
+}
+
+TEST_F(Controller, TheScheduleCountsSleepByTheWallClockButNotAClockMovedBack)
+{
+    server->answer = VersionReply{release(130), std::nullopt};
+    controller().start();
+    clock->advance(14s);
+    EXPECT_EQ(server->requests, 0);
+    advance(1s, 1s);
+    EXPECT_EQ(server->requests, 1) << "the first check at 15 s";
+    for (int i = 0; i < 4; ++i)
+        advance(15min, 15min);
+    EXPECT_EQ(server->requests, 1) << "within the day the ticks skip";
+
+    // A failure shortens the interval to an hour; a 10-hour sleep (wall
+    // clock only) then counts at the next tick.
+    server->answer = UpdateApiError::network;
+    runTask(controller().check(true, false));
+    EXPECT_EQ(server->requests, 2);
+    wall += 10 * CheckingUpdateController::hourMs;
+    advance(15min, 15min);
+    EXPECT_EQ(server->requests, 3);
+
+    // The wall clock moved back a day: the monotonic time counts.
+    wall -= CheckingUpdateController::dayMs;
+    advance(15min, 15min);
+    advance(15min, 15min);
+    EXPECT_EQ(server->requests, 3) << "30 minutes of an hour";
+    advance(15min, 15min);
+    advance(15min, 15min);
+    EXPECT_EQ(server->requests, 4) << "an hour by the monotonic clock";
+}
+
+TEST_F(Controller, DisabledDoesNothing)
+{
+    deps.enabled = false;
+    EXPECT_EQ(check(), UpdateCheckOutcome::disabled);
+    controller().start();
+    clock->advance(1h);
+    EXPECT_EQ(server->requests, 0);
+    EXPECT_FALSE(controller().isWorking());
+}
+
+TEST_F(Controller, AnOlderDocumentThanOneAcceptedIsRefused)
+{
+    server->answer = VersionReply{release(130), policy(100, 2000)};
+    EXPECT_EQ(check(false, false), UpdateCheckOutcome::optional);
+    server->answer = VersionReply{release(130), policy(125, 1999)};
+    EXPECT_EQ(check(false, false), UpdateCheckOutcome::failed) << "an older policy";
+    EXPECT_EQ(controller().checkInterval(), CheckingUpdateController::hourMs);
+    server->answer = VersionReply{release(130), policy(125, 2000)};
+    EXPECT_EQ(check(false, false), UpdateCheckOutcome::forced) << "an equal issue time is accepted";
+    server->answer = VersionReply{release(129), std::nullopt};
+    EXPECT_EQ(check(false, false), UpdateCheckOutcome::failed) << "an older release than one accepted";
+    EXPECT_FALSE(controller().status().release);
+    server->answer = VersionReply{release(131), policy(125, 2001)};
+    EXPECT_EQ(check(false, false), UpdateCheckOutcome::forced);
+
+    // The stored values outlive the controller.
+    CheckingUpdateController again(deps);
+    server->answer = VersionReply{release(130), std::nullopt};
+    EXPECT_EQ(runTask(again.check(false, false)), UpdateCheckOutcome::failed);
+}
+
+TEST_F(Controller, StartupCleanupKeepsOnlyANewerResumableDownload)
+{
+    torvel::test::TempDir home;
+    torvel::UpdateDownloaderSettings s;
+    s.updatesFolder = [&home] { return home.file(QStringLiteral("updates")); };
+    deps.downloader = std::make_shared<torvel::UpdateDownloader>(s);
+    const QString newer = home.file(QStringLiteral("updates/aaaaaaaaaaaaaaaa"));
+    const QString other = home.file(QStringLiteral("updates/bbbbbbbbbbbbbbbb"));
+    QDir().mkpath(newer);
+    QDir().mkpath(other);
+    runTask(store->write(QStringLiteral("upd:part"), torvel::PartialDownload{130, QString(64, QLatin1Char('a')),
+                                                                             newer + QStringLiteral("/x.part"), false}
+                                                         .toJsonText()));
+    runTask(controller().startupCleanup());
+    EXPECT_TRUE(QFileInfo::exists(newer));
+    EXPECT_FALSE(QFileInfo::exists(other));
+
+    deps.config.build = 130; // now installed
+    CheckingUpdateController installed(deps);
+    runTask(installed.startupCleanup());
+    EXPECT_FALSE(QFileInfo::exists(newer));
+    EXPECT_FALSE(runTask(store->read(QStringLiteral("upd:part"))));
+}
+
+} // namespace checking_update_controller_tests
