@@ -1091,12 +1091,30 @@ QCoro::Task<void> PlaylistFormModel::pickFile()
         co_return;
     const ScreenScope::Token alive = scope_.token();
     std::optional<M3uUpload> file;
+    bool unavailable = false;
     try {
         file = co_await s_.pickFile();
+    } catch (const FilePickerUnavailable &) {
+        unavailable = true;
     } catch (...) {
         file.reset();
     }
-    if (!alive.alive() || !file)
+    if (!alive.alive())
+        co_return;
+    if (unavailable) {
+        const AppLocalizations &l = l10n_;
+        setBanner(PlaylistBanner{
+            .kind = PlaylistBannerKind::error,
+            .icon = QStringLiteral("file"),
+            .title = l.pick(u"Impossible d’ouvrir le choix de fichier", u"The file chooser cannot open",
+                            u"تعذّر فتح نافذة اختيار الملف"),
+            .message = l.pick(u"Ajoutez la playlist par son lien", u"Add the playlist by its link instead",
+                              u"أضف القائمة برابطها بدلًا من ذلك"),
+            .actionLabel = l.pick(u"Utiliser un lien", u"Use a link", u"استخدام رابط"),
+            .action = BannerAction::useLink});
+        co_return;
+    }
+    if (!file)
         co_return;
     discardStagedFile();
     pickedFile_ = std::move(file);

@@ -304,7 +304,7 @@ bool ShellState::focusInside(const QQuickItem *scope) const
 
 bool ShellState::handsTowardRail(int direction) const
 {
-    return formFactor_ == FormFactor::tv && services_ && services_->shellVisible() &&
+    return formFactor_ != FormFactor::phone && services_ && services_->shellVisible() &&
            NavDirection(direction) == towardRail(rightToLeft()) && focusInside(content_);
 }
 
@@ -322,7 +322,7 @@ bool ShellState::shellShortcut(const KeyInput &input)
 
 bool ShellState::railHandOver(const KeyInput &input)
 {
-    if (formFactor_ != FormFactor::tv || input.phase == KeyPhase::up || !services_ || !services_->shellVisible())
+    if (formFactor_ == FormFactor::phone || input.phase == KeyPhase::up || !services_ || !services_->shellVisible())
         return false;
     const auto direction = arrowDirection(input.key);
     if (!direction || *direction != towardContent(rightToLeft()) || !focusInside(rail_))
@@ -344,6 +344,17 @@ bool ShellState::focusRail()
 {
     if (!railList_ || !railList_->isVisible())
         return false;
+    // A rail that names the item to enter (the desktop rail: the one focused
+    // last, else the current destination); the television's list restores
+    // its own remembered item.
+    if (railList_->metaObject()->indexOfMethod("entryItem()") >= 0) {
+        QVariant entry;
+        QMetaObject::invokeMethod(railList_, "entryItem", Q_RETURN_ARG(QVariant, entry));
+        if (auto *item = qobject_cast<QQuickItem *>(entry.value<QObject *>()); item && item->isVisible()) {
+            item->forceActiveFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     railList_->forceActiveFocus(Qt::TabFocusReason);
     return true;
 }

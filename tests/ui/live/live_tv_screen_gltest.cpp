@@ -496,6 +496,11 @@ TEST(LiveTvScreenWindow, NoActivePlaylistOffersToAddOneOnEveryFormFactor)
         SCOPED_TRACE(int(ff));
         LiveWindow w({.formFactor = ff, .withPlaylist = false});
         ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "live-no-playlist"); }));
+        if (ff == FormFactor::tv) {
+            // The rail has the first focus; the page keeps its own for the hand-over.
+            EXPECT_EQ(w.focus(), QStringLiteral("tvDestination1"));
+            w.keys("Right");
+        }
         EXPECT_EQ(w.focus(), QStringLiteral("live-no-playlist-action"));
         w.keys("Return");
         ASSERT_TRUE(waitUntil([&] { return w.ui.router().location() == u"/playlists"; }))
