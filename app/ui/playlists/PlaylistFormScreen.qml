@@ -17,6 +17,8 @@ FocusScope {
     property var pageId
     readonly property bool wide: width >= 840
     readonly property var labels: page.labels
+    // The content of the flow's dialog, in its popup.
+    property Item dialogItems: null
 
     // The chips of a choice: values, their labels' prefix, and their keys.
     function chipOptions(values, labelPrefix, keyPrefix, keys) {
@@ -52,7 +54,8 @@ FocusScope {
         return null;
     }
     function focusKey(key) {
-        const target = screenRoot.findKeyed(screenRoot, key);
+        // The dialog's items live in its popup, outside the page's items.
+        const target = screenRoot.findKeyed(screenRoot, key) ?? screenRoot.findKeyed(screenRoot.dialogItems, key);
         if (target && target.visible)
             target.forceActiveFocus();
     }
@@ -795,6 +798,8 @@ FocusScope {
                 objectName: "playlists-dialog"
                 anchors.fill: parent
                 shown: formView.form.dialogName !== "none"
+                dismiss: () => formView.form.dismissDialog()
+                Component.onCompleted: screenRoot.dialogItems = dialog.contentRoot
                 readonly property bool unreachable: formView.form.dialogName === "unreachable"
                 onShownChanged: {
                     if (dialog.shown)

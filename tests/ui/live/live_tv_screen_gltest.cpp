@@ -6,6 +6,8 @@
 // every state in English, French and Arabic.
 
 #include "sources/playlists_dao.h"
+#include "ui/focus/list_position_memory.h"
+#include "ui/kit/dialog_service.h"
 #include "ui/live/live_providers.h"
 #include "ui/routes/app_router.h"
 
@@ -15,11 +17,13 @@
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/support/live_fakes.h"
+#include "ui/support/manual_key_timers.h"
 #include "ui/support/window_checks.h"
 
 #include "data/database_providers.h"
 #include "frame/l10n/l10n.h"
 
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -91,13 +95,24 @@ struct LiveOptions {
     FormFactor formFactor = FormFactor::desktop;
     QString location = QStringLiteral("/live");
     bool withPlaylist = true;
+    // The number commit and the toasts on a hand-moved clock.
+    bool manualTimers = false;
 };
+
+std::vector<ProviderOverride> liveOverrides(const LiveOptions &o, std::vector<ProviderOverride> fakes,
+                                            test::ManualKeyTimers &timers)
+{
+    if (o.manualTimers)
+        fakes.push_back(liveKeyTimersProvider().overrideWithValue(std::make_shared<KeyTimerFactory>(timers.factory())));
+    return fakes;
+}
 
 struct LiveWindow {
     std::shared_ptr<test::FakeLiveData> data = std::make_shared<test::FakeLiveData>();
     std::shared_ptr<test::FakeLivePlayer> player = std::make_shared<test::FakeLivePlayer>();
     std::shared_ptr<test::FakeWindowSource> guide = std::make_shared<test::FakeWindowSource>();
     std::shared_ptr<test::FakeNowNextSource> epg = std::make_shared<test::FakeNowNextSource>();
+    test::ManualKeyTimers timers;
     UiHarness ui;
 
     explicit LiveWindow(LiveOptions o = {})
@@ -105,10 +120,12 @@ struct LiveWindow {
               .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(o.language)}},
               .now = kNow,
               .location = o.location,
-              .overrides = {liveTvDataProvider().overrideWithValue(data),
-                            livePlayerProvider().overrideWithValue(player),
-                            nowNextWindowSourceProvider().overrideWithValue(guide),
-                            nowNextSourceProvider().overrideWithValue(epg)}})
+              .overrides = liveOverrides(o,
+                                         {liveTvDataProvider().overrideWithValue(data),
+                                          livePlayerProvider().overrideWithValue(player),
+                                          nowNextWindowSourceProvider().overrideWithValue(guide),
+                                          nowNextSourceProvider().overrideWithValue(epg)},
+                                         timers)})
     {
         epg->start = kNow - 30min;
         ui.window()->resize(1280, 800);
@@ -278,6 +295,99 @@ TEST(LiveTvScreenWindow, KeysOnTheList)
 
     w.keys("1 2 3 4");
     EXPECT_EQ(w.text("live-channel-number-text"), isolateLtr(QStringLiteral("1 2 3 4 _")));
+    EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
+}
+
+// Every kind of popup over the live screen holds the keys: nothing behind it
+// moves, plays or navigates, and Escape closes only the popup.
+TEST(LiveTvScreenWindow, AnOpenPopupKeepsEveryKeyFromTheScreenBehindIt)
+{
+    LiveWindow w({.manualTimers = true});
+    {
+        std::shared_ptr<CatalogDatabase> db = w.ui.container().read(catalogDatabaseProvider());
+        runTask(db->execute(QStringLiteral(
+            "INSERT INTO categories (id, playlist_id, section, ext_id, name, provider_order, user_order, hidden, "
+            "first_seen_gen, last_seen_gen, item_count) SELECT 9, playlist_id, 'live', 'n', 'News', 0, 0, 0, "
+            "cur_gen, cur_gen, 4 FROM playlist_sections WHERE section = 'live'")));
+    }
+    w.load(seededChannels());
+    w.bodyWidth(1000);
+    ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
+    w.keys("Down Down Down Down");
+    ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:4"));
+    auto dialogs = w.ui.container().read(dialogServiceProvider());
+
+    const auto click = [&](const QString &key, Qt::MouseButton button) {
+        const UiProbe probe(w.ui.window());
+        const auto *item = probe.find(key);
+        ASSERT_TRUE(item && item->visible) << key.toStdString() << "\n" << test::dump(probe).toStdString();
+        QTest::mouseClick(w.ui.window(), button, Qt::NoModifier, item->rect.center().toPoint());
+        w.settle();
+    };
+    struct Popup {
+        const char *name;
+        const char *shownKey;
+        const char *returnsTo; // the control that opened it
+        std::function<void()> open;
+    };
+    std::optional<QCoro::Task<bool>> asked;
+    const Popup popups[] = {
+        {"sort menu", "sort-menu", "liveHeaderSort", [&] { click(QStringLiteral("liveHeaderSort"), Qt::LeftButton); }},
+        {"confirmation", "confirm-dialog", "live-channel-x:4",
+         [&] {
+             asked.emplace(showConfirmDialog(w.ui.container(), QStringLiteral("Clear history?"),
+                                             QStringLiteral("Gone for good."), QStringLiteral("Clear history")));
+             w.settle();
+         }},
+        {"profile menu", "profileMenuEntry0", "desktopRailProfile", [&] { click(QStringLiteral("desktopRailProfile"), Qt::LeftButton); }},
+        {"category pane dialog", "categoryPaneHideDialog", "category-pane-row-9",
+         [&] { click(QStringLiteral("category-pane-row-9"), Qt::RightButton); }},
+    };
+    for (const Popup &popup : popups) {
+        SCOPED_TRACE(popup.name);
+        // A click leaves the focus where the popup closes back to.
+        w.ui.window()->contentItem()->setFocus(false);
+        UiProbe(w.ui.window()).item(QStringLiteral("live-channel-x:4"))->forceActiveFocus();
+        w.settle();
+        popup.open();
+        ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), popup.shownKey); }))
+            << test::dump(UiProbe(w.ui.window())).toStdString();
+        const QString inside = w.focus();
+        EXPECT_NE(inside, QStringLiteral("live-channel-x:4")) << "the popup takes the focus";
+
+        w.keys("4 2 PageDown PageUp / Up Down Left Right");
+        test::KeyScript(w.ui.window()).press(Qt::Key_F, Qt::ControlModifier);
+        for (const int media : {Qt::Key_MediaPlay, Qt::Key_MediaTogglePlayPause, Qt::Key_MediaNext}) {
+            QKeyEvent press(QEvent::KeyPress, media, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.ui.window(), &press);
+            QKeyEvent release(QEvent::KeyRelease, media, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.ui.window(), &release);
+        }
+        w.settle();
+        w.timers.advance(3000);
+        w.settle();
+        EXPECT_EQ(w.ui.router().location(), QStringLiteral("/live"));
+        EXPECT_TRUE(w.player->opens.empty()) << "no channel started behind the popup";
+        EXPECT_TRUE(shown(UiProbe(w.ui.window()), popup.shownKey));
+        EXPECT_FALSE(shown(UiProbe(w.ui.window()), "live-channel-number")) << "no number typed behind it";
+
+        w.keys("Escape");
+        ASSERT_TRUE(waitUntil([&] { return !shown(UiProbe(w.ui.window()), popup.shownKey) && !dialogs->isOpen(); }));
+        w.settle();
+        EXPECT_EQ(w.ui.router().location(), QStringLiteral("/live")) << "Escape closed only the popup";
+        EXPECT_EQ(w.focus(), QString::fromLatin1(popup.returnsTo)) << "the focus is back where it was";
+        EXPECT_TRUE(UiProbe(w.ui.window()).item(QStringLiteral("live-channel-x:4"))->hasFocus())
+            << "the list's focused row is unchanged";
+    }
+    ASSERT_TRUE(asked && asked->isReady());
+    EXPECT_FALSE(runTask(std::move(*asked)));
+
+    // Without a popup the same keys reach the screen after the list.
+    w.keys("4 2");
+    EXPECT_EQ(w.text("live-channel-number-text"), isolateLtr(QStringLiteral("4 2 _")));
+    w.timers.advance(2000);
+    w.settle();
+    EXPECT_EQ(w.player->opens.size(), 0u) << "42 names no channel";
     EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
 }
 
@@ -494,6 +604,7 @@ TEST(LiveTvScreenWindow, NoActivePlaylistOffersToAddOneOnEveryFormFactor)
 {
     for (const FormFactor ff : {FormFactor::desktop, FormFactor::tv, FormFactor::phone}) {
         SCOPED_TRACE(int(ff));
+        ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 1);
         LiveWindow w({.formFactor = ff, .withPlaylist = false});
         ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "live-no-playlist"); }));
         if (ff == FormFactor::tv) {
