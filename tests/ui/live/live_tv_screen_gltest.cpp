@@ -391,6 +391,32 @@ TEST(LiveTvScreenWindow, AnOpenPopupKeepsEveryKeyFromTheScreenBehindIt)
     EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
 }
 
+// On a television the focused control hears a key before the screen's
+// zapping: digits typed into the activated category filter land in it;
+// elsewhere they start the number entry.
+TEST(LiveTvScreenWindow, DigitsGoToTheFocusedFilterBeforeTheNumberEntry)
+{
+    LiveWindow w({.formFactor = FormFactor::tv, .manualTimers = true});
+    w.load(seededChannels());
+    w.bodyWidth(1000);
+    auto *input = UiProbe(w.ui.window()).item(QStringLiteral("category-pane-filter-text-input"));
+    ASSERT_TRUE(input);
+    input->forceActiveFocus();
+    w.keys("Return 4 2");
+    EXPECT_EQ(UiProbe(w.ui.window()).item(QStringLiteral("category-pane-filter-text"))->property("text").toString(),
+              QStringLiteral("42"));
+    EXPECT_FALSE(shown(UiProbe(w.ui.window()), "live-channel-number")) << "typing is never zapping";
+    w.timers.advance(3000);
+    w.settle();
+    EXPECT_TRUE(w.player->opens.empty());
+
+    w.keys("Back");
+    UiProbe(w.ui.window()).item(QStringLiteral("live-channel-x:0"))->forceActiveFocus();
+    w.settle();
+    w.keys("7");
+    EXPECT_EQ(w.text("live-channel-number-text"), isolateLtr(QStringLiteral("7 _")));
+}
+
 TEST(LiveTvScreenWindow, TheRoutesRequest)
 {
     {
