@@ -31,12 +31,20 @@ T *singletonOf(QQmlEngine *engine, const char *name)
 constexpr int kScrollableLimit = 16;
 constexpr int kScopeDepthLimit = 32;
 
+// A scope that takes the focus by arrows itself and hands it to one of its
+// items (a list, whose rows are built lazily) stands for its items.
+bool focusesItsItems(const QQuickItem *item) { return item->isFocusScope() && FocusNavigator::isCandidate(item); }
+
 // Follows a scope's most recently focused child down through nested scopes.
 QQuickItem *rememberedLeaf(QQuickItem *scope)
 {
     QQuickItem *item = scope;
-    for (int depth = 0; item && item->isFocusScope() && depth < kScopeDepthLimit; ++depth)
-        item = item->scopedFocusItem();
+    for (int depth = 0; item && item->isFocusScope() && depth < kScopeDepthLimit; ++depth) {
+        QQuickItem *next = item->scopedFocusItem();
+        if (!next && item != scope && focusesItsItems(item))
+            return item;
+        item = next;
+    }
     return item && !item->isFocusScope() ? item : nullptr;
 }
 
@@ -91,7 +99,7 @@ QQuickItem *handOverTarget(QQuickItem *content)
     collectScopes(content, scopes);
     for (QQuickItem *scope : scopes) {
         QQuickItem *leaf = candidateAtOrAbove(rememberedLeaf(scope), content);
-        if (leaf && !leaf->isFocusScope() && handOverVisible(leaf))
+        if (leaf && (!leaf->isFocusScope() || focusesItsItems(leaf)) && handOverVisible(leaf))
             return leaf;
     }
     for (QQuickItem *candidate : focusCandidates(content)) {

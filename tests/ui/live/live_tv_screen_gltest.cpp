@@ -417,6 +417,63 @@ TEST(LiveTvScreenWindow, DigitsGoToTheFocusedFilterBeforeTheNumberEntry)
     EXPECT_EQ(w.text("live-channel-number-text"), isolateLtr(QStringLiteral("7 _")));
 }
 
+// Keys only, on a desktop as on a television and in both writing directions:
+// the arrow toward the rail leaves the page for the rail, Down moves along
+// it, and the arrow toward the content returns to the item focused last.
+TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
+{
+    for (const FormFactor ff : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "ar"}) {
+            SCOPED_TRACE(std::string(language) + (ff == FormFactor::tv ? " tv" : " desktop"));
+            const bool rtl = QLatin1String(language) == QLatin1String("ar");
+            const char *toRail = rtl ? "Right" : "Left";
+            const char *toContent = rtl ? "Left" : "Right";
+            const QString rail = ff == FormFactor::tv ? QStringLiteral("tvDestination") : QStringLiteral("desktopDestination");
+            ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 1);
+            LiveWindow w({.language = language, .formFactor = ff});
+            w.load(seededChannels());
+            w.bodyWidth(1000);
+            if (ff == FormFactor::tv) {
+                EXPECT_EQ(w.focus(), rail + u'1') << "the television rail takes the first focus";
+                w.keys(toContent);
+            }
+            ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
+
+            // The category pane stands between the list and the rail.
+            QString lastInPage;
+            for (int press = 0; press < 4 && !w.focus().startsWith(rail); ++press) {
+                lastInPage = w.focus();
+                w.keys(toRail);
+            }
+
+            EXPECT_EQ(w.focus(), rail + u'1') << "the rail's current destination";
+            w.keys("Down");
+            EXPECT_EQ(w.focus(), rail + u'2');
+            EXPECT_EQ(w.ui.router().location(), QStringLiteral("/live")) << "moving along the rail only moves";
+            w.keys(toContent);
+            EXPECT_EQ(w.focus(), lastInPage) << "back to the item focused last";
+            w.keys(toContent);
+            EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
+
+            // A page without lists: its one button and the rail.
+            w.ui.router().goBranch(2);
+            w.settle();
+            if (ff == FormFactor::tv) {
+                w.keys(toRail);
+                EXPECT_TRUE(w.focus().startsWith(rail));
+                w.keys(toContent);
+            }
+            ASSERT_EQ(w.focus(), QStringLiteral("placeholder-back"));
+            w.keys(toRail);
+            EXPECT_EQ(w.focus(), rail + u'2') << "the rail's item focused last";
+            w.keys("Down");
+            EXPECT_EQ(w.focus(), rail + u'3');
+            w.keys(toContent);
+            EXPECT_EQ(w.focus(), QStringLiteral("placeholder-back"));
+        }
+    }
+}
+
 TEST(LiveTvScreenWindow, TheRoutesRequest)
 {
     {
