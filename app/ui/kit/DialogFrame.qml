@@ -20,7 +20,6 @@ Item {
     Popup {
         id: popup
         objectName: frame.objectName !== "" ? frame.objectName + "-popup" : ""
-        parent: Overlay.overlay
         modal: true
         focus: true
         visible: frame.shown
@@ -32,9 +31,6 @@ Item {
         y: parent ? (parent.height - height) / 2 : 0
         padding: 24
 
-        Overlay.modal: Rectangle {
-            color: Qt.rgba(0, 0, 0, 0.45)
-        }
         background: Item {
             ShadowBox {
                 anchors.fill: parent

@@ -89,23 +89,25 @@ TEST(DialogActions, RowAndStackAtTheEndSideInEveryLanguage)
             const QRectF cancel = must(probe, "actions-dialog-cancel").rect;
             const QRectF other = must(probe, "actions-dialog-use-anyway").rect;
             EXPECT_EQ(probe.focusKey(), QStringLiteral("actions-dialog-confirm"));
+            // The focused button is drawn 4 % larger around its centre.
+            const auto slack = [](const QRectF &b) { return b.width() * 0.02 + 0.5; };
             if (stacked) {
                 EXPECT_LT(other.bottom(), cancel.top());
                 EXPECT_LT(cancel.bottom(), confirm.top()) << "the confirming button stands last";
                 for (const QRectF &b : {confirm, cancel, other}) {
                     if (language.mirrored)
-                        EXPECT_NEAR(b.left(), area.left(), 0.5) << "stacked at the left end";
+                        EXPECT_NEAR(b.left(), area.left(), slack(b)) << "stacked at the left end";
                     else
-                        EXPECT_NEAR(b.right(), area.right(), 0.5) << "stacked at the right end";
+                        EXPECT_NEAR(b.right(), area.right(), slack(b)) << "stacked at the right end";
                 }
             } else {
-                EXPECT_NEAR(confirm.top(), cancel.top(), 0.5) << "one row";
+                EXPECT_NEAR(confirm.center().y(), cancel.center().y(), 0.5) << "one row";
                 if (language.mirrored) {
-                    EXPECT_NEAR(confirm.left(), area.left(), 0.5) << "the confirming button at the left end";
+                    EXPECT_NEAR(confirm.left(), area.left(), slack(confirm)) << "the confirming button at the left end";
                     EXPECT_LT(confirm.right(), cancel.left());
                     EXPECT_LT(cancel.right(), other.left());
                 } else {
-                    EXPECT_NEAR(confirm.right(), area.right(), 0.5);
+                    EXPECT_NEAR(confirm.right(), area.right(), slack(confirm));
                     EXPECT_GT(confirm.left(), cancel.right());
                     EXPECT_GT(cancel.left(), other.right());
                 }
