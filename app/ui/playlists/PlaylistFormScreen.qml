@@ -56,8 +56,24 @@ FocusScope {
     function focusKey(key) {
         // The dialog's items live in its popup, outside the page's items.
         const target = screenRoot.findKeyed(screenRoot, key) ?? screenRoot.findKeyed(screenRoot.dialogItems, key);
-        if (target && target.visible)
+        if (!target || !target.visible)
+            return;
+        // Brought into view with the focus (a notice above the visible part
+        // of the form, a field in error), once the columns around it have
+        // placed what just appeared.
+        for (let p = target.parent; p && p !== screenRoot; p = p.parent) {
+            if (typeof p.forceLayout === "function")
+                p.forceLayout();
+        }
+        if (!UiServices.keys) {
             target.forceActiveFocus();
+            return;
+        }
+        // A field in error below the notice: the notice comes into view too.
+        const notice = screenRoot.findKeyed(screenRoot, "playlists-banner");
+        if (notice && notice.visible && notice !== target)
+            UiServices.keys.navigator.revealItem(notice, false);
+        UiServices.keys.navigator.focusItem(target, false);
     }
 
     PlaylistFormPage {

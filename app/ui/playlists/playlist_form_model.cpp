@@ -22,6 +22,7 @@ namespace {
 
 const QString kServerKey = QStringLiteral("playlists-server-field");
 const QString kUsernameKey = QStringLiteral("playlists-username-field");
+const QString kBannerKey = QStringLiteral("playlists-banner");
 const QString kPasswordKey = QStringLiteral("playlists-password-field");
 const QString kM3uUrlKey = QStringLiteral("playlists-m3u-url-field");
 const QString kNameKey = QStringLiteral("playlists-name-field");
@@ -898,6 +899,18 @@ QCoro::Task<void> PlaylistFormModel::checkAndSave()
 }
 
 void PlaylistFormModel::handleProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result)
+{
+    showProbeResult(draft, result);
+    // A failed check's notice takes the focus (and so comes into view),
+    // unless a field in error took it.
+    using Kind = PlaylistProbeResult::Kind;
+    const bool notice = result.kind != Kind::ok && result.kind != Kind::loginRefused &&
+                        result.kind != Kind::unreachable && result.kind != Kind::cancelled;
+    if (notice && banner_)
+        emit focusRequested(kBannerKey);
+}
+
+void PlaylistFormModel::showProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result)
 {
     using Kind = PlaylistProbeResult::Kind;
     const AppLocalizations &l = l10n_;

@@ -332,6 +332,7 @@ public:
     // The last save (started by the flow, "Save anyway" or "Use anyway").
     QCoro::Task<void> save(PlaylistDraft draft, std::optional<PlaylistProbeResult> ok);
     void handleProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result);
+    void showProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result);
 
 signals:
     void changed();

@@ -731,6 +731,8 @@ TEST(LiveTvScreenWindow, Screenshots)
             LiveWindow w({.language = language, .formFactor = ff});
             w.load(seededChannels());
             if (ff == FormFactor::tv) {
+                // The rail takes the first focus; the arrow toward the page enters the list.
+                w.keys(lang == u"ar" ? "Left" : "Right");
                 EXPECT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "live-channel-x:0-progress"); }));
                 w.settle();
             }

@@ -145,6 +145,60 @@ TEST(PlaylistFormScreen, ALoginCheckedOverHttpIsSavedAndOpensItsFirstSync)
     EXPECT_TRUE(page.ui.router().location().startsWith(QStringLiteral("/playlists/")));
 }
 
+// After a failed check the notice, or the message of the field in error,
+// comes into the visible part of the form, and the focus goes to it (the
+// field for a refused login), even when the form was scrolled to its end.
+TEST(PlaylistFormScreen, AFailedCheckBringsItsNoticeOrFieldIntoViewWithTheFocus)
+{
+    struct Case {
+        const char *name;
+        bool html;
+        QString server; // the fake provider's address when empty
+        const char *password;
+        const char *shownKey;
+        const char *shownText;
+        const char *focusKey;
+    };
+    const Case cases[] = {
+        {"wrong password", false, {}, "wrong", "playlists-banner-title", "Login refused",
+         "playlists-username-field-input"},
+        {"HTML page", true, {}, "secret", "playlists-banner-title", "This doesn't look like an Xtream server",
+         "playlists-banner"},
+        {"spaces in the server", false, QStringLiteral("http://127.0.0.1 :1"), "secret",
+         "playlists-server-field-message", "Remove the spaces", "playlists-server-field-input"},
+    };
+    QStringList shots;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeProvider provider;
+        if (c.html)
+            provider.setFault(QString(), test::FakeFault::htmlPage);
+        Page page(QStringLiteral("/playlists/add/xtream"), "en", 1280, 520);
+        page.type("playlists-server-field", c.server.isEmpty() ? provider.baseUrl() : c.server);
+        page.type("playlists-username-field", QStringLiteral("tester"));
+        page.type("playlists-password-field", QString::fromLatin1(c.password));
+        auto *scroll = UiProbe(page.ui.window()).item(QStringLiteral("playlists-form-scroll"));
+        ASSERT_TRUE(scroll);
+        const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
+        ASSERT_GT(end, 200) << "the form scrolls in this window";
+        scroll->setProperty("contentY", end);
+        page.focusField("playlists-check-save");
+        page.keys("Return");
+        ASSERT_TRUE(waitUntil([&] { return textOf(UiProbe(page.ui.window()), c.shownKey) == QLatin1String(c.shownText); }))
+            << test::dump(UiProbe(page.ui.window())).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return page.focus() == QLatin1String(c.focusKey); })) << page.focus().toStdString();
+        page.settle();
+        UiProbe probe(page.ui.window());
+        const QRectF view = probe.find(QStringLiteral("playlists-form-scroll"))->rect;
+        for (const char *key : {c.shownKey, c.focusKey}) {
+            const QRectF box = probe.find(QString::fromLatin1(key))->rect;
+            EXPECT_TRUE(view.contains(box)) << key << " lies inside the visible part of the form";
+        }
+        shots << page.shot(QStringLiteral("playlist-form-failed-%1-en").arg(shots.size() + 1));
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("playlist-form-failed-sheet"), 3).isEmpty());
+}
+
 TEST(PlaylistFormScreen, WideAndNarrowLayoutsShowTheMessagesOfTheFirstSubmit)
 {
     QStringList shots;
