@@ -7,6 +7,7 @@
 // Arabic.
 
 #include "frame/device_profile.h"
+#include "ui/focus/key_dispatcher.h"
 #include "ui/routes/app_router.h"
 
 #include "support/fake_provider.h"
@@ -197,6 +198,32 @@ TEST(PlaylistFormScreen, AFailedCheckBringsItsNoticeOrFieldIntoViewWithTheFocus)
         shots << page.shot(QStringLiteral("playlist-form-failed-%1-en").arg(shots.size() + 1));
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("playlist-form-failed-sheet"), 3).isEmpty());
+}
+
+// The file form's "Choose file" opens the system's file dialog (here the
+// dialog that QtQuick.Dialogs draws itself); cancelling it and opening it
+// again leaves the program running and the form as it was.
+TEST(PlaylistFormScreen, TheFileDialogOpensCancelsAndOpensAgain)
+{
+    Page page(QStringLiteral("/playlists/add/m3u?source=file"));
+    KeyDispatcher *keys = test::servicesOf(page.ui)->keys();
+    ASSERT_TRUE(keys);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_FALSE(keys->topmostPopupItem());
+        const auto *choose = UiProbe(page.ui.window()).find(QStringLiteral("playlists-m3u-file-choose"));
+        ASSERT_TRUE(choose && choose->visible) << test::dump(UiProbe(page.ui.window())).toStdString();
+        QTest::mouseClick(page.ui.window(), Qt::LeftButton, Qt::NoModifier, choose->rect.center().toPoint());
+        ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
+        page.settle();
+        if (round == 0)
+            page.shot(QStringLiteral("playlist-form-file-dialog-en"));
+        page.keys("Escape");
+        ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+        page.settle();
+        EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists/add/m3u?source=file"));
+        EXPECT_FALSE(shown(UiProbe(page.ui.window()), "playlists-banner")) << "a cancel is no failure";
+    }
 }
 
 TEST(PlaylistFormScreen, WideAndNarrowLayoutsShowTheMessagesOfTheFirstSubmit)
