@@ -18,6 +18,7 @@
 #include "support/ui_probe.h"
 #include "ui/support/window_checks.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -308,6 +309,36 @@ TEST(PlaylistFormScreen, TheEditPageOfAnUnknownPlaylistSaysItIsGoneWithTheFocusO
     EXPECT_FALSE(shown(probe, "playlists-form"));
     page.keys("Return");
     EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists"));
+}
+
+// Resizing the welcome page keeps its cards and the focused one focused,
+// also when the columns change (the card moves to its place in one column
+// and back).
+TEST(WelcomeScreen, AResizeKeepsTheFocusedCard)
+{
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        Page page(QStringLiteral("/welcome"), language, 1280, 900);
+        ASSERT_EQ(page.focus(), QStringLiteral("add-playlist-xtream"));
+        page.keys(QLatin1String(language) == QLatin1String("ar") ? "Left" : "Right");
+        ASSERT_EQ(page.focus(), QStringLiteral("add-playlist-m3u-link"));
+        QPointer<QQuickItem> card = UiProbe(page.ui.window()).item(QStringLiteral("add-playlist-m3u-link"));
+        ASSERT_TRUE(card);
+        for (const int width : {700, 1100, 500, 1280}) {
+            SCOPED_TRACE(width);
+            page.ui.window()->resize(width, 900);
+            page.settle();
+            EXPECT_EQ(page.focus(), QStringLiteral("add-playlist-m3u-link"));
+            EXPECT_TRUE(card && card->hasActiveFocus()) << "the same card keeps the focus";
+            UiProbe probe(page.ui.window());
+            const QRectF xtream = probe.find(QStringLiteral("add-playlist-xtream"))->rect;
+            const QRectF link = probe.find(QStringLiteral("add-playlist-m3u-link"))->rect;
+            if (width == 500)
+                EXPECT_GT(link.top(), xtream.bottom()) << "one column: the card stands under the first";
+            else
+                EXPECT_LT(std::abs(link.center().y() - xtream.center().y()), 1.0) << "two columns: side by side";
+        }
+    }
 }
 
 TEST(WelcomeScreen, CardsStandInOneColumnBelow600AndTwoFrom600)
