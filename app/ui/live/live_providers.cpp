@@ -73,9 +73,8 @@ const Provider<LivePlayer> &livePlayerProvider()
 
 const Provider<KeyTimerFactory> &liveKeyTimersProvider()
 {
-    static const Provider<KeyTimerFactory> p("liveKeyTimers", [](ProviderRef &) {
-        return std::make_shared<KeyTimerFactory>(eventLoopKeyTimers());
-    });
+    static const Provider<KeyTimerFactory> p(
+        "liveKeyTimers", [](ProviderRef &) { return std::make_shared<KeyTimerFactory>(eventLoopKeyTimers()); });
     return p;
 }
 

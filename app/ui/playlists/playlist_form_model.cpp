@@ -1116,15 +1116,15 @@ QCoro::Task<void> PlaylistFormModel::pickFile()
         co_return;
     if (unavailable) {
         const AppLocalizations &l = l10n_;
-        setBanner(PlaylistBanner{
-            .kind = PlaylistBannerKind::error,
-            .icon = QStringLiteral("file"),
-            .title = l.pick(u"Impossible d’ouvrir le choix de fichier", u"The file chooser cannot open",
-                            u"تعذّر فتح نافذة اختيار الملف"),
-            .message = l.pick(u"Ajoutez la playlist par son lien", u"Add the playlist by its link instead",
-                              u"أضف القائمة برابطها بدلًا من ذلك"),
-            .actionLabel = l.pick(u"Utiliser un lien", u"Use a link", u"استخدام رابط"),
-            .action = BannerAction::useLink});
+        setBanner(PlaylistBanner{.kind = PlaylistBannerKind::error,
+                                 .icon = QStringLiteral("file"),
+                                 .title = l.pick(u"Impossible d’ouvrir le choix de fichier",
+                                                 u"The file chooser cannot open", u"تعذّر فتح نافذة اختيار الملف"),
+                                 .message = l.pick(u"Ajoutez la playlist par son lien",
+                                                   u"Add the playlist by its link instead",
+                                                   u"أضف القائمة برابطها بدلًا من ذلك"),
+                                 .actionLabel = l.pick(u"Utiliser un lien", u"Use a link", u"استخدام رابط"),
+                                 .action = BannerAction::useLink});
         co_return;
     }
     if (!file)

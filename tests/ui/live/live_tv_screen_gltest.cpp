@@ -339,7 +339,8 @@ TEST(LiveTvScreenWindow, AnOpenPopupKeepsEveryKeyFromTheScreenBehindIt)
                                              QStringLiteral("Gone for good."), QStringLiteral("Clear history")));
              w.settle();
          }},
-        {"profile menu", "profileMenuEntry0", "desktopRailProfile", [&] { click(QStringLiteral("desktopRailProfile"), Qt::LeftButton); }},
+        {"profile menu", "profileMenuEntry0", "desktopRailProfile",
+         [&] { click(QStringLiteral("desktopRailProfile"), Qt::LeftButton); }},
         {"category pane dialog", "categoryPaneHideDialog", "category-pane-row-9",
          [&] { click(QStringLiteral("category-pane-row-9"), Qt::RightButton); }},
     };
@@ -428,7 +429,8 @@ TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
             const bool rtl = QLatin1String(language) == QLatin1String("ar");
             const char *toRail = rtl ? "Right" : "Left";
             const char *toContent = rtl ? "Left" : "Right";
-            const QString rail = ff == FormFactor::tv ? QStringLiteral("tvDestination") : QStringLiteral("desktopDestination");
+            const QString rail =
+                ff == FormFactor::tv ? QStringLiteral("tvDestination") : QStringLiteral("desktopDestination");
             ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 1);
             LiveWindow w({.language = language, .formFactor = ff});
             w.load(seededChannels());

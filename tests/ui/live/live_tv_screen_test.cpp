@@ -42,10 +42,10 @@ TEST(LiveTvScreenRules, TextsOfTheNoPlaylistPageAndTheMinutesLeftRemark)
         {AppLanguage::en, "No playlist yet", "Add an Xtream login or an M3U link and your live channels appear here.",
          "Add a playlist", "44 min left", "1,234 min left"},
         {AppLanguage::fr, "Pas encore de liste",
-         "Ajoutez un identifiant Xtream ou un lien M3U et vos chaînes en direct apparaîtront ici.",
-         "Ajouter une liste", "44 min restantes", "1,234 min restantes"},
-        {AppLanguage::ar, "لا توجد قائمة بعد", "أضف حساب Xtream أو رابط M3U لتظهر قنواتك المباشرة هنا.",
-         "إضافة قائمة", "متبقٍ 44 دقيقة", "متبقٍ 1,234 دقيقة"},
+         "Ajoutez un identifiant Xtream ou un lien M3U et vos chaînes en direct apparaîtront ici.", "Ajouter une liste",
+         "44 min restantes", "1,234 min restantes"},
+        {AppLanguage::ar, "لا توجد قائمة بعد", "أضف حساب Xtream أو رابط M3U لتظهر قنواتك المباشرة هنا.", "إضافة قائمة",
+         "متبقٍ 44 دقيقة", "متبقٍ 1,234 دقيقة"},
     };
     LiveTvPageState page;
     for (const Case &c : cases) {

@@ -162,9 +162,19 @@ TEST(PlaylistFormScreen, AFailedCheckBringsItsNoticeOrFieldIntoViewWithTheFocus)
         const char *focusKey;
     };
     const Case cases[] = {
-        {"wrong password", false, {}, "wrong", "playlists-banner-title", "Login refused",
+        {"wrong password",
+         false,
+         {},
+         "wrong",
+         "playlists-banner-title",
+         "Login refused",
          "playlists-username-field-input"},
-        {"HTML page", true, {}, "secret", "playlists-banner-title", "This doesn't look like an Xtream server",
+        {"HTML page",
+         true,
+         {},
+         "secret",
+         "playlists-banner-title",
+         "This doesn't look like an Xtream server",
          "playlists-banner"},
         {"spaces in the server", false, QStringLiteral("http://127.0.0.1 :1"), "secret",
          "playlists-server-field-message", "Remove the spaces", "playlists-server-field-input"},
@@ -186,8 +196,9 @@ TEST(PlaylistFormScreen, AFailedCheckBringsItsNoticeOrFieldIntoViewWithTheFocus)
         scroll->setProperty("contentY", end);
         page.focusField("playlists-check-save");
         page.keys("Return");
-        ASSERT_TRUE(waitUntil([&] { return textOf(UiProbe(page.ui.window()), c.shownKey) == QLatin1String(c.shownText); }))
-            << test::dump(UiProbe(page.ui.window())).toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return textOf(UiProbe(page.ui.window()), c.shownKey) == QLatin1String(c.shownText);
+        })) << test::dump(UiProbe(page.ui.window())).toStdString();
         ASSERT_TRUE(waitUntil([&] { return page.focus() == QLatin1String(c.focusKey); })) << page.focus().toStdString();
         page.settle();
         UiProbe probe(page.ui.window());
