@@ -70,11 +70,18 @@ QQuickItem *KeyDispatcher::topmostPopupItem() const
         return nullptr;
     if (!overlay_)
         return nullptr;
-    // The overlay holds the items of open popups (and their dimmers).
+    // The overlay holds the items of open popups (and their dimmers). A
+    // popup that neither is modal nor takes the focus (a tool tip) holds
+    // nothing.
     QQuickItem *top = nullptr;
     for (QQuickItem *item : overlay_->childItems()) {
-        if (item->isVisible() && item->inherits("QQuickPopupItem") && (!top || item->z() >= top->z()))
-            top = item;
+        if (!item->isVisible() || !item->inherits("QQuickPopupItem") || (top && item->z() < top->z()))
+            continue;
+        const QObject *popup = item->parent();
+        if (popup && popup->inherits("QQuickPopup") && !popup->property("modal").toBool() &&
+            !popup->property("focus").toBool())
+            continue;
+        top = item;
     }
     return top;
 }
@@ -135,8 +142,23 @@ void KeyDispatcher::focusChanged()
     if (!focus)
         return;
     if (focus != window_->contentItem()) {
-        if (!popupHolding(focus))
-            lastPageFocus_ = focus;
+        if (popupHolding(focus))
+            return;
+        lastPageFocus_ = focus;
+        // While a popup is open the focus stays in it: a page that moves its
+        // focus behind it (a request that waited for a frame) gets it back
+        // when the popup closes.
+        if (topmostPopupItem()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QQuickItem *popup = topmostPopupItem();
+                    QQuickItem *now = window_ ? window_->activeFocusItem() : nullptr;
+                    if (popup && now && !popupHolding(now))
+                        popup->forceActiveFocus(Qt::PopupFocusReason);
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
     // A closed popup leaves the focus on the window's root: once it is gone

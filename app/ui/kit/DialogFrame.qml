@@ -7,6 +7,7 @@ import Torvel
 // its content at most 468 wide with 24 of padding, scrolling when taller
 // than the window. While shown it is the window's topmost popup, so it holds
 // every key and the arrows never leave it; Escape and Back run `dismiss`.
+// The item of its content that has `focus` takes the focus when it opens.
 // `contentRoot` is where its content lives (outside the page's items).
 Item {
     id: frame

@@ -58,6 +58,11 @@ FocusScope {
         const target = screenRoot.findKeyed(screenRoot, key) ?? screenRoot.findKeyed(screenRoot.dialogItems, key);
         if (!target || !target.visible)
             return;
+        // A request that waited for a frame never takes the focus out of the
+        // open dialog; the dialog asks again when it closes.
+        if (screenRoot.dialogItems && screenRoot.dialogItems.visible && UiServices.keys
+                && !UiServices.keys.navigator.isWithinSubtree(target, screenRoot.dialogItems))
+            return;
         // Brought into view with the focus (a notice above the visible part
         // of the form, a field in error), once the columns around it have
         // placed what just appeared.
@@ -817,11 +822,6 @@ FocusScope {
                 dismiss: () => formView.form.dismissDialog()
                 Component.onCompleted: screenRoot.dialogItems = dialog.contentRoot
                 readonly property bool unreachable: formView.form.dialogName === "unreachable"
-                onShownChanged: {
-                    if (dialog.shown)
-                        Qt.callLater(() => screenRoot.focusKey(dialog.unreachable ? "playlists-dialog-retry"
-                                                                                  : "playlists-dialog-ok"));
-                }
 
                 Column {
                     width: parent.width
@@ -869,6 +869,7 @@ FocusScope {
                         }
                         PrimaryPillButton {
                             objectName: "playlists-dialog-retry"
+                            autofocus: dialog.unreachable
                             label: screenRoot.labels["tryAgain"]
                             action: () => formView.form.answerDialog("retry")
                         }
@@ -883,6 +884,7 @@ FocusScope {
                         width: parent.width
                         PrimaryPillButton {
                             objectName: "playlists-dialog-ok"
+                            autofocus: !dialog.unreachable
                             label: screenRoot.labels["ok"]
                             action: () => formView.form.dismissDialog()
                         }

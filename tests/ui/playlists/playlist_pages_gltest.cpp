@@ -238,6 +238,40 @@ TEST(PlaylistFormScreen, TheFileDialogOpensCancelsAndOpensAgain)
     }
 }
 
+// "The server did not answer" is a popup over the form: it takes the focus
+// on "Try again", the arrows never leave it, and Escape closes it with the
+// focus back on the form.
+TEST(PlaylistFormScreen, TheUnreachableDialogHoldsTheFocusAndTheArrows)
+{
+    QStringList shots;
+    for (const char *language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        Page page(QStringLiteral("/playlists/add/xtream"), language);
+        // Nothing listens on port 1 of the loopback: the connection is refused.
+        page.type("playlists-server-field", QStringLiteral("http://127.0.0.1:1"));
+        page.type("playlists-username-field", QStringLiteral("tester"));
+        page.type("playlists-password-field", QStringLiteral("secret"));
+        page.focusField("playlists-check-save");
+        page.keys("Return");
+        ASSERT_TRUE(waitUntil([&] { return page.focus() == QStringLiteral("playlists-dialog-retry"); }))
+            << page.focus().toStdString() << test::dump(UiProbe(page.ui.window())).toStdString();
+        page.settle();
+        shots << page.shot(QStringLiteral("playlist-form-unreachable-%1").arg(QLatin1String(language)));
+        for (const char *script : {"Up Up", "Left Left Left", "Right Right Right", "Down Down"}) {
+            page.keys(script);
+            EXPECT_TRUE(page.focus().startsWith(QStringLiteral("playlists-dialog-")))
+                << script << " " << page.focus().toStdString();
+        }
+        page.keys("Escape");
+        ASSERT_TRUE(waitUntil([&] { return page.focus() == QStringLiteral("playlists-check-save"); }))
+            << page.focus().toStdString();
+        EXPECT_FALSE(shown(UiProbe(page.ui.window()), "playlists-dialog-retry"));
+        EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists/add/xtream")) << "only the dialog closed";
+        EXPECT_TRUE(page.ui.warnings().isEmpty()) << page.ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("playlist-form-unreachable-sheet"), 2).isEmpty());
+}
+
 TEST(PlaylistFormScreen, WideAndNarrowLayoutsShowTheMessagesOfTheFirstSubmit)
 {
     QStringList shots;
