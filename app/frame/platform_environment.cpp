@@ -1,5 +1,10 @@
 #include "frame/platform_environment.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
 namespace torvel {
 
 QString PlatformEnvironment::systemLocaleTag() const
@@ -10,6 +15,15 @@ QString PlatformEnvironment::systemLocaleTag() const
             return value;
     }
     return QStringLiteral("C");
+}
+
+qreal PlatformEnvironment::textScaleFactor() const
+{
+    const QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen)
+        return 1.0;
+    const qreal factor = screen->logicalDotsPerInch() / 96.0;
+    return factor > 0 ? std::clamp(factor, 0.5, 3.0) : 1.0;
 }
 
 const Provider<PlatformEnvironment> &platformEnvironmentProvider()

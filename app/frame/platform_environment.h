@@ -9,6 +9,7 @@
 #include <QMarginsF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace torvel {
@@ -22,8 +23,26 @@ public:
     // The padding the platform reports around the window, in logical pixels
     // (none on a desktop).
     virtual QMarginsF viewPadding() const { return {}; }
+    // The platform's text scale: on this system Qt's font scaling of the
+    // primary screen (its logical dots per inch over 96, which follows the
+    // desktop's font setting); 1 without a screen.
+    virtual qreal textScaleFactor() const;
     // The platform asks to disable animations.
     virtual bool disableAnimations() const { return false; }
+
+    // `changed` runs whenever the padding may have changed; one listener,
+    // replaced by the next (an empty one removes it).
+    void setChangeListener(std::function<void()> changed) { changed_ = std::move(changed); }
+
+protected:
+    void notifyChanged() const
+    {
+        if (changed_)
+            changed_();
+    }
+
+private:
+    std::function<void()> changed_;
 };
 
 const Provider<PlatformEnvironment> &platformEnvironmentProvider();

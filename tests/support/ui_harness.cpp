@@ -54,6 +54,7 @@ UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>(
     platform_ = std::make_shared<FakePlatformEnvironment>();
     platform_->locale = options.systemLocale;
     platform_->padding = options.viewPadding;
+    platform_->textFactor = options.textScaleFactor;
     auto profile = std::make_shared<DeviceProfile>(DeviceProfile::desktopDefault());
     std::vector<ProviderOverride> overrides{
         catalogDatabaseProvider().overrideWithValue(db_),

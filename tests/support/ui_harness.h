@@ -36,15 +36,24 @@ class FakePlatformEnvironment : public PlatformEnvironment {
 public:
     QString locale = QStringLiteral("en_US.UTF-8");
     QMarginsF padding;
+    qreal textFactor = 1.0;
     bool noAnimations = false;
     QString systemLocaleTag() const override { return locale; }
     QMarginsF viewPadding() const override { return padding; }
+    qreal textScaleFactor() const override { return textFactor; }
     bool disableAnimations() const override { return noAnimations; }
+    // A new padding, told to the screens as the platform tells it.
+    void setPadding(QMarginsF p)
+    {
+        padding = p;
+        notifyChanged();
+    }
 };
 
 struct UiHarnessOptions {
     FormFactor formFactor = FormFactor::desktop;
     QMarginsF viewPadding;
+    qreal textScaleFactor = 1.0;
     QString systemLocale = QStringLiteral("en_US.UTF-8");
     // Settings rows (key to JSON text) stored before the store loads.
     std::map<QString, QString> settings;

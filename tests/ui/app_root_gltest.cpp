@@ -123,24 +123,44 @@ TEST(AppRoot, TelevisionSafeAreaRaisesThePaddingAndDesktopAddsNone)
 {
     struct Case {
         FormFactor formFactor;
+        qreal platformText; // the platform's own text factor
         QRectF page;
         qreal textScale;
+        QRectF pageAfter; // once the platform reports 80 on the left and 30 at the bottom
     };
     const Case cases[] = {
-        {FormFactor::tv, QRectF(60, 27, 1280 - 60 - 48, 720 - 54), 1.25},
-        {FormFactor::desktop, QRectF(60, 0, 1280 - 60, 720), 1.0},
+        {FormFactor::tv, 1.0, QRectF(60, 27, 1280 - 60 - 48, 720 - 54), 1.25,
+         QRectF(80, 27, 1280 - 80 - 48, 720 - 27 - 30)},
+        {FormFactor::desktop, 1.0, QRectF(60, 0, 1280 - 60, 720), 1.0, QRectF(80, 0, 1280 - 80, 720 - 30)},
+        {FormFactor::tv, 1.2, QRectF(60, 27, 1280 - 60 - 48, 720 - 54), 1.5,
+         QRectF(80, 27, 1280 - 80 - 48, 720 - 27 - 30)},
+        {FormFactor::desktop, 1.2, QRectF(60, 0, 1280 - 60, 720), 1.2, QRectF(80, 0, 1280 - 80, 720 - 30)},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(enumText(c.formFactor).toStdString());
+        SCOPED_TRACE(enumText(c.formFactor).toStdString() + " " + std::to_string(c.platformText));
         // A page above the shell fills the safe area (a branch's page shares it with the rail).
         UiHarness ui({.formFactor = c.formFactor,
                       .viewPadding = QMarginsF(60, 0, 0, 0),
+                      .textScaleFactor = c.platformText,
                       .location = QStringLiteral("/welcome")});
+        const QString pageKey = QStringLiteral("page-%1").arg(ui.router().topPageId());
+        {
+            UiProbe probe(ui.window());
+            const auto *page = probe.find(pageKey);
+            ASSERT_TRUE(page) << dump(probe).toStdString();
+            EXPECT_EQ(page->rect, c.page);
+        }
+        EXPECT_DOUBLE_EQ(servicesOf(ui)->textScale(), c.textScale);
+        auto *theme = ui.engine().singletonInstance<QObject *>(qmlTypeId("Torvel", 1, 0, "Theme"));
+        ASSERT_TRUE(theme);
+        EXPECT_DOUBLE_EQ(theme->property("textScale").toDouble(), c.textScale) << "the theme's text sizes follow it";
+
+        // The platform's padding changes: the pages follow at once.
+        ui.platform().setPadding(QMarginsF(80, 0, 0, 30));
+        ui.settle();
         UiProbe probe(ui.window());
-        const auto *page = probe.find(QStringLiteral("page-%1").arg(ui.router().topPageId()));
-        ASSERT_TRUE(page) << dump(probe).toStdString();
-        EXPECT_EQ(page->rect, c.page);
-        EXPECT_EQ(servicesOf(ui)->textScale(), c.textScale);
+        EXPECT_EQ(probe.find(pageKey)->rect, c.pageAfter);
+        EXPECT_DOUBLE_EQ(theme->property("safeBottom").toDouble(), 30);
     }
 }
 

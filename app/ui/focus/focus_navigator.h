@@ -54,6 +54,7 @@ public:
     // Scrolls `item` into view in every Flickable around it, without
     // animation: kept visible at the end, or at the start.
     static void revealInFlickables(QQuickItem *item, bool keepAtEnd);
+    Q_INVOKABLE void revealItem(QQuickItem *item, bool keepAtEnd = false) { revealInFlickables(item, keepAtEnd); }
     // Focuses `item` and scrolls it into view (at the end or the start).
     Q_INVOKABLE void focusItem(QQuickItem *item, bool keepAtEnd = true);
     // The first item inside `scope` whose Nav.label is `label`.

@@ -70,11 +70,18 @@ QQuickItem *KeyDispatcher::topmostPopupItem() const
         return nullptr;
     if (!overlay_)
         return nullptr;
-    // The overlay holds the items of open popups (and their dimmers).
+    // The overlay holds the items of open popups (and their dimmers). A
+    // popup that neither is modal nor takes the focus (a tool tip) holds
+    // nothing.
     QQuickItem *top = nullptr;
     for (QQuickItem *item : overlay_->childItems()) {
-        if (item->isVisible() && item->inherits("QQuickPopupItem") && (!top || item->z() >= top->z()))
-            top = item;
+        if (!item->isVisible() || !item->inherits("QQuickPopupItem") || (top && item->z() < top->z()))
+            continue;
+        const QObject *popup = item->parent();
+        if (popup && popup->inherits("QQuickPopup") && !popup->property("modal").toBool() &&
+            !popup->property("focus").toBool())
+            continue;
+        top = item;
     }
     return top;
 }
@@ -135,8 +142,23 @@ void KeyDispatcher::focusChanged()
     if (!focus)
         return;
     if (focus != window_->contentItem()) {
-        if (!popupHolding(focus))
-            lastPageFocus_ = focus;
+        if (popupHolding(focus))
+            return;
+        lastPageFocus_ = focus;
+        // While a popup is open the focus stays in it: a page that moves its
+        // focus behind it (a request that waited for a frame) gets it back
+        // when the popup closes.
+        if (topmostPopupItem()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QQuickItem *popup = topmostPopupItem();
+                    QQuickItem *now = window_ ? window_->activeFocusItem() : nullptr;
+                    if (popup && now && !popupHolding(now))
+                        popup->forceActiveFocus(Qt::PopupFocusReason);
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
     // A closed popup leaves the focus on the window's root: once it is gone
@@ -201,7 +223,9 @@ bool KeyDispatcher::filterKey(QKeyEvent *event)
 
     if (input->phase == KeyPhase::up)
         pageKeyReleased(*input);
-    if (swallowers_.handleKey(*input) || guard_.earlyKey(*input) || (input->phase != KeyPhase::up && early(*input))) {
+    // An open popup gets every key first: nothing behind it sees one early.
+    const bool beforeItems = input->phase != KeyPhase::up && !topmostPopupItem() && early(*input);
+    if (swallowers_.handleKey(*input) || guard_.earlyKey(*input) || beforeItems) {
         event->accept();
         return true;
     }
@@ -218,16 +242,17 @@ bool KeyDispatcher::filterKey(QKeyEvent *event)
 
 bool KeyDispatcher::early(const KeyInput &input)
 {
-    return pagePreHandler(input) || (shellHook_ && shellHook_(input)) || (railHook_ && railHook_(input));
+    return pageHandler("preHandleKey", input) || (railHook_ && railHook_(input));
 }
 
-bool KeyDispatcher::pagePreHandler(const KeyInput &input)
+bool KeyDispatcher::pageHandler(const char *method, const KeyInput &input)
 {
     QQuickItem *page = deps_.topPage ? deps_.topPage() : nullptr;
-    if (!page || page->metaObject()->indexOfMethod("preHandleKey(QVariant,QVariant,QVariant)") < 0)
+    const QByteArray signature = QByteArray(method) + "(QVariant,QVariant,QVariant)";
+    if (!page || page->metaObject()->indexOfMethod(signature.constData()) < 0)
         return false;
     QVariant taken;
-    QMetaObject::invokeMethod(page, "preHandleKey", Q_RETURN_ARG(QVariant, taken), Q_ARG(QVariant, input.key),
+    QMetaObject::invokeMethod(page, method, Q_RETURN_ARG(QVariant, taken), Q_ARG(QVariant, input.key),
                               Q_ARG(QVariant, int(input.modifiers)), Q_ARG(QVariant, input.phase == KeyPhase::repeat));
     return taken.toBool();
 }
@@ -248,7 +273,14 @@ bool KeyDispatcher::late(const KeyInput &input)
         // Arrows a text field did not use (at its ends) still move on.
         return plain(input.modifiers) && navigator_->move(*direction);
     }
-    if (input.phase == KeyPhase::repeat || isTypingInTextField())
+    if (isTypingInTextField())
+        return false;
+    // What lies behind an open popup never hears its keys: the page's keys
+    // for what no item took (the live screen's digits and channel keys) and
+    // the shell's shortcuts run only without one.
+    if (!topmostPopupItem() && (pageHandler("unhandledKey", input) || (shellHook_ && shellHook_(input))))
+        return true;
+    if (input.phase == KeyPhase::repeat)
         return false;
     if (isPlatformBackKey(input.key)) {
         guard_.lateKey(input);

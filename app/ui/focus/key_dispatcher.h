@@ -2,14 +2,21 @@
 // The one key layer of a window. It filters the window's events:
 //
 // Early, before any item sees a key: the set of pressed keys, the held-key
-// swallowers, the back-key pop guard, the top page's pre-handler (a method
-// `preHandleKey(key, modifiers, repeat)` of its screen returning true when
-// it took the key; a page that declares `keyReleased(key)` hears every
-// release there too), then the shell's shortcut hook and the rail hand-over
+// swallowers, the back-key pop guard, then, only while no popup is open, the
+// top page's pre-handler (a method `preHandleKey(key, modifiers, repeat)` of
+// its screen returning true when it took the key; a page that declares
+// `keyReleased(key)` hears every release there too) and the rail hand-over
 // hook. Whatever one of them takes goes no further.
 //
+// An open popup (dialog, menu, sheet) gets every key first: its focused
+// control, then the arrows inside it (the topmost popup is the traversal
+// root), then its own Escape and Back. Nothing behind it hears a key.
+//
 // Late, for a key press that no item took (the window delivers it first):
-// arrows move the focus (FocusNavigator); the platform back key goes back
+// arrows move the focus (FocusNavigator); then, unless a text field has the
+// focus and only while no popup is open, the top page's
+// `unhandledKey(key, modifiers, repeat)` (the live screen's digits and
+// channel keys) and the shell's shortcut hook; the platform back key goes back
 // through the pop guard (the page's own back is asked first, also on a
 // stack's lowest page); on a desktop Escape goes back one page where one can
 // go, unless a popup is open (it closes itself); media keys go to the player through
@@ -98,7 +105,9 @@ private:
     // close); with `onlyWhenCanPop` nothing happens on a stack's lowest page.
     // True when a page was popped, the page took the back or a popup closed.
     bool popStep(bool dismissCheck, bool onlyWhenCanPop);
-    bool pagePreHandler(const KeyInput &input);
+    // Calls `method(key, modifiers, repeat)` of the top page's screen when it
+    // declares one; true when it took the key.
+    bool pageHandler(const char *method, const KeyInput &input);
     void pageKeyReleased(const KeyInput &input);
     void watchOverlay();
     void hookPopupItems();

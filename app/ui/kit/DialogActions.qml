@@ -1,7 +1,9 @@
 import QtQuick
 
 // A dialog's buttons in one row at the end side, 12 apart; when they do not
-// fit they stand stacked, 12 apart, at the end side.
+// fit they stand stacked, 12 apart, at the end side. The grid follows the
+// layout's mirroring: in a right-to-left language the end side is the left
+// one and the last button (the confirming one) stands at the left end.
 Item {
     id: actions
     default property alias buttons: holder.data
@@ -15,37 +17,22 @@ Item {
 
     implicitHeight: holder.height
 
-    Item {
+    Grid {
         id: holder
-        width: actions.width
-        height: {
-            let h = 0;
-            for (let i = 0; i < children.length; ++i)
-                h = actions.stacked ? h + children[i].implicitHeight + (i > 0 ? 12 : 0)
-                                    : Math.max(h, children[i].implicitHeight);
-            return h;
-        }
+        anchors.right: parent.right
+        columns: actions.stacked ? 1 : Math.max(1, holder.children.length)
+        rowSpacing: 12
+        columnSpacing: 12
+        horizontalItemAlignment: Grid.AlignRight
+        verticalItemAlignment: Grid.AlignVCenter
     }
-    function place() {
-        let x = actions.width;
-        let y = 0;
-        for (let i = holder.children.length - 1; i >= 0; --i) {
+    // A button wider than the dialog keeps to its width.
+    function fit() {
+        for (let i = 0; i < holder.children.length; ++i) {
             const b = holder.children[i];
-            b.width = Math.min(b.implicitWidth, actions.width);
-            b.height = b.implicitHeight;
-            if (actions.stacked) {
-                b.x = actions.width - b.width;
-                b.y = holder.height - y - b.height;
-                y += b.height + 12;
-            } else {
-                x -= b.width;
-                b.x = x;
-                b.y = 0;
-                x -= 12;
-            }
+            b.width = Qt.binding(() => Math.min(b.implicitWidth, actions.width));
         }
     }
-    onWidthChanged: actions.place()
-    onStackedChanged: actions.place()
-    Component.onCompleted: actions.place()
+    onWidthChanged: actions.fit()
+    Component.onCompleted: actions.fit()
 }

@@ -1,59 +1,80 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Torvel
 
-// The frame of the application's own dialogs: a dimmed window and a modal
-// card on the raised surface (radius 24) kept 16 from every edge, its
-// content at most 468 wide with 24 of padding, scrolling when taller than
-// the window. The frame keeps the focus inside while shown.
-FocusScope {
+// The frame of the application's own dialogs: a modal popup over the dimmed
+// window, a card on the raised surface (radius 24) kept 16 from every edge,
+// its content at most 468 wide with 24 of padding, scrolling when taller
+// than the window. While shown it is the window's topmost popup, so it holds
+// every key and the arrows never leave it; Escape and Back run `dismiss`.
+// The item of its content that has `focus` takes the focus when it opens.
+// `contentRoot` is where its content lives (outside the page's items).
+Item {
     id: frame
     property bool shown: false
+    property var dismiss: null
     default property alias content: body.data
+    readonly property Item contentRoot: body
 
     visible: frame.shown
-    enabled: frame.shown
-    Nav.group: true
-    Nav.edge: Nav.Stop
 
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.45)
-        MouseArea {
-            anchors.fill: parent
+    Popup {
+        id: popup
+        objectName: frame.objectName !== "" ? frame.objectName + "-popup" : ""
+        modal: true
+        focus: true
+        visible: frame.shown
+        closePolicy: Popup.NoAutoClose
+        readonly property real room: parent ? parent.height - 32 : 600
+        width: Math.min(468 + 48, (parent ? parent.width : 600) - 32)
+        height: Math.min(body.implicitHeight + 48, popup.room)
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? (parent.height - height) / 2 : 0
+        padding: 24
+
+        background: Item {
+            ShadowBox {
+                anchors.fill: parent
+                token: "cardShadow"
+                radius: 24
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 24
+                color: Theme.surfaceContainerLowest
+            }
         }
-    }
-    Item {
-        id: card
-        readonly property real maxHeight: frame.height - 32
-        width: Math.min(468 + 48, frame.width - 32)
-        height: Math.min(body.implicitHeight + 48, card.maxHeight)
-        anchors.centerIn: parent
-        ShadowBox {
+
+        FocusScope {
             anchors.fill: parent
-            token: "cardShadow"
-            radius: 24
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 24
-            color: Theme.surfaceContainerLowest
-        }
-        Flickable {
-            objectName: frame.objectName !== "" ? frame.objectName + "-scroll" : ""
-            anchors.fill: parent
-            anchors.margins: 24
-            contentWidth: width
-            contentHeight: body.implicitHeight
-            interactive: contentHeight > height
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
-            FocusScope {
-                width: parent.width
-                height: body.implicitHeight
-                focus: true
-                Column {
-                    id: body
+            focus: true
+            LayoutMirroring.enabled: L10n.rightToLeft
+            LayoutMirroring.childrenInherit: true
+            Nav.group: true
+            Nav.edge: Nav.Stop
+            Keys.onPressed: event => {
+                if (!KeySets.isBackKey(event.key))
+                    return;
+                event.accepted = true;
+                if (typeof frame.dismiss === "function")
+                    frame.dismiss();
+            }
+            Flickable {
+                objectName: frame.objectName !== "" ? frame.objectName + "-scroll" : ""
+                anchors.fill: parent
+                contentWidth: width
+                contentHeight: body.implicitHeight
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                FocusScope {
                     width: parent.width
+                    height: body.implicitHeight
+                    focus: true
+                    Column {
+                        id: body
+                        width: parent.width
+                    }
                 }
             }
         }

@@ -1,5 +1,6 @@
 #include "ui/kit/theme.h"
 
+#include "frame/platform_environment.h"
 #include "frame/provider_container.h"
 #include "ui/kit/shadow_images.h"
 #include "ui/kit/ui_services.h"
@@ -52,15 +53,18 @@ Theme *Theme::create(QQmlEngine *qmlEngine, QJSEngine *)
     ProviderContainer *container = UiServices::containerOf(&probe);
     const bool canPick = container ? *container->read(filePickerAvailableProvider()) : true;
     const FormFactor formFactor = services ? services->formFactor() : FormFactor::desktop;
-    return new Theme(formFactor, 1.0, canPick, services);
+    const qreal platformText = container ? container->read(platformEnvironmentProvider())->textScaleFactor() : 1.0;
+    return new Theme(formFactor, platformText, canPick, services);
 }
 
 Theme::Theme(FormFactor formFactor, qreal platformTextScale, bool canPickFiles, UiServices *services, QObject *parent)
     : QObject(parent), scheme_(lightScheme()), formFactor_(formFactor),
       scaler_(screenTextScaler(formFactor, platformTextScale)), canPickFiles_(canPickFiles), services_(services)
 {
-    if (services)
+    if (services) {
         connect(services, &UiServices::reduceMotionChanged, this, &Theme::reduceMotionChanged);
+        connect(services, &UiServices::safeAreaChanged, this, &Theme::safeAreaChanged);
+    }
 }
 
 ThemeGradient Theme::tintedSurfaceGradient(const QColor &first, const QColor &second) const

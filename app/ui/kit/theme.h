@@ -120,10 +120,10 @@ class Theme : public QObject {
     Q_PROPERTY(bool tv READ isTv CONSTANT)
     Q_PROPERTY(bool canPickFiles READ canPickFiles CONSTANT)
     Q_PROPERTY(qreal textScale READ textScale CONSTANT)
-    Q_PROPERTY(qreal safeLeft READ safeLeft CONSTANT)
-    Q_PROPERTY(qreal safeTop READ safeTop CONSTANT)
-    Q_PROPERTY(qreal safeRight READ safeRight CONSTANT)
-    Q_PROPERTY(qreal safeBottom READ safeBottom CONSTANT)
+    Q_PROPERTY(qreal safeLeft READ safeLeft NOTIFY safeAreaChanged)
+    Q_PROPERTY(qreal safeTop READ safeTop NOTIFY safeAreaChanged)
+    Q_PROPERTY(qreal safeRight READ safeRight NOTIFY safeAreaChanged)
+    Q_PROPERTY(qreal safeBottom READ safeBottom NOTIFY safeAreaChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
 public:
@@ -238,6 +238,7 @@ public:
 
 signals:
     void reduceMotionChanged();
+    void safeAreaChanged();
 
 private:
     TextStyle style(int pixelSize, int weight, bool muted) const;

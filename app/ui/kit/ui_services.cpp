@@ -98,8 +98,18 @@ UiServices::UiServices(ProviderContainer &container, QQmlEngine *engine, QObject
       reduceMotion_(container.read(reduceMotionStreamProvider())), dialogs_(container.read(dialogServiceProvider())),
       snackbar_(container.read(snackbarServiceProvider())), formFactor_(*container.read(formFactorProvider())),
       safe_(pagePadding(formFactor_, environment_->viewPadding())),
+      textScale_(screenTextScaler(formFactor_, environment_->textScaleFactor()).factor()),
       trace_(qEnvironmentVariable("TORVEL_UI_TRACE") == QLatin1String("1"))
 {
+    // A padding the platform changes (a rotated or resized screen) moves
+    // the safe area at once.
+    environment_->setChangeListener([this] {
+        const QMarginsF safe = pagePadding(formFactor_, environment_->viewPadding());
+        if (safe == safe_)
+            return;
+        safe_ = safe;
+        emit safeAreaChanged();
+    });
     rootStack_ = new RouteStackModel(router_.get(), -1, this);
     for (int i = 0; i < 8; ++i)
         branchStacks_[size_t(i)] = new RouteStackModel(router_.get(), i, this);
@@ -121,6 +131,7 @@ UiServices::UiServices(ProviderContainer &container, QQmlEngine *engine, QObject
 
 UiServices::~UiServices()
 {
+    environment_->setChangeListener({});
     if (router_)
         router_->setBackHandler({});
 }

@@ -55,10 +55,10 @@ class UiServices : public QObject {
     Q_PROPERTY(QString formFactor READ formFactorName CONSTANT)
     Q_PROPERTY(bool tv READ isTv CONSTANT)
     Q_PROPERTY(qreal textScale READ textScale CONSTANT)
-    Q_PROPERTY(qreal safeLeft READ safeLeft CONSTANT)
-    Q_PROPERTY(qreal safeTop READ safeTop CONSTANT)
-    Q_PROPERTY(qreal safeRight READ safeRight CONSTANT)
-    Q_PROPERTY(qreal safeBottom READ safeBottom CONSTANT)
+    Q_PROPERTY(qreal safeLeft READ safeLeft NOTIFY safeAreaChanged)
+    Q_PROPERTY(qreal safeTop READ safeTop NOTIFY safeAreaChanged)
+    Q_PROPERTY(qreal safeRight READ safeRight NOTIFY safeAreaChanged)
+    Q_PROPERTY(qreal safeBottom READ safeBottom NOTIFY safeAreaChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
     // The window's key layer and its focus navigator (after attachWindow).
     Q_PROPERTY(torvel::KeyDispatcher *keys READ keys NOTIFY keysChanged)
@@ -92,7 +92,8 @@ public:
     QString formFactorName() const;
     bool isTv() const { return formFactor_ == FormFactor::tv; }
     // 1.25 on a television, else 1.
-    qreal textScale() const { return isTv() ? 1.25 : 1.0; }
+    // The platform's text factor, times 1.25 on a television.
+    qreal textScale() const { return textScale_; }
     // The text scale of a page that keeps its text within the bounds.
     Q_INVOKABLE qreal clampedTextScale(qreal minimum, qreal maximum) const;
     // The padding pages see: the platform's, raised on a television to at
@@ -120,6 +121,8 @@ signals:
     void navigationChanged();
     void reduceMotionChanged();
     void keysChanged();
+    // The platform's padding changed the safe area.
+    void safeAreaChanged();
 
 private:
     void onNavigation();
@@ -139,6 +142,7 @@ private:
     int visited_ = 0;
     FormFactor formFactor_ = FormFactor::desktop;
     QMarginsF safe_;
+    qreal textScale_ = 1.0;
     QHash<quint64, QPointer<QObject>> pages_;
     QPointer<L10nBridge> l10n_;
     KeyDispatcher *keys_ = nullptr;

@@ -19,8 +19,8 @@ FocusScope {
         pageLocation: livePage.pageLocation
     }
 
-    // Digits and channel keys reach the screen before its items.
-    function preHandleKey(key, modifiers, repeat) {
+    // Digits and channel keys that no item took go to the screen.
+    function unhandledKey(key, modifiers, repeat) {
         return livePage.currentScreen ? livePage.currentScreen.handleKey(key, repeat) : false;
     }
 

@@ -71,6 +71,13 @@ const Provider<LivePlayer> &livePlayerProvider()
     return p;
 }
 
+const Provider<KeyTimerFactory> &liveKeyTimersProvider()
+{
+    static const Provider<KeyTimerFactory> p(
+        "liveKeyTimers", [](ProviderRef &) { return std::make_shared<KeyTimerFactory>(eventLoopKeyTimers()); });
+    return p;
+}
+
 LiveTvServices liveTvServicesFor(ProviderContainer &container, qint64 playlistId)
 {
     const auto clock = container.read(appClockProvider());
@@ -80,7 +87,7 @@ LiveTvServices liveTvServicesFor(ProviderContainer &container, qint64 playlistId
             .nowNext = container.read(nowNextLoaderProvider()),
             .window = container.read(nowNextWindowSourceProvider()),
             .memory = container.read(liveTvMemoryFor(playlistId)),
-            .timers = eventLoopKeyTimers(),
+            .timers = *container.read(liveKeyTimersProvider()),
             .now = [clock] { return clock->now(); },
             .clock24h =
                 [settings] {

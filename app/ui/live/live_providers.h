@@ -22,6 +22,9 @@ const Provider<NowNextWindowSource> &nowNextWindowSourceProvider();
 const Provider<LiveTvData> &liveTvDataProvider();
 // The application's player controller as live TV drives it.
 const Provider<LivePlayer> &livePlayerProvider();
+// The timers of the live screens (the number commit, the toasts): the event
+// loop's; tests put a hand-moved clock in its place.
+const Provider<KeyTimerFactory> &liveKeyTimersProvider();
 
 // Everything a live TV controller of that playlist is made with.
 LiveTvServices liveTvServicesFor(ProviderContainer &container, qint64 playlistId);

@@ -191,6 +191,15 @@ qint64 minutesLeft(const Programme &programme, UtcTime now)
     return std::max<qint64>(0, left);
 }
 
+QString minutesLeftRemark(const AppLocalizations &l10n, qint64 minutes)
+{
+    const QString n = formatThousands(minutes);
+    const QString fr = n + QStringLiteral(" min restantes");
+    const QString en = n + QStringLiteral(" min left");
+    const QString ar = QStringLiteral("متبقٍ ") + n + QStringLiteral(" دقيقة");
+    return l10n.pick(fr, en, ar);
+}
+
 QString programmeStartText(UtcTime start, bool clock24h, QStringView languageCode)
 {
     return formatTimeOfDay(localTime(start), clock24h, languageCode);
@@ -263,7 +272,7 @@ QString LiveTvPageState::text(const QString &name, L10nTexts *texts)
         return pickText(texts,
                         u"Ajoutez un identifiant Xtream ou un lien M3U et vos chaînes en direct apparaîtront ici.",
                         u"Add an Xtream login or an M3U link and your live channels appear here.",
-                        u"أضف حساب Xtream أو رابط M3U وستظهر قنواتك المباشرة هنا.");
+                        u"أضف حساب Xtream أو رابط M3U لتظهر قنواتك المباشرة هنا.");
     if (name == u"action")
         return pickText(texts, u"Ajouter une liste", u"Add a playlist", u"إضافة قائمة");
     return {};
@@ -669,7 +678,7 @@ QVariantMap LiveTvScreenState::programme(const QString &key, L10nTexts *texts) c
     out[QStringLiteral("nowTitle")] = now->title;
     out[QStringLiteral("nowRange")] = programmeTimeRange(now, clock24h, lang);
     out[QStringLiteral("progress")] = programmeProgress(now, t);
-    out[QStringLiteral("remark")] = texts->localizations().minutesLeftText(minutesLeft(now, t));
+    out[QStringLiteral("remark")] = minutesLeftRemark(texts->localizations(), minutesLeft(now, t));
     const bool hasNext = value.nowNext->next.has_value();
     out[QStringLiteral("hasNext")] = hasNext;
     if (hasNext) {

@@ -91,6 +91,9 @@ qint64 catchupBadgeDays(const Channel &channel);
 bool isInLockedCategory(const Channel &channel, const QSet<QString> &lockedCategoryExtIds);
 // The now programme's minutes left at `now`, truncated, never below 0.
 qint64 minutesLeft(const Programme &programme, UtcTime now);
+// The now panels' remark for `minutes` left: "44 min left", one form for
+// every count.
+QString minutesLeftRemark(const AppLocalizations &l10n, qint64 minutes);
 // "20:00 – 21:00", each time in a left-to-right isolate.
 QString programmeTimeRange(const Programme &programme, bool clock24h, QStringView languageCode);
 // A programme time of day in the local zone.

@@ -20,46 +20,53 @@ FocusScope {
         width: optionsRoot.width
     }
 
-    Column {
+    // One card per option, kept across width changes (so is the focus):
+    // a change of the columns only moves them.
+    readonly property real cellWidth: (optionsRoot.width - 16 * (optionsRoot.columns - 1)) / optionsRoot.columns
+    readonly property int rowCount: Math.ceil(cells.count / optionsRoot.columns)
+    // Each row is as tall as its tallest card, at least 80.
+    readonly property var rowHeights: {
+        const heights = [];
+        for (let r = 0; r < optionsRoot.rowCount; ++r)
+            heights.push(80);
+        for (let i = 0; i < cells.count; ++i) {
+            const cell = cells.itemAt(i);
+            const r = Math.floor(i / optionsRoot.columns);
+            if (cell && r < heights.length)
+                heights[r] = Math.max(heights[r], cell.implicitHeight);
+        }
+        return heights;
+    }
+    function rowTop(row) {
+        let y = 0;
+        for (let r = 0; r < row && r < optionsRoot.rowHeights.length; ++r)
+            y += optionsRoot.rowHeights[r] + 16;
+        return y;
+    }
+
+    Item {
         id: rowsColumn
         width: parent.width
-        spacing: 16
+        implicitHeight: optionsRoot.rowCount > 0 ? optionsRoot.rowTop(optionsRoot.rowCount - 1)
+                                                   + optionsRoot.rowHeights[optionsRoot.rowCount - 1] : 0
         Repeater {
-            model: cards.rows
-            delegate: Item {
-                id: cardRow
+            id: cells
+            model: cards.options
+            delegate: AddOptionCard {
                 required property var modelData
                 required property int index
-                readonly property real cellWidth: (optionsRoot.width - 16 * (optionsRoot.columns - 1))
-                                                  / optionsRoot.columns
-                readonly property real tallest: {
-                    let h = 80;
-                    for (let i = 0; i < cells.count; ++i) {
-                        const cell = cells.itemAt(i);
-                        if (cell)
-                            h = Math.max(h, cell.implicitHeight);
-                    }
-                    return h;
-                }
-                width: optionsRoot.width
-                height: cardRow.tallest
-                Repeater {
-                    id: cells
-                    model: cardRow.modelData
-                    delegate: AddOptionCard {
-                        required property var modelData
-                        required property int index
-                        visible: modelData.key !== ""
-                        option: modelData
-                        // Cells fill the row from the start side.
-                        x: cardRow.LayoutMirroring.enabled ? cardRow.width - (index + 1) * cardRow.cellWidth - index * 16
-                                                           : index * (cardRow.cellWidth + 16)
-                        width: cardRow.cellWidth
-                        height: cardRow.height
-                        autofocus: cardRow.index === 0 && index === 0
-                        open: location => cards.open(location)
-                    }
-                }
+                readonly property int row: Math.floor(index / optionsRoot.columns)
+                readonly property int column: index % optionsRoot.columns
+                option: modelData
+                // Cells fill the row from the start side.
+                x: rowsColumn.LayoutMirroring.enabled
+                   ? rowsColumn.width - (column + 1) * optionsRoot.cellWidth - column * 16
+                   : column * (optionsRoot.cellWidth + 16)
+                y: optionsRoot.rowTop(row)
+                width: optionsRoot.cellWidth
+                height: row < optionsRoot.rowHeights.length ? optionsRoot.rowHeights[row] : 80
+                autofocus: index === 0
+                open: location => cards.open(location)
             }
         }
     }

@@ -4,8 +4,9 @@ import Torvel
 // A notice of the form: a card tinted with its kind's colour (error,
 // success, info) with a border, the icon in a circle of that colour, the
 // title, the message in the muted style and a secondary button when it has
-// an action.
-Item {
+// an action. Given the focus, its button takes it; without a button the
+// notice itself holds it and shows the focus ring.
+FocusScope {
     id: banner
     property string kind: "error"
     property string icon: "error"
@@ -21,8 +22,9 @@ Item {
         anchors.fill: parent
         radius: 18
         color: Qt.rgba(banner.tint.r, banner.tint.g, banner.tint.b, 0.10)
-        border.width: 1
-        border.color: Qt.rgba(banner.tint.r, banner.tint.g, banner.tint.b, 0.45)
+        border.width: banner.activeFocus && !actionButton.activeFocus ? 3 : 1
+        border.color: banner.activeFocus && !actionButton.activeFocus
+                      ? Theme.focusRing : Qt.rgba(banner.tint.r, banner.tint.g, banner.tint.b, 0.45)
     }
     Rectangle {
         id: circle
@@ -64,7 +66,9 @@ Item {
             maximumLineCount: 8
         }
         SecondaryPillButton {
+            id: actionButton
             objectName: banner.objectName !== "" ? banner.objectName + "-action" : ""
+            focus: actionButton.visible
             visible: banner.actionLabel !== "" && typeof banner.action === "function"
             label: banner.actionLabel
             action: banner.action

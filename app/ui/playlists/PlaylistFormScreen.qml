@@ -17,6 +17,8 @@ FocusScope {
     property var pageId
     readonly property bool wide: width >= 840
     readonly property var labels: page.labels
+    // The content of the flow's dialog, in its popup.
+    property Item dialogItems: null
 
     // The chips of a choice: values, their labels' prefix, and their keys.
     function chipOptions(values, labelPrefix, keyPrefix, keys) {
@@ -52,9 +54,31 @@ FocusScope {
         return null;
     }
     function focusKey(key) {
-        const target = screenRoot.findKeyed(screenRoot, key);
-        if (target && target.visible)
+        // The dialog's items live in its popup, outside the page's items.
+        const target = screenRoot.findKeyed(screenRoot, key) ?? screenRoot.findKeyed(screenRoot.dialogItems, key);
+        if (!target || !target.visible)
+            return;
+        // A request that waited for a frame never takes the focus out of the
+        // open dialog; the dialog asks again when it closes.
+        if (screenRoot.dialogItems && screenRoot.dialogItems.visible && UiServices.keys
+                && !UiServices.keys.navigator.isWithinSubtree(target, screenRoot.dialogItems))
+            return;
+        // Brought into view with the focus (a notice above the visible part
+        // of the form, a field in error), once the columns around it have
+        // placed what just appeared.
+        for (let p = target.parent; p && p !== screenRoot; p = p.parent) {
+            if (typeof p.forceLayout === "function")
+                p.forceLayout();
+        }
+        if (!UiServices.keys) {
             target.forceActiveFocus();
+            return;
+        }
+        // A field in error below the notice: the notice comes into view too.
+        const notice = screenRoot.findKeyed(screenRoot, "playlists-banner");
+        if (notice && notice.visible && notice !== target)
+            UiServices.keys.navigator.revealItem(notice, false);
+        UiServices.keys.navigator.focusItem(target, false);
     }
 
     PlaylistFormPage {
@@ -795,12 +819,9 @@ FocusScope {
                 objectName: "playlists-dialog"
                 anchors.fill: parent
                 shown: formView.form.dialogName !== "none"
+                dismiss: () => formView.form.dismissDialog()
+                Component.onCompleted: screenRoot.dialogItems = dialog.contentRoot
                 readonly property bool unreachable: formView.form.dialogName === "unreachable"
-                onShownChanged: {
-                    if (dialog.shown)
-                        Qt.callLater(() => screenRoot.focusKey(dialog.unreachable ? "playlists-dialog-retry"
-                                                                                  : "playlists-dialog-ok"));
-                }
 
                 Column {
                     width: parent.width
@@ -848,6 +869,7 @@ FocusScope {
                         }
                         PrimaryPillButton {
                             objectName: "playlists-dialog-retry"
+                            autofocus: dialog.unreachable
                             label: screenRoot.labels["tryAgain"]
                             action: () => formView.form.answerDialog("retry")
                         }
@@ -862,6 +884,7 @@ FocusScope {
                         width: parent.width
                         PrimaryPillButton {
                             objectName: "playlists-dialog-ok"
+                            autofocus: !dialog.unreachable
                             label: screenRoot.labels["ok"]
                             action: () => formView.form.dismissDialog()
                         }

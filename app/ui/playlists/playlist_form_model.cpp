@@ -22,6 +22,7 @@ namespace {
 
 const QString kServerKey = QStringLiteral("playlists-server-field");
 const QString kUsernameKey = QStringLiteral("playlists-username-field");
+const QString kBannerKey = QStringLiteral("playlists-banner");
 const QString kPasswordKey = QStringLiteral("playlists-password-field");
 const QString kM3uUrlKey = QStringLiteral("playlists-m3u-url-field");
 const QString kNameKey = QStringLiteral("playlists-name-field");
@@ -899,6 +900,18 @@ QCoro::Task<void> PlaylistFormModel::checkAndSave()
 
 void PlaylistFormModel::handleProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result)
 {
+    showProbeResult(draft, result);
+    // A failed check's notice takes the focus (and so comes into view),
+    // unless a field in error took it.
+    using Kind = PlaylistProbeResult::Kind;
+    const bool notice = result.kind != Kind::ok && result.kind != Kind::loginRefused &&
+                        result.kind != Kind::unreachable && result.kind != Kind::cancelled;
+    if (notice && banner_)
+        emit focusRequested(kBannerKey);
+}
+
+void PlaylistFormModel::showProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result)
+{
     using Kind = PlaylistProbeResult::Kind;
     const AppLocalizations &l = l10n_;
     const auto error = [](QString icon, QString title, QString message = {}, QString actionLabel = {},
@@ -1091,12 +1104,30 @@ QCoro::Task<void> PlaylistFormModel::pickFile()
         co_return;
     const ScreenScope::Token alive = scope_.token();
     std::optional<M3uUpload> file;
+    bool unavailable = false;
     try {
         file = co_await s_.pickFile();
+    } catch (const FilePickerUnavailable &) {
+        unavailable = true;
     } catch (...) {
         file.reset();
     }
-    if (!alive.alive() || !file)
+    if (!alive.alive())
+        co_return;
+    if (unavailable) {
+        const AppLocalizations &l = l10n_;
+        setBanner(PlaylistBanner{.kind = PlaylistBannerKind::error,
+                                 .icon = QStringLiteral("file"),
+                                 .title = l.pick(u"Impossible d’ouvrir le choix de fichier",
+                                                 u"The file chooser cannot open", u"تعذّر فتح نافذة اختيار الملف"),
+                                 .message = l.pick(u"Ajoutez la playlist par son lien",
+                                                   u"Add the playlist by its link instead",
+                                                   u"أضف القائمة برابطها بدلًا من ذلك"),
+                                 .actionLabel = l.pick(u"Utiliser un lien", u"Use a link", u"استخدام رابط"),
+                                 .action = BannerAction::useLink});
+        co_return;
+    }
+    if (!file)
         co_return;
     discardStagedFile();
     pickedFile_ = std::move(file);

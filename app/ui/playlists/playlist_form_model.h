@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace torvel {
 
@@ -104,6 +105,11 @@ TORVEL_ENUM_TABLE(PlaylistFormDialog, {none, u"none"}, {duplicate, u"duplicate"}
 enum class UnreachableChoice { cancel, retry, useAnyway };
 TORVEL_ENUM_TABLE(UnreachableChoice, {cancel, u"cancel"}, {retry, u"retry"}, {useAnyway, u"useAnyway"});
 
+// Thrown by a file picker that cannot be shown on this system.
+struct FilePickerUnavailable : std::runtime_error {
+    FilePickerUnavailable() : std::runtime_error("the file picker cannot be shown") {}
+};
+
 // Everything the form reaches outside itself; tests put fakes in.
 struct PlaylistFormServices {
     std::shared_ptr<PlaylistProber> prober;
@@ -112,7 +118,8 @@ struct PlaylistFormServices {
     std::function<QCoro::Task<SavePlaylistResult>(PlaylistDraft, std::optional<PlaylistProbeResult>,
                                                   std::optional<qint64> editedId, QString uid)>
         savePlaylist;
-    // The file picker: a file, or none when cancelled or failed.
+    // The file picker: a file, or none when cancelled; FilePickerUnavailable
+    // when it cannot be shown.
     std::function<QCoro::Task<std::optional<M3uUpload>>()> pickFile;
     std::function<QCoro::Task<QString>()> appSupportFolder;
     std::function<QString()> newUid; // random UUIDs without it
@@ -325,6 +332,7 @@ public:
     // The last save (started by the flow, "Save anyway" or "Use anyway").
     QCoro::Task<void> save(PlaylistDraft draft, std::optional<PlaylistProbeResult> ok);
     void handleProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result);
+    void showProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result);
 
 signals:
     void changed();

@@ -308,6 +308,7 @@ void AddPlaylistPageModel::componentComplete()
     router_ = container->read(appRouterProvider());
     canPickFiles_ = *container->read(filePickerAvailableProvider());
     emit changed();
+    emit columnsChanged();
 }
 
 void AddPlaylistPageModel::setTexts(L10nTexts *texts)
@@ -316,6 +317,7 @@ void AddPlaylistPageModel::setTexts(L10nTexts *texts)
         return;
     texts_ = texts;
     emit changed();
+    emit columnsChanged();
 }
 
 const AppLocalizations &AddPlaylistPageModel::l10n() const { return languageOf(texts_); }
@@ -324,8 +326,10 @@ void AddPlaylistPageModel::setWidth(double width)
 {
     if (width == width_)
         return;
+    const int before = columns();
     width_ = width;
-    emit changed();
+    if (columns() != before)
+        emit columnsChanged();
 }
 
 QVariantList AddPlaylistPageModel::features() const
@@ -338,6 +342,8 @@ QVariantList AddPlaylistPageModel::features() const
 }
 
 int AddPlaylistPageModel::columns() const { return addOptionColumns(width_); }
+
+QVariantList AddPlaylistPageModel::options() const { return addOptionData(addPlaylistOptions(l10n(), canPickFiles_)); }
 
 QVariantList AddPlaylistPageModel::rows() const
 {

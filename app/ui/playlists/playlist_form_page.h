@@ -105,14 +105,18 @@ class AddPlaylistPageModel : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY changed)
-    // The width the cards share.
-    Q_PROPERTY(double width READ width WRITE setWidth NOTIFY changed)
+    // The width the cards share; a change of it that keeps the columns
+    // changes nothing else.
+    Q_PROPERTY(double width READ width WRITE setWidth NOTIFY columnsChanged)
     // 2 from 600 pixels of width, 1 below.
-    Q_PROPERTY(int columns READ columns NOTIFY changed)
+    Q_PROPERTY(int columns READ columns NOTIFY columnsChanged)
     // The cards (maps of key, icon, tone, toneValue, title, subtitle,
-    // location) in rows of `columns`; a short last row keeps empty cells
-    // (maps with an empty key).
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // location) in their order; a change of the columns keeps them, so the
+    // cards and their focus stay.
+    Q_PROPERTY(QVariantList options READ options NOTIFY changed)
+    // The same cards in rows of `columns`; a short last row keeps empty
+    // cells (maps with an empty key).
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY columnsChanged)
     // The welcome features as maps (icon, text).
     Q_PROPERTY(QVariantList features READ features NOTIFY changed)
     // "welcomeTitle", "welcomeMessage", "heading", "line", "addTitle".
@@ -128,6 +132,7 @@ public:
     double width() const { return width_; }
     void setWidth(double width);
     int columns() const;
+    QVariantList options() const;
     QVariantList rows() const;
     QVariantList features() const;
     QVariantMap labels() const;
@@ -137,6 +142,7 @@ public:
 
 signals:
     void changed();
+    void columnsChanged();
 
 private:
     const AppLocalizations &l10n() const;

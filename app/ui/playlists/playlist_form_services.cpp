@@ -36,6 +36,20 @@ QQuickWindow *applicationWindow()
     return nullptr;
 }
 
+// Without a platform dialog QtQuick.Dialogs draws its own, whose QML needs
+// modules a system may lack; opening it without them brings the process
+// down. The modules are loaded here first: an empty text when they load,
+// else what failed.
+QString dialogModulesMissing(QQmlEngine *engine)
+{
+    QQmlComponent probe(engine);
+    probe.setData("import QtQuick\nimport QtQuick.Dialogs\nimport Qt.labs.folderlistmodel\nQtObject {}\n",
+                  QUrl(QStringLiteral("qrc:/Torvel/ui/playlists/file-dialog-modules.qml")));
+    if (probe.isReady())
+        return {};
+    return probe.errorString().trimmed();
+}
+
 class DialogFilePicker final : public M3uFilePicker {
 public:
     QCoro::Task<std::optional<M3uUpload>> pick() override
@@ -43,6 +57,10 @@ public:
         QQuickWindow *window = applicationWindow();
         if (!window)
             co_return std::nullopt;
+        if (const QString missing = dialogModulesMissing(qmlEngine(window)); !missing.isEmpty()) {
+            logLine(QStringLiteral("Playlist form: the file dialog cannot be shown: ") + missing);
+            throw FilePickerUnavailable();
+        }
         QQmlComponent component(qmlEngine(window), QUrl(QStringLiteral("qrc:/Torvel/ui/playlists/M3uFileDialog.qml")));
         auto answer = std::make_unique<FilePickAnswer>();
         std::unique_ptr<QObject> dialog(
@@ -50,7 +68,7 @@ public:
                                                    {QStringLiteral("parentWindow"), QVariant::fromValue(window)}}));
         if (!dialog) {
             logLine(QStringLiteral("Playlist form: the file dialog cannot be shown: ") + component.errorString());
-            co_return std::nullopt;
+            throw FilePickerUnavailable();
         }
         const CompleterPtr chosen = makeCompleter();
         QObject::connect(answer.get(), &FilePickAnswer::finished, answer.get(),

@@ -18,8 +18,8 @@
 namespace torvel {
 
 // Picks one file of any type: its reported name, its local path when it has
-// one and an opener of its bytes; none when the user cancels or the picker
-// fails.
+// one and an opener of its bytes; none when the user cancels. A picker that
+// cannot be shown throws FilePickerUnavailable.
 class M3uFilePicker {
 public:
     virtual ~M3uFilePicker() = default;

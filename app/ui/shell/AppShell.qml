@@ -30,12 +30,16 @@ FocusScope {
         anchors.bottom: parent.bottom
         width: shell.phone ? 0 : shell.tv ? 256 : (shell.extended ? 264 : 88)
         activeFocusOnTab: false
+        // On a television the rail's list takes the first focus; the page
+        // keeps its own inner focus for the hand-over.
+        focus: shell.tv
 
         Loader {
             id: railLoader
             anchors.fill: parent
             focus: true
             onLoaded: {
+                railLoader.item.focus = true;
                 if (shell.desktop)
                     railLoader.item.extended = Qt.binding(() => shell.extended);
             }
@@ -61,7 +65,7 @@ FocusScope {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: shell.phone ? phoneBar.top : parent.bottom
-        focus: true
+        focus: !shell.tv
 
         Repeater {
             model: 8

@@ -15,6 +15,16 @@ FocusScope {
     property var openProfile: null
     readonly property var entries: rail.shellState.destinations(L10n.texts)
 
+    // The rail's item that had the focus last; the arrow hand-over enters
+    // there, else at the current destination.
+    property Item lastFocused: null
+    function entryItem() {
+        if (rail.lastFocused && rail.lastFocused.visible)
+            return rail.lastFocused;
+        return destinations.itemAt(Math.max(0, rail.shellState.currentBranch));
+    }
+    Component.onCompleted: rail.shellState.railList = rail
+
     // A position `offset` from the start edge (the right one when mirrored).
     function startX(offset, itemWidth, parentWidth) {
         return rail.LayoutMirroring.enabled ? parentWidth - offset - itemWidth : offset;
@@ -74,6 +84,7 @@ FocusScope {
             }
 
             Repeater {
+                id: destinations
                 model: 8
                 delegate: FocusSurface {
                     id: destination
@@ -88,6 +99,10 @@ FocusScope {
                     radius: rail.extended ? 28 : 16
                     fill: "transparent"
                     activate: () => rail.shellState.switchShellTab(destination.index)
+                    onActiveFocusChanged: {
+                        if (destination.activeFocus)
+                            rail.lastFocused = destination;
+                    }
                     Accessible.role: Accessible.Button
                     Accessible.name: destination.entry.label
                     Accessible.checked: destination.selected
@@ -144,6 +159,10 @@ FocusScope {
             radius: 24
             fill: "transparent"
             activate: typeof rail.openProfile === "function" ? rail.openProfile : null
+            onActiveFocusChanged: {
+                if (trailing.activeFocus)
+                    rail.lastFocused = trailing;
+            }
             Accessible.role: Accessible.Button
             Accessible.name: profileText.content
 

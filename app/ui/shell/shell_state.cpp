@@ -31,12 +31,20 @@ T *singletonOf(QQmlEngine *engine, const char *name)
 constexpr int kScrollableLimit = 16;
 constexpr int kScopeDepthLimit = 32;
 
+// A scope that takes the focus by arrows itself and hands it to one of its
+// items (a list, whose rows are built lazily) stands for its items.
+bool focusesItsItems(const QQuickItem *item) { return item->isFocusScope() && FocusNavigator::isCandidate(item); }
+
 // Follows a scope's most recently focused child down through nested scopes.
 QQuickItem *rememberedLeaf(QQuickItem *scope)
 {
     QQuickItem *item = scope;
-    for (int depth = 0; item && item->isFocusScope() && depth < kScopeDepthLimit; ++depth)
-        item = item->scopedFocusItem();
+    for (int depth = 0; item && item->isFocusScope() && depth < kScopeDepthLimit; ++depth) {
+        QQuickItem *next = item->scopedFocusItem();
+        if (!next && item != scope && focusesItsItems(item))
+            return item;
+        item = next;
+    }
     return item && !item->isFocusScope() ? item : nullptr;
 }
 
@@ -91,7 +99,7 @@ QQuickItem *handOverTarget(QQuickItem *content)
     collectScopes(content, scopes);
     for (QQuickItem *scope : scopes) {
         QQuickItem *leaf = candidateAtOrAbove(rememberedLeaf(scope), content);
-        if (leaf && !leaf->isFocusScope() && handOverVisible(leaf))
+        if (leaf && (!leaf->isFocusScope() || focusesItsItems(leaf)) && handOverVisible(leaf))
             return leaf;
     }
     for (QQuickItem *candidate : focusCandidates(content)) {
@@ -304,7 +312,7 @@ bool ShellState::focusInside(const QQuickItem *scope) const
 
 bool ShellState::handsTowardRail(int direction) const
 {
-    return formFactor_ == FormFactor::tv && services_ && services_->shellVisible() &&
+    return formFactor_ != FormFactor::phone && services_ && services_->shellVisible() &&
            NavDirection(direction) == towardRail(rightToLeft()) && focusInside(content_);
 }
 
@@ -322,7 +330,7 @@ bool ShellState::shellShortcut(const KeyInput &input)
 
 bool ShellState::railHandOver(const KeyInput &input)
 {
-    if (formFactor_ != FormFactor::tv || input.phase == KeyPhase::up || !services_ || !services_->shellVisible())
+    if (formFactor_ == FormFactor::phone || input.phase == KeyPhase::up || !services_ || !services_->shellVisible())
         return false;
     const auto direction = arrowDirection(input.key);
     if (!direction || *direction != towardContent(rightToLeft()) || !focusInside(rail_))
@@ -344,6 +352,17 @@ bool ShellState::focusRail()
 {
     if (!railList_ || !railList_->isVisible())
         return false;
+    // A rail that names the item to enter (the desktop rail: the one focused
+    // last, else the current destination); the television's list restores
+    // its own remembered item.
+    if (railList_->metaObject()->indexOfMethod("entryItem()") >= 0) {
+        QVariant entry;
+        QMetaObject::invokeMethod(railList_, "entryItem", Q_RETURN_ARG(QVariant, entry));
+        if (auto *item = qobject_cast<QQuickItem *>(entry.value<QObject *>()); item && item->isVisible()) {
+            item->forceActiveFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     railList_->forceActiveFocus(Qt::TabFocusReason);
     return true;
 }

@@ -2,8 +2,8 @@
 // The state of the navigation shell (AppShell.qml): the destinations and
 // their texts, switching between branches, the profile entries, the guarded
 // back of a branch's lowest page (home, or the exit question at "/home"),
-// the desktop shortcut that opens Search, and on a television the arrow-key
-// hand-over between the rail and the content.
+// the desktop shortcut that opens Search, and on a television and a desktop
+// the arrow-key hand-over between the rail and the content.
 
 #include "frame/device_profile.h"
 

@@ -67,6 +67,68 @@ void wheel(QQuickWindow *window, QPointF at, QPoint angle, Qt::KeyboardModifiers
     QCoreApplication::processEvents();
 }
 
+// The buttons of a dialog stand at the end side, in a row or stacked, and
+// follow the writing direction: in Arabic the confirming one is at the left
+// end. The arrows never leave the dialog.
+TEST(DialogActions, RowAndStackAtTheEndSideInEveryLanguage)
+{
+    QStringList shots;
+    for (const Language &language : kLanguages) {
+        for (const int width : {1280, 360}) {
+            const bool stacked = width < 600;
+            SCOPED_TRACE(std::string(language.code) + (stacked ? " stacked" : " row"));
+            UiHarness ui(inLanguage(language.code));
+            ui.window()->resize(width, 720);
+            auto sample = mountKit(ui, "DialogActionsSample.qml");
+            ASSERT_TRUE(sample);
+            ui.settle();
+            ui.settle();
+            UiProbe probe(ui.window());
+            const QRectF area = must(probe, "actions-dialog-actions").rect;
+            const QRectF confirm = must(probe, "actions-dialog-confirm").rect;
+            const QRectF cancel = must(probe, "actions-dialog-cancel").rect;
+            const QRectF other = must(probe, "actions-dialog-use-anyway").rect;
+            EXPECT_EQ(probe.focusKey(), QStringLiteral("actions-dialog-confirm"));
+            // The focused button is drawn 4 % larger around its centre.
+            const auto slack = [](const QRectF &b) { return b.width() * 0.02 + 0.5; };
+            if (stacked) {
+                EXPECT_LT(other.bottom(), cancel.top());
+                EXPECT_LT(cancel.bottom(), confirm.top()) << "the confirming button stands last";
+                for (const QRectF &b : {confirm, cancel, other}) {
+                    if (language.mirrored)
+                        EXPECT_NEAR(b.left(), area.left(), slack(b)) << "stacked at the left end";
+                    else
+                        EXPECT_NEAR(b.right(), area.right(), slack(b)) << "stacked at the right end";
+                }
+            } else {
+                EXPECT_NEAR(confirm.center().y(), cancel.center().y(), 0.5) << "one row";
+                if (language.mirrored) {
+                    EXPECT_NEAR(confirm.left(), area.left(), slack(confirm)) << "the confirming button at the left end";
+                    EXPECT_LT(confirm.right(), cancel.left());
+                    EXPECT_LT(cancel.right(), other.left());
+                } else {
+                    EXPECT_NEAR(confirm.right(), area.right(), slack(confirm));
+                    EXPECT_GT(confirm.left(), cancel.right());
+                    EXPECT_GT(cancel.left(), other.right());
+                }
+            }
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            shots << test::saveScreenshot(
+                ui.window(),
+                QStringLiteral("dialog-actions-%1-%2").arg(stacked ? "stacked" : "row", QLatin1String(language.code)));
+
+            KeyScript keys(ui.window());
+            for (const char *script : {"Up Up Up", "Left Left Left", "Right Right Right", "Down Down Down"}) {
+                keys.send(QString::fromLatin1(script));
+                ui.settle();
+                EXPECT_TRUE(UiProbe(ui.window()).focusKey().startsWith(QStringLiteral("actions-dialog-"))) << script;
+            }
+            EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+        }
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("dialog-actions-sheet"), 2).isEmpty());
+}
+
 TEST(ConfirmDialog, OpensOnCancelAndAnswersByKeyInEveryLanguage)
 {
     QStringList shots;

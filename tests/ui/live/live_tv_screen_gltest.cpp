@@ -6,6 +6,8 @@
 // every state in English, French and Arabic.
 
 #include "sources/playlists_dao.h"
+#include "ui/focus/list_position_memory.h"
+#include "ui/kit/dialog_service.h"
 #include "ui/live/live_providers.h"
 #include "ui/routes/app_router.h"
 
@@ -15,11 +17,13 @@
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/support/live_fakes.h"
+#include "ui/support/manual_key_timers.h"
 #include "ui/support/window_checks.h"
 
 #include "data/database_providers.h"
 #include "frame/l10n/l10n.h"
 
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -91,13 +95,24 @@ struct LiveOptions {
     FormFactor formFactor = FormFactor::desktop;
     QString location = QStringLiteral("/live");
     bool withPlaylist = true;
+    // The number commit and the toasts on a hand-moved clock.
+    bool manualTimers = false;
 };
+
+std::vector<ProviderOverride> liveOverrides(const LiveOptions &o, std::vector<ProviderOverride> fakes,
+                                            test::ManualKeyTimers &timers)
+{
+    if (o.manualTimers)
+        fakes.push_back(liveKeyTimersProvider().overrideWithValue(std::make_shared<KeyTimerFactory>(timers.factory())));
+    return fakes;
+}
 
 struct LiveWindow {
     std::shared_ptr<test::FakeLiveData> data = std::make_shared<test::FakeLiveData>();
     std::shared_ptr<test::FakeLivePlayer> player = std::make_shared<test::FakeLivePlayer>();
     std::shared_ptr<test::FakeWindowSource> guide = std::make_shared<test::FakeWindowSource>();
     std::shared_ptr<test::FakeNowNextSource> epg = std::make_shared<test::FakeNowNextSource>();
+    test::ManualKeyTimers timers;
     UiHarness ui;
 
     explicit LiveWindow(LiveOptions o = {})
@@ -105,10 +120,12 @@ struct LiveWindow {
               .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(o.language)}},
               .now = kNow,
               .location = o.location,
-              .overrides = {liveTvDataProvider().overrideWithValue(data),
-                            livePlayerProvider().overrideWithValue(player),
-                            nowNextWindowSourceProvider().overrideWithValue(guide),
-                            nowNextSourceProvider().overrideWithValue(epg)}})
+              .overrides = liveOverrides(o,
+                                         {liveTvDataProvider().overrideWithValue(data),
+                                          livePlayerProvider().overrideWithValue(player),
+                                          nowNextWindowSourceProvider().overrideWithValue(guide),
+                                          nowNextSourceProvider().overrideWithValue(epg)},
+                                         timers)})
     {
         epg->start = kNow - 30min;
         ui.window()->resize(1280, 800);
@@ -279,6 +296,184 @@ TEST(LiveTvScreenWindow, KeysOnTheList)
     w.keys("1 2 3 4");
     EXPECT_EQ(w.text("live-channel-number-text"), isolateLtr(QStringLiteral("1 2 3 4 _")));
     EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
+}
+
+// Every kind of popup over the live screen holds the keys: nothing behind it
+// moves, plays or navigates, and Escape closes only the popup.
+TEST(LiveTvScreenWindow, AnOpenPopupKeepsEveryKeyFromTheScreenBehindIt)
+{
+    LiveWindow w({.manualTimers = true});
+    {
+        std::shared_ptr<CatalogDatabase> db = w.ui.container().read(catalogDatabaseProvider());
+        runTask(db->execute(QStringLiteral(
+            "INSERT INTO categories (id, playlist_id, section, ext_id, name, provider_order, user_order, hidden, "
+            "first_seen_gen, last_seen_gen, item_count) SELECT 9, playlist_id, 'live', 'n', 'News', 0, 0, 0, "
+            "cur_gen, cur_gen, 4 FROM playlist_sections WHERE section = 'live'")));
+    }
+    w.load(seededChannels());
+    w.bodyWidth(1000);
+    ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
+    w.keys("Down Down Down Down");
+    ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:4"));
+    auto dialogs = w.ui.container().read(dialogServiceProvider());
+
+    const auto click = [&](const QString &key, Qt::MouseButton button) {
+        const UiProbe probe(w.ui.window());
+        const auto *item = probe.find(key);
+        ASSERT_TRUE(item && item->visible) << key.toStdString() << "\n" << test::dump(probe).toStdString();
+        QTest::mouseClick(w.ui.window(), button, Qt::NoModifier, item->rect.center().toPoint());
+        w.settle();
+    };
+    struct Popup {
+        const char *name;
+        const char *shownKey;
+        const char *returnsTo; // the control that opened it
+        std::function<void()> open;
+    };
+    std::optional<QCoro::Task<bool>> asked;
+    const Popup popups[] = {
+        {"sort menu", "sort-menu", "liveHeaderSort", [&] { click(QStringLiteral("liveHeaderSort"), Qt::LeftButton); }},
+        {"confirmation", "confirm-dialog", "live-channel-x:4",
+         [&] {
+             asked.emplace(showConfirmDialog(w.ui.container(), QStringLiteral("Clear history?"),
+                                             QStringLiteral("Gone for good."), QStringLiteral("Clear history")));
+             w.settle();
+         }},
+        {"profile menu", "profileMenuEntry0", "desktopRailProfile",
+         [&] { click(QStringLiteral("desktopRailProfile"), Qt::LeftButton); }},
+        {"category pane dialog", "categoryPaneHideDialog", "category-pane-row-9",
+         [&] { click(QStringLiteral("category-pane-row-9"), Qt::RightButton); }},
+    };
+    for (const Popup &popup : popups) {
+        SCOPED_TRACE(popup.name);
+        // A click leaves the focus where the popup closes back to.
+        w.ui.window()->contentItem()->setFocus(false);
+        UiProbe(w.ui.window()).item(QStringLiteral("live-channel-x:4"))->forceActiveFocus();
+        w.settle();
+        popup.open();
+        ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), popup.shownKey); }))
+            << test::dump(UiProbe(w.ui.window())).toStdString();
+        const QString inside = w.focus();
+        EXPECT_NE(inside, QStringLiteral("live-channel-x:4")) << "the popup takes the focus";
+
+        w.keys("4 2 PageDown PageUp / Up Down Left Right");
+        test::KeyScript(w.ui.window()).press(Qt::Key_F, Qt::ControlModifier);
+        for (const int media : {Qt::Key_MediaPlay, Qt::Key_MediaTogglePlayPause, Qt::Key_MediaNext}) {
+            QKeyEvent press(QEvent::KeyPress, media, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.ui.window(), &press);
+            QKeyEvent release(QEvent::KeyRelease, media, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.ui.window(), &release);
+        }
+        w.settle();
+        w.timers.advance(3000);
+        w.settle();
+        EXPECT_EQ(w.ui.router().location(), QStringLiteral("/live"));
+        EXPECT_TRUE(w.player->opens.empty()) << "no channel started behind the popup";
+        EXPECT_TRUE(shown(UiProbe(w.ui.window()), popup.shownKey));
+        EXPECT_FALSE(shown(UiProbe(w.ui.window()), "live-channel-number")) << "no number typed behind it";
+
+        w.keys("Escape");
+        ASSERT_TRUE(waitUntil([&] { return !shown(UiProbe(w.ui.window()), popup.shownKey) && !dialogs->isOpen(); }));
+        w.settle();
+        EXPECT_EQ(w.ui.router().location(), QStringLiteral("/live")) << "Escape closed only the popup";
+        EXPECT_EQ(w.focus(), QString::fromLatin1(popup.returnsTo)) << "the focus is back where it was";
+        EXPECT_TRUE(UiProbe(w.ui.window()).item(QStringLiteral("live-channel-x:4"))->hasFocus())
+            << "the list's focused row is unchanged";
+    }
+    ASSERT_TRUE(asked && asked->isReady());
+    EXPECT_FALSE(runTask(std::move(*asked)));
+
+    // Without a popup the same keys reach the screen after the list.
+    w.keys("4 2");
+    EXPECT_EQ(w.text("live-channel-number-text"), isolateLtr(QStringLiteral("4 2 _")));
+    w.timers.advance(2000);
+    w.settle();
+    EXPECT_EQ(w.player->opens.size(), 0u) << "42 names no channel";
+    EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
+}
+
+// On a television the focused control hears a key before the screen's
+// zapping: digits typed into the activated category filter land in it;
+// elsewhere they start the number entry.
+TEST(LiveTvScreenWindow, DigitsGoToTheFocusedFilterBeforeTheNumberEntry)
+{
+    LiveWindow w({.formFactor = FormFactor::tv, .manualTimers = true});
+    w.load(seededChannels());
+    w.bodyWidth(1000);
+    auto *input = UiProbe(w.ui.window()).item(QStringLiteral("category-pane-filter-text-input"));
+    ASSERT_TRUE(input);
+    input->forceActiveFocus();
+    w.keys("Return 4 2");
+    EXPECT_EQ(UiProbe(w.ui.window()).item(QStringLiteral("category-pane-filter-text"))->property("text").toString(),
+              QStringLiteral("42"));
+    EXPECT_FALSE(shown(UiProbe(w.ui.window()), "live-channel-number")) << "typing is never zapping";
+    w.timers.advance(3000);
+    w.settle();
+    EXPECT_TRUE(w.player->opens.empty());
+
+    w.keys("Back");
+    UiProbe(w.ui.window()).item(QStringLiteral("live-channel-x:0"))->forceActiveFocus();
+    w.settle();
+    w.keys("7");
+    EXPECT_EQ(w.text("live-channel-number-text"), isolateLtr(QStringLiteral("7 _")));
+}
+
+// Keys only, on a desktop as on a television and in both writing directions:
+// the arrow toward the rail leaves the page for the rail, Down moves along
+// it, and the arrow toward the content returns to the item focused last.
+TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
+{
+    for (const FormFactor ff : {FormFactor::desktop, FormFactor::tv}) {
+        for (const char *language : {"en", "ar"}) {
+            SCOPED_TRACE(std::string(language) + (ff == FormFactor::tv ? " tv" : " desktop"));
+            const bool rtl = QLatin1String(language) == QLatin1String("ar");
+            const char *toRail = rtl ? "Right" : "Left";
+            const char *toContent = rtl ? "Left" : "Right";
+            const QString rail =
+                ff == FormFactor::tv ? QStringLiteral("tvDestination") : QStringLiteral("desktopDestination");
+            ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 1);
+            LiveWindow w({.language = language, .formFactor = ff});
+            w.load(seededChannels());
+            w.bodyWidth(1000);
+            if (ff == FormFactor::tv) {
+                EXPECT_EQ(w.focus(), rail + u'1') << "the television rail takes the first focus";
+                w.keys(toContent);
+            }
+            ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
+
+            // The category pane stands between the list and the rail.
+            QString lastInPage;
+            for (int press = 0; press < 4 && !w.focus().startsWith(rail); ++press) {
+                lastInPage = w.focus();
+                w.keys(toRail);
+            }
+
+            EXPECT_EQ(w.focus(), rail + u'1') << "the rail's current destination";
+            w.keys("Down");
+            EXPECT_EQ(w.focus(), rail + u'2');
+            EXPECT_EQ(w.ui.router().location(), QStringLiteral("/live")) << "moving along the rail only moves";
+            w.keys(toContent);
+            EXPECT_EQ(w.focus(), lastInPage) << "back to the item focused last";
+            w.keys(toContent);
+            EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
+
+            // A page without lists: its one button and the rail.
+            w.ui.router().goBranch(2);
+            w.settle();
+            if (ff == FormFactor::tv) {
+                w.keys(toRail);
+                EXPECT_TRUE(w.focus().startsWith(rail));
+                w.keys(toContent);
+            }
+            ASSERT_EQ(w.focus(), QStringLiteral("placeholder-back"));
+            w.keys(toRail);
+            EXPECT_EQ(w.focus(), rail + u'2') << "the rail's item focused last";
+            w.keys("Down");
+            EXPECT_EQ(w.focus(), rail + u'3');
+            w.keys(toContent);
+            EXPECT_EQ(w.focus(), QStringLiteral("placeholder-back"));
+        }
+    }
 }
 
 TEST(LiveTvScreenWindow, TheRoutesRequest)
@@ -494,8 +689,14 @@ TEST(LiveTvScreenWindow, NoActivePlaylistOffersToAddOneOnEveryFormFactor)
 {
     for (const FormFactor ff : {FormFactor::desktop, FormFactor::tv, FormFactor::phone}) {
         SCOPED_TRACE(int(ff));
+        ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 1);
         LiveWindow w({.formFactor = ff, .withPlaylist = false});
         ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "live-no-playlist"); }));
+        if (ff == FormFactor::tv) {
+            // The rail has the first focus; the page keeps its own for the hand-over.
+            EXPECT_EQ(w.focus(), QStringLiteral("tvDestination1"));
+            w.keys("Right");
+        }
         EXPECT_EQ(w.focus(), QStringLiteral("live-no-playlist-action"));
         w.keys("Return");
         ASSERT_TRUE(waitUntil([&] { return w.ui.router().location() == u"/playlists"; }))
@@ -532,6 +733,8 @@ TEST(LiveTvScreenWindow, Screenshots)
             LiveWindow w({.language = language, .formFactor = ff});
             w.load(seededChannels());
             if (ff == FormFactor::tv) {
+                // The rail takes the first focus; the arrow toward the page enters the list.
+                w.keys(lang == u"ar" ? "Left" : "Right");
                 EXPECT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "live-channel-x:0-progress"); }));
                 w.settle();
             }

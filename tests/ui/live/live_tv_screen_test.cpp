@@ -26,6 +26,39 @@ using test::liveChannel;
 using test::LiveRig;
 using test::settle;
 
+// The texts of the no-playlist page and the now panels' remark, word for
+// word in the three languages.
+TEST(LiveTvScreenRules, TextsOfTheNoPlaylistPageAndTheMinutesLeftRemark)
+{
+    struct Case {
+        AppLanguage language;
+        const char *title;
+        const char *message;
+        const char *action;
+        const char *left44;
+        const char *left1234;
+    };
+    const Case cases[] = {
+        {AppLanguage::en, "No playlist yet", "Add an Xtream login or an M3U link and your live channels appear here.",
+         "Add a playlist", "44 min left", "1,234 min left"},
+        {AppLanguage::fr, "Pas encore de liste",
+         "Ajoutez un identifiant Xtream ou un lien M3U et vos chaînes en direct apparaîtront ici.", "Ajouter une liste",
+         "44 min restantes", "1,234 min restantes"},
+        {AppLanguage::ar, "لا توجد قائمة بعد", "أضف حساب Xtream أو رابط M3U لتظهر قنواتك المباشرة هنا.", "إضافة قائمة",
+         "متبقٍ 44 دقيقة", "متبقٍ 1,234 دقيقة"},
+    };
+    LiveTvPageState page;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(languageCode(c.language).toStdString());
+        L10nTexts texts(c.language, nullptr);
+        EXPECT_EQ(page.text(QStringLiteral("title"), &texts), QString::fromUtf8(c.title));
+        EXPECT_EQ(page.text(QStringLiteral("message"), &texts), QString::fromUtf8(c.message));
+        EXPECT_EQ(page.text(QStringLiteral("action"), &texts), QString::fromUtf8(c.action));
+        EXPECT_EQ(minutesLeftRemark(appLocalizationsFor(c.language), 44), QString::fromUtf8(c.left44));
+        EXPECT_EQ(minutesLeftRemark(appLocalizationsFor(c.language), 1234), QString::fromUtf8(c.left1234));
+    }
+}
+
 TEST(LiveTvScreenRules, BodiesAndColumnWidths)
 {
     struct Case {

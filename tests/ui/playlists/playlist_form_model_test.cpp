@@ -109,6 +109,7 @@ protected:
     std::vector<std::pair<qint64, bool>> saves;
     std::vector<std::function<void()>> frames;
     int uids = 0;
+    bool pickerUnavailable = false;
 
     PlaylistFormServices services()
     {
@@ -121,6 +122,8 @@ protected:
         s.savePlaylist = [this](PlaylistDraft d, std::optional<PlaylistProbeResult> r, std::optional<qint64> id,
                                 QString uid) { return service.savePlaylist(std::move(d), std::move(r), id, uid); };
         s.pickFile = [this]() -> QCoro::Task<std::optional<M3uUpload>> {
+            if (pickerUnavailable)
+                throw FilePickerUnavailable();
             if (picks.empty())
                 co_return std::nullopt;
             M3uUpload next = picks.front();
@@ -875,6 +878,25 @@ TEST_F(PlaylistFormTest, APickedFileIsStagedCheckedAndReplacesTheOldCopyOnlyWhen
     EXPECT_EQ(storedFiles(), QStringList{p.uid + QStringLiteral(".m3u")});
     EXPECT_EQ(get(id).m3uFilePath, p.m3uFilePath);
     EXPECT_EQ(syncs, std::vector<qint64>{id}) << "a replaced file is synced again";
+}
+
+TEST_F(PlaylistFormTest, AFilePickerThatCannotOpenSaysSoAndOffersTheLink)
+{
+    pickerUnavailable = true;
+    auto m = addM3u(M3uSource::file);
+    runTask(m->pickFile());
+    EXPECT_EQ(m->bannerData().value(QStringLiteral("kind")), QStringLiteral("error"));
+    EXPECT_EQ(m->bannerData().value(QStringLiteral("title")), QStringLiteral("The file chooser cannot open"));
+    EXPECT_EQ(m->bannerData().value(QStringLiteral("action")), QStringLiteral("useLink"));
+    EXPECT_FALSE(m->pickedFile());
+    m->runBannerAction();
+    EXPECT_EQ(m->modeName(), QStringLiteral("m3uUrl"));
+
+    // A cancelled pick is no failure: no notice.
+    pickerUnavailable = false;
+    auto again = addM3u(M3uSource::file);
+    runTask(again->pickFile());
+    EXPECT_TRUE(again->bannerData().isEmpty());
 }
 
 TEST_F(PlaylistFormTest, AStagedCopyNeverSavedGoesWithThePageAndOnlyThePlaylistsFolderIsWritten)

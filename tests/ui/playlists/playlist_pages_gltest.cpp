@@ -7,6 +7,7 @@
 // Arabic.
 
 #include "frame/device_profile.h"
+#include "ui/focus/key_dispatcher.h"
 #include "ui/routes/app_router.h"
 
 #include "support/fake_provider.h"
@@ -17,6 +18,7 @@
 #include "support/ui_probe.h"
 #include "ui/support/window_checks.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -145,6 +147,131 @@ TEST(PlaylistFormScreen, ALoginCheckedOverHttpIsSavedAndOpensItsFirstSync)
     EXPECT_TRUE(page.ui.router().location().startsWith(QStringLiteral("/playlists/")));
 }
 
+// After a failed check the notice, or the message of the field in error,
+// comes into the visible part of the form, and the focus goes to it (the
+// field for a refused login), even when the form was scrolled to its end.
+TEST(PlaylistFormScreen, AFailedCheckBringsItsNoticeOrFieldIntoViewWithTheFocus)
+{
+    struct Case {
+        const char *name;
+        bool html;
+        QString server; // the fake provider's address when empty
+        const char *password;
+        const char *shownKey;
+        const char *shownText;
+        const char *focusKey;
+    };
+    const Case cases[] = {
+        {"wrong password",
+         false,
+         {},
+         "wrong",
+         "playlists-banner-title",
+         "Login refused",
+         "playlists-username-field-input"},
+        {"HTML page",
+         true,
+         {},
+         "secret",
+         "playlists-banner-title",
+         "This doesn't look like an Xtream server",
+         "playlists-banner"},
+        {"spaces in the server", false, QStringLiteral("http://127.0.0.1 :1"), "secret",
+         "playlists-server-field-message", "Remove the spaces", "playlists-server-field-input"},
+    };
+    QStringList shots;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeProvider provider;
+        if (c.html)
+            provider.setFault(QString(), test::FakeFault::htmlPage);
+        Page page(QStringLiteral("/playlists/add/xtream"), "en", 1280, 520);
+        page.type("playlists-server-field", c.server.isEmpty() ? provider.baseUrl() : c.server);
+        page.type("playlists-username-field", QStringLiteral("tester"));
+        page.type("playlists-password-field", QString::fromLatin1(c.password));
+        auto *scroll = UiProbe(page.ui.window()).item(QStringLiteral("playlists-form-scroll"));
+        ASSERT_TRUE(scroll);
+        const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
+        ASSERT_GT(end, 200) << "the form scrolls in this window";
+        scroll->setProperty("contentY", end);
+        page.focusField("playlists-check-save");
+        page.keys("Return");
+        ASSERT_TRUE(waitUntil([&] {
+            return textOf(UiProbe(page.ui.window()), c.shownKey) == QLatin1String(c.shownText);
+        })) << test::dump(UiProbe(page.ui.window())).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return page.focus() == QLatin1String(c.focusKey); })) << page.focus().toStdString();
+        page.settle();
+        UiProbe probe(page.ui.window());
+        const QRectF view = probe.find(QStringLiteral("playlists-form-scroll"))->rect;
+        for (const char *key : {c.shownKey, c.focusKey}) {
+            const QRectF box = probe.find(QString::fromLatin1(key))->rect;
+            EXPECT_TRUE(view.contains(box)) << key << " lies inside the visible part of the form";
+        }
+        shots << page.shot(QStringLiteral("playlist-form-failed-%1-en").arg(shots.size() + 1));
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("playlist-form-failed-sheet"), 3).isEmpty());
+}
+
+// The file form's "Choose file" opens the system's file dialog (here the
+// dialog that QtQuick.Dialogs draws itself); cancelling it and opening it
+// again leaves the program running and the form as it was.
+TEST(PlaylistFormScreen, TheFileDialogOpensCancelsAndOpensAgain)
+{
+    Page page(QStringLiteral("/playlists/add/m3u?source=file"));
+    KeyDispatcher *keys = test::servicesOf(page.ui)->keys();
+    ASSERT_TRUE(keys);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_FALSE(keys->topmostPopupItem());
+        const auto *choose = UiProbe(page.ui.window()).find(QStringLiteral("playlists-m3u-file-choose"));
+        ASSERT_TRUE(choose && choose->visible) << test::dump(UiProbe(page.ui.window())).toStdString();
+        QTest::mouseClick(page.ui.window(), Qt::LeftButton, Qt::NoModifier, choose->rect.center().toPoint());
+        ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
+        page.settle();
+        if (round == 0)
+            page.shot(QStringLiteral("playlist-form-file-dialog-en"));
+        page.keys("Escape");
+        ASSERT_TRUE(waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+        page.settle();
+        EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists/add/m3u?source=file"));
+        EXPECT_FALSE(shown(UiProbe(page.ui.window()), "playlists-banner")) << "a cancel is no failure";
+    }
+}
+
+// "The server did not answer" is a popup over the form: it takes the focus
+// on "Try again", the arrows never leave it, and Escape closes it with the
+// focus back on the form.
+TEST(PlaylistFormScreen, TheUnreachableDialogHoldsTheFocusAndTheArrows)
+{
+    QStringList shots;
+    for (const char *language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        Page page(QStringLiteral("/playlists/add/xtream"), language);
+        // Nothing listens on port 1 of the loopback: the connection is refused.
+        page.type("playlists-server-field", QStringLiteral("http://127.0.0.1:1"));
+        page.type("playlists-username-field", QStringLiteral("tester"));
+        page.type("playlists-password-field", QStringLiteral("secret"));
+        page.focusField("playlists-check-save");
+        page.keys("Return");
+        ASSERT_TRUE(waitUntil([&] { return page.focus() == QStringLiteral("playlists-dialog-retry"); }))
+            << page.focus().toStdString() << test::dump(UiProbe(page.ui.window())).toStdString();
+        page.settle();
+        shots << page.shot(QStringLiteral("playlist-form-unreachable-%1").arg(QLatin1String(language)));
+        for (const char *script : {"Up Up", "Left Left Left", "Right Right Right", "Down Down"}) {
+            page.keys(script);
+            EXPECT_TRUE(page.focus().startsWith(QStringLiteral("playlists-dialog-")))
+                << script << " " << page.focus().toStdString();
+        }
+        page.keys("Escape");
+        ASSERT_TRUE(waitUntil([&] { return page.focus() == QStringLiteral("playlists-check-save"); }))
+            << page.focus().toStdString();
+        EXPECT_FALSE(shown(UiProbe(page.ui.window()), "playlists-dialog-retry"));
+        EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists/add/xtream")) << "only the dialog closed";
+        EXPECT_TRUE(page.ui.warnings().isEmpty()) << page.ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("playlist-form-unreachable-sheet"), 2).isEmpty());
+}
+
 TEST(PlaylistFormScreen, WideAndNarrowLayoutsShowTheMessagesOfTheFirstSubmit)
 {
     QStringList shots;
@@ -227,6 +354,36 @@ TEST(PlaylistFormScreen, TheEditPageOfAnUnknownPlaylistSaysItIsGoneWithTheFocusO
     EXPECT_FALSE(shown(probe, "playlists-form"));
     page.keys("Return");
     EXPECT_EQ(page.ui.router().location(), QStringLiteral("/playlists"));
+}
+
+// Resizing the welcome page keeps its cards and the focused one focused,
+// also when the columns change (the card moves to its place in one column
+// and back).
+TEST(WelcomeScreen, AResizeKeepsTheFocusedCard)
+{
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        Page page(QStringLiteral("/welcome"), language, 1280, 900);
+        ASSERT_EQ(page.focus(), QStringLiteral("add-playlist-xtream"));
+        page.keys(QLatin1String(language) == QLatin1String("ar") ? "Left" : "Right");
+        ASSERT_EQ(page.focus(), QStringLiteral("add-playlist-m3u-link"));
+        QPointer<QQuickItem> card = UiProbe(page.ui.window()).item(QStringLiteral("add-playlist-m3u-link"));
+        ASSERT_TRUE(card);
+        for (const int width : {700, 1100, 500, 1280}) {
+            SCOPED_TRACE(width);
+            page.ui.window()->resize(width, 900);
+            page.settle();
+            EXPECT_EQ(page.focus(), QStringLiteral("add-playlist-m3u-link"));
+            EXPECT_TRUE(card && card->hasActiveFocus()) << "the same card keeps the focus";
+            UiProbe probe(page.ui.window());
+            const QRectF xtream = probe.find(QStringLiteral("add-playlist-xtream"))->rect;
+            const QRectF link = probe.find(QStringLiteral("add-playlist-m3u-link"))->rect;
+            if (width == 500)
+                EXPECT_GT(link.top(), xtream.bottom()) << "one column: the card stands under the first";
+            else
+                EXPECT_LT(std::abs(link.center().y() - xtream.center().y()), 1.0) << "two columns: side by side";
+        }
+    }
 }
 
 TEST(WelcomeScreen, CardsStandInOneColumnBelow600AndTwoFrom600)

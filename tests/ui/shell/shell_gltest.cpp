@@ -275,7 +275,10 @@ TEST(TvRail, HandsTheFocusOverBothWaysAndStopsAtTheOtherEdges)
         auto form = mount(ui, "FormSample.qml");
         ASSERT_TRUE(form);
 
-        keys.send(QStringLiteral("Down Down"));
+        EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination0")) << "the rail takes the first focus";
+        keys.send(toContent);
+        EXPECT_EQ(focusKey(ui), QStringLiteral("form-header")) << "the page's first item";
+        keys.send(QStringLiteral("Down"));
         EXPECT_EQ(focusKey(ui), QStringLiteral("form-name"));
         keys.send(QStringLiteral("Up Up Up"));
         EXPECT_EQ(focusKey(ui), QStringLiteral("form-header")) << "Up at the top stays in the content";
@@ -328,7 +331,8 @@ TEST(TvRail, ChoosingFromTheRailSwitchesAndTheRailRemembersItsItem)
     KeyScript keys(ui.window());
     auto form = mount(ui, "FormSample.qml");
     ASSERT_TRUE(form);
-    keys.send(QStringLiteral("Down Left"));
+    EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination2")) << "the rail's remembered item";
+    keys.send(QStringLiteral("Right Down Left"));
     EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination2"));
     keys.send(QStringLiteral("Down Return"));
     EXPECT_EQ(ui.router().location(), QStringLiteral("/series"));
@@ -424,8 +428,10 @@ TEST(ShellScreens, EveryLayoutInThreeLanguages)
         {
             ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 1);
             UiHarness ui(inLanguage(language, {.formFactor = FormFactor::tv, .location = QStringLiteral("/live")}));
-            // The rail's selected item (Live TV) and its focused one (Movies).
-            KeyScript(ui.window()).send(rtl ? QStringLiteral("Down Right Down") : QStringLiteral("Down Left Down"));
+            // The rail's selected item (Live TV) and its focused one (Movies):
+            // the rail has the first focus on its remembered item.
+            EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination1"));
+            KeyScript(ui.window()).send(QStringLiteral("Down"));
             EXPECT_EQ(focusKey(ui), QStringLiteral("tvDestination2"));
             saveShellShots(ui, QStringLiteral("shell-tv-%1").arg(lang), shots);
         }
