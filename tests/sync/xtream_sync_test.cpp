@@ -231,6 +231,35 @@ TEST_F(XtreamSyncTest, WholeListFailureFallsBackToCategoriesSpacedAndWithinTwoSl
     EXPECT_TRUE(nothingPending());
 }
 
+// A compressed list whose stream ends early inside complete framing is a
+// network failure: the whole list falls back to the categories; when those
+// are cut too, the run fails and the shown channels stay.
+TEST_F(XtreamSyncTest, ACompressedListCutInsideItsFramingNeverReplacesTheShownChannels)
+{
+    ASSERT_EQ(runOnce().phase, SyncPhase::done);
+    const FakeCatalogOptions &o = provider->catalog().options();
+    const qint64 shownGen = state(Section::live).cur;
+
+    provider->setWholeListFault(kLiveList, FakeFault::cutCompressed);
+    CatalogSyncResult result = runOnce();
+    ASSERT_EQ(result.phase, SyncPhase::done) << result.toString().toStdString();
+    EXPECT_TRUE(result.sections.at(Section::live).fallback);
+    EXPECT_EQ(visibleItems(Section::live), o.liveStreams);
+    EXPECT_TRUE(nothingPending());
+
+    provider->clearFaults();
+    ASSERT_EQ(runOnce().phase, SyncPhase::done);
+    const qint64 keptGen = state(Section::live).cur;
+    ASSERT_GT(keptGen, shownGen);
+    provider->setFault(kLiveList, FakeFault::cutCompressed);
+    result = runOnce();
+    EXPECT_EQ(result.phase, SyncPhase::failed);
+    EXPECT_EQ(result.error, CatalogSyncError::network) << result.toString().toStdString();
+    EXPECT_EQ(state(Section::live).cur, keptGen);
+    EXPECT_EQ(visibleItems(Section::live), o.liveStreams);
+    EXPECT_TRUE(nothingPending());
+}
+
 TEST_F(XtreamSyncTest, ThirdListWaitsForAFreeSlot)
 {
     provider->setListPace(3ms); // each list takes about 100 ms and more
