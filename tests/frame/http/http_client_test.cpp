@@ -79,10 +79,12 @@ void expectBrokenSuccessBody(const HttpError &e)
     EXPECT_FALSE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
 }
 
-QByteArray gzip(const QByteArray &data)
+// `data` compressed with zlib's window bits: 15 + 16 gzip, 15 the zlib
+// wrapper, -15 the bare deflate stream.
+QByteArray compressed(const QByteArray &data, int windowBits)
 {
     z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 32, Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     z.avail_in = uInt(data.size());
@@ -93,6 +95,8 @@ QByteArray gzip(const QByteArray &data)
     deflateEnd(&z);
     return out;
 }
+
+QByteArray gzip(const QByteArray &data) { return compressed(data, 15 + 16); }
 
 } // namespace
 
@@ -749,19 +753,6 @@ TEST(HttpClient, ACompressedBodyThatDoesNotReachItsEndIsAProtocolFailure)
 TEST(HttpClient, DecodesEveryAnnouncedCoding)
 {
     const QByteArray plain = QByteArray("#EXTINF:-1,Channel\nhttp://h/1.ts\n").repeated(5000);
-    auto compress = [&](int windowBits) {
-        z_stream z{};
-        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-        QByteArray out(int(deflateBound(&z, uLong(plain.size()))) + 32, Qt::Uninitialized);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.data()));
-        z.avail_in = uInt(plain.size());
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(qsizetype(z.total_out));
-        deflateEnd(&z);
-        return out;
-    };
     const qsizetype half = plain.size() / 2;
     const struct {
         const char *name;
@@ -770,8 +761,8 @@ TEST(HttpClient, DecodesEveryAnnouncedCoding)
         QByteArray plain;
     } cases[] = {
         {"gzip in two members", "gzip", gzip(plain.left(half)) + gzip(plain.mid(half)), plain},
-        {"deflate with its zlib wrapper", "deflate", compress(MAX_WBITS), plain},
-        {"bare deflate", "deflate", compress(-MAX_WBITS), plain},
+        {"deflate with its zlib wrapper", "deflate", compressed(plain, MAX_WBITS), plain},
+        {"bare deflate", "deflate", compressed(plain, -MAX_WBITS), plain},
         {"x-gzip", "x-gzip", gzip(plain), plain},
         {"unknown coding handed out as sent", "br", QByteArray("\x0b\x02\x80opaque"), "\x0b\x02\x80opaque"},
     };
