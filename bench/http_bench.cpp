@@ -1,10 +1,13 @@
 // Throughput of the HTTP client over loopback (a large guide or playlist
 // download, whole and streamed), beside a plain QNetworkAccessManager with the
 // same settings reading the same 1 GiB body, and the cost of cleaning a
-// server error page. Target: the client at 80 % of the plain reader or more.
+// server error page; and a gzip-coded 64 MiB playlist, whole and streamed
+// (decoded by the client). Target: the client at 80 % of the plain reader or
+// more.
 #include "frame/http/http_client.h"
 #include "frame/http/http_text.h"
 
+#include "support/gzip_writer.h"
 #include "support/run_task.h"
 #include "support/test_http_server.h"
 
@@ -27,6 +30,27 @@ constexpr qsizetype kBody = 64 * 1024 * 1024;
 constexpr qint64 kLargeBody = qint64(1024) * 1024 * 1024;
 constexpr qsizetype kPiece = 1024 * 1024;
 
+// A playlist of kBody bytes, as providers write them, and its gzip form.
+const QByteArray &plainPlaylist()
+{
+    static const QByteArray text = [] {
+        QByteArray out = "#EXTM3U\n";
+        for (int i = 0; out.size() < kBody; ++i)
+            out += "#EXTINF:-1 tvg-id=\"ch" + QByteArray::number(i) + ".tv\" group-title=\"Group " +
+                   QByteArray::number(i % 97) + "\",Channel " + QByteArray::number(i) + " HD\nhttp://h.example:8080/" +
+                   QByteArray::number(i * 7919 % 100003) + "/" + QByteArray::number(i) + ".ts\n";
+        out.truncate(kBody);
+        return out;
+    }();
+    return text;
+}
+
+const QByteArray &packedPlaylist()
+{
+    static const QByteArray packed = torvel::test::gzip(plainPlaylist());
+    return packed;
+}
+
 TestHttpServer &server()
 {
     static TestHttpServer *s = [] {
@@ -45,6 +69,9 @@ TestHttpServer &server()
             };
             return r;
         });
+        made->route(
+            "/list.m3u.gz",
+            TestResponse::text(200, packedPlaylist()).withHeader("Content-Encoding", "gzip").inChunks(256 * 1024));
         return made;
     }();
     return *s;
@@ -112,6 +139,22 @@ BENCHMARK(BM_HttpWholeBody64MiB)->Unit(benchmark::kMillisecond);
 
 static void BM_HttpStream64MiB(benchmark::State &state) { streamBench(state, "/guide.xml", kBody); }
 BENCHMARK(BM_HttpStream64MiB)->Unit(benchmark::kMillisecond);
+
+static void BM_HttpWholeBodyGzip64MiB(benchmark::State &state)
+{
+    auto client = createHttpClient(false);
+    const QUrl url = server().url("/list.m3u.gz");
+    for (auto _ : state) {
+        const HttpResponse r = torvel::test::runTask(client->get(url), std::chrono::minutes(2));
+        if (r.body.size() != kBody)
+            state.SkipWithError("short body");
+    }
+    state.SetBytesProcessed(state.iterations() * kBody);
+}
+BENCHMARK(BM_HttpWholeBodyGzip64MiB)->Unit(benchmark::kMillisecond);
+
+static void BM_HttpStreamGzip64MiB(benchmark::State &state) { streamBench(state, "/list.m3u.gz", kBody); }
+BENCHMARK(BM_HttpStreamGzip64MiB)->Unit(benchmark::kMillisecond);
 
 // The plain reader: pieces dropped (beside the stream) or kept in one array
 // (beside the whole body).

@@ -64,20 +64,33 @@ const QRegularExpression &endOfAuthority()
 // The user and password segments end at "/". When the segment after them
 // starts with a digit (the stream number, or a catch-up duration) they may
 // hold "?", "#" and blanks, as a password can; otherwise they end at those
-// too.
+// too. Servers and players also write the word in capitals ("/LIVE/").
 const QRegularExpression &streamPath()
 {
     static const QRegularExpression re =
         compile("/(live|movie|series|timeshift)/"
                 "(?|([^/\\r\\n\"'<>\\x{0060}|]{1,128})/([^/\\r\\n\"'<>\\x{0060}|]{1,128})(?=/[0-9])"
-                "|([^/?#" TORVEL_STOP "]+)/([^/?#" TORVEL_STOP "]+))");
+                "|([^/?#" TORVEL_STOP "]+)/([^/?#" TORVEL_STOP "]+))",
+                QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
 const QRegularExpression &escapedStreamPath()
 {
     static const QRegularExpression re =
-        compile("\\\\/(live|movie|series|timeshift)\\\\/([^/\\\\?#" TORVEL_STOP "]+)\\\\/([^/\\\\?#" TORVEL_STOP "]+)");
+        compile("\\\\/(live|movie|series|timeshift)\\\\/([^/\\\\?#" TORVEL_STOP "]+)\\\\/([^/\\\\?#" TORVEL_STOP "]+)",
+                QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// "user:password@host" written without a scheme ("login alice:pw@panel.tv
+// failed"): the text before the last "@" of a run that holds a ":" and is
+// followed by a host name.
+const QRegularExpression &bareUserInfo()
+{
+    static const QRegularExpression re = compile("(^|[" TORVEL_WS "\"'(<\\[,;=])"
+                                                 "([^" TORVEL_STOP ":/?#@()\\[\\]]{1,128}:[^" TORVEL_STOP "/]{1,256})@"
+                                                 "(?=[A-Za-z0-9\\[])");
     return re;
 }
 
@@ -97,7 +110,7 @@ const QRegularExpression &numberedPath()
 const QRegularExpression &keyAndValue()
 {
     static const QRegularExpression re =
-        compile("(^|[" TORVEL_WS "?&;\"'(])([" TORVEL_KEY "]{1,64})=([^&#|" TORVEL_WS "\"'<>)]*)");
+        compile("(^|[" TORVEL_WS "?&;#\"'(])([" TORVEL_KEY "]{1,64})=([^&#|" TORVEL_WS "\"'<>)]*)");
     return re;
 }
 
@@ -254,6 +267,15 @@ QString redactEscapedAddresses(const QString &text)
             return Rewrite{m.captured(0), m.capturedEnd()};
         redacted.replace(QStringLiteral("/"), QStringLiteral("\\/"));
         return Rewrite{redacted, m.capturedEnd()};
+    });
+}
+
+QString redactBareUserInfo(const QString &text)
+{
+    if (!text.contains(u'@'))
+        return text;
+    return rewriteAll(text, bareUserInfo(), [](const QRegularExpressionMatch &m) {
+        return Rewrite{m.captured(1) + kMask + u':' + kMask + u'@', m.capturedEnd()};
     });
 }
 
@@ -536,6 +558,7 @@ QString redactForLog(const QString &text)
         return text;
     QString out = redactAddresses(withoutLoneSurrogates(text));
     out = redactEscapedAddresses(out);
+    out = redactBareUserInfo(out);
     out = redactStreamPaths(out);
     out = redactKeyValues(out);
     out = redactPipeSuffixes(out);

@@ -629,7 +629,9 @@ M3uEntry *M3uParser::nextEntry()
     }
 }
 
-QCoro::AsyncGenerator<M3uEntry> M3uParser::entries()
+ReadyGenerator<M3uEntry> M3uParser::entries() { return ReadyGenerator<M3uEntry>(generateEntries()); }
+
+QCoro::AsyncGenerator<M3uEntry> M3uParser::generateEntries()
 {
     // Ends the parse as cancelled when the consumer drops the stream early.
     struct CancelGuard {

@@ -4,6 +4,7 @@
 // core: chunk-fed (feed/finish) and an asynchronous stream (entries()).
 
 #include "data/item_key.h"
+#include "frame/async/ready_step.h"
 #include "sources/m3u_classify.h"
 #include "sources/m3u_line_texts.h"
 #include "sources/m3u_text.h"
@@ -204,7 +205,9 @@ public:
 
     // Asynchronous form (call once). Destroying the stream early ends the
     // parse as cancelled. Errors of the byte source pass through unchanged.
-    QCoro::AsyncGenerator<M3uEntry> entries();
+    // Entries that are ready at once are handed over in a loop: the stack
+    // stays as deep for the last entry as for the first in every build.
+    ReadyGenerator<M3uEntry> entries();
 
     // Set at the first #EXTINF or address line, or at the end of the parse.
     const std::optional<M3uHeader> &header() const { return header_; }
@@ -219,6 +222,7 @@ private:
     void text(QStringView chunk) override;
     void overwriting() override;
     void takeAll(std::vector<M3uEntry> &out);
+    QCoro::AsyncGenerator<M3uEntry> generateEntries();
     void handleDirective(QStringView line);
     bool addLineInto(QStringView line, std::vector<M3uEntry> &out);
     bool addUrlLineInto(QStringView line, std::vector<M3uEntry> &out);

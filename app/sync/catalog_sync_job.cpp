@@ -2,10 +2,13 @@
 
 namespace torvel {
 
-CatalogSyncJobState::CatalogSyncJobState(qint64 playlistId, CatalogSyncTuning tuning)
-    : playlistId_(playlistId), tuning_(tuning), latest_{.playlistId = playlistId, .phase = SyncPhase::queued}
+CatalogSyncJobState::CatalogSyncJobState(qint64 playlistId, CatalogSyncTuning tuning,
+                                         std::shared_ptr<TimerClock> timers)
+    : playlistId_(playlistId), tuning_(tuning), latest_{.playlistId = playlistId, .phase = SyncPhase::queued},
+      timers_(timers ? std::move(timers) : systemTimerClock())
 {
     stopwatch_.start();
+    lastPublishedAtMs_ = timers_->nowMs();
 }
 
 std::chrono::microseconds CatalogSyncJobState::elapsed() const
@@ -32,27 +35,27 @@ void CatalogSyncJobState::publishProgress(const SyncProgress &value)
     if (result_)
         return;
     const qint64 window = tuning_.progressInterval.count();
-    const qint64 sinceLast = stopwatch_.elapsed() - lastPublishedAtMs_;
+    // A clock set back holds a value one window at most.
+    const qint64 sinceLast = std::max<qint64>(0, timers_->nowMs() - lastPublishedAtMs_);
     if (value.phase == latest_.phase && value.flipped == latest_.flipped && sinceLast < window) {
         pending_ = value;
         if (!throttleTimer_) {
-            throttleTimer_ = std::make_unique<QTimer>();
-            throttleTimer_->setSingleShot(true);
-            throttleTimer_->setTimerType(Qt::PreciseTimer);
-            QObject::connect(throttleTimer_.get(), &QTimer::timeout, throttleTimer_.get(), [this] {
-                // The timer goes with this call's end, not inside its own emission.
-                std::unique_ptr<QTimer> fired = std::move(throttleTimer_);
-                fired.release()->deleteLater();
+            // One timer for the job's life: a listener that publishes while
+            // it fires only stops it.
+            throttleTimer_ = timers_->createTimer();
+            QObject::connect(throttleTimer_.get(), &ClockTimer::timeout, throttleTimer_.get(), [this] {
                 std::optional<SyncProgress> held = std::move(pending_);
                 pending_.reset();
                 if (held && !result_)
                     send(*held);
             });
-            throttleTimer_->start(int(std::max<qint64>(0, window - sinceLast)));
         }
+        if (!throttleTimer_->isActive())
+            throttleTimer_->start(std::chrono::milliseconds(window - sinceLast));
         return;
     }
-    throttleTimer_.reset();
+    if (throttleTimer_)
+        throttleTimer_->stop();
     pending_.reset();
     send(value);
 }
@@ -60,7 +63,7 @@ void CatalogSyncJobState::publishProgress(const SyncProgress &value)
 void CatalogSyncJobState::send(const SyncProgress &value)
 {
     latest_ = value;
-    lastPublishedAtMs_ = stopwatch_.elapsed();
+    lastPublishedAtMs_ = timers_->nowMs();
     // A listener may unsubscribe itself or others while it runs.
     const std::map<int, Listener> listeners = listeners_;
     for (const auto &[id, listener] : listeners)
@@ -78,7 +81,8 @@ void CatalogSyncJobState::complete(const CatalogSyncResult &result)
 {
     if (result_)
         return;
-    throttleTimer_.reset();
+    if (throttleTimer_)
+        throttleTimer_->stop();
     pending_.reset();
     SyncProgress final{.playlistId = playlistId_, .phase = result.phase};
     for (const auto &[section, report] : result.sections)

@@ -11,6 +11,7 @@
 // playlists screen to show and dismiss. Not persisted.
 
 #include "frame/async/async_completer.h"
+#include "frame/timer_clock.h"
 #include "sync/sync_values.h"
 
 #include <QElapsedTimer>
@@ -27,7 +28,9 @@ class CatalogSyncJobState {
 public:
     using Listener = std::function<void(const SyncProgress &)>;
 
-    explicit CatalogSyncJobState(qint64 playlistId, CatalogSyncTuning tuning = {});
+    // `timers`: the time and timers of the progress window.
+    explicit CatalogSyncJobState(qint64 playlistId, CatalogSyncTuning tuning = {},
+                                 std::shared_ptr<TimerClock> timers = systemTimerClock());
     CatalogSyncJobState(const CatalogSyncJobState &) = delete;
     CatalogSyncJobState &operator=(const CatalogSyncJobState &) = delete;
 
@@ -63,9 +66,10 @@ private:
     QElapsedTimer stopwatch_;
     std::map<Section, SectionSyncReport> reports_;
     SyncProgress latest_;
-    std::unique_ptr<QTimer> throttleTimer_;
+    std::shared_ptr<TimerClock> timers_;
+    std::unique_ptr<ClockTimer> throttleTimer_;
     std::optional<SyncProgress> pending_;
-    qint64 lastPublishedAtMs_ = 0;
+    qint64 lastPublishedAtMs_ = 0; // on timers_
     std::map<int, Listener> listeners_;
     int nextListener_ = 1;
     std::optional<CatalogSyncResult> result_;

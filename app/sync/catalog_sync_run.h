@@ -14,6 +14,7 @@
 #include "frame/async/ready_step.h"
 #include "frame/async/serial_gate.h"
 #include "frame/clock.h"
+#include "frame/timer_clock.h"
 #include "sync/sync_values.h"
 
 #include <QCoroAsyncGenerator>
@@ -150,6 +151,8 @@ public:
     // Waits until the previous per-category list request started at least
     // the tuning's spacing ago; calls wait in turn.
     QCoro::Task<void> awaitCategorySpacing();
+    // The time and timers of that spacing: the system's unless set.
+    void setTimerClock(std::shared_ptr<TimerClock> clock) { timers_ = std::move(clock); }
     // Awaits a step that runs beside others: its failure is kept as the
     // first error (when none is yet) and cancels the run; never fails.
     QCoro::Task<void> runSectionStep(QCoro::Task<void> step);
@@ -182,7 +185,8 @@ private:
     // Provider requests at a time, and the turn of the category spacing.
     SerialGate requestSlots_;
     SerialGate spacingChain_{1};
-    std::optional<std::chrono::microseconds> lastCategoryRequestAt_;
+    std::shared_ptr<TimerClock> timers_ = systemTimerClock();
+    std::optional<qint64> lastCategoryRequestMs_; // on timers_
     std::exception_ptr firstError_;
     bool authBlocked_ = false;
 };

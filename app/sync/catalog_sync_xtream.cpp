@@ -20,8 +20,8 @@ namespace torvel {
 
 namespace {
 
-// Waits for `duration`, or less when the token fires first.
-QCoro::Task<void> waitOrCancelled(std::chrono::milliseconds duration, CancelToken token)
+// Waits for `duration` on the clock's timers, or less when the token fires first.
+QCoro::Task<void> waitOrCancelled(TimerClock &clock, std::chrono::milliseconds duration, CancelToken token)
 {
     CompleterPtr fired = makeCompleter();
     QObject *home = QAbstractEventDispatcher::instance(QThread::currentThread());
@@ -36,7 +36,13 @@ QCoro::Task<void> waitOrCancelled(std::chrono::milliseconds duration, CancelToke
             },
             Qt::QueuedConnection);
     });
-    co_await awaitCompleter(fired, duration);
+    const std::unique_ptr<ClockTimer> timer = clock.createTimer();
+    QObject::connect(timer.get(), &ClockTimer::timeout, [weak] {
+        if (CompleterPtr c = weak.lock())
+            c->complete();
+    });
+    timer->start(duration);
+    co_await awaitCompleter(fired);
 }
 
 // The failures of a whole-section list that the per-category requests may
@@ -106,18 +112,20 @@ QCoro::Task<void> CatalogSyncRun::awaitCategorySpacing()
     throwIfCancelled();
     const SerialGate::Pass turn = co_await spacingChain_.enter();
     throwIfCancelled();
-    if (lastCategoryRequestAt_) {
-        // Timers may fire a little early: wait again for what is left.
+    if (lastCategoryRequestMs_) {
+        // Timers may fire a little early: wait again for what is left. A
+        // clock set back waits one spacing at most.
+        lastCategoryRequestMs_ = std::min(*lastCategoryRequestMs_, timers_->nowMs());
         for (;;) {
-            const auto wait = *lastCategoryRequestAt_ + request_.tuning.requestSpacing - elapsed();
-            if (wait.count() <= 0)
+            const qint64 wait = *lastCategoryRequestMs_ + request_.tuning.requestSpacing.count() - timers_->nowMs();
+            if (wait <= 0)
                 break;
-            co_await waitOrCancelled(std::chrono::ceil<std::chrono::milliseconds>(wait), cancelToken_);
+            co_await waitOrCancelled(*timers_, std::chrono::milliseconds(wait), cancelToken_);
             throwIfCancelled();
         }
     }
     throwIfCancelled();
-    lastCategoryRequestAt_ = elapsed();
+    lastCategoryRequestMs_ = timers_->nowMs();
 }
 
 QCoro::Task<void> CatalogSyncRun::runSectionStep(QCoro::Task<void> step)

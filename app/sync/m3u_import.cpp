@@ -167,7 +167,7 @@ QCoro::Task<void> M3uAttempt::run()
     options.forcedEncoding = forcedEncoding_;
     M3uParser parser(countedBytes(run_, std::move(source)), options);
     {
-        QCoro::AsyncGenerator<M3uEntry> entries = streamUntilCancelled(run_.cancelToken(), parser.entries());
+        QCoro::AsyncGenerator<M3uEntry> entries = streamUntilCancelled(run_.cancelToken(), parser.entries().release());
         auto it = co_await readyStep(entries.begin());
         while (it != entries.end()) {
             run_.throwIfCancelled();

@@ -330,17 +330,21 @@ TEST_F(CatalogReads, AReadDoesNotWaitForABusyWriter)
 {
     exec("INSERT INTO movies (id, playlist_id, key, name, gen) VALUES (1, 7, 'x:1', 'm', 1)");
     first(repo.watchMovies(P, -1, {})); // the reader is open
-    std::atomic<bool> writing{false}, writerDone{false};
+    // The writer holds its transaction until the read is done (or, should
+    // the read wait for it, until the cap): the order shows whether it did.
+    std::atomic<bool> writing{false}, writerDone{false}, readDone{false};
     auto hold = db.transaction([&](SqlConnection &c) {
         c.executeWrite("INSERT INTO movies (playlist_id, key, name, gen) VALUES (7, 'x:2', 'm', 2)");
         writing = true;
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        for (int i = 0; i < 6000 && !readDone; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         writerDone = true;
     });
     auto holding = [](QCoro::Task<void> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(hold));
     ASSERT_TRUE(waitUntil([&] { return writing.load(); }));
     const auto movies = first(repo.watchMovies(P, -1, {}));
     EXPECT_FALSE(writerDone.load());
+    readDone = true;
     EXPECT_EQ(ids(movies), "1");
     runTask(std::move(holding));
     EXPECT_TRUE(writerDone.load());

@@ -48,9 +48,14 @@ TEST(Redact, Addresses)
         {"encoded and capitalised names in query",
          QStringLiteral("http://h/x?%70assword=1&X-Goog-Signature=2&Pass%zz=3"),
          QStringLiteral("http://h/x?%70assword=***&X-Goog-Signature=***&Pass%zz=3")},
-        {"fragment kept", QStringLiteral("http://h/x?a=1&sig=2#token=abc"),
-         QStringLiteral("http://h/x?a=1&sig=***#token=abc")},
-        {"fragment without query", QStringLiteral("http://h/x#token=abc"), QStringLiteral("http://h/x#token=abc")},
+        {"plain fragment kept", QStringLiteral("http://h/x?a=1&sig=2#part=3"),
+         QStringLiteral("http://h/x?a=1&sig=***#part=3")},
+        {"token in the fragment", QStringLiteral("http://h/x?a=1&sig=2#token=abc"),
+         QStringLiteral("http://h/x?a=1&sig=***#token=***")},
+        {"token in a fragment without query", QStringLiteral("http://h/cb#access_token=abc&state=1"),
+         QStringLiteral("http://h/cb#access_token=***&state=1")},
+        {"stream path in capitals", QStringLiteral("http://h/LIVE/u/p/1.ts?a=1"),
+         QStringLiteral("http://h/LIVE/***/***/1.ts?a=1")},
         {"address ends at a quote", QStringLiteral("url=\"http://u:p@h/a\" next"),
          QStringLiteral("url=\"http://***:***@h/a\" next")},
         {"address ends at a no-break space",
@@ -100,6 +105,9 @@ TEST(Redact, StreamPathsInPlainText)
         {"password with ? and a blank", QStringLiteral("path /live/alice/p?a ss/12.ts"),
          QStringLiteral("path /live/***/***/12.ts")},
         {"no stream number behind", QStringLiteral("/live/u/p q/x.ts"), QStringLiteral("/live/***/*** q/x.ts")},
+        {"word in capitals", QStringLiteral("GET /LIVE/user/pass/1.ts failed"),
+         QStringLiteral("GET /LIVE/***/***/1.ts failed")},
+        {"word in mixed case", QStringLiteral("/Movie/user/pass/7.mkv"), QStringLiteral("/Movie/***/***/7.mkv")},
     };
     for (const Case &c : cases)
         expectRedacted(c);
@@ -124,6 +132,23 @@ TEST(Redact, KeyValuePairsInFreeText)
         {"after a plain pair with ;", QStringLiteral("a=1;token=abc"), QStringLiteral("a=1;token=***")},
         {"inside a plain value", QStringLiteral("next=/a?token=abc"), QStringLiteral("next=/a?token=***")},
         {"value ends at ) and quote", QStringLiteral("f(key=abc) 'sig=x'"), QStringLiteral("f(key=***) 'sig=***'")},
+        {"after #", QStringLiteral("cb#token=abc&x=1"), QStringLiteral("cb#token=***&x=1")},
+    };
+    for (const Case &c : cases)
+        expectRedacted(c);
+}
+
+TEST(Redact, UserInfoWithoutScheme)
+{
+    const Case cases[] = {
+        {"host name", QStringLiteral("login user:pass@host failed"), QStringLiteral("login ***:***@host failed")},
+        {"at the start, port and path", QStringLiteral("user:pass@10.0.0.2:8080/get.php"),
+         QStringLiteral("***:***@10.0.0.2:8080/get.php")},
+        {"password with @", QStringLiteral("(u:p@ss@panel.example)"), QStringLiteral("(***:***@panel.example)")},
+        {"quoted", QStringLiteral("proxy 'u:p@h'"), QStringLiteral("proxy '***:***@h'")},
+        {"e-mail address stays", QStringLiteral("mail bob@example.com"), QStringLiteral("mail bob@example.com")},
+        {"colon and @ apart stay", QStringLiteral("at 10:30 @home"), QStringLiteral("at 10:30 @home")},
+        {"address with scheme once", QStringLiteral("x http://u:p@h/a"), QStringLiteral("x http://***:***@h/a")},
     };
     for (const Case &c : cases)
         expectRedacted(c);

@@ -10,6 +10,7 @@
 #include "guide/epg_sync_service.h"
 #include "sources/playlists_dao.h"
 #include "support/fake_provider.h"
+#include "support/gzip_writer.h"
 
 #include "frame/support/settings_db_fixture.h"
 
@@ -190,6 +191,13 @@ TEST_F(GuideSync, DownloadEdgeCases)
          1 << 30, EpgSourceOutcome::updated, std::nullopt, std::nullopt, 2},
         {"cut short", [body](int) { return TestResponse::text(200, body.left(body.size() / 2), "application/xml"); },
          1 << 30, EpgSourceOutcome::failed, EpgSyncError::incomplete, std::nullopt, 1},
+        {"gzip-coded, its trailer cut",
+         [body](int) {
+             const QByteArray packed = gzip(body);
+             return TestResponse::text(200, packed.left(packed.size() - 4), "application/xml")
+                 .withHeader("Content-Encoding", "gzip");
+         },
+         1 << 30, EpgSourceOutcome::failed, EpgSyncError::network, std::nullopt, 1},
     };
     int n = 0;
     for (const Case &c : cases) {

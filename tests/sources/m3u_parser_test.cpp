@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+#include <QThread>
 
 #include <malloc.h>
 
@@ -687,6 +688,38 @@ TEST(M3uParserStream, EntriesHeaderAndSummary)
     EXPECT_TRUE(parser.summary()->complete);
     EXPECT_EQ(parser.summary()->live, 1);
     EXPECT_EQ(parser.summary()->movies, 1);
+}
+
+// A consumer that steps with plain co_await (QCORO_FOREACH) through entries
+// that are all ready: the stack stays as deep as for one entry, also where
+// the compiler makes no tail calls (sanitizer and debug builds).
+TEST(M3uParserStream, ReadyEntriesDoNotDeepenTheConsumersStack)
+{
+    constexpr int kEntries = 50000;
+    QByteArray input = "#EXTM3U\n";
+    for (int i = 0; i < kEntries; ++i)
+        input += "#EXTINF:-1,N" + QByteArray::number(i) + "\nhttp://h/live/u/p/" + QByteArray::number(i) + ".ts\n";
+    M3uParseOptions utf8;
+    utf8.forcedEncoding = TextEncoding::utf8;
+    int seen = -1;
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        M3uParser parser(test::byteChunks(input, 4096), utf8);
+        auto read = [&]() -> QCoro::Task<int> {
+            int n = 0;
+            auto entries = parser.entries();
+            QCORO_FOREACH(const M3uEntry &e, entries)
+            {
+                Q_UNUSED(e);
+                ++n;
+            }
+            co_return n;
+        };
+        seen = test::runTask(read(), std::chrono::minutes(5));
+    }));
+    reader->setStackSize(8 * 1024 * 1024);
+    reader->start();
+    ASSERT_TRUE(reader->wait(QDeadlineTimer(std::chrono::minutes(10))));
+    EXPECT_EQ(seen, kEntries);
 }
 
 TEST(M3uParserStream, CancellingEndsTheParseIncomplete)

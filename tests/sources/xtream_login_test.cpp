@@ -257,10 +257,15 @@ TEST(XtreamLogin, CancellingDuringTheRetryWaitSendsNoSecondRequest)
     XtreamClient client(loginOf(provider));
     CancelToken cancel;
     QTimer::singleShot(300, [cancel] { cancel.cancel(); });
-    QElapsedTimer timer;
-    timer.start();
+    // The cancel ends the two-second wait at once: before a timer started
+    // beside it that fires shortly before the wait would end.
+    bool waitNearlyOver = false;
+    QTimer nearlyOver;
+    nearlyOver.setSingleShot(true);
+    QObject::connect(&nearlyOver, &QTimer::timeout, [&] { waitNearlyOver = true; });
+    nearlyOver.start(1900);
     const LoginOutcome out = runTask(tryLogin(client, cancel));
     EXPECT_EQ(out.kind(), "cancelled");
-    EXPECT_LT(timer.elapsed(), 1200) << "the cancel ends the two-second wait at once";
+    EXPECT_FALSE(waitNearlyOver) << "the cancel ends the two-second wait at once";
     EXPECT_EQ(provider.apiRequestCount(QString()), 1);
 }

@@ -758,6 +758,7 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
     case FakeFault::none:
     case FakeFault::slowBody:
     case FakeFault::truncatedBody:
+    case FakeFault::cutCompressed:
     case FakeFault::endlessList: break;
     case FakeFault::htmlPage:
         return TestResponse::html(200, htmlPage("Service Notice", "The service is under maintenance."));
@@ -806,7 +807,7 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
             {"time_now", text(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}};
         reply = TestResponse::json(200, dumpJson(login));
     } else if (FakeCatalog::isListAction(action)) {
-        if (fault == FakeFault::slowBody || fault == FakeFault::truncatedBody)
+        if (fault == FakeFault::slowBody || fault == FakeFault::truncatedBody || fault == FakeFault::cutCompressed)
             reply = TestResponse::json(200, listBody(action, categoryId));
         else
             reply = listResponse(action, categoryId, fault == FakeFault::endlessList);
@@ -844,6 +845,11 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
         reply.inChunks(64, std::chrono::milliseconds(10));
     if (fault == FakeFault::truncatedBody)
         reply.truncatedAfter(std::max<qsizetype>(1, reply.body.size() / 2));
+    if (fault == FakeFault::cutCompressed) {
+        const QByteArray packed = gzip(reply.body);
+        reply.body = packed.left(std::max<qsizetype>(1, packed.size() / 2));
+        reply.withHeader("Content-Encoding", "gzip");
+    }
     return reply;
 }
 

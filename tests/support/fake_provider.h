@@ -96,6 +96,8 @@ enum class FakeFault {
     notJson,        // 200 with the text "abc"
     slowBody,       // the usual reply in pieces of 64 bytes, 10 ms apart
     truncatedBody,  // the usual reply cut after half of it (at least 1 byte)
+    cutCompressed,  // the usual reply gzip-coded (Content-Encoding), the compressed stream cut at
+                    // half inside complete framing, as a proxy that drops the connection's end sends it
     endlessList,    // a list that never ends: "[" and rows forever
     neverRespond,   // the request is read and never answered
     authRejected,   // {"user_info":{"auth":0,"message":"Invalid credentials"}}

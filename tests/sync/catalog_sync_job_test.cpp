@@ -2,9 +2,8 @@
 
 #include "sync/catalog_sync_job.h"
 
+#include "support/manual_timer_clock.h"
 #include "support/run_task.h"
-
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,26 +18,19 @@ SyncProgress running(double fraction, std::set<Section> flipped = {})
     return SyncProgress{.playlistId = 4, .phase = SyncPhase::running, .flipped = flipped, .fraction = fraction};
 }
 
+// The values a listener got, and when on the job's clock.
 struct Received {
+    std::shared_ptr<ManualTimerClock> clock = std::make_shared<ManualTimerClock>(0);
     std::vector<SyncProgress> values;
     std::vector<qint64> at;
-    QElapsedTimer clock;
-    Received() { clock.start(); }
     CatalogSyncJobState::Listener listener()
     {
         return [this](const SyncProgress &p) {
             values.push_back(p);
-            at.push_back(clock.elapsed());
+            at.push_back(clock->nowMs());
         };
     }
 };
-
-void spin(std::chrono::milliseconds d)
-{
-    QElapsedTimer t;
-    t.start();
-    waitUntil([&] { return t.elapsed() >= d.count(); }, d + 1s);
-}
 
 SectionSyncReport report(Section s, QStringList removed = {})
 {
@@ -49,44 +41,50 @@ SectionSyncReport report(Section s, QStringList removed = {})
 
 TEST(CatalogSyncJob, FractionsWithinAWindowArriveAsTheLastOneAtItsEnd)
 {
-    CatalogSyncJobState job(4);
     Received got;
+    CatalogSyncJobState job(4, {}, got.clock);
     job.subscribe(got.listener());
+    got.clock->advance(1000ms);
     job.publishProgress(running(0.0));
     ASSERT_EQ(got.values.size(), 2u); // queued, 0.0
     const qint64 published = got.at.back();
     for (int i = 1; i <= 10; ++i) {
         job.publishProgress(running(i / 100.0));
-        spin(8ms);
+        got.clock->advance(8ms);
     }
-    const qint64 lastPublished = got.clock.elapsed();
-    ASSERT_TRUE(waitUntil([&] { return got.values.back().fraction == 0.1; }, 2s));
-    // A loaded machine may stretch the loop past a window: then each window
-    // still sends only its last value, never two within one.
-    for (size_t i = 2; i < got.at.size(); ++i)
-        EXPECT_GE(got.at[i] - got.at[i - 1], 240) << "value " << i;
-    EXPECT_LE(got.at.back() - lastPublished, 400);
-    if (lastPublished - published < 200) {
-        EXPECT_EQ(got.values.size(), 3u);
-        EXPECT_GE(got.at.back() - published, 240);
+    EXPECT_EQ(got.values.size(), 2u) << "held within the window";
+    got.clock->advance(250ms - 80ms - 1ms);
+    EXPECT_EQ(got.values.size(), 2u) << "held until the window ends";
+    got.clock->advance(1ms);
+    ASSERT_EQ(got.values.size(), 3u);
+    EXPECT_EQ(got.values.back(), running(0.1)) << "the last value of the window";
+    EXPECT_EQ(got.at.back() - published, 250);
+    got.clock->advance(300ms);
+    EXPECT_EQ(got.values.size(), 3u);
+
+    // Windows in a row: each sends only its last value, a window apart.
+    for (int i = 11; i <= 70; ++i) {
+        job.publishProgress(running(i / 100.0));
+        got.clock->advance(10ms);
     }
-    const size_t settled = got.values.size();
-    spin(300ms);
-    EXPECT_EQ(got.values.size(), settled);
+    got.clock->advance(250ms);
+    for (size_t i = 3; i < got.at.size(); ++i)
+        EXPECT_GE(got.at[i] - got.at[i - 1], 250) << "value " << i;
+    EXPECT_EQ(got.values.back(), running(0.7));
 }
 
 TEST(CatalogSyncJob, ANewlyVisibleSectionGoesOutAtOnceAndDropsTheHeldValue)
 {
-    CatalogSyncJobState job(4);
     Received got;
+    CatalogSyncJobState job(4, {}, got.clock);
     job.subscribe(got.listener());
     job.publishProgress(running(0.1));
     job.publishProgress(running(0.2)); // held
-    spin(10ms);
+    got.clock->advance(10ms);
     job.publishProgress(running(0.4, {Section::live}));
     ASSERT_EQ(got.values.size(), 3u);
     EXPECT_EQ(got.values.back(), running(0.4, {Section::live}));
-    spin(400ms);
+    got.clock->advance(400ms);
     EXPECT_EQ(got.values.size(), 3u);
 }
 

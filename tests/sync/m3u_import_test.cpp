@@ -10,6 +10,7 @@
 #include "frame/http/xtream_error.h"
 #include "sources/m3u_parser.h"
 #include "sources/playlist_draft.h"
+#include "support/gzip_writer.h"
 #include "support/test_http_server.h"
 
 #include <QFile>
@@ -270,6 +271,26 @@ TEST_F(M3uImportTest, FailureOrCancelKeepsThePreviousCatalog)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM episodes WHERE id > ?", {lastId}), 2000);
     EXPECT_EQ(shown(), before);
     EXPECT_TRUE(committed.empty());
+
+    // The same playlist gzip-coded and its compressed stream cut inside
+    // complete framing (its Content-Length met, or a final chunk), at a
+    // tenth, half and nearly all of it: a network failure; nothing of the
+    // shown catalog changes.
+    const QByteArray packed = gzip(first);
+    for (const bool chunked : {false, true}) {
+        for (const int percent : {10, 50, 99}) {
+            SCOPED_TRACE(std::to_string(percent) + (chunked ? " %, chunked" : " %"));
+            TestResponse response = TestResponse::text(200, packed.left(packed.size() * percent / 100))
+                                        .withHeader("Content-Encoding", "gzip")
+                                        .inChunks(4096);
+            if (chunked)
+                response.withChunkedEncoding();
+            serve(response);
+            EXPECT_TRUE(failureOf<XtreamNetworkError>(import(linkPlaylist())).has_value());
+            EXPECT_EQ(shown(), before);
+            EXPECT_TRUE(committed.empty());
+        }
+    }
 
     // An HTML page with status 200.
     serve(TestResponse::html(200, "<!DOCTYPE html><html><head><title>Login</title></head><body>x</body></html>"));

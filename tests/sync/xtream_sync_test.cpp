@@ -11,11 +11,13 @@
 #include "sources/playlists_dao.h"
 #include "support/enum_table_checks.h"
 #include "support/fake_provider.h"
+#include "support/manual_timer_clock.h"
 #include "support/test_http_server.h"
 #include "sync/catalog_sync_run.h"
 #include "sync/section_writer.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace torvel;
 using namespace torvel::test;
@@ -36,6 +38,7 @@ struct XtreamSyncTest : ::testing::Test {
     std::vector<SyncProgress> runProgress;
     std::vector<SectionSyncReport> runReports;
     QStringList logLines;
+    std::function<void(const QString &)> onLog;
 
     void SetUp() override { playlistId = addPlaylist(provider->baseUrl()); }
 
@@ -95,7 +98,11 @@ struct XtreamSyncTest : ::testing::Test {
                 if (onSection)
                     onSection(**holder);
             },
-            [this](const QString &line) { logLines << line; });
+            [this](const QString &line) {
+                logLines << line;
+                if (onLog)
+                    onLog(line);
+            });
         *holder = run.get();
         return run;
     }
@@ -180,7 +187,25 @@ TEST_F(XtreamSyncTest, WholeListFailureFallsBackToCategoriesSpacedAndWithinTwoSl
     addUncategorized(QStringLiteral("get_live_categories"));
     for (const QString &action : {kLiveList, kVodList, kSeriesList})
         provider->setWholeListFault(action, FakeFault::serverError);
-    const CatalogSyncResult result = runOnce();
+    // The spacing waits on a clock that moves only while the run waits on
+    // it, one step at a time: the gaps do not depend on the machine's speed.
+    ManualTimerClock clock;
+    constexpr auto kClockStep = 10ms;
+    QTimer mover;
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (clock.activeTimers() > 0)
+            clock.advance(kClockStep);
+    });
+    mover.start(1ms);
+    std::vector<qint64> categoryRequestsAt;
+    onLog = [&](const QString &line) {
+        if (line.startsWith(u"GET ") && line.contains(u"category_id="))
+            categoryRequestsAt.push_back(clock.nowMs());
+    };
+    auto run = makeRun();
+    run->setTimerClock(std::shared_ptr<TimerClock>(&clock, [](TimerClock *) {}));
+    const CatalogSyncResult result = runTask(run->run(), 60s);
+    mover.stop();
     ASSERT_EQ(result.phase, SyncPhase::done) << result.toString().toStdString();
 
     const FakeCatalogOptions &o = provider->catalog().options();
@@ -194,18 +219,44 @@ TEST_F(XtreamSyncTest, WholeListFailureFallsBackToCategoriesSpacedAndWithinTwoSl
     for (const auto &[s, r] : result.sections)
         EXPECT_TRUE(r.fallback);
 
-    std::vector<std::chrono::milliseconds> starts;
-    for (const FakeApiRequest &r : provider->apiLog())
-        if (r.categoryId)
-            starts.push_back(r.arrivedAt);
-    ASSERT_EQ(int(starts.size()), o.liveCategories + o.vodCategories + o.seriesCategories);
-    // Arrival times carry the loopback's jitter (tens of ms on a loaded
-    // machine) but it does not add up: each gap stays well above none, and
-    // the whole run spans the spacing times the gaps.
-    for (size_t i = 1; i < starts.size(); ++i)
-        EXPECT_GE((starts[i] - starts[i - 1]).count(), 120) << "request " << i;
-    EXPECT_GE((starts.back() - starts.front()).count(), 200 * qint64(starts.size() - 1) - 60);
+    // Each per-category request went out a spacing after the one before, on
+    // the run's clock, and not later than the clock's next step.
+    ASSERT_EQ(int(categoryRequestsAt.size()), o.liveCategories + o.vodCategories + o.seriesCategories);
+    for (size_t i = 1; i < categoryRequestsAt.size(); ++i) {
+        const qint64 gap = categoryRequestsAt[i] - categoryRequestsAt[i - 1];
+        EXPECT_GE(gap, 200) << "request " << i;
+        EXPECT_LT(gap, 200 + kClockStep.count()) << "request " << i;
+    }
     EXPECT_LE(provider->maxListsInFlight(), 2);
+    EXPECT_TRUE(nothingPending());
+}
+
+// A compressed list whose stream ends early inside complete framing is a
+// network failure: the whole list falls back to the categories; when those
+// are cut too, the run fails and the shown channels stay.
+TEST_F(XtreamSyncTest, ACompressedListCutInsideItsFramingNeverReplacesTheShownChannels)
+{
+    ASSERT_EQ(runOnce().phase, SyncPhase::done);
+    const FakeCatalogOptions &o = provider->catalog().options();
+    const qint64 shownGen = state(Section::live).cur;
+
+    provider->setWholeListFault(kLiveList, FakeFault::cutCompressed);
+    CatalogSyncResult result = runOnce();
+    ASSERT_EQ(result.phase, SyncPhase::done) << result.toString().toStdString();
+    EXPECT_TRUE(result.sections.at(Section::live).fallback);
+    EXPECT_EQ(visibleItems(Section::live), o.liveStreams);
+    EXPECT_TRUE(nothingPending());
+
+    provider->clearFaults();
+    ASSERT_EQ(runOnce().phase, SyncPhase::done);
+    const qint64 keptGen = state(Section::live).cur;
+    ASSERT_GT(keptGen, shownGen);
+    provider->setFault(kLiveList, FakeFault::cutCompressed);
+    result = runOnce();
+    EXPECT_EQ(result.phase, SyncPhase::failed);
+    EXPECT_EQ(result.error, CatalogSyncError::network) << result.toString().toStdString();
+    EXPECT_EQ(state(Section::live).cur, keptGen);
+    EXPECT_EQ(visibleItems(Section::live), o.liveStreams);
     EXPECT_TRUE(nothingPending());
 }
 

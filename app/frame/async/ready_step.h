@@ -12,6 +12,8 @@
 // suspending: the depth stays the same for every value. A producer that waits
 // resumes the consumer later as usual.
 
+#include <QCoroAsyncGenerator>
+
 #include <coroutine>
 #include <exception>
 #include <utility>
@@ -78,5 +80,62 @@ ReadyStep<Inner> readyStep(Inner inner)
 {
     return ReadyStep<Inner>(std::move(inner));
 }
+
+// A ReadyStep whose result is passed through `map`.
+template <typename Inner, typename Map>
+class MappedReadyStep : public ReadyStep<Inner> {
+public:
+    MappedReadyStep(Inner inner, Map map) : ReadyStep<Inner>(std::move(inner)), map_(std::move(map)) {}
+    decltype(auto) await_resume() { return map_(ReadyStep<Inner>::await_resume()); }
+
+private:
+    Map map_;
+};
+
+// Already stepping so: unchanged.
+template <typename Inner, typename Map>
+MappedReadyStep<Inner, Map> readyStep(MappedReadyStep<Inner, Map> step)
+{
+    return step;
+}
+
+// An asynchronous generator whose begin() and increments step as readyStep
+// does, for every consumer (QCORO_FOREACH included): values that are ready
+// at once are taken in a loop, without a frame per value.
+template <typename T>
+class ReadyGenerator {
+public:
+    using Inner = QCoro::AsyncGenerator<T>;
+
+    class iterator {
+    public:
+        explicit iterator(typename Inner::iterator inner) : inner_(std::move(inner)) {}
+        decltype(auto) operator*() const noexcept { return *inner_; }
+        bool operator==(const iterator &other) const noexcept { return inner_ == other.inner_; }
+        auto operator++()
+        {
+            auto self = [this](typename Inner::iterator &) -> iterator & { return *this; };
+            return MappedReadyStep<decltype(++inner_), decltype(self)>(++inner_, self);
+        }
+
+    private:
+        typename Inner::iterator inner_;
+    };
+
+    explicit ReadyGenerator(Inner inner) : inner_(std::move(inner)) {}
+
+    auto begin()
+    {
+        auto wrap = [](typename Inner::iterator it) { return iterator(std::move(it)); };
+        return MappedReadyStep<decltype(inner_.begin()), decltype(wrap)>(inner_.begin(), wrap);
+    }
+    iterator end() { return iterator(inner_.end()); }
+
+    // The plain generator, for code that takes one (it then steps it itself).
+    Inner release() && { return std::move(inner_); }
+
+private:
+    Inner inner_;
+};
 
 } // namespace torvel

@@ -127,6 +127,10 @@ void HttpJob::sendCurrent()
     const HttpClientOptions &o = shared_->options;
     QNetworkRequest req(currentUrl_);
     req.setRawHeader("User-Agent", shared_->userAgent.toUtf8());
+    // Compressed bodies are decoded here, not by QtNetwork (which does so
+    // only when it chose the Accept-Encoding itself, and then takes a cut
+    // stream for a complete one).
+    req.setRawHeader("Accept-Encoding", kAcceptedContentCodings);
     for (const auto &[name, value] : request_.headers)
         req.setRawHeader(name, value);
     if (request_.range) {
@@ -295,20 +299,12 @@ void HttpJob::acceptHead()
     stage_ = isSuccess(head.status) ? Stage::receivingBody : Stage::receivingErrorBody;
     successHeadTaken_ = stage_ == Stage::receivingBody;
     bodyReceived_ = 0;
-    announcedLength_ = successHeadTaken_ ? announcedBodyLength() : std::nullopt;
-}
-
-// The Content-Length of a body sent as it is. Under a content coding
-// QtNetwork hands out the decoded body, which the header does not measure;
-// a HEAD reply and the statuses without a body owe none.
-std::optional<qint64> HttpJob::announcedBodyLength() const
-{
-    if (currentMethod_ == "HEAD" || head.status == 204 || head.status == 304 || head.status < 200)
-        return std::nullopt;
-    if (const auto coding = head.header("Content-Encoding");
-        coding && coding->trimmed().compare("identity", Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return contentLength(head.headers);
+    const bool hasBody = currentMethod_ != "HEAD" && head.status != 204 && head.status != 304 && head.status >= 200;
+    announcedLength_ = successHeadTaken_ && hasBody ? contentLength(head.headers) : std::nullopt;
+    inflater_.reset();
+    undecodable_ = false;
+    if (const auto coding = decodedContentCoding(head.headers); coding && hasBody)
+        inflater_ = std::make_unique<HttpInflater>(*coding);
 }
 
 HttpReplyHead HttpJob::replyHead() const { return HttpReplyHead{head.status, head.headers, errorBody_}; }
@@ -343,7 +339,7 @@ void HttpJob::onMetaData()
     const bool success = stage_ == Stage::receivingBody;
     if (success && !streaming_ && announcedLength_) {
         const qint64 length = *announcedLength_;
-        if (length > request_.maxBodyBytes) {
+        if (length > request_.maxBodyBytes && !inflater_) {
             abortWith(Abort::bodyTooLarge);
             return;
         }
@@ -369,7 +365,7 @@ void HttpJob::onReadyRead()
         reply_->readAll(); // the body of a redirect is not kept
         break;
     case Stage::receivingErrorBody:
-        errorBody_ += reply_->read(kErrorBodyLimit - errorBody_.size());
+        readErrorBody();
         if (errorBody_.size() >= kErrorBodyLimit)
             abortWith(Abort::errorBodyDone);
         break;
@@ -502,6 +498,7 @@ void HttpJob::failForAbort()
     case Abort::dropped: message = QStringLiteral("stream closed"); break;
     case Abort::errorBodyDone: message = QStringLiteral("status %1").arg(head.status); break;
     case Abort::headersLost: message = QStringLiteral("reply without its headers"); break;
+    case Abort::undecodable: failForNetworkError(QNetworkReply::ProtocolFailure, abortMessage_); return;
     case Abort::bodyTooLarge:
         fail(std::make_exception_ptr(
             HttpBodyTooLargeError(request_.method, request_.url, replyHead(), request_.maxBodyBytes)));
@@ -535,7 +532,7 @@ void HttpJob::completeWithStatus()
         }
     }
     if (stage_ == Stage::receivingErrorBody) {
-        errorBody_ += reply_->read(kErrorBodyLimit - errorBody_.size());
+        readErrorBody();
         failWith(TransportErrorKind::badResponse, nullptr, QStringLiteral("status %1").arg(head.status), true);
         return;
     }
@@ -550,6 +547,13 @@ void HttpJob::completeWithStatus()
         failForNetworkError(
             QNetworkReply::RemoteHostClosedError,
             QStringLiteral("connection closed after %1 of %2 body bytes").arg(received).arg(*announcedLength_));
+        return;
+    }
+    // A compressed whole body must come to the end of its stream; a stream's
+    // is checked once its caller has read it all.
+    if (!streaming_ && inflater_ && !inflater_->finish()) {
+        undecodable_ = true;
+        failForNetworkError(QNetworkReply::ProtocolFailure, *inflater_->error());
         return;
     }
     if (!logged)
@@ -593,6 +597,16 @@ void HttpJob::finish()
 
 bool HttpJob::appendAvailable()
 {
+    if (inflater_) {
+        while (reply_->bytesAvailable() > 0) {
+            QByteArray compressed = reply_->read(reply_->bytesAvailable());
+            bodyReceived_ += compressed.size();
+            inflater_->feed(std::move(compressed));
+            if (!decodeInto(head.body))
+                return false;
+        }
+        return true;
+    }
     // Read straight into the growing body: no temporary copy per piece.
     while (true) {
         const qint64 n = reply_->bytesAvailable();
@@ -612,14 +626,82 @@ bool HttpJob::appendAvailable()
     }
 }
 
-qint64 HttpJob::available() const { return reply_ ? reply_->bytesAvailable() : 0; }
+// The decoded body of a whole-body read, up to its limit.
+bool HttpJob::decodeInto(QByteArray &body)
+{
+    do {
+        if (!inflater_->decode(body, request_.maxBodyBytes - body.size() + 1)) {
+            failUndecodable();
+            return false;
+        }
+        if (body.size() > request_.maxBodyBytes) {
+            abortWith(Abort::bodyTooLarge);
+            return false;
+        }
+    } while (inflater_->hasPending());
+    return true;
+}
+
+void HttpJob::readErrorBody()
+{
+    if (!inflater_) {
+        errorBody_ += reply_->read(kErrorBodyLimit - errorBody_.size());
+        return;
+    }
+    // Only for the message of the failure: what decodes is kept, a damaged
+    // rest is dropped.
+    while (errorBody_.size() < kErrorBodyLimit && reply_->bytesAvailable() > 0 && !inflater_->error()) {
+        inflater_->feed(reply_->read(kErrorBodyLimit));
+        inflater_->decode(errorBody_, kErrorBodyLimit - errorBody_.size());
+    }
+}
+
+void HttpJob::failUndecodable()
+{
+    undecodable_ = true;
+    const QString message = inflater_->error().value_or(QString());
+    if (!isFinished()) {
+        abortWith(Abort::undecodable, message);
+        return;
+    }
+    // The reply had ended as a success; its stream's caller learns now.
+    if (!failure)
+        failForNetworkError(QNetworkReply::ProtocolFailure, message);
+}
+
+void HttpJob::checkBodyEnd()
+{
+    if (inflater_ && !failure && !undecodable_ && stage_ == Stage::finished && !inflater_->finish())
+        failUndecodable();
+}
+
+qint64 HttpJob::available() const
+{
+    if (undecodable_)
+        return 0;
+    const qint64 waiting = reply_ ? reply_->bytesAvailable() : 0;
+    return inflater_ && inflater_->hasPending() ? waiting + 1 : waiting;
+}
 
 QByteArray HttpJob::take()
 {
     if (!reply_)
         return {};
-    QByteArray data = reply_->readAll();
-    bodyReceived_ += data.size();
+    QByteArray data;
+    if (!inflater_) {
+        data = reply_->readAll();
+        bodyReceived_ += data.size();
+    } else if (!undecodable_) {
+        // One compressed piece at a time: the reply's bounded buffer keeps
+        // holding the network back while the decoder works through it.
+        if (!inflater_->hasPending()) {
+            QByteArray compressed = reply_->readAll();
+            bodyReceived_ += compressed.size();
+            inflater_->feed(std::move(compressed));
+        }
+        if (!inflater_->decode(data, kStreamBuffer))
+            failUndecodable();
+    }
     wokeCaller_ = false;
     restartReceiveTimer();
     return data;
@@ -652,9 +734,14 @@ QCoro::Task<std::optional<QByteArray>> HttpBodyStream::next()
 {
     HttpJob *job = job_.get();
     while (true) {
-        if (job->available() > 0)
-            co_return job->take();
+        if (job->available() > 0) {
+            QByteArray piece = job->take();
+            if (!piece.isEmpty())
+                co_return piece;
+            continue; // compressed bytes that made nothing yet, or a failure
+        }
         if (job->isFinished()) {
+            job->checkBodyEnd();
             if (job->failure)
                 std::rethrow_exception(job->failure);
             co_return std::nullopt;

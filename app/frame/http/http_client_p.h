@@ -4,6 +4,7 @@
 
 #include "frame/async/change_notice.h"
 #include "frame/http/http_client.h"
+#include "frame/http/http_inflate.h"
 #include "frame/http/http_transport_failure.h"
 
 #include <QElapsedTimer>
@@ -58,6 +59,9 @@ public:
     // Data the streaming caller has not taken yet; the caller took some.
     qint64 available() const;
     QByteArray take();
+    // After a stream's last piece: fails the request when its compressed
+    // body did not come to its end.
+    void checkBodyEnd();
     // The streaming caller is suspended until something changes.
     void setCallerWaiting(bool waiting) { callerWaiting_ = waiting; }
 
@@ -85,9 +89,14 @@ private:
     void takeHead();
     // Takes the reply's head and enters the body stage its status calls for.
     void acceptHead();
-    std::optional<qint64> announcedBodyLength() const;
-    // False when the body went past its limit (the request is then aborted).
+    // False when the body went past its limit or did not decode (the
+    // request is then aborted).
     bool appendAvailable();
+    bool decodeInto(QByteArray &body);
+    // The first 64 KiB of a failed status's body, decoded when compressed.
+    void readErrorBody();
+    // The compressed body of a success did not decode: the request fails.
+    void failUndecodable();
     bool isSuccess(int status) const;
     void fail(std::exception_ptr error);
     void failWith(TransportErrorKind kind, std::exception_ptr inner, QString message, bool withReply);
@@ -124,6 +133,9 @@ private:
     // it is, and the bytes read from the reply so far.
     std::optional<qint64> announcedLength_;
     qint64 bodyReceived_ = 0;
+    // Decodes the current body when it is compressed.
+    std::unique_ptr<HttpInflater> inflater_;
+    bool undecodable_ = false;
     bool callerWaiting_ = false;
     bool successHeadTaken_ = false;
     bool wokeCaller_ = false;

@@ -19,6 +19,7 @@ TransportFailure abortFailure(HttpAbortReason abort)
     case HttpAbortReason::errorBodyDone:
     case HttpAbortReason::headersLost: return {FailureKind::badResponse, Inner::none, true};
     case HttpAbortReason::bodyTooLarge: return {FailureKind::unknown, Inner::none, true};
+    case HttpAbortReason::undecodable: return {FailureKind::connectionError, Inner::protocol, true};
     case HttpAbortReason::none: break;
     }
     return {FailureKind::unknown, Inner::none, true};

@@ -22,6 +22,7 @@ enum class HttpAbortReason {
     errorBodyDone,
     bodyTooLarge, // a whole body went past the limit of its read
     headersLost,  // a status came without its headers (QtNetwork drops an oversized header block)
+    undecodable,  // a compressed body of a success was cut, damaged or followed by other bytes
 };
 
 // The platform error that a failure wraps.

@@ -79,10 +79,12 @@ void expectBrokenSuccessBody(const HttpError &e)
     EXPECT_FALSE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
 }
 
-QByteArray gzip(const QByteArray &data)
+// `data` compressed with zlib's window bits: 15 + 16 gzip, 15 the zlib
+// wrapper, -15 the bare deflate stream.
+QByteArray compressed(const QByteArray &data, int windowBits)
 {
     z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 32, Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     z.avail_in = uInt(data.size());
@@ -93,6 +95,8 @@ QByteArray gzip(const QByteArray &data)
     deflateEnd(&z);
     return out;
 }
+
+QByteArray gzip(const QByteArray &data) { return compressed(data, 15 + 16); }
 
 } // namespace
 
@@ -694,6 +698,109 @@ TEST(HttpClient, ACompressedBodyThatFailsMidwayFailsPromptlyInsteadOfHanging)
         EXPECT_EQ(stream.kind(), TransportErrorKind::connectionError) << stream.describe().toStdString();
         EXPECT_EQ(toXtreamError(std::make_exception_ptr(stream), false)->kind(), XtreamErrorKind::network);
     }
+}
+
+// QtNetwork takes a compressed body cut inside complete framing (its
+// Content-Length met, or a final chunk) for a complete one; the client sees
+// the end of the compressed stream itself. Whole bodies and streams alike.
+TEST(HttpClient, ACompressedBodyThatDoesNotReachItsEndIsAProtocolFailure)
+{
+    QByteArray plain;
+    for (int i = 0; plain.size() < 400000; ++i)
+        plain += "#EXTINF:-1 group-title=\"News\",Channel " + QByteArray::number(i) + "\nhttp://h/live/" +
+                 QByteArray::number(i) + ".ts\n";
+    const QByteArray packed = gzip(plain);
+    ASSERT_GT(packed.size(), 1000);
+    QByteArray badTrailer = packed;
+    badTrailer[badTrailer.size() - 6] = char(badTrailer[badTrailer.size() - 6] ^ 0x55); // its checksum
+    QByteArray badLength = packed;
+    badLength[badLength.size() - 2] = char(badLength[badLength.size() - 2] ^ 0x01); // its length
+    struct Case {
+        std::string name;
+        QByteArray body;
+    };
+    std::vector<Case> cases;
+    for (const int percent : {10, 50, 99})
+        cases.push_back({"cut at " + std::to_string(percent) + " %", packed.left(packed.size() * percent / 100)});
+    cases.push_back({"trailer cut", packed.left(packed.size() - 3)});
+    cases.push_back({"checksum does not match", badTrailer});
+    cases.push_back({"length does not match", badLength});
+    cases.push_back({"bytes after the end", packed + "<html>trailing</html>"});
+
+    TestHttpServer server;
+    auto client = createHttpClient(false);
+    for (const bool chunked : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name + (chunked ? ", chunked" : ", with Content-Length"));
+            TestResponse response =
+                TestResponse::text(200, c.body).withHeader("Content-Encoding", "gzip").inChunks(16384);
+            if (chunked)
+                response.withChunkedEncoding();
+            server.route("/list.m3u", response);
+            const QUrl url = server.url("/list.m3u");
+            expectBrokenSuccessBody<HttpProtocolError>(failureOf(client->get(url)));
+
+            QByteArray got;
+            auto streamed = [&]() -> QCoro::Task<void> {
+                auto stream = co_await client->stream(HttpRequest::get(url));
+                while (auto piece = co_await stream->next())
+                    got += *piece;
+            };
+            expectBrokenSuccessBody<HttpProtocolError>(failureOf(streamed()));
+            // What decoded before the fault was handed out, and nothing else.
+            EXPECT_TRUE(plain.startsWith(got));
+        }
+        // The whole stream still reads, as one body or as a stream.
+        SCOPED_TRACE(chunked ? "whole, chunked" : "whole, with Content-Length");
+        TestResponse whole = TestResponse::text(200, packed).withHeader("Content-Encoding", "gzip").inChunks(16384);
+        if (chunked)
+            whole.withChunkedEncoding();
+        server.route("/list.m3u", whole);
+        EXPECT_TRUE(runTask(client->get(server.url("/list.m3u"))).body == plain);
+        auto readAll = [&]() -> QCoro::Task<QByteArray> {
+            auto stream = co_await client->stream(HttpRequest::get(server.url("/list.m3u")));
+            co_return co_await stream->readAll();
+        };
+        EXPECT_TRUE(runTask(readAll()) == plain);
+    }
+}
+
+// The codings a client that announces "gzip, deflate" gets back: gzip in
+// several members, deflate with and without its zlib wrapper.
+TEST(HttpClient, DecodesEveryAnnouncedCoding)
+{
+    const QByteArray plain = QByteArray("#EXTINF:-1,Channel\nhttp://h/1.ts\n").repeated(5000);
+    const qsizetype half = plain.size() / 2;
+    const struct {
+        const char *name;
+        const char *coding;
+        QByteArray body;
+        QByteArray plain;
+    } cases[] = {
+        {"gzip in two members", "gzip", gzip(plain.left(half)) + gzip(plain.mid(half)), plain},
+        {"deflate with its zlib wrapper", "deflate", compressed(plain, MAX_WBITS), plain},
+        {"bare deflate", "deflate", compressed(plain, -MAX_WBITS), plain},
+        {"x-gzip", "x-gzip", gzip(plain), plain},
+        {"unknown coding handed out as sent", "br", QByteArray("\x0b\x02\x80opaque"), "\x0b\x02\x80opaque"},
+    };
+    TestHttpServer server;
+    auto client = createHttpClient(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/list", TestResponse::text(200, c.body).withHeader("Content-Encoding", c.coding).inChunks(4096));
+        EXPECT_TRUE(runTask(client->get(server.url("/list"))).body == c.plain);
+        auto readAll = [&]() -> QCoro::Task<QByteArray> {
+            auto stream = co_await client->stream(HttpRequest::get(server.url("/list")));
+            co_return co_await stream->readAll();
+        };
+        EXPECT_TRUE(runTask(readAll()) == c.plain);
+    }
+    // A failed status's compressed body still gives the failure its message.
+    server.route("/refused", TestResponse::html(403, gzip("<html><title>Access denied</title></html>"))
+                                 .withHeader("Content-Encoding", "gzip"));
+    const HttpError refused = failureOf(client->get(server.url("/refused")));
+    ASSERT_TRUE(refused.response().has_value());
+    EXPECT_EQ(refused.response()->body, QByteArray("<html><title>Access denied</title></html>"));
 }
 
 TEST(HttpClient, AStatusWhoseHeadersWereDroppedIsABadResponse)
