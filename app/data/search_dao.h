@@ -89,8 +89,18 @@ public:
     // generation, in one transaction (a channel once, under its lowest
     // category of that generation); returns the number of rows now held.
     QCoro::Task<qint64> rebuild(qint64 playlistId, Section section);
-    // Rebuilds search_fts from every row of search_items, outside any transaction.
+    // Rebuilds search_fts from every row of search_items, outside any
+    // transaction: the repair of an index that is out of step.
     QCoro::Task<void> rebuildFts();
+    // What a section's commit runs: in one transaction, the pair's rows are
+    // rebuilt (as rebuild()) and their full-text entries replaced, the old
+    // ones removed with the text they were indexed with and the new ones
+    // added, so the work follows the section's size, not the catalog's, and
+    // the index then holds exactly what rebuildFts() would give. An index
+    // found out of step with search_items is rebuilt whole instead. Readers
+    // see the pair's old names or its new ones, never none. Returns the
+    // number of rows now held for the pair.
+    QCoro::Task<qint64> updateSection(qint64 playlistId, Section section);
 
     // The section's hits for the query, best full-text rank first, ties by
     // row id, at most kSearchHitLimit. Left out: items of hidden categories
@@ -113,6 +123,9 @@ public:
     // Worker side.
     static qint64 rebuild(SqlConnection &c, qint64 playlistId, Section section);
     static void rebuildFts(SqlConnection &c);
+    static qint64 updateSection(SqlConnection &c, qint64 playlistId, Section section);
+    // Whether search_fts indexes exactly the ids of search_items.
+    static bool indexMatchesRows(SqlConnection &c);
     // The pages of searchPage() for a non-empty MATCH expression and the
     // active excluded ids, one for each section in the order given, from
     // one pass over the index.
