@@ -313,20 +313,36 @@ void DatabaseWorker::loop()
     else
         open();
     for (;;) {
-        DatabaseJob job;
+        std::optional<DatabaseJob> job;
+        bool drained = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                break; // stopping and drained
-            job = std::move(queue_.front());
-            queue_.pop_front();
+            const auto ready = [this] { return stopping_ || !queue_.empty(); };
+            // An open shared transaction waits a while for the next batch.
+            if (groupOpen_)
+                wake_.wait_for(lock, grouping_.idle, ready);
+            else
+                wake_.wait(lock, ready);
+            if (!queue_.empty()) {
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            } else {
+                drained = stopping_;
+            }
         }
+        if (groupOpen_ && (!job || job->group.role != JobGroupRole::batch || groupWorkDone()))
+            commitGroup();
+        if (drained)
+            break;
+        if (!job)
+            continue;
         if (openError_) {
-            job.fail(openError_);
+            job->fail(openError_);
             continue;
         }
-        runJob(job);
+        if (groupRefuses(*job))
+            continue;
+        runJob(*job);
     }
     connection_.reset();
     if (db_) {
@@ -370,16 +386,132 @@ void DatabaseWorker::runJob(DatabaseJob &job)
     }
     if (tracing_)
         current_ = DatabaseJobTrace{.start = std::chrono::steady_clock::now()};
+    joinGroup(job);
     std::function<void()> deliver = job.run(*connection_);
-    if (connection_->abandonOpenTransaction())
-        logLine(QStringLiteral("[db] a job left a transaction open; it was rolled back"));
-    announce(connection_->takeUpdates());
+    bool commitNow = false;
+    if (groupOpen_) {
+        commitNow = checkGroupAfterJob();
+    } else {
+        if (connection_->abandonOpenTransaction())
+            logLine(QStringLiteral("[db] a job left a transaction open; it was rolled back"));
+        announce(connection_->takeUpdates());
+    }
     if (tracing_) {
         current_.end = std::chrono::steady_clock::now();
         (*observer)(current_);
     }
     if (deliver)
         deliver();
+    // The batch's client goes on while its shared transaction commits.
+    if (commitNow)
+        commitGroup();
+}
+
+void DatabaseWorker::setBatchGrouping(BatchGrouping grouping)
+{
+    std::lock_guard lock(mutex_);
+    grouping_ = std::move(grouping);
+}
+
+int DatabaseWorker::batchCommits() const { return batchCommits_.load(); }
+
+bool DatabaseWorker::groupWorkDone() const
+{
+    std::lock_guard lock(mutex_);
+    return grouping_.clock() - groupStart_ >= grouping_.work;
+}
+
+// A batch or seal of a key whose batches were lost fails instead of running;
+// an open clears the loss.
+bool DatabaseWorker::groupRefuses(DatabaseJob &job)
+{
+    const JobGroup g = job.group;
+    if (g.role == JobGroupRole::none || !lostKeys_.contains(g.key))
+        return false;
+    if (g.role == JobGroupRole::open) {
+        lostKeys_.erase(g.key);
+        return false;
+    }
+    if (g.role == JobGroupRole::seal)
+        lostKeys_.erase(g.key);
+    job.fail(std::make_exception_ptr(
+        DatabaseError(DatabaseErrorKind::state, QStringLiteral("earlier writes of this generation were rolled back"))));
+    return true;
+}
+
+void DatabaseWorker::joinGroup(const DatabaseJob &job)
+{
+    if (job.group.role != JobGroupRole::batch || !connection_)
+        return;
+    if (!groupOpen_) {
+        try {
+            connection_->beginShared();
+        } catch (const std::exception &e) {
+            // The batch then runs in a transaction of its own.
+            logLine(QStringLiteral("[db] a shared transaction could not begin: ") + QString::fromUtf8(e.what()));
+            connection_->abandonOpenTransaction();
+            return;
+        }
+        groupOpen_ = true;
+        std::lock_guard lock(mutex_);
+        groupStart_ = grouping_.clock();
+    }
+    groupKeys_.insert(job.group.key);
+}
+
+// After a job inside the shared transaction: its updates wait for the
+// commit; a transaction that SQLite gave up, or that the job left nested, is
+// lost. Returns whether it has done its share of work and is to commit.
+bool DatabaseWorker::checkGroupAfterJob()
+{
+    std::vector<TableUpdate> updates = connection_->takeUpdates();
+    if (!connection_->holdsTransaction() || connection_->depth() != 1) {
+        loseGroup();
+        return false;
+    }
+    groupUpdates_.insert(groupUpdates_.end(), updates.begin(), updates.end());
+    return groupWorkDone();
+}
+
+void DatabaseWorker::commitGroup()
+{
+    if (!groupOpen_)
+        return;
+    if (tracing_)
+        current_ = DatabaseJobTrace{.start = std::chrono::steady_clock::now()};
+    try {
+        connection_->commitShared();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[db] committing grouped writes failed: ") + QString::fromUtf8(e.what()));
+        loseGroup();
+        return;
+    }
+    groupOpen_ = false;
+    groupKeys_.clear();
+    ++batchCommits_;
+    announce(std::exchange(groupUpdates_, {}));
+    if (tracing_) {
+        std::shared_ptr<const JobObserver> observer;
+        {
+            std::lock_guard lock(mutex_);
+            observer = observer_;
+        }
+        current_.end = std::chrono::steady_clock::now();
+        current_.slowestSql = QStringLiteral("COMMIT of grouped writes");
+        current_.slowestTime = current_.end - current_.start;
+        if (observer)
+            (*observer)(current_);
+    }
+}
+
+void DatabaseWorker::loseGroup()
+{
+    logLine(QStringLiteral("[db] a transaction shared by batches was rolled back"));
+    connection_->abandonOpenTransaction();
+    lostKeys_.insert(groupKeys_.begin(), groupKeys_.end());
+    groupKeys_.clear();
+    groupUpdates_.clear();
+    groupOpen_ = false;
 }
 
 } // namespace torvel

@@ -260,13 +260,15 @@ QCoro::Task<qint64> SectionsDao::beginGeneration(qint64 playlistId, Section sect
     const SectionState state = co_await std::move(read);
     auto leftovers = deleteGenerationRows(playlistId, section, GenerationRows::above, state.cur);
     co_await std::move(leftovers);
-    auto task = db_.run([=](SqlConnection &c) { return takeNextGeneration(c, playlistId, section); });
+    auto task = db_.run([=](SqlConnection &c) { return takeNextGeneration(c, playlistId, section); },
+                        sectionGroup(JobGroupRole::open, playlistId, section));
     co_return co_await std::move(task);
 }
 
 QCoro::Task<FlipResult> SectionsDao::flipSection(qint64 playlistId, Section section, qint64 gen, UtcMicros lastSync)
 {
-    auto task = db_.run([=](SqlConnection &c) { return flipSection(c, playlistId, section, gen, lastSync); });
+    auto task = db_.run([=](SqlConnection &c) { return flipSection(c, playlistId, section, gen, lastSync); },
+                        sectionGroup(JobGroupRole::seal, playlistId, section));
     co_return co_await std::move(task);
 }
 

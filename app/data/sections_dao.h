@@ -49,6 +49,14 @@ struct FlipResult {
     QString toString() const;
 };
 
+// The worker's group of a section's writes: its batches may share one
+// transaction (DatabaseWorker::setBatchGrouping), its flip seals them and
+// its begin opens them afresh.
+inline JobGroup sectionGroup(JobGroupRole role, qint64 playlistId, Section section)
+{
+    return JobGroup{role, playlistId * 4 + qint64(section) + 1};
+}
+
 // Which generations a batched deletion takes, compared with its value.
 enum class GenerationRows { above, below, equal };
 
