@@ -315,9 +315,12 @@ void DatabaseWorker::loop()
     for (;;) {
         std::optional<DatabaseJob> job;
         bool drained = false;
+        bool background = false;
         {
             std::unique_lock lock(mutex_);
-            const auto ready = [this] { return stopping_ || !queue_.empty(); };
+            const auto ready = [this] {
+                return stopping_ || !queue_.empty() || (backgroundEnabled_ && !background_.empty());
+            };
             // An open shared transaction waits a while for the next batch.
             if (groupOpen_)
                 wake_.wait_for(lock, grouping_.idle, ready);
@@ -328,7 +331,12 @@ void DatabaseWorker::loop()
                 queue_.pop_front();
             } else {
                 drained = stopping_;
+                background = !stopping_ && backgroundEnabled_ && !background_.empty();
             }
+        }
+        if (background && !openError_) {
+            runBackgroundStep();
+            continue;
         }
         if (groupOpen_ && (!job || job->group.role != JobGroupRole::batch || groupWorkDone()))
             commitGroup();
@@ -502,6 +510,96 @@ void DatabaseWorker::commitGroup()
         if (observer)
             (*observer)(current_);
     }
+}
+
+void DatabaseWorker::postBackground(BackgroundStep step)
+{
+    std::lock_guard lock(mutex_);
+    if (stopping_)
+        return;
+    background_.push_back(std::move(step));
+    wake_.notify_one();
+}
+
+bool DatabaseWorker::hasBackgroundWork() const
+{
+    std::lock_guard lock(mutex_);
+    return !background_.empty();
+}
+
+void DatabaseWorker::setBackgroundEnabled(bool enabled)
+{
+    std::lock_guard lock(mutex_);
+    backgroundEnabled_ = enabled;
+    wake_.notify_one();
+}
+
+void DatabaseWorker::finishBackground(SqlConnection &c)
+{
+    for (;;) {
+        BackgroundStep step;
+        {
+            std::lock_guard lock(mutex_);
+            if (background_.empty())
+                return;
+            step = std::move(background_.front());
+            background_.pop_front();
+        }
+        try {
+            while (step(c)) {}
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[db] background work failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+// One part of the oldest background work, inside the shared transaction.
+void DatabaseWorker::runBackgroundStep()
+{
+    BackgroundStep step;
+    {
+        std::lock_guard lock(mutex_);
+        step = background_.front();
+    }
+    if (!groupOpen_) {
+        try {
+            connection_->beginShared();
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[db] background work could not begin: ") + QString::fromUtf8(e.what()));
+            connection_->abandonOpenTransaction();
+            std::lock_guard lock(mutex_);
+            background_.pop_front();
+            return;
+        }
+        groupOpen_ = true;
+        std::lock_guard lock(mutex_);
+        groupStart_ = grouping_.clock();
+    }
+    if (tracing_)
+        current_ = DatabaseJobTrace{.start = std::chrono::steady_clock::now()};
+    bool more = false;
+    try {
+        more = step(*connection_);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[db] background work failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!more) {
+        std::lock_guard lock(mutex_);
+        background_.pop_front();
+    }
+    const bool commitNow = checkGroupAfterJob();
+    if (tracing_) {
+        std::shared_ptr<const JobObserver> observer;
+        {
+            std::lock_guard lock(mutex_);
+            observer = observer_;
+        }
+        current_.end = std::chrono::steady_clock::now();
+        if (observer)
+            (*observer)(current_);
+    }
+    if (commitNow)
+        commitGroup();
 }
 
 void DatabaseWorker::loseGroup()

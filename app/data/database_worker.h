@@ -122,6 +122,24 @@ public:
     // How many shared transactions were committed (tests, diagnostics).
     int batchCommits() const;
 
+    // Work done only while no job waits: the worker calls step again and
+    // again (it returns whether more remains), one part at a time, inside a
+    // shared transaction that commits like a batch's, so any job posted
+    // meanwhile waits for one part at most. Only work that nothing visible
+    // depends on belongs here (rows of generations no reader looks at):
+    // whatever is left when the worker stops or the process ends is simply
+    // not done, and the step's owner must cope with that. A step that
+    // throws is dropped.
+    using BackgroundStep = std::function<bool(SqlConnection &)>;
+    void postBackground(BackgroundStep step);
+    // Whether background work remains (benchmarks, tests).
+    bool hasBackgroundWork() const;
+    // Holds background work back while false (tests); true by default.
+    void setBackgroundEnabled(bool enabled);
+    // Runs all background work to its end; only inside a job, on the
+    // worker thread (tests, and whoever must see it done).
+    void finishBackground(SqlConnection &c);
+
 private:
     explicit DatabaseWorker(QString filePath);
     void loop();
@@ -137,6 +155,7 @@ private:
     void commitGroup();
     void loseGroup();
     bool groupWorkDone() const;
+    void runBackgroundStep();
     static int traceStatement(unsigned type, void *self, void *statement, void *nanoseconds);
 
     mutable std::mutex mutex_;
@@ -167,6 +186,8 @@ private:
     std::set<qint64> lostKeys_;  // keys whose batches a lost transaction held
     std::vector<TableUpdate> groupUpdates_;
     std::atomic<int> batchCommits_{0};
+    std::deque<BackgroundStep> background_; // guarded by mutex_
+    bool backgroundEnabled_ = true;         // guarded by mutex_
 };
 
 // Process-wide: how many times SQLite's temporary directory was set (at most once).

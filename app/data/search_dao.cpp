@@ -797,11 +797,17 @@ qint64 SearchDao::updateSection(SqlConnection &c, qint64 playlistId, Section sec
 {
     const QString type = storedText(section);
     return c.transaction([&](SqlConnection &t) {
-        const bool inStep = indexMatchesRows(t);
+        const QString pairCount =
+            QStringLiteral("SELECT COUNT(*) FROM search_items WHERE playlist_id = ? AND type = ?");
+        const qint64 before = t.scalar(pairCount, {playlistId, type}).toInt();
+        const qint64 total = t.scalar(QStringLiteral("SELECT COUNT(*) FROM search_items")).toInt();
         // The old entries leave the index with the very text they were
-        // indexed with (search_items still holds it); an index that is not
+        // indexed with (search_items still holds it). An index that is not
         // in step with the rows is rebuilt whole instead, since removing
-        // entries it may not hold would damage it.
+        // entries it may not hold would damage it; so is one that is mostly
+        // this pair's (one playlist alone in the catalog), where reading
+        // every row once costs less than removing and adding most of them.
+        const bool inStep = indexMatchesRows(t) && 2 * before < total;
         if (inStep)
             t.executeWrite(QStringLiteral("INSERT INTO search_fts(search_fts, rowid, name_fold) SELECT 'delete', id, "
                                           "name_fold FROM search_items WHERE playlist_id = ? AND type = ?"),

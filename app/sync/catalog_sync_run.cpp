@@ -171,7 +171,7 @@ QCoro::Task<SectionSyncReport> CatalogSyncRun::commitSection(SectionWriter &writ
 
     SearchDao search(database_);
     co_await guardDatabaseCall(search.updateSection(playlistId(), section));
-    co_await guardDatabaseCall(sections.deleteOlderGenerations(playlistId(), section));
+    co_await guardDatabaseCall(sections.deleteOlderGenerationsInBackground(playlistId(), section));
     co_return report;
 }
 

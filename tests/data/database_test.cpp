@@ -560,3 +560,35 @@ TEST(CatalogDatabase, ALostSharedTransactionFailsItsKeysUntilSealedOrOpened)
     runTask(groupJob(*t.db, JobGroupRole::seal, 2));
     EXPECT_EQ(committedSettings(t.path), "f,g,h");
 }
+
+TEST(CatalogDatabase, BackgroundWorkRunsOnePartAtATimeBetweenJobs)
+{
+    TempDatabase t;
+    t.ready();
+    DatabaseWorker &worker = *t.db->worker();
+    worker.setBackgroundEnabled(false);
+    auto parts = std::make_shared<std::atomic<int>>(0);
+    auto seenByJob = std::make_shared<std::atomic<int>>(-1);
+    std::promise<void> jobRan;
+    worker.postBackground([&worker, parts, seenByJob, &jobRan](SqlConnection &c) {
+        c.execute("INSERT INTO settings (\"key\", value_json) VALUES (?, 'v')", {QString("part%1").arg(*parts)});
+        if (++*parts == 2) // a job that comes meanwhile goes before the next part
+            worker.post(DatabaseJob{[parts, seenByJob, &jobRan](SqlConnection &) -> std::function<void()> {
+                                        *seenByJob = parts->load();
+                                        jobRan.set_value();
+                                        return {};
+                                    },
+                                    [](std::exception_ptr) {}});
+        return *parts < 4;
+    });
+    EXPECT_TRUE(worker.hasBackgroundWork());
+    runTask(t.db->execute("SELECT 1"));
+    EXPECT_EQ(parts->load(), 0) << "held back";
+    worker.setBackgroundEnabled(true);
+    jobRan.get_future().get();
+    EXPECT_EQ(seenByJob->load(), 2);
+    finishBackgroundWork(*t.db);
+    EXPECT_EQ(parts->load(), 4);
+    EXPECT_FALSE(worker.hasBackgroundWork());
+    EXPECT_EQ(committedSettings(t.path), "part0,part1,part2,part3");
+}

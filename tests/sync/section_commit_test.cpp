@@ -1,13 +1,18 @@
-// The full-text index kept section by section at each commit, compared with
-// a full rebuild of the same catalog: after first syncs, a re-sync that
-// renames, drops and adds items, a failed sync, a discarded generation and a
-// removed playlist, every query gives the same hits with the same ranks, and
-// the index agrees with search_items entry by entry.
+// What a section's commit leaves behind, on a real database file. The
+// full-text index, kept section by section, compared with a full rebuild of
+// the same catalog: after first syncs, a re-sync that renames, drops and
+// adds items, a failed sync, a discarded generation and a removed playlist,
+// every query gives the same hits with the same ranks. And a sync cut off
+// at any point (the process gone between batches, after the flips, during
+// the background deletion) leaves a file that shows the catalog of the last
+// flip, finds its names, keeps the schema, and syncs again.
 
 #include "sync/section_writer.h"
 
 #include "data/search_dao.h"
 #include "data/support/db_support.h"
+
+#include <QFile>
 
 using namespace torvel;
 using namespace torvel::test;
@@ -95,18 +100,19 @@ std::vector<CatalogItem> itemsOf(Section s, int count, int variant)
     return items;
 }
 
-struct SearchUpkeepTest : DatabaseFixture {
+struct SectionCommitTest : DatabaseFixture {
     void SetUp() override
     {
         exec("INSERT INTO playlists (id, uid, kind) VALUES (?, 'p7', 'xtream'), (?, 'p8', 'xtream')",
              {kFirst, kSecond});
     }
 
-    std::unique_ptr<CatalogSyncRun> makeRun(qint64 id)
+    std::unique_ptr<CatalogSyncRun> makeRun(qint64 id) { return makeRun(db, id); }
+    static std::unique_ptr<CatalogSyncRun> makeRun(CatalogDatabase &on, qint64 id)
     {
         CatalogSyncRequest request{.playlist = Playlist{.id = id, .kind = PlaylistKind::xtream}};
         auto run = std::make_unique<CatalogSyncRun>(
-            db, request, [](const SyncProgress &) {}, [](const SectionSyncReport &) {}, [](const QString &) {},
+            on, request, [](const SyncProgress &) {}, [](const SectionSyncReport &) {}, [](const QString &) {},
             [] { return utcFromMicros(1'000'000); });
         runTask(run->loadCategoriesBefore());
         return run;
@@ -122,9 +128,10 @@ struct SearchUpkeepTest : DatabaseFixture {
     }
 
     // A whole sync of the three sections (sizes across a batch boundary).
-    void sync(qint64 id, int variant)
+    void sync(qint64 id, int variant) { sync(db, id, variant); }
+    static void sync(CatalogDatabase &on, qint64 id, int variant)
     {
-        auto run = makeRun(id);
+        auto run = makeRun(on, id);
         for (const auto &[s, count] : {std::pair{Section::live, 2300}, {Section::movie, 900}, {Section::series, 150}}) {
             auto writer = runTask(fill(*run, s, count, variant));
             runTask(run->commitSection(*writer));
@@ -171,25 +178,88 @@ struct SearchUpkeepTest : DatabaseFixture {
     }
 
     // The index as it stands against the same catalog's index rebuilt whole.
-    void expectSameAsFullRebuild(const char *after)
+    void expectSameAsFullRebuild(const char *after) { expectSameAsFullRebuild(db, t.path, after); }
+    void expectSameAsFullRebuild(CatalogDatabase &on, const QString &path, const char *after)
     {
         SCOPED_TRACE(after);
-        {
-            RawSqlite raw(t.path);
-            // With rank 1 the check also compares the index with search_items.
-            raw.exec("INSERT INTO search_fts(search_fts, rank) VALUES ('integrity-check', 1)");
-        }
+        finishBackgroundWork(on);
+        // With rank 1 the check also compares the index with search_items.
+        runTask(on.execute("INSERT INTO search_fts(search_fts, rank) VALUES ('integrity-check', 1)"));
         const QString copy = t.dir.file(QStringLiteral("rebuilt-%1.sqlite").arg(++copies));
-        exec("VACUUM INTO ?", {copy});
+        runTask(on.execute("VACUUM INTO ?", {copy}));
         {
             RawSqlite raw(copy);
             raw.exec("INSERT INTO search_fts(search_fts) VALUES ('rebuild')");
         }
-        EXPECT_EQ(answers(t.path), answers(copy));
+        EXPECT_EQ(answers(path), answers(copy));
         const std::unique_ptr<CatalogDatabase> rebuilt = CatalogDatabase::open(copy);
-        EXPECT_EQ(pages(db), pages(*rebuilt));
+        EXPECT_EQ(pages(on), pages(*rebuilt));
         rebuilt->close();
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_fts_docsize"), scalar("SELECT COUNT(*) FROM search_items"));
+        EXPECT_TRUE(runOn(on, [](SqlConnection &c) { return SearchDao::indexMatchesRows(c); }));
+    }
+
+    // The file as the process would leave it if it ended now: the database
+    // and its log, copied while the worker waits between jobs (a transaction
+    // it holds open has no commit in the log, so it does not count).
+    QString cutHere(const char *name)
+    {
+        const QString copy = t.dir.file(QStringLiteral("cut-%1.sqlite").arg(QLatin1String(name)));
+        EXPECT_TRUE(QFile::copy(t.path, copy));
+        if (QFile::exists(t.path + "-wal")) {
+            EXPECT_TRUE(QFile::copy(t.path + "-wal", copy + "-wal"));
+        }
+        return copy;
+    }
+
+    // What the screens can see of both playlists: section states, the rows
+    // of each current generation, and every query's hits.
+    static QStringList visible(const QString &path)
+    {
+        RawSqlite raw(path);
+        QStringList out = raw.lines("SELECT playlist_id, section, cur_gen, item_count FROM playlist_sections ORDER BY "
+                                    "playlist_id, section");
+        for (const char *table : {"channels", "movies", "series"}) {
+            const QString section = QString::fromLatin1(table) == "channels" ? "live"
+                                    : QString::fromLatin1(table) == "movies" ? "movie"
+                                                                             : "series";
+            out << raw.lines(
+                QStringLiteral("SELECT t.playlist_id, t.\"key\", t.name FROM %1 t JOIN playlist_sections ps ON "
+                               "ps.playlist_id = t.playlist_id AND ps.section = '%2' AND t.gen = "
+                               "ps.cur_gen ORDER BY t.playlist_id, t.\"key\"")
+                    .arg(QLatin1String(table), section));
+        }
+        return out + answers(path);
+    }
+
+    // A file left by a cut sync shows `expected`, keeps the schema, and a
+    // next sync of the same playlist succeeds, after its begin removed what
+    // the cut left of older generations.
+    void expectCutLeaves(const QString &cut, const QStringList &expected, const char *what)
+    {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(visible(cut), expected);
+        expectGoldenSchema(cut);
+        const std::unique_ptr<CatalogDatabase> reopened = CatalogDatabase::open(cut);
+        reopened->worker()->setBackgroundEnabled(false);
+        sync(*reopened, kFirst, 2);
+        for (const auto &[table, section] : {std::pair{"channels", "live"}, {"movies", "movie"}, {"series", "series"}})
+            EXPECT_EQ(runOn(*reopened,
+                            [table, section](SqlConnection &c) {
+                                return c
+                                    .scalar(QStringLiteral("SELECT COUNT(DISTINCT t.gen) FROM %1 t JOIN "
+                                                           "playlist_sections ps ON ps.playlist_id = t.playlist_id "
+                                                           "AND ps.section = '%2' WHERE t.playlist_id = ? AND t.gen "
+                                                           "!= ps.cur_gen")
+                                                .arg(QLatin1String(table), QLatin1String(section)),
+                                            {kFirst})
+                                    .toInt();
+                            }),
+                      1)
+                << table << ": only the generation just replaced waits for the background deletion";
+        reopened->worker()->setBackgroundEnabled(true);
+        expectSameAsFullRebuild(*reopened, cut, "the sync after the cut");
+        reopened->close();
+        expectGoldenSchema(cut);
     }
 
     int copies = 0;
@@ -197,7 +267,7 @@ struct SearchUpkeepTest : DatabaseFixture {
 
 } // namespace
 
-TEST_F(SearchUpkeepTest, IndexKeptPerSectionEqualsAFullRebuild)
+TEST_F(SectionCommitTest, IndexKeptPerSectionEqualsAFullRebuild)
 {
     sync(kFirst, 0);
     ASSERT_GT(scalar("SELECT COUNT(*) FROM search_items WHERE playlist_id = 7"), 3000);
@@ -229,7 +299,7 @@ TEST_F(SearchUpkeepTest, IndexKeptPerSectionEqualsAFullRebuild)
     expectSameAsFullRebuild("discarded generation");
 }
 
-TEST_F(SearchUpkeepTest, IndexOutOfStepIsRebuiltOnceAtTheNextCommit)
+TEST_F(SectionCommitTest, IndexOutOfStepIsRebuiltOnceAtTheNextCommit)
 {
     sync(kFirst, 0);
     sync(kSecond, 0);
@@ -239,4 +309,51 @@ TEST_F(SearchUpkeepTest, IndexOutOfStepIsRebuiltOnceAtTheNextCommit)
     sync(kFirst, 1);
     EXPECT_TRUE(runOn(db, [](SqlConnection &c) { return SearchDao::indexMatchesRows(c); }));
     expectSameAsFullRebuild("a sync after a playlist was removed");
+}
+
+TEST_F(SectionCommitTest, ACutSyncLeavesTheLastFlipVisibleSearchableAndSyncable)
+{
+    sync(kFirst, 0);
+    sync(kSecond, 0);
+    finishBackgroundWork(db);
+    const QStringList before = visible(t.path);
+    ASSERT_GT(before.size(), 3000);
+    // Batches share a transaction until another job comes: no commit for
+    // work done or idleness while the test looks.
+    db.worker()->setBatchGrouping(BatchGrouping{.work = std::chrono::milliseconds(250),
+                                                .idle = std::chrono::hours(1),
+                                                .clock = [] { return std::chrono::steady_clock::time_point(); }});
+
+    QString betweenBatches;
+    {
+        auto run = makeRun(kFirst);
+        auto live = runTask(fill(*run, Section::live, 2300, 1));
+        betweenBatches = cutHere("between-batches");
+        EXPECT_EQ(RawSqlite(betweenBatches).one("SELECT COUNT(*) FROM channels WHERE gen > 1"), "0")
+            << "the batches' shared transaction was still open";
+        EXPECT_GT(scalar("SELECT COUNT(*) FROM channels WHERE gen > 1"), 2000) << "they were written";
+        runTask(run->discardPending());
+    }
+    EXPECT_EQ(visible(t.path), before) << "a discarded generation changes nothing";
+
+    // The re-sync's flips are done, its older generations wait for the
+    // background, which is then cut after one part.
+    db.worker()->setBackgroundEnabled(false);
+    sync(kFirst, 1);
+    const QStringList after = visible(t.path);
+    EXPECT_NE(after, before);
+    const QString afterFlips = cutHere("after-flips");
+    ASSERT_TRUE(db.worker()->hasBackgroundWork());
+    const qint64 cur = runTask(SectionsDao(db).readSectionState(kFirst, Section::movie)).cur;
+    const qint64 deleted = runOn(db, [cur](SqlConnection &c) {
+        qint64 from = 0;
+        return SectionsDao::deleteGenerationPass(c, kFirst, Section::movie, GenerationRows::below, cur, from, 100);
+    });
+    EXPECT_EQ(deleted, 100);
+    const QString duringDeletion = cutHere("during-deletion");
+    db.worker()->setBackgroundEnabled(true);
+
+    expectCutLeaves(betweenBatches, before, "cut between batches");
+    expectCutLeaves(afterFlips, after, "cut after the flips");
+    expectCutLeaves(duringDeletion, after, "cut during the background deletion");
 }
