@@ -334,8 +334,13 @@ void DatabaseWorker::loop()
                 background = !stopping_ && backgroundEnabled_ && !background_.empty();
             }
         }
-        if (background && !openError_) {
-            runBackgroundStep();
+        if (background) {
+            if (openError_) {
+                std::lock_guard lock(mutex_);
+                background_.clear(); // nothing to work on
+            } else {
+                runBackgroundStep();
+            }
             continue;
         }
         if (groupOpen_ && (!job || job->group.role != JobGroupRole::batch || groupWorkDone()))
@@ -404,10 +409,7 @@ void DatabaseWorker::runJob(DatabaseJob &job)
             logLine(QStringLiteral("[db] a job left a transaction open; it was rolled back"));
         announce(connection_->takeUpdates());
     }
-    if (tracing_) {
-        current_.end = std::chrono::steady_clock::now();
-        (*observer)(current_);
-    }
+    reportTrace();
     if (deliver)
         deliver();
     // The batch's client goes on while its shared transaction commits.
@@ -451,20 +453,26 @@ void DatabaseWorker::joinGroup(const DatabaseJob &job)
 {
     if (job.group.role != JobGroupRole::batch || !connection_)
         return;
-    if (!groupOpen_) {
-        try {
-            connection_->beginShared();
-        } catch (const std::exception &e) {
-            // The batch then runs in a transaction of its own.
-            logLine(QStringLiteral("[db] a shared transaction could not begin: ") + QString::fromUtf8(e.what()));
-            connection_->abandonOpenTransaction();
-            return;
-        }
-        groupOpen_ = true;
-        std::lock_guard lock(mutex_);
-        groupStart_ = grouping_.clock();
+    // A batch that finds no shared transaction runs in one of its own.
+    if (openGroup())
+        groupKeys_.insert(job.group.key);
+}
+
+bool DatabaseWorker::openGroup()
+{
+    if (groupOpen_)
+        return true;
+    try {
+        connection_->beginShared();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[db] a shared transaction could not begin: ") + QString::fromUtf8(e.what()));
+        connection_->abandonOpenTransaction();
+        return false;
     }
-    groupKeys_.insert(job.group.key);
+    groupOpen_ = true;
+    std::lock_guard lock(mutex_);
+    groupStart_ = grouping_.clock();
+    return true;
 }
 
 // After a job inside the shared transaction: its updates wait for the
@@ -499,17 +507,24 @@ void DatabaseWorker::commitGroup()
     ++batchCommits_;
     announce(std::exchange(groupUpdates_, {}));
     if (tracing_) {
-        std::shared_ptr<const JobObserver> observer;
-        {
-            std::lock_guard lock(mutex_);
-            observer = observer_;
-        }
-        current_.end = std::chrono::steady_clock::now();
         current_.slowestSql = QStringLiteral("COMMIT of grouped writes");
-        current_.slowestTime = current_.end - current_.start;
-        if (observer)
-            (*observer)(current_);
+        current_.slowestTime = std::chrono::steady_clock::now() - current_.start;
     }
+    reportTrace();
+}
+
+void DatabaseWorker::reportTrace()
+{
+    if (!tracing_)
+        return;
+    std::shared_ptr<const JobObserver> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = observer_;
+    }
+    current_.end = std::chrono::steady_clock::now();
+    if (observer)
+        (*observer)(current_);
 }
 
 void DatabaseWorker::postBackground(BackgroundStep step)
@@ -561,19 +576,10 @@ void DatabaseWorker::runBackgroundStep()
         std::lock_guard lock(mutex_);
         step = background_.front();
     }
-    if (!groupOpen_) {
-        try {
-            connection_->beginShared();
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("[db] background work could not begin: ") + QString::fromUtf8(e.what()));
-            connection_->abandonOpenTransaction();
-            std::lock_guard lock(mutex_);
-            background_.pop_front();
-            return;
-        }
-        groupOpen_ = true;
+    if (!openGroup()) {
         std::lock_guard lock(mutex_);
-        groupStart_ = grouping_.clock();
+        background_.pop_front();
+        return;
     }
     if (tracing_)
         current_ = DatabaseJobTrace{.start = std::chrono::steady_clock::now()};
@@ -588,16 +594,7 @@ void DatabaseWorker::runBackgroundStep()
         background_.pop_front();
     }
     const bool commitNow = checkGroupAfterJob();
-    if (tracing_) {
-        std::shared_ptr<const JobObserver> observer;
-        {
-            std::lock_guard lock(mutex_);
-            observer = observer_;
-        }
-        current_.end = std::chrono::steady_clock::now();
-        if (observer)
-            (*observer)(current_);
-    }
+    reportTrace();
     if (commitNow)
         commitGroup();
 }

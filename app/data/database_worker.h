@@ -151,11 +151,14 @@ private:
     // Batch grouping, worker thread only.
     bool groupRefuses(DatabaseJob &job);
     void joinGroup(const DatabaseJob &job);
+    bool openGroup();
     bool checkGroupAfterJob();
     void commitGroup();
     void loseGroup();
     bool groupWorkDone() const;
     void runBackgroundStep();
+    // Hands the current trace to the observer, when tracing.
+    void reportTrace();
     static int traceStatement(unsigned type, void *self, void *statement, void *nanoseconds);
 
     mutable std::mutex mutex_;
