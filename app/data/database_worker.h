@@ -3,7 +3,9 @@
 // catalog file and runs the jobs of all its clients one after another. It
 // opens the file (creating the schema on a new one) before its first job; a
 // failure to open is given to every job. After each job it announces the
-// tables the job changed, expanded by the foreign-key rules, to every client.
+// tables the job changed, expanded by the foreign-key rules, to every client
+// (a batch job's, when the transaction it shares with the batches around it
+// commits). Between jobs it does the background work it was given.
 
 #include "data/sql_connection.h"
 #include "data/table_updates.h"
