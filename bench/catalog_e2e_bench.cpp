@@ -1,7 +1,8 @@
 // Whole catalog syncs as the application runs them: a job of the sync task in
 // its sync worker, against the fake provider on 127.0.0.1 (catalog from a
 // fixed seed), timed from the first request until every section is committed
-// with its search rows and full-text index rebuilt. One benchmark per kind of
+// with its search rows and full-text entries in place (the background
+// deletion of the older generation that follows is timed apart). One benchmark per kind of
 // playlist (Xtream, M3U link), each with a first sync and a re-sync of the
 // same catalog into one database file.
 //
@@ -164,7 +165,7 @@ QCoro::Task<void> probeWrites(CatalogDatabase &writer, qint64 playlistId, Probe 
 }
 
 struct SyncFigures {
-    double wall = 0, cpu = 0, downloadParse = 0, write = 0, commit = 0, searchItems = 0, fts = 0;
+    double wall = 0, cpu = 0, downloadParse = 0, write = 0, commit = 0, searchItems = 0, fts = 0, cleanup = 0;
     std::vector<double> ftsRebuilds;
     double peakMb = 0, readWaitMs = 0, writeWaitMs = 0;
     std::string writeWaitedBehind = "-";
@@ -188,11 +189,18 @@ struct Playground {
     }
 };
 
-QCoro::Task<CatalogSyncResult> syncWithProbe(Playground &p, qint64 playlistId, Probe &probe)
+// The sync with the probes running, until the worker's background work (the
+// older generations' deletion) is done too; `resultAt` is when the sync
+// reported its result.
+QCoro::Task<CatalogSyncResult> syncWithProbe(Playground &p, qint64 playlistId, Probe &probe,
+                                             Clock::time_point &resultAt)
 {
     QCoro::Task<void> reads = probeReads(*p.reader, playlistId, probe);
     QCoro::Task<void> writes = probeWrites(*p.db, playlistId, probe);
     CatalogSyncResult result = co_await p.task.runCatalogSync(playlistId, {});
+    resultAt = Clock::now();
+    while (p.db->worker()->hasBackgroundWork())
+        co_await delayFor(5ms);
     probe.stop = true;
     co_await std::move(reads);
     co_await std::move(writes);
@@ -207,8 +215,9 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
     bench::resetPeak();
     const double cpu0 = processCpuSeconds();
     const Clock::time_point t0 = Clock::now();
-    const CatalogSyncResult result = run(syncWithProbe(p, playlistId, probe));
-    const Clock::time_point t1 = Clock::now();
+    Clock::time_point t1;
+    const CatalogSyncResult result = run(syncWithProbe(p, playlistId, probe, t1));
+    f.cleanup = seconds(Clock::now() - t1);
     f.cpu = processCpuSeconds() - cpu0;
     f.peakMb = double(bench::statusKb("VmHWM:")) / 1024;
     f.done = result.phase == SyncPhase::done;
@@ -219,6 +228,8 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
     const std::vector<DatabaseJobTrace> jobs = log.take();
     double busy = 0;
     for (const DatabaseJobTrace &j : jobs) {
+        if (j.start >= t1)
+            continue; // the background deletion after the result
         const double s = seconds(j.end - j.start);
         switch (kindOf(j.slowestSql)) {
         case JobKind::write: f.write += s; break;
@@ -351,6 +362,7 @@ void report(benchmark::State &state, const char *prefix, const SyncFigures &f, d
     state.counters[p + "commit_s"] = f.commit;
     state.counters[p + "search_items_s"] = f.searchItems;
     state.counters[p + "fts_s"] = f.fts;
+    state.counters[p + "cleanup_s"] = f.cleanup;
     for (size_t i = 0; i < f.ftsRebuilds.size(); ++i)
         state.counters[p + "fts" + std::to_string(i + 1) + "_s"] = f.ftsRebuilds[i];
     state.counters[p + "read_wait_ms"] = f.readWaitMs;

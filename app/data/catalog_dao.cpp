@@ -65,10 +65,14 @@ QCoro::Task<qint64> insertListed(CatalogDatabase &db, qint64 playlistId, Section
         co_return 0;
     resolveCategories(ids, rows);
     auto shared = std::make_shared<std::vector<Companion>>(std::move(rows));
-    auto task = db.transaction([playlistId, section, gen, shared](SqlConnection &c) {
-        CatalogDao::requirePending(c, playlistId, section, gen);
-        return c.insertAll(std::span<const Companion>(*shared), InsertMode::orIgnore);
-    });
+    auto task = db.run(
+        [playlistId, section, gen, shared](SqlConnection &c) {
+            return c.transaction([&](SqlConnection &t) {
+                CatalogDao::requirePending(t, playlistId, section, gen);
+                return t.insertAll(std::span<const Companion>(*shared), InsertMode::orIgnore);
+            });
+        },
+        sectionGroup(JobGroupRole::batch, playlistId, section));
     co_return co_await std::move(task);
 }
 
@@ -232,7 +236,8 @@ QCoro::Task<CategoryIds> CatalogDao::writeCategories(qint64 playlistId, Section 
                                                      QList<Category> categories)
 {
     requireGeneration(gen);
-    auto task = db_.run([=](SqlConnection &c) { return writeCategories(c, playlistId, section, gen, categories); });
+    auto task = db_.run([=](SqlConnection &c) { return writeCategories(c, playlistId, section, gen, categories); },
+                        sectionGroup(JobGroupRole::batch, playlistId, section));
     co_return co_await std::move(task);
 }
 
@@ -391,11 +396,13 @@ QCoro::Task<ChannelWrite> CatalogDao::writeChannels(qint64 playlistId, qint64 ge
     requireGeneration(gen);
     if (channels.isEmpty())
         co_return ChannelWrite{std::move(positions), 0};
-    auto task = db_.run([=](SqlConnection &c) mutable {
-        ChannelWrite out{std::move(positions), 0};
-        out.written = writeChannels(c, playlistId, gen, categoryIds, out.positions, channels, login);
-        return out;
-    });
+    auto task = db_.run(
+        [=](SqlConnection &c) mutable {
+            ChannelWrite out{std::move(positions), 0};
+            out.written = writeChannels(c, playlistId, gen, categoryIds, out.positions, channels, login);
+            return out;
+        },
+        sectionGroup(JobGroupRole::batch, playlistId, Section::live));
     co_return co_await std::move(task);
 }
 

@@ -24,8 +24,9 @@ struct JobAwaiter::State {
 };
 
 JobAwaiter::JobAwaiter(std::shared_ptr<DatabaseWorker> worker, std::shared_ptr<ClientPort> port,
-                       std::function<void(SqlConnection &)> body)
-    : worker_(std::move(worker)), port_(std::move(port)), body_(std::move(body)), state_(std::make_shared<State>())
+                       std::function<void(SqlConnection &)> body, JobGroup group)
+    : worker_(std::move(worker)), port_(std::move(port)), body_(std::move(body)), group_(group),
+      state_(std::make_shared<State>())
 {}
 
 JobAwaiter::~JobAwaiter() = default;
@@ -46,7 +47,8 @@ void JobAwaiter::await_suspend(std::coroutine_handle<> h)
         [state = state_, port = port_, resume](std::exception_ptr e) {
             state->error = e;
             port->post(resume);
-        }});
+        },
+        group_});
 }
 
 void JobAwaiter::await_resume()
@@ -76,11 +78,11 @@ CatalogDatabase::CatalogDatabase(std::shared_ptr<DatabaseWorker> worker, QObject
 
 CatalogDatabase::~CatalogDatabase() { closeImpl(true); }
 
-QCoro::Task<void> CatalogDatabase::runJob(std::function<void(SqlConnection &)> body)
+QCoro::Task<void> CatalogDatabase::runJob(std::function<void(SqlConnection &)> body, JobGroup group)
 {
     checkOpen();
     // Named locals: g++ 12 mishandles temporaries inside co_await expressions.
-    detail::JobAwaiter awaiter(worker_, port_, std::move(body));
+    detail::JobAwaiter awaiter(worker_, port_, std::move(body), group);
     co_await awaiter;
 }
 

@@ -52,7 +52,7 @@ private:
 class JobAwaiter {
 public:
     JobAwaiter(std::shared_ptr<DatabaseWorker> worker, std::shared_ptr<ClientPort> port,
-               std::function<void(SqlConnection &)> body);
+               std::function<void(SqlConnection &)> body, JobGroup group = {});
     ~JobAwaiter();
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h);
@@ -63,6 +63,7 @@ private:
     std::shared_ptr<DatabaseWorker> worker_;
     std::shared_ptr<ClientPort> port_;
     std::function<void(SqlConnection &)> body_;
+    JobGroup group_;
     std::shared_ptr<State> state_;
 };
 
@@ -100,9 +101,11 @@ public:
     std::shared_ptr<DatabaseWorker> worker() const { return worker_; }
     bool ownsWorker() const { return ownsWorker_; }
 
-    // Runs body(SqlConnection&) on the worker and returns its result.
+    // Runs body(SqlConnection&) on the worker and returns its result; a
+    // group lets the worker join consecutive batch writes in one
+    // transaction (DatabaseWorker::setBatchGrouping).
     template <typename F>
-    auto run(F body) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>;
+    auto run(F body, JobGroup group = {}) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>;
     // Runs body inside a transaction (a savepoint when nested inside another).
     template <typename F>
     auto transaction(F body) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>;
@@ -168,8 +171,9 @@ private:
     // One per result type rather than one per body; the job's own machinery
     // is not a template.
     template <typename R>
-    QCoro::Task<R> runJob(std::function<void(SqlConnection &)> body, std::shared_ptr<std::optional<R>> result);
-    QCoro::Task<void> runJob(std::function<void(SqlConnection &)> body);
+    QCoro::Task<R> runJob(std::function<void(SqlConnection &)> body, std::shared_ptr<std::optional<R>> result,
+                          JobGroup group = {});
+    QCoro::Task<void> runJob(std::function<void(SqlConnection &)> body, JobGroup group = {});
 
     void handleTablesUpdated(TableSet tables);
     void registerWatch(const std::shared_ptr<detail::WatchState> &state);
@@ -199,27 +203,27 @@ std::unique_ptr<CatalogDatabase> openCatalogDatabase();
 
 template <typename R>
 QCoro::Task<R> CatalogDatabase::runJob(std::function<void(SqlConnection &)> body,
-                                       std::shared_ptr<std::optional<R>> result)
+                                       std::shared_ptr<std::optional<R>> result, JobGroup group)
 {
     checkOpen();
     // Named locals: g++ 12 mishandles temporaries inside co_await expressions.
-    detail::JobAwaiter awaiter(worker_, port_, std::move(body));
+    detail::JobAwaiter awaiter(worker_, port_, std::move(body), group);
     co_await awaiter;
     co_return std::move(**result);
 }
 
 template <typename F>
-auto CatalogDatabase::run(F body) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>
+auto CatalogDatabase::run(F body, JobGroup group) -> QCoro::Task<std::invoke_result_t<F &, SqlConnection &>>
 {
     using R = std::invoke_result_t<F &, SqlConnection &>;
     // Held by a shared pointer: a job's function must be copyable, the body
     // need not be.
     auto holder = std::make_shared<F>(std::move(body));
     if constexpr (std::is_void_v<R>) {
-        return runJob([holder](SqlConnection &c) { (*holder)(c); });
+        return runJob([holder](SqlConnection &c) { (*holder)(c); }, group);
     } else {
         auto result = std::make_shared<std::optional<R>>();
-        return runJob<R>([holder, result](SqlConnection &c) { result->emplace((*holder)(c)); }, result);
+        return runJob<R>([holder, result](SqlConnection &c) { result->emplace((*holder)(c)); }, result, group);
     }
 }
 
@@ -306,7 +310,7 @@ QCoro::AsyncGenerator<std::vector<Row>> CatalogDatabase::watchRows(TableSet tabl
 #define TORVEL_DATABASE_ROW_TEMPLATES(Row, EXTERN)                                                \
     EXTERN template QCoro::Task<std::vector<Row>> CatalogDatabase::select<Row>(QString, SqlArgs); \
     EXTERN template QCoro::Task<std::vector<Row>> CatalogDatabase::runJob<std::vector<Row>>(      \
-        std::function<void(SqlConnection &)>, std::shared_ptr<std::optional<std::vector<Row>>>);
+        std::function<void(SqlConnection &)>, std::shared_ptr<std::optional<std::vector<Row>>>, JobGroup);
 #define TORVEL_DATABASE_COMPANION_TEMPLATES(Companion, EXTERN)                                     \
     EXTERN template QCoro::Task<qint64> CatalogDatabase::insert<Companion>(Companion, InsertMode); \
     EXTERN template QCoro::Task<qint64> CatalogDatabase::insertAll<Companion>(std::vector<Companion>, InsertMode);
@@ -319,7 +323,7 @@ TORVEL_CATALOG_TABLES(TORVEL_EXTERN_DATABASE_TEMPLATES)
 // The jobs of the most common result types, instantiated in catalog_database.cpp.
 #define TORVEL_DATABASE_RESULT_TEMPLATE(R, EXTERN)                                                  \
     EXTERN template QCoro::Task<R> CatalogDatabase::runJob<R>(std::function<void(SqlConnection &)>, \
-                                                              std::shared_ptr<std::optional<R>>);
+                                                              std::shared_ptr<std::optional<R>>, JobGroup);
 #define TORVEL_DATABASE_RESULT_TEMPLATES(EXTERN)       \
     TORVEL_DATABASE_RESULT_TEMPLATE(qint64, EXTERN)    \
     TORVEL_DATABASE_RESULT_TEMPLATE(int, EXTERN)       \

@@ -313,20 +313,49 @@ void DatabaseWorker::loop()
     else
         open();
     for (;;) {
-        DatabaseJob job;
+        std::optional<DatabaseJob> job;
+        bool drained = false;
+        bool background = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                break; // stopping and drained
-            job = std::move(queue_.front());
-            queue_.pop_front();
+            const auto ready = [this] {
+                return stopping_ || !queue_.empty() || (backgroundEnabled_ && !background_.empty());
+            };
+            // An open shared transaction waits a while for the next batch.
+            if (groupOpen_)
+                wake_.wait_for(lock, grouping_.idle, ready);
+            else
+                wake_.wait(lock, ready);
+            if (!queue_.empty()) {
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            } else {
+                drained = stopping_;
+                background = !stopping_ && backgroundEnabled_ && !background_.empty();
+            }
         }
-        if (openError_) {
-            job.fail(openError_);
+        if (background) {
+            if (openError_) {
+                std::lock_guard lock(mutex_);
+                background_.clear(); // nothing to work on
+            } else {
+                runBackgroundStep();
+            }
             continue;
         }
-        runJob(job);
+        if (groupOpen_ && (!job || job->group.role != JobGroupRole::batch || groupWorkDone()))
+            commitGroup();
+        if (drained)
+            break;
+        if (!job)
+            continue;
+        if (openError_) {
+            job->fail(openError_);
+            continue;
+        }
+        if (groupRefuses(*job))
+            continue;
+        runJob(*job);
     }
     connection_.reset();
     if (db_) {
@@ -370,16 +399,214 @@ void DatabaseWorker::runJob(DatabaseJob &job)
     }
     if (tracing_)
         current_ = DatabaseJobTrace{.start = std::chrono::steady_clock::now()};
+    joinGroup(job);
     std::function<void()> deliver = job.run(*connection_);
-    if (connection_->abandonOpenTransaction())
-        logLine(QStringLiteral("[db] a job left a transaction open; it was rolled back"));
-    announce(connection_->takeUpdates());
-    if (tracing_) {
-        current_.end = std::chrono::steady_clock::now();
-        (*observer)(current_);
+    bool commitNow = false;
+    if (groupOpen_) {
+        commitNow = checkGroupAfterJob();
+    } else {
+        if (connection_->abandonOpenTransaction())
+            logLine(QStringLiteral("[db] a job left a transaction open; it was rolled back"));
+        announce(connection_->takeUpdates());
     }
+    reportTrace();
     if (deliver)
         deliver();
+    // The batch's client goes on while its shared transaction commits.
+    if (commitNow)
+        commitGroup();
+}
+
+void DatabaseWorker::setBatchGrouping(BatchGrouping grouping)
+{
+    std::lock_guard lock(mutex_);
+    grouping_ = std::move(grouping);
+}
+
+int DatabaseWorker::batchCommits() const { return batchCommits_.load(); }
+
+bool DatabaseWorker::groupWorkDone() const
+{
+    std::lock_guard lock(mutex_);
+    return grouping_.clock() - groupStart_ >= grouping_.work;
+}
+
+// A batch or seal of a key whose batches were lost fails instead of running;
+// an open clears the loss.
+bool DatabaseWorker::groupRefuses(DatabaseJob &job)
+{
+    const JobGroup g = job.group;
+    if (g.role == JobGroupRole::none || !lostKeys_.contains(g.key))
+        return false;
+    if (g.role == JobGroupRole::open) {
+        lostKeys_.erase(g.key);
+        return false;
+    }
+    if (g.role == JobGroupRole::seal)
+        lostKeys_.erase(g.key);
+    job.fail(std::make_exception_ptr(
+        DatabaseError(DatabaseErrorKind::state, QStringLiteral("earlier writes of this generation were rolled back"))));
+    return true;
+}
+
+void DatabaseWorker::joinGroup(const DatabaseJob &job)
+{
+    if (job.group.role != JobGroupRole::batch || !connection_)
+        return;
+    // A batch that finds no shared transaction runs in one of its own.
+    if (openGroup())
+        groupKeys_.insert(job.group.key);
+}
+
+bool DatabaseWorker::openGroup()
+{
+    if (groupOpen_)
+        return true;
+    try {
+        connection_->beginShared();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[db] a shared transaction could not begin: ") + QString::fromUtf8(e.what()));
+        connection_->abandonOpenTransaction();
+        return false;
+    }
+    groupOpen_ = true;
+    std::lock_guard lock(mutex_);
+    groupStart_ = grouping_.clock();
+    return true;
+}
+
+// After a job inside the shared transaction: its updates wait for the
+// commit; a transaction that SQLite gave up, or that the job left nested, is
+// lost. Returns whether it has done its share of work and is to commit.
+bool DatabaseWorker::checkGroupAfterJob()
+{
+    std::vector<TableUpdate> updates = connection_->takeUpdates();
+    if (!connection_->holdsTransaction() || connection_->depth() != 1) {
+        loseGroup();
+        return false;
+    }
+    groupUpdates_.insert(groupUpdates_.end(), updates.begin(), updates.end());
+    return groupWorkDone();
+}
+
+void DatabaseWorker::commitGroup()
+{
+    if (!groupOpen_)
+        return;
+    if (tracing_)
+        current_ = DatabaseJobTrace{.start = std::chrono::steady_clock::now()};
+    try {
+        connection_->commitShared();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[db] committing grouped writes failed: ") + QString::fromUtf8(e.what()));
+        loseGroup();
+        return;
+    }
+    groupOpen_ = false;
+    groupKeys_.clear();
+    ++batchCommits_;
+    announce(std::exchange(groupUpdates_, {}));
+    if (tracing_) {
+        current_.slowestSql = QStringLiteral("COMMIT of grouped writes");
+        current_.slowestTime = std::chrono::steady_clock::now() - current_.start;
+    }
+    reportTrace();
+}
+
+void DatabaseWorker::reportTrace()
+{
+    if (!tracing_)
+        return;
+    std::shared_ptr<const JobObserver> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = observer_;
+    }
+    current_.end = std::chrono::steady_clock::now();
+    if (observer)
+        (*observer)(current_);
+}
+
+void DatabaseWorker::postBackground(BackgroundStep step)
+{
+    std::lock_guard lock(mutex_);
+    if (stopping_)
+        return;
+    background_.push_back(std::move(step));
+    wake_.notify_one();
+}
+
+bool DatabaseWorker::hasBackgroundWork() const
+{
+    std::lock_guard lock(mutex_);
+    return !background_.empty();
+}
+
+void DatabaseWorker::setBackgroundEnabled(bool enabled)
+{
+    std::lock_guard lock(mutex_);
+    backgroundEnabled_ = enabled;
+    wake_.notify_one();
+}
+
+void DatabaseWorker::finishBackground(SqlConnection &c)
+{
+    for (;;) {
+        BackgroundStep step;
+        {
+            std::lock_guard lock(mutex_);
+            if (background_.empty())
+                return;
+            step = std::move(background_.front());
+            background_.pop_front();
+        }
+        try {
+            while (step(c)) {}
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("[db] background work failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+// One part of the oldest background work, inside the shared transaction.
+void DatabaseWorker::runBackgroundStep()
+{
+    BackgroundStep step;
+    {
+        std::lock_guard lock(mutex_);
+        step = background_.front();
+    }
+    if (!openGroup()) {
+        std::lock_guard lock(mutex_);
+        background_.pop_front();
+        return;
+    }
+    if (tracing_)
+        current_ = DatabaseJobTrace{.start = std::chrono::steady_clock::now()};
+    bool more = false;
+    try {
+        more = step(*connection_);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[db] background work failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!more) {
+        std::lock_guard lock(mutex_);
+        background_.pop_front();
+    }
+    const bool commitNow = checkGroupAfterJob();
+    reportTrace();
+    if (commitNow)
+        commitGroup();
+}
+
+void DatabaseWorker::loseGroup()
+{
+    logLine(QStringLiteral("[db] a transaction shared by batches was rolled back"));
+    connection_->abandonOpenTransaction();
+    lostKeys_.insert(groupKeys_.begin(), groupKeys_.end());
+    groupKeys_.clear();
+    groupUpdates_.clear();
+    groupOpen_ = false;
 }
 
 } // namespace torvel

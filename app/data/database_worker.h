@@ -3,13 +3,16 @@
 // catalog file and runs the jobs of all its clients one after another. It
 // opens the file (creating the schema on a new one) before its first job; a
 // failure to open is given to every job. After each job it announces the
-// tables the job changed, expanded by the foreign-key rules, to every client.
+// tables the job changed, expanded by the foreign-key rules, to every client
+// (a batch job's, when the transaction it shares with the batches around it
+// commits). Between jobs it does the background work it was given.
 
 #include "data/sql_connection.h"
 #include "data/table_updates.h"
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace torvel {
@@ -26,6 +30,25 @@ namespace torvel {
 // and re-read index pages on every batch.
 inline constexpr int kWriterCacheKib = 64 * 1024;
 
+// How a job takes part in the grouping of a sync's writes (see the worker).
+// The key names what the writes belong to, e.g. one playlist's section.
+enum class JobGroupRole {
+    none,
+    // A write into a generation that nothing reads yet: it may share one
+    // transaction with the batches before and after it.
+    batch,
+    // Makes the key's batches visible (a flip): it fails when a shared
+    // transaction holding some of them was lost, and clears the loss.
+    seal,
+    // Starts the key's writes afresh (a begin): it clears an earlier loss.
+    open,
+};
+
+struct JobGroup {
+    JobGroupRole role = JobGroupRole::none;
+    qint64 key = 0;
+};
+
 // A client's unit of work. run() must not throw; it returns what hands the
 // result back to the client, which the worker calls after it has announced
 // the job's table updates (so a client sees the notification of its own write
@@ -33,6 +56,16 @@ inline constexpr int kWriterCacheKib = 64 * 1024;
 struct DatabaseJob {
     std::function<std::function<void()>(SqlConnection &)> run;
     std::function<void(std::exception_ptr)> fail;
+    JobGroup group;
+};
+
+// When the worker commits a transaction shared by batches: as soon as a job
+// that is not a batch is next, after `work` of time since the transaction
+// began (read from `clock`), or when no job has come for `idle`.
+struct BatchGrouping {
+    std::chrono::steady_clock::duration work = std::chrono::milliseconds(250);
+    std::chrono::steady_clock::duration idle = std::chrono::milliseconds(250);
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 };
 
 // What one job did, for benchmarks and diagnostics: when it ran and its
@@ -79,6 +112,36 @@ public:
     using JobObserver = std::function<void(const DatabaseJobTrace &)>;
     void setJobObserver(JobObserver observer);
 
+    // Consecutive batch jobs share one transaction (their own transactions
+    // nest in it as savepoints; their table updates are announced when it
+    // commits), so a sync's rows reach the log once rather than once per
+    // batch. A batch's result is delivered as soon as it ran: only rows of a
+    // pending generation wait for the commit, and a crash loses nothing
+    // else. When SQLite gives such a transaction up (or its commit fails),
+    // the batch jobs of its keys fail from then on, and so does the next
+    // seal of each key, until an open job of the key.
+    void setBatchGrouping(BatchGrouping grouping);
+    // How many shared transactions were committed (tests, diagnostics).
+    int batchCommits() const;
+
+    // Work done only while no job waits: the worker calls step again and
+    // again (it returns whether more remains), one part at a time, inside a
+    // shared transaction that commits like a batch's, so any job posted
+    // meanwhile waits for one part at most. Only work that nothing visible
+    // depends on belongs here (rows of generations no reader looks at):
+    // whatever is left when the worker stops or the process ends is simply
+    // not done, and the step's owner must cope with that. A step that
+    // throws is dropped.
+    using BackgroundStep = std::function<bool(SqlConnection &)>;
+    void postBackground(BackgroundStep step);
+    // Whether background work remains (benchmarks, tests).
+    bool hasBackgroundWork() const;
+    // Holds background work back while false (tests); true by default.
+    void setBackgroundEnabled(bool enabled);
+    // Runs all background work to its end; only inside a job, on the
+    // worker thread (tests, and whoever must see it done).
+    void finishBackground(SqlConnection &c);
+
 private:
     explicit DatabaseWorker(QString filePath);
     void loop();
@@ -87,6 +150,17 @@ private:
     void openReader();
     void forward(TableSet tables, const std::vector<TableUpdate> &expanded);
     void runJob(DatabaseJob &job);
+    // Batch grouping, worker thread only.
+    bool groupRefuses(DatabaseJob &job);
+    void joinGroup(const DatabaseJob &job);
+    bool openGroup();
+    bool checkGroupAfterJob();
+    void commitGroup();
+    void loseGroup();
+    bool groupWorkDone() const;
+    void runBackgroundStep();
+    // Hands the current trace to the observer, when tracing.
+    void reportTrace();
     static int traceStatement(unsigned type, void *self, void *statement, void *nanoseconds);
 
     mutable std::mutex mutex_;
@@ -109,6 +183,16 @@ private:
     bool tracing_ = false;                        // worker thread only
     DatabaseJobTrace current_;                    // worker thread only
     int writerListener_ = 0;
+
+    BatchGrouping grouping_; // guarded by mutex_
+    bool groupOpen_ = false; // worker thread only, like the rest of the group
+    std::chrono::steady_clock::time_point groupStart_;
+    std::set<qint64> groupKeys_; // keys of the batches in the open transaction
+    std::set<qint64> lostKeys_;  // keys whose batches a lost transaction held
+    std::vector<TableUpdate> groupUpdates_;
+    std::atomic<int> batchCommits_{0};
+    std::deque<BackgroundStep> background_; // guarded by mutex_
+    bool backgroundEnabled_ = true;         // guarded by mutex_
 };
 
 // Process-wide: how many times SQLite's temporary directory was set (at most once).

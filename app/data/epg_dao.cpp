@@ -5,6 +5,14 @@
 namespace torvel {
 
 namespace {
+
+// The worker's group of a guide source's programme writes (see
+// DatabaseWorker::setBatchGrouping); apart from the catalog sections' keys.
+JobGroup guideGroup(JobGroupRole role, qint64 sourceId) { return JobGroup{role, -sourceId}; }
+
+} // namespace
+
+namespace {
 const QString kSourceById = QStringLiteral("SELECT * FROM epg_sources WHERE id = ?");
 const QString kCountOfGeneration =
     QStringLiteral("SELECT COUNT(*) AS n FROM epg_programmes WHERE source_id = ? AND gen = ?");
@@ -482,6 +490,7 @@ qint64 EpgDao::beginEpgGeneration(SqlConnection &c, qint64 sourceId)
 {
     const EpgSourceState s = requireSource(c, sourceId);
     deleteProgrammesInBatches(c, sourceId, GenerationRange::above, s.curGen);
+    deleteProgrammesInBatches(c, sourceId, GenerationRange::below, s.curGen);
     return openNextGeneration(c, sourceId);
 }
 
@@ -491,7 +500,11 @@ QCoro::Task<qint64> EpgDao::beginEpgGeneration(qint64 sourceId)
     const EpgSourceState s = co_await std::move(read);
     auto leftovers = deleteProgrammesInBatches(sourceId, GenerationRange::above, s.curGen);
     co_await std::move(leftovers);
-    auto open = database().run([sourceId](SqlConnection &c) { return openNextGeneration(c, sourceId); });
+    // What a background deletion of older generations did not finish.
+    auto older = deleteProgrammesInBatches(sourceId, GenerationRange::below, s.curGen);
+    co_await std::move(older);
+    auto open = database().run([sourceId](SqlConnection &c) { return openNextGeneration(c, sourceId); },
+                               guideGroup(JobGroupRole::open, sourceId));
     co_return co_await std::move(open);
 }
 
@@ -528,7 +541,8 @@ qint64 EpgDao::insertProgrammeChunk(SqlConnection &c, qint64 sourceId, qint64 ge
 QCoro::Task<qint64> EpgDao::insertProgrammeChunk(qint64 sourceId, qint64 gen, QList<Programme> programmes)
 {
     return database().run(
-        [sourceId, gen, programmes](SqlConnection &c) { return insertProgrammeChunk(c, sourceId, gen, programmes); });
+        [sourceId, gen, programmes](SqlConnection &c) { return insertProgrammeChunk(c, sourceId, gen, programmes); },
+        guideGroup(JobGroupRole::batch, sourceId));
 }
 
 qint64 EpgDao::flipEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen, const std::optional<QString> &etag,
@@ -548,7 +562,8 @@ QCoro::Task<qint64> EpgDao::flipEpgGeneration(qint64 sourceId, qint64 gen, std::
                                               UtcMicros fetchedAt, std::optional<QString> lastModified)
 {
     return database().run(
-        [=](SqlConnection &c) { return flipEpgGeneration(c, sourceId, gen, etag, fetchedAt, lastModified); });
+        [=](SqlConnection &c) { return flipEpgGeneration(c, sourceId, gen, etag, fetchedAt, lastModified); },
+        guideGroup(JobGroupRole::seal, sourceId));
 }
 
 qint64 EpgDao::discardEpgGeneration(SqlConnection &c, qint64 sourceId, qint64 gen)
@@ -577,6 +592,16 @@ QCoro::Task<qint64> EpgDao::deleteOlderGenerations(qint64 sourceId)
     const EpgSourceState s = co_await std::move(read);
     auto task = deleteProgrammesInBatches(sourceId, GenerationRange::below, s.curGen);
     co_return co_await std::move(task);
+}
+
+QCoro::Task<void> EpgDao::deleteOlderGenerationsInBackground(qint64 sourceId)
+{
+    auto read = requireSource(sourceId);
+    const EpgSourceState s = co_await std::move(read);
+    database().worker()->postBackground([sourceId, cur = s.curGen](SqlConnection &c) {
+        return c.transaction(
+            [&](SqlConnection &t) { return deletionPass(t, sourceId, GenerationRange::below, cur).more; });
+    });
 }
 
 bool EpgDao::hasProgrammesInGeneration(SqlConnection &c, qint64 sourceId, qint64 gen)

@@ -141,6 +141,10 @@ public:
     QCoro::Task<qint64> discardEpgGeneration(qint64 sourceId, qint64 gen);
     // Deletes every generation below cur_gen.
     QCoro::Task<qint64> deleteOlderGenerations(qint64 sourceId);
+    // Hands that deletion to the worker's background work, in passes that
+    // yield to every job (DatabaseWorker::postBackground); returns at once.
+    // Nothing reads those rows; what a stop leaves, the next begin removes.
+    QCoro::Task<void> deleteOlderGenerationsInBackground(qint64 sourceId);
     QCoro::Task<bool> hasProgrammesInGeneration(qint64 sourceId, qint64 gen);
     // The xml ids of the visible generation; empty for an unknown source or cur_gen 0.
     QCoro::Task<QSet<QString>> currentXmlIds(qint64 sourceId);

@@ -783,6 +783,52 @@ void SearchDao::rebuildFts(SqlConnection &c)
     c.executeWrite(QStringLiteral("INSERT INTO search_fts(search_fts) VALUES ('rebuild')"));
 }
 
+bool SearchDao::indexMatchesRows(SqlConnection &c)
+{
+    // The index's table of row sizes holds one row per indexed id; the same
+    // count and sum of ids as search_items means the same set of rows.
+    return c.scalar(QStringLiteral(
+                        "SELECT (SELECT COUNT(*) FROM search_fts_docsize) = (SELECT COUNT(*) FROM search_items) AND "
+                        "(SELECT TOTAL(id) FROM search_fts_docsize) = (SELECT TOTAL(id) FROM search_items)"))
+               .toInt() == 1;
+}
+
+qint64 SearchDao::updateSection(SqlConnection &c, qint64 playlistId, Section section)
+{
+    const QString type = storedText(section);
+    return c.transaction([&](SqlConnection &t) {
+        const QString pairCount =
+            QStringLiteral("SELECT COUNT(*) FROM search_items WHERE playlist_id = ? AND type = ?");
+        const qint64 before = t.scalar(pairCount, {playlistId, type}).toInt();
+        const qint64 total = t.scalar(QStringLiteral("SELECT COUNT(*) FROM search_items")).toInt();
+        // The old entries leave the index with the very text they were
+        // indexed with (search_items still holds it). An index that is not
+        // in step with the rows is rebuilt whole instead, since removing
+        // entries it may not hold would damage it; so is one that is mostly
+        // this pair's (one playlist alone in the catalog), where reading
+        // every row once costs less than removing and adding most of them.
+        const bool inStep = indexMatchesRows(t) && 2 * before < total;
+        if (inStep)
+            t.executeWrite(QStringLiteral("INSERT INTO search_fts(search_fts, rowid, name_fold) SELECT 'delete', id, "
+                                          "name_fold FROM search_items WHERE playlist_id = ? AND type = ?"),
+                           {playlistId, type});
+        const qint64 n = rebuild(t, playlistId, section);
+        if (inStep)
+            t.executeWrite(QStringLiteral("INSERT INTO search_fts(rowid, name_fold) SELECT id, name_fold FROM "
+                                          "search_items WHERE playlist_id = ? AND type = ?"),
+                           {playlistId, type});
+        else
+            rebuildFts(t);
+        return n;
+    });
+}
+
+QCoro::Task<qint64> SearchDao::updateSection(qint64 playlistId, Section section)
+{
+    auto task = db_.run([=](SqlConnection &c) { return updateSection(c, playlistId, section); });
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<qint64> SearchDao::rebuild(qint64 playlistId, Section section)
 {
     auto task = db_.run([=](SqlConnection &c) { return rebuild(c, playlistId, section); });

@@ -2,13 +2,13 @@
 // The search index: search_items holds one row per visible channel, movie and
 // series of every playlist, and the full-text index search_fts is built over
 // its name_fold column (it stores no text of its own and has no triggers).
-// After a section's flip its rows are rebuilt from the current generation,
-// then the whole full-text index is rebuilt:
+// After a section's flip, its rows and their full-text entries are replaced
+// together, in one transaction:
 //
-//   co_await search.rebuild(id, Section::live);
-//   co_await search.rebuildFts();
+//   co_await search.updateSection(id, Section::live);
 //
-// Between the two, the section finds nothing (its new rows have new ids).
+// rebuild() and rebuildFts() stay for repair: the first replaces only the
+// rows (the section then finds nothing until the second rebuilds the index).
 //
 // Searching reads the index only: the user's text reaches SQL as one bound
 // MATCH expression (buildMatchQuery), excluded category ids only as integers.
@@ -89,8 +89,19 @@ public:
     // generation, in one transaction (a channel once, under its lowest
     // category of that generation); returns the number of rows now held.
     QCoro::Task<qint64> rebuild(qint64 playlistId, Section section);
-    // Rebuilds search_fts from every row of search_items, outside any transaction.
+    // Rebuilds search_fts from every row of search_items, outside any
+    // transaction: the repair of an index that is out of step.
     QCoro::Task<void> rebuildFts();
+    // What a section's commit runs: in one transaction, the pair's rows are
+    // rebuilt (as rebuild()) and their full-text entries replaced, the old
+    // ones removed with the text they were indexed with and the new ones
+    // added, so the work follows the section's size, not the catalog's, and
+    // the index then holds exactly what rebuildFts() would give. An index
+    // found out of step with search_items, or held mostly by this pair, is
+    // rebuilt whole instead (in the same transaction). Readers
+    // see the pair's old names or its new ones, never none. Returns the
+    // number of rows now held for the pair.
+    QCoro::Task<qint64> updateSection(qint64 playlistId, Section section);
 
     // The section's hits for the query, best full-text rank first, ties by
     // row id, at most kSearchHitLimit. Left out: items of hidden categories
@@ -113,6 +124,9 @@ public:
     // Worker side.
     static qint64 rebuild(SqlConnection &c, qint64 playlistId, Section section);
     static void rebuildFts(SqlConnection &c);
+    static qint64 updateSection(SqlConnection &c, qint64 playlistId, Section section);
+    // Whether search_fts indexes exactly the ids of search_items.
+    static bool indexMatchesRows(SqlConnection &c);
     // The pages of searchPage() for a non-empty MATCH expression and the
     // active excluded ids, one for each section in the order given, from
     // one pass over the index.

@@ -112,6 +112,7 @@ qint64 SectionsDao::beginGeneration(SqlConnection &c, qint64 playlistId, Section
     ensureSections(c, playlistId);
     const qint64 cur = readSectionState(c, playlistId, section).cur;
     deleteGenerationRows(c, playlistId, section, GenerationRows::above, cur);
+    deleteGenerationRows(c, playlistId, section, GenerationRows::below, cur);
     return takeNextGeneration(c, playlistId, section);
 }
 
@@ -178,7 +179,7 @@ qint64 SectionsDao::discardGeneration(SqlConnection &c, qint64 playlistId, Secti
 }
 
 qint64 SectionsDao::deleteGenerationPass(SqlConnection &c, qint64 playlistId, Section section, GenerationRows which,
-                                         qint64 value, qint64 &from)
+                                         qint64 value, qint64 &from, qint64 passRows)
 {
     const QString items = sectionTablesOf(section).items;
     const QString condition = conditionText(which);
@@ -193,14 +194,14 @@ qint64 SectionsDao::deleteGenerationPass(SqlConnection &c, qint64 playlistId, Se
                 return 0;
             from = lowest.toInt();
         }
-        // The pass's rows are the lowest kDeletePassRows matching ids from
+        // The pass's rows are the lowest passRows matching ids from
         // `from` on, read in id order from the table itself: the generation
         // index would sort every remaining row of the generations again on
         // each pass.
         const SqlValue highest = t.scalar(QStringLiteral("SELECT MAX(id) FROM (SELECT id FROM ") + items +
                                               QStringLiteral(" NOT INDEXED WHERE id >= ? AND playlist_id = ? AND ") +
                                               condition + QStringLiteral(" ORDER BY id LIMIT ?)"),
-                                          {from, playlistId, value, kDeletePassRows});
+                                          {from, playlistId, value, passRows});
         if (highest.isNull())
             return 0;
         const SqlArgs args{from, highest.toInt(), playlistId, value};
@@ -260,13 +261,17 @@ QCoro::Task<qint64> SectionsDao::beginGeneration(qint64 playlistId, Section sect
     const SectionState state = co_await std::move(read);
     auto leftovers = deleteGenerationRows(playlistId, section, GenerationRows::above, state.cur);
     co_await std::move(leftovers);
-    auto task = db_.run([=](SqlConnection &c) { return takeNextGeneration(c, playlistId, section); });
+    auto older = deleteGenerationRows(playlistId, section, GenerationRows::below, state.cur);
+    co_await std::move(older);
+    auto task = db_.run([=](SqlConnection &c) { return takeNextGeneration(c, playlistId, section); },
+                        sectionGroup(JobGroupRole::open, playlistId, section));
     co_return co_await std::move(task);
 }
 
 QCoro::Task<FlipResult> SectionsDao::flipSection(qint64 playlistId, Section section, qint64 gen, UtcMicros lastSync)
 {
-    auto task = db_.run([=](SqlConnection &c) { return flipSection(c, playlistId, section, gen, lastSync); });
+    auto task = db_.run([=](SqlConnection &c) { return flipSection(c, playlistId, section, gen, lastSync); },
+                        sectionGroup(JobGroupRole::seal, playlistId, section));
     co_return co_await std::move(task);
 }
 
@@ -276,6 +281,17 @@ QCoro::Task<qint64> SectionsDao::deleteOlderGenerations(qint64 playlistId, Secti
     const SectionState state = co_await std::move(read);
     auto task = deleteGenerationRows(playlistId, section, GenerationRows::below, state.cur);
     co_return co_await std::move(task);
+}
+
+QCoro::Task<void> SectionsDao::deleteOlderGenerationsInBackground(qint64 playlistId, Section section)
+{
+    auto read = readSectionState(playlistId, section);
+    const SectionState state = co_await std::move(read);
+    auto from = std::make_shared<qint64>(0);
+    db_.worker()->postBackground([=, cur = state.cur](SqlConnection &c) {
+        return deleteGenerationPass(c, playlistId, section, GenerationRows::below, cur, *from, kBackgroundPassRows) >=
+               kBackgroundPassRows;
+    });
 }
 
 QCoro::Task<qint64> SectionsDao::discardGeneration(qint64 playlistId, Section section, qint64 gen)

@@ -49,6 +49,14 @@ struct FlipResult {
     QString toString() const;
 };
 
+// The worker's group of a section's writes: its batches may share one
+// transaction (DatabaseWorker::setBatchGrouping), its flip seals them and
+// its begin opens them afresh.
+inline JobGroup sectionGroup(JobGroupRole role, qint64 playlistId, Section section)
+{
+    return JobGroup{role, playlistId * 4 + qint64(section) + 1};
+}
+
 // Which generations a batched deletion takes, compared with its value.
 enum class GenerationRows { above, below, equal };
 
@@ -63,15 +71,24 @@ public:
     QCoro::Task<void> ensureSections(qint64 playlistId);
     QCoro::Task<SectionState> readSectionState(qint64 playlistId, Section section);
     QCoro::Task<std::optional<PlaylistSectionRow>> selectSectionRow(qint64 playlistId, Section section);
-    // Removes the rows of generations begun and never flipped, then returns
-    // the new pending generation max(cur, max) + 1.
+    // Removes the rows of generations begun and never flipped and what is
+    // left of older ones, then returns the new pending generation
+    // max(cur, max) + 1.
     QCoro::Task<qint64> beginGeneration(qint64 playlistId, Section section);
     // Makes the pending generation `gen` current in one transaction and
     // recounts the section's items and categories. A generation that is not
     // the pending one fails with a state error and changes nothing.
     QCoro::Task<FlipResult> flipSection(qint64 playlistId, Section section, qint64 gen, UtcMicros lastSync);
+    // Rows deleted per part of a deletion done in the background.
+    static constexpr qint64 kBackgroundPassRows = 1000;
+
     // Deletes the rows of generations below the current one; returns the rows deleted.
     QCoro::Task<qint64> deleteOlderGenerations(qint64 playlistId, Section section);
+    // Hands the deletion of the rows below the current generation to the
+    // worker's background work (DatabaseWorker::postBackground), in parts of
+    // kBackgroundPassRows rows that yield to every job; returns at once.
+    // Nothing reads those rows; what a stop leaves, the next begin removes.
+    QCoro::Task<void> deleteOlderGenerationsInBackground(qint64 playlistId, Section section);
     // Deletes the rows of a generation that is not visible; the current or an
     // older one fails with a state error.
     QCoro::Task<qint64> discardGeneration(qint64 playlistId, Section section, qint64 gen);
@@ -97,7 +114,7 @@ public:
     // its count. `from` is the lowest id still to look at (0 at the first
     // pass) and is moved past the pass's rows.
     static qint64 deleteGenerationPass(SqlConnection &c, qint64 playlistId, Section section, GenerationRows which,
-                                       qint64 value, qint64 &from);
+                                       qint64 value, qint64 &from, qint64 passRows = kDeletePassRows);
 
 private:
     CatalogDatabase &db_;

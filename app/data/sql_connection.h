@@ -93,6 +93,15 @@ public:
     std::vector<TableUpdate> takeUpdates();
     // Rolls back a transaction that a job left open with raw SQL (worker use).
     bool abandonOpenTransaction();
+    // The worker's transaction around several jobs: their own transactions
+    // nest in it as savepoints. Worker use.
+    void beginShared() { beginLevel(); }
+    void commitShared() { commitLevel(); }
+    // Levels of transaction open (1 for the shared one alone).
+    int depth() const { return depth_; }
+    // Whether SQLite still holds a transaction: after some failures (a full
+    // disk, an I/O error) it rolls the whole of it back by itself.
+    bool holdsTransaction() const { return !sqlite3_get_autocommit(db_); }
 
 private:
     struct Prepared {

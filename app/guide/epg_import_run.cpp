@@ -257,7 +257,7 @@ private:
                 co_await std::move(replaceTask);
             }
             checkStop();
-            auto olderTask = dao_.deleteOlderGenerations(s.sourceId);
+            auto olderTask = dao_.deleteOlderGenerationsInBackground(s.sourceId);
             co_await std::move(olderTask);
         } catch (const EpgImportStopped &) {
             throw;

@@ -169,10 +169,9 @@ QCoro::Task<SectionSyncReport> CatalogSyncRun::commitSection(SectionWriter &writ
         reportProgress(progress_);
     }
 
-    co_await guardDatabaseCall(sections.deleteOlderGenerations(playlistId(), section));
     SearchDao search(database_);
-    co_await guardDatabaseCall(search.rebuild(playlistId(), section));
-    co_await guardDatabaseCall(search.rebuildFts());
+    co_await guardDatabaseCall(search.updateSection(playlistId(), section));
+    co_await guardDatabaseCall(sections.deleteOlderGenerationsInBackground(playlistId(), section));
     co_return report;
 }
 

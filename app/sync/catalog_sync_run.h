@@ -109,8 +109,9 @@ public:
     QList<Category> categoriesBefore(Section section) const;
 
     // Makes the writer's generation current, records and publishes its
-    // report, then deletes older generations and rebuilds the section's
-    // search rows and the full-text index. A failure of these last steps
+    // report, then replaces the section's search rows and their full-text
+    // entries (SearchDao::updateSection) and deletes older generations. A
+    // failure of these last steps
     // leaves the section committed with its report recorded, and is raised.
     QCoro::Task<SectionSyncReport> commitSection(SectionWriter &writer, qint64 requests = 0, bool fallbackUsed = false);
     // Reports of the committed sections, in commit order.

@@ -440,3 +440,155 @@ TEST(CatalogDatabase, JobObserverSeesEachJobWithItsSlowestStatementUntilCleared)
     runTask(db.execute("SELECT 1"));
     EXPECT_EQ(seen().size(), 2u);
 }
+
+namespace {
+
+// A clock the test moves by hand, and a grouping that never commits on its
+// own for idleness, so that only the rules under test end a shared transaction.
+struct ManualGrouping {
+    std::shared_ptr<std::atomic<qint64>> millis = std::make_shared<std::atomic<qint64>>(0);
+    BatchGrouping grouping() const
+    {
+        return BatchGrouping{
+            .work = std::chrono::milliseconds(250), .idle = std::chrono::hours(1), .clock = [m = millis] {
+                return std::chrono::steady_clock::time_point(std::chrono::milliseconds(m->load()));
+            }};
+    }
+    void advance(qint64 ms) { *millis += ms; }
+};
+
+// A batch that writes one setting; `during` runs inside it.
+QCoro::Task<void> batchInsert(CatalogDatabase &db, qint64 key, QString name, bool giveUp = false,
+                              std::function<void()> during = {})
+{
+    auto task = db.run(
+        [name, giveUp, during](SqlConnection &c) {
+            c.transaction([&](SqlConnection &t) {
+                t.execute("INSERT INTO settings (\"key\", value_json) VALUES (?, 'v')", {name});
+                if (during)
+                    during();
+                if (giveUp) // what SQLite does by itself after a full disk or an I/O error
+                    sqlite3_exec(t.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            });
+        },
+        JobGroup{JobGroupRole::batch, key});
+    co_await std::move(task);
+}
+
+QCoro::Task<void> groupJob(CatalogDatabase &db, JobGroupRole role, qint64 key)
+{
+    auto task = db.run([](SqlConnection &c) { c.execute("SELECT 1"); }, JobGroup{role, key});
+    co_await std::move(task);
+}
+
+QString committedSettings(const QString &path)
+{
+    RawSqlite raw(path);
+    return raw.lines("SELECT \"key\" FROM settings WHERE value_json = 'v' ORDER BY \"key\"").join(',');
+}
+
+} // namespace
+
+TEST(CatalogDatabase, BatchesShareATransactionUntilAnotherJobOrTheirShareOfWork)
+{
+    TempDatabase t;
+    t.ready();
+    ManualGrouping manual;
+    t.db->worker()->setBatchGrouping(manual.grouping());
+    Announcements seen(*t.db);
+
+    runTask(batchInsert(*t.db, 1, "a"));
+    runTask(batchInsert(*t.db, 2, "b"));
+    EXPECT_EQ(committedSettings(t.path), "") << "batches wait for their shared commit";
+    EXPECT_EQ(t.db->worker()->batchCommits(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen.sets.empty()) << "their tables are announced at the commit";
+
+    // Any other job commits them first and sees them committed.
+    const bool inTransaction = runOn(*t.db, [](SqlConnection &c) { return c.holdsTransaction(); });
+    EXPECT_FALSE(inTransaction);
+    EXPECT_EQ(committedSettings(t.path), "a,b");
+    EXPECT_EQ(t.db->worker()->batchCommits(), 1);
+    settle(*t.db);
+    ASSERT_FALSE(seen.sets.empty());
+    EXPECT_TRUE(seen.sets[0].names().contains("settings"));
+
+    // A transaction that has done its share of work commits after its batch.
+    runTask(batchInsert(*t.db, 1, "c"));
+    manual.advance(249);
+    runTask(batchInsert(*t.db, 1, "d", false, [&] { manual.advance(1); }));
+    runTask(batchInsert(*t.db, 1, "e")); // begins the next
+    EXPECT_EQ(t.db->worker()->batchCommits(), 2);
+    EXPECT_EQ(committedSettings(t.path), "a,b,c,d");
+    // So does one whose share ran out while it waited for its next batch.
+    manual.advance(250);
+    runTask(batchInsert(*t.db, 1, "f"));
+    EXPECT_EQ(committedSettings(t.path), "a,b,c,d,e");
+
+    // Closing commits what is still open.
+    t.db->close();
+    EXPECT_EQ(committedSettings(t.path), "a,b,c,d,e,f");
+}
+
+TEST(CatalogDatabase, ALostSharedTransactionFailsItsKeysUntilSealedOrOpened)
+{
+    TempDatabase t;
+    t.ready();
+    ManualGrouping manual;
+    t.db->worker()->setBatchGrouping(manual.grouping());
+    const auto fails = [&](QCoro::Task<void> task) {
+        try {
+            runTask(std::move(task));
+        } catch (const DatabaseError &e) {
+            return e.kind() == DatabaseErrorKind::state;
+        }
+        return false;
+    };
+
+    runTask(batchInsert(*t.db, 1, "a"));
+    runTask(batchInsert(*t.db, 2, "b"));
+    EXPECT_ANY_THROW(runTask(batchInsert(*t.db, 2, "c", true)));
+    EXPECT_EQ(committedSettings(t.path), "");
+    EXPECT_TRUE(fails(batchInsert(*t.db, 1, "d"))) << "key 1 lost its batch a";
+    EXPECT_TRUE(fails(batchInsert(*t.db, 2, "e")));
+    runTask(batchInsert(*t.db, 3, "f")); // another key is not touched
+    EXPECT_TRUE(fails(groupJob(*t.db, JobGroupRole::seal, 1))) << "its flip must not show a part";
+    runTask(groupJob(*t.db, JobGroupRole::seal, 1)); // the loss was reported once
+    runTask(batchInsert(*t.db, 1, "g"));
+    runTask(groupJob(*t.db, JobGroupRole::open, 2)); // a new generation of key 2
+    runTask(batchInsert(*t.db, 2, "h"));
+    runTask(groupJob(*t.db, JobGroupRole::seal, 2));
+    EXPECT_EQ(committedSettings(t.path), "f,g,h");
+}
+
+TEST(CatalogDatabase, BackgroundWorkRunsOnePartAtATimeBetweenJobs)
+{
+    TempDatabase t;
+    t.ready();
+    DatabaseWorker &worker = *t.db->worker();
+    worker.setBackgroundEnabled(false);
+    auto parts = std::make_shared<std::atomic<int>>(0);
+    auto seenByJob = std::make_shared<std::atomic<int>>(-1);
+    std::promise<void> jobRan;
+    worker.postBackground([&worker, parts, seenByJob, &jobRan](SqlConnection &c) {
+        c.execute("INSERT INTO settings (\"key\", value_json) VALUES (?, 'v')", {QString("part%1").arg(*parts)});
+        if (++*parts == 2) // a job that comes meanwhile goes before the next part
+            worker.post(DatabaseJob{[parts, seenByJob, &jobRan](SqlConnection &) -> std::function<void()> {
+                                        *seenByJob = parts->load();
+                                        jobRan.set_value();
+                                        return {};
+                                    },
+                                    [](std::exception_ptr) {}});
+        return *parts < 4;
+    });
+    EXPECT_TRUE(worker.hasBackgroundWork());
+    runTask(t.db->execute("SELECT 1"));
+    EXPECT_EQ(parts->load(), 0) << "held back";
+    worker.setBackgroundEnabled(true);
+    jobRan.get_future().get();
+    EXPECT_EQ(seenByJob->load(), 2);
+    finishBackgroundWork(*t.db);
+    EXPECT_EQ(parts->load(), 4);
+    EXPECT_FALSE(worker.hasBackgroundWork());
+    EXPECT_EQ(committedSettings(t.path), "part0,part1,part2,part3");
+}

@@ -1,7 +1,6 @@
 // The file that the database creates: schema, pragmas, versions, recovery of a
 // half-made file, and the constraints that the schema enforces.
 
-#include "support/build_folder.h"
 #include "support/db_support.h"
 
 #include "frame/log.h"
@@ -12,30 +11,6 @@ using namespace torvel;
 using namespace torvel::test;
 
 namespace {
-
-QStringList goldenSchema()
-{
-    QFile f(QStringLiteral(TORVEL_TESTS_DIR "/data/catalog_schema.golden"));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-void expectGoldenSchema(const QString &path)
-{
-    const QStringList actual = schemaLines(path);
-    const QStringList golden = goldenSchema();
-    if (actual != golden) {
-        QFile out(torvel::test::buildFolder() + QStringLiteral("/catalog_schema.actual"));
-        if (out.open(QIODevice::WriteOnly))
-            out.write(actual.join(QLatin1Char('\n')).toUtf8() + "\n");
-    }
-    ASSERT_EQ(actual.size(), golden.size());
-    for (int i = 0; i < golden.size(); ++i)
-        EXPECT_EQ(actual[i], golden[i]) << "line " << i + 1;
-}
 
 QString pragma(CatalogDatabase &db, const char *name)
 {

@@ -140,6 +140,8 @@ TEST_F(SyncRunTest, SectionsWrittenInBatchesAndCommitted)
     EXPECT_EQ(again.added, 1);
     EXPECT_EQ(again.removed, 1);
     EXPECT_EQ(again.removedCategoryNames, QStringList{"G0"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM channels WHERE gen = 2"), 2);
+    finishBackgroundWork(db);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM channels"), 2) << "the older generation is deleted";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_items WHERE type = 'live'"), 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_items WHERE type = 'movie'"), 3000);

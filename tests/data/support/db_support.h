@@ -6,9 +6,11 @@
 #include "data/catalog_database.h"
 
 #include "frame/support/qt_printers.h"
+#include "support/build_folder.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -159,6 +161,33 @@ inline QStringList schemaLines(const QString &path)
     return raw.lines(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"));
 }
 
+// The schema every catalog file must have, as schemaLines() gives it.
+inline QStringList goldenSchema()
+{
+    QFile f(QStringLiteral(TORVEL_TESTS_DIR "/data/catalog_schema.golden"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Checks a file's schema line by line against the golden one; a mismatch
+// leaves the actual schema in the build folder.
+inline void expectGoldenSchema(const QString &path)
+{
+    const QStringList actual = schemaLines(path);
+    const QStringList golden = goldenSchema();
+    if (actual != golden) {
+        QFile out(torvel::test::buildFolder() + QStringLiteral("/catalog_schema.actual"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(actual.join(QLatin1Char('\n')).toUtf8() + "\n");
+    }
+    ASSERT_EQ(actual.size(), golden.size());
+    for (int i = 0; i < golden.size(); ++i)
+        EXPECT_EQ(actual[i], golden[i]) << "line " << i + 1;
+}
+
 // A database in its own temporary folder.
 struct TempDatabase {
     TempDir dir;
@@ -167,6 +196,13 @@ struct TempDatabase {
     // Waits for the opening (the first statement waits for it).
     void ready() { runTask(db->execute(QStringLiteral("SELECT 1"))); }
 };
+
+// Runs the worker's background work (such as older generations' deletion)
+// to its end, as one job.
+inline void finishBackgroundWork(CatalogDatabase &db)
+{
+    runOn(db, [worker = db.worker()](SqlConnection &c) { worker->finishBackground(c); });
+}
 
 // A test with a database in a temporary folder and short statement helpers.
 struct DatabaseFixture : ::testing::Test {
