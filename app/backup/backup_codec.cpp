@@ -303,8 +303,7 @@ BackupHeaderRead decodeBackupHeader(const QByteArray &bytes)
     if (const Json *encryption = jsonMember(doc, "encryption"); encryption && !encryption->is_null()) {
         if (!encryption->is_object() || textMember(*encryption, "alg") != QLatin1String(kAlgorithm) ||
             textMember(*encryption, "kdf") != QLatin1String(kKdf) ||
-            textMember(*encryption, "compression") != QLatin1String(kCompression) ||
-            !textMember(doc, "ciphertext"))
+            textMember(*encryption, "compression") != QLatin1String(kCompression) || !textMember(doc, "ciphertext"))
             fail(BackupCodecError::badHeader);
         const Json *iterations = jsonMember(*encryption, "iterations");
         if (!iterations || !iterations->is_number_integer() ||
@@ -365,8 +364,8 @@ QCoro::Task<DecodedBackup> decodeBackup(QByteArray bytes, std::optional<QString>
         auto deriving = derivePbkdf2Key(*password, *read.salt, *header.iterations);
         const QByteArray key = co_await std::move(deriving);
         GcmSealedBox box{sealed.left(sealed.size() - kGcmTagBytes), *read.nonce, sealed.right(kGcmTagBytes)};
-        auto opening = aesGcmDecrypt(std::move(box),
-                                     backupHeaderText(header.version, *header.iterations, *read.salt, *read.nonce), key);
+        auto opening = aesGcmDecrypt(
+            std::move(box), backupHeaderText(header.version, *header.iterations, *read.salt, *read.nonce), key);
         clear = co_await std::move(opening);
     } catch (const std::exception &) {
         fail(BackupCodecError::wrongPasswordOrDamaged);

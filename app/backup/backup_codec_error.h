@@ -30,9 +30,7 @@ TORVEL_ENUM_TABLE(BackupCodecError, {notABackup, u"notABackup"}, {tooNew, u"tooN
 
 class BackupCodecException : public std::exception {
 public:
-    explicit BackupCodecException(BackupCodecError error)
-        : error_(error), what_(toString().toStdString())
-    {}
+    explicit BackupCodecException(BackupCodecError error) : error_(error), what_(toString().toStdString()) {}
     BackupCodecError error() const { return error_; }
     // "BackupCodecException(tooLarge)"
     QString toString() const { return QStringLiteral("BackupCodecException(") + enumText(error_) + u')'; }

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 
 namespace torvel {
 
@@ -106,7 +105,10 @@ size_t BackupSettings::hashValue(size_t seed) const
     // Order-independent, as equality is.
     size_t sum = 0;
     for (const auto &[key, value] : entries_)
-        sum += qHashMulti(0, QByteArrayView(key.data(), qsizetype(key.size())), std::hash<Json>{}(value));
+        // Through the text: a decoded 30 is unsigned, a built one signed,
+        // and the two are equal.
+        sum +=
+            qHashMulti(0, QByteArrayView(key.data(), qsizetype(key.size())), QByteArray::fromStdString(value.dump()));
     return qHashMulti(seed, sum);
 }
 
@@ -372,17 +374,17 @@ std::optional<BackupPlaylist> readPlaylist(const Json &v, qint64 &defects)
     d.active = active && active->get<bool>();
 
     QSet<QString> seenCategories;
-    d.categories = inner.list<BackupCategory>(jsonMember(v, "categories"),
-                                              [&](const Json &e, qint64 &f) -> std::optional<BackupCategory> {
-                                                  auto c = readCategory(e, f);
-                                                  if (!c)
-                                                      return c;
-                                                  const QString id = identityOf(QString(), int((*c)->section), (*c)->extId);
-                                                  if (seenCategories.contains(id))
-                                                      return std::nullopt;
-                                                  seenCategories.insert(id);
-                                                  return c;
-                                              });
+    d.categories = inner.list<BackupCategory>(
+        jsonMember(v, "categories"), [&](const Json &e, qint64 &f) -> std::optional<BackupCategory> {
+            auto c = readCategory(e, f);
+            if (!c)
+                return c;
+            const QString id = identityOf(QString(), int((*c)->section), (*c)->extId);
+            if (seenCategories.contains(id))
+                return std::nullopt;
+            seenCategories.insert(id);
+            return c;
+        });
     QSet<QString> seenChannels;
     d.epgMap = inner.list<BackupEpgMapping>(jsonMember(v, "epgMap"),
                                             [&](const Json &e, qint64 &f) -> std::optional<BackupEpgMapping> {
@@ -549,14 +551,13 @@ BackupDataParse importBackupSections(const Json *data)
 
     // 5. Guide sources, one per address.
     QSet<QString> sourceUrls;
-    out.epgSources =
-        reader.list<BackupEpgSource>(jsonMember(*data, "epgSources"), [&](const Json &e, qint64 &f) {
-            auto source = readEpgSource(e, f);
-            if (!source || sourceUrls.contains((*source)->url))
-                return std::optional<BackupEpgSource>();
-            sourceUrls.insert((*source)->url);
-            return source;
-        });
+    out.epgSources = reader.list<BackupEpgSource>(jsonMember(*data, "epgSources"), [&](const Json &e, qint64 &f) {
+        auto source = readEpgSource(e, f);
+        if (!source || sourceUrls.contains((*source)->url))
+            return std::optional<BackupEpgSource>();
+        sourceUrls.insert((*source)->url);
+        return source;
+    });
 
     // 6. Favorites of accepted playlists, one per (playlist, type, key).
     QSet<QString> favoriteIds;
@@ -574,7 +575,9 @@ BackupDataParse importBackupSections(const Json *data)
     // 7. Parental control.
     if (const Json *parental = jsonMember(*data, "parental")) {
         BackupParental::Data p;
-        auto boolean = [](const Json *e) { return e->is_boolean() ? std::optional<bool>(e->get<bool>()) : std::nullopt; };
+        auto boolean = [](const Json *e) {
+            return e->is_boolean() ? std::optional<bool>(e->get<bool>()) : std::nullopt;
+        };
         p.enabled = withDefault(jsonMember(*parental, "enabled"), false, reader.skipped, boolean);
         p.autoLockAdult = withDefault(jsonMember(*parental, "autoLockAdult"), true, reader.skipped, boolean);
         p.pinHash = withDefault(jsonMember(*parental, "pinHash"), QString(), reader.skipped,

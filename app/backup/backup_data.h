@@ -63,26 +63,26 @@ TORVEL_VALUE_RECORD(BackupCategory, TORVEL_BACKUP_CATEGORY_FIELDS)
 // "BackupEpgMapping()"
 TORVEL_VALUE_RECORD(BackupEpgMapping, TORVEL_BACKUP_EPG_MAPPING_FIELDS)
 
-#define TORVEL_BACKUP_PLAYLIST_FIELDS(F)      \
-    F(QString, uid)                           \
-    F(PlaylistKind, kind)                     \
-    F(QString, name)                          \
-    F(std::optional<QString>, server)         \
-    F(std::optional<QString>, username)       \
-    F(std::optional<QString>, password)       \
-    F(std::optional<QString>, url)            \
-    F(std::optional<BackupM3uFile>, m3uFile)  \
-    F(QStringList, epgUrls)                   \
-    F(std::optional<QString>, userAgent)      \
-    F(bool, allowBadCert)                     \
-    F(LiveFormat, liveFormat)                 \
-    F(double, catchupCorrectionH)             \
-    F(CatchupStyle, catchupStyle)             \
-    F(TextEncoding, encoding)                 \
-    F(std::optional<qint64>, refreshHours)    \
-    F(qint64, sort)                           \
-    F(bool, active)                           \
-    F(QList<BackupCategory>, categories)      \
+#define TORVEL_BACKUP_PLAYLIST_FIELDS(F)     \
+    F(QString, uid)                          \
+    F(PlaylistKind, kind)                    \
+    F(QString, name)                         \
+    F(std::optional<QString>, server)        \
+    F(std::optional<QString>, username)      \
+    F(std::optional<QString>, password)      \
+    F(std::optional<QString>, url)           \
+    F(std::optional<BackupM3uFile>, m3uFile) \
+    F(QStringList, epgUrls)                  \
+    F(std::optional<QString>, userAgent)     \
+    F(bool, allowBadCert)                    \
+    F(LiveFormat, liveFormat)                \
+    F(double, catchupCorrectionH)            \
+    F(CatchupStyle, catchupStyle)            \
+    F(TextEncoding, encoding)                \
+    F(std::optional<qint64>, refreshHours)   \
+    F(qint64, sort)                          \
+    F(bool, active)                          \
+    F(QList<BackupCategory>, categories)     \
     F(QList<BackupEpgMapping>, epgMap)
 // "BackupPlaylist(xtream)": the kind only, never a login.
 TORVEL_VALUE_RECORD(BackupPlaylist, TORVEL_BACKUP_PLAYLIST_FIELDS)
@@ -103,16 +103,16 @@ TORVEL_VALUE_RECORD(BackupEpgSource, TORVEL_BACKUP_EPG_SOURCE_FIELDS)
 // "BackupFavorite(movie)"
 TORVEL_VALUE_RECORD(BackupFavorite, TORVEL_BACKUP_FAVORITE_FIELDS)
 
-#define TORVEL_BACKUP_HISTORY_FIELDS(F)      \
-    F(QString, playlist)                     \
-    F(MediaKind, type)                       \
-    F(ItemKey, key)                          \
-    F(std::optional<ItemKey>, seriesKey)     \
-    F(QString, name)                         \
-    F(std::optional<QString>, image)         \
-    F(std::optional<qint64>, positionMs)     \
-    F(std::optional<qint64>, durationMs)     \
-    F(UtcMicros, watchedAt)                  \
+#define TORVEL_BACKUP_HISTORY_FIELDS(F)  \
+    F(QString, playlist)                 \
+    F(MediaKind, type)                   \
+    F(ItemKey, key)                      \
+    F(std::optional<ItemKey>, seriesKey) \
+    F(QString, name)                     \
+    F(std::optional<QString>, image)     \
+    F(std::optional<qint64>, positionMs) \
+    F(std::optional<qint64>, durationMs) \
+    F(UtcMicros, watchedAt)              \
     F(bool, hiddenFromCw)
 // "BackupHistory(episode)"
 TORVEL_VALUE_RECORD(BackupHistory, TORVEL_BACKUP_HISTORY_FIELDS)

@@ -408,7 +408,8 @@ Decoded decodeOnce(const QByteArray &utf8, Json &out, int maxDepth)
     BoundedBuilder builder(out, maxDepth);
     const bool ok = Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &builder) &&
                     !builder.is_errored() && !builder.tooDeep;
-    return Decoded{ok, builder.tooDeep, builder.overflow, builder.tooDeep ? tooDeepOffset(utf8, maxDepth) : builder.failedAt};
+    return Decoded{ok, builder.tooDeep, builder.overflow,
+                   builder.tooDeep ? tooDeepOffset(utf8, maxDepth) : builder.failedAt};
 }
 
 Decoded decodeBounded(const QByteArray &utf8, Json &out, int maxDepth = kMaxJsonDepth)
