@@ -85,31 +85,20 @@ void reportPeak(benchmark::State &state, qint64 beforeKb)
     state.counters["peak_rss_growth_mb"] = double(bench::statusKb("VmHWM:") - beforeKb) / 1024.0;
 }
 
-void BM_BackupEncodePlain(benchmark::State &state)
+// Argument 0: plain; 1: encrypted under the export's iteration count.
+void BM_BackupEncode(benchmark::State &state)
 {
     dataSet();
+    const std::optional<QString> password = state.range(0) ? std::optional<QString>(kPassword) : std::nullopt;
     bench::resetPeak();
     const qint64 before = bench::statusKb("VmRSS:");
     qsizetype size = 0;
     for (auto _ : state)
-        size = encode(std::nullopt, kExportIterations).bytes.size();
+        size = encode(password, kExportIterations).bytes.size();
     state.counters["file_mb"] = double(size) / (1024.0 * 1024.0);
     reportPeak(state, before);
 }
-BENCHMARK(BM_BackupEncodePlain)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_BackupEncodeEncrypted(benchmark::State &state)
-{
-    dataSet();
-    bench::resetPeak();
-    const qint64 before = bench::statusKb("VmRSS:");
-    qsizetype size = 0;
-    for (auto _ : state)
-        size = encode(kPassword, kExportIterations).bytes.size();
-    state.counters["file_mb"] = double(size) / (1024.0 * 1024.0);
-    reportPeak(state, before);
-}
-BENCHMARK(BM_BackupEncodeEncrypted)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackupEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The key derivation alone at the export's count: its share of the
 // encrypted encode and decode.
@@ -122,27 +111,18 @@ void BM_BackupKdf310k(benchmark::State &state)
 }
 BENCHMARK(BM_BackupKdf310k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_BackupDecodePlain(benchmark::State &state)
+// Argument 0: plain; 1: encrypted under the export's iteration count.
+void BM_BackupDecode(benchmark::State &state)
 {
-    const QByteArray file = encode(std::nullopt, kExportIterations).bytes;
+    const std::optional<QString> password = state.range(0) ? std::optional<QString>(kPassword) : std::nullopt;
+    const QByteArray file = encode(password, kExportIterations).bytes;
     bench::resetPeak();
     const qint64 before = bench::statusKb("VmRSS:");
     for (auto _ : state)
-        benchmark::DoNotOptimize(test::runTask(decodeBackup(file, std::nullopt), std::chrono::minutes(5)));
+        benchmark::DoNotOptimize(test::runTask(decodeBackup(file, password), std::chrono::minutes(5)));
     reportPeak(state, before);
 }
-BENCHMARK(BM_BackupDecodePlain)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_BackupDecodeEncrypted(benchmark::State &state)
-{
-    const QByteArray file = encode(kPassword, kExportIterations).bytes;
-    bench::resetPeak();
-    const qint64 before = bench::statusKb("VmRSS:");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(test::runTask(decodeBackup(file, kPassword), std::chrono::minutes(5)));
-    reportPeak(state, before);
-}
-BENCHMARK(BM_BackupDecodeEncrypted)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackupDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Inflating a 20 MiB gzip stream (a payload at the file limit: the M3U text
 // compresses, so use bytes that do not).

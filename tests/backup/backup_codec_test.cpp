@@ -7,13 +7,12 @@
 #include "frame/credential_crypto.h"
 #include "frame/support/qt_printers.h"
 #include "support/gzip_writer.h"
+#include "support/rss_reading.h"
 #include "support/run_task.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <functional>
 
@@ -327,18 +326,6 @@ TEST(BackupCodec, PayloadDamage)
     EXPECT_EQ(empty.data, BackupData());
 }
 
-qint64 statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 TEST(BackupCodec, InflatingStopsJustPastTheLimit)
 {
     // 256 MiB of zeros, about a quarter of a megabyte compressed.
@@ -353,11 +340,7 @@ TEST(BackupCodec, InflatingStopsJustPastTheLimit)
     const QByteArray file = sealedFileWithPayload(bomb, kPassword);
     ASSERT_LT(file.size(), 1 << 20);
 
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5"); // the peak restarts from the current size
-    clear.close();
+    resetPeak();
     const qint64 before = statusKb("VmRSS:");
     EXPECT_EQ(errorOf([&] { decode(file, kPassword); }), BackupCodecError::tooLarge);
     const qint64 peak = statusKb("VmHWM:");
