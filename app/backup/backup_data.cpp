@@ -92,7 +92,7 @@ bool BackupSettings::operator==(const BackupSettings &other) const
 {
     if (entries_.size() != other.entries_.size())
         return false;
-    for (const auto &[key, value] : entries_) {
+    for (const auto &[key, value] : entries()) {
         const Json *theirs = jsonMember(other.entries_, key);
         if (!theirs || *theirs != value)
             return false;
@@ -104,7 +104,7 @@ size_t BackupSettings::hashValue(size_t seed) const
 {
     // Order-independent, as equality is.
     size_t sum = 0;
-    for (const auto &[key, value] : entries_)
+    for (const auto &[key, value] : entries())
         // Through the text: a decoded 30 is unsigned, a built one signed,
         // and the two are equal.
         sum +=

@@ -161,16 +161,17 @@ class BackupSettings {
 public:
     BackupSettings() = default;
     explicit BackupSettings(JsonObject entries) : entries_(std::move(entries)) {}
-    const JsonObject &entries() const { return entries_; }
+    const JsonObject &entries() const { return entries_.get_ref<const JsonObject &>(); }
     const Json *find(const QString &key) const;
     qsizetype size() const { return qsizetype(entries_.size()); }
     bool operator==(const BackupSettings &other) const;
-    Json toJson() const { return Json(entries_); }
+    Json toJson() const { return entries_; }
     size_t hashValue(size_t seed) const;
     friend size_t qHash(const BackupSettings &v, size_t seed = 0) { return v.hashValue(seed); }
 
 private:
-    JsonObject entries_;
+    // Held as a JSON object, which (unlike its map) can be assigned.
+    Json entries_ = Json::object();
 };
 
 // The 22 portable settings a backup carries in "settings", in the order of
