@@ -260,3 +260,77 @@ TEST_F(RestoreRun, AFileThatCanBeNeitherRenamedNorCopiedStaysStaged)
 }
 
 } // namespace
+
+namespace {
+
+const QString kPin = QStringLiteral("pbkdf2-sha256$30000$c2FsdHNhbHQ$a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2U");
+
+class RestoreSettings : public CredentialFixture {
+protected:
+    static BackupData withParental(const QString &pinHash, bool enabled, bool autoLockAdult, JsonObject settings = {})
+    {
+        BackupData::Data d;
+        d.parental = BackupParental({enabled, pinHash, autoLockAdult, {}});
+        d.settings = BackupSettings(std::move(settings));
+        return BackupData(std::move(d));
+    }
+    static std::map<QString, std::optional<QString>> rowsOf(const RestoreSettingsPlan &plan)
+    {
+        std::map<QString, std::optional<QString>> out;
+        for (const RestoreSettingRow &row : plan.rows) {
+            out[row.descriptor->key] =
+                row.value ? std::optional<QString>(QString::fromStdString(enumNameOrSelf(*row.value).dump()))
+                          : std::nullopt;
+        }
+        return out;
+    }
+};
+
+TEST_F(RestoreSettings, ParentalRulesAndCarriedSettings)
+{
+    using Rows = std::map<QString, std::optional<QString>>;
+    const QString quoted = u'"' + kPin + u'"';
+    // deviceRule on a device with a PIN: nothing of parental control changes.
+    runTask(settings().write(settings::parentalPinHash, kPin));
+    RestoreSettingsPlan plan = planRestoredSettings(withParental(QString(), false, false), settings(), false, false,
+                                                    ParentalApply::deviceRule);
+    EXPECT_FALSE(plan.parentalRestored);
+    EXPECT_TRUE(plan.rows.isEmpty());
+    // exact with a backup without a PIN: parental control off, PIN cleared.
+    plan = planRestoredSettings(withParental(QString(), true, false), settings(), false, false, ParentalApply::exact);
+    EXPECT_TRUE(plan.parentalRestored);
+    EXPECT_EQ(rowsOf(plan), (Rows{{QStringLiteral("parental.pinHash"), std::nullopt},
+                                  {QStringLiteral("parental.enabled"), QStringLiteral("false")},
+                                  {QStringLiteral("parental.autoLockAdult"), QStringLiteral("false")}}));
+    // deviceRule on a device without a PIN takes the backup's.
+    runTask(settings().reset(settings::parentalPinHash));
+    plan = planRestoredSettings(withParental(kPin, true, true), settings(), false, false, ParentalApply::deviceRule);
+    EXPECT_EQ(rowsOf(plan), (Rows{{QStringLiteral("parental.pinHash"), quoted},
+                                  {QStringLiteral("parental.enabled"), QStringLiteral("true")},
+                                  {QStringLiteral("parental.autoLockAdult"), QStringLiteral("true")}}));
+
+    // Carried settings: merge writes what the backup has; replace also
+    // resets what it lacks.
+    JsonObject carried;
+    carried["seekStepSec"] = 60;
+    carried["startScreen"] = "live";
+    carried["subSize"] = "huge"; // not a value of the setting
+    plan = planRestoredSettings(withParental(QString(), false, true, carried), settings(), false, true,
+                                ParentalApply::deviceRule);
+    EXPECT_TRUE(plan.settingsRestored);
+    EXPECT_EQ(rowsOf(plan), (Rows{{QStringLiteral("startScreen"), QStringLiteral("\"live\"")},
+                                  {QStringLiteral("seekStepSec"), QStringLiteral("60")}}));
+    plan = planRestoredSettings(withParental(QString(), false, true, carried), settings(), true, true,
+                                ParentalApply::deviceRule);
+    const Rows replaced = rowsOf(plan);
+    EXPECT_EQ(replaced.size(), 22u);
+    EXPECT_EQ(replaced.at(QStringLiteral("subSize")), std::nullopt);
+    EXPECT_EQ(replaced.at(QStringLiteral("locale")), std::nullopt);
+    EXPECT_EQ(replaced.at(QStringLiteral("seekStepSec")), QStringLiteral("60"));
+    plan = planRestoredSettings(withParental(QString(), false, true, carried), settings(), true, false,
+                                ParentalApply::deviceRule);
+    EXPECT_FALSE(plan.settingsRestored);
+    EXPECT_TRUE(plan.rows.isEmpty());
+}
+
+} // namespace
