@@ -1,34 +1,12 @@
 #pragma once
 // Resident set readings of benchmarks: the current size, and the peak since
-// the last reset.
+// the last reset (shared with the tests).
 
-#include <QByteArray>
-#include <QFile>
-
-#include <malloc.h>
+#include "support/rss_reading.h"
 
 namespace torvel::bench {
 
-inline qint64 statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// The peak restarts from the current size, after freed memory has gone back
-// to the system: memory an earlier benchmark freed would count otherwise.
-inline void resetPeak()
-{
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
+using test::resetPeak;
+using test::statusKb;
 
 } // namespace torvel::bench

@@ -6,6 +6,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -288,7 +289,7 @@ namespace {
 class BoundedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
 public:
     using Base = nlohmann::detail::json_sax_dom_parser<Json>;
-    explicit BoundedBuilder(Json &root) : Base(root, false) {}
+    BoundedBuilder(Json &root, int maxDepth) : Base(root, false), maxDepth_(maxDepth) {}
 
     bool start_object(std::size_t n) { return enter() && Base::start_object(n); }
     bool start_array(std::size_t n) { return enter() && Base::start_array(n); }
@@ -317,9 +318,10 @@ public:
 private:
     bool enter()
     {
-        tooDeep = ++depth_ > kMaxJsonDepth;
+        tooDeep = ++depth_ > maxDepth_;
         return !tooDeep;
     }
+    int maxDepth_;
     int depth_ = 0;
 };
 
@@ -346,14 +348,14 @@ void scanOutsideStrings(const QByteArray &utf8, F &&f)
     }
 }
 
-// Where the nesting of `utf8` first goes beyond kMaxJsonDepth.
-std::size_t tooDeepOffset(const QByteArray &utf8)
+// Where the nesting of `utf8` first goes beyond `maxDepth`.
+std::size_t tooDeepOffset(const QByteArray &utf8, int maxDepth)
 {
     std::size_t at = std::size_t(utf8.size());
     int depth = 0;
     scanOutsideStrings(utf8, [&](qsizetype i) -> qsizetype {
         const char c = utf8[i];
-        if ((c == '[' || c == '{') && ++depth > kMaxJsonDepth) {
+        if ((c == '[' || c == '{') && ++depth > maxDepth) {
             at = std::size_t(i);
             return -1;
         }
@@ -401,33 +403,36 @@ struct Decoded {
     std::size_t failedAt = 0;
 };
 
-Decoded decodeOnce(const QByteArray &utf8, Json &out)
+Decoded decodeOnce(const QByteArray &utf8, Json &out, int maxDepth)
 {
-    BoundedBuilder builder(out);
+    BoundedBuilder builder(out, maxDepth);
     const bool ok = Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &builder) &&
                     !builder.is_errored() && !builder.tooDeep;
-    return Decoded{ok, builder.tooDeep, builder.overflow, builder.tooDeep ? tooDeepOffset(utf8) : builder.failedAt};
+    return Decoded{ok, builder.tooDeep, builder.overflow,
+                   builder.tooDeep ? tooDeepOffset(utf8, maxDepth) : builder.failedAt};
 }
 
-Decoded decodeBounded(const QByteArray &utf8, Json &out)
+Decoded decodeBounded(const QByteArray &utf8, Json &out, int maxDepth = kMaxJsonDepth)
 {
-    Decoded d = decodeOnce(utf8, out);
+    Decoded d = decodeOnce(utf8, out, maxDepth);
     if (!d.ok && d.overflow) {
         out = Json();
-        d = decodeOnce(overflowsAsNull(utf8), out);
+        d = decodeOnce(overflowsAsNull(utf8), out, maxDepth);
     }
     return d;
 }
 
 } // namespace
 
-Json jsonDecodeText(const QByteArray &utf8)
+Json jsonDecodeText(const QByteArray &utf8) { return jsonDecodeText(utf8, kMaxJsonDepth); }
+
+Json jsonDecodeText(const QByteArray &utf8, int maxDepth)
 {
+    maxDepth = std::clamp(maxDepth, 0, kMaxJsonDepth);
     Json value;
-    const Decoded d = decodeBounded(utf8, value);
+    const Decoded d = decodeBounded(utf8, value, maxDepth);
     if (d.tooDeep)
-        throw JsonDecodeError("malformed JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels",
-                              d.failedAt);
+        throw JsonTooDeep("malformed JSON: nested deeper than " + std::to_string(maxDepth) + " levels", d.failedAt);
     if (!d.ok && d.overflow)
         throw JsonNumberOutOfRange("malformed JSON: number out of range at byte " + std::to_string(d.failedAt),
                                    d.failedAt);
@@ -459,7 +464,16 @@ std::optional<Json> tryJsonDecode(const std::optional<QString> &text)
     return tryJsonDecodeBytes(text->toUtf8());
 }
 
-std::optional<QDateTime> tryParseDateTime(const QString &text)
+namespace {
+
+// An ISO 8601 reading: the instant at millisecond precision and the
+// microseconds below the millisecond that the fraction gave.
+struct IsoDateTime {
+    QDateTime time;
+    int subMillisMicros = 0;
+};
+
+std::optional<IsoDateTime> parseIsoDateTime(const QString &text)
 {
     // Date, optional time (minutes, seconds and a fraction each optional),
     // optional zone: "Z" or an offset of hours and optional minutes. The
@@ -476,24 +490,26 @@ std::optional<QDateTime> tryParseDateTime(const QString &text)
     const QDate date(year, num(2), num(3));
     if (!date.isValid())
         return std::nullopt;
-    int hour = 0, minute = 0, second = 0, msec = 0;
+    int hour = 0, minute = 0, second = 0, msec = 0, micros = 0;
     if (m.hasCaptured(4)) {
         hour = num(4);
         minute = m.hasCaptured(5) ? num(5) : 0;
         second = m.hasCaptured(6) ? num(6) : 0;
         if (m.hasCaptured(7)) {
-            // Milliseconds from the first three fraction digits.
-            QString frac = m.captured(7).left(3);
-            while (frac.size() < 3)
+            // Milliseconds from the first three fraction digits, the
+            // microseconds below them from the next three.
+            QString frac = m.captured(7).left(6);
+            while (frac.size() < 6)
                 frac.append(u'0');
-            msec = frac.toInt();
+            msec = QStringView(frac).left(3).toInt();
+            micros = QStringView(frac).mid(3).toInt();
         }
     }
     const QTime time(hour, minute, second, msec);
     if (!time.isValid())
         return std::nullopt;
     if (!m.hasCaptured(8))
-        return QDateTime(date, time, Qt::LocalTime);
+        return IsoDateTime{QDateTime(date, time, Qt::LocalTime), micros};
     int offsetSeconds = 0;
     if (m.hasCaptured(9)) {
         const int oh = num(10);
@@ -503,7 +519,32 @@ std::optional<QDateTime> tryParseDateTime(const QString &text)
         offsetSeconds = (oh * 3600 + om * 60) * (m.capturedView(9) == u"-" ? -1 : 1);
     }
     QDateTime utc(date, time, Qt::UTC);
-    return utc.addSecs(-offsetSeconds);
+    return IsoDateTime{utc.addSecs(-offsetSeconds), micros};
+}
+
+} // namespace
+
+std::optional<QDateTime> tryParseDateTime(const QString &text)
+{
+    auto parsed = parseIsoDateTime(text);
+    if (!parsed)
+        return std::nullopt;
+    return parsed->time;
+}
+
+std::optional<UtcTime> tryParseUtcTime(const QString &text)
+{
+    const auto parsed = parseIsoDateTime(text);
+    if (!parsed || !parsed->time.isValid())
+        return std::nullopt;
+    const qint64 ms = parsed->time.toMSecsSinceEpoch();
+    constexpr qint64 limitMs = kMaxTimeMicros / 1000;
+    if (ms > limitMs || ms < -limitMs)
+        return std::nullopt;
+    const qint64 micros = ms * 1000 + parsed->subMillisMicros;
+    if (micros > kMaxTimeMicros)
+        return std::nullopt;
+    return utcFromMicros(micros);
 }
 
 std::optional<qint64> leadingYear(const QString &text)

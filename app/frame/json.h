@@ -9,6 +9,7 @@
 // value or a null pointer meaning "none") and never throws: it gives a value
 // of the expected type or none.
 
+#include "frame/clock.h"
 #include "frame/uri.h"
 
 #include <nlohmann/json.hpp>
@@ -92,6 +93,12 @@ public:
     using JsonDecodeError::JsonDecodeError;
 };
 
+// Input that nests deeper than decoding accepts.
+class JsonTooDeep : public JsonDecodeError {
+public:
+    using JsonDecodeError::JsonDecodeError;
+};
+
 // Standard JSON decoding (bare scalars allowed, key order kept). A member or
 // item that is a number beyond the range of a double ("1e400") reads as
 // null, so one such field costs only that field; such a bare number is
@@ -100,6 +107,9 @@ public:
 // included.
 Json jsonDecodeText(const QString &text);
 Json jsonDecodeText(const QByteArray &utf8);
+// The same with a lower nesting limit (at most kMaxJsonDepth), for formats
+// that never nest deeply; deeper input throws JsonTooDeep.
+Json jsonDecodeText(const QByteArray &utf8, int maxDepth);
 
 // None for an absent or empty text or malformed JSON (nesting beyond
 // kMaxJsonDepth included); the value otherwise.
@@ -112,6 +122,10 @@ std::optional<Json> tryJsonDecodeBytes(const QByteArray &utf8);
 // time. None when the text is malformed or names a day or time that does
 // not exist.
 std::optional<QDateTime> tryParseDateTime(const QString &text);
+// The same reading at microsecond precision (fraction digits beyond the
+// sixth are dropped); none also when the instant is outside the range of a
+// time value.
+std::optional<UtcTime> tryParseUtcTime(const QString &text);
 
 // The year in front of the first "-" of an ISO date text (white space in
 // front allowed), or none.

@@ -144,7 +144,7 @@ AccountState accountStateOf(const std::optional<QString> &status)
 
 namespace {
 
-Json textOrNull(const std::optional<QString> &text) { return text ? Json(text->toStdString()) : Json(nullptr); }
+Json jsonTextOrNull(const std::optional<QString> &text) { return text ? Json(text->toStdString()) : Json(nullptr); }
 
 Json intOrNull(const std::optional<std::int64_t> &value) { return value ? Json(*value) : Json(nullptr); }
 
@@ -166,18 +166,18 @@ Json textArray(const QStringList &list)
 Json AccountInfo::toJson() const
 {
     Json json = Json::object();
-    json["username"] = textOrNull(username);
-    json["status"] = textOrNull(status);
+    json["username"] = jsonTextOrNull(username);
+    json["status"] = jsonTextOrNull(status);
     json["expDate"] = timeOrNull(expDate);
     json["isTrial"] = isTrial;
     json["activeConnections"] = intOrNull(activeConnections);
     json["maxConnections"] = intOrNull(maxConnections);
     json["createdAt"] = timeOrNull(createdAt);
     json["allowedOutputFormats"] = textArray(allowedOutputFormats);
-    json["message"] = textOrNull(message);
+    json["message"] = jsonTextOrNull(message);
     json["serverTimestampNow"] = timeOrNull(serverTimestampNow);
     json["serverOffsetMin"] = intOrNull(serverOffsetMin);
-    json["serverTimezone"] = textOrNull(serverTimezone);
+    json["serverTimezone"] = jsonTextOrNull(serverTimezone);
     json["fetchedAt"] = timeOrNull(fetchedAt);
     return json;
 }
@@ -229,14 +229,14 @@ Json Playlist::toJson() const
     json["uid"] = uid.toStdString();
     json["kind"] = storedText(kind).toStdString();
     json["name"] = name.toStdString();
-    json["baseUrl"] = textOrNull(baseUrl);
-    json["username"] = textOrNull(username);
-    json["passwordRef"] = textOrNull(passwordRef);
-    json["m3uUrl"] = textOrNull(m3uUrl);
-    json["m3uFilePath"] = textOrNull(m3uFilePath);
+    json["baseUrl"] = jsonTextOrNull(baseUrl);
+    json["username"] = jsonTextOrNull(username);
+    json["passwordRef"] = jsonTextOrNull(passwordRef);
+    json["m3uUrl"] = jsonTextOrNull(m3uUrl);
+    json["m3uFilePath"] = jsonTextOrNull(m3uFilePath);
     json["epgUrls"] = textArray(epgUrls);
     json["headerEpgUrls"] = textArray(headerEpgUrls);
-    json["userAgent"] = textOrNull(userAgent);
+    json["userAgent"] = jsonTextOrNull(userAgent);
     json["allowBadCert"] = allowBadCert;
     json["liveFormat"] = storedText(liveFormat).toStdString();
     json["catchupCorrectionH"] = catchupCorrectionH;

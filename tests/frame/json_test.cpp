@@ -347,6 +347,42 @@ TEST(DateTimes, ParsesIsoForms)
     }
 }
 
+TEST(DateTimes, MicrosecondReadingKeepsTheSixFractionDigits)
+{
+    const struct {
+        const char *text;
+        std::optional<long long> micros;
+    } cases[] = {
+        {"2025-01-31T18:04:05.123456Z", 1'738'346'645'123'456LL},
+        {"2025-01-31T18:04:05.1234567Z", 1'738'346'645'123'456LL},
+        {"2025-01-31T18:04:05.12Z", 1'738'346'645'120'000LL},
+        {"2025-01-31T20:04:05.000001+02:00", 1'738'346'645'000'001LL},
+        {"1969-12-31T23:59:59.999999Z", -1LL},
+        {"2024-13-01", std::nullopt},
+        {"yesterday", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto t = tryParseUtcTime(QString::fromLatin1(c.text));
+        EXPECT_EQ(t ? std::optional<long long>(microsSinceEpoch(*t)) : std::nullopt, c.micros);
+    }
+    // A date alone: local midnight, as the millisecond reading says.
+    const auto midnight = tryParseDateTime(QStringLiteral("2024-03-05"));
+    EXPECT_EQ(microsSinceEpoch(*tryParseUtcTime(QStringLiteral("2024-03-05"))), midnight->toMSecsSinceEpoch() * 1000);
+}
+
+TEST(JsonDecoding, ALowerNestingLimitForFormatsThatNeverNestDeeply)
+{
+    const QByteArray ok = QByteArray(64, '[') + QByteArray(64, ']');
+    const QByteArray deep = QByteArray(65, '[') + QByteArray(65, ']');
+    EXPECT_NO_THROW(jsonDecodeText(ok, 64));
+    EXPECT_THROW(jsonDecodeText(deep, 64), JsonTooDeep);
+    EXPECT_NO_THROW(jsonDecodeText(deep));
+    // Never above the general bound.
+    EXPECT_THROW(jsonDecodeText(QByteArray(kMaxJsonDepth + 1, '[') + QByteArray(kMaxJsonDepth + 1, ']'), 100000),
+                 JsonTooDeep);
+}
+
 TEST(DateTimes, LeadingYear)
 {
     EXPECT_EQ(leadingYear(QStringLiteral("  2024-01-01")), 2024);

@@ -18,6 +18,10 @@ public:
     Mode mode = Mode::working;
     std::map<QString, QString> entries;
     int calls = 0;
+    // When positive, the write of that number (counting from 1) fails once
+    // with an unexpected fault, whatever the mode.
+    int faultOnWrite = 0;
+    int writes = 0;
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
@@ -29,6 +33,8 @@ public:
     }
     QCoro::Task<void> write(QString key, QString value) override
     {
+        if (++writes == faultOnWrite)
+            throw UnexpectedFault("unexpected");
         fail();
         entries[key] = value;
         co_return;

@@ -1,0 +1,336 @@
+// A whole restore over a real database file, credential store, settings
+// store and playlist files: the round trip of a replace, and failures in
+// each stage that leave the device exactly as it was.
+
+#include "backup/restore_runner.h"
+
+#include "backup/backup_codec.h"
+#include "backup/backup_collect.h"
+#include "backup/support/backup_fixture.h"
+#include "data/catalog_tables.h"
+#include "frame/log.h"
+#include "frame/support/credential_fixture.h"
+#include "frame/support/qt_printers.h"
+#include "sources/m3u_store.h"
+#include "sources/playlists_dao.h"
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace torvel;
+using namespace torvel::test;
+
+namespace {
+
+class RestoreRun : public CredentialFixture {
+protected:
+    TempDir support;
+    PlaylistsDao playlists{db()};
+    int uids = 0;
+
+    QString playlistsFolder() const { return storedM3uFolder(support.path()); }
+    RestoreRunner runner(RestoreFiles files = RestoreFiles::local())
+    {
+        return RestoreRunner(
+            db(), settings(), store(), support.path(), [this] { return QStringLiteral("fresh-%1").arg(uids++); },
+            std::move(files));
+    }
+    qint64 addPlaylist(const QString &uid, PlaylistKind kind, std::optional<QString> file = {})
+    {
+        Playlist p;
+        p.uid = uid;
+        p.kind = kind;
+        p.name = QStringLiteral("Device ") + uid;
+        if (kind == PlaylistKind::xtream) {
+            p.baseUrl = QStringLiteral("http://127.0.0.1:8080");
+            p.username = QStringLiteral("user-") + uid;
+            p.passwordRef = QStringLiteral("pw:") + uid;
+        }
+        p.m3uFilePath = std::move(file);
+        return runTask(playlists.insertPlaylist(p));
+    }
+    QString writeStoredFile(const QString &uid, const QByteArray &bytes)
+    {
+        QDir().mkpath(playlistsFolder());
+        const QString path = playlistsFolder() + u'/' + uid + QStringLiteral(".m3u");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // Everything a restore may touch, to compare before and after.
+    struct State {
+        std::vector<PlaylistRow> playlists;
+        std::vector<FavoriteRow> favorites;
+        std::vector<HistoryRow> history;
+        std::vector<ParentalLockRow> locks;
+        std::vector<SettingRow> settingRows;
+        std::map<QString, QString> secrets;
+        std::map<QString, QByteArray> files;
+        std::map<QString, std::optional<QString>> settingsMemory;
+        bool operator==(const State &) const = default;
+    };
+    State state()
+    {
+        State s;
+        s.playlists = runTask(db().select<PlaylistRow>(QStringLiteral("SELECT * FROM playlists ORDER BY id")));
+        s.favorites = runTask(db().select<FavoriteRow>(QStringLiteral("SELECT * FROM favorites ORDER BY id")));
+        s.history = runTask(db().select<HistoryRow>(QStringLiteral("SELECT * FROM history ORDER BY id")));
+        s.locks = runTask(db().select<ParentalLockRow>(QStringLiteral("SELECT * FROM parental_locks ORDER BY rowid")));
+        s.settingRows = runTask(db().select<SettingRow>(QStringLiteral("SELECT * FROM settings ORDER BY key")));
+        s.secrets = secure->entries;
+        QDirIterator it(support.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            s.files[path] = f.readAll();
+        }
+        for (const SettingDescriptor *d : settingDescriptors())
+            s.settingsMemory[d->key] = settings().cachedText(d->key);
+        return s;
+    }
+    BackupData backup()
+    {
+        BackupData::Data d;
+        auto xtream = [](const char *uid, const char *password) {
+            BackupPlaylist::Data p;
+            p.uid = QString::fromLatin1(uid);
+            p.kind = PlaylistKind::xtream;
+            p.name = QStringLiteral("Backup ") + p.uid;
+            p.server = QStringLiteral("http://127.0.0.1:8080");
+            p.username = QStringLiteral("user-") + p.uid;
+            p.password = QString::fromLatin1(password);
+            return BackupPlaylist(std::move(p));
+        };
+        auto file = [](const char *uid, const QByteArray &bytes) {
+            BackupPlaylist::Data p;
+            p.uid = QString::fromLatin1(uid);
+            p.kind = PlaylistKind::m3uFile;
+            p.name = p.uid;
+            p.m3uFile = BackupM3uFile(QStringLiteral("../../x"), bytes);
+            return BackupPlaylist(std::move(p));
+        };
+        d.playlists = {xtream("old", "backup-old"), xtream("x-a", "secret-a"), file("f-a", "#EXTM3U\n#A\n"),
+                       file("f-b", "#EXTM3U\n#B\n")};
+        d.parental = BackupParental(
+            {false,
+             QString(),
+             true,
+             {BackupLock({QStringLiteral("x-a"), Section::live, QStringLiteral("1"), QStringLiteral("N")})}});
+        JsonObject s;
+        s["seekStepSec"] = 60;
+        d.settings = BackupSettings(std::move(s));
+        return BackupData(std::move(d));
+    }
+    void seedDevice()
+    {
+        addPlaylist(QStringLiteral("old"), PlaylistKind::xtream);
+        runTask(store().write(QStringLiteral("pw:old"), QStringLiteral("old-secret")));
+        addPlaylist(QStringLiteral("gone"), PlaylistKind::xtream);
+        runTask(store().write(QStringLiteral("pw:gone"), QStringLiteral("gone-secret")));
+        runTask(settings().write(settings::seekStepSec, qint64(30)));
+    }
+};
+
+TEST_F(RestoreRun, ReplaceFromACollectedBackupGivesEqualRowsPasswordsAndFiles)
+{
+    // A replace leaves one playlist active: the device had one too.
+    runTask(playlists.setActivePlaylist(addPlaylist(QStringLiteral("x1"), PlaylistKind::xtream)));
+    runTask(store().write(QStringLiteral("pw:x1"), QStringLiteral("s3cret")));
+    const QByteArray fileBytes = binaryM3uBytes();
+    addPlaylist(QStringLiteral("f1"), PlaylistKind::m3uFile, writeStoredFile(QStringLiteral("f1"), fileBytes));
+    runTask(settings().write(settings::seekStepSec, qint64(30)));
+    const BackupCollection first = runTask(collectBackup(db(), store(), settings()));
+    const QByteArray file = runTask(encodeBackup(first.data, testAppInfo(), std::nullopt, kBackupMinIterations,
+                                                 fixedClock(kBackupMillisTime), std::nullopt, seededRandom(2)))
+                                .bytes;
+    const DecodedBackup decoded = runTask(decodeBackup(file, std::nullopt));
+
+    // The device loses everything, then the backup comes back.
+    runTask(db().execute(QStringLiteral("DELETE FROM playlists")));
+    runTask(store().remove(QStringLiteral("pw:x1")));
+    QFile::remove(playlistsFolder() + QStringLiteral("/f1.m3u"));
+    runTask(settings().reset(settings::seekStepSec));
+
+    const RestoreCounts counts = runTask(runner().run(decoded.data, /*replace=*/true, /*includeSettings=*/true));
+    EXPECT_EQ(counts.playlistsAdded, 2);
+    EXPECT_TRUE(counts.settingsRestored);
+    const BackupCollection again = runTask(collectBackup(db(), store(), settings()));
+    EXPECT_EQ(again.data, first.data);
+    EXPECT_EQ(settings().read(settings::seekStepSec), 30);
+    QFile restored(playlistsFolder() + QStringLiteral("/f1.m3u"));
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(restored.readAll(), fileBytes);
+    EXPECT_FALSE(QFile::exists(playlistsFolder() + QStringLiteral("/f1.m3u.restore-tmp")));
+}
+
+TEST_F(RestoreRun, ReplaceDeletesTheCredentialsOfRemovedPlaylistsOnly)
+{
+    seedDevice();
+    const RestoreCounts counts = runTask(runner().run(backup(), /*replace=*/true, /*includeSettings=*/false));
+    EXPECT_EQ(counts.removedUids, QSet<QString>{QStringLiteral("gone")});
+    EXPECT_EQ(secure->entries.count(QStringLiteral("pw:gone")), 0u);
+    EXPECT_EQ(secure->entries.at(QStringLiteral("pw:old")), u"backup-old"); // rewritten, kept
+    EXPECT_EQ(secure->entries.at(QStringLiteral("pw:x-a")), u"secret-a");
+    // The file's own name never becomes a path.
+    QFile a(playlistsFolder() + QStringLiteral("/f-a.m3u"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), QByteArray("#EXTM3U\n#A\n"));
+    EXPECT_FALSE(QFile::exists(support.path() + QStringLiteral("/../x")));
+    EXPECT_EQ(settings().read(settings::seekStepSec), 30); // settings not included
+}
+
+TEST_F(RestoreRun, AFailingStageLeavesTheDeviceAsItWas)
+{
+    enum class Fault { secondPassword, secondFile, lateStatement };
+    const struct {
+        const char *name;
+        Fault fault;
+        const char *message;
+    } cases[] = {
+        {"the second password write", Fault::secondPassword, "credentials: UnexpectedFault"},
+        {"the second staged file", Fault::secondFile, "m3u file: runtime_error"},
+        {"a statement late in the transaction", Fault::lateStatement, "transaction: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(db().execute(QStringLiteral("DELETE FROM playlists")));
+        runTask(db().execute(QStringLiteral("DROP TRIGGER IF EXISTS fail_locks")));
+        secure->entries.clear();
+        secure->faultOnWrite = 0;
+        seedDevice();
+        RestoreFiles files = RestoreFiles::local();
+        const State before = state();
+        switch (c.fault) {
+        case Fault::secondPassword:
+            secure->writes = 0;
+            secure->faultOnWrite = 2;
+            break;
+        case Fault::secondFile: {
+            auto written = std::make_shared<int>(0);
+            files.writeFlushed = [written, write = files.writeFlushed](const QString &path, const QByteArray &bytes) {
+                if (++*written == 2)
+                    throw std::runtime_error("disk full");
+                write(path, bytes);
+            };
+            break;
+        }
+        case Fault::lateStatement:
+            runTask(db().execute(QStringLiteral("CREATE TRIGGER fail_locks BEFORE INSERT ON parental_locks "
+                                                "BEGIN SELECT RAISE(ABORT, 'injected'); END")));
+            break;
+        }
+        try {
+            runTask(runner(files).run(backup(), /*replace=*/true, /*includeSettings=*/true));
+            ADD_FAILURE() << "no failure";
+        } catch (const RestoreStorageException &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromLatin1(c.message))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(u"injected"));
+            EXPECT_FALSE(e.message().contains(u"disk full"));
+        }
+        secure->faultOnWrite = 0;
+        EXPECT_TRUE(state() == before);
+        EXPECT_FALSE(QFile::exists(playlistsFolder() + QStringLiteral("/f-a.m3u.restore-tmp")));
+    }
+}
+
+TEST_F(RestoreRun, AFileThatCanBeNeitherRenamedNorCopiedStaysStaged)
+{
+    RestoreFiles files = RestoreFiles::local();
+    files.rename = [](const QString &, const QString &) { return false; };
+    files.copy = [](const QString &, const QString &) { return false; };
+    ScopedLogCapture log;
+    runTask(runner(files).run(backup(), /*replace=*/true, /*includeSettings=*/false));
+    EXPECT_TRUE(QFile::exists(playlistsFolder() + QStringLiteral("/f-a.m3u.restore-tmp")));
+    EXPECT_FALSE(QFile::exists(playlistsFolder() + QStringLiteral("/f-a.m3u")));
+    int lines = 0;
+    for (const QString &line : log.lines()) {
+        if (line.contains(u"left staged"))
+            ++lines;
+    }
+    EXPECT_EQ(lines, 2); // f-a and f-b
+}
+
+} // namespace
+
+namespace {
+
+const QString kPin = QStringLiteral("pbkdf2-sha256$30000$c2FsdHNhbHQ$a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2U");
+
+class RestoreSettings : public CredentialFixture {
+protected:
+    static BackupData withParental(const QString &pinHash, bool enabled, bool autoLockAdult, JsonObject settings = {})
+    {
+        BackupData::Data d;
+        d.parental = BackupParental({enabled, pinHash, autoLockAdult, {}});
+        d.settings = BackupSettings(std::move(settings));
+        return BackupData(std::move(d));
+    }
+    static std::map<QString, std::optional<QString>> rowsOf(const RestoreSettingsPlan &plan)
+    {
+        std::map<QString, std::optional<QString>> out;
+        for (const RestoreSettingRow &row : plan.rows) {
+            out[row.descriptor->key] =
+                row.value ? std::optional<QString>(QString::fromStdString(enumNameOrSelf(*row.value).dump()))
+                          : std::nullopt;
+        }
+        return out;
+    }
+};
+
+TEST_F(RestoreSettings, ParentalRulesAndCarriedSettings)
+{
+    using Rows = std::map<QString, std::optional<QString>>;
+    const QString quoted = u'"' + kPin + u'"';
+    // deviceRule on a device with a PIN: nothing of parental control changes.
+    runTask(settings().write(settings::parentalPinHash, kPin));
+    RestoreSettingsPlan plan = planRestoredSettings(withParental(QString(), false, false), settings(), false, false,
+                                                    ParentalApply::deviceRule);
+    EXPECT_FALSE(plan.parentalRestored);
+    EXPECT_TRUE(plan.rows.isEmpty());
+    // exact with a backup without a PIN: parental control off, PIN cleared.
+    plan = planRestoredSettings(withParental(QString(), true, false), settings(), false, false, ParentalApply::exact);
+    EXPECT_TRUE(plan.parentalRestored);
+    EXPECT_EQ(rowsOf(plan), (Rows{{QStringLiteral("parental.pinHash"), std::nullopt},
+                                  {QStringLiteral("parental.enabled"), QStringLiteral("false")},
+                                  {QStringLiteral("parental.autoLockAdult"), QStringLiteral("false")}}));
+    // deviceRule on a device without a PIN takes the backup's.
+    runTask(settings().reset(settings::parentalPinHash));
+    plan = planRestoredSettings(withParental(kPin, true, true), settings(), false, false, ParentalApply::deviceRule);
+    EXPECT_EQ(rowsOf(plan), (Rows{{QStringLiteral("parental.pinHash"), quoted},
+                                  {QStringLiteral("parental.enabled"), QStringLiteral("true")},
+                                  {QStringLiteral("parental.autoLockAdult"), QStringLiteral("true")}}));
+
+    // Carried settings: merge writes what the backup has; replace also
+    // resets what it lacks.
+    JsonObject carried;
+    carried["seekStepSec"] = 60;
+    carried["startScreen"] = "live";
+    carried["subSize"] = "huge"; // not a value of the setting
+    plan = planRestoredSettings(withParental(QString(), false, true, carried), settings(), false, true,
+                                ParentalApply::deviceRule);
+    EXPECT_TRUE(plan.settingsRestored);
+    EXPECT_EQ(rowsOf(plan), (Rows{{QStringLiteral("startScreen"), QStringLiteral("\"live\"")},
+                                  {QStringLiteral("seekStepSec"), QStringLiteral("60")}}));
+    plan = planRestoredSettings(withParental(QString(), false, true, carried), settings(), true, true,
+                                ParentalApply::deviceRule);
+    const Rows replaced = rowsOf(plan);
+    EXPECT_EQ(replaced.size(), 22u);
+    EXPECT_EQ(replaced.at(QStringLiteral("subSize")), std::nullopt);
+    EXPECT_EQ(replaced.at(QStringLiteral("locale")), std::nullopt);
+    EXPECT_EQ(replaced.at(QStringLiteral("seekStepSec")), QStringLiteral("60"));
+    plan = planRestoredSettings(withParental(QString(), false, true, carried), settings(), true, false,
+                                ParentalApply::deviceRule);
+    EXPECT_FALSE(plan.settingsRestored);
+    EXPECT_TRUE(plan.rows.isEmpty());
+}
+
+} // namespace
