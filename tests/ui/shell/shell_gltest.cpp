@@ -386,7 +386,9 @@ TEST(ShellLayout, DesktopRailExtendsAt1100AndTelevisionItemsFollowTheHeight)
         resize(tv, 1280, h.window);
         UiProbe probe(tv.window());
         ASSERT_TRUE(probe.find(QStringLiteral("tvDestination0"))) << dump(probe).toStdString();
-        EXPECT_EQ(probe.find(QStringLiteral("tvDestination0"))->rect.height(), h.item);
+        // The item's own extent: the rail holds the first focus, whose ring
+        // grows the drawn box while it animates.
+        EXPECT_EQ(probe.item(QStringLiteral("tvDestination0"))->height(), h.item);
     }
 }
 
