@@ -9,7 +9,6 @@
 #include "ui/live/zapping.h"
 #include "ui/routes/route_table.h"
 
-
 #include <algorithm>
 #include <exception>
 
@@ -49,12 +48,11 @@ QCoro::Task<void> runDetached(QCoro::Task<void> task, QString what)
 std::optional<std::vector<HistoryEntry>> noHistory() { return std::nullopt; }
 
 QCoro::Task<std::optional<std::vector<HistoryEntry>>> recentChannelsFlow(std::shared_ptr<LiveTvData> data,
-                                                                          qint64 playlistId)
+                                                                         qint64 playlistId)
 {
     try {
         co_return co_await data->recentChannels(playlistId);
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return noHistory();
 }
 
@@ -63,8 +61,7 @@ QCoro::Task<bool> unlockFlow(std::shared_ptr<LiveTvData> data, LockableCategory 
 {
     try {
         co_return co_await data->ensureCategoryUnlocked(std::move(category));
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return false;
 }
 
@@ -87,8 +84,7 @@ QCoro::Task<std::optional<QHash<QString, QString>>> guideIconsFlow(std::shared_p
 {
     try {
         co_return co_await window->loadGuideIcons(playlistId, std::move(keys));
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return std::nullopt;
 }
 
@@ -1074,7 +1070,8 @@ void LiveTvController::prefetchGuideWindow(bool force)
 QCoro::Task<void> LiveTvController::loadIcons(unsigned long long generation, QStringList keys)
 {
     const ScreenScope::Token alive = scope_.token();
-    const std::optional<QHash<QString, QString>> icons = co_await guideIconsFlow(s_.window, playlistId_, std::move(keys));
+    const std::optional<QHash<QString, QString>> icons =
+        co_await guideIconsFlow(s_.window, playlistId_, std::move(keys));
     if (!alive.alive() || !scope_.isCurrent(generation, iconsSlot))
         co_return;
     if (icons)
