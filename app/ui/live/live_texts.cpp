@@ -51,6 +51,10 @@ TORVEL_TEXT_CATALOGUE(
         {all, u"Tout", u"All", u"الكل"},
         {recent, u"Regardées récemment", u"Recently watched", u"شوهد مؤخرًا"},
         {minutesLeft, u"%1 min restantes", u"%1 min left", u"متبقٍ %1 دقيقة"},
+        {favoriteAdded, u"Ajouté à Mes favoris", u"Added to My favorites", u"أُضيفت إلى المفضلة"},
+        {favoriteRemoved, u"Retiré de Mes favoris", u"Removed from My favorites", u"أُزيلت من المفضلة"},
+        {noChannel, u"Aucune chaîne %1", u"No channel %1", u"لا توجد قناة %1"},
+        {channelsPanelTitle, u"Chaînes", u"Channels", u"القنوات"},
     });
 
 LiveTexts LiveTexts::make(const AppLocalizations &l10n)

@@ -43,6 +43,10 @@ enum class LiveText {
     all,
     recent,
     minutesLeft,
+    favoriteAdded,
+    favoriteRemoved,
+    noChannel,
+    channelsPanelTitle,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(LiveText);
