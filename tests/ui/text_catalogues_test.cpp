@@ -25,7 +25,7 @@ namespace {
 TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlaceholders)
 {
     test::expectCompleteCatalogue(ShellText::back);
-    test::expectCompleteCatalogue(LiveText::channelsPanelTitle);
+    test::expectCompleteCatalogue(LiveText::playlists);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

@@ -55,6 +55,22 @@ TORVEL_TEXT_CATALOGUE(
         {favoriteRemoved, u"Retiré de Mes favoris", u"Removed from My favorites", u"أُزيلت من المفضلة"},
         {noChannel, u"Aucune chaîne %1", u"No channel %1", u"لا توجد قناة %1"},
         {channelsPanelTitle, u"Chaînes", u"Channels", u"القنوات"},
+        {goneTitle, u"Cette liste n'existe plus", u"This playlist no longer exists",
+         u"لم تعد قائمة التشغيل هذه موجودة"},
+        {goneMessage, u"Elle a peut-être été supprimée. Choisissez une autre liste pour continuer.",
+         u"It may have been removed. Pick another playlist to continue.",
+         u"ربما تمت إزالتها. اختر قائمة تشغيل أخرى للمتابعة."},
+        {progressTitle, u"Progression du téléchargement", u"Download progress", u"تقدّم التنزيل"},
+        {readyTitle, u"Les chaînes sont prêtes", u"Channels are ready", u"القنوات جاهزة"},
+        {readyMessage, u"La télé en direct est prête à regarder.", u"Live TV is ready to watch.",
+         u"البث المباشر جاهز للمشاهدة."},
+        {switchOpen, u"Changer et ouvrir la télé", u"Switch and open Live TV", u"تبديل وفتح البث المباشر"},
+        {keepCurrent, u"Garder la liste actuelle", u"Keep current playlist", u"الاحتفاظ بالقائمة الحالية"},
+        {background, u"Continuer en arrière-plan", u"Continue in the background", u"المتابعة في الخلفية"},
+        {retry, u"Réessayer", u"Retry", u"إعادة المحاولة"},
+        {changeLogin, u"Modifier l'identifiant", u"Change login", u"تغيير بيانات الدخول"},
+        {editPlaylist, u"Modifier la liste", u"Edit playlist", u"تعديل قائمة التشغيل"},
+        {playlists, u"Listes de lecture", u"Playlists", u"قوائم التشغيل"},
     });
 
 LiveTexts LiveTexts::make(const AppLocalizations &l10n)
@@ -90,6 +106,18 @@ LiveTexts LiveTexts::make(const AppLocalizations &l10n)
     t.showAll = liveText(l10n, LiveText::showAll);
     t.all = liveText(l10n, LiveText::all);
     t.recent = liveText(l10n, LiveText::recent);
+    t.goneTitle = liveText(l10n, LiveText::goneTitle);
+    t.goneMessage = liveText(l10n, LiveText::goneMessage);
+    t.progressTitle = liveText(l10n, LiveText::progressTitle);
+    t.readyTitle = liveText(l10n, LiveText::readyTitle);
+    t.readyMessage = liveText(l10n, LiveText::readyMessage);
+    t.switchOpen = liveText(l10n, LiveText::switchOpen);
+    t.keepCurrent = liveText(l10n, LiveText::keepCurrent);
+    t.background = liveText(l10n, LiveText::background);
+    t.retry = liveText(l10n, LiveText::retry);
+    t.changeLogin = liveText(l10n, LiveText::changeLogin);
+    t.editPlaylist = liveText(l10n, LiveText::editPlaylist);
+    t.playlists = liveText(l10n, LiveText::playlists);
     return t;
 }
 

@@ -47,6 +47,18 @@ enum class LiveText {
     favoriteRemoved,
     noChannel,
     channelsPanelTitle,
+    goneTitle,
+    goneMessage,
+    progressTitle,
+    readyTitle,
+    readyMessage,
+    switchOpen,
+    keepCurrent,
+    background,
+    retry,
+    changeLogin,
+    editPlaylist,
+    playlists,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(LiveText);
@@ -88,6 +100,18 @@ class LiveTexts {
     Q_PROPERTY(QString showAll MEMBER showAll CONSTANT)
     Q_PROPERTY(QString all MEMBER all CONSTANT)
     Q_PROPERTY(QString recent MEMBER recent CONSTANT)
+    Q_PROPERTY(QString goneTitle MEMBER goneTitle CONSTANT)
+    Q_PROPERTY(QString goneMessage MEMBER goneMessage CONSTANT)
+    Q_PROPERTY(QString progressTitle MEMBER progressTitle CONSTANT)
+    Q_PROPERTY(QString readyTitle MEMBER readyTitle CONSTANT)
+    Q_PROPERTY(QString readyMessage MEMBER readyMessage CONSTANT)
+    Q_PROPERTY(QString switchOpen MEMBER switchOpen CONSTANT)
+    Q_PROPERTY(QString keepCurrent MEMBER keepCurrent CONSTANT)
+    Q_PROPERTY(QString background MEMBER background CONSTANT)
+    Q_PROPERTY(QString retry MEMBER retry CONSTANT)
+    Q_PROPERTY(QString changeLogin MEMBER changeLogin CONSTANT)
+    Q_PROPERTY(QString editPlaylist MEMBER editPlaylist CONSTANT)
+    Q_PROPERTY(QString playlists MEMBER playlists CONSTANT)
 public:
     // The texts of `texts`' language (English without any); made once per
     // language.
@@ -124,6 +148,18 @@ public:
     QString showAll;
     QString all;
     QString recent;
+    QString goneTitle;
+    QString goneMessage;
+    QString progressTitle;
+    QString readyTitle;
+    QString readyMessage;
+    QString switchOpen;
+    QString keepCurrent;
+    QString background;
+    QString retry;
+    QString changeLogin;
+    QString editPlaylist;
+    QString playlists;
 };
 
 } // namespace torvel
