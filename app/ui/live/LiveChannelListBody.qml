@@ -52,9 +52,9 @@ FocusScope {
         anchors.fill: parent
         visible: listBody.state_ === "empty"
         icon: "liveTv"
-        title: listBody.screen.text(allChannels ? "noLiveTitle" : "noHereTitle", L10n.texts)
-        message: listBody.screen.text(allChannels ? "noLiveText" : "noHereText", L10n.texts)
-        actionLabel: listBody.screen.text(allChannels ? "managePlaylists" : "showAll", L10n.texts)
+        title: allChannels ? listBody.screen.labels(L10n.texts).noLiveTitle : listBody.screen.labels(L10n.texts).noHereTitle
+        message: allChannels ? listBody.screen.labels(L10n.texts).noLiveText : listBody.screen.labels(L10n.texts).noHereText
+        actionLabel: allChannels ? listBody.screen.labels(L10n.texts).managePlaylists : listBody.screen.labels(L10n.texts).showAll
         actionIcon: allChannels ? "playlistPlay" : "grid"
         action: allChannels ? () => listBody.screen.managePlaylists() : () => listBody.screen.showAllChannels()
         actionAutofocus: visible && listBody.autofocus

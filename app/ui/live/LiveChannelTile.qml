@@ -153,7 +153,7 @@ FocusCell {
                     height: 16
                     name: "lock"
                     color: tile.compact ? Qt.rgba(1, 1, 1, 0.72) : Theme.onSurfaceVariant
-                    Accessible.name: (tile.screen ? tile.screen.text("locked", L10n.texts) : "")
+                    Accessible.name: (tile.screen ? tile.screen.labels(L10n.texts).locked : "")
                 }
                 Item {
                     visible: tile.favorite
@@ -168,7 +168,7 @@ FocusCell {
                     height: 20
                     name: "heart"
                     color: tile.compact ? "#8CFFC1" : Theme.primary
-                    Accessible.name: (tile.screen ? tile.screen.text("favorite", L10n.texts) : "")
+                    Accessible.name: (tile.screen ? tile.screen.labels(L10n.texts).favorite : "")
                 }
             }
             // Catch-up, DRM and radio, 4 apart, shrunk together to the
@@ -202,7 +202,7 @@ FocusCell {
                     applies: tile.drm
                     width: badges.widths[1]
                     icon: "lock"
-                    label: (tile.screen ? tile.screen.text("drm", L10n.texts) : "")
+                    label: (tile.screen ? tile.screen.labels(L10n.texts).drm : "")
                     tint: "#FFB547"
                 }
                 LiveTileBadge {
@@ -212,7 +212,7 @@ FocusCell {
                     applies: tile.isRadio
                     width: badges.widths[2]
                     icon: "radio"
-                    label: (tile.screen ? tile.screen.text("radio", L10n.texts) : "")
+                    label: (tile.screen ? tile.screen.labels(L10n.texts).radio : "")
                     tint: Theme.primary
                 }
             }

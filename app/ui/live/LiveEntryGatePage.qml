@@ -30,9 +30,9 @@ FocusScope {
         visible: gate.view === "gone"
         focus: gate.view === "gone"
         icon: "playlistPlay"
-        title: gate.text("goneTitle", L10n.texts)
-        message: gate.text("goneMessage", L10n.texts)
-        actionLabel: gate.text("playlists", L10n.texts)
+        title: gate.labels(L10n.texts).goneTitle
+        message: gate.labels(L10n.texts).goneMessage
+        actionLabel: gate.labels(L10n.texts).playlists
         actionIcon: gate.actionIcon("playlists")
         action: () => gate.activate("playlists")
         actionAutofocus: true
@@ -141,12 +141,12 @@ FocusScope {
                                     KitText {
                                         objectName: "first-sync-ready-title"
                                         width: parent.width
-                                        content: gate.text("readyTitle", L10n.texts)
+                                        content: gate.labels(L10n.texts).readyTitle
                                         style: Theme.titleStyle
                                     }
                                     KitText {
                                         width: parent.width
-                                        content: gate.text("readyMessage", L10n.texts)
+                                        content: gate.labels(L10n.texts).readyMessage
                                         style: Theme.mutedBodyStyle
                                     }
                                 }
@@ -156,14 +156,14 @@ FocusScope {
                                 spacing: 12
                                 PrimaryPillButton {
                                     objectName: "first-sync-switch-open"
-                                    label: gate.text("switchOpen", L10n.texts)
+                                    label: gate.labels(L10n.texts).switchOpen
                                     icon: gate.actionIcon("switchOpen")
                                     action: () => gate.activate("switchOpen")
                                     autofocus: gate.offerSwitch
                                 }
                                 SecondaryPillButton {
                                     objectName: "first-sync-keep-current"
-                                    label: gate.text("keepCurrent", L10n.texts)
+                                    label: gate.labels(L10n.texts).keepCurrent
                                     action: () => gate.activate("keepCurrent")
                                 }
                             }
@@ -185,7 +185,7 @@ FocusScope {
                                     objectName: "first-sync-progress-title"
                                     anchors.left: parent.left
                                     width: parent.width - percent.width - 12
-                                    content: gate.text("progressTitle", L10n.texts)
+                                    content: gate.labels(L10n.texts).progressTitle
                                     style: Theme.titleStyle
                                 }
                                 KitText {
@@ -270,7 +270,7 @@ FocusScope {
                         objectName: "first-sync-background"
                         visible: !gate.offerSwitch
                         anchors.left: parent.left
-                        label: gate.text("background", L10n.texts)
+                        label: gate.labels(L10n.texts).background
                         icon: gate.actionIcon("background")
                         action: () => gate.activate("background")
                         autofocus: !gate.offerSwitch
@@ -323,7 +323,7 @@ FocusScope {
                                     required property int index
                                     objectName: "first-sync-" + modelData
                                     primary: index === 0
-                                    label: gate.text(modelData, L10n.texts)
+                                    label: gate.actionLabel(modelData, L10n.texts)
                                     icon: gate.actionIcon(modelData)
                                     action: () => gate.activate(modelData)
                                     autofocus: index === 0

@@ -22,7 +22,7 @@ Item {
     TextMetrics {
         id: titleMetrics
         font: Theme.headlineStyle.font
-        text: header.screen.text("title", L10n.texts)
+        text: header.screen.labels(L10n.texts).title
     }
     TextMetrics {
         id: sortMetrics
@@ -32,12 +32,12 @@ Item {
     TextMetrics {
         id: guideMetrics
         font: Theme.labelStyle.font
-        text: header.screen.text("fullGuide", L10n.texts)
+        text: header.screen.labels(L10n.texts).fullGuide
     }
     TextMetrics {
         id: searchMetrics
         font: Theme.labelStyle.font
-        text: header.screen.text("search", L10n.texts)
+        text: header.screen.labels(L10n.texts).search
     }
 
     Component {

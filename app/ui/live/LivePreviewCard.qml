@@ -64,7 +64,7 @@ Item {
                 objectName: "live-preview-card-drm"
                 visible: card.info.drm ?? false
                 width: parent.width
-                content: card.screen.text("drmTitle", L10n.texts)
+                content: card.screen.labels(L10n.texts).drmTitle
                 style: Theme.captionStyle
                 color: Theme.primary
                 maximumLineCount: 4
@@ -85,7 +85,7 @@ Item {
                 objectName: "live-preview-card-no-info"
                 visible: !(card.info.drm ?? false) && card.programme.state === "none"
                 width: parent.width
-                content: card.screen.text("noInfoTitle", L10n.texts)
+                content: card.screen.labels(L10n.texts).noInfoTitle
                 style: Theme.mutedBodyStyle
                 maximumLineCount: 2
             }
@@ -99,7 +99,7 @@ Item {
                     spacing: 6
                     KitText {
                         id: nowLabel
-                        content: card.screen.text("now", L10n.texts)
+                        content: card.screen.labels(L10n.texts).now
                         style: Theme.tagStyle
                         color: Theme.primary
                         maximumLineCount: 1
@@ -132,7 +132,7 @@ Item {
                     spacing: 6
                     KitText {
                         id: nextLabel
-                        content: card.screen.text("upNext", L10n.texts)
+                        content: card.screen.labels(L10n.texts).upNext
                         style: Theme.tagStyle
                         color: Theme.primary
                         maximumLineCount: 1

@@ -22,8 +22,8 @@ Item {
         anchors.margins: 12
         visible: pane.view === "pick"
         icon: "liveTv"
-        title: pane.screen.text("pickTitle", L10n.texts)
-        text: pane.screen.text("pickText", L10n.texts)
+        title: pane.screen.labels(L10n.texts).pickTitle
+        text: pane.screen.labels(L10n.texts).pickText
     }
     LiveNoticeCard {
         objectName: "live-preview-drm"
@@ -31,8 +31,8 @@ Item {
         anchors.margins: 12
         visible: pane.view === "drm"
         icon: "lock"
-        title: pane.screen.text("drmTitle", L10n.texts)
-        text: pane.screen.text("drmText", L10n.texts)
+        title: pane.screen.labels(L10n.texts).drmTitle
+        text: pane.screen.labels(L10n.texts).drmText
         alert: true
     }
 
@@ -106,19 +106,19 @@ Item {
                         objectName: "live-preview-chip-radio"
                         visible: pane.info.radio ?? false
                         icon: "radio"
-                        text: pane.screen.text("radio", L10n.texts)
+                        text: pane.screen.labels(L10n.texts).radio
                     }
                     LiveInfoChip {
                         objectName: "live-preview-chip-favorite"
                         visible: pane.info.favorite ?? false
                         icon: "heart"
-                        text: pane.screen.text("favorites", L10n.texts)
+                        text: pane.screen.labels(L10n.texts).favorites
                     }
                     LiveInfoChip {
                         objectName: "live-preview-chip-locked"
                         visible: pane.info.locked ?? false
                         icon: "lock"
-                        text: pane.screen.text("locked", L10n.texts)
+                        text: pane.screen.labels(L10n.texts).locked
                     }
                     LiveGuideButton {
                         screen: pane.screen
@@ -177,7 +177,7 @@ Item {
                         KitText {
                             objectName: "live-preview-select-hint"
                             anchors.verticalCenter: parent.verticalCenter
-                            content: pane.screen.text("selectToPreview", L10n.texts)
+                            content: pane.screen.labels(L10n.texts).selectToPreview
                             style: Theme.tagStyle
                             color: Theme.onPrimary
                             maximumLineCount: 1
@@ -197,8 +197,8 @@ Item {
                 anchors.fill: parent
                 visible: pane.info.drm ?? false
                 icon: "lock"
-                title: pane.screen.text("drmTitle", L10n.texts)
-                text: pane.screen.text("drmText", L10n.texts)
+                title: pane.screen.labels(L10n.texts).drmTitle
+                text: pane.screen.labels(L10n.texts).drmText
                 alert: true
             }
             LiveNoticeCard {
@@ -206,8 +206,8 @@ Item {
                 anchors.fill: parent
                 visible: !(pane.info.drm ?? false) && pane.programme.state === "none"
                 icon: "eventBusy"
-                title: pane.screen.text("noInfoTitle", L10n.texts)
-                text: pane.screen.text("noInfoText", L10n.texts)
+                title: pane.screen.labels(L10n.texts).noInfoTitle
+                text: pane.screen.labels(L10n.texts).noInfoText
             }
             Column {
                 objectName: "live-preview-skeleton"
@@ -234,7 +234,7 @@ Item {
                     NowNextCard {
                         objectName: "live-preview-now"
                         width: parent.width
-                        caption: pane.screen.text("now", L10n.texts)
+                        caption: pane.screen.labels(L10n.texts).now
                         title: pane.programme.nowTitle ?? ""
                         timeRange: pane.programme.nowRange ?? ""
                         progress: pane.programme.progress
@@ -244,7 +244,7 @@ Item {
                         objectName: "live-preview-next"
                         visible: pane.programme.hasNext ?? false
                         width: parent.width
-                        caption: pane.screen.text("upNext", L10n.texts)
+                        caption: pane.screen.labels(L10n.texts).upNext
                         title: pane.programme.nextTitle ?? ""
                         timeRange: pane.programme.nextRange ?? ""
                     }

@@ -38,9 +38,9 @@ Item {
                 fill: Qt.rgba(0, 0, 0, 0.4)
                 activate: () => strip.screen.openPlayer()
                 Accessible.role: Accessible.Button
-                Accessible.name: strip.screen.text("fullScreen", L10n.texts)
+                Accessible.name: strip.screen.labels(L10n.texts).fullScreen
                 ToolTip.visible: fullScreenButton.hovered
-                ToolTip.text: strip.screen.text("fullScreen", L10n.texts)
+                ToolTip.text: strip.screen.labels(L10n.texts).fullScreen
                 KitIcon {
                     anchors.centerIn: parent
                     width: 24

@@ -44,9 +44,9 @@ FocusScope {
         anchors.fill: parent
         visible: page.view === "none"
         icon: "playlistAdd"
-        title: page.text("title", L10n.texts)
-        message: page.text("message", L10n.texts)
-        actionLabel: page.text("action", L10n.texts)
+        title: page.labels(L10n.texts).noPlaylistTitle
+        message: page.labels(L10n.texts).noPlaylistMessage
+        actionLabel: page.labels(L10n.texts).addPlaylist
         actionIcon: "add"
         action: () => page.addPlaylist()
         actionAutofocus: page.view === "none"

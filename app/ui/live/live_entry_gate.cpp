@@ -393,36 +393,25 @@ QString LiveEntryGate::message() const
                     u"يُفتح البث المباشر فور وصول القنوات، ويستمر تحميل الأفلام والمسلسلات في الخلفية.");
 }
 
-QString LiveEntryGate::text(const QString &name, L10nTexts *texts)
+LiveTexts LiveEntryGate::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
+
+QString LiveEntryGate::actionLabel(const QString &action, L10nTexts *texts)
 {
-    if (name == u"goneTitle")
-        return pickText(texts, u"Cette liste n'existe plus", u"This playlist no longer exists",
-                        u"لم تعد قائمة التشغيل هذه موجودة");
-    if (name == u"goneMessage")
-        return pickText(texts, u"Elle a peut-être été supprimée. Choisissez une autre liste pour continuer.",
-                        u"It may have been removed. Pick another playlist to continue.",
-                        u"ربما تمت إزالتها. اختر قائمة تشغيل أخرى للمتابعة.");
-    if (name == u"progressTitle")
-        return pickText(texts, u"Progression du téléchargement", u"Download progress", u"تقدّم التنزيل");
-    if (name == u"readyTitle")
-        return pickText(texts, u"Les chaînes sont prêtes", u"Channels are ready", u"القنوات جاهزة");
-    if (name == u"readyMessage")
-        return pickText(texts, u"La télé en direct est prête à regarder.", u"Live TV is ready to watch.",
-                        u"البث المباشر جاهز للمشاهدة.");
-    if (name == u"switchOpen")
-        return pickText(texts, u"Changer et ouvrir la télé", u"Switch and open Live TV", u"تبديل وفتح البث المباشر");
-    if (name == u"keepCurrent")
-        return pickText(texts, u"Garder la liste actuelle", u"Keep current playlist", u"الاحتفاظ بالقائمة الحالية");
-    if (name == u"background")
-        return pickText(texts, u"Continuer en arrière-plan", u"Continue in the background", u"المتابعة في الخلفية");
-    if (name == u"retry")
-        return pickText(texts, u"Réessayer", u"Retry", u"إعادة المحاولة");
-    if (name == u"changeLogin")
-        return pickText(texts, u"Modifier l'identifiant", u"Change login", u"تغيير بيانات الدخول");
-    if (name == u"editPlaylist")
-        return pickText(texts, u"Modifier la liste", u"Edit playlist", u"تعديل قائمة التشغيل");
-    if (name == u"playlists")
-        return pickText(texts, u"Listes de lecture", u"Playlists", u"قوائم التشغيل");
+    const LiveTexts &t = LiveTexts::of(texts);
+    if (action == u"switchOpen")
+        return t.switchOpen;
+    if (action == u"background")
+        return t.background;
+    if (action == u"retry")
+        return t.retry;
+    if (action == u"changeLogin")
+        return t.changeLogin;
+    if (action == u"editPlaylist")
+        return t.editPlaylist;
+    if (action == u"playlists")
+        return t.playlists;
+    if (action == u"keepCurrent")
+        return t.keepCurrent;
     return {};
 }
 

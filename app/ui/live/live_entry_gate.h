@@ -10,6 +10,7 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"
 #include "ui/live/first_sync_gate.h"
+#include "ui/live/live_texts.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -118,7 +119,10 @@ public:
     // "progressTitle", "readyTitle", "readyMessage") and the actions' labels
     // and icons ("switchOpen", "keepCurrent", "background", "retry",
     // "changeLogin", "editPlaylist", "playlists").
-    Q_INVOKABLE static QString text(const QString &name, torvel::L10nTexts *texts);
+    // The fixed texts in the language of `texts`.
+    Q_INVOKABLE static torvel::LiveTexts labels(torvel::L10nTexts *texts);
+    // The label of a failure action.
+    Q_INVOKABLE static QString actionLabel(const QString &action, torvel::L10nTexts *texts);
     Q_INVOKABLE static QString actionIcon(const QString &action);
     Q_INVOKABLE void activate(const QString &action);
 

@@ -4,6 +4,7 @@
 #include "frame/log.h"
 #include "ui/focus/watch_list_model.h"
 #include "ui/live/live_channel_model.h"
+#include "ui/live/live_texts.h"
 
 #include <QDateTime>
 
@@ -16,14 +17,11 @@ namespace torvel {
 QString liveToastText(const AppLocalizations &l10n, const LiveToast &toast)
 {
     switch (toast.kind) {
-    case LiveToastKind::drm: return l10n.pick(u"DRM : non pris en charge", u"DRM: not supported", u"DRM: غير مدعوم");
-    case LiveToastKind::favoriteAdded:
-        return l10n.pick(u"Ajouté à Mes favoris", u"Added to My favorites", u"أُضيفت إلى المفضلة");
-    case LiveToastKind::favoriteRemoved:
-        return l10n.pick(u"Retiré de Mes favoris", u"Removed from My favorites", u"أُزيلت من المفضلة");
+    case LiveToastKind::drm: return liveText(l10n, LiveText::drmTitle);
+    case LiveToastKind::favoriteAdded: return liveText(l10n, LiveText::favoriteAdded);
+    case LiveToastKind::favoriteRemoved: return liveText(l10n, LiveText::favoriteRemoved);
     case LiveToastKind::noChannel:
-        return l10n.pick(u"Aucune chaîne ", u"No channel ", u"لا توجد قناة ") +
-               formatThousands(toast.number.value_or(0));
+        return catalogueText(l10n, LiveText::noChannel, formatThousands(toast.number.value_or(0)));
     }
     return {};
 }
@@ -121,7 +119,7 @@ int PlayerChannelsPanelModel::initialIndex() const
 
 QString PlayerChannelsPanelModel::title(L10nTexts *texts)
 {
-    return texts ? texts->localizations().pick(u"Chaînes", u"Channels", u"القنوات") : QString();
+    return texts ? liveText(texts->localizations(), LiveText::channelsPanelTitle) : QString();
 }
 
 QString PlayerChannelsPanelModel::countText(L10nTexts *texts) const

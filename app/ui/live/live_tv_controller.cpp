@@ -9,8 +9,6 @@
 #include "ui/live/zapping.h"
 #include "ui/routes/route_table.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <exception>
 
@@ -43,25 +41,69 @@ QCoro::Task<void> runDetached(QCoro::Task<void> task, QString what)
     }
 }
 
-// The hooks hold the controller weakly and hand their steps plain values,
-// so that a hook replaced while its step runs frees nothing the step uses.
-QCoro::Task<void> stepVia(QPointer<LiveTvController> controller, int step)
+// The flows below hold no controller: each returns what it found (nothing
+// when it failed) and the controller applies it after one check of its
+// scope's token.
+
+std::optional<std::vector<HistoryEntry>> noHistory() { return std::nullopt; }
+
+QCoro::Task<std::optional<std::vector<HistoryEntry>>> recentChannelsFlow(std::shared_ptr<LiveTvData> data,
+                                                                         qint64 playlistId)
 {
-    if (controller)
-        co_await controller->stepChannel(step);
+    try {
+        co_return co_await data->recentChannels(playlistId);
+    } catch (...) {}
+    co_return noHistory();
 }
 
-QCoro::Task<void> digitVia(QPointer<LiveTvController> controller, int digit)
+// A check that could not be made counts as refused.
+QCoro::Task<bool> unlockFlow(std::shared_ptr<LiveTvData> data, LockableCategory category)
 {
-    if (controller)
-        controller->onDigit(digit);
-    co_return;
+    try {
+        co_return co_await data->ensureCategoryUnlocked(std::move(category));
+    } catch (...) {}
+    co_return false;
 }
 
-QCoro::Task<void> lastChannelVia(QPointer<LiveTvController> controller)
+// A failing toggle answers nothing; the log keeps a line.
+QCoro::Task<std::optional<bool>> toggleFavoriteFlow(std::shared_ptr<LiveTvData> data, qint64 playlistId,
+                                                    Channel channel)
 {
-    if (controller)
-        co_await controller->playLastChannel();
+    try {
+        co_return co_await data->toggleFavorite(playlistId, std::move(channel));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("live: favorite toggle failed: %1").arg(redactForLog(QString::fromUtf8(e.what()))));
+    } catch (...) {
+        logLine(QStringLiteral("live: favorite toggle failed"));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QHash<QString, QString>>> guideIconsFlow(std::shared_ptr<NowNextWindowSource> window,
+                                                                   qint64 playlistId, QStringList keys)
+{
+    try {
+        co_return co_await window->loadGuideIcons(playlistId, std::move(keys));
+    } catch (...) {}
+    co_return std::nullopt;
+}
+
+// The player's answer to an open, or the failure it threw.
+struct OpenAnswer {
+    OpenResult result = OpenResult::refusedDrm;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<OpenAnswer> openFlow(std::shared_ptr<LivePlayer> player, PlayRequestPtr request,
+                                 PlayerPresentation presentation)
+{
+    OpenAnswer answer;
+    try {
+        answer.result = co_await player->open(std::move(request), presentation);
+    } catch (...) {
+        answer.failure = std::current_exception();
+    }
+    co_return answer;
 }
 
 int indexOfKey(const LiveChannels &list, const QString &key)
@@ -112,7 +154,7 @@ QCoro::Task<void> LiveTvController::waitReady()
 
 void LiveTvController::start()
 {
-    if (started_ || disposed_)
+    if (started_ || scope_.disposed())
         return;
     started_ = true;
     if (s_.nowNext)
@@ -123,18 +165,18 @@ void LiveTvController::start()
 
 void LiveTvController::subscribe()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     status_ = LiveStatus::loading;
     excludedLoaded_ = categoriesLoaded_ = channelsLoaded_ = allLoaded_ = false;
     startWatch(excludedSlot, s_.data->watchExcludedCategoryIds(playlistId_), &LiveTvController::onExcludedIds);
-    if (disposed_)
+    if (scope_.disposed())
         return;
     startWatch(categoriesSlot, s_.data->watchCategories(playlistId_), &LiveTvController::onCategories);
-    if (disposed_)
+    if (scope_.disposed())
         return;
     startWatch(favoritesSlot, s_.data->watchLiveFavoriteKeys(playlistId_), &LiveTvController::onFavoriteKeys);
-    if (disposed_)
+    if (scope_.disposed())
         return;
     if (s_.player) {
         disconnect(playerConnection_);
@@ -146,7 +188,7 @@ void LiveTvController::subscribe()
 
 void LiveTvController::restart()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     cancelSubscriptions();
     subscribe();
@@ -165,9 +207,9 @@ void LiveTvController::cancelSubscriptions()
 
 void LiveTvController::dispose()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
-    disposed_ = true;
+    scope_.dispose();
     disconnect(loaderConnection_);
     disconnect(playerConnection_);
     cancelSubscriptions();
@@ -212,8 +254,6 @@ QCoro::Task<void> LiveTvController::follow(Slot slot, unsigned long long generat
 
 void LiveTvController::onExcludedIds(const CategoryIdSet &ids)
 {
-    if (disposed_)
-        return;
     if (excludedLoaded_ && ids == excluded_)
         return;
     const bool grew = !excludedLoaded_ || !std::includes(excluded_.begin(), excluded_.end(), ids.begin(), ids.end());
@@ -231,7 +271,7 @@ void LiveTvController::onExcludedIds(const CategoryIdSet &ids)
     recomputeLocked();
     startWatch(allSlot, s_.data->watchChannels({.playlistId = playlistId_, .excluded = ids}),
                &LiveTvController::onAllChannels);
-    if (disposed_)
+    if (scope_.disposed())
         return;
     watchSelection();
     notify();
@@ -239,8 +279,6 @@ void LiveTvController::onExcludedIds(const CategoryIdSet &ids)
 
 void LiveTvController::onAllChannels(const std::vector<Channel> &list)
 {
-    if (disposed_)
-        return;
     allChannels_ = LiveChannels(list.begin(), list.end());
     allLoaded_ = true;
     if (selector_.variant() != CategorySelector::Variant::category)
@@ -251,8 +289,6 @@ void LiveTvController::onAllChannels(const std::vector<Channel> &list)
 
 void LiveTvController::onCategoryChannels(const std::vector<Channel> &list)
 {
-    if (disposed_)
-        return;
     setChannels(LiveChannels(list.begin(), list.end()));
     channelsLoaded_ = true;
     status_ = LiveStatus::ready;
@@ -262,8 +298,6 @@ void LiveTvController::onCategoryChannels(const std::vector<Channel> &list)
 
 void LiveTvController::onCategories(const std::vector<Category> &list)
 {
-    if (disposed_)
-        return;
     categories_ = list;
     categoriesLoaded_ = true;
     recomputeLocked();
@@ -273,8 +307,6 @@ void LiveTvController::onCategories(const std::vector<Category> &list)
 
 void LiveTvController::onFavoriteKeys(const QSet<QString> &keys)
 {
-    if (disposed_)
-        return;
     favoriteKeys_ = keys;
     emit marksChanged();
     if (selector_.variant() == CategorySelector::Variant::favorites && allLoaded_)
@@ -284,8 +316,6 @@ void LiveTvController::onFavoriteKeys(const QSet<QString> &keys)
 
 void LiveTvController::onRecentEntries(const std::vector<HistoryEntry> &list)
 {
-    if (disposed_)
-        return;
     recentEntries_ = list;
     if (selector_.variant() == CategorySelector::Variant::recent && allLoaded_)
         applyFilter(false, true);
@@ -294,8 +324,6 @@ void LiveTvController::onRecentEntries(const std::vector<HistoryEntry> &list)
 
 void LiveTvController::onError()
 {
-    if (disposed_)
-        return;
     status_ = LiveStatus::error;
     if (!ready_->isDone())
         ready_->complete();
@@ -312,7 +340,7 @@ void LiveTvController::recomputeLocked()
     if (locked == lockedExtIds_)
         return;
     lockedExtIds_ = std::move(locked);
-    if (!disposed_)
+    if (!scope_.disposed())
         emit marksChanged();
 }
 
@@ -338,7 +366,7 @@ void LiveTvController::watchSelection()
                                            .sort = sort_,
                                            .categoryId = selector_.categoryId()}),
                    &LiveTvController::onCategoryChannels);
-        if (disposed_)
+        if (scope_.disposed())
             return;
     } else if (allLoaded_) {
         applyFilter(false);
@@ -377,14 +405,13 @@ QCoro::Task<void> LiveTvController::filterOnPool(unsigned long long generation, 
     const ScreenScope::Token alive = scope_.token();
     std::function<LiveChannels()> work = [input = std::move(input)] { return buildVisibleList(input); };
     LiveChannels list = co_await runOnPool(std::move(work));
-    if (!alive.alive())
-        co_return;
-    landFilter(generation, std::move(list), markReady);
+    if (alive.alive())
+        landFilter(generation, std::move(list), markReady);
 }
 
 void LiveTvController::landFilter(unsigned long long generation, LiveChannels list, bool markReady)
 {
-    if (disposed_ || !scope_.isCurrent(generation, filterSlot))
+    if (!scope_.isCurrent(generation, filterSlot))
         return;
     if (markReady)
         status_ = LiveStatus::ready;
@@ -398,13 +425,13 @@ void LiveTvController::setChannels(LiveChannels list)
 {
     channels_ = std::move(list);
     ++channelsVersion_;
-    if (!disposed_)
+    if (!scope_.disposed())
         emit channelsChanged();
 }
 
 void LiveTvController::reselectPending()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     if (pendingKey_) {
         const int i = rowOf(pendingKey_->text());
@@ -437,7 +464,7 @@ void LiveTvController::focusRow(int row)
 
 void LiveTvController::selectChannel(const ItemKey &key)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     const int i = rowOf(key.text());
     if (i >= 0) {
@@ -457,7 +484,7 @@ void LiveTvController::selectChannel(const ItemKey &key)
 
 void LiveTvController::focusChannel(const Channel &channel)
 {
-    if (disposed_ || (selected_ && *selected_ == channel))
+    if (scope_.disposed() || (selected_ && *selected_ == channel))
         return;
     selected_ = channel;
     if (s_.nowNext)
@@ -468,7 +495,7 @@ void LiveTvController::focusChannel(const Channel &channel)
 
 void LiveTvController::setCategory(const CategorySelector &selector)
 {
-    if (disposed_ || selector == selector_)
+    if (scope_.disposed() || selector == selector_)
         return;
     selector_ = selector;
     s_.memory->selector = selector;
@@ -478,7 +505,7 @@ void LiveTvController::setCategory(const CategorySelector &selector)
 
 void LiveTvController::setSort(CatalogSort sort)
 {
-    if (disposed_ || sort == sort_)
+    if (scope_.disposed() || sort == sort_)
         return;
     sort_ = sort;
     s_.memory->sort = sort;
@@ -502,7 +529,7 @@ void LiveTvController::setSortText(const QString &text)
 
 void LiveTvController::onPlayerSnapshot()
 {
-    if (disposed_ || !s_.player)
+    if (scope_.disposed() || !s_.player)
         return;
     const bool open = s_.player->screenOpen();
     if (playerScreenWasOpen_ && !open) {
@@ -537,15 +564,13 @@ void LiveTvController::trackPlayingChannel()
 QCoro::Task<void> LiveTvController::loadRecentKeys()
 {
     const ScreenScope::Token alive = scope_.token();
-    const auto data = s_.data;
-    std::vector<HistoryEntry> rows;
-    try {
-        rows = co_await data->recentChannels(playlistId_);
-    } catch (...) {
-        co_return;
-    }
-    if (!alive.alive() || disposed_)
-        co_return;
+    const std::optional<std::vector<HistoryEntry>> rows = co_await recentChannelsFlow(s_.data, playlistId_);
+    if (alive.alive() && rows)
+        applyRecentKeys(*rows);
+}
+
+void LiveTvController::applyRecentKeys(const std::vector<HistoryEntry> &rows)
+{
     for (const HistoryEntry &e : rows) {
         if (!s_.memory->recentKeys.contains(e.itemKey))
             s_.memory->recentKeys.append(e.itemKey);
@@ -557,7 +582,7 @@ QCoro::Task<void> LiveTvController::loadRecentKeys()
 
 QCoro::Task<OpenResult> LiveTvController::playChannel(Channel channel, PlayerPresentation presentation)
 {
-    if (disposed_ || channel->drm || !s_.player)
+    if (scope_.disposed() || channel->drm || !s_.player)
         co_return OpenResult::refusedDrm;
     const ScreenScope::Token alive = scope_.token();
     const std::optional<Channel> saved = playing_;
@@ -569,35 +594,29 @@ QCoro::Task<OpenResult> LiveTvController::playChannel(Channel channel, PlayerPre
     notify();
     ++opening_;
     const PlayRequestPtr request = makePlayRequest(playableMediaForChannel(channel), buildPlaybackHooks());
-    const auto player = s_.player;
-    const auto memory = s_.memory;
-    OpenResult result = OpenResult::refusedDrm;
-    std::exception_ptr failure;
-    try {
-        result = co_await player->open(request, presentation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive.alive()) {
-        // Disposed meanwhile: the answer goes back, nothing here changes.
-        if (failure)
-            std::rethrow_exception(failure);
-        co_return result;
-    }
+    const OpenAnswer answer = co_await openFlow(s_.player, request, presentation);
+    // Disposed meanwhile: the answer goes back, nothing here changes.
+    if (alive.alive())
+        applyOpen(channel, saved, answer.failure ? std::nullopt : std::optional<OpenResult>(answer.result));
+    if (answer.failure)
+        std::rethrow_exception(answer.failure);
+    co_return answer.result;
+}
+
+void LiveTvController::applyOpen(const Channel &channel, const std::optional<Channel> &saved,
+                                 std::optional<OpenResult> result)
+{
     --opening_;
-    if (failure)
-        std::rethrow_exception(failure);
-    if (disposed_)
-        co_return result;
-    if (result == OpenResult::opened || result == OpenResult::alreadyPlaying) {
+    if (!result)
+        return;
+    if (*result == OpenResult::opened || *result == OpenResult::alreadyPlaying) {
         const QString key = channel->key.text();
-        memory->recentKeys.removeAll(key);
-        memory->recentKeys.prepend(key);
+        s_.memory->recentKeys.removeAll(key);
+        s_.memory->recentKeys.prepend(key);
     } else {
         playing_ = saved;
     }
     notify();
-    co_return result;
 }
 
 QCoro::Task<OpenResult> LiveTvController::playFromList(Channel channel)
@@ -610,7 +629,7 @@ QCoro::Task<OpenResult> LiveTvController::playFromList(Channel channel)
 
 QCoro::Task<void> LiveTvController::activateChannel(Channel channel)
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     if (channel->drm) {
         showToast(LiveToastKind::drm);
@@ -642,7 +661,7 @@ bool LiveTvController::isNowPlaying(const Channel &channel) const
 
 QCoro::Task<void> LiveTvController::openPlayerRoute()
 {
-    if (disposed_ || !s_.player)
+    if (scope_.disposed() || !s_.player)
         co_return;
     const auto player = s_.player;
     co_await player->openPlayerRoute();
@@ -650,34 +669,50 @@ QCoro::Task<void> LiveTvController::openPlayerRoute()
 
 QCoro::Task<void> LiveTvController::selectCategoryChip(CategorySelector selector)
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     if (selector.variant() == CategorySelector::Variant::category) {
         const auto found = std::find_if(categories_.begin(), categories_.end(),
                                         [&](const Category &c) { return c->id == selector.categoryId(); });
         if (found != categories_.end()) {
             const ScreenScope::Token alive = scope_.token();
-            const auto data = s_.data;
-            bool unlocked = false;
-            try {
-                unlocked = co_await data->ensureCategoryUnlocked(LockableCategory::fromCategory(*found));
-            } catch (...) {
-                unlocked = false;
-            }
-            if (!alive.alive() || disposed_ || !unlocked)
+            const bool unlocked = co_await unlockFlow(s_.data, LockableCategory::fromCategory(*found));
+            if (!alive.alive() || !unlocked)
                 co_return;
         }
     }
     setCategory(selector);
 }
 
+QCoro::Task<void> LiveTvController::stepVia(ScreenScope::Token alive, int step)
+{
+    if (alive.alive())
+        co_await stepChannel(step);
+}
+
+QCoro::Task<void> LiveTvController::digitVia(ScreenScope::Token alive, int digit)
+{
+    if (alive.alive())
+        onDigit(digit);
+    co_return;
+}
+
+QCoro::Task<void> LiveTvController::lastChannelVia(ScreenScope::Token alive)
+{
+    if (alive.alive())
+        co_await playLastChannel();
+}
+
 PlaybackHooks LiveTvController::buildPlaybackHooks()
 {
-    const QPointer<LiveTvController> self(this);
+    // The player keeps the hooks beyond this screen: each carries the
+    // scope's token and hands its step plain values, so that a hook replaced
+    // while its step runs frees nothing the step uses.
+    const ScreenScope::Token alive = scope_.token();
     PlaybackHooks hooks;
-    hooks.onChannelStep = [self](int step) { return stepVia(self, step); };
-    hooks.onDigit = [self](int digit) { return digitVia(self, digit); };
-    hooks.onLastChannel = [self] { return lastChannelVia(self); };
+    hooks.onChannelStep = [this, alive](int step) { return stepVia(alive, step); };
+    hooks.onDigit = [this, alive](int digit) { return digitVia(alive, digit); };
+    hooks.onLastChannel = [this, alive] { return lastChannelVia(alive); };
     if (!nowNextBuilder_) {
         nowNextBuilder_ = liveNowNextBuilder(this);
         actionsBuilder_ = liveActionsBuilder(this);
@@ -695,7 +730,7 @@ PlaybackHooks LiveTvController::buildPlaybackHooks()
 
 QCoro::Task<void> LiveTvController::playInPlayer(Channel channel)
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     if (channel->drm) {
         showToast(LiveToastKind::drm);
@@ -707,23 +742,17 @@ QCoro::Task<void> LiveTvController::playInPlayer(Channel channel)
 
 QCoro::Task<void> LiveTvController::toggleFavorite(Channel channel)
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     const ScreenScope::Token alive = scope_.token();
-    const auto data = s_.data;
-    bool favorite = false;
-    try {
-        favorite = co_await data->toggleFavorite(playlistId_, channel);
-    } catch (const std::exception &e) {
-        // A failing toggle changes and shows nothing; the log keeps a line.
-        logLine(QStringLiteral("live: favorite toggle failed: %1").arg(redactForLog(QString::fromUtf8(e.what()))));
-        co_return;
-    } catch (...) {
-        logLine(QStringLiteral("live: favorite toggle failed"));
-        co_return;
-    }
-    if (!alive.alive() || disposed_)
-        co_return;
+    // A failing toggle changes and shows nothing.
+    const std::optional<bool> favorite = co_await toggleFavoriteFlow(s_.data, playlistId_, std::move(channel));
+    if (alive.alive() && favorite)
+        applyFavorite(*favorite);
+}
+
+void LiveTvController::applyFavorite(bool favorite)
+{
     showToast(favorite ? LiveToastKind::favoriteAdded : LiveToastKind::favoriteRemoved);
     // The player's live pieces follow the new state; a replay, or a channel
     // of another playlist, keeps its own hooks.
@@ -762,7 +791,7 @@ std::optional<QString> LiveTvController::playingItemKey() const
 
 QCoro::Task<void> LiveTvController::openChannelGuideFromPlayer(ItemKey key)
 {
-    if (disposed_ || !s_.player)
+    if (scope_.disposed() || !s_.player)
         co_return;
     const auto player = s_.player;
     const auto push = s_.pushLocation;
@@ -774,7 +803,7 @@ QCoro::Task<void> LiveTvController::openChannelGuideFromPlayer(ItemKey key)
 QCoro::Task<void> LiveTvController::openChannelByKey(ItemKey key)
 {
     const int i = indexOfKey(allChannels_, key.text());
-    if (disposed_ || i < 0)
+    if (scope_.disposed() || i < 0)
         co_return;
     const Channel channel = allChannels_[i];
     if (channel->drm) {
@@ -787,7 +816,7 @@ QCoro::Task<void> LiveTvController::openChannelByKey(ItemKey key)
 
 QCoro::Task<void> LiveTvController::checkCategoryLock()
 {
-    if (disposed_ || selector_.variant() != CategorySelector::Variant::category)
+    if (scope_.disposed() || selector_.variant() != CategorySelector::Variant::category)
         co_return;
     const CategorySelector asked = selector_;
     const auto found = std::find_if(categories_.begin(), categories_.end(),
@@ -797,18 +826,9 @@ QCoro::Task<void> LiveTvController::checkCategoryLock()
         co_return;
     }
     const ScreenScope::Token alive = scope_.token();
-    const auto data = s_.data;
-    const LockableCategory category = LockableCategory::fromCategory(*found);
-    bool unlocked = false;
-    try {
-        unlocked = co_await data->ensureCategoryUnlocked(category);
-    } catch (...) {
-        // A check that could not be made shows nothing locked.
-        unlocked = false;
-    }
-    if (!alive.alive() || disposed_)
-        co_return;
-    if (!unlocked && selector_ == asked)
+    // A check that could not be made shows nothing locked.
+    const bool unlocked = co_await unlockFlow(s_.data, LockableCategory::fromCategory(*found));
+    if (alive.alive() && !unlocked && selector_ == asked)
         setCategory(CategorySelector::all());
 }
 
@@ -818,7 +838,7 @@ ChannelNumberEntry *LiveTvController::numberEntry()
 {
     if (!numberEntry_) {
         numberEntry_ = std::make_unique<ChannelNumberEntry>(s_.timers, [this](int n) { commitNumber(n); });
-        if (disposed_)
+        if (scope_.disposed())
             numberEntry_->dispose();
     }
     return numberEntry_.get();
@@ -826,7 +846,7 @@ ChannelNumberEntry *LiveTvController::numberEntry()
 
 void LiveTvController::onScreenDigit(int digit)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     commitAction_ = CommitAction::screen;
     numberEntry()->addDigit(digit);
@@ -834,7 +854,7 @@ void LiveTvController::onScreenDigit(int digit)
 
 void LiveTvController::onDigit(int digit)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     commitAction_ = CommitAction::player;
     numberEntry()->addDigit(digit);
@@ -842,7 +862,7 @@ void LiveTvController::onDigit(int digit)
 
 void LiveTvController::commitNumber(int number)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     if (commitAction_ == CommitAction::player)
         runDetached(zapInPlayer(number), QStringLiteral("zap in the player"));
@@ -889,7 +909,7 @@ QCoro::Task<void> LiveTvController::zapInPlayer(int number)
 
 QCoro::Task<void> LiveTvController::stepChannel(int step)
 {
-    if (disposed_ || channels_.isEmpty())
+    if (scope_.disposed() || channels_.isEmpty())
         co_return;
     int i = -1;
     if (s_.player) {
@@ -922,7 +942,7 @@ std::optional<QString> LiveTvController::previousChannelKey() const
 
 QCoro::Task<void> LiveTvController::playLastChannel()
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     const std::optional<QString> key = previousChannelKey();
     if (!key)
@@ -938,7 +958,7 @@ QCoro::Task<void> LiveTvController::playLastChannel()
 void LiveTvController::moveListFocus(int step)
 {
     const int n = int(channels_.size());
-    if (disposed_ || n == 0 || !listFocus_)
+    if (scope_.disposed() || n == 0 || !listFocus_)
         return;
     const int i = std::clamp(listFocus_->focusedRow(), 0, n - 1);
     const int dir = step < 0 ? -1 : (step > 0 ? 1 : 0);
@@ -947,7 +967,7 @@ void LiveTvController::moveListFocus(int step)
 
 bool LiveTvController::handleZapKey(const KeyInput &input, bool typing)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return false;
     const ZapKey zap = zapKeyOf(input, typing);
     switch (zap.kind) {
@@ -979,7 +999,7 @@ QVariantList LiveTvController::toastList() const
 
 void LiveTvController::showToast(LiveToastKind kind, std::optional<int> number)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     spentTimers_.clear();
     const int id = ++toastCount_;
@@ -1001,7 +1021,7 @@ void LiveTvController::removeToast(int id)
         spentTimers_.push_back(std::move(it->second));
         toastTimers_.erase(it);
     }
-    if (disposed_)
+    if (scope_.disposed())
         return;
     QList<LiveToast> next;
     for (const LiveToast &t : toasts_) {
@@ -1016,7 +1036,7 @@ void LiveTvController::removeToast(int id)
 
 void LiveTvController::prefetchGuideWindow(bool force)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     const int count = int(channels_.size());
     const int a = selected_ ? rowOf((*selected_)->key.text()) : -1;
@@ -1042,7 +1062,7 @@ void LiveTvController::prefetchGuideWindow(bool force)
         return;
     }
     startWatch(windowSlot, s_.window->watchWindow(playlistId_, keys), &LiveTvController::onWindowNowNext);
-    if (disposed_)
+    if (scope_.disposed())
         return;
     loadIcons(scope_.start(iconsSlot), keys);
 }
@@ -1050,23 +1070,18 @@ void LiveTvController::prefetchGuideWindow(bool force)
 QCoro::Task<void> LiveTvController::loadIcons(unsigned long long generation, QStringList keys)
 {
     const ScreenScope::Token alive = scope_.token();
-    const auto window = s_.window;
-    QHash<QString, QString> icons;
-    try {
-        icons = co_await window->loadGuideIcons(playlistId_, std::move(keys));
-    } catch (...) {
-        if (alive.alive() && scope_.isCurrent(generation, iconsSlot))
-            onError();
+    const std::optional<QHash<QString, QString>> icons =
+        co_await guideIconsFlow(s_.window, playlistId_, std::move(keys));
+    if (!alive.alive() || !scope_.isCurrent(generation, iconsSlot))
         co_return;
-    }
-    if (alive.alive() && scope_.isCurrent(generation, iconsSlot))
-        onGuideIcons(icons);
+    if (icons)
+        onGuideIcons(*icons);
+    else
+        onError();
 }
 
 void LiveTvController::onWindowNowNext(const QHash<QString, NowNext> &map)
 {
-    if (disposed_)
-        return;
     windowNowNext_ = map;
     mergedNowNext_.reset();
     emit windowDataChanged();
@@ -1075,8 +1090,6 @@ void LiveTvController::onWindowNowNext(const QHash<QString, NowNext> &map)
 
 void LiveTvController::onGuideIcons(const QHash<QString, QString> &map)
 {
-    if (disposed_)
-        return;
     guideIcons_ = map;
     emit windowDataChanged();
     notify();
@@ -1084,7 +1097,7 @@ void LiveTvController::onGuideIcons(const QHash<QString, QString> &map)
 
 void LiveTvController::onLoaderChange()
 {
-    if (disposed_ || !s_.nowNext)
+    if (scope_.disposed() || !s_.nowNext)
         return;
     const FocusedEpg &value = s_.nowNext->value();
     if (value.playlistId != playlistId_ || !value.channelKey || value.status != FocusedEpgStatus::ready ||
@@ -1122,7 +1135,7 @@ const QHash<QString, NowNext> &LiveTvController::nowNextByKey() const
 
 void LiveTvController::notify()
 {
-    if (!disposed_)
+    if (!scope_.disposed())
         emit changed();
 }
 

@@ -129,7 +129,7 @@ public:
     // once (or a failure came first).
     bool isReady() const { return ready_->isDone(); }
     QCoro::Task<void> waitReady();
-    bool isDisposed() const { return disposed_; }
+    bool isDisposed() const { return scope_.disposed(); }
 
     // ---- now/next ----
     const QHash<QString, NowNext> &windowNowNext() const { return windowNowNext_; }
@@ -281,6 +281,9 @@ private:
     QCoro::Task<void> follow(Slot slot, unsigned long long generation, QCoro::AsyncGenerator<T> stream,
                              void (LiveTvController::*apply)(const T &));
 
+    // What a watch delivers is applied only after follow() found the scope
+    // alive and the watch current; a flow's answer likewise (the idiom in
+    // docs/UI.md).
     void onExcludedIds(const CategoryIdSet &ids);
     void onAllChannels(const std::vector<Channel> &list);
     void onCategoryChannels(const std::vector<Channel> &list);
@@ -303,6 +306,13 @@ private:
     void reselectPending();
     void trackPlayingChannel();
     QCoro::Task<void> loadIcons(unsigned long long generation, QStringList keys);
+    void applyRecentKeys(const std::vector<HistoryEntry> &rows);
+    // `result` is none when the player threw.
+    void applyOpen(const Channel &channel, const std::optional<Channel> &saved, std::optional<OpenResult> result);
+    void applyFavorite(bool favorite);
+    QCoro::Task<void> stepVia(ScreenScope::Token alive, int step);
+    QCoro::Task<void> digitVia(ScreenScope::Token alive, int digit);
+    QCoro::Task<void> lastChannelVia(ScreenScope::Token alive);
     void removeToast(int id);
     void notify();
     int rowOf(const QString &key) const;
@@ -332,7 +342,6 @@ private:
     std::optional<QStringList> windowKeys_;
     int windowStart_ = 0;
     bool started_ = false;
-    bool disposed_ = false;
     bool excludedLoaded_ = false;
     bool categoriesLoaded_ = false;
     bool channelsLoaded_ = false;

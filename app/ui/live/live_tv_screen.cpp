@@ -160,12 +160,11 @@ LiveHeaderLayout liveHeaderLayout(double w, const LiveHeaderTexts &t, LiveBody b
 QString liveSectionLabel(const AppLocalizations &l10n, const CategorySelector &selector,
                          const std::vector<Category> &categories)
 {
-    const QString all = l10n.pick(u"Tout", u"All", u"الكل");
+    const QString all = liveText(l10n, LiveText::all);
     switch (selector.variant()) {
     case CategorySelector::Variant::all: return all;
-    case CategorySelector::Variant::recent:
-        return l10n.pick(u"Regardées récemment", u"Recently watched", u"شوهد مؤخرًا");
-    case CategorySelector::Variant::favorites: return l10n.pick(u"Mes favoris", u"My favorites", u"مفضلتي");
+    case CategorySelector::Variant::recent: return liveText(l10n, LiveText::recent);
+    case CategorySelector::Variant::favorites: return liveText(l10n, LiveText::favorites);
     case CategorySelector::Variant::category: break;
     }
     const auto found = std::find_if(categories.begin(), categories.end(),
@@ -193,11 +192,7 @@ qint64 minutesLeft(const Programme &programme, UtcTime now)
 
 QString minutesLeftRemark(const AppLocalizations &l10n, qint64 minutes)
 {
-    const QString n = formatThousands(minutes);
-    const QString fr = n + QStringLiteral(" min restantes");
-    const QString en = n + QStringLiteral(" min left");
-    const QString ar = QStringLiteral("متبقٍ ") + n + QStringLiteral(" دقيقة");
-    return l10n.pick(fr, en, ar);
+    return catalogueText(l10n, LiveText::minutesLeft, formatThousands(minutes));
 }
 
 QString programmeStartText(UtcTime start, bool clock24h, QStringView languageCode)
@@ -264,19 +259,7 @@ QString LiveTvPageState::view() const
     return activeId_ ? QStringLiteral("screen") : QStringLiteral("none");
 }
 
-QString LiveTvPageState::text(const QString &name, L10nTexts *texts)
-{
-    if (name == u"title")
-        return pickText(texts, u"Pas encore de liste", u"No playlist yet", u"لا توجد قائمة بعد");
-    if (name == u"message")
-        return pickText(texts,
-                        u"Ajoutez un identifiant Xtream ou un lien M3U et vos chaînes en direct apparaîtront ici.",
-                        u"Add an Xtream login or an M3U link and your live channels appear here.",
-                        u"أضف حساب Xtream أو رابط M3U لتظهر قنواتك المباشرة هنا.");
-    if (name == u"action")
-        return pickText(texts, u"Ajouter une liste", u"Add a playlist", u"إضافة قائمة");
-    return {};
-}
+LiveTexts LiveTvPageState::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
 
 void LiveTvPageState::addPlaylist()
 {
@@ -543,57 +526,7 @@ QVariantMap LiveTvScreenState::headerLayout(qreal width, qreal titleWidth, qreal
 
 // ---- texts ----
 
-QString LiveTvScreenState::text(const QString &name, L10nTexts *texts)
-{
-    struct Row {
-        const char16_t *name, *fr, *en, *ar;
-    };
-    static const Row rows[] = {
-        {u"title", u"TV en direct", u"Live TV", u"البث المباشر"},
-        {u"fullGuide", u"Guide complet", u"Full guide", u"الدليل الكامل"},
-        {u"search", u"Recherche", u"Search", u"البحث"},
-        {u"guide", u"Guide", u"Guide", u"الدليل"},
-        {u"selectToPreview", u"Sélectionnez pour l'aperçu", u"Select to preview", u"اختر للمعاينة"},
-        {u"pickTitle", u"Choisissez une chaîne", u"Pick a channel", u"اختر قناة"},
-        {u"pickText", u"Parcourez la liste pour voir les programmes, puis appuyez sur OK pour lire.",
-         u"Move through the list to see what is on, then press OK to play.",
-         u"تنقّل في القائمة لترى ما يُعرض، ثم اضغط موافق للتشغيل."},
-        {u"drmTitle", u"DRM : non pris en charge", u"DRM: not supported", u"DRM: غير مدعوم"},
-        {u"drmText", u"Cette chaîne est protégée. Torvel Player ne peut pas lire les flux DRM.",
-         u"This channel is protected. Torvel Player cannot play DRM streams.",
-         u"هذه القناة محمية. لا يستطيع Torvel Player تشغيل بثوث DRM."},
-        {u"drm", u"DRM", u"DRM", u"DRM"},
-        {u"radio", u"Radio", u"Radio", u"إذاعة"},
-        {u"favorites", u"Mes favoris", u"My favorites", u"مفضلتي"},
-        {u"favorite", u"Favori", u"Favorite", u"مفضّلة"},
-        {u"locked", u"Verrouillée", u"Locked", u"مقفلة"},
-        {u"fullScreen", u"Plein écran", u"Full screen", u"ملء الشاشة"},
-        {u"noInfoTitle", u"Aucune information sur le programme", u"No programme information",
-         u"لا توجد معلومات عن البرنامج"},
-        {u"noInfoText", u"Le guide n'a aucun détail pour cette chaîne pour le moment.",
-         u"The guide has no details for this channel right now.",
-         u"لا يحتوي دليل البرامج على تفاصيل لهذه القناة الآن."},
-        {u"now", u"En ce moment", u"Now", u"الآن"},
-        {u"upNext", u"À suivre", u"Up next", u"التالي"},
-        {u"noLiveTitle", u"Aucune chaîne en direct", u"No live channels yet", u"لا توجد قنوات مباشرة بعد"},
-        {u"noLiveText", u"Cette liste n'a aucune chaîne en direct. Actualisez-la ou choisissez une autre liste.",
-         u"This playlist has no live channels. Refresh it or pick another playlist.",
-         u"هذه القائمة لا تحتوي على قنوات مباشرة. حدّثها أو اختر قائمة أخرى."},
-        {u"managePlaylists", u"Gérer les listes", u"Manage playlists", u"إدارة القوائم"},
-        {u"noHereTitle", u"Aucune chaîne ici", u"No channels here", u"لا توجد قنوات هنا"},
-        {u"noHereText", u"Essayez une autre catégorie, ou affichez toutes les chaînes de cette liste.",
-         u"Try another category, or show every channel in this playlist.",
-         u"جرّب فئة أخرى، أو اعرض كل القنوات في هذه القائمة."},
-        {u"showAll", u"Afficher toutes les chaînes", u"Show all channels", u"عرض كل القنوات"},
-        {u"all", u"Tout", u"All", u"الكل"},
-        {u"recent", u"Regardées récemment", u"Recently watched", u"شوهد مؤخرًا"},
-    };
-    for (const Row &r : rows) {
-        if (name == QStringView(r.name))
-            return pickText(texts, r.fr, r.en, r.ar);
-    }
-    return {};
-}
+LiveTexts LiveTvScreenState::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
 
 QString LiveTvScreenState::sectionLabel(L10nTexts *texts) const
 {
@@ -703,10 +636,11 @@ QVariantList LiveTvScreenState::chips(L10nTexts *texts) const
                                {QStringLiteral("locked"), locked},
                                {QStringLiteral("selected"), wire == current}});
     };
-    add(QStringLiteral("all"), text(QStringLiteral("all"), texts), "grid", false);
-    add(QStringLiteral("recent"), text(QStringLiteral("recent"), texts), "history", false);
+    const LiveTexts &labels = LiveTexts::of(texts);
+    add(QStringLiteral("all"), labels.all, "grid", false);
+    add(QStringLiteral("recent"), labels.recent, "history", false);
     if (!controller_->favoriteKeys().isEmpty())
-        add(QStringLiteral("favorites"), text(QStringLiteral("favorites"), texts), "heart", false);
+        add(QStringLiteral("favorites"), labels.favorites, "heart", false);
     for (const Category &c : controller_->categories()) {
         if (!c->hidden)
             add(QString::number(c->id), c->name, "folder", controller_->lockedCategoryExtIds().contains(c->extId));

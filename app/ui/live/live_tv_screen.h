@@ -8,6 +8,7 @@
 
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/live/live_player_views.h"
+#include "ui/live/live_texts.h"
 #include "ui/live/live_tv_controller.h"
 
 #include <QObject>
@@ -130,7 +131,8 @@ public:
     bool play() const { return play_; }
 
     // The no-playlist page: "title", "message", "action".
-    Q_INVOKABLE static QString text(const QString &name, torvel::L10nTexts *texts);
+    // The fixed texts in the language of `texts`.
+    Q_INVOKABLE static torvel::LiveTexts labels(torvel::L10nTexts *texts);
     // Goes to "/playlists" in place of this page.
     Q_INVOKABLE void addPlaylist();
 
@@ -226,7 +228,8 @@ public:
 
     // ---- texts ----
     // The screen's fixed texts by name.
-    Q_INVOKABLE static QString text(const QString &name, torvel::L10nTexts *texts);
+    // The fixed texts in the language of `texts`.
+    Q_INVOKABLE static torvel::LiveTexts labels(torvel::L10nTexts *texts);
     Q_INVOKABLE QString sectionLabel(torvel::L10nTexts *texts) const;
     Q_INVOKABLE QString countText(torvel::L10nTexts *texts) const;
     Q_INVOKABLE static QString catchupText(int days, torvel::L10nTexts *texts);

@@ -81,7 +81,7 @@ TEST(LiveEntryGate, AFailedSyncShowsTheLoginOrTheProviderCardWithItsActions)
         EXPECT_EQ(g.gate->title(), QString::fromUtf8(r.title));
         EXPECT_EQ(g.gate->headerIcon(), QString::fromLatin1(r.icon));
         EXPECT_EQ(g.gate->failureActions(), r.actions);
-        EXPECT_EQ(LiveEntryGate::text(r.actions.front(), nullptr),
+        EXPECT_EQ(LiveEntryGate::actionLabel(r.actions.front(), nullptr),
                   r.actions.front() == u"changeLogin" ? QStringLiteral("Change login") : QStringLiteral("Retry"));
         g.drawFrame();
         EXPECT_TRUE(g.went.isEmpty());

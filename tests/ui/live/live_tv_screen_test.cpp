@@ -51,9 +51,9 @@ TEST(LiveTvScreenRules, TextsOfTheNoPlaylistPageAndTheMinutesLeftRemark)
     for (const Case &c : cases) {
         SCOPED_TRACE(languageCode(c.language).toStdString());
         L10nTexts texts(c.language, nullptr);
-        EXPECT_EQ(page.text(QStringLiteral("title"), &texts), QString::fromUtf8(c.title));
-        EXPECT_EQ(page.text(QStringLiteral("message"), &texts), QString::fromUtf8(c.message));
-        EXPECT_EQ(page.text(QStringLiteral("action"), &texts), QString::fromUtf8(c.action));
+        EXPECT_EQ(page.labels(&texts).noPlaylistTitle, QString::fromUtf8(c.title));
+        EXPECT_EQ(page.labels(&texts).noPlaylistMessage, QString::fromUtf8(c.message));
+        EXPECT_EQ(page.labels(&texts).addPlaylist, QString::fromUtf8(c.action));
         EXPECT_EQ(minutesLeftRemark(appLocalizationsFor(c.language), 44), QString::fromUtf8(c.left44));
         EXPECT_EQ(minutesLeftRemark(appLocalizationsFor(c.language), 1234), QString::fromUtf8(c.left1234));
     }
