@@ -70,7 +70,7 @@ QString streamsActionOf(Section section)
     return {};
 }
 
-bool isAdultCategoryName(const QString &name)
+bool xtream::isAdultCategoryName(const QString &name)
 {
     static const QRegularExpression pattern(
         QStringLiteral("(xxx|adult|18[ \\t\\n\\r\\f\\v]*\\+|\\+[ \\t\\n\\r\\f\\v]*18)"),
@@ -91,7 +91,7 @@ std::optional<Category> categoryFromRow(const Json &row, qint64 playlistId, qint
                      .name = name,
                      .parentExtId = normalizeCategoryId(jsonMember(m, "parent_id")),
                      .providerOrder = providerOrder,
-                     .isAdult = isAdultCategoryName(name)});
+                     .isAdult = xtream::isAdultCategoryName(name)});
 }
 
 QList<Category> categoriesFromRows(const QList<Json> &rows, qint64 playlistId, Section section)

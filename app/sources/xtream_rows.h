@@ -24,9 +24,14 @@ inline constexpr QStringView kUncategorizedId = u"__uncategorized__";
 QString categoriesActionOf(Section section);
 QString streamsActionOf(Section section);
 
+namespace xtream {
 // Names holding "xxx", "adult", "18+" (blanks allowed around "+") or "+18",
-// in any case.
+// in any case: the catalog's adult flag of an Xtream category. Its own
+// namespace keeps it apart from parental control's whole-word name test of
+// the same name, which takes a view and would otherwise lose to this one for
+// a QString wherever both are declared.
 bool isAdultCategoryName(const QString &name);
+} // namespace xtream
 
 // None for a row without an id, or with the id "__uncategorized__".
 std::optional<Category> categoryFromRow(const Json &row, qint64 playlistId, qint64 providerOrder, Section section);

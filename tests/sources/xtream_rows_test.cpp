@@ -82,7 +82,7 @@ TEST(XtreamRows, CategoriesKeepTheFirstOfEachIdAndCountOnlyKeptOnes)
     } names[] = {{"Adults Only", true}, {"FOR ADULTS", true}, {"Movies 18+", true}, {"18 + films", true},
                  {"+18", true},         {"XXX", true},        {"Xtra", false},      {"Top 18", false}};
     for (const auto &c : names)
-        EXPECT_EQ(isAdultCategoryName(QString::fromUtf8(c.name)), c.adult) << c.name;
+        EXPECT_EQ(xtream::isAdultCategoryName(QString::fromUtf8(c.name)), c.adult) << c.name;
 }
 
 TEST(XtreamRows, LiveRows)
