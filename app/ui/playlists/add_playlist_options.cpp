@@ -5,7 +5,7 @@
 #include "ui/playlists/playlists_texts.h"
 #include "ui/routes/route_table.h"
 
-#include <QVariantMap>
+#include <QVariant>
 
 namespace torvel {
 
@@ -55,17 +55,13 @@ QList<QList<AddOption>> addOptionRows(const QList<AddOption> &options, int colum
     return rows;
 }
 
+QString AddOption::toneName() const { return enumText(tone); }
+
 QVariantList addOptionData(const QList<AddOption> &options)
 {
     QVariantList out;
     for (const AddOption &o : options)
-        out << QVariantMap{{QStringLiteral("key"), o.key},
-                           {QStringLiteral("icon"), o.icon},
-                           {QStringLiteral("tone"), enumText(o.tone)},
-                           {QStringLiteral("toneValue"), int(o.tone)},
-                           {QStringLiteral("title"), o.title},
-                           {QStringLiteral("subtitle"), o.subtitle},
-                           {QStringLiteral("location"), o.location}};
+        out << QVariant::fromValue(o);
     return out;
 }
 
