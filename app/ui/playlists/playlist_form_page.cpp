@@ -108,7 +108,9 @@ PlaylistFormPage::PlaylistFormPage(QObject *parent) : QObject(parent) {}
 
 PlaylistFormPage::~PlaylistFormPage()
 {
-    // The form goes first: its staged copy is deleted while the page knows it.
+    // Late frames see the page gone; the form goes first: its staged copy is
+    // deleted while the page knows it.
+    scope_.dispose();
     delete form_;
 }
 
@@ -205,19 +207,17 @@ void PlaylistFormPage::makeForm(PlaylistFormParams params)
     if (!container)
         return;
     PlaylistFormServices services = playlistFormServicesFrom(*container);
-    QPointer<PlaylistFormPage> self(this);
-    services.afterFrame = [self](std::function<void()> callback) {
-        if (self)
-            self->afterFrame(std::move(callback));
+    services.afterFrame = [this, alive = scope_.token()](std::function<void()> callback) {
+        if (alive.alive())
+            afterFrame(std::move(callback));
     };
     form_ = new PlaylistFormModel(std::move(params), std::move(services), l10n(), this);
     connect(form_, &PlaylistFormModel::saved, this, &PlaylistFormPage::onSaved);
     // The screen's items may be rebuilt by the same change: focus after the frame.
     connect(form_, &PlaylistFormModel::focusRequested, this, [this](const QString &key) {
-        QPointer<PlaylistFormPage> self(this);
-        afterFrame([self, key] {
-            if (self)
-                emit self->focusRequested(key);
+        afterFrame([this, key, alive = scope_.token()] {
+            if (alive.alive())
+                emit focusRequested(key);
         });
     });
     emit changed();

@@ -7,6 +7,7 @@
 // id), refuses Back while a check runs, and runs the form's focus requests
 // after the frame that shows them. The form's labels come from here too.
 
+#include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/playlists/playlist_form_model.h"
 #include "ui/playlists/playlist_loader.h"
@@ -255,6 +256,7 @@ private:
     std::weak_ptr<AppRouter> router_;
     PlaylistLoaderModel *loader_ = nullptr;
     PlaylistFormModel *form_ = nullptr;
+    ScreenScope scope_;
 };
 
 // The welcome and add pages: the ways to add a playlist with their card
