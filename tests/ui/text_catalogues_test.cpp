@@ -6,6 +6,7 @@
 #include "frame/l10n/text_catalogue.h"
 #include "support/text_catalogue_checks.h"
 #include "ui/live/live_texts.h"
+#include "ui/playlists/playlists_texts.h"
 #include "ui/shell/shell_texts.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
 {
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::playlists);
+    test::expectCompleteCatalogue(PlaylistsText::correctionHours);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

@@ -6,11 +6,11 @@ import Torvel
 // chevron; activating it opens the option's location above the page.
 FocusSurface {
     id: card
-    property var option: ({})
+    property addOption option
     property var open: null
     property bool autofocus: false
 
-    objectName: card.option.key ?? ""
+    objectName: card.option.key
     radius: 24
     shadowToken: "cardShadow"
     fill: Theme.surfaceContainerLowest
@@ -18,7 +18,7 @@ FocusSurface {
     focus: card.autofocus
     activate: () => card.open(card.option.location)
     Accessible.role: Accessible.Button
-    Accessible.name: card.option.title ?? ""
+    Accessible.name: card.option.title
 
     IconBadge {
         id: badge
@@ -26,8 +26,8 @@ FocusSurface {
         anchors.leftMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         size: 48
-        icon: card.option.icon ?? ""
-        tone: card.option.toneValue ?? Theme.Brand
+        icon: card.option.icon
+        tone: card.option.toneValue
     }
     Column {
         id: texts
@@ -40,14 +40,14 @@ FocusSurface {
         KitText {
             objectName: card.objectName + "-title"
             width: parent.width
-            content: card.option.title ?? ""
+            content: card.option.title
             style: Theme.titleStyle
             maximumLineCount: 2
         }
         KitText {
             objectName: card.objectName + "-subtitle"
             width: parent.width
-            content: card.option.subtitle ?? ""
+            content: card.option.subtitle
             style: Theme.captionStyle
             maximumLineCount: 3
         }

@@ -53,7 +53,7 @@ FocusScope {
             id: cells
             model: cards.options
             delegate: AddOptionCard {
-                required property var modelData
+                required property addOption modelData
                 required property int index
                 readonly property int row: Math.floor(index / optionsRoot.columns)
                 readonly property int column: index % optionsRoot.columns

@@ -9,7 +9,7 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    readonly property var labels: pageModel.labels
+    readonly property addPlaylistLabels labels: pageModel.labels
 
     AddPlaylistPageModel {
         id: pageModel
@@ -21,8 +21,8 @@ FocusScope {
         objectName: "add-playlist-header"
         anchors.left: parent.left
         anchors.right: parent.right
-        title: screenRoot.labels["addTitle"]
-        subtitle: screenRoot.labels["line"]
+        title: screenRoot.labels.addTitle
+        subtitle: screenRoot.labels.line
     }
 
     Flickable {

@@ -55,7 +55,7 @@ FocusSurface {
             radius: 11
             y: 3
             x: row.value !== row.LayoutMirroring.enabled ? track.width - width - 3 : 3
-            color: "#FFFFFF"
+            color: Theme.onPrimary
             Behavior on x {
                 NumberAnimation {
                     duration: Theme.motion(120)

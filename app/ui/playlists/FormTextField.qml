@@ -42,7 +42,7 @@ Column {
         LayoutMirroring.enabled: root.leftToRight ? false : root.LayoutMirroring.enabled
         LayoutMirroring.childrenInherit: true
         border.width: input.field.activeFocus ? 2 : 1
-        border.color: root.message !== "" ? Theme.error : input.field.activeFocus ? "#3D6BFF" : Theme.outline
+        border.color: root.message !== "" ? Theme.error : input.field.activeFocus ? Theme.blue : Theme.outline
         TvTextField {
             id: input
             objectName: root.fieldKey

@@ -14,7 +14,7 @@ FocusScope {
     property string message: ""
     property string actionLabel: ""
     property var action: null
-    readonly property color tint: banner.kind === "success" ? "#19C79A" : banner.kind === "info" ? "#3D6BFF" : Theme.error
+    readonly property color tint: banner.kind === "success" ? Theme.green : banner.kind === "info" ? Theme.blue : Theme.error
 
     implicitHeight: Math.max(column.implicitHeight, 40) + 32
 
@@ -39,7 +39,7 @@ FocusScope {
             width: 22
             height: 22
             name: banner.icon
-            color: "#FFFFFF"
+            color: Theme.onPrimary
         }
     }
     Column {

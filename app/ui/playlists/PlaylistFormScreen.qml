@@ -16,17 +16,17 @@ FocusScope {
     property string pageLocation
     property var pageId
     readonly property bool wide: width >= 840
-    readonly property var labels: page.labels
+    readonly property playlistFormLabels labels: page.labels
     // The content of the flow's dialog, in its popup.
     property Item dialogItems: null
 
-    // The chips of a choice: values, their labels' prefix, and their keys.
-    function chipOptions(values, labelPrefix, keyPrefix, keys) {
+    // The chips of a choice: values, their labels, and their keys.
+    function chipOptions(values, labels, keyPrefix, keys) {
         const out = [];
         for (let i = 0; i < values.length; ++i)
             out.push({
                 "value": values[i],
-                "label": screenRoot.labels[labelPrefix + values[i]],
+                "label": labels[i],
                 "key": keyPrefix + keys[i]
             });
         return out;
@@ -119,9 +119,9 @@ FocusScope {
         visible: page.view === "missing"
         focus: visible
         icon: "playlistPlay"
-        title: screenRoot.labels["missingTitle"]
-        message: screenRoot.labels["missingMessage"]
-        actionLabel: screenRoot.labels["back"]
+        title: screenRoot.labels.missingTitle
+        message: screenRoot.labels.missingMessage
+        actionLabel: screenRoot.labels.back
         actionIcon: "back"
         action: () => page.goBack()
         actionAutofocus: page.view === "missing"
@@ -148,8 +148,8 @@ FocusScope {
             height: screenRoot.height
             focus: true
             readonly property PlaylistFormModel form: page.form
-            readonly property var messages: formView.form.fieldMessages
-            readonly property var banner: formView.form.bannerData
+            readonly property playlistFieldMessages messages: formView.form.messages
+            readonly property playlistBanner banner: formView.form.bannerView
             readonly property real contentWidth: Math.min(620, formColumn.width - 32)
             readonly property bool xtream: form.modeName === "xtream"
             readonly property bool m3uMode: form.modeName !== "xtream"
@@ -242,18 +242,18 @@ FocusScope {
                         PanelFeatureRow {
                             width: parent.width
                             icon: "lock"
-                            text: screenRoot.labels["tipPassword"]
+                            text: screenRoot.labels.tipPassword
                         }
                         PanelFeatureRow {
                             width: parent.width
                             icon: "sync"
-                            text: screenRoot.labels["tipSync"]
+                            text: screenRoot.labels.tipSync
                         }
                         PanelFeatureRow {
                             objectName: "playlists-hero-last-tip"
                             width: parent.width
                             icon: "list"
-                            text: screenRoot.labels["tipKinds"]
+                            text: screenRoot.labels.tipKinds
                         }
                     }
                 }
@@ -287,7 +287,7 @@ FocusScope {
                         shadowToken: "cardShadow"
                         activate: () => page.close()
                         Accessible.role: Accessible.Button
-                        Accessible.name: screenRoot.labels["back"]
+                        Accessible.name: screenRoot.labels.back
                         KitIcon {
                             anchors.centerIn: parent
                             width: 24
@@ -347,17 +347,17 @@ FocusScope {
                             options: {
                                 const all = [{
                                         "value": "xtream",
-                                        "label": screenRoot.labels["modeXtream"],
+                                        "label": screenRoot.labels.modeXtream,
                                         "key": "playlists-mode-xtream"
                                     }, {
                                         "value": "m3uUrl",
-                                        "label": screenRoot.labels["modeM3uUrl"],
+                                        "label": screenRoot.labels.modeM3uUrl,
                                         "key": "playlists-mode-m3u-url"
                                     }];
                                 if (formView.form.canPickFiles)
                                     all.push({
                                         "value": "m3uFile",
-                                        "label": screenRoot.labels["modeM3uFile"],
+                                        "label": screenRoot.labels.modeM3uFile,
                                         "key": "playlists-mode-m3u-file"
                                     });
                                 return all;
@@ -368,15 +368,14 @@ FocusScope {
 
                         PlaylistBanner {
                             objectName: "playlists-banner"
-                            visible: formView.banner.title !== undefined
+                            visible: formView.banner.shown
                             width: parent.width
-                            kind: formView.banner.kind ?? "error"
-                            icon: formView.banner.icon ?? "error"
-                            title: formView.banner.title ?? ""
-                            message: formView.banner.message ?? ""
-                            actionLabel: formView.banner.actionLabel ?? ""
-                            action: (formView.banner.action ?? "none") !== "none"
-                                    ? () => formView.form.bannerAction() : null
+                            kind: formView.banner.kind
+                            icon: formView.banner.icon
+                            title: formView.banner.title
+                            message: formView.banner.message
+                            actionLabel: formView.banner.actionLabel
+                            action: formView.banner.hasAction ? () => formView.form.bannerAction() : null
                         }
                         PlaylistBanner {
                             objectName: "playlists-link-filled"
@@ -384,7 +383,7 @@ FocusScope {
                             width: parent.width
                             kind: "success"
                             icon: "link"
-                            title: screenRoot.labels["linkFilled"]
+                            title: screenRoot.labels.linkFilled
                         }
                         PlaylistBanner {
                             objectName: "playlists-link-refused"
@@ -392,7 +391,7 @@ FocusScope {
                             width: parent.width
                             kind: "info"
                             icon: "info"
-                            title: screenRoot.labels["linkRefused"]
+                            title: screenRoot.labels.linkRefused
                         }
 
                         // ---- connection ----
@@ -401,26 +400,26 @@ FocusScope {
                             width: parent.width
                             icon: formView.xtream ? "server" : formView.form.modeName === "m3uUrl" ? "link"
                                                                                                    : formView.form.canPickFiles ? "folder" : "folderOff"
-                            title: screenRoot.labels["connection"]
+                            title: screenRoot.labels.connection
 
                             FormTextField {
                                 visible: formView.xtream
                                 width: parent.width
                                 fieldKey: "playlists-server-field"
-                                label: screenRoot.labels["server"]
-                                hint: screenRoot.labels["serverHint"]
+                                label: screenRoot.labels.server
+                                hint: screenRoot.labels.serverHint
                                 value: formView.form.serverText
-                                message: formView.messages.server ?? ""
+                                message: formView.messages.server
                                 onEdited: text => formView.form.serverText = text
                             }
                             FormTextField {
                                 visible: formView.xtream
                                 width: parent.width
                                 fieldKey: "playlists-username-field"
-                                label: screenRoot.labels["username"]
-                                hint: screenRoot.labels["username"]
+                                label: screenRoot.labels.username
+                                hint: screenRoot.labels.username
                                 value: formView.form.usernameText
-                                message: formView.messages.username ?? ""
+                                message: formView.messages.username
                                 sensitive: true
                                 onEdited: text => formView.form.usernameText = text
                             }
@@ -428,10 +427,10 @@ FocusScope {
                                 visible: formView.xtream
                                 width: parent.width
                                 fieldKey: "playlists-password-field"
-                                label: screenRoot.labels["password"]
-                                hint: formView.form.editing ? screenRoot.labels["passwordKeep"] : screenRoot.labels["password"]
+                                label: screenRoot.labels.password
+                                hint: formView.form.editing ? screenRoot.labels.passwordKeep : screenRoot.labels.password
                                 value: formView.form.passwordText
-                                message: formView.messages.password ?? ""
+                                message: formView.messages.password
                                 obscured: formView.form.obscurePassword
                                 sensitive: true
                                 onEdited: text => formView.form.passwordText = text
@@ -440,7 +439,7 @@ FocusScope {
                                 objectName: "playlists-password-toggle"
                                 visible: formView.xtream
                                 width: parent.width
-                                title: screenRoot.labels["showPassword"]
+                                title: screenRoot.labels.showPassword
                                 value: !formView.form.obscurePassword
                                 change: shown => formView.form.showPassword(shown)
                             }
@@ -448,10 +447,10 @@ FocusScope {
                                 visible: formView.form.modeName === "m3uUrl"
                                 width: parent.width
                                 fieldKey: "playlists-m3u-url-field"
-                                label: screenRoot.labels["m3uLink"]
-                                hint: screenRoot.labels["m3uLinkHint"]
+                                label: screenRoot.labels.m3uLink
+                                hint: screenRoot.labels.m3uLinkHint
                                 value: formView.form.m3uUrlText
-                                message: formView.messages.m3uUrl ?? ""
+                                message: formView.messages.m3uUrl
                                 onEdited: text => formView.form.m3uUrlText = text
                             }
                             Rectangle {
@@ -463,7 +462,7 @@ FocusScope {
                                 radius: 14
                                 color: Theme.surface
                                 border.width: 1
-                                border.color: (formView.messages.m3uFile ?? "") !== "" ? Theme.error
+                                border.color: formView.messages.m3uFile !== "" ? Theme.error
                                                                                                 : Theme.outline
                                 Row {
                                     id: fileRow
@@ -493,13 +492,13 @@ FocusScope {
                                         KitText {
                                             visible: content !== ""
                                             width: parent.width
-                                            content: formView.messages.m3uFile ?? ""
+                                            content: formView.messages.m3uFile
                                             style: Theme.captionStyle
                                             color: Theme.error
                                         }
                                         SecondaryPillButton {
                                             objectName: "playlists-m3u-file-change"
-                                            label: screenRoot.labels["chooseAnother"]
+                                            label: screenRoot.labels.chooseAnother
                                             icon: "upload"
                                             action: () => formView.form.chooseFile()
                                         }
@@ -513,7 +512,7 @@ FocusScope {
                                 spacing: 6
                                 SecondaryPillButton {
                                     objectName: "playlists-m3u-file-choose"
-                                    label: screenRoot.labels["chooseFile"]
+                                    label: screenRoot.labels.chooseFile
                                     icon: "upload"
                                     action: () => formView.form.chooseFile()
                                 }
@@ -521,7 +520,7 @@ FocusScope {
                                     objectName: "playlists-m3u-file-message"
                                     visible: content !== ""
                                     width: parent.width
-                                    content: formView.messages.m3uFile ?? ""
+                                    content: formView.messages.m3uFile
                                     style: Theme.captionStyle
                                     color: Theme.error
                                 }
@@ -532,9 +531,9 @@ FocusScope {
                                 width: parent.width
                                 kind: "info"
                                 icon: "folderOff"
-                                title: screenRoot.labels["noPicker"]
-                                message: screenRoot.labels["noPickerMessage"]
-                                actionLabel: screenRoot.labels["useLink"]
+                                title: screenRoot.labels.noPicker
+                                message: screenRoot.labels.noPickerMessage
+                                actionLabel: screenRoot.labels.useLink
                                 action: () => formView.form.chooseMode("m3uUrl")
                             }
                         }
@@ -544,14 +543,14 @@ FocusScope {
                             objectName: "playlists-details"
                             width: parent.width
                             icon: "edit"
-                            title: screenRoot.labels["details"]
+                            title: screenRoot.labels.details
                             FormTextField {
                                 width: parent.width
                                 fieldKey: "playlists-name-field"
-                                label: screenRoot.labels["name"]
-                                hint: screenRoot.labels["nameHint"]
+                                label: screenRoot.labels.name
+                                hint: screenRoot.labels.nameHint
                                 value: formView.form.nameText
-                                message: formView.messages.name ?? ""
+                                message: formView.messages.name
                                 leftToRight: false
                                 onEdited: text => formView.form.nameText = text
                             }
@@ -562,7 +561,7 @@ FocusScope {
                             objectName: "playlists-guide"
                             width: parent.width
                             icon: "remote"
-                            title: screenRoot.labels["guide"]
+                            title: screenRoot.labels.guide
                             Repeater {
                                 // By count: typing in a row does not rebuild the rows.
                                 model: formView.form.epgRows.length
@@ -577,7 +576,7 @@ FocusScope {
                                         anchors.right: removeButton.visible ? removeButton.left : parent.right
                                         anchors.rightMargin: removeButton.visible ? 8 : 0
                                         fieldKey: "playlists-epg-" + guideRow.index
-                                        hint: screenRoot.labels["guideHint"]
+                                        hint: screenRoot.labels.guideHint
                                         value: formView.form.epgRows[guideRow.index] ?? ""
                                         message: formView.form.epgRowMessages[guideRow.index] ?? ""
                                         onEdited: text => formView.form.editEpgRow(guideRow.index, text)
@@ -594,7 +593,7 @@ FocusScope {
                                         fill: "transparent"
                                         activate: () => formView.form.dropEpgRow(guideRow.index)
                                         Accessible.role: Accessible.Button
-                                        Accessible.name: screenRoot.labels["removeEpg"]
+                                        Accessible.name: screenRoot.labels.removeEpg
                                         KitIcon {
                                             anchors.centerIn: parent
                                             width: 24
@@ -608,13 +607,13 @@ FocusScope {
                             SecondaryPillButton {
                                 objectName: "playlists-add-epg"
                                 visible: formView.form.canAddEpgRow
-                                label: screenRoot.labels["addEpg"]
+                                label: screenRoot.labels.addEpg
                                 icon: "addLink"
                                 action: () => formView.form.appendEpgRow()
                             }
                             KitText {
                                 width: parent.width
-                                content: formView.xtream ? screenRoot.labels["guideNoteXtream"] : screenRoot.labels["guideNoteM3u"]
+                                content: formView.xtream ? screenRoot.labels.guideNoteXtream : screenRoot.labels.guideNoteM3u
                                 style: Theme.mutedBodyStyle
                             }
                         }
@@ -624,11 +623,11 @@ FocusScope {
                             objectName: "playlists-playback"
                             width: parent.width
                             icon: "play"
-                            title: screenRoot.labels["playback"]
+                            title: screenRoot.labels.playback
                             FormChoiceGroup {
                                 width: parent.width
-                                caption: screenRoot.labels["userAgent"]
-                                options: screenRoot.chipOptions(["appDefault", "vlc", "kodi", "browser", "custom"], "ua-", "playlists-ua-", ["default", "vlc", "kodi", "browser", "custom"])
+                                caption: screenRoot.labels.userAgent
+                                options: screenRoot.chipOptions(["appDefault", "vlc", "kodi", "browser", "custom"], [screenRoot.labels.uaAppDefault, screenRoot.labels.uaVlc, screenRoot.labels.uaKodi, screenRoot.labels.uaBrowser, screenRoot.labels.uaCustom], "playlists-ua-", ["default", "vlc", "kodi", "browser", "custom"])
                                 selected: formView.form.uaChoiceName
                                 choose: value => formView.form.chooseUserAgent(value)
                             }
@@ -636,16 +635,16 @@ FocusScope {
                                 visible: formView.form.uaChoiceName === "custom"
                                 width: parent.width
                                 fieldKey: "playlists-ua-custom-field"
-                                hint: screenRoot.labels["customUaHint"]
+                                hint: screenRoot.labels.customUaHint
                                 value: formView.form.customUserAgentText
-                                message: formView.messages.userAgent ?? ""
+                                message: formView.messages.userAgent
                                 onEdited: text => formView.form.customUserAgentText = text
                             }
                             FormChoiceGroup {
                                 visible: formView.m3uMode
                                 width: parent.width
-                                caption: screenRoot.labels["encoding"]
-                                options: screenRoot.chipOptions(["utf8", "cp1256", "latin1"], "enc-", "playlists-encoding-", ["auto", "cp1256", "latin1"])
+                                caption: screenRoot.labels.encoding
+                                options: screenRoot.chipOptions(["utf8", "cp1256", "latin1"], [screenRoot.labels.encUtf8, screenRoot.labels.encCp1256, screenRoot.labels.encLatin1], "playlists-encoding-", ["auto", "cp1256", "latin1"])
                                 selected: formView.form.encodingName
                                 choose: value => formView.form.chooseEncoding(value)
                             }
@@ -664,7 +663,7 @@ FocusScope {
                                 fill: "transparent"
                                 activate: () => formView.form.flipAdvanced()
                                 Accessible.role: Accessible.Button
-                                Accessible.name: screenRoot.labels["advanced"]
+                                Accessible.name: screenRoot.labels.advanced
                                 Row {
                                     anchors.left: parent.left
                                     anchors.leftMargin: 4
@@ -685,7 +684,7 @@ FocusScope {
                                     }
                                     KitText {
                                         anchors.verticalCenter: parent.verticalCenter
-                                        content: screenRoot.labels["advanced"]
+                                        content: screenRoot.labels.advanced
                                         style: Theme.titleStyle
                                     }
                                 }
@@ -704,8 +703,8 @@ FocusScope {
                             FormChoiceGroup {
                                 visible: formView.form.advancedOpen && formView.xtream
                                 width: parent.width
-                                caption: screenRoot.labels["liveFormat"]
-                                options: screenRoot.chipOptions(["ts", "m3u8"], "fmt-", "playlists-live-format-", ["ts", "hls"])
+                                caption: screenRoot.labels.liveFormat
+                                options: screenRoot.chipOptions(["ts", "m3u8"], [screenRoot.labels.fmtTs, screenRoot.labels.fmtM3u8], "playlists-live-format-", ["ts", "hls"])
                                 selected: formView.form.liveFormatName
                                 choose: value => formView.form.chooseLiveFormat(value)
                             }
@@ -713,31 +712,31 @@ FocusScope {
                                 objectName: "playlists-bad-cert"
                                 visible: formView.form.advancedOpen
                                 width: parent.width
-                                title: screenRoot.labels["badCert"]
-                                subtitle: screenRoot.labels["badCertSub"]
+                                title: screenRoot.labels.badCert
+                                subtitle: screenRoot.labels.badCertSub
                                 value: formView.form.allowBadCert
                                 change: allow => formView.form.allowBadCert = allow
                             }
                             FormChoiceGroup {
                                 visible: formView.form.advancedOpen
                                 width: parent.width
-                                caption: screenRoot.labels["refresh"]
-                                options: screenRoot.chipOptions([0, 6, 12, 24, 48], "refresh-", "playlists-refresh-", ["default", 6, 12, 24, 48])
+                                caption: screenRoot.labels.refresh
+                                options: screenRoot.chipOptions([0, 6, 12, 24, 48], [screenRoot.labels.refresh0, screenRoot.labels.refresh6, screenRoot.labels.refresh12, screenRoot.labels.refresh24, screenRoot.labels.refresh48], "playlists-refresh-", ["default", 6, 12, 24, 48])
                                 selected: formView.form.refreshHoursValue
                                 choose: value => formView.form.chooseRefreshHours(value)
                             }
                             FormChoiceGroup {
                                 visible: formView.form.advancedOpen && formView.xtream
                                 width: parent.width
-                                caption: screenRoot.labels["catchupStyle"]
-                                options: screenRoot.chipOptions(["path", "php"], "catchup-", "playlists-catchup-", ["path", "php"])
+                                caption: screenRoot.labels.catchupStyle
+                                options: screenRoot.chipOptions(["path", "php"], [screenRoot.labels.catchupPath, screenRoot.labels.catchupPhp], "playlists-catchup-", ["path", "php"])
                                 selected: formView.form.catchupStyleName
                                 choose: value => formView.form.chooseCatchupStyle(value)
                             }
                             FormStepper {
                                 visible: formView.form.advancedOpen
                                 width: parent.width
-                                caption: screenRoot.labels["correction"]
+                                caption: screenRoot.labels.correction
                                 valueText: formView.form.correctionText
                                 canDown: formView.form.canStepCorrectionDown
                                 canUp: formView.form.canStepCorrectionUp
@@ -773,14 +772,14 @@ FocusScope {
                             objectName: "playlists-cancel-footer"
                             visible: !formView.form.checking
                             width: footerRow.share * 2
-                            label: screenRoot.labels["cancel"]
+                            label: screenRoot.labels.cancel
                             action: () => page.close()
                         }
                         PrimaryPillButton {
                             objectName: "playlists-check-save"
                             visible: !formView.form.checking
                             width: footerRow.share * 3
-                            label: screenRoot.labels["checkSave"]
+                            label: screenRoot.labels.checkSave
                             icon: "checklist"
                             action: () => formView.form.submitForm()
                         }
@@ -788,7 +787,7 @@ FocusScope {
                             objectName: "playlists-cancel-check"
                             visible: formView.form.checking
                             width: footerRow.share * 2
-                            label: screenRoot.labels["cancel"]
+                            label: screenRoot.labels.cancel
                             action: () => formView.form.cancelRunningCheck()
                         }
                         PrimaryPillButton {
@@ -796,7 +795,7 @@ FocusScope {
                             visible: formView.form.checking
                             width: footerRow.share * 3
                             opacity: Theme.disabledOpacity
-                            label: screenRoot.labels["checking"]
+                            label: screenRoot.labels.checking
                             icon: "hourglass"
                         }
                     }
@@ -809,7 +808,7 @@ FocusScope {
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 8
                     mode: Theme.Remote
-                    openLabel: screenRoot.labels["select"]
+                    openLabel: screenRoot.labels.select
                 }
             }
 
@@ -864,18 +863,18 @@ FocusScope {
                         width: parent.width
                         SecondaryPillButton {
                             objectName: "playlists-dialog-use-anyway"
-                            label: screenRoot.labels["useAnyway"]
+                            label: screenRoot.labels.useAnyway
                             action: () => formView.form.answerDialog("useAnyway")
                         }
                         PrimaryPillButton {
                             objectName: "playlists-dialog-retry"
                             autofocus: dialog.unreachable
-                            label: screenRoot.labels["tryAgain"]
+                            label: screenRoot.labels.tryAgain
                             action: () => formView.form.answerDialog("retry")
                         }
                         SecondaryPillButton {
                             objectName: "playlists-dialog-cancel"
-                            label: screenRoot.labels["cancel"]
+                            label: screenRoot.labels.cancel
                             action: () => formView.form.answerDialog("cancel")
                         }
                     }
@@ -885,7 +884,7 @@ FocusScope {
                         PrimaryPillButton {
                             objectName: "playlists-dialog-ok"
                             autofocus: !dialog.unreachable
-                            label: screenRoot.labels["ok"]
+                            label: screenRoot.labels.ok
                             action: () => formView.form.dismissDialog()
                         }
                     }

@@ -12,7 +12,7 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    readonly property var labels: pageModel.labels
+    readonly property addPlaylistLabels labels: pageModel.labels
     readonly property bool wide: width >= 840
 
     AddPlaylistPageModel {
@@ -30,8 +30,8 @@ FocusScope {
         anchors.margins: 16
         width: 340
         icon: "liveTv"
-        title: screenRoot.labels["welcomeTitle"]
-        message: screenRoot.labels["welcomeMessage"]
+        title: screenRoot.labels.welcomeTitle
+        message: screenRoot.labels.welcomeMessage
         features: pageModel.features
     }
 
@@ -61,8 +61,8 @@ FocusScope {
                 height: implicitHeight
                 compact: true
                 icon: "liveTv"
-                title: screenRoot.labels["welcomeTitle"]
-                message: screenRoot.labels["welcomeMessage"]
+                title: screenRoot.labels.welcomeTitle
+                message: screenRoot.labels.welcomeMessage
             }
             Item {
                 visible: !screenRoot.wide
@@ -72,7 +72,7 @@ FocusScope {
             KitText {
                 objectName: "welcome-heading"
                 width: parent.width
-                content: screenRoot.labels["heading"]
+                content: screenRoot.labels.heading
                 style: Theme.titleLargeStyle
                 font.weight: Font.Bold
             }
@@ -83,7 +83,7 @@ FocusScope {
             KitText {
                 objectName: "welcome-line"
                 width: parent.width
-                content: screenRoot.labels["line"]
+                content: screenRoot.labels.line
                 style: Theme.mutedBodyStyle
             }
             Item {

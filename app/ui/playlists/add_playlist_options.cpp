@@ -2,9 +2,10 @@
 
 #include "frame/l10n/app_localizations.h"
 #include "sources/playlist_draft.h"
+#include "ui/playlists/playlists_texts.h"
 #include "ui/routes/route_table.h"
 
-#include <QVariantMap>
+#include <QVariant>
 
 namespace torvel {
 
@@ -14,33 +15,27 @@ QList<AddOption> addPlaylistOptions(const AppLocalizations &l, bool canPickFiles
     out << AddOption{QStringLiteral("add-playlist-xtream"),
                      QStringLiteral("server"),
                      Tone::brand,
-                     l.pick(u"Connexion Xtream", u"Xtream login", u"تسجيل دخول Xtream"),
-                     l.pick(u"Connectez-vous avec un serveur, un nom d’utilisateur et un mot de passe",
-                            u"Sign in with a server, username and password",
-                            u"سجّل الدخول بخادم واسم مستخدم وكلمة مرور"),
+                     catalogueText(l, PlaylistsText::modeXtream),
+                     catalogueText(l, PlaylistsText::optionXtreamSubtitle),
                      addXtreamLocation()};
     out << AddOption{QStringLiteral("add-playlist-m3u-link"),
                      QStringLiteral("link"),
                      Tone::accent,
-                     l.pick(u"Lien M3U", u"M3U link", u"رابط M3U"),
-                     l.pick(u"Ajoutez une playlist hébergée sur le web", u"Add a playlist hosted on the web",
-                            u"أضف قائمة تشغيل مستضافة على الويب"),
+                     catalogueText(l, PlaylistsText::modeM3uUrl),
+                     catalogueText(l, PlaylistsText::optionM3uLinkSubtitle),
                      addM3uLocation()};
     if (canPickFiles)
         out << AddOption{QStringLiteral("add-playlist-m3u-file"),
                          QStringLiteral("uploadFile"),
                          Tone::info,
-                         l.pick(u"Fichier M3U", u"M3U file", u"ملف M3U"),
-                         l.pick(u"Importez un fichier de playlist enregistré sur cet appareil",
-                                u"Import a playlist file stored on this device",
-                                u"استورد ملف قائمة تشغيل محفوظًا على هذا الجهاز"),
+                         catalogueText(l, PlaylistsText::modeM3uFile),
+                         catalogueText(l, PlaylistsText::optionM3uFileSubtitle),
                          addM3uLocation(M3uSource::file)};
     out << AddOption{QStringLiteral("add-playlist-phone"),
                      QStringLiteral("phoneLink"),
                      Tone::success,
-                     l.pick(u"Utiliser votre téléphone", u"Use your phone", u"استخدم هاتفك"),
-                     l.pick(u"Envoyez une playlist depuis votre téléphone par Wi-Fi",
-                            u"Send a playlist from your phone over Wi-Fi", u"أرسل قائمة تشغيل من هاتفك عبر Wi-Fi"),
+                     catalogueText(l, PlaylistsText::optionPhone),
+                     catalogueText(l, PlaylistsText::optionPhoneSubtitle),
                      QStringLiteral("/pairing")};
     return out;
 }
@@ -60,17 +55,13 @@ QList<QList<AddOption>> addOptionRows(const QList<AddOption> &options, int colum
     return rows;
 }
 
+QString AddOption::toneName() const { return enumText(tone); }
+
 QVariantList addOptionData(const QList<AddOption> &options)
 {
     QVariantList out;
     for (const AddOption &o : options)
-        out << QVariantMap{{QStringLiteral("key"), o.key},
-                           {QStringLiteral("icon"), o.icon},
-                           {QStringLiteral("tone"), enumText(o.tone)},
-                           {QStringLiteral("toneValue"), int(o.tone)},
-                           {QStringLiteral("title"), o.title},
-                           {QStringLiteral("subtitle"), o.subtitle},
-                           {QStringLiteral("location"), o.location}};
+        out << QVariant::fromValue(o);
     return out;
 }
 

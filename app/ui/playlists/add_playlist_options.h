@@ -5,20 +5,37 @@
 #include "ui/kit/theme_rules.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace torvel {
 
 class AppLocalizations;
 
-struct AddOption {
+// One card; an empty key is an empty cell of a short last row.
+class AddOption {
+    Q_GADGET
+    QML_VALUE_TYPE(addOption)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    // The tone's name ("brand", "info", ...) and its Theme value.
+    Q_PROPERTY(QString toneName READ toneName CONSTANT)
+    Q_PROPERTY(int toneValue READ toneValue CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    Q_PROPERTY(QString location MEMBER location CONSTANT)
+
+public:
     QString key; // element key, "add-playlist-xtream", ...
     QString icon;
     Tone tone = Tone::brand;
     QString title;
     QString subtitle;
     QString location;
+    QString toneName() const;
+    int toneValue() const { return int(tone); }
     bool operator==(const AddOption &) const = default;
 };
 
@@ -29,8 +46,7 @@ int addOptionColumns(double width);
 // Rows of cards, filled from the start; a last row that is not full keeps
 // empty cells (an empty key) so that every card takes an equal share.
 QList<QList<AddOption>> addOptionRows(const QList<AddOption> &options, int columns);
-// The options as maps for the cards (key, icon, tone with its Theme value
-// toneValue, title, subtitle, location).
+// The options as the cards' values.
 QVariantList addOptionData(const QList<AddOption> &options);
 
 } // namespace torvel

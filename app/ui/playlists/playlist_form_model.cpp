@@ -4,6 +4,7 @@
 #include "frame/log.h"
 #include "frame/state_error.h"
 #include "sources/xtream_address.h"
+#include "ui/playlists/playlists_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,12 +67,10 @@ bool sameGuideLinks(const QStringList &form, const QStringList &reference)
 QString accountStateTitle(const AppLocalizations &l, std::optional<AccountState> state)
 {
     switch (state.value_or(AccountState::unknown)) {
-    case AccountState::expired:
-        return l.pick(u"Ce compte a expiré", u"This account is expired", u"انتهت صلاحية هذا الحساب");
-    case AccountState::banned: return l.pick(u"Ce compte est banni", u"This account is banned", u"هذا الحساب محظور");
-    case AccountState::disabled:
-        return l.pick(u"Ce compte est désactivé", u"This account is disabled", u"هذا الحساب معطّل");
-    default: return l.pick(u"Ce compte a un problème", u"This account has a problem", u"هناك مشكلة في هذا الحساب");
+    case AccountState::expired: return catalogueText(l, PlaylistsText::accountExpired);
+    case AccountState::banned: return catalogueText(l, PlaylistsText::accountBanned);
+    case AccountState::disabled: return catalogueText(l, PlaylistsText::accountDisabled);
+    default: return catalogueText(l, PlaylistsText::accountProblem);
     }
 }
 
@@ -140,23 +139,15 @@ Validated<QString> validateCustomUserAgent(const QString &text)
 QString issueMessage(const AppLocalizations &l, InputIssue issue)
 {
     switch (issue) {
-    case InputIssue::required:
-        return l.pick(u"Ce champ est obligatoire", u"This field is required", u"هذا الحقل مطلوب");
-    case InputIssue::tooLong: return l.pick(u"Trop long", u"Too long", u"طويل جدًا");
-    case InputIssue::notHttp:
-        return l.pick(u"Seuls les liens http:// ou https:// sont acceptés",
-                      u"Only http:// or https:// links are allowed", u"يُسمح فقط بروابط http:// أو https://");
-    case InputIssue::noHost:
-        return l.pick(u"Saisissez l’adresse du serveur", u"Enter the server address", u"أدخل عنوان الخادم");
-    case InputIssue::hasSpaces: return l.pick(u"Supprimez les espaces", u"Remove the spaces", u"احذف المسافات");
-    case InputIssue::userInfo:
-        return l.pick(u"Saisissez l’adresse sans le nom d’utilisateur ni le mot de passe",
-                      u"Enter the address without the username and password",
-                      u"أدخل العنوان بدون اسم المستخدم وكلمة المرور");
-    case InputIssue::badPort: return l.pick(u"Port non valide", u"Invalid port", u"منفذ غير صالح");
-    case InputIssue::controlChars:
-        return l.pick(u"Supprimez les caractères de contrôle", u"Remove the control characters", u"احذف أحرف التحكم");
-    case InputIssue::invalid: return l.pick(u"Valeur non valide", u"Invalid value", u"قيمة غير صالحة");
+    case InputIssue::required: return catalogueText(l, PlaylistsText::fieldRequired);
+    case InputIssue::tooLong: return catalogueText(l, PlaylistsText::tooLong);
+    case InputIssue::notHttp: return catalogueText(l, PlaylistsText::onlyHttpLinks);
+    case InputIssue::noHost: return catalogueText(l, PlaylistsText::enterServerAddress);
+    case InputIssue::hasSpaces: return catalogueText(l, PlaylistsText::removeSpaces);
+    case InputIssue::userInfo: return catalogueText(l, PlaylistsText::addressWithoutLogin);
+    case InputIssue::badPort: return catalogueText(l, PlaylistsText::invalidPort);
+    case InputIssue::controlChars: return catalogueText(l, PlaylistsText::removeControlChars);
+    case InputIssue::invalid: return catalogueText(l, PlaylistsText::invalidValue);
     }
     return {};
 }
@@ -164,14 +155,13 @@ QString issueMessage(const AppLocalizations &l, InputIssue issue)
 QString correctionText(const AppLocalizations &l, double hours)
 {
     const QString value = (hours > 0 ? QStringLiteral("+") : QString()) + QString::number(hours, 'f', 1);
-    return isolateLtr(value + u' ' + l.pick(u"h", u"h", u"س"));
+    return isolateLtr(catalogueText(l, PlaylistsText::correctionHours, value));
 }
 
 PlaylistFormParams addXtreamFormParams(const AppLocalizations &l, std::optional<QString> url)
 {
-    return {.title = l.pick(u"Ajoutez votre connexion Xtream", u"Add your Xtream login", u"أضف بيانات دخول Xtream"),
-            .subtitle = l.pick(u"Connectez-vous à un panneau Xtream Codes", u"Connect to an Xtream Codes panel",
-                               u"اتصل بلوحة Xtream Codes"),
+    return {.title = catalogueText(l, PlaylistsText::addXtreamTitle),
+            .subtitle = catalogueText(l, PlaylistsText::addXtreamSubtitle),
             .initialMode = PlaylistFormMode::xtream,
             .playlist = std::nullopt,
             .initialLink = std::move(url),
@@ -181,9 +171,8 @@ PlaylistFormParams addXtreamFormParams(const AppLocalizations &l, std::optional<
 
 PlaylistFormParams addM3uFormParams(const AppLocalizations &l, M3uSource source)
 {
-    return {.title = l.pick(u"Ajouter une playlist M3U", u"Add an M3U playlist", u"أضف قائمة تشغيل M3U"),
-            .subtitle = l.pick(u"Ajoutez une playlist depuis un lien ou un fichier",
-                               u"Add a playlist from a link or a file", u"أضف قائمة تشغيل من رابط أو ملف"),
+    return {.title = catalogueText(l, PlaylistsText::addM3uTitle),
+            .subtitle = catalogueText(l, PlaylistsText::addM3uSubtitle),
             .initialMode = source == M3uSource::file ? PlaylistFormMode::m3uFile : PlaylistFormMode::m3uUrl,
             .playlist = std::nullopt,
             .initialLink = std::nullopt,
@@ -194,9 +183,8 @@ PlaylistFormParams addM3uFormParams(const AppLocalizations &l, M3uSource source)
 PlaylistFormParams editPlaylistFormParams(const AppLocalizations &l, Playlist playlist)
 {
     const PlaylistFormMode mode = formModeOf(playlist.kind);
-    return {.title = l.pick(u"Modifier la playlist", u"Edit playlist", u"تعديل قائمة التشغيل"),
-            .subtitle = l.pick(u"Mettez à jour la connexion et les options", u"Update the connection and options",
-                               u"حدّث الاتصال والخيارات"),
+    return {.title = catalogueText(l, PlaylistsText::editTitle),
+            .subtitle = catalogueText(l, PlaylistsText::editSubtitle),
             .initialMode = mode,
             .playlist = std::move(playlist),
             .initialLink = std::nullopt,
@@ -278,13 +266,10 @@ QString PlaylistFormModel::dialogTitle() const
 {
     const AppLocalizations &l = l10n_;
     switch (dialog_) {
-    case PlaylistFormDialog::duplicate:
-        return l.pick(u"Déjà sur cet appareil", u"Already on this device", u"موجودة بالفعل على هذا الجهاز");
+    case PlaylistFormDialog::duplicate: return catalogueText(l, PlaylistsText::duplicateTitle);
     case PlaylistFormDialog::unreachable:
-        return dialogCertificate_
-                   ? l.pick(u"Le certificat du serveur n’a pas pu être vérifié",
-                            u"The server's certificate could not be checked", u"تعذّر التحقق من شهادة الخادم")
-                   : l.pick(u"Le serveur n’a pas répondu", u"The server did not answer", u"لم يستجب الخادم");
+        return dialogCertificate_ ? catalogueText(l, PlaylistsText::certificateTitle)
+                                  : catalogueText(l, PlaylistsText::unreachableTitle);
     case PlaylistFormDialog::none: break;
     }
     return {};
@@ -294,20 +279,10 @@ QString PlaylistFormModel::dialogMessage() const
 {
     const AppLocalizations &l = l10n_;
     switch (dialog_) {
-    case PlaylistFormDialog::duplicate:
-        return u'"' + duplicateName_ + u'"' +
-               l.pick(u" est déjà sur cet appareil", u" is already on this device", u" موجودة بالفعل على هذا الجهاز");
+    case PlaylistFormDialog::duplicate: return catalogueText(l, PlaylistsText::duplicateMessage, duplicateName_);
     case PlaylistFormDialog::unreachable:
-        return dialogCertificate_
-                   ? l.pick(
-                         u"Si vous faites confiance à ce serveur, autorisez le certificat non valide dans les "
-                         u"options avancées, puis réessayez.",
-                         u"If you trust this server, allow the invalid certificate in Advanced options and try "
-                         u"again",
-                         u"إذا كنت تثق بهذا الخادم، فاسمح بالشهادة غير الصالحة في الخيارات المتقدمة ثم حاول مرة أخرى")
-                   : l.pick(u"Vérifiez l’adresse et votre connexion, puis réessayez.",
-                            u"Check the address and your connection, then try again",
-                            u"تحقّق من العنوان ومن اتصالك ثم حاول مرة أخرى");
+        return dialogCertificate_ ? catalogueText(l, PlaylistsText::certificateMessage)
+                                  : catalogueText(l, PlaylistsText::unreachableMessage);
     case PlaylistFormDialog::none: break;
     }
     return {};
@@ -697,16 +672,28 @@ QVariantMap PlaylistFormModel::fieldMessages() const
 
 QString PlaylistFormModel::correctionText() const { return torvel::correctionText(l10n_, catchupCorrectionH_); }
 
-QVariantMap PlaylistFormModel::bannerData() const
+PlaylistFieldMessages PlaylistFormModel::messages() const
+{
+    return {.server = fieldMessage(FormField::server),
+            .username = fieldMessage(FormField::username),
+            .password = fieldMessage(FormField::password),
+            .m3uUrl = fieldMessage(FormField::m3uUrl),
+            .m3uFile = fieldMessage(FormField::m3uFile),
+            .name = fieldMessage(FormField::name),
+            .userAgent = fieldMessage(FormField::userAgent)};
+}
+
+PlaylistBannerView PlaylistFormModel::bannerView() const
 {
     if (!banner_)
         return {};
-    return {{QStringLiteral("kind"), enumText(banner_->kind)},
-            {QStringLiteral("icon"), banner_->icon},
-            {QStringLiteral("title"), banner_->title},
-            {QStringLiteral("message"), banner_->message},
-            {QStringLiteral("actionLabel"), banner_->actionLabel},
-            {QStringLiteral("action"), enumText(banner_->action)}};
+    return {.shown = true,
+            .kind = enumText(banner_->kind),
+            .icon = banner_->icon,
+            .title = banner_->title,
+            .message = banner_->message,
+            .actionLabel = banner_->actionLabel,
+            .action = enumText(banner_->action)};
 }
 
 QString PlaylistFormModel::fileName() const
@@ -930,67 +917,41 @@ void PlaylistFormModel::showProbeResult(const PlaylistDraft &draft, const Playli
         startDetached(save(draft, result));
         return;
     case Kind::loginRefused: {
-        QString message = l.pick(u"Vérifiez le nom d’utilisateur et le mot de passe",
-                                 u"Check the username and password", u"تحقّق من اسم المستخدم وكلمة المرور");
+        QString message = catalogueText(l, PlaylistsText::checkLogin);
         if (result.passwordHasSlash)
-            message +=
-                u'\n' + l.pick(u"Votre mot de passe contient « / ». Certains serveurs lisent ce caractère "
-                               u"différemment. Si le mot de passe est correct, demandez-en un sans « / » à votre "
-                               u"fournisseur",
-                               u"Your password contains “/”. Some servers read this character differently. If the "
-                               u"password is right, ask your provider for one without “/”",
-                               u"كلمة المرور تحتوي على «/». بعض الخوادم تقرأ هذا الحرف بشكل مختلف. إذا كانت كلمة "
-                               u"المرور صحيحة، فاطلب من مزوّدك كلمة مرور بدون «/»");
-        setBanner(error(QStringLiteral("lock"), l.pick(u"Connexion refusée", u"Login refused", u"تم رفض تسجيل الدخول"),
-                        message));
+            message += u'\n' + catalogueText(l, PlaylistsText::passwordSlash);
+        setBanner(error(QStringLiteral("lock"), catalogueText(l, PlaylistsText::loginRefused), message));
         emit focusRequested(kUsernameKey);
         return;
     }
     case Kind::accountInactive:
         pendingDraft_ = draft;
         setBanner(error(QStringLiteral("account"), accountStateTitle(l, result.state),
-                        l.pick(u"Vous pouvez l’enregistrer quand même et réessayer plus tard",
-                               u"You can save it anyway and try again later", u"يمكنك حفظه على أي حال والمحاولة لاحقًا"),
-                        l.pick(u"Enregistrer quand même", u"Save anyway", u"احفظ على أي حال"),
+                        catalogueText(l, PlaylistsText::saveAnywayMessage), catalogueText(l, PlaylistsText::saveAnyway),
                         BannerAction::saveAnyway));
         return;
     case Kind::rateLimited: {
         const qint64 seconds =
             result.retryAfter ? std::chrono::duration_cast<std::chrono::seconds>(*result.retryAfter).count() : 0;
-        setBanner(error(QStringLiteral("timer"),
-                        l.pick(u"Le serveur limite les connexions", u"The server is limiting logins",
-                               u"الخادم يحدّ من عمليات تسجيل الدخول"),
-                        seconds >= 1 ? l.retryInSecondsText(seconds)
-                                     : l.pick(u"Patientez un instant, puis réessayez", u"Wait a moment, then try again",
-                                              u"انتظر قليلًا ثم حاول مرة أخرى")));
+        setBanner(error(QStringLiteral("timer"), catalogueText(l, PlaylistsText::rateLimitedTitle),
+                        seconds >= 1 ? l.retryInSecondsText(seconds) : catalogueText(l, PlaylistsText::waitMoment)));
         return;
     }
     case Kind::blocked:
-        setBanner(error(
-            QStringLiteral("block"),
-            l.pick(u"Le serveur a refusé cette application", u"The server refused this app", u"رفض الخادم هذا التطبيق"),
-            l.pick(u"Le serveur bloque peut-être l’agent utilisateur de cette application. Choisissez-en "
-                   u"un autre, puis réessayez",
-                   u"The server may block this app's user agent. Choose another user agent, then try again",
-                   u"قد يحظر الخادم وكيل المستخدم لهذا التطبيق. اختر وكيل مستخدم آخر ثم حاول مرة أخرى"),
-            l.pick(u"Choisir un agent utilisateur", u"Choose a user agent", u"اختر وكيل المستخدم"),
-            BannerAction::chooseUserAgent));
+        setBanner(error(QStringLiteral("block"), catalogueText(l, PlaylistsText::blockedTitle),
+                        catalogueText(l, PlaylistsText::blockedMessage),
+                        catalogueText(l, PlaylistsText::chooseUserAgent), BannerAction::chooseUserAgent));
         return;
     case Kind::notPlaylist:
-        setBanner(error(QStringLiteral("help"),
-                        mode_ == PlaylistFormMode::xtream
-                            ? l.pick(u"Cela ne ressemble pas à un serveur Xtream",
-                                     u"This doesn't look like an Xtream server", u"لا يبدو هذا خادم Xtream")
-                            : l.pick(u"Cela ne ressemble pas à une playlist M3U",
-                                     u"This doesn't look like an M3U playlist", u"لا تبدو هذه قائمة تشغيل M3U")));
+        setBanner(error(QStringLiteral("help"), mode_ == PlaylistFormMode::xtream
+                                                    ? catalogueText(l, PlaylistsText::notXtream)
+                                                    : catalogueText(l, PlaylistsText::notM3u)));
         return;
     case Kind::fileMissing: {
         const bool file = mode_ == PlaylistFormMode::m3uFile;
-        setBanner(error(QStringLiteral("file"),
-                        l.pick(u"Le fichier n’a pas pu être lu", u"The file could not be read", u"تعذّرت قراءة الملف"),
-                        l.pick(u"Choisissez un autre fichier et réessayez", u"Choose another file and try again",
-                               u"اختر ملفًا آخر وحاول مرة أخرى"),
-                        file ? l.pick(u"Choisir un autre", u"Choose another", u"اختر ملفًا آخر") : QString(),
+        setBanner(error(QStringLiteral("file"), catalogueText(l, PlaylistsText::fileUnreadable),
+                        catalogueText(l, PlaylistsText::fileUnreadableMessage),
+                        file ? catalogueText(l, PlaylistsText::chooseOther) : QString(),
                         file ? BannerAction::chooseAnotherFile : BannerAction::none));
         return;
     }
@@ -1118,12 +1079,9 @@ QCoro::Task<void> PlaylistFormModel::pickFile()
         const AppLocalizations &l = l10n_;
         setBanner(PlaylistBanner{.kind = PlaylistBannerKind::error,
                                  .icon = QStringLiteral("file"),
-                                 .title = l.pick(u"Impossible d’ouvrir le choix de fichier",
-                                                 u"The file chooser cannot open", u"تعذّر فتح نافذة اختيار الملف"),
-                                 .message = l.pick(u"Ajoutez la playlist par son lien",
-                                                   u"Add the playlist by its link instead",
-                                                   u"أضف القائمة برابطها بدلًا من ذلك"),
-                                 .actionLabel = l.pick(u"Utiliser un lien", u"Use a link", u"استخدام رابط"),
+                                 .title = catalogueText(l, PlaylistsText::pickerFailedTitle),
+                                 .message = catalogueText(l, PlaylistsText::pickerFailedMessage),
+                                 .actionLabel = catalogueText(l, PlaylistsText::useLinkAction),
                                  .action = BannerAction::useLink});
         co_return;
     }
@@ -1198,11 +1156,9 @@ QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<P
         result = co_await s_.savePlaylist(draft, ok, editedId, formUid());
     } catch (const StateError &) {
         if (alive.alive())
-            setBanner(
-                PlaylistBanner{.kind = PlaylistBannerKind::error,
-                               .icon = QStringLiteral("error"),
-                               .title = l10n_.pick(u"Cette playlist n’existe plus", u"This playlist no longer exists",
-                                                   u"لم تعد قائمة التشغيل هذه موجودة")});
+            setBanner(PlaylistBanner{.kind = PlaylistBannerKind::error,
+                                     .icon = QStringLiteral("error"),
+                                     .title = catalogueText(l10n_, PlaylistsText::playlistGone)});
         co_return;
     }
     if (result.outcome == SavePlaylistResult::Case::duplicate) {

@@ -99,6 +99,51 @@ struct PlaylistBanner {
     bool operator==(const PlaylistBanner &) const = default;
 };
 
+// The notice above the form as the screen draws it; `shown` is false
+// without one.
+class PlaylistBannerView {
+    Q_GADGET
+    QML_VALUE_TYPE(playlistBanner)
+    Q_PROPERTY(bool shown MEMBER shown CONSTANT)
+    // "error", "success" or "info".
+    Q_PROPERTY(QString kind MEMBER kind CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString message MEMBER message CONSTANT)
+    Q_PROPERTY(QString actionLabel MEMBER actionLabel CONSTANT)
+    // The button's action by name ("none", "saveAnyway", ...).
+    Q_PROPERTY(QString action MEMBER action CONSTANT)
+    Q_PROPERTY(bool hasAction READ hasAction CONSTANT)
+
+public:
+    bool shown = false;
+    QString kind = QStringLiteral("error");
+    QString icon = QStringLiteral("error");
+    QString title;
+    QString message;
+    QString actionLabel;
+    QString action = QStringLiteral("none");
+    bool hasAction() const { return action != QStringLiteral("none"); }
+    bool operator==(const PlaylistBannerView &) const = default;
+};
+
+// The message under each field, empty when it has none.
+class PlaylistFieldMessages {
+    Q_GADGET
+    QML_VALUE_TYPE(playlistFieldMessages)
+    Q_PROPERTY(QString server MEMBER server CONSTANT)
+    Q_PROPERTY(QString username MEMBER username CONSTANT)
+    Q_PROPERTY(QString password MEMBER password CONSTANT)
+    Q_PROPERTY(QString m3uUrl MEMBER m3uUrl CONSTANT)
+    Q_PROPERTY(QString m3uFile MEMBER m3uFile CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString userAgent MEMBER userAgent CONSTANT)
+
+public:
+    QString server, username, password, m3uUrl, m3uFile, name, userAgent;
+    bool operator==(const PlaylistFieldMessages &) const = default;
+};
+
 // The dialog the flow shows over the form.
 enum class PlaylistFormDialog { none, duplicate, unreachable };
 TORVEL_ENUM_TABLE(PlaylistFormDialog, {none, u"none"}, {duplicate, u"duplicate"}, {unreachable, u"unreachable"});
@@ -157,7 +202,7 @@ class PlaylistFormModel : public QObject {
     Q_PROPERTY(QStringList epgRowMessages READ epgRowMessages NOTIFY changed)
     Q_PROPERTY(bool canAddEpgRow READ canAddEpgRow NOTIFY changed)
     Q_PROPERTY(bool canRemoveEpgRow READ canRemoveEpgRow NOTIFY changed)
-    Q_PROPERTY(QVariantMap fieldMessages READ fieldMessages NOTIFY changed)
+    Q_PROPERTY(torvel::PlaylistFieldMessages messages READ messages NOTIFY changed)
     Q_PROPERTY(QString uaChoiceName READ uaChoiceName NOTIFY changed)
     Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY changed)
     Q_PROPERTY(bool advancedOpen READ advancedOpen NOTIFY changed)
@@ -170,7 +215,7 @@ class PlaylistFormModel : public QObject {
     Q_PROPERTY(bool canStepCorrectionDown READ canStepCorrectionDown NOTIFY changed)
     Q_PROPERTY(bool canStepCorrectionUp READ canStepCorrectionUp NOTIFY changed)
     Q_PROPERTY(bool checking READ checking NOTIFY changed)
-    Q_PROPERTY(QVariantMap bannerData READ bannerData NOTIFY changed)
+    Q_PROPERTY(torvel::PlaylistBannerView bannerView READ bannerView NOTIFY changed)
     Q_PROPERTY(bool linkFilled READ linkFilled NOTIFY changed)
     Q_PROPERTY(bool linkRefusedShown READ linkRefusedShown NOTIFY changed)
     Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
@@ -279,6 +324,7 @@ public:
     QStringList epgRowMessages() const;
     // Field name ("server", "name", ...) → its message; only fields with one.
     QVariantMap fieldMessages() const;
+    PlaylistFieldMessages messages() const;
     QString uaChoiceName() const { return enumText(uaChoice_); }
     QString liveFormatName() const { return enumText(liveFormat_); }
     int refreshHoursValue() const { return int(refreshHours_.value_or(0)); }
@@ -287,8 +333,7 @@ public:
     QString correctionText() const;
     bool canStepCorrectionDown() const { return catchupCorrectionH_ > -correctionLimitH; }
     bool canStepCorrectionUp() const { return catchupCorrectionH_ < correctionLimitH; }
-    // kind, icon, title, message, actionLabel, action; empty without a notice.
-    QVariantMap bannerData() const;
+    PlaylistBannerView bannerView() const;
     bool linkRefusedShown() const { return linkRefused_ && mode_ != PlaylistFormMode::xtream; }
     // The file card's name: the picked file's base name (from its path, else
     // its reported name), else the stored file's; empty without one.

@@ -7,6 +7,7 @@
 // id), refuses Back while a check runs, and runs the form's focus requests
 // after the frame that shows them. The form's labels come from here too.
 
+#include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/playlists/playlist_form_model.h"
 #include "ui/playlists/playlist_loader.h"
@@ -26,11 +27,172 @@ namespace torvel {
 
 class AppRouter;
 
-// A label of the form by its name ("connection", "server", "checkSave", ...);
-// an unknown name gives an empty text.
-QString playlistFormText(const AppLocalizations &l10n, const QString &name);
-// Every label of the form by name.
-QVariantMap playlistFormLabels(const AppLocalizations &l10n);
+// The labels of the form page, with the missing playlist's title and
+// message, in the page's language.
+class PlaylistFormLabels {
+    Q_GADGET
+    QML_VALUE_TYPE(playlistFormLabels)
+    Q_PROPERTY(QString modeXtream MEMBER modeXtream CONSTANT)
+    Q_PROPERTY(QString modeM3uUrl MEMBER modeM3uUrl CONSTANT)
+    Q_PROPERTY(QString modeM3uFile MEMBER modeM3uFile CONSTANT)
+    Q_PROPERTY(QString linkFilled MEMBER linkFilled CONSTANT)
+    Q_PROPERTY(QString linkRefused MEMBER linkRefused CONSTANT)
+    Q_PROPERTY(QString connection MEMBER connection CONSTANT)
+    Q_PROPERTY(QString server MEMBER server CONSTANT)
+    Q_PROPERTY(QString serverHint MEMBER serverHint CONSTANT)
+    Q_PROPERTY(QString username MEMBER username CONSTANT)
+    Q_PROPERTY(QString password MEMBER password CONSTANT)
+    Q_PROPERTY(QString passwordKeep MEMBER passwordKeep CONSTANT)
+    Q_PROPERTY(QString showPassword MEMBER showPassword CONSTANT)
+    Q_PROPERTY(QString m3uLink MEMBER m3uLink CONSTANT)
+    Q_PROPERTY(QString m3uLinkHint MEMBER m3uLinkHint CONSTANT)
+    Q_PROPERTY(QString chooseFile MEMBER chooseFile CONSTANT)
+    Q_PROPERTY(QString chooseAnother MEMBER chooseAnother CONSTANT)
+    Q_PROPERTY(QString noPicker MEMBER noPicker CONSTANT)
+    Q_PROPERTY(QString noPickerMessage MEMBER noPickerMessage CONSTANT)
+    Q_PROPERTY(QString useLink MEMBER useLink CONSTANT)
+    Q_PROPERTY(QString details MEMBER details CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString nameHint MEMBER nameHint CONSTANT)
+    Q_PROPERTY(QString guide MEMBER guide CONSTANT)
+    Q_PROPERTY(QString guideHint MEMBER guideHint CONSTANT)
+    Q_PROPERTY(QString addEpg MEMBER addEpg CONSTANT)
+    Q_PROPERTY(QString removeEpg MEMBER removeEpg CONSTANT)
+    Q_PROPERTY(QString guideNoteXtream MEMBER guideNoteXtream CONSTANT)
+    Q_PROPERTY(QString guideNoteM3u MEMBER guideNoteM3u CONSTANT)
+    Q_PROPERTY(QString playback MEMBER playback CONSTANT)
+    Q_PROPERTY(QString userAgent MEMBER userAgent CONSTANT)
+    Q_PROPERTY(QString uaAppDefault MEMBER uaAppDefault CONSTANT)
+    Q_PROPERTY(QString uaVlc MEMBER uaVlc CONSTANT)
+    Q_PROPERTY(QString uaKodi MEMBER uaKodi CONSTANT)
+    Q_PROPERTY(QString uaBrowser MEMBER uaBrowser CONSTANT)
+    Q_PROPERTY(QString uaCustom MEMBER uaCustom CONSTANT)
+    Q_PROPERTY(QString customUaHint MEMBER customUaHint CONSTANT)
+    Q_PROPERTY(QString encoding MEMBER encoding CONSTANT)
+    Q_PROPERTY(QString encUtf8 MEMBER encUtf8 CONSTANT)
+    Q_PROPERTY(QString encCp1256 MEMBER encCp1256 CONSTANT)
+    Q_PROPERTY(QString encLatin1 MEMBER encLatin1 CONSTANT)
+    Q_PROPERTY(QString advanced MEMBER advanced CONSTANT)
+    Q_PROPERTY(QString liveFormat MEMBER liveFormat CONSTANT)
+    Q_PROPERTY(QString fmtTs MEMBER fmtTs CONSTANT)
+    Q_PROPERTY(QString fmtM3u8 MEMBER fmtM3u8 CONSTANT)
+    Q_PROPERTY(QString badCert MEMBER badCert CONSTANT)
+    Q_PROPERTY(QString badCertSub MEMBER badCertSub CONSTANT)
+    Q_PROPERTY(QString refresh MEMBER refresh CONSTANT)
+    Q_PROPERTY(QString refresh0 MEMBER refresh0 CONSTANT)
+    Q_PROPERTY(QString refresh6 MEMBER refresh6 CONSTANT)
+    Q_PROPERTY(QString refresh12 MEMBER refresh12 CONSTANT)
+    Q_PROPERTY(QString refresh24 MEMBER refresh24 CONSTANT)
+    Q_PROPERTY(QString refresh48 MEMBER refresh48 CONSTANT)
+    Q_PROPERTY(QString catchupStyle MEMBER catchupStyle CONSTANT)
+    Q_PROPERTY(QString catchupPath MEMBER catchupPath CONSTANT)
+    Q_PROPERTY(QString catchupPhp MEMBER catchupPhp CONSTANT)
+    Q_PROPERTY(QString correction MEMBER correction CONSTANT)
+    Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+    Q_PROPERTY(QString checkSave MEMBER checkSave CONSTANT)
+    Q_PROPERTY(QString checking MEMBER checking CONSTANT)
+    Q_PROPERTY(QString select MEMBER select CONSTANT)
+    Q_PROPERTY(QString back MEMBER back CONSTANT)
+    Q_PROPERTY(QString tipPassword MEMBER tipPassword CONSTANT)
+    Q_PROPERTY(QString tipSync MEMBER tipSync CONSTANT)
+    Q_PROPERTY(QString tipKinds MEMBER tipKinds CONSTANT)
+    Q_PROPERTY(QString ok MEMBER ok CONSTANT)
+    Q_PROPERTY(QString useAnyway MEMBER useAnyway CONSTANT)
+    Q_PROPERTY(QString tryAgain MEMBER tryAgain CONSTANT)
+    Q_PROPERTY(QString missingTitle MEMBER missingTitle CONSTANT)
+    Q_PROPERTY(QString missingMessage MEMBER missingMessage CONSTANT)
+
+public:
+    QString modeXtream;
+    QString modeM3uUrl;
+    QString modeM3uFile;
+    QString linkFilled;
+    QString linkRefused;
+    QString connection;
+    QString server;
+    QString serverHint;
+    QString username;
+    QString password;
+    QString passwordKeep;
+    QString showPassword;
+    QString m3uLink;
+    QString m3uLinkHint;
+    QString chooseFile;
+    QString chooseAnother;
+    QString noPicker;
+    QString noPickerMessage;
+    QString useLink;
+    QString details;
+    QString name;
+    QString nameHint;
+    QString guide;
+    QString guideHint;
+    QString addEpg;
+    QString removeEpg;
+    QString guideNoteXtream;
+    QString guideNoteM3u;
+    QString playback;
+    QString userAgent;
+    QString uaAppDefault;
+    QString uaVlc;
+    QString uaKodi;
+    QString uaBrowser;
+    QString uaCustom;
+    QString customUaHint;
+    QString encoding;
+    QString encUtf8;
+    QString encCp1256;
+    QString encLatin1;
+    QString advanced;
+    QString liveFormat;
+    QString fmtTs;
+    QString fmtM3u8;
+    QString badCert;
+    QString badCertSub;
+    QString refresh;
+    QString refresh0;
+    QString refresh6;
+    QString refresh12;
+    QString refresh24;
+    QString refresh48;
+    QString catchupStyle;
+    QString catchupPath;
+    QString catchupPhp;
+    QString correction;
+    QString cancel;
+    QString checkSave;
+    QString checking;
+    QString select;
+    QString back;
+    QString tipPassword;
+    QString tipSync;
+    QString tipKinds;
+    QString ok;
+    QString useAnyway;
+    QString tryAgain;
+    QString missingTitle;
+    QString missingMessage;
+    bool operator==(const PlaylistFormLabels &) const = default;
+};
+
+// The texts of the welcome and add pages.
+class AddPlaylistLabels {
+    Q_GADGET
+    QML_VALUE_TYPE(addPlaylistLabels)
+    Q_PROPERTY(QString welcomeTitle MEMBER welcomeTitle CONSTANT)
+    Q_PROPERTY(QString welcomeMessage MEMBER welcomeMessage CONSTANT)
+    Q_PROPERTY(QString heading MEMBER heading CONSTANT)
+    Q_PROPERTY(QString line MEMBER line CONSTANT)
+    Q_PROPERTY(QString addTitle MEMBER addTitle CONSTANT)
+
+public:
+    QString welcomeTitle, welcomeMessage, heading, line, addTitle;
+    bool operator==(const AddPlaylistLabels &) const = default;
+};
+
+// Every label of the form page in the language of `l10n`; the missing
+// playlist's texts are left empty.
+PlaylistFormLabels playlistFormLabels(const AppLocalizations &l10n);
 
 class PlaylistFormPage : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -44,9 +206,7 @@ class PlaylistFormPage : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString view READ view NOTIFY changed)
     // The form once there is one.
     Q_PROPERTY(torvel::PlaylistFormModel *form READ form NOTIFY changed)
-    // Every label by name ("connection", "server", "checkSave", ...), with
-    // the missing playlist's "missingTitle" and "missingMessage".
-    Q_PROPERTY(QVariantMap labels READ labels NOTIFY changed)
+    Q_PROPERTY(torvel::PlaylistFormLabels labels READ labels NOTIFY changed)
 public:
     explicit PlaylistFormPage(QObject *parent = nullptr);
     ~PlaylistFormPage() override;
@@ -64,7 +224,7 @@ public:
     QString view() const;
     PlaylistFormModel *form() const { return form_; }
 
-    QVariantMap labels() const;
+    PlaylistFormLabels labels() const;
     // Back of the window: true when the page keeps it (a check runs; it is
     // cancelled).
     Q_INVOKABLE bool handleBack();
@@ -96,6 +256,7 @@ private:
     std::weak_ptr<AppRouter> router_;
     PlaylistLoaderModel *loader_ = nullptr;
     PlaylistFormModel *form_ = nullptr;
+    ScreenScope scope_;
 };
 
 // The welcome and add pages: the ways to add a playlist with their card
@@ -119,8 +280,7 @@ class AddPlaylistPageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList rows READ rows NOTIFY columnsChanged)
     // The welcome features as maps (icon, text).
     Q_PROPERTY(QVariantList features READ features NOTIFY changed)
-    // "welcomeTitle", "welcomeMessage", "heading", "line", "addTitle".
-    Q_PROPERTY(QVariantMap labels READ labels NOTIFY changed)
+    Q_PROPERTY(torvel::AddPlaylistLabels labels READ labels NOTIFY changed)
 public:
     explicit AddPlaylistPageModel(QObject *parent = nullptr);
 
@@ -135,7 +295,7 @@ public:
     QVariantList options() const;
     QVariantList rows() const;
     QVariantList features() const;
-    QVariantMap labels() const;
+    AddPlaylistLabels labels() const;
 
     // A card's activation: its location goes on top of the page.
     Q_INVOKABLE void open(const QString &location);

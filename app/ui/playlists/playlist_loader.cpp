@@ -2,6 +2,7 @@
 
 #include "frame/l10n/app_localizations.h"
 #include "frame/log.h"
+#include "ui/playlists/playlists_texts.h"
 
 namespace torvel {
 
@@ -11,16 +12,9 @@ PlaylistLoaderModel::PlaylistLoaderModel(qint64 playlistId, Reader read, const A
     retry();
 }
 
-QString PlaylistLoaderModel::missingTitle() const
-{
-    return l10n_.pick(u"Cette playlist n’existe plus", u"This playlist no longer exists",
-                      u"لم تعد قائمة التشغيل هذه موجودة");
-}
+QString PlaylistLoaderModel::missingTitle() const { return catalogueText(l10n_, PlaylistsText::playlistGone); }
 
-QString PlaylistLoaderModel::missingMessage() const
-{
-    return l10n_.pick(u"Elle a peut-être été supprimée", u"It may have been removed", u"ربما تمت إزالتها");
-}
+QString PlaylistLoaderModel::missingMessage() const { return catalogueText(l10n_, PlaylistsText::playlistGoneMessage); }
 
 void PlaylistLoaderModel::retry()
 {

@@ -46,7 +46,7 @@ TEST(AddPlaylistOptions, TheFileCardNeedsAFilePickerAndRowsKeepEmptyCells)
     EXPECT_EQ(locations, (QStringList{"/playlists/add/xtream", "/playlists/add/m3u", "/playlists/add/m3u?source=file",
                                       "/pairing"}));
     EXPECT_EQ(all.first().title, QStringLiteral("Xtream login"));
-    EXPECT_EQ(addOptionData(all).value(2).toMap().value(QStringLiteral("tone")), QStringLiteral("info"));
+    EXPECT_EQ(addOptionData(all).value(2).value<AddOption>().toneName(), QStringLiteral("info"));
     EXPECT_EQ(addPlaylistOptions(AppLocalizationsFr(), false).first().title, QStringLiteral("Connexion Xtream"));
 }
 

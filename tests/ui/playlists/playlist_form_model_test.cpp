@@ -586,9 +586,9 @@ TEST_F(PlaylistFormTest, TheScreenReadsTheStateByNameAndDrivesItByName)
 
     prober->next = probeOf(ProbeKind::blocked);
     runTask(m->submit());
-    EXPECT_EQ(m->bannerData().value(QStringLiteral("kind")), QStringLiteral("error"));
-    EXPECT_EQ(m->bannerData().value(QStringLiteral("action")), QStringLiteral("chooseUserAgent"));
-    EXPECT_EQ(m->bannerData().value(QStringLiteral("actionLabel")), QStringLiteral("Choose a user agent"));
+    EXPECT_EQ(m->bannerView().kind, QStringLiteral("error"));
+    EXPECT_EQ(m->bannerView().action, QStringLiteral("chooseUserAgent"));
+    EXPECT_EQ(m->bannerView().actionLabel, QStringLiteral("Choose a user agent"));
 }
 
 // ---- flow ------------------------------------------------------------------------
@@ -885,9 +885,9 @@ TEST_F(PlaylistFormTest, AFilePickerThatCannotOpenSaysSoAndOffersTheLink)
     pickerUnavailable = true;
     auto m = addM3u(M3uSource::file);
     runTask(m->pickFile());
-    EXPECT_EQ(m->bannerData().value(QStringLiteral("kind")), QStringLiteral("error"));
-    EXPECT_EQ(m->bannerData().value(QStringLiteral("title")), QStringLiteral("The file chooser cannot open"));
-    EXPECT_EQ(m->bannerData().value(QStringLiteral("action")), QStringLiteral("useLink"));
+    EXPECT_EQ(m->bannerView().kind, QStringLiteral("error"));
+    EXPECT_EQ(m->bannerView().title, QStringLiteral("The file chooser cannot open"));
+    EXPECT_EQ(m->bannerView().action, QStringLiteral("useLink"));
     EXPECT_FALSE(m->pickedFile());
     m->runBannerAction();
     EXPECT_EQ(m->modeName(), QStringLiteral("m3uUrl"));
@@ -896,7 +896,7 @@ TEST_F(PlaylistFormTest, AFilePickerThatCannotOpenSaysSoAndOffersTheLink)
     pickerUnavailable = false;
     auto again = addM3u(M3uSource::file);
     runTask(again->pickFile());
-    EXPECT_TRUE(again->bannerData().isEmpty());
+    EXPECT_FALSE(again->bannerView().shown);
 }
 
 TEST_F(PlaylistFormTest, AStagedCopyNeverSavedGoesWithThePageAndOnlyThePlaylistsFolderIsWritten)
