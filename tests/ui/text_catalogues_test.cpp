@@ -5,7 +5,9 @@
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/text_catalogue.h"
 #include "support/text_catalogue_checks.h"
+#include "ui/kit/kit_texts.h"
 #include "ui/shell/shell_texts.h"
+#include "ui/startup/startup_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,8 @@ namespace {
 TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlaceholders)
 {
     test::expectCompleteCatalogue(ShellText::back);
+    test::expectCompleteCatalogue(KitText::comingSoon);
+    test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 
