@@ -15,7 +15,7 @@ Window {
     minimumHeight: 480
     visible: true
     title: "Torvel Player"
-    color: "#F4F6F9"
+    color: Theme.windowBackground
 
     Component.onCompleted: UiServices.attachWindow(window)
 

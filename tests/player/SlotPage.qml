@@ -13,7 +13,7 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 24
-        content: Kit.text(L10n.texts, "retry")
+        content: Kit.text(L10n.texts, Kit.Retry)
         style: Theme.titleStyle
     }
 

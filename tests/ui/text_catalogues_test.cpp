@@ -5,9 +5,11 @@
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/text_catalogue.h"
 #include "support/text_catalogue_checks.h"
+#include "ui/kit/kit_texts.h"
 #include "ui/live/live_texts.h"
 #include "ui/playlists/playlists_texts.h"
 #include "ui/shell/shell_texts.h"
+#include "ui/startup/startup_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,8 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::playlists);
     test::expectCompleteCatalogue(PlaylistsText::correctionHours);
+    test::expectCompleteCatalogue(KitText::comingSoon);
+    test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

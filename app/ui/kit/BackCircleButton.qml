@@ -14,7 +14,7 @@ FocusSurface {
     focus: button.autofocus
     activate: () => UiServices.router.maybePop()
     Accessible.role: Accessible.Button
-    Accessible.name: Kit.text(L10n.texts, "back")
+    Accessible.name: Kit.text(L10n.texts, Kit.Back)
 
     KitIcon {
         anchors.centerIn: parent

@@ -29,7 +29,7 @@ Item {
                 UiServices.router.pop();
         }
         Accessible.role: Accessible.Button
-        Accessible.name: Kit.text(L10n.texts, "back")
+        Accessible.name: Kit.text(L10n.texts, Kit.Back)
         KitIcon {
             anchors.centerIn: parent
             width: 24

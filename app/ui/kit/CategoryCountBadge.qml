@@ -11,7 +11,7 @@ Rectangle {
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 4
     radius: height / 2
-    color: badge.selectedRow ? Qt.rgba(Theme.onPrimary.r, Theme.onPrimary.g, Theme.onPrimary.b, 0.24)
+    color: badge.selectedRow ? Theme.withAlpha(Theme.onPrimary, 0.24)
                             : Theme.surfaceContainerHigh
 
     KitText {

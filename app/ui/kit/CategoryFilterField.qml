@@ -18,7 +18,7 @@ Rectangle {
     radius: height / 2
     color: Theme.surfaceContainerHigh
     border.width: input.activeFocus ? 3 : 0
-    border.color: "#3D6BFF"
+    border.color: Theme.blue
 
     KitIcon {
         id: searchIcon

@@ -81,7 +81,7 @@ Rectangle {
             id: heading
             objectName: "category-pane-heading"
             width: parent.width
-            content: paneModel.text("heading", L10n.texts)
+            content: paneModel.headingText
             style: Theme.titleStyle
             maximumLineCount: 1
             horizontalAlignment: Text.AlignLeft
@@ -94,8 +94,8 @@ Rectangle {
             anchors.topMargin: 12
             width: parent.width
             text: paneModel.filterText
-            hint: paneModel.text("filterHint", L10n.texts)
-            clearLabel: paneModel.text("clearFilter", L10n.texts)
+            hint: paneModel.filterHintText
+            clearLabel: paneModel.clearFilterText
             onEdited: value => paneModel.filterText = value
             onCleared: paneModel.clearFilter()
         }
@@ -120,8 +120,8 @@ Rectangle {
             activate: index => paneModel.activate(index)
             longPress: index => paneModel.longPress(index)
             delegate: CategoryPaneTile {
-                hiddenText: paneModel.text("hidden", L10n.texts)
-                lockedText: paneModel.text("locked", L10n.texts)
+                hiddenText: paneModel.hiddenText
+                lockedText: paneModel.lockedText
             }
         }
 
@@ -133,10 +133,8 @@ Rectangle {
             visible: content.panelShown
             compact: true
             icon: paneModel.empty === "noCategories" ? "folderOpen" : "searchOff"
-            title: paneModel.empty === "noCategories" ? paneModel.text("noCategoriesTitle", L10n.texts)
-                                                      : paneModel.text("noMatchTitle", L10n.texts)
-            message: paneModel.empty === "noCategories" ? paneModel.text("noCategoriesMessage", L10n.texts)
-                                                        : paneModel.text("noMatchMessage", L10n.texts)
+            title: paneModel.emptyTitle
+            message: paneModel.emptyMessage
         }
 
         Column {
@@ -154,7 +152,7 @@ Rectangle {
             ShowHiddenToggle {
                 objectName: "category-pane-show-hidden"
                 width: parent.width
-                label: paneModel.text("showHidden", L10n.texts)
+                label: paneModel.showHiddenText
                 countText: paneModel.hiddenCountText
                 checked: paneModel.showHiddenInForce
                 flip: () => paneModel.toggleShowHidden()

@@ -29,7 +29,7 @@ FocusSurface {
             width: 20
             height: 20
             name: button.icon
-            color: "#FFFFFF"
+            color: Theme.onError
         }
         KitText {
             id: dangerLabel
@@ -38,7 +38,7 @@ FocusSurface {
             width: Math.min(implicitWidth, Math.max(0, button.width - 48 - button.iconSpace))
             content: button.label
             style: Theme.labelStyle
-            color: "#FFFFFF"
+            color: Theme.onError
             elide: Text.ElideRight
             maximumLineCount: 1
         }

@@ -169,7 +169,7 @@ Item {
                     spacing: 12
                     SecondaryPillButton {
                         objectName: UiServices.dialogs.cancelKey !== "" ? UiServices.dialogs.cancelKey : "confirm-dialog-cancel"
-                        label: UiServices.dialogs.cancelLabel !== "" ? UiServices.dialogs.cancelLabel : Kit.text(L10n.texts, "cancel")
+                        label: UiServices.dialogs.cancelLabel !== "" ? UiServices.dialogs.cancelLabel : Kit.text(L10n.texts, Kit.Cancel)
                         autofocus: true
                         action: () => UiServices.dialogs.answer(false)
                     }

@@ -11,9 +11,9 @@ EmptyState {
 
     icon: "cloudOff"
     alert: true
-    title: error.errorTitle !== "" ? error.errorTitle : Kit.text(L10n.texts, "errorTitle")
-    message: error.errorMessage !== "" ? error.errorMessage : Kit.text(L10n.texts, "errorMessage")
-    actionLabel: Kit.text(L10n.texts, "retry")
+    title: error.errorTitle !== "" ? error.errorTitle : Kit.text(L10n.texts, Kit.ErrorTitle)
+    message: error.errorMessage !== "" ? error.errorMessage : Kit.text(L10n.texts, Kit.ErrorMessage)
+    actionLabel: Kit.text(L10n.texts, Kit.Retry)
     actionIcon: "refresh"
     action: error.retry
     actionAutofocus: error.retryAutofocus

@@ -23,7 +23,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: tile.filled ? tile.color : Qt.rgba(tile.color.r, tile.color.g, tile.color.b, 0.12)
+        color: tile.filled ? tile.color : Theme.withAlpha(tile.color, 0.12)
     }
     KitIcon {
         anchors.centerIn: parent

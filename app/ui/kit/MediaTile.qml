@@ -114,7 +114,7 @@ FocusSurface {
             name: "heart"
             color: Theme.primary
             Accessible.role: Accessible.Graphic
-            Accessible.name: Kit.text(L10n.texts, "favorite")
+            Accessible.name: Kit.text(L10n.texts, Kit.Favorite)
         }
     }
 }

@@ -53,7 +53,7 @@ Column {
                 LayoutMirroring.enabled: false
                 LayoutMirroring.childrenInherit: true
                 border.width: root.inputFocused ? 2 : 1
-                border.color: root.errorText !== "" ? Theme.error : root.inputFocused ? "#3D6BFF" : Theme.outline
+                border.color: root.errorText !== "" ? Theme.error : root.inputFocused ? Theme.blue : Theme.outline
 
                 KitIcon {
                     id: keyIcon
@@ -93,7 +93,7 @@ Column {
             fill: "transparent"
             activate: () => root.obscured = !root.obscured
             Accessible.role: Accessible.Button
-            Accessible.name: Kit.text(L10n.texts, root.obscured ? "showPassword" : "hidePassword")
+            Accessible.name: Kit.text(L10n.texts, root.obscured ? Kit.ShowPassword : Kit.HidePassword)
             ToolTip.visible: eye.hovered
             ToolTip.text: Accessible.name
             KitIcon {

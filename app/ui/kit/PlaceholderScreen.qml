@@ -22,7 +22,7 @@ FocusScope {
             textFormat: Text.PlainText
             font.pixelSize: 32 * UiServices.textScale
             font.weight: Font.DemiBold
-            color: "#1B2430"
+            color: Theme.placeholderInk
             horizontalAlignment: Text.AlignHCenter
         }
         Text {
@@ -31,7 +31,7 @@ FocusScope {
             text: L10n.texts.isolateLtr(screenRoot.pageLocation)
             textFormat: Text.PlainText
             font.pixelSize: 18 * UiServices.textScale
-            color: "#56606E"
+            color: Theme.placeholderMuted
             horizontalAlignment: Text.AlignHCenter
         }
         Text {
@@ -40,7 +40,7 @@ FocusScope {
             text: ScreenCatalog.notBuiltText(L10n.texts)
             textFormat: Text.PlainText
             font.pixelSize: 20 * UiServices.textScale
-            color: "#1B2430"
+            color: Theme.placeholderInk
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

@@ -58,8 +58,8 @@ Item {
         scale: Math.min(1, artwork.badgeMaxWidth / Math.max(1, implicitWidth))
         label: artwork.ratingText
         icon: "star"
-        iconColor: "#FFB547"
-        background: Qt.rgba(Theme.inverseSurface.r, Theme.inverseSurface.g, Theme.inverseSurface.b, 0.72)
+        iconColor: Theme.amber
+        background: Theme.withAlpha(Theme.inverseSurface, 0.72)
         forceLeftToRight: true
     }
 }

@@ -16,7 +16,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 2
-        color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.18)
+        color: Theme.withAlpha(Theme.onSurface, 0.18)
     }
     GradientFill {
         objectName: strip.objectName !== "" ? strip.objectName + "-fill" : ""

@@ -15,7 +15,7 @@ Rectangle {
     implicitHeight: (notice.sideBySide ? Math.max(textRow.height, dismissButton.height)
                                        : textRow.height + 12 + dismissButton.height) + 32
     radius: 16
-    color: Qt.rgba(Theme.secondary.r, Theme.secondary.g, Theme.secondary.b, 0.12)
+    color: Theme.withAlpha(Theme.secondary, 0.12)
 
     Accessible.role: Accessible.Grouping
     Accessible.name: noticeText.content
@@ -50,7 +50,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 16
         y: notice.sideBySide ? (notice.height - height) / 2 : 16 + textRow.height + 12
-        label: Kit.text(L10n.texts, "dismiss")
+        label: Kit.text(L10n.texts, Kit.Dismiss)
         icon: "close"
         action: notice.dismiss
     }

@@ -22,7 +22,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: pill.filled ? pill.color : pill.muted ? "transparent" : Qt.rgba(pill.color.r, pill.color.g, pill.color.b, 0.12)
+        color: pill.filled ? pill.color : pill.muted ? "transparent" : Theme.withAlpha(pill.color, 0.12)
         border.width: !pill.filled && pill.muted ? 1 : 0
         border.color: Theme.outlineVariant
     }

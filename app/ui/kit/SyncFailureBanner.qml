@@ -50,7 +50,7 @@ Item {
         implicitHeight: cardColumn.implicitHeight + 32
         height: implicitHeight
         radius: 16
-        color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12)
+        color: Theme.withAlpha(Theme.primary, 0.12)
         Column {
             id: cardColumn
             x: 16
@@ -71,7 +71,7 @@ Item {
                     objectName: banner.objectName !== "" ? banner.objectName + "-message" : ""
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 36
-                    content: Kit.text(L10n.texts, "providerDidNotAnswer")
+                    content: Kit.text(L10n.texts, Kit.ProviderDidNotAnswer)
                     style: Theme.bodyStyle
                     maximumLineCount: 3
                 }
@@ -85,7 +85,7 @@ Item {
                 SecondaryPillButton {
                     objectName: banner.objectName !== "" ? banner.objectName + "-retry" : ""
                     visible: typeof banner.retry === "function"
-                    label: Kit.text(L10n.texts, "retry")
+                    label: Kit.text(L10n.texts, Kit.Retry)
                     icon: "refresh"
                     action: banner.retry
                 }

@@ -29,7 +29,7 @@ Item {
             if (card.tone < 0)
                 return "transparent";
             const c = Theme.toneColor(card.tone);
-            return Qt.rgba(c.r, c.g, c.b, 0.45);
+            return Theme.withAlpha(c, 0.45);
         }
     }
     Item {

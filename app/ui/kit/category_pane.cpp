@@ -8,6 +8,7 @@
 #include "frame/app_clock.h"
 #include "frame/l10n/l10n.h"
 #include "frame/settings/settings_providers.h"
+#include "ui/kit/kit_texts.h"
 
 namespace torvel {
 
@@ -155,16 +156,13 @@ CategoryPaneContent categoryPaneContent(const CategoryPaneData &data, Section se
                             .count = count,
                             .selected = selector == selected});
     };
-    fixed(CategorySelector::all(), l10n.pick(u"Tout", u"All", u"الكل"), "apps", allCount);
+    fixed(CategorySelector::all(), kitText(l10n, KitText::allCategories), "apps", allCount);
     if (section == Section::live)
-        fixed(CategorySelector::recent(), l10n.pick(u"Regardées récemment", u"Recently watched", u"شوهد مؤخرًا"),
-              "history", 0);
+        fixed(CategorySelector::recent(), kitText(l10n, KitText::recentlyWatched), "history", 0);
     else
-        fixed(CategorySelector::recent(), l10n.pick(u"Ajoutés récemment", u"Recently added", u"أضيف مؤخرًا"), "history",
-              0);
+        fixed(CategorySelector::recent(), kitText(l10n, KitText::recentlyAdded), "history", 0);
     if (data.favoriteCount > 0)
-        fixed(CategorySelector::favorites(), l10n.pick(u"Mes favoris", u"My favorites", u"مفضلتي"), "heart",
-              data.favoriteCount);
+        fixed(CategorySelector::favorites(), kitText(l10n, KitText::myFavorites), "heart", data.favoriteCount);
 
     int passing = 0;
     for (size_t i = 0; i < data.categories.size(); ++i) {
@@ -193,30 +191,5 @@ CategoryPaneContent categoryPaneContent(const CategoryPaneData &data, Section se
 QString formatResultCount(qint64 count) { return count >= 1000 ? QStringLiteral("999+") : formatThousands(count); }
 
 QString categoryCountText(qint64 count) { return isolateLtr(formatResultCount(count)); }
-
-QString categoryPaneText(const AppLocalizations &l10n, QStringView name)
-{
-    struct Text {
-        const char16_t *name, *fr, *en, *ar;
-    };
-    static const Text texts[] = {
-        {u"heading", u"Catégories", u"Categories", u"الفئات"},
-        {u"filterHint", u"Filtrer les catégories", u"Filter categories", u"تصفية الفئات"},
-        {u"clearFilter", u"Effacer le filtre", u"Clear filter", u"مسح التصفية"},
-        {u"noMatchTitle", u"Aucune catégorie ne correspond", u"No category matches", u"لا توجد فئة مطابقة"},
-        {u"noMatchMessage", u"Essayez un autre nom de catégorie.", u"Try a different category name.",
-         u"جرّب اسم فئة مختلفًا."},
-        {u"noCategoriesTitle", u"Aucune catégorie pour l\u2019instant", u"No categories yet", u"لا توجد فئات بعد"},
-        {u"noCategoriesMessage", u"Cette liste de lecture ne contient aucune catégorie dans cette section.",
-         u"This playlist has no categories in this section.", u"لا تحتوي قائمة التشغيل هذه على فئات في هذا القسم."},
-        {u"showHidden", u"Afficher les catégories masquées", u"Show hidden categories", u"إظهار الفئات المخفية"},
-        {u"hidden", u"Masquée", u"Hidden", u"مخفية"},
-        {u"locked", u"Verrouillée", u"Locked", u"مقفلة"},
-    };
-    for (const Text &t : texts)
-        if (name == QStringView(t.name))
-            return l10n.pick(t.fr, t.en, t.ar);
-    return {};
-}
 
 } // namespace torvel

@@ -123,9 +123,4 @@ QString formatResultCount(qint64 count);
 // The count badge's text: formatResultCount in a left-to-right isolate.
 QString categoryCountText(qint64 count);
 
-// The pane's fixed texts by name: "heading", "filterHint", "clearFilter",
-// "noMatchTitle", "noMatchMessage", "noCategoriesTitle",
-// "noCategoriesMessage", "showHidden", "hidden", "locked".
-QString categoryPaneText(const AppLocalizations &l10n, QStringView name);
-
 } // namespace torvel

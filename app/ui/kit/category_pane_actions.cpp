@@ -2,6 +2,7 @@
 
 #include "frame/log.h"
 #include "parental/parental_controller.h"
+#include "ui/kit/kit_texts.h"
 
 namespace torvel {
 
@@ -27,9 +28,7 @@ DialogRequest categoryHideDialog(const AppLocalizations &l10n, const Category &c
     const bool hidden = category->hidden;
     return {.kind = DialogKind::confirm,
             .title = category->name,
-            .confirmLabel = hidden ? l10n.pick(u"Afficher à nouveau cette catégorie", u"Show this category again",
-                                               u"إظهار هذه الفئة من جديد")
-                                   : l10n.pick(u"Masquer cette catégorie", u"Hide this category", u"إخفاء هذه الفئة"),
+            .confirmLabel = hidden ? kitText(l10n, KitText::showCategoryAgain) : kitText(l10n, KitText::hideCategory),
             .key = QStringLiteral("categoryPaneHideDialog"),
             .cancelKey = QStringLiteral("categoryPaneHideCancel"),
             .confirmKey = QStringLiteral("categoryPaneHideConfirm"),

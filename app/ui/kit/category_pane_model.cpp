@@ -1,5 +1,7 @@
 #include "ui/kit/category_pane_model.h"
 
+#include "ui/kit/kit_texts.h"
+
 #include "frame/async/async_completer.h"
 #include "frame/log.h"
 #include "parental/parental_controller.h"
@@ -194,9 +196,23 @@ QString CategoryPaneModel::status() const
 
 QString CategoryPaneModel::hiddenCountText() const { return l10n().hiddenCategoriesText(content_.hiddenCount); }
 
-QString CategoryPaneModel::text(const QString &name, L10nTexts *texts) const
+QString CategoryPaneModel::headingText() const { return kitText(l10n(), KitText::paneHeading); }
+QString CategoryPaneModel::filterHintText() const { return kitText(l10n(), KitText::paneFilterHint); }
+QString CategoryPaneModel::clearFilterText() const { return kitText(l10n(), KitText::paneClearFilter); }
+QString CategoryPaneModel::showHiddenText() const { return kitText(l10n(), KitText::paneShowHidden); }
+QString CategoryPaneModel::hiddenText() const { return kitText(l10n(), KitText::paneHidden); }
+QString CategoryPaneModel::lockedText() const { return kitText(l10n(), KitText::paneLocked); }
+
+QString CategoryPaneModel::emptyTitle() const
 {
-    return categoryPaneText(texts ? texts->localizations() : l10n(), name);
+    return kitText(l10n(), content_.empty == CategoryPaneEmpty::noCategories ? KitText::paneNoCategoriesTitle
+                                                                             : KitText::paneNoMatchTitle);
+}
+
+QString CategoryPaneModel::emptyMessage() const
+{
+    return kitText(l10n(), content_.empty == CategoryPaneEmpty::noCategories ? KitText::paneNoCategoriesMessage
+                                                                             : KitText::paneNoMatchMessage);
 }
 
 void CategoryPaneModel::retry() { subscribe(); }

@@ -57,6 +57,16 @@ class CategoryPaneModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showHiddenInForce READ showHiddenInForce NOTIFY contentChanged)
     // "none", "noCategories" or "noMatch".
     Q_PROPERTY(QString empty READ emptyText NOTIFY contentChanged)
+    // The pane's fixed texts in the language of `texts`; the empty state's
+    // title and message are those of "noCategories", else of "noMatch".
+    Q_PROPERTY(QString headingText READ headingText NOTIFY contentChanged)
+    Q_PROPERTY(QString filterHintText READ filterHintText NOTIFY contentChanged)
+    Q_PROPERTY(QString clearFilterText READ clearFilterText NOTIFY contentChanged)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY contentChanged)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY contentChanged)
+    Q_PROPERTY(QString showHiddenText READ showHiddenText NOTIFY contentChanged)
+    Q_PROPERTY(QString hiddenText READ hiddenText NOTIFY contentChanged)
+    Q_PROPERTY(QString lockedText READ lockedText NOTIFY contentChanged)
     // Subscriptions started so far.
     Q_PROPERTY(int subscriptions READ subscriptions NOTIFY statusChanged)
 
@@ -112,9 +122,14 @@ public:
     QString emptyText() const { return enumText(content_.empty); }
     int subscriptions() const { return int(counter_); }
 
-    // A fixed text by name (categoryPaneText) in the language of `texts`
-    // (the pane's own when none), so that a binding follows the language.
-    Q_INVOKABLE QString text(const QString &name, torvel::L10nTexts *texts = nullptr) const;
+    QString headingText() const;
+    QString filterHintText() const;
+    QString clearFilterText() const;
+    QString emptyTitle() const;
+    QString emptyMessage() const;
+    QString showHiddenText() const;
+    QString hiddenText() const;
+    QString lockedText() const;
     // Subscribes again (the error state's Retry).
     Q_INVOKABLE void retry();
     Q_INVOKABLE void toggleShowHidden() { setShowHidden(!showHidden_); }

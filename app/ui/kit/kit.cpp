@@ -3,6 +3,7 @@
 #include "frame/l10n/l10n.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "ui/kit/kit_rules.h"
+#include "ui/kit/kit_texts.h"
 #include "ui/kit/sort_menu.h"
 
 #include <QQmlEngine>
@@ -116,14 +117,16 @@ QVariantList Kit::openHintItems(L10nTexts *texts, int effectiveMode, const QVari
     return list;
 }
 
-QString Kit::text(L10nTexts *texts, const QString &name)
+static_assert(int(Kit::ErrorTitle) == int(KitText::errorTitle) && int(Kit::Retry) == int(KitText::retry) &&
+              int(Kit::Back) == int(KitText::back) && int(Kit::HidePassword) == int(KitText::hidePassword));
+
+QString Kit::text(L10nTexts *texts, TextId id)
 {
-    const std::optional<KitText> which = parseEnum<KitText>(name);
-    if (!which) {
-        qWarning("Kit.text: no text named %s", qPrintable(name));
+    if (id < ErrorTitle || id > HidePassword) {
+        qWarning("Kit.text: no text %d", int(id));
         return {};
     }
-    return texts ? kitText(texts->localizations(), *which) : QString();
+    return texts ? kitText(texts->localizations(), KitText(id)) : QString();
 }
 
 QString Kit::sortLabel(L10nTexts *texts, const QString &sort)

@@ -50,9 +50,22 @@ public:
     Q_INVOKABLE static QVariantList openHintItems(torvel::L10nTexts *texts, int effectiveMode,
                                                   const QVariant &openLabel, const QVariant &optionsLabel,
                                                   const QVariant &backLabel, bool showOptions, bool showBack);
-    // "errorTitle", "errorMessage", "retry", "dismiss",
-    // "providerDidNotAnswer" or "favorite".
-    Q_INVOKABLE static QString text(torvel::L10nTexts *texts, const QString &name);
+    // The kit's texts QML names, by id: Kit.text(L10n.texts, Kit.Retry).
+    // The same numbers as the first ids of KitText.
+    enum TextId {
+        ErrorTitle,
+        ErrorMessage,
+        Retry,
+        Dismiss,
+        ProviderDidNotAnswer,
+        Favorite,
+        Cancel,
+        Back,
+        ShowPassword,
+        HidePassword,
+    };
+    Q_ENUM(TextId)
+    Q_INVOKABLE static QString text(torvel::L10nTexts *texts, torvel::Kit::TextId id);
 
     // The label of a catalog order by its stored text ("az"), and the sort
     // button's text.

@@ -1,6 +1,7 @@
 #include "ui/kit/kit_rules.h"
 
 #include "frame/l10n/l10n.h"
+#include "ui/kit/kit_texts.h"
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -71,8 +72,7 @@ QString removedCategoriesNoticeText(const AppLocalizations &l10n, const QStringL
     const qint64 n = names.size();
     QString joined = names.mid(0, 6).join(QStringLiteral(", "));
     if (n > 6) {
-        const QString more = QString::number(n - 6);
-        joined += l10n.pick(u" et ", u" and ", u" و") + more + l10n.pick(u" autres", u" more", u" غيرها");
+        joined += catalogueText(l10n, KitText::andMore, QString::number(n - 6));
     }
     return l10n.removedCategoriesText(n, joined);
 }
@@ -133,51 +133,25 @@ std::vector<HintItemText> openHintItems(const AppLocalizations &l10n, const Open
     };
     std::vector<HintItemText> items;
     items.push_back({.key = QStringLiteral("open"),
-                     .keyCap = remote ? l10n.pick(u"OK", u"OK", u"موافق") : QString(),
+                     .keyCap = remote ? kitText(l10n, KitText::okKey) : QString(),
                      .icon = byMode(u"mouse", u"pointingHand", u""),
-                     .label = config.openLabel.value_or(
-                         mouse    ? l10n.pick(u"Cliquez pour ouvrir", u"Click to open", u"انقر للفتح")
-                         : remote ? l10n.pick(u"Ouvrir", u"Open", u"فتح")
-                                  : l10n.pick(u"Touchez pour ouvrir", u"Tap to open", u"انقر للفتح"))});
+                     .label = config.openLabel.value_or(mouse    ? kitText(l10n, KitText::clickToOpen)
+                                                        : remote ? kitText(l10n, KitText::open)
+                                                                 : kitText(l10n, KitText::tapToOpen))});
     if (config.showOptions) {
-        items.push_back({.key = QStringLiteral("options"),
-                         .keyCap = remote ? l10n.pick(u"Maintenir OK", u"Hold OK", u"اضغط مطولًا على موافق") : QString(),
-                         .icon = byMode(u"clickBurst", u"raisedHand", u""),
-                         .label = config.optionsLabel.value_or(
-                             mouse    ? l10n.pick(u"Clic droit pour les options", u"Right-click for options",
-                                                  u"انقر بزر الماوس الأيمن لعرض الخيارات")
-                             : remote ? l10n.pick(u"Options", u"Options", u"الخيارات")
-                                      : l10n.pick(u"Appui long pour les options", u"Long-press for options",
-                                                  u"اضغط مطولًا لعرض الخيارات"))});
+        items.push_back(
+            {.key = QStringLiteral("options"),
+             .keyCap = remote ? kitText(l10n, KitText::holdOkKey) : QString(),
+             .icon = byMode(u"clickBurst", u"raisedHand", u""),
+             .label = config.optionsLabel.value_or(mouse    ? kitText(l10n, KitText::rightClickForOptions)
+                                                   : remote ? kitText(l10n, KitText::options)
+                                                            : kitText(l10n, KitText::longPressForOptions))});
     }
     if (remote && config.showBack) {
-        const QString back = l10n.pick(u"Retour", u"Back", u"رجوع");
+        const QString back = kitText(l10n, KitText::back);
         items.push_back({.key = QStringLiteral("back"), .keyCap = back, .label = config.backLabel.value_or(back)});
     }
     return items;
-}
-
-QString kitText(const AppLocalizations &l10n, KitText text)
-{
-    switch (text) {
-    case KitText::errorTitle: return l10n.pick(u"Une erreur s’est produite", u"Something went wrong", u"حدث خطأ ما");
-    case KitText::errorMessage:
-        return l10n.pick(u"Impossible de charger ce contenu. Vérifiez votre connexion, puis réessayez.",
-                         u"We could not load this. Check your connection and try again.",
-                         u"تعذّر تحميل هذا المحتوى. تحقّق من اتصالك ثم حاول مرة أخرى.");
-    case KitText::retry: return l10n.pick(u"Réessayer", u"Retry", u"إعادة المحاولة");
-    case KitText::dismiss: return l10n.pick(u"Fermer", u"Dismiss", u"إغلاق");
-    case KitText::providerDidNotAnswer:
-        return l10n.pick(u"Le fournisseur n’a pas répondu. Vos contenus précédents sont conservés.",
-                         u"Provider did not answer. What you had is kept.",
-                         u"لم يستجب مزوّد الخدمة. احتفظنا بما كان لديك.");
-    case KitText::favorite: return l10n.pick(u"Favori", u"Favorite", u"مفضّلة");
-    case KitText::cancel: return l10n.pick(u"Annuler", u"Cancel", u"إلغاء");
-    case KitText::back: return l10n.pick(u"Retour", u"Back", u"رجوع");
-    case KitText::showPassword: return l10n.pick(u"Afficher le mot de passe", u"Show password", u"إظهار كلمة المرور");
-    case KitText::hidePassword: return l10n.pick(u"Masquer le mot de passe", u"Hide password", u"إخفاء كلمة المرور");
-    }
-    return {};
 }
 
 GradientValue shimmerGradient(qreal v, bool rightToLeft, const ColorScheme &scheme)

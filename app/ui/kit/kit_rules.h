@@ -72,25 +72,6 @@ struct OpenHintConfig {
 };
 std::vector<HintItemText> openHintItems(const AppLocalizations &l10n, const OpenHintConfig &config);
 
-// The fixed texts of the state panels, notices and tiles.
-enum class KitText {
-    errorTitle,
-    errorMessage,
-    retry,
-    dismiss,
-    providerDidNotAnswer,
-    favorite,
-    cancel,
-    back,
-    showPassword,
-    hidePassword,
-};
-TORVEL_ENUM_TABLE(KitText, {errorTitle, u"errorTitle"}, {errorMessage, u"errorMessage"}, {retry, u"retry"},
-                  {dismiss, u"dismiss"}, {providerDidNotAnswer, u"providerDidNotAnswer"}, {favorite, u"favorite"},
-                  {cancel, u"cancel"}, {back, u"back"}, {showPassword, u"showPassword"},
-                  {hidePassword, u"hidePassword"});
-QString kitText(const AppLocalizations &l10n, KitText text);
-
 // The shimmer's gradient line for animation value `v` (0..1), in fractions
 // of the box; the band runs from the start edge.
 GradientValue shimmerGradient(qreal v, bool rightToLeft, const ColorScheme &scheme);

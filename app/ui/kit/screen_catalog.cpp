@@ -1,6 +1,7 @@
 #include "ui/kit/screen_catalog.h"
 
 #include "frame/log.h"
+#include "ui/kit/kit_texts.h"
 
 #include <QFile>
 
@@ -109,15 +110,14 @@ QString ScreenCatalog::notBuiltText(L10nTexts *texts) const
 {
     if (!texts)
         return {};
-    return texts->localizations().pick(u"Cet écran arrive bientôt.", u"This screen is coming soon.",
-                                       u"هذه الشاشة قادمة قريبًا.");
+    return kitText(texts->localizations(), KitText::comingSoon);
 }
 
 QString ScreenCatalog::backText(L10nTexts *texts) const
 {
     if (!texts)
         return {};
-    return texts->localizations().pick(u"Retour", u"Back", u"رجوع");
+    return kitText(texts->localizations(), KitText::back);
 }
 
 } // namespace torvel

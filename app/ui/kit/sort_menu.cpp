@@ -1,5 +1,6 @@
 #include "ui/kit/sort_menu.h"
 
+#include "ui/kit/kit_texts.h"
 #include "ui/kit/ui_services.h"
 
 #include <QPointer>
@@ -11,13 +12,13 @@ namespace torvel {
 QString catalogSortLabel(const AppLocalizations &l10n, CatalogSort sort)
 {
     switch (sort) {
-    case CatalogSort::defaultOrder: return l10n.pick(u"Ordre du fournisseur", u"Provider order", u"ترتيب المزوّد");
-    case CatalogSort::number: return l10n.pick(u"Numéro", u"Number", u"الرقم");
-    case CatalogSort::az: return l10n.pick(u"A\u2013Z", u"A\u2013Z", u"أ\u2013ي");
-    case CatalogSort::za: return l10n.pick(u"Z\u2013A", u"Z\u2013A", u"ي\u2013أ");
-    case CatalogSort::recent: return l10n.pick(u"Ajouts récents", u"Recently added", u"المضاف حديثًا");
-    case CatalogSort::rating: return l10n.pick(u"Note", u"Rating", u"التقييم");
-    case CatalogSort::year: return l10n.pick(u"Année", u"Year", u"السنة");
+    case CatalogSort::defaultOrder: return kitText(l10n, KitText::sortProviderOrder);
+    case CatalogSort::number: return kitText(l10n, KitText::sortNumber);
+    case CatalogSort::az: return kitText(l10n, KitText::sortAz);
+    case CatalogSort::za: return kitText(l10n, KitText::sortZa);
+    case CatalogSort::recent: return kitText(l10n, KitText::sortRecent);
+    case CatalogSort::rating: return kitText(l10n, KitText::sortRating);
+    case CatalogSort::year: return kitText(l10n, KitText::sortYear);
     }
     return {};
 }
@@ -25,7 +26,7 @@ QString catalogSortLabel(const AppLocalizations &l10n, CatalogSort sort)
 QString sortButtonText(const AppLocalizations &l10n, CatalogSort sort, bool compact)
 {
     const QString label = catalogSortLabel(l10n, sort);
-    return compact ? label : l10n.pick(u"Tri : ", u"Sort: ", u"الترتيب: ") + label;
+    return compact ? label : catalogueText(l10n, KitText::sortButton, label);
 }
 
 DialogRequest sortMenuRequest(const AppLocalizations &l10n, CatalogSort current,

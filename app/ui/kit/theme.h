@@ -70,6 +70,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor cream READ cream CONSTANT)
     Q_PROPERTY(QColor green READ green CONSTANT)
     Q_PROPERTY(QColor accent READ accent CONSTANT)
+    Q_PROPERTY(QColor amber READ amber CONSTANT)
     // Colour roles of the light scheme.
     Q_PROPERTY(QColor surface READ surface CONSTANT)
     Q_PROPERTY(QColor surfaceContainerLowest READ surfaceContainerLowest CONSTANT)
@@ -87,6 +88,10 @@ class Theme : public QObject {
     Q_PROPERTY(QColor outlineVariant READ outlineVariant CONSTANT)
     Q_PROPERTY(QColor error READ error CONSTANT)
     Q_PROPERTY(QColor inverseSurface READ inverseSurface CONSTANT)
+    Q_PROPERTY(QColor onError READ onError CONSTANT)
+    Q_PROPERTY(QColor windowBackground READ windowBackground CONSTANT)
+    Q_PROPERTY(QColor placeholderInk READ placeholderInk CONSTANT)
+    Q_PROPERTY(QColor placeholderMuted READ placeholderMuted CONSTANT)
     // Hairlines and the player overlay.
     Q_PROPERTY(QColor hairline READ hairline CONSTANT)
     Q_PROPERTY(QColor overlayWhite26 READ overlayWhite26 CONSTANT)
@@ -168,6 +173,13 @@ public:
     static QColor overlayAccentTint() { return withAlpha(brand::accent, 0.16); }
     static QColor overlayAccentGlowColor() { return withAlpha(brand::accent, 0.45); }
 
+    static QColor amber() { return brand::amber; }
+    static QColor onError() { return Qt::white; }
+    // The window behind every page, and the placeholder screen's ink.
+    static QColor windowBackground() { return {0xF4, 0xF6, 0xF9}; }
+    static QColor placeholderInk() { return {0x1B, 0x24, 0x30}; }
+    static QColor placeholderMuted() { return {0x56, 0x60, 0x6E}; }
+
     static QColor focusRing() { return brand::blue; }
     int focusMotionMs() const { return motion(kFocusMotionMs); }
     static qreal disabledOpacity() { return kDisabledOpacity; }
@@ -226,6 +238,8 @@ public:
     qreal safeRight() const;
     qreal safeBottom() const;
 
+    // `color` with its alpha set to `alpha` (0..1).
+    Q_INVOKABLE static QColor withAlpha(const QColor &color, qreal alpha) { return torvel::withAlpha(color, alpha); }
     Q_INVOKABLE QColor toneColor(int tone) const;
     Q_INVOKABLE QColor toneInk(int tone) const;
     Q_INVOKABLE QColor toneFill(int tone) const;

@@ -182,7 +182,7 @@ FocusScope {
                 width: trailing.width - 16 - 24 - 12 - 12
                 x: rail.startX(16 + 24 + 12, width, trailing.width)
                 anchors.verticalCenter: parent.verticalCenter
-                content: rail.shellState.text(L10n.texts, "profile")
+                content: rail.shellState.profileText(L10n.texts)
                 style: Theme.labelBoldStyle
                 color: Theme.primary
                 maximumLineCount: 1

@@ -65,7 +65,7 @@ Popup {
             KitText {
                 objectName: "moreMenu-explore"
                 width: parent.width
-                content: sheet.shellState.text(L10n.texts, "explore")
+                content: sheet.shellState.exploreText(L10n.texts)
                 style: Theme.titleStyle
                 font: Qt.font({
                     family: Theme.titleStyle.font.family,
@@ -90,7 +90,7 @@ Popup {
                 objectName: "moreMenu-profile"
                 width: parent.width
                 topPadding: 8
-                content: sheet.shellState.text(L10n.texts, "profile")
+                content: sheet.shellState.profileText(L10n.texts)
                 style: Theme.titleStyle
                 font: Qt.font({
                     family: Theme.titleStyle.font.family,

@@ -81,7 +81,7 @@ FocusScope {
                     anchors.topMargin: 4
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    content: navItem.more ? bar.shellState.text(L10n.texts, "more") : bar.entries[navItem.index].label
+                    content: navItem.more ? bar.shellState.moreText(L10n.texts) : bar.entries[navItem.index].label
                     style: Theme.captionStyle
                     color: navItem.selected ? Theme.primary : Theme.onSurfaceVariant
                     font: Qt.font({

@@ -59,7 +59,7 @@ Popup {
             KitText {
                 objectName: "profileMenu-title"
                 width: parent.width
-                content: menu.shellState.text(L10n.texts, "profile")
+                content: menu.shellState.profileText(L10n.texts)
                 style: Theme.titleLargeStyle
                 font: Qt.font({
                     family: Theme.titleLargeStyle.font.family,

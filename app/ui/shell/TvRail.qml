@@ -186,7 +186,7 @@ FocusScope {
                 objectName: "tvRailProfile-label"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - avatar.width - dots.width - 20
-                content: rail.shellState.text(L10n.texts, "profile")
+                content: rail.shellState.profileText(L10n.texts)
                 style: Theme.labelStyle
                 font: Qt.font({
                     family: Theme.labelStyle.font.family,

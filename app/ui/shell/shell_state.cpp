@@ -198,13 +198,21 @@ void ShellState::setRailList(QQuickItem *item)
     emit itemsChanged();
 }
 
+namespace {
+
+QString textOf(const L10nTexts *texts, ShellText text)
+{
+    return texts ? shellText(texts->localizations(), text) : QString();
+}
+
+} // namespace
+
 QVariantList ShellState::destinations(L10nTexts *texts) const
 {
     QVariantList out;
     for (const ShellEntry &entry : shellDestinations())
-        out.push_back(
-            QVariantMap{{QStringLiteral("label"), texts ? shellText(texts->localizations(), entry.label) : QString()},
-                        {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
+        out.push_back(QVariantMap{{QStringLiteral("label"), textOf(texts, entry.label)},
+                                  {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
     return out;
 }
 
@@ -212,25 +220,14 @@ QVariantList ShellState::profileEntries(L10nTexts *texts) const
 {
     QVariantList out;
     for (const ShellEntry &entry : profileMenuEntries())
-        out.push_back(
-            QVariantMap{{QStringLiteral("label"), texts ? shellText(texts->localizations(), entry.label) : QString()},
-                        {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
+        out.push_back(QVariantMap{{QStringLiteral("label"), textOf(texts, entry.label)},
+                                  {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
     return out;
 }
 
-QString ShellState::text(L10nTexts *texts, const QString &name) const
-{
-    if (!texts)
-        return {};
-    if (name == QLatin1String("profile"))
-        return shellText(texts->localizations(), ShellText::profile);
-    if (name == QLatin1String("more"))
-        return shellText(texts->localizations(), ShellText::more);
-    if (name == QLatin1String("explore"))
-        return shellText(texts->localizations(), ShellText::explore);
-    qWarning("ShellState.text: no text named %s", qPrintable(name));
-    return {};
-}
+QString ShellState::profileText(L10nTexts *texts) const { return textOf(texts, ShellText::profile); }
+QString ShellState::moreText(L10nTexts *texts) const { return textOf(texts, ShellText::more); }
+QString ShellState::exploreText(L10nTexts *texts) const { return textOf(texts, ShellText::explore); }
 
 bool ShellState::railExtended(qreal windowWidth) const { return desktopRailExtended(windowWidth); }
 

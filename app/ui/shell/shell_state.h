@@ -68,8 +68,11 @@ public:
     // [{label, icon}] of the eight destinations and of the profile entries.
     Q_INVOKABLE QVariantList destinations(torvel::L10nTexts *texts) const;
     Q_INVOKABLE QVariantList profileEntries(torvel::L10nTexts *texts) const;
-    // A text of the shell by name ("profile", "more", "explore").
-    Q_INVOKABLE QString text(torvel::L10nTexts *texts, const QString &name) const;
+    // The titles of the profile entries, of the phone's More tab and of the
+    // More sheet's destinations.
+    Q_INVOKABLE QString profileText(torvel::L10nTexts *texts) const;
+    Q_INVOKABLE QString moreText(torvel::L10nTexts *texts) const;
+    Q_INVOKABLE QString exploreText(torvel::L10nTexts *texts) const;
     Q_INVOKABLE bool railExtended(qreal windowWidth) const;
     Q_INVOKABLE qreal tvItemExtent(qreal availableHeight) const;
 

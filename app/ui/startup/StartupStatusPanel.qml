@@ -24,7 +24,7 @@ FocusScope {
         width: 64
         height: 64
         radius: 32
-        color: Qt.rgba(panel.toneColor.r, panel.toneColor.g, panel.toneColor.b, 0.14)
+        color: Theme.withAlpha(panel.toneColor, 0.14)
         KitIcon {
             anchors.centerIn: parent
             width: 32

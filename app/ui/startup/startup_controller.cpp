@@ -5,10 +5,18 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/route_table.h"
+#include "ui/startup/startup_texts.h"
 
 namespace torvel {
 
-namespace {} // namespace
+namespace {
+
+QString startupText(const L10nTexts *texts, StartupText text)
+{
+    return texts ? catalogueText(texts->localizations(), text) : QString();
+}
+
+} // namespace
 
 StartupController::StartupController(QObject *parent) : QObject(parent) {}
 
@@ -154,9 +162,9 @@ QString StartupController::stepState(int step, int current)
 QString StartupController::stepLabel(int step, L10nTexts *texts) const
 {
     switch (step) {
-    case 0: return pickText(texts, u"Ouverture de votre bibliothèque", u"Opening your library", u"جارٍ فتح مكتبتك");
-    case 1: return pickText(texts, u"Vérification des listes", u"Checking playlists", u"جارٍ فحص قوائم التشغيل");
-    case 2: return pickText(texts, u"Vérification de la connexion", u"Checking the connection", u"جارٍ فحص الاتصال");
+    case 0: return startupText(texts, StartupText::openingLibrary);
+    case 1: return startupText(texts, StartupText::checkingPlaylists);
+    case 2: return startupText(texts, StartupText::checkingConnection);
     default: return {};
     }
 }
@@ -164,41 +172,28 @@ QString StartupController::stepLabel(int step, L10nTexts *texts) const
 QString StartupController::title(L10nTexts *texts) const
 {
     if (panel() == QLatin1String("error"))
-        return pickText(texts, u"Une erreur s’est produite", u"Something went wrong", u"حدث خطأ ما");
-    return pickText(texts, u"Vous êtes hors ligne", u"You are offline", u"أنت غير متصل");
+        return startupText(texts, StartupText::errorTitle);
+    return startupText(texts, StartupText::offlineTitle);
 }
 
 QString StartupController::message(L10nTexts *texts) const
 {
     const QString p = panel();
     if (p == QLatin1String("error"))
-        return pickText(texts, u"Impossible d'ouvrir votre bibliothèque. Réessayez ou gérez vos listes.",
-                        u"Your library could not be opened. Try again, or manage your playlists.",
-                        u"تعذّر فتح مكتبتك. حاول مرة أخرى أو أدِر قوائم التشغيل.");
+        return startupText(texts, StartupText::errorMessage);
     if (p == QLatin1String("offlineWithCache"))
-        return pickText(texts,
-                        u"Aucune connexion pour le moment. Vous pouvez continuer à regarder avec les chaînes "
-                        u"enregistrées sur cet appareil.",
-                        u"There is no connection right now. You can keep watching with the channels saved on this "
-                        u"device.",
-                        u"لا يوجد اتصال حاليًا. يمكنك متابعة المشاهدة بالقنوات المحفوظة على هذا الجهاز.");
-    return pickText(texts,
-                    u"Aucune connexion et rien n'est encore enregistré sur cet appareil. Connectez-vous à internet, "
-                    u"puis réessayez.",
-                    u"There is no connection and nothing is saved on this device yet. Connect to the internet, then "
-                    u"try again.",
-                    u"لا يوجد اتصال ولا توجد بيانات محفوظة على هذا الجهاز بعد. اتصل بالإنترنت ثم حاول مجددًا.");
+        return startupText(texts, StartupText::offlineWithCacheMessage);
+    return startupText(texts, StartupText::offlineMessage);
 }
 
 QString StartupController::actionLabel(const QString &action, L10nTexts *texts) const
 {
     if (action == QLatin1String("continue"))
-        return pickText(texts, u"Continuer avec les données enregistrées", u"Continue with saved data",
-                        u"المتابعة بالبيانات المحفوظة");
+        return startupText(texts, StartupText::continueWithSavedData);
     if (action == QLatin1String("tryAgain"))
-        return pickText(texts, u"Réessayer", u"Try again", u"حاول مجددًا");
+        return startupText(texts, StartupText::tryAgain);
     if (action == QLatin1String("managePlaylists"))
-        return pickText(texts, u"Gérer les listes", u"Manage playlists", u"إدارة قوائم التشغيل");
+        return startupText(texts, StartupText::managePlaylists);
     return {};
 }
 
