@@ -16,9 +16,17 @@ namespace torvel {
 
 namespace {
 
-// The current generation's items of a section, with the variables: type,
-// section, playlist id.
-QString insertCurrentItems(Section section)
+QString aliasOf(Section section)
+{
+    switch (section) {
+    case Section::live: return QStringLiteral("c");
+    case Section::movie: return QStringLiteral("m");
+    case Section::series: break;
+    }
+    return QStringLiteral("sr");
+}
+
+QString insertCurrentItemsOf(Section section)
 {
     switch (section) {
     case Section::live:
@@ -26,18 +34,27 @@ QString insertCurrentItems(Section section)
             "INSERT INTO search_items (playlist_id, type, item_id, category_id, name_fold) SELECT c.playlist_id, ?, "
             "c.id, (SELECT MIN(cc.category_id) FROM channel_categories cc WHERE cc.channel_id = c.id AND cc.gen = "
             "c.gen), c.name_norm FROM channels c JOIN playlist_sections ps ON ps.playlist_id = c.playlist_id AND "
-            "ps.section = ? WHERE c.playlist_id = ? AND c.gen = ps.cur_gen");
+            "ps.section = ? WHERE c.playlist_id = ? AND c.gen = ps.cur_gen%1");
     case Section::movie:
         return QStringLiteral(
             "INSERT INTO search_items (playlist_id, type, item_id, category_id, name_fold) SELECT m.playlist_id, ?, "
             "m.id, m.category_id, m.name_norm FROM movies m JOIN playlist_sections ps ON ps.playlist_id = "
-            "m.playlist_id AND ps.section = ? WHERE m.playlist_id = ? AND m.gen = ps.cur_gen");
+            "m.playlist_id AND ps.section = ? WHERE m.playlist_id = ? AND m.gen = ps.cur_gen%1");
     case Section::series: break;
     }
     return QStringLiteral(
         "INSERT INTO search_items (playlist_id, type, item_id, category_id, name_fold) SELECT sr.playlist_id, ?, "
         "sr.id, sr.category_id, sr.name_norm FROM series sr JOIN playlist_sections ps ON ps.playlist_id = "
-        "sr.playlist_id AND ps.section = ? WHERE sr.playlist_id = ? AND sr.gen = ps.cur_gen");
+        "sr.playlist_id AND ps.section = ? WHERE sr.playlist_id = ? AND sr.gen = ps.cur_gen%1");
+}
+
+// The current generation's items of a section, with the variables: type,
+// section, playlist id, then those of `tail` (added to the conditions, %1 the
+// items' table). Rows are added in the items' order, so that ties of rank
+// fall the same way however the rows were built.
+QString insertCurrentItems(Section section, const QString &tail)
+{
+    return insertCurrentItemsOf(section).arg(tail.arg(aliasOf(section)));
 }
 
 // White space as the split of a query sees it: the ASCII blanks and the
@@ -80,9 +97,19 @@ const QString kHitColumns = QStringLiteral("s.id, s.playlist_id, s.type, s.item_
 // The index is read first (CROSS JOIN keeps that order) and only between the
 // pair's lowest and highest row id.
 const QString kFtsJoin = QStringLiteral(" FROM search_fts CROSS JOIN search_items s ON s.id = search_fts.rowid");
-const QString kMatchInPair = QStringLiteral(
-    " WHERE search_fts MATCH ?1 AND search_fts.rowid BETWEEN (SELECT MIN(id) FROM search_items WHERE playlist_id = "
-    "?2 AND type = ?3) AND (SELECT MAX(id) FROM search_items WHERE playlist_id = ?2 AND type = ?3)");
+// The lowest (end 0) or highest (end 1) id of a pair's visible run: the run
+// recorded while the pair's rows are being replaced, else all of its rows;
+// `pl` and `type` are the statement's variables of the pair.
+QString runEnd(int end, const QString &pl, const QString &type)
+{
+    return QStringLiteral("COALESCE((SELECT json_extract(value_json, '$[%1]') FROM settings WHERE key = "
+                          "'search.visibleRun.' || %2 || '.' || %3), (SELECT %4(id) FROM search_items WHERE "
+                          "playlist_id = %2 AND type = %3))")
+        .arg(QString::number(end), pl, type, end == 0 ? QStringLiteral("MIN") : QStringLiteral("MAX"));
+}
+const QString kMatchInPair = QStringLiteral(" WHERE search_fts MATCH ?1 AND search_fts.rowid BETWEEN ") +
+                             runEnd(0, QStringLiteral("?2"), QStringLiteral("?3")) + QStringLiteral(" AND ") +
+                             runEnd(1, QStringLiteral("?2"), QStringLiteral("?3"));
 // The search_items rows of the ids in ?1, a JSON array, read first (CROSS
 // JOIN keeps that order), each by its id.
 const QString kCheckedIds = QStringLiteral(" FROM json_each(?1) j CROSS JOIN search_items s WHERE s.id = j.value");
@@ -712,15 +739,16 @@ std::vector<SearchPage> SearchDao::searchPages(SqlConnection &c, const QString &
                                                const CategoryIdSet &excluded, const std::vector<Section> &sections,
                                                int limit)
 {
-    // A pair's rows are one run of ids: its index entries lie between its
-    // lowest and highest id (each found on its own, so that the index gives
-    // it at once).
+    // A pair's visible rows are one run of ids: its index entries lie between
+    // the run's lowest and highest id (each found on its own, so that the
+    // index gives it at once).
     std::vector<std::pair<qint64, qint64>> ranges;
     for (const Section section : sections) {
-        const SqlResult r = c.execute(
-            QStringLiteral("SELECT (SELECT MIN(id) FROM search_items WHERE playlist_id = ?1 AND type = ?2) AS low, "
-                           "(SELECT MAX(id) FROM search_items WHERE playlist_id = ?1 AND type = ?2) AS high"),
-            {playlistId, storedText(section)});
+        const SqlResult r =
+            c.execute(QStringLiteral("SELECT ") + runEnd(0, QStringLiteral("?1"), QStringLiteral("?2")) +
+                          QStringLiteral(" AS low, ") + runEnd(1, QStringLiteral("?1"), QStringLiteral("?2")) +
+                          QStringLiteral(" AS high"),
+                      {playlistId, storedText(section)});
         const ResultRow *row = r.rows.empty() ? nullptr : &r.rows.front();
         const std::optional<qint64> low = row ? reads::optInt(*row, "low") : std::nullopt;
         const std::optional<qint64> high = row ? reads::optInt(*row, "high") : std::nullopt;
@@ -770,7 +798,8 @@ qint64 SearchDao::rebuild(SqlConnection &c, qint64 playlistId, Section section)
     return c.transaction([&](SqlConnection &t) {
         t.executeWrite(QStringLiteral("DELETE FROM search_items WHERE playlist_id = ? AND type = ?"),
                        {playlistId, type});
-        t.executeWrite(insertCurrentItems(section), {type, type, playlistId});
+        t.executeWrite(QStringLiteral("DELETE FROM settings WHERE key = ?"), {runKey(playlistId, section)});
+        t.executeWrite(insertCurrentItems(section, QStringLiteral(" ORDER BY %1.id")), {type, type, playlistId});
         return t
             .scalar(QStringLiteral("SELECT COUNT(*) AS n FROM search_items WHERE playlist_id = ? AND type = ?"),
                     {playlistId, type})
@@ -793,40 +822,170 @@ bool SearchDao::indexMatchesRows(SqlConnection &c)
                .toInt() == 1;
 }
 
-qint64 SearchDao::updateSection(SqlConnection &c, qint64 playlistId, Section section)
+QString SearchDao::runKey(qint64 playlistId, Section section)
+{
+    return QStringLiteral("search.visibleRun.") + QString::number(playlistId) + QLatin1Char('.') + storedText(section);
+}
+
+std::optional<SearchDao::SectionUpdate> SearchDao::beginUpdate(SqlConnection &c, qint64 playlistId, Section section)
+{
+    const QString type = storedText(section);
+    return c.transaction([&](SqlConnection &t) -> std::optional<SectionUpdate> {
+        if (!indexMatchesRows(t)) {
+            // Removing entries the index may not hold would damage it: the
+            // pair's rows are rebuilt and the whole index with them.
+            rebuild(t, playlistId, section);
+            rebuildFts(t);
+            return std::nullopt;
+        }
+        SectionUpdate u;
+        const SqlResult run = t.execute(
+            QStringLiteral("SELECT json_extract(value_json, '$[0]') AS low, json_extract(value_json, '$[1]') AS high "
+                           "FROM settings WHERE key = ?"),
+            {runKey(playlistId, section)});
+        if (!run.rows.empty()) {
+            u.low = reads::optInt(run.rows.front(), "low").value_or(1);
+            u.high = reads::optInt(run.rows.front(), "high").value_or(0);
+            return u;
+        }
+        const SqlResult r = t.execute(QStringLiteral("SELECT MIN(id) AS low, MAX(id) AS high FROM search_items WHERE "
+                                                     "playlist_id = ? AND type = ?"),
+                                      {playlistId, type});
+        const std::optional<qint64> low = r.rows.empty() ? std::nullopt : reads::optInt(r.rows.front(), "low");
+        const std::optional<qint64> high = r.rows.empty() ? std::nullopt : reads::optInt(r.rows.front(), "high");
+        if (low && high) {
+            u.low = *low;
+            u.high = *high;
+        }
+        setVisibleRun(t, playlistId, section, u.low, u.high);
+        return u;
+    });
+}
+
+qint64 SearchDao::removeOutsideRun(SqlConnection &c, qint64 playlistId, Section section, qint64 low, qint64 high,
+                                   qint64 limit)
+{
+    return c.transaction([&](SqlConnection &t) {
+        const SqlArgs args{playlistId, storedText(section), low, high, limit};
+        const QString rows = QStringLiteral("SELECT id FROM search_items WHERE playlist_id = ?1 AND type = ?2 AND "
+                                            "(id < ?3 OR id > ?4) ORDER BY id LIMIT ?5");
+        // The entries leave the index with the very text they were indexed
+        // with, before their rows go.
+        t.executeWrite(QStringLiteral("INSERT INTO search_fts(search_fts, rowid, name_fold) SELECT 'delete', id, "
+                                      "name_fold FROM search_items WHERE id IN (") +
+                           rows + QLatin1Char(')'),
+                       args);
+        return t.executeWrite(QStringLiteral("DELETE FROM search_items WHERE id IN (") + rows + QLatin1Char(')'), args);
+    });
+}
+
+qint64 SearchDao::insertPart(SqlConnection &c, qint64 playlistId, Section section, SectionUpdate &u, qint64 limit)
 {
     const QString type = storedText(section);
     return c.transaction([&](SqlConnection &t) {
-        const QString pairCount =
-            QStringLiteral("SELECT COUNT(*) FROM search_items WHERE playlist_id = ? AND type = ?");
-        const qint64 before = t.scalar(pairCount, {playlistId, type}).toInt();
-        const qint64 total = t.scalar(QStringLiteral("SELECT COUNT(*) FROM search_items")).toInt();
-        // The old entries leave the index with the very text they were
-        // indexed with (search_items still holds it). An index that is not
-        // in step with the rows is rebuilt whole instead, since removing
-        // entries it may not hold would damage it; so is one that is mostly
-        // this pair's (one playlist alone in the catalog), where reading
-        // every row once costs less than removing and adding most of them.
-        const bool inStep = indexMatchesRows(t) && 2 * before < total;
-        if (inStep)
-            t.executeWrite(QStringLiteral("INSERT INTO search_fts(search_fts, rowid, name_fold) SELECT 'delete', id, "
-                                          "name_fold FROM search_items WHERE playlist_id = ? AND type = ?"),
-                           {playlistId, type});
-        const qint64 n = rebuild(t, playlistId, section);
-        if (inStep)
-            t.executeWrite(QStringLiteral("INSERT INTO search_fts(rowid, name_fold) SELECT id, name_fold FROM "
-                                          "search_items WHERE playlist_id = ? AND type = ?"),
-                           {playlistId, type});
-        else
-            rebuildFts(t);
+        const qint64 before = t.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM search_items")).toInt();
+        const qint64 n =
+            t.executeWrite(insertCurrentItems(section, QStringLiteral(" AND %1.id > ? ORDER BY %1.id LIMIT ?")),
+                           {type, type, playlistId, u.cursor, limit});
+        if (n == 0)
+            return n;
+        t.executeWrite(QStringLiteral("INSERT INTO search_fts(rowid, name_fold) SELECT id, name_fold FROM "
+                                      "search_items WHERE id > ? AND playlist_id = ? AND type = ?"),
+                       {before, playlistId, type});
+        const SqlResult r = t.execute(QStringLiteral("SELECT MIN(id) AS low, MAX(id) AS high, MAX(item_id) AS item "
+                                                     "FROM search_items WHERE id > ? AND playlist_id = ? AND type = ?"),
+                                      {before, playlistId, type});
+        const ResultRow &row = r.rows.front();
+        if (!u.newLow)
+            u.newLow = reads::optInt(row, "low");
+        u.newHigh = reads::optInt(row, "high");
+        u.cursor = reads::optInt(row, "item").value_or(u.cursor);
+        u.inserted += n;
         return n;
     });
 }
 
+void SearchDao::setVisibleRun(SqlConnection &c, qint64 playlistId, Section section, qint64 low, qint64 high)
+{
+    c.executeWrite(QStringLiteral("INSERT INTO settings (key, value_json) VALUES (?, ?) ON CONFLICT (key) DO UPDATE "
+                                  "SET value_json = excluded.value_json"),
+                   {runKey(playlistId, section), QLatin1Char('[') + QString::number(low) + QLatin1Char(',') +
+                                                     QString::number(high) + QLatin1Char(']')});
+}
+
+qint64 SearchDao::updateSection(SqlConnection &c, qint64 playlistId, Section section, qint64 partRows)
+{
+    std::optional<SectionUpdate> u = beginUpdate(c, playlistId, section);
+    if (!u)
+        return pairRows(c, playlistId, section);
+    while (removeOutsideRun(c, playlistId, section, u->low, u->high, partRows) > 0) {}
+    while (insertPart(c, playlistId, section, *u, partRows) > 0) {}
+    switchRun(c, playlistId, section, *u);
+    while (removeOutsideRun(c, playlistId, section, u->low, u->high, partRows) > 0) {}
+    endUpdate(c, playlistId, section);
+    return u->inserted;
+}
+
+void SearchDao::switchRun(SqlConnection &c, qint64 playlistId, Section section, SectionUpdate &u)
+{
+    u.low = u.newLow.value_or(1);
+    u.high = u.newLow ? u.newHigh.value_or(0) : 0;
+    setVisibleRun(c, playlistId, section, u.low, u.high);
+}
+
+void SearchDao::endUpdate(SqlConnection &c, qint64 playlistId, Section section)
+{
+    c.executeWrite(QStringLiteral("DELETE FROM settings WHERE key = ?"), {runKey(playlistId, section)});
+}
+
+qint64 SearchDao::pairRows(SqlConnection &c, qint64 playlistId, Section section)
+{
+    return c
+        .scalar(QStringLiteral("SELECT COUNT(*) AS n FROM search_items WHERE playlist_id = ? AND type = ?"),
+                {playlistId, storedText(section)})
+        .toInt();
+}
+
 QCoro::Task<qint64> SearchDao::updateSection(qint64 playlistId, Section section)
 {
-    auto task = db_.run([=](SqlConnection &c) { return updateSection(c, playlistId, section); });
-    co_return co_await std::move(task);
+    // Each step is a job of its own, so that a waiting write goes between
+    // them; searches see the old run until the switch, the new one after.
+    const qint64 part = partRows_;
+    std::optional<SectionUpdate> u =
+        co_await db_.run([=](SqlConnection &c) { return beginUpdate(c, playlistId, section); });
+    if (!u)
+        co_return co_await db_.run([=](SqlConnection &c) { return pairRows(c, playlistId, section); });
+    const auto removeOutside = [&]() -> QCoro::Task<void> {
+        for (;;) {
+            const qint64 low = u->low;
+            const qint64 high = u->high;
+            const qint64 removed = co_await db_.run(
+                [=](SqlConnection &c) { return removeOutsideRun(c, playlistId, section, low, high, part); });
+            if (removed == 0)
+                co_return;
+        }
+    };
+    co_await removeOutside();
+    for (;;) {
+        SectionUpdate step = *u;
+        auto [n, next] = co_await db_.run([=](SqlConnection &c) mutable {
+            const qint64 n = insertPart(c, playlistId, section, step, part);
+            return std::pair(n, step);
+        });
+        *u = next;
+        if (n == 0)
+            break;
+    }
+    {
+        SectionUpdate step = *u;
+        *u = co_await db_.run([=](SqlConnection &c) mutable {
+            switchRun(c, playlistId, section, step);
+            return step;
+        });
+    }
+    co_await removeOutside();
+    co_await db_.run([=](SqlConnection &c) { endUpdate(c, playlistId, section); });
+    co_return u->inserted;
 }
 
 QCoro::Task<qint64> SearchDao::rebuild(qint64 playlistId, Section section)

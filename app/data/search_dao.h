@@ -3,7 +3,7 @@
 // series of every playlist, and the full-text index search_fts is built over
 // its name_fold column (it stores no text of its own and has no triggers).
 // After a section's flip, its rows and their full-text entries are replaced
-// together, in one transaction:
+// together, in bounded parts:
 //
 //   co_await search.updateSection(id, Section::live);
 //
@@ -92,16 +92,23 @@ public:
     // Rebuilds search_fts from every row of search_items, outside any
     // transaction: the repair of an index that is out of step.
     QCoro::Task<void> rebuildFts();
-    // What a section's commit runs: in one transaction, the pair's rows are
-    // rebuilt (as rebuild()) and their full-text entries replaced, the old
-    // ones removed with the text they were indexed with and the new ones
-    // added, so the work follows the section's size, not the catalog's, and
-    // the index then holds exactly what rebuildFts() would give. An index
-    // found out of step with search_items, or held mostly by this pair, is
-    // rebuilt whole instead (in the same transaction). Readers
-    // see the pair's old names or its new ones, never none. Returns the
-    // number of rows now held for the pair.
+    // What a section's commit runs: the pair's rows are replaced by the
+    // items of the section's current generation, a bounded part at a time,
+    // each part a job of its own (so that a waiting write goes between
+    // them), and the index stays in step with the rows after each. While the
+    // new rows are added, searches see the pair's old run of ids (recorded in
+    // the settings table); one small write then switches them to the new
+    // run, and the old rows leave. Readers see the pair's old names or its
+    // new ones, never none and never both; once done, the index holds exactly
+    // what rebuildFts() would give. Rows left outside the recorded run by an
+    // interrupted update are removed first. An index found out of step with
+    // search_items is rebuilt whole instead. Returns the number of rows now
+    // held for the pair.
     QCoro::Task<qint64> updateSection(qint64 playlistId, Section section);
+    // The rows of one part of updateSection (the default suits about a tenth
+    // of a second of work).
+    void setPartRows(qint64 rows) { partRows_ = rows; }
+    static constexpr qint64 kPartRows = 5000;
 
     // The section's hits for the query, best full-text rank first, ties by
     // row id, at most kSearchHitLimit. Left out: items of hidden categories
@@ -124,7 +131,37 @@ public:
     // Worker side.
     static qint64 rebuild(SqlConnection &c, qint64 playlistId, Section section);
     static void rebuildFts(SqlConnection &c);
-    static qint64 updateSection(SqlConnection &c, qint64 playlistId, Section section);
+    // The whole of updateSection in one call.
+    static qint64 updateSection(SqlConnection &c, qint64 playlistId, Section section, qint64 partRows = kPartRows);
+
+    // The steps of updateSection, each one transaction.
+    struct SectionUpdate {
+        // The run searches see (empty when low > high).
+        qint64 low = 1;
+        qint64 high = 0;
+        // The new rows so far, and the highest item id they hold.
+        std::optional<qint64> newLow;
+        std::optional<qint64> newHigh;
+        qint64 cursor = 0;
+        qint64 inserted = 0;
+    };
+    // Records the run searches see (unless an interrupted update recorded
+    // one); none when the index was out of step and has been rebuilt.
+    static std::optional<SectionUpdate> beginUpdate(SqlConnection &c, qint64 playlistId, Section section);
+    // Removes up to `limit` of the pair's rows outside low..high with their
+    // index entries; returns how many went.
+    static qint64 removeOutsideRun(SqlConnection &c, qint64 playlistId, Section section, qint64 low, qint64 high,
+                                   qint64 limit);
+    // Adds the next `limit` items (by id) as rows and index entries; returns
+    // how many.
+    static qint64 insertPart(SqlConnection &c, qint64 playlistId, Section section, SectionUpdate &u, qint64 limit);
+    // Makes searches see the new rows.
+    static void switchRun(SqlConnection &c, qint64 playlistId, Section section, SectionUpdate &u);
+    // Drops the recorded run once the pair holds only it.
+    static void endUpdate(SqlConnection &c, qint64 playlistId, Section section);
+    static qint64 pairRows(SqlConnection &c, qint64 playlistId, Section section);
+    // The settings key of the pair's recorded run.
+    static QString runKey(qint64 playlistId, Section section);
     // Whether search_fts indexes exactly the ids of search_items.
     static bool indexMatchesRows(SqlConnection &c);
     // The pages of searchPage() for a non-empty MATCH expression and the
@@ -148,7 +185,10 @@ public:
     static QString countSql(const CategoryIdSet &excluded);
 
 private:
+    static void setVisibleRun(SqlConnection &c, qint64 playlistId, Section section, qint64 low, qint64 high);
+
     CatalogDatabase &db_;
+    qint64 partRows_ = kPartRows;
 };
 
 } // namespace torvel

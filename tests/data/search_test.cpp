@@ -500,6 +500,112 @@ TEST_F(SearchTest, ItemsGoneFromTheCurrentGenerationAreDroppedButCounted)
     EXPECT_EQ(flipped[0].items[0].name, "Gamma Two");
 }
 
+// A section's rows are replaced a part at a time: stopped after any step (a
+// worker killed between jobs), searches still see the whole old catalog
+// before the switch and the whole new one after it; the next update then
+// succeeds, and its results are exactly those of a full rebuild.
+TEST_F(SearchTest, SectionUpdateStoppedAtAnyStepKeepsOneWholeCatalogVisible)
+{
+    for (int i = 0; i < 7; ++i)
+        channel(QString("Omega old %1").arg(i));
+    channel("Omega kept");
+    channel("Omega other", {}, 4);
+    for (int i = 0; i < 5; ++i)
+        movie(QString("Omega film %1").arg(i));
+    SearchDao dao(db);
+    dao.setPartRows(2);
+    for (const Section s : {Section::live, Section::movie, Section::series})
+        runTask(dao.updateSection(kPlaylist, s));
+    runTask(dao.updateSection(4, Section::live));
+    const QStringList queries{"omega", "old", "new", "kept", "film", "other"};
+    // Every query's hits in every section, sorted when only the set counts
+    // (the engine's weights follow the whole index, spare rows too).
+    auto snapshot = [&](bool ordered) {
+        std::vector<std::string> out;
+        for (const QString &q : queries)
+            for (const Section s : {Section::live, Section::movie}) {
+                QStringList found;
+                for (const SearchHit &h : hits(q, s))
+                    found << h.toString();
+                if (!ordered)
+                    found.sort();
+                out.push_back(q.toStdString() + ": " + found.join(QStringLiteral(", ")).toStdString());
+            }
+        return out;
+    };
+    auto fullRebuild = [&] {
+        for (const Section s : {Section::live, Section::movie, Section::series}) {
+            runTask(dao.rebuild(kPlaylist, s));
+            runTask(dao.rebuild(4, s));
+        }
+        runTask(dao.rebuildFts());
+        return snapshot(true);
+    };
+    const auto oldSet = snapshot(false);
+    EXPECT_EQ(snapshot(true), fullRebuild()) << "first update";
+
+    // Generation 2 of the channels: two old ones stay, five new ones.
+    exec("INSERT INTO channels (playlist_id, key, name, name_norm, url, gen) SELECT playlist_id, key || ':2', name, "
+         "name_norm, url, 2 FROM channels WHERE playlist_id = 3 AND gen = 1 AND (name LIKE '%kept' OR name LIKE "
+         "'%old 0')");
+    for (int i = 0; i < 5; ++i)
+        exec("INSERT INTO channels (playlist_id, key, name, name_norm, url, gen) VALUES (3, ?, ?, ?, 'http://h/s', 2)",
+             {QString("n:%1").arg(i), QString("Omega new %1").arg(i), QString("omega new %1").arg(i)});
+    auto setGen = [&](int gen) {
+        exec("UPDATE playlist_sections SET cur_gen = ? WHERE playlist_id = 3 AND section = 'live'", {gen});
+    };
+    setGen(2);
+    runTask(dao.updateSection(kPlaylist, Section::live));
+    const auto newSet = snapshot(false);
+    EXPECT_NE(newSet, oldSet);
+    EXPECT_EQ(snapshot(true), fullRebuild()) << "re-sync";
+
+    enum Stop { afterBegin, afterOnePart, afterParts, afterSwitch, afterOneRemoval, beforeEnd };
+    for (const Stop stop : {afterBegin, afterOnePart, afterParts, afterSwitch, afterOneRemoval, beforeEnd}) {
+        for (const int gen : {1, 2}) {
+            // Back to the other catalog, whole, then halfway to this one.
+            setGen(gen == 1 ? 2 : 1);
+            runTask(dao.updateSection(kPlaylist, Section::live));
+            const auto before = snapshot(false);
+            setGen(gen);
+            const bool switched = runOn(db, [stop](SqlConnection &c) {
+                std::optional<SearchDao::SectionUpdate> u = SearchDao::beginUpdate(c, kPlaylist, Section::live);
+                if (!u || stop == afterBegin)
+                    return false;
+                SearchDao::insertPart(c, kPlaylist, Section::live, *u, 2);
+                if (stop == afterOnePart)
+                    return false;
+                while (SearchDao::insertPart(c, kPlaylist, Section::live, *u, 2) > 0) {}
+                if (stop == afterParts)
+                    return false;
+                SearchDao::switchRun(c, kPlaylist, Section::live, *u);
+                if (stop == afterSwitch)
+                    return true;
+                SearchDao::removeOutsideRun(c, kPlaylist, Section::live, u->low, u->high, 2);
+                if (stop == afterOneRemoval)
+                    return true;
+                while (SearchDao::removeOutsideRun(c, kPlaylist, Section::live, u->low, u->high, 2) > 0) {}
+                return true;
+            });
+            const auto &after = gen == 1 ? oldSet : newSet;
+            EXPECT_EQ(snapshot(false), switched ? after : before) << "stopped at step " << stop << ", gen " << gen;
+            EXPECT_TRUE(runOn(db, [](SqlConnection &c) { return SearchDao::indexMatchesRows(c); }));
+            // The next update finishes the job.
+            EXPECT_EQ(runTask(dao.updateSection(kPlaylist, Section::live)), gen == 1 ? 8 : 7);
+            EXPECT_EQ(snapshot(false), after);
+            const auto done = snapshot(true);
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM settings WHERE key LIKE 'search.%'"), 0);
+            EXPECT_EQ(done, fullRebuild()) << "stopped at step " << stop << ", gen " << gen;
+        }
+    }
+
+    // An index out of step is rebuilt whole.
+    exec("DELETE FROM search_items WHERE id = (SELECT MIN(id) FROM search_items WHERE playlist_id = 4)");
+    runTask(dao.updateSection(4, Section::live));
+    EXPECT_TRUE(runOn(db, [](SqlConnection &c) { return SearchDao::indexMatchesRows(c); }));
+    EXPECT_EQ(snapshot(true), fullRebuild());
+}
+
 TEST_F(SearchTest, ResolvedItemsCarryTheirSectionsFields)
 {
     const qint64 ch = channel("Delta TV", {}, kPlaylist, SqlValue(QString("  http://img/d.png ")), SqlValue(qint64(7)));
