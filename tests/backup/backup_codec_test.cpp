@@ -347,8 +347,9 @@ TEST(BackupCodec, InflatingStopsJustPastTheLimit)
     // Generous: the output stops at 64 MiB; inflating all of it would hold 256.
     // A sanitizer's allocator (it keeps no statistics) holds freed blocks back
     // in its quarantine, so the peak says nothing there.
-    if (mallinfo2().uordblks != 0)
+    if (mallinfo2().uordblks != 0) {
         EXPECT_LT(peak - before, 200 * 1024) << "peak growth in KiB";
+    }
 
     // The limit itself: exactly the limit inflates, one byte more does not.
     const QByteArray small = gzipBackupPayload(QByteArray(1000, 'a'));
