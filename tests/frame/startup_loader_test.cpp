@@ -16,6 +16,7 @@ namespace torvel {
 namespace {
 
 using test::runTask;
+using test::waitUntil;
 using namespace std::chrono_literals;
 using test::FakeStartupSources;
 using test::Net;
@@ -155,8 +156,11 @@ TEST(StartupLoader, ASecondStartWhileRunningIsIgnoredAndDisposalSilencesALateRes
     loader.start();
     const int before = notices;
     loader.dispose();
+    const int answers = sources->listAnswers;
     sources->holdList->complete();
-    QTest::qWait(50);
+    // The loader resumes with the listing's answer; then nothing may follow.
+    ASSERT_TRUE(waitUntil([&] { return sources->listAnswers == answers + 1; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(notices, before);
     EXPECT_FALSE(loader.result());
     loader.start();

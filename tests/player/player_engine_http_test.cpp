@@ -1,6 +1,7 @@
 #include "player/support/engine_harness.h"
 
 #include "player/mpv_player.h"
+#include "support/manual_timer_clock.h"
 #include "support/test_http_server.h"
 
 #include <QElapsedTimer>
@@ -62,31 +63,42 @@ TEST(PlayerEngineHttpTest, SendsTheUserAgentAndStreamHeadersAndReadsBothAudioTra
     }
 }
 
+// The retry waits 2 s on the engine's clock, which the test moves by hand:
+// the second request can only come from the retry timer.
 TEST(PlayerEngineHttpTest, ConnectionLimitIsRetriedOnceAfterTwoSeconds)
 {
+    using namespace std::chrono_literals;
     TestHttpServer server;
-    QElapsedTimer clock;
-    clock.start();
-    std::mutex mutex;
-    std::vector<qint64> times;
-    server.route(QStringLiteral("/live/u/p/7.ts"), [&](const RecordedRequest &) {
-        std::lock_guard l(mutex);
-        times.push_back(clock.elapsed());
-        return TestResponse::text(509, "Bandwidth Limit Exceeded");
+    const QString path = QStringLiteral("/live/u/p/7.ts");
+    server.route(path, [](const RecordedRequest &) { return TestResponse::text(509, "Bandwidth Limit Exceeded"); });
+    auto clock = std::make_shared<ManualTimerClock>();
+    EngineHarness h({}, clock);
+    // The first refusal puts the engine back to buffering; the retry timer
+    // starts right after, before the event loop runs again.
+    bool waiting = false;
+    QObject::connect(h.engine.get(), &PlayerEngine::snapshotChanged, [&](const PlayerEngineSnapshot &s) {
+        if (s.state == S::buffering && h.engine->engineLog().join('\n').contains(QLatin1String("playback failed")))
+            waiting = true;
     });
-    EngineHarness h;
-    std::vector<S> states;
-    runTask(h.engine->open(h.media(server.urlText(QStringLiteral("/live/u/p/7.ts")), MediaKind::live), 2));
-    ASSERT_TRUE(h.waitForState(S::error, std::chrono::seconds(40)));
+    runTask(h.engine->open(h.media(server.urlText(path), MediaKind::live), 2));
+    ASSERT_TRUE(waitUntil([&] { return waiting; }, 40s)) << h.engine->engineLog().join('\n').toStdString();
+    ASSERT_GE(server.requestCount(path), 1);
+    const int refused = server.requestCount(path);
+    const int opens = h.backend->generation();
+    clock->advance(1999ms);
+    // The event loop runs on a while: no retry comes before its time.
+    EXPECT_FALSE(waitUntil([&] { return h.backend->generation() != opens; }, 300ms));
+    EXPECT_EQ(server.requestCount(path), refused);
+    EXPECT_EQ(h.engine->snapshot().state, S::buffering);
+    clock->advance(1ms);
+    ASSERT_TRUE(h.waitForState(S::error, 40s)) << h.engine->engineLog().join('\n').toStdString();
+    EXPECT_EQ(h.backend->generation(), opens + 1); // retried once, not again
+    EXPECT_GT(server.requestCount(path), refused);
     EXPECT_EQ(h.engine->snapshot().failure,
               (PlayerFailure{PlayerFailureKind::connectionLimit, QStringLiteral("2 of 2 in use")}));
     EXPECT_EQ(h.engine->snapshot().maxConnections, 2);
     const std::vector<S> expected{S::opening, S::buffering, S::error};
-    auto seq = h.stateSequence();
-    EXPECT_EQ(seq, expected);
-    std::lock_guard l(mutex);
-    ASSERT_GE(times.size(), 2u);
-    EXPECT_GE(times.back() - times.front(), 1800); // the retry waits 2 s
+    EXPECT_EQ(h.stateSequence(), expected);
     for (const auto &s : h.snapshots)
         EXPECT_EQ(s.reconnect, 0); // a connection limit is not a reconnect
 }

@@ -18,6 +18,8 @@ public:
     // When set, the listing waits for it.
     CompleterPtr holdList;
     int listCalls = 0;
+    // Listings that got past the hold (the caller resumes right after).
+    int listAnswers = 0;
     QList<qint64> syncRequests;
 
     QCoro::Task<QList<StartupPlaylist>> listPlaylists() override
@@ -25,6 +27,7 @@ public:
         ++listCalls;
         if (holdList)
             co_await awaitCompleter(holdList);
+        ++listAnswers;
         if (failList)
             throw std::runtime_error("database is locked");
         // A copy: a member named in co_return is moved from by g++ 12.

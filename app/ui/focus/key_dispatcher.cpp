@@ -17,11 +17,19 @@ constexpr char kWindowProperty[] = "_torvel_key_dispatcher";
 
 bool plain(Qt::KeyboardModifiers modifiers) { return (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier; }
 
+KeyDispatcherDeps withTimers(KeyDispatcherDeps deps)
+{
+    if (!deps.timers)
+        deps.timers = eventLoopKeyTimers();
+    return deps;
+}
+
 } // namespace
 
 KeyDispatcher::KeyDispatcher(QQuickWindow *window, KeyDispatcherDeps deps, QObject *parent)
-    : QObject(parent), window_(window), deps_(std::move(deps)), swallowers_([this](quint64 k) { return isPressed(k); }),
-      guard_(deps_.timers ? deps_.timers : eventLoopKeyTimers(), [this](quint64 k) { return isPressed(k); })
+    : QObject(parent), window_(window), deps_(withTimers(std::move(deps))),
+      swallowers_([this](quint64 k) { return isPressed(k); }),
+      guard_(deps_.timers, [this](quint64 k) { return isPressed(k); })
 {
     navigator_ = new FocusNavigator(
         window, [this] { return traversalRoot(); }, deps_.rightToLeft, this);

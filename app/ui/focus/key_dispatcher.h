@@ -73,6 +73,9 @@ public:
     // Eats the rest of a key that is still down (its repeats and release).
     void swallowHeldKey(quint64 physical) { swallowers_.swallow(physical); }
     BackKeyPopGuard &backGuard() { return guard_; }
+    // The timers of the window's key machinery (the long press of its
+    // controls, the back-key guard).
+    const KeyTimerFactory &timers() const { return deps_.timers; }
 
     // True when the focus is in an editable text field.
     Q_INVOKABLE bool isTypingInTextField() const;

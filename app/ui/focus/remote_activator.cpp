@@ -12,7 +12,12 @@
 
 namespace torvel {
 
-RemoteActivator::RemoteActivator(QQuickItem *parent) : QQuickItem(parent), core_(eventLoopKeyTimers())
+RemoteActivator::RemoteActivator(QQuickItem *parent)
+    : QQuickItem(parent), core_([this]() -> std::unique_ptr<KeyTimer> {
+          // The first key press asks: by then the item is in its window.
+          const KeyDispatcher *keys = KeyDispatcher::of(window());
+          return keys ? keys->timers()() : eventLoopKeyTimers()();
+      })
 {
     core_.setActivate([this] { run(activate_); });
     // Left presses and touches are for the tap handlers of its users.

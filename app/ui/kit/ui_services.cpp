@@ -233,6 +233,7 @@ void UiServices::attachWindow(QObject *windowObject)
         deps.sink = container_.read(transportActionSinkProvider());
         deps.topPage = [this] { return qobject_cast<QQuickItem *>(pages_.value(router_->topPageId()).data()); };
         deps.rightToLeft = [this] { return l10n_ && l10n_->rightToLeft(); };
+        deps.timers = *container_.read(keyLayerTimersProvider());
         keys_ = new KeyDispatcher(window, std::move(deps), this);
         emit keysChanged();
     }
@@ -270,6 +271,13 @@ void UiServices::hookPlayerTrace()
     connect(engine.get(), &PlayerEngine::snapshotChanged, this, follow);
     // The state it is in when found.
     follow(engine->snapshot());
+}
+
+const Provider<KeyTimerFactory> &keyLayerTimersProvider()
+{
+    static const Provider<KeyTimerFactory> p(
+        "keyLayerTimers", [](ProviderRef &) { return std::make_shared<KeyTimerFactory>(eventLoopKeyTimers()); });
+    return p;
 }
 
 } // namespace torvel

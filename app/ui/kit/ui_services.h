@@ -6,6 +6,8 @@
 // container of their engine with containerOf().
 
 #include "frame/device_profile.h"
+#include "frame/provider_container.h"
+#include "ui/focus/key_timer.h"
 #include "ui/kit/route_stack_model.h"
 
 #include <QHash>
@@ -161,5 +163,9 @@ QMarginsF pagePadding(FormFactor formFactor, const QMarginsF &reported);
 // the bounds divided by 1.25 (equal bounds fix the scale at that value; 0
 // and infinity leave it as it is).
 qreal clampedTextScale(FormFactor formFactor, qreal base, qreal minimum, qreal maximum);
+
+// The timers of the window's key layer: its controls' long press and the
+// back-key guard (the event loop's; tests move them by hand).
+const Provider<KeyTimerFactory> &keyLayerTimersProvider();
 
 } // namespace torvel

@@ -11,6 +11,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/manual_key_timers.h"
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
@@ -355,9 +356,13 @@ TEST(FocusTraversal, GroupEdgesLabelsAndTheClimb)
     EXPECT_EQ(focus(), QStringLiteral("back-panel")) << "nothing above: the step stays, the climb would end";
 }
 
+// The hold is timed on key timers the test moves by hand.
 TEST(RemoteActivation, ReleaseActivatesHoldLongPressesAndAMovedFocusEatsTheRelease)
 {
-    UiHarness ui({.location = QStringLiteral("/home")});
+    test::ManualKeyTimers timers;
+    UiHarness ui({.location = QStringLiteral("/home"),
+                  .overrides = {keyLayerTimersProvider().overrideWithValue(
+                      std::make_shared<KeyTimerFactory>(timers.factory()))}});
     KeyScript keys(ui.window());
     auto sheet = mount(ui, "FocusSheet.qml");
     ASSERT_TRUE(sheet);
@@ -370,7 +375,9 @@ TEST(RemoteActivation, ReleaseActivatesHoldLongPressesAndAMovedFocusEatsTheRelea
     EXPECT_EQ(activated(), QStringList{QStringLiteral("focus-focused")});
 
     QTest::keyPress(ui.window(), Qt::Key_Select);
-    QTest::qWait(650);
+    timers.advance(kLongPressMs - 1);
+    EXPECT_EQ(sheet->property("longPresses").toInt(), 0) << "not before its time";
+    timers.advance(1);
     EXPECT_EQ(sheet->property("longPresses").toInt(), 1);
     QTest::keyRelease(ui.window(), Qt::Key_Select);
     EXPECT_EQ(activated().size(), 1) << "the release after a long press does nothing";
@@ -380,7 +387,7 @@ TEST(RemoteActivation, ReleaseActivatesHoldLongPressesAndAMovedFocusEatsTheRelea
     keys.send(QStringLiteral("Right"));
     EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("focus-hovered"));
     QTest::keyRelease(ui.window(), Qt::Key_Enter, Qt::KeypadModifier);
-    QTest::qWait(600);
+    timers.advance(2 * kLongPressMs);
     EXPECT_EQ(activated().size(), 1);
     EXPECT_EQ(sheet->property("longPresses").toInt(), 1);
     keys.send(QStringLiteral("Enter"));
@@ -430,7 +437,11 @@ TEST(RemoteActivation, ClicksFocusFirstAndRightClickRunsTheLongPress)
     EXPECT_EQ(sheet->property("activated").toStringList().last(), QStringLiteral("focus-hovered"));
     UiProbe(ui.window()).item(QStringLiteral("focus-resting"))->forceActiveFocus();
     QTest::touchEvent(ui.window(), touch).press(0, focused);
+    // Qt's tap handler times the hold: by the events' time stamps it is long
+    // once a second has passed, and its long press comes from its own timer,
+    // whenever a busy machine runs it.
     QTest::qWait(1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("longPresses").toInt() == 2; }, 20000));
     QTest::touchEvent(ui.window(), touch).release(0, focused);
     ui.settle();
     EXPECT_EQ(sheet->property("longPresses").toInt(), 2);

@@ -15,6 +15,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/manual_key_timers.h"
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
@@ -122,7 +123,10 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
     QStringList shots;
     for (const PaneLanguage &language : kPaneLanguages) {
         SCOPED_TRACE(language.code);
-        UiHarness ui(inLanguage(language.code));
+        // The hold is timed on key timers the test moves by hand.
+        test::ManualKeyTimers timers;
+        UiHarness ui(inLanguage(language.code, {.overrides = {keyLayerTimersProvider().overrideWithValue(
+                                                    std::make_shared<KeyTimerFactory>(timers.factory()))}}));
         seed(ui);
         KeyScript keys(ui.window());
         auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/CategoryPaneSample.qml"),
@@ -191,7 +195,7 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
 
         // A 500 ms hold opens the hide dialog on Cancel; Escape changes nothing.
         QTest::keyPress(ui.window(), Qt::Key_Select);
-        QTest::qWait(650);
+        timers.advance(kLongPressMs);
         QTest::keyRelease(ui.window(), Qt::Key_Select);
         ASSERT_TRUE(dialogShown(ui));
         {

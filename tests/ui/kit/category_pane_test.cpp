@@ -55,6 +55,8 @@ public:
         std::deque<std::vector<Category>> categories;
         std::deque<qint64> favorites;
         bool fail = false;
+        // Values handed to the pane; it takes each one before the feed goes on.
+        int handed = 0;
         CompleterPtr wake = makeCompleter();
         void poke()
         {
@@ -95,6 +97,7 @@ private:
                 throw RepoUnavailable(RepoErrorKind::network);
             auto next = std::move(feed->categories.front());
             feed->categories.pop_front();
+            ++feed->handed;
             co_yield std::move(next);
         }
     }
@@ -105,6 +108,7 @@ private:
                 co_await awaitCompleter(feed->wake);
             const qint64 n = feed->favorites.front();
             feed->favorites.pop_front();
+            ++feed->handed;
             co_yield std::vector<FavoriteEntry>(size_t(n));
         }
     }
@@ -413,7 +417,7 @@ TEST(CategoryPaneSubscription, LateEventsOfAReplacedSubscriptionAndFailuresChang
     // Nothing until both watches have delivered.
     first->categories.push_back({category(1, "News", 3)});
     first->poke();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return first->handed == 1; }));
     EXPECT_EQ(pane.status(), QStringLiteral("loading"));
     first->favorites.push_back(0);
     first->poke();
@@ -423,7 +427,7 @@ TEST(CategoryPaneSubscription, LateEventsOfAReplacedSubscriptionAndFailuresChang
     // An equal value delivers nothing.
     first->categories.push_back({category(1, "News", 3)});
     first->poke();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return first->handed == 3; }));
     EXPECT_EQ(content.count(), 0);
 
     // Replaced: the first one's late values and failure are dropped.

@@ -242,8 +242,8 @@ TEST(KitGallery, SkeletonsShareOneClockPerScopeAndAreFlatUnderReduceMotion)
     // The phase moves.
     auto *lone = qobject_cast<SkeletonClock *>(probe.item(QStringLiteral("gallery-lone-box")));
     const qreal before = lone->phase();
-    QTest::qWait(200);
-    EXPECT_NE(lone->phase(), before);
+    // However slowly the frames come, one of them moves it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lone->phase() != before; }, 20000));
 
     ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
     ui.settle();
