@@ -5,6 +5,7 @@
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/text_catalogue.h"
 #include "support/text_catalogue_checks.h"
+#include "ui/player/player_texts.h"
 #include "ui/shell/shell_texts.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ namespace {
 TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlaceholders)
 {
     test::expectCompleteCatalogue(ShellText::back);
+    test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 
