@@ -11,111 +11,126 @@
 
 namespace torvel {
 
-// The ids reach QML as `PlayerText.back` and so on, for the texts QML asks
-// for by id (the control labels).
-namespace player_text_ids {
-Q_NAMESPACE
-QML_NAMED_ELEMENT(PlayerText)
+// The ids of the player's texts. QML names an enumeration value with a
+// capital letter, so the texts QML asks for by id (the control labels) have
+// a second name there, `PlayerTexts.Back` and so on, that stands for the same
+// id.
+class PlayerTexts : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("only the ids of the player's texts")
 
-enum class PlayerText {
-    // controls
-    back,
-    previous,
-    play,
-    pause,
-    next,
-    options,
-    lastChannel,
-    live,
-    replay,
-    radio,
-    onDemand,
-    // toasts and the seek bar
-    muted,
-    volume,
-    watched,
-    // state cards
-    reconnecting,
-    streamStopped,
-    connectionLimitCount,
-    connectionLimit,
-    channelUnavailable,
-    drmUnsupported,
-    decodeFailed,
-    playbackFailed,
-    protectedStream,
-    playbackStopped,
-    retry,
-    nothingPlaying,
-    pickSomething,
-    loading,
-    // prompts
-    resumeTitle,
-    resumeMessage,
-    resumeFrom,
-    startOver,
-    sleepTitle,
-    sleepMessage,
-    continueWatching,
-    stop,
-    nextEpisode,
-    startsIn,
-    playNow,
-    cancel,
-    playNextEpisode,
-    // notices
-    seekFailed,
-    pictureSubtitlesUnavailable,
-    dismiss,
-    decoderSteppedDown,
-    stepDownOffered,
-    useMode,
-    performanceSuggested,
-    // decoding modes
-    decoderPerformance,
-    decoderSoftware,
-    decoderDefault,
-    // options panel
-    minutes,
-    endsIn,
-    normalSpeed,
-    normalOutput,
-    stereo,
-    subtitlesOff,
-    sleepOff,
-    aspectOriginal,
-    aspectFit,
-    aspectFill,
-    aspectStretch,
-    pageAudio,
-    pageSubtitles,
-    pageSpeed,
-    pagePicture,
-    pageSleep,
-    pageAudioOutput,
-    pageInfo,
-    originalDetail,
-    fitDetail,
-    fillDetail,
-    stretchDetail,
-    normalOutputDetail,
-    stereoDetail,
-    // stream information
-    videoCodec,
-    decoderInUse,
-    videoSize,
-    frameRate,
-    framesPerSecond,
-    audioCodec,
-    audioChannels,
-    bitrate,
-    kilobitsPerSecond,
+public:
+    enum Id {
+        // controls
+        back,
+        previous,
+        play,
+        pause,
+        next,
+        options,
+        lastChannel,
+        live,
+        replay,
+        radio,
+        onDemand,
+        // toasts and the seek bar
+        muted,
+        volume,
+        watched,
+        // state cards
+        reconnecting,
+        streamStopped,
+        connectionLimitCount,
+        connectionLimit,
+        channelUnavailable,
+        drmUnsupported,
+        decodeFailed,
+        playbackFailed,
+        protectedStream,
+        playbackStopped,
+        retry,
+        nothingPlaying,
+        pickSomething,
+        loading,
+        // prompts
+        resumeTitle,
+        resumeMessage,
+        resumeFrom,
+        startOver,
+        sleepTitle,
+        sleepMessage,
+        continueWatching,
+        stop,
+        nextEpisode,
+        startsIn,
+        playNow,
+        cancel,
+        playNextEpisode,
+        // notices
+        seekFailed,
+        pictureSubtitlesUnavailable,
+        dismiss,
+        decoderSteppedDown,
+        stepDownOffered,
+        useMode,
+        performanceSuggested,
+        // decoding modes
+        decoderPerformance,
+        decoderSoftware,
+        decoderDefault,
+        // options panel
+        minutes,
+        endsIn,
+        normalSpeed,
+        normalOutput,
+        stereo,
+        subtitlesOff,
+        sleepOff,
+        aspectOriginal,
+        aspectFit,
+        aspectFill,
+        aspectStretch,
+        pageAudio,
+        pageSubtitles,
+        pageSpeed,
+        pagePicture,
+        pageSleep,
+        pageAudioOutput,
+        pageInfo,
+        originalDetail,
+        fitDetail,
+        fillDetail,
+        stretchDetail,
+        normalOutputDetail,
+        stereoDetail,
+        // stream information
+        videoCodec,
+        decoderInUse,
+        videoSize,
+        frameRate,
+        framesPerSecond,
+        audioCodec,
+        audioChannels,
+        bitrate,
+        kilobitsPerSecond,
+    };
+    Q_ENUM(Id)
+    enum Label {
+        Back = back,
+        Previous = previous,
+        Play = play,
+        Pause = pause,
+        Next = next,
+        Options = options,
+        LastChannel = lastChannel,
+        Live = live,
+        Radio = radio,
+    };
+    Q_ENUM(Label)
 };
-Q_ENUM_NS(PlayerText)
 
-} // namespace player_text_ids
-
-using player_text_ids::PlayerText;
+using PlayerText = PlayerTexts::Id;
 
 TORVEL_TEXT_CATALOGUE_OF(PlayerText);
 
