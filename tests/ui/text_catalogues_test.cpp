@@ -7,6 +7,7 @@
 #include "support/text_catalogue_checks.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/live/live_texts.h"
+#include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/startup/startup_texts.h"
@@ -32,6 +33,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(PlaylistsText::correctionHours);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
+    test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

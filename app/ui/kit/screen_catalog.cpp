@@ -23,7 +23,7 @@ constexpr ScreenFile kScreenFiles[] = {
     {"InvalidLinkPage", "ui/shell/InvalidLinkPage.qml"},
     {"HomeScreen", "ui/home/HomeScreen.qml"},
     {"SearchScreen", "ui/search/SearchScreen.qml"},
-    {"PlayerScreen", "player/screen/PlayerScreen.qml"},
+    {"PlayerScreen", "ui/player/PlayerScreen.qml"},
     {"LiveEntryGate", "ui/live/LiveEntryGatePage.qml"},
     {"LiveTvScreen", "ui/live/LiveTvPage.qml"},
     {"TvGuideScreen", "ui/live/TvGuideScreen.qml"},

@@ -5,6 +5,7 @@
 #include "player/track_labels.h"
 #include "ui/focus/key_vocabulary.h"
 #include "ui/player/player_overlays.h"
+#include "ui/player/player_texts.h"
 
 #include <cmath>
 
@@ -24,23 +25,19 @@ std::optional<PlayerTrack> shownAudioTrack(const PlayerTracks &t)
     return t.audio.first();
 }
 
-QString minutesText(int n, const AppLocalizations &l)
-{
-    return QString::number(n) + l.pick(u" min", u" min", u" دقيقة");
-}
+QString minutesText(int n, const AppLocalizations &l) { return playerText(l, PlayerText::minutes, QString::number(n)); }
 
 QString endsInText(const SleepTimerState &s, const AppLocalizations &l)
 {
     const int n = s.minutesLeft.value_or(s.minutes.value_or(0));
-    return l.pick(u"Se termine dans ", u"Ends in ", u"ينتهي بعد ") + QString::number(n) +
-           l.pick(u" min", u" min", u" دقيقة");
+    return playerText(l, PlayerText::endsIn, QString::number(n));
 }
 
-QString normalSpeedText(const AppLocalizations &l) { return l.pick(u"Normale", u"Normal", u"عادية"); }
-QString normalOutputText(const AppLocalizations &l) { return l.pick(u"Normale", u"Normal", u"عادي"); }
-QString stereoText(const AppLocalizations &l) { return l.pick(u"Stéréo", u"Stereo", u"ستيريو"); }
-QString subtitlesOffText(const AppLocalizations &l) { return l.pick(u"Désactivés", u"Off", u"إيقاف"); }
-QString sleepOffText(const AppLocalizations &l) { return l.pick(u"Désactivée", u"Off", u"متوقّف"); }
+QString normalSpeedText(const AppLocalizations &l) { return playerText(l, PlayerText::normalSpeed); }
+QString normalOutputText(const AppLocalizations &l) { return playerText(l, PlayerText::normalOutput); }
+QString stereoText(const AppLocalizations &l) { return playerText(l, PlayerText::stereo); }
+QString subtitlesOffText(const AppLocalizations &l) { return playerText(l, PlayerText::subtitlesOff); }
+QString sleepOffText(const AppLocalizations &l) { return playerText(l, PlayerText::sleepOff); }
 
 } // namespace
 
@@ -49,27 +46,27 @@ QString formatSpeedLabel(double speed) { return isolateLtr(formatSpeed(speed) + 
 QString aspectModeLabel(AspectMode mode, const AppLocalizations &l)
 {
     switch (mode) {
-    case AspectMode::original: return l.pick(u"Originale", u"Original", u"الأصلي");
-    case AspectMode::fit: return l.pick(u"Ajuster", u"Fit", u"ملاءمة");
-    case AspectMode::fill: return l.pick(u"Remplir", u"Fill", u"ملء");
+    case AspectMode::original: return playerText(l, PlayerText::aspectOriginal);
+    case AspectMode::fit: return playerText(l, PlayerText::aspectFit);
+    case AspectMode::fill: return playerText(l, PlayerText::aspectFill);
     case AspectMode::stretch: break;
     }
-    return l.pick(u"Étirer", u"Stretch", u"تمديد");
+    return playerText(l, PlayerText::aspectStretch);
 }
 
 QString optionsPageTitle(PlayerOptionsPage page, const AppLocalizations &l)
 {
     switch (page) {
-    case PlayerOptionsPage::main: return l.pick(u"Options", u"Options", u"الخيارات");
-    case PlayerOptionsPage::audio: return l.pick(u"Audio", u"Audio", u"الصوت");
-    case PlayerOptionsPage::subtitles: return l.pick(u"Sous-titres", u"Subtitles", u"الترجمة");
-    case PlayerOptionsPage::speed: return l.pick(u"Vitesse de lecture", u"Playback speed", u"سرعة التشغيل");
-    case PlayerOptionsPage::picture: return l.pick(u"Taille de l’image", u"Picture size", u"حجم الصورة");
-    case PlayerOptionsPage::sleep: return l.pick(u"Minuterie de veille", u"Sleep timer", u"مؤقّت النوم");
-    case PlayerOptionsPage::audioOutput: return l.pick(u"Sortie audio", u"Audio output", u"مخرج الصوت");
+    case PlayerOptionsPage::main: return playerText(l, PlayerText::options);
+    case PlayerOptionsPage::audio: return playerText(l, PlayerText::pageAudio);
+    case PlayerOptionsPage::subtitles: return playerText(l, PlayerText::pageSubtitles);
+    case PlayerOptionsPage::speed: return playerText(l, PlayerText::pageSpeed);
+    case PlayerOptionsPage::picture: return playerText(l, PlayerText::pagePicture);
+    case PlayerOptionsPage::sleep: return playerText(l, PlayerText::pageSleep);
+    case PlayerOptionsPage::audioOutput: return playerText(l, PlayerText::pageAudioOutput);
     case PlayerOptionsPage::info: break;
     }
-    return l.pick(u"Infos du flux", u"Stream info", u"معلومات البث");
+    return playerText(l, PlayerText::pageInfo);
 }
 
 QList<PlayerOptionRowValue> optionsMainRows(const OptionsInputs &in, const AppLocalizations &l)
@@ -142,14 +139,10 @@ QList<PlayerOptionChoice> optionsChoices(PlayerOptionsPage page, const OptionsIn
         break;
     case P::picture: {
         const std::pair<AspectMode, QString> modes[] = {
-            {AspectMode::original,
-             l.pick(u"Taille native, jamais agrandie", u"Native size, never enlarged", u"بحجمها الأصلي دون تكبير")},
-            {AspectMode::fit, l.pick(u"Toute l’image, avec des bandes si besoin",
-                                     u"The whole picture, with bars if needed", u"الصورة كاملة، مع أشرطة عند الحاجة")},
-            {AspectMode::fill, l.pick(u"Remplit l’écran, les bords sont rognés", u"Fills the screen, edges are cropped",
-                                      u"تملأ الشاشة مع قصّ الأطراف")},
-            {AspectMode::stretch, l.pick(u"Remplit l’écran, les proportions changent",
-                                         u"Fills the screen, the shape changes", u"تملأ الشاشة مع تغيّر الأبعاد")},
+            {AspectMode::original, playerText(l, PlayerText::originalDetail)},
+            {AspectMode::fit, playerText(l, PlayerText::fitDetail)},
+            {AspectMode::fill, playerText(l, PlayerText::fillDetail)},
+            {AspectMode::stretch, playerText(l, PlayerText::stretchDetail)},
         };
         for (const auto &[mode, detail] : modes)
             choices.append({aspectModeLabel(mode, l), in.aspect == mode, detail, mode});
@@ -167,15 +160,9 @@ QList<PlayerOptionChoice> optionsChoices(PlayerOptionsPage page, const OptionsIn
         break;
     }
     case P::audioOutput:
-        choices.append(
-            {normalOutputText(l), in.audioOutput == AudioOutput::normal,
-             l.pick(u"Telle que le flux l’envoie, en surround si disponible",
-                    u"As the stream sends it, surround when available", u"كما يرسله البث، مع الصوت المحيطي إن توفّر"),
-             AudioOutput::normal});
-        choices.append({stereoText(l), in.audioOutput == AudioOutput::stereo,
-                        l.pick(u"Deux canaux, idéal pour les haut-parleurs de la TV et les casques",
-                               u"Two channels, best for TV speakers and headphones",
-                               u"قناتان، الأنسب لسماعات التلفاز والسماعات الرأسية"),
+        choices.append({normalOutputText(l), in.audioOutput == AudioOutput::normal,
+                        playerText(l, PlayerText::normalOutputDetail), AudioOutput::normal});
+        choices.append({stereoText(l), in.audioOutput == AudioOutput::stereo, playerText(l, PlayerText::stereoDetail),
                         AudioOutput::stereo});
         break;
     case P::main:
@@ -209,17 +196,16 @@ QList<StreamInfoRow> streamInfoRows(const StreamStats &s, std::optional<int> sna
         channels = layout ? *layout : isolateLtr(QString::number(*s.audioChannels));
     }
     return {
-        {QStringLiteral("movie"), l.pick(u"Codec vidéo", u"Video codec", u"ترميز الفيديو"), orNone(s.videoCodec)},
-        {QStringLiteral("memory"), l.pick(u"Décodeur utilisé", u"Decoder in use", u"وحدة فك الترميز المستخدمة"),
-         decoder},
-        {QStringLiteral("aspectRatio"), l.pick(u"Taille de la vidéo", u"Video size", u"دقة الفيديو"),
+        {QStringLiteral("movie"), playerText(l, PlayerText::videoCodec), orNone(s.videoCodec)},
+        {QStringLiteral("memory"), playerText(l, PlayerText::decoderInUse), decoder},
+        {QStringLiteral("aspectRatio"), playerText(l, PlayerText::videoSize),
          w > 0 && h > 0 ? isolateLtr(QString::number(w) + QStringLiteral(" × ") + QString::number(h)) : none},
-        {QStringLiteral("slowMotion"), l.pick(u"Images par seconde", u"Frame rate", u"معدّل الإطارات"),
-         s.fps ? isolateLtr(formatFrameRate(*s.fps)) + l.pick(u" i/s", u" fps", u" إطار/ث") : none},
-        {QStringLiteral("equalizer"), l.pick(u"Codec audio", u"Audio codec", u"ترميز الصوت"), orNone(s.audioCodec)},
-        {QStringLiteral("surroundSound"), l.pick(u"Canaux audio", u"Audio channels", u"قنوات الصوت"), channels},
-        {QStringLiteral("network"), l.pick(u"Débit", u"Bitrate", u"معدّل البت"),
-         s.bitrateKbps ? isolateLtr(QString::number(*s.bitrateKbps)) + l.pick(u" kbit/s", u" kbit/s", u" كيلوبت/ث")
+        {QStringLiteral("slowMotion"), playerText(l, PlayerText::frameRate),
+         s.fps ? playerText(l, PlayerText::framesPerSecond, isolateLtr(formatFrameRate(*s.fps))) : none},
+        {QStringLiteral("equalizer"), playerText(l, PlayerText::audioCodec), orNone(s.audioCodec)},
+        {QStringLiteral("surroundSound"), playerText(l, PlayerText::audioChannels), channels},
+        {QStringLiteral("network"), playerText(l, PlayerText::bitrate),
+         s.bitrateKbps ? playerText(l, PlayerText::kilobitsPerSecond, isolateLtr(QString::number(*s.bitrateKbps)))
                        : none},
     };
 }

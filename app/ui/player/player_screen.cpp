@@ -5,6 +5,7 @@
 #include "player/player_providers.h"
 #include "player/track_labels.h"
 #include "ui/kit/ui_services.h"
+#include "ui/player/player_texts.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
 
@@ -1106,9 +1107,8 @@ QString PlayerScreen::volumeToastText(L10nTexts *texts) const
         return {};
     const AppLocalizations &l = texts->localizations();
     if (deps_.playback->muted())
-        return l.pick(u"Son coupé", u"Muted", u"الصوت مكتوم");
-    const QString percent = isolateLtr(QString::number(volume()) + u'%');
-    return l.pick(u"Volume ", u"Volume ", u"مستوى الصوت ") + percent;
+        return playerText(l, PlayerText::muted);
+    return playerText(l, PlayerText::volume, isolateLtr(QString::number(volume()) + u'%'));
 }
 
 QString PlayerScreen::trackToastText(L10nTexts *texts) const
@@ -1117,7 +1117,7 @@ QString PlayerScreen::trackToastText(L10nTexts *texts) const
         return {};
     const AppLocalizations &l = texts->localizations();
     if (!trackToast_->track)
-        return l.pick(u"Désactivés", u"Off", u"إيقاف");
+        return playerText(l, PlayerText::subtitlesOff);
     return trackLabelInList(*trackToast_->track, trackToast_->list, l);
 }
 
@@ -1156,29 +1156,9 @@ void PlayerScreen::cycleSubtitles()
 
 // ---- texts --------------------------------------------------------------------------------
 
-QString PlayerScreen::text(L10nTexts *texts, const QString &name)
+QString PlayerScreen::text(L10nTexts *texts, PlayerText id)
 {
-    struct Entry {
-        QStringView name, fr, en, ar;
-    };
-    static constexpr Entry kTexts[] = {
-        {u"back", u"Retour", u"Back", u"رجوع"},
-        {u"previous", u"Précédent", u"Previous", u"السابق"},
-        {u"play", u"Lecture", u"Play", u"تشغيل"},
-        {u"pause", u"Pause", u"Pause", u"إيقاف مؤقت"},
-        {u"next", u"Suivant", u"Next", u"التالي"},
-        {u"options", u"Options", u"Options", u"الخيارات"},
-        {u"lastChannel", u"Chaîne précédente", u"Last channel", u"القناة السابقة"},
-        {u"live", u"EN DIRECT", u"LIVE", u"مباشر"},
-        {u"replay", u"Rediffusion", u"Replay", u"إعادة عرض"},
-        {u"radio", u"Radio", u"Radio", u"راديو"},
-        {u"onDemand", u"À la demande", u"On demand", u"عند الطلب"},
-    };
-    for (const Entry &e : kTexts)
-        if (e.name == name)
-            return texts ? texts->localizations().pick(e.fr, e.en, e.ar) : QString();
-    qWarning("PlayerScreen.text: no text named %s", qPrintable(name));
-    return {};
+    return texts ? playerText(texts->localizations(), id) : QString();
 }
 
 QString PlayerScreen::kindBadge(L10nTexts *texts) const
@@ -1187,10 +1167,10 @@ QString PlayerScreen::kindBadge(L10nTexts *texts) const
     if (!media)
         return {};
     if ((*media)->catchupBase)
-        return text(texts, QStringLiteral("replay"));
+        return text(texts, PlayerText::replay);
     if ((*media)->kind == MediaKind::live)
         return {};
-    return text(texts, audioOnly() ? QStringLiteral("radio") : QStringLiteral("onDemand"));
+    return text(texts, audioOnly() ? PlayerText::radio : PlayerText::onDemand);
 }
 
 QString PlayerScreen::positionText(qint64 ms)
@@ -1225,9 +1205,7 @@ QString PlayerScreen::watchedText(L10nTexts *texts, qint64 positionMs, qint64 du
         percent = QStringLiteral("\u20660%\u2069");
     if (!texts)
         return percent;
-    const AppLocalizations &l = texts->localizations();
-    return l.pick(percent + QStringLiteral(" regardé"), percent + QStringLiteral(" watched"),
-                  QStringLiteral("تمت مشاهدة ") + percent);
+    return playerText(texts->localizations(), PlayerText::watched, percent);
 }
 
 } // namespace torvel

@@ -13,6 +13,7 @@
 #include "ui/player/player_key_map.h"
 #include "ui/player/player_options.h"
 #include "ui/player/player_overlays.h"
+#include "ui/player/player_texts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -267,8 +268,13 @@ public:
     // The controls' bars report their heights (for the audio-only screen).
     Q_INVOKABLE void reportControlsHeights(qreal top, qreal bottom, qreal edge);
 
-    // Texts of the page.
-    Q_INVOKABLE static QString text(torvel::L10nTexts *texts, const QString &name);
+    // A text of the page by its id.
+    static QString text(torvel::L10nTexts *texts, torvel::PlayerText id);
+    // A control's label (`PlayerTexts.Back` in QML).
+    Q_INVOKABLE static QString label(torvel::L10nTexts *texts, torvel::PlayerTexts::Label id)
+    {
+        return text(texts, static_cast<PlayerText>(id));
+    }
     // "On demand", "Replay", "Radio" or "" (no kind line).
     Q_INVOKABLE QString kindBadge(torvel::L10nTexts *texts) const;
     Q_INVOKABLE static QString positionText(qint64 ms);

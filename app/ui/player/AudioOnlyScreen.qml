@@ -120,7 +120,7 @@ Item {
                 KitText {
                     objectName: "player-radio-label"
                     anchors.verticalCenter: parent.verticalCenter
-                    content: audio.screen.text(L10n.texts, "radio").toUpperCase()
+                    content: audio.screen.label(L10n.texts, PlayerTexts.Radio).toUpperCase()
                     style: Theme.tagStyle
                     color: "#8CFFC1"
                 }

@@ -73,7 +73,7 @@ Item {
             PlayerPillButton {
                 id: backButton
                 objectName: "player-back"
-                label: overlay.screen.text(L10n.texts, "back")
+                label: overlay.screen.label(L10n.texts, PlayerTexts.Back)
                 icon: "back"
                 activeFocusOnTab: overlay.focusable
                 activate: () => overlay.screen.leavePlayer()
@@ -104,7 +104,7 @@ Item {
                         objectName: "player-live-badge"
                         visible: overlay.screen.plainLive
                         anchors.verticalCenter: titleText.verticalCenter
-                        label: overlay.screen.text(L10n.texts, "live")
+                        label: overlay.screen.label(L10n.texts, PlayerTexts.Live)
                     }
                 }
                 KitText {
@@ -212,7 +212,7 @@ Item {
                         objectName: "player-previous"
                         visible: overlay.screen.hasPrevious
                         anchors.verticalCenter: parent.verticalCenter
-                        label: overlay.screen.text(L10n.texts, "previous")
+                        label: overlay.screen.label(L10n.texts, PlayerTexts.Previous)
                         icon: "skipPrevious"
                         activeFocusOnTab: overlay.focusable
                         activate: () => overlay.screen.openPrevious()
@@ -221,7 +221,7 @@ Item {
                         id: playButton
                         objectName: "player-play"
                         primary: true
-                        label: overlay.screen.text(L10n.texts, overlay.screen.playing ? "pause" : "play")
+                        label: overlay.screen.label(L10n.texts, overlay.screen.playing ? PlayerTexts.Pause : PlayerTexts.Play)
                         icon: overlay.screen.playing ? "pause" : "play"
                         activeFocusOnTab: overlay.focusable
                         activate: () => overlay.screen.togglePlayPause()
@@ -230,7 +230,7 @@ Item {
                         objectName: "player-next"
                         visible: overlay.screen.hasNext
                         anchors.verticalCenter: parent.verticalCenter
-                        label: overlay.screen.text(L10n.texts, "next")
+                        label: overlay.screen.label(L10n.texts, PlayerTexts.Next)
                         icon: "skipNext"
                         activeFocusOnTab: overlay.focusable
                         activate: () => overlay.screen.openNext()
@@ -249,7 +249,7 @@ Item {
                     PlayerPillButton {
                         id: optionsButton
                         objectName: "player-options"
-                        label: overlay.screen.text(L10n.texts, "options")
+                        label: overlay.screen.label(L10n.texts, PlayerTexts.Options)
                         icon: "tune"
                         activeFocusOnTab: overlay.focusable
                         activate: () => overlay.screen.openPanelNamed("options")
@@ -257,7 +257,7 @@ Item {
                     PlayerPillButton {
                         objectName: "player-last-channel"
                         visible: overlay.screen.hasLastChannel
-                        label: overlay.screen.text(L10n.texts, "lastChannel")
+                        label: overlay.screen.label(L10n.texts, PlayerTexts.LastChannel)
                         icon: "swap"
                         activeFocusOnTab: overlay.focusable
                         activate: () => overlay.screen.openLastChannel()
