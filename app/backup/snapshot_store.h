@@ -1,0 +1,105 @@
+#pragma once
+// Safety snapshots: before a replacing restore the device's data is kept as
+// a complete encrypted backup in "backups/snapshots" of the support folder,
+// so that the restore can be undone. A snapshot is two files, the backup
+// ("<id>.json") and its description ("<id>.meta.json"), each written under
+// its final name followed by ".tmp" and renamed; the description comes last,
+// so a listed snapshot always has its backup. The password of every
+// snapshot is one random key kept in the credential store.
+
+#include "backup/backup_codec.h"
+#include "backup/saved_backups.h"
+#include "frame/clock.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace torvel {
+
+class CatalogDatabase;
+class CredentialStore;
+class SettingsStore;
+
+inline constexpr int kSnapshotIterations = 100'000;
+inline constexpr int kSnapshotsKept = 3;
+inline constexpr qint64 kSnapshotMetaMaxBytes = 1024 * 1024;
+inline constexpr char16_t kSnapshotKeyName[] = u"backup:snapshotKey";
+
+struct SnapshotMeta {
+    QString id;
+    qint64 seq = 0;
+    UtcTime createdAt{};
+    qint64 bytes = 0;
+    QStringList uids;
+    bool operator==(const SnapshotMeta &) const = default;
+    // "SnapshotMeta(20250131T180405123456Z-00af, seq: 2)"
+    QString toString() const;
+};
+
+struct SnapshotPrune {
+    QList<SnapshotMeta> kept;
+    QList<SnapshotMeta> deleted;
+};
+
+// "YYYYMMDDTHHMMSSffffffZ-xxxx": the UTC time (year clamped to 0..9999,
+// microseconds of the second) and four hex digits of `suffix` (0..65535).
+QString snapshotIdOf(UtcTime time, int suffix);
+bool isSnapshotId(const QString &text);
+
+class SnapshotStore {
+public:
+    using Writer = SavedBackupsFolder::Writer;
+
+    SnapshotStore(QString supportFolder, CredentialStore &credentials, TimeSource clock, BackupRandom random,
+                  Writer writer = writeFileAtomically);
+
+    // "<support>/backups/snapshots"; it may not exist yet.
+    QString directory() const;
+
+    // The key kept under "backup:snapshotKey". When none is kept, a new one
+    // (32 random bytes, base64url without padding) is made and kept, or,
+    // with `create` false, RestoreStorageException "snapshot key missing".
+    QCoro::Task<QString> snapshotKey(bool create = true);
+
+    // A snapshot of the data on the device now. Any failure raises
+    // RestoreStorageException "snapshot: <type of the error>".
+    QCoro::Task<SnapshotMeta> take(CatalogDatabase &db, const SettingsStore &settings, BackupAppInfo app,
+                                   std::optional<QString> device);
+
+    // Stores encoded backup bytes as a new snapshot naming `uids`. On
+    // failure no file of the new id is left and the error is raised again.
+    SnapshotMeta write(const QByteArray &bytes, const QStringList &uids);
+
+    // The complete snapshots, newest first (seq, then id, descending).
+    QList<SnapshotMeta> list() const;
+    // The backup bytes of a snapshot; throws std::runtime_error when they
+    // cannot be read.
+    QByteArray readBytes(const QString &id) const;
+    // Deletes the description, then the backup; never fails.
+    void remove(const QString &id) const;
+    // Keeps the 3 newest; deletes the others and the stray files of valid
+    // ids (".tmp" files, halves of snapshots not kept). None on any error.
+    std::optional<SnapshotPrune> prune() const;
+
+private:
+    QString supportFolder_;
+    CredentialStore &credentials_;
+    TimeSource clock_;
+    BackupRandom random_;
+    Writer writer_;
+};
+
+// After a successful restore or undo: prunes, then deletes the stored M3U
+// files of `candidates` (and of the pruned snapshots' uids) that no playlist
+// on the device uses and no kept snapshot names. Never fails.
+QCoro::Task<void> cleanupAfterRestore(SnapshotStore &store, CatalogDatabase &db, QString supportFolder,
+                                      QSet<QString> candidates);
+
+} // namespace torvel
