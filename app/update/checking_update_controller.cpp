@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 namespace torvel {
 
@@ -135,6 +136,17 @@ void CheckingUpdateController::start()
     connect(periodicTimer_.get(), &ClockTimer::timeout, this, tick);
     firstTimer_->start(std::chrono::seconds(15));
     periodicTimer_->start(std::chrono::minutes(15));
+    // Coming back to the application re-checks once the interval has
+    // passed. The window's first activation is no return: the 15-second
+    // timer makes the first check.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this, keep](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                away_ = true;
+            else if (std::exchange(away_, false))
+                keep(onResume());
+        });
+    }
 }
 
 QCoro::Task<UpdateCheckOutcome> CheckingUpdateController::check(bool manual, bool prompt)

@@ -88,7 +88,8 @@ public:
 
     bool isWorking() const override { return deps_.enabled; }
     void start(AppRouter *router, CredentialStore *credentials, FreeSpaceQuery freeSpace) override;
-    // Starts scheduling (once; nothing when checking is not configured).
+    // Starts scheduling (once; nothing when checking is not configured) and
+    // re-checks when the application becomes active again.
     void start();
 
     const UpdateStatus &status() const { return status_; }
@@ -97,6 +98,7 @@ public:
     // Concurrent callers share the check in progress and its outcome.
     QCoro::Task<UpdateCheckOutcome> check(bool manual, bool prompt);
     QCoro::Task<void> scheduledCheck();
+    // Runs when the application becomes active again after leaving.
     QCoro::Task<void> onResume();
     QCoro::Task<void> snooze();
     QCoro::Task<void> checkOnOpen();
@@ -124,6 +126,7 @@ private:
     UpdateControllerDeps deps_;
     UpdateStatus status_;
     bool started_ = false;
+    bool away_ = false; // the application left the active state since start
     bool checking_ = false;
     UpdateCheckOutcome sharedOutcome_ = UpdateCheckOutcome::failed;
     std::vector<std::coroutine_handle<>> waiters_;

@@ -140,36 +140,167 @@ protected:
     }
 };
 
-TEST_F(RestoreRun, ReplaceFromACollectedBackupGivesEqualRowsPasswordsAndFiles)
+// What a backup carries of a device's database, with row ids replaced by
+// the playlists' uids and the guide sources' addresses.
+std::map<QString, std::vector<QString>> carriedRows(CatalogDatabase &db)
 {
-    // A replace leaves one playlist active: the device had one too.
-    runTask(playlists.setActivePlaylist(addPlaylist(QStringLiteral("x1"), PlaylistKind::xtream)));
-    runTask(store().write(QStringLiteral("pw:x1"), QStringLiteral("s3cret")));
+    const std::pair<const char *, const char *> queries[] = {
+        {"playlists", "SELECT uid, kind, name, base_url, username, password_ref, m3u_url, epg_urls, user_agent, "
+                      "allow_bad_cert, live_format, catchup_correction_h, catchup_style, encoding, refresh_hours, "
+                      "sort, is_active FROM playlists ORDER BY uid"},
+        {"categories", "SELECT p.uid, c.section, c.ext_id, c.name, c.user_order, c.hidden FROM categories c "
+                       "JOIN playlists p ON p.id = c.playlist_id ORDER BY 1, 2, 3"},
+        {"guide links", "SELECT p.uid, m.channel_key, s.url, m.xml_id FROM epg_map m JOIN playlists p ON p.id = "
+                        "m.playlist_id JOIN epg_sources s ON s.id = m.source_id WHERE m.manual = 1 ORDER BY 1, 2"},
+        {"guide sources", "SELECT url, shift_min FROM epg_sources WHERE shift_min <> 0 ORDER BY url"},
+        {"favorites", "SELECT p.uid, f.type, f.item_key, f.name, f.image, f.added_at FROM favorites f "
+                      "JOIN playlists p ON p.id = f.playlist_id ORDER BY 1, 2, 3"},
+        {"history", "SELECT p.uid, h.type, h.item_key, h.series_key, h.name, h.image, h.position_ms, h.duration_ms, "
+                    "h.watched_at, h.hidden_from_cw FROM history h JOIN playlists p ON p.id = h.playlist_id "
+                    "ORDER BY 1, 2, 3"},
+        {"locks", "SELECT p.uid, l.section, l.category_ext_id, l.name FROM parental_locks l "
+                  "JOIN playlists p ON p.id = l.playlist_id ORDER BY 1, 2, 3"},
+    };
+    std::map<QString, std::vector<QString>> out;
+    for (const auto &[table, sql] : queries) {
+        std::vector<QString> &rows = out[QString::fromLatin1(table)];
+        for (const ResultRow &row : runTask(db.execute(QString::fromLatin1(sql))).rows) {
+            QStringList values;
+            for (int i = 0; i < row.size(); ++i)
+                values.append(row.at(i).debugText());
+            rows.push_back(values.join(u'|'));
+        }
+    }
+    return out;
+}
+
+// Every setting as the store reads it (a default reads the same whether
+// its row is absent or holds the default).
+std::map<QString, std::string> settingsOf(const SettingsStore &settings)
+{
+    std::map<QString, std::string> out;
+    for (const SettingDescriptor *d : settingDescriptors())
+        out[d->key] = settings.readStoredForm(*d).dump();
+    return out;
+}
+
+std::map<QString, std::optional<QString>> passwordsOf(CatalogDatabase &db, CredentialStore &store)
+{
+    std::map<QString, std::optional<QString>> out;
+    for (const PlaylistRow &p : runTask(db.select<PlaylistRow>(QStringLiteral("SELECT * FROM playlists")))) {
+        if (p.passwordRef)
+            out[p.uid] = runTask(store.read(*p.passwordRef));
+    }
+    return out;
+}
+
+TEST_F(RestoreRun, ReplaceFromACollectedBackupIntoAnEmptyDeviceGivesEqualRowsPasswordsAndFiles)
+{
+    // The device: two Xtream playlists and a stored M3U file, categories
+    // of three sections, a manual and an automatic guide link, shifted
+    // guide sources, favorites, history, a lock and non-default settings.
+    const auto add = [this](const QString &uid, PlaylistKind kind, qint64 sort) {
+        Playlist p;
+        p.uid = uid;
+        p.kind = kind;
+        p.name = QStringLiteral("Liste ") + uid + QStringLiteral(" \u0642\u0646\u0648\u0627\u062a");
+        if (kind == PlaylistKind::xtream) {
+            p.baseUrl = QStringLiteral("http://127.0.0.1:8080");
+            p.username = QStringLiteral("user-") + uid;
+            p.passwordRef = QStringLiteral("pw:") + uid;
+        }
+        p.sort = sort;
+        return p;
+    };
+    Playlist first = add(QStringLiteral("x1"), PlaylistKind::xtream, 0);
+    first.epgUrls = {QStringLiteral("http://127.0.0.1/extra.xml")};
+    first.userAgent = QStringLiteral("Agent/2");
+    first.refreshHours = 12;
+    const qint64 x1 = runTask(playlists.insertPlaylist(first));
+    runTask(playlists.setActivePlaylist(x1));
+    const qint64 x2 = runTask(playlists.insertPlaylist(add(QStringLiteral("x2"), PlaylistKind::xtream, 1)));
+    Playlist file = add(QStringLiteral("f1"), PlaylistKind::m3uFile, 2);
     const QByteArray fileBytes = binaryM3uBytes();
-    addPlaylist(QStringLiteral("f1"), PlaylistKind::m3uFile, writeStoredFile(QStringLiteral("f1"), fileBytes));
+    file.m3uFilePath = writeStoredFile(QStringLiteral("f1"), fileBytes);
+    runTask(playlists.insertPlaylist(file));
+    runTask(store().write(QStringLiteral("pw:x1"), QStringLiteral("s3cret")));
+    runTask(store().write(QStringLiteral("pw:x2"), QStringLiteral("other secret")));
+
+    const auto sql = [this](const char *statement, SqlArgs args = {}) {
+        runTask(db().execute(QString::fromLatin1(statement), std::move(args)));
+    };
+    constexpr qint64 t = 1'738'000'000'000'000LL;
+    sql("INSERT INTO categories (playlist_id, section, ext_id, name, user_order, hidden, first_seen_gen, "
+        "last_seen_gen) VALUES (?, 'live', '1', 'News', 2, 0, 1, 1), (?, 'movie', '5', 'Films', 0, 1, 1, 1), "
+        "(?, 'series', '9', 'Shows', 1, 0, 1, 1)",
+        {x1, x1, x1});
+    sql("INSERT INTO epg_sources (url, shift_min) VALUES ('http://127.0.0.1/g.xml', 60), "
+        "('http://127.0.0.1/h.xml', -30)");
+    sql("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule, manual) VALUES "
+        "(?, 'x:1', 1, 'news.fr', 0, 1), (?, 'x:2', 2, 'auto', 1, 0)",
+        {x1, x1});
+    sql("INSERT INTO favorites (playlist_id, type, item_key, name, added_at) VALUES (?, 'live', 'x:7', 'F', ?)",
+        {x1, t});
+    sql("INSERT INTO favorites (playlist_id, type, item_key, name, image, added_at) "
+        "VALUES (?, 'movie', 'x:8', 'G', 'http://127.0.0.1/g.png', ?)",
+        {x2, t + 1});
+    sql("INSERT INTO history (playlist_id, type, item_key, name, position_ms, duration_ms, watched_at) "
+        "VALUES (?, 'movie', 'x:3', 'M', 1000, 5000, ?)",
+        {x1, t + 2});
+    sql("INSERT INTO history (playlist_id, type, item_key, name, watched_at) VALUES (?, 'live', 'x:4', 'L', ?)",
+        {x2, t + 3});
+    sql("INSERT INTO parental_locks (playlist_id, section, category_ext_id, name) VALUES (?, 'movie', '5', 'Adult')",
+        {x2});
     runTask(settings().write(settings::seekStepSec, qint64(30)));
-    const BackupCollection first = runTask(collectBackup(db(), store(), settings()));
-    const QByteArray file = runTask(encodeBackup(first.data, testAppInfo(), std::nullopt, kBackupMinIterations,
-                                                 fixedClock(kBackupMillisTime), std::nullopt, seededRandom(2)))
-                                .bytes;
-    const DecodedBackup decoded = runTask(decodeBackup(file, std::nullopt));
+    runTask(settings().write(settings::decoderMode, DecoderMode::software));
+    const State before = state();
 
-    // The device loses everything, then the backup comes back.
-    runTask(db().execute(QStringLiteral("DELETE FROM playlists")));
-    runTask(store().remove(QStringLiteral("pw:x1")));
-    QFile::remove(playlistsFolder() + QStringLiteral("/f1.m3u"));
-    runTask(settings().reset(settings::seekStepSec));
+    const BackupCollection collected = runTask(collectBackup(db(), store(), settings()));
+    const QByteArray backupFile =
+        runTask(encodeBackup(collected.data, testAppInfo(), std::nullopt, kBackupMinIterations,
+                             fixedClock(kBackupMillisTime), std::nullopt, seededRandom(2)))
+            .bytes;
+    const DecodedBackup decoded = runTask(decodeBackup(backupFile, std::nullopt));
 
-    const RestoreCounts counts = runTask(runner().run(decoded.data, /*replace=*/true, /*includeSettings=*/true));
-    EXPECT_EQ(counts.playlistsAdded, 2);
+    // Another device: its own database file, secrets and playlists folder.
+    CredentialDevice empty;
+    TempDir emptySupport;
+    RestoreRunner restore(*empty.db, empty.settings, empty.store, emptySupport.path(),
+                          [this] { return QStringLiteral("fresh-%1").arg(uids++); });
+    const RestoreCounts counts = runTask(restore.run(decoded.data, /*replace=*/true, /*includeSettings=*/true));
+    EXPECT_EQ(counts.playlistsAdded, 3);
     EXPECT_TRUE(counts.settingsRestored);
-    const BackupCollection again = runTask(collectBackup(db(), store(), settings()));
-    EXPECT_EQ(again.data, first.data);
-    EXPECT_EQ(settings().read(settings::seekStepSec), 30);
-    QFile restored(playlistsFolder() + QStringLiteral("/f1.m3u"));
+
+    const auto rows = carriedRows(*empty.db);
+    EXPECT_EQ(rows, carriedRows(db()));
+    EXPECT_EQ(rows.at(QStringLiteral("categories")).size(), 3u);
+    EXPECT_EQ(rows.at(QStringLiteral("guide links")).size(), 1u) << "the automatic link is not carried";
+    EXPECT_EQ(passwordsOf(*empty.db, empty.store), passwordsOf(db(), store()));
+    EXPECT_EQ(passwordsOf(*empty.db, empty.store).size(), 2u);
+    EXPECT_EQ(settingsOf(empty.settings), settingsOf(settings()));
+    EXPECT_EQ(empty.settings.read(settings::seekStepSec), 30);
+    SettingsStore reopened{std::make_shared<SettingsDao>(*empty.db)};
+    runTask(reopened.load());
+    EXPECT_EQ(settingsOf(reopened), settingsOf(settings())) << "the restored settings are stored";
+
+    // The file is in the new device's playlists folder, byte for byte, and
+    // nothing else was written there.
+    const QString restoredPath = storedM3uFolder(emptySupport.path()) + QStringLiteral("/f1.m3u");
+    const auto paths =
+        runTask(empty.db->select<PlaylistRow>(QStringLiteral("SELECT * FROM playlists WHERE uid = 'f1'")));
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths.front().m3uFilePath, restoredPath);
+    QFile restored(restoredPath);
     ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
     EXPECT_EQ(restored.readAll(), fileBytes);
-    EXPECT_FALSE(QFile::exists(playlistsFolder() + QStringLiteral("/f1.m3u.restore-tmp")));
+    QStringList written;
+    QDirIterator it(emptySupport.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written.append(it.next());
+    EXPECT_EQ(written, QStringList{restoredPath});
+
+    EXPECT_EQ(runTask(collectBackup(*empty.db, empty.store, empty.settings)).data, collected.data);
+    EXPECT_TRUE(state() == before) << "the first device is untouched";
 }
 
 TEST_F(RestoreRun, ReplaceDeletesTheCredentialsOfRemovedPlaylistsOnly)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 namespace checking_update_controller_tests {
 
 using torvel::CheckingUpdateController;
@@ -264,6 +266,66 @@ TEST_F(Controller, TheScheduleCountsSleepByTheWallClockButNotAClockMovedBack)
     advance(15min, 15min);
     advance(15min, 15min);
     EXPECT_EQ(server->requests, 4) << "an hour by the monotonic clock";
+}
+
+TEST_F(Controller, TheIntervalCountsByTheMonotonicClockUnlessTheComputerSlept)
+{
+    // The first check runs at 15 s; the 15-minute ticks then come at
+    // 15 min, 30 min, ...; each row names the tick that checks again. (The
+    // wall clock takes each step before the timers fire: at a tick it reads
+    // 15 s more than the monotonic clock has run since the first check.)
+    struct Case {
+        const char *name;
+        VersionResult answer;
+        qint64 wallJump; // the wall clock's change just after the first check
+        int tick;
+    };
+    const qint64 hour = CheckingUpdateController::hourMs;
+    const qint64 day = CheckingUpdateController::dayMs;
+    const Case cases[] = {
+        {"a day after a success", VersionReply{release(130), std::nullopt}, 0, 97},
+        {"a clock moved back a day, after a success", VersionReply{release(130), std::nullopt}, -day, 97},
+        {"a clock moved back a day, after a failure", UpdateApiError::network, -day, 5},
+        {"a 10-hour sleep after a success", VersionReply{release(130), std::nullopt}, 10 * hour, 56},
+        {"a 10-hour sleep after a failure", UpdateApiError::network, 10 * hour, 1},
+        {"a clock moved on 31 days", VersionReply{release(130), std::nullopt}, 31 * day, 97},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->answer = c.answer;
+        server->requests = 0;
+        CheckingUpdateController controller(deps);
+        controller.start();
+        advance(15s, 15s);
+        ASSERT_EQ(server->requests, 1);
+        wall += c.wallJump;
+        int tick = 0;
+        while (server->requests == 1 && tick < 200) {
+            ++tick;
+            advance(15min, 15min);
+        }
+        EXPECT_EQ(tick, c.tick);
+    }
+}
+
+TEST_F(Controller, ReturningToTheApplicationChecksOnceTheIntervalHasPassed)
+{
+    server->answer = VersionReply{release(130), std::nullopt};
+    controller().start();
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(server->requests, 0) << "the window's first activation is no return";
+    advance(15s, 15s);
+    EXPECT_EQ(server->requests, 1);
+
+    const auto leaveAndReturn = [] {
+        emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    };
+    leaveAndReturn();
+    EXPECT_EQ(server->requests, 1) << "within the day";
+    wall += CheckingUpdateController::dayMs + CheckingUpdateController::hourMs; // a night asleep
+    leaveAndReturn();
+    EXPECT_EQ(server->requests, 2) << "a return after a day checks before the next tick";
 }
 
 TEST_F(Controller, DisabledDoesNothing)

@@ -20,43 +20,50 @@ namespace torvel::test {
 
 constexpr long long kFixtureNowMicros = 1'765'000'000'000'000LL;
 
-class CredentialFixture : public ::testing::Test {
-protected:
+// One device's stores: a real database file in a folder of its own, the
+// settings store and the credential store over a fake secure storage.
+struct CredentialDevice {
     std::shared_ptr<FakeSecureStorage> secure = std::make_shared<FakeSecureStorage>();
+    TempDir dir;
+    std::unique_ptr<CatalogDatabase> db = CatalogDatabase::open(dir.file(QStringLiteral("torvel.sqlite")));
+    std::shared_ptr<CredentialFallbackDao> fallback =
+        std::make_shared<CredentialFallbackDao>(*db, [] { return utcFromMicros(kFixtureNowMicros); });
+    SettingsStore settings{std::make_shared<SettingsDao>(*db)};
+    CredentialStore store{secure, fallback, settings};
+};
 
-    SettingsStore &settings() { return settings_; }
-    CredentialStore &store() { return store_; }
-    CatalogDatabase &db() { return *db_; }
+class CredentialFixture : public ::testing::Test {
+private:
+    CredentialDevice device_;
+
+protected:
+    std::shared_ptr<FakeSecureStorage> secure = device_.secure;
+
+    SettingsStore &settings() { return device_.settings; }
+    CredentialStore &store() { return device_.store; }
+    CatalogDatabase &db() { return *device_.db; }
 
     std::map<QString, QString> fallbackRows()
     {
         std::map<QString, QString> out;
         for (const auto &row :
-             runTask(db_->select<CredentialFallbackRow>(QStringLiteral("SELECT * FROM credential_fallback"))))
+             runTask(device_.db->select<CredentialFallbackRow>(QStringLiteral("SELECT * FROM credential_fallback"))))
             out.emplace(row.ref, row.value);
         return out;
     }
     std::vector<CredentialFallbackRow> fallbackRowsWithTimes()
     {
-        return runTask(db_->select<CredentialFallbackRow>(QStringLiteral("SELECT * FROM credential_fallback")));
+        return runTask(device_.db->select<CredentialFallbackRow>(QStringLiteral("SELECT * FROM credential_fallback")));
     }
-    void putFallbackRow(const QString &ref, const QString &value) { runTask(fallback_->write(ref, value)); }
+    void putFallbackRow(const QString &ref, const QString &value) { runTask(device_.fallback->write(ref, value)); }
     std::optional<QString> settingsRowText(const QString &key)
     {
         const auto rows =
-            runTask(db_->select<SettingRow>(QStringLiteral("SELECT * FROM settings WHERE key = ?"), {key}));
+            runTask(device_.db->select<SettingRow>(QStringLiteral("SELECT * FROM settings WHERE key = ?"), {key}));
         if (rows.empty())
             return std::nullopt;
         return rows.front().valueJson;
     }
-
-private:
-    TempDir dir_;
-    std::unique_ptr<CatalogDatabase> db_ = CatalogDatabase::open(dir_.file(QStringLiteral("torvel.sqlite")));
-    std::shared_ptr<CredentialFallbackDao> fallback_ =
-        std::make_shared<CredentialFallbackDao>(*db_, [] { return utcFromMicros(kFixtureNowMicros); });
-    SettingsStore settings_{std::make_shared<SettingsDao>(*db_)};
-    CredentialStore store_{secure, fallback_, settings_};
 };
 
 class DeferredCredentialFixture : public ::testing::Test {
