@@ -4,7 +4,6 @@
 #include "support/manual_timer_clock.h"
 #include "support/test_http_server.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
