@@ -35,7 +35,7 @@ FocusScope {
     // Back: a running check is cancelled and the page stays; an open
     // dialog closes.
     function handleBack() {
-        if (page.form && page.form.dialogName !== "none") {
+        if (page.form && page.form.dialog.shown) {
             page.form.dismissDialog();
             return true;
         }
@@ -148,18 +148,24 @@ FocusScope {
             height: screenRoot.height
             focus: true
             readonly property PlaylistFormModel form: page.form
-            readonly property playlistFieldMessages messages: formView.form.messages
-            readonly property playlistBanner banner: formView.form.bannerView
+            // The form's parts: each notifies only what it holds.
+            readonly property PlaylistFormModePart mode: formView.form.mode
+            readonly property PlaylistXtreamFields login: formView.form.xtream
+            readonly property PlaylistM3uFields m3u: formView.form.m3u
+            readonly property PlaylistNameField nameField: formView.form.name
+            readonly property PlaylistGuideRows guide: formView.form.guide
+            readonly property PlaylistFormOptions options: formView.form.options
+            readonly property PlaylistFormStatus status: formView.form.status
+            readonly property PlaylistFormDialogPart flowDialog: formView.form.dialog
+            readonly property playlistBanner banner: formView.status.banner
             readonly property real contentWidth: Math.min(620, formColumn.width - 32)
-            readonly property bool xtream: form.modeName === "xtream"
-            readonly property bool m3uMode: form.modeName !== "xtream"
             Nav.group: true
             Nav.policy: Nav.Rows
             Nav.edge: Nav.Stop
 
             Component.onCompleted: {
                 if (UiServices.tv)
-                    Qt.callLater(() => screenRoot.focusKey(formView.form.modeName === "m3uUrl"
+                    Qt.callLater(() => screenRoot.focusKey(formView.mode.m3uLink
                                                            ? "playlists-m3u-url-field" : "playlists-server-field"));
             }
 
@@ -362,7 +368,7 @@ FocusScope {
                                     });
                                 return all;
                             }
-                            selected: formView.form.modeName
+                            selected: formView.mode.name
                             choose: value => formView.form.chooseMode(value)
                         }
 
@@ -379,7 +385,7 @@ FocusScope {
                         }
                         PlaylistBanner {
                             objectName: "playlists-link-filled"
-                            visible: formView.form.linkFilled
+                            visible: formView.status.linkFilled
                             width: parent.width
                             kind: "success"
                             icon: "link"
@@ -387,7 +393,7 @@ FocusScope {
                         }
                         PlaylistBanner {
                             objectName: "playlists-link-refused"
-                            visible: formView.form.linkRefusedShown
+                            visible: formView.status.linkRefused
                             width: parent.width
                             kind: "info"
                             icon: "info"
@@ -398,72 +404,70 @@ FocusScope {
                         FormSection {
                             objectName: "playlists-connection"
                             width: parent.width
-                            icon: formView.xtream ? "server" : formView.form.modeName === "m3uUrl" ? "link"
-                                                                                                   : formView.form.canPickFiles ? "folder" : "folderOff"
+                            icon: formView.mode.connectionIcon
                             title: screenRoot.labels.connection
 
                             FormTextField {
-                                visible: formView.xtream
+                                visible: formView.mode.xtream
                                 width: parent.width
                                 fieldKey: "playlists-server-field"
                                 label: screenRoot.labels.server
                                 hint: screenRoot.labels.serverHint
-                                value: formView.form.serverText
-                                message: formView.messages.server
-                                onEdited: text => formView.form.serverText = text
+                                value: formView.login.serverText
+                                message: formView.login.serverMessage
+                                onEdited: text => formView.login.serverText = text
                             }
                             FormTextField {
-                                visible: formView.xtream
+                                visible: formView.mode.xtream
                                 width: parent.width
                                 fieldKey: "playlists-username-field"
                                 label: screenRoot.labels.username
                                 hint: screenRoot.labels.username
-                                value: formView.form.usernameText
-                                message: formView.messages.username
+                                value: formView.login.usernameText
+                                message: formView.login.usernameMessage
                                 sensitive: true
-                                onEdited: text => formView.form.usernameText = text
+                                onEdited: text => formView.login.usernameText = text
                             }
                             FormTextField {
-                                visible: formView.xtream
+                                visible: formView.mode.xtream
                                 width: parent.width
                                 fieldKey: "playlists-password-field"
                                 label: screenRoot.labels.password
                                 hint: formView.form.editing ? screenRoot.labels.passwordKeep : screenRoot.labels.password
-                                value: formView.form.passwordText
-                                message: formView.messages.password
-                                obscured: formView.form.obscurePassword
+                                value: formView.login.passwordText
+                                message: formView.login.passwordMessage
+                                obscured: formView.login.obscurePassword
                                 sensitive: true
-                                onEdited: text => formView.form.passwordText = text
+                                onEdited: text => formView.login.passwordText = text
                             }
                             FormSwitchRow {
                                 objectName: "playlists-password-toggle"
-                                visible: formView.xtream
+                                visible: formView.mode.xtream
                                 width: parent.width
                                 title: screenRoot.labels.showPassword
-                                value: !formView.form.obscurePassword
+                                value: !formView.login.obscurePassword
                                 change: shown => formView.form.showPassword(shown)
                             }
                             FormTextField {
-                                visible: formView.form.modeName === "m3uUrl"
+                                visible: formView.mode.m3uLink
                                 width: parent.width
                                 fieldKey: "playlists-m3u-url-field"
                                 label: screenRoot.labels.m3uLink
                                 hint: screenRoot.labels.m3uLinkHint
-                                value: formView.form.m3uUrlText
-                                message: formView.messages.m3uUrl
-                                onEdited: text => formView.form.m3uUrlText = text
+                                value: formView.m3u.urlText
+                                message: formView.m3u.urlMessage
+                                onEdited: text => formView.m3u.urlText = text
                             }
                             Rectangle {
                                 objectName: "playlists-m3u-file-card"
-                                visible: formView.form.modeName === "m3uFile" && formView.form.canPickFiles
-                                         && formView.form.fileName !== ""
+                                visible: formView.mode.m3uFile && formView.form.canPickFiles
+                                         && formView.m3u.fileName !== ""
                                 width: parent.width
                                 height: fileRow.implicitHeight + 24
                                 radius: 14
                                 color: Theme.surface
                                 border.width: 1
-                                border.color: formView.messages.m3uFile !== "" ? Theme.error
-                                                                                                : Theme.outline
+                                border.color: formView.m3u.fileMessage !== "" ? Theme.error : Theme.outline
                                 Row {
                                     id: fileRow
                                     x: 12
@@ -482,7 +486,7 @@ FocusScope {
                                         KitText {
                                             objectName: "playlists-m3u-file-name"
                                             width: parent.width
-                                            content: formView.form.fileName
+                                            content: formView.m3u.fileName
                                             style: Theme.bodyStyle
                                             LayoutMirroring.enabled: false
                                             horizontalAlignment: Text.AlignLeft
@@ -492,7 +496,7 @@ FocusScope {
                                         KitText {
                                             visible: content !== ""
                                             width: parent.width
-                                            content: formView.messages.m3uFile
+                                            content: formView.m3u.fileMessage
                                             style: Theme.captionStyle
                                             color: Theme.error
                                         }
@@ -506,8 +510,8 @@ FocusScope {
                                 }
                             }
                             Column {
-                                visible: formView.form.modeName === "m3uFile" && formView.form.canPickFiles
-                                         && formView.form.fileName === ""
+                                visible: formView.mode.m3uFile && formView.form.canPickFiles
+                                         && formView.m3u.fileName === ""
                                 width: parent.width
                                 spacing: 6
                                 SecondaryPillButton {
@@ -520,14 +524,14 @@ FocusScope {
                                     objectName: "playlists-m3u-file-message"
                                     visible: content !== ""
                                     width: parent.width
-                                    content: formView.messages.m3uFile
+                                    content: formView.m3u.fileMessage
                                     style: Theme.captionStyle
                                     color: Theme.error
                                 }
                             }
                             PlaylistBanner {
                                 objectName: "playlists-no-picker"
-                                visible: formView.form.modeName === "m3uFile" && !formView.form.canPickFiles
+                                visible: formView.mode.m3uFile && !formView.form.canPickFiles
                                 width: parent.width
                                 kind: "info"
                                 icon: "folderOff"
@@ -549,10 +553,10 @@ FocusScope {
                                 fieldKey: "playlists-name-field"
                                 label: screenRoot.labels.name
                                 hint: screenRoot.labels.nameHint
-                                value: formView.form.nameText
-                                message: formView.messages.name
+                                value: formView.nameField.text
+                                message: formView.nameField.message
                                 leftToRight: false
-                                onEdited: text => formView.form.nameText = text
+                                onEdited: text => formView.nameField.text = text
                             }
                         }
 
@@ -563,11 +567,13 @@ FocusScope {
                             icon: "remote"
                             title: screenRoot.labels.guide
                             Repeater {
-                                // By count: typing in a row does not rebuild the rows.
-                                model: formView.form.epgRows.length
+                                // Typing in a row changes only that row's values.
+                                model: formView.guide
                                 delegate: Item {
                                     id: guideRow
                                     required property int index
+                                    required property string link
+                                    required property string message
                                     width: parent.width
                                     height: guideField.height
                                     FormTextField {
@@ -577,14 +583,14 @@ FocusScope {
                                         anchors.rightMargin: removeButton.visible ? 8 : 0
                                         fieldKey: "playlists-epg-" + guideRow.index
                                         hint: screenRoot.labels.guideHint
-                                        value: formView.form.epgRows[guideRow.index] ?? ""
-                                        message: formView.form.epgRowMessages[guideRow.index] ?? ""
+                                        value: guideRow.link
+                                        message: guideRow.message
                                         onEdited: text => formView.form.editEpgRow(guideRow.index, text)
                                     }
                                     FocusSurface {
                                         id: removeButton
                                         objectName: "playlists-epg-remove-" + guideRow.index
-                                        visible: formView.form.canRemoveEpgRow
+                                        visible: formView.guide.canRemove
                                         anchors.right: parent.right
                                         y: 0
                                         width: 48
@@ -606,14 +612,14 @@ FocusScope {
                             }
                             SecondaryPillButton {
                                 objectName: "playlists-add-epg"
-                                visible: formView.form.canAddEpgRow
+                                visible: formView.guide.canAdd
                                 label: screenRoot.labels.addEpg
                                 icon: "addLink"
                                 action: () => formView.form.appendEpgRow()
                             }
                             KitText {
                                 width: parent.width
-                                content: formView.xtream ? screenRoot.labels.guideNoteXtream : screenRoot.labels.guideNoteM3u
+                                content: formView.mode.xtream ? screenRoot.labels.guideNoteXtream : screenRoot.labels.guideNoteM3u
                                 style: Theme.mutedBodyStyle
                             }
                         }
@@ -628,24 +634,24 @@ FocusScope {
                                 width: parent.width
                                 caption: screenRoot.labels.userAgent
                                 options: screenRoot.chipOptions(["appDefault", "vlc", "kodi", "browser", "custom"], [screenRoot.labels.uaAppDefault, screenRoot.labels.uaVlc, screenRoot.labels.uaKodi, screenRoot.labels.uaBrowser, screenRoot.labels.uaCustom], "playlists-ua-", ["default", "vlc", "kodi", "browser", "custom"])
-                                selected: formView.form.uaChoiceName
+                                selected: formView.options.userAgentName
                                 choose: value => formView.form.chooseUserAgent(value)
                             }
                             FormTextField {
-                                visible: formView.form.uaChoiceName === "custom"
+                                visible: formView.options.customUserAgent
                                 width: parent.width
                                 fieldKey: "playlists-ua-custom-field"
                                 hint: screenRoot.labels.customUaHint
-                                value: formView.form.customUserAgentText
-                                message: formView.messages.userAgent
-                                onEdited: text => formView.form.customUserAgentText = text
+                                value: formView.options.customUserAgentText
+                                message: formView.options.userAgentMessage
+                                onEdited: text => formView.options.customUserAgentText = text
                             }
                             FormChoiceGroup {
-                                visible: formView.m3uMode
+                                visible: !formView.mode.xtream
                                 width: parent.width
                                 caption: screenRoot.labels.encoding
                                 options: screenRoot.chipOptions(["utf8", "cp1256", "latin1"], [screenRoot.labels.encUtf8, screenRoot.labels.encCp1256, screenRoot.labels.encLatin1], "playlists-encoding-", ["auto", "cp1256", "latin1"])
-                                selected: formView.form.encodingName
+                                selected: formView.options.encodingName
                                 choose: value => formView.form.chooseEncoding(value)
                             }
                         }
@@ -696,50 +702,50 @@ FocusScope {
                                     width: 24
                                     height: 24
                                     name: "chevron"
-                                    rotation: formView.form.advancedOpen ? -90 : 90
+                                    rotation: formView.options.advancedOpen ? -90 : 90
                                     color: Theme.onSurfaceVariant
                                 }
                             }
                             FormChoiceGroup {
-                                visible: formView.form.advancedOpen && formView.xtream
+                                visible: formView.options.advancedOpen && formView.mode.xtream
                                 width: parent.width
                                 caption: screenRoot.labels.liveFormat
                                 options: screenRoot.chipOptions(["ts", "m3u8"], [screenRoot.labels.fmtTs, screenRoot.labels.fmtM3u8], "playlists-live-format-", ["ts", "hls"])
-                                selected: formView.form.liveFormatName
+                                selected: formView.options.liveFormatName
                                 choose: value => formView.form.chooseLiveFormat(value)
                             }
                             FormSwitchRow {
                                 objectName: "playlists-bad-cert"
-                                visible: formView.form.advancedOpen
+                                visible: formView.options.advancedOpen
                                 width: parent.width
                                 title: screenRoot.labels.badCert
                                 subtitle: screenRoot.labels.badCertSub
-                                value: formView.form.allowBadCert
-                                change: allow => formView.form.allowBadCert = allow
+                                value: formView.options.allowBadCert
+                                change: allow => formView.options.allowBadCert = allow
                             }
                             FormChoiceGroup {
-                                visible: formView.form.advancedOpen
+                                visible: formView.options.advancedOpen
                                 width: parent.width
                                 caption: screenRoot.labels.refresh
                                 options: screenRoot.chipOptions([0, 6, 12, 24, 48], [screenRoot.labels.refresh0, screenRoot.labels.refresh6, screenRoot.labels.refresh12, screenRoot.labels.refresh24, screenRoot.labels.refresh48], "playlists-refresh-", ["default", 6, 12, 24, 48])
-                                selected: formView.form.refreshHoursValue
+                                selected: formView.options.refreshHours
                                 choose: value => formView.form.chooseRefreshHours(value)
                             }
                             FormChoiceGroup {
-                                visible: formView.form.advancedOpen && formView.xtream
+                                visible: formView.options.advancedOpen && formView.mode.xtream
                                 width: parent.width
                                 caption: screenRoot.labels.catchupStyle
                                 options: screenRoot.chipOptions(["path", "php"], [screenRoot.labels.catchupPath, screenRoot.labels.catchupPhp], "playlists-catchup-", ["path", "php"])
-                                selected: formView.form.catchupStyleName
+                                selected: formView.options.catchupStyleName
                                 choose: value => formView.form.chooseCatchupStyle(value)
                             }
                             FormStepper {
-                                visible: formView.form.advancedOpen
+                                visible: formView.options.advancedOpen
                                 width: parent.width
                                 caption: screenRoot.labels.correction
-                                valueText: formView.form.correctionText
-                                canDown: formView.form.canStepCorrectionDown
-                                canUp: formView.form.canStepCorrectionUp
+                                valueText: formView.options.correctionText
+                                canDown: formView.options.canStepCorrectionDown
+                                canUp: formView.options.canStepCorrectionUp
                                 step: direction => formView.form.stepCorrectionBy(direction)
                                 minusKey: "playlists-correction-minus"
                                 plusKey: "playlists-correction-plus"
@@ -770,14 +776,14 @@ FocusScope {
                         readonly property real share: (width - spacing) / 5
                         SecondaryPillButton {
                             objectName: "playlists-cancel-footer"
-                            visible: !formView.form.checking
+                            visible: !formView.status.checking
                             width: footerRow.share * 2
                             label: screenRoot.labels.cancel
                             action: () => page.close()
                         }
                         PrimaryPillButton {
                             objectName: "playlists-check-save"
-                            visible: !formView.form.checking
+                            visible: !formView.status.checking
                             width: footerRow.share * 3
                             label: screenRoot.labels.checkSave
                             icon: "checklist"
@@ -785,14 +791,14 @@ FocusScope {
                         }
                         SecondaryPillButton {
                             objectName: "playlists-cancel-check"
-                            visible: formView.form.checking
+                            visible: formView.status.checking
                             width: footerRow.share * 2
                             label: screenRoot.labels.cancel
                             action: () => formView.form.cancelRunningCheck()
                         }
                         PrimaryPillButton {
                             objectName: "playlists-checking"
-                            visible: formView.form.checking
+                            visible: formView.status.checking
                             width: footerRow.share * 3
                             opacity: Theme.disabledOpacity
                             label: screenRoot.labels.checking
@@ -817,10 +823,10 @@ FocusScope {
                 id: dialog
                 objectName: "playlists-dialog"
                 anchors.fill: parent
-                shown: formView.form.dialogName !== "none"
+                shown: formView.flowDialog.shown
                 dismiss: () => formView.form.dismissDialog()
                 Component.onCompleted: screenRoot.dialogItems = dialog.contentRoot
-                readonly property bool unreachable: formView.form.dialogName === "unreachable"
+                readonly property bool unreachable: formView.flowDialog.unreachable
 
                 Column {
                     width: parent.width
@@ -839,7 +845,7 @@ FocusScope {
                                 anchors.centerIn: parent
                                 width: 36
                                 height: 36
-                                name: formView.form.dialogCertificateProblem ? "lock" : "cloudOff"
+                                name: formView.flowDialog.certificateProblem ? "lock" : "cloudOff"
                                 color: Theme.toneInk(Theme.Danger)
                             }
                         }
@@ -847,14 +853,14 @@ FocusScope {
                     KitText {
                         objectName: "playlists-dialog-title"
                         width: parent.width
-                        content: formView.form.dialogTitle
+                        content: formView.flowDialog.title
                         style: Theme.titleLargeStyle
                         horizontalAlignment: dialog.unreachable ? Text.AlignHCenter : Text.AlignLeft
                     }
                     KitText {
                         objectName: "playlists-dialog-message"
                         width: parent.width
-                        content: formView.form.dialogMessage
+                        content: formView.flowDialog.message
                         style: Theme.mutedBodyStyle
                         horizontalAlignment: dialog.unreachable ? Text.AlignHCenter : Text.AlignLeft
                     }

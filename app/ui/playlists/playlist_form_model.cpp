@@ -239,9 +239,32 @@ PlaylistFormModel::PlaylistFormModel(PlaylistFormParams params, PlaylistFormServ
             }
         }
     }
+    parts_ = {.mode = new PlaylistFormModePart(*this),
+              .xtream = new PlaylistXtreamFields(*this),
+              .m3u = new PlaylistM3uFields(*this),
+              .name = new PlaylistNameField(*this),
+              .guide = new PlaylistGuideRows(*this),
+              .options = new PlaylistFormOptions(*this),
+              .status = new PlaylistFormStatus(*this),
+              .dialog = new PlaylistFormDialogPart(*this)};
+    rebuild();
 }
 
 PlaylistFormModel::~PlaylistFormModel() { dispose(); }
+
+void PlaylistFormModel::rebuild()
+{
+    if (!parts_.dialog)
+        return; // still being made
+    parts_.mode->refresh();
+    parts_.xtream->refresh();
+    parts_.m3u->refresh();
+    parts_.name->refresh();
+    parts_.guide->refresh();
+    parts_.options->refresh();
+    parts_.status->refresh();
+    parts_.dialog->refresh();
+}
 
 void PlaylistFormModel::dispose()
 {
@@ -671,17 +694,6 @@ QVariantMap PlaylistFormModel::fieldMessages() const
 }
 
 QString PlaylistFormModel::correctionText() const { return torvel::correctionText(l10n_, catchupCorrectionH_); }
-
-PlaylistFieldMessages PlaylistFormModel::messages() const
-{
-    return {.server = fieldMessage(FormField::server),
-            .username = fieldMessage(FormField::username),
-            .password = fieldMessage(FormField::password),
-            .m3uUrl = fieldMessage(FormField::m3uUrl),
-            .m3uFile = fieldMessage(FormField::m3uFile),
-            .name = fieldMessage(FormField::name),
-            .userAgent = fieldMessage(FormField::userAgent)};
-}
 
 PlaylistBannerView PlaylistFormModel::bannerView() const
 {

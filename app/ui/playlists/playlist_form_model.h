@@ -20,6 +20,7 @@
 #include "sources/playlist_draft.h"
 #include "sources/playlist_probe.h"
 #include "sources/playlist_service.h"
+#include "ui/playlists/playlist_form_parts.h"
 
 #include <QMap>
 #include <QObject>
@@ -99,51 +100,6 @@ struct PlaylistBanner {
     bool operator==(const PlaylistBanner &) const = default;
 };
 
-// The notice above the form as the screen draws it; `shown` is false
-// without one.
-class PlaylistBannerView {
-    Q_GADGET
-    QML_VALUE_TYPE(playlistBanner)
-    Q_PROPERTY(bool shown MEMBER shown CONSTANT)
-    // "error", "success" or "info".
-    Q_PROPERTY(QString kind MEMBER kind CONSTANT)
-    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
-    Q_PROPERTY(QString title MEMBER title CONSTANT)
-    Q_PROPERTY(QString message MEMBER message CONSTANT)
-    Q_PROPERTY(QString actionLabel MEMBER actionLabel CONSTANT)
-    // The button's action by name ("none", "saveAnyway", ...).
-    Q_PROPERTY(QString action MEMBER action CONSTANT)
-    Q_PROPERTY(bool hasAction READ hasAction CONSTANT)
-
-public:
-    bool shown = false;
-    QString kind = QStringLiteral("error");
-    QString icon = QStringLiteral("error");
-    QString title;
-    QString message;
-    QString actionLabel;
-    QString action = QStringLiteral("none");
-    bool hasAction() const { return action != QStringLiteral("none"); }
-    bool operator==(const PlaylistBannerView &) const = default;
-};
-
-// The message under each field, empty when it has none.
-class PlaylistFieldMessages {
-    Q_GADGET
-    QML_VALUE_TYPE(playlistFieldMessages)
-    Q_PROPERTY(QString server MEMBER server CONSTANT)
-    Q_PROPERTY(QString username MEMBER username CONSTANT)
-    Q_PROPERTY(QString password MEMBER password CONSTANT)
-    Q_PROPERTY(QString m3uUrl MEMBER m3uUrl CONSTANT)
-    Q_PROPERTY(QString m3uFile MEMBER m3uFile CONSTANT)
-    Q_PROPERTY(QString name MEMBER name CONSTANT)
-    Q_PROPERTY(QString userAgent MEMBER userAgent CONSTANT)
-
-public:
-    QString server, username, password, m3uUrl, m3uFile, name, userAgent;
-    bool operator==(const PlaylistFieldMessages &) const = default;
-};
-
 // The dialog the flow shows over the form.
 enum class PlaylistFormDialog { none, duplicate, unreachable };
 TORVEL_ENUM_TABLE(PlaylistFormDialog, {none, u"none"}, {duplicate, u"duplicate"}, {unreachable, u"unreachable"});
@@ -185,44 +141,21 @@ class PlaylistFormModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the playlist form pages")
-    // What the screen draws; every property follows changed().
+    // What the screen draws: the fixed facts of the form, then its parts,
+    // each with its own notify signal.
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
     Q_PROPERTY(bool editing READ editing CONSTANT)
     Q_PROPERTY(bool modePickerShown READ modePickerShown CONSTANT)
     Q_PROPERTY(bool canPickFiles READ canPickFiles CONSTANT)
-    Q_PROPERTY(QString modeName READ modeName NOTIFY changed)
-    Q_PROPERTY(QString serverText READ serverText WRITE setServerText NOTIFY changed)
-    Q_PROPERTY(QString usernameText READ usernameText WRITE setUsernameText NOTIFY changed)
-    Q_PROPERTY(QString passwordText READ passwordText WRITE setPasswordText NOTIFY changed)
-    Q_PROPERTY(QString nameText READ nameText WRITE setNameText NOTIFY changed)
-    Q_PROPERTY(QString m3uUrlText READ m3uUrlText WRITE setM3uUrlText NOTIFY changed)
-    Q_PROPERTY(QString customUserAgentText READ customUserAgentText WRITE setCustomUserAgentText NOTIFY changed)
-    Q_PROPERTY(QStringList epgRows READ epgRows NOTIFY changed)
-    Q_PROPERTY(QStringList epgRowMessages READ epgRowMessages NOTIFY changed)
-    Q_PROPERTY(bool canAddEpgRow READ canAddEpgRow NOTIFY changed)
-    Q_PROPERTY(bool canRemoveEpgRow READ canRemoveEpgRow NOTIFY changed)
-    Q_PROPERTY(torvel::PlaylistFieldMessages messages READ messages NOTIFY changed)
-    Q_PROPERTY(QString uaChoiceName READ uaChoiceName NOTIFY changed)
-    Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY changed)
-    Q_PROPERTY(bool advancedOpen READ advancedOpen NOTIFY changed)
-    Q_PROPERTY(QString liveFormatName READ liveFormatName NOTIFY changed)
-    Q_PROPERTY(bool allowBadCert READ allowBadCert WRITE setAllowBadCert NOTIFY changed)
-    Q_PROPERTY(int refreshHoursValue READ refreshHoursValue NOTIFY changed)
-    Q_PROPERTY(QString catchupStyleName READ catchupStyleName NOTIFY changed)
-    Q_PROPERTY(QString encodingName READ encodingName NOTIFY changed)
-    Q_PROPERTY(QString correctionText READ correctionText NOTIFY changed)
-    Q_PROPERTY(bool canStepCorrectionDown READ canStepCorrectionDown NOTIFY changed)
-    Q_PROPERTY(bool canStepCorrectionUp READ canStepCorrectionUp NOTIFY changed)
-    Q_PROPERTY(bool checking READ checking NOTIFY changed)
-    Q_PROPERTY(torvel::PlaylistBannerView bannerView READ bannerView NOTIFY changed)
-    Q_PROPERTY(bool linkFilled READ linkFilled NOTIFY changed)
-    Q_PROPERTY(bool linkRefusedShown READ linkRefusedShown NOTIFY changed)
-    Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
-    Q_PROPERTY(QString dialogName READ dialogName NOTIFY changed)
-    Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY changed)
-    Q_PROPERTY(QString dialogMessage READ dialogMessage NOTIFY changed)
-    Q_PROPERTY(bool dialogCertificateProblem READ dialogCertificateProblem NOTIFY changed)
+    Q_PROPERTY(torvel::PlaylistFormModePart *mode READ modePart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistXtreamFields *xtream READ xtreamPart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistM3uFields *m3u READ m3uPart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistNameField *name READ namePart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistGuideRows *guide READ guidePart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistFormOptions *options READ optionsPart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistFormStatus *status READ statusPart CONSTANT)
+    Q_PROPERTY(torvel::PlaylistFormDialogPart *dialog READ dialogPart CONSTANT)
 public:
     static constexpr int maxEpgRows = 5;
     static constexpr double correctionLimitH = 12.0;
@@ -324,7 +257,6 @@ public:
     QStringList epgRowMessages() const;
     // Field name ("server", "name", ...) → its message; only fields with one.
     QVariantMap fieldMessages() const;
-    PlaylistFieldMessages messages() const;
     QString uaChoiceName() const { return enumText(uaChoice_); }
     QString liveFormatName() const { return enumText(liveFormat_); }
     int refreshHoursValue() const { return int(refreshHours_.value_or(0)); }
@@ -379,8 +311,17 @@ public:
     void handleProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result);
     void showProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result);
 
+    // ---- the parts ----
+    PlaylistFormModePart *modePart() const { return parts_.mode; }
+    PlaylistXtreamFields *xtreamPart() const { return parts_.xtream; }
+    PlaylistM3uFields *m3uPart() const { return parts_.m3u; }
+    PlaylistNameField *namePart() const { return parts_.name; }
+    PlaylistGuideRows *guidePart() const { return parts_.guide; }
+    PlaylistFormOptions *optionsPart() const { return parts_.options; }
+    PlaylistFormStatus *statusPart() const { return parts_.status; }
+    PlaylistFormDialogPart *dialogPart() const { return parts_.dialog; }
+
 signals:
-    void changed();
     // An element key ("playlists-password-field", "playlists-cancel-check", ...).
     void focusRequested(const QString &key);
     // A chip to scroll into view (120 ms, alignment 0.3) after its focus.
@@ -403,11 +344,23 @@ private:
     QCoro::Task<std::optional<QString>> stageFile();
     void discardStagedFile();
     void setBanner(PlaylistBanner banner);
-    void rebuild() { emit changed(); }
+    // Every part takes the form's state; those whose view changed signal.
+    void rebuild();
     void rebuildIfShowing();
     void typed();
     QString serverHostOrDefault() const;
     void startDetached(QCoro::Task<void> task);
+
+    struct Parts {
+        PlaylistFormModePart *mode = nullptr;
+        PlaylistXtreamFields *xtream = nullptr;
+        PlaylistM3uFields *m3u = nullptr;
+        PlaylistNameField *name = nullptr;
+        PlaylistGuideRows *guide = nullptr;
+        PlaylistFormOptions *options = nullptr;
+        PlaylistFormStatus *status = nullptr;
+        PlaylistFormDialogPart *dialog = nullptr;
+    };
 
     PlaylistFormParams params_;
     PlaylistFormServices s_;
@@ -445,6 +398,7 @@ private:
     // Kept by validateAll for buildDraft.
     Validated<XtreamServer> lastServer_;
     Validated<QString> lastUsername_, lastPassword_, lastM3uUrl_;
+    Parts parts_; // made last: they read the state above
 };
 
 } // namespace torvel
