@@ -4,7 +4,7 @@ import Torvel
 
 // Chips that wrap onto further lines; a chip is selected when its value is
 // `selected`, and activating one calls `choose` with its value, also when
-// it is already selected. Options are maps of value, label and key.
+// it is already selected. Options are the page's playlistFormChoice values.
 Column {
     id: group
     property string caption: ""
@@ -27,7 +27,7 @@ Column {
             model: group.options
             delegate: FocusSurface {
                 id: chip
-                required property var modelData
+                required property playlistFormChoice modelData
                 readonly property bool chosen: modelData.value === group.selected
                 objectName: modelData.key
                 radius: 999

@@ -17,20 +17,9 @@ FocusScope {
     property var pageId
     readonly property bool wide: width >= 840
     readonly property playlistFormLabels labels: page.labels
+    readonly property playlistFormChoices choices: page.choices
     // The content of the flow's dialog, in its popup.
     property Item dialogItems: null
-
-    // The chips of a choice: values, their labels, and their keys.
-    function chipOptions(values, labels, keyPrefix, keys) {
-        const out = [];
-        for (let i = 0; i < values.length; ++i)
-            out.push({
-                "value": values[i],
-                "label": labels[i],
-                "key": keyPrefix + keys[i]
-            });
-        return out;
-    }
 
     // Back: a running check is cancelled and the page stays; an open
     // dialog closes.
@@ -350,24 +339,7 @@ FocusScope {
                             objectName: "playlists-mode-picker"
                             visible: formView.form.modePickerShown
                             width: parent.width
-                            options: {
-                                const all = [{
-                                        "value": "xtream",
-                                        "label": screenRoot.labels.modeXtream,
-                                        "key": "playlists-mode-xtream"
-                                    }, {
-                                        "value": "m3uUrl",
-                                        "label": screenRoot.labels.modeM3uUrl,
-                                        "key": "playlists-mode-m3u-url"
-                                    }];
-                                if (formView.form.canPickFiles)
-                                    all.push({
-                                        "value": "m3uFile",
-                                        "label": screenRoot.labels.modeM3uFile,
-                                        "key": "playlists-mode-m3u-file"
-                                    });
-                                return all;
-                            }
+                            options: screenRoot.choices.modes
                             selected: formView.mode.name
                             choose: value => formView.form.chooseMode(value)
                         }
@@ -633,7 +605,7 @@ FocusScope {
                             FormChoiceGroup {
                                 width: parent.width
                                 caption: screenRoot.labels.userAgent
-                                options: screenRoot.chipOptions(["appDefault", "vlc", "kodi", "browser", "custom"], [screenRoot.labels.uaAppDefault, screenRoot.labels.uaVlc, screenRoot.labels.uaKodi, screenRoot.labels.uaBrowser, screenRoot.labels.uaCustom], "playlists-ua-", ["default", "vlc", "kodi", "browser", "custom"])
+                                options: screenRoot.choices.userAgents
                                 selected: formView.options.userAgentName
                                 choose: value => formView.form.chooseUserAgent(value)
                             }
@@ -650,7 +622,7 @@ FocusScope {
                                 visible: !formView.mode.xtream
                                 width: parent.width
                                 caption: screenRoot.labels.encoding
-                                options: screenRoot.chipOptions(["utf8", "cp1256", "latin1"], [screenRoot.labels.encUtf8, screenRoot.labels.encCp1256, screenRoot.labels.encLatin1], "playlists-encoding-", ["auto", "cp1256", "latin1"])
+                                options: screenRoot.choices.encodings
                                 selected: formView.options.encodingName
                                 choose: value => formView.form.chooseEncoding(value)
                             }
@@ -710,7 +682,7 @@ FocusScope {
                                 visible: formView.options.advancedOpen && formView.mode.xtream
                                 width: parent.width
                                 caption: screenRoot.labels.liveFormat
-                                options: screenRoot.chipOptions(["ts", "m3u8"], [screenRoot.labels.fmtTs, screenRoot.labels.fmtM3u8], "playlists-live-format-", ["ts", "hls"])
+                                options: screenRoot.choices.liveFormats
                                 selected: formView.options.liveFormatName
                                 choose: value => formView.form.chooseLiveFormat(value)
                             }
@@ -727,7 +699,7 @@ FocusScope {
                                 visible: formView.options.advancedOpen
                                 width: parent.width
                                 caption: screenRoot.labels.refresh
-                                options: screenRoot.chipOptions([0, 6, 12, 24, 48], [screenRoot.labels.refresh0, screenRoot.labels.refresh6, screenRoot.labels.refresh12, screenRoot.labels.refresh24, screenRoot.labels.refresh48], "playlists-refresh-", ["default", 6, 12, 24, 48])
+                                options: screenRoot.choices.refreshes
                                 selected: formView.options.refreshHours
                                 choose: value => formView.form.chooseRefreshHours(value)
                             }
@@ -735,7 +707,7 @@ FocusScope {
                                 visible: formView.options.advancedOpen && formView.mode.xtream
                                 width: parent.width
                                 caption: screenRoot.labels.catchupStyle
-                                options: screenRoot.chipOptions(["path", "php"], [screenRoot.labels.catchupPath, screenRoot.labels.catchupPhp], "playlists-catchup-", ["path", "php"])
+                                options: screenRoot.choices.catchupStyles
                                 selected: formView.options.catchupStyleName
                                 choose: value => formView.form.chooseCatchupStyle(value)
                             }

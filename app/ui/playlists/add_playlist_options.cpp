@@ -65,4 +65,21 @@ QVariantList addOptionData(const QList<AddOption> &options)
     return out;
 }
 
+QVariantList addOptionRowData(const QList<QList<AddOption>> &rows)
+{
+    QVariantList out;
+    for (const QList<AddOption> &row : rows)
+        out << QVariant::fromValue(AddOptionRow{.cells = addOptionData(row)});
+    return out;
+}
+
+QVariantList welcomeFeatureData(const AppLocalizations &l)
+{
+    const auto feature = [&l](const char *icon, PlaylistsText text) {
+        return QVariant::fromValue(PlaylistFeature{.icon = QString::fromLatin1(icon), .text = catalogueText(l, text)});
+    };
+    return {feature("lock", PlaylistsText::tipPassword), feature("sync", PlaylistsText::tipSync),
+            feature("list", PlaylistsText::tipKinds)};
+}
+
 } // namespace torvel

@@ -39,6 +39,32 @@ public:
     bool operator==(const AddOption &) const = default;
 };
 
+// A row of cards for the width they have; a short last row's empty cells
+// are options with an empty key.
+class AddOptionRow {
+    Q_GADGET
+    QML_VALUE_TYPE(addOptionRow)
+    // AddOption values.
+    Q_PROPERTY(QVariantList cells MEMBER cells CONSTANT)
+
+public:
+    QVariantList cells;
+    bool operator==(const AddOptionRow &) const = default;
+};
+
+// A line of the welcome panel: its icon and its text.
+class PlaylistFeature {
+    Q_GADGET
+    QML_VALUE_TYPE(playlistFeature)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString text MEMBER text CONSTANT)
+
+public:
+    QString icon;
+    QString text;
+    bool operator==(const PlaylistFeature &) const = default;
+};
+
 // Xtream login, M3U link, M3U file (only when files can be picked), phone.
 QList<AddOption> addPlaylistOptions(const AppLocalizations &l10n, bool canPickFiles);
 // Two columns from 600 pixels of width, one below.
@@ -48,5 +74,10 @@ int addOptionColumns(double width);
 QList<QList<AddOption>> addOptionRows(const QList<AddOption> &options, int columns);
 // The options as the cards' values.
 QVariantList addOptionData(const QList<AddOption> &options);
+// The rows as the screen's values (AddOptionRow).
+QVariantList addOptionRowData(const QList<QList<AddOption>> &rows);
+// The welcome panel's lines (PlaylistFeature values): the password kept
+// safe, the automatic sync, the kinds of playlist.
+QVariantList welcomeFeatureData(const AppLocalizations &l10n);
 
 } // namespace torvel

@@ -15,7 +15,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QVariantMap>
 
 namespace torvel {
 
@@ -102,6 +101,47 @@ PlaylistFormLabels playlistFormLabels(const AppLocalizations &l10n)
     return out;
 }
 
+PlaylistFormChoices playlistFormChoices(const AppLocalizations &l10n, bool canPickFiles)
+{
+    struct Chip {
+        QVariant value;
+        PlaylistsText text;
+        const char *key; // after "playlists-"
+    };
+    const auto chips = [&l10n](std::initializer_list<Chip> rows) {
+        QVariantList out;
+        for (const Chip &c : rows)
+            out << QVariant::fromValue(PlaylistFormChoice{.value = c.value,
+                                                          .label = catalogueText(l10n, c.text),
+                                                          .key = QStringLiteral("playlists-") + QLatin1String(c.key)});
+        return out;
+    };
+    const auto name = [](auto value) { return QVariant(enumText(value)); };
+    PlaylistFormChoices out;
+    out.modes = chips({{name(PlaylistFormMode::xtream), PlaylistsText::modeXtream, "mode-xtream"},
+                       {name(PlaylistFormMode::m3uUrl), PlaylistsText::modeM3uUrl, "mode-m3u-url"}});
+    if (canPickFiles)
+        out.modes << chips({{name(PlaylistFormMode::m3uFile), PlaylistsText::modeM3uFile, "mode-m3u-file"}});
+    out.userAgents = chips({{name(UaChoice::appDefault), PlaylistsText::uaAppDefault, "ua-default"},
+                            {name(UaChoice::vlc), PlaylistsText::uaVlc, "ua-vlc"},
+                            {name(UaChoice::kodi), PlaylistsText::uaKodi, "ua-kodi"},
+                            {name(UaChoice::browser), PlaylistsText::uaBrowser, "ua-browser"},
+                            {name(UaChoice::custom), PlaylistsText::uaCustom, "ua-custom"}});
+    out.encodings = chips({{name(TextEncoding::utf8), PlaylistsText::encUtf8, "encoding-auto"},
+                           {name(TextEncoding::cp1256), PlaylistsText::encCp1256, "encoding-cp1256"},
+                           {name(TextEncoding::latin1), PlaylistsText::encLatin1, "encoding-latin1"}});
+    out.liveFormats = chips({{name(LiveFormat::ts), PlaylistsText::fmtTs, "live-format-ts"},
+                             {name(LiveFormat::m3u8), PlaylistsText::fmtM3u8, "live-format-hls"}});
+    out.refreshes = chips({{0, PlaylistsText::refresh0, "refresh-default"},
+                           {6, PlaylistsText::refresh6, "refresh-6"},
+                           {12, PlaylistsText::refresh12, "refresh-12"},
+                           {24, PlaylistsText::refresh24, "refresh-24"},
+                           {48, PlaylistsText::refresh48, "refresh-48"}});
+    out.catchupStyles = chips({{name(CatchupStyle::path), PlaylistsText::catchupPath, "catchup-path"},
+                               {name(CatchupStyle::php), PlaylistsText::catchupPhp, "catchup-php"}});
+    return out;
+}
+
 // ---- the form pages ----
 
 PlaylistFormPage::PlaylistFormPage(QObject *parent) : QObject(parent) {}
@@ -155,6 +195,11 @@ PlaylistFormLabels PlaylistFormPage::labels() const
         out.missingMessage = loader_->missingMessage();
     }
     return out;
+}
+
+PlaylistFormChoices PlaylistFormPage::choices() const
+{
+    return playlistFormChoices(l10n(), form_ && form_->canPickFiles());
 }
 
 QString PlaylistFormPage::view() const
@@ -298,15 +343,7 @@ void AddPlaylistPageModel::setWidth(double width)
         emit columnsChanged();
 }
 
-QVariantList AddPlaylistPageModel::features() const
-{
-    const auto feature = [this](const char *icon, PlaylistsText text) {
-        return QVariantMap{{QStringLiteral("icon"), QString::fromLatin1(icon)},
-                           {QStringLiteral("text"), catalogueText(l10n(), text)}};
-    };
-    return {feature("lock", PlaylistsText::tipPassword), feature("sync", PlaylistsText::tipSync),
-            feature("list", PlaylistsText::tipKinds)};
-}
+QVariantList AddPlaylistPageModel::features() const { return welcomeFeatureData(l10n()); }
 
 int AddPlaylistPageModel::columns() const { return addOptionColumns(width_); }
 
@@ -314,10 +351,7 @@ QVariantList AddPlaylistPageModel::options() const { return addOptionData(addPla
 
 QVariantList AddPlaylistPageModel::rows() const
 {
-    QVariantList rows;
-    for (const QList<AddOption> &row : addOptionRows(addPlaylistOptions(l10n(), canPickFiles_), columns()))
-        rows << QVariant(addOptionData(row));
-    return rows;
+    return addOptionRowData(addOptionRows(addPlaylistOptions(l10n(), canPickFiles_), columns()));
 }
 
 AddPlaylistLabels AddPlaylistPageModel::labels() const

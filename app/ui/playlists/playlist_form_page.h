@@ -18,7 +18,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -175,6 +174,39 @@ public:
     bool operator==(const PlaylistFormLabels &) const = default;
 };
 
+// One chip of a choice of the form: the value it chooses (a name, or the
+// refresh's hours), its label and its element key.
+class PlaylistFormChoice {
+    Q_GADGET
+    QML_VALUE_TYPE(playlistFormChoice)
+    Q_PROPERTY(QVariant value MEMBER value CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+
+public:
+    QVariant value;
+    QString label;
+    QString key;
+    bool operator==(const PlaylistFormChoice &) const = default;
+};
+
+// The chips of each choice of the form (PlaylistFormChoice values), in the
+// page's language.
+class PlaylistFormChoices {
+    Q_GADGET
+    QML_VALUE_TYPE(playlistFormChoices)
+    Q_PROPERTY(QVariantList modes MEMBER modes CONSTANT)
+    Q_PROPERTY(QVariantList userAgents MEMBER userAgents CONSTANT)
+    Q_PROPERTY(QVariantList encodings MEMBER encodings CONSTANT)
+    Q_PROPERTY(QVariantList liveFormats MEMBER liveFormats CONSTANT)
+    Q_PROPERTY(QVariantList refreshes MEMBER refreshes CONSTANT)
+    Q_PROPERTY(QVariantList catchupStyles MEMBER catchupStyles CONSTANT)
+
+public:
+    QVariantList modes, userAgents, encodings, liveFormats, refreshes, catchupStyles;
+    bool operator==(const PlaylistFormChoices &) const = default;
+};
+
 // The texts of the welcome and add pages.
 class AddPlaylistLabels {
     Q_GADGET
@@ -193,6 +225,9 @@ public:
 // Every label of the form page in the language of `l10n`; the missing
 // playlist's texts are left empty.
 PlaylistFormLabels playlistFormLabels(const AppLocalizations &l10n);
+// The chips of the form's choices; the file way in only when files can be
+// picked.
+PlaylistFormChoices playlistFormChoices(const AppLocalizations &l10n, bool canPickFiles);
 
 class PlaylistFormPage : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -207,6 +242,7 @@ class PlaylistFormPage : public QObject, public QQmlParserStatus {
     // The form once there is one.
     Q_PROPERTY(torvel::PlaylistFormModel *form READ form NOTIFY changed)
     Q_PROPERTY(torvel::PlaylistFormLabels labels READ labels NOTIFY changed)
+    Q_PROPERTY(torvel::PlaylistFormChoices choices READ choices NOTIFY changed)
 public:
     explicit PlaylistFormPage(QObject *parent = nullptr);
     ~PlaylistFormPage() override;
@@ -225,6 +261,7 @@ public:
     PlaylistFormModel *form() const { return form_; }
 
     PlaylistFormLabels labels() const;
+    PlaylistFormChoices choices() const;
     // Back of the window: true when the page keeps it (a check runs; it is
     // cancelled).
     Q_INVOKABLE bool handleBack();
@@ -271,14 +308,13 @@ class AddPlaylistPageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY columnsChanged)
     // 2 from 600 pixels of width, 1 below.
     Q_PROPERTY(int columns READ columns NOTIFY columnsChanged)
-    // The cards (maps of key, icon, tone, toneValue, title, subtitle,
-    // location) in their order; a change of the columns keeps them, so the
+    // The cards (AddOption values) in their order; a change of the columns keeps them, so the
     // cards and their focus stay.
     Q_PROPERTY(QVariantList options READ options NOTIFY changed)
-    // The same cards in rows of `columns`; a short last row keeps empty
-    // cells (maps with an empty key).
+    // The same cards in rows of `columns` (AddOptionRow values); a short
+    // last row keeps empty cells (options with an empty key).
     Q_PROPERTY(QVariantList rows READ rows NOTIFY columnsChanged)
-    // The welcome features as maps (icon, text).
+    // The welcome features (PlaylistFeature values).
     Q_PROPERTY(QVariantList features READ features NOTIFY changed)
     Q_PROPERTY(torvel::AddPlaylistLabels labels READ labels NOTIFY changed)
 public:
