@@ -313,18 +313,11 @@ QString PlaylistFormModel::dialogMessage() const
 
 // ---- fields ------------------------------------------------------------------
 
-void PlaylistFormModel::rebuildIfShowing()
-{
-    if (showErrors_)
-        rebuild();
-}
-
 void PlaylistFormModel::typed()
 {
-    if (showErrors_ || storedPasswordMissing_) {
-        storedPasswordMissing_ = false;
-        rebuild();
-    }
+    // Typing is the answer to a missing stored password.
+    storedPasswordMissing_ = false;
+    rebuild();
 }
 
 void PlaylistFormModel::setMode(PlaylistFormMode mode)
@@ -473,7 +466,7 @@ void PlaylistFormModel::onUrlFieldChanged(const QString &text, UrlFieldRole role
 {
     const std::optional<XtreamLinkLogin> login = parseXtreamGetLink(text);
     if (!login) {
-        rebuildIfShowing();
+        rebuild();
         return;
     }
     if (editing() && params_.playlist->kind != PlaylistKind::xtream) {

@@ -346,7 +346,6 @@ private:
     void setBanner(PlaylistBanner banner);
     // Every part takes the form's state; those whose view changed signal.
     void rebuild();
-    void rebuildIfShowing();
     void typed();
     QString serverHostOrDefault() const;
     void startDetached(QCoro::Task<void> task);

@@ -48,6 +48,21 @@ TEST(AddPlaylistOptions, TheFileCardNeedsAFilePickerAndRowsKeepEmptyCells)
     EXPECT_EQ(all.first().title, QStringLiteral("Xtream login"));
     EXPECT_EQ(addOptionData(all).value(2).value<AddOption>().toneName(), QStringLiteral("info"));
     EXPECT_EQ(addPlaylistOptions(AppLocalizationsFr(), false).first().title, QStringLiteral("Connexion Xtream"));
+
+    const QVariantList rows = addOptionRowData(addOptionRows(all, 2));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).value<AddOptionRow>().cells.value(1).value<AddOption>().key,
+              QStringLiteral("add-playlist-phone"));
+}
+
+TEST(AddPlaylistOptions, TheWelcomeFeaturesAreIconsWithTheirTexts)
+{
+    QStringList icons;
+    for (const QVariant &feature : welcomeFeatureData(AppLocalizationsEn()))
+        icons << feature.value<PlaylistFeature>().icon;
+    EXPECT_EQ(icons, (QStringList{"lock", "sync", "list"}));
+    for (const QVariant &feature : welcomeFeatureData(AppLocalizationsAr()))
+        EXPECT_FALSE(feature.value<PlaylistFeature>().text.isEmpty());
 }
 
 } // namespace

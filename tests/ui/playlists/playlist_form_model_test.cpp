@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <functional>
 #include <vector>
@@ -589,6 +590,157 @@ TEST_F(PlaylistFormTest, TheScreenReadsTheStateByNameAndDrivesItByName)
     EXPECT_EQ(m->bannerView().kind, QStringLiteral("error"));
     EXPECT_EQ(m->bannerView().action, QStringLiteral("chooseUserAgent"));
     EXPECT_EQ(m->bannerView().actionLabel, QStringLiteral("Choose a user agent"));
+}
+
+// The parts of the form that signal while `act` runs: "mode", "xtream",
+// "m3u", "name", "guide" (rows inserted, removed or changed), "guide
+// limits", "options", "status", "dialog".
+QStringList partsSignalledBy(PlaylistFormModel &m, const std::function<void(PlaylistFormModel &)> &act)
+{
+    PlaylistGuideRows *guide = m.guidePart();
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> watched;
+    const auto watch = [&watched](const char *name, auto *sender, auto signal) {
+        watched.emplace_back(QString::fromLatin1(name), std::make_unique<QSignalSpy>(sender, signal));
+    };
+    watch("mode", m.modePart(), &PlaylistFormModePart::changed);
+    watch("xtream", m.xtreamPart(), &PlaylistXtreamFields::changed);
+    watch("m3u", m.m3uPart(), &PlaylistM3uFields::changed);
+    watch("name", m.namePart(), &PlaylistNameField::changed);
+    watch("guide", guide, &PlaylistGuideRows::dataChanged);
+    watch("guide", guide, &PlaylistGuideRows::rowsInserted);
+    watch("guide", guide, &PlaylistGuideRows::rowsRemoved);
+    watch("guide limits", guide, &PlaylistGuideRows::limitsChanged);
+    watch("options", m.optionsPart(), &PlaylistFormOptions::changed);
+    watch("status", m.statusPart(), &PlaylistFormStatus::changed);
+    watch("dialog", m.dialogPart(), &PlaylistFormDialogPart::changed);
+    act(m);
+    QStringList out;
+    for (const auto &[name, spy] : watched) {
+        if (spy->count() > 0 && !out.contains(name))
+            out << name;
+    }
+    return out;
+}
+
+TEST_F(PlaylistFormTest, AnEditSignalsOnlyThePartsWhoseViewItChanged)
+{
+    using Act = std::function<void(PlaylistFormModel &)>;
+    struct Case {
+        const char *name;
+        bool submitted; // after a first submit, which shows the messages
+        Act act;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        {"typing the server", false, [](auto &m) { m.setServerText(QStringLiteral("http://10.0.0.5")); }, {"xtream"}},
+        {"typing the server once messages show",
+         true,
+         [](auto &m) { m.setServerText(QStringLiteral("http://10.0.0.5")); },
+         {"xtream"}},
+        {"typing the password", true, [](auto &m) { m.setPasswordText(QStringLiteral("s")); }, {"xtream"}},
+        {"typing the name", false, [](auto &m) { m.setNameText(QStringLiteral("Home")); }, {"name"}},
+        {"typing a guide link", true, [](auto &m) { m.editEpgRow(0, QStringLiteral("ftp://g")); }, {"guide"}},
+        {"adding a guide row", false, [](auto &m) { m.appendEpgRow(); }, {"guide", "guide limits"}},
+        {"showing the password", false, [](auto &m) { m.showPassword(true); }, {"xtream"}},
+        {"opening the advanced options", false, [](auto &m) { m.flipAdvanced(); }, {"options"}},
+        {"stepping the correction", false, [](auto &m) { m.stepCorrectionBy(-1); }, {"options"}},
+        {"typing a custom user agent",
+         false,
+         [](auto &m) { m.setCustomUserAgentText(QStringLiteral("x")); },
+         {"options"}},
+        {"switching to the M3U link",
+         true,
+         [](auto &m) { m.chooseMode(QStringLiteral("m3uUrl")); },
+         {"mode", "xtream", "m3u"}},
+        {"a get.php link in the guide", false, [](auto &m) { m.editEpgRow(0, kGetLink); }, {"xtream", "status"}},
+        {"nothing changing", true, [](auto &m) { m.setUsernameText(QString()); }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = addXtream();
+        if (c.submitted)
+            runTask(m->submit());
+        EXPECT_EQ(partsSignalledBy(*m, c.act), c.parts);
+    }
+}
+
+TEST_F(PlaylistFormTest, ThePartsShowTheFormsStateAndWriteItBack)
+{
+    auto m = addXtream();
+    m->xtreamPart()->setServerText(QStringLiteral("http://10.0.0.5:8080"));
+    m->xtreamPart()->setUsernameText(QStringLiteral("alice"));
+    m->namePart()->setText(QStringLiteral("Home"));
+    m->optionsPart()->setAllowBadCert(true);
+    EXPECT_EQ(m->serverText(), QStringLiteral("http://10.0.0.5:8080"));
+    EXPECT_EQ(m->usernameText(), QStringLiteral("alice"));
+    EXPECT_EQ(m->nameText(), QStringLiteral("Home"));
+    EXPECT_TRUE(m->allowBadCert());
+    EXPECT_EQ(m->xtreamPart()->serverText(), m->serverText());
+    EXPECT_TRUE(m->optionsPart()->allowBadCert());
+    EXPECT_EQ(m->modePart()->connectionIcon(), QStringLiteral("server"));
+
+    runTask(m->submit());
+    EXPECT_EQ(m->xtreamPart()->passwordMessage(), QStringLiteral("This field is required"));
+    EXPECT_EQ(m->xtreamPart()->serverMessage(), QString());
+
+    m->chooseMode(QStringLiteral("m3uUrl"));
+    EXPECT_TRUE(m->modePart()->m3uLink());
+    EXPECT_EQ(m->modePart()->connectionIcon(), QStringLiteral("link"));
+    EXPECT_EQ(m->xtreamPart()->passwordMessage(), QString()) << "the login does not count for a link";
+    EXPECT_EQ(m->m3uPart()->urlMessage(), QStringLiteral("This field is required"));
+    m->m3uPart()->setUrlText(QStringLiteral("http://lists.example/tv.m3u"));
+    EXPECT_EQ(m->m3uUrlText(), QStringLiteral("http://lists.example/tv.m3u"));
+    EXPECT_EQ(m->m3uPart()->urlMessage(), QString());
+}
+
+// The guide rows are places: typing changes one row, adding takes a place
+// at the end, and removing a row takes the last place away while the rows
+// after it move up by value, so the rows before it stay as they are.
+TEST_F(PlaylistFormTest, TheGuideRowsChangeByPlace)
+{
+    auto m = addXtream();
+    PlaylistGuideRows *rows = m->guidePart();
+    QSignalSpy changedRows(rows, &PlaylistGuideRows::dataChanged);
+    QSignalSpy inserted(rows, &PlaylistGuideRows::rowsInserted);
+    QSignalSpy removed(rows, &PlaylistGuideRows::rowsRemoved);
+    const auto links = [rows] {
+        QStringList out;
+        for (int i = 0; i < rows->rowCount(); ++i)
+            out << rows->data(rows->index(i), PlaylistGuideRows::LinkRole).toString();
+        return out;
+    };
+    EXPECT_EQ(links(), QStringList{QString()});
+    EXPECT_TRUE(rows->canAdd());
+    EXPECT_FALSE(rows->canRemove());
+
+    m->appendEpgRow();
+    m->appendEpgRow();
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted.at(1).at(1).toInt(), 2);
+    m->editEpgRow(1, QStringLiteral("http://b.example/g.xml"));
+    m->editEpgRow(2, QStringLiteral("http://c.example/g.xml"));
+    ASSERT_EQ(changedRows.count(), 2);
+    EXPECT_EQ(changedRows.at(0).at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(changedRows.at(0).at(1).toModelIndex().row(), 1);
+    EXPECT_TRUE(rows->canRemove());
+
+    changedRows.clear();
+    m->dropEpgRow(1);
+    EXPECT_EQ(links(), (QStringList{QString(), QStringLiteral("http://c.example/g.xml")}));
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 2) << "the last place goes";
+    ASSERT_EQ(changedRows.count(), 1);
+    EXPECT_EQ(changedRows.at(0).at(0).toModelIndex().row(), 1) << "the first row stays as it is";
+
+    runTask(m->submit());
+    m->editEpgRow(0, QStringLiteral("ftp://guide"));
+    EXPECT_EQ(rows->data(rows->index(0), PlaylistGuideRows::MessageRole).toString(),
+              QStringLiteral("Only http:// or https:// links are allowed"));
+    EXPECT_EQ(rows->data(rows->index(1), PlaylistGuideRows::MessageRole).toString(), QString());
+    for (int i = 0; i < 3; ++i)
+        m->appendEpgRow();
+    EXPECT_EQ(rows->rowCount(), PlaylistFormModel::maxEpgRows);
+    EXPECT_FALSE(rows->canAdd());
 }
 
 // ---- flow ------------------------------------------------------------------------
