@@ -4,23 +4,11 @@
 
 namespace torvel {
 
-namespace {
-
-// Puts `next` in place of `current`; true when it differs.
-template <class State>
-bool replacePartState(State &current, State next)
-{
-    if (current == next)
-        return false;
-    current = std::move(next);
-    return true;
-}
-
-} // namespace
+PlaylistFormPart::PlaylistFormPart(PlaylistFormModel &form) : QObject(&form), form_(form) {}
 
 // ---- the way in ----
 
-PlaylistFormModePart::PlaylistFormModePart(PlaylistFormModel &form) : QObject(&form), form_(form) {}
+PlaylistFormModePart::PlaylistFormModePart(PlaylistFormModel &form) : PlaylistFormPart(form) {}
 
 void PlaylistFormModePart::refresh()
 {
@@ -32,24 +20,22 @@ void PlaylistFormModePart::refresh()
         icon = form_.canPickFiles() ? QStringLiteral("folder") : QStringLiteral("folderOff");
         break;
     }
-    if (replacePartState(state_, {.name = form_.modeName(), .connectionIcon = icon}))
-        emit changed();
+    show(state_, State{.name = form_.modeName(), .connectionIcon = icon});
 }
 
 // ---- the Xtream login ----
 
-PlaylistXtreamFields::PlaylistXtreamFields(PlaylistFormModel &form) : QObject(&form), form_(form) {}
+PlaylistXtreamFields::PlaylistXtreamFields(PlaylistFormModel &form) : PlaylistFormPart(form) {}
 
 void PlaylistXtreamFields::refresh()
 {
-    if (replacePartState(state_, {.server = form_.serverText(),
-                                  .username = form_.usernameText(),
-                                  .password = form_.passwordText(),
-                                  .obscurePassword = form_.obscurePassword(),
-                                  .serverMessage = form_.fieldMessage(FormField::server),
-                                  .usernameMessage = form_.fieldMessage(FormField::username),
-                                  .passwordMessage = form_.fieldMessage(FormField::password)}))
-        emit changed();
+    show(state_, State{.server = form_.serverText(),
+                       .username = form_.usernameText(),
+                       .password = form_.passwordText(),
+                       .obscurePassword = form_.obscurePassword(),
+                       .serverMessage = form_.fieldMessage(FormField::server),
+                       .usernameMessage = form_.fieldMessage(FormField::username),
+                       .passwordMessage = form_.fieldMessage(FormField::password)});
 }
 
 void PlaylistXtreamFields::setServerText(const QString &text) { form_.setServerText(text); }
@@ -58,27 +44,25 @@ void PlaylistXtreamFields::setPasswordText(const QString &text) { form_.setPassw
 
 // ---- the M3U source ----
 
-PlaylistM3uFields::PlaylistM3uFields(PlaylistFormModel &form) : QObject(&form), form_(form) {}
+PlaylistM3uFields::PlaylistM3uFields(PlaylistFormModel &form) : PlaylistFormPart(form) {}
 
 void PlaylistM3uFields::refresh()
 {
-    if (replacePartState(state_, {.url = form_.m3uUrlText(),
-                                  .urlMessage = form_.fieldMessage(FormField::m3uUrl),
-                                  .fileName = form_.fileName(),
-                                  .fileMessage = form_.fieldMessage(FormField::m3uFile)}))
-        emit changed();
+    show(state_, State{.url = form_.m3uUrlText(),
+                       .urlMessage = form_.fieldMessage(FormField::m3uUrl),
+                       .fileName = form_.fileName(),
+                       .fileMessage = form_.fieldMessage(FormField::m3uFile)});
 }
 
 void PlaylistM3uFields::setUrlText(const QString &text) { form_.setM3uUrlText(text); }
 
 // ---- the name ----
 
-PlaylistNameField::PlaylistNameField(PlaylistFormModel &form) : QObject(&form), form_(form) {}
+PlaylistNameField::PlaylistNameField(PlaylistFormModel &form) : PlaylistFormPart(form) {}
 
 void PlaylistNameField::refresh()
 {
-    if (replacePartState(state_, {.text = form_.nameText(), .message = form_.fieldMessage(FormField::name)}))
-        emit changed();
+    show(state_, State{.text = form_.nameText(), .message = form_.fieldMessage(FormField::name)});
 }
 
 void PlaylistNameField::setText(const QString &text) { form_.setNameText(text); }
@@ -150,23 +134,22 @@ QHash<int, QByteArray> PlaylistGuideRows::roleNames() const
 
 // ---- the options ----
 
-PlaylistFormOptions::PlaylistFormOptions(PlaylistFormModel &form) : QObject(&form), form_(form) {}
+PlaylistFormOptions::PlaylistFormOptions(PlaylistFormModel &form) : PlaylistFormPart(form) {}
 
 void PlaylistFormOptions::refresh()
 {
-    if (replacePartState(state_, {.userAgentName = form_.uaChoiceName(),
-                                  .customUserAgent = form_.customUserAgentText(),
-                                  .userAgentMessage = form_.fieldMessage(FormField::userAgent),
-                                  .encodingName = form_.encodingName(),
-                                  .advancedOpen = form_.advancedOpen(),
-                                  .liveFormatName = form_.liveFormatName(),
-                                  .allowBadCert = form_.allowBadCert(),
-                                  .refreshHours = form_.refreshHoursValue(),
-                                  .catchupStyleName = form_.catchupStyleName(),
-                                  .correctionText = form_.correctionText(),
-                                  .canStepDown = form_.canStepCorrectionDown(),
-                                  .canStepUp = form_.canStepCorrectionUp()}))
-        emit changed();
+    show(state_, State{.userAgentName = form_.uaChoiceName(),
+                       .customUserAgent = form_.customUserAgentText(),
+                       .userAgentMessage = form_.fieldMessage(FormField::userAgent),
+                       .encodingName = form_.encodingName(),
+                       .advancedOpen = form_.advancedOpen(),
+                       .liveFormatName = form_.liveFormatName(),
+                       .allowBadCert = form_.allowBadCert(),
+                       .refreshHours = form_.refreshHoursValue(),
+                       .catchupStyleName = form_.catchupStyleName(),
+                       .correctionText = form_.correctionText(),
+                       .canStepDown = form_.canStepCorrectionDown(),
+                       .canStepUp = form_.canStepCorrectionUp()});
 }
 
 void PlaylistFormOptions::setCustomUserAgentText(const QString &text) { form_.setCustomUserAgentText(text); }
@@ -174,28 +157,26 @@ void PlaylistFormOptions::setAllowBadCert(bool allow) { form_.setAllowBadCert(al
 
 // ---- the status ----
 
-PlaylistFormStatus::PlaylistFormStatus(PlaylistFormModel &form) : QObject(&form), form_(form) {}
+PlaylistFormStatus::PlaylistFormStatus(PlaylistFormModel &form) : PlaylistFormPart(form) {}
 
 void PlaylistFormStatus::refresh()
 {
-    if (replacePartState(state_, {.checking = form_.checking(),
-                                  .banner = form_.bannerView(),
-                                  .linkFilled = form_.linkFilled(),
-                                  .linkRefused = form_.linkRefusedShown()}))
-        emit changed();
+    show(state_, State{.checking = form_.checking(),
+                       .banner = form_.bannerView(),
+                       .linkFilled = form_.linkFilled(),
+                       .linkRefused = form_.linkRefusedShown()});
 }
 
 // ---- the dialog ----
 
-PlaylistFormDialogPart::PlaylistFormDialogPart(PlaylistFormModel &form) : QObject(&form), form_(form) {}
+PlaylistFormDialogPart::PlaylistFormDialogPart(PlaylistFormModel &form) : PlaylistFormPart(form) {}
 
 void PlaylistFormDialogPart::refresh()
 {
-    if (replacePartState(state_, {.name = form_.dialogName(),
-                                  .title = form_.dialogTitle(),
-                                  .message = form_.dialogMessage(),
-                                  .certificateProblem = form_.dialogCertificateProblem()}))
-        emit changed();
+    show(state_, State{.name = form_.dialogName(),
+                       .title = form_.dialogTitle(),
+                       .message = form_.dialogMessage(),
+                       .certificateProblem = form_.dialogCertificateProblem()});
 }
 
 } // namespace torvel

@@ -45,9 +45,32 @@ public:
     bool operator==(const PlaylistBannerView &) const = default;
 };
 
+// What every part shares: the form it shows, its one notify signal, and the
+// refresh that takes a new view and signals only when it differs.
+class PlaylistFormPart : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    explicit PlaylistFormPart(PlaylistFormModel &form);
+
+signals:
+    void changed();
+
+protected:
+    template <class State>
+    void show(State &current, State next)
+    {
+        if (current == next)
+            return;
+        current = std::move(next);
+        emit changed();
+    }
+    PlaylistFormModel &form_;
+};
+
 // The way in: which of the three the form edits, and the connection
 // section's icon for it.
-class PlaylistFormModePart : public QObject {
+class PlaylistFormModePart : public PlaylistFormPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -73,17 +96,13 @@ public:
     bool m3uFile() const { return state_.name == QStringLiteral("m3uFile"); }
     QString connectionIcon() const { return state_.connectionIcon; }
 
-signals:
-    void changed();
-
 private:
-    PlaylistFormModel &form_;
     State state_;
 };
 
 // The Xtream login: its three fields, whether the password is hidden, and
 // the fields' messages.
-class PlaylistXtreamFields : public QObject {
+class PlaylistXtreamFields : public PlaylistFormPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -115,17 +134,13 @@ public:
     void setUsernameText(const QString &text);
     void setPasswordText(const QString &text);
 
-signals:
-    void changed();
-
 private:
-    PlaylistFormModel &form_;
     State state_;
 };
 
 // The M3U source: the link field and the picked or stored file, with their
 // messages.
-class PlaylistM3uFields : public QObject {
+class PlaylistM3uFields : public PlaylistFormPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -148,16 +163,12 @@ public:
     QString fileMessage() const { return state_.fileMessage; }
     void setUrlText(const QString &text);
 
-signals:
-    void changed();
-
 private:
-    PlaylistFormModel &form_;
     State state_;
 };
 
 // The playlist's name and its message.
-class PlaylistNameField : public QObject {
+class PlaylistNameField : public PlaylistFormPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -175,11 +186,7 @@ public:
     QString message() const { return state_.message; }
     void setText(const QString &text);
 
-signals:
-    void changed();
-
 private:
-    PlaylistFormModel &form_;
     State state_;
 };
 
@@ -224,7 +231,7 @@ private:
 // and its message), the encoding, whether the advanced options are open,
 // the live format, the certificate switch, the refresh, the catch-up style
 // and its correction.
-class PlaylistFormOptions : public QObject {
+class PlaylistFormOptions : public PlaylistFormPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -273,17 +280,13 @@ public:
     void setCustomUserAgentText(const QString &text);
     void setAllowBadCert(bool allow);
 
-signals:
-    void changed();
-
 private:
-    PlaylistFormModel &form_;
     State state_;
 };
 
 // What stands above the form and in its footer: the check's progress, the
 // notice of its outcome, and the notes of a filled or refused link.
-class PlaylistFormStatus : public QObject {
+class PlaylistFormStatus : public PlaylistFormPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -307,16 +310,12 @@ public:
     bool linkFilled() const { return state_.linkFilled; }
     bool linkRefused() const { return state_.linkRefused; }
 
-signals:
-    void changed();
-
 private:
-    PlaylistFormModel &form_;
     State state_;
 };
 
 // The dialog of the flow: none, the duplicate or the unreachable server.
-class PlaylistFormDialogPart : public QObject {
+class PlaylistFormDialogPart : public PlaylistFormPart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a part of the playlist form")
@@ -341,11 +340,7 @@ public:
     QString message() const { return state_.message; }
     bool certificateProblem() const { return state_.certificateProblem; }
 
-signals:
-    void changed();
-
 private:
-    PlaylistFormModel &form_;
     State state_;
 };
 
