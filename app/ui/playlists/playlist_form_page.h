@@ -27,13 +27,11 @@ namespace torvel {
 class AppRouter;
 
 // The labels of the form page, with the missing playlist's title and
-// message, in the page's language.
+// message, in the page's language (the chips' labels are in
+// PlaylistFormChoices).
 class PlaylistFormLabels {
     Q_GADGET
     QML_VALUE_TYPE(playlistFormLabels)
-    Q_PROPERTY(QString modeXtream MEMBER modeXtream CONSTANT)
-    Q_PROPERTY(QString modeM3uUrl MEMBER modeM3uUrl CONSTANT)
-    Q_PROPERTY(QString modeM3uFile MEMBER modeM3uFile CONSTANT)
     Q_PROPERTY(QString linkFilled MEMBER linkFilled CONSTANT)
     Q_PROPERTY(QString linkRefused MEMBER linkRefused CONSTANT)
     Q_PROPERTY(QString connection MEMBER connection CONSTANT)
@@ -61,31 +59,14 @@ class PlaylistFormLabels {
     Q_PROPERTY(QString guideNoteM3u MEMBER guideNoteM3u CONSTANT)
     Q_PROPERTY(QString playback MEMBER playback CONSTANT)
     Q_PROPERTY(QString userAgent MEMBER userAgent CONSTANT)
-    Q_PROPERTY(QString uaAppDefault MEMBER uaAppDefault CONSTANT)
-    Q_PROPERTY(QString uaVlc MEMBER uaVlc CONSTANT)
-    Q_PROPERTY(QString uaKodi MEMBER uaKodi CONSTANT)
-    Q_PROPERTY(QString uaBrowser MEMBER uaBrowser CONSTANT)
-    Q_PROPERTY(QString uaCustom MEMBER uaCustom CONSTANT)
     Q_PROPERTY(QString customUaHint MEMBER customUaHint CONSTANT)
     Q_PROPERTY(QString encoding MEMBER encoding CONSTANT)
-    Q_PROPERTY(QString encUtf8 MEMBER encUtf8 CONSTANT)
-    Q_PROPERTY(QString encCp1256 MEMBER encCp1256 CONSTANT)
-    Q_PROPERTY(QString encLatin1 MEMBER encLatin1 CONSTANT)
     Q_PROPERTY(QString advanced MEMBER advanced CONSTANT)
     Q_PROPERTY(QString liveFormat MEMBER liveFormat CONSTANT)
-    Q_PROPERTY(QString fmtTs MEMBER fmtTs CONSTANT)
-    Q_PROPERTY(QString fmtM3u8 MEMBER fmtM3u8 CONSTANT)
     Q_PROPERTY(QString badCert MEMBER badCert CONSTANT)
     Q_PROPERTY(QString badCertSub MEMBER badCertSub CONSTANT)
     Q_PROPERTY(QString refresh MEMBER refresh CONSTANT)
-    Q_PROPERTY(QString refresh0 MEMBER refresh0 CONSTANT)
-    Q_PROPERTY(QString refresh6 MEMBER refresh6 CONSTANT)
-    Q_PROPERTY(QString refresh12 MEMBER refresh12 CONSTANT)
-    Q_PROPERTY(QString refresh24 MEMBER refresh24 CONSTANT)
-    Q_PROPERTY(QString refresh48 MEMBER refresh48 CONSTANT)
     Q_PROPERTY(QString catchupStyle MEMBER catchupStyle CONSTANT)
-    Q_PROPERTY(QString catchupPath MEMBER catchupPath CONSTANT)
-    Q_PROPERTY(QString catchupPhp MEMBER catchupPhp CONSTANT)
     Q_PROPERTY(QString correction MEMBER correction CONSTANT)
     Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
     Q_PROPERTY(QString checkSave MEMBER checkSave CONSTANT)
@@ -102,9 +83,6 @@ class PlaylistFormLabels {
     Q_PROPERTY(QString missingMessage MEMBER missingMessage CONSTANT)
 
 public:
-    QString modeXtream;
-    QString modeM3uUrl;
-    QString modeM3uFile;
     QString linkFilled;
     QString linkRefused;
     QString connection;
@@ -132,31 +110,14 @@ public:
     QString guideNoteM3u;
     QString playback;
     QString userAgent;
-    QString uaAppDefault;
-    QString uaVlc;
-    QString uaKodi;
-    QString uaBrowser;
-    QString uaCustom;
     QString customUaHint;
     QString encoding;
-    QString encUtf8;
-    QString encCp1256;
-    QString encLatin1;
     QString advanced;
     QString liveFormat;
-    QString fmtTs;
-    QString fmtM3u8;
     QString badCert;
     QString badCertSub;
     QString refresh;
-    QString refresh0;
-    QString refresh6;
-    QString refresh12;
-    QString refresh24;
-    QString refresh48;
     QString catchupStyle;
-    QString catchupPath;
-    QString catchupPhp;
     QString correction;
     QString cancel;
     QString checkSave;

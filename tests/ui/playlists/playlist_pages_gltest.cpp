@@ -342,6 +342,45 @@ TEST(PlaylistFormScreen, AFileFormWithoutAPickerOffersTheLinkAndTheAdvancedOptio
     page.shot(QStringLiteral("playlist-form-m3u-advanced-en"));
 }
 
+// The guide rows in the window: added at the end, each typed on its own,
+// and a removed row's place taken by the rows after it, the focus staying
+// where it was.
+TEST(PlaylistFormScreen, GuideRowsAreAddedTypedAndRemovedInPlace)
+{
+    Page page(QStringLiteral("/playlists/add/m3u"));
+    page.focusField("playlists-add-epg");
+    page.keys("Return Return");
+    UiProbe three(page.ui.window());
+    for (const char *key : {"playlists-epg-0", "playlists-epg-2", "playlists-epg-remove-0", "playlists-epg-remove-2"})
+        EXPECT_TRUE(shown(three, key)) << key << test::dump(three).toStdString();
+    EXPECT_EQ(page.focus(), QStringLiteral("playlists-add-epg"));
+
+    page.type("playlists-epg-1", QStringLiteral("http://b.example/g.xml"));
+    page.type("playlists-epg-2", QStringLiteral("http://c.example/g.xml"));
+    UiProbe typed(page.ui.window());
+    EXPECT_EQ(textOf(typed, "playlists-epg-0-input"), QString());
+    EXPECT_EQ(textOf(typed, "playlists-epg-1-input"), QStringLiteral("http://b.example/g.xml"));
+
+    page.focusField("playlists-epg-remove-1");
+    page.keys("Return");
+    UiProbe two(page.ui.window());
+    EXPECT_FALSE(shown(two, "playlists-epg-2"));
+    EXPECT_EQ(textOf(two, "playlists-epg-0-input"), QString());
+    EXPECT_EQ(textOf(two, "playlists-epg-1-input"), QStringLiteral("http://c.example/g.xml"));
+    EXPECT_EQ(page.focus(), QStringLiteral("playlists-epg-remove-1"));
+
+    // A link that is not http shows its message under its own row once the
+    // form was submitted.
+    page.type("playlists-epg-0", QStringLiteral("ftp://guide"));
+    page.focusField("playlists-check-save");
+    page.keys("Return");
+    UiProbe submitted(page.ui.window());
+    EXPECT_EQ(textOf(submitted, "playlists-epg-0-message"),
+              QStringLiteral("Only http:// or https:// links are allowed"));
+    EXPECT_FALSE(shown(submitted, "playlists-epg-1-message"));
+    EXPECT_TRUE(page.ui.warnings().isEmpty()) << page.ui.warnings().join('\n').toStdString();
+}
+
 TEST(PlaylistFormScreen, TheEditPageOfAnUnknownPlaylistSaysItIsGoneWithTheFocusOnBack)
 {
     Page page(QStringLiteral("/playlists"), "en", 1280, 800);
