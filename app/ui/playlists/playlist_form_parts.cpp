@@ -8,8 +8,6 @@ PlaylistFormPart::PlaylistFormPart(PlaylistFormModel &form) : QObject(&form), fo
 
 // ---- the way in ----
 
-PlaylistFormModePart::PlaylistFormModePart(PlaylistFormModel &form) : PlaylistFormPart(form) {}
-
 void PlaylistFormModePart::refresh()
 {
     QString icon;
@@ -24,8 +22,6 @@ void PlaylistFormModePart::refresh()
 }
 
 // ---- the Xtream login ----
-
-PlaylistXtreamFields::PlaylistXtreamFields(PlaylistFormModel &form) : PlaylistFormPart(form) {}
 
 void PlaylistXtreamFields::refresh()
 {
@@ -44,8 +40,6 @@ void PlaylistXtreamFields::setPasswordText(const QString &text) { form_.setPassw
 
 // ---- the M3U source ----
 
-PlaylistM3uFields::PlaylistM3uFields(PlaylistFormModel &form) : PlaylistFormPart(form) {}
-
 void PlaylistM3uFields::refresh()
 {
     show(state_, State{.url = form_.m3uUrlText(),
@@ -57,8 +51,6 @@ void PlaylistM3uFields::refresh()
 void PlaylistM3uFields::setUrlText(const QString &text) { form_.setM3uUrlText(text); }
 
 // ---- the name ----
-
-PlaylistNameField::PlaylistNameField(PlaylistFormModel &form) : PlaylistFormPart(form) {}
 
 void PlaylistNameField::refresh()
 {
@@ -134,8 +126,6 @@ QHash<int, QByteArray> PlaylistGuideRows::roleNames() const
 
 // ---- the options ----
 
-PlaylistFormOptions::PlaylistFormOptions(PlaylistFormModel &form) : PlaylistFormPart(form) {}
-
 void PlaylistFormOptions::refresh()
 {
     show(state_, State{.userAgentName = form_.uaChoiceName(),
@@ -157,8 +147,6 @@ void PlaylistFormOptions::setAllowBadCert(bool allow) { form_.setAllowBadCert(al
 
 // ---- the status ----
 
-PlaylistFormStatus::PlaylistFormStatus(PlaylistFormModel &form) : PlaylistFormPart(form) {}
-
 void PlaylistFormStatus::refresh()
 {
     show(state_, State{.checking = form_.checking(),
@@ -168,8 +156,6 @@ void PlaylistFormStatus::refresh()
 }
 
 // ---- the dialog ----
-
-PlaylistFormDialogPart::PlaylistFormDialogPart(PlaylistFormModel &form) : PlaylistFormPart(form) {}
 
 void PlaylistFormDialogPart::refresh()
 {

@@ -87,7 +87,7 @@ public:
         QString connectionIcon;
         bool operator==(const State &) const = default;
     };
-    explicit PlaylistFormModePart(PlaylistFormModel &form);
+    using PlaylistFormPart::PlaylistFormPart;
     void refresh();
 
     QString name() const { return state_.name; }
@@ -120,7 +120,7 @@ public:
         QString serverMessage, usernameMessage, passwordMessage;
         bool operator==(const State &) const = default;
     };
-    explicit PlaylistXtreamFields(PlaylistFormModel &form);
+    using PlaylistFormPart::PlaylistFormPart;
     void refresh();
 
     QString serverText() const { return state_.server; }
@@ -154,7 +154,7 @@ public:
         QString url, urlMessage, fileName, fileMessage;
         bool operator==(const State &) const = default;
     };
-    explicit PlaylistM3uFields(PlaylistFormModel &form);
+    using PlaylistFormPart::PlaylistFormPart;
     void refresh();
 
     QString urlText() const { return state_.url; }
@@ -179,7 +179,7 @@ public:
         QString text, message;
         bool operator==(const State &) const = default;
     };
-    explicit PlaylistNameField(PlaylistFormModel &form);
+    using PlaylistFormPart::PlaylistFormPart;
     void refresh();
 
     QString text() const { return state_.text; }
@@ -261,7 +261,7 @@ public:
         bool canStepUp = false;
         bool operator==(const State &) const = default;
     };
-    explicit PlaylistFormOptions(PlaylistFormModel &form);
+    using PlaylistFormPart::PlaylistFormPart;
     void refresh();
 
     QString userAgentName() const { return state_.userAgentName; }
@@ -302,7 +302,7 @@ public:
         bool linkRefused = false;
         bool operator==(const State &) const = default;
     };
-    explicit PlaylistFormStatus(PlaylistFormModel &form);
+    using PlaylistFormPart::PlaylistFormPart;
     void refresh();
 
     bool checking() const { return state_.checking; }
@@ -331,7 +331,7 @@ public:
         bool certificateProblem = false;
         bool operator==(const State &) const = default;
     };
-    explicit PlaylistFormDialogPart(PlaylistFormModel &form);
+    using PlaylistFormPart::PlaylistFormPart;
     void refresh();
 
     bool shown() const { return state_.name != QStringLiteral("none"); }
