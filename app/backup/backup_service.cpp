@@ -39,6 +39,18 @@ QString exportFileNameAt(UtcTime time)
         .arg(date.day(), 2, 10, QChar(u'0'));
 }
 
+RestoreSummary summaryOf(RestoreMode mode, const RestoreCounts &counts, std::optional<QString> snapshotId)
+{
+    return RestoreSummary{mode,
+                          counts.playlistsAdded,
+                          counts.playlistsMatched,
+                          counts.favoritesAdded,
+                          counts.historyRestored,
+                          counts.settingsRestored,
+                          counts.parentalRestored,
+                          std::move(snapshotId)};
+}
+
 template <typename T>
 void logBackupFailure(const char *operation, const BackupResult<T> &result)
 {
@@ -309,14 +321,10 @@ QCoro::Task<BackupResult<RestoreSummary>> BackupService::restoreBody(RestorePrev
     auto cleaning = cleanupAfterRestore(snapshots, db_, support, counts.removedUids);
     co_await cleaning;
 
-    RestoreSummary summary{mode,
-                           counts.playlistsAdded,
-                           counts.playlistsMatched,
-                           counts.favoritesAdded,
-                           counts.historyRestored,
-                           counts.settingsRestored,
-                           counts.parentalRestored,
-                           snapshot ? std::optional<QString>(snapshot->id) : std::nullopt};
+    std::optional<QString> snapshotId;
+    if (snapshot)
+        snapshotId = snapshot->id;
+    const RestoreSummary summary = summaryOf(mode, counts, snapshotId);
     co_return summary;
 }
 
@@ -374,9 +382,7 @@ QCoro::Task<BackupResult<RestoreSummary>> BackupService::undoBody()
     auto cleaning = cleanupAfterRestore(snapshots, db_, support, candidates);
     co_await cleaning;
 
-    RestoreSummary summary{
-        RestoreMode::replace,   counts.playlistsAdded,   counts.playlistsMatched, counts.favoritesAdded,
-        counts.historyRestored, counts.settingsRestored, counts.parentalRestored, std::nullopt};
+    const RestoreSummary summary = summaryOf(RestoreMode::replace, counts, std::nullopt);
     co_return summary;
 }
 

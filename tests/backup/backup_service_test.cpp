@@ -539,41 +539,37 @@ TEST_F(BackupServiceTest, EachReplaceKeepsASnapshotThatUndoBringsBackNewestFirst
     EXPECT_EQ(runTask(service().undoInfo()).value(), std::nullopt);
 }
 
-TEST_F(BackupServiceTest, AReplaceWhoseRunFailsAfterTheSnapshotLeavesNoSnapshotAndTheDeviceAsItWas)
+TEST_F(BackupServiceTest, AReplaceThatFailsWhileOrAfterTakingItsSnapshotLeavesNoSnapshotAndTheDeviceAsItWas)
 {
     seedDevice();
     const Device before = device();
-    BackupServiceConfig failing = config();
-    failing.restoreFiles.writeFlushed = [](const QString &, const QByteArray &) {
-        throw std::runtime_error("disk full");
+    const auto failingWrite = [](const QString &, const QByteArray &) { throw std::runtime_error("disk full"); };
+    const struct {
+        const char *name;
+        std::function<void(BackupServiceConfig &)> breakIt;
+        QString message;
+    } cases[] = {
+        {"the snapshot cannot be written", [&](BackupServiceConfig &c) { c.writer = failingWrite; },
+         QStringLiteral("snapshot: runtime_error")},
+        {"the run cannot stage its playlist file",
+         [&](BackupServiceConfig &c) { c.restoreFiles.writeFlushed = failingWrite; },
+         QStringLiteral("m3u file: runtime_error")},
     };
-    BackupService &s = makeService(std::move(failing));
-    const BackupResult<RestorePreview> opened =
-        runTask(s.openForRestore(fileOfBackup(otherBackup(QStringLiteral("f"))), std::nullopt));
-    ASSERT_TRUE(opened.ok());
-    const BackupResult<RestoreSummary> r = runTask(s.restore(opened.value(), RestoreMode::replace, true));
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.failure(), (BackupFailure{BackupError::storage, QStringLiteral("m3u file: runtime_error")}));
-    EXPECT_TRUE(snapshotFiles().isEmpty());
-    EXPECT_TRUE(device() == before);
-    EXPECT_EQ(runTask(s.undoInfo()).value(), std::nullopt);
-}
-
-TEST_F(BackupServiceTest, ASnapshotThatCannotBeWrittenStopsTheReplaceBeforeItStarts)
-{
-    seedDevice();
-    const Device before = device();
-    BackupServiceConfig failing = config();
-    failing.writer = [](const QString &, const QByteArray &) { throw std::runtime_error("read-only"); };
-    BackupService &s = makeService(std::move(failing));
-    const BackupResult<RestorePreview> opened =
-        runTask(s.openForRestore(fileOfBackup(otherBackup(QStringLiteral("w"))), std::nullopt));
-    ASSERT_TRUE(opened.ok());
-    const BackupResult<RestoreSummary> r = runTask(s.restore(opened.value(), RestoreMode::replace, true));
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.failure(), (BackupFailure{BackupError::storage, QStringLiteral("snapshot: runtime_error")}));
-    EXPECT_TRUE(snapshotFiles().isEmpty());
-    EXPECT_TRUE(device() == before);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupServiceConfig broken = config();
+        c.breakIt(broken);
+        BackupService &s = makeService(std::move(broken));
+        const BackupResult<RestorePreview> opened =
+            runTask(s.openForRestore(fileOfBackup(otherBackup(QStringLiteral("f"))), std::nullopt));
+        ASSERT_TRUE(opened.ok());
+        const BackupResult<RestoreSummary> r = runTask(s.restore(opened.value(), RestoreMode::replace, true));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.failure(), (BackupFailure{BackupError::storage, c.message}));
+        EXPECT_TRUE(snapshotFiles().isEmpty());
+        EXPECT_TRUE(device() == before);
+        EXPECT_EQ(runTask(s.undoInfo()).value(), std::nullopt);
+    }
 }
 
 TEST_F(BackupServiceTest, UndoWithTheKeyGoneIsAnUnreadableSnapshotAndTouchesNothing)
