@@ -228,10 +228,7 @@ QCoro::Task<BackupResult<RestorePreview>> BackupService::openBody(QByteArray byt
         PlaylistsDao playlists(db_);
         auto listing = playlists.listPlaylists();
         const QList<Playlist> existing = co_await listing;
-        QList<IncomingPlaylist> incoming;
-        for (const BackupPlaylist &p : data->playlists)
-            incoming.append(IncomingPlaylist{p->uid, p->kind, p->server, p->url, p->username});
-        const QMap<QString, Playlist> matches = matchExistingPlaylists(incoming, existing);
+        const QMap<QString, Playlist> matches = matchExistingPlaylists(incomingPlaylistsOf(data->playlists), existing);
         for (const BackupPlaylist &p : data->playlists)
             matched += matches.contains(p->uid) ? 1 : 0;
     } catch (...) {

@@ -166,12 +166,16 @@ protected:
         std::map<QString, std::string> settings;
         std::map<QString, std::optional<QString>> passwords;
         std::map<QString, QByteArray> files;
+        // Every secret but the snapshot key, which stays once made.
+        std::map<QString, QString> secrets;
         bool operator==(const Device &) const = default;
     };
     Device device()
     {
+        std::map<QString, QString> secrets = secure->entries;
+        secrets.erase(QString::fromUtf16(kSnapshotKeyName));
         return Device{carriedRows(db()), settingsOf(settings()), passwordsOf(db(), store()),
-                      storedPlaylistFiles(support.path())};
+                      storedPlaylistFiles(support.path()), secrets};
     }
 
     // A backup of two Xtream playlists and one M3U file, as a plain file.
@@ -529,6 +533,7 @@ TEST_F(BackupServiceTest, EachReplaceKeepsASnapshotThatUndoBringsBackNewestFirst
     EXPECT_EQ(back.settings, original.settings);
     EXPECT_EQ(back.passwords, original.passwords);
     EXPECT_EQ(back.files, original.files);
+    EXPECT_EQ(back.secrets, original.secrets);
     EXPECT_TRUE(snapshotFiles().isEmpty());
     // The playlist files of the backups' playlists went with the last snapshot naming them.
     EXPECT_EQ(storedPlaylistFiles(support.path()).size(), 1u);
