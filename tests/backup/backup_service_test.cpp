@@ -75,11 +75,19 @@ protected:
             [](PinPurpose, std::optional<qint64>) -> QCoro::Task<bool> { co_return false; },
             []() -> QCoro::Task<bool> { co_return false; }, [this] { return now; });
         ASSERT_TRUE(waitUntil([&] { return parental->isLoaded(); }));
+        settleWatches();
     }
     void TearDown() override
     {
         services.clear();
+        settleWatches();
         parental.reset();
+    }
+    // The controller's watches have their answers: a job queued after theirs has come back.
+    void settleWatches()
+    {
+        for (int i = 0; i < 2; ++i)
+            runTask(db().execute(QStringLiteral("SELECT 1")));
     }
 
     BackupServiceConfig config()
