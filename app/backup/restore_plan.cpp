@@ -27,15 +27,19 @@ QString restoredM3uPath(const QString &playlistsFolder, const QString &uid)
     return QDir(playlistsFolder).filePath(uid + QStringLiteral(".m3u"));
 }
 
+QList<IncomingPlaylist> incomingPlaylistsOf(const QList<BackupPlaylist> &incoming)
+{
+    QList<IncomingPlaylist> identities;
+    for (const BackupPlaylist &p : incoming)
+        identities.append(IncomingPlaylist{p->uid, p->kind, p->server, p->url, p->username});
+    return identities;
+}
+
 QCoro::Task<QList<RestorePlanItem>> buildRestorePlan(QList<BackupPlaylist> incoming, RestorePlanContext context)
 {
     QMap<QString, Playlist> matches;
-    if (!context.replace) {
-        QList<IncomingPlaylist> identities;
-        for (const BackupPlaylist &p : incoming)
-            identities.append(IncomingPlaylist{p->uid, p->kind, p->server, p->url, p->username});
-        matches = matchExistingPlaylists(identities, context.existing);
-    }
+    if (!context.replace)
+        matches = matchExistingPlaylists(incomingPlaylistsOf(incoming), context.existing);
 
     QList<RestorePlanItem> plan;
     QSet<qint64> claimedPlaylists;

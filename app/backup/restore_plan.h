@@ -75,6 +75,9 @@ bool isSafeFileName(const QString &text);
 // "<folder>/<uid>.m3u": the stored playlist file of a uid.
 QString restoredM3uPath(const QString &playlistsFolder, const QString &uid);
 
+// The identities by which incoming playlists match the device's.
+QList<IncomingPlaylist> incomingPlaylistsOf(const QList<BackupPlaylist> &incoming);
+
 // What planning asks of the device.
 struct RestorePlanContext {
     QList<Playlist> existing;

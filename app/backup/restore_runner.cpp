@@ -2,6 +2,7 @@
 
 #include "data/catalog_database.h"
 #include "data/sql_connection.h"
+#include "frame/async/pool_run.h"
 #include "frame/credential_store.h"
 #include "frame/log.h"
 #include "frame/settings/settings_store.h"
@@ -203,7 +204,10 @@ QCoro::Task<RestoreCounts> RestoreRunner::run(BackupData data, bool replace, boo
                 continue;
             const QString temporary = *item.targetPath + kStagedSuffix;
             staged.append({temporary, *item.targetPath});
-            files_.writeFlushed(temporary, *item.m3uBytes);
+            // Megabytes of a file are written on the thread pool, not here.
+            auto writing = runOnPool(
+                [write = files_.writeFlushed, temporary, bytes = *item.m3uBytes] { write(temporary, bytes); });
+            co_await writing;
         }
     } catch (...) {
         failure = std::current_exception();

@@ -3,6 +3,7 @@
 #include "backup/backup_collect.h"
 #include "backup/restore_plan.h"
 #include "backup/restore_runner.h"
+#include "frame/async/pool_run.h"
 #include "frame/credential_store.h"
 #include "sources/m3u_store.h"
 #include "sources/playlists_dao.h"
@@ -151,20 +152,24 @@ QCoro::Task<QString> SnapshotStore::snapshotKey(bool create)
 }
 
 QCoro::Task<SnapshotMeta> SnapshotStore::take(CatalogDatabase &db, const SettingsStore &settings, BackupAppInfo app,
-                                              std::optional<QString> device)
+                                              std::optional<QString> device, int iterations, BackupFileAccess files)
 {
     try {
         QCoro::Task<QString> keying = snapshotKey(true);
         const QString key = co_await keying;
-        QCoro::Task<BackupCollection> collecting = collectBackup(db, credentials_, settings);
+        QCoro::Task<BackupCollection> collecting = collectBackup(db, credentials_, settings, std::move(files));
         BackupCollection collection = co_await collecting;
         QStringList uids;
         for (const BackupPlaylist &p : collection.data->playlists)
             uids.append(p->uid);
-        QCoro::Task<EncodedBackup> encoding = encodeBackup(
-            std::move(collection.data), std::move(app), std::move(device), kSnapshotIterations, clock_, key, random_);
+        QCoro::Task<EncodedBackup> encoding = encodeBackup(std::move(collection.data), std::move(app),
+                                                           std::move(device), iterations, clock_, key, random_);
         const EncodedBackup encoded = co_await encoding;
-        co_return write(encoded.bytes, uids);
+        // The store's copy owns what the pool thread touches.
+        auto writing =
+            runOnPool([copy = *this, bytes = encoded.bytes, uids]() mutable { return copy.write(bytes, uids); });
+        const SnapshotMeta meta = co_await writing;
+        co_return meta;
     } catch (...) {
         throw RestoreStorageException(QStringLiteral("snapshot: ") + exceptionTypeName(std::current_exception()));
     }
@@ -297,7 +302,8 @@ QCoro::Task<void> cleanupAfterRestore(SnapshotStore &store, CatalogDatabase &db,
                                       QSet<QString> candidates)
 {
     try {
-        const std::optional<SnapshotPrune> pruned = store.prune();
+        auto pruning = runOnPool([copy = store] { return copy.prune(); });
+        const std::optional<SnapshotPrune> pruned = co_await pruning;
         if (!pruned)
             co_return;
         QSet<QString> protectedUids;
@@ -311,21 +317,33 @@ QCoro::Task<void> cleanupAfterRestore(SnapshotStore &store, CatalogDatabase &db,
         QCoro::Task<QList<Playlist>> reading = dao.listPlaylists();
         const QList<Playlist> playlists = co_await reading;
         QSet<QString> deviceUids;
-        QSet<QString> usedFiles;
+        QStringList filePaths;
         for (const Playlist &p : playlists) {
             deviceUids.insert(p.uid.toLower());
             if (p.m3uFilePath && !p.m3uFilePath->isEmpty())
-                usedFiles.insert(canonicalLowerPath(*p.m3uFilePath));
+                filePaths.append(*p.m3uFilePath);
         }
-        const QString folder = storedM3uFolder(supportFolder);
+        auto canonicalising = runOnPool([filePaths] {
+            QSet<QString> paths;
+            for (const QString &path : filePaths)
+                paths.insert(canonicalLowerPath(path));
+            return paths;
+        });
+        const QSet<QString> usedFiles = co_await canonicalising;
+        QStringList unneeded;
         for (const QString &uid : std::as_const(candidates)) {
             const QString lower = uid.toLower();
-            if (!isSafeFileName(uid) || deviceUids.contains(lower) || protectedUids.contains(lower))
-                continue;
-            const QString path = restoredM3uPath(folder, uid);
-            if (!usedFiles.contains(canonicalLowerPath(path)))
-                QFile::remove(path);
+            if (isSafeFileName(uid) && !deviceUids.contains(lower) && !protectedUids.contains(lower))
+                unneeded.append(uid);
         }
+        auto removing = runOnPool([folder = storedM3uFolder(supportFolder), unneeded, usedFiles] {
+            for (const QString &uid : unneeded) {
+                const QString path = restoredM3uPath(folder, uid);
+                if (!usedFiles.contains(canonicalLowerPath(path)))
+                    QFile::remove(path);
+            }
+        });
+        co_await removing;
     } catch (...) {
         // The clean-up only tidies; a failure leaves files behind, nothing else.
     }

@@ -8,6 +8,7 @@
 // snapshot is one random key kept in the credential store.
 
 #include "backup/backup_codec.h"
+#include "backup/backup_collect.h"
 #include "backup/saved_backups.h"
 #include "frame/clock.h"
 
@@ -68,10 +69,12 @@ public:
     // with `create` false, RestoreStorageException "snapshot key missing".
     QCoro::Task<QString> snapshotKey(bool create = true);
 
-    // A snapshot of the data on the device now. Any failure raises
-    // RestoreStorageException "snapshot: <type of the error>".
+    // A snapshot of the data on the device now, its files written on the
+    // thread pool. Any failure raises RestoreStorageException "snapshot:
+    // <type of the error>".
     QCoro::Task<SnapshotMeta> take(CatalogDatabase &db, const SettingsStore &settings, BackupAppInfo app,
-                                   std::optional<QString> device);
+                                   std::optional<QString> device, int iterations = kSnapshotIterations,
+                                   BackupFileAccess files = BackupFileAccess::local());
 
     // Stores encoded backup bytes as a new snapshot naming `uids`. On
     // failure no file of the new id is left and the error is raised again.
@@ -98,7 +101,8 @@ private:
 
 // After a successful restore or undo: prunes, then deletes the stored M3U
 // files of `candidates` (and of the pruned snapshots' uids) that no playlist
-// on the device uses and no kept snapshot names. Never fails.
+// on the device uses and no kept snapshot names. The file work runs on the
+// thread pool. Never fails.
 QCoro::Task<void> cleanupAfterRestore(SnapshotStore &store, CatalogDatabase &db, QString supportFolder,
                                       QSet<QString> candidates);
 

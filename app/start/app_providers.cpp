@@ -1,5 +1,6 @@
 #include "start/app_providers.h"
 
+#include "backup/backup_providers.h"
 #include "data/catalog_database.h"
 #include "data/database_providers.h"
 #include "frame/credential_store.h"
@@ -10,6 +11,8 @@
 #include "sources/playlists_dao.h"
 #include "sync/sync_providers.h"
 #include "ui/routes/app_router.h"
+
+#include <QCoreApplication>
 
 #include <limits>
 
@@ -81,6 +84,13 @@ ProviderOverride streamLoginsFromPlaylists()
     });
 }
 
+// Backups carry the version of the package information that start-up set.
+ProviderOverride backupAppInfoFromPackage()
+{
+    return backupAppInfoLoaderProvider().overrideWithValue(std::make_shared<std::function<BackupAppInfo()>>(
+        [] { return backupAppInfoOf(QCoreApplication::applicationVersion()); }));
+}
+
 } // namespace
 
 // The player page is the route "/player" of the application's router.
@@ -109,6 +119,7 @@ std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<Catalo
     overrides.push_back(playlistSecretsFromPlaylists());
     overrides.push_back(streamLoginsFromPlaylists());
     overrides.push_back(playerPageOnTheRouter());
+    overrides.push_back(backupAppInfoFromPackage());
     // The sync scheduler's tasks: the catalog task and the guide sync service.
     overrides.push_back(syncTaskBundleFactoryProvider().overrideWithValue(
         std::make_shared<SyncTaskBundleFactory>(makeDefaultSyncTaskBundle)));

@@ -15,8 +15,9 @@ namespace torvel {
 
 // The container with the start-up overrides: database, settings store and
 // device profile in that order, the image clients' playlist lookup, the
-// player's connection-limit lookup and player page, the sync scheduler's
-// task bundle, then `further` in the order given.
+// player's connection-limit lookup and player page, the backups' app info
+// from the package information, the sync scheduler's task bundle, then
+// `further` in the order given.
 // The player page is the route "/player" of the application's router.
 ProviderOverride playerPageOnTheRouter();
 

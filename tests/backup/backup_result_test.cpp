@@ -5,6 +5,7 @@
 #include "backup/backup_result.h"
 
 #include "backup/restore_plan.h"
+#include "backup/support/backup_fixture.h"
 #include "frame/async/async_completer.h"
 #include "support/enum_table_checks.h"
 #include "support/run_task.h"
@@ -15,10 +16,6 @@
 
 using namespace torvel;
 using namespace torvel::test;
-
-namespace torvel {
-inline void PrintTo(const BackupFailure &v, std::ostream *os) { *os << v.toString().toStdString(); }
-} // namespace torvel
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "backup/backup_codec.h"
 #include "backup/backup_data.h"
+#include "backup/backup_result.h"
+#include "backup/backup_service.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +22,11 @@ inline void PrintTo(const EncodedBackup &v, std::ostream *os) { *os << v.toStrin
 inline void PrintTo(const BackupPlaylist &v, std::ostream *os) { *os << v.toString().toStdString(); }
 inline void PrintTo(const BackupHeader &v, std::ostream *os) { *os << v.toString().toStdString(); }
 inline void PrintTo(BackupCodecError e, std::ostream *os) { *os << enumText(e).toStdString(); }
+inline void PrintTo(const BackupFailure &v, std::ostream *os) { *os << v.toString().toStdString(); }
+inline void PrintTo(const BackupWarning &v, std::ostream *os)
+{
+    *os << v.toString().toStdString() << " " << v.name.value_or(QStringLiteral("-")).toStdString();
+}
 } // namespace torvel
 
 namespace torvel::test {
