@@ -6,12 +6,12 @@ import Torvel
 // first action of the decoder notice carries the page's focus label.
 PlayerCard {
     id: notice
-    // PlayerScreenController.extraNoticeCard or decoderNoticeCard.
-    property var card: ({})
+    // The page's notices.extraCard or notices.decoderCard.
+    property playerNotice card
     required property PlayerScreenController screen
     readonly property Item firstAction: actionRepeater.count > 0 ? actionRepeater.itemAt(0) : null
 
-    objectName: card.key !== undefined ? card.key : ""
+    objectName: card.key
     maxWidth: 640
     padTop: 16
     padBottom: 16
@@ -46,7 +46,7 @@ PlayerCard {
                 objectName: notice.objectName + "-message"
                 width: messageRow.width - badge.width - 12
                 anchors.verticalCenter: parent.verticalCenter
-                content: notice.card.message !== undefined ? notice.card.message : ""
+                content: notice.card.message
                 style: Theme.bodyStyle
                 color: "white"
                 maximumLineCount: 4
@@ -54,9 +54,9 @@ PlayerCard {
         }
         Repeater {
             id: actionRepeater
-            model: notice.card.actions !== undefined ? notice.card.actions : []
+            model: notice.card.actions
             delegate: PlayerActionPill {
-                required property var modelData
+                required property playerAction modelData
                 required property int index
                 objectName: notice.objectName + "-action-" + index // qmllint disable unqualified
                 label: modelData.label

@@ -8,13 +8,13 @@ import Torvel
 // margin when the message is long.
 Flickable {
     id: prompt
-    // PlayerScreenController.overlay of kind "card".
-    property var card: ({})
-    // Its actions (PlayerScreenController.overlayActions), kept apart so
-    // that the buttons stay while the countdown runs.
+    // The page's overlay (notices.overlay) of kind "card".
+    property playerOverlay card
+    // Its actions (notices.overlayActions, playerAction values), kept apart
+    // so that the buttons stay while the countdown runs.
     property var actions: []
     required property PlayerScreenController screen
-    readonly property bool danger: card.danger === true
+    readonly property bool danger: card.danger
     readonly property color tint: danger ? "#FF5A5F" : "#8CFFC1"
     readonly property Item focusTarget: actionRepeater.count > card.focusIndex && card.focusIndex >= 0
                                         ? actionRepeater.itemAt(card.focusIndex) : null
@@ -26,7 +26,7 @@ Flickable {
 
     PlayerCard {
         id: box
-        objectName: prompt.card.key !== undefined ? prompt.card.key : ""
+        objectName: prompt.card.key
         width: Math.min(maxWidth, prompt.width - 48)
         x: (prompt.width - width) / 2
         y: Math.max(24, (prompt.height - height) / 2)
@@ -53,7 +53,7 @@ Flickable {
                         anchors.centerIn: parent
                         width: 32
                         height: 32
-                        name: prompt.card.icon !== undefined ? prompt.card.icon : ""
+                        name: prompt.card.icon
                         color: prompt.tint
                     }
                 }
@@ -71,7 +71,7 @@ Flickable {
                 objectName: "player-prompt-title"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                content: prompt.card.title !== undefined ? prompt.card.title : ""
+                content: prompt.card.title
                 style: Theme.titleLargeStyle
                 color: "white"
                 maximumLineCount: 3
@@ -87,7 +87,7 @@ Flickable {
                 width: parent.width
                 visible: content !== ""
                 horizontalAlignment: Text.AlignHCenter
-                content: prompt.card.itemLine !== undefined ? prompt.card.itemLine : ""
+                content: prompt.card.itemLine
                 style: Theme.labelStyle
                 color: "#8CFFC1"
                 maximumLineCount: 2
@@ -104,7 +104,7 @@ Flickable {
                 width: parent.width
                 visible: content !== ""
                 horizontalAlignment: Text.AlignHCenter
-                content: prompt.card.message !== undefined ? prompt.card.message : ""
+                content: prompt.card.message
                 style: Theme.bodyStyle
                 color: Qt.rgba(1, 1, 1, 0.74)
                 maximumLineCount: 12
@@ -134,7 +134,7 @@ Flickable {
                     id: actionRepeater
                     model: prompt.actions
                     delegate: PlayerActionPill {
-                        required property var modelData
+                        required property playerAction modelData
                         required property int index
                         objectName: "player-prompt-action-" + index
                         label: modelData.label

@@ -250,14 +250,13 @@ void PlayerScreen::setPageId(quint64 id)
     if (pageId_ == id)
         return;
     pageId_ = id;
-    emit changed();
+    emit pageIdChanged();
 }
 
 void PlayerScreen::later(std::function<void()> call)
 {
-    std::weak_ptr<bool> alive = alive_;
-    auto guarded = [alive, this, call = std::move(call)] {
-        if (alive.lock() && !disposed_)
+    auto guarded = [alive = scope_.token(), call = std::move(call)] {
+        if (alive.alive())
             call();
     };
     if (deps_.afterFrame)
@@ -270,7 +269,7 @@ std::unique_ptr<ClockTimer> PlayerScreen::makeTimer(bool periodic, void (PlayerS
 {
     auto timer = deps_.clock->createTimer(periodic);
     connect(timer.get(), &ClockTimer::timeout, this, [this, onTimeout] {
-        if (!disposed_)
+        if (!scope_.disposed())
             (this->*onTimeout)();
     });
     return timer;
@@ -278,7 +277,7 @@ std::unique_ptr<ClockTimer> PlayerScreen::makeTimer(bool periodic, void (PlayerS
 
 void PlayerScreen::start(Deps deps)
 {
-    if (started_ || disposed_)
+    if (started_ || scope_.disposed())
         return;
     deps_ = std::move(deps);
     if (!deps_.clock)
@@ -295,12 +294,12 @@ void PlayerScreen::start(Deps deps)
     lastRequest_ = p->currentRequest();
     lastState_ = p->snapshot().state;
     shownKey_ = {p->snapshot().media, lastRequest_, p->hasVideo()};
-    connections_ << connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerScreen::onSnapshot);
-    connections_ << connect(p, &PlayerScreenPlayback::pinSourcesChanged, this, &PlayerScreen::onPinSourcesChanged);
-    connections_ << connect(p, &PlayerScreenPlayback::endedRequestChanged, this, &PlayerScreen::onEndedRequest);
-    connections_ << connect(p, &PlayerScreenPlayback::volumeChanged, this, &PlayerScreen::changed);
+    scope_.own(connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerScreen::onSnapshot));
+    scope_.own(connect(p, &PlayerScreenPlayback::pinSourcesChanged, this, &PlayerScreen::onPinSourcesChanged));
+    scope_.own(connect(p, &PlayerScreenPlayback::endedRequestChanged, this, &PlayerScreen::onEndedRequest));
+    scope_.own(connect(p, &PlayerScreenPlayback::volumeChanged, this, &PlayerScreen::changed));
     if (deps_.window)
-        connections_ << connect(deps_.window.get(), &WindowChannel::fullScreenChanged, this, &PlayerScreen::changed);
+        scope_.own(connect(deps_.window.get(), &WindowChannel::fullScreenChanged, this, &PlayerScreen::changed));
     lastPinned_ = controlsPinned();
     refreshHookViews();
     focusInitial();
@@ -315,10 +314,10 @@ void PlayerScreen::start(Deps deps)
 
 void PlayerScreen::dispose()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
-    disposed_ = true;
-    *alive_ = false;
+    // Ends the connections and the alive token that later calls check.
+    scope_.dispose();
     if (!started_)
         return;
     // The claim goes after the frame, so the host keeps the picture while the page goes.
@@ -329,13 +328,11 @@ void PlayerScreen::dispose()
                 videoSlots->removeFullScreenHost(owner);
         });
     }
-    for (const auto &c : connections_)
-        disconnect(c);
-    connections_.clear();
     controlsInfo_ = {};
     auxiliary_ = {};
     channelsPanel_ = {};
     overlay_ = {};
+    pieces_.show({});
     emit hookViewsChanged();
     for (auto *t : {hideTimer_.get(), seekStripTimer_.get(), volumeToastTimer_.get(), trackToastTimer_.get(),
                     autoplayTicker_.get(), extraNoticeTimer_.get(), decoderNoticeTimer_.get()})
@@ -526,7 +523,7 @@ void PlayerScreen::focusStateActionLater()
 
 void PlayerScreen::armHideTimer()
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return;
     hideTimer_->stop();
     if (!controlsVisible_)
@@ -543,7 +540,7 @@ void PlayerScreen::hideTimerFired()
 
 void PlayerScreen::hideControls()
 {
-    if (disposed_ || !started_ || !controlsVisible_)
+    if (scope_.disposed() || !started_ || !controlsVisible_)
         return;
     if (focusOnControls() || focusArea_.isEmpty())
         emit focusRequested(QStringLiteral("player-video"));
@@ -556,7 +553,7 @@ void PlayerScreen::hideControls()
 
 void PlayerScreen::revealControls(const QString &focusLabel)
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return;
     if (!controlsVisible_ || controlsPassive_) {
         controlsVisible_ = true;
@@ -641,7 +638,7 @@ bool PlayerScreen::canOpenPanel(const QString &panel) const
 
 void PlayerScreen::openPanel(Panel panel)
 {
-    if (disposed_ || !started_ || openPanel_ != Panel::none || panel == Panel::none ||
+    if (scope_.disposed() || !started_ || openPanel_ != Panel::none || panel == Panel::none ||
         !canOpenPanel(panel == Panel::options ? QStringLiteral("options") : QStringLiteral("channels")) ||
         !deps_.playback->currentRequest())
         return;
@@ -671,8 +668,9 @@ void PlayerScreen::closePanel()
 
 void PlayerScreen::onSnapshot()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
+    controls_.showPosition(positionMs(), durationMs());
     emit positionChanged();
     refreshHookViews();
     if (const PlayRequestPtr current = deps_.playback->currentRequest()) {
@@ -732,6 +730,11 @@ void PlayerScreen::refreshHookViews()
         refreshHookView(channelsPanel_, oldPanel, hooks.channelsPanelBuilder, QStringLiteral("channelsPanelBuilder"));
     const bool overlay = refreshHookView(overlay_, oldOverlay, hooks.overlayBuilder, QStringLiteral("overlayBuilder"));
     if (info || auxiliary || panel || overlay) {
+        // The parts take the new pieces while the old models still stand.
+        pieces_.show({{controlsInfo_.source, controlsInfo_.model.get()},
+                      {auxiliary_.source, auxiliary_.model.get()},
+                      {channelsPanel_.source, channelsPanel_.model.get()},
+                      {overlay_.source, overlay_.model.get()}});
         emit hookViewsChanged();
         emit changed();
     }
@@ -743,15 +746,15 @@ bool PlayerScreen::refreshHookView(ShownHookView &shown, ShownHookView &old, con
     if (shown.builder == builder)
         return false;
     old = std::move(shown);
-    std::weak_ptr<bool> alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
     const PlayerScreenHandle handle{.closePanel =
                                         [this, alive] {
-                                            if (alive.lock())
+                                            if (alive.alive())
                                                 closePanel();
                                         },
                                     .restartHideTimer =
                                         [this, alive] {
-                                            if (alive.lock())
+                                            if (alive.alive())
                                                 restartHideTimer();
                                         }};
     HookView view = buildHookView(builder, handle, name);
@@ -763,7 +766,7 @@ bool PlayerScreen::refreshHookView(ShownHookView &shown, ShownHookView &old, con
 
 void PlayerScreen::onPinSourcesChanged()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     const bool pinned = controlsPinned();
     emit changed();
@@ -783,7 +786,7 @@ void PlayerScreen::onPinSourcesChanged()
 
 void PlayerScreen::onEndedRequest()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     const PlayRequestPtr ended = deps_.playback->endedRequest();
     if (ended && ended->media->kind == MediaKind::episode && ended->hooks.next &&
@@ -849,7 +852,7 @@ void PlayerScreen::cancelAutoplay(bool refocus)
 
 void PlayerScreen::onBack()
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return;
     if (openPanel_ == Panel::options && optionsPanel_.closePage())
         return;
@@ -884,7 +887,7 @@ void PlayerScreen::onBack()
 
 void PlayerScreen::leavePlayer()
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return;
     if (windowFullScreen())
         deps_.window->setFullScreen(false);
@@ -963,7 +966,7 @@ void PlayerScreen::keyReleased(int key) { onKey({.key = key, .physical = 0, .pha
 
 bool PlayerScreen::onKey(const KeyInput &input)
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return false;
     if (input.phase == KeyPhase::up) {
         if (isSeekKey(input.key))
