@@ -128,7 +128,7 @@ FocusScope {
                         }
                         PlayerPillButton {
                             objectName: "player-options-close"
-                            label: L10n.texts.pick("Fermer", "Close", "إغلاق")
+                            label: sheet.screen.label(L10n.texts, PlayerTexts.CloseOptions)
                             icon: "close"
                             activate: () => options.close()
                         }
@@ -140,16 +140,19 @@ FocusScope {
                     delegate: PlayerOptionRow {
                         required property string modelData
                         required property int index
+                        // Its values; an empty row while the list is shorter.
+                        readonly property playerOptionRow optionRow: index < options.rows.length ? options.rows[index]
+                                                                                            : options.rowAt(index)
                         objectName: "player-option-" + modelData
                         Nav.label: objectName
                         width: mainColumn.width
                         focus: index === 0
                         narrow: sheet.narrow
-                        label: options.rows[index] ? options.rows[index].label : ""
-                        value: options.rows[index] ? options.rows[index].value : ""
-                        icon: options.rows[index] ? options.rows[index].icon : ""
+                        label: optionRow.label
+                        value: optionRow.value
+                        icon: optionRow.icon
                         opensPage: true
-                        valueRightToLeft: options.rows[index] ? options.rows[index].rightToLeft : false
+                        valueRightToLeft: optionRow.rightToLeft
                         activate: () => options.openPage(modelData)
                     }
                 }
@@ -179,15 +182,16 @@ FocusScope {
                     model: options.choiceCount
                     delegate: PlayerOptionRow {
                         required property int index
-                        readonly property var modelData: options.choices[index] ? options.choices[index] : ({})
+                        readonly property playerOptionChoice choice: index < options.choices.length
+                                                                     ? options.choices[index] : options.choiceAt(index)
                         objectName: "player-choice-" + options.page + "-" + index
                         Nav.label: objectName
                         width: choiceColumn.width
                         focus: index === options.initialChoice
                         narrow: sheet.narrow
-                        label: modelData.label
-                        value: modelData.detail
-                        selected: modelData.selected
+                        label: choice.label
+                        value: choice.detail
+                        selected: choice.selected
                         activate: () => options.choose(index)
                     }
                 }
@@ -215,7 +219,7 @@ FocusScope {
                 Repeater {
                     model: options.streamInfo
                     delegate: Rectangle {
-                        required property var modelData
+                        required property playerStreamInfo modelData
                         required property int index
                         objectName: "player-stream-info-" + index
                         width: infoColumn.width
@@ -281,7 +285,7 @@ FocusScope {
                 objectName: "player-options-back"
                 Nav.label: objectName
                 focus: true
-                label: L10n.texts.pick("Retour aux options", "Back to options", "العودة إلى الخيارات")
+                label: sheet.screen.label(L10n.texts, PlayerTexts.BackToOptions)
                 icon: "back"
                 activate: () => options.closePage()
             }

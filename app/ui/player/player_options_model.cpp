@@ -118,11 +118,8 @@ QVariantList PlayerOptionsModel::buildRows() const
     QVariantList list;
     for (const PlayerOptionRowValue &r : optionsMainRows(inputs(), localizations())) {
         const QString value = r.value.value_or(QString());
-        list.append(QVariantMap{{QStringLiteral("page"), pageName(r.page)},
-                                {QStringLiteral("label"), r.label},
-                                {QStringLiteral("value"), value},
-                                {QStringLiteral("icon"), r.icon},
-                                {QStringLiteral("rightToLeft"), textDirectionOf(value) == Qt::RightToLeft}});
+        list.append(QVariant::fromValue(
+            PlayerOptionRowView{pageName(r.page), r.label, value, r.icon, textDirectionOf(value) == Qt::RightToLeft}));
     }
     return list;
 }
@@ -133,9 +130,7 @@ QVariantList PlayerOptionsModel::buildChoices() const
     if (!screen_)
         return list;
     for (const PlayerOptionChoice &c : optionsChoices(screen_->optionsPanel()->page(), inputs(), localizations()))
-        list.append(QVariantMap{{QStringLiteral("label"), c.label},
-                                {QStringLiteral("selected"), c.selected},
-                                {QStringLiteral("detail"), c.detail.value_or(QString())}});
+        list.append(QVariant::fromValue(PlayerOptionChoiceView{c.label, c.selected, c.detail.value_or(QString())}));
     return list;
 }
 
@@ -165,7 +160,7 @@ void PlayerOptionsModel::refresh()
     shown_ = std::move(next);
     QStringList pages;
     for (const QVariant &r : shown_.rows)
-        pages << r.toMap().value(QStringLiteral("page")).toString();
+        pages << r.value<PlayerOptionRowView>().page;
     const bool pagesChanged = pages != rowPages_;
     rowPages_ = std::move(pages);
     emit changed();
@@ -175,12 +170,22 @@ void PlayerOptionsModel::refresh()
         emit choiceCountChanged();
 }
 
-QVariantMap PlayerOptionsModel::row(const QString &page) const
+PlayerOptionRowView PlayerOptionsModel::row(const QString &page) const
 {
     for (const QVariant &r : shown_.rows)
-        if (r.toMap().value(QStringLiteral("page")).toString() == page)
-            return r.toMap();
+        if (const auto row = r.value<PlayerOptionRowView>(); row.page == page)
+            return row;
     return {};
+}
+
+PlayerOptionRowView PlayerOptionsModel::rowAt(int index) const
+{
+    return shown_.rows.value(index).value<PlayerOptionRowView>();
+}
+
+PlayerOptionChoiceView PlayerOptionsModel::choiceAt(int index) const
+{
+    return shown_.choices.value(index).value<PlayerOptionChoiceView>();
 }
 
 QVariantList PlayerOptionsModel::streamInfo() const
@@ -190,8 +195,7 @@ QVariantList PlayerOptionsModel::streamInfo() const
     const StreamStats shown = sample_ ? *sample_ : StreamStats{.decoderMode = in.decoderMode};
     QVariantList list;
     for (const StreamInfoRow &r : streamInfoRows(shown, in.videoWidth, in.videoHeight, localizations()))
-        list.append(QVariantMap{
-            {QStringLiteral("icon"), r.icon}, {QStringLiteral("label"), r.label}, {QStringLiteral("value"), r.value}});
+        list.append(QVariant::fromValue(PlayerStreamInfoView{r.icon, r.label, r.value}));
     return list;
 }
 

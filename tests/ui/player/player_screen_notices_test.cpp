@@ -282,8 +282,8 @@ TEST_F(NoticeFixture, TheOptionsModelRunsChoicesReturnsToItsRowAndReplaysQueuedK
     EXPECT_FALSE(model.filterKey(Qt::Key_Down, true, false)); // the change is over
     const auto rows = model.rows();
     for (const auto &row : rows) {
-        if (row.toMap().value("page").toString() == u"speed") {
-            EXPECT_EQ(row.toMap().value("value").toString(), QStringLiteral("\u20661.25×\u2069"));
+        if (row.value<PlayerOptionRowView>().page == u"speed") {
+            EXPECT_EQ(row.value<PlayerOptionRowView>().value, QStringLiteral("\u20661.25×\u2069"));
         }
     }
 
@@ -308,7 +308,7 @@ TEST_F(NoticeFixture, StreamInformationPollsOnceASecondWithOneReadInFlight)
     EXPECT_EQ(playback->statReads, 1);
     gate->complete();
     ASSERT_TRUE(test::waitUntil([&] { return model.streamInfoRevision() == 1; }));
-    EXPECT_EQ(model.streamInfo().value(0).toMap().value("value"), QStringLiteral("\u2066H.264\u2069"));
+    EXPECT_EQ(model.streamInfo().value(0).value<PlayerStreamInfoView>().value, QStringLiteral("\u2066H.264\u2069"));
     playback->statGate.reset();
     clock->advance(1s);
     clock->advance(1s);
