@@ -21,11 +21,11 @@ Item {
         gradient: Gradient {
             GradientStop {
                 position: 0
-                color: "#1E1630"
+                color: Theme.ink
             }
             GradientStop {
                 position: 1
-                color: "black"
+                color: Theme.playerVideoBackground
             }
         }
     }
@@ -39,7 +39,7 @@ Item {
             width: 420 * f
             height: width
             radius: width / 2
-            color: f <= 0.55 ? Qt.rgba(0.545, 0.361, 1, 0.05) : Qt.rgba(1, 0.353, 0.373, 0.02)
+            color: f <= 0.55 ? Theme.playerGlowViolet : Theme.playerGlowCoral
         }
     }
 
@@ -73,7 +73,7 @@ Item {
                     id: artBox
                     anchors.fill: parent
                     radius: 24
-                    color: "#2A2140"
+                    color: Theme.playerArtTile
                     clip: true
                     InitialsPlaceholder {
                         anchors.fill: parent
@@ -100,7 +100,7 @@ Item {
                     radius: 24
                     color: "transparent"
                     border.width: 2
-                    border.color: Qt.rgba(1, 1, 1, 0.22)
+                    border.color: Theme.playerArtBorder
                 }
             }
             Item {
@@ -122,7 +122,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     content: audio.screen.label(L10n.texts, PlayerTexts.Radio).toUpperCase()
                     style: Theme.tagStyle
-                    color: "#8CFFC1"
+                    color: Theme.accent
                 }
             }
             Item {
@@ -135,7 +135,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 content: audio.screen.controls.title
                 style: audio.narrow ? Theme.titleLargeStyle : Theme.headlineStyle
-                color: "white"
+                color: Theme.playerOnOverlay
                 maximumLineCount: 2
             }
             // The opener's information line, 12 below the title.

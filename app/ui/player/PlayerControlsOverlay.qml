@@ -50,11 +50,11 @@ Item {
             gradient: Gradient {
                 GradientStop {
                     position: 0
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
                 GradientStop {
                     position: 0.55
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
                 GradientStop {
                     position: 1
@@ -95,7 +95,7 @@ Item {
                         width: Math.min(implicitWidth, parent.width - (liveBadge.visible ? liveBadge.width + 12 : 0))
                         content: overlay.screen.controls.title
                         style: overlay.narrow ? Theme.titleLargeStyle : Theme.headlineStyle
-                        color: "white"
+                        color: Theme.playerOnOverlay
                         maximumLineCount: overlay.narrow ? 2 : 1
                         horizontalAlignment: Text.AlignLeft
                     }
@@ -114,7 +114,7 @@ Item {
                     width: parent.width
                     content: badge
                     style: Theme.bodyStyle
-                    color: Qt.rgba(1, 1, 1, 0.74)
+                    color: Theme.overlayTextMuted
                     maximumLineCount: 1
                 }
                 // The opener's information line, 12 below the lines above.
@@ -155,11 +155,11 @@ Item {
                 }
                 GradientStop {
                     position: 0.45
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
                 GradientStop {
                     position: 1
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
             }
         }

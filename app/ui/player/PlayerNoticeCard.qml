@@ -31,14 +31,14 @@ PlayerCard {
                 width: 36
                 height: 36
                 radius: 18
-                color: Qt.rgba(0.549, 1, 0.757, 0.16)
+                color: Theme.overlayAccentTint
                 anchors.verticalCenter: parent.verticalCenter
                 KitIcon {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
                     name: "autoFix"
-                    color: "#8CFFC1"
+                    color: Theme.accent
                 }
             }
             KitText {
@@ -48,7 +48,7 @@ PlayerCard {
                 anchors.verticalCenter: parent.verticalCenter
                 content: notice.card.message
                 style: Theme.bodyStyle
-                color: "white"
+                color: Theme.playerOnOverlay
                 maximumLineCount: 4
             }
         }

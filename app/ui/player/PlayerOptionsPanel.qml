@@ -95,14 +95,14 @@ FocusScope {
                             width: 40
                             height: 40
                             radius: 20
-                            color: Qt.rgba(0.549, 1, 0.757, 0.16)
+                            color: Theme.overlayAccentTint
                             anchors.verticalCenter: parent.verticalCenter
                             KitIcon {
                                 anchors.centerIn: parent
                                 width: 24
                                 height: 24
                                 name: "tune"
-                                color: "#8CFFC1"
+                                color: Theme.accent
                             }
                         }
                         Column {
@@ -113,7 +113,7 @@ FocusScope {
                                 width: parent.width
                                 content: options.pageTitle
                                 style: Theme.titleLargeStyle
-                                color: "white"
+                                color: Theme.playerOnOverlay
                                 elide: Text.ElideRight
                             }
                             KitText {
@@ -122,7 +122,7 @@ FocusScope {
                                 visible: content !== ""
                                 content: options.mediaTitle
                                 style: Theme.bodyStyle
-                                color: Qt.rgba(1, 1, 1, 0.74)
+                                color: Theme.overlayTextMuted
                                 elide: Text.ElideRight
                             }
                         }
@@ -225,7 +225,7 @@ FocusScope {
                         width: infoColumn.width
                         height: Math.max(64, infoTexts.implicitHeight + 24)
                         radius: 16
-                        color: Qt.rgba(1, 1, 1, 0.08)
+                        color: Theme.playerInfoRowFill
                         Rectangle {
                             id: infoIcon
                             width: 40
@@ -234,13 +234,13 @@ FocusScope {
                             anchors.left: parent.left
                             anchors.leftMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
-                            color: Qt.rgba(0.549, 1, 0.757, 0.16)
+                            color: Theme.overlayAccentTint
                             KitIcon {
                                 anchors.centerIn: parent
                                 width: 20
                                 height: 20
                                 name: modelData.icon
-                                color: "#8CFFC1"
+                                color: Theme.accent
                             }
                         }
                         Column {
@@ -255,7 +255,7 @@ FocusScope {
                                 width: parent.width
                                 content: modelData.label
                                 style: Theme.bodyStyle
-                                color: Qt.rgba(1, 1, 1, 0.74)
+                                color: Theme.overlayTextMuted
                                 maximumLineCount: 2
                                 elide: Text.ElideRight
                             }
@@ -264,7 +264,7 @@ FocusScope {
                                 width: parent.width
                                 content: modelData.value
                                 style: Theme.labelStyle
-                                color: "white"
+                                color: Theme.playerOnOverlay
                                 maximumLineCount: 2
                                 elide: Text.ElideRight
                             }
@@ -295,7 +295,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 content: options.pageTitle
                 style: Theme.titleLargeStyle
-                color: "white"
+                color: Theme.playerOnOverlay
                 elide: Text.ElideRight
             }
         }

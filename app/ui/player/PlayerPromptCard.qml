@@ -15,7 +15,7 @@ Flickable {
     property var actions: []
     required property PlayerScreenController screen
     readonly property bool danger: card.danger
-    readonly property color tint: danger ? "#FF5A5F" : "#8CFFC1"
+    readonly property color tint: danger ? Theme.coral : Theme.accent
     readonly property Item focusTarget: actionRepeater.count > card.focusIndex && card.focusIndex >= 0
                                         ? actionRepeater.itemAt(card.focusIndex) : null
 
@@ -48,7 +48,7 @@ Flickable {
                     height: 72
                     radius: 36
                     visible: !(prompt.card.countdown >= 0)
-                    color: Qt.rgba(prompt.tint.r, prompt.tint.g, prompt.tint.b, prompt.danger ? 0.18 : 0.16)
+                    color: Theme.withAlpha(prompt.tint, prompt.danger ? 0.18 : 0.16)
                     KitIcon {
                         anchors.centerIn: parent
                         width: 32
@@ -73,7 +73,7 @@ Flickable {
                 horizontalAlignment: Text.AlignHCenter
                 content: prompt.card.title
                 style: Theme.titleLargeStyle
-                color: "white"
+                color: Theme.playerOnOverlay
                 maximumLineCount: 3
             }
             Item {
@@ -89,7 +89,7 @@ Flickable {
                 horizontalAlignment: Text.AlignHCenter
                 content: prompt.card.itemLine
                 style: Theme.labelStyle
-                color: "#8CFFC1"
+                color: Theme.accent
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
@@ -106,7 +106,7 @@ Flickable {
                 horizontalAlignment: Text.AlignHCenter
                 content: prompt.card.message
                 style: Theme.bodyStyle
-                color: Qt.rgba(1, 1, 1, 0.74)
+                color: Theme.overlayTextMuted
                 maximumLineCount: 12
             }
             Item {

@@ -161,11 +161,11 @@ Item {
                 }
                 GradientStop {
                     position: 0.45
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
                 GradientStop {
                     position: 1
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
             }
         }
@@ -281,7 +281,7 @@ Item {
         objectName: "player-panel-scrim"
         anchors.fill: parent
         visible: ctl.panels.open !== "none"
-        color: Qt.rgba(0, 0, 0, 0.36)
+        color: Theme.playerPanelScrim
         MouseArea {
             anchors.fill: parent
             onClicked: ctl.closePanel()
@@ -297,7 +297,7 @@ Item {
         width: page.narrow ? page.width : 400
         Rectangle {
             anchors.fill: parent
-            color: Qt.rgba(0.102, 0.082, 0.157, 0.94)
+            color: Theme.playerPanelFill
             radius: page.narrow ? 0 : 24
             Rectangle {
                 // Only the corners facing the video are rounded.
