@@ -2,74 +2,70 @@
 
 namespace torvel {
 
+namespace {
+
+// Takes `next` when it differs; true when it did.
+template <typename T>
+bool takeWhenChanged(T &held, T next)
+{
+    if (held == next)
+        return false;
+    held = std::move(next);
+    return true;
+}
+
+} // namespace
+
 void PlayerControlsPart::show(Values values)
 {
-    if (values == v_)
-        return;
-    v_ = std::move(values);
-    emit changed();
+    if (takeWhenChanged(v_, std::move(values)))
+        emit changed();
 }
 
 void PlayerControlsPart::showPosition(qint64 positionMs, qint64 durationMs)
 {
-    if (positionMs == positionMs_ && durationMs == durationMs_)
-        return;
-    positionMs_ = positionMs;
-    durationMs_ = durationMs;
-    emit positionChanged();
+    const bool position = takeWhenChanged(positionMs_, positionMs);
+    if (takeWhenChanged(durationMs_, durationMs) || position)
+        emit positionChanged();
 }
 
 void PlayerToastsPart::show(Values values)
 {
-    if (values == v_)
-        return;
-    v_ = std::move(values);
-    emit changed();
+    if (takeWhenChanged(v_, std::move(values)))
+        emit changed();
 }
 
 void PlayerAutoplayPart::show(Values values)
 {
-    if (values == v_)
-        return;
-    v_ = values;
-    emit changed();
+    if (takeWhenChanged(v_, values))
+        emit changed();
 }
 
 void PlayerNoticesPart::showOverlay(PlayerOverlayView overlay, QVariantList actions)
 {
-    if (!(overlay == overlay_)) {
-        overlay_ = std::move(overlay);
+    if (takeWhenChanged(overlay_, std::move(overlay)))
         emit overlayChanged();
-    }
-    if (actions != actions_) {
-        actions_ = std::move(actions);
+    if (takeWhenChanged(actions_, std::move(actions)))
         emit overlayActionsChanged();
-    }
 }
 
 void PlayerNoticesPart::showNotices(PlayerNoticeView extra, PlayerNoticeView decoder)
 {
-    if (extra == extra_ && decoder == decoder_)
-        return;
-    extra_ = std::move(extra);
-    decoder_ = std::move(decoder);
-    emit changed();
+    const bool extraChanged = takeWhenChanged(extra_, std::move(extra));
+    if (takeWhenChanged(decoder_, std::move(decoder)) || extraChanged)
+        emit changed();
 }
 
 void PlayerPanelsPart::show(const QString &open)
 {
-    if (open == open_)
-        return;
-    open_ = open;
-    emit changed();
+    if (takeWhenChanged(open_, open))
+        emit changed();
 }
 
 void PlayerPiecesPart::show(Values values)
 {
-    if (values == v_)
-        return;
-    v_ = std::move(values);
-    emit changed();
+    if (takeWhenChanged(v_, std::move(values)))
+        emit changed();
 }
 
 } // namespace torvel
