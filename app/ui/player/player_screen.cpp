@@ -24,8 +24,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kHideAfter = 4s;
-constexpr auto kToastFor = 1500ms;
-constexpr int kCountdownSeconds = 10;
 
 // The player controller as the page sees it.
 class ControllerPlayback : public PlayerScreenPlayback {
@@ -284,10 +282,20 @@ void PlayerScreen::start(Deps deps)
         deps_.clock = systemTimerClock();
     started_ = true;
     hideTimer_ = makeTimer(false, &PlayerScreen::hideTimerFired);
-    seekStripTimer_ = makeTimer(false, &PlayerScreen::seekStripTimeout);
-    volumeToastTimer_ = makeTimer(false, &PlayerScreen::volumeToastTimeout);
-    trackToastTimer_ = makeTimer(false, &PlayerScreen::trackToastTimeout);
-    autoplayTicker_ = makeTimer(true, &PlayerScreen::autoplayTick);
+    toasts_.start(*deps_.clock, [this] {
+        if (!scope_.disposed())
+            emit changed();
+    });
+    autoplayPart_.start(
+        *deps_.clock,
+        [this] {
+            if (!scope_.disposed())
+                emit changed();
+        },
+        [this] {
+            if (!scope_.disposed())
+                playNextNow();
+        });
     startNotices();
 
     PlayerScreenPlayback *p = deps_.playback.get();
@@ -334,9 +342,10 @@ void PlayerScreen::dispose()
     overlay_ = {};
     pieces_.show({});
     emit hookViewsChanged();
-    for (auto *t : {hideTimer_.get(), seekStripTimer_.get(), volumeToastTimer_.get(), trackToastTimer_.get(),
-                    autoplayTicker_.get(), extraNoticeTimer_.get(), decoderNoticeTimer_.get()})
+    for (auto *t : {hideTimer_.get(), extraNoticeTimer_.get(), decoderNoticeTimer_.get()})
         t->stop();
+    toasts_.stop();
+    autoplayPart_.stop();
     if (deps_.window && deps_.window->fullScreen())
         deps_.window->setFullScreen(false);
 }
@@ -369,7 +378,7 @@ bool PlayerScreen::controlsPinned() const
 {
     if (!started_ || isPlaybackDown())
         return false;
-    return autoplay_.has_value() || deps_.playback->resumePromptStands() || deps_.playback->sleepPaused();
+    return autoplayOffered() || deps_.playback->resumePromptStands() || deps_.playback->sleepPaused();
 }
 
 bool PlayerScreen::shouldAutoHide() const
@@ -439,7 +448,7 @@ bool PlayerScreen::hasLastChannel() const
 bool PlayerScreen::seekStripShown() const
 {
     const auto media = shownMedia();
-    return seekStrip_ && !controlsShown() && media && !isLiveWithoutCatchup(*media);
+    return toasts_.seekStripStands() && !controlsShown() && media && !isLiveWithoutCatchup(*media);
 }
 
 int PlayerScreen::volume() const { return started_ ? deps_.playback->volume() : 0; }
@@ -692,7 +701,7 @@ void PlayerScreen::onSnapshot()
     shownKey_ = {snapshot.media, deps_.playback->currentRequest(), deps_.playback->hasVideo()};
     const PlayerState before = lastState_;
     lastState_ = now;
-    if (autoplay_ && now != PlayerState::ended)
+    if (autoplayOffered() && now != PlayerState::ended)
         cancelAutoplay();
     if (isPlaybackDown()) {
         hideTimer_->stop();
@@ -801,47 +810,26 @@ void PlayerScreen::startAutoplayOffer(const PlayRequestPtr &request)
     if (!request->hooks.next)
         return;
     const bool autoplayNext = deps_.autoplayNext ? deps_.autoplayNext() : true;
-    autoplayTicker_->stop();
-    autoplay_ = AutoplayOffer{*request->hooks.next, autoplayNext ? std::optional(kCountdownSeconds) : std::nullopt};
+    autoplayPart_.offer(*request->hooks.next, autoplayNext);
     emit changed();
     lastPinned_ = true;
     hideTimer_->stop();
     focusStateActionLater();
-    if (autoplayNext)
-        autoplayTicker_->start(1s);
-}
-
-void PlayerScreen::autoplayTick()
-{
-    if (!autoplay_) {
-        autoplayTicker_->stop();
-        return;
-    }
-    const int remaining = autoplay_->remaining.value_or(0);
-    if (remaining <= 1) {
-        autoplayTicker_->stop();
-        playNextNow();
-        return;
-    }
-    autoplay_->remaining = remaining - 1;
-    emit changed();
 }
 
 void PlayerScreen::playNextNow()
 {
-    if (!autoplay_)
+    if (!autoplayPart_.current())
         return;
-    const HookItem next = autoplay_->next;
+    const HookItem next = autoplayPart_.current()->next;
     cancelAutoplay();
     callPlaybackHook(next.open, QStringLiteral("next.open"));
 }
 
 void PlayerScreen::cancelAutoplay(bool refocus)
 {
-    autoplayTicker_->stop();
-    if (!autoplay_)
+    if (!autoplayPart_.cancel())
         return;
-    autoplay_.reset();
     emit changed();
     lastPinned_ = controlsPinned();
     if (refocus)
@@ -869,7 +857,7 @@ void PlayerScreen::onBack()
         deps_.playback->keepWatchingAfterSleep();
         return;
     }
-    if (!down && autoplay_) {
+    if (!down && autoplayOffered()) {
         cancelAutoplay(true);
         return;
     }
@@ -1056,43 +1044,22 @@ void PlayerScreen::seekByKey(const KeyInput &input, int direction)
     const std::chrono::seconds delta = seekRepeat_.stepFor(input, std::chrono::seconds(stepSec));
     deps_.playback->seekBy(direction < 0 ? -Duration(delta) : Duration(delta));
     if (!controlsVisible_) {
-        seekStrip_ = true;
-        seekStripTimer_->start(kToastFor);
+        toasts_.raiseSeekStrip();
         emit changed();
     } else {
         restartHideTimer();
     }
 }
 
-void PlayerScreen::seekStripTimeout()
-{
-    seekStrip_ = false;
-    emit changed();
-}
-
 void PlayerScreen::showVolumeToast()
 {
-    volumeToast_ = true;
-    volumeToastTimer_->start(kToastFor);
+    toasts_.raiseVolume();
     emit changed();
 }
 
-void PlayerScreen::volumeToastTimeout()
+void PlayerScreen::showTrackToast(PlayerToastsPart::Track toast)
 {
-    volumeToast_ = false;
-    emit changed();
-}
-
-void PlayerScreen::showTrackToast(TrackToast toast)
-{
-    trackToast_ = std::move(toast);
-    trackToastTimer_->start(kToastFor);
-    emit changed();
-}
-
-void PlayerScreen::trackToastTimeout()
-{
-    trackToast_.reset();
+    toasts_.raiseTrack(std::move(toast));
     emit changed();
 }
 
@@ -1116,12 +1083,13 @@ QString PlayerScreen::volumeToastText(L10nTexts *texts) const
 
 QString PlayerScreen::trackToastText(L10nTexts *texts) const
 {
-    if (!texts || !trackToast_)
+    const auto &toast = toasts_.track();
+    if (!texts || !toast)
         return {};
     const AppLocalizations &l = texts->localizations();
-    if (!trackToast_->track)
+    if (!toast->track)
         return playerText(l, PlayerText::subtitlesOff);
-    return trackLabelInList(*trackToast_->track, trackToast_->list, l);
+    return trackLabelInList(*toast->track, toast->list, l);
 }
 
 void PlayerScreen::cycleAudio()

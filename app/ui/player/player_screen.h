@@ -248,13 +248,17 @@ public:
     Panel openPanelKind() const { return openPanel_; }
     QString openPanelName() const;
     bool seekStripShown() const;
-    bool volumeToastVisible() const { return volumeToast_; }
+    bool volumeToastVisible() const { return toasts_.volumeStands(); }
     QString volumeToastIcon() const;
-    bool trackToastShown() const { return trackToast_.has_value() && !volumeToast_; }
-    QString trackToastIcon() const { return trackToast_ ? trackToast_->icon : QString(); }
+    bool trackToastShown() const { return toasts_.track().has_value() && !toasts_.volumeStands(); }
+    QString trackToastIcon() const { return toasts_.track() ? toasts_.track()->icon : QString(); }
     int volume() const;
-    bool autoplayOffered() const { return autoplay_.has_value(); }
-    int autoplayRemaining() const { return autoplay_ && autoplay_->remaining ? *autoplay_->remaining : -1; }
+    bool autoplayOffered() const { return autoplayPart_.current().has_value(); }
+    int autoplayRemaining() const
+    {
+        const auto &offer = autoplayPart_.current();
+        return offer && offer->remaining ? *offer->remaining : -1;
+    }
     bool isPlaybackDown() const;
     bool controlsPinned() const;
     bool shouldAutoHide() const;
@@ -336,10 +340,6 @@ private:
         QUrl source;
         std::unique_ptr<QObject, LaterDeleter> model;
     };
-    struct AutoplayOffer {
-        HookItem next;
-        std::optional<int> remaining;
-    };
     static Panel panelFromName(const QString &name);
     std::optional<PlayableMedia> shownMedia() const;
     PlayerState state() const;
@@ -360,24 +360,14 @@ private:
     void onPinSourcesChanged();
     void onEndedRequest();
     void startAutoplayOffer(const PlayRequestPtr &request);
-    void autoplayTick();
     void seekByKey(const KeyInput &input, int direction);
     void showVolumeToast();
-    struct TrackToast {
-        QString icon;
-        // The track and its list; none: subtitles off.
-        std::optional<PlayerTrack> track;
-        QList<PlayerTrack> list;
-    };
-    void showTrackToast(TrackToast toast);
+    void showTrackToast(PlayerToastsPart::Track toast);
     void cycleAudio();
     void cycleSubtitles();
     void leavePlayerRoute();
     void later(std::function<void()> call);
     std::unique_ptr<ClockTimer> makeTimer(bool periodic, void (PlayerScreen::*onTimeout)());
-    void seekStripTimeout();
-    void volumeToastTimeout();
-    void trackToastTimeout();
     void startNotices();
     void onExtraNotice();
     void onDecoderNotice();
@@ -395,9 +385,6 @@ private:
     bool controlsVisible_ = true;
     bool controlsPassive_ = false;
     Panel openPanel_ = Panel::none;
-    bool seekStrip_ = false;
-    bool volumeToast_ = false;
-    std::optional<TrackToast> trackToast_;
     bool keyboardNavigation_ = false;
     bool lastPinned_ = false;
     PlayerState lastState_ = PlayerState::idle;
@@ -410,7 +397,6 @@ private:
         bool operator==(const ShownKey &) const = default;
     };
     ShownKey shownKey_;
-    std::optional<AutoplayOffer> autoplay_;
     ShownHookView controlsInfo_;
     ShownHookView auxiliary_;
     ShownHookView channelsPanel_;
@@ -419,10 +405,6 @@ private:
     std::optional<qreal> bottomInset_;
     SeekRepeatTracker seekRepeat_;
     std::unique_ptr<ClockTimer> hideTimer_;
-    std::unique_ptr<ClockTimer> seekStripTimer_;
-    std::unique_ptr<ClockTimer> volumeToastTimer_;
-    std::unique_ptr<ClockTimer> trackToastTimer_;
-    std::unique_ptr<ClockTimer> autoplayTicker_;
     std::unique_ptr<ClockTimer> extraNoticeTimer_;
     std::unique_ptr<ClockTimer> decoderNoticeTimer_;
     std::optional<EngineNotice> shownDecoderNotice_;

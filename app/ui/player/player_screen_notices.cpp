@@ -52,8 +52,8 @@ std::optional<PlayerPromptCard> PlayerScreen::prompt(const AppLocalizations &l) 
     if (deps_.playback->resumePromptStands())
         in.resume = deps_.playback->resumePrompt().value_or(ResumePrompt{});
     in.sleepPaused = deps_.playback->sleepPaused();
-    if (autoplay_)
-        in.next = PromptInputs::NextOffer{autoplay_->next.label, autoplay_->next.subtitle, autoplay_->remaining};
+    if (const auto &offer = autoplayPart_.current())
+        in.next = PromptInputs::NextOffer{offer->next.label, offer->next.subtitle, offer->remaining};
     return playerPrompt(in, l);
 }
 

@@ -2,7 +2,12 @@
 
 namespace torvel {
 
+using namespace std::chrono_literals;
+
 namespace {
+
+constexpr auto kToastFor = 1500ms;
+constexpr int kCountdownSeconds = 10;
 
 // Takes `next` when it differs; true when it did.
 template <typename T>
@@ -29,10 +34,101 @@ void PlayerControlsPart::showPosition(qint64 positionMs, qint64 durationMs)
         emit positionChanged();
 }
 
+void PlayerToastsPart::start(TimerClock &clock, std::function<void()> ended)
+{
+    ended_ = std::move(ended);
+    auto timer = [this, &clock](auto end) {
+        auto t = clock.createTimer(false);
+        connect(t.get(), &ClockTimer::timeout, this, [this, end] {
+            end();
+            if (ended_)
+                ended_();
+        });
+        return t;
+    };
+    seekStripTimer_ = timer([this] { seekStrip_ = false; });
+    volumeTimer_ = timer([this] { volume_ = false; });
+    trackTimer_ = timer([this] { track_.reset(); });
+}
+
+void PlayerToastsPart::stop()
+{
+    for (const auto &t : {seekStripTimer_.get(), volumeTimer_.get(), trackTimer_.get()})
+        if (t)
+            t->stop();
+}
+
+void PlayerToastsPart::raiseSeekStrip()
+{
+    seekStrip_ = true;
+    seekStripTimer_->start(kToastFor);
+}
+
+void PlayerToastsPart::raiseVolume()
+{
+    volume_ = true;
+    volumeTimer_->start(kToastFor);
+}
+
+void PlayerToastsPart::raiseTrack(Track track)
+{
+    track_ = std::move(track);
+    trackTimer_->start(kToastFor);
+}
+
 void PlayerToastsPart::show(Values values)
 {
     if (takeWhenChanged(v_, std::move(values)))
         emit changed();
+}
+
+void PlayerAutoplayPart::start(TimerClock &clock, std::function<void()> ticked, std::function<void()> due)
+{
+    ticked_ = std::move(ticked);
+    due_ = std::move(due);
+    ticker_ = clock.createTimer(true);
+    connect(ticker_.get(), &ClockTimer::timeout, this, &PlayerAutoplayPart::tick);
+}
+
+void PlayerAutoplayPart::stop()
+{
+    if (ticker_)
+        ticker_->stop();
+}
+
+void PlayerAutoplayPart::offer(HookItem next, bool countDown)
+{
+    ticker_->stop();
+    offer_ = Offer{std::move(next), countDown ? std::optional(kCountdownSeconds) : std::nullopt};
+    if (countDown)
+        ticker_->start(1s);
+}
+
+bool PlayerAutoplayPart::cancel()
+{
+    ticker_->stop();
+    if (!offer_)
+        return false;
+    offer_.reset();
+    return true;
+}
+
+void PlayerAutoplayPart::tick()
+{
+    if (!offer_) {
+        ticker_->stop();
+        return;
+    }
+    const int remaining = offer_->remaining.value_or(0);
+    if (remaining <= 1) {
+        ticker_->stop();
+        if (due_)
+            due_();
+        return;
+    }
+    offer_->remaining = remaining - 1;
+    if (ticked_)
+        ticked_();
 }
 
 void PlayerAutoplayPart::show(Values values)

@@ -6,6 +6,9 @@
 // notifies only when its own values changed, so a toast's tick re-evaluates
 // only the toasts' bindings.
 
+#include "frame/timer_clock.h"
+#include "player/play_request.h"
+#include "player/player_types.h"
 #include "ui/player/player_overlays.h"
 
 #include <QObject>
@@ -13,6 +16,10 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace torvel {
 
@@ -108,7 +115,9 @@ private:
 };
 
 // The key seek strip (while the controls are hidden) and the volume and
-// track toasts; the track toast is drawn only while the volume toast is not.
+// track toasts: each stands 1.5 s from its last raise; the track toast is
+// drawn only while the volume toast is not. The controller raises them and
+// decides what is drawn from what stands.
 class PlayerToastsPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -135,7 +144,23 @@ public:
         QString trackText;
         bool operator==(const Values &) const = default;
     };
+    // The cycled track and its list; none: subtitles switched off.
+    struct Track {
+        QString icon;
+        std::optional<PlayerTrack> track;
+        QList<PlayerTrack> list;
+    };
     using QObject::QObject;
+    // The timers run on `clock`; `ended` is called when a toast has gone.
+    void start(TimerClock &clock, std::function<void()> ended);
+    void stop();
+    void raiseSeekStrip();
+    void raiseVolume();
+    void raiseTrack(Track track);
+    bool seekStripStands() const { return seekStrip_; }
+    bool volumeStands() const { return volume_; }
+    const std::optional<Track> &track() const { return track_; }
+
     void show(Values values);
 
     bool seekStripVisible() const { return v_.seekStripVisible; }
@@ -150,10 +175,18 @@ signals:
     void changed();
 
 private:
+    std::unique_ptr<ClockTimer> timerEnding(std::function<void()> end);
     Values v_;
+    std::function<void()> ended_;
+    bool seekStrip_ = false;
+    bool volume_ = false;
+    std::optional<Track> track_;
+    std::unique_ptr<ClockTimer> seekStripTimer_;
+    std::unique_ptr<ClockTimer> volumeTimer_;
+    std::unique_ptr<ClockTimer> trackTimer_;
 };
 
-// The next-episode offer and its countdown.
+// The next-episode offer and its countdown of 10 ticks of 1 s.
 class PlayerAutoplayPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -167,7 +200,20 @@ public:
         int remaining = -1;
         bool operator==(const Values &) const = default;
     };
+    struct Offer {
+        HookItem next;
+        std::optional<int> remaining; // none: not counting down
+    };
     using QObject::QObject;
+    // The ticks run on `clock`: `ticked` after each, `due` at the end of the count.
+    void start(TimerClock &clock, std::function<void()> ticked, std::function<void()> due);
+    void stop();
+    // Offers `next`, counting down when `countDown`.
+    void offer(HookItem next, bool countDown);
+    // Ends the offer (and its count); false when none stood.
+    bool cancel();
+    const std::optional<Offer> &current() const { return offer_; }
+
     void show(Values values);
 
     bool offered() const { return v_.offered; }
@@ -177,7 +223,12 @@ signals:
     void changed();
 
 private:
+    void tick();
     Values v_;
+    std::optional<Offer> offer_;
+    std::unique_ptr<ClockTimer> ticker_;
+    std::function<void()> ticked_;
+    std::function<void()> due_;
 };
 
 // The centred overlay (the prompt when one stands, else the state's) and
