@@ -5,6 +5,7 @@
 // page's full-screen claim and how the page leaves its route. The picture
 // is drawn by the player host beneath the pages; the page draws on top.
 // Keys reach it through the page's pre-handler (mapKeyToPlayerAction).
+// QML binds its parts (player_screen_parts.h), each on its own signal.
 
 #include "frame/async/screen_scope.h"
 #include "frame/device_profile.h"
