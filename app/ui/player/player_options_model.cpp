@@ -30,7 +30,7 @@ PlayerOptionsModel::PlayerOptionsModel(QObject *parent) : QObject(parent) {}
 
 PlayerOptionsModel::~PlayerOptionsModel()
 {
-    *alive_ = false;
+    scope_.dispose();
     for (const auto &c : connections_)
         disconnect(c);
 }
@@ -259,9 +259,8 @@ void PlayerOptionsModel::onPanelChanged()
     panel->beginTransition();
     refresh();
     updatePolling();
-    std::weak_ptr<bool> alive = alive_;
-    screen_->runAfterFrame([this, alive, focusRow] {
-        if (!alive.lock() || !screen_)
+    screen_->runAfterFrame([this, alive = scope_.token(), focusRow] {
+        if (!alive.alive() || !screen_)
             return;
         emit pageBuilt(focusRow);
         drain();
@@ -270,8 +269,8 @@ void PlayerOptionsModel::onPanelChanged()
 
 void PlayerOptionsModel::drain()
 {
-    std::weak_ptr<bool> alive = alive_;
-    while (alive.lock() && screen_) {
+    const ScreenScope::Token alive = scope_.token();
+    while (alive.alive() && screen_) {
         PlayerOptionsPanel *panel = screen_->optionsPanel();
         const std::optional<int> key = panel->takeQueuedKey();
         if (!key)
@@ -280,7 +279,7 @@ void PlayerOptionsModel::drain()
             panel->endTransition();
             emit replayKey(*key);
             emit replayActivate();
-            if (!alive.lock() || !screen_ || screen_->optionsPanel()->inTransition())
+            if (!alive.alive() || !screen_ || screen_->optionsPanel()->inTransition())
                 return; // a new page change drains the rest after its own frame
             panel->beginTransition();
         } else {
@@ -313,14 +312,14 @@ void PlayerOptionsModel::poll()
     if (busy_ || !screen_ || !screen_->playback())
         return;
     busy_ = true;
-    [](PlayerOptionsModel *self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
+    [](PlayerOptionsModel *self, ScreenScope::Token alive) -> QCoro::Task<void> {
         std::optional<StreamStats> sample;
         try {
             sample = co_await self->screen_->playback()->readStreamStats();
         } catch (...) {
             // The last sample stays; the next tick tries again.
         }
-        if (!alive.lock())
+        if (!alive.alive())
             co_return;
         self->busy_ = false;
         const bool shown = self->pollTimer_ && self->pollTimer_->isActive();
@@ -329,7 +328,7 @@ void PlayerOptionsModel::poll()
             ++self->streamInfoRevision_;
             emit self->streamInfoChanged();
         }
-    }(this, alive_);
+    }(this, scope_.token());
 }
 
 } // namespace torvel

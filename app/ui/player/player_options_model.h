@@ -5,6 +5,7 @@
 // keys pressed while a page is replaced, handed back one by one once the
 // new page has been drawn.
 
+#include "frame/async/screen_scope.h"
 #include "ui/player/player_screen.h"
 
 #include <QObject>
@@ -171,7 +172,8 @@ private:
     bool busy_ = false;
     std::optional<StreamStats> sample_;
     int streamInfoRevision_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The alive token that what runs after a frame or a read checks.
+    ScreenScope scope_;
 };
 
 } // namespace torvel
