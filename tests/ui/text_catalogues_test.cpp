@@ -4,6 +4,7 @@
 
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/text_catalogue.h"
+#include "player/track_texts.h"
 #include "support/text_catalogue_checks.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/live/live_texts.h"
@@ -34,6 +35,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
+    test::expectCompleteCatalogue(TrackText::numberedTrack);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 
