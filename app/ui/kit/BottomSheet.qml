@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Torvel
 
 // A modal sheet at the bottom of the window, above the bottom safe padding:
@@ -34,7 +35,7 @@ Item {
     Popup {
         id: popup
         objectName: sheet.objectName !== "" ? sheet.objectName + "-popup" : ""
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         modal: true
         focus: true
         closePolicy: Popup.CloseOnPressOutside

@@ -14,6 +14,7 @@ SkeletonScope {
     property real columnSpacing: 16
     property real rowSpacing: 16
     property bool channels: false
+    readonly property int cellCount: Math.max(1, skeletonGrid.columns) * Math.max(0, skeletonGrid.rows)
     implicitWidth: grid.implicitWidth
     implicitHeight: grid.implicitHeight
     clip: true
@@ -25,27 +26,25 @@ SkeletonScope {
         columns: Math.max(1, skeletonGrid.columns)
         columnSpacing: skeletonGrid.columnSpacing
         rowSpacing: skeletonGrid.rowSpacing
+        // One of the two repeaters makes the cells.
         Repeater {
-            model: Math.max(1, skeletonGrid.columns) * Math.max(0, skeletonGrid.rows)
-            Loader {
-                id: cell
+            model: skeletonGrid.channels ? 0 : skeletonGrid.cellCount
+            PosterSkeleton {
                 required property int index
+                objectName: skeletonGrid.objectName !== "" ? skeletonGrid.objectName + "-cell-" + index : ""
                 width: skeletonGrid.cellWidth
                 height: skeletonGrid.cellHeight
-                sourceComponent: skeletonGrid.channels ? channelCell : posterCell
-                onLoaded: item.objectName = skeletonGrid.objectName !== "" ? skeletonGrid.objectName + "-cell-" + cell.index : ""
+                heightBounded: true
             }
         }
-    }
-
-    Component {
-        id: posterCell
-        PosterSkeleton {
-            heightBounded: true
+        Repeater {
+            model: skeletonGrid.channels ? skeletonGrid.cellCount : 0
+            ChannelTileSkeleton {
+                required property int index
+                objectName: skeletonGrid.objectName !== "" ? skeletonGrid.objectName + "-cell-" + index : ""
+                width: skeletonGrid.cellWidth
+                height: skeletonGrid.cellHeight
+            }
         }
-    }
-    Component {
-        id: channelCell
-        ChannelTileSkeleton {}
     }
 }

@@ -51,15 +51,14 @@ Item {
                 anchors.left: parent.left
                 anchors.right: notice.oneRow ? action.left : parent.right
                 anchors.rightMargin: notice.oneRow ? notice.leadGap : 0
-                anchors.verticalCenter: notice.oneRow ? parent.verticalCenter : undefined
-                anchors.top: notice.oneRow ? undefined : parent.top
+                y: notice.oneRow ? Math.max(0, (action.height - lead.height) / 2) : 0
                 height: Math.max(circle.height, texts.implicitHeight)
 
                 GradientFill {
                     id: circle
                     objectName: "expiryBanner-icon"
                     anchors.left: parent.left
-                    anchors.verticalCenter: parent.verticalCenter
+                    y: (lead.height - height) / 2
                     width: 48
                     height: 48
                     radius: 24
@@ -77,7 +76,7 @@ Item {
                     anchors.left: circle.right
                     anchors.leftMargin: notice.leadGap
                     anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
+                    y: (lead.height - texts.implicitHeight) / 2
                     spacing: notice.compact && notice.oneRow ? 0 : 2
                     KitText {
                         objectName: "expiryBanner-title"
@@ -106,9 +105,7 @@ Item {
                 objectName: "expiryBannerAction"
                 anchors.right: notice.oneRow ? parent.right : undefined
                 anchors.left: notice.oneRow ? undefined : parent.left
-                anchors.verticalCenter: notice.oneRow ? parent.verticalCenter : undefined
-                anchors.top: notice.oneRow ? undefined : lead.bottom
-                anchors.topMargin: notice.oneRow ? 0 : 12
+                y: notice.oneRow ? Math.max(0, (lead.height - action.height) / 2) : lead.height + 12
                 width: Math.min(implicitWidth, notice.oneRow ? body.width / 2 : body.width)
                 label: noticeState.actionLabel
                 icon: "playlistPlay"
