@@ -43,15 +43,15 @@ Item {
             anchors.leftMargin: 16
             anchors.rightMargin: 16
             y: notice.verticalPadding
-            height: notice.oneRow ? Math.max(lead.height, action.height)
-                                  : lead.height + 12 + action.height
+            height: notice.oneRow ? Math.max(lead.height, pickButton.height)
+                                  : lead.height + 12 + pickButton.height
 
             Item {
                 id: lead
                 anchors.left: parent.left
-                anchors.right: notice.oneRow ? action.left : parent.right
+                anchors.right: notice.oneRow ? pickButton.left : parent.right
                 anchors.rightMargin: notice.oneRow ? notice.leadGap : 0
-                y: notice.oneRow ? Math.max(0, (action.height - lead.height) / 2) : 0
+                y: notice.oneRow ? Math.max(0, (pickButton.height - lead.height) / 2) : 0
                 height: Math.max(circle.height, texts.implicitHeight)
 
                 GradientFill {
@@ -101,11 +101,14 @@ Item {
             }
 
             SecondaryPillButton {
-                id: action
+                id: pickButton
                 objectName: "expiryBannerAction"
-                anchors.right: notice.oneRow ? parent.right : undefined
-                anchors.left: notice.oneRow ? undefined : parent.left
-                y: notice.oneRow ? Math.max(0, (lead.height - action.height) / 2) : lead.height + 12
+                // Placed by x rather than anchors: an anchor that changes
+                // with the width would stretch the button. At the end in one
+                // row, else under the texts at the start; mirrored by hand.
+                readonly property bool atRight: notice.oneRow !== body.LayoutMirroring.enabled
+                x: pickButton.atRight ? body.width - pickButton.width : 0
+                y: notice.oneRow ? Math.max(0, (lead.height - pickButton.height) / 2) : lead.height + 12
                 width: Math.min(implicitWidth, notice.oneRow ? body.width / 2 : body.width)
                 label: noticeState.actionLabel
                 icon: "playlistPlay"

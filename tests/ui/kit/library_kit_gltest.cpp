@@ -117,8 +117,9 @@ TEST(LibraryKit, ChipsSheetSnackbarAndSkeletonsInEveryLanguage)
             const ProbedItem &compact = must(probe, "chip-compact");
             EXPECT_TRUE(live.activeFocus) << "the chip asked for the first focus has it";
             EXPECT_EQ(textOf(probe, "chip-live-label"), QString::fromUtf8(language.live));
-            EXPECT_EQ(textOf(probe, "chip-live-count-text"), QStringLiteral("\u206612\u2069"));
-            EXPECT_EQ(textOf(probe, "chip-movies-count-text"), QStringLiteral("\u2066999+\u2069"));
+            EXPECT_EQ(must(probe, "chip-live-count-text").text, QStringLiteral("\u200E\u206612\u2069"));
+            EXPECT_EQ(must(probe, "chip-movies-count-text").text, QStringLiteral("\u200E\u2066999+\u2069"))
+                << "the mark keeps the count left to right";
             EXPECT_FALSE(test::shown(probe, "chip-series-count")) << "no count, no badge";
             EXPECT_TRUE(test::shown(probe, "chip-live-icon"));
             EXPECT_FALSE(test::shown(probe, "chip-compact-icon")) << "a compact chip has no icon";
@@ -453,6 +454,14 @@ TEST(AccountExpiredNotice, TheLiveScreenPlacesTheCompactFormAboveItsBodies)
         const ProbedItem &frame = must(probe, "expiryBanner");
         const ProbedItem &body = must(probe, "live-body");
         EXPECT_LE(frame.rect.bottom(), body.rect.top() + 0.5) << "above the bodies";
+        // Laid out once the page had its width: one row, the button at the end
+        // and no wider than half the row.
+        const ProbedItem &title = must(probe, "expiryBanner-title");
+        const ProbedItem &button = must(probe, "expiryBannerAction");
+        EXPECT_GT(title.rect.width(), 200);
+        EXPECT_LE(button.rect.width(), (frame.rect.width() - 32) / 2 + 0.5);
+        EXPECT_LT(button.rect.top(), title.rect.bottom());
+        EXPECT_EQ(button.rect.center().x() < title.rect.center().x(), language.mirrored);
         EXPECT_TRUE(test::shown(probe, "expiryBannerAction"));
         EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
         shots << test::saveScreenshot(ui.window(), QStringLiteral("live-expired-%1").arg(language.code));
