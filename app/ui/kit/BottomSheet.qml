@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Torvel
 
 // A modal sheet at the bottom of the window, above the bottom safe padding:
@@ -35,7 +34,7 @@ Item {
     Popup {
         id: popup
         objectName: sheet.objectName !== "" ? sheet.objectName + "-popup" : ""
-        parent: T.Overlay.overlay
+        parent: sheet.Window.contentItem
         modal: true
         focus: true
         closePolicy: Popup.CloseOnPressOutside

@@ -190,6 +190,6 @@ CategoryPaneContent categoryPaneContent(const CategoryPaneData &data, Section se
 
 QString formatResultCount(qint64 count) { return count >= 1000 ? QStringLiteral("999+") : formatThousands(count); }
 
-QString categoryCountText(qint64 count) { return QChar(0x200E) + isolateLtr(formatResultCount(count)); }
+QString categoryCountText(qint64 count) { return isolateLtr(formatResultCount(count)); }
 
 } // namespace torvel

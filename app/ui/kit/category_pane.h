@@ -120,10 +120,7 @@ CategoryPaneContent categoryPaneContent(const CategoryPaneData &data, Section se
 
 // A count as lists show it: formatThousands below 1000, "999+" from 1000 on.
 QString formatResultCount(qint64 count);
-// The count badge's text: formatResultCount in a left-to-right isolate,
-// after a left-to-right mark. The text has no letter of its own, and Qt lays
-// such a text out in the window's direction without honouring the isolate:
-// the mark keeps "999+" from turning into "+999" in Arabic.
+// The count badge's text: formatResultCount in a left-to-right isolate.
 QString categoryCountText(qint64 count);
 
 } // namespace torvel

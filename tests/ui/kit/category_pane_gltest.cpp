@@ -144,9 +144,9 @@ TEST(CategorySidePane, RowsKeysDialogAndStatesInEveryLanguage)
             EXPECT_EQ(probe.focusKey(), QStringLiteral("category-pane-row-all")) << "the list takes the focus";
             EXPECT_EQ(textOf(probe, "category-pane-heading"), QString::fromUtf8(language.heading));
             EXPECT_EQ(textOf(probe, "category-pane-row-all-label"), QString::fromUtf8(language.all));
-            EXPECT_EQ(textOf(probe, "category-pane-row-all-count-text"), QStringLiteral("\u200E\u2066999+\u2069"));
-            EXPECT_EQ(textOf(probe, "category-pane-row-favorites-count-text"), QStringLiteral("\u200E\u20661\u2069"));
-            EXPECT_EQ(textOf(probe, "category-pane-row-1-count-text"), QStringLiteral("\u200E\u206640\u2069"));
+            EXPECT_EQ(textOf(probe, "category-pane-row-all-count-text"), QStringLiteral("\u2066999+\u2069"));
+            EXPECT_EQ(textOf(probe, "category-pane-row-favorites-count-text"), QStringLiteral("\u20661\u2069"));
+            EXPECT_EQ(textOf(probe, "category-pane-row-1-count-text"), QStringLiteral("\u206640\u2069"));
             EXPECT_TRUE(visible(probe, "category-pane-row-all-strip")) << "All is selected";
             EXPECT_FALSE(visible(probe, "category-pane-row-1-strip"));
             EXPECT_EQ(probe.find(QStringLiteral("category-pane-row-5")), nullptr) << "hidden ones are left out";

@@ -241,8 +241,7 @@ TEST(CategoryPaneRules, ResultCountsAndBadgeText)
     } cases[] = {{0, "0"}, {7, "7"}, {999, "999"}, {1000, "999+"}, {123456, "999+"}};
     for (const auto &c : cases) {
         EXPECT_EQ(formatResultCount(c.n), QString::fromLatin1(c.text)) << c.n;
-        EXPECT_EQ(categoryCountText(c.n),
-                  QString(QChar(0x200E)) + QChar(0x2066) + QLatin1String(c.text) + QChar(0x2069));
+        EXPECT_EQ(categoryCountText(c.n), QString(QChar(0x2066)) + QLatin1String(c.text) + QChar(0x2069));
     }
 }
 
@@ -272,7 +271,7 @@ TEST_F(CategoryPane, CurrentCategoriesInOrderAllLeavesOutHiddenAndLockedAndCount
     EXPECT_EQ(pane->rows()->data(pane->rows()->index(rowOf("2")), CategoryPaneModel::CountTextRole).toString(),
               categoryCountText(1000));
     EXPECT_EQ(pane->rows()->data(pane->rows()->index(rowOf("2")), CategoryPaneModel::CountTextRole).toString(),
-              QStringLiteral("\u200E\u2066999+\u2069"));
+              QStringLiteral("\u2066999+\u2069"));
     EXPECT_EQ(pane->entries()[2].icon, QStringLiteral("folder"));
     EXPECT_EQ(pane->emptyText(), QStringLiteral("none"));
 

@@ -117,9 +117,8 @@ TEST(LibraryKit, ChipsSheetSnackbarAndSkeletonsInEveryLanguage)
             const ProbedItem &compact = must(probe, "chip-compact");
             EXPECT_TRUE(live.activeFocus) << "the chip asked for the first focus has it";
             EXPECT_EQ(textOf(probe, "chip-live-label"), QString::fromUtf8(language.live));
-            EXPECT_EQ(must(probe, "chip-live-count-text").text, QStringLiteral("\u200E\u206612\u2069"));
-            EXPECT_EQ(must(probe, "chip-movies-count-text").text, QStringLiteral("\u200E\u2066999+\u2069"))
-                << "the mark keeps the count left to right";
+            EXPECT_EQ(must(probe, "chip-live-count-text").text, QStringLiteral("\u206612\u2069"));
+            EXPECT_EQ(must(probe, "chip-movies-count-text").text, QStringLiteral("\u2066999+\u2069"));
             EXPECT_FALSE(test::shown(probe, "chip-series-count")) << "no count, no badge";
             EXPECT_TRUE(test::shown(probe, "chip-live-icon"));
             EXPECT_FALSE(test::shown(probe, "chip-compact-icon")) << "a compact chip has no icon";
