@@ -64,7 +64,7 @@ QVariantList DialogService::sheetRows() const
 {
     QVariantList rows;
     for (const SheetRow &row : current().sheetRows)
-        rows.push_back(QVariant::fromValue(DialogSheetRow{.icon = row.icon, .label = row.label, .danger = row.danger}));
+        rows.push_back(QVariant::fromValue(row));
     return rows;
 }
 

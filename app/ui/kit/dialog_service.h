@@ -32,15 +32,6 @@ struct DialogChoice {
     QVariant value;
 };
 
-// One row of an options sheet: an icon (a KitIcon name), its label, and
-// whether it does something destructive (drawn in the danger colours).
-struct SheetRow {
-    QString icon;
-    QString label;
-    bool danger = false;
-    bool operator==(const SheetRow &) const = default;
-};
-
 // A choice row as the host draws it.
 class DialogChoiceRow {
     Q_GADGET
@@ -53,10 +44,12 @@ public:
     bool operator==(const DialogChoiceRow &) const = default;
 };
 
-// An options-sheet row as the host draws it.
-class DialogSheetRow {
+// One row of an options sheet: an icon (a KitIcon name), its label, and
+// whether it does something destructive (drawn in the danger colours); the
+// host draws these values.
+class SheetRow {
     Q_GADGET
-    QML_VALUE_TYPE(dialogSheetRow)
+    QML_VALUE_TYPE(sheetRow)
     Q_PROPERTY(QString icon MEMBER icon CONSTANT)
     Q_PROPERTY(QString label MEMBER label CONSTANT)
     Q_PROPERTY(bool danger MEMBER danger CONSTANT)
@@ -64,7 +57,7 @@ public:
     QString icon;
     QString label;
     bool danger = false;
-    bool operator==(const DialogSheetRow &) const = default;
+    bool operator==(const SheetRow &) const = default;
 };
 
 struct DialogRequest {
@@ -116,7 +109,7 @@ class DialogService : public QObject {
     Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY currentChanged)
     Q_PROPERTY(QString icon READ icon NOTIFY currentChanged)
     // The rows of a choice (DialogChoiceRow values) and of a sheet
-    // (DialogSheetRow values).
+    // (SheetRow values).
     Q_PROPERTY(QVariantList choices READ choiceRows NOTIFY currentChanged)
     Q_PROPERTY(QVariantList sheetRows READ sheetRows NOTIFY currentChanged)
     Q_PROPERTY(bool danger READ danger NOTIFY currentChanged)

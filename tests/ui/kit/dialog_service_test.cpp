@@ -319,8 +319,7 @@ TEST(DialogService, TheOptionsSheetAnswersItsRowOrNone)
     EXPECT_EQ(dialogs->initialIndex(), 1);
     const QVariantList rows = dialogs->sheetRows();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[1].value<DialogSheetRow>(),
-              (DialogSheetRow{QStringLiteral("delete"), QStringLiteral("Remove"), true}));
+    EXPECT_EQ(rows[1].value<SheetRow>(), (SheetRow{QStringLiteral("delete"), QStringLiteral("Remove"), true}));
     dialogs->choose(5); // no such row: still open
     EXPECT_TRUE(dialogs->isOpen());
     dialogs->choose(1);

@@ -19,6 +19,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/kit/skeleton_clocks.h"
 #include "ui/routes/app_router.h"
 #include "ui/support/manual_key_timers.h"
 #include "ui/support/sample_mount.h"
@@ -73,18 +74,6 @@ QString textOf(const UiProbe &probe, const char *key)
 {
     const ProbedItem &item = must(probe, key);
     return item.text ? plain(*item.text) : QString();
-}
-
-std::vector<SkeletonClock *> skeletonClocksUnder(QQuickItem *item)
-{
-    std::vector<SkeletonClock *> out;
-    for (QQuickItem *child : item->childItems()) {
-        if (auto *clock = qobject_cast<SkeletonClock *>(child))
-            out.push_back(clock);
-        for (SkeletonClock *inner : skeletonClocksUnder(child))
-            out.push_back(inner);
-    }
-    return out;
 }
 
 void clickCentre(QQuickWindow *window, const ProbedItem &item)
@@ -240,7 +229,7 @@ TEST(LibraryKit, ChipsSheetSnackbarAndSkeletonsInEveryLanguage)
                 auto *grid = qobject_cast<SkeletonClock *>(probe.item(QString::fromLatin1(key)));
                 ASSERT_TRUE(grid) << key;
                 EXPECT_TRUE(grid->ownsAnimation()) << key;
-                for (SkeletonClock *inner : skeletonClocksUnder(grid))
+                for (SkeletonClock *inner : test::skeletonClocksUnder(grid))
                     EXPECT_FALSE(inner->ownsAnimation()) << key;
             }
             EXPECT_TRUE(test::shown(probe, "sample-posters-cell-4"));
@@ -249,7 +238,7 @@ TEST(LibraryKit, ChipsSheetSnackbarAndSkeletonsInEveryLanguage)
         }
         ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
         ui.settle();
-        for (SkeletonClock *clock : skeletonClocksUnder(sample))
+        for (SkeletonClock *clock : test::skeletonClocksUnder(sample))
             EXPECT_FALSE(clock->animated());
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
