@@ -9,6 +9,7 @@
 
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/kit_items.h"
+#include "ui/kit/theme_rules.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library/account_expired_notice.h"
 
@@ -183,6 +184,29 @@ TEST(LibraryKit, ChipsSheetSnackbarAndSkeletonsInEveryLanguage)
             ui.settle();
             EXPECT_FALSE(test::dialogOpen(ui));
             EXPECT_FALSE(test::shown(UiProbe(ui.window()), "options-sheet-row-0"));
+        }
+
+        // A destructive confirmation fills its confirming button in the
+        // danger colours; "Cancel" still takes the focus first.
+        {
+            std::optional<bool> confirmed;
+            auto confirm = [&]() -> QCoro::Task<void> {
+                auto shown =
+                    showConfirmDialog(ui.container(), DialogRequest{.title = QString::fromUtf8(language.remove),
+                                                                    .confirmLabel = QString::fromUtf8(language.remove),
+                                                                    .danger = true});
+                confirmed = co_await shown;
+            };
+            auto asked = confirm();
+            ASSERT_TRUE(test::dialogShown(ui));
+            UiProbe probe(ui.window());
+            QQuickItem *button = probe.item(QStringLiteral("confirm-dialog-confirm"));
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->property("fill").value<QColor>(), lightScheme().error);
+            EXPECT_TRUE(must(probe, "confirm-dialog-cancel").activeFocus);
+            keys.send(QStringLiteral("Escape"));
+            ASSERT_TRUE(test::waitUntil([&] { return confirmed.has_value(); }));
+            EXPECT_FALSE(*confirmed);
         }
 
         // The snackbar: a replacement shows alone; an action keeps it up.
