@@ -52,6 +52,22 @@ Item {
             }
         }
 
+        // The icons the library screens add.
+        Row {
+            spacing: 16
+            Repeater {
+                model: ["historyOff", "manageSearch", "keyboard", "backspace", "explore", "heartBroken", "delete"]
+                KitIcon {
+                    required property string modelData
+                    width: 32
+                    height: 32
+                    name: modelData
+                    color: Theme.onSurface
+                    mirrored: LayoutMirroring.enabled
+                }
+            }
+        }
+
         SkeletonGrid {
             objectName: "sample-posters"
             columns: 5
