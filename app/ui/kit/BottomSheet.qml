@@ -19,8 +19,9 @@ Item {
     visible: sheet.shown
 
     function runDismiss() {
-        if (typeof sheet.dismiss === "function")
-            sheet.dismiss();
+        const action = sheet.dismiss;
+        if (typeof action === "function")
+            action();
     }
     function follow() {
         if (sheet.shown)

@@ -142,6 +142,22 @@ Item {
             objectName: key
             implicitHeight: column.implicitHeight
             focus: true
+            Component {
+                id: primaryConfirm
+                PrimaryPillButton {
+                    objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
+                    label: UiServices.dialogs.confirmLabel
+                    action: () => UiServices.dialogs.answer(true)
+                }
+            }
+            Component {
+                id: dangerConfirm
+                DangerButton {
+                    objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
+                    label: UiServices.dialogs.confirmLabel
+                    action: () => UiServices.dialogs.answer(true)
+                }
+            }
             Column {
                 id: column
                 width: parent.width
@@ -225,23 +241,6 @@ Item {
     }
 
     Component {
-        id: primaryConfirm
-        PrimaryPillButton {
-            objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
-            label: UiServices.dialogs.confirmLabel
-            action: () => UiServices.dialogs.answer(true)
-        }
-    }
-    Component {
-        id: dangerConfirm
-        DangerButton {
-            objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
-            label: UiServices.dialogs.confirmLabel
-            action: () => UiServices.dialogs.answer(true)
-        }
-    }
-
-    Component {
         id: sheetRows
         FocusScope {
             id: sheetScope
@@ -280,7 +279,7 @@ Item {
                         id: sheetRow
                         required property var modelData
                         readonly property color ink: sheetRow.modelData.danger ? Theme.error : Theme.onSurface
-                        objectName: sheetScope.key + "-row-" + index
+                        objectName: (UiServices.dialogs.key !== "" ? UiServices.dialogs.key : "options-sheet") + "-row-" + index
                         radius: 12
                         fill: "transparent"
                         Accessible.role: Accessible.MenuItem
