@@ -83,6 +83,27 @@ public:
     Q_INVOKABLE static int codeDotsFilled(int count);
     Q_INVOKABLE static qreal edgeFadeStop(qreal width);
     Q_INVOKABLE static bool edgeFadeShown(qreal beyond);
+
+    // The tile sizes of rows and grids (tile_rules.h). The theme's styles are
+    // already scaled by the text scale, so the heights read their sizes as
+    // they are; scaledLineHeight scales a style by `textScale` itself.
+    Q_INVOKABLE static qreal scaledLineHeight(const torvel::TextStyle &style, qreal textScale);
+    Q_INVOKABLE static qreal tileWidthForColumns(qreal width, qreal count);
+    Q_INVOKABLE static int gridColumnsFor(int maxColumns, qreal width, qreal targetTileWidth);
+    // `formFactor` as UiServices.formFactor names it ("tv", "phone",
+    // "desktop").
+    Q_INVOKABLE static qreal visibleTileCount(const QString &formFactor, qreal width, qreal base, qreal phoneCount,
+                                              qreal tvCount);
+    Q_INVOKABLE static qreal continueRowHeight(const torvel::TextStyle &caption, const torvel::TextStyle &title,
+                                               qreal tileWidth);
+    Q_INVOKABLE static qreal searchStripBaseHeight(const torvel::TextStyle &caption, const torvel::TextStyle &title);
+    Q_INVOKABLE static qreal searchPosterStripHeight(const torvel::TextStyle &caption, const torvel::TextStyle &title,
+                                                     qreal tileWidth);
+    // A count chip's badge: formatResultCount in a left-to-right isolate,
+    // empty for none (undefined, null or negative); its accessible name is
+    // the label, a space and the count.
+    Q_INVOKABLE static QString countChipText(const QVariant &count);
+    Q_INVOKABLE static QString countChipAccessibleName(const QString &label, const QVariant &count);
 };
 
 } // namespace torvel
