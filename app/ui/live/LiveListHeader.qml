@@ -12,9 +12,9 @@ Item {
     // The screen's body below ("phone", "medium" or "wide").
     property string body: "medium"
     readonly property real innerWidth: width - 24
-    readonly property var layout: header.screen.headerLayout(header.innerWidth, titleMetrics.advanceWidth,
-                                                             sortMetrics.advanceWidth, guideMetrics.advanceWidth,
-                                                             searchMetrics.advanceWidth, header.body)
+    readonly property liveHeaderLayout layout: header.screen.headerLayout(header.innerWidth, titleMetrics.advanceWidth,
+                                                                          sortMetrics.advanceWidth, guideMetrics.advanceWidth,
+                                                                          searchMetrics.advanceWidth, header.body)
     readonly property bool full: !header.phone && header.layout.full
     objectName: "live-header"
     implicitHeight: header.phone ? phoneRow.height + 12 : 48 + 20

@@ -18,6 +18,7 @@
 #include "ui/live/channel_number_entry.h"
 #include "ui/live/live_filter.h"
 #include "ui/live/live_sources.h"
+#include "ui/live/live_values.h"
 #include "ui/live/now_next.h"
 
 #include <QList>
@@ -89,6 +90,7 @@ class LiveTvController : public QObject {
     Q_PROPERTY(QString sortText READ sortText NOTIFY changed)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
     Q_PROPERTY(QString playingKey READ playingKey NOTIFY changed)
+    // The notices shown, oldest first (LiveToastView values).
     Q_PROPERTY(QVariantList toasts READ toastList NOTIFY toastsChanged)
     Q_PROPERTY(torvel::ChannelNumberEntry *numberEntry READ numberEntry CONSTANT)
     Q_PROPERTY(torvel::WatchListModelBase *channelModel READ channelModelBase CONSTANT)

@@ -500,28 +500,17 @@ qreal LiveTvScreenState::listPadding(qreal listWidth, qreal focusScale, qreal ri
     return channelListPadding(listWidth, focusScale, ringWidth);
 }
 
-QVariantList LiveTvScreenState::badgeWidths(qreal rowWidth, const QVariantList &natural)
+QList<qreal> LiveTvScreenState::badgeWidths(qreal rowWidth, const QList<qreal> &natural)
 {
-    std::vector<double> widths;
-    widths.reserve(size_t(natural.size()));
-    for (const QVariant &v : natural)
-        widths.push_back(v.toDouble());
-    QVariantList out;
-    for (const double w : tileBadgeWidths(rowWidth, widths))
-        out.append(w);
-    return out;
+    const std::vector<double> widths = tileBadgeWidths(rowWidth, std::vector<double>(natural.begin(), natural.end()));
+    return QList<qreal>(widths.begin(), widths.end());
 }
 
-QVariantMap LiveTvScreenState::headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
-                                            qreal searchWidth, const QString &body)
+LiveHeaderLayout LiveTvScreenState::headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
+                                                 qreal searchWidth, const QString &body)
 {
-    const LiveHeaderLayout l = liveHeaderLayout(width, {titleWidth, sortWidth, guideWidth, searchWidth},
-                                                parseEnum<LiveBody>(body).value_or(LiveBody::medium));
-    return {{QStringLiteral("full"), l.full},
-            {QStringLiteral("compactSort"), l.compactSort},
-            {QStringLiteral("sortMaxWidth"), l.sortMaxWidth},
-            {QStringLiteral("titleKeepsWidth"), l.titleKeepsWidth},
-            {QStringLiteral("showsSection"), l.showsSection}};
+    return liveHeaderLayout(width, {titleWidth, sortWidth, guideWidth, searchWidth},
+                            parseEnum<LiveBody>(body).value_or(LiveBody::medium));
 }
 
 // ---- texts ----
@@ -564,7 +553,7 @@ qreal LiveTvScreenState::progressOf(const QVariant &startMs, const QVariant &sto
 
 // ---- the channels of the preview ----
 
-QVariantMap LiveTvScreenState::channelInfo(const QString &key, L10nTexts *texts) const
+LiveChannelInfo LiveTvScreenState::channelInfo(const QString &key, L10nTexts *texts) const
 {
     if (!controller_ || key.isEmpty())
         return {};
@@ -574,22 +563,22 @@ QVariantMap LiveTvScreenState::channelInfo(const QString &key, L10nTexts *texts)
     const Channel &c = *found;
     const auto icon = controller_->guideIcons().constFind(key);
     const qint64 number = c->number.value_or(0);
-    return {{QStringLiteral("key"), key},
-            {QStringLiteral("name"), c->name},
-            {QStringLiteral("logo"), c->logo.value_or(QString())},
-            {QStringLiteral("guideIcon"), icon == controller_->guideIcons().constEnd() ? QString() : *icon},
-            {QStringLiteral("numberText"), number > 0 ? isolateLtr(formatThousands(number)) : QString()},
-            {QStringLiteral("catchupText"), catchupText(int(catchupBadgeDays(c)), texts)},
-            {QStringLiteral("radio"), c->isRadio},
-            {QStringLiteral("drm"), c->drm},
-            {QStringLiteral("favorite"), controller_->favoriteKeys().contains(key)},
-            {QStringLiteral("locked"), isInLockedCategory(c, controller_->lockedCategoryExtIds())},
-            {QStringLiteral("playlistId"), int(c->playlistId)}};
+    return {.key = key,
+            .name = c->name,
+            .logo = c->logo.value_or(QString()),
+            .guideIcon = icon == controller_->guideIcons().constEnd() ? QString() : *icon,
+            .numberText = number > 0 ? isolateLtr(formatThousands(number)) : QString(),
+            .catchupText = catchupText(int(catchupBadgeDays(c)), texts),
+            .radio = c->isRadio,
+            .drm = c->drm,
+            .favorite = controller_->favoriteKeys().contains(key),
+            .locked = isInLockedCategory(c, controller_->lockedCategoryExtIds()),
+            .playlistId = int(c->playlistId)};
 }
 
-QVariantMap LiveTvScreenState::programme(const QString &key, L10nTexts *texts) const
+LiveProgrammeView LiveTvScreenState::programme(const QString &key, L10nTexts *texts) const
 {
-    QVariantMap out{{QStringLiteral("state"), QStringLiteral("skeleton")}};
+    LiveProgrammeView out;
     if (!controller_ || !texts || key.isEmpty())
         return out;
     const std::shared_ptr<NowNextLoader> loader = controller_->nowNextLoader();
@@ -600,25 +589,25 @@ QVariantMap LiveTvScreenState::programme(const QString &key, L10nTexts *texts) c
         (value.status != FocusedEpgStatus::ready && value.status != FocusedEpgStatus::unavailable))
         return out;
     if (!value.nowNext || !value.nowNext->now) {
-        out[QStringLiteral("state")] = QStringLiteral("none");
+        out.state = QStringLiteral("none");
         return out;
     }
     const bool clock24h = controller_->clock24h();
     const QString lang = texts->localeName();
     const Programme &now = *value.nowNext->now;
     const UtcTime t = controller_->now();
-    out[QStringLiteral("state")] = QStringLiteral("ready");
-    out[QStringLiteral("nowTitle")] = now->title;
-    out[QStringLiteral("nowRange")] = programmeTimeRange(now, clock24h, lang);
-    out[QStringLiteral("progress")] = programmeProgress(now, t);
-    out[QStringLiteral("remark")] = minutesLeftRemark(texts->localizations(), minutesLeft(now, t));
-    const bool hasNext = value.nowNext->next.has_value();
-    out[QStringLiteral("hasNext")] = hasNext;
-    if (hasNext) {
+    out.state = QStringLiteral("ready");
+    out.nowTitle = now->title;
+    out.nowRange = programmeTimeRange(now, clock24h, lang);
+    out.progress = programmeProgress(now, t);
+    out.remark = minutesLeftRemark(texts->localizations(), minutesLeft(now, t));
+    out.nowLine = out.nowRange + QStringLiteral(" · ") + out.remark;
+    out.hasNext = value.nowNext->next.has_value();
+    if (out.hasNext) {
         const Programme &next = *value.nowNext->next;
-        out[QStringLiteral("nextTitle")] = next->title;
-        out[QStringLiteral("nextRange")] = programmeTimeRange(next, clock24h, lang);
-        out[QStringLiteral("nextStart")] = isolateLtr(programmeStartText(next->startUtc, clock24h, lang));
+        out.nextTitle = next->title;
+        out.nextRange = programmeTimeRange(next, clock24h, lang);
+        out.nextStart = isolateLtr(programmeStartText(next->startUtc, clock24h, lang));
     }
     return out;
 }
@@ -630,11 +619,11 @@ QVariantList LiveTvScreenState::chips(L10nTexts *texts) const
         return out;
     const QString current = controller_->selectorWire();
     auto add = [&](const QString &wire, const QString &label, const char *icon, bool locked) {
-        out.append(QVariantMap{{QStringLiteral("wire"), wire},
-                               {QStringLiteral("label"), label},
-                               {QStringLiteral("icon"), QString::fromLatin1(icon)},
-                               {QStringLiteral("locked"), locked},
-                               {QStringLiteral("selected"), wire == current}});
+        out.append(QVariant::fromValue(LiveCategoryChipView{.wire = wire,
+                                                            .label = label,
+                                                            .icon = QString::fromLatin1(icon),
+                                                            .locked = locked,
+                                                            .selected = wire == current}));
     };
     const LiveTexts &labels = LiveTexts::of(texts);
     add(QStringLiteral("all"), labels.all, "grid", false);

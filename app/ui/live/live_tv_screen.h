@@ -10,6 +10,7 @@
 #include "ui/live/live_player_views.h"
 #include "ui/live/live_texts.h"
 #include "ui/live/live_tv_controller.h"
+#include "ui/live/live_values.h"
 
 #include <QObject>
 #include <QPointer>
@@ -67,7 +68,16 @@ struct LiveHeaderTexts {
     double guideWidth = 0;  // "Full guide", label style
     double searchWidth = 0; // "Search", label style
 };
-struct LiveHeaderLayout {
+class LiveHeaderLayout {
+    Q_GADGET
+    QML_VALUE_TYPE(liveHeaderLayout)
+    Q_PROPERTY(bool full MEMBER full CONSTANT)
+    Q_PROPERTY(bool compactSort MEMBER compactSort CONSTANT)
+    Q_PROPERTY(double sortMaxWidth MEMBER sortMaxWidth CONSTANT)
+    Q_PROPERTY(bool titleKeepsWidth MEMBER titleKeepsWidth CONSTANT)
+    Q_PROPERTY(bool showsSection MEMBER showsSection CONSTANT)
+
+public:
     bool full = false;        // the actions show their labels
     bool compactSort = false; // the sort button shows the label alone
     double sortMaxWidth = 0;
@@ -221,10 +231,9 @@ public:
     Q_INVOKABLE static qreal rowExtent(qreal textScale);
     Q_INVOKABLE static qreal listPadding(qreal listWidth, qreal focusScale, qreal ringWidth);
     // The widths of a row's badges (see tileBadgeWidths).
-    Q_INVOKABLE static QVariantList badgeWidths(qreal rowWidth, const QVariantList &natural);
-    // full, compactSort, sortMaxWidth, titleKeepsWidth, showsSection.
-    Q_INVOKABLE static QVariantMap headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
-                                                qreal searchWidth, const QString &body);
+    Q_INVOKABLE static QList<qreal> badgeWidths(qreal rowWidth, const QList<qreal> &natural);
+    Q_INVOKABLE static torvel::LiveHeaderLayout headerLayout(qreal width, qreal titleWidth, qreal sortWidth,
+                                                             qreal guideWidth, qreal searchWidth, const QString &body);
 
     // ---- texts ----
     // The screen's fixed texts by name.
@@ -238,13 +247,11 @@ public:
     Q_INVOKABLE qreal progressOf(const QVariant &startMs, const QVariant &stopMs) const;
 
     // ---- the channels of the preview ----
-    // name, key, logo, guideIcon, numberText, catchupText, radio, drm,
-    // favorite, locked, playlistId; empty for an unknown key.
-    Q_INVOKABLE QVariantMap channelInfo(const QString &key, torvel::L10nTexts *texts) const;
-    // What the selected channel airs: state ("skeleton", "none" or "ready"),
-    // nowTitle, nowRange, progress, remark, hasNext, nextTitle, nextRange, nextStart.
-    Q_INVOKABLE QVariantMap programme(const QString &key, torvel::L10nTexts *texts) const;
-    // The phone layout's chips: wire, label, icon, locked, selected.
+    // The channel of `key`; the empty value for an unknown key.
+    Q_INVOKABLE torvel::LiveChannelInfo channelInfo(const QString &key, torvel::L10nTexts *texts) const;
+    // What the channel of `key` airs.
+    Q_INVOKABLE torvel::LiveProgrammeView programme(const QString &key, torvel::L10nTexts *texts) const;
+    // The phone layout's chips (LiveCategoryChipView values).
     Q_INVOKABLE QVariantList chips(torvel::L10nTexts *texts) const;
 
     // ---- actions ----

@@ -15,7 +15,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QVariantMap>
+
+#include <span>
 
 namespace torvel {
 
@@ -205,24 +206,24 @@ QString textOf(const L10nTexts *texts, ShellText text)
     return texts ? shellText(texts->localizations(), text) : QString();
 }
 
-} // namespace
-
-QVariantList ShellState::destinations(L10nTexts *texts) const
+ShellEntryView shellEntryView(const L10nTexts *texts, std::span<const ShellEntry> entries, int index)
 {
-    QVariantList out;
-    for (const ShellEntry &entry : shellDestinations())
-        out.push_back(QVariantMap{{QStringLiteral("label"), textOf(texts, entry.label)},
-                                  {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
-    return out;
+    if (index < 0 || index >= int(entries.size()))
+        return {};
+    const ShellEntry &entry = entries[size_t(index)];
+    return {.label = textOf(texts, entry.label), .icon = QString::fromLatin1(entry.icon)};
 }
 
-QVariantList ShellState::profileEntries(L10nTexts *texts) const
+} // namespace
+
+ShellEntryView ShellState::destination(int index, L10nTexts *texts) const
 {
-    QVariantList out;
-    for (const ShellEntry &entry : profileMenuEntries())
-        out.push_back(QVariantMap{{QStringLiteral("label"), textOf(texts, entry.label)},
-                                  {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
-    return out;
+    return shellEntryView(texts, shellDestinations(), index);
+}
+
+ShellEntryView ShellState::profileEntry(int index, L10nTexts *texts) const
+{
+    return shellEntryView(texts, profileMenuEntries(), index);
 }
 
 QString ShellState::profileText(L10nTexts *texts) const { return textOf(texts, ShellText::profile); }

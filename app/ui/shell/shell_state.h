@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -27,6 +26,19 @@ class ProviderContainer;
 class SearchFocusRequests;
 class UiServices;
 struct KeyInput;
+
+// A destination or a profile entry as the rails and menus draw it.
+class ShellEntryView {
+    Q_GADGET
+    QML_VALUE_TYPE(shellEntry)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+
+public:
+    QString label;
+    QString icon; // a KitIcon name
+    bool operator==(const ShellEntryView &) const = default;
+};
 
 class ShellState : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -65,9 +77,10 @@ public:
     QQuickItem *railList() const { return railList_; }
     void setRailList(QQuickItem *item);
 
-    // [{label, icon}] of the eight destinations and of the profile entries.
-    Q_INVOKABLE QVariantList destinations(torvel::L10nTexts *texts) const;
-    Q_INVOKABLE QVariantList profileEntries(torvel::L10nTexts *texts) const;
+    // Destination `index` (0..7) and profile entry `index` (0..3); the
+    // empty value outside them.
+    Q_INVOKABLE torvel::ShellEntryView destination(int index, torvel::L10nTexts *texts) const;
+    Q_INVOKABLE torvel::ShellEntryView profileEntry(int index, torvel::L10nTexts *texts) const;
     // The titles of the profile entries, of the phone's More tab and of the
     // More sheet's destinations.
     Q_INVOKABLE QString profileText(torvel::L10nTexts *texts) const;
