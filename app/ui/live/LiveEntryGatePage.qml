@@ -205,7 +205,7 @@ FocusScope {
                                     anchors.fill: parent
                                     visible: gate.barFill >= 0
                                     radius: 4
-                                    color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.18)
+                                    color: Theme.withAlpha(Theme.onSurface, 0.18)
                                 }
                                 GradientFill {
                                     objectName: "first-sync-bar-fill"

@@ -38,7 +38,7 @@ Item {
                 width: 40
                 height: 40
                 radius: 20
-                fill: Qt.rgba(0, 0, 0, 0.4)
+                fill: Theme.livePreviewScrim
                 activate: () => strip.screen.openPlayer()
                 Accessible.role: Accessible.Button
                 Accessible.name: strip.screen.labels(L10n.texts).fullScreen
@@ -49,7 +49,7 @@ Item {
                     width: 24
                     height: 24
                     name: "fullscreen"
-                    color: "white"
+                    color: Theme.liveOverlayInk
                 }
             }
         }
