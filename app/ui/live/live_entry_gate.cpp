@@ -2,7 +2,6 @@
 
 #include "data/database_providers.h"
 #include "data/sections_dao.h"
-#include "frame/async/follow_stream.h"
 #include "frame/l10n/l10n.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/log.h"
@@ -12,12 +11,12 @@
 #include "sync/sync_providers.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_services.h"
+#include "ui/live/scope_follow.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 #include "ui/routes/router_provider.h"
 #include "ui/startup/start_screen.h"
 
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -101,7 +100,7 @@ void LiveEntryGate::startWatching()
     auto trigger = container->read(syncTriggerProvider());
     auto db = container->read(catalogDatabaseProvider());
     std::weak_ptr<AppRouter> weakRouter = router;
-    QPointer<LiveEntryGate> self(this);
+    // The services are the gate's own: it alone calls them.
     begin({.go =
                [weakRouter](const QString &location) {
                    if (auto r = weakRouter.lock())
@@ -118,13 +117,13 @@ void LiveEntryGate::startWatching()
            },
            .startLocation = [settings] { return startScreenLocationNow(*settings); },
            .onScreen =
-               [self, weakRouter] {
+               [this, weakRouter] {
                    auto r = weakRouter.lock();
-                   return self && r && (!self->pageId_ || r->topPageId() == *self->pageId_);
+                   return r && (!pageId_ || r->topPageId() == *pageId_);
                },
            .afterFrame =
-               [self](std::function<void()> callback) {
-                   afterOwnerFrame(self.data(), std::move(callback), Qt::QueuedConnection);
+               [this](std::function<void()> callback) {
+                   afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
                }});
     follow(*container);
 }
@@ -140,33 +139,33 @@ void LiveEntryGate::follow(ProviderContainer &container)
 {
     const qint64 id = inputs_.playlistId;
     auto db = container.read(catalogDatabaseProvider());
-    QPointer<LiveEntryGate> self(this);
+    const ScreenScope::Token alive = scope_.token();
 
-    followStream(db->watch<std::optional<QString>>(TableSet{TableId::playlists},
-                                                   [id](SqlConnection &c) -> std::optional<QString> {
-                                                       const auto p = PlaylistsDao::getPlaylist(c, id);
-                                                       if (!p)
-                                                           return std::nullopt;
-                                                       return p->name;
-                                                   }),
-                 self, [](LiveEntryGate &gate, const std::optional<QString> &name) { gate.setPlaylist(name); });
-    followStream(db->watch<std::array<qint64, 3>>(TableSet{TableId::playlistSections},
-                                                  [id](SqlConnection &c) { return readGenerations(c, id); }),
-                 self, [](LiveEntryGate &gate, const std::array<qint64, 3> &g) { gate.setGenerations(g); });
+    followInScope(db->watch<std::optional<QString>>(TableSet{TableId::playlists},
+                                                    [id](SqlConnection &c) -> std::optional<QString> {
+                                                        const auto p = PlaylistsDao::getPlaylist(c, id);
+                                                        if (!p)
+                                                            return std::nullopt;
+                                                        return p->name;
+                                                    }),
+                  alive, [this](const std::optional<QString> &name) { setPlaylist(name); });
+    followInScope(db->watch<std::array<qint64, 3>>(TableSet{TableId::playlistSections},
+                                                   [id](SqlConnection &c) { return readGenerations(c, id); }),
+                  alive, [this](const std::array<qint64, 3> &g) { setGenerations(g); });
 
     auto active = container.read(activePlaylistIdProvider());
     active_ = active;
-    auto applyActive = [self, weak = std::weak_ptr<ActivePlaylistId>(active)] {
+    auto applyActive = [this, alive, weak = std::weak_ptr<ActivePlaylistId>(active)] {
         auto a = weak.lock();
-        if (self && a && a->known())
-            self->setActivePlaylistId(a->value());
+        if (alive.alive() && a && a->known())
+            setActivePlaylistId(a->value());
     };
-    connect(active.get(), &ActivePlaylistId::idChanged, this, applyActive);
-    connect(active.get(), &ActivePlaylistId::knownChanged, this, applyActive);
+    scope_.own(connect(active.get(), &ActivePlaylistId::idChanged, this, applyActive));
+    scope_.own(connect(active.get(), &ActivePlaylistId::knownChanged, this, applyActive));
     applyActive();
 
     feed_ = container.read(syncProgressProvider(id));
-    followStream(followProgress(feed_), self, [](LiveEntryGate &gate, const SyncProgress &p) { gate.setProgress(p); });
+    followInScope(followProgress(feed_), alive, [this](const SyncProgress &p) { setProgress(p); });
 }
 
 void LiveEntryGate::setPlaylist(std::optional<QString> name)
@@ -200,10 +199,9 @@ void LiveEntryGate::rebuild()
     emit changed();
     if (!started_ || !view_.autoOpen || exit_.navigated() || !services_.afterFrame)
         return;
-    QPointer<LiveEntryGate> self(this);
-    services_.afterFrame([self] {
-        if (self)
-            self->go(QStringLiteral("/live"));
+    services_.afterFrame([this, alive = scope_.token()] {
+        if (alive.alive())
+            go(QStringLiteral("/live"));
     });
 }
 
@@ -221,16 +219,17 @@ QCoro::Task<void> LiveEntryGate::switchAndOpenLive()
 {
     if (exit_.navigated() || !services_.setActivePlaylist)
         co_return;
-    QPointer<LiveEntryGate> self(this);
+    const ScreenScope::Token alive = scope_.token();
     const qint64 id = inputs_.playlistId;
     try {
-        co_await services_.setActivePlaylist(id);
+        auto switched = services_.setActivePlaylist(id);
+        co_await switched;
     } catch (const std::exception &e) {
         logLine(QStringLiteral("ui: switching to playlist %1 failed: %2").arg(id).arg(QString::fromUtf8(e.what())));
         co_return;
     }
-    if (self)
-        self->go(QStringLiteral("/live"));
+    if (alive.alive())
+        go(QStringLiteral("/live"));
 }
 
 void LiveEntryGate::activate(const QString &action)

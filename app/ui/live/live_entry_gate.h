@@ -7,6 +7,7 @@
 // provider failure of the sync with its ways out. It never starts a sync by
 // itself (only "Retry" asks for one) and leaves at most once.
 
+#include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"
 #include "ui/live/first_sync_gate.h"
@@ -158,6 +159,7 @@ private:
     bool complete_ = false;
     std::shared_ptr<SyncProgressFeed> feed_;
     std::shared_ptr<QObject> active_;
+    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -232,14 +232,13 @@ void LiveTvPageState::componentComplete()
         return;
     }
     active_ = container->read(activePlaylistIdProvider());
-    const QPointer<LiveTvPageState> self(this);
-    auto apply = [self, weak = std::weak_ptr<ActivePlaylistId>(active_)] {
+    auto apply = [this, alive = scope_.token(), weak = std::weak_ptr<ActivePlaylistId>(active_)] {
         const auto a = weak.lock();
-        if (self && a && a->known())
-            self->setActivePlaylistId(a->value());
+        if (alive.alive() && a && a->known())
+            setActivePlaylistId(a->value());
     };
-    connect(active_.get(), &ActivePlaylistId::idChanged, this, apply);
-    connect(active_.get(), &ActivePlaylistId::knownChanged, this, apply);
+    scope_.own(connect(active_.get(), &ActivePlaylistId::idChanged, this, apply));
+    scope_.own(connect(active_.get(), &ActivePlaylistId::knownChanged, this, apply));
     apply();
 }
 
@@ -344,7 +343,7 @@ void LiveTvScreenState::startFromContainer()
         return;
     }
     std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
-    const QPointer<LiveTvScreenState> self(this);
+    // The services are the screen's own: it alone calls them.
     begin({.live = liveTvServicesFor(*container, playlistId_),
            .go =
                [router](const QString &location) {
@@ -357,8 +356,8 @@ void LiveTvScreenState::startFromContainer()
                        r->pushLocation(location);
                },
            .afterFrame =
-               [self](std::function<void()> callback) {
-                   afterOwnerFrame(self.data(), std::move(callback), Qt::QueuedConnection);
+               [this](std::function<void()> callback) {
+                   afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
                }});
 }
 
@@ -391,12 +390,11 @@ void LiveTvScreenState::scheduleRouteRequest()
     if (routeScheduled_)
         return;
     routeScheduled_ = true;
-    const QPointer<LiveTvScreenState> self(this);
-    auto run = [self] {
-        if (!self)
+    auto run = [this, alive = scope_.token()] {
+        if (!alive.alive())
             return;
-        self->routeScheduled_ = false;
-        runStep(self->applyRouteRequest(), QStringLiteral("route request"));
+        routeScheduled_ = false;
+        runStep(applyRouteRequest(), QStringLiteral("route request"));
     };
     if (services_.afterFrame)
         services_.afterFrame(run);
@@ -406,27 +404,32 @@ void LiveTvScreenState::scheduleRouteRequest()
 
 QCoro::Task<void> LiveTvScreenState::applyRouteRequest()
 {
-    const QPointer<LiveTvScreenState> self(this);
-    const QPointer<LiveTvController> c = controller_;
+    // The controller lives as long as the screen's scope: close() ends the
+    // scope before it lets the controller go.
+    LiveTvController *c = controller_;
     if (!c)
         co_return;
-    co_await c->waitReady();
-    if (!self || !c || c->isDisposed())
+    const ScreenScope::Token alive = scope_.token();
+    auto ready = c->waitReady();
+    co_await ready;
+    if (!alive.alive() || c->isDisposed())
         co_return;
-    co_await c->checkCategoryLock();
-    if (!self || !c || c->isDisposed() || self->channelKey_.isEmpty())
+    auto lock = c->checkCategoryLock();
+    co_await lock;
+    if (!alive.alive() || c->isDisposed() || channelKey_.isEmpty())
         co_return;
-    const std::optional<ItemKey> key = tryParseItemKey(self->channelKey_);
+    const std::optional<ItemKey> key = tryParseItemKey(channelKey_);
     if (!key)
         co_return;
-    if (self->play_) {
-        co_await c->openChannelByKey(*key);
+    if (play_) {
+        auto opened = c->openChannelByKey(*key);
+        co_await opened;
         co_return;
     }
     c->selectChannel(*key);
     // The list may not have its rows yet: the row is focused when they come.
-    if (self && c && c->selected() && (*c->selected())->key == *key)
-        self->pendingFocusKey_ = key->text();
+    if (c->selected() && (*c->selected())->key == *key)
+        pendingFocusKey_ = key->text();
 }
 
 void LiveTvScreenState::listRowsChanged()

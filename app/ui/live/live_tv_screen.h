@@ -160,6 +160,7 @@ private:
     bool known_ = false;
     std::optional<qint64> activeId_;
     std::shared_ptr<ActivePlaylistId> active_;
+    ScreenScope scope_;
 };
 
 // ---- the screen ---------------------------------------------------------------
@@ -300,7 +301,9 @@ private:
     int revision_ = 0;
     std::optional<QString> pendingFocusKey_;
     LiveTvScreenServices services_;
-    QPointer<LiveTvController> controller_;
+    // Made by begin(), let go by close().
+    LiveTvController *controller_ = nullptr;
+    // The list's collection, a QML item that may go before the screen.
     QPointer<FocusCollection> collection_;
     std::unique_ptr<LivePlayerOverlayModel> overlay_;
     QTimer minute_;

@@ -5,8 +5,10 @@
 // the desktop shortcut that opens Search, and on a television and a desktop
 // the arrow-key hand-over between the rail and the content.
 
+#include "frame/async/screen_scope.h"
 #include "frame/device_profile.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -18,6 +20,7 @@ class QQuickItem;
 
 namespace torvel {
 
+class AppLocalizations;
 class AppRouter;
 class KeyDispatcher;
 class L10nBridge;
@@ -120,6 +123,7 @@ private:
     bool rightToLeft() const;
     bool focusInside(const QQuickItem *scope) const;
     bool handsTowardRail(int direction) const;
+    QCoro::Task<void> runBack(const AppLocalizations *l10n);
 
     ProviderContainer *container_ = nullptr;
     UiServices *services_ = nullptr;
@@ -132,6 +136,7 @@ private:
     QPointer<QQuickItem> content_;
     QPointer<QQuickItem> railList_;
     std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
+    ScreenScope scope_;
 };
 
 // Whether the content's item `item` counts as visible for the hand-over:
