@@ -29,7 +29,7 @@ namespace {
 TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlaceholders)
 {
     test::expectCompleteCatalogue(ShellText::back);
-    test::expectCompleteCatalogue(LiveText::playlists);
+    test::expectCompleteCatalogue(LiveText::preparingMessage);
     test::expectCompleteCatalogue(PlaylistsText::correctionHours);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);

@@ -41,6 +41,12 @@ std::array<qint64, 3> readGenerations(SqlConnection &c, qint64 playlistId)
     return out;
 }
 
+// The text in the language of `texts`, English without them.
+QString gateText(const L10nTexts *texts, LiveText id)
+{
+    return liveText(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en), id);
+}
+
 } // namespace
 
 LiveEntryGate::LiveEntryGate(QObject *parent)
@@ -307,9 +313,9 @@ QStringList LiveEntryGate::sectionStates() const
 QString LiveEntryGate::sectionName(int section, L10nTexts *texts) const
 {
     switch (section) {
-    case 0: return pickText(texts, u"Télé en direct", u"Live TV", u"البث المباشر");
-    case 1: return pickText(texts, u"Films", u"Movies", u"الأفلام");
-    case 2: return pickText(texts, u"Séries", u"Series", u"المسلسلات");
+    case 0: return gateText(texts, LiveText::sectionLive);
+    case 1: return gateText(texts, LiveText::sectionMovies);
+    case 2: return gateText(texts, LiveText::sectionSeries);
     default: return {};
     }
 }
@@ -342,10 +348,10 @@ int LiveEntryGate::sectionTone(int section)
 QString LiveEntryGate::stateLabel(const QString &state, L10nTexts *texts)
 {
     if (state == u"ready")
-        return pickText(texts, u"Prêt", u"Ready", u"جاهز");
+        return gateText(texts, LiveText::stateReady);
     if (state == u"loading")
-        return pickText(texts, u"Chargement", u"Loading", u"جارٍ التحميل");
-    return pickText(texts, u"En attente", u"Waiting", u"بانتظار الدور");
+        return gateText(texts, LiveText::stateLoading);
+    return gateText(texts, LiveText::stateWaiting);
 }
 
 QString LiveEntryGate::stateIcon(const QString &state)
@@ -364,32 +370,16 @@ int LiveEntryGate::stateTone(const QString &state)
 
 QString LiveEntryGate::title() const
 {
-    L10nTexts *texts = texts_;
     if (view_.loginFailure)
-        return pickText(texts, u"Connexion refusée", u"Login refused", u"تم رفض تسجيل الدخول");
-    if (view_.failed)
-        return pickText(texts, u"Le fournisseur ne répond pas", u"The provider did not answer", u"لم يرد المزوّد");
-    return pickText(texts, u"Préparation de vos chaînes", u"Preparing your channels", u"جارٍ تجهيز قنواتك");
+        return gateText(texts_, LiveText::loginRefusedTitle);
+    return gateText(texts_, view_.failed ? LiveText::noAnswerTitle : LiveText::preparingTitle);
 }
 
 QString LiveEntryGate::message() const
 {
-    L10nTexts *texts = texts_;
     if (view_.loginFailure)
-        return pickText(texts,
-                        u"Le fournisseur a refusé cette connexion. Vérifiez l'identifiant et le mot de passe, puis "
-                        u"réessayez.",
-                        u"The provider refused this login. Check the username and password, then try again.",
-                        u"رفض المزوّد بيانات الدخول. تحقق من اسم المستخدم وكلمة المرور ثم حاول مجددًا.");
-    if (view_.failed)
-        return pickText(texts, u"Le fournisseur n’a pas répondu. Vos contenus précédents sont conservés.",
-                        u"Provider did not answer. What you had is kept.",
-                        u"لم يستجب مزوّد الخدمة. احتفظنا بما كان لديك.");
-    return pickText(texts,
-                    u"La TV en direct s'ouvre dès l'arrivée des chaînes. Les films et séries continuent de se charger "
-                    u"en arrière-plan.",
-                    u"Live TV opens as soon as the channels arrive. Movies and series keep loading in the background.",
-                    u"يُفتح البث المباشر فور وصول القنوات، ويستمر تحميل الأفلام والمسلسلات في الخلفية.");
+        return gateText(texts_, LiveText::loginRefusedMessage);
+    return gateText(texts_, view_.failed ? LiveText::noAnswerMessage : LiveText::preparingMessage);
 }
 
 LiveTexts LiveEntryGate::labels(L10nTexts *texts) { return LiveTexts::of(texts); }
