@@ -19,27 +19,21 @@ Item {
         pane.screen.revision;
         return pane.screen.programme(pane.selectedKey, L10n.texts);
     }
-    readonly property string view: pane.selectedKey === "" ? (pane.screen.count > 0 ? "pick" : "nothing")
-                                                           : pane.screen.selectedDrm && !pane.playing ? "drm" : "channel"
+    readonly property string view: pane.screen.previewView
 
     LiveNoticeCard {
         objectName: "live-preview-pick"
         anchors.fill: parent
         anchors.margins: 12
         visible: pane.view === "pick"
-        icon: "liveTv"
-        title: pane.screen.labels(L10n.texts).pickTitle
-        text: pane.screen.labels(L10n.texts).pickText
+        notice: pane.screen.notice(LiveTvScreenState.PickNotice, L10n.texts)
     }
     LiveNoticeCard {
         objectName: "live-preview-drm"
         anchors.fill: parent
         anchors.margins: 12
         visible: pane.view === "drm"
-        icon: "lock"
-        title: pane.screen.labels(L10n.texts).drmTitle
-        text: pane.screen.labels(L10n.texts).drmText
-        alert: true
+        notice: pane.screen.notice(LiveTvScreenState.DrmNotice, L10n.texts)
     }
 
     Column {
@@ -202,18 +196,13 @@ Item {
                 objectName: "live-preview-drm-notice"
                 anchors.fill: parent
                 visible: pane.info.drm
-                icon: "lock"
-                title: pane.screen.labels(L10n.texts).drmTitle
-                text: pane.screen.labels(L10n.texts).drmText
-                alert: true
+                notice: pane.screen.notice(LiveTvScreenState.DrmNotice, L10n.texts)
             }
             LiveNoticeCard {
                 objectName: "live-preview-no-info"
                 anchors.fill: parent
                 visible: !pane.info.drm && pane.programme.state === "none"
-                icon: "eventBusy"
-                title: pane.screen.labels(L10n.texts).noInfoTitle
-                text: pane.screen.labels(L10n.texts).noInfoText
+                notice: pane.screen.notice(LiveTvScreenState.NoInfoNotice, L10n.texts)
             }
             Column {
                 objectName: "live-preview-skeleton"

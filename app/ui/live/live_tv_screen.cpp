@@ -486,6 +486,13 @@ bool LiveTvScreenState::selectedDrm() const
     return controller_ && controller_->selected() && (*controller_->selected())->drm;
 }
 
+QString LiveTvScreenState::previewView() const
+{
+    if (selectedKey().isEmpty())
+        return count() > 0 ? QStringLiteral("pick") : QStringLiteral("nothing");
+    return selectedDrm() && playingKey().isEmpty() ? QStringLiteral("drm") : QStringLiteral("channel");
+}
+
 // ---- layout ----
 
 QString LiveTvScreenState::bodyFor(qreal width, bool phone) { return enumText(liveBodyFor(width, phone)); }
@@ -552,6 +559,17 @@ qreal LiveTvScreenState::progressOf(const QVariant &startMs, const QVariant &sto
     if (!start || !stop || !controller_)
         return 0;
     return programmeProgress(Programme({.startUtc = *start, .stopUtc = *stop}), controller_->now());
+}
+
+LiveNoticeView LiveTvScreenState::notice(Notice which, L10nTexts *texts)
+{
+    const LiveTexts &t = LiveTexts::of(texts);
+    switch (which) {
+    case PickNotice: return {.icon = QStringLiteral("liveTv"), .title = t.pickTitle, .text = t.pickText};
+    case DrmNotice: return {.icon = QStringLiteral("lock"), .title = t.drmTitle, .text = t.drmText, .alert = true};
+    case NoInfoNotice: return {.icon = QStringLiteral("eventBusy"), .title = t.noInfoTitle, .text = t.noInfoText};
+    }
+    return {};
 }
 
 // ---- the channels of the preview ----

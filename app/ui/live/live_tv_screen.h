@@ -195,6 +195,10 @@ class LiveTvScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
     Q_PROPERTY(QString playingKey READ playingKey NOTIFY changed)
     Q_PROPERTY(bool selectedDrm READ selectedDrm NOTIFY changed)
+    // What the wide layout's preview pane shows: "pick" (nothing selected
+    // in a list with channels), "nothing" (an empty list), "drm" (a DRM
+    // channel selected while nothing plays) or "channel".
+    Q_PROPERTY(QString previewView READ previewView NOTIFY changed)
     // Moves on with every change that the panels redraw by (the
     // controller, the focused now/next, the minute).
     Q_PROPERTY(int revision READ revision NOTIFY changed)
@@ -223,6 +227,7 @@ public:
     QString selectedKey() const;
     QString playingKey() const;
     bool selectedDrm() const;
+    QString previewView() const;
     int revision() const { return revision_; }
 
     // ---- layout ----
@@ -246,6 +251,11 @@ public:
     // The now line's start time and the progress strip of a row.
     Q_INVOKABLE QString startText(const QVariant &startMs, torvel::L10nTexts *texts) const;
     Q_INVOKABLE qreal progressOf(const QVariant &startMs, const QVariant &stopMs) const;
+
+    // The preview's notice cards.
+    enum Notice { PickNotice, DrmNotice, NoInfoNotice };
+    Q_ENUM(Notice)
+    Q_INVOKABLE static torvel::LiveNoticeView notice(torvel::LiveTvScreenState::Notice which, torvel::L10nTexts *texts);
 
     // ---- the channels of the preview ----
     // The channel of `key`; the empty value for an unknown key.

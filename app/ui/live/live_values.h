@@ -96,6 +96,24 @@ public:
     bool operator==(const LiveCategoryChipView &) const = default;
 };
 
+// A notice card of the preview pane: its icon, title, text and whether it
+// warns (the alert tint).
+class LiveNoticeView {
+    Q_GADGET
+    QML_VALUE_TYPE(liveNotice)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString text MEMBER text CONSTANT)
+    Q_PROPERTY(bool alert MEMBER alert CONSTANT)
+
+public:
+    QString icon;
+    QString title;
+    QString text;
+    bool alert = false;
+    bool operator==(const LiveNoticeView &) const = default;
+};
+
 // A notice of the live controller: its id, kind ("drm", "favoriteAdded",
 // "favoriteRemoved", "noChannel") and the channel number it names (0 and
 // `hasNumber` false without one).
