@@ -95,7 +95,7 @@ Item {
                 id: phoneSort
                 objectName: header.phone ? "liveHeaderSort" : ""
                 current: header.screen.sort
-                choices: ["defaultOrder", "number", "az"]
+                choices: header.screen.sortChoices
                 changed: sort => header.screen.setSort(sort)
             }
         }
@@ -201,7 +201,7 @@ Item {
                 width: Math.min(implicitWidth, header.layout.sortMaxWidth)
                 current: header.screen.sort
                 compact: header.layout.compactSort
-                choices: ["defaultOrder", "number", "az"]
+                choices: header.screen.sortChoices
                 changed: sort => header.screen.setSort(sort)
             }
         }

@@ -368,6 +368,22 @@ int LiveEntryGate::stateTone(const QString &state)
     return state == u"loading" ? Theme::Info : Theme::Neutral;
 }
 
+FirstSyncAction LiveEntryGate::action(const QString &key, L10nTexts *texts)
+{
+    return {.key = key, .label = actionLabel(key, texts), .icon = actionIcon(key)};
+}
+
+FirstSyncSectionRow LiveEntryGate::sectionRow(int section, const QString &state, L10nTexts *texts) const
+{
+    return {.name = sectionName(section, texts),
+            .icon = sectionIcon(section),
+            .tone = sectionTone(section),
+            .chipKey = sectionKey(section),
+            .stateLabel = stateLabel(state, texts),
+            .stateIcon = stateIcon(state),
+            .stateTone = stateTone(state)};
+}
+
 QString LiveEntryGate::title() const
 {
     if (view_.loginFailure)

@@ -486,6 +486,11 @@ bool LiveTvScreenState::selectedDrm() const
     return controller_ && controller_->selected() && (*controller_->selected())->drm;
 }
 
+QStringList LiveTvScreenState::sortChoices()
+{
+    return {enumText(CatalogSort::defaultOrder), enumText(CatalogSort::number), enumText(CatalogSort::az)};
+}
+
 QString LiveTvScreenState::previewView() const
 {
     if (selectedKey().isEmpty())

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QStringList>
 #include <QTimer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -192,6 +193,8 @@ class LiveTvScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QString selectorWire READ selectorWire NOTIFY changed)
     Q_PROPERTY(QString sort READ sort NOTIFY changed)
+    // The orders the list offers, by stored text.
+    Q_PROPERTY(QStringList sortChoices READ sortChoices CONSTANT)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
     Q_PROPERTY(QString playingKey READ playingKey NOTIFY changed)
     Q_PROPERTY(bool selectedDrm READ selectedDrm NOTIFY changed)
@@ -224,6 +227,7 @@ public:
     int count() const;
     QString selectorWire() const;
     QString sort() const;
+    static QStringList sortChoices();
     QString selectedKey() const;
     QString playingKey() const;
     bool selectedDrm() const;
