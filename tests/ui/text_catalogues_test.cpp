@@ -30,7 +30,7 @@ namespace {
 TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlaceholders)
 {
     test::expectCompleteCatalogue(ShellText::back);
-    test::expectCompleteCatalogue(LiveText::playlists);
+    test::expectCompleteCatalogue(LiveText::preparingMessage);
     test::expectCompleteCatalogue(PlaylistsText::pickAnotherPlaylist);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);

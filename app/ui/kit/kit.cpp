@@ -132,10 +132,8 @@ QVariantList Kit::openHintItems(L10nTexts *texts, int effectiveMode, const QVari
                                 .showBack = showBack};
     QVariantList list;
     for (const HintItemText &item : torvel::openHintItems(texts->localizations(), config)) {
-        list.append(QVariantMap{{QStringLiteral("key"), item.key},
-                                {QStringLiteral("keyCap"), item.keyCap},
-                                {QStringLiteral("icon"), item.icon},
-                                {QStringLiteral("label"), item.label}});
+        list.append(QVariant::fromValue(
+            HintItemView{.key = item.key, .keyCap = item.keyCap, .icon = item.icon, .label = item.label}));
     }
     return list;
 }

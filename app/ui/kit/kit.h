@@ -17,6 +17,23 @@ namespace torvel {
 
 class L10nTexts;
 
+// An item of the open hint as HintItem draws it.
+class HintItemView {
+    Q_GADGET
+    QML_VALUE_TYPE(hintItem)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString keyCap MEMBER keyCap CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+
+public:
+    QString key;    // "open", "options" or "back"
+    QString keyCap; // remote only
+    QString icon;   // a KitIcon name, empty for none
+    QString label;
+    bool operator==(const HintItemView &) const = default;
+};
+
 class Kit : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -46,7 +63,7 @@ public:
     Q_INVOKABLE static qreal progressFraction(const QVariant &fraction);
     Q_INVOKABLE static qreal inlineLeadingMaxWidth(qreal width, bool hasTrailing);
     Q_INVOKABLE static qreal inlineTrailingMaxWidth(qreal width);
-    // [{key, keyCap, icon, label}] of the open hint in the effective mode.
+    // The open hint's items (HintItemView values) in the effective mode.
     Q_INVOKABLE static QVariantList openHintItems(torvel::L10nTexts *texts, int effectiveMode,
                                                   const QVariant &openLabel, const QVariant &optionsLabel,
                                                   const QVariant &backLabel, bool showOptions, bool showBack);
