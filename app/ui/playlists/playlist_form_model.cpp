@@ -192,6 +192,24 @@ PlaylistFormParams editPlaylistFormParams(const AppLocalizations &l, Playlist pl
             .advancedExpanded = true};
 }
 
+PlaylistBannerView playlistBannerView(const PlaylistBanner &banner)
+{
+    int tone = Theme::Danger;
+    switch (banner.kind) {
+    case PlaylistBannerKind::error: tone = Theme::Danger; break;
+    case PlaylistBannerKind::success: tone = Theme::Success; break;
+    case PlaylistBannerKind::info: tone = Theme::Info; break;
+    }
+    return {.shown = true,
+            .kind = enumText(banner.kind),
+            .tone = tone,
+            .icon = banner.icon,
+            .title = banner.title,
+            .message = banner.message,
+            .actionLabel = banner.actionLabel,
+            .action = enumText(banner.action)};
+}
+
 // ---- the form ----------------------------------------------------------------
 
 PlaylistFormModel::PlaylistFormModel(PlaylistFormParams params, PlaylistFormServices services,
@@ -690,15 +708,7 @@ QString PlaylistFormModel::correctionText() const { return torvel::correctionTex
 
 PlaylistBannerView PlaylistFormModel::bannerView() const
 {
-    if (!banner_)
-        return {};
-    return {.shown = true,
-            .kind = enumText(banner_->kind),
-            .icon = banner_->icon,
-            .title = banner_->title,
-            .message = banner_->message,
-            .actionLabel = banner_->actionLabel,
-            .action = enumText(banner_->action)};
+    return banner_ ? playlistBannerView(*banner_) : PlaylistBannerView{};
 }
 
 QString PlaylistFormModel::fileName() const

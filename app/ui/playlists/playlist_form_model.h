@@ -101,6 +101,10 @@ struct PlaylistBanner {
     bool operator==(const PlaylistBanner &) const = default;
 };
 
+// A notice as the screen draws it: shown, with its kind's tone (error in
+// the danger tone, success and info in theirs).
+PlaylistBannerView playlistBannerView(const PlaylistBanner &banner);
+
 // The dialog the flow shows over the form.
 enum class PlaylistFormDialog { none, duplicate, unreachable };
 TORVEL_ENUM_TABLE(PlaylistFormDialog, {none, u"none"}, {duplicate, u"duplicate"}, {unreachable, u"unreachable"});
