@@ -664,7 +664,7 @@ FocusScope {
                                 }
                             }
                             FormChoiceGroup {
-                                visible: formView.options.advancedOpen && formView.mode.xtream
+                                visible: formView.options.loginOptionsShown
                                 width: parent.width
                                 caption: screenRoot.labels.liveFormat
                                 options: screenRoot.choices.liveFormats
@@ -689,7 +689,7 @@ FocusScope {
                                 choose: value => formView.form.chooseRefreshHours(value)
                             }
                             FormChoiceGroup {
-                                visible: formView.options.advancedOpen && formView.mode.xtream
+                                visible: formView.options.loginOptionsShown
                                 width: parent.width
                                 caption: screenRoot.labels.catchupStyle
                                 options: screenRoot.choices.catchupStyles

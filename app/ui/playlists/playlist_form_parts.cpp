@@ -141,6 +141,7 @@ void PlaylistFormOptions::refresh()
                        .userAgentMessage = form_.fieldMessage(FormField::userAgent),
                        .encodingName = form_.encodingName(),
                        .advancedOpen = form_.advancedOpen(),
+                       .loginOptionsShown = form_.advancedOpen() && form_.mode() == PlaylistFormMode::xtream,
                        .liveFormatName = form_.liveFormatName(),
                        .allowBadCert = form_.allowBadCert(),
                        .refreshHours = form_.refreshHoursValue(),

@@ -261,6 +261,8 @@ class PlaylistFormOptions : public PlaylistFormPart {
     Q_PROPERTY(QString userAgentMessage READ userAgentMessage NOTIFY changed)
     Q_PROPERTY(QString encodingName READ encodingName NOTIFY changed)
     Q_PROPERTY(bool advancedOpen READ advancedOpen NOTIFY changed)
+    // The advanced options only a login has (live format, catch-up style).
+    Q_PROPERTY(bool loginOptionsShown READ loginOptionsShown NOTIFY changed)
     Q_PROPERTY(QString liveFormatName READ liveFormatName NOTIFY changed)
     Q_PROPERTY(bool allowBadCert READ allowBadCert WRITE setAllowBadCert NOTIFY changed)
     // 0 is the application's default.
@@ -273,6 +275,7 @@ public:
     struct State {
         QString userAgentName, customUserAgent, userAgentMessage, encodingName;
         bool advancedOpen = false;
+        bool loginOptionsShown = false;
         QString liveFormatName;
         bool allowBadCert = false;
         int refreshHours = 0;
@@ -290,6 +293,7 @@ public:
     QString userAgentMessage() const { return state_.userAgentMessage; }
     QString encodingName() const { return state_.encodingName; }
     bool advancedOpen() const { return state_.advancedOpen; }
+    bool loginOptionsShown() const { return state_.loginOptionsShown; }
     QString liveFormatName() const { return state_.liveFormatName; }
     bool allowBadCert() const { return state_.allowBadCert; }
     int refreshHours() const { return state_.refreshHours; }
