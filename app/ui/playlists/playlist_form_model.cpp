@@ -30,6 +30,19 @@ const QString kNameKey = QStringLiteral("playlists-name-field");
 const QString kCheckSaveKey = QStringLiteral("playlists-check-save");
 const QString kCancelCheckKey = QStringLiteral("playlists-cancel-check");
 
+// Logs the exception being handled: "Playlist form: <what> failed: <why>".
+void logFormFailure(const char *what)
+{
+    const QString line = QStringLiteral("Playlist form: ") + QLatin1String(what) + QStringLiteral(" failed");
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        logLine(line + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        logLine(line);
+    }
+}
+
 // The host of a typed address; http is assumed when it has no scheme.
 QString hostOfTyped(const QString &text)
 {
@@ -796,10 +809,8 @@ duplicateFlow(std::function<QCoro::Task<std::optional<Playlist>>(PlaylistDraft, 
         QCoro::Task<std::optional<Playlist>> find = findDuplicate(std::move(draft), excludeId);
         const std::optional<Playlist> existing = co_await find;
         answer = DuplicateAnswer{.existing = existing};
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("Playlist form: check failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        logLine(QStringLiteral("Playlist form: check failed"));
+        logFormFailure("check");
     }
     co_return answer;
 }
@@ -854,12 +865,8 @@ QCoro::Task<std::optional<PlaylistProbeResult>> probeFlow(std::shared_ptr<Playli
             break;
         }
         }
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("Playlist form: check failed: ") + QString::fromUtf8(e.what()));
-        result.reset();
     } catch (...) {
-        logLine(QStringLiteral("Playlist form: check failed"));
-        result.reset();
+        logFormFailure("check");
     }
     co_return result;
 }
@@ -878,24 +885,27 @@ QCoro::Task<PickAnswer> pickFileFlow(std::function<QCoro::Task<std::optional<M3u
     co_return answer;
 }
 
+// The application's own folder; none when it cannot be had.
+QCoro::Task<std::optional<QString>> supportFolderFlow(std::function<QCoro::Task<QString>()> appSupportFolder)
+{
+    std::optional<QString> folder;
+    try {
+        QCoro::Task<QString> asking = appSupportFolder();
+        folder = co_await asking;
+    } catch (...) {
+        logFormFailure("step");
+    }
+    co_return folder;
+}
+
 // Where an edited playlist's replacement file goes: onto its old file when
 // that is in the playlists folder (only such a file is ever replaced), else
 // a new file named after the form.
-QCoro::Task<std::optional<QString>> replacementPathFlow(std::function<QCoro::Task<QString>()> appSupportFolder,
-                                                        QString old, QString uid)
+QString replacementPath(const QString &old, const QString &support, const QString &uid)
 {
-    std::optional<QString> path;
-    try {
-        QCoro::Task<QString> folder = appSupportFolder();
-        const QString support = co_await folder;
-        path = !old.isEmpty() && isStoredM3uPath(old, support)
-                   ? old
-                   : storedM3uFolder(support) + u'/' + uid + QStringLiteral(".m3u");
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("Playlist form: step failed: ") + QString::fromUtf8(e.what()));
-        path.reset();
-    }
-    co_return path;
+    return !old.isEmpty() && isStoredM3uPath(old, support)
+               ? old
+               : storedM3uFolder(support) + u'/' + uid + QStringLiteral(".m3u");
 }
 
 // What a save that answered leaves: the duplicate it found, or the
@@ -941,10 +951,8 @@ storeFlow(std::function<QCoro::Task<SavePlaylistResult>(PlaylistDraft, std::opti
         result = saved;
     } catch (const StateError &) {
         answer = SaveAnswer{.kind = Kind::gone};
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("Playlist form: step failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        logLine(QStringLiteral("Playlist form: step failed"));
+        logFormFailure("step");
     }
     if (result)
         answer = storedAnswer(*result, draft, *staged, replaceFrom);
@@ -968,10 +976,8 @@ void PlaylistFormModel::startDetached(QCoro::Task<void> task)
     [](QCoro::Task<void> t) -> QCoro::Task<void> {
         try {
             co_await std::move(t);
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("Playlist form: step failed: ") + QString::fromUtf8(e.what()));
         } catch (...) {
-            logLine(QStringLiteral("Playlist form: step failed"));
+            logFormFailure("step");
         }
     }(std::move(task));
 }
@@ -1294,16 +1300,16 @@ QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<P
     if (mode_ == PlaylistFormMode::m3uFile) {
         path = staged->path ? staged->path : (editing() ? params_.playlist->m3uFilePath : std::nullopt);
         if (editing() && staged->path && !staged->saved) {
-            QCoro::Task<std::optional<QString>> target = playlist_form_flows::replacementPathFlow(
-                s_.appSupportFolder, params_.playlist->m3uFilePath.value_or(QString()), formUid());
-            const std::optional<QString> replaced = co_await target;
-            if (!alive.alive() || !replaced) {
+            QCoro::Task<std::optional<QString>> asking = playlist_form_flows::supportFolderFlow(s_.appSupportFolder);
+            const std::optional<QString> support = co_await asking;
+            if (!alive.alive() || !support) {
                 playlist_form_flows::endSave(*staged, alive.alive());
                 if (alive.alive())
                     saving_ = false;
                 co_return;
             }
-            path = replaced;
+            path = playlist_form_flows::replacementPath(params_.playlist->m3uFilePath.value_or(QString()), *support,
+                                                        formUid());
             replaceFrom = staged->path;
         }
     }
