@@ -994,8 +994,12 @@ QCoro::Task<void> PlaylistFormModel::submit()
         co_return;
     submitting_ = true;
     const ScreenScope::Token alive = scope_.token();
-    QCoro::Task<void> check = checkAndSave();
-    co_await check;
+    try {
+        QCoro::Task<void> check = checkAndSave();
+        co_await check;
+    } catch (...) {
+        logFormFailure("check");
+    }
     if (alive.alive())
         submitting_ = false;
 }
@@ -1302,9 +1306,10 @@ QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<P
         if (editing() && staged->path && !staged->saved) {
             QCoro::Task<std::optional<QString>> asking = playlist_form_flows::supportFolderFlow(s_.appSupportFolder);
             const std::optional<QString> support = co_await asking;
-            if (!alive.alive() || !support) {
-                playlist_form_flows::endSave(*staged, alive.alive());
-                if (alive.alive())
+            const bool open = alive.alive();
+            if (!open || !support) {
+                playlist_form_flows::endSave(*staged, open);
+                if (open)
                     saving_ = false;
                 co_return;
             }
@@ -1323,8 +1328,9 @@ QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<P
     QCoro::Task<std::optional<playlist_form_flows::SaveAnswer>> store =
         playlist_form_flows::storeFlow(s_.savePlaylist, draft, ok, editedId, formUid(), staged, replaceFrom);
     const std::optional<playlist_form_flows::SaveAnswer> answer = co_await store;
-    playlist_form_flows::endSave(*staged, alive.alive());
-    if (!alive.alive())
+    const bool open = alive.alive();
+    playlist_form_flows::endSave(*staged, open);
+    if (!open)
         co_return;
     saving_ = false;
     if (answer)

@@ -99,6 +99,21 @@ private:
     CompleterPtr gate_;
 };
 
+// A save that first waits for its gate (when there is one).
+QCoro::Task<SavePlaylistResult> saveAfterGate(CompleterPtr gate, PlaylistService &service, PlaylistDraft draft,
+                                              std::optional<PlaylistProbeResult> checked,
+                                              std::optional<qint64> editedId, QString uid, int *finished,
+                                              qint64 *savedId)
+{
+    if (gate)
+        co_await awaitCompleter(gate);
+    QCoro::Task<SavePlaylistResult> save = service.savePlaylist(std::move(draft), std::move(checked), editedId, uid);
+    const SavePlaylistResult result = co_await save;
+    ++*finished;
+    *savedId = result.id;
+    co_return result;
+}
+
 class PlaylistFormTest : public test::CredentialFixture {
 protected:
     AppLocalizationsEn en;
@@ -113,6 +128,10 @@ protected:
     std::vector<std::function<void()>> frames;
     int uids = 0;
     bool pickerUnavailable = false;
+    CompleterPtr saveGate; // when set, saves wait for it
+    int savesStarted = 0;
+    int savesFinished = 0;
+    qint64 lastSavedId = 0;
 
     PlaylistFormServices services()
     {
@@ -123,7 +142,10 @@ protected:
             return findDuplicatePlaylist(playlists, std::move(d), id);
         };
         s.savePlaylist = [this](PlaylistDraft d, std::optional<PlaylistProbeResult> r, std::optional<qint64> id,
-                                QString uid) { return service.savePlaylist(std::move(d), std::move(r), id, uid); };
+                                QString uid) {
+            ++savesStarted;
+            return saveAfterGate(saveGate, service, std::move(d), std::move(r), id, uid, &savesFinished, &lastSavedId);
+        };
         s.pickFile = [this]() -> QCoro::Task<std::optional<M3uUpload>> {
             if (pickerUnavailable)
                 throw FilePickerUnavailable();
@@ -1116,6 +1138,30 @@ TEST_F(PlaylistFormTest, AFilePickerThatCannotOpenSaysSoAndOffersTheLink)
     auto again = addM3u(M3uSource::file);
     runTask(again->pickFile());
     EXPECT_FALSE(again->bannerView().shown);
+}
+
+// A save outlives its page: the playlist it stores keeps its copy of the
+// file, and nothing is shown on the page that went.
+TEST_F(PlaylistFormTest, ASaveThatOutlivesItsPageKeepsTheFileOfThePlaylistItStores)
+{
+    saveGate = makeCompleter();
+    const QByteArray bytes("#EXTM3U\n#EXTINF:-1,Kept\nhttp://a/1\n");
+    picks.push_back(uploadOf(QStringLiteral("kept.m3u"), bytes));
+    auto m = addM3u(M3uSource::file);
+    runTask(m->pickFile());
+    runTask(m->submit());
+    ASSERT_TRUE(waitUntil([&] { return savesStarted == 1; }));
+    ASSERT_EQ(storedFiles().size(), 1);
+    m.reset(); // the page goes while the save waits
+    EXPECT_EQ(storedFiles().size(), 1) << "a copy a running save may store stays";
+    saveGate->complete();
+    ASSERT_TRUE(waitUntil([&] { return savesFinished == 1; }));
+    const QStringList files = storedFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(readAll(support.path() + QStringLiteral("/playlists/") + files.front()), bytes);
+    const Playlist p = get(lastSavedId);
+    EXPECT_EQ(p.m3uFilePath, support.path() + QStringLiteral("/playlists/") + files.front());
+    EXPECT_TRUE(saves.empty()) << "the page that went leads nowhere";
 }
 
 TEST_F(PlaylistFormTest, AStagedCopyNeverSavedGoesWithThePageAndOnlyThePlaylistsFolderIsWritten)
