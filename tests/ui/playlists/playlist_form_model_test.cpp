@@ -431,6 +431,7 @@ TEST_F(PlaylistFormTest, AGetLinkSwitchesToXtreamAndFillsTheLoginWhileAnEditedM3
     // A submit clears the success notice.
     runTask(linked->submit());
     EXPECT_FALSE(linked->linkFilled());
+    ASSERT_TRUE(waitUntil([&] { return !saves.empty(); })) << "the save it started ends within the test";
 
     // Editing an M3U playlist: nothing changes but the information notice.
     Playlist p;
