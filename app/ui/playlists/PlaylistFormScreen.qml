@@ -24,10 +24,6 @@ FocusScope {
     // Back: a running check is cancelled and the page stays; an open
     // dialog closes.
     function handleBack() {
-        if (page.form && page.form.dialog.shown) {
-            page.form.dismissDialog();
-            return true;
-        }
         return page.handleBack();
     }
     function findKeyed(item, key) {

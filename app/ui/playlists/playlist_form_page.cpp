@@ -277,7 +277,14 @@ void PlaylistFormPage::onSaved(qint64 playlistId, bool firstSync)
         router->pop(QVariant::fromValue(playlistId));
 }
 
-bool PlaylistFormPage::handleBack() { return form_ && !form_->back(); }
+bool PlaylistFormPage::handleBack()
+{
+    if (form_ && form_->dialog() != PlaylistFormDialog::none) {
+        form_->closeDialog();
+        return true;
+    }
+    return form_ && !form_->back();
+}
 
 void PlaylistFormPage::close()
 {

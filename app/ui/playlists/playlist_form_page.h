@@ -228,8 +228,8 @@ public:
 
     PlaylistFormLabels labels() const;
     PlaylistFormChoices choices() const;
-    // Back of the window: true when the page keeps it (a check runs; it is
-    // cancelled).
+    // Back of the window: true when the page keeps it (an open dialog
+    // closes; a running check is cancelled).
     Q_INVOKABLE bool handleBack();
     // The footer's "Cancel" and the compact header's arrow: the page goes
     // without a result (not while a check runs).
