@@ -5,6 +5,7 @@
 #include "frame/http/http_wire_reply.h"
 #include "frame/redact.h"
 
+#include <QAbstractEventDispatcher>
 #include <QNetworkRequest>
 #include <QSslError>
 
@@ -155,8 +156,10 @@ void HttpJob::sendCurrent()
     // A streamed download may run for gigabytes: its framing is read here,
     // so that a connection that closes before the end of the body ends the
     // stream at once (QtNetwork may hold such a reply open after the close).
+    // Its socket lives on this thread, which needs an event dispatcher for it.
     const bool readOwnFraming = streaming_ && currentMethod_ == "GET" && currentBody_.isEmpty() &&
-                                currentUrl_.userInfo().isEmpty() && reachableWithoutProxy(currentUrl_);
+                                currentUrl_.userInfo().isEmpty() && reachableWithoutProxy(currentUrl_) &&
+                                QAbstractEventDispatcher::instance() != nullptr;
     if (readOwnFraming)
         reply = new HttpWireReply(req, nam);
     else if (currentMethod_ == "GET" && currentBody_.isEmpty())

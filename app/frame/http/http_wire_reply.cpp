@@ -100,18 +100,22 @@ HttpWireReply::HttpWireReply(const QNetworkRequest &request, QObject *parent) : 
     connect(socket, &QTcpSocket::errorOccurred, this, &HttpWireReply::onSocketError);
     connect(socket, &QTcpSocket::disconnected, this, &HttpWireReply::peerClosed);
     socket_ = socket;
-    // Connecting may fail at once; the caller first connects to the signals.
-    QMetaObject::invokeMethod(
-        this,
-        [this, tls, host = url.host(), port = quint16(url.port(tls ? 443 : 80))] {
-            if (phase_ != Phase::connecting || !socket_)
-                return;
+    // Connecting may fail at once: it starts from the event loop, once the
+    // caller has connected to the signals. A timer rather than a posted call,
+    // so that it also runs in an event loop nested inside a posted call.
+    kick_.setSingleShot(true);
+    connect(&kick_, &QTimer::timeout, this, [this, tls, host = url.host(), port = quint16(url.port(tls ? 443 : 80))] {
+        if (phase_ == Phase::connecting && !connectStarted_ && socket_) {
+            connectStarted_ = true;
             if (tls)
                 static_cast<QSslSocket *>(socket_.data())->connectToHostEncrypted(host, port);
             else
                 socket_->connectToHost(host, port);
-        },
-        Qt::QueuedConnection);
+            return;
+        }
+        pump();
+    });
+    kick_.start(0);
 }
 
 HttpWireReply::~HttpWireReply()
@@ -163,16 +167,8 @@ void HttpWireReply::onSocketError()
 
 void HttpWireReply::queuePump()
 {
-    if (pumpQueued_)
-        return;
-    pumpQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            pumpQueued_ = false;
-            pump();
-        },
-        Qt::QueuedConnection);
+    if (!kick_.isActive())
+        kick_.start(0);
 }
 
 void HttpWireReply::pump()

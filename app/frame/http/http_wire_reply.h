@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <deque>
 #include <optional>
@@ -69,6 +70,7 @@ private:
     bool takeLine(QByteArray &line);
 
     QPointer<QTcpSocket> socket_;
+    QTimer kick_; // starts the connection, then resumes reading
     Phase phase_ = Phase::connecting;
     Framing framing_ = Framing::none;
     ChunkStep chunkStep_ = ChunkStep::size;
@@ -86,7 +88,7 @@ private:
     qint64 readBufferLimit_ = 0;
     qint64 headLeftToWrite_ = 0;
     bool requestSentEmitted_ = false;
-    bool pumpQueued_ = false;
+    bool connectStarted_ = false;
     bool pumping_ = false;
     bool closedByPeer_ = false;
     bool framingEnded_ = false;
