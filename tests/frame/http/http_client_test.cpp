@@ -568,17 +568,14 @@ TEST(HttpClient, ABodyEndingShortOfItsLengthFailsEveryRead)
         qsizetype chunk;
         std::chrono::milliseconds pause;
         std::chrono::milliseconds readerPause; // the stream reader is busy after each piece
-        // Whether the stream hands out every byte sent. Beyond the stream's
-        // buffer QtNetwork drops what it still held when the connection broke.
-        bool allHandedOut;
     };
     const Case cases[] = {
-        {"half in one piece", 10000, 5000, 0, 0ms, 0ms, true},
-        {"one byte short", 10000, 9999, 0, 0ms, 0ms, true},
-        {"no body byte", 10000, 0, 0, 0ms, 0ms, true},
-        {"paced pieces", 40000, 36000, 4096, 2ms, 0ms, true},
-        {"more than the stream buffer", 3 * 1024 * 1024, 2 * 1024 * 1024 + 77, 65536, 0ms, 0ms, false},
-        {"a slow stream reader", 3 * 1024 * 1024, 2 * 1024 * 1024 + 77, 65536, 0ms, 5ms, false},
+        {"half in one piece", 10000, 5000, 0, 0ms, 0ms},
+        {"one byte short", 10000, 9999, 0, 0ms, 0ms},
+        {"no body byte", 10000, 0, 0, 0ms, 0ms},
+        {"paced pieces", 40000, 36000, 4096, 2ms, 0ms},
+        {"more than the stream buffer", 3 * 1024 * 1024, 2 * 1024 * 1024 + 77, 65536, 0ms, 0ms},
+        {"a slow stream reader", 3 * 1024 * 1024, 2 * 1024 * 1024 + 77, 65536, 0ms, 5ms},
     };
     TestHttpServer server;
     auto client = createHttpClient(false);
@@ -604,10 +601,8 @@ TEST(HttpClient, ABodyEndingShortOfItsLengthFailsEveryRead)
                 }
             };
             expectBrokenSuccessBody<SocketError>(failureOf(streamed()));
-            if (c.allHandedOut)
-                EXPECT_EQ(got.size(), c.sent);
-            else
-                EXPECT_LE(got.size(), c.sent);
+            // A stream reads its own connection: every byte sent is handed out.
+            EXPECT_EQ(got.size(), c.sent);
             EXPECT_TRUE(got == body.left(got.size()));
 
             auto readAll = [&]() -> QCoro::Task<QByteArray> {
