@@ -251,7 +251,8 @@ bool HttpWireReply::readHead()
                 return false;
             }
             status_ = status;
-            reason_ = line.mid(line.indexOf(' ', line.indexOf(' ') + 1) + 1);
+            const qsizetype afterStatus = line.indexOf(' ', line.indexOf(' ') + 1);
+            reason_ = afterStatus < 0 ? QByteArray() : line.mid(afterStatus + 1);
             continue;
         }
         if (headDropped_ || headBytes_ > kWireMaxHeadBytes || headers_.size() > kWireMaxHeaderFields) {
