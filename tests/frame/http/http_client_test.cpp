@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "support/test_http_server.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
@@ -1183,5 +1184,41 @@ TEST(HttpClient, AStreamOfGigabytesFailsAtTheCloseNotAtTheIdleLimit)
         EXPECT_EQ(x->kind(), XtreamErrorKind::network);
         EXPECT_FALSE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
         EXPECT_EQ(got, kCutAt);
+    }
+}
+
+// A stream's idle limit runs on the client's clock: a body that stalls
+// fails with receiveTimeout once that clock has passed the limit, not before.
+TEST(HttpClient, AStalledStreamFailsOnceItsIdleLimitPassesOnTheClientsClock)
+{
+    TestHttpServer server;
+    server.route("/stalls", [](const RecordedRequest &) {
+        TestResponse r = TestResponse::text(200, QByteArray(20000, 'y'));
+        r.chunkSize = 10000;
+        r.chunkDelay = 60s; // the second piece never comes within the test
+        return r;
+    });
+    auto clock = std::make_shared<torvel::test::ManualTimerClock>();
+    HttpClientOptions o;
+    o.timers = clock;
+    auto client = createHttpClient(o);
+    auto stream = runTask(client->stream(HttpRequest::get(server.url("/stalls"))));
+    qsizetype got = 0;
+    while (got < 10000) {
+        const auto piece = runTask(stream->next());
+        ASSERT_TRUE(piece.has_value());
+        got += piece->size();
+    }
+    EXPECT_EQ(got, 10000);
+    auto pending = stream->next();
+    clock->advance(59'999ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pending.isReady());
+    clock->advance(1ms);
+    try {
+        runTask(std::move(pending));
+        ADD_FAILURE() << "no failure";
+    } catch (const HttpError &e) {
+        EXPECT_EQ(e.kind(), TransportErrorKind::receiveTimeout) << e.describe().toStdString();
     }
 }
