@@ -164,20 +164,28 @@ void LanHttpConnection::onHeadDeadline()
         failHead();
 }
 
+QByteArray LanHttpConnection::takeFromSocket()
+{
+    QByteArray bytes = socket_->readAll();
+    if (!bytes.isEmpty())
+        emit bytesRead(bytes.size());
+    return bytes;
+}
+
 void LanHttpConnection::onReadable()
 {
     if (gone_)
         return;
     switch (phase_) {
     case Phase::head:
-        buffer_ += socket_->readAll();
+        buffer_ += takeFromSocket();
         parseHead();
         break;
     case Phase::body:
-        buffer_ += socket_->readAll();
+        buffer_ += takeFromSocket();
         feedBody();
         break;
-    case Phase::lingering: socket_->readAll(); break;
+    case Phase::lingering: takeFromSocket(); break;
     case Phase::handling:
     case Phase::closing:
     case Phase::gone:
@@ -211,13 +219,15 @@ void LanHttpConnection::parseHead()
     const qsizetype end = buffer_.indexOf("\r\n\r\n");
     if (end < 0) {
         const qsizetype firstBreak = buffer_.indexOf('\n');
-        if ((firstBreak < 0 && buffer_.size() > limits_.requestLine) ||
-            buffer_.size() > limits_.requestLine + limits_.headBytes + 4 || buffer_.count('\n') > limits_.headLines + 1)
+        const qsizetype lineSoFar = firstBreak < 0 ? buffer_.size() : firstBreak;
+        if (lineSoFar > limits_.requestLine + 1 || buffer_.size() > limits_.requestLine + limits_.headBytes + 4 ||
+            buffer_.count('\n') > limits_.headLines + 1)
             failHead();
         return;
     }
-    const QByteArray head = buffer_.left(end);
-    const QList<QByteArray> lines = head.split('\n');
+    const QByteArray head = buffer_.left(end + 2);
+    QList<QByteArray> lines = head.split('\n');
+    lines.removeLast(); // after the head's last line break
     QByteArray requestLine = lines.first();
     if (requestLine.endsWith('\r'))
         requestLine.chop(1);
@@ -313,7 +323,7 @@ CompleterPtr LanHttpConnection::readBody(qint64 limit, qint64 deadlineAtMs)
     phase_ = Phase::body;
     retireTimer(bodyTimer_);
     bodyTimer_ = timerFor(deadlineAtMs - clock_->nowMs(), &LanHttpConnection::onBodyDeadline);
-    buffer_ += socket_->readAll();
+    buffer_ += takeFromSocket();
     feedBody();
     return done;
 }
@@ -440,7 +450,7 @@ void LanHttpConnection::writeReply(const QByteArray &head, const QByteArray &bod
     QTimer::singleShot(0, this, [this] {
         if (phase_ != Phase::head || gone_)
             return;
-        buffer_ += socket_->readAll();
+        buffer_ += takeFromSocket();
         parseHead();
     });
 }
@@ -453,7 +463,7 @@ void LanHttpConnection::startLinger()
     retireTimer(lingerTimer_);
     lingerTimer_ = timerFor(limits_.lingerMs, &LanHttpConnection::onLingerEnd);
     buffer_.clear();
-    socket_->readAll();
+    takeFromSocket();
     onWritten();
 }
 

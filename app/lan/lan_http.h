@@ -104,12 +104,15 @@ signals:
     void requestArrived(torvel::LanHttpRequestPtr request);
     // The connection is closed; it deletes itself later.
     void finished();
+    // Bytes taken from the socket (lingering discards included).
+    void bytesRead(qint64 count);
 
 private:
     enum class Phase { head, handling, body, lingering, closing, gone };
     enum class ChunkStep { size, data, dataEnd, trailers };
 
     void onReadable();
+    QByteArray takeFromSocket();
     void parseHead();
     void feedBody();
     void finishBody(int outcome);

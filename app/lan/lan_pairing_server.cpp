@@ -224,6 +224,7 @@ void LanPairingServer::onNewConnection()
         connections_.insert(connection);
         connect(connection, &LanHttpConnection::finished, this,
                 [this, connection] { connections_.remove(connection); });
+        connect(connection, &LanHttpConnection::bytesRead, this, [this](qint64 count) { bytesTakenIn_ += count; });
         connect(connection, &LanHttpConnection::requestArrived, this,
                 [this, connection](const LanHttpRequestPtr &request) {
                     auto running = handle(QPointer<LanHttpConnection>(connection), request);

@@ -120,6 +120,9 @@ public:
     bool sawRequest() const { return sawRequest_; }
     bool isStopped() const { return stopped_; }
     int requestsInProgress() const { return inProgress_; }
+    int openConnections() const { return int(connections_.size()); }
+    // Bytes read from phones so far.
+    qint64 bytesTakenIn() const { return bytesTakenIn_; }
 
     // The registry.
     LanRequestPtr request(const QString &id) const { return requests_.value(id); }
@@ -204,6 +207,7 @@ private:
     bool sawRequest_ = false;
     int inProgress_ = 0;
     int accepted_ = 0;
+    qint64 bytesTakenIn_ = 0;
 };
 
 } // namespace torvel

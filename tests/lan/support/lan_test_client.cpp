@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace torvel::test {
 
@@ -118,6 +121,51 @@ std::optional<LanTestReply> LanTestClient::reply(int capMs)
 bool LanTestClient::waitClosed(int capMs)
 {
     return spinUntil([this] { return closed_; }, capMs);
+}
+
+PosixTestClient::PosixTestClient(quint16 port)
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+PosixTestClient::~PosixTestClient()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool PosixTestClient::send(const QByteArray &bytes)
+{
+    if (fd_ < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const auto n = ::send(fd_, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+QByteArray &PosixTestClient::received()
+{
+    char buffer[65536];
+    for (;;) {
+        const auto n = fd_ < 0 ? -1 : ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        received_.append(buffer, n);
+    }
+    return received_;
 }
 
 } // namespace torvel::test

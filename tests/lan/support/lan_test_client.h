@@ -52,4 +52,22 @@ private:
     bool closed_ = false;
 };
 
+// A plain socket that keeps its own side open after the server half-closes
+// (a Qt socket closes itself when it reads the end of the stream).
+class PosixTestClient {
+public:
+    explicit PosixTestClient(quint16 port);
+    ~PosixTestClient();
+    PosixTestClient(const PosixTestClient &) = delete;
+    PosixTestClient &operator=(const PosixTestClient &) = delete;
+    // False once the server cut the connection.
+    bool send(const QByteArray &bytes);
+    // Reads what arrived, without waiting.
+    QByteArray &received();
+
+private:
+    int fd_ = -1;
+    QByteArray received_;
+};
+
 } // namespace torvel::test
