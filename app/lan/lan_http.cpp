@@ -318,6 +318,8 @@ CompleterPtr LanHttpConnection::readBody(qint64 limit, qint64 deadlineAtMs)
     }
     bodyLimit_ = limit;
     bodyLeft_ = current_->contentLength.value_or(0);
+    if (bodyLeft_ <= limit)
+        body_.reserve(bodyLeft_);
     chunkStep_ = ChunkStep::size;
     chunkLeft_ = 0;
     phase_ = Phase::body;
