@@ -82,6 +82,18 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
+// Sends one request and waits for its reply; records the round trip.
+std::optional<test::LanTestReply> timedRoundTrip(test::LanTestClient &client, const QByteArray &request,
+                                                 std::vector<double> &micros)
+{
+    QElapsedTimer watch;
+    watch.start();
+    client.send(request);
+    auto reply = client.reply();
+    micros.push_back(double(watch.nsecsElapsed()) / 1000.0);
+    return reply;
+}
+
 void reportLatency(benchmark::State &state, const std::vector<double> &micros)
 {
     state.counters["p50_us"] = percentile(micros, 0.50);
@@ -104,11 +116,7 @@ void BM_LanClaimRoundTrip(benchmark::State &state)
         const QByteArray request = server->claimRequest();
         test::LanTestClient client(server->port);
         state.ResumeTiming();
-        QElapsedTimer watch;
-        watch.start();
-        client.send(request);
-        const auto reply = client.reply();
-        micros.push_back(double(watch.nsecsElapsed()) / 1000.0);
+        const auto reply = timedRoundTrip(client, request, micros);
         if (!reply || reply->status != 200) {
             state.SkipWithError("claim failed");
             break;
@@ -138,11 +146,7 @@ void BM_LanStatusRoundTrip(benchmark::State &state)
         state.PauseTiming();
         server.clock->advance(510ms);
         state.ResumeTiming();
-        QElapsedTimer watch;
-        watch.start();
-        client.send(poll);
-        const auto reply = client.reply();
-        micros.push_back(double(watch.nsecsElapsed()) / 1000.0);
+        const auto reply = timedRoundTrip(client, poll, micros);
         if (!reply || reply->status != 200) {
             state.SkipWithError("status failed");
             break;
@@ -207,8 +211,9 @@ void BM_LanOversizeChunkedCut(benchmark::State &state)
             -1));
         int sent = 0;
         while (sent < 64 && !client.received().contains("too_large")) {
-            if (client.send(framed))
-                ++sent;
+            if (!client.send(framed))
+                break; // cut by the server
+            ++sent;
             QCoreApplication::processEvents();
         }
         test::spinUntil([&] { return client.received().contains("too_large"); });

@@ -152,7 +152,7 @@ LanPairingServer::LanPairingServer(LanWebAssets assets, std::shared_ptr<LanBacku
 LanPairingServer::~LanPairingServer()
 {
     *alive_ = false;
-    for (LanHttpConnection *connection : std::as_const(connections_))
+    for (LanHttpConnection *connection : QSet<LanHttpConnection *>(connections_))
         connection->destroyNow();
 }
 
@@ -365,42 +365,23 @@ QCoro::Task<void> LanPairingServer::dispatch(QPointer<LanHttpConnection> connect
     if ((backupRoute && mode_ != LanMode::backup) || (playlistRoute && mode_ != LanMode::addPlaylist))
         throw LanHttpError(409, QStringLiteral("wrong_mode"));
 
-    switch (matched->route) {
-    case Route::status: {
+    if (matched->route == Route::status) {
         const auto status = statusOf(matched->argument);
         if (!status)
             throw LanHttpError(404, QStringLiteral("unknown"));
         reply(connection, *request, 200, *status, kJsonType);
         co_return;
     }
-    case Route::playlistForm: {
-        auto running = handleForm(connection, request, peer);
-        co_await running;
-        co_return;
-    }
-    case Route::playlistFile: {
-        auto running = handleFile(connection, request, peer);
-        co_await running;
-        co_return;
-    }
-    case Route::backupExport: {
-        auto running = handleExport(connection, request, peer);
-        co_await running;
-        co_return;
-    }
-    case Route::backupImport: {
-        auto running = handleImport(connection, request, peer);
-        co_await running;
-        co_return;
-    }
-    case Route::backupFile: {
-        auto running = handleDownload(connection, request, matched->argument);
-        co_await running;
-        co_return;
-    }
-    case Route::page:
-    case Route::claim: break;
-    }
+    // The creating handlers take the phone's address, the download its id.
+    using Handler = QCoro::Task<void> (LanPairingServer::*)(QPointer<LanHttpConnection>, LanHttpRequestPtr, QString);
+    const Handler handler = matched->route == Route::playlistForm   ? &LanPairingServer::handleForm
+                            : matched->route == Route::playlistFile ? &LanPairingServer::handleFile
+                            : matched->route == Route::backupExport ? &LanPairingServer::handleExport
+                            : matched->route == Route::backupImport ? &LanPairingServer::handleImport
+                                                                    : &LanPairingServer::handleDownload;
+    auto running =
+        (this->*handler)(connection, request, matched->route == Route::backupFile ? matched->argument : peer);
+    co_await running;
 }
 
 QCoro::Task<QByteArray> LanPairingServer::readBody(QPointer<LanHttpConnection> connection, LanHttpRequestPtr request,

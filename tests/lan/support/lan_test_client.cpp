@@ -5,6 +5,7 @@
 #include <QEventLoop>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -147,11 +148,20 @@ bool PosixTestClient::send(const QByteArray &bytes)
     if (fd_ < 0)
         return false;
     qsizetype done = 0;
+    QElapsedTimer cap;
+    cap.start();
     while (done < bytes.size()) {
         const auto n = ::send(fd_, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n <= 0)
-            return false;
-        done += n;
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && cap.elapsed() < 10000) {
+            // The server reads on this thread: let it.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            continue;
+        }
+        return false;
     }
     return true;
 }
