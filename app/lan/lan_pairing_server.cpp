@@ -480,6 +480,16 @@ void LanPairingServer::ensureOpen()
 
 namespace {
 
+LanRequestPtr newLanRequest(LanRequestKind kind, const QString &peer)
+{
+    auto request = std::make_shared<LanRequest>();
+    request->kind = kind;
+    request->peer = peer;
+    request->summary.kind = kind;
+    request->summary.peer = peer;
+    return request;
+}
+
 QByteArray invalidFieldsBody(const QMap<QString, QString> &issues)
 {
     Json body = Json::object();
@@ -574,11 +584,7 @@ QCoro::Task<void> LanPairingServer::handleFile(QPointer<LanHttpConnection> c, La
     draft.kind = PlaylistKind::m3uFile;
     draft.name = name;
     draft.epgUrls = epg;
-    auto request = std::make_shared<LanRequest>();
-    request->kind = LanRequestKind::m3uFile;
-    request->peer = peer;
-    request->summary.kind = LanRequestKind::m3uFile;
-    request->summary.peer = peer;
+    auto request = newLanRequest(LanRequestKind::m3uFile, peer);
     request->summary.playlistKind = PlaylistKind::m3uFile;
     request->summary.name = name;
     request->summary.hasEpg = !epg.isEmpty();
@@ -606,11 +612,7 @@ QCoro::Task<void> LanPairingServer::handleExport(QPointer<LanHttpConnection> c, 
         }
     }
     ensureOpen();
-    auto request = std::make_shared<LanRequest>();
-    request->kind = LanRequestKind::backupExport;
-    request->peer = peer;
-    request->summary.kind = LanRequestKind::backupExport;
-    request->summary.peer = peer;
+    auto request = newLanRequest(LanRequestKind::backupExport, peer);
     request->summary.encrypted = password.has_value();
     request->password = std::move(password);
     accept(c, r, request);
@@ -657,11 +659,7 @@ QCoro::Task<void> LanPairingServer::handleImport(QPointer<LanHttpConnection> c, 
         const auto wire = lanWireErrorOf(*refusal);
         throw LanHttpError(wire.status, wire.code);
     }
-    auto request = std::make_shared<LanRequest>();
-    request->kind = LanRequestKind::backupImport;
-    request->peer = peer;
-    request->summary.kind = LanRequestKind::backupImport;
-    request->summary.peer = peer;
+    auto request = newLanRequest(LanRequestKind::backupImport, peer);
     request->summary.size = body.size();
     request->summary.encrypted = header.encrypted;
     request->password = std::move(password);
