@@ -245,16 +245,16 @@ TEST_F(LanRequests, DownloadCutHalfWayStaysReadyAndASecondOneDelivers)
     const LanRequestPtr request = readyExport(file, QStringLiteral("torvel backup (1).json"));
     const QByteArray path = "/api/backup/file/" + request->id.toLatin1();
 
-    // A phone that stops reading, and goes away.
+    // A phone that reads the start, stops reading, and goes away.
     {
-        LanTestClient slow(port);
-        slow.socket().setReadBufferSize(64 * 1024);
-        slow.send(requestBytes("GET", path, {}, {{"x-torvel-sid", sid}}));
+        test::PosixTestClient slow(port);
+        ASSERT_TRUE(slow.send(requestBytes("GET", path, {}, {{"x-torvel-sid", sid}})));
         ASSERT_TRUE(test::spinUntil([&] { return slow.received().size() > 1000; }));
         EXPECT_TRUE(slow.received().contains("content-disposition: attachment; filename=\"torvel_backup__1_.json\""));
         const auto during = get(path);
         EXPECT_EQ(during.status, 409);
         EXPECT_EQ(during.error(), u"busy");
+        EXPECT_LT(slow.received().size(), file.size()) << "the kernel's buffers cannot hold the whole file";
         slow.abort();
     }
     ASSERT_TRUE(test::spinUntil([&] { return server->openConnections() == 0; }));

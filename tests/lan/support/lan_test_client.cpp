@@ -166,6 +166,16 @@ bool PosixTestClient::send(const QByteArray &bytes)
     return true;
 }
 
+void PosixTestClient::abort()
+{
+    if (fd_ < 0)
+        return;
+    linger cut{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &cut, sizeof cut);
+    ::close(fd_);
+    fd_ = -1;
+}
+
 QByteArray &PosixTestClient::received()
 {
     char buffer[65536];

@@ -64,6 +64,8 @@ public:
     bool send(const QByteArray &bytes);
     // Reads what arrived, without waiting.
     QByteArray &received();
+    // Cuts the connection (a reset).
+    void abort();
 
 private:
     int fd_ = -1;
