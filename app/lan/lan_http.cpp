@@ -12,6 +12,7 @@ namespace {
 constexpr qsizetype kChunkLineMax = 1024;
 constexpr qsizetype kTrailerMax = 64 * 1024;
 constexpr qint64 kReadBufferBytes = 256 * 1024;
+constexpr qint64 kChunkedGrowStep = 1024 * 1024;
 
 bool isTokenText(const QByteArray &text)
 {
@@ -371,6 +372,11 @@ void LanHttpConnection::feedBody()
         }
         case ChunkStep::data: {
             const qint64 take = std::min<qint64>(chunkLeft_, buffer_.size());
+            // A large body of unknown length grows once to the limit (pages
+            // are touched only as they fill) instead of being copied at each
+            // doubling.
+            if (body_.size() + take > kChunkedGrowStep && body_.capacity() < body_.size() + take)
+                body_.reserve(std::max<qint64>(bodyLimit_ + 1, body_.size() + take));
             body_ += buffer_.left(take);
             buffer_.remove(0, take);
             chunkLeft_ -= take;
