@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <future>
 
 namespace torvel {
@@ -277,13 +278,17 @@ void DatabaseWorker::open()
         exec(db_, QStringLiteral("PRAGMA cache_size = -%1;").arg(kWriterCacheKib));
         // A sync's batches dirty the same index pages again and again; a
         // checkpoint after every few batches copies each of them once
-        // instead of once per batch.
-        exec(db_, QStringLiteral("PRAGMA wal_autocheckpoint = %1;").arg(kWalCheckpointPages));
+        // instead of once per batch. It runs on a connection and thread of
+        // its own, beside the writer, so that no job waits for the copy and
+        // its sync to disk (a commit would otherwise run it).
+        exec(db_, QStringLiteral("PRAGMA wal_autocheckpoint = 0;"));
         if (version == 0)
             createSchema(db_);
         exec(db_, QStringLiteral("PRAGMA foreign_keys = ON;"));
         registerSearchFunctions(db_);
         connection_ = std::make_unique<SqlConnection>(db_);
+        sqlite3_wal_hook(db_, &DatabaseWorker::walCommitted, this);
+        checkpointer_ = std::thread([this] { checkpointLoop(); });
     } catch (const std::exception &e) {
         logLine(QStringLiteral("[db] opening the catalog database failed: ") + QString::fromUtf8(e.what()));
         openError_ = std::current_exception();
@@ -327,8 +332,12 @@ void DatabaseWorker::loop()
             else
                 wake_.wait(lock, ready);
             if (!queue_.empty()) {
-                job = std::move(queue_.front());
-                queue_.pop_front();
+                auto next = std::find_if(queue_.begin(), queue_.end(),
+                                         [](const DatabaseJob &j) { return !j.group.yieldsToOthers(); });
+                if (next == queue_.end())
+                    next = queue_.begin();
+                job = std::move(*next);
+                queue_.erase(next);
             } else {
                 drained = stopping_;
                 background = !stopping_ && backgroundEnabled_ && !background_.empty();
@@ -357,12 +366,76 @@ void DatabaseWorker::loop()
             continue;
         runJob(*job);
     }
+    stopCheckpointer();
     connection_.reset();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
 }
+
+int DatabaseWorker::walCommitted(void *self, sqlite3 *, const char *, int frames)
+{
+    if (frames < kWalCheckpointPages)
+        return SQLITE_OK;
+    auto *worker = static_cast<DatabaseWorker *>(self);
+    std::lock_guard lock(worker->checkpointMutex_);
+    worker->checkpointWanted_ = true;
+    worker->checkpointWake_.notify_one();
+    return SQLITE_OK;
+}
+
+// Copies the log into the file whenever the writer's commits have made it
+// long: a passive checkpoint, which never waits for the writer or a reader
+// and leaves the frames it cannot copy yet for the next one. The writer
+// starts the log afresh at its next write once everything is copied.
+void DatabaseWorker::checkpointLoop()
+{
+    sqlite3 *db = nullptr;
+    const QString path = filePath();
+    if (sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        logLine(QStringLiteral("[db] the checkpoint connection could not open: ") +
+                QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_close_v2(db);
+        db = nullptr;
+    } else {
+        // A first read finds the file in WAL mode and opens its log.
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr,
+                     nullptr);
+    }
+    for (;;) {
+        {
+            std::unique_lock lock(checkpointMutex_);
+            checkpointWake_.wait(lock, [this] { return checkpointStopping_ || checkpointWanted_; });
+            if (checkpointStopping_)
+                break;
+            checkpointWanted_ = false;
+        }
+        if (!db)
+            continue;
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+            logLine(QStringLiteral("[db] a checkpoint failed: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+        ++checkpoints_;
+    }
+    sqlite3_close_v2(db);
+}
+
+// Before the writer closes (which copies what is left of the log itself).
+void DatabaseWorker::stopCheckpointer()
+{
+    if (!checkpointer_.joinable())
+        return;
+    {
+        std::lock_guard lock(checkpointMutex_);
+        checkpointStopping_ = true;
+        checkpointWake_.notify_one();
+    }
+    checkpointer_.join();
+}
+
+int DatabaseWorker::checkpoints() const { return checkpoints_.load(); }
 
 void DatabaseWorker::setJobObserver(JobObserver observer)
 {

@@ -47,7 +47,16 @@ enum class JobGroupRole {
 struct JobGroup {
     JobGroupRole role = JobGroupRole::none;
     qint64 key = 0;
+    // Lets every waiting job that does not yield run first (a sync's own
+    // jobs, so that a screen's write never queues behind them). Jobs of a
+    // group role always yield.
+    bool yields = false;
+
+    bool yieldsToOthers() const { return yields || role != JobGroupRole::none; }
 };
+
+// A sync's job outside any group: it runs after the screens' waiting jobs.
+inline constexpr JobGroup kYieldingJob{JobGroupRole::none, 0, true};
 
 // A client's unit of work. run() must not throw; it returns what hands the
 // result back to the client, which the worker calls after it has announced
@@ -93,6 +102,8 @@ public:
     DatabaseWorker(const DatabaseWorker &) = delete;
     DatabaseWorker &operator=(const DatabaseWorker &) = delete;
 
+    // Jobs run in the order posted, except that a job that does not yield
+    // (JobGroup::yieldsToOthers) goes before the waiting ones that do.
     void post(DatabaseJob job);
     // Runs the jobs already queued, then closes the connection and ends the
     // thread. Jobs posted afterwards fail with a closed error.
@@ -123,6 +134,8 @@ public:
     void setBatchGrouping(BatchGrouping grouping);
     // How many shared transactions were committed (tests, diagnostics).
     int batchCommits() const;
+    // How many checkpoints of the write-ahead log have run (tests, diagnostics).
+    int checkpoints() const;
 
     // Work done only while no job waits: the worker calls step again and
     // again (it returns whether more remains), one part at a time, inside a
@@ -162,6 +175,10 @@ private:
     // Hands the current trace to the observer, when tracing.
     void reportTrace();
     static int traceStatement(unsigned type, void *self, void *statement, void *nanoseconds);
+    // The log's checkpoints, on a thread and connection of their own.
+    static int walCommitted(void *self, sqlite3 *db, const char *schema, int frames);
+    void checkpointLoop();
+    void stopCheckpointer();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -191,6 +208,12 @@ private:
     std::set<qint64> lostKeys_;  // keys whose batches a lost transaction held
     std::vector<TableUpdate> groupUpdates_;
     std::atomic<int> batchCommits_{0};
+    std::atomic<int> checkpoints_{0};
+    std::thread checkpointer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool checkpointWanted_ = false;         // guarded by checkpointMutex_
+    bool checkpointStopping_ = false;       // guarded by checkpointMutex_
     std::deque<BackgroundStep> background_; // guarded by mutex_
     bool backgroundEnabled_ = true;         // guarded by mutex_
 };

@@ -467,7 +467,8 @@ QCoro::Task<qint64> EpgDao::deleteProgrammesInBatches(qint64 sourceId, Generatio
     qint64 total = 0;
     for (;;) {
         // Each pass is a job of its own, so that other clients' statements run in between.
-        auto job = database().run([=](SqlConnection &c) { return deletionPass(c, sourceId, range, gen); });
+        auto job =
+            database().run([=](SqlConnection &c) { return deletionPass(c, sourceId, range, gen); }, kYieldingJob);
         const DeletionPass pass = co_await std::move(job);
         total += pass.deleted;
         if (!pass.more)

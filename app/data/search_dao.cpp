@@ -952,15 +952,16 @@ QCoro::Task<qint64> SearchDao::updateSection(qint64 playlistId, Section section)
     // them; searches see the old run until the switch, the new one after.
     const qint64 part = partRows_;
     std::optional<SectionUpdate> u =
-        co_await db_.run([=](SqlConnection &c) { return beginUpdate(c, playlistId, section); });
+        co_await db_.run([=](SqlConnection &c) { return beginUpdate(c, playlistId, section); }, kYieldingJob);
     if (!u)
-        co_return co_await db_.run([=](SqlConnection &c) { return pairRows(c, playlistId, section); });
+        co_return co_await db_.run([=](SqlConnection &c) { return pairRows(c, playlistId, section); }, kYieldingJob);
     const auto removeOutside = [&]() -> QCoro::Task<void> {
         for (;;) {
             const qint64 low = u->low;
             const qint64 high = u->high;
             const qint64 removed = co_await db_.run(
-                [=](SqlConnection &c) { return removeOutsideRun(c, playlistId, section, low, high, part); });
+                [=](SqlConnection &c) { return removeOutsideRun(c, playlistId, section, low, high, part); },
+                kYieldingJob);
             if (removed == 0)
                 co_return;
         }
@@ -968,23 +969,27 @@ QCoro::Task<qint64> SearchDao::updateSection(qint64 playlistId, Section section)
     co_await removeOutside();
     for (;;) {
         SectionUpdate step = *u;
-        auto [n, next] = co_await db_.run([=](SqlConnection &c) mutable {
-            const qint64 n = insertPart(c, playlistId, section, step, part);
-            return std::pair(n, step);
-        });
+        auto [n, next] = co_await db_.run(
+            [=](SqlConnection &c) mutable {
+                const qint64 n = insertPart(c, playlistId, section, step, part);
+                return std::pair(n, step);
+            },
+            kYieldingJob);
         *u = next;
         if (n == 0)
             break;
     }
     {
         SectionUpdate step = *u;
-        *u = co_await db_.run([=](SqlConnection &c) mutable {
-            switchRun(c, playlistId, section, step);
-            return step;
-        });
+        *u = co_await db_.run(
+            [=](SqlConnection &c) mutable {
+                switchRun(c, playlistId, section, step);
+                return step;
+            },
+            kYieldingJob);
     }
     co_await removeOutside();
-    co_await db_.run([=](SqlConnection &c) { endUpdate(c, playlistId, section); });
+    co_await db_.run([=](SqlConnection &c) { endUpdate(c, playlistId, section); }, kYieldingJob);
     co_return u->inserted;
 }
 

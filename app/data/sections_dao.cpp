@@ -309,8 +309,9 @@ QCoro::Task<qint64> SectionsDao::deleteGenerationRows(qint64 playlistId, Section
     qint64 total = 0;
     auto from = std::make_shared<qint64>(0);
     for (;;) {
-        auto task = db_.run(
-            [=](SqlConnection &c) { return deleteGenerationPass(c, playlistId, section, which, value, *from); });
+        auto task =
+            db_.run([=](SqlConnection &c) { return deleteGenerationPass(c, playlistId, section, which, value, *from); },
+                    kYieldingJob);
         const qint64 n = co_await std::move(task);
         total += n;
         if (passes)

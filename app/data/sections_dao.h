@@ -79,8 +79,10 @@ public:
     // recounts the section's items and categories. A generation that is not
     // the pending one fails with a state error and changes nothing.
     QCoro::Task<FlipResult> flipSection(qint64 playlistId, Section section, qint64 gen, UtcMicros lastSync);
-    // Rows deleted per part of a deletion done in the background.
-    static constexpr qint64 kBackgroundPassRows = 1000;
+    // Rows deleted per part of a deletion done in the background: a part
+    // touches every index of the section's tables, so a job that comes
+    // meanwhile waits for a small one only.
+    static constexpr qint64 kBackgroundPassRows = 250;
 
     // Deletes the rows of generations below the current one; returns the rows deleted.
     QCoro::Task<qint64> deleteOlderGenerations(qint64 playlistId, Section section);

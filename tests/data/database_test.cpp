@@ -4,9 +4,12 @@
 
 #include "support/db_support.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <atomic>
+#include <future>
+#include <thread>
 
 using namespace torvel;
 using namespace torvel::test;
@@ -591,4 +594,56 @@ TEST(CatalogDatabase, BackgroundWorkRunsOnePartAtATimeBetweenJobs)
     EXPECT_EQ(parts->load(), 4);
     EXPECT_FALSE(worker.hasBackgroundWork());
     EXPECT_EQ(committedSettings(t.path), "part0,part1,part2,part3");
+}
+
+TEST(CatalogDatabase, AJobThatDoesNotYieldGoesBeforeTheWaitingOnesThatDo)
+{
+    TempDatabase t;
+    t.ready();
+    DatabaseWorker &worker = *t.db->worker();
+    auto order = std::make_shared<std::vector<std::string>>();
+    auto done = std::make_shared<std::promise<void>>();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const auto post = [&](std::string name, JobGroup group) {
+        worker.post(DatabaseJob{[order, done, name, released](SqlConnection &) -> std::function<void()> {
+                                    released.wait();
+                                    order->push_back(name);
+                                    if (name == "last")
+                                        done->set_value();
+                                    return {};
+                                },
+                                [](std::exception_ptr) {}, group});
+    };
+    // The first job holds the worker while the rest queue up behind it.
+    post("running", {});
+    post("batch", JobGroup{JobGroupRole::batch, 1});
+    post("sync", kYieldingJob);
+    post("seal", JobGroup{JobGroupRole::seal, 1});
+    post("screen 1", {});
+    post("screen 2", {});
+    post("last", kYieldingJob);
+    release.set_value();
+    done->get_future().get();
+    EXPECT_EQ(*order, (std::vector<std::string>{"running", "screen 1", "screen 2", "batch", "sync", "seal", "last"}));
+}
+
+TEST(CatalogDatabase, TheLogIsCopiedIntoTheFileBesideTheWriter)
+{
+    TempDatabase t;
+    t.ready();
+    // Enough rows to make the log pass its checkpoint length (16,384 pages).
+    runOn(*t.db, [](SqlConnection &c) {
+        c.execute("CREATE TABLE filler (x BLOB)");
+        c.transaction([](SqlConnection &tx) {
+            for (int i = 0; i < 17000; ++i)
+                tx.execute("INSERT INTO filler VALUES (zeroblob(4000))");
+        });
+    });
+    DatabaseWorker &worker = *t.db->worker();
+    // The checkpoint runs on its own thread: wait for it, not for a time.
+    for (int i = 0; i < 6000 && worker.checkpoints() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(worker.checkpoints(), 1);
+    EXPECT_GT(QFileInfo(t.path).size(), 17000LL * 4000) << "the rows reached the file itself";
 }
