@@ -6,6 +6,7 @@
 #include "frame/l10n/text_catalogue.h"
 #include "support/text_catalogue_checks.h"
 #include "ui/kit/kit_texts.h"
+#include "ui/lan/lan_texts.h"
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
@@ -34,6 +35,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
+    test::expectCompleteCatalogue(LanText::firewallFixNow);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 
