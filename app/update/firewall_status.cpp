@@ -2,6 +2,7 @@
 
 #include "frame/json.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <optional>
@@ -264,6 +265,23 @@ QString FirewallStatus::toString() const
     return QStringLiteral("FirewallStatus(networks: %1, rules: %2, %3 rule(s))")
         .arg(firewall_reply::categoryNames(networks), firewallRuleStateName(firewallRuleState(*this)))
         .arg(rules.size());
+}
+
+const Provider<FirewallHelper> &firewallHelperProvider()
+{
+    static const Provider<FirewallHelper> p("firewallHelperProvider", [](ProviderRef &) {
+        std::shared_ptr<FirewallHelper> helper;
+#ifdef Q_OS_WIN
+        try {
+            helper = std::make_shared<FirewallHelper>(QCoreApplication::applicationFilePath(),
+                                                      std::make_shared<PowerShellRunner>());
+        } catch (...) {
+            helper.reset();
+        }
+#endif
+        return helper;
+    });
+    return p;
 }
 
 QString firewallStatusScript(const QString &executablePath)

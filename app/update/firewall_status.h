@@ -4,6 +4,7 @@
 // rules bound to the executable), its JSON reply read leniently, and the
 // decisions drawn from it. The unknown status blocks nothing.
 
+#include "frame/provider_container.h"
 #include "update/powershell_runner.h"
 
 #include <QList>
@@ -65,6 +66,11 @@ private:
     QString executablePath_;
     std::shared_ptr<const PowerShellRunner> runner_;
 };
+
+// The application's helper; none where there is no Windows Firewall (every
+// system but Windows) or when it cannot be made. Its users take none to mean
+// that there is nothing to check.
+const Provider<FirewallHelper> &firewallHelperProvider();
 
 // The script that prints the status reply for this executable.
 QString firewallStatusScript(const QString &executablePath);

@@ -236,6 +236,12 @@ struct HelperFixture : ::testing::Test {
         helperWith(torvel::test::buildFolder() + QStringLiteral("/tests/torvel_fake_powershell"));
 };
 
+TEST(FirewallHelperProvider, GivesNoHelperOnThisSystem)
+{
+    torvel::ProviderContainer container;
+    EXPECT_EQ(container.read(torvel::firewallHelperProvider()), nullptr);
+}
+
 TEST_F(HelperFixture, TheStatusIsReadFromTheScriptsReply)
 {
     answer("WARNING: slow\r\n{\"networks\":[{\"category\":\"Public\",\"ipv4\":\"Internet\"}],\"rules\":[]}\r\n", 0);
