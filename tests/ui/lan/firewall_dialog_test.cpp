@@ -182,6 +182,9 @@ TEST_F(GateFixture, NotNowAndEscapeLeaveTheExplanationForTheNextStart)
         ASSERT_TRUE(waitUntil([&] { return gate->done; }));
         EXPECT_FALSE(gate->result);
         EXPECT_FALSE(explained());
+        // The check still running ends; the closed dialog takes nothing from it.
+        firewall.answerRead(int(firewall.reads.size()) - 1, FirewallStatus::unknown());
+        settle();
     }
 }
 
