@@ -23,7 +23,7 @@ Item {
         width: row.implicitWidth + 40
         height: Math.max(48, row.implicitHeight + 16)
         radius: height / 2
-        fill: lit ? "#8CFFC1" : Qt.rgba(1, 1, 1, 0.12)
+        fill: lit ? Theme.accent : Theme.playerReplayButtonFill
         activeFocusOnTab: holder.focusable
         Accessible.name: holder.label
         Accessible.role: Accessible.Button
@@ -41,14 +41,14 @@ Item {
                 width: 20
                 height: 20
                 name: "list"
-                color: button.lit ? "#1E1630" : "white"
+                color: button.lit ? Theme.ink : Theme.playerOnOverlay
             }
             KitText {
                 objectName: "replay-back-to-list-label"
                 anchors.verticalCenter: parent.verticalCenter
                 content: holder.label
                 style: Theme.labelStyle
-                color: button.lit ? "#1E1630" : "white"
+                color: button.lit ? Theme.ink : Theme.playerOnOverlay
                 maximumLineCount: 1
             }
         }

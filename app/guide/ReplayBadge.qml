@@ -9,7 +9,7 @@ Item {
     id: badge
     // The page lets the model go with the piece; a view may outlive it by a moment.
     required property ReplayCaption model
-    readonly property color accent: "#8CFFC1"
+    readonly property color accent: Theme.accent
     // The pill's own width: the icon, 4, the text and 10 on either side.
     readonly property real pillWidth: 16 + 4 + times.implicitWidth + 20
     readonly property bool oneLine: pillWidth + 8 + channel.implicitWidth <= width
@@ -25,7 +25,7 @@ Item {
         anchors.left: parent.left
         y: badge.oneLine ? (badge.height - height) / 2 : 0
         radius: height / 2
-        color: Qt.rgba(badge.accent.r, badge.accent.g, badge.accent.b, 0.24)
+        color: Theme.withAlpha(badge.accent, 0.24)
 
         Row {
             id: pillRow
@@ -59,7 +59,7 @@ Item {
         y: badge.oneLine ? (badge.height - height) / 2 : pill.height + 4
         content: badge.model ? badge.model.channelName : ""
         style: Theme.captionStyle
-        color: "white"
+        color: Theme.playerOnOverlay
         maximumLineCount: 1
     }
 }

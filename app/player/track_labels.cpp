@@ -1,5 +1,7 @@
 #include "player/track_labels.h"
 
+#include "player/track_texts.h"
+
 #include "frame/l10n/l10n.h"
 
 #include <QHash>
@@ -147,8 +149,8 @@ std::optional<QString> trackCodecLabel(const std::optional<QString> &codec)
 std::optional<QString> channelLayoutLabel(int channels, const AppLocalizations &l)
 {
     switch (channels) {
-    case 1: return l.pick(u"Mono", u"Mono", u"أحادي");
-    case 2: return l.pick(u"Stéréo", u"Stereo", u"ستيريو");
+    case 1: return trackText(l, TrackText::mono);
+    case 2: return trackText(l, TrackText::stereo);
     case 3: return QStringLiteral("2.1");
     case 6: return QStringLiteral("5.1");
     case 7: return QStringLiteral("6.1");
@@ -160,7 +162,7 @@ std::optional<QString> channelLayoutLabel(int channels, const AppLocalizations &
 QStringList trackLabelParts(const PlayerTrack &track, const AppLocalizations &l)
 {
     if (isClosedCaptionTrack(track.codec, track.title))
-        return {l.pick(u"Sous-titres codés", u"Closed captions", u"التعليقات المغلقة")};
+        return {trackText(l, TrackText::closedCaptions)};
     QStringList parts;
     if (auto language = languageName(track.language))
         parts << *language;
@@ -185,7 +187,7 @@ QString trackLabel(int number, const PlayerTrack &track, const AppLocalizations 
     const QString n = isolateLtr(QString::number(number));
     const QStringList parts = trackLabelParts(track, l);
     if (parts.isEmpty())
-        return l.pick(u"Piste", u"Track", u"مسار") + u' ' + n;
+        return trackText(l, TrackText::numberedTrack, n);
     const bool firstBare = isClosedCaptionTrack(track.codec, track.title) || languageName(track.language) ||
                            (track.title && !track.title->trimmed().isEmpty());
     QString text = n + QStringLiteral(" · ") + (firstBare ? parts.first() : isolateLtr(parts.first()));

@@ -128,7 +128,7 @@ TEST(PlayerPromptsTest, NothingPlayingProtectedStreamAndTheNextEpisodeCountdownI
                                                              MediaKind::movie, QStringLiteral("Locked Film"), true))),
                     40s);
         EXPECT_EQ(refused, OpenResult::refusedDrm);
-        ASSERT_TRUE(waitUntil([&] { return screenOf(ui)->overlay().value("key").toString() == u"player-error"; }));
+        ASSERT_TRUE(waitUntil([&] { return screenOf(ui)->overlay().key == u"player-error"; }));
         ui.settle();
         ASSERT_TRUE(waitUntil([&] { return focusedKey(ui) == u"player-prompt-action-0"; }))
             << focusedKey(ui).toStdString();

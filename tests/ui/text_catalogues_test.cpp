@@ -4,6 +4,7 @@
 
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/text_catalogue.h"
+#include "player/track_texts.h"
 #include "support/text_catalogue_checks.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
@@ -30,11 +31,12 @@ namespace {
 TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlaceholders)
 {
     test::expectCompleteCatalogue(ShellText::back);
-    test::expectCompleteCatalogue(LiveText::playlists);
-    test::expectCompleteCatalogue(PlaylistsText::correctionHours);
+    test::expectCompleteCatalogue(LiveText::preparingMessage);
+    test::expectCompleteCatalogue(PlaylistsText::pickAnotherPlaylist);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
+    test::expectCompleteCatalogue(TrackText::numberedTrack);
     test::expectCompleteCatalogue(LanText::firewallFixNow);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }

@@ -250,6 +250,81 @@ public:
     Q_INVOKABLE static QUrl shadowSource(const QString &token, int radius);
     Q_INVOKABLE static int shadowPadding(const QString &token);
 
+    // player overlay: the page's dark palette over the picture.
+    Q_PROPERTY(QColor playerOnOverlay READ playerOnOverlay CONSTANT)
+    Q_PROPERTY(QColor playerVideoBackground READ playerVideoBackground CONSTANT)
+    Q_PROPERTY(QColor playerKnobBorder READ playerKnobBorder CONSTANT)
+    Q_PROPERTY(QColor playerArtTile READ playerArtTile CONSTANT)
+    Q_PROPERTY(QColor playerToastFill READ playerToastFill CONSTANT)
+    Q_PROPERTY(QColor playerBarScrim READ playerBarScrim CONSTANT)
+    Q_PROPERTY(QColor playerPanelFill READ playerPanelFill CONSTANT)
+    Q_PROPERTY(QColor playerPanelScrim READ playerPanelScrim CONSTANT)
+    Q_PROPERTY(QColor playerCardFill READ playerCardFill CONSTANT)
+    Q_PROPERTY(QColor playerCardBorder READ playerCardBorder CONSTANT)
+    Q_PROPERTY(QColor playerArtBorder READ playerArtBorder CONSTANT)
+    Q_PROPERTY(QColor playerPillFill READ playerPillFill CONSTANT)
+    Q_PROPERTY(QColor playerReplayButtonFill READ playerReplayButtonFill CONSTANT)
+    Q_PROPERTY(QColor playerInfoRowFill READ playerInfoRowFill CONSTANT)
+    Q_PROPERTY(QColor playerAccentBorder READ playerAccentBorder CONSTANT)
+    Q_PROPERTY(QColor playerVioletTint READ playerVioletTint CONSTANT)
+    Q_PROPERTY(QColor playerInkMuted READ playerInkMuted CONSTANT)
+    Q_PROPERTY(QColor playerGlowViolet READ playerGlowViolet CONSTANT)
+    Q_PROPERTY(QColor playerGlowCoral READ playerGlowCoral CONSTANT)
+public:
+    // Text and icons on the overlay; the picture's and the seek knob's edge.
+    static QColor playerOnOverlay() { return Qt::white; }
+    static QColor playerVideoBackground() { return Qt::black; }
+    static QColor playerKnobBorder() { return Qt::black; }
+    // The audio-only screen's artwork tile and the toasts' box.
+    static QColor playerArtTile() { return {0x2A, 0x21, 0x40}; }
+    static QColor playerToastFill() { return {0x24, 0x1C, 0x38}; }
+    // The bars' gradient, the side panel over its scrim, the cards.
+    static QColor playerBarScrim() { return QColor::fromRgbF(0.055f, 0.039f, 0.094f, 0.72f); }
+    static QColor playerPanelFill() { return QColor::fromRgbF(0.102f, 0.082f, 0.157f, 0.94f); }
+    static QColor playerPanelScrim() { return QColor::fromRgbF(0, 0, 0, 0.36f); }
+    static QColor playerCardFill() { return QColor::fromRgbF(0.086f, 0.063f, 0.137f, 0.94f); }
+    static QColor playerCardBorder() { return QColor::fromRgbF(1, 1, 1, 0.18f); }
+    static QColor playerArtBorder() { return QColor::fromRgbF(1, 1, 1, 0.22f); }
+    // Unfocused pills and rows, the replay list button, the stream information rows.
+    static QColor playerPillFill() { return QColor::fromRgbF(1, 1, 1, 0.14f); }
+    static QColor playerReplayButtonFill() { return QColor::fromRgbF(1, 1, 1, 0.12f); }
+    static QColor playerInfoRowFill() { return QColor::fromRgbF(1, 1, 1, 0.08f); }
+    // A selected row's edge; a focused row's icon circle and value.
+    static QColor playerAccentBorder() { return QColor::fromRgbF(0.549f, 1, 0.757f, 0.5f); }
+    static QColor playerVioletTint() { return QColor::fromRgbF(0.545f, 0.361f, 1, 0.14f); }
+    static QColor playerInkMuted() { return QColor::fromRgbF(0.118f, 0.086f, 0.188f, 0.68f); }
+    // The audio-only screen's glow, violet in the middle fading to coral.
+    static QColor playerGlowViolet() { return QColor::fromRgbF(0.545f, 0.361f, 1, 0.05f); }
+    static QColor playerGlowCoral() { return QColor::fromRgbF(1, 0.353f, 0.373f, 0.02f); }
+
+public:
+    // live
+    // Over the video: the dark fill behind notices, numbers and buttons
+    // (#0E0A18 at 72 %), its inks, the accent border of the typed number,
+    // the round buttons' border (dim without an action) and the divider.
+    Q_PROPERTY(QColor liveOverlayFill READ liveOverlayFill CONSTANT)
+    Q_PROPERTY(QColor liveOverlayInk READ liveOverlayInk CONSTANT)
+    Q_PROPERTY(QColor liveOverlayMutedInk READ liveOverlayMutedInk CONSTANT)
+    Q_PROPERTY(QColor liveOverlayAccentBorder READ liveOverlayAccentBorder CONSTANT)
+    Q_PROPERTY(QColor liveOverlayButtonBorder READ liveOverlayButtonBorder CONSTANT)
+    Q_PROPERTY(QColor liveOverlayButtonBorderDim READ liveOverlayButtonBorderDim CONSTANT)
+    Q_PROPERTY(QColor liveOverlayDivider READ liveOverlayDivider CONSTANT)
+    // The compact channel row over the video: its focused fill and the
+    // number's box; the phone strip's scrim over the picture.
+    Q_PROPERTY(QColor liveCompactFocusFill READ liveCompactFocusFill CONSTANT)
+    Q_PROPERTY(QColor liveCompactNumberFill READ liveCompactNumberFill CONSTANT)
+    Q_PROPERTY(QColor livePreviewScrim READ livePreviewScrim CONSTANT)
+    static QColor liveOverlayFill() { return QColor::fromRgbF(0.055f, 0.039f, 0.094f, 0.72f); }
+    static QColor liveOverlayInk() { return Qt::white; }
+    static QColor liveOverlayMutedInk() { return withAlpha(Qt::white, 0.72); }
+    static QColor liveOverlayAccentBorder() { return QColor::fromRgbF(0.549f, 1.0f, 0.757f, 0.6f); }
+    static QColor liveOverlayButtonBorder() { return withAlpha(Qt::white, 0.4); }
+    static QColor liveOverlayButtonBorderDim() { return withAlpha(Qt::white, 0.15); }
+    static QColor liveOverlayDivider() { return withAlpha(Qt::white, 0.18); }
+    static QColor liveCompactFocusFill() { return withAlpha(Qt::white, 0.14); }
+    static QColor liveCompactNumberFill() { return withAlpha(Qt::white, 0.12); }
+    static QColor livePreviewScrim() { return withAlpha(Qt::black, 0.4); }
+
 signals:
     void reduceMotionChanged();
     void safeAreaChanged();

@@ -10,10 +10,10 @@ Item {
     required property PlayerScreenController screen
     readonly property bool narrow: screen.isNarrowLayout(width)
     readonly property real art: narrow ? 112 : 140
-    readonly property real topMargin: screen.controlsTopInset >= 0 ? Math.max(screen.controlsTopInset, Theme.safeTop)
+    readonly property real topMargin: screen.controls.topInset >= 0 ? Math.max(screen.controls.topInset, Theme.safeTop)
                                                                    : Theme.safeTop + 96
-    readonly property real bottomMargin: screen.controlsBottomInset >= 0
-                                         ? Math.max(screen.controlsBottomInset, Theme.safeBottom)
+    readonly property real bottomMargin: screen.controls.bottomInset >= 0
+                                         ? Math.max(screen.controls.bottomInset, Theme.safeBottom)
                                          : Theme.safeBottom + 136
 
     Rectangle {
@@ -21,11 +21,11 @@ Item {
         gradient: Gradient {
             GradientStop {
                 position: 0
-                color: "#1E1630"
+                color: Theme.ink
             }
             GradientStop {
                 position: 1
-                color: "black"
+                color: Theme.playerVideoBackground
             }
         }
     }
@@ -39,7 +39,7 @@ Item {
             width: 420 * f
             height: width
             radius: width / 2
-            color: f <= 0.55 ? Qt.rgba(0.545, 0.361, 1, 0.05) : Qt.rgba(1, 0.353, 0.373, 0.02)
+            color: f <= 0.55 ? Theme.playerGlowViolet : Theme.playerGlowCoral
         }
     }
 
@@ -73,12 +73,12 @@ Item {
                     id: artBox
                     anchors.fill: parent
                     radius: 24
-                    color: "#2A2140"
+                    color: Theme.playerArtTile
                     clip: true
                     InitialsPlaceholder {
                         anchors.fill: parent
                         visible: !picture.loaded
-                        name: audio.screen.title
+                        name: audio.screen.controls.title
                         kindIcon: "radio"
                         compact: true
                         radius: 24
@@ -87,9 +87,9 @@ Item {
                         id: picture
                         objectName: "player-radio-art"
                         anchors.fill: parent
-                        visible: audio.screen.image !== ""
-                        url: audio.screen.image
-                        playlistId: audio.screen.playlistId
+                        visible: audio.screen.controls.image !== ""
+                        url: audio.screen.controls.image
+                        playlistId: audio.screen.controls.playlistId
                         fit: Image.PreserveAspectCrop
                         decodeWidth: Math.max(1, Math.round(Screen.devicePixelRatio * audio.art))
                         reduceMotion: Theme.reduceMotion
@@ -100,7 +100,7 @@ Item {
                     radius: 24
                     color: "transparent"
                     border.width: 2
-                    border.color: Qt.rgba(1, 1, 1, 0.22)
+                    border.color: Theme.playerArtBorder
                 }
             }
             Item {
@@ -115,14 +115,14 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 32
                     height: 24
-                    active: audio.screen.playing
+                    active: audio.screen.controls.playing
                 }
                 KitText {
                     objectName: "player-radio-label"
                     anchors.verticalCenter: parent.verticalCenter
                     content: audio.screen.label(L10n.texts, PlayerTexts.Radio).toUpperCase()
                     style: Theme.tagStyle
-                    color: "#8CFFC1"
+                    color: Theme.accent
                 }
             }
             Item {
@@ -133,24 +133,24 @@ Item {
                 objectName: "player-radio-title"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                content: audio.screen.title
+                content: audio.screen.controls.title
                 style: audio.narrow ? Theme.titleLargeStyle : Theme.headlineStyle
-                color: "white"
+                color: Theme.playerOnOverlay
                 maximumLineCount: 2
             }
             // The opener's information line, 12 below the title.
             Item {
-                visible: audio.screen.controlsInfoModel !== null
+                visible: audio.screen.pieces.infoModel !== null
                 width: 1
                 height: 12
             }
             HookViewSlot {
                 objectName: "player-radio-info"
-                visible: audio.screen.controlsInfoModel !== null
+                visible: audio.screen.pieces.infoModel !== null
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, parent.width)
-                view: audio.screen.controlsInfoSource
-                viewModel: audio.screen.controlsInfoModel
+                view: audio.screen.pieces.infoSource
+                viewModel: audio.screen.pieces.infoModel
             }
         }
     }

@@ -29,6 +29,6 @@ Item {
         anchors.centerIn: parent
         content: L10n.texts.isolateLtr(String(countdown.seconds))
         style: Theme.titleLargeStyle
-        color: "white"
+        color: Theme.playerOnOverlay
     }
 }

@@ -5,13 +5,13 @@ import Torvel
 Rectangle {
     id: badge
     property string label
-    readonly property color accent: "#FF5A5F"
+    readonly property color accent: Theme.coral
     implicitWidth: row.implicitWidth + 24
     implicitHeight: row.implicitHeight + 8
     radius: height / 2
-    color: Qt.rgba(accent.r, accent.g, accent.b, 0.16)
+    color: Theme.withAlpha(accent, 0.16)
     border.width: 1
-    border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.5)
+    border.color: Theme.withAlpha(accent, 0.5)
 
     Row {
         id: row
@@ -29,7 +29,7 @@ Rectangle {
                 height: 14
                 radius: 7
                 z: -1
-                color: Qt.rgba(badge.accent.r, badge.accent.g, badge.accent.b, 0.3)
+                color: Theme.withAlpha(badge.accent, 0.3)
             }
         }
         KitText {

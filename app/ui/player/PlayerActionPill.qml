@@ -9,16 +9,16 @@ FocusSurface {
     property string label
     property string icon
     property bool primary: false
-    readonly property color accent: "#8CFFC1"
+    readonly property color accent: Theme.accent
     readonly property bool lit: showFocused
-    readonly property color ink: lit || primary ? "#1E1630" : "white"
+    readonly property color ink: lit || primary ? Theme.ink : Theme.playerOnOverlay
 
     implicitWidth: Math.max(48, row.implicitWidth + 40)
     implicitHeight: Math.max(48, row.implicitHeight + 24)
     width: implicitWidth
     height: implicitHeight
     radius: height / 2
-    fill: lit ? accent : primary ? "white" : Qt.rgba(1, 1, 1, 0.14)
+    fill: lit ? accent : primary ? Theme.playerOnOverlay : Theme.playerPillFill
     Accessible.name: pill.label
     Accessible.role: Accessible.Button
     Behavior on fill {

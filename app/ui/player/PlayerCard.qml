@@ -28,9 +28,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 24
-        color: Qt.rgba(0.086, 0.063, 0.137, 0.94)
+        color: Theme.playerCardFill
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.18)
+        border.color: Theme.playerCardBorder
     }
     Item {
         id: holder

@@ -13,8 +13,8 @@ Item {
     readonly property bool narrow: screen.isNarrowLayout(width)
     readonly property real edge: narrow ? 16 : 32
     readonly property real gap: narrow ? 12 : 16
-    readonly property bool shown: screen.controlsShown
-    readonly property bool focusable: shown && !screen.controlsPassive
+    readonly property bool shown: screen.controls.shown
+    readonly property bool focusable: shown && !screen.controls.passive
     property alias playButton: playButton
     property alias optionsButton: optionsButton
     property alias seekBar: seekBar
@@ -50,11 +50,11 @@ Item {
             gradient: Gradient {
                 GradientStop {
                     position: 0
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
                 GradientStop {
                     position: 0.55
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
                 GradientStop {
                     position: 1
@@ -93,36 +93,33 @@ Item {
                         id: titleText
                         objectName: "player-title"
                         width: Math.min(implicitWidth, parent.width - (liveBadge.visible ? liveBadge.width + 12 : 0))
-                        content: overlay.screen.title
+                        content: overlay.screen.controls.title
                         style: overlay.narrow ? Theme.titleLargeStyle : Theme.headlineStyle
-                        color: "white"
+                        color: Theme.playerOnOverlay
                         maximumLineCount: overlay.narrow ? 2 : 1
                         horizontalAlignment: Text.AlignLeft
                     }
                     LiveBadge {
                         id: liveBadge
                         objectName: "player-live-badge"
-                        visible: overlay.screen.plainLive
+                        visible: overlay.screen.controls.plainLive
                         anchors.verticalCenter: titleText.verticalCenter
                         label: overlay.screen.label(L10n.texts, PlayerTexts.Live)
                     }
                 }
                 KitText {
                     objectName: "player-kind-badge"
-                    // Read again whenever what is shown changes.
-                    readonly property string badge: overlay.screen.plainLive !== overlay.screen.audioOnly
-                                                    || overlay.screen.hasMedia ? overlay.screen.kindBadge(L10n.texts)
-                                                                               : overlay.screen.kindBadge(L10n.texts)
+                    readonly property string badge: overlay.screen.controls.kindBadge
                     visible: badge !== ""
                     width: parent.width
                     content: badge
                     style: Theme.bodyStyle
-                    color: Qt.rgba(1, 1, 1, 0.74)
+                    color: Theme.overlayTextMuted
                     maximumLineCount: 1
                 }
                 // The opener's information line, 12 below the lines above.
                 Item {
-                    visible: overlay.screen.controlsInfoInControls
+                    visible: overlay.screen.controls.infoInControls
                     width: parent.width
                     height: infoSlot.height + 8
                     HookViewSlot {
@@ -130,8 +127,8 @@ Item {
                         objectName: "player-info-row"
                         y: 8
                         width: parent.width
-                        view: overlay.screen.controlsInfoSource
-                        viewModel: overlay.screen.controlsInfoModel
+                        view: overlay.screen.pieces.infoSource
+                        viewModel: overlay.screen.pieces.infoModel
                         focusable: overlay.focusable
                     }
                 }
@@ -158,11 +155,11 @@ Item {
                 }
                 GradientStop {
                     position: 0.45
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
                 GradientStop {
                     position: 1
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
             }
         }
@@ -179,11 +176,11 @@ Item {
             PlayerSeekBar {
                 id: seekBar
                 objectName: "player-seek-ltr"
-                visible: !overlay.screen.plainLive
+                visible: !overlay.screen.controls.plainLive
                 width: parent.width
                 screen: overlay.screen
-                positionMs: overlay.screen.positionMs
-                durationMs: overlay.screen.durationMs
+                positionMs: overlay.screen.controls.positionMs
+                durationMs: overlay.screen.controls.durationMs
                 takesFocus: overlay.focusable
                 seekAt: (x, w) => overlay.screen.seekToPointer(x, w)
             }
@@ -210,7 +207,7 @@ Item {
 
                     PlayerPillButton {
                         objectName: "player-previous"
-                        visible: overlay.screen.hasPrevious
+                        visible: overlay.screen.controls.hasPrevious
                         anchors.verticalCenter: parent.verticalCenter
                         label: overlay.screen.label(L10n.texts, PlayerTexts.Previous)
                         icon: "skipPrevious"
@@ -221,14 +218,14 @@ Item {
                         id: playButton
                         objectName: "player-play"
                         primary: true
-                        label: overlay.screen.label(L10n.texts, overlay.screen.playing ? PlayerTexts.Pause : PlayerTexts.Play)
-                        icon: overlay.screen.playing ? "pause" : "play"
+                        label: overlay.screen.label(L10n.texts, overlay.screen.controls.playing ? PlayerTexts.Pause : PlayerTexts.Play)
+                        icon: overlay.screen.controls.playing ? "pause" : "play"
                         activeFocusOnTab: overlay.focusable
                         activate: () => overlay.screen.togglePlayPause()
                     }
                     PlayerPillButton {
                         objectName: "player-next"
-                        visible: overlay.screen.hasNext
+                        visible: overlay.screen.controls.hasNext
                         anchors.verticalCenter: parent.verticalCenter
                         label: overlay.screen.label(L10n.texts, PlayerTexts.Next)
                         icon: "skipNext"
@@ -256,7 +253,7 @@ Item {
                     }
                     PlayerPillButton {
                         objectName: "player-last-channel"
-                        visible: overlay.screen.hasLastChannel
+                        visible: overlay.screen.controls.hasLastChannel
                         label: overlay.screen.label(L10n.texts, PlayerTexts.LastChannel)
                         icon: "swap"
                         activeFocusOnTab: overlay.focusable
@@ -265,10 +262,10 @@ Item {
                     // The opener's item ends the row.
                     HookViewSlot {
                         objectName: "player-auxiliary"
-                        visible: overlay.screen.auxiliaryModel !== null
+                        visible: overlay.screen.pieces.auxiliaryModel !== null
                         anchors.verticalCenter: parent.verticalCenter
-                        view: overlay.screen.auxiliarySource
-                        viewModel: overlay.screen.auxiliaryModel
+                        view: overlay.screen.pieces.auxiliarySource
+                        viewModel: overlay.screen.pieces.auxiliaryModel
                         focusable: overlay.focusable
                     }
                 }

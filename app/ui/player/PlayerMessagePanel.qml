@@ -35,7 +35,7 @@ Item {
                 visible: content !== ""
                 content: panel.title
                 style: Theme.titleLargeStyle
-                color: "white"
+                color: Theme.playerOnOverlay
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
@@ -44,7 +44,7 @@ Item {
                 width: parent.width
                 content: panel.message
                 style: Theme.bodyStyle
-                color: Qt.rgba(1, 1, 1, 0.74)
+                color: Theme.overlayTextMuted
             }
         }
     }

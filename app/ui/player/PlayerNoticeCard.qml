@@ -6,12 +6,12 @@ import Torvel
 // first action of the decoder notice carries the page's focus label.
 PlayerCard {
     id: notice
-    // PlayerScreenController.extraNoticeCard or decoderNoticeCard.
-    property var card: ({})
+    // The page's notices.extraCard or notices.decoderCard.
+    property playerNotice card
     required property PlayerScreenController screen
     readonly property Item firstAction: actionRepeater.count > 0 ? actionRepeater.itemAt(0) : null
 
-    objectName: card.key !== undefined ? card.key : ""
+    objectName: card.key
     maxWidth: 640
     padTop: 16
     padBottom: 16
@@ -31,14 +31,14 @@ PlayerCard {
                 width: 36
                 height: 36
                 radius: 18
-                color: Qt.rgba(0.549, 1, 0.757, 0.16)
+                color: Theme.overlayAccentTint
                 anchors.verticalCenter: parent.verticalCenter
                 KitIcon {
                     anchors.centerIn: parent
                     width: 20
                     height: 20
                     name: "autoFix"
-                    color: "#8CFFC1"
+                    color: Theme.accent
                 }
             }
             KitText {
@@ -46,17 +46,17 @@ PlayerCard {
                 objectName: notice.objectName + "-message"
                 width: messageRow.width - badge.width - 12
                 anchors.verticalCenter: parent.verticalCenter
-                content: notice.card.message !== undefined ? notice.card.message : ""
+                content: notice.card.message
                 style: Theme.bodyStyle
-                color: "white"
+                color: Theme.playerOnOverlay
                 maximumLineCount: 4
             }
         }
         Repeater {
             id: actionRepeater
-            model: notice.card.actions !== undefined ? notice.card.actions : []
+            model: notice.card.actions
             delegate: PlayerActionPill {
-                required property var modelData
+                required property playerAction modelData
                 required property int index
                 objectName: notice.objectName + "-action-" + index // qmllint disable unqualified
                 label: modelData.label

@@ -14,12 +14,12 @@ FocusSurface {
     property bool valueRightToLeft: false
     property bool narrow: false
     readonly property bool lit: showFocused
-    readonly property color textColor: lit ? "#1E1630" : "white"
-    readonly property color valueColor: lit ? Qt.rgba(0.118, 0.086, 0.188, 0.68) : Qt.rgba(1, 1, 1, 0.74)
+    readonly property color textColor: lit ? Theme.ink : Theme.playerOnOverlay
+    readonly property color valueColor: lit ? Theme.playerInkMuted : Theme.overlayTextMuted
 
     implicitHeight: Math.max(narrow ? 56 : 64, content.implicitHeight + 24)
     radius: 16
-    fill: lit ? "white" : selected ? Qt.rgba(0.549, 1, 0.757, 0.16) : Qt.rgba(1, 1, 1, 0.14)
+    fill: lit ? Theme.playerOnOverlay : selected ? Theme.overlayAccentTint : Theme.playerPillFill
     shadowToken: lit ? "raisedShadow" : ""
     Accessible.name: value !== "" ? label + ", " + value : label
     Accessible.role: Accessible.Button
@@ -34,7 +34,7 @@ FocusSurface {
         radius: 16
         color: "transparent"
         border.width: 1
-        border.color: Qt.rgba(0.549, 1, 0.757, 0.5)
+        border.color: Theme.playerAccentBorder
         visible: row.selected && !row.lit
     }
     Item {
@@ -51,13 +51,13 @@ FocusSurface {
             radius: 20
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            color: row.lit ? Qt.rgba(0.545, 0.361, 1, 0.14) : Qt.rgba(0.549, 1, 0.757, 0.16)
+            color: row.lit ? Theme.playerVioletTint : Theme.overlayAccentTint
             KitIcon {
                 anchors.centerIn: parent
                 width: 20
                 height: 20
                 name: row.icon
-                color: row.lit ? "#8B5CFF" : "#8CFFC1"
+                color: row.lit ? Theme.violet : Theme.accent
             }
         }
         Column {
@@ -97,7 +97,7 @@ FocusSurface {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             name: row.selected ? "checkCircle" : "chevron"
-            color: row.selected ? (row.lit ? "#8B5CFF" : "#8CFFC1") : row.valueColor
+            color: row.selected ? (row.lit ? Theme.violet : Theme.accent) : row.valueColor
             mirrored: row.LayoutMirroring.enabled
         }
     }

@@ -95,14 +95,14 @@ FocusScope {
                             width: 40
                             height: 40
                             radius: 20
-                            color: Qt.rgba(0.549, 1, 0.757, 0.16)
+                            color: Theme.overlayAccentTint
                             anchors.verticalCenter: parent.verticalCenter
                             KitIcon {
                                 anchors.centerIn: parent
                                 width: 24
                                 height: 24
                                 name: "tune"
-                                color: "#8CFFC1"
+                                color: Theme.accent
                             }
                         }
                         Column {
@@ -113,7 +113,7 @@ FocusScope {
                                 width: parent.width
                                 content: options.pageTitle
                                 style: Theme.titleLargeStyle
-                                color: "white"
+                                color: Theme.playerOnOverlay
                                 elide: Text.ElideRight
                             }
                             KitText {
@@ -122,13 +122,13 @@ FocusScope {
                                 visible: content !== ""
                                 content: options.mediaTitle
                                 style: Theme.bodyStyle
-                                color: Qt.rgba(1, 1, 1, 0.74)
+                                color: Theme.overlayTextMuted
                                 elide: Text.ElideRight
                             }
                         }
                         PlayerPillButton {
                             objectName: "player-options-close"
-                            label: L10n.texts.pick("Fermer", "Close", "إغلاق")
+                            label: sheet.screen.label(L10n.texts, PlayerTexts.CloseOptions)
                             icon: "close"
                             activate: () => options.close()
                         }
@@ -140,16 +140,19 @@ FocusScope {
                     delegate: PlayerOptionRow {
                         required property string modelData
                         required property int index
+                        // Its values; an empty row while the list is shorter.
+                        readonly property playerOptionRow optionRow: index < options.rows.length ? options.rows[index]
+                                                                                            : options.rowAt(index)
                         objectName: "player-option-" + modelData
                         Nav.label: objectName
                         width: mainColumn.width
                         focus: index === 0
                         narrow: sheet.narrow
-                        label: options.rows[index] ? options.rows[index].label : ""
-                        value: options.rows[index] ? options.rows[index].value : ""
-                        icon: options.rows[index] ? options.rows[index].icon : ""
+                        label: optionRow.label
+                        value: optionRow.value
+                        icon: optionRow.icon
                         opensPage: true
-                        valueRightToLeft: options.rows[index] ? options.rows[index].rightToLeft : false
+                        valueRightToLeft: optionRow.rightToLeft
                         activate: () => options.openPage(modelData)
                     }
                 }
@@ -179,15 +182,16 @@ FocusScope {
                     model: options.choiceCount
                     delegate: PlayerOptionRow {
                         required property int index
-                        readonly property var modelData: options.choices[index] ? options.choices[index] : ({})
+                        readonly property playerOptionChoice choice: index < options.choices.length
+                                                                     ? options.choices[index] : options.choiceAt(index)
                         objectName: "player-choice-" + options.page + "-" + index
                         Nav.label: objectName
                         width: choiceColumn.width
                         focus: index === options.initialChoice
                         narrow: sheet.narrow
-                        label: modelData.label
-                        value: modelData.detail
-                        selected: modelData.selected
+                        label: choice.label
+                        value: choice.detail
+                        selected: choice.selected
                         activate: () => options.choose(index)
                     }
                 }
@@ -215,13 +219,13 @@ FocusScope {
                 Repeater {
                     model: options.streamInfo
                     delegate: Rectangle {
-                        required property var modelData
+                        required property playerStreamInfo modelData
                         required property int index
                         objectName: "player-stream-info-" + index
                         width: infoColumn.width
                         height: Math.max(64, infoTexts.implicitHeight + 24)
                         radius: 16
-                        color: Qt.rgba(1, 1, 1, 0.08)
+                        color: Theme.playerInfoRowFill
                         Rectangle {
                             id: infoIcon
                             width: 40
@@ -230,13 +234,13 @@ FocusScope {
                             anchors.left: parent.left
                             anchors.leftMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
-                            color: Qt.rgba(0.549, 1, 0.757, 0.16)
+                            color: Theme.overlayAccentTint
                             KitIcon {
                                 anchors.centerIn: parent
                                 width: 20
                                 height: 20
                                 name: modelData.icon
-                                color: "#8CFFC1"
+                                color: Theme.accent
                             }
                         }
                         Column {
@@ -251,7 +255,7 @@ FocusScope {
                                 width: parent.width
                                 content: modelData.label
                                 style: Theme.bodyStyle
-                                color: Qt.rgba(1, 1, 1, 0.74)
+                                color: Theme.overlayTextMuted
                                 maximumLineCount: 2
                                 elide: Text.ElideRight
                             }
@@ -260,7 +264,7 @@ FocusScope {
                                 width: parent.width
                                 content: modelData.value
                                 style: Theme.labelStyle
-                                color: "white"
+                                color: Theme.playerOnOverlay
                                 maximumLineCount: 2
                                 elide: Text.ElideRight
                             }
@@ -281,7 +285,7 @@ FocusScope {
                 objectName: "player-options-back"
                 Nav.label: objectName
                 focus: true
-                label: L10n.texts.pick("Retour aux options", "Back to options", "العودة إلى الخيارات")
+                label: sheet.screen.label(L10n.texts, PlayerTexts.BackToOptions)
                 icon: "back"
                 activate: () => options.closePage()
             }
@@ -291,7 +295,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 content: options.pageTitle
                 style: Theme.titleLargeStyle
-                color: "white"
+                color: Theme.playerOnOverlay
                 elide: Text.ElideRight
             }
         }

@@ -9,7 +9,7 @@ FocusSurface {
     property string label
     property string icon
     property bool primary: false
-    readonly property color accent: "#8CFFC1"
+    readonly property color accent: Theme.accent
     readonly property bool lit: showFocused
 
     implicitWidth: primary ? 72 : 56
@@ -17,7 +17,7 @@ FocusSurface {
     width: implicitWidth
     height: implicitHeight
     radius: width / 2
-    fill: lit ? accent : primary ? "white" : Qt.rgba(1, 1, 1, 0.14)
+    fill: lit ? accent : primary ? Theme.playerOnOverlay : Theme.playerPillFill
     Accessible.name: button.label
     Accessible.role: Accessible.Button
 
@@ -32,7 +32,7 @@ FocusSurface {
         radius: width / 2
         color: "transparent"
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.18)
+        border.color: Theme.playerCardBorder
         visible: !button.lit && !button.primary
     }
     KitIcon {
@@ -40,7 +40,7 @@ FocusSurface {
         width: button.primary ? 32 : 24
         height: width
         name: button.icon
-        color: button.lit || button.primary ? "#1E1630" : "white"
+        color: button.lit || button.primary ? Theme.ink : Theme.playerOnOverlay
         mirrored: button.LayoutMirroring.enabled
     }
 }

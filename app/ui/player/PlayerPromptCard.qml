@@ -8,14 +8,14 @@ import Torvel
 // margin when the message is long.
 Flickable {
     id: prompt
-    // PlayerScreenController.overlay of kind "card".
-    property var card: ({})
-    // Its actions (PlayerScreenController.overlayActions), kept apart so
-    // that the buttons stay while the countdown runs.
+    // The page's overlay (notices.overlay) of kind "card".
+    property playerOverlay card
+    // Its actions (notices.overlayActions, playerAction values), kept apart
+    // so that the buttons stay while the countdown runs.
     property var actions: []
     required property PlayerScreenController screen
-    readonly property bool danger: card.danger === true
-    readonly property color tint: danger ? "#FF5A5F" : "#8CFFC1"
+    readonly property bool danger: card.danger
+    readonly property color tint: danger ? Theme.coral : Theme.accent
     readonly property Item focusTarget: actionRepeater.count > card.focusIndex && card.focusIndex >= 0
                                         ? actionRepeater.itemAt(card.focusIndex) : null
 
@@ -26,7 +26,7 @@ Flickable {
 
     PlayerCard {
         id: box
-        objectName: prompt.card.key !== undefined ? prompt.card.key : ""
+        objectName: prompt.card.key
         width: Math.min(maxWidth, prompt.width - 48)
         x: (prompt.width - width) / 2
         y: Math.max(24, (prompt.height - height) / 2)
@@ -48,12 +48,12 @@ Flickable {
                     height: 72
                     radius: 36
                     visible: !(prompt.card.countdown >= 0)
-                    color: Qt.rgba(prompt.tint.r, prompt.tint.g, prompt.tint.b, prompt.danger ? 0.18 : 0.16)
+                    color: Theme.withAlpha(prompt.tint, prompt.danger ? 0.18 : 0.16)
                     KitIcon {
                         anchors.centerIn: parent
                         width: 32
                         height: 32
-                        name: prompt.card.icon !== undefined ? prompt.card.icon : ""
+                        name: prompt.card.icon
                         color: prompt.tint
                     }
                 }
@@ -71,9 +71,9 @@ Flickable {
                 objectName: "player-prompt-title"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                content: prompt.card.title !== undefined ? prompt.card.title : ""
+                content: prompt.card.title
                 style: Theme.titleLargeStyle
-                color: "white"
+                color: Theme.playerOnOverlay
                 maximumLineCount: 3
             }
             Item {
@@ -87,9 +87,9 @@ Flickable {
                 width: parent.width
                 visible: content !== ""
                 horizontalAlignment: Text.AlignHCenter
-                content: prompt.card.itemLine !== undefined ? prompt.card.itemLine : ""
+                content: prompt.card.itemLine
                 style: Theme.labelStyle
-                color: "#8CFFC1"
+                color: Theme.accent
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
@@ -104,9 +104,9 @@ Flickable {
                 width: parent.width
                 visible: content !== ""
                 horizontalAlignment: Text.AlignHCenter
-                content: prompt.card.message !== undefined ? prompt.card.message : ""
+                content: prompt.card.message
                 style: Theme.bodyStyle
-                color: Qt.rgba(1, 1, 1, 0.74)
+                color: Theme.overlayTextMuted
                 maximumLineCount: 12
             }
             Item {
@@ -134,7 +134,7 @@ Flickable {
                     id: actionRepeater
                     model: prompt.actions
                     delegate: PlayerActionPill {
-                        required property var modelData
+                        required property playerAction modelData
                         required property int index
                         objectName: "player-prompt-action-" + index
                         label: modelData.label

@@ -26,7 +26,7 @@ Item {
     // The key layer's pre-handler: the player's keys come before the controls'.
     function preHandleKey(key, modifiers, repeat) {
         // Keys pressed while the options panel replaces its page wait for the new page.
-        if (ctl.openPanel === "options" && optionsSheet.filterKey(key, repeat))
+        if (ctl.panels.open === "options" && optionsSheet.filterKey(key, repeat))
             return true
         return ctl.handleKey(key, modifiers, repeat)
     }
@@ -48,7 +48,7 @@ Item {
         case "player-seek":
             return controls.seekBar.trackItem
         case "player-panel":
-            return ctl.openPanel === "options" ? optionsSheet.initialTarget() : panelScope
+            return ctl.panels.open === "options" ? optionsSheet.initialTarget() : panelScope
         case "player-state-action":
             return stateOverlay.item && stateOverlay.item.focusTarget ? stateOverlay.item.focusTarget : null
         case "player-notice-action":
@@ -115,7 +115,7 @@ Item {
 
         Loader {
             anchors.fill: parent
-            active: ctl.audioOnly
+            active: ctl.controls.audioOnly
             sourceComponent: AudioOnlyScreen {
                 screen: ctl // qmllint disable unqualified
             }
@@ -123,7 +123,7 @@ Item {
         MouseArea {
             anchors.fill: parent
             hoverEnabled: ctl.desktop
-            cursorShape: !ctl.desktop || ctl.controlsVisible ? Qt.ArrowCursor : Qt.BlankCursor // qmllint disable
+            cursorShape: !ctl.desktop || ctl.controls.visible ? Qt.ArrowCursor : Qt.BlankCursor // qmllint disable
             onClicked: ctl.onVideoTap()
             onDoubleClicked: {
                 if (ctl.desktop)
@@ -147,7 +147,7 @@ Item {
     // ---- the key seek strip while the controls are hidden ----
     Item {
         objectName: "player-seek-strip-box"
-        visible: ctl.seekStripVisible
+        visible: ctl.toasts.seekStripVisible
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -161,11 +161,11 @@ Item {
                 }
                 GradientStop {
                     position: 0.45
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
                 GradientStop {
                     position: 1
-                    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+                    color: Theme.playerBarScrim
                 }
             }
         }
@@ -177,8 +177,8 @@ Item {
             anchors.margins: page.edge
             interactive: false
             screen: ctl
-            positionMs: ctl.positionMs
-            durationMs: ctl.durationMs
+            positionMs: ctl.controls.positionMs
+            durationMs: ctl.controls.durationMs
         }
     }
 
@@ -186,29 +186,29 @@ Item {
     Loader {
         id: stateOverlay
         objectName: "player-state-overlay"
-        readonly property string kind: ctl.overlayKind
+        readonly property string kind: ctl.notices.overlay.kind
         anchors.fill: parent
         anchors.topMargin: Theme.safeTop
         anchors.bottomMargin: Theme.safeBottom
         anchors.leftMargin: Theme.safeLeft
         anchors.rightMargin: Theme.safeRight
-        visible: kind !== "" && ctl.openPanel === "none"
+        visible: kind !== "" && ctl.panels.open === "none"
         sourceComponent: kind === "card" ? promptCard : kind === "panel" ? messagePanel : kind === "ring" ? ring : null
     }
     // qmllint disable unqualified
     Component {
         id: promptCard
         PlayerPromptCard {
-            card: ctl.overlay
-            actions: ctl.overlayActions
+            card: ctl.notices.overlay
+            actions: ctl.notices.overlayActions
             screen: ctl
         }
     }
     Component {
         id: messagePanel
         PlayerMessagePanel {
-            title: ctl.overlay.title
-            message: ctl.overlay.message
+            title: ctl.notices.overlay.title
+            message: ctl.notices.overlay.message
         }
     }
     Component {
@@ -226,8 +226,8 @@ Item {
     // ---- the notices at the top: the decoder's wins over the extra one ----
     PlayerNoticeCard {
         id: decoderNotice
-        visible: ctl.decoderNoticeShown
-        card: ctl.decoderNoticeCard
+        visible: ctl.notices.decoderShown
+        card: ctl.notices.decoderCard
         screen: ctl
         width: Math.min(maxWidth, page.width - 32)
         anchors.horizontalCenter: parent.horizontalCenter
@@ -236,8 +236,8 @@ Item {
     }
     PlayerNoticeCard {
         id: extraNotice
-        visible: ctl.extraNoticeShown
-        card: ctl.extraNoticeCard
+        visible: ctl.notices.extraShown
+        card: ctl.notices.extraCard
         screen: ctl
         width: Math.min(maxWidth, page.width - 32)
         anchors.horizontalCenter: parent.horizontalCenter
@@ -248,24 +248,23 @@ Item {
     // ---- the toasts: the volume's wins over the track's ----
     PlayerToast {
         objectName: "player-volume"
-        visible: ctl.volumeToastVisible
+        visible: ctl.toasts.volumeVisible
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: page.edge + Theme.safeTop
         anchors.rightMargin: page.edge + (page.LayoutMirroring.enabled ? Theme.safeLeft : Theme.safeRight)
-        icon: ctl.volumeToastIcon
-        // Read again on every change of the page (volume and mute included).
-        text: ctl.volumeToastVisible ? ctl.volumeToastText(L10n.texts) : ""
+        icon: ctl.toasts.volumeIcon
+        text: ctl.toasts.volumeText
     }
     PlayerToast {
         objectName: "player-track-osd"
-        visible: ctl.trackToastShown
+        visible: ctl.toasts.trackShown
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: page.edge + Theme.safeTop
         anchors.rightMargin: page.edge + (page.LayoutMirroring.enabled ? Theme.safeLeft : Theme.safeRight)
-        icon: ctl.trackToastIcon
-        text: ctl.trackToastShown ? ctl.trackToastText(L10n.texts) : ""
+        icon: ctl.toasts.trackIcon
+        text: ctl.toasts.trackText
     }
 
     // ---- the opener's layer over the page (live notices and typed number) ----
@@ -273,16 +272,16 @@ Item {
         objectName: "player-hook-overlay"
         anchors.fill: parent
         focusable: false
-        view: ctl.overlaySource
-        viewModel: ctl.overlayModel
+        view: ctl.pieces.overlaySource
+        viewModel: ctl.pieces.overlayModel
     }
 
     // ---- the side panel ----
     Rectangle {
         objectName: "player-panel-scrim"
         anchors.fill: parent
-        visible: ctl.openPanel !== "none"
-        color: Qt.rgba(0, 0, 0, 0.36)
+        visible: ctl.panels.open !== "none"
+        color: Theme.playerPanelScrim
         MouseArea {
             anchors.fill: parent
             onClicked: ctl.closePanel()
@@ -291,14 +290,14 @@ Item {
     FocusScope {
         id: panelScope
         objectName: "player-panel"
-        visible: ctl.openPanel !== "none"
+        visible: ctl.panels.open !== "none"
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
         width: page.narrow ? page.width : 400
         Rectangle {
             anchors.fill: parent
-            color: Qt.rgba(0.102, 0.082, 0.157, 0.94)
+            color: Theme.playerPanelFill
             radius: page.narrow ? 0 : 24
             Rectangle {
                 // Only the corners facing the video are rounded.
@@ -313,16 +312,16 @@ Item {
         HookViewSlot {
             objectName: "player-channels-panel"
             anchors.fill: parent
-            focus: ctl.openPanel === "channels"
-            active: ctl.openPanel === "channels"
-            view: ctl.channelsPanelSource
-            viewModel: ctl.channelsPanelModel
+            focus: ctl.panels.open === "channels"
+            active: ctl.panels.open === "channels"
+            view: ctl.pieces.channelsSource
+            viewModel: ctl.pieces.channelsModel
         }
         PlayerOptionsPanel {
             id: optionsSheet
             anchors.fill: parent
-            focus: ctl.openPanel === "options"
-            visible: ctl.openPanel === "options"
+            focus: ctl.panels.open === "options"
+            visible: ctl.panels.open === "options"
             screen: ctl
             narrow: page.narrow
         }

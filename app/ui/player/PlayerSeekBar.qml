@@ -41,7 +41,7 @@ Item {
             radius: height / 2
             color: "transparent"
             border.width: 3
-            border.color: bar.focused ? "#3D6BFF" : "transparent"
+            border.color: bar.focused ? Theme.focusRing : "transparent"
         }
         Rectangle {
             id: rail
@@ -51,7 +51,7 @@ Item {
             width: parent.width
             height: bar.focused ? 10 : 6
             radius: height / 2
-            color: Qt.rgba(1, 1, 1, 0.26)
+            color: Theme.overlayWhite26
             Behavior on height {
                 NumberAnimation {
                     duration: bar.motion
@@ -70,11 +70,11 @@ Item {
                 orientation: Gradient.Horizontal
                 GradientStop {
                     position: 0
-                    color: "#FF5A5F"
+                    color: Theme.coral
                 }
                 GradientStop {
                     position: 1
-                    color: "#FF4F8B"
+                    color: Theme.pink
                 }
             }
         }
@@ -87,9 +87,9 @@ Item {
             radius: diameter / 2
             anchors.verticalCenter: parent.verticalCenter
             x: (parent.width - diameter) * bar.fraction
-            color: bar.focused ? "#8CFFC1" : "white"
+            color: bar.focused ? Theme.accent : Theme.playerOnOverlay
             border.width: 2
-            border.color: "black"
+            border.color: Theme.playerKnobBorder
         }
         MouseArea {
             anchors.fill: parent
@@ -114,7 +114,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             content: bar.screen ? bar.screen.positionText(bar.positionMs) : ""
             style: Theme.labelStyle
-            color: "white"
+            color: Theme.playerOnOverlay
         }
         Rectangle {
             id: chip
@@ -128,14 +128,14 @@ Item {
             width: implicitWidth
             height: implicitHeight
             radius: height / 2
-            color: Qt.rgba(0.549, 1, 0.757, 0.16)
+            color: Theme.overlayAccentTint
             KitText {
                 id: chipText
                 objectName: chip.objectName + "-label"
                 anchors.centerIn: parent
                 content: bar.percent
                 style: Theme.tagStyle
-                color: "#8CFFC1"
+                color: Theme.accent
             }
         }
         KitText {
@@ -145,7 +145,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             content: bar.screen ? bar.screen.positionText(bar.durationMs) : ""
             style: Theme.labelStyle
-            color: Qt.rgba(1, 1, 1, 0.74)
+            color: Theme.overlayTextMuted
         }
     }
 }

@@ -20,7 +20,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: "#241C38"
+        color: Theme.playerToastFill
     }
     Row {
         id: row
@@ -32,14 +32,14 @@ Item {
             width: 20
             height: 20
             name: toast.icon
-            color: "#8CFFC1"
+            color: Theme.accent
         }
         KitText {
             objectName: toast.objectName !== "" ? toast.objectName + "-label" : ""
             anchors.verticalCenter: parent.verticalCenter
             content: toast.text
             style: Theme.labelStyle
-            color: "white"
+            color: Theme.playerOnOverlay
         }
     }
 }

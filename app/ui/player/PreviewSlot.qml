@@ -12,7 +12,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Theme.playerVideoBackground
         radius: slot.borderRadius
     }
 
@@ -30,7 +30,7 @@ Item {
         visible: reporter.playbackFailed
         content: reporter.playbackFailed ? reporter.failureText(L10n.texts) : ""
         style: Theme.bodyStyle
-        color: "white"
+        color: Theme.playerOnOverlay
         horizontalAlignment: Text.AlignHCenter
         maximumLineCount: 4
     }

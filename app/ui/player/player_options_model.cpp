@@ -30,7 +30,7 @@ PlayerOptionsModel::PlayerOptionsModel(QObject *parent) : QObject(parent) {}
 
 PlayerOptionsModel::~PlayerOptionsModel()
 {
-    *alive_ = false;
+    scope_.dispose();
     for (const auto &c : connections_)
         disconnect(c);
 }
@@ -118,11 +118,8 @@ QVariantList PlayerOptionsModel::buildRows() const
     QVariantList list;
     for (const PlayerOptionRowValue &r : optionsMainRows(inputs(), localizations())) {
         const QString value = r.value.value_or(QString());
-        list.append(QVariantMap{{QStringLiteral("page"), pageName(r.page)},
-                                {QStringLiteral("label"), r.label},
-                                {QStringLiteral("value"), value},
-                                {QStringLiteral("icon"), r.icon},
-                                {QStringLiteral("rightToLeft"), textDirectionOf(value) == Qt::RightToLeft}});
+        list.append(QVariant::fromValue(
+            PlayerOptionRowView{pageName(r.page), r.label, value, r.icon, textDirectionOf(value) == Qt::RightToLeft}));
     }
     return list;
 }
@@ -133,9 +130,7 @@ QVariantList PlayerOptionsModel::buildChoices() const
     if (!screen_)
         return list;
     for (const PlayerOptionChoice &c : optionsChoices(screen_->optionsPanel()->page(), inputs(), localizations()))
-        list.append(QVariantMap{{QStringLiteral("label"), c.label},
-                                {QStringLiteral("selected"), c.selected},
-                                {QStringLiteral("detail"), c.detail.value_or(QString())}});
+        list.append(QVariant::fromValue(PlayerOptionChoiceView{c.label, c.selected, c.detail.value_or(QString())}));
     return list;
 }
 
@@ -165,7 +160,7 @@ void PlayerOptionsModel::refresh()
     shown_ = std::move(next);
     QStringList pages;
     for (const QVariant &r : shown_.rows)
-        pages << r.toMap().value(QStringLiteral("page")).toString();
+        pages << r.value<PlayerOptionRowView>().page;
     const bool pagesChanged = pages != rowPages_;
     rowPages_ = std::move(pages);
     emit changed();
@@ -175,12 +170,22 @@ void PlayerOptionsModel::refresh()
         emit choiceCountChanged();
 }
 
-QVariantMap PlayerOptionsModel::row(const QString &page) const
+PlayerOptionRowView PlayerOptionsModel::row(const QString &page) const
 {
     for (const QVariant &r : shown_.rows)
-        if (r.toMap().value(QStringLiteral("page")).toString() == page)
-            return r.toMap();
+        if (const auto row = r.value<PlayerOptionRowView>(); row.page == page)
+            return row;
     return {};
+}
+
+PlayerOptionRowView PlayerOptionsModel::rowAt(int index) const
+{
+    return shown_.rows.value(index).value<PlayerOptionRowView>();
+}
+
+PlayerOptionChoiceView PlayerOptionsModel::choiceAt(int index) const
+{
+    return shown_.choices.value(index).value<PlayerOptionChoiceView>();
 }
 
 QVariantList PlayerOptionsModel::streamInfo() const
@@ -190,8 +195,7 @@ QVariantList PlayerOptionsModel::streamInfo() const
     const StreamStats shown = sample_ ? *sample_ : StreamStats{.decoderMode = in.decoderMode};
     QVariantList list;
     for (const StreamInfoRow &r : streamInfoRows(shown, in.videoWidth, in.videoHeight, localizations()))
-        list.append(QVariantMap{
-            {QStringLiteral("icon"), r.icon}, {QStringLiteral("label"), r.label}, {QStringLiteral("value"), r.value}});
+        list.append(QVariant::fromValue(PlayerStreamInfoView{r.icon, r.label, r.value}));
     return list;
 }
 
@@ -255,9 +259,8 @@ void PlayerOptionsModel::onPanelChanged()
     panel->beginTransition();
     refresh();
     updatePolling();
-    std::weak_ptr<bool> alive = alive_;
-    screen_->runAfterFrame([this, alive, focusRow] {
-        if (!alive.lock() || !screen_)
+    screen_->runAfterFrame([this, alive = scope_.token(), focusRow] {
+        if (!alive.alive() || !screen_)
             return;
         emit pageBuilt(focusRow);
         drain();
@@ -266,8 +269,8 @@ void PlayerOptionsModel::onPanelChanged()
 
 void PlayerOptionsModel::drain()
 {
-    std::weak_ptr<bool> alive = alive_;
-    while (alive.lock() && screen_) {
+    const ScreenScope::Token alive = scope_.token();
+    while (alive.alive() && screen_) {
         PlayerOptionsPanel *panel = screen_->optionsPanel();
         const std::optional<int> key = panel->takeQueuedKey();
         if (!key)
@@ -276,7 +279,7 @@ void PlayerOptionsModel::drain()
             panel->endTransition();
             emit replayKey(*key);
             emit replayActivate();
-            if (!alive.lock() || !screen_ || screen_->optionsPanel()->inTransition())
+            if (!alive.alive() || !screen_ || screen_->optionsPanel()->inTransition())
                 return; // a new page change drains the rest after its own frame
             panel->beginTransition();
         } else {
@@ -309,14 +312,14 @@ void PlayerOptionsModel::poll()
     if (busy_ || !screen_ || !screen_->playback())
         return;
     busy_ = true;
-    [](PlayerOptionsModel *self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
+    [](PlayerOptionsModel *self, ScreenScope::Token alive) -> QCoro::Task<void> {
         std::optional<StreamStats> sample;
         try {
             sample = co_await self->screen_->playback()->readStreamStats();
         } catch (...) {
             // The last sample stays; the next tick tries again.
         }
-        if (!alive.lock())
+        if (!alive.alive())
             co_return;
         self->busy_ = false;
         const bool shown = self->pollTimer_ && self->pollTimer_->isActive();
@@ -325,7 +328,7 @@ void PlayerOptionsModel::poll()
             ++self->streamInfoRevision_;
             emit self->streamInfoChanged();
         }
-    }(this, alive_);
+    }(this, scope_.token());
 }
 
 } // namespace torvel

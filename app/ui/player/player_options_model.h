@@ -5,6 +5,7 @@
 // keys pressed while a page is replaced, handed back one by one once the
 // new page has been drawn.
 
+#include "frame/async/screen_scope.h"
 #include "ui/player/player_screen.h"
 
 #include <QObject>
@@ -15,6 +16,56 @@
 #include <memory>
 
 namespace torvel {
+
+// A row of the main page: the page it opens, its label, its value (read
+// right to left when its text is), and its icon.
+class PlayerOptionRowView {
+    Q_GADGET
+    QML_VALUE_TYPE(playerOptionRow)
+    Q_PROPERTY(QString page MEMBER page CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString value MEMBER value CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(bool rightToLeft MEMBER rightToLeft CONSTANT)
+
+public:
+    QString page;
+    QString label;
+    QString value;
+    QString icon;
+    bool rightToLeft = false;
+    bool operator==(const PlayerOptionRowView &) const = default;
+};
+
+// A row of a choice page; the detail is empty without one.
+class PlayerOptionChoiceView {
+    Q_GADGET
+    QML_VALUE_TYPE(playerOptionChoice)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(bool selected MEMBER selected CONSTANT)
+    Q_PROPERTY(QString detail MEMBER detail CONSTANT)
+
+public:
+    QString label;
+    bool selected = false;
+    QString detail;
+    bool operator==(const PlayerOptionChoiceView &) const = default;
+};
+
+// A row of the stream information.
+class PlayerStreamInfoView {
+    Q_GADGET
+    QML_VALUE_TYPE(playerStreamInfo)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString value MEMBER value CONSTANT)
+
+public:
+    QString icon;
+    QString label;
+    QString value;
+    bool operator==(const PlayerStreamInfoView &) const = default;
+};
 
 class PlayerOptionsModel : public QObject {
     Q_OBJECT
@@ -27,16 +78,16 @@ class PlayerOptionsModel : public QObject {
     Q_PROPERTY(QString page READ page NOTIFY changed)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY changed)
     Q_PROPERTY(QString mediaTitle READ mediaTitle NOTIFY changed)
-    // Main page rows: page, label, value, icon, rightToLeft.
+    // Main page rows (PlayerOptionRowView values).
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     // The pages of the main page's rows: a new value only when rows come or
     // go, so that a changed value leaves the rows (and the focus) in place.
     Q_PROPERTY(QStringList rowPages READ rowPages NOTIFY rowPagesChanged)
-    // Choice rows: label, selected, detail.
+    // Choice rows (PlayerOptionChoiceView values).
     Q_PROPERTY(QVariantList choices READ choices NOTIFY changed)
     Q_PROPERTY(int choiceCount READ choiceCount NOTIFY choiceCountChanged)
     Q_PROPERTY(int initialChoice READ initialChoiceIndex NOTIFY changed)
-    // Stream information rows: icon, label, value.
+    // Stream information rows (PlayerStreamInfoView values).
     Q_PROPERTY(QVariantList streamInfo READ streamInfo NOTIFY streamInfoChanged)
     // Redraws of the stream information (a new sample that differs).
     Q_PROPERTY(int streamInfoRevision READ streamInfoRevision NOTIFY streamInfoChanged)
@@ -57,7 +108,11 @@ public:
     QStringList rowPages() const { return rowPages_; }
     int choiceCount() const { return int(shown_.choices.size()); }
     // A main page row by its page (empty when it is not shown).
-    Q_INVOKABLE QVariantMap row(const QString &page) const;
+    Q_INVOKABLE torvel::PlayerOptionRowView row(const QString &page) const;
+    // The main page's row at `index`, the choice page's choice at `index`
+    // (empty ones past the end).
+    Q_INVOKABLE torvel::PlayerOptionRowView rowAt(int index) const;
+    Q_INVOKABLE torvel::PlayerOptionChoiceView choiceAt(int index) const;
     int initialChoiceIndex() const { return shown_.initialChoice; }
     QString initialRow() const { return shown_.initialRow; }
     QVariantList streamInfo() const;
@@ -117,7 +172,8 @@ private:
     bool busy_ = false;
     std::optional<StreamStats> sample_;
     int streamInfoRevision_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The alive token that what runs after a frame or a read checks.
+    ScreenScope scope_;
 };
 
 } // namespace torvel

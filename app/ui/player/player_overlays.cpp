@@ -14,14 +14,11 @@ NoticeAction noticeAction(QString label, const char *icon, bool primary, Overlay
     return {std::move(label), QString::fromLatin1(icon), primary, action};
 }
 
-QVariantList actionList(const QList<NoticeAction> &actions)
+QVariantList actionViews(const QList<NoticeAction> &actions)
 {
     QVariantList list;
     for (const NoticeAction &a : actions)
-        list.append(QVariantMap{{QStringLiteral("label"), a.label},
-                                {QStringLiteral("icon"), a.icon},
-                                {QStringLiteral("primary"), a.primary},
-                                {QStringLiteral("action"), enumText(a.action)}});
+        list.append(QVariant::fromValue(PlayerActionView{a.label, a.icon, a.primary, enumText(a.action)}));
     return list;
 }
 
@@ -209,36 +206,40 @@ std::optional<PlayerNoticeCard> decoderNoticeCard(const std::optional<EngineNoti
     return c;
 }
 
-QVariantMap overlayMap(const PlayerStateOverlay &overlay)
+PlayerOverlayView overlayView(const PlayerStateOverlay &overlay)
 {
-    if (const auto *card = std::get_if<PlayerPromptCard>(&overlay))
-        return {{QStringLiteral("kind"), QStringLiteral("card")},
-                {QStringLiteral("key"), card->key},
-                {QStringLiteral("icon"), card->icon},
-                {QStringLiteral("title"), card->title},
-                {QStringLiteral("itemLine"), card->itemLine.value_or(QString())},
-                {QStringLiteral("message"), card->message.value_or(QString())},
-                {QStringLiteral("danger"), card->danger},
-                {QStringLiteral("countdown"), card->countdown.value_or(-1)},
-                {QStringLiteral("focusIndex"), card->focusIndex()},
-                {QStringLiteral("actions"), actionList(card->actions)}};
-    if (const auto *panel = std::get_if<PlayerMessagePanel>(&overlay))
-        return {{QStringLiteral("kind"), QStringLiteral("panel")},
-                {QStringLiteral("title"), panel->title},
-                {QStringLiteral("message"), panel->message}};
-    if (std::holds_alternative<BufferingRing>(overlay))
-        return {{QStringLiteral("kind"), QStringLiteral("ring")}};
-    return {{QStringLiteral("kind"), QString()}};
+    PlayerOverlayView v;
+    if (const auto *card = std::get_if<PlayerPromptCard>(&overlay)) {
+        v.kind = QStringLiteral("card");
+        v.key = card->key;
+        v.icon = card->icon;
+        v.title = card->title;
+        v.itemLine = card->itemLine.value_or(QString());
+        v.message = card->message.value_or(QString());
+        v.danger = card->danger;
+        v.countdown = card->countdown.value_or(-1);
+        v.focusIndex = card->focusIndex();
+    } else if (const auto *panel = std::get_if<PlayerMessagePanel>(&overlay)) {
+        v.kind = QStringLiteral("panel");
+        v.title = panel->title;
+        v.message = panel->message;
+    } else if (std::holds_alternative<BufferingRing>(overlay)) {
+        v.kind = QStringLiteral("ring");
+    }
+    return v;
 }
 
-QVariantMap noticeMap(const std::optional<PlayerNoticeCard> &card)
+QVariantList overlayActionViews(const PlayerStateOverlay &overlay)
+{
+    const auto *card = std::get_if<PlayerPromptCard>(&overlay);
+    return card ? actionViews(card->actions) : QVariantList();
+}
+
+PlayerNoticeView noticeView(const std::optional<PlayerNoticeCard> &card)
 {
     if (!card)
-        return {{QStringLiteral("kind"), QString()}};
-    return {{QStringLiteral("kind"), QStringLiteral("notice")},
-            {QStringLiteral("key"), card->key},
-            {QStringLiteral("message"), card->message},
-            {QStringLiteral("actions"), actionList(card->actions)}};
+        return {};
+    return {QStringLiteral("notice"), card->key, card->message, actionViews(card->actions)};
 }
 
 } // namespace torvel

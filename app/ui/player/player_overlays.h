@@ -10,7 +10,8 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantMap>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 #include <variant>
@@ -113,9 +114,75 @@ std::optional<PlayerNoticeCard> extraNoticeCard(const std::optional<PlayerExtraN
                                                 const AppLocalizations &l);
 std::optional<PlayerNoticeCard> decoderNoticeCard(const std::optional<EngineNotice> &notice, const AppLocalizations &l);
 
-// The forms QML reads: "kind" ("card", "panel", "ring" or "" for nothing)
-// and the fields of the piece; actions as a list of maps.
-QVariantMap overlayMap(const PlayerStateOverlay &overlay);
-QVariantMap noticeMap(const std::optional<PlayerNoticeCard> &card);
+// A button of a card as QML draws it; `action` is the OverlayAction's name.
+class PlayerActionView {
+    Q_GADGET
+    QML_VALUE_TYPE(playerAction)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(bool primary MEMBER primary CONSTANT)
+    Q_PROPERTY(QString action MEMBER action CONSTANT)
+
+public:
+    QString label;
+    QString icon;
+    bool primary = false;
+    QString action;
+    bool operator==(const PlayerActionView &) const = default;
+};
+
+// The centred overlay as QML draws it: `kind` is "card", "panel", "ring" or
+// "" for nothing; the fields a kind has not are empty (countdown -1: none).
+// The card's actions go apart (PlayerActionView rows), so that its buttons
+// stay while the countdown runs.
+class PlayerOverlayView {
+    Q_GADGET
+    QML_VALUE_TYPE(playerOverlay)
+    Q_PROPERTY(QString kind MEMBER kind CONSTANT)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString itemLine MEMBER itemLine CONSTANT)
+    Q_PROPERTY(QString message MEMBER message CONSTANT)
+    Q_PROPERTY(bool danger MEMBER danger CONSTANT)
+    Q_PROPERTY(int countdown MEMBER countdown CONSTANT)
+    Q_PROPERTY(int focusIndex MEMBER focusIndex CONSTANT)
+
+public:
+    QString kind;
+    QString key;
+    QString icon;
+    QString title;
+    QString itemLine;
+    QString message;
+    bool danger = false;
+    int countdown = -1;
+    int focusIndex = -1;
+    bool operator==(const PlayerOverlayView &) const = default;
+};
+
+// A notice card as QML draws it; `kind` is "notice", or "" without one.
+class PlayerNoticeView {
+    Q_GADGET
+    QML_VALUE_TYPE(playerNotice)
+    Q_PROPERTY(QString kind MEMBER kind CONSTANT)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString message MEMBER message CONSTANT)
+    // PlayerActionView values.
+    Q_PROPERTY(QVariantList actions MEMBER actions CONSTANT)
+
+public:
+    QString kind;
+    QString key;
+    QString message;
+    QVariantList actions;
+    bool shown() const { return !kind.isEmpty(); }
+    bool operator==(const PlayerNoticeView &) const = default;
+};
+
+// The overlay, its card's actions and a notice as QML draws them.
+PlayerOverlayView overlayView(const PlayerStateOverlay &overlay);
+QVariantList overlayActionViews(const PlayerStateOverlay &overlay);
+PlayerNoticeView noticeView(const std::optional<PlayerNoticeCard> &card);
 
 } // namespace torvel

@@ -24,8 +24,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kHideAfter = 4s;
-constexpr auto kToastFor = 1500ms;
-constexpr int kCountdownSeconds = 10;
 
 // The player controller as the page sees it.
 class ControllerPlayback : public PlayerScreenPlayback {
@@ -250,14 +248,13 @@ void PlayerScreen::setPageId(quint64 id)
     if (pageId_ == id)
         return;
     pageId_ = id;
-    emit changed();
+    emit pageIdChanged();
 }
 
 void PlayerScreen::later(std::function<void()> call)
 {
-    std::weak_ptr<bool> alive = alive_;
-    auto guarded = [alive, this, call = std::move(call)] {
-        if (alive.lock() && !disposed_)
+    auto guarded = [alive = scope_.token(), call = std::move(call)] {
+        if (alive.alive())
             call();
     };
     if (deps_.afterFrame)
@@ -270,7 +267,7 @@ std::unique_ptr<ClockTimer> PlayerScreen::makeTimer(bool periodic, void (PlayerS
 {
     auto timer = deps_.clock->createTimer(periodic);
     connect(timer.get(), &ClockTimer::timeout, this, [this, onTimeout] {
-        if (!disposed_)
+        if (!scope_.disposed())
             (this->*onTimeout)();
     });
     return timer;
@@ -278,29 +275,39 @@ std::unique_ptr<ClockTimer> PlayerScreen::makeTimer(bool periodic, void (PlayerS
 
 void PlayerScreen::start(Deps deps)
 {
-    if (started_ || disposed_)
+    if (started_ || scope_.disposed())
         return;
     deps_ = std::move(deps);
     if (!deps_.clock)
         deps_.clock = systemTimerClock();
     started_ = true;
     hideTimer_ = makeTimer(false, &PlayerScreen::hideTimerFired);
-    seekStripTimer_ = makeTimer(false, &PlayerScreen::seekStripTimeout);
-    volumeToastTimer_ = makeTimer(false, &PlayerScreen::volumeToastTimeout);
-    trackToastTimer_ = makeTimer(false, &PlayerScreen::trackToastTimeout);
-    autoplayTicker_ = makeTimer(true, &PlayerScreen::autoplayTick);
+    toasts_.start(*deps_.clock, [this] {
+        if (!scope_.disposed())
+            emit changed();
+    });
+    autoplayPart_.start(
+        *deps_.clock,
+        [this] {
+            if (!scope_.disposed())
+                emit changed();
+        },
+        [this] {
+            if (!scope_.disposed())
+                playNextNow();
+        });
     startNotices();
 
     PlayerScreenPlayback *p = deps_.playback.get();
     lastRequest_ = p->currentRequest();
     lastState_ = p->snapshot().state;
     shownKey_ = {p->snapshot().media, lastRequest_, p->hasVideo()};
-    connections_ << connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerScreen::onSnapshot);
-    connections_ << connect(p, &PlayerScreenPlayback::pinSourcesChanged, this, &PlayerScreen::onPinSourcesChanged);
-    connections_ << connect(p, &PlayerScreenPlayback::endedRequestChanged, this, &PlayerScreen::onEndedRequest);
-    connections_ << connect(p, &PlayerScreenPlayback::volumeChanged, this, &PlayerScreen::changed);
+    scope_.own(connect(p, &PlayerScreenPlayback::snapshotChanged, this, &PlayerScreen::onSnapshot));
+    scope_.own(connect(p, &PlayerScreenPlayback::pinSourcesChanged, this, &PlayerScreen::onPinSourcesChanged));
+    scope_.own(connect(p, &PlayerScreenPlayback::endedRequestChanged, this, &PlayerScreen::onEndedRequest));
+    scope_.own(connect(p, &PlayerScreenPlayback::volumeChanged, this, &PlayerScreen::changed));
     if (deps_.window)
-        connections_ << connect(deps_.window.get(), &WindowChannel::fullScreenChanged, this, &PlayerScreen::changed);
+        scope_.own(connect(deps_.window.get(), &WindowChannel::fullScreenChanged, this, &PlayerScreen::changed));
     lastPinned_ = controlsPinned();
     refreshHookViews();
     focusInitial();
@@ -315,10 +322,10 @@ void PlayerScreen::start(Deps deps)
 
 void PlayerScreen::dispose()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
-    disposed_ = true;
-    *alive_ = false;
+    // Ends the connections and the alive token that later calls check.
+    scope_.dispose();
     if (!started_)
         return;
     // The claim goes after the frame, so the host keeps the picture while the page goes.
@@ -329,17 +336,16 @@ void PlayerScreen::dispose()
                 videoSlots->removeFullScreenHost(owner);
         });
     }
-    for (const auto &c : connections_)
-        disconnect(c);
-    connections_.clear();
     controlsInfo_ = {};
     auxiliary_ = {};
     channelsPanel_ = {};
     overlay_ = {};
+    pieces_.show({});
     emit hookViewsChanged();
-    for (auto *t : {hideTimer_.get(), seekStripTimer_.get(), volumeToastTimer_.get(), trackToastTimer_.get(),
-                    autoplayTicker_.get(), extraNoticeTimer_.get(), decoderNoticeTimer_.get()})
+    for (auto *t : {hideTimer_.get(), extraNoticeTimer_.get(), decoderNoticeTimer_.get()})
         t->stop();
+    toasts_.stop();
+    autoplayPart_.stop();
     if (deps_.window && deps_.window->fullScreen())
         deps_.window->setFullScreen(false);
 }
@@ -372,7 +378,7 @@ bool PlayerScreen::controlsPinned() const
 {
     if (!started_ || isPlaybackDown())
         return false;
-    return autoplay_.has_value() || deps_.playback->resumePromptStands() || deps_.playback->sleepPaused();
+    return autoplayOffered() || deps_.playback->resumePromptStands() || deps_.playback->sleepPaused();
 }
 
 bool PlayerScreen::shouldAutoHide() const
@@ -442,7 +448,7 @@ bool PlayerScreen::hasLastChannel() const
 bool PlayerScreen::seekStripShown() const
 {
     const auto media = shownMedia();
-    return seekStrip_ && !controlsShown() && media && !isLiveWithoutCatchup(*media);
+    return toasts_.seekStripStands() && !controlsShown() && media && !isLiveWithoutCatchup(*media);
 }
 
 int PlayerScreen::volume() const { return started_ ? deps_.playback->volume() : 0; }
@@ -526,7 +532,7 @@ void PlayerScreen::focusStateActionLater()
 
 void PlayerScreen::armHideTimer()
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return;
     hideTimer_->stop();
     if (!controlsVisible_)
@@ -543,7 +549,7 @@ void PlayerScreen::hideTimerFired()
 
 void PlayerScreen::hideControls()
 {
-    if (disposed_ || !started_ || !controlsVisible_)
+    if (scope_.disposed() || !started_ || !controlsVisible_)
         return;
     if (focusOnControls() || focusArea_.isEmpty())
         emit focusRequested(QStringLiteral("player-video"));
@@ -556,7 +562,7 @@ void PlayerScreen::hideControls()
 
 void PlayerScreen::revealControls(const QString &focusLabel)
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return;
     if (!controlsVisible_ || controlsPassive_) {
         controlsVisible_ = true;
@@ -641,7 +647,7 @@ bool PlayerScreen::canOpenPanel(const QString &panel) const
 
 void PlayerScreen::openPanel(Panel panel)
 {
-    if (disposed_ || !started_ || openPanel_ != Panel::none || panel == Panel::none ||
+    if (scope_.disposed() || !started_ || openPanel_ != Panel::none || panel == Panel::none ||
         !canOpenPanel(panel == Panel::options ? QStringLiteral("options") : QStringLiteral("channels")) ||
         !deps_.playback->currentRequest())
         return;
@@ -671,8 +677,9 @@ void PlayerScreen::closePanel()
 
 void PlayerScreen::onSnapshot()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
+    controls_.showPosition(positionMs(), durationMs());
     emit positionChanged();
     refreshHookViews();
     if (const PlayRequestPtr current = deps_.playback->currentRequest()) {
@@ -694,7 +701,7 @@ void PlayerScreen::onSnapshot()
     shownKey_ = {snapshot.media, deps_.playback->currentRequest(), deps_.playback->hasVideo()};
     const PlayerState before = lastState_;
     lastState_ = now;
-    if (autoplay_ && now != PlayerState::ended)
+    if (autoplayOffered() && now != PlayerState::ended)
         cancelAutoplay();
     if (isPlaybackDown()) {
         hideTimer_->stop();
@@ -732,6 +739,11 @@ void PlayerScreen::refreshHookViews()
         refreshHookView(channelsPanel_, oldPanel, hooks.channelsPanelBuilder, QStringLiteral("channelsPanelBuilder"));
     const bool overlay = refreshHookView(overlay_, oldOverlay, hooks.overlayBuilder, QStringLiteral("overlayBuilder"));
     if (info || auxiliary || panel || overlay) {
+        // The parts take the new pieces while the old models still stand.
+        pieces_.show({{controlsInfo_.source, controlsInfo_.model.get()},
+                      {auxiliary_.source, auxiliary_.model.get()},
+                      {channelsPanel_.source, channelsPanel_.model.get()},
+                      {overlay_.source, overlay_.model.get()}});
         emit hookViewsChanged();
         emit changed();
     }
@@ -743,15 +755,15 @@ bool PlayerScreen::refreshHookView(ShownHookView &shown, ShownHookView &old, con
     if (shown.builder == builder)
         return false;
     old = std::move(shown);
-    std::weak_ptr<bool> alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
     const PlayerScreenHandle handle{.closePanel =
                                         [this, alive] {
-                                            if (alive.lock())
+                                            if (alive.alive())
                                                 closePanel();
                                         },
                                     .restartHideTimer =
                                         [this, alive] {
-                                            if (alive.lock())
+                                            if (alive.alive())
                                                 restartHideTimer();
                                         }};
     HookView view = buildHookView(builder, handle, name);
@@ -763,7 +775,7 @@ bool PlayerScreen::refreshHookView(ShownHookView &shown, ShownHookView &old, con
 
 void PlayerScreen::onPinSourcesChanged()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     const bool pinned = controlsPinned();
     emit changed();
@@ -783,7 +795,7 @@ void PlayerScreen::onPinSourcesChanged()
 
 void PlayerScreen::onEndedRequest()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     const PlayRequestPtr ended = deps_.playback->endedRequest();
     if (ended && ended->media->kind == MediaKind::episode && ended->hooks.next &&
@@ -798,47 +810,26 @@ void PlayerScreen::startAutoplayOffer(const PlayRequestPtr &request)
     if (!request->hooks.next)
         return;
     const bool autoplayNext = deps_.autoplayNext ? deps_.autoplayNext() : true;
-    autoplayTicker_->stop();
-    autoplay_ = AutoplayOffer{*request->hooks.next, autoplayNext ? std::optional(kCountdownSeconds) : std::nullopt};
+    autoplayPart_.offer(*request->hooks.next, autoplayNext);
     emit changed();
     lastPinned_ = true;
     hideTimer_->stop();
     focusStateActionLater();
-    if (autoplayNext)
-        autoplayTicker_->start(1s);
-}
-
-void PlayerScreen::autoplayTick()
-{
-    if (!autoplay_) {
-        autoplayTicker_->stop();
-        return;
-    }
-    const int remaining = autoplay_->remaining.value_or(0);
-    if (remaining <= 1) {
-        autoplayTicker_->stop();
-        playNextNow();
-        return;
-    }
-    autoplay_->remaining = remaining - 1;
-    emit changed();
 }
 
 void PlayerScreen::playNextNow()
 {
-    if (!autoplay_)
+    if (!autoplayPart_.current())
         return;
-    const HookItem next = autoplay_->next;
+    const HookItem next = autoplayPart_.current()->next;
     cancelAutoplay();
     callPlaybackHook(next.open, QStringLiteral("next.open"));
 }
 
 void PlayerScreen::cancelAutoplay(bool refocus)
 {
-    autoplayTicker_->stop();
-    if (!autoplay_)
+    if (!autoplayPart_.cancel())
         return;
-    autoplay_.reset();
     emit changed();
     lastPinned_ = controlsPinned();
     if (refocus)
@@ -849,7 +840,7 @@ void PlayerScreen::cancelAutoplay(bool refocus)
 
 void PlayerScreen::onBack()
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return;
     if (openPanel_ == Panel::options && optionsPanel_.closePage())
         return;
@@ -866,7 +857,7 @@ void PlayerScreen::onBack()
         deps_.playback->keepWatchingAfterSleep();
         return;
     }
-    if (!down && autoplay_) {
+    if (!down && autoplayOffered()) {
         cancelAutoplay(true);
         return;
     }
@@ -884,7 +875,7 @@ void PlayerScreen::onBack()
 
 void PlayerScreen::leavePlayer()
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return;
     if (windowFullScreen())
         deps_.window->setFullScreen(false);
@@ -963,7 +954,7 @@ void PlayerScreen::keyReleased(int key) { onKey({.key = key, .physical = 0, .pha
 
 bool PlayerScreen::onKey(const KeyInput &input)
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return false;
     if (input.phase == KeyPhase::up) {
         if (isSeekKey(input.key))
@@ -1053,43 +1044,22 @@ void PlayerScreen::seekByKey(const KeyInput &input, int direction)
     const std::chrono::seconds delta = seekRepeat_.stepFor(input, std::chrono::seconds(stepSec));
     deps_.playback->seekBy(direction < 0 ? -Duration(delta) : Duration(delta));
     if (!controlsVisible_) {
-        seekStrip_ = true;
-        seekStripTimer_->start(kToastFor);
+        toasts_.raiseSeekStrip();
         emit changed();
     } else {
         restartHideTimer();
     }
 }
 
-void PlayerScreen::seekStripTimeout()
-{
-    seekStrip_ = false;
-    emit changed();
-}
-
 void PlayerScreen::showVolumeToast()
 {
-    volumeToast_ = true;
-    volumeToastTimer_->start(kToastFor);
+    toasts_.raiseVolume();
     emit changed();
 }
 
-void PlayerScreen::volumeToastTimeout()
+void PlayerScreen::showTrackToast(PlayerToastsPart::Track toast)
 {
-    volumeToast_ = false;
-    emit changed();
-}
-
-void PlayerScreen::showTrackToast(TrackToast toast)
-{
-    trackToast_ = std::move(toast);
-    trackToastTimer_->start(kToastFor);
-    emit changed();
-}
-
-void PlayerScreen::trackToastTimeout()
-{
-    trackToast_.reset();
+    toasts_.raiseTrack(std::move(toast));
     emit changed();
 }
 
@@ -1113,12 +1083,13 @@ QString PlayerScreen::volumeToastText(L10nTexts *texts) const
 
 QString PlayerScreen::trackToastText(L10nTexts *texts) const
 {
-    if (!texts || !trackToast_)
+    const auto &toast = toasts_.track();
+    if (!texts || !toast)
         return {};
     const AppLocalizations &l = texts->localizations();
-    if (!trackToast_->track)
+    if (!toast->track)
         return playerText(l, PlayerText::subtitlesOff);
-    return trackLabelInList(*trackToast_->track, trackToast_->list, l);
+    return trackLabelInList(*toast->track, toast->list, l);
 }
 
 void PlayerScreen::cycleAudio()

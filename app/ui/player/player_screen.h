@@ -5,7 +5,9 @@
 // page's full-screen claim and how the page leaves its route. The picture
 // is drawn by the player host beneath the pages; the page draws on top.
 // Keys reach it through the page's pre-handler (mapKeyToPlayerAction).
+// QML binds its parts (player_screen_parts.h), each on its own signal.
 
+#include "frame/async/screen_scope.h"
 #include "frame/device_profile.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/timer_clock.h"
@@ -13,6 +15,7 @@
 #include "ui/player/player_key_map.h"
 #include "ui/player/player_options.h"
 #include "ui/player/player_overlays.h"
+#include "ui/player/player_screen_parts.h"
 #include "ui/player/player_texts.h"
 
 #include <QObject>
@@ -140,67 +143,17 @@ class PlayerScreen : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_NAMED_ELEMENT(PlayerScreenController)
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(double pageId READ pageId WRITE setPageId NOTIFY changed)
-    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY changed)
-    Q_PROPERTY(bool controlsPassive READ controlsPassive NOTIFY changed)
-    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY changed)
-    Q_PROPERTY(QString openPanel READ openPanelName NOTIFY changed)
-    Q_PROPERTY(bool seekStripVisible READ seekStripShown NOTIFY changed)
-    Q_PROPERTY(bool volumeToastVisible READ volumeToastVisible NOTIFY changed)
-    // "volumeOff", "volumeDown" or "volumeUp".
-    Q_PROPERTY(QString volumeToastIcon READ volumeToastIcon NOTIFY changed)
-    // The track toast is drawn only while the volume toast is not.
-    Q_PROPERTY(bool trackToastShown READ trackToastShown NOTIFY changed)
-    // "audioTrack", "subtitles" or "subtitlesOff".
-    Q_PROPERTY(QString trackToastIcon READ trackToastIcon NOTIFY changed)
-    Q_PROPERTY(int volume READ volume NOTIFY changed)
-    Q_PROPERTY(bool autoplayOffered READ autoplayOffered NOTIFY changed)
-    Q_PROPERTY(int autoplayRemaining READ autoplayRemaining NOTIFY changed)
-    Q_PROPERTY(bool playbackDown READ isPlaybackDown NOTIFY changed)
-    Q_PROPERTY(bool controlsPinned READ controlsPinned NOTIFY changed)
-    Q_PROPERTY(bool hasMedia READ hasMedia NOTIFY changed)
-    Q_PROPERTY(bool audioOnly READ audioOnly NOTIFY changed)
-    Q_PROPERTY(bool playing READ playing NOTIFY changed)
-    Q_PROPERTY(bool plainLive READ plainLive NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString image READ image NOTIFY changed)
-    Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
-    Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY changed)
-    Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
-    Q_PROPERTY(bool hasLastChannel READ hasLastChannel NOTIFY changed)
+    Q_PROPERTY(double pageId READ pageId WRITE setPageId NOTIFY pageIdChanged)
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
-    Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY changed)
-    // Position and duration only change the seek bar's bindings.
-    Q_PROPERTY(double positionMs READ positionMs NOTIFY positionChanged)
-    Q_PROPERTY(double durationMs READ durationMs NOTIFY positionChanged)
-    Q_PROPERTY(qreal controlsTopInset READ controlsTopInset NOTIFY changed)
-    Q_PROPERTY(qreal controlsBottomInset READ controlsBottomInset NOTIFY changed)
-    // The opener's pieces (PlaybackHooks builders): the information line
-    // (under the title, or on the audio-only screen) and the item at the end
-    // of the action row; an empty source and no model without a piece.
-    Q_PROPERTY(QUrl controlsInfoSource READ controlsInfoSource NOTIFY hookViewsChanged)
-    Q_PROPERTY(QObject *controlsInfoModel READ controlsInfoModel NOTIFY hookViewsChanged)
-    Q_PROPERTY(bool controlsInfoInControls READ controlsInfoInControls NOTIFY changed)
-    Q_PROPERTY(QUrl auxiliarySource READ auxiliarySource NOTIFY hookViewsChanged)
-    Q_PROPERTY(QObject *auxiliaryModel READ auxiliaryModel NOTIFY hookViewsChanged)
-    // The content of the channels panel and the layer over the page.
-    Q_PROPERTY(QUrl channelsPanelSource READ channelsPanelSource NOTIFY hookViewsChanged)
-    Q_PROPERTY(QObject *channelsPanelModel READ channelsPanelModel NOTIFY hookViewsChanged)
-    Q_PROPERTY(QUrl overlaySource READ overlaySource NOTIFY hookViewsChanged)
-    Q_PROPERTY(QObject *overlayModel READ overlayModel NOTIFY hookViewsChanged)
-    // The texts of the overlays and notices follow this language.
+    // The texts of the parts follow this language.
     Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY textsChanged)
-    // The centred overlay: the prompt when one stands, else the state's
-    // (overlayMap: kind "card", "panel", "ring" or "").
-    // Each notifies only when it changed, so that the buttons drawn from
-    // the actions stay (and keep the focus) while a countdown runs.
-    Q_PROPERTY(QVariantMap overlay READ overlay NOTIFY overlayChanged)
-    Q_PROPERTY(QVariantList overlayActions READ overlayActions NOTIFY overlayActionsChanged)
-    Q_PROPERTY(QString overlayKind READ overlayKind NOTIFY overlayChanged)
-    Q_PROPERTY(bool extraNoticeShown READ extraNoticeShown NOTIFY noticesChanged)
-    Q_PROPERTY(bool decoderNoticeShown READ decoderNoticeShown NOTIFY noticesChanged)
-    Q_PROPERTY(QVariantMap extraNoticeCard READ extraNoticeCard NOTIFY noticesChanged)
-    Q_PROPERTY(QVariantMap decoderNoticeCard READ decoderNoticeCard NOTIFY noticesChanged)
+    // The parts QML binds, each with its own signal (player_screen_parts.h).
+    Q_PROPERTY(torvel::PlayerControlsPart *controls READ controlsPart CONSTANT)
+    Q_PROPERTY(torvel::PlayerToastsPart *toasts READ toastsPart CONSTANT)
+    Q_PROPERTY(torvel::PlayerAutoplayPart *autoplay READ autoplayPart CONSTANT)
+    Q_PROPERTY(torvel::PlayerNoticesPart *notices READ noticesPart CONSTANT)
+    Q_PROPERTY(torvel::PlayerPanelsPart *panels READ panelsPart CONSTANT)
+    Q_PROPERTY(torvel::PlayerPiecesPart *pieces READ piecesPart CONSTANT)
 public:
     enum class Panel { none, channels, options };
 
@@ -276,7 +229,7 @@ public:
         return text(texts, static_cast<PlayerText>(id));
     }
     // "On demand", "Replay", "Radio" or "" (no kind line).
-    Q_INVOKABLE QString kindBadge(torvel::L10nTexts *texts) const;
+    QString kindBadge(torvel::L10nTexts *texts) const;
     Q_INVOKABLE static QString positionText(qint64 ms);
     // The chip's "25%", "" when the duration is unknown.
     Q_INVOKABLE static QString percentText(qint64 positionMs, qint64 durationMs);
@@ -284,9 +237,9 @@ public:
     Q_INVOKABLE static QString watchedText(torvel::L10nTexts *texts, qint64 positionMs, qint64 durationMs);
     Q_INVOKABLE static bool isNarrowLayout(qreal width) { return width < 600; }
     // "Muted", or "Volume " and the isolated percentage.
-    Q_INVOKABLE QString volumeToastText(torvel::L10nTexts *texts) const;
+    QString volumeToastText(torvel::L10nTexts *texts) const;
     // The cycled track's label, or "Off" when subtitles were switched off.
-    Q_INVOKABLE QString trackToastText(torvel::L10nTexts *texts) const;
+    QString trackToastText(torvel::L10nTexts *texts) const;
 
     quint64 pageId() const { return pageId_; }
     void setPageId(quint64 id);
@@ -296,13 +249,17 @@ public:
     Panel openPanelKind() const { return openPanel_; }
     QString openPanelName() const;
     bool seekStripShown() const;
-    bool volumeToastVisible() const { return volumeToast_; }
+    bool volumeToastVisible() const { return toasts_.volumeStands(); }
     QString volumeToastIcon() const;
-    bool trackToastShown() const { return trackToast_.has_value() && !volumeToast_; }
-    QString trackToastIcon() const { return trackToast_ ? trackToast_->icon : QString(); }
+    bool trackToastShown() const { return toasts_.track().has_value() && !toasts_.volumeStands(); }
+    QString trackToastIcon() const { return toasts_.track() ? toasts_.track()->icon : QString(); }
     int volume() const;
-    bool autoplayOffered() const { return autoplay_.has_value(); }
-    int autoplayRemaining() const { return autoplay_ && autoplay_->remaining ? *autoplay_->remaining : -1; }
+    bool autoplayOffered() const { return autoplayPart_.current().has_value(); }
+    int autoplayRemaining() const
+    {
+        const auto &offer = autoplayPart_.current();
+        return offer && offer->remaining ? *offer->remaining : -1;
+    }
     bool isPlaybackDown() const;
     bool controlsPinned() const;
     bool shouldAutoHide() const;
@@ -337,16 +294,19 @@ public:
     QObject *overlayModel() const { return overlay_.model.get(); }
     L10nTexts *texts() const { return texts_; }
     void setTexts(L10nTexts *texts);
-    QVariantMap overlay() const { return shownOverlay_; }
-    QVariantList overlayActions() const { return shownOverlayActions_; }
-    QString overlayKind() const { return shownOverlay_.value(QStringLiteral("kind")).toString(); }
-    QVariantMap extraNoticeCard() const { return shownExtraNotice_; }
-    QVariantMap decoderNoticeCard() const { return shownDecoderNoticeCard_; }
-    bool extraNoticeShown() const { return !shownExtraNotice_.value(QStringLiteral("kind")).toString().isEmpty(); }
-    bool decoderNoticeShown() const
-    {
-        return !shownDecoderNoticeCard_.value(QStringLiteral("kind")).toString().isEmpty();
-    }
+    PlayerOverlayView overlay() const { return notices_.overlay(); }
+    QVariantList overlayActions() const { return notices_.overlayActions(); }
+    QString overlayKind() const { return notices_.overlay().kind; }
+    PlayerNoticeView extraNoticeCard() const { return notices_.extraCard(); }
+    PlayerNoticeView decoderNoticeCard() const { return notices_.decoderCard(); }
+    bool extraNoticeShown() const { return notices_.extraShown(); }
+    bool decoderNoticeShown() const { return notices_.decoderShown(); }
+    PlayerControlsPart *controlsPart() { return &controls_; }
+    PlayerToastsPart *toastsPart() { return &toasts_; }
+    PlayerAutoplayPart *autoplayPart() { return &autoplayPart_; }
+    PlayerNoticesPart *noticesPart() { return &notices_; }
+    PlayerPanelsPart *panelsPart() { return &panels_; }
+    PlayerPiecesPart *piecesPart() { return &pieces_; }
     // The overlay and notices as values, in the given language.
     std::optional<PlayerPromptCard> prompt(const AppLocalizations &l) const;
     PlayerStateOverlay stateOverlay(const AppLocalizations &l) const;
@@ -360,12 +320,11 @@ public:
     void runAfterFrame(std::function<void()> call) { later(std::move(call)); }
 
 signals:
+    // The page's state changed: every part is handed its values again.
     void changed();
     void hookViewsChanged();
     void positionChanged();
-    void overlayChanged();
-    void overlayActionsChanged();
-    void noticesChanged();
+    void pageIdChanged();
     void textsChanged();
     // The page moves the focus to the item of this label ("player-play",
     // "player-video", "player-options", "player-state-action", "player-panel").
@@ -381,10 +340,6 @@ private:
         HookViewBuilder builder;
         QUrl source;
         std::unique_ptr<QObject, LaterDeleter> model;
-    };
-    struct AutoplayOffer {
-        HookItem next;
-        std::optional<int> remaining;
     };
     static Panel panelFromName(const QString &name);
     std::optional<PlayableMedia> shownMedia() const;
@@ -406,43 +361,31 @@ private:
     void onPinSourcesChanged();
     void onEndedRequest();
     void startAutoplayOffer(const PlayRequestPtr &request);
-    void autoplayTick();
     void seekByKey(const KeyInput &input, int direction);
     void showVolumeToast();
-    struct TrackToast {
-        QString icon;
-        // The track and its list; none: subtitles off.
-        std::optional<PlayerTrack> track;
-        QList<PlayerTrack> list;
-    };
-    void showTrackToast(TrackToast toast);
+    void showTrackToast(PlayerToastsPart::Track toast);
     void cycleAudio();
     void cycleSubtitles();
     void leavePlayerRoute();
     void later(std::function<void()> call);
     std::unique_ptr<ClockTimer> makeTimer(bool periodic, void (PlayerScreen::*onTimeout)());
-    void seekStripTimeout();
-    void volumeToastTimeout();
-    void trackToastTimeout();
     void startNotices();
     void onExtraNotice();
     void onDecoderNotice();
     void extraNoticeTimeout();
     void decoderNoticeTimeout();
     const AppLocalizations &localizations() const;
+    // Hands every part its values; each notifies only when they changed.
+    void refreshParts();
     void refreshOverlays();
 
     Deps deps_;
     bool started_ = false;
-    bool disposed_ = false;
     quint64 pageId_ = 0;
     QString focusArea_;
     bool controlsVisible_ = true;
     bool controlsPassive_ = false;
     Panel openPanel_ = Panel::none;
-    bool seekStrip_ = false;
-    bool volumeToast_ = false;
-    std::optional<TrackToast> trackToast_;
     bool keyboardNavigation_ = false;
     bool lastPinned_ = false;
     PlayerState lastState_ = PlayerState::idle;
@@ -455,7 +398,6 @@ private:
         bool operator==(const ShownKey &) const = default;
     };
     ShownKey shownKey_;
-    std::optional<AutoplayOffer> autoplay_;
     ShownHookView controlsInfo_;
     ShownHookView auxiliary_;
     ShownHookView channelsPanel_;
@@ -464,21 +406,19 @@ private:
     std::optional<qreal> bottomInset_;
     SeekRepeatTracker seekRepeat_;
     std::unique_ptr<ClockTimer> hideTimer_;
-    std::unique_ptr<ClockTimer> seekStripTimer_;
-    std::unique_ptr<ClockTimer> volumeToastTimer_;
-    std::unique_ptr<ClockTimer> trackToastTimer_;
-    std::unique_ptr<ClockTimer> autoplayTicker_;
     std::unique_ptr<ClockTimer> extraNoticeTimer_;
     std::unique_ptr<ClockTimer> decoderNoticeTimer_;
     std::optional<EngineNotice> shownDecoderNotice_;
     QPointer<L10nTexts> texts_;
-    QVariantMap shownOverlay_{{QStringLiteral("kind"), QString()}};
-    QVariantList shownOverlayActions_;
-    QVariantMap shownExtraNotice_{{QStringLiteral("kind"), QString()}};
-    QVariantMap shownDecoderNoticeCard_{{QStringLiteral("kind"), QString()}};
+    PlayerControlsPart controls_;
+    PlayerToastsPart toasts_;
+    PlayerAutoplayPart autoplayPart_;
+    PlayerNoticesPart notices_;
+    PlayerPanelsPart panels_;
+    PlayerPiecesPart pieces_;
     PlayerOptionsPanel optionsPanel_;
-    QList<QMetaObject::Connection> connections_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The page's connections and its alive token for what runs later.
+    ScreenScope scope_;
 };
 
 } // namespace torvel

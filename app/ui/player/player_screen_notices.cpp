@@ -17,12 +17,12 @@ void PlayerScreen::startNotices()
     extraNoticeTimer_ = makeTimer(false, &PlayerScreen::extraNoticeTimeout);
     decoderNoticeTimer_ = makeTimer(false, &PlayerScreen::decoderNoticeTimeout);
     PlayerScreenPlayback *p = deps_.playback.get();
-    connections_ << connect(p, &PlayerScreenPlayback::extraNoticeChanged, this, &PlayerScreen::onExtraNotice);
-    connections_ << connect(p, &PlayerScreenPlayback::decoderNoticeChanged, this, &PlayerScreen::onDecoderNotice);
-    connections_ << connect(p, &PlayerScreenPlayback::engineChanged, this, &PlayerScreen::changed);
-    // Every change of the page may change what the overlay and notices show.
-    connections_ << connect(this, &PlayerScreen::changed, this, &PlayerScreen::refreshOverlays);
-    refreshOverlays();
+    scope_.own(connect(p, &PlayerScreenPlayback::extraNoticeChanged, this, &PlayerScreen::onExtraNotice));
+    scope_.own(connect(p, &PlayerScreenPlayback::decoderNoticeChanged, this, &PlayerScreen::onDecoderNotice));
+    scope_.own(connect(p, &PlayerScreenPlayback::engineChanged, this, &PlayerScreen::changed));
+    // Every change of the page may change what any part shows.
+    scope_.own(connect(this, &PlayerScreen::changed, this, &PlayerScreen::refreshParts));
+    refreshParts();
     if (p->extraNotice())
         onExtraNotice();
     if (p->decoderNotice())
@@ -40,9 +40,7 @@ void PlayerScreen::setTexts(L10nTexts *texts)
         return;
     texts_ = texts;
     emit textsChanged();
-    // Only the overlay and notice texts follow it; the page's other texts
-    // take the language from their callers.
-    refreshOverlays();
+    refreshParts();
 }
 
 std::optional<PlayerPromptCard> PlayerScreen::prompt(const AppLocalizations &l) const
@@ -54,8 +52,8 @@ std::optional<PlayerPromptCard> PlayerScreen::prompt(const AppLocalizations &l) 
     if (deps_.playback->resumePromptStands())
         in.resume = deps_.playback->resumePrompt().value_or(ResumePrompt{});
     in.sleepPaused = deps_.playback->sleepPaused();
-    if (autoplay_)
-        in.next = PromptInputs::NextOffer{autoplay_->next.label, autoplay_->next.subtitle, autoplay_->remaining};
+    if (const auto &offer = autoplayPart_.current())
+        in.next = PromptInputs::NextOffer{offer->next.label, offer->next.subtitle, offer->remaining};
     return playerPrompt(in, l);
 }
 
@@ -73,29 +71,51 @@ PlayerStateOverlay PlayerScreen::stateOverlay(const AppLocalizations &l) const
     return playerStateOverlay(in, l);
 }
 
+void PlayerScreen::refreshParts()
+{
+    if (scope_.disposed() || !started_)
+        return;
+    L10nTexts *texts = texts_;
+    controls_.show({.visible = controlsVisible_,
+                    .passive = controlsPassive_,
+                    .shown = controlsShown(),
+                    .pinned = controlsPinned(),
+                    .playbackDown = isPlaybackDown(),
+                    .hasMedia = hasMedia(),
+                    .audioOnly = audioOnly(),
+                    .playing = playing(),
+                    .plainLive = plainLive(),
+                    .title = title(),
+                    .image = image(),
+                    .playlistId = playlistId(),
+                    .kindBadge = kindBadge(texts),
+                    .hasPrevious = hasPrevious(),
+                    .hasNext = hasNext(),
+                    .hasLastChannel = hasLastChannel(),
+                    .windowFullScreen = windowFullScreen(),
+                    .topInset = controlsTopInset(),
+                    .bottomInset = controlsBottomInset(),
+                    .infoInControls = controlsInfoInControls()});
+    controls_.showPosition(positionMs(), durationMs());
+    toasts_.show({.seekStripVisible = seekStripShown(),
+                  .volumeVisible = volumeToastVisible(),
+                  .volumeIcon = volumeToastIcon(),
+                  .volumeText = volumeToastVisible() ? volumeToastText(texts) : QString(),
+                  .trackShown = trackToastShown(),
+                  .trackIcon = trackToastIcon(),
+                  .trackText = trackToastShown() ? trackToastText(texts) : QString()});
+    autoplayPart_.show({.offered = autoplayOffered(), .remaining = autoplayRemaining()});
+    panels_.show(openPanelName());
+    refreshOverlays();
+}
+
 void PlayerScreen::refreshOverlays()
 {
-    if (disposed_ || !started_)
-        return;
     const AppLocalizations &l = localizations();
     const auto card = prompt(l);
-    QVariantMap overlay = card ? overlayMap(*card) : overlayMap(stateOverlay(l));
-    QVariantList actions = overlay.take(QStringLiteral("actions")).toList();
-    if (overlay != shownOverlay_) {
-        shownOverlay_ = std::move(overlay);
-        emit overlayChanged();
-    }
-    if (actions != shownOverlayActions_) {
-        shownOverlayActions_ = std::move(actions);
-        emit overlayActionsChanged();
-    }
-    QVariantMap extra = noticeMap(extraNotice(l));
-    QVariantMap decoder = noticeMap(decoderNotice(l));
-    if (extra != shownExtraNotice_ || decoder != shownDecoderNoticeCard_) {
-        shownExtraNotice_ = std::move(extra);
-        shownDecoderNoticeCard_ = std::move(decoder);
-        emit noticesChanged();
-    }
+    const PlayerStateOverlay overlay = card ? PlayerStateOverlay(*card) : stateOverlay(l);
+    notices_.showOverlay(overlayView(overlay), overlayActionViews(overlay));
+    notices_.showNotices(noticeView(extraNotice(l)), noticeView(decoderNotice(l)));
 }
 
 std::optional<PlayerNoticeCard> PlayerScreen::extraNotice(const AppLocalizations &l) const
@@ -114,7 +134,7 @@ std::optional<PlayerNoticeCard> PlayerScreen::decoderNotice(const AppLocalizatio
 
 void PlayerScreen::onExtraNotice()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     extraNoticeTimer_->stop();
     if (deps_.playback->extraNotice())
@@ -126,7 +146,7 @@ void PlayerScreen::extraNoticeTimeout() { deps_.playback->clearExtraNotice(); }
 
 void PlayerScreen::onDecoderNotice()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     const std::optional<EngineNotice> notice = deps_.playback->decoderNotice();
     const bool fresh = notice != shownDecoderNotice_;
@@ -155,7 +175,7 @@ void PlayerScreen::decoderNoticeTimeout()
 
 void PlayerScreen::dismissDecoderNotice()
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return;
     const bool focused = focusOnNotice();
     deps_.playback->dismissDecoderNotice();
@@ -169,7 +189,7 @@ void PlayerScreen::dismissDecoderNotice()
 
 void PlayerScreen::runOverlayAction(const QString &name)
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return;
     const auto action = parseEnum<OverlayAction>(name);
     if (!action) {
@@ -192,7 +212,7 @@ void PlayerScreen::runOverlayAction(const QString &name)
 
 void PlayerScreen::runNoticeAction(const QString &key, const QString &name)
 {
-    if (disposed_ || !started_)
+    if (scope_.disposed() || !started_)
         return;
     const auto action = parseEnum<OverlayAction>(name);
     if (key == u"player-extra-notice") {

@@ -102,6 +102,8 @@ TORVEL_TEXT_CATALOGUE(
          u"As the stream sends it, surround when available", u"كما يرسله البث، مع الصوت المحيطي إن توفّر"},
         {stereoDetail, u"Deux canaux, idéal pour les haut-parleurs de la TV et les casques",
          u"Two channels, best for TV speakers and headphones", u"قناتان، الأنسب لسماعات التلفاز والسماعات الرأسية"},
+        {closeOptions, u"Fermer", u"Close", u"إغلاق"},
+        {backToOptions, u"Retour aux options", u"Back to options", u"العودة إلى الخيارات"},
         {videoCodec, u"Codec vidéo", u"Video codec", u"ترميز الفيديو"},
         {decoderInUse, u"Décodeur utilisé", u"Decoder in use", u"وحدة فك الترميز المستخدمة"},
         {videoSize, u"Taille de la vidéo", u"Video size", u"دقة الفيديو"},

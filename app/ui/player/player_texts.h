@@ -104,6 +104,8 @@ public:
         stretchDetail,
         normalOutputDetail,
         stereoDetail,
+        closeOptions,
+        backToOptions,
         // stream information
         videoCodec,
         decoderInUse,
@@ -126,6 +128,8 @@ public:
         LastChannel = lastChannel,
         Live = live,
         Radio = radio,
+        CloseOptions = closeOptions,
+        BackToOptions = backToOptions,
     };
     Q_ENUM(Label)
 };

@@ -151,24 +151,23 @@ struct NoticeFixture : ::testing::Test {
         for (auto &f : pending)
             f();
     }
-    QString overlayKey() const { return screen->overlay().value("key").toString(); }
+    QString overlayKey() const { return screen->overlay().key; }
 };
 
 TEST_F(NoticeFixture, TheOverlayFollowsTheStateAndItsButtonsReachThePlayback)
 {
     start(PlayerState::opening);
-    EXPECT_EQ(screen->overlay().value("kind").toString(), u"panel");
-    EXPECT_EQ(screen->overlay().value("message").toString(), u"Loading…");
+    EXPECT_EQ(screen->overlay().kind, u"panel");
+    EXPECT_EQ(screen->overlay().message, u"Loading…");
     playback->engine.reconnect = 2;
     emit playback->engineChanged();
-    EXPECT_EQ(screen->overlay().value("message").toString(), u"Reconnecting (\u20662\u2069 of \u20663\u2069)");
+    EXPECT_EQ(screen->overlay().message, u"Reconnecting (\u20662\u2069 of \u20663\u2069)");
 
     playback->engine = {};
     playback->engine.maxConnections = 2;
     playback->setState(PlayerState::error, PlayerFailureKind::connectionLimit);
     EXPECT_EQ(overlayKey(), u"player-error");
-    EXPECT_EQ(screen->overlay().value("message").toString(),
-              u"Connection limit reached (\u20662\u2069 of \u20662\u2069 in use)");
+    EXPECT_EQ(screen->overlay().message, u"Connection limit reached (\u20662\u2069 of \u20662\u2069 in use)");
     frame();
     EXPECT_EQ(focus.last(), u"player-state-action");
     // A resume prompt never shows while in error.
@@ -182,7 +181,7 @@ TEST_F(NoticeFixture, TheOverlayFollowsTheStateAndItsButtonsReachThePlayback)
     playback->setState(PlayerState::playing);
     EXPECT_EQ(overlayKey(), u"player-resume");
     const auto actions = screen->overlayActions();
-    EXPECT_EQ(actions[0].toMap().value("label"), QStringLiteral("Resume from \u20661:02:05\u2069"));
+    EXPECT_EQ(actions[0].value<PlayerActionView>().label, QStringLiteral("Resume from \u20661:02:05\u2069"));
     screen->runOverlayAction(QStringLiteral("startOver"));
     playback->resume.reset();
     playback->sleep = true;
@@ -196,7 +195,7 @@ TEST_F(NoticeFixture, NoticesLeaveAfterEightSecondsButAnOfferStaysAndTakesTheFoc
 {
     start();
     playback->setExtra(PlayerExtraNotice::seekFailed);
-    EXPECT_EQ(screen->extraNoticeCard().value("message").toString(), u"Could not jump there. Try again.");
+    EXPECT_EQ(screen->extraNoticeCard().message, u"Could not jump there. Try again.");
     clock->advance(4s);
     playback->setExtra(PlayerExtraNotice::seekFailed); // the same again: the 8 s start over
     playback->setExtra(PlayerExtraNotice::bitmapSubsInPerformance);
@@ -204,14 +203,14 @@ TEST_F(NoticeFixture, NoticesLeaveAfterEightSecondsButAnOfferStaysAndTakesTheFoc
     EXPECT_TRUE(playback->extra);
     clock->advance(100ms);
     EXPECT_FALSE(playback->extra);
-    EXPECT_EQ(screen->extraNoticeCard().value("kind").toString(), u"");
+    EXPECT_EQ(screen->extraNoticeCard().kind, u"");
 
     using T = EngineNotice::Type;
     playback->setDecoder(EngineNotice{T::decoderSteppedDown, DecoderMode::automatic, DecoderMode::software});
-    EXPECT_EQ(screen->decoderNoticeCard().value("key").toString(), u"player-notice");
+    EXPECT_EQ(screen->decoderNoticeCard().key, u"player-notice");
     // While a decoder notice stands the extra notice has no card.
     playback->setExtra(PlayerExtraNotice::seekFailed);
-    EXPECT_EQ(screen->extraNoticeCard().value("kind").toString(), u"");
+    EXPECT_EQ(screen->extraNoticeCard().kind, u"");
     clock->advance(8s); // the controls hide meanwhile
     EXPECT_FALSE(playback->decoder);
     frame();
@@ -222,8 +221,8 @@ TEST_F(NoticeFixture, NoticesLeaveAfterEightSecondsButAnOfferStaysAndTakesTheFoc
     const EngineNotice offer{T::stepDownOffered, DecoderMode::automatic, DecoderMode::software};
     focus.clear();
     playback->setDecoder(offer);
-    const auto actions = screen->decoderNoticeCard().value("actions").toList();
-    EXPECT_EQ(actions[0].toMap().value("label").toString(), u"Use Software");
+    const auto actions = screen->decoderNoticeCard().actions;
+    EXPECT_EQ(actions[0].value<PlayerActionView>().label, u"Use Software");
     EXPECT_TRUE(focus.isEmpty()); // not before it is drawn
     frame();
     EXPECT_EQ(focus, QStringList{"player-notice-action"});
@@ -283,8 +282,8 @@ TEST_F(NoticeFixture, TheOptionsModelRunsChoicesReturnsToItsRowAndReplaysQueuedK
     EXPECT_FALSE(model.filterKey(Qt::Key_Down, true, false)); // the change is over
     const auto rows = model.rows();
     for (const auto &row : rows) {
-        if (row.toMap().value("page").toString() == u"speed") {
-            EXPECT_EQ(row.toMap().value("value").toString(), QStringLiteral("\u20661.25×\u2069"));
+        if (row.value<PlayerOptionRowView>().page == u"speed") {
+            EXPECT_EQ(row.value<PlayerOptionRowView>().value, QStringLiteral("\u20661.25×\u2069"));
         }
     }
 
@@ -309,7 +308,7 @@ TEST_F(NoticeFixture, StreamInformationPollsOnceASecondWithOneReadInFlight)
     EXPECT_EQ(playback->statReads, 1);
     gate->complete();
     ASSERT_TRUE(test::waitUntil([&] { return model.streamInfoRevision() == 1; }));
-    EXPECT_EQ(model.streamInfo().value(0).toMap().value("value"), QStringLiteral("\u2066H.264\u2069"));
+    EXPECT_EQ(model.streamInfo().value(0).value<PlayerStreamInfoView>().value, QStringLiteral("\u2066H.264\u2069"));
     playback->statGate.reset();
     clock->advance(1s);
     clock->advance(1s);

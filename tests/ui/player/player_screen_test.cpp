@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace torvel {
@@ -683,6 +687,91 @@ TEST(PlayerScreenTextsTest, BadgesSeekBarTextsAndTheWindowSwitch)
     off.setEnabled(false);
     off.setFullScreen(true);
     EXPECT_FALSE(off.fullScreen());
+}
+
+// Counts each part's signals: the bindings QML re-evaluates after a change.
+struct PartSignals {
+    std::map<std::string, int> counts;
+    void follow(PlayerScreen &screen)
+    {
+        count(screen.controlsPart(), &PlayerControlsPart::changed, "controls");
+        count(screen.controlsPart(), &PlayerControlsPart::positionChanged, "position");
+        count(screen.toastsPart(), &PlayerToastsPart::changed, "toasts");
+        count(screen.autoplayPart(), &PlayerAutoplayPart::changed, "autoplay");
+        count(screen.noticesPart(), &PlayerNoticesPart::overlayChanged, "overlay");
+        count(screen.noticesPart(), &PlayerNoticesPart::overlayActionsChanged, "overlayActions");
+        count(screen.noticesPart(), &PlayerNoticesPart::changed, "notices");
+        count(screen.panelsPart(), &PlayerPanelsPart::changed, "panels");
+        count(screen.piecesPart(), &PlayerPiecesPart::changed, "pieces");
+    }
+    template <typename Part, typename Signal>
+    void count(Part *part, Signal signal, const char *name)
+    {
+        QObject::connect(part, signal, [this, name] { ++counts[name]; });
+    }
+    std::map<std::string, int> take() { return std::exchange(counts, {}); }
+};
+
+TEST_F(ScreenFixture, EachPartNotifiesOnlyWhenItsOwnValuesChange)
+{
+    using Counts = std::map<std::string, int>;
+    L10nTexts en(AppLanguage::en, nullptr);
+    start(FormFactor::desktop, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
+    screen->setTexts(&en);
+    PartSignals parts;
+    parts.follow(*screen);
+
+    // A toast and its end reach the toasts alone.
+    key(Qt::Key_Up);
+    EXPECT_EQ(parts.take(), (Counts{{"toasts", 1}}));
+    EXPECT_TRUE(screen->toastsPart()->volumeVisible());
+    EXPECT_EQ(bare(screen->toastsPart()->volumeText()), QStringLiteral("Volume 55%"));
+    EXPECT_EQ(screen->toastsPart()->volumeIcon(), QStringLiteral("volumeUp"));
+    clock->advance(1500ms);
+    EXPECT_EQ(parts.take(), (Counts{{"toasts", 1}}));
+    EXPECT_FALSE(screen->toastsPart()->volumeVisible());
+    EXPECT_EQ(screen->toastsPart()->volumeText(), QString());
+
+    // A new position reaches the seek bar's values alone; the same one again nothing.
+    playback->snap.position = Duration(5'000'000);
+    emit playback->snapshotChanged();
+    emit playback->snapshotChanged();
+    EXPECT_EQ(parts.take(), (Counts{{"position", 1}}));
+    EXPECT_EQ(screen->controlsPart()->positionMs(), 5000);
+
+    // Pausing changes the controls; opening the options the controls and the panels.
+    playback->setState(PlayerState::paused);
+    EXPECT_EQ(parts.take(), (Counts{{"controls", 1}}));
+    EXPECT_FALSE(screen->controlsPart()->playing());
+    screen->openPanelNamed(QStringLiteral("options"));
+    EXPECT_EQ(parts.take(), (Counts{{"controls", 1}, {"panels", 1}}));
+    EXPECT_EQ(screen->panelsPart()->open(), QStringLiteral("options"));
+}
+
+TEST_F(ScreenFixture, TheCountdownTicksReachTheOfferAndTheCardButNotItsButtons)
+{
+    using Counts = std::map<std::string, int>;
+    PlaybackHooks hooks;
+    hooks.next = HookItem{QStringLiteral("Episode 2"), std::nullopt, []() -> QCoro::Task<void> { co_return; }};
+    const auto request = makePlayRequest(mediaOf(MediaKind::episode, "http://a/e1"), hooks);
+    start(FormFactor::tv, request);
+    PartSignals parts;
+    parts.follow(*screen);
+    playback->snap.state = PlayerState::ended;
+    playback->ended = request;
+    emit playback->snapshotChanged();
+    emit playback->endedRequestChanged();
+    ASSERT_TRUE(screen->autoplayPart()->offered());
+    EXPECT_EQ(screen->autoplayPart()->remaining(), 10);
+    EXPECT_EQ(screen->noticesPart()->overlay().countdown, 10);
+    const QVariantList buttons = screen->noticesPart()->overlayActions();
+    EXPECT_FALSE(buttons.isEmpty());
+    parts.take();
+    seconds(1);
+    EXPECT_EQ(parts.take(), (Counts{{"autoplay", 1}, {"overlay", 1}}));
+    EXPECT_EQ(screen->autoplayPart()->remaining(), 9);
+    EXPECT_EQ(screen->noticesPart()->overlay().countdown, 9);
+    EXPECT_EQ(screen->noticesPart()->overlayActions(), buttons);
 }
 
 } // namespace
