@@ -7,6 +7,7 @@
 #include "player/track_texts.h"
 #include "support/text_catalogue_checks.h"
 #include "ui/kit/kit_texts.h"
+#include "ui/lan/lan_texts.h"
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
@@ -36,6 +37,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
     test::expectCompleteCatalogue(TrackText::numberedTrack);
+    test::expectCompleteCatalogue(LanText::firewallFixNow);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

@@ -18,7 +18,7 @@ using test::ar;
 using test::en;
 using test::fr;
 
-PlayableMedia film(std::optional<QString> title = QStringLiteral("The Film"))
+PlayableMedia overlayFilm(std::optional<QString> title = QStringLiteral("The Film"))
 {
     return PlayableMedia({.url = QStringLiteral("http://127.0.0.1/f.mp4"),
                           .kind = MediaKind::movie,
@@ -32,7 +32,7 @@ PlayerSnapshot snap(PlayerState state, std::optional<PlayerFailureKind> failure 
     PlayerSnapshot s;
     s.state = state;
     if (state != PlayerState::idle)
-        s.media = film();
+        s.media = overlayFilm();
     if (failure)
         s.failure = PlayerFailure{*failure, QStringLiteral("raw engine text")};
     return s;

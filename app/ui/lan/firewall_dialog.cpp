@@ -1,0 +1,307 @@
+#include "ui/lan/firewall_dialog.h"
+
+#include "frame/async/async_completer.h"
+#include "frame/settings/setting_descriptors.h"
+#include "frame/settings/settings_store.h"
+#include "ui/lan/lan_texts.h"
+
+namespace torvel {
+
+namespace firewall_dialog {
+
+// Set while a firewall dialog is shown, cleared when it closes, also on error.
+bool dialogOpen = false;
+
+struct OpenFlag {
+    OpenFlag() { dialogOpen = true; }
+    ~OpenFlag() { dialogOpen = false; }
+    OpenFlag(const OpenFlag &) = delete;
+    OpenFlag &operator=(const OpenFlag &) = delete;
+};
+
+QCoro::Task<FirewallStatus> alreadyRead(FirewallStatus status) { co_return status; }
+
+QCoro::Task<void> showForProblem(FirewallGateContext context, QCoro::Task<FirewallStatus> reading)
+{
+    try {
+        const FirewallStatus status = co_await reading;
+        if (!firewallMayBlockPhone(status) || !context.mounted() || firewallDialogOpen() || !context.onCurrentRoute())
+            co_return;
+        auto shown = showFirewallDialog(*context.host, false, *context.firewall, context.confirm, *context.l10n,
+                                        alreadyRead(status));
+        co_await shown;
+    } catch (...) {
+        // The background check never reaches the pairing.
+    }
+}
+
+} // namespace firewall_dialog
+
+FirewallActions firewallActionsOf(std::shared_ptr<const FirewallHelper> helper)
+{
+    return FirewallActions{
+        [helper] { return readFirewallStatus(helper); },
+        [helper] { return runFirewallFix(helper); },
+        [helper] { return openNetworkSettings(helper); },
+    };
+}
+
+FirewallDialogModel::FirewallDialogModel(bool firstTime, FirewallActions actions, Confirm confirm,
+                                         const AppLocalizations &l10n, QObject *parent)
+    : QObject(parent), firstTime_(firstTime), actions_(std::move(actions)), confirm_(std::move(confirm)), l10n_(&l10n),
+      closed_(makeCompleter())
+{}
+
+FirewallDialogModel::~FirewallDialogModel() = default;
+
+void FirewallDialogModel::followStatus(QCoro::Task<FirewallStatus> status)
+{
+    awaitStatus(QPointer<FirewallDialogModel>(this), std::move(status));
+}
+
+QCoro::Task<void> FirewallDialogModel::awaitStatus(QPointer<FirewallDialogModel> self,
+                                                   QCoro::Task<FirewallStatus> status)
+{
+    FirewallStatus value;
+    try {
+        value = co_await status;
+    } catch (...) {
+        value = FirewallStatus::unknown();
+    }
+    if (!self || self->result_)
+        co_return;
+    self->status_ = value;
+    emit self->changed();
+}
+
+QString FirewallDialogModel::title() const
+{
+    return lanText(*l10n_, firstTime_ ? LanText::firewallTitleFirstTime : LanText::firewallTitleProblem);
+}
+
+QString FirewallDialogModel::explainer() const
+{
+    return firstTime_ ? lanText(*l10n_, LanText::firewallExplainer) : QString();
+}
+
+bool FirewallDialogModel::showsPublicCard() const { return status_ && needsPrivateNetwork(*status_); }
+
+bool FirewallDialogModel::showsBlockedCard() const
+{
+    return status_ && firewallRuleState(*status_) == FirewallRuleState::blocked;
+}
+
+QString FirewallDialogModel::outcomeKey() const
+{
+    if (!outcome_)
+        return {};
+    switch (*outcome_) {
+    case FirewallFixOutcome::fixed: return QStringLiteral("firewall-fixed");
+    case FirewallFixOutcome::switchNetwork: return QStringLiteral("firewall-fixed-switch-network");
+    case FirewallFixOutcome::cancelled: return QStringLiteral("firewall-fix-cancelled");
+    case FirewallFixOutcome::failed: return QStringLiteral("firewall-fix-failed");
+    }
+    return {};
+}
+
+QString FirewallDialogModel::outcomeText() const
+{
+    if (!outcome_)
+        return {};
+    switch (*outcome_) {
+    case FirewallFixOutcome::fixed: return lanText(*l10n_, LanText::firewallFixed);
+    case FirewallFixOutcome::switchNetwork: return lanText(*l10n_, LanText::firewallFixedSwitchNetwork);
+    case FirewallFixOutcome::cancelled: return lanText(*l10n_, LanText::firewallFixCancelled);
+    case FirewallFixOutcome::failed: return lanText(*l10n_, LanText::firewallFixFailed);
+    }
+    return {};
+}
+
+QString FirewallDialogModel::outcomeTone() const
+{
+    if (!outcome_)
+        return {};
+    switch (*outcome_) {
+    case FirewallFixOutcome::fixed: return QStringLiteral("success");
+    case FirewallFixOutcome::switchNetwork: return QStringLiteral("warning");
+    case FirewallFixOutcome::cancelled: return QStringLiteral("info");
+    case FirewallFixOutcome::failed: return QStringLiteral("error");
+    }
+    return {};
+}
+
+void FirewallDialogModel::chooseContinue()
+{
+    if (!busy_)
+        close(true);
+}
+
+void FirewallDialogModel::chooseNotNow()
+{
+    if (!busy_ && firstTime_)
+        close(false);
+}
+
+bool FirewallDialogModel::dismiss()
+{
+    if (busy_)
+        return false;
+    close(false);
+    return true;
+}
+
+void FirewallDialogModel::fix()
+{
+    if (busy_ || result_ || !showsBlockedCard())
+        return;
+    repair(QPointer<FirewallDialogModel>(this));
+}
+
+void FirewallDialogModel::openNetworkSettings()
+{
+    if (busy_ || result_ || !showsPublicCard())
+        return;
+    // Whether the page opened is not shown.
+    [](FirewallActions actions) -> QCoro::Task<void> {
+        try {
+            auto opened = actions.openSettings();
+            co_await opened;
+        } catch (...) {}
+    }(actions_);
+}
+
+DialogRequest FirewallDialogModel::fixConfirmation() const
+{
+    DialogRequest request;
+    request.kind = DialogKind::confirm;
+    request.title = lanText(*l10n_, LanText::firewallFixConfirmTitle);
+    request.message = lanText(*l10n_, LanText::firewallFixConfirmText);
+    request.cancelLabel = lanText(*l10n_, LanText::firewallFixCancel);
+    request.confirmLabel = lanText(*l10n_, LanText::firewallFixNow);
+    request.key = QStringLiteral("firewall-fix-confirm");
+    request.cancelKey = QStringLiteral("firewall-fix-cancel");
+    request.confirmKey = QStringLiteral("firewall-fix-now");
+    return request;
+}
+
+QCoro::Task<void> FirewallDialogModel::repair(QPointer<FirewallDialogModel> self)
+{
+    const DialogRequest request = self->fixConfirmation();
+    const Confirm confirm = self->confirm_;
+    bool confirmed = false;
+    try {
+        auto asked = confirm(request);
+        confirmed = co_await asked;
+    } catch (...) {
+        confirmed = false;
+    }
+    if (!confirmed || !self || self->result_ || self->busy_)
+        co_return;
+    self->busy_ = true;
+    self->outcome_.reset();
+    emit self->changed();
+
+    const FirewallActions actions = self->actions_;
+    FirewallFixResult fixResult = FirewallFixResult::failed;
+    FirewallStatus next;
+    try {
+        auto fixing = actions.runFix();
+        fixResult = co_await fixing;
+    } catch (...) {
+        fixResult = FirewallFixResult::failed;
+    }
+    try {
+        auto reading = actions.readStatus();
+        next = co_await reading;
+    } catch (...) {
+        next = FirewallStatus::unknown();
+    }
+    if (!self)
+        co_return;
+    self->busy_ = false;
+    if (next.known)
+        self->status_ = next;
+    const FirewallStatus judged = self->status_.value_or(FirewallStatus::unknown());
+    switch (fixResult) {
+    case FirewallFixResult::done:
+        if (firewallRuleState(judged) == FirewallRuleState::blocked)
+            self->outcome_ = FirewallFixOutcome::failed;
+        else if (needsPrivateNetwork(judged))
+            self->outcome_ = FirewallFixOutcome::switchNetwork;
+        else
+            self->outcome_ = FirewallFixOutcome::fixed;
+        break;
+    case FirewallFixResult::cancelled: self->outcome_ = FirewallFixOutcome::cancelled; break;
+    case FirewallFixResult::failed: self->outcome_ = FirewallFixOutcome::failed; break;
+    }
+    emit self->changed();
+    emit self->continueFocusRequested();
+}
+
+void FirewallDialogModel::close(bool answer)
+{
+    if (result_)
+        return;
+    result_ = answer;
+    closed_->complete(answer);
+}
+
+QCoro::Task<bool> FirewallDialogHost::show(FirewallDialogModel *model)
+{
+    QPointer<FirewallDialogModel> guarded(model);
+    current_ = model;
+    emit currentChanged();
+    const auto closed = model->closed();
+    const std::optional<QVariant> answer = co_await awaitCompleter(closed);
+    if (current_ == guarded) {
+        current_ = nullptr;
+        emit currentChanged();
+    }
+    co_return answer && answer->toBool();
+}
+
+bool firewallDialogOpen() { return firewall_dialog::dialogOpen; }
+
+QCoro::Task<bool> showFirewallDialog(FirewallDialogHost &host, bool firstTime, FirewallActions actions,
+                                     FirewallDialogModel::Confirm confirm, const AppLocalizations &l10n,
+                                     QCoro::Task<FirewallStatus> status)
+{
+    firewall_dialog::OpenFlag open;
+    auto model = std::make_unique<FirewallDialogModel>(firstTime, std::move(actions), std::move(confirm), l10n);
+    model->followStatus(std::move(status));
+    auto shown = host.show(model.get());
+    const bool answer = co_await shown;
+    co_return answer;
+}
+
+QCoro::Task<bool> explainFirewallOnce(FirewallGateContext context)
+{
+    try {
+        if (!context.firewall)
+            co_return true;
+        const bool explained = readSettingOrFallback<bool>(*context.settings, settings::lanFirewallExplained, false);
+        auto reading = context.firewall->readStatus();
+        if (explained) {
+            firewall_dialog::showForProblem(context, std::move(reading));
+            co_return true;
+        }
+        if (!context.mounted() || firewallDialogOpen())
+            co_return true;
+        auto shown = showFirewallDialog(*context.host, true, *context.firewall, context.confirm, *context.l10n,
+                                        std::move(reading));
+        const bool answer = co_await shown;
+        if (answer) {
+            try {
+                auto write = context.settings->write(settings::lanFirewallExplained, true);
+                co_await write;
+            } catch (...) {
+                // A failing write only brings the explanation back next time.
+            }
+        }
+        co_return answer;
+    } catch (...) {
+        co_return true;
+    }
+}
+
+} // namespace torvel
