@@ -140,6 +140,15 @@ AccountState accountStateOf(const std::optional<QString> &status)
     return enumOf<AccountState>(status).value_or(AccountState::unknown);
 }
 
+bool isAccountExpired(const std::optional<AccountInfo> &account, UtcMicros now)
+{
+    if (!account)
+        return false;
+    if (account->state() == AccountState::expired)
+        return true;
+    return account->expDate && *account->expDate <= now;
+}
+
 // ---- JSON maps -----------------------------------------------------------
 
 namespace {

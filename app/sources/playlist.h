@@ -127,6 +127,12 @@ struct Playlist {
     QString toString() const;
 };
 
+// Whether the account has expired at `now`: account information is present
+// and either its status reads as expired or its expiry date is not later
+// than `now`. No account, or an account without an expiry date whose status
+// is not expired, has not expired.
+bool isAccountExpired(const std::optional<AccountInfo> &account, UtcMicros now);
+
 // The credential-store key of the playlist's password: its passwordRef, else
 // "pw:" and its uid.
 QString passwordKeyOf(const Playlist &playlist);

@@ -150,6 +150,12 @@ QCoro::AsyncGenerator<std::optional<qint64>> PlaylistsDao::watchActivePlaylistId
     });
 }
 
+QCoro::AsyncGenerator<std::optional<Playlist>> PlaylistsDao::playlistByIdWatch(qint64 id)
+{
+    return db_.watch<std::optional<Playlist>>(TableSet{TableId::playlists},
+                                              [id](SqlConnection &c) { return getPlaylist(c, id); });
+}
+
 QCoro::Task<std::optional<qint64>> maxConnectionsOf(PlaylistsDao &playlists, qint64 playlistId)
 {
     try {

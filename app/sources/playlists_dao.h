@@ -50,6 +50,9 @@ public:
     // The active playlist's id (the lowest when several rows are marked),
     // none when no playlist is active: now, and again whenever it changes.
     QCoro::AsyncGenerator<std::optional<qint64>> watchActivePlaylistId();
+    // The playlist with that id, none when no row has it: now, and again
+    // whenever it changes (an equal value is not delivered twice).
+    QCoro::AsyncGenerator<std::optional<Playlist>> playlistByIdWatch(qint64 id);
 
     // Worker side.
     static QList<Playlist> listPlaylists(SqlConnection &c);

@@ -294,3 +294,36 @@ TEST_F(Store, ImageClientKeyOfAPlaylist)
 }
 
 } // namespace
+
+TEST_F(Store, PlaylistByIdWatchDeliversItsOwnRowOnlyWhenItChanges)
+{
+    const qint64 a = add(playlist("a", 0));
+    const qint64 b = add(playlist("b", 1));
+    auto log = startCollecting(dao.playlistByIdWatch(a));
+    auto missing = startCollecting(dao.playlistByIdWatch(999));
+    settle();
+    ASSERT_EQ(log->values.size(), 1u);
+    ASSERT_TRUE(log->values[0]);
+    EXPECT_EQ(log->values[0]->name, "P a");
+    EXPECT_EQ(missing->values, (std::vector<std::optional<Playlist>>{std::nullopt}));
+
+    // Another row changes: the table ran again, the value is the same.
+    Playlist other = *runTask(dao.getPlaylist(b));
+    other.name = "Renamed b";
+    ASSERT_TRUE(runTask(dao.updatePlaylist(other)));
+    settle();
+    EXPECT_EQ(log->values.size(), 1u);
+
+    Playlist own = *runTask(dao.getPlaylist(a));
+    own.name = "Renamed a";
+    ASSERT_TRUE(runTask(dao.updatePlaylist(own)));
+    settle();
+    ASSERT_EQ(log->values.size(), 2u);
+    EXPECT_EQ(log->values[1], std::optional<Playlist>(own));
+
+    runTask(dao.removePlaylistRecord(a));
+    settle();
+    ASSERT_EQ(log->values.size(), 3u);
+    EXPECT_FALSE(log->values[2]);
+    EXPECT_EQ(missing->values.size(), 1u);
+}

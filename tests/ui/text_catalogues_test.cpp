@@ -30,8 +30,8 @@ namespace {
 TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlaceholders)
 {
     test::expectCompleteCatalogue(ShellText::back);
-    test::expectCompleteCatalogue(LiveText::playlists);
-    test::expectCompleteCatalogue(PlaylistsText::correctionHours);
+    test::expectCompleteCatalogue(LiveText::preparingMessage);
+    test::expectCompleteCatalogue(PlaylistsText::pickAnotherPlaylist);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);

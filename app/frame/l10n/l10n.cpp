@@ -13,6 +13,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -245,6 +246,15 @@ std::optional<QString> formatIsoDate(const std::optional<QDateTime> &date)
         return std::nullopt;
     const QDate d = date->toUTC().date();
     return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
+}
+
+QString formatClock(std::chrono::microseconds duration)
+{
+    const qint64 seconds = std::max<qint64>(0, std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+    const auto twoDigits = [](qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + u':' + twoDigits(seconds % 60);
+    return QString::number(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
 }
 
 QString formatTimeOfDay(const QDateTime &wallClock, bool use24Hour, QStringView languageCode)

@@ -13,6 +13,7 @@
 #include <QTimeZone>
 #include <Qt>
 
+#include <chrono>
 #include <concepts>
 #include <optional>
 #include <type_traits>
@@ -110,6 +111,10 @@ std::optional<QString> formatIsoDate(const std::optional<QDateTime> &date);
 // local time first): "HH:mm" with the 24-hour clock, else the language's
 // hour-and-minute pattern ("7:05 PM" in English). Digits are always ASCII.
 QString formatTimeOfDay(const QDateTime &wallClock, bool use24Hour, QStringView languageCode);
+// A duration as a clock: "m:ss" below one hour (minutes without a leading
+// zero), "h:mm:ss" from one hour on; whole seconds, a negative duration as
+// "0:00". ASCII digits; callers isolate it inside sentences.
+QString formatClock(std::chrono::microseconds duration);
 // Both instants' times of day in the zone, joined by an en dash without
 // spaces, the whole in one left-to-right isolate.
 QString formatTimeRange(const QDateTime &start, const QDateTime &stop, bool use24Hour, QStringView languageCode,

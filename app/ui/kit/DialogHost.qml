@@ -3,9 +3,12 @@ import QtQuick.Controls.Basic
 import Torvel
 
 // The one modal dialog of the window: it draws the current request of
-// UiServices.dialogs (a confirmation or a choice list) and hands back the
-// answer. Escape, Back and a press outside dismiss it (the service answers
-// none); "Cancel" of a confirmation takes the focus first.
+// UiServices.dialogs (a confirmation or a choice list in the centre, an
+// options sheet at the bottom) and hands back the answer. Escape, Back and a
+// press outside dismiss it (the service answers none); "Cancel" of a
+// confirmation takes the focus first, a sheet's first row (or the one the
+// request names) likewise. A destructive confirmation's button is a
+// DangerButton.
 Item {
     id: host
     objectName: "dialog-host"
@@ -19,15 +22,46 @@ Item {
         if (!host.dialogs.open) {
             host.shownSerial = 0;
             popup.close();
+            sheet.shown = false;
             return;
         }
         if (host.shownSerial === host.dialogs.serial)
             return;
+        // The shape that is not needed closes before the new request counts
+        // as shown, so its closing answers nothing.
+        const asSheet = host.dialogs.kind === "sheet";
+        if (asSheet)
+            popup.close();
+        else
+            sheet.shown = false;
         host.shownSerial = host.dialogs.serial;
+        if (asSheet) {
+            sheetBody.sourceComponent = null;
+            sheetBody.sourceComponent = sheetRows;
+            sheet.shown = true;
+            sheetBody.forceActiveFocus();
+            return;
+        }
         body.sourceComponent = null;
         body.sourceComponent = host.dialogs.kind === "choice" ? choiceBody : confirmBody;
         popup.open();
         body.forceActiveFocus();
+    }
+
+    BottomSheet {
+        id: sheet
+        objectName: "options-sheet-frame"
+        dismiss: () => {
+            if (host.dialogs.open && host.dialogs.kind === "sheet" && host.shownSerial === host.dialogs.serial) {
+                host.shownSerial = 0;
+                host.dialogs.dismiss();
+            }
+        }
+        Loader {
+            id: sheetBody
+            width: parent.width
+            focus: true
+        }
     }
 
     readonly property bool requestOpen: host.dialogs.open
@@ -108,6 +142,22 @@ Item {
             objectName: key
             implicitHeight: column.implicitHeight
             focus: true
+            Component {
+                id: primaryConfirm
+                PrimaryPillButton {
+                    objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
+                    label: UiServices.dialogs.confirmLabel
+                    action: () => UiServices.dialogs.answer(true)
+                }
+            }
+            Component {
+                id: dangerConfirm
+                DangerButton {
+                    objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
+                    label: UiServices.dialogs.confirmLabel
+                    action: () => UiServices.dialogs.answer(true)
+                }
+            }
             Column {
                 id: column
                 width: parent.width
@@ -173,10 +223,8 @@ Item {
                         autofocus: true
                         action: () => UiServices.dialogs.answer(false)
                     }
-                    PrimaryPillButton {
-                        objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
-                        label: UiServices.dialogs.confirmLabel
-                        action: () => UiServices.dialogs.answer(true)
+                    Loader {
+                        sourceComponent: UiServices.dialogs.danger ? dangerConfirm : primaryConfirm
                     }
                 }
             }
@@ -189,6 +237,82 @@ Item {
             rows: UiServices.dialogs.choices
             initialIndex: UiServices.dialogs.initialIndex
             choose: index => UiServices.dialogs.choose(index)
+        }
+    }
+
+    Component {
+        id: sheetRows
+        FocusScope {
+            id: sheetScope
+            readonly property string key: UiServices.dialogs.key !== "" ? UiServices.dialogs.key : "options-sheet"
+            objectName: key
+            width: parent ? parent.width : 0
+            implicitHeight: sheetColumn.implicitHeight
+            height: implicitHeight
+            focus: true
+            Column {
+                id: sheetColumn
+                width: parent.width
+                spacing: 8
+                KitText {
+                    objectName: sheetScope.key + "-title"
+                    visible: UiServices.dialogs.title !== ""
+                    width: parent.width
+                    content: UiServices.dialogs.title
+                    style: Theme.titleStyle
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                }
+                FocusList {
+                    id: sheetList
+                    objectName: sheetScope.key + "-list"
+                    width: parent.width
+                    height: Math.min(UiServices.dialogs.sheetRows.length * (itemExtent + spacing), 56 * 6)
+                    focus: true
+                    model: UiServices.dialogs.sheetRows
+                    itemExtent: 56
+                    spacing: 4
+                    initialIndex: UiServices.dialogs.initialIndex
+                    activate: index => UiServices.dialogs.choose(index)
+                    delegate: FocusCell {
+                        id: sheetRow
+                        required property var modelData
+                        readonly property color ink: sheetRow.modelData.danger ? Theme.error : Theme.onSurface
+                        objectName: (UiServices.dialogs.key !== "" ? UiServices.dialogs.key : "options-sheet") + "-row-" + index
+                        radius: 12
+                        fill: "transparent"
+                        Accessible.role: Accessible.MenuItem
+                        Accessible.name: sheetRow.modelData.label
+                        Row {
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 12
+                            spacing: 16
+                            KitIcon {
+                                objectName: sheetRow.objectName + "-icon"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: sheetRow.modelData.icon !== ""
+                                width: 24
+                                height: 24
+                                name: sheetRow.modelData.icon !== "" ? sheetRow.modelData.icon : "close"
+                                color: sheetRow.ink
+                                mirrored: sheetRow.LayoutMirroring.enabled
+                            }
+                            KitText {
+                                objectName: sheetRow.objectName + "-label"
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - 40
+                                content: sheetRow.modelData.label
+                                style: Theme.bodyStyle
+                                color: sheetRow.ink
+                                maximumLineCount: 2
+                                horizontalAlignment: Text.AlignLeft
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Torvel
 
 // The row-shaped tile of a channel or item: square artwork, an optional
@@ -53,6 +54,8 @@ FocusSurface {
                 url: tile.artworkUrl
                 playlistId: tile.playlistId
                 fit: Image.PreserveAspectFit
+                // Decoded at the width it is drawn at, not the picture's own.
+                decodeWidth: Math.max(1, Math.round(Screen.devicePixelRatio * art.width))
                 reduceMotion: Theme.reduceMotion
             }
         }

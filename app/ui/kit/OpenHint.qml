@@ -22,7 +22,7 @@ Flow {
     Repeater {
         model: openHint.items
         HintItem {
-            required property var modelData
+            required property hintItem modelData
             objectName: openHint.objectName !== "" ? openHint.objectName + "-" + modelData.key : ""
             keyCap: modelData.keyCap
             icon: modelData.icon

@@ -2,7 +2,7 @@
 
 #include "frame/async/async_completer.h"
 
-#include <QVariantMap>
+#include <algorithm>
 
 namespace torvel {
 
@@ -42,7 +42,12 @@ QString DialogService::kindName() const
 {
     if (queue_.empty())
         return {};
-    return current().kind == DialogKind::confirm ? QStringLiteral("confirm") : QStringLiteral("choice");
+    switch (current().kind) {
+    case DialogKind::confirm: return QStringLiteral("confirm");
+    case DialogKind::choice: return QStringLiteral("choice");
+    case DialogKind::sheet: return QStringLiteral("sheet");
+    }
+    return {};
 }
 
 QVariantList DialogService::choiceRows() const
@@ -50,8 +55,16 @@ QVariantList DialogService::choiceRows() const
     QVariantList rows;
     const DialogRequest &request = current();
     for (int i = 0; i < int(request.choices.size()); ++i)
-        rows.push_back(QVariantMap{{QStringLiteral("label"), request.choices[size_t(i)].label},
-                                   {QStringLiteral("checked"), i == request.checkedIndex}});
+        rows.push_back(QVariant::fromValue(
+            DialogChoiceRow{.label = request.choices[size_t(i)].label, .checked = i == request.checkedIndex}));
+    return rows;
+}
+
+QVariantList DialogService::sheetRows() const
+{
+    QVariantList rows;
+    for (const SheetRow &row : current().sheetRows)
+        rows.push_back(QVariant::fromValue(row));
     return rows;
 }
 
@@ -60,7 +73,14 @@ void DialogService::answer(const QVariant &value) { close(value); }
 void DialogService::choose(int index)
 {
     const DialogRequest &request = current();
-    if (queue_.empty() || index < 0 || index >= int(request.choices.size()))
+    if (queue_.empty() || index < 0)
+        return;
+    if (request.kind == DialogKind::sheet) {
+        if (index < int(request.sheetRows.size()))
+            close(index);
+        return;
+    }
+    if (index >= int(request.choices.size()))
         return;
     close(request.choices[size_t(index)].value);
 }
@@ -87,9 +107,34 @@ void SnackbarService::show(const QString &message)
 {
     if (message.isEmpty())
         return;
-    queue_.push_back(message);
+    queue_.push_back({message, std::nullopt});
     if (queue_.size() == 1)
         showFront();
+}
+
+void SnackbarService::replace(const QString &message, std::optional<SnackbarAction> action)
+{
+    timer_->stop();
+    queue_.clear();
+    if (action && !action->run)
+        action.reset();
+    if (message.isEmpty()) {
+        emit currentChanged();
+        return;
+    }
+    queue_.push_back({message, std::move(action)});
+    showFront();
+}
+
+void SnackbarService::runAction()
+{
+    if (!hasAction())
+        return;
+    // Taken before it runs: an action that shows a message of its own keeps
+    // it, and a second press finds nothing to run.
+    std::function<void()> run = std::move(queue_.front().action->run);
+    dismiss();
+    run();
 }
 
 void SnackbarService::dismiss()
@@ -106,7 +151,11 @@ void SnackbarService::dismiss()
 
 void SnackbarService::showFront()
 {
-    timer_->start(kShowMs, [this] { dismiss(); });
+    // A message with an action waits for the user.
+    if (queue_.front().action)
+        timer_->stop();
+    else
+        timer_->start(kShowMs, [this] { dismiss(); });
     emit currentChanged();
 }
 
@@ -157,6 +206,24 @@ QCoro::Task<void> openChoicePicker(ProviderContainer &container, ChoicePicker pi
     const DialogAnswer answer = co_await dialogs->request(std::move(request));
     if (answer && onChanged)
         onChanged(*answer);
+}
+
+QCoro::Task<std::optional<int>> openOptionsSheet(ProviderContainer &container, OptionsSheet sheet)
+{
+    std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
+    DialogRequest request{.kind = DialogKind::sheet, .title = std::move(sheet.heading)};
+    request.initialIndex = std::clamp(sheet.initialIndex, 0, std::max(0, int(sheet.rows.size()) - 1));
+    const int count = int(sheet.rows.size());
+    request.sheetRows = std::move(sheet.rows);
+    auto shown = dialogs->request(std::move(request));
+    const DialogAnswer answer = co_await shown;
+    if (!answer)
+        co_return std::nullopt;
+    bool ok = false;
+    const int index = answer->toInt(&ok);
+    if (!ok || index < 0 || index >= count)
+        co_return std::nullopt;
+    co_return index;
 }
 
 } // namespace torvel

@@ -25,11 +25,39 @@ namespace torvel {
 
 class Completer;
 
-enum class DialogKind { confirm, choice };
+enum class DialogKind { confirm, choice, sheet };
 
 struct DialogChoice {
     QString label;
     QVariant value;
+};
+
+// A choice row as the host draws it.
+class DialogChoiceRow {
+    Q_GADGET
+    QML_VALUE_TYPE(dialogChoiceRow)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(bool checked MEMBER checked CONSTANT)
+public:
+    QString label;
+    bool checked = false;
+    bool operator==(const DialogChoiceRow &) const = default;
+};
+
+// One row of an options sheet: an icon (a KitIcon name), its label, and
+// whether it does something destructive (drawn in the danger colours); the
+// host draws these values.
+class SheetRow {
+    Q_GADGET
+    QML_VALUE_TYPE(sheetRow)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(bool danger MEMBER danger CONSTANT)
+public:
+    QString icon;
+    QString label;
+    bool danger = false;
+    bool operator==(const SheetRow &) const = default;
 };
 
 struct DialogRequest {
@@ -55,6 +83,12 @@ struct DialogRequest {
     QString confirmKey;
     QString leadingIcon;
     int titleLines = 3;
+    // A destructive confirmation: the confirming button in the danger
+    // colours.
+    bool danger = false;
+    // The rows of an options sheet (its heading is `title`; `initialIndex`
+    // is the row focused first); the answer is the row's index.
+    std::vector<SheetRow> sheetRows;
 };
 
 // The value a dialog closed with; none when it was dismissed.
@@ -67,15 +101,18 @@ class DialogService : public QObject {
     Q_PROPERTY(bool open READ isOpen NOTIFY currentChanged)
     // Increases with every request shown.
     Q_PROPERTY(int serial READ serial NOTIFY currentChanged)
-    // "confirm" or "choice".
+    // "confirm", "choice" or "sheet".
     Q_PROPERTY(QString kind READ kindName NOTIFY currentChanged)
     Q_PROPERTY(QString title READ title NOTIFY currentChanged)
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY currentChanged)
     Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY currentChanged)
     Q_PROPERTY(QString icon READ icon NOTIFY currentChanged)
-    // [{label, checked}] of a choice.
+    // The rows of a choice (DialogChoiceRow values) and of a sheet
+    // (SheetRow values).
     Q_PROPERTY(QVariantList choices READ choiceRows NOTIFY currentChanged)
+    Q_PROPERTY(QVariantList sheetRows READ sheetRows NOTIFY currentChanged)
+    Q_PROPERTY(bool danger READ danger NOTIFY currentChanged)
     Q_PROPERTY(int initialIndex READ initialIndex NOTIFY currentChanged)
     Q_PROPERTY(QString key READ key NOTIFY currentChanged)
     Q_PROPERTY(QString cancelKey READ cancelKey NOTIFY currentChanged)
@@ -101,6 +138,8 @@ public:
     QString cancelLabel() const { return current().cancelLabel; }
     QString icon() const { return current().icon; }
     QVariantList choiceRows() const;
+    QVariantList sheetRows() const;
+    bool danger() const { return current().danger; }
     int initialIndex() const { return current().initialIndex; }
     QString key() const { return current().key; }
     QString cancelKey() const { return current().cancelKey; }
@@ -109,7 +148,7 @@ public:
     int titleLines() const { return current().titleLines; }
 
     // The host's answers to the current dialog: closed with a value, with the
-    // value of a choice row, or dismissed.
+    // value of a choice row (or the index of a sheet's row), or dismissed.
     Q_INVOKABLE void answer(const QVariant &value);
     Q_INVOKABLE void choose(int index);
     Q_INVOKABLE void dismiss();
@@ -129,14 +168,25 @@ private:
     int serial_ = 0;
 };
 
-// One short message at the bottom of the window at a time, each shown for
-// kShowMs (or until dismissed); later ones wait their turn.
+// The action a snackbar offers: its label and what it runs.
+struct SnackbarAction {
+    QString label;
+    std::function<void()> run;
+};
+
+// One short message at the bottom of the window at a time. show() queues a
+// message for kShowMs (or until dismissed) after those before it; replace()
+// drops what is shown and queued and shows its message at once: without an
+// action for kShowMs, with one until the action runs or it is dismissed.
 class SnackbarService : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the snackbar is UiServices.snackbar")
     Q_PROPERTY(bool visible READ isVisible NOTIFY currentChanged)
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)
+    // The action's label; empty without an action.
+    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY currentChanged)
+    Q_PROPERTY(bool hasAction READ hasAction NOTIFY currentChanged)
 
 public:
     static constexpr int kShowMs = 4000;
@@ -144,17 +194,27 @@ public:
     ~SnackbarService() override;
 
     Q_INVOKABLE void show(const QString &message);
+    void replace(const QString &message, std::optional<SnackbarAction> action);
+    Q_INVOKABLE void replace(const QString &message) { replace(message, std::nullopt); }
+    // Runs the shown message's action once and closes the message.
+    Q_INVOKABLE void runAction();
     Q_INVOKABLE void dismiss();
     bool isVisible() const { return !queue_.empty(); }
-    QString message() const { return queue_.empty() ? QString() : queue_.front(); }
+    QString message() const { return queue_.empty() ? QString() : queue_.front().message; }
+    QString actionLabel() const { return hasAction() ? queue_.front().action->label : QString(); }
+    bool hasAction() const { return !queue_.empty() && queue_.front().action.has_value(); }
 
 signals:
     void currentChanged();
 
 private:
+    struct Entry {
+        QString message;
+        std::optional<SnackbarAction> action;
+    };
     void showFront();
 
-    std::deque<QString> queue_;
+    std::deque<Entry> queue_;
     std::unique_ptr<KeyTimer> timer_;
 };
 
@@ -166,6 +226,16 @@ const Provider<SnackbarService> &snackbarServiceProvider();
 QCoro::Task<bool> showConfirmDialog(ProviderContainer &container, QString title, QString message, QString confirmLabel);
 // The same for a confirmation request of its own (keys, icon, title lines).
 QCoro::Task<bool> showConfirmDialog(ProviderContainer &container, DialogRequest request);
+
+// An options sheet at the bottom of the window: its heading and rows, the
+// row focused first. The answer is the chosen row's index, none when the
+// sheet was dismissed (Escape, Back, a press outside).
+struct OptionsSheet {
+    QString heading;
+    std::vector<SheetRow> rows;
+    int initialIndex = 0;
+};
+QCoro::Task<std::optional<int>> openOptionsSheet(ProviderContainer &container, OptionsSheet sheet);
 
 // The picker of a choice setting: `onChanged` gets the value the picker closed
 // with; nothing happens when it is dismissed.

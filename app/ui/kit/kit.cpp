@@ -2,9 +2,11 @@
 
 #include "frame/l10n/l10n.h"
 #include "frame/l10n/l10n_bridge.h"
+#include "ui/kit/category_pane.h"
 #include "ui/kit/kit_rules.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/kit/sort_menu.h"
+#include "ui/kit/tile_rules.h"
 
 #include <QQmlEngine>
 
@@ -29,6 +31,27 @@ std::optional<double> optionalNumber(const QVariant &value)
     bool ok = false;
     const double number = value.toDouble(&ok);
     return ok ? std::optional(number) : std::optional(std::nan(""));
+}
+
+LineStyle lineStyleOf(const TextStyle &style)
+{
+    LineStyle line;
+    if (style.font.pixelSize() > 0)
+        line.fontSize = style.font.pixelSize();
+    else if (style.font.pointSizeF() > 0)
+        line.fontSize = style.font.pointSizeF();
+    return line;
+}
+
+std::optional<qint64> chipCount(const QVariant &count)
+{
+    if (!count.isValid() || count.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = count.toLongLong(&ok);
+    if (!ok || value < 0)
+        return std::nullopt;
+    return value;
 }
 
 Qt::LayoutDirection ambientOf(const L10nTexts *texts) { return texts ? texts->layoutDirection() : Qt::LeftToRight; }
@@ -109,10 +132,8 @@ QVariantList Kit::openHintItems(L10nTexts *texts, int effectiveMode, const QVari
                                 .showBack = showBack};
     QVariantList list;
     for (const HintItemText &item : torvel::openHintItems(texts->localizations(), config)) {
-        list.append(QVariantMap{{QStringLiteral("key"), item.key},
-                                {QStringLiteral("keyCap"), item.keyCap},
-                                {QStringLiteral("icon"), item.icon},
-                                {QStringLiteral("label"), item.label}});
+        list.append(QVariant::fromValue(
+            HintItemView{.key = item.key, .keyCap = item.keyCap, .icon = item.icon, .label = item.label}));
     }
     return list;
 }
@@ -166,5 +187,50 @@ QFont Kit::scaledFont(const QFont &font, qreal scale)
 int Kit::codeDotsFilled(int count) { return torvel::codeDotsFilled(count); }
 qreal Kit::edgeFadeStop(qreal width) { return torvel::edgeFadeStop(width); }
 bool Kit::edgeFadeShown(qreal beyond) { return torvel::edgeFadeShown(beyond); }
+
+qreal Kit::scaledLineHeight(const TextStyle &style, qreal textScale)
+{
+    return torvel::scaledLineHeight(lineStyleOf(style), textScale);
+}
+
+qreal Kit::tileWidthForColumns(qreal width, qreal count) { return torvel::tileWidthForColumns(width, count); }
+
+int Kit::gridColumnsFor(int maxColumns, qreal width, qreal targetTileWidth)
+{
+    return torvel::gridColumnsFor(maxColumns, width, targetTileWidth);
+}
+
+qreal Kit::visibleTileCount(const QString &formFactor, qreal width, qreal base, qreal phoneCount, qreal tvCount)
+{
+    const FormFactor form = parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop);
+    return torvel::visibleTileCount(form, width, base, phoneCount, tvCount);
+}
+
+qreal Kit::continueRowHeight(const TextStyle &caption, const TextStyle &title, qreal tileWidth)
+{
+    return torvel::continueRowHeight(lineStyleOf(caption), 1.0, lineStyleOf(title), tileWidth);
+}
+
+qreal Kit::searchStripBaseHeight(const TextStyle &caption, const TextStyle &title)
+{
+    return torvel::searchStripBaseHeight(lineStyleOf(caption), 1.0, lineStyleOf(title));
+}
+
+qreal Kit::searchPosterStripHeight(const TextStyle &caption, const TextStyle &title, qreal tileWidth)
+{
+    return torvel::searchPosterStripHeight(lineStyleOf(caption), 1.0, lineStyleOf(title), tileWidth);
+}
+
+QString Kit::countChipText(const QVariant &count)
+{
+    const std::optional<qint64> value = chipCount(count);
+    return value ? categoryCountText(*value) : QString();
+}
+
+QString Kit::countChipAccessibleName(const QString &label, const QVariant &count)
+{
+    const std::optional<qint64> value = chipCount(count);
+    return value ? label + u' ' + formatResultCount(*value) : label;
+}
 
 } // namespace torvel

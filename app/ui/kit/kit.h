@@ -17,6 +17,23 @@ namespace torvel {
 
 class L10nTexts;
 
+// An item of the open hint as HintItem draws it.
+class HintItemView {
+    Q_GADGET
+    QML_VALUE_TYPE(hintItem)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString keyCap MEMBER keyCap CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+
+public:
+    QString key;    // "open", "options" or "back"
+    QString keyCap; // remote only
+    QString icon;   // a KitIcon name, empty for none
+    QString label;
+    bool operator==(const HintItemView &) const = default;
+};
+
 class Kit : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -46,7 +63,7 @@ public:
     Q_INVOKABLE static qreal progressFraction(const QVariant &fraction);
     Q_INVOKABLE static qreal inlineLeadingMaxWidth(qreal width, bool hasTrailing);
     Q_INVOKABLE static qreal inlineTrailingMaxWidth(qreal width);
-    // [{key, keyCap, icon, label}] of the open hint in the effective mode.
+    // The open hint's items (HintItemView values) in the effective mode.
     Q_INVOKABLE static QVariantList openHintItems(torvel::L10nTexts *texts, int effectiveMode,
                                                   const QVariant &openLabel, const QVariant &optionsLabel,
                                                   const QVariant &backLabel, bool showOptions, bool showBack);
@@ -83,6 +100,27 @@ public:
     Q_INVOKABLE static int codeDotsFilled(int count);
     Q_INVOKABLE static qreal edgeFadeStop(qreal width);
     Q_INVOKABLE static bool edgeFadeShown(qreal beyond);
+
+    // The tile sizes of rows and grids (tile_rules.h). The theme's styles are
+    // already scaled by the text scale, so the heights read their sizes as
+    // they are; scaledLineHeight scales a style by `textScale` itself.
+    Q_INVOKABLE static qreal scaledLineHeight(const torvel::TextStyle &style, qreal textScale);
+    Q_INVOKABLE static qreal tileWidthForColumns(qreal width, qreal count);
+    Q_INVOKABLE static int gridColumnsFor(int maxColumns, qreal width, qreal targetTileWidth);
+    // `formFactor` as UiServices.formFactor names it ("tv", "phone",
+    // "desktop").
+    Q_INVOKABLE static qreal visibleTileCount(const QString &formFactor, qreal width, qreal base, qreal phoneCount,
+                                              qreal tvCount);
+    Q_INVOKABLE static qreal continueRowHeight(const torvel::TextStyle &caption, const torvel::TextStyle &title,
+                                               qreal tileWidth);
+    Q_INVOKABLE static qreal searchStripBaseHeight(const torvel::TextStyle &caption, const torvel::TextStyle &title);
+    Q_INVOKABLE static qreal searchPosterStripHeight(const torvel::TextStyle &caption, const torvel::TextStyle &title,
+                                                     qreal tileWidth);
+    // A count chip's badge: formatResultCount in a left-to-right isolate,
+    // empty for none (undefined, null or negative); its accessible name is
+    // the label, a space and the count.
+    Q_INVOKABLE static QString countChipText(const QVariant &count);
+    Q_INVOKABLE static QString countChipAccessibleName(const QString &label, const QVariant &count);
 };
 
 } // namespace torvel

@@ -153,6 +153,19 @@ constexpr IconRow kIcons[] = {
     {u"edit", u"M 4 20 L 4.8 16 L 15.5 5.3 L 18.7 8.5 L 8 19.2 Z M 13.5 7.3 L 16.7 10.5"},
     // The key, struck through.
     {u"keyOff", u"E 7.5 12 4 4 M 11.5 12 L 21 12 M 18 12 L 18 16 M 15 12 L 15 15 M 3 3 L 21 21"},
+    // The library screens' empty states, the search keyboard and the
+    // destructive rows of the options sheets.
+    {u"historyOff",
+     u"N 4 4 16 16 180 A 4 4 16 16 180 -300 M 12 8 L 12 12 L 15 14 M 3 3 L 21 21 F M 1 11 L 7 11 L 4 15 Z"},
+    {u"manageSearch", u"M 3 6 L 9 6 M 3 11 L 7 11 M 3 16 L 8 16 E 15 11 4.5 4.5 M 18.3 14.3 L 21.5 17.5"},
+    {u"keyboard", u"U 2 6 20 12 2 2 M 5.5 9.5 L 6.5 9.5 M 9.5 9.5 L 10.5 9.5 M 13.5 9.5 L 14.5 9.5 "
+                  u"M 17.5 9.5 L 18.5 9.5 M 7 14.5 L 17 14.5"},
+    {u"backspace", u"M 8 5 L 21 5 L 21 19 L 8 19 L 2 12 Z M 11 9 L 17 15 M 17 9 L 11 15", kMirrored},
+    {u"explore", u"E 12 12 9 9 F M 15.5 8.5 L 13.5 13.5 L 8.5 15.5 L 10.5 10.5 Z"},
+    {u"heartBroken", u"M 12 20 C 4.6 14.6 2.4 11 3.8 7.3 C 5.2 3.8 10.2 3.9 12 8 C 13.8 3.9 18.8 3.8 20.2 7.3 "
+                     u"C 21.6 11 19.4 14.6 12 20 Z M 12 8 L 10.5 12 L 13.5 14 L 12 20"},
+    {u"delete", u"M 4 6 L 20 6 M 9 6 L 9 3.5 L 15 3.5 L 15 6 M 6 6 L 7 20 L 17 20 L 18 6 M 10 10 L 10 16 "
+                u"M 14 10 L 14 16"},
 };
 
 const IconRow *rowOf(QStringView name)

@@ -297,6 +297,34 @@ public:
     static QColor playerGlowViolet() { return QColor::fromRgbF(0.545f, 0.361f, 1, 0.05f); }
     static QColor playerGlowCoral() { return QColor::fromRgbF(1, 0.353f, 0.373f, 0.02f); }
 
+public:
+    // live
+    // Over the video: the dark fill behind notices, numbers and buttons
+    // (#0E0A18 at 72 %), its inks, the accent border of the typed number,
+    // the round buttons' border (dim without an action) and the divider.
+    Q_PROPERTY(QColor liveOverlayFill READ liveOverlayFill CONSTANT)
+    Q_PROPERTY(QColor liveOverlayInk READ liveOverlayInk CONSTANT)
+    Q_PROPERTY(QColor liveOverlayMutedInk READ liveOverlayMutedInk CONSTANT)
+    Q_PROPERTY(QColor liveOverlayAccentBorder READ liveOverlayAccentBorder CONSTANT)
+    Q_PROPERTY(QColor liveOverlayButtonBorder READ liveOverlayButtonBorder CONSTANT)
+    Q_PROPERTY(QColor liveOverlayButtonBorderDim READ liveOverlayButtonBorderDim CONSTANT)
+    Q_PROPERTY(QColor liveOverlayDivider READ liveOverlayDivider CONSTANT)
+    // The compact channel row over the video: its focused fill and the
+    // number's box; the phone strip's scrim over the picture.
+    Q_PROPERTY(QColor liveCompactFocusFill READ liveCompactFocusFill CONSTANT)
+    Q_PROPERTY(QColor liveCompactNumberFill READ liveCompactNumberFill CONSTANT)
+    Q_PROPERTY(QColor livePreviewScrim READ livePreviewScrim CONSTANT)
+    static QColor liveOverlayFill() { return QColor::fromRgbF(0.055f, 0.039f, 0.094f, 0.72f); }
+    static QColor liveOverlayInk() { return Qt::white; }
+    static QColor liveOverlayMutedInk() { return withAlpha(Qt::white, 0.72); }
+    static QColor liveOverlayAccentBorder() { return QColor::fromRgbF(0.549f, 1.0f, 0.757f, 0.6f); }
+    static QColor liveOverlayButtonBorder() { return withAlpha(Qt::white, 0.4); }
+    static QColor liveOverlayButtonBorderDim() { return withAlpha(Qt::white, 0.15); }
+    static QColor liveOverlayDivider() { return withAlpha(Qt::white, 0.18); }
+    static QColor liveCompactFocusFill() { return withAlpha(Qt::white, 0.14); }
+    static QColor liveCompactNumberFill() { return withAlpha(Qt::white, 0.12); }
+    static QColor livePreviewScrim() { return withAlpha(Qt::black, 0.4); }
+
 signals:
     void reduceMotionChanged();
     void safeAreaChanged();

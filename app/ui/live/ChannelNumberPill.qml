@@ -12,9 +12,9 @@ Rectangle {
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 4
     radius: height / 2
-    color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+    color: Theme.liveOverlayFill
     border.width: 1
-    border.color: Qt.rgba(0.549, 1, 0.757, 0.6)
+    border.color: Theme.liveOverlayAccentBorder
 
     KitText {
         id: label
@@ -22,7 +22,7 @@ Rectangle {
         anchors.centerIn: parent
         content: pill.number
         style: Theme.labelStyle
-        color: "#8CFFC1"
+        color: Theme.accent
         maximumLineCount: 1
     }
 }

@@ -7,7 +7,10 @@ import Torvel
 Flickable {
     id: chips
     required property LiveTvScreenState screen
-    readonly property var entries: chips.screen.revision >= 0 ? chips.screen.chips(L10n.texts) : []
+    readonly property var entries: {
+        chips.screen.revision; // read again with every change of the screen
+        return chips.screen.chips(L10n.texts);
+    }
     objectName: "live-chips"
     height: 56
     contentWidth: chipRow.implicitWidth
@@ -23,7 +26,7 @@ Flickable {
             model: chips.entries
             Item {
                 id: slot
-                required property var modelData
+                required property liveCategoryChip modelData
                 width: chip.width + 4
                 height: chips.height
                 LiveCategoryChip {

@@ -47,7 +47,7 @@ FocusCell {
     x: tile.sideInset
     width: tile.hostView ? tile.hostView.tileWidth - 2 * tile.sideInset : 0
     radius: 12
-    fill: tile.compact ? (tile.cellFocused ? Qt.rgba(1, 1, 1, 0.14) : "transparent")
+    fill: tile.compact ? (tile.cellFocused ? Theme.liveCompactFocusFill : "transparent")
                        : (tile.cellFocused ? Theme.surfaceContainerLowest : Theme.surfaceContainerLow)
     shadowToken: tile.compact ? "" : (tile.cellFocused ? "raisedShadow" : "cardShadow")
     Accessible.role: Accessible.Button
@@ -73,7 +73,7 @@ FocusCell {
             width: Math.min(96, numberLabel.implicitWidth + 12)
             height: numberLabel.implicitHeight + 4
             radius: 8
-            color: tile.compact ? Qt.rgba(1, 1, 1, 0.12) : Theme.surfaceContainerHigh
+            color: tile.compact ? Theme.liveCompactNumberFill : Theme.surfaceContainerHigh
             KitText {
                 id: numberLabel
                 objectName: tile.objectName + "-number-text"
@@ -81,7 +81,7 @@ FocusCell {
                 width: Math.min(implicitWidth, 84)
                 content: tile.numberText
                 style: Theme.tagStyle
-                color: tile.compact ? Qt.rgba(1, 1, 1, 0.72) : Theme.onSurfaceVariant
+                color: tile.compact ? Theme.liveOverlayMutedInk : Theme.onSurfaceVariant
                 maximumLineCount: 1
             }
         }
@@ -137,7 +137,7 @@ FocusCell {
                                                             - (tile.favorite ? 28 : 0)))
                     content: tile.name
                     style: tile.compact ? Theme.labelStyle : Theme.titleSmallStyle
-                    color: tile.compact ? "white" : Theme.onSurface
+                    color: tile.compact ? Theme.liveOverlayInk : Theme.onSurface
                     maximumLineCount: 1
                 }
                 Item {
@@ -152,7 +152,7 @@ FocusCell {
                     width: 16
                     height: 16
                     name: "lock"
-                    color: tile.compact ? Qt.rgba(1, 1, 1, 0.72) : Theme.onSurfaceVariant
+                    color: tile.compact ? Theme.liveOverlayMutedInk : Theme.onSurfaceVariant
                     Accessible.name: (tile.screen ? tile.screen.labels(L10n.texts).locked : "")
                 }
                 Item {
@@ -167,7 +167,7 @@ FocusCell {
                     width: 20
                     height: 20
                     name: "heart"
-                    color: tile.compact ? "#8CFFC1" : Theme.primary
+                    color: tile.compact ? Theme.accent : Theme.primary
                     Accessible.name: (tile.screen ? tile.screen.labels(L10n.texts).favorite : "")
                 }
             }
@@ -193,7 +193,7 @@ FocusCell {
                     width: badges.widths[0]
                     icon: "clock"
                     label: (tile.screen ? tile.screen.catchupText(tile.catchupDays, L10n.texts) : "")
-                    tint: "#19C79A"
+                    tint: Theme.green
                 }
                 LiveTileBadge {
                     id: drmBadge
@@ -203,7 +203,7 @@ FocusCell {
                     width: badges.widths[1]
                     icon: "lock"
                     label: (tile.screen ? tile.screen.labels(L10n.texts).drm : "")
-                    tint: "#FFB547"
+                    tint: Theme.amber
                 }
                 LiveTileBadge {
                     id: radioBadge

@@ -205,7 +205,7 @@ FocusScope {
                                     anchors.fill: parent
                                     visible: gate.barFill >= 0
                                     radius: 4
-                                    color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.18)
+                                    color: Theme.withAlpha(Theme.onSurface, 0.18)
                                 }
                                 GradientFill {
                                     objectName: "first-sync-bar-fill"
@@ -232,15 +232,16 @@ FocusScope {
                                     delegate: Item {
                                         id: sectionRow
                                         required property int index
-                                        readonly property string shownState: gate.sectionStates[index]
+                                        readonly property firstSyncSection row: gate.sectionRow(index, gate.sectionStates[index],
+                                                                                                L10n.texts)
                                         objectName: "first-sync-row-" + index
                                         width: parent.width
                                         height: 48
                                         IconTile {
                                             id: sectionTile
                                             anchors.left: parent.left
-                                            icon: gate.sectionIcon(sectionRow.index)
-                                            color: Theme.toneColor(gate.sectionTone(sectionRow.index))
+                                            icon: sectionRow.row.icon
+                                            color: Theme.toneColor(sectionRow.row.tone)
                                         }
                                         KitText {
                                             anchors.left: sectionTile.right
@@ -248,17 +249,17 @@ FocusScope {
                                             anchors.right: chip.left
                                             anchors.rightMargin: 12
                                             anchors.verticalCenter: parent.verticalCenter
-                                            content: gate.sectionName(sectionRow.index, L10n.texts)
+                                            content: sectionRow.row.name
                                             style: Theme.bodyStyle
                                         }
                                         StatusPill {
                                             id: chip
-                                            objectName: gate.sectionKey(sectionRow.index)
+                                            objectName: sectionRow.row.chipKey
                                             anchors.right: parent.right
                                             anchors.verticalCenter: parent.verticalCenter
-                                            label: gate.stateLabel(sectionRow.shownState, L10n.texts)
-                                            icon: gate.stateIcon(sectionRow.shownState)
-                                            color: Theme.toneColor(gate.stateTone(sectionRow.shownState))
+                                            label: sectionRow.row.stateLabel
+                                            icon: sectionRow.row.stateIcon
+                                            color: Theme.toneColor(sectionRow.row.stateTone)
                                         }
                                     }
                                 }
@@ -319,13 +320,15 @@ FocusScope {
                             Repeater {
                                 model: gate.failureActions
                                 delegate: PillButton {
+                                    id: failureButton
                                     required property string modelData
                                     required property int index
-                                    objectName: "first-sync-" + modelData
+                                    readonly property firstSyncAction shown: gate.action(modelData, L10n.texts)
+                                    objectName: "first-sync-" + failureButton.shown.key
                                     primary: index === 0
-                                    label: gate.actionLabel(modelData, L10n.texts)
-                                    icon: gate.actionIcon(modelData)
-                                    action: () => gate.activate(modelData)
+                                    label: failureButton.shown.label
+                                    icon: failureButton.shown.icon
+                                    action: () => gate.activate(failureButton.shown.key)
                                     autofocus: index === 0
                                 }
                             }

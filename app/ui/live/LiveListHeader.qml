@@ -12,9 +12,9 @@ Item {
     // The screen's body below ("phone", "medium" or "wide").
     property string body: "medium"
     readonly property real innerWidth: width - 24
-    readonly property var layout: header.screen.headerLayout(header.innerWidth, titleMetrics.advanceWidth,
-                                                             sortMetrics.advanceWidth, guideMetrics.advanceWidth,
-                                                             searchMetrics.advanceWidth, header.body)
+    readonly property liveHeaderLayout layout: header.screen.headerLayout(header.innerWidth, titleMetrics.advanceWidth,
+                                                                          sortMetrics.advanceWidth, guideMetrics.advanceWidth,
+                                                                          searchMetrics.advanceWidth, header.body)
     readonly property bool full: !header.phone && header.layout.full
     objectName: "live-header"
     implicitHeight: header.phone ? phoneRow.height + 12 : 48 + 20
@@ -95,7 +95,7 @@ Item {
                 id: phoneSort
                 objectName: header.phone ? "liveHeaderSort" : ""
                 current: header.screen.sort
-                choices: ["defaultOrder", "number", "az"]
+                choices: header.screen.sortChoices
                 changed: sort => header.screen.setSort(sort)
             }
         }
@@ -201,7 +201,7 @@ Item {
                 width: Math.min(implicitWidth, header.layout.sortMaxWidth)
                 current: header.screen.sort
                 compact: header.layout.compactSort
-                choices: ["defaultOrder", "number", "az"]
+                choices: header.screen.sortChoices
                 changed: sort => header.screen.setSort(sort)
             }
         }

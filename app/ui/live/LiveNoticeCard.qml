@@ -5,11 +5,8 @@ import Torvel
 // texts never overflow) with a tinted circle holding the icon, the title and
 // the text.
 Flickable {
-    id: notice
-    property string icon
-    property string title
-    property string text
-    property bool alert: false
+    id: noticeCard
+    property liveNotice notice
     clip: true
     contentWidth: width
     contentHeight: Math.max(height, card.height + 8)
@@ -18,8 +15,8 @@ Flickable {
     Item {
         id: card
         x: 4
-        y: Math.max(4, (notice.height - height) / 2)
-        width: notice.width - 8
+        y: Math.max(4, (noticeCard.height - height) / 2)
+        width: noticeCard.width - 8
         height: column.implicitHeight + 32
         ShadowBox {
             anchors.fill: parent
@@ -33,7 +30,7 @@ Flickable {
         }
         GradientFill {
             anchors.fill: parent
-            visible: notice.alert
+            visible: noticeCard.notice.alert
             radius: 24
             gradient: Theme.alertTintGradient
         }
@@ -51,29 +48,29 @@ Flickable {
                     width: 56
                     height: 56
                     radius: 28
-                    gradient: notice.alert ? Theme.alertTintGradient : Theme.brandTintGradient
+                    gradient: noticeCard.notice.alert ? Theme.alertTintGradient : Theme.brandTintGradient
                 }
                 KitIcon {
                     x: 12
                     y: 12
                     width: 32
                     height: 32
-                    name: notice.icon
-                    color: notice.alert ? Theme.primary : Theme.secondary
+                    name: noticeCard.notice.icon
+                    color: noticeCard.notice.alert ? Theme.primary : Theme.secondary
                 }
             }
             KitText {
-                objectName: notice.objectName + "-title"
+                objectName: noticeCard.objectName + "-title"
                 width: parent.width
-                content: notice.title
+                content: noticeCard.notice.title
                 style: Theme.titleStyle
                 horizontalAlignment: Text.AlignHCenter
                 maximumLineCount: 3
             }
             KitText {
-                objectName: notice.objectName + "-text"
+                objectName: noticeCard.objectName + "-text"
                 width: parent.width
-                content: notice.text
+                content: noticeCard.notice.text
                 style: Theme.mutedBodyStyle
                 horizontalAlignment: Text.AlignHCenter
                 maximumLineCount: 4

@@ -30,7 +30,7 @@ Item {
             width: Math.min(label.implicitWidth + 32, parent ? parent.width - 32 : 0)
             height: label.implicitHeight + 16
             radius: height / 2
-            color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+            color: Theme.liveOverlayFill
             opacity: 0
             KitText {
                 id: label
@@ -39,7 +39,7 @@ Item {
                 width: Math.min(implicitWidth, pill.width - 32)
                 content: pill.text
                 style: Theme.labelStyle
-                color: "white"
+                color: Theme.liveOverlayInk
                 maximumLineCount: 2
                 horizontalAlignment: Text.AlignHCenter
             }
@@ -83,16 +83,16 @@ Item {
         width: typed.implicitWidth + 32
         height: typed.implicitHeight + 16
         radius: 12
-        color: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+        color: Theme.liveOverlayFill
         border.width: 1
-        border.color: Qt.rgba(0.549, 1, 0.757, 0.6)
+        border.color: Theme.liveOverlayAccentBorder
         KitText {
             id: typed
             objectName: liveLayer.entryKey + "-text"
             anchors.centerIn: parent
             content: liveLayer.model ? liveLayer.model.typedText : ""
             style: Theme.headlineStyle
-            color: "#8CFFC1"
+            color: Theme.accent
             maximumLineCount: 1
         }
     }

@@ -9,8 +9,14 @@ Item {
     required property LiveTvScreenState screen
     readonly property string selectedKey: card.screen.selectedKey
     readonly property bool playing: card.screen.playingKey !== ""
-    readonly property var info: card.screen.revision >= 0 ? card.screen.channelInfo(card.selectedKey, L10n.texts) : ({})
-    readonly property var programme: card.screen.revision >= 0 ? card.screen.programme(card.selectedKey, L10n.texts) : ({})
+    readonly property liveChannelInfo info: {
+        card.screen.revision; // read again with every change the panels redraw by
+        return card.screen.channelInfo(card.selectedKey, L10n.texts);
+    }
+    readonly property liveProgramme programme: {
+        card.screen.revision;
+        return card.screen.programme(card.selectedKey, L10n.texts);
+    }
     readonly property real innerWidth: width - 16
     objectName: "live-preview-card"
     visible: card.selectedKey !== ""
@@ -56,13 +62,13 @@ Item {
             KitText {
                 objectName: "live-preview-card-name"
                 width: parent.width
-                content: card.info.name ?? ""
+                content: card.info.name
                 style: Theme.titleSmallStyle
                 maximumLineCount: 2
             }
             KitText {
                 objectName: "live-preview-card-drm"
-                visible: card.info.drm ?? false
+                visible: card.info.drm
                 width: parent.width
                 content: card.screen.labels(L10n.texts).drmTitle
                 style: Theme.captionStyle
@@ -70,7 +76,7 @@ Item {
                 maximumLineCount: 4
             }
             Column {
-                visible: !(card.info.drm ?? false) && card.programme.state === "skeleton"
+                visible: !card.info.drm && card.programme.state === "skeleton"
                 width: parent.width
                 SkeletonLine {}
                 Item {
@@ -83,14 +89,14 @@ Item {
             }
             KitText {
                 objectName: "live-preview-card-no-info"
-                visible: !(card.info.drm ?? false) && card.programme.state === "none"
+                visible: !card.info.drm && card.programme.state === "none"
                 width: parent.width
                 content: card.screen.labels(L10n.texts).noInfoTitle
                 style: Theme.mutedBodyStyle
                 maximumLineCount: 2
             }
             Column {
-                visible: !(card.info.drm ?? false) && card.programme.state === "ready"
+                visible: !card.info.drm && card.programme.state === "ready"
                 width: parent.width
                 spacing: 2
                 Row {
@@ -109,7 +115,7 @@ Item {
                         width: Math.max(0, parent.width - nowLabel.width - 6)
                         // Right after its label, whatever the title's direction.
                         horizontalAlignment: Text.AlignLeft
-                        content: card.programme.nowTitle ?? ""
+                        content: card.programme.nowTitle
                         style: Theme.mutedBodyStyle
                         maximumLineCount: 1
                     }
@@ -121,13 +127,13 @@ Item {
                 KitText {
                     objectName: "live-preview-card-time"
                     width: parent.width
-                    content: (card.programme.nowRange ?? "") + " · " + (card.programme.remark ?? "")
+                    content: card.programme.nowLine
                     style: Theme.captionStyle
                     maximumLineCount: 1
                 }
                 Row {
                     objectName: "live-preview-card-next"
-                    visible: card.programme.hasNext ?? false
+                    visible: card.programme.hasNext
                     width: parent.width
                     spacing: 6
                     KitText {
@@ -140,13 +146,13 @@ Item {
                     KitText {
                         width: Math.max(0, parent.width - nextLabel.width - nextStart.width - 12)
                         horizontalAlignment: Text.AlignLeft
-                        content: card.programme.nextTitle ?? ""
+                        content: card.programme.nextTitle
                         style: Theme.captionStyle
                         maximumLineCount: 1
                     }
                     KitText {
                         id: nextStart
-                        content: card.programme.nextStart ?? ""
+                        content: card.programme.nextStart
                         style: Theme.captionStyle
                         maximumLineCount: 1
                     }

@@ -11,29 +11,29 @@ Item {
     required property LiveTvScreenState screen
     readonly property string selectedKey: pane.screen.selectedKey
     readonly property bool playing: pane.screen.playingKey !== ""
-    readonly property var info: pane.screen.revision >= 0 ? pane.screen.channelInfo(pane.selectedKey, L10n.texts) : ({})
-    readonly property var programme: pane.screen.revision >= 0 ? pane.screen.programme(pane.selectedKey, L10n.texts) : ({})
-    readonly property string view: pane.selectedKey === "" ? (pane.screen.count > 0 ? "pick" : "nothing")
-                                                           : pane.screen.selectedDrm && !pane.playing ? "drm" : "channel"
+    readonly property liveChannelInfo info: {
+        pane.screen.revision; // read again with every change the panels redraw by
+        return pane.screen.channelInfo(pane.selectedKey, L10n.texts);
+    }
+    readonly property liveProgramme programme: {
+        pane.screen.revision;
+        return pane.screen.programme(pane.selectedKey, L10n.texts);
+    }
+    readonly property string view: pane.screen.previewView
 
     LiveNoticeCard {
         objectName: "live-preview-pick"
         anchors.fill: parent
         anchors.margins: 12
         visible: pane.view === "pick"
-        icon: "liveTv"
-        title: pane.screen.labels(L10n.texts).pickTitle
-        text: pane.screen.labels(L10n.texts).pickText
+        notice: pane.screen.notice(LiveTvScreenState.PickNotice, L10n.texts)
     }
     LiveNoticeCard {
         objectName: "live-preview-drm"
         anchors.fill: parent
         anchors.margins: 12
         visible: pane.view === "drm"
-        icon: "lock"
-        title: pane.screen.labels(L10n.texts).drmTitle
-        text: pane.screen.labels(L10n.texts).drmText
-        alert: true
+        notice: pane.screen.notice(LiveTvScreenState.DrmNotice, L10n.texts)
     }
 
     Column {
@@ -62,7 +62,7 @@ Item {
                 InitialsPlaceholder {
                     anchors.fill: parent
                     visible: !summaryLogo.loaded
-                    name: pane.info.name ?? ""
+                    name: pane.info.name
                     kindIcon: "liveTv"
                     compact: true
                     radius: 12
@@ -70,9 +70,9 @@ Item {
                 ArtworkImage {
                     id: summaryLogo
                     anchors.fill: parent
-                    url: pane.info.logo ?? ""
-                    fallbackUrl: pane.info.guideIcon ?? ""
-                    playlistId: pane.info.playlistId ?? 0
+                    url: pane.info.logo
+                    fallbackUrl: pane.info.guideIcon
+                    playlistId: pane.info.playlistId
                     fit: Image.PreserveAspectFit
                     reduceMotion: Theme.reduceMotion
                 }
@@ -83,7 +83,7 @@ Item {
                 KitText {
                     objectName: "live-preview-name"
                     width: parent.width
-                    content: pane.info.name ?? ""
+                    content: pane.info.name
                     style: Theme.titleLargeStyle
                     maximumLineCount: 2
                 }
@@ -92,31 +92,31 @@ Item {
                     spacing: 4
                     LiveInfoChip {
                         objectName: "live-preview-chip-number"
-                        visible: (pane.info.numberText ?? "") !== ""
+                        visible: pane.info.numberText !== ""
                         icon: "hash"
-                        text: pane.info.numberText ?? ""
+                        text: pane.info.numberText
                     }
                     LiveInfoChip {
                         objectName: "live-preview-chip-catchup"
-                        visible: (pane.info.catchupText ?? "") !== ""
+                        visible: pane.info.catchupText !== ""
                         icon: "clock"
-                        text: pane.info.catchupText ?? ""
+                        text: pane.info.catchupText
                     }
                     LiveInfoChip {
                         objectName: "live-preview-chip-radio"
-                        visible: pane.info.radio ?? false
+                        visible: pane.info.radio
                         icon: "radio"
                         text: pane.screen.labels(L10n.texts).radio
                     }
                     LiveInfoChip {
                         objectName: "live-preview-chip-favorite"
-                        visible: pane.info.favorite ?? false
+                        visible: pane.info.favorite
                         icon: "heart"
                         text: pane.screen.labels(L10n.texts).favorites
                     }
                     LiveInfoChip {
                         objectName: "live-preview-chip-locked"
-                        visible: pane.info.locked ?? false
+                        visible: pane.info.locked
                         icon: "lock"
                         text: pane.screen.labels(L10n.texts).locked
                     }
@@ -147,7 +147,7 @@ Item {
                 clip: true
                 InitialsPlaceholder {
                     anchors.fill: parent
-                    name: pane.info.name ?? ""
+                    name: pane.info.name
                     kindIcon: "liveTv"
                     radius: 16
                 }
@@ -195,23 +195,18 @@ Item {
             LiveNoticeCard {
                 objectName: "live-preview-drm-notice"
                 anchors.fill: parent
-                visible: pane.info.drm ?? false
-                icon: "lock"
-                title: pane.screen.labels(L10n.texts).drmTitle
-                text: pane.screen.labels(L10n.texts).drmText
-                alert: true
+                visible: pane.info.drm
+                notice: pane.screen.notice(LiveTvScreenState.DrmNotice, L10n.texts)
             }
             LiveNoticeCard {
                 objectName: "live-preview-no-info"
                 anchors.fill: parent
-                visible: !(pane.info.drm ?? false) && pane.programme.state === "none"
-                icon: "eventBusy"
-                title: pane.screen.labels(L10n.texts).noInfoTitle
-                text: pane.screen.labels(L10n.texts).noInfoText
+                visible: !pane.info.drm && pane.programme.state === "none"
+                notice: pane.screen.notice(LiveTvScreenState.NoInfoNotice, L10n.texts)
             }
             Column {
                 objectName: "live-preview-skeleton"
-                visible: !(pane.info.drm ?? false) && pane.programme.state === "skeleton"
+                visible: !pane.info.drm && pane.programme.state === "skeleton"
                 width: parent.width
                 SkeletonLine {}
                 Item {
@@ -224,7 +219,7 @@ Item {
             }
             Flickable {
                 anchors.fill: parent
-                visible: !(pane.info.drm ?? false) && pane.programme.state === "ready"
+                visible: !pane.info.drm && pane.programme.state === "ready"
                 clip: true
                 contentHeight: cards.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
@@ -235,18 +230,18 @@ Item {
                         objectName: "live-preview-now"
                         width: parent.width
                         caption: pane.screen.labels(L10n.texts).now
-                        title: pane.programme.nowTitle ?? ""
-                        timeRange: pane.programme.nowRange ?? ""
+                        title: pane.programme.nowTitle
+                        timeRange: pane.programme.nowRange
                         progress: pane.programme.progress
-                        remark: pane.programme.remark ?? ""
+                        remark: pane.programme.remark
                     }
                     NowNextCard {
                         objectName: "live-preview-next"
-                        visible: pane.programme.hasNext ?? false
+                        visible: pane.programme.hasNext
                         width: parent.width
                         caption: pane.screen.labels(L10n.texts).upNext
-                        title: pane.programme.nextTitle ?? ""
-                        timeRange: pane.programme.nextRange ?? ""
+                        title: pane.programme.nextTitle
+                        timeRange: pane.programme.nextRange
                     }
                 }
             }

@@ -8,7 +8,10 @@ Item {
     id: strip
     required property LiveTvScreenState screen
     readonly property string playingKey: strip.screen.playingKey
-    readonly property var info: strip.screen.revision >= 0 ? strip.screen.channelInfo(strip.playingKey, L10n.texts) : ({})
+    readonly property liveChannelInfo info: {
+        strip.screen.revision; // read again with every change the panels redraw by
+        return strip.screen.channelInfo(strip.playingKey, L10n.texts);
+    }
     objectName: "live-preview-strip"
     visible: strip.playingKey !== ""
     implicitHeight: strip.playingKey === "" ? 0 : video.height + 4 + line.implicitHeight + 16
@@ -35,7 +38,7 @@ Item {
                 width: 40
                 height: 40
                 radius: 20
-                fill: Qt.rgba(0, 0, 0, 0.4)
+                fill: Theme.livePreviewScrim
                 activate: () => strip.screen.openPlayer()
                 Accessible.role: Accessible.Button
                 Accessible.name: strip.screen.labels(L10n.texts).fullScreen
@@ -46,7 +49,7 @@ Item {
                     width: 24
                     height: 24
                     name: "fullscreen"
-                    color: "white"
+                    color: Theme.liveOverlayInk
                 }
             }
         }
@@ -54,7 +57,7 @@ Item {
             id: line
             objectName: "live-preview-strip-line"
             width: parent.width
-            content: (strip.info.name ?? "")
+            content: strip.info.name
             // The caption's size and colour at weight 600.
             style: Theme.onSurfaceStyle(Qt.font({
                                                     "family": Theme.captionStyle.font.family,

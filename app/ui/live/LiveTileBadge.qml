@@ -16,7 +16,7 @@ Rectangle {
     visible: tileBadge.applies && tileBadge.width > 0
     height: Math.max(16, badgeLabel.implicitHeight) + 2
     radius: 8
-    color: Qt.rgba(tileBadge.tint.r, tileBadge.tint.g, tileBadge.tint.b, 0.12)
+    color: Theme.withAlpha(tileBadge.tint, 0.12)
 
     KitIcon {
         id: badgeIcon

@@ -38,10 +38,20 @@ FocusScope {
         body: liveScreen.body
     }
 
+    AccountExpiredNotice {
+        id: expiryNotice
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: implicitHeight
+        compact: true
+        margin: 12
+    }
+
     Item {
         id: bodyArea
         objectName: "live-body"
-        anchors.top: header.bottom
+        anchors.top: expiryNotice.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -25,7 +25,7 @@ Item {
         width: 48
         height: 48
         radius: 24
-        fill: Qt.rgba(0.055, 0.039, 0.094, 0.72)
+        fill: Theme.liveOverlayFill
         activeFocusOnTab: holder.focusable
         Accessible.role: Accessible.Button
         Accessible.name: holder.accessibleName
@@ -39,7 +39,7 @@ Item {
             radius: width / 2
             color: "transparent"
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, holder.enabledAction ? 0.4 : 0.15)
+            border.color: holder.enabledAction ? Theme.liveOverlayButtonBorder : Theme.liveOverlayButtonBorderDim
         }
         KitIcon {
             objectName: holder.objectName !== "" ? holder.objectName + "-icon" : ""
@@ -47,7 +47,7 @@ Item {
             width: 24
             height: 24
             name: holder.icon
-            color: "white"
+            color: Theme.liveOverlayInk
             opacity: holder.enabledAction ? 1 : 0.38
         }
     }

@@ -25,7 +25,7 @@ FocusScope {
             width: 20
             height: 20
             name: "liveTv"
-            color: Qt.rgba(1, 1, 1, 0.72)
+            color: Theme.liveOverlayMutedInk
         }
         KitText {
             objectName: "player-channels-title"
@@ -33,7 +33,7 @@ FocusScope {
             width: Math.min(implicitWidth, header.width - 28 - count.width - 8)
             content: panel.model ? panel.model.title(L10n.texts) : ""
             style: Theme.titleStyle
-            color: "white"
+            color: Theme.liveOverlayInk
             maximumLineCount: 1
         }
         KitText {
@@ -43,7 +43,7 @@ FocusScope {
             // Read again whenever the list changes.
             content: panel.model && panel.model.count >= 0 ? panel.model.countText(L10n.texts) : ""
             style: Theme.captionStyle
-            color: Qt.rgba(1, 1, 1, 0.72)
+            color: Theme.liveOverlayMutedInk
             maximumLineCount: 1
         }
     }

@@ -29,7 +29,7 @@ Column {
             objectName: "player-now-start"
             content: line.hasNow ? line.model.nowStart(L10n.texts) : ""
             style: Theme.labelStyle
-            color: "white"
+            color: Theme.liveOverlayInk
             maximumLineCount: 1
         }
         KitText {
@@ -37,7 +37,7 @@ Column {
             width: Math.max(0, Math.min(implicitWidth, line.width - nowStart.width))
             content: line.hasNow ? "  " + line.model.nowTitle : ""
             style: Theme.bodyStyle
-            color: "white"
+            color: Theme.liveOverlayInk
             maximumLineCount: 1
         }
     }
@@ -56,7 +56,7 @@ Column {
                                                     "pixelSize": Theme.captionStyle.font.pixelSize,
                                                     "weight": Font.DemiBold
                                                 }))
-            color: Qt.rgba(1, 1, 1, 0.72)
+            color: Theme.liveOverlayMutedInk
             maximumLineCount: 1
         }
         KitText {
@@ -64,7 +64,7 @@ Column {
             width: Math.max(0, Math.min(implicitWidth, line.width - nextStart.width))
             content: visible && line.model ? "  " + line.model.nextTitle : ""
             style: Theme.captionStyle
-            color: Qt.rgba(1, 1, 1, 0.72)
+            color: Theme.liveOverlayMutedInk
             maximumLineCount: 1
         }
     }
@@ -75,14 +75,14 @@ Column {
         width: 288
         height: 4
         radius: 2
-        color: Qt.rgba(1, 1, 1, 0.18)
+        color: Theme.liveOverlayDivider
         Rectangle {
             objectName: "player-now-bar-fill"
             anchors.left: parent.left
             width: parent.width * (line.model ? line.model.progress : 0)
             height: parent.height
             radius: 2
-            color: "#8CFFC1"
+            color: Theme.accent
         }
     }
 }

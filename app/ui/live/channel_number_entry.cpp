@@ -10,7 +10,7 @@ ChannelNumberEntry::~ChannelNumberEntry() = default;
 
 void ChannelNumberEntry::addDigit(int digit)
 {
-    if (disposed_ || digit < 0 || digit > 9 || digits_.size() >= maxDigits)
+    if (scope_.disposed() || digit < 0 || digit > 9 || digits_.size() >= maxDigits)
         return;
     digits_.append(digit);
     emit typedChanged();
@@ -22,7 +22,7 @@ void ChannelNumberEntry::addDigit(int digit)
 
 void ChannelNumberEntry::commit()
 {
-    if (disposed_ || digits_.isEmpty())
+    if (scope_.disposed() || digits_.isEmpty())
         return;
     int number = 0;
     for (int d : digits_)
@@ -35,7 +35,7 @@ void ChannelNumberEntry::commit()
 
 void ChannelNumberEntry::dispose()
 {
-    disposed_ = true;
+    scope_.dispose();
     if (timer_)
         timer_->stop();
     timer_.reset();

@@ -4,6 +4,7 @@
 // one. Which zap a committed number runs is the owner's choice (the origin
 // of the last digit decides).
 
+#include "frame/async/screen_scope.h"
 #include "ui/focus/key_timer.h"
 
 #include <QList>
@@ -44,7 +45,7 @@ private:
     std::function<void(int)> onCommit_;
     QList<int> digits_;
     std::unique_ptr<KeyTimer> timer_;
-    bool disposed_ = false;
+    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -2,7 +2,6 @@
 
 #include "data/database_providers.h"
 #include "data/sections_dao.h"
-#include "frame/async/follow_stream.h"
 #include "frame/l10n/l10n.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/log.h"
@@ -12,12 +11,12 @@
 #include "sync/sync_providers.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_services.h"
+#include "ui/live/scope_follow.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 #include "ui/routes/router_provider.h"
 #include "ui/startup/start_screen.h"
 
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -40,6 +39,12 @@ std::array<qint64, 3> readGenerations(SqlConnection &c, qint64 playlistId)
     for (std::size_t i = 0; i < 3; ++i)
         out[i] = SectionsDao::readSectionState(c, playlistId, kAllSections[i]).cur;
     return out;
+}
+
+// The text in the language of `texts`, English without them.
+QString gateText(const L10nTexts *texts, LiveText id)
+{
+    return liveText(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en), id);
 }
 
 } // namespace
@@ -101,7 +106,7 @@ void LiveEntryGate::startWatching()
     auto trigger = container->read(syncTriggerProvider());
     auto db = container->read(catalogDatabaseProvider());
     std::weak_ptr<AppRouter> weakRouter = router;
-    QPointer<LiveEntryGate> self(this);
+    // The services are the gate's own: it alone calls them.
     begin({.go =
                [weakRouter](const QString &location) {
                    if (auto r = weakRouter.lock())
@@ -118,13 +123,13 @@ void LiveEntryGate::startWatching()
            },
            .startLocation = [settings] { return startScreenLocationNow(*settings); },
            .onScreen =
-               [self, weakRouter] {
+               [this, weakRouter] {
                    auto r = weakRouter.lock();
-                   return self && r && (!self->pageId_ || r->topPageId() == *self->pageId_);
+                   return r && (!pageId_ || r->topPageId() == *pageId_);
                },
            .afterFrame =
-               [self](std::function<void()> callback) {
-                   afterOwnerFrame(self.data(), std::move(callback), Qt::QueuedConnection);
+               [this](std::function<void()> callback) {
+                   afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
                }});
     follow(*container);
 }
@@ -140,33 +145,33 @@ void LiveEntryGate::follow(ProviderContainer &container)
 {
     const qint64 id = inputs_.playlistId;
     auto db = container.read(catalogDatabaseProvider());
-    QPointer<LiveEntryGate> self(this);
+    const ScreenScope::Token alive = scope_.token();
 
-    followStream(db->watch<std::optional<QString>>(TableSet{TableId::playlists},
-                                                   [id](SqlConnection &c) -> std::optional<QString> {
-                                                       const auto p = PlaylistsDao::getPlaylist(c, id);
-                                                       if (!p)
-                                                           return std::nullopt;
-                                                       return p->name;
-                                                   }),
-                 self, [](LiveEntryGate &gate, const std::optional<QString> &name) { gate.setPlaylist(name); });
-    followStream(db->watch<std::array<qint64, 3>>(TableSet{TableId::playlistSections},
-                                                  [id](SqlConnection &c) { return readGenerations(c, id); }),
-                 self, [](LiveEntryGate &gate, const std::array<qint64, 3> &g) { gate.setGenerations(g); });
+    followInScope(db->watch<std::optional<QString>>(TableSet{TableId::playlists},
+                                                    [id](SqlConnection &c) -> std::optional<QString> {
+                                                        const auto p = PlaylistsDao::getPlaylist(c, id);
+                                                        if (!p)
+                                                            return std::nullopt;
+                                                        return p->name;
+                                                    }),
+                  alive, [this](const std::optional<QString> &name) { setPlaylist(name); });
+    followInScope(db->watch<std::array<qint64, 3>>(TableSet{TableId::playlistSections},
+                                                   [id](SqlConnection &c) { return readGenerations(c, id); }),
+                  alive, [this](const std::array<qint64, 3> &g) { setGenerations(g); });
 
     auto active = container.read(activePlaylistIdProvider());
     active_ = active;
-    auto applyActive = [self, weak = std::weak_ptr<ActivePlaylistId>(active)] {
+    auto applyActive = [this, alive, weak = std::weak_ptr<ActivePlaylistId>(active)] {
         auto a = weak.lock();
-        if (self && a && a->known())
-            self->setActivePlaylistId(a->value());
+        if (alive.alive() && a && a->known())
+            setActivePlaylistId(a->value());
     };
-    connect(active.get(), &ActivePlaylistId::idChanged, this, applyActive);
-    connect(active.get(), &ActivePlaylistId::knownChanged, this, applyActive);
+    scope_.own(connect(active.get(), &ActivePlaylistId::idChanged, this, applyActive));
+    scope_.own(connect(active.get(), &ActivePlaylistId::knownChanged, this, applyActive));
     applyActive();
 
     feed_ = container.read(syncProgressProvider(id));
-    followStream(followProgress(feed_), self, [](LiveEntryGate &gate, const SyncProgress &p) { gate.setProgress(p); });
+    followInScope(followProgress(feed_), alive, [this](const SyncProgress &p) { setProgress(p); });
 }
 
 void LiveEntryGate::setPlaylist(std::optional<QString> name)
@@ -200,10 +205,9 @@ void LiveEntryGate::rebuild()
     emit changed();
     if (!started_ || !view_.autoOpen || exit_.navigated() || !services_.afterFrame)
         return;
-    QPointer<LiveEntryGate> self(this);
-    services_.afterFrame([self] {
-        if (self)
-            self->go(QStringLiteral("/live"));
+    services_.afterFrame([this, alive = scope_.token()] {
+        if (alive.alive())
+            go(QStringLiteral("/live"));
     });
 }
 
@@ -221,16 +225,17 @@ QCoro::Task<void> LiveEntryGate::switchAndOpenLive()
 {
     if (exit_.navigated() || !services_.setActivePlaylist)
         co_return;
-    QPointer<LiveEntryGate> self(this);
+    const ScreenScope::Token alive = scope_.token();
     const qint64 id = inputs_.playlistId;
     try {
-        co_await services_.setActivePlaylist(id);
+        auto switched = services_.setActivePlaylist(id);
+        co_await switched;
     } catch (const std::exception &e) {
         logLine(QStringLiteral("ui: switching to playlist %1 failed: %2").arg(id).arg(QString::fromUtf8(e.what())));
         co_return;
     }
-    if (self)
-        self->go(QStringLiteral("/live"));
+    if (alive.alive())
+        go(QStringLiteral("/live"));
 }
 
 void LiveEntryGate::activate(const QString &action)
@@ -308,9 +313,9 @@ QStringList LiveEntryGate::sectionStates() const
 QString LiveEntryGate::sectionName(int section, L10nTexts *texts) const
 {
     switch (section) {
-    case 0: return pickText(texts, u"Télé en direct", u"Live TV", u"البث المباشر");
-    case 1: return pickText(texts, u"Films", u"Movies", u"الأفلام");
-    case 2: return pickText(texts, u"Séries", u"Series", u"المسلسلات");
+    case 0: return gateText(texts, LiveText::sectionLive);
+    case 1: return gateText(texts, LiveText::sectionMovies);
+    case 2: return gateText(texts, LiveText::sectionSeries);
     default: return {};
     }
 }
@@ -343,10 +348,10 @@ int LiveEntryGate::sectionTone(int section)
 QString LiveEntryGate::stateLabel(const QString &state, L10nTexts *texts)
 {
     if (state == u"ready")
-        return pickText(texts, u"Prêt", u"Ready", u"جاهز");
+        return gateText(texts, LiveText::stateReady);
     if (state == u"loading")
-        return pickText(texts, u"Chargement", u"Loading", u"جارٍ التحميل");
-    return pickText(texts, u"En attente", u"Waiting", u"بانتظار الدور");
+        return gateText(texts, LiveText::stateLoading);
+    return gateText(texts, LiveText::stateWaiting);
 }
 
 QString LiveEntryGate::stateIcon(const QString &state)
@@ -363,34 +368,34 @@ int LiveEntryGate::stateTone(const QString &state)
     return state == u"loading" ? Theme::Info : Theme::Neutral;
 }
 
+FirstSyncAction LiveEntryGate::action(const QString &key, L10nTexts *texts)
+{
+    return {.key = key, .label = actionLabel(key, texts), .icon = actionIcon(key)};
+}
+
+FirstSyncSectionRow LiveEntryGate::sectionRow(int section, const QString &state, L10nTexts *texts) const
+{
+    return {.name = sectionName(section, texts),
+            .icon = sectionIcon(section),
+            .tone = sectionTone(section),
+            .chipKey = sectionKey(section),
+            .stateLabel = stateLabel(state, texts),
+            .stateIcon = stateIcon(state),
+            .stateTone = stateTone(state)};
+}
+
 QString LiveEntryGate::title() const
 {
-    L10nTexts *texts = texts_;
     if (view_.loginFailure)
-        return pickText(texts, u"Connexion refusée", u"Login refused", u"تم رفض تسجيل الدخول");
-    if (view_.failed)
-        return pickText(texts, u"Le fournisseur ne répond pas", u"The provider did not answer", u"لم يرد المزوّد");
-    return pickText(texts, u"Préparation de vos chaînes", u"Preparing your channels", u"جارٍ تجهيز قنواتك");
+        return gateText(texts_, LiveText::loginRefusedTitle);
+    return gateText(texts_, view_.failed ? LiveText::noAnswerTitle : LiveText::preparingTitle);
 }
 
 QString LiveEntryGate::message() const
 {
-    L10nTexts *texts = texts_;
     if (view_.loginFailure)
-        return pickText(texts,
-                        u"Le fournisseur a refusé cette connexion. Vérifiez l'identifiant et le mot de passe, puis "
-                        u"réessayez.",
-                        u"The provider refused this login. Check the username and password, then try again.",
-                        u"رفض المزوّد بيانات الدخول. تحقق من اسم المستخدم وكلمة المرور ثم حاول مجددًا.");
-    if (view_.failed)
-        return pickText(texts, u"Le fournisseur n’a pas répondu. Vos contenus précédents sont conservés.",
-                        u"Provider did not answer. What you had is kept.",
-                        u"لم يستجب مزوّد الخدمة. احتفظنا بما كان لديك.");
-    return pickText(texts,
-                    u"La TV en direct s'ouvre dès l'arrivée des chaînes. Les films et séries continuent de se charger "
-                    u"en arrière-plan.",
-                    u"Live TV opens as soon as the channels arrive. Movies and series keep loading in the background.",
-                    u"يُفتح البث المباشر فور وصول القنوات، ويستمر تحميل الأفلام والمسلسلات في الخلفية.");
+        return gateText(texts_, LiveText::loginRefusedMessage);
+    return gateText(texts_, view_.failed ? LiveText::noAnswerMessage : LiveText::preparingMessage);
 }
 
 LiveTexts LiveEntryGate::labels(L10nTexts *texts) { return LiveTexts::of(texts); }

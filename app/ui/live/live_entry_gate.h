@@ -7,6 +7,7 @@
 // provider failure of the sync with its ways out. It never starts a sync by
 // itself (only "Retry" asks for one) and leaves at most once.
 
+#include "frame/async/screen_scope.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/provider_container.h"
 #include "ui/live/first_sync_gate.h"
@@ -39,6 +40,46 @@ struct LiveEntryGateServices {
     std::function<bool()> onScreen;
     // Runs the callback after the next frame of the gate's window.
     std::function<void(std::function<void()>)> afterFrame;
+};
+
+// An action of the page as its button draws it: the action's key (what
+// `activate` takes, also the button's key after "first-sync-"), label and icon.
+class FirstSyncAction {
+    Q_GADGET
+    QML_VALUE_TYPE(firstSyncAction)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+
+public:
+    QString key;
+    QString label;
+    QString icon;
+    bool operator==(const FirstSyncAction &) const = default;
+};
+
+// A row of the progress card: the section's name, icon and tone, and its
+// state's chip (key, label, icon, tone).
+class FirstSyncSectionRow {
+    Q_GADGET
+    QML_VALUE_TYPE(firstSyncSection)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(int tone MEMBER tone CONSTANT)
+    Q_PROPERTY(QString chipKey MEMBER chipKey CONSTANT)
+    Q_PROPERTY(QString stateLabel MEMBER stateLabel CONSTANT)
+    Q_PROPERTY(QString stateIcon MEMBER stateIcon CONSTANT)
+    Q_PROPERTY(int stateTone MEMBER stateTone CONSTANT)
+
+public:
+    QString name;
+    QString icon;
+    int tone = 0;
+    QString chipKey;
+    QString stateLabel;
+    QString stateIcon;
+    int stateTone = 0;
+    bool operator==(const FirstSyncSectionRow &) const = default;
 };
 
 class LiveEntryGate : public QObject, public QQmlParserStatus {
@@ -124,6 +165,11 @@ public:
     // The label of a failure action.
     Q_INVOKABLE static QString actionLabel(const QString &action, torvel::L10nTexts *texts);
     Q_INVOKABLE static QString actionIcon(const QString &action);
+    // An action's button, and section 0..2's row in state `state`
+    // ("waiting", "loading" or "ready").
+    Q_INVOKABLE static torvel::FirstSyncAction action(const QString &key, torvel::L10nTexts *texts);
+    Q_INVOKABLE torvel::FirstSyncSectionRow sectionRow(int section, const QString &state,
+                                                       torvel::L10nTexts *texts) const;
     Q_INVOKABLE void activate(const QString &action);
 
     // The watched values; each one rebuilds the view.
@@ -158,6 +204,7 @@ private:
     bool complete_ = false;
     std::shared_ptr<SyncProgressFeed> feed_;
     std::shared_ptr<QObject> active_;
+    ScreenScope scope_;
 };
 
 } // namespace torvel

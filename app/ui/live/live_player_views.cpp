@@ -63,12 +63,13 @@ QCoro::Task<void> runPieceStep(QCoro::Task<void> task, QString what)
     }
 }
 
-QCoro::Task<void> playThenClose(QPointer<LiveTvController> controller, Channel channel, PlayerScreenHandle handle)
+QCoro::Task<void> playThenClose(LiveControllerRef controller, Channel channel, PlayerScreenHandle handle)
 {
     if (!controller)
         co_return;
     // A failure leaves the panel open.
-    co_await controller->playInPlayer(std::move(channel));
+    auto played = controller->playInPlayer(std::move(channel));
+    co_await played;
     if (handle.closePanel)
         handle.closePanel();
 }
@@ -335,37 +336,37 @@ QUrl pieceView(QStringView file) { return QUrl(QStringLiteral("qrc:/Torvel/ui/li
 
 HookViewBuilder liveNowNextBuilder(LiveTvController *controller)
 {
-    return [c = QPointer<LiveTvController>(controller)](const PlayerScreenHandle &) -> HookView {
-        if (!c || c->isDisposed())
+    return [c = LiveControllerRef(controller)](const PlayerScreenHandle &) -> HookView {
+        if (!c)
             return {};
-        return {pieceView(u"PlayerNowNextOverlay.qml"), std::make_unique<PlayerNowNextModel>(c)};
+        return {pieceView(u"PlayerNowNextOverlay.qml"), std::make_unique<PlayerNowNextModel>(c.get())};
     };
 }
 
 HookViewBuilder liveActionsBuilder(LiveTvController *controller)
 {
-    return [c = QPointer<LiveTvController>(controller)](const PlayerScreenHandle &handle) -> HookView {
-        if (!c || c->isDisposed())
+    return [c = LiveControllerRef(controller)](const PlayerScreenHandle &handle) -> HookView {
+        if (!c)
             return {};
-        return {pieceView(u"PlayerLiveActions.qml"), std::make_unique<PlayerLiveActionsModel>(c, handle)};
+        return {pieceView(u"PlayerLiveActions.qml"), std::make_unique<PlayerLiveActionsModel>(c.get(), handle)};
     };
 }
 
 HookViewBuilder liveChannelsPanelBuilder(LiveTvController *controller)
 {
-    return [c = QPointer<LiveTvController>(controller)](const PlayerScreenHandle &handle) -> HookView {
-        if (!c || c->isDisposed())
+    return [c = LiveControllerRef(controller)](const PlayerScreenHandle &handle) -> HookView {
+        if (!c)
             return {};
-        return {pieceView(u"PlayerChannelsPanel.qml"), std::make_unique<PlayerChannelsPanelModel>(c, handle)};
+        return {pieceView(u"PlayerChannelsPanel.qml"), std::make_unique<PlayerChannelsPanelModel>(c.get(), handle)};
     };
 }
 
 HookViewBuilder liveOverlayBuilder(LiveTvController *controller)
 {
-    return [c = QPointer<LiveTvController>(controller)](const PlayerScreenHandle &) -> HookView {
-        if (!c || c->isDisposed())
+    return [c = LiveControllerRef(controller)](const PlayerScreenHandle &) -> HookView {
+        if (!c)
             return {};
-        return {pieceView(u"LivePlayerOverlay.qml"), std::make_unique<LivePlayerOverlayModel>(c)};
+        return {pieceView(u"LivePlayerOverlay.qml"), std::make_unique<LivePlayerOverlayModel>(c.get())};
     };
 }
 

@@ -13,7 +13,6 @@
 #include "ui/live/live_tv_controller.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimeZone>
 #include <QtQml/qqmlregistration.h>
@@ -68,7 +67,7 @@ signals:
     void changed();
 
 private:
-    QPointer<LiveTvController> controller_;
+    LiveControllerRef controller_;
     PlayerScreenHandle handle_;
     int playlistId_ = 0;
 };
@@ -111,7 +110,7 @@ private:
     QString startOf(const std::optional<Programme> &programme, L10nTexts *texts) const;
     void armMinute();
 
-    QPointer<LiveTvController> controller_;
+    LiveControllerRef controller_;
     QTimeZone zone_;
     std::unique_ptr<KeyTimer> minute_;
 };
@@ -142,7 +141,7 @@ signals:
 private:
     std::optional<Channel> channel() const;
 
-    QPointer<LiveTvController> controller_;
+    LiveControllerRef controller_;
     PlayerScreenHandle handle_;
 };
 
@@ -169,7 +168,7 @@ signals:
     void changed();
 
 private:
-    QPointer<LiveTvController> controller_;
+    LiveControllerRef controller_;
 };
 
 // The pieces' builders for the controller, and their files.

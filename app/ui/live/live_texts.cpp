@@ -71,6 +71,26 @@ TORVEL_TEXT_CATALOGUE(
         {changeLogin, u"Modifier l'identifiant", u"Change login", u"تغيير بيانات الدخول"},
         {editPlaylist, u"Modifier la liste", u"Edit playlist", u"تعديل قائمة التشغيل"},
         {playlists, u"Listes de lecture", u"Playlists", u"قوائم التشغيل"},
+        {sectionLive, u"Télé en direct", u"Live TV", u"البث المباشر"},
+        {sectionMovies, u"Films", u"Movies", u"الأفلام"},
+        {sectionSeries, u"Séries", u"Series", u"المسلسلات"},
+        {stateReady, u"Prêt", u"Ready", u"جاهز"},
+        {stateLoading, u"Chargement", u"Loading", u"جارٍ التحميل"},
+        {stateWaiting, u"En attente", u"Waiting", u"بانتظار الدور"},
+        {loginRefusedTitle, u"Connexion refusée", u"Login refused", u"تم رفض تسجيل الدخول"},
+        {noAnswerTitle, u"Le fournisseur ne répond pas", u"The provider did not answer", u"لم يرد المزوّد"},
+        {preparingTitle, u"Préparation de vos chaînes", u"Preparing your channels", u"جارٍ تجهيز قنواتك"},
+        {loginRefusedMessage,
+         u"Le fournisseur a refusé cette connexion. Vérifiez l'identifiant et le mot de passe, puis réessayez.",
+         u"The provider refused this login. Check the username and password, then try again.",
+         u"رفض المزوّد بيانات الدخول. تحقق من اسم المستخدم وكلمة المرور ثم حاول مجددًا."},
+        {noAnswerMessage, u"Le fournisseur n’a pas répondu. Vos contenus précédents sont conservés.",
+         u"Provider did not answer. What you had is kept.", u"لم يستجب مزوّد الخدمة. احتفظنا بما كان لديك."},
+        {preparingMessage,
+         u"La TV en direct s'ouvre dès l'arrivée des chaînes. Les films et séries continuent de se charger en "
+         u"arrière-plan.",
+         u"Live TV opens as soon as the channels arrive. Movies and series keep loading in the background.",
+         u"يُفتح البث المباشر فور وصول القنوات، ويستمر تحميل الأفلام والمسلسلات في الخلفية."},
     });
 
 LiveTexts LiveTexts::make(const AppLocalizations &l10n)

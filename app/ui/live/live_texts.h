@@ -59,6 +59,18 @@ enum class LiveText {
     changeLogin,
     editPlaylist,
     playlists,
+    sectionLive,
+    sectionMovies,
+    sectionSeries,
+    stateReady,
+    stateLoading,
+    stateWaiting,
+    loginRefusedTitle,
+    noAnswerTitle,
+    preparingTitle,
+    loginRefusedMessage,
+    noAnswerMessage,
+    preparingMessage,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(LiveText);

@@ -990,9 +990,8 @@ QVariantList LiveTvController::toastList() const
 {
     QVariantList out;
     for (const LiveToast &t : toasts_) {
-        out.append(QVariantMap{{QStringLiteral("id"), t.id},
-                               {QStringLiteral("kind"), enumText(t.kind)},
-                               {QStringLiteral("number"), t.number ? QVariant(*t.number) : QVariant()}});
+        out.append(QVariant::fromValue(LiveToastView{
+            .id = t.id, .kind = enumText(t.kind), .number = t.number.value_or(0), .hasNumber = t.number.has_value()}));
     }
     return out;
 }

@@ -18,6 +18,7 @@
 #include "ui/live/channel_number_entry.h"
 #include "ui/live/live_filter.h"
 #include "ui/live/live_sources.h"
+#include "ui/live/live_values.h"
 #include "ui/live/now_next.h"
 
 #include <QList>
@@ -89,6 +90,7 @@ class LiveTvController : public QObject {
     Q_PROPERTY(QString sortText READ sortText NOTIFY changed)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
     Q_PROPERTY(QString playingKey READ playingKey NOTIFY changed)
+    // The notices shown, oldest first (LiveToastView values).
     Q_PROPERTY(QVariantList toasts READ toastList NOTIFY toastsChanged)
     Q_PROPERTY(torvel::ChannelNumberEntry *numberEntry READ numberEntry CONSTANT)
     Q_PROPERTY(torvel::WatchListModelBase *channelModel READ channelModelBase CONSTANT)
@@ -130,6 +132,8 @@ public:
     bool isReady() const { return ready_->isDone(); }
     QCoro::Task<void> waitReady();
     bool isDisposed() const { return scope_.disposed(); }
+    // The controller's life, for hooks kept by others beyond the screen.
+    ScreenScope::Token lifeToken() const { return scope_.token(); }
 
     // ---- now/next ----
     const QHash<QString, NowNext> &windowNowNext() const { return windowNowNext_; }
@@ -365,6 +369,24 @@ private:
     QMetaObject::Connection loaderConnection_;
     QMetaObject::Connection playerConnection_;
     ScreenScope scope_;
+};
+
+// The live controller as seen from something kept beyond its screen (a
+// piece of the player page, a hook): it reaches the controller only while
+// the controller's scope lives, so disposing the controller cuts it off at
+// once.
+class LiveControllerRef {
+public:
+    explicit LiveControllerRef(LiveTvController *controller)
+        : controller_(controller), alive_(controller ? std::optional(controller->lifeToken()) : std::nullopt)
+    {}
+    LiveTvController *get() const { return alive_ && alive_->alive() ? controller_ : nullptr; }
+    LiveTvController *operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    LiveTvController *controller_;
+    std::optional<ScreenScope::Token> alive_;
 };
 
 } // namespace torvel

@@ -232,14 +232,13 @@ void LiveTvPageState::componentComplete()
         return;
     }
     active_ = container->read(activePlaylistIdProvider());
-    const QPointer<LiveTvPageState> self(this);
-    auto apply = [self, weak = std::weak_ptr<ActivePlaylistId>(active_)] {
+    auto apply = [this, alive = scope_.token(), weak = std::weak_ptr<ActivePlaylistId>(active_)] {
         const auto a = weak.lock();
-        if (self && a && a->known())
-            self->setActivePlaylistId(a->value());
+        if (alive.alive() && a && a->known())
+            setActivePlaylistId(a->value());
     };
-    connect(active_.get(), &ActivePlaylistId::idChanged, this, apply);
-    connect(active_.get(), &ActivePlaylistId::knownChanged, this, apply);
+    scope_.own(connect(active_.get(), &ActivePlaylistId::idChanged, this, apply));
+    scope_.own(connect(active_.get(), &ActivePlaylistId::knownChanged, this, apply));
     apply();
 }
 
@@ -344,7 +343,7 @@ void LiveTvScreenState::startFromContainer()
         return;
     }
     std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
-    const QPointer<LiveTvScreenState> self(this);
+    // The services are the screen's own: it alone calls them.
     begin({.live = liveTvServicesFor(*container, playlistId_),
            .go =
                [router](const QString &location) {
@@ -357,8 +356,8 @@ void LiveTvScreenState::startFromContainer()
                        r->pushLocation(location);
                },
            .afterFrame =
-               [self](std::function<void()> callback) {
-                   afterOwnerFrame(self.data(), std::move(callback), Qt::QueuedConnection);
+               [this](std::function<void()> callback) {
+                   afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
                }});
 }
 
@@ -391,12 +390,11 @@ void LiveTvScreenState::scheduleRouteRequest()
     if (routeScheduled_)
         return;
     routeScheduled_ = true;
-    const QPointer<LiveTvScreenState> self(this);
-    auto run = [self] {
-        if (!self)
+    auto run = [this, alive = scope_.token()] {
+        if (!alive.alive())
             return;
-        self->routeScheduled_ = false;
-        runStep(self->applyRouteRequest(), QStringLiteral("route request"));
+        routeScheduled_ = false;
+        runStep(applyRouteRequest(), QStringLiteral("route request"));
     };
     if (services_.afterFrame)
         services_.afterFrame(run);
@@ -406,27 +404,32 @@ void LiveTvScreenState::scheduleRouteRequest()
 
 QCoro::Task<void> LiveTvScreenState::applyRouteRequest()
 {
-    const QPointer<LiveTvScreenState> self(this);
-    const QPointer<LiveTvController> c = controller_;
+    // The controller lives as long as the screen's scope: close() ends the
+    // scope before it lets the controller go.
+    LiveTvController *c = controller_;
     if (!c)
         co_return;
-    co_await c->waitReady();
-    if (!self || !c || c->isDisposed())
+    const ScreenScope::Token alive = scope_.token();
+    auto ready = c->waitReady();
+    co_await ready;
+    if (!alive.alive() || c->isDisposed())
         co_return;
-    co_await c->checkCategoryLock();
-    if (!self || !c || c->isDisposed() || self->channelKey_.isEmpty())
+    auto lock = c->checkCategoryLock();
+    co_await lock;
+    if (!alive.alive() || c->isDisposed() || channelKey_.isEmpty())
         co_return;
-    const std::optional<ItemKey> key = tryParseItemKey(self->channelKey_);
+    const std::optional<ItemKey> key = tryParseItemKey(channelKey_);
     if (!key)
         co_return;
-    if (self->play_) {
-        co_await c->openChannelByKey(*key);
+    if (play_) {
+        auto opened = c->openChannelByKey(*key);
+        co_await opened;
         co_return;
     }
     c->selectChannel(*key);
     // The list may not have its rows yet: the row is focused when they come.
-    if (self && c && c->selected() && (*c->selected())->key == *key)
-        self->pendingFocusKey_ = key->text();
+    if (c->selected() && (*c->selected())->key == *key)
+        pendingFocusKey_ = key->text();
 }
 
 void LiveTvScreenState::listRowsChanged()
@@ -483,6 +486,18 @@ bool LiveTvScreenState::selectedDrm() const
     return controller_ && controller_->selected() && (*controller_->selected())->drm;
 }
 
+QStringList LiveTvScreenState::sortChoices()
+{
+    return {enumText(CatalogSort::defaultOrder), enumText(CatalogSort::number), enumText(CatalogSort::az)};
+}
+
+QString LiveTvScreenState::previewView() const
+{
+    if (selectedKey().isEmpty())
+        return count() > 0 ? QStringLiteral("pick") : QStringLiteral("nothing");
+    return selectedDrm() && playingKey().isEmpty() ? QStringLiteral("drm") : QStringLiteral("channel");
+}
+
 // ---- layout ----
 
 QString LiveTvScreenState::bodyFor(qreal width, bool phone) { return enumText(liveBodyFor(width, phone)); }
@@ -500,28 +515,17 @@ qreal LiveTvScreenState::listPadding(qreal listWidth, qreal focusScale, qreal ri
     return channelListPadding(listWidth, focusScale, ringWidth);
 }
 
-QVariantList LiveTvScreenState::badgeWidths(qreal rowWidth, const QVariantList &natural)
+QList<qreal> LiveTvScreenState::badgeWidths(qreal rowWidth, const QList<qreal> &natural)
 {
-    std::vector<double> widths;
-    widths.reserve(size_t(natural.size()));
-    for (const QVariant &v : natural)
-        widths.push_back(v.toDouble());
-    QVariantList out;
-    for (const double w : tileBadgeWidths(rowWidth, widths))
-        out.append(w);
-    return out;
+    const std::vector<double> widths = tileBadgeWidths(rowWidth, std::vector<double>(natural.begin(), natural.end()));
+    return QList<qreal>(widths.begin(), widths.end());
 }
 
-QVariantMap LiveTvScreenState::headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
-                                            qreal searchWidth, const QString &body)
+LiveHeaderLayout LiveTvScreenState::headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
+                                                 qreal searchWidth, const QString &body)
 {
-    const LiveHeaderLayout l = liveHeaderLayout(width, {titleWidth, sortWidth, guideWidth, searchWidth},
-                                                parseEnum<LiveBody>(body).value_or(LiveBody::medium));
-    return {{QStringLiteral("full"), l.full},
-            {QStringLiteral("compactSort"), l.compactSort},
-            {QStringLiteral("sortMaxWidth"), l.sortMaxWidth},
-            {QStringLiteral("titleKeepsWidth"), l.titleKeepsWidth},
-            {QStringLiteral("showsSection"), l.showsSection}};
+    return liveHeaderLayout(width, {titleWidth, sortWidth, guideWidth, searchWidth},
+                            parseEnum<LiveBody>(body).value_or(LiveBody::medium));
 }
 
 // ---- texts ----
@@ -562,9 +566,20 @@ qreal LiveTvScreenState::progressOf(const QVariant &startMs, const QVariant &sto
     return programmeProgress(Programme({.startUtc = *start, .stopUtc = *stop}), controller_->now());
 }
 
+LiveNoticeView LiveTvScreenState::notice(Notice which, L10nTexts *texts)
+{
+    const LiveTexts &t = LiveTexts::of(texts);
+    switch (which) {
+    case PickNotice: return {.icon = QStringLiteral("liveTv"), .title = t.pickTitle, .text = t.pickText};
+    case DrmNotice: return {.icon = QStringLiteral("lock"), .title = t.drmTitle, .text = t.drmText, .alert = true};
+    case NoInfoNotice: return {.icon = QStringLiteral("eventBusy"), .title = t.noInfoTitle, .text = t.noInfoText};
+    }
+    return {};
+}
+
 // ---- the channels of the preview ----
 
-QVariantMap LiveTvScreenState::channelInfo(const QString &key, L10nTexts *texts) const
+LiveChannelInfo LiveTvScreenState::channelInfo(const QString &key, L10nTexts *texts) const
 {
     if (!controller_ || key.isEmpty())
         return {};
@@ -574,22 +589,22 @@ QVariantMap LiveTvScreenState::channelInfo(const QString &key, L10nTexts *texts)
     const Channel &c = *found;
     const auto icon = controller_->guideIcons().constFind(key);
     const qint64 number = c->number.value_or(0);
-    return {{QStringLiteral("key"), key},
-            {QStringLiteral("name"), c->name},
-            {QStringLiteral("logo"), c->logo.value_or(QString())},
-            {QStringLiteral("guideIcon"), icon == controller_->guideIcons().constEnd() ? QString() : *icon},
-            {QStringLiteral("numberText"), number > 0 ? isolateLtr(formatThousands(number)) : QString()},
-            {QStringLiteral("catchupText"), catchupText(int(catchupBadgeDays(c)), texts)},
-            {QStringLiteral("radio"), c->isRadio},
-            {QStringLiteral("drm"), c->drm},
-            {QStringLiteral("favorite"), controller_->favoriteKeys().contains(key)},
-            {QStringLiteral("locked"), isInLockedCategory(c, controller_->lockedCategoryExtIds())},
-            {QStringLiteral("playlistId"), int(c->playlistId)}};
+    return {.key = key,
+            .name = c->name,
+            .logo = c->logo.value_or(QString()),
+            .guideIcon = icon == controller_->guideIcons().constEnd() ? QString() : *icon,
+            .numberText = number > 0 ? isolateLtr(formatThousands(number)) : QString(),
+            .catchupText = catchupText(int(catchupBadgeDays(c)), texts),
+            .radio = c->isRadio,
+            .drm = c->drm,
+            .favorite = controller_->favoriteKeys().contains(key),
+            .locked = isInLockedCategory(c, controller_->lockedCategoryExtIds()),
+            .playlistId = int(c->playlistId)};
 }
 
-QVariantMap LiveTvScreenState::programme(const QString &key, L10nTexts *texts) const
+LiveProgrammeView LiveTvScreenState::programme(const QString &key, L10nTexts *texts) const
 {
-    QVariantMap out{{QStringLiteral("state"), QStringLiteral("skeleton")}};
+    LiveProgrammeView out;
     if (!controller_ || !texts || key.isEmpty())
         return out;
     const std::shared_ptr<NowNextLoader> loader = controller_->nowNextLoader();
@@ -600,25 +615,25 @@ QVariantMap LiveTvScreenState::programme(const QString &key, L10nTexts *texts) c
         (value.status != FocusedEpgStatus::ready && value.status != FocusedEpgStatus::unavailable))
         return out;
     if (!value.nowNext || !value.nowNext->now) {
-        out[QStringLiteral("state")] = QStringLiteral("none");
+        out.state = QStringLiteral("none");
         return out;
     }
     const bool clock24h = controller_->clock24h();
     const QString lang = texts->localeName();
     const Programme &now = *value.nowNext->now;
     const UtcTime t = controller_->now();
-    out[QStringLiteral("state")] = QStringLiteral("ready");
-    out[QStringLiteral("nowTitle")] = now->title;
-    out[QStringLiteral("nowRange")] = programmeTimeRange(now, clock24h, lang);
-    out[QStringLiteral("progress")] = programmeProgress(now, t);
-    out[QStringLiteral("remark")] = minutesLeftRemark(texts->localizations(), minutesLeft(now, t));
-    const bool hasNext = value.nowNext->next.has_value();
-    out[QStringLiteral("hasNext")] = hasNext;
-    if (hasNext) {
+    out.state = QStringLiteral("ready");
+    out.nowTitle = now->title;
+    out.nowRange = programmeTimeRange(now, clock24h, lang);
+    out.progress = programmeProgress(now, t);
+    out.remark = minutesLeftRemark(texts->localizations(), minutesLeft(now, t));
+    out.nowLine = out.nowRange + QStringLiteral(" · ") + out.remark;
+    out.hasNext = value.nowNext->next.has_value();
+    if (out.hasNext) {
         const Programme &next = *value.nowNext->next;
-        out[QStringLiteral("nextTitle")] = next->title;
-        out[QStringLiteral("nextRange")] = programmeTimeRange(next, clock24h, lang);
-        out[QStringLiteral("nextStart")] = isolateLtr(programmeStartText(next->startUtc, clock24h, lang));
+        out.nextTitle = next->title;
+        out.nextRange = programmeTimeRange(next, clock24h, lang);
+        out.nextStart = isolateLtr(programmeStartText(next->startUtc, clock24h, lang));
     }
     return out;
 }
@@ -630,11 +645,11 @@ QVariantList LiveTvScreenState::chips(L10nTexts *texts) const
         return out;
     const QString current = controller_->selectorWire();
     auto add = [&](const QString &wire, const QString &label, const char *icon, bool locked) {
-        out.append(QVariantMap{{QStringLiteral("wire"), wire},
-                               {QStringLiteral("label"), label},
-                               {QStringLiteral("icon"), QString::fromLatin1(icon)},
-                               {QStringLiteral("locked"), locked},
-                               {QStringLiteral("selected"), wire == current}});
+        out.append(QVariant::fromValue(LiveCategoryChipView{.wire = wire,
+                                                            .label = label,
+                                                            .icon = QString::fromLatin1(icon),
+                                                            .locked = locked,
+                                                            .selected = wire == current}));
     };
     const LiveTexts &labels = LiveTexts::of(texts);
     add(QStringLiteral("all"), labels.all, "grid", false);

@@ -10,10 +10,12 @@
 #include "ui/live/live_player_views.h"
 #include "ui/live/live_texts.h"
 #include "ui/live/live_tv_controller.h"
+#include "ui/live/live_values.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QStringList>
 #include <QTimer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -67,7 +69,16 @@ struct LiveHeaderTexts {
     double guideWidth = 0;  // "Full guide", label style
     double searchWidth = 0; // "Search", label style
 };
-struct LiveHeaderLayout {
+class LiveHeaderLayout {
+    Q_GADGET
+    QML_VALUE_TYPE(liveHeaderLayout)
+    Q_PROPERTY(bool full MEMBER full CONSTANT)
+    Q_PROPERTY(bool compactSort MEMBER compactSort CONSTANT)
+    Q_PROPERTY(double sortMaxWidth MEMBER sortMaxWidth CONSTANT)
+    Q_PROPERTY(bool titleKeepsWidth MEMBER titleKeepsWidth CONSTANT)
+    Q_PROPERTY(bool showsSection MEMBER showsSection CONSTANT)
+
+public:
     bool full = false;        // the actions show their labels
     bool compactSort = false; // the sort button shows the label alone
     double sortMaxWidth = 0;
@@ -150,6 +161,7 @@ private:
     bool known_ = false;
     std::optional<qint64> activeId_;
     std::shared_ptr<ActivePlaylistId> active_;
+    ScreenScope scope_;
 };
 
 // ---- the screen ---------------------------------------------------------------
@@ -181,9 +193,15 @@ class LiveTvScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QString selectorWire READ selectorWire NOTIFY changed)
     Q_PROPERTY(QString sort READ sort NOTIFY changed)
+    // The orders the list offers, by stored text.
+    Q_PROPERTY(QStringList sortChoices READ sortChoices CONSTANT)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
     Q_PROPERTY(QString playingKey READ playingKey NOTIFY changed)
     Q_PROPERTY(bool selectedDrm READ selectedDrm NOTIFY changed)
+    // What the wide layout's preview pane shows: "pick" (nothing selected
+    // in a list with channels), "nothing" (an empty list), "drm" (a DRM
+    // channel selected while nothing plays) or "channel".
+    Q_PROPERTY(QString previewView READ previewView NOTIFY changed)
     // Moves on with every change that the panels redraw by (the
     // controller, the focused now/next, the minute).
     Q_PROPERTY(int revision READ revision NOTIFY changed)
@@ -209,9 +227,11 @@ public:
     int count() const;
     QString selectorWire() const;
     QString sort() const;
+    static QStringList sortChoices();
     QString selectedKey() const;
     QString playingKey() const;
     bool selectedDrm() const;
+    QString previewView() const;
     int revision() const { return revision_; }
 
     // ---- layout ----
@@ -221,10 +241,9 @@ public:
     Q_INVOKABLE static qreal rowExtent(qreal textScale);
     Q_INVOKABLE static qreal listPadding(qreal listWidth, qreal focusScale, qreal ringWidth);
     // The widths of a row's badges (see tileBadgeWidths).
-    Q_INVOKABLE static QVariantList badgeWidths(qreal rowWidth, const QVariantList &natural);
-    // full, compactSort, sortMaxWidth, titleKeepsWidth, showsSection.
-    Q_INVOKABLE static QVariantMap headerLayout(qreal width, qreal titleWidth, qreal sortWidth, qreal guideWidth,
-                                                qreal searchWidth, const QString &body);
+    Q_INVOKABLE static QList<qreal> badgeWidths(qreal rowWidth, const QList<qreal> &natural);
+    Q_INVOKABLE static torvel::LiveHeaderLayout headerLayout(qreal width, qreal titleWidth, qreal sortWidth,
+                                                             qreal guideWidth, qreal searchWidth, const QString &body);
 
     // ---- texts ----
     // The screen's fixed texts by name.
@@ -237,14 +256,17 @@ public:
     Q_INVOKABLE QString startText(const QVariant &startMs, torvel::L10nTexts *texts) const;
     Q_INVOKABLE qreal progressOf(const QVariant &startMs, const QVariant &stopMs) const;
 
+    // The preview's notice cards.
+    enum Notice { PickNotice, DrmNotice, NoInfoNotice };
+    Q_ENUM(Notice)
+    Q_INVOKABLE static torvel::LiveNoticeView notice(torvel::LiveTvScreenState::Notice which, torvel::L10nTexts *texts);
+
     // ---- the channels of the preview ----
-    // name, key, logo, guideIcon, numberText, catchupText, radio, drm,
-    // favorite, locked, playlistId; empty for an unknown key.
-    Q_INVOKABLE QVariantMap channelInfo(const QString &key, torvel::L10nTexts *texts) const;
-    // What the selected channel airs: state ("skeleton", "none" or "ready"),
-    // nowTitle, nowRange, progress, remark, hasNext, nextTitle, nextRange, nextStart.
-    Q_INVOKABLE QVariantMap programme(const QString &key, torvel::L10nTexts *texts) const;
-    // The phone layout's chips: wire, label, icon, locked, selected.
+    // The channel of `key`; the empty value for an unknown key.
+    Q_INVOKABLE torvel::LiveChannelInfo channelInfo(const QString &key, torvel::L10nTexts *texts) const;
+    // What the channel of `key` airs.
+    Q_INVOKABLE torvel::LiveProgrammeView programme(const QString &key, torvel::L10nTexts *texts) const;
+    // The phone layout's chips (LiveCategoryChipView values).
     Q_INVOKABLE QVariantList chips(torvel::L10nTexts *texts) const;
 
     // ---- actions ----
@@ -293,7 +315,9 @@ private:
     int revision_ = 0;
     std::optional<QString> pendingFocusKey_;
     LiveTvScreenServices services_;
-    QPointer<LiveTvController> controller_;
+    // Made by begin(), let go by close().
+    LiveTvController *controller_ = nullptr;
+    // The list's collection, a QML item that may go before the screen.
     QPointer<FocusCollection> collection_;
     std::unique_ptr<LivePlayerOverlayModel> overlay_;
     QTimer minute_;

@@ -42,17 +42,17 @@ NowNextLoader::NowNextLoader(std::shared_ptr<NowNextSource> source, KeyTimerFact
     : QObject(parent), source_(std::move(source)), timers_(std::move(timers))
 {}
 
-NowNextLoader::~NowNextLoader() { *alive_ = false; }
+NowNextLoader::~NowNextLoader() = default;
 
 void NowNextLoader::select(qint64 playlistId, const Channel &channel)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     const QString key = channel->key.text();
     if (value_.playlistId == playlistId && value_.channelKey == key)
         return;
     cancel();
-    const quint64 g = generation_;
+    const quint64 g = scope_.start();
     publish({playlistId, key, FocusedEpgStatus::loading, std::nullopt, std::nullopt});
     if (!debounce_)
         debounce_ = timers_();
@@ -61,7 +61,7 @@ void NowNextLoader::select(qint64 playlistId, const Channel &channel)
 
 void NowNextLoader::cancel()
 {
-    ++generation_;
+    scope_.advance();
     if (debounce_)
         debounce_->stop();
     if (source_)
@@ -70,7 +70,7 @@ void NowNextLoader::cancel()
 
 void NowNextLoader::reset()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     cancel();
     publish({});
@@ -78,28 +78,20 @@ void NowNextLoader::reset()
 
 void NowNextLoader::dispose()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     cancel();
-    disposed_ = true;
+    scope_.dispose();
     debounce_.reset();
 }
 
 QCoro::Task<> NowNextLoader::load(qint64 playlistId, Channel channel, quint64 generation)
 {
-    const auto alive = alive_;
+    const ScreenScope::Token alive = scope_.token();
     const auto source = source_;
     NowNextResult result = co_await source->read(playlistId, channel);
-    if (!*alive)
-        co_return;
-    deliver(generation, {playlistId, channel->key.text(), result.status, result.nowNext, result.origin});
-}
-
-void NowNextLoader::deliver(quint64 generation, const FocusedEpg &value)
-{
-    if (disposed_ || generation != generation_)
-        return;
-    publish(value);
+    if (alive.alive() && scope_.isCurrent(generation))
+        publish({playlistId, channel->key.text(), result.status, result.nowNext, result.origin});
 }
 
 void NowNextLoader::publish(FocusedEpg value)

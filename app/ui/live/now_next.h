@@ -5,6 +5,7 @@
 // programmes is the guide's pickNowNext.
 
 #include "data/catalog_values.h"
+#include "frame/async/screen_scope.h"
 #include "frame/clock.h"
 #include "guide/programme_reads.h"
 #include "ui/focus/key_timer.h"
@@ -100,16 +101,14 @@ signals:
 
 private:
     QCoro::Task<> load(qint64 playlistId, Channel channel, quint64 generation);
-    void deliver(quint64 generation, const FocusedEpg &value);
     void publish(FocusedEpg value);
 
     std::shared_ptr<NowNextSource> source_;
     KeyTimerFactory timers_;
     std::unique_ptr<KeyTimer> debounce_;
     FocusedEpg value_;
-    quint64 generation_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool disposed_ = false;
+    // A superseded read's generation is no longer current; disposing ends them all.
+    ScreenScope scope_;
 };
 
 } // namespace torvel

@@ -190,6 +190,12 @@ TORVEL_TEXT_CATALOGUE(
         {duplicateMessage, u"\"%1\" est déjà sur cet appareil", u"\"%1\" is already on this device",
          u"\"%1\" موجودة بالفعل على هذا الجهاز"},
         {correctionHours, u"%1 h", u"%1 h", u"%1 س"},
+        {expiredNoticeTitle, u"Ce compte a expiré", u"This account has expired", u"انتهت صلاحية هذا الحساب"},
+        {expiredNoticeMessage,
+         u"Renouvelez-le auprès de votre fournisseur, ou passez à une autre playlist pour continuer à regarder.",
+         u"Renew it with your provider, or switch to another playlist to keep watching.",
+         u"جدّده لدى مزوّدك، أو انتقل إلى قائمة تشغيل أخرى لمواصلة المشاهدة."},
+        {pickAnotherPlaylist, u"Choisir une autre playlist", u"Pick another playlist", u"اختيار قائمة تشغيل أخرى"},
     });
 
 } // namespace torvel

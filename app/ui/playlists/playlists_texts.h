@@ -134,6 +134,10 @@ enum class PlaylistsText {
     addTitle,
     duplicateMessage,
     correctionHours,
+    // The account-expired notice and the account page's expired card.
+    expiredNoticeTitle,
+    expiredNoticeMessage,
+    pickAnotherPlaylist,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(PlaylistsText);

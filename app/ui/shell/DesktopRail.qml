@@ -13,7 +13,6 @@ FocusScope {
     required property ShellState shellState
     property bool extended: false
     property var openProfile: null
-    readonly property var entries: rail.shellState.destinations(L10n.texts)
 
     // The rail's item that had the focus last; the arrow hand-over enters
     // there, else at the current destination.
@@ -90,7 +89,7 @@ FocusScope {
                     id: destination
                     required property int index
                     readonly property bool selected: rail.shellState.currentBranch === index
-                    readonly property var entry: rail.entries[index]
+                    readonly property shellEntry entry: rail.shellState.destination(index, L10n.texts)
                     objectName: "desktopDestination" + index
                     anchors.left: parent.left
                     anchors.leftMargin: 12

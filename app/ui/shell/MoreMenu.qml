@@ -11,8 +11,6 @@ Popup {
     objectName: "moreMenu"
 
     required property ShellState shellState
-    readonly property var destinations: sheet.shellState.destinations(L10n.texts)
-    readonly property var profile: sheet.shellState.profileEntries(L10n.texts)
 
     modal: true
     focus: true
@@ -79,10 +77,11 @@ Popup {
                     id: destinationTile
                     required property int index
                     readonly property int destination: index + 4
+                    readonly property shellEntry entry: sheet.shellState.destination(destinationTile.destination, L10n.texts)
                     objectName: "moreMenuDestination" + destinationTile.destination
                     width: column.width
-                    label: sheet.destinations[destinationTile.destination].label
-                    icon: sheet.destinations[destinationTile.destination].icon
+                    label: destinationTile.entry.label
+                    icon: destinationTile.entry.icon
                     action: () => sheet.choose(() => sheet.shellState.switchBranch(destinationTile.destination))
                 }
             }
@@ -103,10 +102,11 @@ Popup {
                 delegate: ActionTile {
                     id: profileTile
                     required property int index
+                    readonly property shellEntry entry: sheet.shellState.profileEntry(profileTile.index, L10n.texts)
                     objectName: "moreMenuProfile" + profileTile.index
                     width: column.width
-                    label: sheet.profile[profileTile.index].label
-                    icon: sheet.profile[profileTile.index].icon
+                    label: profileTile.entry.label
+                    icon: profileTile.entry.icon
                     action: () => sheet.choose(() => sheet.shellState.openProfileEntry(profileTile.index))
                 }
             }

@@ -10,7 +10,6 @@ FocusScope {
 
     required property ShellState shellState
     property var openMore: null
-    readonly property var entries: bar.shellState.destinations(L10n.texts)
 
     ShadowBox {
         anchors.fill: parent
@@ -43,6 +42,7 @@ FocusScope {
                 required property int index
                 readonly property bool more: index === 4
                 readonly property bool selected: bar.shellState.phoneSelection === index
+                readonly property shellEntry entry: bar.shellState.destination(index, L10n.texts)
                 objectName: more ? "phoneNavMore" : "phoneNav" + index
                 width: row.width / 5
                 height: row.height
@@ -71,7 +71,7 @@ FocusScope {
                     anchors.centerIn: indicator
                     width: 24
                     height: 24
-                    name: navItem.more ? "grid" : bar.entries[navItem.index].icon
+                    name: navItem.more ? "grid" : navItem.entry.icon
                     color: navItem.selected ? Theme.primary : Theme.onSurfaceVariant
                 }
                 KitText {
@@ -81,7 +81,7 @@ FocusScope {
                     anchors.topMargin: 4
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    content: navItem.more ? bar.shellState.moreText(L10n.texts) : bar.entries[navItem.index].label
+                    content: navItem.more ? bar.shellState.moreText(L10n.texts) : navItem.entry.label
                     style: Theme.captionStyle
                     color: navItem.selected ? Theme.primary : Theme.onSurfaceVariant
                     font: Qt.font({

@@ -11,7 +11,6 @@ Popup {
     objectName: "profileMenu"
 
     required property ShellState shellState
-    readonly property var entries: menu.shellState.profileEntries(L10n.texts)
 
     modal: true
     focus: true
@@ -72,10 +71,11 @@ Popup {
                 delegate: ActionTile {
                     id: entryTile
                     required property int index
+                    readonly property shellEntry entry: menu.shellState.profileEntry(entryTile.index, L10n.texts)
                     objectName: "profileMenuEntry" + entryTile.index
                     width: column.width
-                    label: menu.entries[entryTile.index].label
-                    icon: menu.entries[entryTile.index].icon
+                    label: entryTile.entry.label
+                    icon: entryTile.entry.icon
                     autofocus: entryTile.index === 0
                     action: () => {
                         menu.close();

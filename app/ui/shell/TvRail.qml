@@ -12,7 +12,6 @@ FocusScope {
     required property ShellState shellState
     property var openProfile: null
     readonly property alias list: list
-    readonly property var entries: rail.shellState.destinations(L10n.texts)
 
     Component.onCompleted: rail.shellState.railList = list
 
@@ -80,7 +79,7 @@ FocusScope {
             id: item
             objectName: "tvDestination" + index
             readonly property bool selected: rail.shellState.currentBranch === index
-            readonly property var entry: rail.entries[index]
+            readonly property shellEntry entry: rail.shellState.destination(index, L10n.texts)
             radius: height / 2
             fill: item.cellFocused ? Theme.surfaceContainerLow : Theme.surfaceContainerLowest
             Accessible.role: Accessible.Button

@@ -8,7 +8,6 @@
 #include "ui/shell/shell_services.h"
 #include "ui/shell/shell_texts.h"
 
-#include <QPointer>
 #include <QQmlEngine>
 
 namespace torvel {
@@ -50,8 +49,7 @@ void InvalidLinkActions::back()
     auto *l10n = engine && l10nId >= 0 ? engine->singletonInstance<L10nBridge *>(l10nId) : nullptr;
     const AppLocalizations &texts = l10n ? l10n->localizations() : appLocalizationsFor(AppLanguage::en);
     auto router = container->read(appRouterProvider());
-    QPointer<InvalidLinkActions> self(this);
-    goHomeOrExit(*container, texts, *router, [self] { return !self.isNull(); }); // runs on by itself
+    goHomeOrExit(*container, texts, *router, [alive = scope_.token()] { return alive.alive(); }); // runs on by itself
 }
 
 void InvalidLinkActions::home()

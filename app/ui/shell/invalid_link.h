@@ -2,6 +2,8 @@
 // The page shown for a location that does not resolve: its texts in the
 // language of `texts` and its two actions.
 
+#include "frame/async/screen_scope.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -42,7 +44,9 @@ signals:
     void textsChanged();
 
 private:
+    // The page's language object, which QML may let go first.
     QPointer<L10nTexts> texts_;
+    ScreenScope scope_;
 };
 
 } // namespace torvel

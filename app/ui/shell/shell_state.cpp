@@ -15,7 +15,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QVariantMap>
+
+#include <span>
 
 namespace torvel {
 
@@ -205,24 +206,24 @@ QString textOf(const L10nTexts *texts, ShellText text)
     return texts ? shellText(texts->localizations(), text) : QString();
 }
 
-} // namespace
-
-QVariantList ShellState::destinations(L10nTexts *texts) const
+ShellEntryView shellEntryView(const L10nTexts *texts, std::span<const ShellEntry> entries, int index)
 {
-    QVariantList out;
-    for (const ShellEntry &entry : shellDestinations())
-        out.push_back(QVariantMap{{QStringLiteral("label"), textOf(texts, entry.label)},
-                                  {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
-    return out;
+    if (index < 0 || index >= int(entries.size()))
+        return {};
+    const ShellEntry &entry = entries[size_t(index)];
+    return {.label = textOf(texts, entry.label), .icon = QString::fromLatin1(entry.icon)};
 }
 
-QVariantList ShellState::profileEntries(L10nTexts *texts) const
+} // namespace
+
+ShellEntryView ShellState::destination(int index, L10nTexts *texts) const
 {
-    QVariantList out;
-    for (const ShellEntry &entry : profileMenuEntries())
-        out.push_back(QVariantMap{{QStringLiteral("label"), textOf(texts, entry.label)},
-                                  {QStringLiteral("icon"), QString::fromLatin1(entry.icon)}});
-    return out;
+    return shellEntryView(texts, shellDestinations(), index);
+}
+
+ShellEntryView ShellState::profileEntry(int index, L10nTexts *texts) const
+{
+    return shellEntryView(texts, profileMenuEntries(), index);
 }
 
 QString ShellState::profileText(L10nTexts *texts) const { return textOf(texts, ShellText::profile); }
@@ -274,27 +275,35 @@ void ShellState::openProfileEntry(int index)
 
 namespace {
 
-QCoro::Task<void> runShellBack(std::shared_ptr<bool> busy, ProviderContainer *container, const AppLocalizations *l10n,
-                               std::shared_ptr<AppRouter> router, QPointer<ShellState> shell)
+// The guarded back of a branch's lowest page; `mounted` tells whether the
+// shell is still there when the exit question is answered.
+QCoro::Task<void> shellBackFlow(std::shared_ptr<bool> busy, ProviderContainer *container, const AppLocalizations *l10n,
+                                std::shared_ptr<AppRouter> router, std::function<bool()> mounted)
 {
     // Named first: g++ 12 may destroy a temporary of a co_await expression twice.
     std::function<QCoro::Task<bool>()> ask = [container, l10n] { return confirmExit(*container, *l10n); };
     std::function<QCoro::Task<void>()> leave = [container] { return runAppExitAction(*container); };
-    std::function<bool()> mounted = [shell] { return !shell.isNull(); };
     auto task = goHomeOrExitOnce(*busy, *router, std::move(ask), std::move(leave), std::move(mounted));
     co_await std::move(task);
-    if (shell)
-        emit shell->exitingChanged();
 }
 
 } // namespace
+
+QCoro::Task<void> ShellState::runBack(const AppLocalizations *l10n)
+{
+    const ScreenScope::Token alive = scope_.token();
+    auto flow = shellBackFlow(busy_, container_, l10n, router_, [alive] { return alive.alive(); });
+    co_await flow;
+    if (alive.alive())
+        emit exitingChanged();
+}
 
 void ShellState::back()
 {
     if (*busy_ || !router_ || !container_)
         return;
     const AppLocalizations *l10n = l10n_ ? &l10n_->localizations() : &appLocalizationsFor(AppLanguage::en);
-    runShellBack(busy_, container_, l10n, router_, this); // runs on by itself
+    runBack(l10n); // runs on by itself
     emit exitingChanged();
 }
 

@@ -5,12 +5,13 @@
 // the desktop shortcut that opens Search, and on a television and a desktop
 // the arrow-key hand-over between the rail and the content.
 
+#include "frame/async/screen_scope.h"
 #include "frame/device_profile.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -19,6 +20,7 @@ class QQuickItem;
 
 namespace torvel {
 
+class AppLocalizations;
 class AppRouter;
 class KeyDispatcher;
 class L10nBridge;
@@ -27,6 +29,19 @@ class ProviderContainer;
 class SearchFocusRequests;
 class UiServices;
 struct KeyInput;
+
+// A destination or a profile entry as the rails and menus draw it.
+class ShellEntryView {
+    Q_GADGET
+    QML_VALUE_TYPE(shellEntry)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+
+public:
+    QString label;
+    QString icon; // a KitIcon name
+    bool operator==(const ShellEntryView &) const = default;
+};
 
 class ShellState : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -65,9 +80,10 @@ public:
     QQuickItem *railList() const { return railList_; }
     void setRailList(QQuickItem *item);
 
-    // [{label, icon}] of the eight destinations and of the profile entries.
-    Q_INVOKABLE QVariantList destinations(torvel::L10nTexts *texts) const;
-    Q_INVOKABLE QVariantList profileEntries(torvel::L10nTexts *texts) const;
+    // Destination `index` (0..7) and profile entry `index` (0..3); the
+    // empty value outside them.
+    Q_INVOKABLE torvel::ShellEntryView destination(int index, torvel::L10nTexts *texts) const;
+    Q_INVOKABLE torvel::ShellEntryView profileEntry(int index, torvel::L10nTexts *texts) const;
     // The titles of the profile entries, of the phone's More tab and of the
     // More sheet's destinations.
     Q_INVOKABLE QString profileText(torvel::L10nTexts *texts) const;
@@ -107,6 +123,7 @@ private:
     bool rightToLeft() const;
     bool focusInside(const QQuickItem *scope) const;
     bool handsTowardRail(int direction) const;
+    QCoro::Task<void> runBack(const AppLocalizations *l10n);
 
     ProviderContainer *container_ = nullptr;
     UiServices *services_ = nullptr;
@@ -119,6 +136,7 @@ private:
     QPointer<QQuickItem> content_;
     QPointer<QQuickItem> railList_;
     std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
+    ScreenScope scope_;
 };
 
 // Whether the content's item `item` counts as visible for the hand-over:

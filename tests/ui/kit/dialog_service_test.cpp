@@ -131,8 +131,8 @@ TEST(DialogService, TheChoicePickerHandsOverTheValueChosenOnly)
     EXPECT_EQ(dialogs->initialIndex(), 1);
     const QVariantList rows = dialogs->choiceRows();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_FALSE(rows[0].toMap().value(QStringLiteral("checked")).toBool());
-    EXPECT_TRUE(rows[1].toMap().value(QStringLiteral("checked")).toBool());
+    EXPECT_EQ(rows[0].value<DialogChoiceRow>(), (DialogChoiceRow{QStringLiteral("Daily"), false}));
+    EXPECT_EQ(rows[1].value<DialogChoiceRow>(), (DialogChoiceRow{QStringLiteral("Weekly"), true}));
     dialogs->choose(0);
     EXPECT_TRUE(test::waitUntil([&] { return !changes.empty(); }));
     EXPECT_EQ(changes, std::vector<QVariant>{QVariant(24)});
@@ -256,6 +256,81 @@ TEST(CodeDots, ShakesOncePerNewGenerationAndNeverUnderReduceMotion)
     CodeDotsShake fresh;
     fresh.setErrorGeneration(3);
     EXPECT_FALSE(fresh.running());
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+TEST(Snackbar, ReplaceDropsTheQueueAndAnActionKeepsItUp)
+{
+    test::ManualKeyTimers timers;
+    SnackbarService snackbar(timers.factory());
+    snackbar.show(QStringLiteral("Saved"));
+    snackbar.show(QStringLiteral("Copied"));
+    snackbar.replace(QStringLiteral("Removed"));
+    snackbar.replace(QStringLiteral("Removed again"));
+    EXPECT_EQ(snackbar.message(), QStringLiteral("Removed again"));
+    EXPECT_FALSE(snackbar.hasAction());
+    timers.advance(SnackbarService::kShowMs);
+    EXPECT_FALSE(snackbar.isVisible()) << "nothing of the old queue comes back";
+
+    int undone = 0;
+    snackbar.show(QStringLiteral("Saved"));
+    snackbar.replace(QStringLiteral("Removed from favorites"),
+                     SnackbarAction{QStringLiteral("Undo"), [&] { ++undone; }});
+    EXPECT_EQ(snackbar.actionLabel(), QStringLiteral("Undo"));
+    timers.advance(10 * SnackbarService::kShowMs);
+    EXPECT_EQ(snackbar.message(), QStringLiteral("Removed from favorites")) << "an action waits for the user";
+    snackbar.runAction();
+    snackbar.runAction();
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(snackbar.isVisible());
+
+    // Dismissed, the action never runs; a later show keeps its turns.
+    snackbar.replace(QStringLiteral("Hidden"), SnackbarAction{QStringLiteral("Undo"), [&] { ++undone; }});
+    snackbar.show(QStringLiteral("Next"));
+    snackbar.dismiss();
+    EXPECT_EQ(snackbar.message(), QStringLiteral("Next"));
+    EXPECT_EQ(undone, 1);
+    timers.advance(SnackbarService::kShowMs);
+    EXPECT_FALSE(snackbar.isVisible());
+}
+
+TEST(DialogService, TheOptionsSheetAnswersItsRowOrNone)
+{
+    auto dialogs = std::make_shared<DialogService>();
+    ProviderContainer container = containerWith(dialogs);
+    const OptionsSheet sheet{QStringLiteral("Film"),
+                             {{QStringLiteral("info"), QStringLiteral("Details"), false},
+                              {QStringLiteral("delete"), QStringLiteral("Remove"), true}},
+                             1};
+    std::optional<std::optional<int>> answer;
+    auto ask = [&]() -> QCoro::Task<void> {
+        auto shown = openOptionsSheet(container, sheet);
+        answer = co_await shown;
+    };
+    auto first = ask();
+    ASSERT_TRUE(dialogs->isOpen());
+    EXPECT_EQ(dialogs->kindName(), QStringLiteral("sheet"));
+    EXPECT_EQ(dialogs->title(), QStringLiteral("Film"));
+    EXPECT_EQ(dialogs->initialIndex(), 1);
+    const QVariantList rows = dialogs->sheetRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].value<SheetRow>(), (SheetRow{QStringLiteral("delete"), QStringLiteral("Remove"), true}));
+    dialogs->choose(5); // no such row: still open
+    EXPECT_TRUE(dialogs->isOpen());
+    dialogs->choose(1);
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::optional<int>(1));
+
+    answer.reset();
+    auto second = ask();
+    dialogs->dismiss();
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::nullopt);
 }
 
 } // namespace

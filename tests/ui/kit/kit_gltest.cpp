@@ -9,6 +9,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/kit/skeleton_clocks.h"
 #include "ui/kit/theme_rules.h"
 #include "ui/support/window_checks.h"
 
@@ -38,18 +39,6 @@ QPointer<QQuickItem> showGallery(UiHarness &ui)
 }
 
 QString settingFor(const char *language) { return QStringLiteral("\"%1\"").arg(QLatin1String(language)); }
-
-std::vector<SkeletonClock *> clocksUnder(QQuickItem *item)
-{
-    std::vector<SkeletonClock *> out;
-    for (QQuickItem *child : item->childItems()) {
-        if (auto *clock = qobject_cast<SkeletonClock *>(child))
-            out.push_back(clock);
-        for (SkeletonClock *inner : clocksUnder(child))
-            out.push_back(inner);
-    }
-    return out;
-}
 
 TEST(KitGallery, EveryControlInTheThreeLanguagesAndOnTelevision)
 {
@@ -232,7 +221,7 @@ TEST(KitGallery, SkeletonsShareOneClockPerScopeAndAreFlatUnderReduceMotion)
         auto *clock = qobject_cast<SkeletonClock *>(scope);
         ASSERT_TRUE(clock);
         EXPECT_TRUE(clock->ownsAnimation());
-        for (SkeletonClock *inner : clocksUnder(scope)) {
+        for (SkeletonClock *inner : test::skeletonClocksUnder(scope)) {
             EXPECT_FALSE(inner->ownsAnimation()) << "nested scopes follow the outer one";
             EXPECT_EQ(inner->outer() != nullptr, true);
             EXPECT_TRUE(inner->animated());
@@ -247,7 +236,7 @@ TEST(KitGallery, SkeletonsShareOneClockPerScopeAndAreFlatUnderReduceMotion)
 
     ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
     ui.settle();
-    for (SkeletonClock *clock : clocksUnder(gallery)) {
+    for (SkeletonClock *clock : test::skeletonClocksUnder(gallery)) {
         EXPECT_FALSE(clock->ownsAnimation());
         EXPECT_FALSE(clock->animated());
     }

@@ -2,12 +2,16 @@
 // removed-categories sentence, the poster and tile badges, the progress
 // strip, the open hint, the shimmer, the level bars and the direction mark;
 // the icons as data: the path reader against the QPainterPath calls each
-// command stands for, its errors, and every icon of the table.
+// command stands for, its errors, and every icon of the table. The shared
+// tile sizes and their fallbacks, the clock text of durations, the
+// low-quality release tag and when the account-expired notice shows.
 
 #include "ui/kit/icon_path.h"
 #include "ui/kit/kit_icons.h"
 #include "ui/kit/kit_items.h"
 #include "ui/kit/kit_rules.h"
+#include "ui/kit/tile_rules.h"
+#include "ui/library/library_rules.h"
 
 #include "frame/l10n/l10n.h"
 
@@ -354,7 +358,7 @@ TEST(IconPath, AWrongTextSaysWhereAndWhat)
 TEST(KitIcons, EveryIconOfTheTableReadsAndDrawsSomething)
 {
     const QStringList names = kitIconNames();
-    EXPECT_EQ(names.size(), 98);
+    EXPECT_EQ(names.size(), 105);
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << "a name twice";
     for (const QString &name : names) {
         const auto result = readIconPath(kitIconPathText(name));
@@ -376,6 +380,201 @@ TEST(KitIcons, EveryIconOfTheTableReadsAndDrawsSomething)
         {u"forward", true}, {u"back", true}, {u"chevron", true}, {u"close", false}, {u"star", false}};
     for (const auto &[name, mirrored] : mirroring)
         EXPECT_EQ(kitIconShape(name)->mirrored, mirrored) << QString::fromUtf16(name).toStdString();
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+constexpr qreal kNoNumber = std::numeric_limits<qreal>::quiet_NaN();
+constexpr qreal kEndless = std::numeric_limits<qreal>::infinity();
+
+TEST(TileRules, ColumnsWidthsAndVisibleCounts)
+{
+    // Favorites: channels at most 4 of 280, posters at most 8 of 140.
+    const struct {
+        qreal width;
+        int channels;
+        int posters;
+    } grids[] = {
+        {1000, 3, 6}, {300, 1, 1}, {0, 1, 1}, {-40, 1, 1}, {kNoNumber, 1, 1}, {kEndless, 1, 1}, {4000, 4, 8},
+    };
+    for (const auto &g : grids) {
+        SCOPED_TRACE(g.width);
+        EXPECT_EQ(gridColumnsFor(4, g.width, 280), g.channels);
+        EXPECT_EQ(gridColumnsFor(8, g.width, 140), g.posters);
+    }
+
+    const struct {
+        qreal width;
+        qreal count;
+        qreal tile;
+    } widths[] = {
+        {1280, 3.5, (1280 - 48 - 40) / 3.5}, // about 340.6
+        {1000, 6, (1000 - 48 - 80) / 6.0},
+        {0, 3, 120},
+        {kNoNumber, 3, 120},
+        {kEndless, 3, 120},
+        {1000, 0, 120},
+        {1000, kNoNumber, 120},
+        {60, 3, 120}, // nothing left for a tile
+    };
+    for (const auto &w : widths) {
+        SCOPED_TRACE(testing::Message() << w.width << " / " << w.count);
+        EXPECT_DOUBLE_EQ(tileWidthForColumns(w.width, w.count), w.tile);
+    }
+    EXPECT_NEAR(tileWidthForColumns(1280, 3.5), 340.571, 1e-3);
+
+    // Home rows: posters 176 (phone 3.2, tv 5), channels 300 (1.6, 4).
+    const struct {
+        FormFactor form;
+        qreal width;
+        qreal posters;
+        qreal channels;
+    } rows[] = {
+        {FormFactor::desktop, 1280, 6.2, 3.2},
+        {FormFactor::desktop, 400, 3.2, 1.6},
+        {FormFactor::desktop, kNoNumber, 3.2, 1.6},
+        {FormFactor::desktop, 0, 3.2, 1.6},
+        {FormFactor::tv, 1280, 5, 4},
+        {FormFactor::phone, 1280, 3.2, 1.6},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << toString(r.form).toStdString() << " " << r.width);
+        EXPECT_NEAR(visibleTileCount(r.form, r.width, 176, 3.2, 5), r.posters, 1e-9);
+        EXPECT_NEAR(visibleTileCount(r.form, r.width, 300, 1.6, 4), r.channels, 1e-9);
+    }
+}
+
+TEST(TileRules, HeightsGrowByTheScaledLinesOnly)
+{
+    const LineStyle unset;
+    const LineStyle caption{12.0, 1.3};
+    const LineStyle title{16.0, std::nullopt};
+    EXPECT_DOUBLE_EQ(scaledLineHeight(unset, 1), 14 * 1.4);
+    EXPECT_DOUBLE_EQ(scaledLineHeight(title, 1.5), 16 * 1.5 * 1.4);
+    EXPECT_DOUBLE_EQ(scaledLineHeight(caption, kNoNumber), 12 * 1.3);
+    EXPECT_DOUBLE_EQ(scaledLineHeight(LineStyle{-3.0, 0.0}, 1), 14 * 1.4);
+
+    const qreal line = 14 * 1.4;
+    const struct {
+        const char *name;
+        qreal textScale;
+        qreal tileWidth;
+        qreal cont;
+        qreal strip;
+        qreal poster;
+    } cases[] = {
+        {"unset styles", 1, 320, 320 * 9 / 16.0 + 24 + 2 * line, 72, 480 + 2 * line + 22 + line + 4},
+        {"text scale 1.5", 1.5, 320, 320 * 9 / 16.0 + 24 + 2 * 1.5 * line, 1.5 * line * 2 + 32,
+         480 + 3 * 1.5 * line + 26},
+        {"unusable width", 1, kNoNumber, 120 * 9 / 16.0 + 24 + 2 * line, 72, 180 + 3 * line + 26},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(continueRowHeight(unset, c.textScale, unset, c.tileWidth), c.cont, 1e-9);
+        EXPECT_NEAR(searchStripBaseHeight(unset, c.textScale, unset), c.strip, 1e-9);
+        EXPECT_NEAR(searchPosterStripHeight(unset, c.textScale, unset, c.tileWidth), c.poster, 1e-9);
+    }
+    // The artwork does not grow with the text: only the lines do.
+    EXPECT_NEAR(continueRowHeight(unset, 1.5, unset, 320) - continueRowHeight(unset, 1, unset, 320), line, 1e-9);
+    EXPECT_NEAR(searchPosterStripHeight(caption, 1.5, title, 200) - searchPosterStripHeight(caption, 1, title, 200),
+                0.5 * (2 * scaledLineHeight(title, 1) + scaledLineHeight(caption, 1)), 1e-9);
+}
+
+TEST(FormatClock, MinutesBelowAnHourHoursFromOne)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const struct {
+        std::chrono::microseconds duration;
+        const char *text;
+    } cases[] = {
+        {seconds(65), "1:05"},      {seconds(3723), "1:02:03"},         {seconds(-1), "0:00"},
+        {seconds(0), "0:00"},       {milliseconds(59'999), "0:59"},     {seconds(3599), "59:59"},
+        {seconds(3600), "1:00:00"}, {seconds(36'000 + 61), "10:01:01"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatClock(c.duration), QString::fromLatin1(c.text)) << c.text;
+}
+
+} // namespace
+} // namespace torvel
+
+namespace torvel {
+namespace {
+
+TEST(LibraryRules, LowQualityTagIsAWholePieceOfTheTitle)
+{
+    const struct {
+        const char *title;
+        bool low;
+    } cases[] = {
+        {"Film.2024.HDCAM.x264", true},
+        {"HD-TS", true},
+        {"CAMRip", true},
+        {"Scamp", false},
+        {"Cats", false},
+        {"The Night (2019) [TS]", true},
+        {"Telesync edition", true},
+        {"Show SD", true},
+        {"Sdarkness", false},
+        {"Écran_cam_2020", true},
+        {"", false},
+        {"Ts\u00e9", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(hasLowQualityTag(QString::fromUtf8(c.title)), c.low) << c.title;
+}
+
+Playlist xtreamWith(std::optional<AccountInfo> account, bool blocked = false)
+{
+    Playlist p;
+    p.id = 7;
+    p.kind = PlaylistKind::xtream;
+    p.account = std::move(account);
+    p.authBlocked = blocked;
+    return p;
+}
+
+AccountInfo account(std::optional<QString> status, std::optional<qint64> expiresAtMicros)
+{
+    AccountInfo a;
+    a.status = std::move(status);
+    if (expiresAtMicros)
+        a.expDate = utcFromMicros(*expiresAtMicros);
+    return a;
+}
+
+TEST(LibraryRules, AccountExpiredShownChecksKindLoginAndExpiry)
+{
+    const qint64 now = 1'765'000'000'000'000LL;
+    const AccountInfo expiredInFuture = account(QStringLiteral(" EXPIRED "), now + 86'400'000'000LL);
+    Playlist m3u = xtreamWith(expiredInFuture);
+    m3u.kind = PlaylistKind::m3uUrl;
+    const struct {
+        const char *name;
+        std::optional<Playlist> playlist;
+        bool shown;
+    } cases[] = {
+        {"no playlist", std::nullopt, false},
+        {"an M3U playlist whatever its account", m3u, false},
+        {"Xtream without account", xtreamWith(std::nullopt), false},
+        {"status expired with a future date", xtreamWith(expiredInFuture), true},
+        {"active, expiring exactly now", xtreamWith(account(QStringLiteral("Active"), now)), true},
+        {"active, expiring a microsecond later", xtreamWith(account(QStringLiteral("Active"), now + 1)), false},
+        {"active without a date", xtreamWith(account(QStringLiteral("Active"), std::nullopt)), false},
+        {"no status, date passed", xtreamWith(account(std::nullopt, now - 1)), true},
+        {"blocked login with an expired account", xtreamWith(expiredInFuture, true), false},
+        {"banned, date ahead", xtreamWith(account(QStringLiteral("Banned"), now + 1)), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(accountExpiredShown(c.playlist, utcFromMicros(now)), c.shown) << c.name;
+    // The account rule alone: the blocked login's account has expired.
+    EXPECT_TRUE(isAccountExpired(expiredInFuture, utcFromMicros(now)));
+    EXPECT_FALSE(isAccountExpired(std::nullopt, utcFromMicros(now)));
 }
 
 } // namespace

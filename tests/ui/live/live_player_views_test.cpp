@@ -1,8 +1,8 @@
 // Live TV's pieces of the player page over the live controller of the
 // tests' own catalog and player: where the channels panel starts, its count
 // line, the now/next line's source, the action buttons, the notices and the
-// typed number, and the renewal of the player's hooks after a favorite
-// toggle.
+// typed number, the renewal of the player's hooks after a favorite
+// toggle, and pieces kept after the controller ended.
 
 #include "ui/live/live_player_views.h"
 
@@ -314,6 +314,54 @@ TEST_F(LivePlayerViewsTest, TheLayerShowsTheNewestNoticeAndTheTypedNumber)
     c->onDigit(1);
     c->onDigit(2);
     EXPECT_EQ(layer.typedText(), isolateLtr(u"1 2 _"));
+}
+
+// The player page may keep a piece, or the builders in its hooks, after the
+// live screen ended its controller: from the dispose on they reach nothing.
+TEST_F(LivePlayerViewsTest, PiecesKeptBeyondTheControllerReachNothingOnceItIsDisposed)
+{
+    const QList<Channel> all = liveChannels(3);
+    load(all);
+    data->favorites.last().push({"x:1"});
+    settle();
+    playing(all[1]);
+    const HookViewBuilder builders[] = {liveNowNextBuilder(c.get()), liveActionsBuilder(c.get()),
+                                        liveChannelsPanelBuilder(c.get()), liveOverlayBuilder(c.get())};
+    for (const HookViewBuilder &b : builders)
+        EXPECT_TRUE(b(handle()).model);
+    PlayerChannelsPanelModel panel(c.get(), handle());
+    PlayerLiveActionsModel actions(c.get(), handle());
+    LivePlayerOverlayModel layer(c.get());
+    PlayerNowNextModel line(c.get());
+    c->showToast(LiveToastKind::favoriteAdded);
+    c->onDigit(4);
+    EXPECT_EQ(panel.count(), 3);
+    EXPECT_TRUE(actions.favorite());
+    EXPECT_EQ(layer.toastId(), 1);
+    EXPECT_TRUE(layer.typing());
+    EXPECT_TRUE(line.hasNumber());
+
+    c->dispose();
+    for (const HookViewBuilder &b : builders)
+        EXPECT_FALSE(b(handle()).model);
+    EXPECT_EQ(panel.count(), 0);
+    EXPECT_EQ(panel.channels(), nullptr);
+    EXPECT_FALSE(actions.hasHeart());
+    EXPECT_FALSE(actions.canSwap());
+    EXPECT_EQ(layer.toastId(), 0);
+    EXPECT_FALSE(layer.typing());
+    EXPECT_FALSE(line.hasNumber());
+    // Their actions do nothing, also once the controller is gone.
+    panel.activate(0);
+    actions.toggleFavorite();
+    c.reset();
+    panel.toggleFavorite(1);
+    actions.lastChannel();
+    actions.openGuide();
+    settle();
+    EXPECT_TRUE(player->opens.empty());
+    EXPECT_EQ(restarts, 0);
+    EXPECT_EQ(layer.typedText(), QString());
 }
 
 TEST(LiveNoticeTexts, EachKindInEachLanguage)
