@@ -49,6 +49,109 @@ Duration shownPosition(Duration enginePosition, const PlayableMedia &media)
     return std::max(enginePosition + offset, Duration(0));
 }
 
+// What the open of an item needs to know of its playlist; a lookup that fails
+// counts as none.
+struct PlaylistFacts {
+    std::optional<int> maxConnections;
+    QStringList secrets; // with the login's, masked whatever the secrets lookup gave
+    std::optional<StreamLogin> login;
+};
+
+QCoro::Task<PlaylistFacts> playlistFactsFlow(PlayerController::MaxConnectionsLookup maxConnections,
+                                             PlayerController::PlaylistSecretsLookup playlistSecrets,
+                                             PlayerController::StreamLoginLookup streamLogin, PlayableMedia media)
+{
+    PlaylistFacts facts;
+    if (!media->drm && maxConnections) {
+        try {
+            auto lookup = maxConnections(media->playlistId);
+            facts.maxConnections = co_await lookup;
+        } catch (...) {
+            facts.maxConnections.reset();
+        }
+    }
+    if (playlistSecrets) {
+        try {
+            auto lookup = playlistSecrets(media->playlistId);
+            facts.secrets = co_await lookup;
+        } catch (...) {
+            facts.secrets.clear(); // the pattern rules still apply
+        }
+    }
+    if (streamLogin) {
+        try {
+            auto lookup = streamLogin(media->playlistId);
+            facts.login = co_await lookup;
+        } catch (...) {
+            facts.login.reset(); // the address plays as it is
+        }
+    }
+    if (facts.login)
+        facts.secrets << facts.login->username << facts.login->password;
+    co_return facts;
+}
+
+// Where the user stopped watching a film or an episode last time; none for
+// an item that does not resume from history.
+QCoro::Task<std::optional<HistoryEntry>> savedPlaceFlow(std::shared_ptr<HistoryRecorder> history, PlayableMedia media)
+{
+    std::optional<HistoryEntry> saved;
+    if (isResumable(media) && !media->resumePosition && history) {
+        auto lookup = history->lookup(media->playlistId, media->kind, media->itemKey.text());
+        saved = co_await lookup;
+    }
+    co_return saved;
+}
+
+// Stores the audio output chosen; a store that fails keeps the choice for the
+// session only (the next start reads the old one).
+QCoro::Task<void> storeAudioOutputFlow(std::shared_ptr<SettingsStore> store, AudioOutput output)
+{
+    if (!store)
+        co_return;
+    try {
+        co_await store->write(settings::audioOutput, output);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("[engine] settings: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        logLine(QStringLiteral("[engine] settings: audioOutput not written"));
+    }
+}
+
+// The rebuilt item of a catch-up seek; none when the hook failed (the
+// failure is reported).
+QCoro::Task<std::optional<PlayableMedia>>
+seekRebuildFlow(std::function<QCoro::Task<std::optional<PlayableMedia>>(PlayableMedia, Duration)> hook,
+                PlayableMedia from, Duration target)
+{
+    try {
+        auto answer = hook(std::move(from), target);
+        std::optional<PlayableMedia> rebuilt = co_await answer;
+        co_return rebuilt;
+    } catch (...) {
+        reportPlaybackHookFailure(QStringLiteral("onSeekRebuild"), std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+// How the push of the player page ended: closed again, or failed.
+struct PlayerPageEnd {
+    std::exception_ptr failure; // none: the page has been closed
+};
+
+// Completes when the pushed player page has been closed again.
+QCoro::Task<PlayerPageEnd> playerPageFlow(PlayerController::PlayerPageOpener opener)
+{
+    PlayerPageEnd end;
+    try {
+        auto page = opener();
+        co_await page;
+    } catch (...) {
+        end.failure = std::current_exception();
+    }
+    co_return end;
+}
+
 } // namespace
 
 QString PlayerSnapshot::toString() const
@@ -90,26 +193,23 @@ PlayerController::PlayerController(Dependencies deps, QObject *parent)
         deps_.afterNextFrame = [registry = deps_.videoSlots](std::function<void()> call) {
             registry->afterNextFrame(std::move(call));
         };
-    connections_.append(connect(engine_.get(), &PlayerEngine::snapshotChanged, this,
-                                [this](const PlayerEngineSnapshot &s) { onEngineSnapshot(s); }));
-    connections_.append(
-        connect(deps_.videoSlots.get(), &VideoSlotRegistry::changed, this, [this] { presenceReaction(); }));
+    scope_.own(connect(engine_.get(), &PlayerEngine::snapshotChanged, this,
+                       [this](const PlayerEngineSnapshot &s) { onEngineSnapshot(s); }));
+    scope_.own(connect(deps_.videoSlots.get(), &VideoSlotRegistry::changed, this, [this] { presenceReaction(); }));
     if (deps_.pictureInPicture)
-        connections_.append(connect(deps_.pictureInPicture.get(), &PictureInPictureService::activeChanged, this,
-                                    [this] { presenceReaction(); }));
-    QPointer<PlayerController> self(this);
-    engine_->setBackgroundStopHandler([self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->stop();
-    });
+        scope_.own(connect(deps_.pictureInPicture.get(), &PictureInPictureService::activeChanged, this,
+                           [this] { presenceReaction(); }));
+    // The engine and the transport keep these hooks; they carry the token.
+    const ScreenScope::Token alive = scope_.token();
+    engine_->setBackgroundStopHandler([this, alive] { return stopVia(alive); });
     engine_->setOpenOptionsProvider(
-        [self](const PlayableMedia &media) { return self ? self->buildOpenOptions(media) : OptionList{}; });
+        [this, alive](const PlayableMedia &media) { return alive.alive() ? buildOpenOptions(media) : OptionList{}; });
     if (deps_.transport)
-        transportToken_ = deps_.transport->setHandler([self](TransportAction a) {
-            if (self)
-                self->handleKeyAction(a);
+        transportToken_ = deps_.transport->setHandler([this, alive](TransportAction a) {
+            if (alive.alive())
+                handleKeyAction(a);
         });
-    connections_.append(
+    scope_.own(
         connect(engine_->backend(), &MediaBackend::event, this, [this](const BackendEvent &e) { onBackendEvent(e); }));
     audioOutput_ = setting(deps_.settings.get(), settings::audioOutput, AudioOutput::normal);
     publishSnapshot();
@@ -124,9 +224,9 @@ QCoro::Task<OpenResult> PlayerController::open(PlayRequestPtr request, PlayerPre
     const int generation = ++openGeneration_;
     if (presentation != PlayerPresentation::keep)
         pendingPresentation_ = presentation;
-    QPointer<PlayerController> self(this);
+    const ScreenScope::Token alive = scope_.token();
     auto pass = co_await chain_.enter();
-    if (!self || disposed_ || generation != openGeneration_)
+    if (!alive.alive() || generation != openGeneration_)
         co_return OpenResult::opened;
     const PlayerPresentation shown = std::exchange(pendingPresentation_, PlayerPresentation::keep);
     const PlayableMedia &media = request->media;
@@ -144,7 +244,7 @@ QCoro::Task<OpenResult> PlayerController::open(PlayRequestPtr request, PlayerPre
 
     cancelRebuild();
     co_await reportEnd(PlaybackEnd::stopped);
-    if (!self || disposed_)
+    if (!alive.alive())
         co_return OpenResult::opened;
     assign(endedRequest_, PlayRequestPtr(), &PlayerController::endedRequestChanged);
     current_ = request;
@@ -154,78 +254,48 @@ QCoro::Task<OpenResult> PlayerController::open(PlayRequestPtr request, PlayerPre
     endReported_ = media->drm; // a DRM-marked item never reports an end
     applyOpenSettings(media);
 
-    std::optional<int> maxConnections;
-    if (!media->drm && deps_.maxConnections) {
-        try {
-            auto lookup = deps_.maxConnections(media->playlistId);
-            maxConnections = co_await std::move(lookup);
-        } catch (...) {
-            maxConnections.reset();
-        }
-    }
-    QStringList secrets;
-    if (deps_.playlistSecrets) {
-        try {
-            auto lookup = deps_.playlistSecrets(media->playlistId);
-            secrets = co_await std::move(lookup);
-        } catch (...) {
-            secrets.clear(); // the pattern rules still apply
-        }
-    }
-    std::optional<StreamLogin> login;
-    if (deps_.streamLogin) {
-        try {
-            auto lookup = deps_.streamLogin(media->playlistId);
-            login = co_await std::move(lookup);
-        } catch (...) {
-            login.reset(); // the address plays as it is
-        }
-    }
-    if (login)
-        secrets << login->username << login->password; // masked whatever the secrets lookup gave
-    if (!self || disposed_)
+    auto lookups = playlistFactsFlow(deps_.maxConnections, deps_.playlistSecrets, deps_.streamLogin, media);
+    PlaylistFacts facts = co_await lookups;
+    if (!alive.alive())
         co_return OpenResult::opened;
-    maxConnections_ = maxConnections;
-    streamLogin_ = std::move(login);
+    maxConnections_ = facts.maxConnections;
+    streamLogin_ = std::move(facts.login);
     previousSecretScope_ = std::move(secretScope_);
-    secretScope_ = std::make_unique<PlaybackSecretScope>(std::move(secrets));
+    secretScope_ = std::make_unique<PlaybackSecretScope>(std::move(facts.secrets));
     if (shown == PlayerPresentation::fullScreen)
         awaitingPlayerPage_ = true;
 
     OpenResult result = OpenResult::opened;
     if (media->drm) {
         co_await applyPresentation(shown);
-        if (!self || disposed_)
+        if (!alive.alive())
             co_return OpenResult::opened;
         result = co_await openEngine(request, std::nullopt);
     } else {
-        std::optional<HistoryEntry> saved;
-        if (isResumable(media) && !media->resumePosition && deps_.history) {
-            auto lookup = deps_.history->lookup(media->playlistId, media->kind, media->itemKey.text());
-            saved = co_await std::move(lookup);
-        }
-        if (!self || disposed_)
+        auto lookup = savedPlaceFlow(deps_.history, media);
+        const std::optional<HistoryEntry> saved = co_await lookup;
+        if (!alive.alive())
             co_return OpenResult::opened;
         const ResumeDecision decision = resumeDecisionFor(media, saved);
         if (const auto *ask = std::get_if<ResumeAsk>(&decision)) {
             co_await engine_->stop();
-            if (!self || disposed_)
+            if (!alive.alive())
                 co_return OpenResult::opened;
             promptRequest_ = request;
             assign(resumePrompt_, std::optional(ResumePrompt{ask->position, media->title}),
                    &PlayerController::resumePromptChanged);
             publishSnapshot();
             co_await applyPresentation(shown);
-            if (self && !disposed_)
+            if (alive.alive())
                 presenceReaction();
             co_return OpenResult::opened;
         }
         co_await applyPresentation(shown);
-        if (!self || disposed_)
+        if (!alive.alive())
             co_return OpenResult::opened;
         result = co_await openEngine(request, std::get<ResumeStartAt>(decision).position);
     }
-    if (self && !disposed_)
+    if (alive.alive())
         presenceReaction();
     co_return result;
 }
@@ -235,9 +305,9 @@ QCoro::Task<OpenResult> PlayerController::openEngine(PlayRequestPtr request, std
     if (start && *start <= kMinimumStart)
         start.reset();
     tracker_.begin(request, start);
-    QPointer<PlayerController> self(this);
+    const ScreenScope::Token alive = scope_.token();
     const EngineOpenResult answer = co_await engine_->open(request->media, maxConnections_, start, streamLogin_);
-    if (!self || disposed_)
+    if (!alive.alive())
         co_return answer == EngineOpenResult::refusedDrm ? OpenResult::refusedDrm : OpenResult::opened;
     reapplyVolume();
     publishSnapshot();
@@ -250,40 +320,40 @@ QCoro::Task<void> PlayerController::reportEnd(PlaybackEnd end)
         co_return;
     endReported_ = true;
     const PlayRequestPtr request = current_;
-    QPointer<PlayerController> self(this);
+    const ScreenScope::Token alive = scope_.token();
     co_await tracker_.finish(end == PlaybackEnd::completed);
-    if (self && end == PlaybackEnd::completed && !disposed_ && current_ == request)
+    if (alive.alive() && end == PlaybackEnd::completed && current_ == request)
         assign(endedRequest_, request, &PlayerController::endedRequestChanged);
 }
 
 QCoro::Task<void> PlayerController::stop()
 {
-    if (!disposed_) {
+    if (!scope_.disposed()) {
         sleepTimer_->cancel();
         clearSleepEnded();
         cancelRebuild();
     }
-    QPointer<PlayerController> self(this);
+    const ScreenScope::Token alive = scope_.token();
     auto pass = co_await chain_.enter();
-    if (!self || disposed_)
+    if (!alive.alive())
         co_return;
     co_await reportEnd(PlaybackEnd::stopped);
-    if (!self || disposed_)
+    if (!alive.alive())
         co_return;
     assign(endedRequest_, PlayRequestPtr(), &PlayerController::endedRequestChanged);
     current_.reset();
     clearSeekTarget();
     clearPrompt();
     co_await engine_->stop();
-    if (self && !disposed_)
+    if (alive.alive())
         publishSnapshot();
 }
 
 QCoro::Task<void> PlayerController::answerResume(bool resume)
 {
-    QPointer<PlayerController> self(this);
+    const ScreenScope::Token alive = scope_.token();
     auto pass = co_await chain_.enter();
-    if (!self || disposed_ || !promptRequest_ || !resumePrompt_ || promptRequest_ != current_)
+    if (!alive.alive() || !promptRequest_ || !resumePrompt_ || promptRequest_ != current_)
         co_return;
     const PlayRequestPtr request = promptRequest_;
     const Duration position = resumePrompt_->position;
@@ -292,7 +362,7 @@ QCoro::Task<void> PlayerController::answerResume(bool resume)
     if (resume)
         start = position;
     co_await openEngine(request, start);
-    if (self && !disposed_)
+    if (alive.alive())
         presenceReaction();
 }
 
@@ -370,13 +440,13 @@ void PlayerController::clearPrompt()
 
 QCoro::Task<void> PlayerController::play()
 {
-    if (!disposed_)
+    if (!scope_.disposed())
         co_await engine_->play();
 }
 
 QCoro::Task<void> PlayerController::pause()
 {
-    if (!disposed_)
+    if (!scope_.disposed())
         co_await engine_->pause();
 }
 
@@ -390,7 +460,7 @@ QCoro::Task<void> PlayerController::togglePlayPause()
 
 void PlayerController::handleKeyAction(TransportAction action)
 {
-    if (disposed_ || !current_)
+    if (scope_.disposed() || !current_)
         return;
     const qint64 stepSec = setting(deps_.settings.get(), settings::seekStepSec, qint64(10));
     const Duration step = std::chrono::seconds(stepSec);
@@ -420,7 +490,7 @@ QCoro::Task<void> PlayerController::seekBy(Duration amount)
 
 QCoro::Task<void> PlayerController::seekTo(Duration target)
 {
-    if (disposed_ || !current_ || isLiveWithoutCatchup(current_->media) || (promptRequest_ && resumePrompt_))
+    if (scope_.disposed() || !current_ || isLiveWithoutCatchup(current_->media) || (promptRequest_ && resumePrompt_))
         co_return;
     target = std::max(target, Duration(0));
     if (snapshot_.duration && snapshot_.duration->count() > 0 && *snapshot_.duration < target)
@@ -450,7 +520,7 @@ void PlayerController::replaceHooks(PlaybackHooks hooks)
 
 void PlayerController::setSleepTimer(int minutes)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     clearSleepEnded();
     sleepTimer_->start(minutes);
@@ -464,7 +534,7 @@ void PlayerController::clearSleepEnded()
 
 void PlayerController::sleepExpired()
 {
-    if (disposed_ || !current_)
+    if (scope_.disposed() || !current_)
         return;
     if (!isLiveWithoutCatchup(current_->media))
         pause(); // runs on its own; a live stream goes on playing
@@ -474,7 +544,7 @@ void PlayerController::sleepExpired()
 
 QCoro::Task<void> PlayerController::resolveSleepPrompt(bool continueWatching)
 {
-    if (disposed_ || !sleepEnded_)
+    if (scope_.disposed() || !sleepEnded_)
         co_return;
     clearSleepEnded();
     if (continueWatching) {
@@ -482,9 +552,9 @@ QCoro::Task<void> PlayerController::resolveSleepPrompt(bool continueWatching)
             co_await play();
         co_return;
     }
-    QPointer<PlayerController> self(this);
+    const ScreenScope::Token alive = scope_.token();
     co_await stop();
-    if (self)
+    if (alive.alive())
         co_await leavePlayerPage();
 }
 
@@ -506,9 +576,9 @@ void PlayerController::cancelRebuild()
 
 QCoro::Task<void> PlayerController::rebuild()
 {
-    QPointer<PlayerController> self(this);
+    const ScreenScope::Token alive = scope_.token();
     for (;;) {
-        if (disposed_)
+        if (!alive.alive())
             co_return;
         if (rebuilding_) {
             rebuildAgain_ = true;
@@ -527,20 +597,10 @@ QCoro::Task<void> PlayerController::rebuild()
         }
         rebuilding_ = true;
         const PlayableMedia from = request->media;
-        std::optional<PlayableMedia> rebuilt;
-        try {
-            auto answer = hook(from, *target);
-            rebuilt = co_await std::move(answer);
-        } catch (...) {
-            reportPlaybackHookFailure(QStringLiteral("onSeekRebuild"), std::current_exception());
-            rebuilt.reset();
-        }
-        if (!self)
+        auto answer = seekRebuildFlow(hook, from, *target);
+        const std::optional<PlayableMedia> rebuilt = co_await answer;
+        if (!alive.alive())
             co_return;
-        if (disposed_) {
-            rebuilding_ = false;
-            co_return;
-        }
         std::exception_ptr escaped;
         try {
             // An answer for an item that is no longer playing is dropped.
@@ -557,11 +617,11 @@ QCoro::Task<void> PlayerController::rebuild()
         } catch (...) {
             escaped = std::current_exception();
         }
-        if (!self)
+        if (!alive.alive())
             co_return;
         rebuilding_ = false;
         bool again = false;
-        if (rebuildAgain_ && !disposed_) {
+        if (rebuildAgain_) {
             rebuildAgain_ = false;
             again = rebuildTarget_.has_value();
         }
@@ -574,9 +634,9 @@ QCoro::Task<void> PlayerController::rebuild()
 
 QCoro::Task<void> PlayerController::reopenRebuilt(PlayableMedia from, PlayableMedia rebuilt, Duration target)
 {
-    QPointer<PlayerController> self(this);
+    const ScreenScope::Token alive = scope_.token();
     auto pass = co_await chain_.enter();
-    if (!self || disposed_ || !current_ || !(current_->media == from))
+    if (!alive.alive() || !current_ || !(current_->media == from))
         co_return;
     // The replaced request reports no end: the same programme goes on.
     const PlayRequestPtr request = makePlayRequest(rebuilt, current_->hooks);
@@ -614,18 +674,19 @@ QCoro::Task<std::optional<QString>> PlayerController::readProperty(QString name)
 
 QCoro::Task<void> PlayerController::selectAudioTrack(QString id)
 {
-    if (disposed_ || !current_ || !engine_->backend()->hasPlayer())
+    if (scope_.disposed() || !current_ || !engine_->backend()->hasPlayer())
         co_return;
     audioOverride_ = id;
     PlayerTracks t = tracks_;
     t.selectedAudio = id;
     assign(tracks_, std::move(t), &PlayerController::tracksChanged);
-    QPointer<PlayerController> self(this);
-    if (co_await writeProperty(QStringLiteral("aid"), id) || !self)
+    const ScreenScope::Token alive = scope_.token();
+    auto write = writeProperty(QStringLiteral("aid"), id);
+    if (co_await write || !alive.alive())
         co_return;
     // Refused: the lists show the track the engine kept.
     const auto kept = co_await readProperty(QStringLiteral("aid"));
-    if (!self || disposed_ || !kept || audioOverride_ != id)
+    if (!alive.alive() || !kept || audioOverride_ != id)
         co_return;
     audioOverride_ = *kept;
     PlayerTracks back = tracks_;
@@ -635,7 +696,7 @@ QCoro::Task<void> PlayerController::selectAudioTrack(QString id)
 
 QCoro::Task<void> PlayerController::selectSubtitleTrack(QString id)
 {
-    if (disposed_ || !current_ || !engine_->backend()->hasPlayer())
+    if (scope_.disposed() || !current_ || !engine_->backend()->hasPlayer())
         co_return;
     subtitleOverride_ = id;
     PlayerTracks t = tracks_;
@@ -645,10 +706,11 @@ QCoro::Task<void> PlayerController::selectSubtitleTrack(QString id)
     const bool bitmap = track && isBitmapSubtitleCodec(track->codec);
     const QString visibility = bitmap ? QStringLiteral("yes") : QStringLiteral("no");
     assign(tracks_, std::move(t), &PlayerController::tracksChanged);
-    QPointer<PlayerController> self(this);
-    if (!co_await writeProperty(QStringLiteral("sid"), id) && self && !disposed_) {
+    const ScreenScope::Token alive = scope_.token();
+    auto write = writeProperty(QStringLiteral("sid"), id);
+    if (!co_await write && alive.alive()) {
         const auto kept = co_await readProperty(QStringLiteral("sid"));
-        if (!self || disposed_ || !kept || subtitleOverride_ != id)
+        if (!alive.alive() || !kept || subtitleOverride_ != id)
             co_return;
         subtitleOverride_ = *kept;
         PlayerTracks back = tracks_;
@@ -656,7 +718,7 @@ QCoro::Task<void> PlayerController::selectSubtitleTrack(QString id)
         assign(tracks_, std::move(back), &PlayerController::tracksChanged);
         co_return;
     }
-    if (!self || disposed_)
+    if (!alive.alive())
         co_return;
     lastSubtitleVisibility_ = visibility; // written always after a choice
     if (bitmap && engine_->mode() == DecoderMode::performance)
@@ -667,7 +729,7 @@ QCoro::Task<void> PlayerController::selectSubtitleTrack(QString id)
 
 QCoro::Task<void> PlayerController::setVolume(int value)
 {
-    if (disposed_ || !engine_->backend()->hasPlayer())
+    if (scope_.disposed() || !engine_->backend()->hasPlayer())
         co_return;
     value = std::clamp(value, 0, 100);
     assign(volume_, value, &PlayerController::volumeChanged);
@@ -676,7 +738,7 @@ QCoro::Task<void> PlayerController::setVolume(int value)
 
 QCoro::Task<void> PlayerController::toggleMute()
 {
-    if (disposed_ || !engine_->backend()->hasPlayer())
+    if (scope_.disposed() || !engine_->backend()->hasPlayer())
         co_return;
     assign(muted_, !muted_, &PlayerController::mutedChanged);
     co_await writeProperty(QStringLiteral("mute"), muted_ ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -688,21 +750,13 @@ QCoro::Task<void> PlayerController::volumeDown() { return setVolume(volume_ - 5)
 
 QCoro::Task<void> PlayerController::setAudioOutput(AudioOutput output)
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     assign(audioOutput_, output, &PlayerController::audioOutputChanged);
-    QPointer<PlayerController> self(this);
-    if (auto store = deps_.settings) {
-        try {
-            co_await store->write(settings::audioOutput, output);
-        } catch (const std::exception &e) {
-            // The session keeps the choice; the next start reads the old one.
-            logLine(QStringLiteral("[engine] settings: ") + QString::fromUtf8(e.what()));
-        } catch (...) {
-            logLine(QStringLiteral("[engine] settings: audioOutput not written"));
-        }
-    }
-    if (!self || disposed_ || !engine_->backend()->hasPlayer())
+    const ScreenScope::Token alive = scope_.token();
+    auto stored = storeAudioOutputFlow(deps_.settings, output);
+    co_await stored;
+    if (!alive.alive() || !engine_->backend()->hasPlayer())
         co_return;
     co_await writeProperty(QStringLiteral("audio-channels"),
                            output == AudioOutput::stereo ? QStringLiteral("stereo") : QStringLiteral("auto-safe"));
@@ -710,18 +764,18 @@ QCoro::Task<void> PlayerController::setAudioOutput(AudioOutput output)
 
 QCoro::Task<void> PlayerController::setAspectMode(AspectMode mode)
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     showAspect(mode);
     if (!engine_->backend()->hasPlayer())
         co_return;
-    QPointer<PlayerController> self(this);
+    const ScreenScope::Token alive = scope_.token();
     OptionList writes = pictureFitOptions(mode);
     writes.append({QStringLiteral("video-aspect-override"), videoAspectOverride(mode, firstDisplaySize())});
     bool refused = false;
     for (const auto &[name, value] : writes) {
         refused = !co_await writeProperty(name, value) || refused;
-        if (!self || disposed_)
+        if (!alive.alive())
             co_return;
     }
     if (!refused)
@@ -733,7 +787,7 @@ QCoro::Task<void> PlayerController::setAspectMode(AspectMode mode)
           std::pair{u"video-unscaled", &PictureFitValues::unscaled},
           std::pair{u"video-aspect-override", &PictureFitValues::aspectOverride}}) {
         shown.*field = co_await readProperty(QString::fromUtf16(name));
-        if (!self || disposed_)
+        if (!alive.alive())
             co_return;
     }
     const std::optional<AspectMode> engineMode = pictureModeOf(shown);
@@ -754,17 +808,18 @@ void PlayerController::showAspect(AspectMode mode)
 
 QCoro::Task<void> PlayerController::setSpeed(double speed)
 {
-    if (disposed_ || !current_ || isLiveWithoutCatchup(current_->media) || !std::isfinite(speed))
+    if (scope_.disposed() || !current_ || isLiveWithoutCatchup(current_->media) || !std::isfinite(speed))
         co_return;
     speed = std::clamp(speed, 0.25, 4.0);
     assign(speed_, speed, &PlayerController::speedChanged);
     if (!engine_->backend()->hasPlayer())
         co_return;
-    QPointer<PlayerController> self(this);
-    if (co_await writeProperty(QStringLiteral("speed"), formatSpeed(speed)) || !self || disposed_)
+    const ScreenScope::Token alive = scope_.token();
+    auto write = writeProperty(QStringLiteral("speed"), formatSpeed(speed));
+    if (co_await write || !alive.alive())
         co_return;
     const auto kept = co_await readProperty(QStringLiteral("speed"));
-    if (!self || disposed_ || !kept || speed_ != speed)
+    if (!alive.alive() || !kept || speed_ != speed)
         co_return;
     bool ok = false;
     const double engineSpeed = kept->toDouble(&ok);
@@ -774,7 +829,7 @@ QCoro::Task<void> PlayerController::setSpeed(double speed)
 
 QCoro::Task<void> PlayerController::retry()
 {
-    if (disposed_ || !current_)
+    if (scope_.disposed() || !current_)
         co_return;
     PlayableMedia media = current_->media;
     // A film or an episode goes on from where it stopped, even past its own
@@ -788,14 +843,14 @@ QCoro::Task<void> PlayerController::retry()
 
 void PlayerController::clearExtraNotice()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     assign(extraNotice_, std::optional<PlayerExtraNotice>(), &PlayerController::extraNoticeChanged);
 }
 
 QCoro::Task<void> PlayerController::applyDecoderModeChange()
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     co_await engine_->acceptStepDown();
 }
@@ -803,23 +858,25 @@ QCoro::Task<void> PlayerController::applyDecoderModeChange()
 QCoro::Task<StreamStats> PlayerController::readStreamStats()
 {
     StreamProperties properties;
-    QPointer<PlayerController> self(this);
-    if (!disposed_ && current_ && engine_->backend()->hasPlayer()) {
+    const ScreenScope::Token alive = scope_.token();
+    if (!scope_.disposed() && current_ && engine_->backend()->hasPlayer()) {
         for (const QString &name : streamInfoProperties()) {
-            auto value = co_await readProperty(name);
-            if (!self)
+            auto read = readProperty(name);
+            std::optional<QString> value = co_await read;
+            if (!alive.alive())
                 co_return StreamStats{};
             properties.insert(name, std::move(value));
         }
     }
-    const DecoderMode mode = self ? engine_->mode() : DecoderMode::automatic;
-    const PlayerEngineSnapshot s = self ? engine_->snapshot() : PlayerEngineSnapshot{};
+    const DecoderMode mode = engine_->mode();
+    const PlayerEngineSnapshot s = engine_->snapshot();
     co_return parseStreamStats(properties, mode, s.videoHeight, s.videoWidth);
 }
 
 void PlayerController::onBackendEvent(const BackendEvent &event)
 {
-    if (disposed_ || event.type != BackendEvent::Type::tracks || event.generation != engine_->backend()->generation())
+    if (scope_.disposed() || event.type != BackendEvent::Type::tracks ||
+        event.generation != engine_->backend()->generation())
         return;
     PlayerTracks t;
     t.audio = event.audioTracks;
@@ -865,7 +922,7 @@ bool PlayerController::isOurs(const PlayerEngineSnapshot &s) const
 
 void PlayerController::onEngineSnapshot(const PlayerEngineSnapshot &s)
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     reapplyVolume();
     const bool ours = isOurs(s);
@@ -893,7 +950,7 @@ void PlayerController::onEngineSnapshot(const PlayerEngineSnapshot &s)
 
 void PlayerController::publishSnapshot()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     const PlayerEngineSnapshot &e = engine_->snapshot();
     PlayerSnapshot s;
@@ -950,7 +1007,7 @@ void PlayerController::keepAwakeStep()
 
 void PlayerController::presenceReaction()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
     if (deps_.videoSlots->hasFullScreenHost()) {
         awaitingPlayerPage_ = false;
@@ -966,20 +1023,20 @@ void PlayerController::presenceReaction()
 
 void PlayerController::schedulePresenceCheck()
 {
-    if (disposed_ || presenceCheckScheduled_)
+    if (scope_.disposed() || presenceCheckScheduled_)
         return;
     presenceCheckScheduled_ = true;
-    QPointer<PlayerController> self(this);
-    deps_.afterNextFrame([self] {
-        if (self)
-            self->presenceCheck();
+    const ScreenScope::Token alive = scope_.token();
+    deps_.afterNextFrame([this, alive] {
+        if (alive.alive())
+            presenceCheck();
     });
 }
 
 void PlayerController::presenceCheck()
 {
     presenceCheckScheduled_ = false;
-    if (disposed_)
+    if (scope_.disposed())
         return;
     const bool pip = deps_.pictureInPicture && deps_.pictureInPicture->isActive();
     const bool orphaned = !awaitingPlayerPage_ && !deps_.videoSlots->hasFullScreenHost() &&
@@ -999,7 +1056,7 @@ void PlayerController::presenceCheck()
 
 QCoro::Task<void> PlayerController::leavePlayerPage()
 {
-    if (disposed_)
+    if (scope_.disposed())
         co_return;
     awaitingPlayerPage_ = false;
     if (deps_.videoSlots->hasFullScreenHost())
@@ -1012,7 +1069,7 @@ QCoro::Task<void> PlayerController::leavePlayerPage()
 QCoro::Task<void> PlayerController::openPlayerRoute()
 {
     leavePending_ = false;
-    if (disposed_ || deps_.videoSlots->hasFullScreenHost()) {
+    if (scope_.disposed() || deps_.videoSlots->hasFullScreenHost()) {
         awaitingPlayerPage_ = false;
         co_return;
     }
@@ -1026,30 +1083,39 @@ QCoro::Task<void> PlayerController::openPlayerRoute()
         awaitingPlayerPage_ = false;
         co_return;
     }
-    QPointer<PlayerController> self(this);
     // The push completes when the page has been closed again; until then
     // the open goes on.
-    [](QPointer<PlayerController> self, PlayerPageOpener opener, int count) -> QCoro::Task<void> {
-        try {
-            co_await opener();
-        } catch (...) {
-            if (self) {
-                self->pagePushInFlight_ = false;
-                self->awaitingPlayerPage_ = false;
-                self->presenceReaction();
-            }
-            writePlayerLog(QStringLiteral("[engine] player page: ") +
-                           redactPlayerText(failureText(std::current_exception())));
-            co_return;
-        }
-        if (self)
-            self->pagePushCompleted(count);
-    }(self, deps_.openPlayerPage, count);
+    followPlayerPage(count); // runs on its own
+}
+
+QCoro::Task<void> PlayerController::followPlayerPage(int pushCount)
+{
+    const ScreenScope::Token alive = scope_.token();
+    auto page = playerPageFlow(deps_.openPlayerPage);
+    const PlayerPageEnd end = co_await page;
+    const std::exception_ptr failure = end.failure;
+    if (!failure) {
+        if (alive.alive())
+            pagePushCompleted(pushCount);
+        co_return;
+    }
+    if (alive.alive()) {
+        pagePushInFlight_ = false;
+        awaitingPlayerPage_ = false;
+        presenceReaction();
+    }
+    writePlayerLog(QStringLiteral("[engine] player page: ") + redactPlayerText(failureText(failure)));
+}
+
+QCoro::Task<void> PlayerController::stopVia(ScreenScope::Token alive)
+{
+    if (alive.alive())
+        co_await stop();
 }
 
 void PlayerController::pagePushCompleted(int pushCount)
 {
-    if (disposed_ || pushCount != pagePushCount_)
+    if (scope_.disposed() || pushCount != pagePushCount_)
         return;
     pagePushInFlight_ = false;
     leavePending_ = false;
@@ -1070,12 +1136,9 @@ QCoro::Task<void> PlayerController::applyPresentation(PlayerPresentation present
 
 void PlayerController::dispose()
 {
-    if (disposed_)
+    if (scope_.disposed())
         return;
-    disposed_ = true;
-    for (const auto &c : connections_)
-        disconnect(c);
-    connections_.clear();
+    scope_.dispose(); // the connections too
     if (engine_) {
         engine_->setBackgroundStopHandler({}); // the engine stops on its own again
         engine_->setOpenOptionsProvider({});

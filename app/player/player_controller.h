@@ -6,6 +6,7 @@
 // progress recorded, keeps the screen awake while playing and stops playback
 // that nothing shows any more.
 
+#include "frame/async/screen_scope.h"
 #include "frame/async/serial_gate.h"
 #include "frame/settings/settings_store.h"
 #include "player/play_request.h"
@@ -20,7 +21,6 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -178,7 +178,7 @@ public:
 
     PlayerEngine *engine() const { return engine_.get(); }
     const PlayRequestPtr &currentRequest() const { return current_; }
-    bool isDisposed() const { return disposed_; }
+    bool isDisposed() const { return scope_.disposed(); }
 
 signals:
     void snapshotChanged();
@@ -210,6 +210,8 @@ private:
     void schedulePresenceCheck();
     void presenceCheck();
     void pagePushCompleted(int pushCount);
+    QCoro::Task<void> followPlayerPage(int pushCount);
+    QCoro::Task<void> stopVia(ScreenScope::Token alive);
     // False when the engine refused or did not answer.
     // The aspect value and the view's fit in the subtitle style, at once.
     void showAspect(AspectMode mode);
@@ -237,7 +239,7 @@ private:
     std::shared_ptr<TimerClock> clock_;
     WatchProgressTracker tracker_;
     SerialGate chain_;
-    QList<QMetaObject::Connection> connections_;
+    ScreenScope scope_; // its connections, and the token every late result checks
     int transportToken_ = 0;
 
     // Observable values.
@@ -258,7 +260,6 @@ private:
     PlayRequestPtr current_;
     int openGeneration_ = 0;
     PlayerPresentation pendingPresentation_ = PlayerPresentation::keep;
-    bool disposed_ = false;
     bool endReported_ = true;
     bool activeSeen_ = false;
     bool awaitingPlayerPage_ = false;
