@@ -10,6 +10,7 @@
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
+#include "ui/settings/settings_texts.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/startup/startup_texts.h"
 
@@ -36,6 +37,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
     test::expectCompleteCatalogue(TrackText::numberedTrack);
+    test::expectCompleteCatalogue(SettingsText::audioStereo);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 
