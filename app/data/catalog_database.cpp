@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace torvel {
 
 namespace detail {
@@ -125,6 +127,14 @@ void CatalogDatabase::registerWatch(const std::shared_ptr<detail::WatchState> &s
 {
     std::erase_if(watches_, [](const auto &w) { return w.expired(); });
     watches_.push_back(state);
+}
+
+bool CatalogDatabase::watchesSettled() const
+{
+    return std::all_of(watches_.begin(), watches_.end(), [](const std::weak_ptr<detail::WatchState> &weak) {
+        const auto s = weak.lock();
+        return !s || s->closed || (s->waiter && !s->dirty);
+    });
 }
 
 void CatalogDatabase::wake(const std::shared_ptr<detail::WatchState> &state)

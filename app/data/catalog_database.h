@@ -131,6 +131,12 @@ public:
     QCoro::AsyncGenerator<std::vector<Row>> watchRows(TableSet tables, QString sql, SqlArgs args = {});
     QCoro::AsyncGenerator<SqlResult> watchQuery(TableSet tables, QString sql, SqlArgs args = {});
 
+    // Every watch stream of this client has run its query since the last
+    // change it was told of, and its consumer took what it delivered: nothing
+    // more comes until tables change again. What tests wait on before they
+    // check that a change delivered nothing.
+    bool watchesSettled() const;
+
     // Announces updates through the worker to the watches of every client.
     void notifyTableUpdates(std::vector<TableUpdate> updates);
 

@@ -4,6 +4,8 @@
 #include "frame/async/run_later.h"
 #include "parental/adult_names.h"
 
+#include <algorithm>
+
 namespace torvel {
 
 namespace {
@@ -523,6 +525,15 @@ void ParentalController::relockTemporaryUnlocks()
 }
 
 // ---- excluded ids ------------------------------------------------------------
+
+bool ParentalController::excludedIdsSettled() const
+{
+    return std::all_of(
+        excludedRuns_.begin(), excludedRuns_.end(), [](const std::weak_ptr<detail::ExcludedIdsRun> &weak) {
+            const auto run = weak.lock();
+            return !run || run->closed || run->ended || (run->waiter && !run->dirty && !run->wakePending);
+        });
+}
 
 QCoro::AsyncGenerator<QSet<qint64>> ParentalController::watchExcludedCategoryIds(qint64 playlistId)
 {

@@ -121,6 +121,10 @@ public:
     // Ends with the error of a failing category watch, when the database
     // closes and when the controller goes away.
     QCoro::AsyncGenerator<QSet<qint64>> watchExcludedCategoryIds(qint64 playlistId);
+    // Every stream of excluded ids has looked at the latest change it was
+    // told of and waits for the next one (with the database's watches
+    // settled, nothing more comes until something changes again).
+    bool excludedIdsSettled() const;
 
 public slots:
     // The user left the application: categories unlocked with the PIN lock again.

@@ -7,9 +7,6 @@
 
 #include "support/db_support.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 using namespace torvel;
 using namespace torvel::test;
 
@@ -251,17 +248,13 @@ TEST_F(UserReads, ProgressReadsMapStoredValues)
 
 namespace {
 
-// Waits until the log holds `n` values, then a little longer, so that a value
-// that should not come has had the time to.
+// Waits until every watch of the reader has caught up with the changes made
+// so far, then tells whether the log holds exactly `n` values.
 template <typename T>
-bool settlesAt(const std::shared_ptr<WatchLog<T>> &log, size_t n)
+bool settlesAt(const CatalogDatabase &reader, const std::shared_ptr<WatchLog<T>> &log, size_t n)
 {
-    if (!waitUntil([&] { return log->values.size() >= n || log->ended; }))
+    if (!waitUntil([&] { return reader.watchesSettled() || log->ended; }))
         return false;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 150)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return log->values.size() == n;
 }
 
@@ -269,7 +262,7 @@ TEST_F(UserReads, LiveFavoriteKeysComeOnlyWhenTheSetChangesAndItemsComeNewestFir
 {
     auto keys = startCollecting(favorites.watchLiveFavoriteKeys(P));
     auto items = startCollecting(favorites.watchFavoriteItems(P, Section::live));
-    ASSERT_TRUE(settlesAt(keys, 1));
+    ASSERT_TRUE(settlesAt(*reader, keys, 1));
     EXPECT_TRUE(keys->values.back().isEmpty());
 
     runTask(favorites.add(std::nullopt, "x:1", "One", P, Section::live));
@@ -277,10 +270,10 @@ TEST_F(UserReads, LiveFavoriteKeysComeOnlyWhenTheSetChangesAndItemsComeNewestFir
     ASSERT_TRUE(waitUntil([&] { return keys->values.back().size() == 2; }));
     runTask(favorites.add(std::nullopt, "m:1", "Film", P, Section::movie)); // the live set is unchanged
     runTask(favorites.add(std::nullopt, "x:9", "Other", 8, Section::live));
-    ASSERT_TRUE(settlesAt(keys, keys->values.size()));
+    ASSERT_TRUE(settlesAt(*reader, keys, keys->values.size()));
     EXPECT_EQ(keys->values.back(), (QSet<QString>{"x:1", "x:2"}));
     const size_t before = keys->values.size();
-    EXPECT_TRUE(settlesAt(keys, before));
+    EXPECT_TRUE(settlesAt(*reader, keys, before));
 
     ASSERT_TRUE(waitUntil([&] { return !items->values.empty() && items->values.back().size() == 2; }));
     QStringList order;
@@ -300,7 +293,7 @@ TEST_F(UserReads, SectionCategoriesComeAgainOnlyWhenTheyChange)
     category(2, P, 1);
     CatalogRepository repo(*reader);
     auto log = startCollecting(repo.watchCategories(P, Section::live));
-    ASSERT_TRUE(settlesAt(log, 1));
+    ASSERT_TRUE(settlesAt(*reader, log, 1));
     auto ids = [&] {
         QList<qint64> out;
         for (const Category &c : log->values.back())
@@ -310,9 +303,9 @@ TEST_F(UserReads, SectionCategoriesComeAgainOnlyWhenTheyChange)
     EXPECT_EQ(ids(), (QList<qint64>{2, 1}));
 
     category(3, 8, 0); // another playlist: the query runs again, nothing new comes
-    EXPECT_TRUE(settlesAt(log, 1));
+    EXPECT_TRUE(settlesAt(*reader, log, 1));
     exec("UPDATE categories SET user_order = 5 WHERE id = 2");
-    ASSERT_TRUE(settlesAt(log, 2));
+    ASSERT_TRUE(settlesAt(*reader, log, 2));
     EXPECT_EQ(ids(), (QList<qint64>{1, 2}));
 }
 
@@ -327,7 +320,7 @@ TEST_F(UserReads, RecentLiveHistoryWatchHoldsTheTwentyNewestLiveRows)
     exec("INSERT INTO history (playlist_id, type, item_key, name, watched_at) VALUES (7, 'movie', 'm:1', 'm', 999), "
          "(8, 'live', 'x:99', 'o', 999)");
     auto log = startCollecting(history->watchRecentLive(P));
-    ASSERT_TRUE(settlesAt(log, 1));
+    ASSERT_TRUE(settlesAt(*reader, log, 1));
     auto keys = [&] {
         QStringList out;
         for (const HistoryEntry &e : log->values.back())
@@ -345,5 +338,5 @@ TEST_F(UserReads, RecentLiveHistoryWatchHoldsTheTwentyNewestLiveRows)
     // A movie changes the table but not the list: nothing new comes.
     const size_t before = log->values.size();
     runTask(history->record({}, {}, "m:2", "n", P, std::chrono::seconds(1), {}, MediaKind::movie));
-    EXPECT_TRUE(settlesAt(log, before));
+    EXPECT_TRUE(settlesAt(*reader, log, before));
 }

@@ -377,7 +377,7 @@ TEST_F(Parental, ExcludedIdsComeOnceEverySectionHasArrivedAndOnlyWhenTheyChange)
     runTask(controller->turnOff());
     ASSERT_TRUE(waitUntil([&] { return log->values.size() == 5; }));
     EXPECT_TRUE(log->values[4].isEmpty());
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return db->watchesSettled() && controller->excludedIdsSettled(); }));
     EXPECT_EQ(log->values.size(), 5u);
     EXPECT_FALSE(log->ended);
     controller.reset();
@@ -434,7 +434,7 @@ TEST_F(Parental, ExcludedIdsValueLoadsFollowsTheControllerAndKeepsItsSetWhenTheW
     excluded.reread();
     EXPECT_FALSE(excluded.failed());
     EXPECT_EQ(changes, 4) << "the retry clears the failure at once";
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] { return db->watchesSettled() && controller->excludedIdsSettled(); }));
     EXPECT_FALSE(excluded.failed()) << "the new watch reads again";
     EXPECT_TRUE(excluded.value().empty());
 }

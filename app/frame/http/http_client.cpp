@@ -2,8 +2,10 @@
 
 #include "frame/http/http_client_p.h"
 #include "frame/http/http_text.h"
+#include "frame/http/http_wire_reply.h"
 #include "frame/redact.h"
 
+#include <QAbstractEventDispatcher>
 #include <QNetworkRequest>
 #include <QSslError>
 
@@ -71,8 +73,8 @@ HttpJob::HttpJob(std::shared_ptr<HttpClient::Shared> shared, HttpRequest request
 {
     gate_->job = this;
     shared_->jobs.append(this);
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &HttpJob::onTimeout);
+    timer_ = shared_->options.timers->createTimer();
+    connect(timer_.get(), &ClockTimer::timeout, this, &HttpJob::onTimeout);
     head.url = request_.url;
 }
 
@@ -151,7 +153,16 @@ void HttpJob::sendCurrent()
 
     QNetworkAccessManager *nam = shared_->nam.get();
     QNetworkReply *reply = nullptr;
-    if (currentMethod_ == "GET" && currentBody_.isEmpty())
+    // A streamed download may run for gigabytes: its framing is read here,
+    // so that a connection that closes before the end of the body ends the
+    // stream at once (QtNetwork may hold such a reply open after the close).
+    // Its socket lives on this thread, which needs an event dispatcher for it.
+    const bool readOwnFraming = streaming_ && currentMethod_ == "GET" && currentBody_.isEmpty() &&
+                                currentUrl_.userInfo().isEmpty() && reachableWithoutProxy(currentUrl_) &&
+                                QAbstractEventDispatcher::instance() != nullptr;
+    if (readOwnFraming)
+        reply = new HttpWireReply(req, nam);
+    else if (currentMethod_ == "GET" && currentBody_.isEmpty())
         reply = nam->get(req);
     else if (currentMethod_ == "HEAD")
         reply = nam->head(req);
@@ -207,8 +218,8 @@ void HttpJob::restartTimer()
         return;
     const HttpTimeouts &t = shared_->options.timeouts;
     const auto limit = stage_ == Stage::connecting ? t.connect : stage_ == Stage::sending ? t.send : t.receive;
-    progress_.start();
-    timer_.start(limit);
+    progressAtMs_ = shared_->options.timers->nowMs();
+    timer_->start(limit);
 }
 
 void HttpJob::restartReceiveTimer()
@@ -223,8 +234,8 @@ void HttpJob::restartReceiveTimer()
     // Data flows: only the time of the last progress is noted; the running
     // timer looks at it when it fires (restarting it per piece costs more
     // than the piece).
-    progress_.start();
-    if (!timer_.isActive())
+    progressAtMs_ = shared_->options.timers->nowMs();
+    if (!timer_->isActive())
         restartTimer();
 }
 
@@ -233,8 +244,9 @@ void HttpJob::onTimeout()
     if (isFinished() || !reply_)
         return;
     const HttpTimeouts &t = shared_->options.timeouts;
-    if (stage_ >= Stage::waitingForHead && progress_.isValid() && progress_.elapsed() < t.receive.count()) {
-        timer_.start(std::chrono::milliseconds(t.receive.count() - progress_.elapsed()));
+    const qint64 idle = shared_->options.timers->nowMs() - progressAtMs_;
+    if (stage_ >= Stage::waitingForHead && idle >= 0 && idle < t.receive.count()) {
+        timer_->start(std::chrono::milliseconds(t.receive.count() - idle));
         return;
     }
     switch (stage_) {
@@ -395,7 +407,7 @@ void HttpJob::onReplyError(QNetworkReply::NetworkError error)
         [this] {
             if (isFinished() || !reply_)
                 return;
-            timer_.stop();
+            timer_->stop();
             failForTransport();
             finish();
         },
@@ -426,7 +438,7 @@ void HttpJob::onFinished()
 {
     if (isFinished())
         return;
-    timer_.stop();
+    timer_->stop();
     if (redirectToFollow()) {
         followRedirect();
         return;
@@ -780,6 +792,8 @@ HttpClient::HttpClient(HttpClientOptions options) : shared_(std::make_shared<Sha
 {
     if (!options.serverClock)
         options.serverClock = ServerClock::shared();
+    if (!options.timers)
+        options.timers = systemTimerClock();
     shared_->userAgent = effectiveUserAgent(options.userAgent);
     shared_->options = std::move(options);
     shared_->nam = std::make_unique<QNetworkAccessManager>();

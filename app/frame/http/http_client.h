@@ -16,6 +16,7 @@
 #include "frame/async/cancel_token.h"
 #include "frame/http/http_errors.h"
 #include "frame/http/http_server_clock.h"
+#include "frame/timer_clock.h"
 
 #include <QByteArray>
 #include <QSslConfiguration>
@@ -61,6 +62,8 @@ struct HttpClientOptions {
     // Receives the Date header of every reply when allowBadCert is false;
     // ServerClock::shared() when not set.
     std::shared_ptr<ServerClock> serverClock;
+    // The time limits run on it; the system clock when not set.
+    std::shared_ptr<TimerClock> timers;
 };
 
 struct HttpRange {

@@ -6,13 +6,12 @@
 #include "frame/http/http_client.h"
 #include "frame/http/http_inflate.h"
 #include "frame/http/http_transport_failure.h"
+#include "frame/timer_clock.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <mutex>
 #include <optional>
@@ -117,8 +116,8 @@ private:
     HttpRequest request_;
     bool streaming_;
     QPointer<QNetworkReply> reply_;
-    QTimer timer_;
-    QElapsedTimer progress_; // since the last progress of the current stage
+    std::unique_ptr<ClockTimer> timer_;
+    qint64 progressAtMs_ = 0; // the last progress of the current stage, on the client's clock
     Stage stage_ = Stage::connecting;
     Abort abort_ = Abort::none;
     QString abortMessage_;

@@ -1,20 +1,15 @@
 import QtQuick
 import Torvel
 
-// A notice of the form: a card tinted with its kind's colour (error,
-// success, info) with a border, the icon in a circle of that colour, the
+// A notice of the form: a card tinted with its tone's colour with a border, the icon in a circle of that colour, the
 // title, the message in the muted style and a secondary button when it has
 // an action. Given the focus, its button takes it; without a button the
 // notice itself holds it and shows the focus ring.
 FocusScope {
     id: banner
-    property string kind: "error"
-    property string icon: "error"
-    property string title: ""
-    property string message: ""
-    property string actionLabel: ""
+    property playlistBanner notice
     property var action: null
-    readonly property color tint: banner.kind === "success" ? Theme.green : banner.kind === "info" ? Theme.blue : Theme.error
+    readonly property color tint: Theme.toneColor(banner.notice.tone)
 
     implicitHeight: Math.max(column.implicitHeight, 40) + 32
 
@@ -38,7 +33,7 @@ FocusScope {
             anchors.centerIn: parent
             width: 22
             height: 22
-            name: banner.icon
+            name: banner.notice.icon
             color: Theme.onPrimary
         }
     }
@@ -53,15 +48,15 @@ FocusScope {
         KitText {
             objectName: banner.objectName !== "" ? banner.objectName + "-title" : ""
             width: parent.width
-            content: banner.title
+            content: banner.notice.title
             style: Theme.titleSmallStyle
             maximumLineCount: 3
         }
         KitText {
             objectName: banner.objectName !== "" ? banner.objectName + "-message" : ""
-            visible: banner.message !== ""
+            visible: banner.notice.message !== ""
             width: parent.width
-            content: banner.message
+            content: banner.notice.message
             style: Theme.mutedBodyStyle
             maximumLineCount: 8
         }
@@ -69,8 +64,8 @@ FocusScope {
             id: actionButton
             objectName: banner.objectName !== "" ? banner.objectName + "-action" : ""
             focus: actionButton.visible
-            visible: banner.actionLabel !== "" && typeof banner.action === "function"
-            label: banner.actionLabel
+            visible: banner.notice.hasAction && typeof banner.action === "function"
+            label: banner.notice.actionLabel
             action: banner.action
         }
     }

@@ -24,10 +24,6 @@ FocusScope {
     // Back: a running check is cancelled and the page stays; an open
     // dialog closes.
     function handleBack() {
-        if (page.form && page.form.dialog.shown) {
-            page.form.dismissDialog();
-            return true;
-        }
         return page.handleBack();
     }
     function findKeyed(item, key) {
@@ -80,7 +76,7 @@ FocusScope {
 
     Column {
         objectName: "playlists-form-loading"
-        visible: page.view === "loading"
+        visible: page.loading
         x: 16
         y: 16
         width: parent.width - 32
@@ -105,7 +101,7 @@ FocusScope {
     EmptyState {
         objectName: "playlists-form-missing"
         anchors.fill: parent
-        visible: page.view === "missing"
+        visible: page.missing
         focus: visible
         icon: "playlistPlay"
         title: screenRoot.labels.missingTitle
@@ -113,22 +109,22 @@ FocusScope {
         actionLabel: screenRoot.labels.back
         actionIcon: "back"
         action: () => page.goBack()
-        actionAutofocus: page.view === "missing"
+        actionAutofocus: page.missing
     }
 
     ErrorState {
         objectName: "playlists-form-error"
         anchors.fill: parent
-        visible: page.view === "failed"
+        visible: page.failed
         focus: visible
         retry: () => page.retry()
-        retryAutofocus: page.view === "failed"
+        retryAutofocus: page.failed
     }
 
     // The form once the page has one (a delegate, so that it is made in
     // this file's context).
     Repeater {
-        model: page.view === "form" ? 1 : 0
+        model: page.ready ? 1 : 0
 
         delegate: FocusScope {
             id: formView
@@ -154,8 +150,7 @@ FocusScope {
 
             Component.onCompleted: {
                 if (UiServices.tv)
-                    Qt.callLater(() => screenRoot.focusKey(formView.mode.m3uLink
-                                                           ? "playlists-m3u-url-field" : "playlists-server-field"));
+                    Qt.callLater(() => screenRoot.focusKey(formView.mode.firstFieldKey));
             }
 
             // ---- hero card (wide) ----
@@ -348,28 +343,20 @@ FocusScope {
                             objectName: "playlists-banner"
                             visible: formView.banner.shown
                             width: parent.width
-                            kind: formView.banner.kind
-                            icon: formView.banner.icon
-                            title: formView.banner.title
-                            message: formView.banner.message
-                            actionLabel: formView.banner.actionLabel
-                            action: formView.banner.hasAction ? () => formView.form.bannerAction() : null
+                            notice: formView.banner
+                            action: () => formView.form.bannerAction()
                         }
                         PlaylistBanner {
                             objectName: "playlists-link-filled"
                             visible: formView.status.linkFilled
                             width: parent.width
-                            kind: "success"
-                            icon: "link"
-                            title: screenRoot.labels.linkFilled
+                            notice: screenRoot.labels.linkFilledNotice
                         }
                         PlaylistBanner {
                             objectName: "playlists-link-refused"
                             visible: formView.status.linkRefused
                             width: parent.width
-                            kind: "info"
-                            icon: "info"
-                            title: screenRoot.labels.linkRefused
+                            notice: screenRoot.labels.linkRefusedNotice
                         }
 
                         // ---- connection ----
@@ -405,7 +392,7 @@ FocusScope {
                                 width: parent.width
                                 fieldKey: "playlists-password-field"
                                 label: screenRoot.labels.password
-                                hint: formView.form.editing ? screenRoot.labels.passwordKeep : screenRoot.labels.password
+                                hint: screenRoot.labels.passwordHint
                                 value: formView.login.passwordText
                                 message: formView.login.passwordMessage
                                 obscured: formView.login.obscurePassword
@@ -432,8 +419,7 @@ FocusScope {
                             }
                             Rectangle {
                                 objectName: "playlists-m3u-file-card"
-                                visible: formView.mode.m3uFile && formView.form.canPickFiles
-                                         && formView.m3u.fileName !== ""
+                                visible: formView.m3u.fileCardShown
                                 width: parent.width
                                 height: fileRow.implicitHeight + 24
                                 radius: 14
@@ -482,8 +468,7 @@ FocusScope {
                                 }
                             }
                             Column {
-                                visible: formView.mode.m3uFile && formView.form.canPickFiles
-                                         && formView.m3u.fileName === ""
+                                visible: formView.m3u.fileChooserShown
                                 width: parent.width
                                 spacing: 6
                                 SecondaryPillButton {
@@ -503,13 +488,9 @@ FocusScope {
                             }
                             PlaylistBanner {
                                 objectName: "playlists-no-picker"
-                                visible: formView.mode.m3uFile && !formView.form.canPickFiles
+                                visible: formView.m3u.noPickerShown
                                 width: parent.width
-                                kind: "info"
-                                icon: "folderOff"
-                                title: screenRoot.labels.noPicker
-                                message: screenRoot.labels.noPickerMessage
-                                actionLabel: screenRoot.labels.useLink
+                                notice: screenRoot.labels.noPickerNotice
                                 action: () => formView.form.chooseMode("m3uUrl")
                             }
                         }
@@ -591,7 +572,7 @@ FocusScope {
                             }
                             KitText {
                                 width: parent.width
-                                content: formView.mode.xtream ? screenRoot.labels.guideNoteXtream : screenRoot.labels.guideNoteM3u
+                                content: page.guideNote
                                 style: Theme.mutedBodyStyle
                             }
                         }
@@ -679,7 +660,7 @@ FocusScope {
                                 }
                             }
                             FormChoiceGroup {
-                                visible: formView.options.advancedOpen && formView.mode.xtream
+                                visible: formView.options.loginOptionsShown
                                 width: parent.width
                                 caption: screenRoot.labels.liveFormat
                                 options: screenRoot.choices.liveFormats
@@ -704,7 +685,7 @@ FocusScope {
                                 choose: value => formView.form.chooseRefreshHours(value)
                             }
                             FormChoiceGroup {
-                                visible: formView.options.advancedOpen && formView.mode.xtream
+                                visible: formView.options.loginOptionsShown
                                 width: parent.width
                                 caption: screenRoot.labels.catchupStyle
                                 options: screenRoot.choices.catchupStyles
@@ -817,7 +798,7 @@ FocusScope {
                                 anchors.centerIn: parent
                                 width: 36
                                 height: 36
-                                name: formView.flowDialog.certificateProblem ? "lock" : "cloudOff"
+                                name: formView.flowDialog.icon
                                 color: Theme.toneInk(Theme.Danger)
                             }
                         }

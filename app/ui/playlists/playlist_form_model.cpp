@@ -30,6 +30,19 @@ const QString kNameKey = QStringLiteral("playlists-name-field");
 const QString kCheckSaveKey = QStringLiteral("playlists-check-save");
 const QString kCancelCheckKey = QStringLiteral("playlists-cancel-check");
 
+// Logs the exception being handled: "Playlist form: <what> failed: <why>".
+void logFormFailure(const char *what)
+{
+    const QString line = QStringLiteral("Playlist form: ") + QLatin1String(what) + QStringLiteral(" failed");
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        logLine(line + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        logLine(line);
+    }
+}
+
 // The host of a typed address; http is assumed when it has no scheme.
 QString hostOfTyped(const QString &text)
 {
@@ -192,12 +205,30 @@ PlaylistFormParams editPlaylistFormParams(const AppLocalizations &l, Playlist pl
             .advancedExpanded = true};
 }
 
+PlaylistBannerView playlistBannerView(const PlaylistBanner &banner)
+{
+    int tone = Theme::Danger;
+    switch (banner.kind) {
+    case PlaylistBannerKind::error: tone = Theme::Danger; break;
+    case PlaylistBannerKind::success: tone = Theme::Success; break;
+    case PlaylistBannerKind::info: tone = Theme::Info; break;
+    }
+    return {.shown = true,
+            .kind = enumText(banner.kind),
+            .tone = tone,
+            .icon = banner.icon,
+            .title = banner.title,
+            .message = banner.message,
+            .actionLabel = banner.actionLabel,
+            .action = enumText(banner.action)};
+}
+
 // ---- the form ----------------------------------------------------------------
 
 PlaylistFormModel::PlaylistFormModel(PlaylistFormParams params, PlaylistFormServices services,
                                      const AppLocalizations &l10n, QObject *parent)
     : QObject(parent), params_(std::move(params)), s_(std::move(services)), l10n_(l10n),
-      staged_(std::make_shared<StagedCopy>())
+      staged_(std::make_shared<StagedM3uCopy>())
 {
     mode_ = params_.initialMode;
     advancedOpen_ = params_.advancedExpanded;
@@ -690,15 +721,7 @@ QString PlaylistFormModel::correctionText() const { return torvel::correctionTex
 
 PlaylistBannerView PlaylistFormModel::bannerView() const
 {
-    if (!banner_)
-        return {};
-    return {.shown = true,
-            .kind = enumText(banner_->kind),
-            .icon = banner_->icon,
-            .title = banner_->title,
-            .message = banner_->message,
-            .actionLabel = banner_->actionLabel,
-            .action = enumText(banner_->action)};
+    return banner_ ? playlistBannerView(*banner_) : PlaylistBannerView{};
 }
 
 QString PlaylistFormModel::fileName() const
@@ -758,15 +781,203 @@ void PlaylistFormModel::chooseFile() { startDetached(pickFile()); }
 
 // ---- flow --------------------------------------------------------------------
 
+// The flows below hold no form: each takes the services and values it needs
+// and returns its answer (none when it failed); the form takes its scope's
+// token before the wait and applies the answer after one check of it.
+namespace playlist_form_flows {
+
+// The password kept for an edited login; none when it cannot be read.
+QCoro::Task<std::optional<QString>>
+storedPasswordFlow(std::function<QCoro::Task<std::optional<QString>>(QString key)> readSecret, QString key)
+{
+    std::optional<QString> password;
+    try {
+        QCoro::Task<std::optional<QString>> read = readSecret(std::move(key));
+        password = co_await read;
+    } catch (...) {
+        password.reset();
+    }
+    co_return password;
+}
+
+QCoro::Task<std::optional<DuplicateAnswer>>
+duplicateFlow(std::function<QCoro::Task<std::optional<Playlist>>(PlaylistDraft, std::optional<qint64>)> findDuplicate,
+              PlaylistDraft draft, std::optional<qint64> excludeId)
+{
+    std::optional<DuplicateAnswer> answer;
+    try {
+        QCoro::Task<std::optional<Playlist>> find = findDuplicate(std::move(draft), excludeId);
+        const std::optional<Playlist> existing = co_await find;
+        answer = DuplicateAnswer{.existing = existing};
+    } catch (...) {
+        logFormFailure("check");
+    }
+    co_return answer;
+}
+
+// A copy of the picked file under the application's folder, named `name`;
+// none when it could not be made.
+QCoro::Task<std::optional<QString>> stageFileFlow(std::function<QCoro::Task<QString>()> appSupportFolder,
+                                                  M3uUpload upload, QString name)
+{
+    std::optional<QString> path;
+    try {
+        QCoro::Task<QString> folder = appSupportFolder();
+        const QString support = co_await folder;
+        QCoro::Task<QString> store = storeM3uUpload(upload, support, name);
+        path = co_await store;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("Playlist form: the file could not be copied: ") + QString::fromUtf8(e.what()));
+        path.reset();
+    }
+    co_return path;
+}
+
+// The check of a draft: the login, the link or the file at `file` (none
+// when no file could be had).
+QCoro::Task<std::optional<PlaylistProbeResult>> probeFlow(std::shared_ptr<PlaylistProber> prober, PlaylistDraft draft,
+                                                          QString password, std::optional<QString> file,
+                                                          CancelToken token)
+{
+    std::optional<PlaylistProbeResult> result;
+    try {
+        switch (draft.kind) {
+        case PlaylistKind::xtream: {
+            QCoro::Task<PlaylistProbeResult> probe = prober->probeXtreamLogin(
+                draft.server->baseUrl, draft.server->httpsBaseUrl, draft.username.value_or(QString()), password,
+                draft.userAgent, draft.allowBadCert, token);
+            result = co_await probe;
+            break;
+        }
+        case PlaylistKind::m3uUrl: {
+            QCoro::Task<PlaylistProbeResult> probe =
+                prober->probeM3uUrl(draft.m3uUrl.value_or(QString()), draft.allowBadCert, draft.userAgent, token);
+            result = co_await probe;
+            break;
+        }
+        case PlaylistKind::m3uFile: {
+            if (!file) {
+                result = PlaylistProbeResult::of(PlaylistProbeResult::Kind::fileMissing);
+                break;
+            }
+            QCoro::Task<PlaylistProbeResult> probe = prober->probeM3uFile(*file, token);
+            result = co_await probe;
+            break;
+        }
+        }
+    } catch (...) {
+        logFormFailure("check");
+    }
+    co_return result;
+}
+
+QCoro::Task<PickAnswer> pickFileFlow(std::function<QCoro::Task<std::optional<M3uUpload>>()> pickFile)
+{
+    PickAnswer answer;
+    try {
+        QCoro::Task<std::optional<M3uUpload>> pick = pickFile();
+        answer.file = co_await pick;
+    } catch (const FilePickerUnavailable &) {
+        answer.unavailable = true;
+    } catch (...) {
+        answer.file.reset();
+    }
+    co_return answer;
+}
+
+// The application's own folder; none when it cannot be had.
+QCoro::Task<std::optional<QString>> supportFolderFlow(std::function<QCoro::Task<QString>()> appSupportFolder)
+{
+    std::optional<QString> folder;
+    try {
+        QCoro::Task<QString> asking = appSupportFolder();
+        folder = co_await asking;
+    } catch (...) {
+        logFormFailure("step");
+    }
+    co_return folder;
+}
+
+// Where an edited playlist's replacement file goes: onto its old file when
+// that is in the playlists folder (only such a file is ever replaced), else
+// a new file named after the form.
+QString replacementPath(const QString &old, const QString &support, const QString &uid)
+{
+    return !old.isEmpty() && isStoredM3uPath(old, support)
+               ? old
+               : storedM3uFolder(support) + u'/' + uid + QStringLiteral(".m3u");
+}
+
+// What a save that answered leaves: the duplicate it found, or the
+// staged copy moved onto the stored file.
+SaveAnswer storedAnswer(const SavePlaylistResult &result, const PlaylistDraft &draft, StagedM3uCopy &staged,
+                        const std::optional<QString> &replaceFrom)
+{
+    using Kind = SaveAnswer::Kind;
+    if (result.outcome == SavePlaylistResult::Case::duplicate)
+        return {.kind = Kind::duplicate, .existingName = result.existing ? result.existing->name : QString()};
+    if (replaceFrom) {
+        std::error_code failed;
+        std::filesystem::rename(replaceFrom->toStdString(), draft.m3uFilePath.value_or(QString()).toStdString(),
+                                failed);
+        if (failed) {
+            logLine(QStringLiteral("Playlist form: the stored file could not be replaced: ") +
+                    QString::fromStdString(failed.message()));
+            QFile::remove(*replaceFrom);
+            staged.path.reset();
+            return {.kind = Kind::fileFailed};
+        }
+    }
+    staged.saved = true;
+    staged.path.reset();
+    return {.kind = Kind::saved, .id = result.id, .created = result.created};
+}
+
+// The save itself, and the staged copy moved onto the stored file once it
+// succeeded; the copy's state is kept even when the form went meanwhile.
+QCoro::Task<std::optional<SaveAnswer>>
+storeFlow(std::function<QCoro::Task<SavePlaylistResult>(PlaylistDraft, std::optional<PlaylistProbeResult>,
+                                                        std::optional<qint64>, QString)>
+              savePlaylist,
+          PlaylistDraft draft, std::optional<PlaylistProbeResult> ok, std::optional<qint64> editedId, QString uid,
+          std::shared_ptr<StagedM3uCopy> staged, std::optional<QString> replaceFrom)
+{
+    using Kind = SaveAnswer::Kind;
+    std::optional<SavePlaylistResult> result;
+    std::optional<SaveAnswer> answer;
+    try {
+        QCoro::Task<SavePlaylistResult> save = savePlaylist(draft, ok, editedId, uid);
+        const SavePlaylistResult saved = co_await save;
+        result = saved;
+    } catch (const StateError &) {
+        answer = SaveAnswer{.kind = Kind::gone};
+    } catch (...) {
+        logFormFailure("step");
+    }
+    if (result)
+        answer = storedAnswer(*result, draft, *staged, replaceFrom);
+    co_return answer;
+}
+
+// A save ended: a copy that no playlist took goes when the form went too.
+void endSave(StagedM3uCopy &staged, bool formOpen)
+{
+    staged.saving = false;
+    if (!formOpen && staged.path && !staged.saved) {
+        QFile::remove(*staged.path); // the page went while saving
+        staged.path.reset();
+    }
+}
+
+} // namespace playlist_form_flows
+
 void PlaylistFormModel::startDetached(QCoro::Task<void> task)
 {
     [](QCoro::Task<void> t) -> QCoro::Task<void> {
         try {
             co_await std::move(t);
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("Playlist form: step failed: ") + QString::fromUtf8(e.what()));
         } catch (...) {
-            logLine(QStringLiteral("Playlist form: step failed"));
+            logFormFailure("step");
         }
     }(std::move(task));
 }
@@ -784,9 +995,10 @@ QCoro::Task<void> PlaylistFormModel::submit()
     submitting_ = true;
     const ScreenScope::Token alive = scope_.token();
     try {
-        co_await checkAndSave();
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("Playlist form: check failed: ") + QString::fromUtf8(e.what()));
+        QCoro::Task<void> check = checkAndSave();
+        co_await check;
+    } catch (...) {
+        logFormFailure("check");
     }
     if (alive.alive())
         submitting_ = false;
@@ -794,7 +1006,6 @@ QCoro::Task<void> PlaylistFormModel::submit()
 
 QCoro::Task<void> PlaylistFormModel::checkAndSave()
 {
-    const ScreenScope::Token alive = scope_.token();
     showErrors_ = true;
     banner_.reset();
     linkFilled_ = false;
@@ -807,14 +1018,13 @@ QCoro::Task<void> PlaylistFormModel::checkAndSave()
         co_return;
     }
     const PlaylistDraft draft = buildDraft();
+    const ScreenScope::Token alive = scope_.token();
 
     std::optional<QString> password = draft.password;
     if (draft.kind == PlaylistKind::xtream && !draft.password && editing()) {
-        try {
-            password = co_await s_.readSecret(passwordKeyOf(*params_.playlist));
-        } catch (...) {
-            password.reset();
-        }
+        QCoro::Task<std::optional<QString>> read =
+            playlist_form_flows::storedPasswordFlow(s_.readSecret, passwordKeyOf(*params_.playlist));
+        password = co_await read;
         if (!alive.alive())
             co_return;
         if (!password || password->isEmpty()) {
@@ -826,11 +1036,13 @@ QCoro::Task<void> PlaylistFormModel::checkAndSave()
     }
 
     const std::optional<qint64> editedId = editing() ? std::optional<qint64>(params_.playlist->id) : std::nullopt;
-    const std::optional<Playlist> duplicate = co_await s_.findDuplicate(draft, editedId);
-    if (!alive.alive())
+    QCoro::Task<std::optional<playlist_form_flows::DuplicateAnswer>> find =
+        playlist_form_flows::duplicateFlow(s_.findDuplicate, draft, editedId);
+    const std::optional<playlist_form_flows::DuplicateAnswer> duplicate = co_await find;
+    if (!alive.alive() || !duplicate)
         co_return;
-    if (duplicate) {
-        duplicateName_ = duplicate->name;
+    if (duplicate->existing) {
+        duplicateName_ = duplicate->existing->name;
         dialog_ = PlaylistFormDialog::duplicate;
         rebuild();
         co_return;
@@ -848,46 +1060,45 @@ QCoro::Task<void> PlaylistFormModel::checkAndSave()
         QTimer::singleShot(0, this, focusCancel);
     const CancelToken token;
     cancelToken_ = token;
-    const std::shared_ptr<PlaylistProber> prober = s_.prober;
-    PlaylistProbeResult result;
-    try {
-        switch (draft.kind) {
-        case PlaylistKind::xtream:
-            result = co_await prober->probeXtreamLogin(draft.server->baseUrl, draft.server->httpsBaseUrl,
-                                                       draft.username.value_or(QString()), password.value_or(QString()),
-                                                       draft.userAgent, draft.allowBadCert, token);
-            break;
-        case PlaylistKind::m3uUrl:
-            result = co_await prober->probeM3uUrl(draft.m3uUrl.value_or(QString()), draft.allowBadCert, draft.userAgent,
-                                                  token);
-            break;
-        case PlaylistKind::m3uFile: {
-            const std::optional<QString> path = co_await stageFile();
-            if (!alive.alive())
+
+    // A picked file is checked in its staged copy, made once.
+    std::optional<QString> file;
+    if (draft.kind == PlaylistKind::m3uFile) {
+        file = staged_->path;
+        if (!file && !pickedFile_) {
+            file = editing() ? params_.playlist->m3uFilePath : std::nullopt;
+        } else if (!file) {
+            const QString name = editing() ? formUid() + QStringLiteral(".new") : formUid();
+            QCoro::Task<std::optional<QString>> stage =
+                playlist_form_flows::stageFileFlow(s_.appSupportFolder, *pickedFile_, name);
+            file = co_await stage;
+            if (!alive.alive()) {
+                if (file)
+                    QFile::remove(*file);
                 co_return;
-            if (!path)
-                result = PlaylistProbeResult::of(PlaylistProbeResult::Kind::fileMissing);
-            else
-                result = co_await prober->probeM3uFile(*path, token);
-            break;
+            }
+            if (file) {
+                staged_->path = file;
+                staged_->saved = false;
+            }
         }
-        }
-    } catch (...) {
-        if (alive.alive()) {
-            checking_ = false;
-            cancelToken_.reset();
-            rebuild();
-        }
-        throw;
     }
+
+    QCoro::Task<std::optional<PlaylistProbeResult>> probe =
+        playlist_form_flows::probeFlow(s_.prober, draft, password.value_or(QString()), file, token);
+    const std::optional<PlaylistProbeResult> result = co_await probe;
     if (!alive.alive())
         co_return; // dispose() deleted a staged copy
     checking_ = false;
     cancelToken_.reset();
+    if (!result) {
+        rebuild();
+        co_return;
+    }
     emit focusRequested(kCheckSaveKey);
     submitting_ = false;
     rebuild();
-    handleProbeResult(draft, result);
+    handleProbeResult(draft, *result);
 }
 
 void PlaylistFormModel::handleProbeResult(const PlaylistDraft &draft, const PlaylistProbeResult &result)
@@ -1029,33 +1240,6 @@ void PlaylistFormModel::runBannerAction()
     }
 }
 
-QCoro::Task<std::optional<QString>> PlaylistFormModel::stageFile()
-{
-    const std::shared_ptr<StagedCopy> staged = staged_;
-    if (staged->path)
-        co_return staged->path;
-    if (!pickedFile_)
-        co_return editing() ? params_.playlist->m3uFilePath : std::nullopt;
-    const ScreenScope::Token alive = scope_.token();
-    const M3uUpload upload = *pickedFile_;
-    const QString name = editing() ? formUid() + QStringLiteral(".new") : formUid();
-    QString path;
-    try {
-        const QString support = co_await s_.appSupportFolder();
-        path = co_await storeM3uUpload(upload, support, name);
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("Playlist form: the file could not be copied: ") + QString::fromUtf8(e.what()));
-        co_return std::nullopt;
-    }
-    if (!alive.alive()) {
-        QFile::remove(path);
-        co_return std::nullopt;
-    }
-    staged->path = path;
-    staged->saved = false;
-    co_return path;
-}
-
 void PlaylistFormModel::discardStagedFile()
 {
     if (staged_->path && !staged_->saved) {
@@ -1069,17 +1253,14 @@ QCoro::Task<void> PlaylistFormModel::pickFile()
     if (!s_.pickFile)
         co_return;
     const ScreenScope::Token alive = scope_.token();
-    std::optional<M3uUpload> file;
-    bool unavailable = false;
-    try {
-        file = co_await s_.pickFile();
-    } catch (const FilePickerUnavailable &) {
-        unavailable = true;
-    } catch (...) {
-        file.reset();
-    }
-    if (!alive.alive())
-        co_return;
+    QCoro::Task<playlist_form_flows::PickAnswer> pick = playlist_form_flows::pickFileFlow(s_.pickFile);
+    const playlist_form_flows::PickAnswer answer = co_await pick;
+    if (alive.alive())
+        applyPickedFile(answer.file, answer.unavailable);
+}
+
+void PlaylistFormModel::applyPickedFile(const std::optional<M3uUpload> &file, bool unavailable)
+{
     if (unavailable) {
         const AppLocalizations &l = l10n_;
         setBanner(PlaylistBanner{.kind = PlaylistBannerKind::error,
@@ -1088,12 +1269,12 @@ QCoro::Task<void> PlaylistFormModel::pickFile()
                                  .message = catalogueText(l, PlaylistsText::pickerFailedMessage),
                                  .actionLabel = catalogueText(l, PlaylistsText::useLinkAction),
                                  .action = BannerAction::useLink});
-        co_return;
+        return;
     }
     if (!file)
-        co_return;
+        return;
     discardStagedFile();
-    pickedFile_ = std::move(file);
+    pickedFile_ = file;
     staged_->path.reset();
     staged_->saved = false;
     banner_.reset();
@@ -1106,23 +1287,8 @@ QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<P
         co_return;
     saving_ = true;
     const ScreenScope::Token alive = scope_.token();
-    const std::shared_ptr<StagedCopy> staged = staged_;
+    const std::shared_ptr<StagedM3uCopy> staged = staged_;
     staged->saving = true;
-    struct Release {
-        PlaylistFormModel *self;
-        ScreenScope::Token alive;
-        std::shared_ptr<StagedCopy> staged;
-        ~Release()
-        {
-            staged->saving = false;
-            if (alive.alive()) {
-                self->saving_ = false;
-            } else if (staged->path && !staged->saved) {
-                QFile::remove(*staged->path); // the page went while saving
-                staged->path.reset();
-            }
-        }
-    } release{this, alive, staged};
 
     // 1. Guide links: the source's own links are followed, not copied.
     const QStringList links = epgLinks();
@@ -1135,62 +1301,61 @@ QCoro::Task<void> PlaylistFormModel::save(PlaylistDraft checked, std::optional<P
     // the save has succeeded.
     std::optional<QString> path;
     std::optional<QString> replaceFrom;
-    bool replaced = false;
     if (mode_ == PlaylistFormMode::m3uFile) {
         path = staged->path ? staged->path : (editing() ? params_.playlist->m3uFilePath : std::nullopt);
         if (editing() && staged->path && !staged->saved) {
-            const QString support = co_await s_.appSupportFolder();
-            if (!alive.alive())
+            QCoro::Task<std::optional<QString>> asking = playlist_form_flows::supportFolderFlow(s_.appSupportFolder);
+            const std::optional<QString> support = co_await asking;
+            const bool open = alive.alive();
+            if (!open || !support) {
+                playlist_form_flows::endSave(*staged, open);
+                if (open)
+                    saving_ = false;
                 co_return;
-            const QString old = params_.playlist->m3uFilePath.value_or(QString());
-            // Only a file of the playlists folder is ever replaced.
-            path = !old.isEmpty() && isStoredM3uPath(old, support)
-                       ? old
-                       : storedM3uFolder(support) + u'/' + formUid() + QStringLiteral(".m3u");
+            }
+            path = playlist_form_flows::replacementPath(params_.playlist->m3uFilePath.value_or(QString()), *support,
+                                                        formUid());
             replaceFrom = staged->path;
-            replaced = true;
         }
     }
 
     // 3. and 4.
-    const PlaylistDraft draft =
-        buildDraft({.password = checked.password, .epgUrls = epgUrls, .m3uFilePath = path, .fileReplaced = replaced});
+    const PlaylistDraft draft = buildDraft({.password = checked.password,
+                                            .epgUrls = epgUrls,
+                                            .m3uFilePath = path,
+                                            .fileReplaced = replaceFrom.has_value()});
     const std::optional<qint64> editedId = editing() ? std::optional<qint64>(params_.playlist->id) : std::nullopt;
-    SavePlaylistResult result;
-    try {
-        result = co_await s_.savePlaylist(draft, ok, editedId, formUid());
-    } catch (const StateError &) {
-        if (alive.alive())
-            setBanner(PlaylistBanner{.kind = PlaylistBannerKind::error,
-                                     .icon = QStringLiteral("error"),
-                                     .title = catalogueText(l10n_, PlaylistsText::playlistGone)});
+    QCoro::Task<std::optional<playlist_form_flows::SaveAnswer>> store =
+        playlist_form_flows::storeFlow(s_.savePlaylist, draft, ok, editedId, formUid(), staged, replaceFrom);
+    const std::optional<playlist_form_flows::SaveAnswer> answer = co_await store;
+    const bool open = alive.alive();
+    playlist_form_flows::endSave(*staged, open);
+    if (!open)
         co_return;
+    saving_ = false;
+    if (answer)
+        applySave(*answer, draft);
+}
+
+void PlaylistFormModel::applySave(const playlist_form_flows::SaveAnswer &answer, const PlaylistDraft &draft)
+{
+    using Kind = playlist_form_flows::SaveAnswer::Kind;
+    switch (answer.kind) {
+    case Kind::saved: emit saved(answer.id, answer.created); return;
+    case Kind::gone:
+        setBanner(PlaylistBanner{.kind = PlaylistBannerKind::error,
+                                 .icon = QStringLiteral("error"),
+                                 .title = catalogueText(l10n_, PlaylistsText::playlistGone)});
+        return;
+    case Kind::duplicate:
+        duplicateName_ = answer.existingName;
+        dialog_ = PlaylistFormDialog::duplicate;
+        rebuild();
+        return;
+    case Kind::fileFailed:
+        handleProbeResult(draft, PlaylistProbeResult::of(PlaylistProbeResult::Kind::fileMissing));
+        return;
     }
-    if (result.outcome == SavePlaylistResult::Case::duplicate) {
-        if (alive.alive()) {
-            duplicateName_ = result.existing ? result.existing->name : QString();
-            dialog_ = PlaylistFormDialog::duplicate;
-            rebuild();
-        }
-        co_return;
-    }
-    if (replaceFrom) {
-        std::error_code failed;
-        std::filesystem::rename(replaceFrom->toStdString(), path->toStdString(), failed);
-        if (failed) {
-            logLine(QStringLiteral("Playlist form: the stored file could not be replaced: ") +
-                    QString::fromStdString(failed.message()));
-            QFile::remove(*replaceFrom);
-            staged->path.reset();
-            if (alive.alive())
-                handleProbeResult(draft, PlaylistProbeResult::of(PlaylistProbeResult::Kind::fileMissing));
-            co_return;
-        }
-    }
-    staged->saved = true;
-    staged->path.reset();
-    if (alive.alive())
-        emit saved(result.id, result.created);
 }
 
 } // namespace torvel

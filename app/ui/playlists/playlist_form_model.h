@@ -8,8 +8,9 @@
 // file, the save and where the user goes next.
 //
 // The screen draws this state and calls the actions; every rule lives here.
-// After each wait the flow checks that the form is still open before it
-// touches anything; results that arrive after dispose() are dropped.
+// The waits are free flows that return their answers; the form applies an
+// answer after one check that it is still open, so results that arrive
+// after dispose() are dropped.
 
 #include "frame/async/cancel_token.h"
 #include "frame/async/screen_scope.h"
@@ -100,6 +101,10 @@ struct PlaylistBanner {
     bool operator==(const PlaylistBanner &) const = default;
 };
 
+// A notice as the screen draws it: shown, with its kind's tone (error in
+// the danger tone, success and info in theirs).
+PlaylistBannerView playlistBannerView(const PlaylistBanner &banner);
+
 // The dialog the flow shows over the form.
 enum class PlaylistFormDialog { none, duplicate, unreachable };
 TORVEL_ENUM_TABLE(PlaylistFormDialog, {none, u"none"}, {duplicate, u"duplicate"}, {unreachable, u"unreachable"});
@@ -136,6 +141,32 @@ struct DraftOverrides {
     std::optional<QString> m3uFilePath;
     bool fileReplaced = false;
 };
+
+// The copy of the picked file made for the check; shared with a running
+// save, which may outlive the form.
+struct StagedM3uCopy {
+    std::optional<QString> path;
+    bool saved = false;  // it belongs to a saved playlist now
+    bool saving = false; // a save may still store it
+};
+
+// The answers of the form's flows (playlist_form_model.cpp).
+namespace playlist_form_flows {
+struct DuplicateAnswer {
+    std::optional<Playlist> existing;
+};
+struct PickAnswer {
+    std::optional<M3uUpload> file; // none when cancelled
+    bool unavailable = false;      // the picker cannot be shown here
+};
+struct SaveAnswer {
+    enum class Kind { saved, gone, duplicate, fileFailed };
+    Kind kind = Kind::saved;
+    qint64 id = 0;
+    bool created = false;
+    QString existingName; // of the duplicate
+};
+} // namespace playlist_form_flows
 
 class PlaylistFormModel : public QObject {
     Q_OBJECT
@@ -331,18 +362,11 @@ signals:
     void saved(qint64 playlistId, bool firstSync);
 
 private:
-    // The copy of the picked file made for the check; shared with a running
-    // save, which may outlive the form.
-    struct StagedCopy {
-        std::optional<QString> path;
-        bool saved = false;  // it belongs to a saved playlist now
-        bool saving = false; // a save may still store it
-    };
-
     std::optional<InputIssue> issueNow(FormField field) const;
     QCoro::Task<void> checkAndSave();
-    QCoro::Task<std::optional<QString>> stageFile();
     void discardStagedFile();
+    void applyPickedFile(const std::optional<M3uUpload> &file, bool unavailable);
+    void applySave(const playlist_form_flows::SaveAnswer &answer, const PlaylistDraft &draft);
     void setBanner(PlaylistBanner banner);
     // Every part takes the form's state; those whose view changed signal.
     void rebuild();
@@ -365,7 +389,7 @@ private:
     PlaylistFormServices s_;
     const AppLocalizations &l10n_;
     ScreenScope scope_;
-    std::shared_ptr<StagedCopy> staged_;
+    std::shared_ptr<StagedM3uCopy> staged_;
 
     PlaylistFormMode mode_ = PlaylistFormMode::xtream;
     QString server_, username_, password_, name_, m3uUrl_, customUa_;

@@ -31,22 +31,27 @@ PlaylistFormLabels playlistFormLabels(const AppLocalizations &l10n)
 {
     const auto t = [&l10n](PlaylistsText text) { return catalogueText(l10n, text); };
     PlaylistFormLabels out;
-    out.linkFilled = t(PlaylistsText::linkFilled);
-    out.linkRefused = t(PlaylistsText::linkRefused);
+    out.linkFilledNotice = playlistBannerView(
+        {.kind = PlaylistBannerKind::success, .icon = QStringLiteral("link"), .title = t(PlaylistsText::linkFilled)});
+    out.linkRefusedNotice = playlistBannerView(
+        {.kind = PlaylistBannerKind::info, .icon = QStringLiteral("info"), .title = t(PlaylistsText::linkRefused)});
+    out.noPickerNotice = playlistBannerView({.kind = PlaylistBannerKind::info,
+                                             .icon = QStringLiteral("folderOff"),
+                                             .title = t(PlaylistsText::noPicker),
+                                             .message = t(PlaylistsText::noPickerMessage),
+                                             .actionLabel = t(PlaylistsText::useLink),
+                                             .action = BannerAction::useLink});
     out.connection = t(PlaylistsText::connection);
     out.server = t(PlaylistsText::server);
     out.serverHint = t(PlaylistsText::serverHint);
     out.username = t(PlaylistsText::username);
     out.password = t(PlaylistsText::password);
-    out.passwordKeep = t(PlaylistsText::passwordKeep);
+    out.passwordHint = out.password;
     out.showPassword = t(PlaylistsText::showPassword);
     out.m3uLink = t(PlaylistsText::m3uLink);
     out.m3uLinkHint = t(PlaylistsText::m3uLinkHint);
     out.chooseFile = t(PlaylistsText::chooseFile);
     out.chooseAnother = t(PlaylistsText::chooseAnother);
-    out.noPicker = t(PlaylistsText::noPicker);
-    out.noPickerMessage = t(PlaylistsText::noPickerMessage);
-    out.useLink = t(PlaylistsText::useLink);
     out.details = t(PlaylistsText::details);
     out.name = t(PlaylistsText::name);
     out.nameHint = t(PlaylistsText::nameHint);
@@ -54,8 +59,6 @@ PlaylistFormLabels playlistFormLabels(const AppLocalizations &l10n)
     out.guideHint = t(PlaylistsText::guideHint);
     out.addEpg = t(PlaylistsText::addEpg);
     out.removeEpg = t(PlaylistsText::removeEpg);
-    out.guideNoteXtream = t(PlaylistsText::guideNoteXtream);
-    out.guideNoteM3u = t(PlaylistsText::guideNoteM3u);
     out.playback = t(PlaylistsText::playback);
     out.userAgent = t(PlaylistsText::userAgent);
     out.customUaHint = t(PlaylistsText::customUaHint);
@@ -162,6 +165,7 @@ void PlaylistFormPage::setTexts(L10nTexts *texts)
     texts_ = texts;
     emit pageChanged();
     emit changed();
+    emit guideNoteChanged();
     start();
 }
 
@@ -170,6 +174,8 @@ const AppLocalizations &PlaylistFormPage::l10n() const { return languageOf(texts
 PlaylistFormLabels PlaylistFormPage::labels() const
 {
     PlaylistFormLabels out = playlistFormLabels(l10n());
+    if (form_ && form_->editing())
+        out.passwordHint = catalogueText(l10n(), PlaylistsText::passwordKeep);
     if (loader_) {
         out.missingTitle = loader_->missingTitle();
         out.missingMessage = loader_->missingMessage();
@@ -182,17 +188,23 @@ PlaylistFormChoices PlaylistFormPage::choices() const
     return playlistFormChoices(l10n(), form_ && form_->canPickFiles());
 }
 
-QString PlaylistFormPage::view() const
+PlaylistFormPage::View PlaylistFormPage::view() const
 {
     if (form_)
-        return QStringLiteral("form");
+        return View::form;
     if (!loader_)
-        return QStringLiteral("loading");
+        return View::loading;
     switch (loader_->state()) {
-    case PlaylistLoaderModel::LoadState::missing: return QStringLiteral("missing");
-    case PlaylistLoaderModel::LoadState::failed: return QStringLiteral("failed");
-    default: return QStringLiteral("loading");
+    case PlaylistLoaderModel::LoadState::missing: return View::missing;
+    case PlaylistLoaderModel::LoadState::failed: return View::failed;
+    default: return View::loading;
     }
+}
+
+QString PlaylistFormPage::guideNote() const
+{
+    const bool xtream = !form_ || form_->mode() == PlaylistFormMode::xtream;
+    return catalogueText(l10n(), xtream ? PlaylistsText::guideNoteXtream : PlaylistsText::guideNoteM3u);
 }
 
 void PlaylistFormPage::start()
@@ -238,6 +250,7 @@ void PlaylistFormPage::makeForm(PlaylistFormParams params)
     };
     form_ = new PlaylistFormModel(std::move(params), std::move(services), l10n(), this);
     connect(form_, &PlaylistFormModel::saved, this, &PlaylistFormPage::onSaved);
+    connect(form_->modePart(), &PlaylistFormPart::changed, this, &PlaylistFormPage::guideNoteChanged);
     // The screen's items may be rebuilt by the same change: focus after the frame.
     connect(form_, &PlaylistFormModel::focusRequested, this, [this](const QString &key) {
         afterFrame([this, key, alive = scope_.token()] {
@@ -246,6 +259,7 @@ void PlaylistFormPage::makeForm(PlaylistFormParams params)
         });
     });
     emit changed();
+    emit guideNoteChanged();
 }
 
 void PlaylistFormPage::afterFrame(std::function<void()> callback) { afterOwnerFrame(this, std::move(callback)); }
@@ -263,7 +277,14 @@ void PlaylistFormPage::onSaved(qint64 playlistId, bool firstSync)
         router->pop(QVariant::fromValue(playlistId));
 }
 
-bool PlaylistFormPage::handleBack() { return form_ && !form_->back(); }
+bool PlaylistFormPage::handleBack()
+{
+    if (form_ && form_->dialog() != PlaylistFormDialog::none) {
+        form_->closeDialog();
+        return true;
+    }
+    return form_ && !form_->back();
+}
 
 void PlaylistFormPage::close()
 {

@@ -32,22 +32,23 @@ class AppRouter;
 class PlaylistFormLabels {
     Q_GADGET
     QML_VALUE_TYPE(playlistFormLabels)
-    Q_PROPERTY(QString linkFilled MEMBER linkFilled CONSTANT)
-    Q_PROPERTY(QString linkRefused MEMBER linkRefused CONSTANT)
+    // The notes of a filled or refused link and of a system without a file
+    // picker.
+    Q_PROPERTY(torvel::PlaylistBannerView linkFilledNotice MEMBER linkFilledNotice CONSTANT)
+    Q_PROPERTY(torvel::PlaylistBannerView linkRefusedNotice MEMBER linkRefusedNotice CONSTANT)
+    Q_PROPERTY(torvel::PlaylistBannerView noPickerNotice MEMBER noPickerNotice CONSTANT)
     Q_PROPERTY(QString connection MEMBER connection CONSTANT)
     Q_PROPERTY(QString server MEMBER server CONSTANT)
     Q_PROPERTY(QString serverHint MEMBER serverHint CONSTANT)
     Q_PROPERTY(QString username MEMBER username CONSTANT)
     Q_PROPERTY(QString password MEMBER password CONSTANT)
-    Q_PROPERTY(QString passwordKeep MEMBER passwordKeep CONSTANT)
+    // An edited login keeps its password when the field stays empty.
+    Q_PROPERTY(QString passwordHint MEMBER passwordHint CONSTANT)
     Q_PROPERTY(QString showPassword MEMBER showPassword CONSTANT)
     Q_PROPERTY(QString m3uLink MEMBER m3uLink CONSTANT)
     Q_PROPERTY(QString m3uLinkHint MEMBER m3uLinkHint CONSTANT)
     Q_PROPERTY(QString chooseFile MEMBER chooseFile CONSTANT)
     Q_PROPERTY(QString chooseAnother MEMBER chooseAnother CONSTANT)
-    Q_PROPERTY(QString noPicker MEMBER noPicker CONSTANT)
-    Q_PROPERTY(QString noPickerMessage MEMBER noPickerMessage CONSTANT)
-    Q_PROPERTY(QString useLink MEMBER useLink CONSTANT)
     Q_PROPERTY(QString details MEMBER details CONSTANT)
     Q_PROPERTY(QString name MEMBER name CONSTANT)
     Q_PROPERTY(QString nameHint MEMBER nameHint CONSTANT)
@@ -55,8 +56,6 @@ class PlaylistFormLabels {
     Q_PROPERTY(QString guideHint MEMBER guideHint CONSTANT)
     Q_PROPERTY(QString addEpg MEMBER addEpg CONSTANT)
     Q_PROPERTY(QString removeEpg MEMBER removeEpg CONSTANT)
-    Q_PROPERTY(QString guideNoteXtream MEMBER guideNoteXtream CONSTANT)
-    Q_PROPERTY(QString guideNoteM3u MEMBER guideNoteM3u CONSTANT)
     Q_PROPERTY(QString playback MEMBER playback CONSTANT)
     Q_PROPERTY(QString userAgent MEMBER userAgent CONSTANT)
     Q_PROPERTY(QString customUaHint MEMBER customUaHint CONSTANT)
@@ -83,22 +82,18 @@ class PlaylistFormLabels {
     Q_PROPERTY(QString missingMessage MEMBER missingMessage CONSTANT)
 
 public:
-    QString linkFilled;
-    QString linkRefused;
+    PlaylistBannerView linkFilledNotice, linkRefusedNotice, noPickerNotice;
     QString connection;
     QString server;
     QString serverHint;
     QString username;
     QString password;
-    QString passwordKeep;
+    QString passwordHint;
     QString showPassword;
     QString m3uLink;
     QString m3uLinkHint;
     QString chooseFile;
     QString chooseAnother;
-    QString noPicker;
-    QString noPickerMessage;
-    QString useLink;
     QString details;
     QString name;
     QString nameHint;
@@ -106,8 +101,6 @@ public:
     QString guideHint;
     QString addEpg;
     QString removeEpg;
-    QString guideNoteXtream;
-    QString guideNoteM3u;
     QString playback;
     QString userAgent;
     QString customUaHint;
@@ -198,12 +191,18 @@ class PlaylistFormPage : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariant pageId READ pageId WRITE setPageId NOTIFY pageChanged)
     // The language the form is made in.
     Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY pageChanged)
-    // "loading", "form", "missing" or "failed".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    // What the page shows: the skeleton while its playlist loads, the form,
+    // the gone state or the load error.
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool ready READ ready NOTIFY changed)
+    Q_PROPERTY(bool missing READ missing NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
     // The form once there is one.
     Q_PROPERTY(torvel::PlaylistFormModel *form READ form NOTIFY changed)
     Q_PROPERTY(torvel::PlaylistFormLabels labels READ labels NOTIFY changed)
     Q_PROPERTY(torvel::PlaylistFormChoices choices READ choices NOTIFY changed)
+    // The note under the guide rows, for the form's way in.
+    Q_PROPERTY(QString guideNote READ guideNote NOTIFY guideNoteChanged)
 public:
     explicit PlaylistFormPage(QObject *parent = nullptr);
     ~PlaylistFormPage() override;
@@ -218,13 +217,19 @@ public:
     L10nTexts *texts() const { return texts_; }
     void setTexts(L10nTexts *texts);
 
-    QString view() const;
+    enum class View { loading, form, missing, failed };
+    View view() const;
+    bool loading() const { return view() == View::loading; }
+    bool ready() const { return view() == View::form; }
+    bool missing() const { return view() == View::missing; }
+    bool failed() const { return view() == View::failed; }
+    QString guideNote() const;
     PlaylistFormModel *form() const { return form_; }
 
     PlaylistFormLabels labels() const;
     PlaylistFormChoices choices() const;
-    // Back of the window: true when the page keeps it (a check runs; it is
-    // cancelled).
+    // Back of the window: true when the page keeps it (an open dialog
+    // closes; a running check is cancelled).
     Q_INVOKABLE bool handleBack();
     // The footer's "Cancel" and the compact header's arrow: the page goes
     // without a result (not while a check runs).
@@ -236,6 +241,7 @@ public:
 signals:
     void pageChanged();
     void changed();
+    void guideNoteChanged();
     // The form asked for the focus of an element key, after a frame.
     void focusRequested(const QString &key);
 

@@ -18,7 +18,9 @@ void PlaylistFormModePart::refresh()
         icon = form_.canPickFiles() ? QStringLiteral("folder") : QStringLiteral("folderOff");
         break;
     }
-    show(state_, State{.name = form_.modeName(), .connectionIcon = icon});
+    const QString field = form_.mode() == PlaylistFormMode::m3uUrl ? QStringLiteral("playlists-m3u-url-field")
+                                                                   : QStringLiteral("playlists-server-field");
+    show(state_, State{.name = form_.modeName(), .connectionIcon = icon, .firstFieldKey = field});
 }
 
 // ---- the Xtream login ----
@@ -42,10 +44,16 @@ void PlaylistXtreamFields::setPasswordText(const QString &text) { form_.setPassw
 
 void PlaylistM3uFields::refresh()
 {
+    const QString fileName = form_.fileName();
+    const bool file = form_.mode() == PlaylistFormMode::m3uFile;
+    const bool pickable = file && form_.canPickFiles();
     show(state_, State{.url = form_.m3uUrlText(),
                        .urlMessage = form_.fieldMessage(FormField::m3uUrl),
-                       .fileName = form_.fileName(),
-                       .fileMessage = form_.fieldMessage(FormField::m3uFile)});
+                       .fileName = fileName,
+                       .fileMessage = form_.fieldMessage(FormField::m3uFile),
+                       .fileCardShown = pickable && !fileName.isEmpty(),
+                       .fileChooserShown = pickable && fileName.isEmpty(),
+                       .noPickerShown = file && !form_.canPickFiles()});
 }
 
 void PlaylistM3uFields::setUrlText(const QString &text) { form_.setM3uUrlText(text); }
@@ -133,6 +141,7 @@ void PlaylistFormOptions::refresh()
                        .userAgentMessage = form_.fieldMessage(FormField::userAgent),
                        .encodingName = form_.encodingName(),
                        .advancedOpen = form_.advancedOpen(),
+                       .loginOptionsShown = form_.advancedOpen() && form_.mode() == PlaylistFormMode::xtream,
                        .liveFormatName = form_.liveFormatName(),
                        .allowBadCert = form_.allowBadCert(),
                        .refreshHours = form_.refreshHoursValue(),
@@ -162,7 +171,8 @@ void PlaylistFormDialogPart::refresh()
     show(state_, State{.name = form_.dialogName(),
                        .title = form_.dialogTitle(),
                        .message = form_.dialogMessage(),
-                       .certificateProblem = form_.dialogCertificateProblem()});
+                       .certificateProblem = form_.dialogCertificateProblem(),
+                       .icon = form_.dialogCertificateProblem() ? QStringLiteral("lock") : QStringLiteral("cloudOff")});
 }
 
 } // namespace torvel

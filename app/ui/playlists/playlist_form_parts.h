@@ -7,6 +7,8 @@
 // change it asks every part to refresh, and a part signals only when what it
 // shows is different.
 
+#include "ui/kit/theme.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QObject>
@@ -17,14 +19,16 @@ namespace torvel {
 
 class PlaylistFormModel;
 
-// The notice above the form as the screen draws it; `shown` is false
-// without one.
+// A notice of the form as the screen draws it, tinted with its kind's
+// tone; `shown` is false without one.
 class PlaylistBannerView {
     Q_GADGET
     QML_VALUE_TYPE(playlistBanner)
     Q_PROPERTY(bool shown MEMBER shown CONSTANT)
     // "error", "success" or "info".
     Q_PROPERTY(QString kind MEMBER kind CONSTANT)
+    // The kind's colour: a Theme.Tone value for Theme.toneColor().
+    Q_PROPERTY(int tone MEMBER tone CONSTANT)
     Q_PROPERTY(QString icon MEMBER icon CONSTANT)
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QString message MEMBER message CONSTANT)
@@ -36,6 +40,7 @@ class PlaylistBannerView {
 public:
     bool shown = false;
     QString kind = QStringLiteral("error");
+    int tone = Theme::Danger;
     QString icon = QStringLiteral("error");
     QString title;
     QString message;
@@ -81,10 +86,13 @@ class PlaylistFormModePart : public PlaylistFormPart {
     Q_PROPERTY(bool m3uFile READ m3uFile NOTIFY changed)
     // "server", "link", "folder", or "folderOff" for a file without a picker.
     Q_PROPERTY(QString connectionIcon READ connectionIcon NOTIFY changed)
+    // The field a television's form starts in.
+    Q_PROPERTY(QString firstFieldKey READ firstFieldKey NOTIFY changed)
 public:
     struct State {
         QString name;
         QString connectionIcon;
+        QString firstFieldKey;
         bool operator==(const State &) const = default;
     };
     using PlaylistFormPart::PlaylistFormPart;
@@ -95,6 +103,7 @@ public:
     bool m3uLink() const { return state_.name == QStringLiteral("m3uUrl"); }
     bool m3uFile() const { return state_.name == QStringLiteral("m3uFile"); }
     QString connectionIcon() const { return state_.connectionIcon; }
+    QString firstFieldKey() const { return state_.firstFieldKey; }
 
 private:
     State state_;
@@ -149,9 +158,17 @@ class PlaylistM3uFields : public PlaylistFormPart {
     // The file card's name; empty without a file.
     Q_PROPERTY(QString fileName READ fileName NOTIFY changed)
     Q_PROPERTY(QString fileMessage READ fileMessage NOTIFY changed)
+    // The file way in: the card of the file it has, the button that
+    // chooses one, or the notice that files cannot be picked here.
+    Q_PROPERTY(bool fileCardShown READ fileCardShown NOTIFY changed)
+    Q_PROPERTY(bool fileChooserShown READ fileChooserShown NOTIFY changed)
+    Q_PROPERTY(bool noPickerShown READ noPickerShown NOTIFY changed)
 public:
     struct State {
         QString url, urlMessage, fileName, fileMessage;
+        bool fileCardShown = false;
+        bool fileChooserShown = false;
+        bool noPickerShown = false;
         bool operator==(const State &) const = default;
     };
     using PlaylistFormPart::PlaylistFormPart;
@@ -161,6 +178,9 @@ public:
     QString urlMessage() const { return state_.urlMessage; }
     QString fileName() const { return state_.fileName; }
     QString fileMessage() const { return state_.fileMessage; }
+    bool fileCardShown() const { return state_.fileCardShown; }
+    bool fileChooserShown() const { return state_.fileChooserShown; }
+    bool noPickerShown() const { return state_.noPickerShown; }
     void setUrlText(const QString &text);
 
 private:
@@ -241,6 +261,8 @@ class PlaylistFormOptions : public PlaylistFormPart {
     Q_PROPERTY(QString userAgentMessage READ userAgentMessage NOTIFY changed)
     Q_PROPERTY(QString encodingName READ encodingName NOTIFY changed)
     Q_PROPERTY(bool advancedOpen READ advancedOpen NOTIFY changed)
+    // The advanced options only a login has (live format, catch-up style).
+    Q_PROPERTY(bool loginOptionsShown READ loginOptionsShown NOTIFY changed)
     Q_PROPERTY(QString liveFormatName READ liveFormatName NOTIFY changed)
     Q_PROPERTY(bool allowBadCert READ allowBadCert WRITE setAllowBadCert NOTIFY changed)
     // 0 is the application's default.
@@ -253,6 +275,7 @@ public:
     struct State {
         QString userAgentName, customUserAgent, userAgentMessage, encodingName;
         bool advancedOpen = false;
+        bool loginOptionsShown = false;
         QString liveFormatName;
         bool allowBadCert = false;
         int refreshHours = 0;
@@ -270,6 +293,7 @@ public:
     QString userAgentMessage() const { return state_.userAgentMessage; }
     QString encodingName() const { return state_.encodingName; }
     bool advancedOpen() const { return state_.advancedOpen; }
+    bool loginOptionsShown() const { return state_.loginOptionsShown; }
     QString liveFormatName() const { return state_.liveFormatName; }
     bool allowBadCert() const { return state_.allowBadCert; }
     int refreshHours() const { return state_.refreshHours; }
@@ -324,11 +348,14 @@ class PlaylistFormDialogPart : public PlaylistFormPart {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool certificateProblem READ certificateProblem NOTIFY changed)
+    // The unreachable dialog's icon: a lock for a certificate problem.
+    Q_PROPERTY(QString icon READ icon NOTIFY changed)
 public:
     struct State {
         QString name = QStringLiteral("none");
         QString title, message;
         bool certificateProblem = false;
+        QString icon = QStringLiteral("cloudOff");
         bool operator==(const State &) const = default;
     };
     using PlaylistFormPart::PlaylistFormPart;
@@ -339,6 +366,7 @@ public:
     QString title() const { return state_.title; }
     QString message() const { return state_.message; }
     bool certificateProblem() const { return state_.certificateProblem; }
+    QString icon() const { return state_.icon; }
 
 private:
     State state_;

@@ -4,13 +4,12 @@
 // text gives the route's default. PinPurpose is the parental service's.
 
 #include "frame/enum_table.h"
+#include "lan/lan_mode.h"
 #include "parental/pin_purpose.h"
 #include "sources/playlist_draft.h"
 
 namespace torvel {
 
-enum class LanMode { addPlaylist, backup };
-TORVEL_ENUM_TABLE(LanMode, {addPlaylist, u"addPlaylist"}, {backup, u"backup"});
 // `export` is a C++ keyword: the value is spelt export_ and named "export".
 enum class LanBackupDirection { export_, import };
 TORVEL_ENUM_TABLE(LanBackupDirection, {export_, u"export"}, {import, u"import"});

@@ -6,13 +6,17 @@
 #include "frame/http/xtream_error.h"
 #include "frame/log.h"
 
+#include "support/manual_timer_clock.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/test_http_server.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include "frame/support/qt_printers.h"
 
@@ -41,10 +45,10 @@ HttpClientOptions shortReceiveLimit()
 
 // Runs the task and returns the HttpError it fails with.
 template <typename T>
-HttpError failureOf(QCoro::Task<T> task)
+HttpError failureOf(QCoro::Task<T> task, std::chrono::milliseconds deadline = 20s)
 {
     try {
-        runTask(std::move(task));
+        runTask(std::move(task), deadline);
     } catch (const HttpError &e) {
         return e;
     }
@@ -395,6 +399,20 @@ TEST(HttpClient, SelfSignedCertificateIsRefusedUnlessAllowed)
     trusting.tlsConfiguration = conf;
     EXPECT_EQ(runTask(createHttpClient(trusting)->get(server.url("/secure"))).body, "hello over tls");
     EXPECT_EQ(server.requestCount(), 2);
+
+    // Streams read their own connection: the same rules.
+    auto streamed = [&](HttpClient &client) -> QCoro::Task<QByteArray> {
+        auto stream = co_await client.stream(HttpRequest::get(server.url("/secure")));
+        co_return co_await stream->readAll();
+    };
+    EXPECT_EQ(failureOf(streamed(*strict)).kind(), TransportErrorKind::badCertificate);
+    const auto streamX = xtreamFailureOf(streamed(*strict), false);
+    EXPECT_EQ(streamX->kind(), XtreamErrorKind::tls);
+    EXPECT_EQ(streamX->hint(), XtreamHint::allowInvalidCertificate);
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(runTask(streamed(*lenient)), "hello over tls");
+    EXPECT_EQ(runTask(streamed(*createHttpClient(trusting))), "hello over tls");
+    EXPECT_EQ(server.requestCount(), 4);
 }
 
 TEST(HttpClient, CancelTokenEndsTheRequestAndItsConnection)
@@ -551,17 +569,14 @@ TEST(HttpClient, ABodyEndingShortOfItsLengthFailsEveryRead)
         qsizetype chunk;
         std::chrono::milliseconds pause;
         std::chrono::milliseconds readerPause; // the stream reader is busy after each piece
-        // Whether the stream hands out every byte sent. Beyond the stream's
-        // buffer QtNetwork drops what it still held when the connection broke.
-        bool allHandedOut;
     };
     const Case cases[] = {
-        {"half in one piece", 10000, 5000, 0, 0ms, 0ms, true},
-        {"one byte short", 10000, 9999, 0, 0ms, 0ms, true},
-        {"no body byte", 10000, 0, 0, 0ms, 0ms, true},
-        {"paced pieces", 40000, 36000, 4096, 2ms, 0ms, true},
-        {"more than the stream buffer", 3 * 1024 * 1024, 2 * 1024 * 1024 + 77, 65536, 0ms, 0ms, false},
-        {"a slow stream reader", 3 * 1024 * 1024, 2 * 1024 * 1024 + 77, 65536, 0ms, 5ms, false},
+        {"half in one piece", 10000, 5000, 0, 0ms, 0ms},
+        {"one byte short", 10000, 9999, 0, 0ms, 0ms},
+        {"no body byte", 10000, 0, 0, 0ms, 0ms},
+        {"paced pieces", 40000, 36000, 4096, 2ms, 0ms},
+        {"more than the stream buffer", 3 * 1024 * 1024, 2 * 1024 * 1024 + 77, 65536, 0ms, 0ms},
+        {"a slow stream reader", 3 * 1024 * 1024, 2 * 1024 * 1024 + 77, 65536, 0ms, 5ms},
     };
     TestHttpServer server;
     auto client = createHttpClient(false);
@@ -587,10 +602,8 @@ TEST(HttpClient, ABodyEndingShortOfItsLengthFailsEveryRead)
                 }
             };
             expectBrokenSuccessBody<SocketError>(failureOf(streamed()));
-            if (c.allHandedOut)
-                EXPECT_EQ(got.size(), c.sent);
-            else
-                EXPECT_LE(got.size(), c.sent);
+            // A stream reads its own connection: every byte sent is handed out.
+            EXPECT_EQ(got.size(), c.sent);
             EXPECT_TRUE(got == body.left(got.size()));
 
             auto readAll = [&]() -> QCoro::Task<QByteArray> {
@@ -1021,4 +1034,191 @@ TEST(HttpClient, RedirectsToAnotherOriginDropTheCredentials)
     EXPECT_EQ(home->path, "/land");
     for (const QByteArray &name : credentials)
         EXPECT_EQ(home->header(name), "secret-" + name) << name.toStdString();
+}
+
+namespace {
+
+// A loopback peer that answers each request with scripted bytes, exactly as
+// given (broken framing too), then closes or keeps the connection open.
+class ScriptedWirePeer {
+public:
+    ScriptedWirePeer(QByteArray answer, bool closeAfter) : answer_(std::move(answer)), closeAfter_(closeAfter)
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    *request += socket->readAll();
+                    if (!request->contains("\r\n\r\n") || request->isEmpty())
+                        return;
+                    request->clear();
+                    socket->write(answer_);
+                    if (closeAfter_)
+                        socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/list.m3u").arg(server_.serverPort())); }
+
+private:
+    QTcpServer server_;
+    QByteArray answer_;
+    bool closeAfter_;
+};
+
+} // namespace
+
+// A stream ends where the framing of its body says, and fails at the close
+// when the connection ends before that: the bytes that came are handed out,
+// then a network failure (a broken framing is a protocol failure).
+TEST(HttpClient, AStreamEndsWhereItsFramingEndsOrFailsAtTheClose)
+{
+    enum class Ends { complete, closedEarly, badFraming };
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        bool closeAfter;
+        Ends ends;
+        QByteArray handedOut;
+    };
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\n";
+    const QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+    const Case cases[] = {
+        {"chunked, whole", chunked + "8\r\n#EXTM3U\n\r\n5\r\nabcde\r\n0\r\n\r\n", false, Ends::complete,
+         "#EXTM3U\nabcde"},
+        {"chunked with extensions and a trailer", chunked + "8;x=1\r\n#EXTM3U\n\r\n0\r\nX-Sum: 1\r\n\r\n", true,
+         Ends::complete, "#EXTM3U\n"},
+        {"chunked, cut inside a chunk", chunked + "8\r\n#EXTM3U\n\r\n10\r\nabcde", true, Ends::closedEarly,
+         "#EXTM3U\nabcde"},
+        {"chunked, cut before a chunk's line end", chunked + "8\r\n#EXTM3U\n", true, Ends::closedEarly, "#EXTM3U\n"},
+        {"chunked, cut inside a size line", chunked + "8\r\n#EXTM3U\n\r\n1", true, Ends::closedEarly, "#EXTM3U\n"},
+        {"chunked, cut before the last chunk", chunked + "8\r\n#EXTM3U\n\r\n", true, Ends::closedEarly, "#EXTM3U\n"},
+        {"chunked, cut inside the trailer", chunked + "8\r\n#EXTM3U\n\r\n0\r\nX-Sum", true, Ends::closedEarly,
+         "#EXTM3U\n"},
+        {"chunked, a size that is no number", chunked + "8\r\n#EXTM3U\n\r\nzz\r\nabc\r\n0\r\n\r\n", true,
+         Ends::badFraming, "#EXTM3U\n"},
+        {"chunked, a chunk longer than its size", chunked + "2\r\nabcd\r\n0\r\n\r\n", true, Ends::badFraming, "ab"},
+        {"announced length, whole", head + "Content-Length: 8\r\n\r\n#EXTM3U\n", false, Ends::complete, "#EXTM3U\n"},
+        {"announced length, cut", head + "Content-Length: 20\r\n\r\n#EXTM3U\n", true, Ends::closedEarly, "#EXTM3U\n"},
+        {"no framing: the body ends at the close", head + "\r\n#EXTM3U\nend", true, Ends::complete, "#EXTM3U\nend"},
+        {"an interim reply before the answer", "HTTP/1.1 100 Continue\r\n\r\n" + head + "Content-Length: 2\r\n\r\nok",
+         false, Ends::complete, "ok"},
+        {"cut inside the head", "HTTP/1.1 200 OK\r\nContent-Le", true, Ends::closedEarly, ""},
+        {"no status line", "SSH-2.0-OpenSSH\r\n\r\n", true, Ends::badFraming, ""},
+    };
+    auto client = createHttpClient(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedWirePeer peer(c.answer, c.closeAfter);
+        QByteArray got;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto stream = co_await client->stream(HttpRequest::get(peer.url()));
+            while (auto piece = co_await stream->next())
+                got += *piece;
+        };
+        if (c.ends == Ends::complete) {
+            runTask(run());
+        } else {
+            const HttpError e = failureOf(run());
+            EXPECT_EQ(e.kind(), TransportErrorKind::connectionError) << e.describe().toStdString();
+            if (c.ends == Ends::closedEarly)
+                EXPECT_THROW(std::rethrow_exception(e.inner()), SocketError);
+            else
+                EXPECT_THROW(std::rethrow_exception(e.inner()), HttpProtocolError);
+            const auto x = toXtreamError(std::make_exception_ptr(e), false);
+            EXPECT_EQ(x->kind(), XtreamErrorKind::network);
+            EXPECT_FALSE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
+        }
+        EXPECT_EQ(got, c.handedOut);
+    }
+}
+
+// A server that streams 2 GiB of a list and closes a little before its end:
+// the stream hands out every byte sent, then fails as a network failure at
+// the close. The client's time limits run on a clock that stands still, so
+// the failure cannot come from the idle limit.
+TEST(HttpClient, AStreamOfGigabytesFailsAtTheCloseNotAtTheIdleLimit)
+{
+    static constexpr qint64 kAnnounced = qint64(2) * 1024 * 1024 * 1024;
+    static constexpr qsizetype kCutAt = 2'145'928'094;
+    QByteArray piece;
+    for (int i = 0; piece.size() < 1024 * 1024; ++i)
+        piece += "#EXTINF:-1 group-title=\"News\",Channel " + QByteArray::number(i) + "\nhttp://h.test/live/" +
+                 QByteArray::number(i) + ".ts\n";
+    piece.truncate(1024 * 1024);
+    TestHttpServer server;
+    server.route("/list.m3u", [piece](const RecordedRequest &) {
+        TestResponse r = TestResponse::text(200, {});
+        auto sent = std::make_shared<qint64>(0);
+        r.bodyProducer = [sent, piece]() -> QByteArray {
+            if (*sent >= kAnnounced)
+                return {};
+            *sent += piece.size();
+            return piece;
+        };
+        r.truncateAfter = kCutAt;
+        return r;
+    });
+    auto clock = std::make_shared<torvel::test::ManualTimerClock>();
+    HttpClientOptions o;
+    o.timers = clock;
+    auto client = createHttpClient(o);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        qint64 got = 0;
+        bool idleLimitArmed = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto stream = co_await client->stream(HttpRequest::get(server.url("/list.m3u")));
+            idleLimitArmed = clock->activeTimers() > 0;
+            while (auto next = co_await stream->next())
+                got += next->size();
+        };
+        // A stall would end only at this deadline, far beyond what the
+        // transfer takes on any machine; it fails the test either way.
+        const HttpError e = failureOf(run(), 10min);
+        EXPECT_EQ(e.kind(), TransportErrorKind::connectionError) << e.describe().toStdString();
+        const auto x = toXtreamError(std::make_exception_ptr(e), false);
+        EXPECT_TRUE(idleLimitArmed);
+        EXPECT_EQ(x->kind(), XtreamErrorKind::network);
+        EXPECT_FALSE(static_cast<const XtreamNetworkError &>(*x).isTimeout());
+        EXPECT_EQ(got, kCutAt);
+    }
+}
+
+// A stream's idle limit runs on the client's clock: a body that stalls
+// fails with receiveTimeout once that clock has passed the limit, not before.
+TEST(HttpClient, AStalledStreamFailsOnceItsIdleLimitPassesOnTheClientsClock)
+{
+    TestHttpServer server;
+    server.route("/stalls", [](const RecordedRequest &) {
+        TestResponse r = TestResponse::text(200, QByteArray(20000, 'y'));
+        r.chunkSize = 10000;
+        r.chunkDelay = 60s; // the second piece never comes within the test
+        return r;
+    });
+    auto clock = std::make_shared<torvel::test::ManualTimerClock>();
+    HttpClientOptions o;
+    o.timers = clock;
+    auto client = createHttpClient(o);
+    auto stream = runTask(client->stream(HttpRequest::get(server.url("/stalls"))));
+    qsizetype got = 0;
+    while (got < 10000) {
+        const auto piece = runTask(stream->next());
+        ASSERT_TRUE(piece.has_value());
+        got += piece->size();
+    }
+    EXPECT_EQ(got, 10000);
+    auto pending = stream->next();
+    clock->advance(59'999ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pending.isReady());
+    clock->advance(1ms);
+    try {
+        runTask(std::move(pending));
+        ADD_FAILURE() << "no failure";
+    } catch (const HttpError &e) {
+        EXPECT_EQ(e.kind(), TransportErrorKind::receiveTimeout) << e.describe().toStdString();
+    }
 }

@@ -307,7 +307,7 @@ TEST_F(CategoryPane, TheFirstFavoriteBringsTheFavoritesRowWithoutReopening)
     EXPECT_EQ(pane->subscriptions(), subscriptions);
     // A live favorite is another section's.
     runTask(favorites->add(std::nullopt, QStringLiteral("l:9"), QStringLiteral("One"), 1, Section::live));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] { return reader->watchesSettled(); }));
     EXPECT_EQ(pane->entries()[2].count, 1);
 }
 
@@ -438,7 +438,9 @@ TEST(CategoryPaneSubscription, LateEventsOfAReplacedSubscriptionAndFailuresChang
     first->poke();
     first->fail = true;
     first->poke();
-    QTest::qWait(30);
+    // Once the first subscription's streams are gone (they took what came,
+    // or were dropped), nothing more can reach the pane from them.
+    ASSERT_TRUE(waitUntil([&] { return first.use_count() == 2; }));
     EXPECT_EQ(pane.status(), QStringLiteral("loading"));
     EXPECT_FALSE(pane.data().has_value());
 

@@ -11,6 +11,8 @@
 #include "sources/playlist_duplicates.h"
 #include "sources/playlist_service.h"
 #include "sources/playlists_dao.h"
+#include "ui/kit/theme.h"
+#include "ui/playlists/playlist_form_page.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +99,21 @@ private:
     CompleterPtr gate_;
 };
 
+// A save that first waits for its gate (when there is one).
+QCoro::Task<SavePlaylistResult> saveAfterGate(CompleterPtr gate, PlaylistService &service, PlaylistDraft draft,
+                                              std::optional<PlaylistProbeResult> checked,
+                                              std::optional<qint64> editedId, QString uid, int *finished,
+                                              qint64 *savedId)
+{
+    if (gate)
+        co_await awaitCompleter(gate);
+    QCoro::Task<SavePlaylistResult> save = service.savePlaylist(std::move(draft), std::move(checked), editedId, uid);
+    const SavePlaylistResult result = co_await save;
+    ++*finished;
+    *savedId = result.id;
+    co_return result;
+}
+
 class PlaylistFormTest : public test::CredentialFixture {
 protected:
     AppLocalizationsEn en;
@@ -111,6 +128,10 @@ protected:
     std::vector<std::function<void()>> frames;
     int uids = 0;
     bool pickerUnavailable = false;
+    CompleterPtr saveGate; // when set, saves wait for it
+    int savesStarted = 0;
+    int savesFinished = 0;
+    qint64 lastSavedId = 0;
 
     PlaylistFormServices services()
     {
@@ -121,7 +142,10 @@ protected:
             return findDuplicatePlaylist(playlists, std::move(d), id);
         };
         s.savePlaylist = [this](PlaylistDraft d, std::optional<PlaylistProbeResult> r, std::optional<qint64> id,
-                                QString uid) { return service.savePlaylist(std::move(d), std::move(r), id, uid); };
+                                QString uid) {
+            ++savesStarted;
+            return saveAfterGate(saveGate, service, std::move(d), std::move(r), id, uid, &savesFinished, &lastSavedId);
+        };
         s.pickFile = [this]() -> QCoro::Task<std::optional<M3uUpload>> {
             if (pickerUnavailable)
                 throw FilePickerUnavailable();
@@ -407,6 +431,7 @@ TEST_F(PlaylistFormTest, AGetLinkSwitchesToXtreamAndFillsTheLoginWhileAnEditedM3
     // A submit clears the success notice.
     runTask(linked->submit());
     EXPECT_FALSE(linked->linkFilled());
+    ASSERT_TRUE(waitUntil([&] { return !saves.empty(); })) << "the save it started ends within the test";
 
     // Editing an M3U playlist: nothing changes but the information notice.
     Playlist p;
@@ -693,6 +718,68 @@ TEST_F(PlaylistFormTest, ThePartsShowTheFormsStateAndWriteItBack)
     EXPECT_EQ(m->m3uPart()->urlMessage(), QString());
 }
 
+TEST_F(PlaylistFormTest, ThePartsSayWhichFieldsTheWayInAndTheAdvancedOptionsShow)
+{
+    auto m = addXtream();
+    EXPECT_EQ(m->modePart()->firstFieldKey(), QStringLiteral("playlists-server-field"));
+    EXPECT_FALSE(m->optionsPart()->loginOptionsShown()) << "closed";
+    m->toggleAdvanced();
+    EXPECT_TRUE(m->optionsPart()->loginOptionsShown());
+    m->chooseMode(QStringLiteral("m3uUrl"));
+    EXPECT_EQ(m->modePart()->firstFieldKey(), QStringLiteral("playlists-m3u-url-field"));
+    EXPECT_FALSE(m->optionsPart()->loginOptionsShown()) << "a link has no live format or catch-up style";
+    EXPECT_FALSE(m->m3uPart()->fileChooserShown()) << "not the file way in";
+
+    // The file way in: the chooser until a file is picked, then its card.
+    picks.push_back(uploadOf(QStringLiteral("mine.m3u"), "#EXTM3U\n"));
+    auto file = addM3u(M3uSource::file);
+    EXPECT_TRUE(file->m3uPart()->fileChooserShown());
+    EXPECT_FALSE(file->m3uPart()->fileCardShown());
+    runTask(file->pickFile());
+    EXPECT_FALSE(file->m3uPart()->fileChooserShown());
+    EXPECT_TRUE(file->m3uPart()->fileCardShown());
+    EXPECT_FALSE(file->m3uPart()->noPickerShown());
+
+    // Where files cannot be picked, the notice stands in for both.
+    PlaylistFormServices s = services();
+    s.canPickFiles = false;
+    PlaylistFormModel noPicker(addM3uFormParams(en, M3uSource::file), s, en);
+    ASSERT_EQ(noPicker.mode(), PlaylistFormMode::m3uFile) << "a page may still open the file way in";
+    EXPECT_TRUE(noPicker.m3uPart()->noPickerShown());
+    EXPECT_FALSE(noPicker.m3uPart()->fileChooserShown());
+    EXPECT_FALSE(noPicker.m3uPart()->fileCardShown());
+}
+
+// Each kind of notice is drawn in its tone; the fixed notes of the page
+// carry theirs.
+TEST(PlaylistFormNotices, EachKindHasItsTone)
+{
+    const struct {
+        PlaylistBannerKind kind;
+        int tone;
+    } cases[] = {{PlaylistBannerKind::error, Theme::Danger},
+                 {PlaylistBannerKind::success, Theme::Success},
+                 {PlaylistBannerKind::info, Theme::Info}};
+    for (const auto &c : cases) {
+        const PlaylistBannerView view = playlistBannerView({.kind = c.kind, .title = QStringLiteral("t")});
+        EXPECT_TRUE(view.shown);
+        EXPECT_EQ(view.tone, c.tone) << enumText(c.kind).toStdString();
+        EXPECT_EQ(view.kind, enumText(c.kind));
+    }
+    EXPECT_EQ(PlaylistBannerView{}.tone, Theme::Danger) << "no notice keeps the error's tone";
+
+    const AppLocalizations &en = appLocalizationsFor(AppLanguage::en);
+    const PlaylistFormLabels labels = playlistFormLabels(en);
+    EXPECT_EQ(labels.linkFilledNotice.tone, Theme::Success);
+    EXPECT_EQ(labels.linkFilledNotice.icon, QStringLiteral("link"));
+    EXPECT_FALSE(labels.linkFilledNotice.hasAction());
+    EXPECT_EQ(labels.linkRefusedNotice.tone, Theme::Info);
+    EXPECT_EQ(labels.noPickerNotice.tone, Theme::Info);
+    EXPECT_EQ(labels.noPickerNotice.icon, QStringLiteral("folderOff"));
+    EXPECT_TRUE(labels.noPickerNotice.hasAction());
+    EXPECT_FALSE(labels.noPickerNotice.actionLabel.isEmpty());
+}
+
 // The guide rows are places: typing changes one row, adding takes a place
 // at the end, and removing a row takes the last place away while the rows
 // after it move up by value, so the rows before it stay as they are.
@@ -808,6 +895,7 @@ TEST_F(PlaylistFormTest, TheDidNotAnswerDialogSavesAnywayRetriesOrCancels)
     runTask(m->submit());
     ASSERT_EQ(m->dialog(), PlaylistFormDialog::unreachable);
     EXPECT_EQ(m->dialogTitle(), QStringLiteral("The server did not answer"));
+    EXPECT_EQ(m->dialogPart()->icon(), QStringLiteral("cloudOff"));
 
     m->answerUnreachable(UnreachableChoice::retry);
     ASSERT_TRUE(waitUntil([&] { return prober->calls == 2 && m->dialog() == PlaylistFormDialog::unreachable; }));
@@ -821,6 +909,7 @@ TEST_F(PlaylistFormTest, TheDidNotAnswerDialogSavesAnywayRetriesOrCancels)
     prober->next = unreachable;
     runTask(m->submit());
     EXPECT_EQ(m->dialogTitle(), QStringLiteral("The server's certificate could not be checked"));
+    EXPECT_EQ(m->dialogPart()->icon(), QStringLiteral("lock"));
     m->answerUnreachable(UnreachableChoice::useAnyway);
     ASSERT_TRUE(waitUntil([&] { return !saves.empty(); }));
     EXPECT_TRUE(saves.front().second) << "a new playlist goes to its first sync";
@@ -1038,6 +1127,7 @@ TEST_F(PlaylistFormTest, AFilePickerThatCannotOpenSaysSoAndOffersTheLink)
     auto m = addM3u(M3uSource::file);
     runTask(m->pickFile());
     EXPECT_EQ(m->bannerView().kind, QStringLiteral("error"));
+    EXPECT_EQ(m->bannerView().tone, Theme::Danger);
     EXPECT_EQ(m->bannerView().title, QStringLiteral("The file chooser cannot open"));
     EXPECT_EQ(m->bannerView().action, QStringLiteral("useLink"));
     EXPECT_FALSE(m->pickedFile());
@@ -1049,6 +1139,30 @@ TEST_F(PlaylistFormTest, AFilePickerThatCannotOpenSaysSoAndOffersTheLink)
     auto again = addM3u(M3uSource::file);
     runTask(again->pickFile());
     EXPECT_FALSE(again->bannerView().shown);
+}
+
+// A save outlives its page: the playlist it stores keeps its copy of the
+// file, and nothing is shown on the page that went.
+TEST_F(PlaylistFormTest, ASaveThatOutlivesItsPageKeepsTheFileOfThePlaylistItStores)
+{
+    saveGate = makeCompleter();
+    const QByteArray bytes("#EXTM3U\n#EXTINF:-1,Kept\nhttp://a/1\n");
+    picks.push_back(uploadOf(QStringLiteral("kept.m3u"), bytes));
+    auto m = addM3u(M3uSource::file);
+    runTask(m->pickFile());
+    runTask(m->submit());
+    ASSERT_TRUE(waitUntil([&] { return savesStarted == 1; }));
+    ASSERT_EQ(storedFiles().size(), 1);
+    m.reset(); // the page goes while the save waits
+    EXPECT_EQ(storedFiles().size(), 1) << "a copy a running save may store stays";
+    saveGate->complete();
+    ASSERT_TRUE(waitUntil([&] { return savesFinished == 1; }));
+    const QStringList files = storedFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(readAll(support.path() + QStringLiteral("/playlists/") + files.front()), bytes);
+    const Playlist p = get(lastSavedId);
+    EXPECT_EQ(p.m3uFilePath, support.path() + QStringLiteral("/playlists/") + files.front());
+    EXPECT_TRUE(saves.empty()) << "the page that went leads nowhere";
 }
 
 TEST_F(PlaylistFormTest, AStagedCopyNeverSavedGoesWithThePageAndOnlyThePlaylistsFolderIsWritten)
