@@ -11,6 +11,7 @@
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
+#include "ui/settings/settings_texts.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/startup/startup_texts.h"
 
@@ -38,6 +39,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
     test::expectCompleteCatalogue(TrackText::numberedTrack);
     test::expectCompleteCatalogue(LanText::firewallFixNow);
+    test::expectCompleteCatalogue(SettingsText::audioStereo);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

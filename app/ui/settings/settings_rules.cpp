@@ -1,0 +1,56 @@
+#include "ui/settings/settings_rules.h"
+
+#include "ui/kit/kit_rules.h"
+
+#include <algorithm>
+
+namespace torvel {
+
+SettingsRowLayout settingsRowLayout(std::optional<qreal> width, bool stacked, bool hasValuePill)
+{
+    const bool narrow = width && *width < kSettingsRowNarrowBelow;
+    if (stacked && narrow)
+        return SettingsRowLayout::stackedColumn;
+    if (hasValuePill && narrow)
+        return SettingsRowLayout::pillUnderSubtitle;
+    return SettingsRowLayout::inlineTrailing;
+}
+
+StepperFocus stepperInitialFocus(bool autofocus, bool canDecrement, bool canIncrement)
+{
+    if (!autofocus)
+        return StepperFocus::none;
+    if (canDecrement)
+        return StepperFocus::minus;
+    if (canIncrement)
+        return StepperFocus::plus;
+    return StepperFocus::none;
+}
+
+std::optional<int> choiceGroupInitialFocus(bool autofocus, int chipCount)
+{
+    if (autofocus && chipCount > 0)
+        return 0;
+    return std::nullopt;
+}
+
+bool settingsDividerAbove(int index, int rowCount) { return index > 0 && index < rowCount; }
+
+int settingsDividerCount(int rowCount) { return std::max(0, rowCount - 1); }
+
+bool settingsHomeTwoColumns(qreal windowWidth) { return windowWidth >= kSettingsHomeTwoColumnsFrom; }
+
+int settingsHomeFirstColumnCount(int sectionCount) { return (std::max(0, sectionCount) + 1) / 2; }
+
+qreal settingsPageContentWidth(qreal screenWidth)
+{
+    return std::clamp(screenWidth - 2 * pageSidePadding(screenWidth), qreal(0), kSettingsPageMaxContentWidth);
+}
+
+bool playbackTwoColumns(qreal screenWidth)
+{
+    return settingsPageContentWidth(screenWidth) - kSettingsColumnGap - kSubtitlePreviewPanelWidth >=
+           kPlaybackSectionsMinWidth;
+}
+
+} // namespace torvel
