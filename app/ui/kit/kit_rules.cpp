@@ -172,32 +172,9 @@ qreal levelBarHeight(int j, qreal t)
     return (s * 0.65 + 0.35) * 32;
 }
 
-namespace {
-
-// True when the whole text is one directional isolate: its direction is set
-// inside, and a mark before it would only turn the order of what the
-// renderer places around it (a count "999+" drawn "+999").
-bool isWholeIsolate(const QString &text)
-{
-    if (text.size() < 2 || text.front().unicode() < 0x2066 || text.front().unicode() > 0x2068 ||
-        text.back().unicode() != 0x2069)
-        return false;
-    int depth = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u >= 0x2066 && u <= 0x2068)
-            ++depth;
-        else if (u == 0x2069 && --depth == 0)
-            return i == text.size() - 1;
-    }
-    return false;
-}
-
-} // namespace
-
 QString directedText(Qt::LayoutDirection ambient, const QString &text)
 {
-    if (text.isEmpty() || isWholeIsolate(text))
+    if (text.isEmpty())
         return text;
     const Qt::LayoutDirection wanted = textDirectionFor(ambient, text);
     if (qtNaturalDirection(text) == wanted)

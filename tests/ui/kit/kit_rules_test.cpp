@@ -240,8 +240,6 @@ TEST(KitRules, DirectionMarkOnlyWhereQtWouldChooseOtherwise)
         {Qt::RightToLeft, u"2019"_qs, u"2019"_qs},
         {Qt::LeftToRight, u"قناة News"_qs, lrm + u"قناة News"_qs},
         {Qt::RightToLeft, {}, {}},
-        // A count in its own isolate keeps its order: no mark before it.
-        {Qt::RightToLeft, u"\u2066999+\u2069"_qs, u"\u2066999+\u2069"_qs},
     };
     for (const auto &c : cases)
         EXPECT_EQ(directedText(c.ambient, c.text), c.shown) << c.text.toStdString() << " " << int(c.ambient);
