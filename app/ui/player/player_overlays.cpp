@@ -32,15 +32,7 @@ int PlayerPromptCard::focusIndex() const
     return actions.isEmpty() ? -1 : 0;
 }
 
-QString formatPlaybackPosition(Duration position)
-{
-    const qint64 s = std::max<qint64>(0, position.count() / 1'000'000);
-    const qint64 m = s / 60;
-    const QString ss = QStringLiteral("%1").arg(s % 60, 2, 10, QLatin1Char('0'));
-    if (s < 3600)
-        return QString::number(m) + u':' + ss;
-    return QString::number(s / 3600) + u':' + QStringLiteral("%1").arg(m % 60, 2, 10, QLatin1Char('0')) + u':' + ss;
-}
+QString formatPlaybackPosition(Duration position) { return formatClock(position); }
 
 QString reconnectingText(int attempt, const AppLocalizations &l)
 {
