@@ -72,6 +72,14 @@ constexpr int kReaderCacheKib = 32 * 1024;
 constexpr int kWalCheckpointPages = 16 * 1024;
 
 // Connection settings, on every opening, before any other statement.
+// The writer, the reader and the checkpoint connection share one file: a
+// connection that finds another one opening the log (its recovery) or
+// closing it gets "busy" for that moment, and waits it out instead of
+// failing the job.
+constexpr int kBusyWaitMs = 10'000;
+
+void waitWhenBusy(sqlite3 *db) { sqlite3_busy_timeout(db, kBusyWaitMs); }
+
 void configureConnection(sqlite3 *db)
 {
     for (const char *sql : {"PRAGMA auto_vacuum = INCREMENTAL;", "PRAGMA journal_mode = WAL;",
@@ -165,6 +173,7 @@ void DatabaseWorker::openReader()
                 DatabaseErrorKind::open,
                 QStringLiteral("cannot open the database file to read: ") + QString::fromUtf8(sqlite3_errstr(rc)), rc);
         sqlite3_extended_result_codes(db_, 1);
+        waitWhenBusy(db_);
         exec(db_, QStringLiteral("PRAGMA query_only = ON;"));
         exec(db_, QStringLiteral("PRAGMA cache_size = -%1;").arg(kReaderCacheKib));
         exec(db_, QStringLiteral("PRAGMA temp_store = MEMORY;"));
@@ -266,6 +275,7 @@ void DatabaseWorker::open()
                 DatabaseErrorKind::open,
                 QStringLiteral("cannot open the database file: ") + QString::fromUtf8(sqlite3_errstr(rc)), rc);
         sqlite3_extended_result_codes(db_, 1);
+        waitWhenBusy(db_);
         // The stored version is checked before anything is written, so that
         // a file of another version stays exactly as it was.
         const qint64 version = pragmaInt(db_, "PRAGMA user_version;");
@@ -400,6 +410,7 @@ void DatabaseWorker::checkpointLoop()
         sqlite3_close_v2(db);
         db = nullptr;
     } else {
+        waitWhenBusy(db);
         // A first read finds the file in WAL mode and opens its log.
         sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr,
                      nullptr);
