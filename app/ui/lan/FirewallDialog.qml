@@ -199,21 +199,29 @@ Item {
                     }
                 }
 
-                DialogActions {
+                // Room around the buttons for the focus ring.
+                Item {
                     width: parent.width
-                    SecondaryPillButton {
-                        objectName: "firewall-not-now"
-                        visible: content.model !== null && content.model.firstTime
-                        label: content.labels.notNow
-                        action: content.busy ? null : () => content.model.chooseNotNow()
-                    }
-                    PrimaryPillButton {
-                        id: continueButton
-                        objectName: "firewall-continue"
-                        autofocus: true
-                        icon: "forward"
-                        label: content.labels.continueLabel
-                        action: content.busy ? null : () => content.model.chooseContinue()
+                    height: actions.implicitHeight + 8
+                    DialogActions {
+                        id: actions
+                        x: 6
+                        y: 4
+                        width: parent.width - 12
+                        SecondaryPillButton {
+                            objectName: "firewall-not-now"
+                            visible: content.model !== null && content.model.firstTime
+                            label: content.labels.notNow
+                            action: content.busy ? null : () => content.model.chooseNotNow()
+                        }
+                        PrimaryPillButton {
+                            id: continueButton
+                            objectName: "firewall-continue"
+                            autofocus: true
+                            icon: "forward"
+                            label: content.labels.continueLabel
+                            action: content.busy ? null : () => content.model.chooseContinue()
+                        }
                     }
                 }
             }

@@ -309,6 +309,7 @@ TEST(FirewallDialogWindow, TheExplanationTheCardsTheRepairAndItsOutcomesInEveryL
             EXPECT_EQ(w.textOf(QStringLiteral("firewall-fix-confirm-title")), QStringLiteral("Fix the firewall?"));
             EXPECT_EQ(w.labelOf(QStringLiteral("firewall-fix-now")), QStringLiteral("Fix now"));
         }
+        ASSERT_TRUE(test::dialogShown(w.ui())) << "the confirmation has faded in";
         w.shot("fix-confirm", shots);
         w.keys("Return");
         ASSERT_TRUE(waitUntil([&] { return !w.shows(QStringLiteral("firewall-fix-confirm")); }));
