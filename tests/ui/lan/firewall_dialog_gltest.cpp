@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace firewall_dialog_window_tests {
@@ -45,18 +46,6 @@ const DialogLanguage kDialogLanguages[] = {
     {"fr", AppLanguage::fr, false},
     {"ar", AppLanguage::ar, true},
 };
-
-struct GateRun {
-    bool done = false;
-    bool result = false;
-};
-
-QCoro::Task<void> followFirewallGate(QCoro::Task<bool> gate, std::shared_ptr<GateRun> run)
-{
-    const bool result = co_await gate;
-    run->result = result;
-    run->done = true;
-}
 
 // One window per language over the fake firewall.
 class FirewallWindow {
@@ -347,35 +336,30 @@ TEST(FirewallDialogWindow, TheExplanationTheCardsTheRepairAndItsOutcomesInEveryL
         w.shot("outcome-cancelled", shots);
         w.closeWithContinue();
 
-        // Fixed, but the PC is on a public network: the switch-network line
-        // and the public card stay.
-        w.repairConfirmed(kBlockedOnPublic);
-        w.finishRepair(FirewallFixResult::done, statusOf(kPublicNoRule));
-        EXPECT_TRUE(w.shows(QStringLiteral("firewall-fixed-switch-network")));
-        EXPECT_TRUE(w.shows(QStringLiteral("firewall-public")));
-        EXPECT_FALSE(w.shows(QStringLiteral("firewall-blocked")));
-        w.shot("outcome-switch-network", shots);
-        w.closeWithContinue();
-
-        // Fixed on a private network.
-        w.repairConfirmed(kBlockedOnPrivate);
-        w.finishRepair(FirewallFixResult::done, statusOf(kPrivateNoProblem));
-        EXPECT_TRUE(w.shows(QStringLiteral("firewall-fixed")));
-        EXPECT_FALSE(w.shows(QStringLiteral("firewall-blocked")));
-        if (en) {
-            EXPECT_EQ(w.textOf(QStringLiteral("firewall-fixed-text")),
-                      QStringLiteral("Fixed. Your phone can connect now."));
+        // The other outcomes, each in a dialog of its own.
+        const std::map<QString, QString> englishOutcome = {
+            {QStringLiteral("firewall-fixed-switch-network"),
+             QStringLiteral("The firewall rule is fixed. Switch the network to Private so your phone can connect.")},
+            {QStringLiteral("firewall-fixed"), QStringLiteral("Fixed. Your phone can connect now.")},
+            {QStringLiteral("firewall-fix-failed"),
+             QStringLiteral("Could not change the firewall. Allow Torvel Player in Windows Security › Firewall & "
+                            "network protection › Allow an app through firewall.")},
+        };
+        for (const RepairCase &o : kRepairCases) {
+            SCOPED_TRACE(o.name);
+            const QString key = QLatin1String(o.outcomeKey);
+            w.repairConfirmed(o.before);
+            w.finishRepair(o.result, statusOf(o.after));
+            EXPECT_TRUE(w.shows(key));
+            EXPECT_EQ(w.shows(QStringLiteral("firewall-public")), o.publicCard);
+            EXPECT_EQ(w.shows(QStringLiteral("firewall-blocked")), o.blockedCard);
+            EXPECT_EQ(w.shows(QStringLiteral("firewall-fix")), o.blockedCard) << "Fix again while still blocked";
+            if (en) {
+                EXPECT_EQ(w.textOf(key + QStringLiteral("-text")), englishOutcome.at(key));
+            }
+            w.shot(QByteArray("outcome-").append(o.name).constData(), shots);
+            w.closeWithContinue();
         }
-        w.shot("outcome-fixed", shots);
-        w.closeWithContinue();
-
-        // The repair failed.
-        w.repairConfirmed(kBlockedOnPrivate);
-        w.finishRepair(FirewallFixResult::failed, statusOf(kBlockedOnPrivate));
-        EXPECT_TRUE(w.shows(QStringLiteral("firewall-fix-failed")));
-        EXPECT_TRUE(w.shows(QStringLiteral("firewall-fix")));
-        w.shot("outcome-failed", shots);
-        w.closeWithContinue();
 
         EXPECT_FALSE(firewallDialogOpen());
         EXPECT_TRUE(w.ui().warnings().isEmpty()) << w.ui().warnings().join(QLatin1Char('\n')).toStdString();

@@ -18,20 +18,8 @@ using torvel::test::runTask;
 using torvel::test::waitUntil;
 using namespace torvel::test::firewall;
 
-struct Gate {
-    bool done = false;
-    bool result = false;
-};
-
-QCoro::Task<void> followGate(QCoro::Task<bool> gate, std::shared_ptr<Gate> state)
-{
-    const bool result = co_await gate;
-    state->result = result;
-    state->done = true;
-}
-
 struct GateFixture : ::testing::Test {
-    std::shared_ptr<Gate> start(bool withFirewall = true)
+    std::shared_ptr<GateRun> start(bool withFirewall = true)
     {
         FirewallGateContext context;
         if (withFirewall)
@@ -42,8 +30,8 @@ struct GateFixture : ::testing::Test {
         context.l10n = &appLocalizationsFor(AppLanguage::en);
         context.mounted = [this] { return mounted; };
         context.onCurrentRoute = [] { return true; };
-        auto state = std::make_shared<Gate>();
-        followGate(explainFirewallOnce(std::move(context)), state);
+        auto state = std::make_shared<GateRun>();
+        followFirewallGate(explainFirewallOnce(std::move(context)), state);
         return state;
     }
     bool explained() const { return settings.read(settings::lanFirewallExplained); }
@@ -171,7 +159,7 @@ struct RepairFixture : GateFixture {
         EXPECT_TRUE(waitUntil([&] { return host.current() != nullptr; }));
         return host.current();
     }
-    std::shared_ptr<Gate> gate;
+    std::shared_ptr<GateRun> gate;
 };
 
 TEST_F(RepairFixture, WhileTheRepairRunsNothingClosesTheDialog)
@@ -217,23 +205,8 @@ TEST_F(RepairFixture, WhileTheRepairRunsNothingClosesTheDialog)
 
 TEST_F(RepairFixture, EachRepairResultGivesItsOutcome)
 {
-    struct Case {
-        const char *before;
-        FirewallFixResult result;
-        const char *after;
-        QString key;
-        bool publicCard;
-        bool blockedCard;
-    } cases[] = {
-        {kBlockedOnPublic, FirewallFixResult::done, kPublicNoRule, QStringLiteral("firewall-fixed-switch-network"),
-         true, false},
-        {kBlockedOnPrivate, FirewallFixResult::done, kPrivateNoProblem, QStringLiteral("firewall-fixed"), false, false},
-        {kBlockedOnPrivate, FirewallFixResult::done, kBlockedOnPrivate, QStringLiteral("firewall-fix-failed"), false,
-         true},
-        {kBlockedOnPrivate, FirewallFixResult::failed, kBlockedOnPrivate, QStringLiteral("firewall-fix-failed"), false,
-         true},
-    };
-    for (const Case &c : cases) {
+    for (const RepairCase &c : kRepairCases) {
+        SCOPED_TRACE(c.name);
         firewall = FakeFirewall{};
         FirewallDialogModel *dialog = openBlocked(c.before);
         ASSERT_NE(dialog, nullptr);
@@ -244,9 +217,9 @@ TEST_F(RepairFixture, EachRepairResultGivesItsOutcome)
         ASSERT_TRUE(waitUntil([&] { return firewall.reads.size() == 2; }));
         firewall.answerRead(1, statusOf(c.after));
         ASSERT_TRUE(waitUntil([&] { return !dialog->outcomeKey().isEmpty(); }));
-        EXPECT_EQ(dialog->outcomeKey(), c.key);
-        EXPECT_EQ(dialog->showsPublicCard(), c.publicCard) << c.key.toStdString();
-        EXPECT_EQ(dialog->showsBlockedCard(), c.blockedCard) << c.key.toStdString();
+        EXPECT_EQ(dialog->outcomeKey(), QLatin1String(c.outcomeKey));
+        EXPECT_EQ(dialog->showsPublicCard(), c.publicCard);
+        EXPECT_EQ(dialog->showsBlockedCard(), c.blockedCard);
         dialog->chooseContinue();
         ASSERT_TRUE(waitUntil([&] { return host.current() == nullptr; }));
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace torvel::test::firewall {
@@ -86,5 +87,40 @@ struct FakeFirewall {
         reads[size_t(index)]->complete();
     }
 };
+
+// A repair from a blocked status: its result, the status read after it,
+// and the outcome line and cards the dialog then shows.
+struct RepairCase {
+    const char *name;
+    const char *before;
+    FirewallFixResult result;
+    const char *after;
+    const char *outcomeKey;
+    bool publicCard;
+    bool blockedCard;
+};
+inline const RepairCase kRepairCases[] = {
+    // Fixed, but the PC is on a public network: the public card stays.
+    {"switch-network", kBlockedOnPublic, FirewallFixResult::done, kPublicNoRule, "firewall-fixed-switch-network", true,
+     false},
+    {"fixed", kBlockedOnPrivate, FirewallFixResult::done, kPrivateNoProblem, "firewall-fixed", false, false},
+    // Done, yet the rule still blocks.
+    {"done-still-blocked", kBlockedOnPrivate, FirewallFixResult::done, kBlockedOnPrivate, "firewall-fix-failed", false,
+     true},
+    {"failed", kBlockedOnPrivate, FirewallFixResult::failed, kBlockedOnPrivate, "firewall-fix-failed", false, true},
+};
+
+// The end of one run of the gate.
+struct GateRun {
+    bool done = false;
+    bool result = false;
+};
+
+inline QCoro::Task<void> followFirewallGate(QCoro::Task<bool> gate, std::shared_ptr<GateRun> run)
+{
+    const bool result = co_await gate;
+    run->result = result;
+    run->done = true;
+}
 
 } // namespace torvel::test::firewall
