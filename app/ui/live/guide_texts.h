@@ -31,8 +31,6 @@ enum class GuideText {
     unavailableTitle,
     unavailableMessage,
     close,
-    backToReplayList,
-    replayRange,
     rangeAndMinutesLeft,
     minutesLeft,
     catchupZero,

@@ -1,5 +1,6 @@
 #include "ui/live/replay_notice.h"
 
+#include "ui/kit/theme_rules.h"
 #include "ui/kit/ui_services.h"
 #include "ui/live/guide_texts.h"
 #include "ui/live/minute_clock.h"
@@ -56,6 +57,26 @@ void ReplayNoticeController::clear()
 
 QString ReplayNoticeController::issueName() const { return issue_ ? enumText(*issue_) : QString(); }
 
+QString ReplayNoticeController::icon() const
+{
+    switch (issue_.value_or(ReplayIssue::unavailable)) {
+    case ReplayIssue::notStarted: return QStringLiteral("clock");
+    case ReplayIssue::noCatchup: return QStringLiteral("historyOff");
+    case ReplayIssue::unavailable: break;
+    }
+    return QStringLiteral("eventBusy");
+}
+
+QColor ReplayNoticeController::tone() const
+{
+    switch (issue_.value_or(ReplayIssue::unavailable)) {
+    case ReplayIssue::notStarted: return brand::violet;
+    case ReplayIssue::noCatchup: return brand::blue;
+    case ReplayIssue::unavailable: break;
+    }
+    return brand::coral;
+}
+
 QString ReplayNoticeController::title(L10nTexts *texts) const
 {
     if (!issue_ || !texts)
@@ -69,5 +90,11 @@ QString ReplayNoticeController::message(L10nTexts *texts) const
         return {};
     return replayIssueMessage(texts->localizations(), *issue_, timeText_);
 }
+
+} // namespace torvel
+
+namespace torvel {
+
+GuideTexts ReplayNoticeController::labels(L10nTexts *texts) const { return GuideTexts::of(texts); }
 
 } // namespace torvel

@@ -7,7 +7,9 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/timer_clock.h"
 #include "guide/replay_session.h"
+#include "ui/live/guide_pieces.h"
 
+#include <QColor>
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
@@ -25,6 +27,9 @@ class ReplayNoticeController : public QObject, public QQmlParserStatus {
     // "notStarted", "noCatchup" or "unavailable"; "" when nothing is shown.
     Q_PROPERTY(QString issueName READ issueName NOTIFY changed)
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
+    // The issue's icon and colour.
+    Q_PROPERTY(QString icon READ icon NOTIFY changed)
+    Q_PROPERTY(QColor tone READ tone NOTIFY changed)
 
 public:
     explicit ReplayNoticeController(QObject *parent = nullptr);
@@ -44,11 +49,14 @@ public:
     std::optional<ReplayIssue> issue() const { return issue_; }
     QString issueName() const;
     QString timeText() const { return timeText_; }
+    QString icon() const;
+    QColor tone() const;
     bool isTiming() const { return timer_ && timer_->isActive(); }
 
     // The card's title and message in the language of `texts`.
     Q_INVOKABLE QString title(torvel::L10nTexts *texts) const;
     Q_INVOKABLE QString message(torvel::L10nTexts *texts) const;
+    Q_INVOKABLE torvel::GuideTexts labels(torvel::L10nTexts *texts) const;
 
 signals:
     void changed();
