@@ -8,6 +8,7 @@
 #include "support/text_catalogue_checks.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
+#include "ui/live/guide_texts.h"
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
@@ -33,6 +34,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
 {
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::preparingMessage);
+    test::expectCompleteCatalogue(GuideText::catchupOther);
     test::expectCompleteCatalogue(PlaylistsText::pickAnotherPlaylist);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
