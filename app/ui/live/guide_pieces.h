@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace torvel {
@@ -81,7 +82,7 @@ class OnNowPanelModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(bool canStartOver READ canStartOver NOTIFY changed)
-    Q_PROPERTY(qint64 minutesLeft READ minutesLeft NOTIFY changed)
+    Q_PROPERTY(int minutesLeft READ minutesLeftShown NOTIFY changed)
 public:
     explicit OnNowPanelModel(QObject *parent = nullptr);
 
@@ -96,6 +97,7 @@ public:
     double progress() const;
     bool canStartOver() const { return bool(startOver_); }
     qint64 minutesLeft() const;
+    int minutesLeftShown() const { return int(std::min<qint64>(minutesLeft(), 1 << 30)); }
 
     // The programme's times and the minutes left: "20:00–21:00 · 12 min left".
     Q_INVOKABLE QString timesText(torvel::L10nTexts *texts) const;
