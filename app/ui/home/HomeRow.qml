@@ -33,9 +33,22 @@ FocusScope {
     readonly property Item list: row.tv ? remoteList : pointerList
 
     objectName: row.rowKey
-    focus: row.autofocus
     implicitWidth: 720
     implicitHeight: header.height + 12 + (row.tv ? remoteList.height : pointerRow.height)
+    // With autofocus the television's list takes the focus once its items
+    // are there, on its remembered item (or the first).
+    property bool focusTaken: false
+    readonly property bool tilesShown: row.tv && remoteList.collection.itemCount > 0
+    function takeFirstFocus() {
+        if (!row.autofocus || row.focusTaken || !row.tilesShown)
+            return;
+        row.focusTaken = true;
+        remoteList.forceActiveFocus();
+        remoteList.focusListItem(remoteList.collection.initialListIndex());
+    }
+    onTilesShownChanged: row.takeFirstFocus()
+    Component.onCompleted: row.takeFirstFocus()
+
     function runAction(action, index) {
         if (typeof action === "function")
             action(index);
@@ -165,26 +178,26 @@ FocusScope {
         longPress: index => rowState.longPress(index)
         delegate: FocusCell {
             id: cell
-            objectName: rowState.isSeeAll(cell.index) ? row.rowKey + "-see-all-cell" : row.rowKey + "-cell-" + cell.index
+            readonly property bool seeAllItem: cell.index === rowState.itemCount
+            objectName: cell.seeAllItem ? row.rowKey + "-see-all-cell" : row.rowKey + "-cell-" + cell.index
             drawsFocus: false
             fill: "transparent"
 
             HomeTileSlot {
                 anchors.fill: parent
+                active: !cell.seeAllItem
                 tileIndex: cell.index
                 tileFocused: cell.cellFocused
-                sourceComponent: rowState.isSeeAll(cell.index) ? seeAllTile : row.tile
+                tileKey: row.rowKey + "-tile-" + cell.index
+                sourceComponent: row.tile
             }
-        }
-    }
-
-    Component {
-        id: seeAllTile
-        HomeSeeAllTile {
-            readonly property HomeTileSlot slot: parent as HomeTileSlot
-            objectName: row.rowKey + "-see-all-tile"
-            label: row.texts.seeAll
-            focused: slot ? slot.tileFocused : false
+            HomeSeeAllTile {
+                anchors.fill: parent
+                visible: cell.seeAllItem
+                objectName: cell.seeAllItem ? row.rowKey + "-see-all-tile" : ""
+                label: row.texts.seeAll
+                focused: cell.seeAllItem && cell.cellFocused
+            }
         }
     }
 
@@ -219,6 +232,7 @@ FocusScope {
                     height: pointerList.height
                     tileIndex: index
                     tileFocused: false
+                    tileKey: row.rowKey + "-tile-" + index
                     sourceComponent: row.tile
                 }
             }
