@@ -34,7 +34,7 @@ FocusScope {
 
     objectName: row.rowKey
     implicitWidth: 720
-    implicitHeight: header.height + 12 + (row.tv ? remoteList.height : pointerRow.height)
+    implicitHeight: header.height + 12 + row.rowHeight
     // With autofocus the television's list takes the focus once its items
     // are there, on its remembered item (or the first).
     property bool focusTaken: false
@@ -112,8 +112,10 @@ FocusScope {
                 activate: seeAllButton.enabled ? row.seeAll : null
                 radius: 999
                 fill: "transparent"
+                // The label, the gap and the arrow, and 16 at each side.
+                readonly property real naturalWidth: seeAllLabel.implicitWidth + 8 + 20 + 32
                 implicitHeight: 48
-                width: Math.min(seeAllRow.implicitWidth + 32, rowState.seeAllMaxWidth)
+                width: Math.min(seeAllButton.naturalWidth, rowState.seeAllMaxWidth)
                 height: 48
                 Accessible.role: Accessible.Button
                 Accessible.name: row.texts.seeAll
@@ -123,9 +125,10 @@ FocusScope {
                     anchors.centerIn: parent
                     spacing: 8
                     KitText {
+                        id: seeAllLabel
                         objectName: row.rowKey + "-see-all-label"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, Math.max(0, seeAllButton.width - 32 - 28))
+                        width: Math.min(implicitWidth, Math.max(0, seeAllButton.width - 32 - 8 - 20))
                         content: row.texts.seeAll
                         style: Theme.labelBoldStyle
                         color: Theme.primary
@@ -164,10 +167,12 @@ FocusScope {
         objectName: row.rowKey + "-list"
         visible: row.tv
         enabled: row.tv
-        y: header.height + 12
-        x: 16
-        width: row.width - 32
+        y: header.height + 12 - remoteList.padding
+        x: 24 - remoteList.padding
+        width: row.width - 48 + 2 * remoteList.padding
         height: row.tv ? row.rowHeight + 2 * remoteList.padding : 0
+        // Room for the focused tile, grown by 4 % with its ring and glow.
+        padding: Math.ceil(row.rowHeight * 0.02) + 8
         orientation: ListView.Horizontal
         itemExtent: row.tileWidth
         spacing: 16

@@ -235,12 +235,13 @@ TEST(HomeRows, TelevisionSeeAllMenuRevealAndRememberedTiles)
         keys.send(QStringLiteral("Up"));
         ui.settle();
         EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("home-cw-cell-11"));
-        // With the lower row's bottom in view, entering it leaves the page alone.
+        // With the lower row's bottom in view (and the room the focus ring keeps
+        // around its list), entering it leaves the page alone.
         const qreal shown =
-            page->property("contentY").toReal() + bottomBelowView(UiProbe(ui.window()), "home-movies") + 20;
+            page->property("contentY").toReal() + bottomBelowView(UiProbe(ui.window()), "home-movies") + 40;
         page->setProperty("contentY", shown);
         ui.settle();
-        ASSERT_NEAR(bottomBelowView(UiProbe(ui.window()), "home-movies"), -20, 0.5);
+        ASSERT_NEAR(bottomBelowView(UiProbe(ui.window()), "home-movies"), -40, 0.5);
         keys.send(QStringLiteral("Down"));
         EXPECT_FALSE(movies->revealing());
         EXPECT_DOUBLE_EQ(page->property("contentY").toReal(), shown);
