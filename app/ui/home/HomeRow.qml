@@ -93,6 +93,8 @@ FocusScope {
             anchors.right: actions.left
             anchors.rightMargin: actions.width > 0 ? 12 : 0
             anchors.verticalCenter: parent.verticalCenter
+            // Against the bar whatever the title's own direction.
+            horizontalAlignment: Text.AlignLeft
             content: row.title
             style: Theme.titleStyle
             maximumLineCount: 2

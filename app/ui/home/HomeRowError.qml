@@ -46,6 +46,7 @@ Item {
             KitText {
                 objectName: failed.objectName !== "" ? failed.objectName + "-title" : ""
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 content: failed.title
                 style: Theme.titleStyle
                 maximumLineCount: 2
@@ -53,6 +54,7 @@ Item {
             KitText {
                 objectName: failed.objectName !== "" ? failed.objectName + "-message" : ""
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 content: failed.texts.rowFailed
                 style: Theme.mutedBodyStyle
                 maximumLineCount: 2

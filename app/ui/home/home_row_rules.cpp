@@ -74,7 +74,9 @@ HomeRowPosition homeRowPosition(qreal contentX, qreal minimumX, qreal maximumX, 
 {
     const qreal maximum = std::max(qreal(0), maximumX - minimumX);
     const qreal offset = mirrored ? maximumX - contentX : contentX - minimumX;
-    return {offset, maximum};
+    // A row whose tiles all fit may sit anywhere in a mirrored view: it is
+    // at its start.
+    return {std::clamp(offset, qreal(0), maximum), maximum};
 }
 
 qreal homeRowContentX(qreal offset, qreal minimumX, qreal maximumX, bool mirrored)

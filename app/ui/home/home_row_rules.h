@@ -61,7 +61,8 @@ std::optional<qreal> keepVisibleAtEndOffset(qreal end, qreal viewport, qreal off
 
 // A horizontal view's position in the row's own direction: the distance
 // from the row's start and the largest one. `contentX` runs between
-// `minimumX` and `maximumX`; a mirrored row starts at `maximumX`.
+// `minimumX` and `maximumX`; a mirrored row starts at `maximumX`. The
+// distance is kept within 0..maximum.
 struct HomeRowPosition {
     qreal offset = 0;
     qreal maximum = 0;

@@ -145,6 +145,8 @@ TEST(HomeRowRules, OffsetsAreReadFromTheRowsStartInItsOwnDirection)
     EXPECT_EQ(homeRowPosition(1000, -24, 1000, true), (HomeRowPosition{0, 1024}));
     EXPECT_EQ(homeRowPosition(676, -24, 1000, true), (HomeRowPosition{324, 1024}));
     EXPECT_EQ(homeRowPosition(0, 0, -50, false).maximum, 0) << "a row that fits has no extent";
+    EXPECT_EQ(homeRowPosition(-700, -24, -24, true), (HomeRowPosition{0, 0}))
+        << "a mirrored row that fits is at its start";
     for (const bool mirrored : {false, true}) {
         for (const qreal offset : {0.0, 324.0, 1024.0}) {
             const qreal x = homeRowContentX(offset, -24, 1000, mirrored);

@@ -300,6 +300,9 @@ TEST(HomeRows, PointerLayoutSeeAllPagingWheelAndKeptOffset)
             EXPECT_FALSE(probe.item(QStringLiteral("home-cw-tile-0"))->property("showFocused").toBool());
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
             const bool wide = row.rect.width() >= kHomePageButtonsMinWidth;
+            // The lower row's three tiles fit: both its page buttons are off.
+            for (const char *key : {"home-series-previous", "home-series-next"})
+                EXPECT_FALSE(probe.item(QString::fromLatin1(key))->isEnabled()) << key;
             EXPECT_EQ(test::shown(probe, "home-cw-previous"), wide);
             EXPECT_EQ(test::shown(probe, "home-cw-next"), wide);
             shots << test::saveScreenshot(ui.window(), QStringLiteral("home-rows-%1-%2").arg(width).arg(language.code));
