@@ -12,7 +12,8 @@
 
 #include <limits>
 
-namespace torvel {
+// A namespace of its own: the tests compile in batches.
+namespace torvel::home_row_rules_test {
 namespace {
 
 constexpr qreal kNaN = std::numeric_limits<qreal>::quiet_NaN();
@@ -179,4 +180,4 @@ TEST(HomeRowTexts, TheRowsTextsInTheThreeLanguages)
 }
 
 } // namespace
-} // namespace torvel
+} // namespace torvel::home_row_rules_test

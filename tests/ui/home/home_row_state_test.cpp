@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace torvel {
+// A namespace of its own: the tests compile in batches.
+namespace torvel::home_row_state_test {
 namespace {
 
 TEST(HomeRowState, ActivationOpensATileOrRunsSeeAllAndAHoldRunsOnlyAMenuThatExists)
@@ -66,4 +67,4 @@ TEST(HomeRowState, WithoutAnAttachedListThePageButtonsAreOffAndPagingDoesNothing
 }
 
 } // namespace
-} // namespace torvel
+} // namespace torvel::home_row_state_test
