@@ -6,6 +6,7 @@
 #include "frame/l10n/text_catalogue.h"
 #include "player/track_texts.h"
 #include "support/text_catalogue_checks.h"
+#include "ui/home/home_texts.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
 #include "ui/live/guide_texts.h"
@@ -42,6 +43,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(TrackText::numberedTrack);
     test::expectCompleteCatalogue(LanText::firewallFixNow);
     test::expectCompleteCatalogue(SettingsText::audioStereo);
+    test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

@@ -55,6 +55,7 @@ constexpr IconRow kIcons[] = {
     {u"movie", u"U 3 5 18 14 2 2 M 3 9 L 21 9 M 8 5 L 10 9 M 14 5 L 16 9"},
     {u"back", u"M 20 12 L 5 12 M 11 6 L 5 12 L 11 18", kMirrored},
     {u"chevron", u"M 9 5 L 16 12 L 9 19", kMirrored},
+    {u"chevronBack", u"M 15 5 L 8 12 L 15 19", kMirrored},
     {u"sort", u"M 4 7 L 20 7 M 4 12 L 15 12 M 4 17 L 10 17"},
     {u"radioOff", u"E 12 12 8.5 8.5"},
     {u"radioOn", u"E 12 12 8.5 8.5 F E 12 12 4.5 4.5"},
