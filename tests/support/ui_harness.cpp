@@ -128,6 +128,14 @@ void UiHarness::settle()
     QCoreApplication::processEvents();
 }
 
+void UiHarness::settleWatches()
+{
+    settle();
+    EXPECT_TRUE(waitUntil([this] { return db_->watchesSettled(); }, std::chrono::seconds(20)))
+        << "a watch of the database did not settle";
+    settle();
+}
+
 void UiHarness::settlePopups()
 {
     if (!window_)
