@@ -1,5 +1,7 @@
 #include "data/catalog_database.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -20,10 +22,42 @@ void ClientPort::detach()
     target_ = nullptr;
 }
 
+int ClientPort::trackWaiter(std::function<void()> abandon)
+{
+    const int id = ++nextWaiter_;
+    waiters_.emplace_back(id, std::move(abandon));
+    return id;
+}
+
+void ClientPort::untrackWaiter(int id)
+{
+    std::erase_if(waiters_, [id](const auto &w) { return w.first == id; });
+}
+
+void ClientPort::abandonWaiters()
+{
+    // A resumed coroutine may start or end other waits meanwhile.
+    auto all = std::exchange(waiters_, {});
+    for (auto &w : all)
+        w.second();
+}
+
 struct JobAwaiter::State {
+    // Written by the worker, read once the job has ended.
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
+    // Client thread only: resumed already; given up by a client that went
+    // away while the job was still on the worker.
+    bool resumed = false;
+    bool abandoned = false;
+    int tracked = 0;
 };
+
+void JobAwaiter::resumeOnce(const std::shared_ptr<State> &state)
+{
+    if (!std::exchange(state->resumed, true))
+        std::exchange(state->waiter, {}).resume();
+}
 
 JobAwaiter::JobAwaiter(std::shared_ptr<DatabaseWorker> worker, std::shared_ptr<ClientPort> port,
                        std::function<void(SqlConnection &)> body, JobGroup group)
@@ -36,7 +70,14 @@ JobAwaiter::~JobAwaiter() = default;
 void JobAwaiter::await_suspend(std::coroutine_handle<> h)
 {
     state_->waiter = h;
-    auto resume = [state = state_] { state->waiter.resume(); };
+    state_->tracked = port_->trackWaiter([state = state_] {
+        state->abandoned = true;
+        resumeOnce(state);
+    });
+    auto resume = [state = state_, port = port_] {
+        port->untrackWaiter(state->tracked);
+        resumeOnce(state);
+    };
     worker_->post(DatabaseJob{
         [state = state_, port = port_, body = std::move(body_), resume](SqlConnection &c) -> std::function<void()> {
             try {
@@ -55,6 +96,9 @@ void JobAwaiter::await_suspend(std::coroutine_handle<> h)
 
 void JobAwaiter::await_resume()
 {
+    // The worker may still be running the body: its error is not read.
+    if (state_->abandoned)
+        throw DatabaseError(DatabaseErrorKind::closed, QStringLiteral("The database is closed"));
     if (state_->error)
         std::rethrow_exception(state_->error);
 }
@@ -98,29 +142,37 @@ void CatalogDatabase::close() { closeImpl(false); }
 
 void CatalogDatabase::closeImpl(bool destroying)
 {
-    if (closed_)
-        return;
-    closed_ = true;
-    std::vector<std::shared_ptr<detail::WatchState>> open;
-    for (auto &weak : watches_)
-        if (auto s = weak.lock())
-            open.push_back(s);
-    for (auto &s : open) {
-        s->closed = true;
-        if (!s->waiter)
-            continue;
-        if (destroying) {
-            // The object goes away: end the stream now.
-            std::exchange(s->waiter, {}).resume();
-        } else {
-            wake(s);
+    if (!closed_) {
+        closed_ = true;
+        std::vector<std::shared_ptr<detail::WatchState>> open;
+        for (auto &weak : watches_)
+            if (auto s = weak.lock())
+                open.push_back(s);
+        for (auto &s : open) {
+            s->closed = true;
+            if (!s->waiter)
+                continue;
+            if (destroying) {
+                // The object goes away: end the stream now.
+                std::exchange(s->waiter, {}).resume();
+            } else {
+                wake(s);
+            }
         }
+        watches_.clear();
+        worker_->removeListener(listenerId_);
+        if (ownsWorker_)
+            worker_->stop(); // runs what is queued, then closes the connection
     }
-    watches_.clear();
-    worker_->removeListener(listenerId_);
-    if (ownsWorker_)
-        worker_->stop(); // runs what is queued, then closes the connection
+    if (!destroying)
+        return;
+    // Nothing reaches this client from now on. What the event loop would
+    // still have resumed (the streams a close woke, jobs that have ended)
+    // resumes now; a job still on the worker ends with a closed error. No
+    // coroutine stays suspended on a client that is gone.
     port_->detach();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    port_->abandonWaiters();
 }
 
 void CatalogDatabase::registerWatch(const std::shared_ptr<detail::WatchState> &state)
@@ -153,6 +205,8 @@ void CatalogDatabase::wake(const std::shared_ptr<detail::WatchState> &state)
 
 void CatalogDatabase::handleTablesUpdated(TableSet tables)
 {
+    if (closed_)
+        return;
     std::vector<std::shared_ptr<detail::WatchState>> hit;
     for (auto &weak : watches_)
         if (auto s = weak.lock(); s && s->tables.intersects(tables))

@@ -34,16 +34,26 @@ namespace torvel {
 namespace detail {
 
 // Delivery of worker results to the thread of one client; detached when the
-// client goes away.
+// client goes away. It also keeps the jobs whose coroutines still wait for
+// their results (touched in the client's thread only), so that a client that
+// goes away first resumes each of them with a closed error rather than
+// leaving it suspended for ever.
 class ClientPort {
 public:
     explicit ClientPort(QObject *target) : target_(target) {}
     void post(std::function<void()> fn);
     void detach();
 
+    int trackWaiter(std::function<void()> abandon);
+    void untrackWaiter(int id);
+    // Runs the abandon function of every tracked waiter, once.
+    void abandonWaiters();
+
 private:
     std::mutex mutex_;
     QObject *target_;
+    int nextWaiter_ = 0;
+    std::vector<std::pair<int, std::function<void()>>> waiters_;
 };
 
 // One job on the worker whose awaiting coroutine resumes in the client's
@@ -60,6 +70,7 @@ public:
 
 private:
     struct State;
+    static void resumeOnce(const std::shared_ptr<State> &state);
     std::shared_ptr<DatabaseWorker> worker_;
     std::shared_ptr<ClientPort> port_;
     std::function<void(SqlConnection &)> body_;
@@ -146,7 +157,9 @@ public:
 
     // Ends the watch streams of this client, then its connection; the owning
     // client also stops the worker. Statements issued afterwards fail with a
-    // closed error.
+    // closed error. Destroying the client (closed or not) resumes at once
+    // every coroutine still waiting on it: the streams end, jobs still on the
+    // worker fail with a closed error.
     void close();
     bool isClosed() const { return closed_; }
 
@@ -278,13 +291,20 @@ QCoro::AsyncGenerator<T> CatalogDatabase::watch(TableSet tables, std::function<T
     std::optional<T> last;
     while (!state->closed) {
         state->dirty = false;
-        auto task = run(query);
-        T value = co_await std::move(task);
+        std::optional<T> value;
+        try {
+            auto task = run(query);
+            value.emplace(co_await std::move(task));
+        } catch (const DatabaseError &) {
+            // A run the closing cut short ends the stream as the close does.
+            if (!state->closed)
+                throw;
+        }
         if (state->closed)
             break;
-        if (!last || !(*last == value)) {
-            last = value;
-            co_yield std::move(value);
+        if (!last || !(*last == *value)) {
+            last = *value;
+            co_yield std::move(*value);
             if (state->closed)
                 break;
         }

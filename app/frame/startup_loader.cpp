@@ -49,8 +49,9 @@ QCoro::Task<bool> hasNetworkConnection(AddressListing listing)
 }
 
 StartupLoader::StartupLoader(std::shared_ptr<StartupSources> sources, NetworkCheck networkCheck,
-                             std::chrono::milliseconds networkLimit, QObject *parent)
-    : QObject(parent), sources_(std::move(sources)), networkCheck_(std::move(networkCheck)), networkLimit_(networkLimit)
+                             std::chrono::milliseconds networkLimit, std::shared_ptr<TimerClock> clock, QObject *parent)
+    : QObject(parent), sources_(std::move(sources)), networkCheck_(std::move(networkCheck)),
+      networkLimit_(networkLimit), clock_(clock ? std::move(clock) : systemTimerClock())
 {}
 
 StartupLoader::~StartupLoader() { *alive_ = false; }
@@ -104,8 +105,12 @@ QCoro::Task<bool> StartupLoader::checkNetwork()
         done->complete(online);
     };
     runCheck(networkCheck_, answer);
-    const auto value = co_await awaitCompleter(answer, networkLimit_);
-    co_return value ? value->toBool() : true;
+    // Past the limit the answer is "no answer" (an empty value): online.
+    std::unique_ptr<ClockTimer> limit = clock_->createTimer();
+    QObject::connect(limit.get(), &ClockTimer::timeout, limit.get(), [answer] { answer->complete(QVariant()); });
+    limit->start(networkLimit_);
+    const auto value = co_await awaitCompleter(answer);
+    co_return value && value->isValid() ? value->toBool() : true;
 }
 
 QCoro::Task<void> StartupLoader::run(quint64 id)

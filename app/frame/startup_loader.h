@@ -6,6 +6,7 @@
 // then decides where the start-up screen sends the user (decideStartup).
 
 #include "frame/enum_table.h"
+#include "frame/timer_clock.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -74,8 +75,10 @@ class StartupLoader : public QObject {
 public:
     static constexpr std::chrono::milliseconds kNetworkLimit{2500};
 
+    // The network check's limit runs on `clock` (the system's when none).
     StartupLoader(std::shared_ptr<StartupSources> sources, NetworkCheck networkCheck,
-                  std::chrono::milliseconds networkLimit = kNetworkLimit, QObject *parent = nullptr);
+                  std::chrono::milliseconds networkLimit = kNetworkLimit, std::shared_ptr<TimerClock> clock = {},
+                  QObject *parent = nullptr);
     ~StartupLoader() override;
 
     // Does nothing while a run is pending; otherwise clears the result and
@@ -104,6 +107,7 @@ private:
     std::shared_ptr<StartupSources> sources_;
     NetworkCheck networkCheck_;
     std::chrono::milliseconds networkLimit_;
+    std::shared_ptr<TimerClock> clock_;
     quint64 pending_ = 0;
     quint64 nextRun_ = 1;
     StartupStep phase_ = StartupStep::library;

@@ -647,3 +647,84 @@ TEST(CatalogDatabase, TheLogIsCopiedIntoTheFileBesideTheWriter)
     EXPECT_GE(worker.checkpoints(), 1);
     EXPECT_GT(QFileInfo(t.path).size(), 17000LL * 4000) << "the rows reached the file itself";
 }
+
+namespace {
+// Awaits one job of `db`; `marker` lives in the frame and goes with it.
+QCoro::Task<void> awaitOneJobOf(CatalogDatabase &db, std::shared_ptr<int> marker,
+                                std::shared_ptr<std::optional<DatabaseErrorKind>> failure)
+{
+    try {
+        auto task = db.execute(QStringLiteral("SELECT 1"));
+        co_await task;
+    } catch (const DatabaseError &e) {
+        *failure = e.kind();
+    }
+    *marker = 1;
+}
+} // namespace
+
+// A client that goes away, closed first or not, with its watches waiting for
+// a change, their wake-up queued or their run still on a busy worker, leaves
+// no coroutine suspended: each stream ends, each job's waiter fails closed,
+// and their frames (which hold the logs) are gone at once, without an event
+// loop turn.
+TEST(CatalogDatabase, AClientThatGoesAwayResumesEveryWaiterItHeld)
+{
+    enum class Ending { destroy, closeThenDestroy };
+    const struct {
+        const char *name;
+        bool ownWorker;
+        bool workerBusy; // the watch's first run and the job wait behind a held job
+        Ending ending;
+    } cases[] = {
+        {"owning, waiting for a change, destroyed", true, false, Ending::destroy},
+        {"owning, closed, its wake-up queued, destroyed", true, false, Ending::closeThenDestroy},
+        {"sharing, waiting for a change, closed then destroyed", false, false, Ending::closeThenDestroy},
+        {"sharing, its run on a busy worker, destroyed", false, true, Ending::destroy},
+        {"sharing, its run on a busy worker, closed then destroyed", false, true, Ending::closeThenDestroy},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDatabase t;
+        t.ready();
+        std::unique_ptr<CatalogDatabase> owned =
+            c.ownWorker ? std::move(t.db) : std::make_unique<CatalogDatabase>(t.db->worker());
+        CatalogDatabase *client = owned.get();
+        std::promise<void> release;
+        std::optional<QCoro::Task<int>> held;
+        if (c.workerBusy) {
+            auto gate = release.get_future().share();
+            held.emplace(t.db->run([gate](SqlConnection &) {
+                gate.wait();
+                return 1;
+            }));
+        }
+        auto log = startCollecting(client->watchQuery(TableSet{TableId::settings}, "SELECT count(*) FROM settings"));
+        auto marker = std::make_shared<int>(0);
+        auto failure = std::make_shared<std::optional<DatabaseErrorKind>>();
+        awaitOneJobOf(*client, marker, failure);
+        if (!c.workerBusy) {
+            ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1 && *marker == 1; }));
+            ASSERT_TRUE(waitUntil([&] { return client->watchesSettled(); }));
+        }
+        EXPECT_GT(log.use_count(), 1) << "the stream's consumer is suspended";
+        if (c.ending == Ending::closeThenDestroy)
+            client->close();
+        owned.reset();
+        EXPECT_TRUE(log->ended);
+        EXPECT_FALSE(log->error) << "a closing ends the stream, it does not fail it";
+        EXPECT_EQ(log.use_count(), 1) << "the consumer's frame is gone";
+        EXPECT_EQ(*marker, 1);
+        EXPECT_EQ(marker.use_count(), 1) << "the job's waiter is gone";
+        if (c.workerBusy) {
+            EXPECT_EQ(*failure, DatabaseErrorKind::closed);
+            release.set_value();
+            EXPECT_EQ(runTask(std::move(*held)), 1) << "the worker goes on for its other clients";
+        } else {
+            EXPECT_EQ(*failure, std::nullopt);
+        }
+        if (t.db) {
+            EXPECT_EQ(runTask(t.db->execute("SELECT count(*) FROM settings")).rows.at(0).at(0).toInt(), 0);
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "frame/async/async_completer.h"
 #include "frame/log.h"
 #include "support/fake_startup_sources.h"
+#include "support/manual_timer_clock.h"
 #include "support/run_task.h"
 
 #include <QTest>
@@ -24,7 +25,7 @@ using test::networkOf;
 
 bool waitIdle(StartupLoader &loader)
 {
-    return QTest::qWaitFor([&] { return !loader.pending(); }, 5000);
+    return QTest::qWaitFor([&] { return !loader.pending(); }, 30000);
 }
 
 struct LoaderCase {
@@ -90,13 +91,22 @@ TEST(StartupLoader, RunsThePhasesAndItsResultDecidesWhereToGo)
         auto sources = std::make_shared<FakeStartupSources>();
         sources->playlists = c.playlists;
         sources->generations = c.generations;
-        StartupLoader loader(sources, networkOf(c.net), 100ms);
+        // The limit passes only when the test moves the clock on.
+        auto clock = std::make_shared<test::ManualTimerClock>();
+        StartupLoader loader(sources, networkOf(c.net), 100ms, clock);
         QList<StartupStep> phases;
         QObject::connect(&loader, &StartupLoader::changed, [&] {
             if (phases.isEmpty() || phases.last() != loader.phase())
                 phases << loader.phase();
         });
         loader.start();
+        if (c.net == Net::hangs) {
+            ASSERT_TRUE(waitUntil([&] { return clock->activeTimers() > 0; })) << "the check's limit runs";
+            clock->advance(99ms);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(loader.pending()) << "not before the limit";
+            clock->advance(1ms);
+        }
         ASSERT_TRUE(waitIdle(loader));
         EXPECT_EQ(phases, (QList<StartupStep>{StartupStep::library, StartupStep::playlists, StartupStep::connection}));
         ASSERT_TRUE(loader.result());

@@ -237,27 +237,45 @@ TEST(EndToEnd, AnEmptyHomeOpensTheWelcomePageAndTheProgramClosesCleanly)
     App app;
     ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: location /startup"))) << app.err().toStdString();
     ASSERT_TRUE(app.waitForLine(QStringLiteral("ui: location /welcome"))) << app.err().toStdString();
-    // A few frames for the new page to be drawn.
-    QTest::qWait(700);
-    EXPECT_FALSE(app.err().contains(QStringLiteral("/playlists/"))) << "no first sync without a playlist";
 
     QString found;
-    EXPECT_EQ(runTool(QStringLiteral("xdotool"),
-                      {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Torvel Player$")}, &found),
-              0)
+    EXPECT_TRUE(app.waitUntil(
+        [&] {
+            return runTool(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Torvel Player$")},
+                           &found) == 0 &&
+                   !found.trimmed().isEmpty();
+        },
+        30000))
         << "the window is on the display";
-    EXPECT_FALSE(found.trimmed().isEmpty());
 
+    // Grabbed once the page has been drawn: more than the one colour of an
+    // empty window.
     QDir().mkpath(torvel::test::buildFolder() + QStringLiteral("/screenshots"));
     const QString shot = torvel::test::buildFolder() + QStringLiteral("/screenshots/e2e-welcome-root.png");
-    QFile::remove(shot);
-    ASSERT_EQ(runTool(torvel::test::buildFolder() + QStringLiteral("/tests/torvel_x_grab"), {shot}), 0);
-    const QImage image(shot);
+    QImage image;
+    const auto drawn = [&] {
+        QFile::remove(shot);
+        if (runTool(torvel::test::buildFolder() + QStringLiteral("/tests/torvel_x_grab"), {shot}) != 0)
+            return false;
+        image = QImage(shot);
+        if (image.isNull())
+            return false;
+        const QRgb first = image.pixel(image.width() / 2, image.height() / 2);
+        for (int y = 0; y < image.height(); y += 16)
+            for (int x = 0; x < image.width(); x += 16)
+                if (image.pixel(x, y) != first)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(app.waitUntil(drawn, 30000)) << "the welcome page is drawn";
     ASSERT_FALSE(image.isNull());
     EXPECT_GE(image.width(), 1280);
     EXPECT_GE(image.height(), 720);
 
     closeAndExpectACleanExit(app);
+    // Over the program's whole run, not a moment after the page opened.
+    EXPECT_FALSE(app.err().contains(QStringLiteral("/playlists/"))) << "no first sync without a playlist";
     EXPECT_FALSE(app.err().contains(QStringLiteral("qrc:/Torvel/"))) << "a QML warning: " << app.err().toStdString();
 }
 

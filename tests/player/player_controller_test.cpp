@@ -1304,12 +1304,23 @@ TEST(PlayerControllerRebuildTest, AStreamBeginningHalfASecondBeforeTheTargetStar
         const auto &e = r.h.engine->snapshot();
         return e.media && r.c->currentRequest()->sameMedia(*e.media) && e.state == S::playing;
     };
-    ASSERT_TRUE(waitUntil(newStreamPlaying));
+    // The position the new stream starts playing at, taken when the engine
+    // says so rather than whenever a poll comes round.
+    std::optional<Duration> startedAt;
+    QElapsedTimer elapsed;
+    const auto noteStart = [&] {
+        if (!startedAt && newStreamPlaying()) {
+            startedAt = r.h.engine->snapshot().position;
+            elapsed.start();
+        }
+    };
+    QObject context;
+    QObject::connect(r.h.engine.get(), &PlayerEngine::snapshotChanged, &context, noteStart);
+    noteStart();
+    ASSERT_TRUE(waitUntil([&] { return startedAt.has_value(); }));
     // No start was asked: the engine plays on from 0 in real time rather
     // than jumping half a second ahead.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const Duration first = r.h.engine->snapshot().position;
+    const Duration first = *startedAt;
     ASSERT_TRUE(waitUntil([&] { return r.h.engine->snapshot().position >= first + 1s; }));
     EXPECT_LT(first, 400ms);
     EXPECT_GE(elapsed.elapsed(), 750);

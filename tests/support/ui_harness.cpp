@@ -128,4 +128,31 @@ void UiHarness::settle()
     QCoreApplication::processEvents();
 }
 
+void UiHarness::settleWatches()
+{
+    settle();
+    EXPECT_TRUE(waitUntil([this] { return db_->watchesSettled(); }, std::chrono::seconds(20)))
+        << "a watch of the database did not settle";
+    settle();
+}
+
+void UiHarness::settlePopups()
+{
+    if (!window_)
+        return;
+    const auto atRest = [this] {
+        QList<QObject *> all = window_->findChildren<QObject *>();
+        all += window_->contentItem()->findChildren<QObject *>();
+        for (QObject *o : all) {
+            // The popups of Qt Quick Controls: "opened" once the enter
+            // transition has run, not visible once the exit one has.
+            if (o->inherits("QQuickPopup") && o->property("visible").toBool() && !o->property("opened").toBool())
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(atRest, std::chrono::seconds(20))) << "a popup did not end its transition";
+    settle();
+}
+
 } // namespace torvel::test

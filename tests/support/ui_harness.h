@@ -83,6 +83,13 @@ public:
     void writeSetting(const QString &key, const QString &json);
     // Runs the event loop until the scene graph has drawn the current state.
     void settle();
+    // Settles until every popup (dialogs, sheets, menus) has ended its
+    // transition: each one shown is fully open, each one closing is gone.
+    void settlePopups();
+    // Settles until every watch of the database has delivered the changes
+    // written so far and waits for the next one (what a write shows is on
+    // screen), then draws.
+    void settleWatches();
     // The QML warnings seen so far; clearWarnings() forgets them (for a test
     // that provokes one on purpose).
     QStringList warnings() const { return warnings_; }

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace torvel {
@@ -48,6 +49,31 @@ bool pressTaken(QQuickWindow *window, int key)
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &release);
     return press.isAccepted();
+}
+
+// Waits until the surface `key` of the focus sheet is drawn `width` wide (its
+// scale animates).
+bool sheetWidthReaches(QQuickWindow *window, const char *key, qreal width)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const auto *found = UiProbe(window).find(QString::fromLatin1(key));
+            return found && std::abs(found->rect.width() - width) < 0.01;
+        },
+        20000);
+}
+
+// Moves the mouse onto the sheet's surface `key` and returns once any scale
+// the move started there has run its course: the move also leaves the
+// hovered "focus-resting", whose scale back runs as long, with the same
+// animation clock, and is waited for.
+void hoverSheetSurface(QQuickWindow *window, const char *key)
+{
+    QTest::mouseMove(window, QPoint(2, 700));
+    QTest::mouseMove(window, UiProbe(window).find(QStringLiteral("focus-resting"))->rect.center().toPoint());
+    ASSERT_TRUE(sheetWidthReaches(window, "focus-resting", 170 * 1.02));
+    QTest::mouseMove(window, UiProbe(window).find(QString::fromLatin1(key))->rect.center().toPoint());
+    ASSERT_TRUE(sheetWidthReaches(window, "focus-resting", 170));
 }
 
 const QString kDetails = QStringLiteral("/movies/detail?key=x:7");
@@ -479,7 +505,9 @@ TEST(FocusSurfaceLook, StatesInTheThreeLanguagesAndTheRingOutsideTheEdge)
         QTest::mouseMove(ui.window(), QPoint(2, 700));
         QTest::mouseMove(ui.window(),
                          UiProbe(ui.window()).find(QStringLiteral("focus-hovered"))->rect.center().toPoint());
-        QTest::qWait(300); // the 120 ms scale
+        // The 120 ms scales of the focus and the hover.
+        EXPECT_TRUE(sheetWidthReaches(ui.window(), "focus-focused", 170 * 1.04));
+        EXPECT_TRUE(sheetWidthReaches(ui.window(), "focus-hovered", 170 * 1.02));
         ui.settle();
 
         UiProbe probe(ui.window());
@@ -531,9 +559,7 @@ TEST(FocusSurfaceLook, WithoutActionsNoHoverAndHoveringTheFocusedOneKeepsItsRing
     ASSERT_TRUE(sheet);
     auto widthOf = [&](const char *key) { return UiProbe(ui.window()).find(QString::fromLatin1(key))->rect.width(); };
     auto hover = [&](const char *key) {
-        QTest::mouseMove(ui.window(), QPoint(2, 700));
-        QTest::mouseMove(ui.window(), UiProbe(ui.window()).find(QString::fromLatin1(key))->rect.center().toPoint());
-        QTest::qWait(300);
+        hoverSheetSurface(ui.window(), key);
         ui.settle();
     };
     auto *plain = UiProbe(ui.window()).item(QStringLiteral("focus-plain"));
@@ -553,7 +579,7 @@ TEST(FocusSurfaceLook, WithoutActionsNoHoverAndHoveringTheFocusedOneKeepsItsRing
         << "the full focus ring, not the lighter hover ring";
 
     plain->forceActiveFocus();
-    QTest::qWait(300);
+    EXPECT_TRUE(sheetWidthReaches(ui.window(), "focus-plain", 170 * 1.04));
     ui.settle();
     EXPECT_NEAR(widthOf("focus-plain"), 170 * 1.04, 0.5) << "it still takes the focus and shows it";
 }

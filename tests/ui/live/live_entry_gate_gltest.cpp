@@ -75,12 +75,7 @@ struct GatePage {
         feed->publish(p);
         settle();
     }
-    void settle()
-    {
-        ui.settle();
-        QTest::qWait(30);
-        ui.settle();
-    }
+    void settle() { ui.settleWatches(); }
     QString text(const char *key) const
     {
         UiProbe probe(ui.window());

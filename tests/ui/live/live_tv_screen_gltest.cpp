@@ -139,9 +139,7 @@ struct LiveWindow {
     void settle()
     {
         test::settle();
-        ui.settle();
-        QTest::qWait(20);
-        ui.settle();
+        ui.settleWatches();
     }
     // The watches' first answers; `categoryList` feeds a route's category.
     void load(const QList<Channel> &channels, std::vector<Category> categories = {},

@@ -52,12 +52,7 @@ struct Page {
         ui.window()->resize(width, height);
         settle();
     }
-    void settle()
-    {
-        ui.settle();
-        QTest::qWait(30);
-        ui.settle();
-    }
+    void settle() { ui.settleWatches(); }
     QString focus() const { return UiProbe(ui.window()).focusKey(); }
     void focusField(const char *key)
     {

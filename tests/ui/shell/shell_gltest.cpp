@@ -240,8 +240,7 @@ TEST(ShellExit, BackAtHomeAsksOnceStayKeepsRunningExitRunsTheAction)
     keys.send(QStringLiteral("Back"));
     ui.settle();
     ASSERT_TRUE(dialogs->isOpen()) << "the guard was cleared";
-    QTest::qWait(250);
-    ui.settle();
+    ui.settlePopups();
     test::saveScreenshot(ui.window(), QStringLiteral("shell-exit-en"));
     keys.send(QStringLiteral("Right"));
     EXPECT_EQ(focusKey(ui), QStringLiteral("confirm-dialog-confirm"));
@@ -394,8 +393,7 @@ TEST(ShellLayout, DesktopRailExtendsAt1100AndTelevisionItemsFollowTheHeight)
 
 void saveShellShots(UiHarness &ui, const QString &name, QStringList &shots)
 {
-    QTest::qWait(250); // menus and dialogs fade in over 100 ms
-    ui.settle();
+    ui.settlePopups(); // menus and dialogs fade in
     UiProbe probe(ui.window());
     EXPECT_TRUE(probe.allLints().isEmpty()) << name.toStdString() << probe.allLints().join('\n').toStdString();
     shots << test::saveScreenshot(ui.window(), name);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace torvel {
 namespace {
 
@@ -52,8 +54,26 @@ struct StartupPage {
                             startupNetworkCheckProvider().overrideWithValue(
                                 std::make_shared<NetworkCheck>(networkOf(Net::offline)))}})
     {
-        ui.settle();
-        QTest::qWait(50);
+        // Until the page shows where its start has come to: the progress
+        // held on the list, or a panel with the focus on one of its actions.
+        const char *panel = start == Start::failed         ? "startup-panel-error"
+                            : start == Start::offlineSaved ? "startup-panel-offlineWithCache"
+                            : start == Start::offlineEmpty ? "startup-panel-offlineNoCache"
+                                                           : nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                ui.settle();
+                UiProbe probe(ui.window());
+                if (!panel) {
+                    const auto *bar = probe.find(QStringLiteral("startup-progress-bar"));
+                    const auto *fill = probe.find(QStringLiteral("startup-progress-fill"));
+                    return bar && fill && bar->visible && std::abs(fill->rect.width() - bar->rect.width() / 4) < 1;
+                }
+                return probe.find(QString::fromLatin1(panel)) &&
+                       probe.focusKey().startsWith(QStringLiteral("startup-action-"));
+            },
+            20000))
+            << "the start-up page did not come to rest";
         ui.settle();
     }
 };
