@@ -15,6 +15,8 @@ FocusScope {
     property string prefix: "movies"
     property bool sheetOpen: false
 
+    objectName: body.prefix + "-body"
+
     readonly property var layout: BrowseRules.layoutFor(UiServices.formFactor, body.width)
     readonly property var texts: ctl.labels(L10n.texts)
     readonly property string subtitle: ctl.revision >= 0 ? ctl.subtitle(L10n.texts) : ""
@@ -287,6 +289,9 @@ FocusScope {
     // Each layout hands the grid's shape to the controller; after a pick on
     // a television the first tile takes the focus once the grid stands.
     function laidOut() {
+        Qt.callLater(body.applyLayout);
+    }
+    function applyLayout() {
         if (!grid.visible)
             return;
         if (ctl.gridLaidOut(grid.columns, grid.rowExtent))
