@@ -18,7 +18,7 @@ FocusScope {
     objectName: body.prefix + "-body"
 
     readonly property var layout: BrowseRules.layoutFor(UiServices.formFactor, body.width)
-    readonly property var texts: ctl.labels(L10n.texts)
+    readonly property var texts: BrowseRules.texts(L10n.texts, body.section)
     readonly property string subtitle: ctl.revision >= 0 ? ctl.subtitle(L10n.texts) : ""
     readonly property string content: ctl.content
     readonly property alias controller: ctl

@@ -14,7 +14,7 @@ FocusScope {
     property var currentBody: null
 
     readonly property string prefix: page.section === "series" ? "series" : "movies"
-    readonly property var texts: page.labels(L10n.texts)
+    readonly property var texts: BrowseRules.texts(L10n.texts, page.section)
 
     objectName: browsePage.prefix + "-page"
 

@@ -74,11 +74,6 @@ QString BrowsePageState::view() const
     return activeId_ ? QStringLiteral("screen") : QStringLiteral("none");
 }
 
-BrowseTexts BrowsePageState::labels(L10nTexts *texts) const
-{
-    return BrowseTexts::of(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en), section_);
-}
-
 void BrowsePageState::addPlaylist()
 {
     if (ProviderContainer *container = UiServices::containerOf(this))
@@ -494,11 +489,6 @@ QString BrowseController::subtitle(L10nTexts *texts) const
     return subtitleIn(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en));
 }
 
-BrowseTexts BrowseController::labels(L10nTexts *texts) const
-{
-    return BrowseTexts::of(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en), section_);
-}
-
 void BrowseController::selectEntry(const QString &wire)
 {
     if (scope_.disposed())
@@ -603,6 +593,12 @@ BrowseLayoutView BrowseRules::layoutFor(const QString &formFactor, double width)
 int BrowseRules::columnsFor(const QString &formFactor, double width)
 {
     return browseGridColumns(browseFormFactor(formFactor), width);
+}
+
+BrowseTexts BrowseRules::texts(L10nTexts *texts, const QString &section)
+{
+    return BrowseTexts::of(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en),
+                           parseEnum<Section>(section).value_or(Section::movie));
 }
 
 bool BrowseRules::isBackKey(int key) { return key == Qt::Key_Escape || key == Qt::Key_Back; }

@@ -70,6 +70,8 @@ public:
     {
         return posterTileExtent(columns, width, titleLine, captionLine);
     }
+    // The fixed texts of a section ("movie" or "series") in the language of `texts`.
+    Q_INVOKABLE static torvel::BrowseTexts texts(torvel::L10nTexts *texts, const QString &section);
     // Escape and Back: the keys that take the focus from the grid to the pane.
     Q_INVOKABLE static bool isBackKey(int key);
 };
@@ -103,7 +105,6 @@ public:
     QString view() const;
     int playlistId() const { return int(activeId_.value_or(0)); }
 
-    Q_INVOKABLE torvel::BrowseTexts labels(torvel::L10nTexts *texts) const;
     // Pushes "/playlists/add".
     Q_INVOKABLE void addPlaylist();
 
@@ -201,7 +202,6 @@ public:
     // The header's subtitle: the label and, with a count, " · " and the count.
     Q_INVOKABLE QString subtitle(torvel::L10nTexts *texts) const;
     QString subtitleIn(const AppLocalizations &l10n) const;
-    Q_INVOKABLE torvel::BrowseTexts labels(torvel::L10nTexts *texts) const;
     // Lists started so far (a new entry, order, parental set or retry).
     int listStarts() const { return listStarts_; }
     const std::vector<Category> &categories() const { return categories_; }

@@ -91,7 +91,7 @@ struct BrowseWindow {
              "CASE WHEN i = 2 THEN 'Harbor Lights.2019.HDCAM' ELSE 'Movie ' || i END, 'movie ' || i, i % 10, "
              "1980 + i, i, CASE WHEN i <= 30 THEN 20 ELSE 21 END, 1 FROM n");
         exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8) INSERT INTO series "
-             "(playlist_id, key, name, name_norm, rating, year, added_at, category_id, gen) SELECT $P, 's:' || i, "
+             "(playlist_id, key, name, name_norm, rating, year, added_at, category_id, gen) SELECT $P, 'x:s' || i, "
              "CASE WHEN i = 1 THEN 'Night Shift HDTS' ELSE 'Show ' || i END, 'show ' || i, 7, 2000 + i, i, 30, 1 "
              "FROM n");
         exec("INSERT INTO favorites (playlist_id, type, item_key, name, image, added_at) VALUES "
@@ -110,7 +110,10 @@ struct BrowseWindow {
         ASSERT_TRUE(waitUntil([&] {
             QQuickItem *body = UiProbe(ui.window()).item(QString::fromLatin1(prefix) + "-body");
             return body && body->property("content").toString() == QLatin1String(content);
-        })) << content;
+        })) << content << " " << [&] {
+            QQuickItem *body = UiProbe(ui.window()).item(QString::fromLatin1(prefix) + "-body");
+            return body ? body->property("content").toString().toStdString() : std::string("no body");
+        }();
         settle();
     }
     // Resizes the window so that the body gets `width`.
@@ -313,8 +316,10 @@ TEST(BrowseScreenWindow, ATileOpensItsDetailsAndBackRestoresFocusAndScroll)
     BrowseWindow w({.location = QStringLiteral("/movies?cat=20")});
     w.waitFor("grid");
     w.bodyWidth(1100);
+    w.ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
     w.focusTile(0);
-    w.keys("Down Down Down Down Down Down Right");
+    for (const char *key : {"Down", "Down", "Down", "Down", "Down", "Down", "Right"})
+        w.keys(key);
     ASSERT_EQ(w.focus(), QStringLiteral("movies-tile-25")) << w.focus().toStdString();
     QQuickItem *grid = UiProbe(w.ui.window()).item(QStringLiteral("movies-grid"));
     const double scrolled = grid->property("view").value<QObject *>()->property("contentY").toDouble();
@@ -325,7 +330,8 @@ TEST(BrowseScreenWindow, ATileOpensItsDetailsAndBackRestoresFocusAndScroll)
     w.settle();
     EXPECT_TRUE(w.ui.router().location().startsWith(QStringLiteral("/movies?cat=20")));
     EXPECT_EQ(w.focus(), QStringLiteral("movies-tile-25")) << w.focus().toStdString();
-    EXPECT_EQ(grid->property("view").value<QObject *>()->property("contentY").toDouble(), scrolled);
+    // Pixel-aligned again on the way back.
+    EXPECT_NEAR(grid->property("view").value<QObject *>()->property("contentY").toDouble(), scrolled, 1.0);
     EXPECT_EQ(ListPositionMemory::instance().indexOf(QStringLiteral("movies-grid")), 25);
 }
 
@@ -379,7 +385,7 @@ TEST(BrowseScreenWindow, TheSeriesGridKeepsItsOwnPlaceAndNoBadge)
     EXPECT_EQ(ListPositionMemory::instance().indexOf(QStringLiteral("series-grid")), 3);
     EXPECT_EQ(ListPositionMemory::instance().indexOf(QStringLiteral("movies-grid")), movies);
     w.keys("Return");
-    EXPECT_EQ(w.ui.router().location(), QStringLiteral("/series/detail?key=s%3A4"));
+    EXPECT_EQ(w.ui.router().location(), QStringLiteral("/series/detail?key=x%3As4"));
 }
 
 TEST(BrowseScreenWindow, NoPlaylistShowsItsBlock)
