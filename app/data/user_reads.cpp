@@ -51,7 +51,8 @@ QString favoriteListSql(Section section, const ParentalFilter &filter)
     QString columns, join;
     switch (section) {
     case Section::live:
-        columns = QStringLiteral("t.logo AS cur_image, t.number AS number, NULL AS year, NULL AS rating, NULL AS item_added_at");
+        columns = QStringLiteral(
+            "t.logo AS cur_image, t.number AS number, NULL AS year, NULL AS rating, NULL AS item_added_at");
         join = QStringLiteral("LEFT JOIN channels t ON t.playlist_id = f.playlist_id AND t.key = f.item_key AND "
                               "t.gen = ps.cur_gen ");
         break;

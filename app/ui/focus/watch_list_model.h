@@ -183,7 +183,7 @@ public:
         std::function<QString(const Row &)> key;
         QHash<int, QByteArray> roles;
         std::function<QVariant(const Row &, int role)> data;
-        int pageSize = 0; // 0: not paged
+        int pageSize = 0;   // 0: not paged
         int firstLimit = 0; // paged: the first limit, pageSize when 0
     };
 

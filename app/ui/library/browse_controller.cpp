@@ -3,6 +3,7 @@
 #include "data/catalog_reads.h"
 #include "data/read_providers.h"
 #include "data/user_reads.h"
+#include "frame/async/scope_follow.h"
 #include "frame/log.h"
 #include "parental/category_locks.h"
 #include "parental/excluded_category_ids.h"
@@ -12,7 +13,6 @@
 #include "ui/focus/watch_list_model.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library/library_rules.h"
-#include "ui/live/scope_follow.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 #include "ui/routes/router_provider.h"
@@ -132,8 +132,8 @@ QVariant favoriteRole(const FavoriteListEntry &row, int role, bool badges)
 }
 
 // The sorted favorites of each delivery.
-QCoro::AsyncGenerator<std::vector<FavoriteListEntry>> sortedFavorites(
-    QCoro::AsyncGenerator<std::vector<FavoriteListEntry>> stream, CatalogSort sort)
+QCoro::AsyncGenerator<std::vector<FavoriteListEntry>>
+sortedFavorites(QCoro::AsyncGenerator<std::vector<FavoriteListEntry>> stream, CatalogSort sort)
 {
     auto it = co_await stream.begin();
     while (it != stream.end()) {
@@ -319,7 +319,7 @@ void BrowseController::runQuery()
     const CategorySelector selector = selectorInForce();
     const bool favorites = selector.variant() == CategorySelector::Variant::favorites;
     // Only the favorites' rows depend on whether parental control is active.
-    const QueryKey key{playlistId_, selector.wire(),   sort_, excludedSerial_, favorites && parentalActive_,
+    const QueryKey key{playlistId_,   selector.wire(), sort_, excludedSerial_, favorites && parentalActive_,
                        reloadCounter_};
     if (lastQueryKey_ == key)
         return;
@@ -335,16 +335,16 @@ WatchListModelBase *BrowseController::makeListModel(const CategorySelector &sele
     const CategoryIdSet excluded = excludedIds_;
     const CatalogSort sort = sort_;
     const bool recent = selector.variant() == CategorySelector::Variant::recent;
-    const std::optional<qint64> category =
-        selector.variant() == CategorySelector::Variant::category ? std::optional<qint64>(selector.categoryId())
-                                                                  : std::nullopt;
+    const std::optional<qint64> category = selector.variant() == CategorySelector::Variant::category
+                                               ? std::optional<qint64>(selector.categoryId())
+                                               : std::nullopt;
     std::weak_ptr<CatalogRepository> weak = services_.catalog;
     const bool badges = lowQualityBadges();
     const auto make = [&]<typename Item, typename List>(
                           QCoro::AsyncGenerator<List> (CatalogRepository::*paged)(qint64, qint64, CategoryIdSet,
                                                                                   CatalogSort, std::optional<qint64>),
-                          QCoro::AsyncGenerator<List> (CatalogRepository::*latest)(qint64, CategoryIdSet, qint64))
-        -> WatchListModelBase * {
+                          QCoro::AsyncGenerator<List> (CatalogRepository::*latest)(qint64, CategoryIdSet,
+                                                                                   qint64)) -> WatchListModelBase * {
         using Model = WatchListModel<Item, List>;
         typename Model::Config config{
             .source = [=](int limit) -> QCoro::AsyncGenerator<List> {
@@ -474,7 +474,9 @@ QString BrowseController::subtitleIn(const AppLocalizations &l10n) const
     const CategorySelector selector = selectorInForce();
     std::function<bool(const Category &)> locked;
     if (const auto parental = services_.parental)
-        locked = [parental](const Category &c) { return parental->isCategoryLocked(LockableCategory::fromCategory(c)); };
+        locked = [parental](const Category &c) {
+            return parental->isCategoryLocked(LockableCategory::fromCategory(c));
+        };
     const qint64 shown = tiles_ && tiles_->status() != WatchListModelBase::Loading ? tiles_->count() : 0;
     std::optional<qint64> count = browseSelectorCount(selector, categories_, locked, shown);
     // Before the categories arrive there is nothing to add up.
@@ -540,7 +542,8 @@ void BrowseController::openTile(int index)
     const auto key = tryParseItemKey(keyOfTile(tiles_, index));
     if (!key)
         return;
-    const QString path = section_ == Section::series ? QStringLiteral("/series/detail") : QStringLiteral("/movies/detail");
+    const QString path =
+        section_ == Section::series ? QStringLiteral("/series/detail") : QStringLiteral("/movies/detail");
     services_.push(buildLocation(path, {{QStringLiteral("key"), key->text()}}));
 }
 

@@ -68,9 +68,10 @@ protected:
              "i, 'Movie ' || i, 'movie ' || substr('0000' || i, -4), 'http://127.0.0.1:9/p/' || i || '.jpg', i % 10, "
              "1950 + i % 70, i, CASE WHEN i <= 500 THEN 10 WHEN i <= 600 THEN 11 WHEN i <= 800 THEN 13 ELSE 12 END, "
              "1 FROM n");
-        exec("INSERT INTO favorites (playlist_id, type, item_key, name, image, added_at) VALUES "
-             "(1, 'movie', 'x:7', 'Movie 7', NULL, 4), (1, 'movie', 'x:9999', 'Gone for good', 'http://127.0.0.1:9/g.jpg', "
-             "3), (1, 'movie', 'x:900', 'Movie 900', NULL, 2), (1, 'movie', 'x:3', 'Movie 3', NULL, 1)");
+        exec(
+            "INSERT INTO favorites (playlist_id, type, item_key, name, image, added_at) VALUES "
+            "(1, 'movie', 'x:7', 'Movie 7', NULL, 4), (1, 'movie', 'x:9999', 'Gone for good', 'http://127.0.0.1:9/g.jpg', "
+            "3), (1, 'movie', 'x:900', 'Movie 900', NULL, 2), (1, 'movie', 'x:3', 'Movie 3', NULL, 1)");
         parental = std::make_shared<ParentalController>(
             *store, *db, std::make_shared<const PinHasher>(1000, secureRandomBytes),
             [this](PinPurpose purpose, std::optional<qint64> categoryId) -> QCoro::Task<bool> {
@@ -92,13 +93,12 @@ protected:
 
     void open(const QString &wire, FormFactor ff = FormFactor::desktop)
     {
-        ctl = std::make_unique<BrowseController>(
-            1, Section::movie, wire, ff,
-            BrowseServices{.catalog = catalog,
-                           .favorites = favorites,
-                           .parental = parental,
-                           .go = [this](const QString &l) { went << l; },
-                           .push = [this](const QString &l) { pushed << l; }});
+        ctl = std::make_unique<BrowseController>(1, Section::movie, wire, ff,
+                                                 BrowseServices{.catalog = catalog,
+                                                                .favorites = favorites,
+                                                                .parental = parental,
+                                                                .go = [this](const QString &l) { went << l; },
+                                                                .push = [this](const QString &l) { pushed << l; }});
         settle();
     }
     // Until the content stands and no larger limit is on its way.
@@ -136,10 +136,8 @@ TEST_F(BrowseControllerTest, TheRouteCategoryAndAnUnknownOneActingAsAllOnceCateg
         int tiles;
         const char *subtitle;
     } cases[] = {
-        {"recent", "recent", 50, "Recently added · 50 movies"},
-        {"all", "all", 120, "All · 900 movies"},
-        {"13", "13", 120, "\u2068Comedy\u2069 · 200 movies"},
-        {"777", "all", 120, "All · 900 movies"},
+        {"recent", "recent", 50, "Recently added · 50 movies"}, {"all", "all", 120, "All · 900 movies"},
+        {"13", "13", 120, "\u2068Comedy\u2069 · 200 movies"},   {"777", "all", 120, "All · 900 movies"},
         {"14", "14", 0, "\u2068Empty\u2069 · No movies"},
     };
     for (const auto &c : cases) {

@@ -38,14 +38,10 @@ TEST(BrowseRules, LayoutByFormFactorAndWidth)
         double width;
         BrowseLayout expected;
     } cases[] = {
-        {FormFactor::desktop, 719, {false, true, 16, 12, 0}},
-        {FormFactor::desktop, 720, {true, false, 24, 16, 264}},
-        {FormFactor::desktop, 1280, {true, false, 24, 16, 264}},
-        {FormFactor::tv, 591, {false, true, 16, 12, 0}},
-        {FormFactor::tv, 592, {true, true, 16, 12, 224}},
-        {FormFactor::tv, 1184, {true, false, 24, 16, 264}},
-        {FormFactor::phone, 1200, {false, false, 16, 12, 0}},
-        {FormFactor::phone, 390, {false, true, 16, 12, 0}},
+        {FormFactor::desktop, 719, {false, true, 16, 12, 0}},    {FormFactor::desktop, 720, {true, false, 24, 16, 264}},
+        {FormFactor::desktop, 1280, {true, false, 24, 16, 264}}, {FormFactor::tv, 591, {false, true, 16, 12, 0}},
+        {FormFactor::tv, 592, {true, true, 16, 12, 224}},        {FormFactor::tv, 1184, {true, false, 24, 16, 264}},
+        {FormFactor::phone, 1200, {false, false, 16, 12, 0}},    {FormFactor::phone, 390, {false, true, 16, 12, 0}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(browseLayout(c.ff, c.width), c.expected) << enumText(c.ff).toStdString() << " " << c.width;
@@ -59,9 +55,9 @@ TEST(BrowseRules, GridColumnsTileWidthAndExtent)
         double width;
         int columns;
     } cases[] = {
-        {FormFactor::desktop, 480, 3},  {FormFactor::desktop, 1000, 6}, {FormFactor::desktop, 1500, 8},
-        {FormFactor::desktop, 0, 3},    {FormFactor::desktop, nan, 3},  {FormFactor::phone, 330, 3},
-        {FormFactor::tv, 560, 5},       {FormFactor::tv, 500, 4},       {FormFactor::tv, 300, 3},
+        {FormFactor::desktop, 480, 3}, {FormFactor::desktop, 1000, 6}, {FormFactor::desktop, 1500, 8},
+        {FormFactor::desktop, 0, 3},   {FormFactor::desktop, nan, 3},  {FormFactor::phone, 330, 3},
+        {FormFactor::tv, 560, 5},      {FormFactor::tv, 500, 4},       {FormFactor::tv, 300, 3},
         {FormFactor::tv, nan, 5}, // an unusable width gives 120 wide tiles
     };
     for (const auto &c : cases)
@@ -153,13 +149,13 @@ TEST(BrowseRules, SubtitlesAndCountsInTheThreeLanguages)
     EXPECT_EQ(browseSubtitle(en, Section::movie, CategorySelector::category(9), cats, std::nullopt), "All");
     EXPECT_EQ(browseSubtitle(appLocalizationsFor(AppLanguage::fr), Section::movie, CategorySelector::recent(), cats, 1),
               QStringLiteral("Ajoutés récemment · 1 film"));
-    EXPECT_EQ(browseSubtitle(appLocalizationsFor(AppLanguage::ar), Section::series, CategorySelector::favorites(),
-                             cats, 0),
-              QStringLiteral("مفضلتي · لا توجد مسلسلات"));
+    EXPECT_EQ(
+        browseSubtitle(appLocalizationsFor(AppLanguage::ar), Section::series, CategorySelector::favorites(), cats, 0),
+        QStringLiteral("مفضلتي · لا توجد مسلسلات"));
 }
 
-FavoriteListEntry favoriteRow(const char *key, const char *name, std::optional<double> rating, std::optional<qint64> year,
-                              std::optional<qint64> added, bool orphan = false)
+FavoriteListEntry favoriteRow(const char *key, const char *name, std::optional<double> rating,
+                              std::optional<qint64> year, std::optional<qint64> added, bool orphan = false)
 {
     FavoriteListEntry e;
     e.itemKey = QString::fromUtf8(key);
@@ -188,12 +184,9 @@ TEST(BrowseRules, FavoritesSortStablyWithMissingValuesLast)
         CatalogSort sort;
         const char *keys;
     } cases[] = {
-        {CatalogSort::defaultOrder, "x:1 x:2 x:3 x:4 x:5"},
-        {CatalogSort::az, "x:4 x:5 x:2 x:3 x:1"},
-        {CatalogSort::za, "x:1 x:3 x:2 x:5 x:4"},
-        {CatalogSort::recent, "x:2 x:4 x:1 x:3 x:5"},
-        {CatalogSort::rating, "x:1 x:4 x:2 x:3 x:5"},
-        {CatalogSort::year, "x:1 x:4 x:2 x:3 x:5"},
+        {CatalogSort::defaultOrder, "x:1 x:2 x:3 x:4 x:5"}, {CatalogSort::az, "x:4 x:5 x:2 x:3 x:1"},
+        {CatalogSort::za, "x:1 x:3 x:2 x:5 x:4"},           {CatalogSort::recent, "x:2 x:4 x:1 x:3 x:5"},
+        {CatalogSort::rating, "x:1 x:4 x:2 x:3 x:5"},       {CatalogSort::year, "x:1 x:4 x:2 x:3 x:5"},
     };
     for (const auto &c : cases) {
         std::vector<FavoriteListEntry> sorted = rows;

@@ -71,14 +71,17 @@ struct BrowseWindow {
     }
     void exec(const QString &sql)
     {
-        runTask(ui.container().read(catalogDatabaseProvider())->execute(QString(sql).replace("$P", QString::number(playlistId))));
+        runTask(ui.container()
+                    .read(catalogDatabaseProvider())
+                    ->execute(QString(sql).replace("$P", QString::number(playlistId))));
     }
     // Drama (30 movies), Ten (10), Empty (none), a mixed-direction name;
     // 8 series; favorites with an orphan.
     void seed()
     {
-        exec("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES ($P, 'live', 1, 1), "
-             "($P, 'movie', 1, 1), ($P, 'series', 1, 1)");
+        exec(
+            "INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES ($P, 'live', 1, 1), "
+            "($P, 'movie', 1, 1), ($P, 'series', 1, 1)");
         exec("INSERT INTO categories (id, playlist_id, section, ext_id, name, provider_order, user_order, hidden, "
              "is_adult, first_seen_gen, last_seen_gen, item_count) VALUES "
              "(20, $P, 'movie', 'drama', 'Drama', 0, 0, 0, 0, 1, 1, 30), "
@@ -110,10 +113,11 @@ struct BrowseWindow {
         ASSERT_TRUE(waitUntil([&] {
             QQuickItem *body = UiProbe(ui.window()).item(QString::fromLatin1(prefix) + "-body");
             return body && body->property("content").toString() == QLatin1String(content);
-        })) << content << " " << [&] {
-            QQuickItem *body = UiProbe(ui.window()).item(QString::fromLatin1(prefix) + "-body");
-            return body ? body->property("content").toString().toStdString() : std::string("no body");
-        }();
+        })) << content
+            << " " << [&] {
+                   QQuickItem *body = UiProbe(ui.window()).item(QString::fromLatin1(prefix) + "-body");
+                   return body ? body->property("content").toString().toStdString() : std::string("no body");
+               }();
         settle();
     }
     // Resizes the window so that the body gets `width`.
