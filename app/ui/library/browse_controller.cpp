@@ -11,6 +11,7 @@
 #include "parental/parental_providers.h"
 #include "sources/playlist_providers.h"
 #include "ui/focus/watch_list_model.h"
+#include "ui/kit/active_playlist_follow.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library/library_rules.h"
 #include "ui/routes/app_router.h"
@@ -42,20 +43,8 @@ void BrowsePageState::setPageLocation(const QString &location)
 
 void BrowsePageState::componentComplete()
 {
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the browse page has no container"));
-        return;
-    }
-    active_ = container->read(activePlaylistIdProvider());
-    auto apply = [this, alive = scope_.token(), weak = std::weak_ptr<ActivePlaylistId>(active_)] {
-        const auto a = weak.lock();
-        if (alive.alive() && a && a->known())
-            setActivePlaylistId(a->value());
-    };
-    scope_.own(connect(active_.get(), &ActivePlaylistId::idChanged, this, apply));
-    scope_.own(connect(active_.get(), &ActivePlaylistId::knownChanged, this, apply));
-    apply();
+    active_ = followActivePlaylist(this, scope_, "browse page",
+                                   [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
 void BrowsePageState::setActivePlaylistId(std::optional<qint64> id)
