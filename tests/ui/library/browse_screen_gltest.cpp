@@ -312,6 +312,14 @@ TEST(BrowseScreenWindow, GridKeysOnTenTilesInFourColumns)
         w.keys("Escape");
         EXPECT_EQ(w.focus(), paneEntry) << l.code;
         EXPECT_TRUE(w.ui.router().location().startsWith(QStringLiteral("/movies")));
+        QQuickItem *search = UiProbe(w.ui.window()).item(QStringLiteral("moviesHeaderSearch"));
+        ASSERT_TRUE(search);
+        search->forceActiveFocus();
+        w.settle();
+        ASSERT_EQ(w.focus(), QStringLiteral("moviesHeaderSearch"));
+        w.keys("Escape");
+        // Not the page's: the focus does not go to the pane.
+        EXPECT_NE(w.focus(), paneEntry) << l.code;
     }
 }
 
