@@ -117,6 +117,26 @@ public:
         return out;
     }
 
+    // Whether this list begins with o's values as o holds them (the same
+    // blocks), so that it continues o without one value compared.
+    bool continues(const SharedList &o) const
+    {
+        if (o.size_ == 0)
+            return true;
+        if (size_ < o.size_ || !blocks_ || !o.blocks_)
+            return false;
+        if (blocks_ == o.blocks_)
+            return true;
+        const Blocks &mine = *blocks_;
+        const Blocks &theirs = *o.blocks_;
+        for (size_t i = 0; i < theirs.size() && theirs[i].start < o.size_; ++i) {
+            if (i >= mine.size() || mine[i].values != theirs[i].values || mine[i].start != theirs[i].start ||
+                mine[i].count < std::min(theirs[i].count, o.size_ - theirs[i].start))
+                return false;
+        }
+        return true;
+    }
+
     // Equal values in the same order.
     bool operator==(const SharedList &o) const
     {

@@ -39,6 +39,8 @@ FavoriteListEntry favoriteListEntry(const ResultRow &row, Section section)
     e.number = reads::optInt(row, "number");
     e.year = reads::optInt(row, "year");
     e.rating = reads::optFiniteReal(row, "rating");
+    if (const auto itemAdded = reads::optInt(row, "item_added_at"))
+        e.itemAddedAt = reads::clampedUtc(*itemAdded);
     e.isOrphan = row.value(QStringLiteral("cur_id")).isNull();
     return e;
 }
@@ -49,17 +51,20 @@ QString favoriteListSql(Section section, const ParentalFilter &filter)
     QString columns, join;
     switch (section) {
     case Section::live:
-        columns = QStringLiteral("t.logo AS cur_image, t.number AS number, NULL AS year, NULL AS rating");
+        columns = QStringLiteral(
+            "t.logo AS cur_image, t.number AS number, NULL AS year, NULL AS rating, NULL AS item_added_at");
         join = QStringLiteral("LEFT JOIN channels t ON t.playlist_id = f.playlist_id AND t.key = f.item_key AND "
                               "t.gen = ps.cur_gen ");
         break;
     case Section::movie:
-        columns = QStringLiteral("t.poster AS cur_image, NULL AS number, t.year AS year, t.rating AS rating");
+        columns = QStringLiteral("t.poster AS cur_image, NULL AS number, t.year AS year, t.rating AS rating, "
+                                 "t.added_at AS item_added_at");
         join = QStringLiteral("LEFT JOIN movies t ON t.playlist_id = f.playlist_id AND t.key = f.item_key AND "
                               "t.gen = ps.cur_gen ");
         break;
     case Section::series:
-        columns = QStringLiteral("t.cover AS cur_image, NULL AS number, t.year AS year, t.rating AS rating");
+        columns = QStringLiteral("t.cover AS cur_image, NULL AS number, t.year AS year, t.rating AS rating, "
+                                 "t.added_at AS item_added_at");
         join = QStringLiteral("LEFT JOIN series t ON t.playlist_id = f.playlist_id AND t.key = f.item_key AND "
                               "t.gen = ps.cur_gen ");
         break;

@@ -37,6 +37,8 @@ struct FavoriteListEntry {
     std::optional<qint64> number;
     std::optional<qint64> year;
     std::optional<double> rating;
+    // When the current item was added to the catalog (movies and series).
+    std::optional<UtcMicros> itemAddedAt;
     bool isOrphan = false;
     bool operator==(const FavoriteListEntry &) const = default;
 };

@@ -54,3 +54,34 @@ TEST(SharedList, CutsAndContinuationsShareTheValuesAndReadAsOneList)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SharedList, ALongerListContinuesAShorterOneOnlyWhenItHoldsItsBlocks)
+{
+    const SharedList<QString> ab(texts({"a", "b"}));
+    const SharedList<QString> abcd = ab.appended(texts({"c", "d"}));
+    const SharedList<QString> abc = abcd.first(3);
+    const SharedList<QString> abcx = abc.appended(texts({"x"}));
+    const SharedList<QString> apart(texts({"a", "b", "c", "d"}));
+    const struct {
+        const char *name;
+        const SharedList<QString> &longer;
+        const SharedList<QString> &shorter;
+        bool continues;
+    } cases[] = {
+        {"abcd after ab", abcd, ab, true},
+        {"abcd after itself", abcd, abcd, true},
+        {"abcd after its cut", abcd, abc, true},
+        {"abcx after abc", abcx, abc, true},
+        {"abcx after abcd (the cut block ends sooner)", abcx, abcd, false},
+        {"ab after abcd (shorter)", ab, abcd, false},
+        {"equal values in blocks of their own", apart, ab, false},
+        {"anything after the empty list", ab, SharedList<QString>(), true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.longer.continues(c.shorter), c.continues) << c.name;
+    EXPECT_EQ(apart, abcd); // still equal by value
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
 #include "ui/live/guide_texts.h"
+#include "ui/library/library_texts.h"
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
@@ -42,6 +43,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
     test::expectCompleteCatalogue(TrackText::numberedTrack);
     test::expectCompleteCatalogue(LanText::firewallFixNow);
+    test::expectCompleteCatalogue(LibraryText::lowQuality);
     test::expectCompleteCatalogue(SettingsText::audioStereo);
     test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);

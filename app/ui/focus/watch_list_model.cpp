@@ -21,7 +21,10 @@ void WatchListModelBase::setStatus(Status status, QString errorKind)
     emit statusChanged();
 }
 
-void WatchListModelBase::setPaged(int pageSize) { limit_ = pageSize > 0 ? pageSize : -1; }
+void WatchListModelBase::setPaged(int pageSize, int firstLimit)
+{
+    limit_ = pageSize > 0 ? std::max(pageSize, firstLimit) : -1;
+}
 
 void WatchListModelBase::retry()
 {

@@ -22,6 +22,7 @@
 //                                        .pageSize = 120});
 
 #include "data/repo_unavailable.h"
+#include "data/shared_list.h"
 #include "frame/async/pool_run.h"
 #include "frame/async/screen_scope.h"
 
@@ -32,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace torvel {
@@ -44,12 +46,13 @@ struct ListDelta {
     int last = -1;
 };
 
-// The comparison itself: `keyOf(row)` gives a row's identity.
-template <typename Row, typename KeyOf>
-ListDelta compareLists(const std::vector<Row> &shown, const std::vector<Row> &next, KeyOf keyOf)
+// The comparison itself: `keyOf(row)` gives a row's identity. The lists are
+// std::vectors or SharedLists.
+template <typename List, typename KeyOf>
+ListDelta compareLists(const List &shown, const List &next, KeyOf keyOf)
 {
-    const size_t common = std::min(shown.size(), next.size());
-    size_t firstDiff = 0;
+    const auto common = std::min(shown.size(), next.size());
+    decltype(shown.size()) firstDiff = 0;
     while (firstDiff < common && shown[firstDiff] == next[firstDiff])
         ++firstDiff;
     if (firstDiff == common) {
@@ -61,14 +64,36 @@ ListDelta compareLists(const std::vector<Row> &shown, const std::vector<Row> &ne
     }
     if (shown.size() != next.size())
         return {ListDelta::reset};
-    size_t lastDiff = firstDiff;
-    for (size_t i = firstDiff; i < common; ++i) {
+    auto lastDiff = firstDiff;
+    for (auto i = firstDiff; i < common; ++i) {
         if (keyOf(shown[i]) != keyOf(next[i]))
             return {ListDelta::reset};
         if (!(shown[i] == next[i]))
             lastDiff = i;
     }
     return {ListDelta::update, int(firstDiff), int(lastDiff)};
+}
+
+template <typename List>
+struct ContinuesShown {
+    static bool of(const List &, const List &) { return false; }
+};
+template <typename Row>
+struct ContinuesShown<SharedList<Row>> {
+    static bool of(const SharedList<Row> &next, const SharedList<Row> &shown) { return next.continues(shown); }
+};
+
+// A list that holds the shown one's own blocks at its start (a deeper page
+// of a SharedList) is the same list or an append, found without comparing
+// one row; none for any other list.
+template <typename List>
+std::optional<ListDelta> sharedDelta(const List &shown, const List &next)
+{
+    if (!ContinuesShown<List>::of(next, shown))
+        return std::nullopt;
+    if (next.size() == shown.size())
+        return ListDelta{};
+    return ListDelta{ListDelta::append, int(shown.size()), int(next.size()) - 1};
 }
 
 class WatchListModelBase : public QAbstractListModel {
@@ -98,6 +123,8 @@ public:
     int limit() const { return limit_; }
     int focusedRow() const { return focusedRow_; }
     void setFocusedRow(int row);
+    // A larger limit was asked and has not answered yet.
+    bool fetchingMore() const { return fetching_; }
     // Starts the stream (again, after an error or to re-read).
     Q_INVOKABLE void retry();
     // Begins watching; the first call of a new model.
@@ -123,7 +150,8 @@ protected:
     // Runs the stream of generation `generation` with the current limit.
     virtual void run(unsigned long long generation) = 0;
     void setStatus(Status status, QString errorKind = {});
-    void setPaged(int pageSize);
+    // pageSize 0: not paged; else the limit starts at firstLimit (pageSize when 0).
+    void setPaged(int pageSize, int firstLimit = 0);
     void delivered() { ++deliveries_; }
     // The kind text of the exception being handled.
     static QString currentErrorKind();
@@ -144,22 +172,25 @@ protected:
     void fetchDone() { fetching_ = false; }
 };
 
-template <typename Row>
+// List: std::vector<Row>, or SharedList<Row>, whose deeper pages are applied
+// as appends without a row compared or copied.
+template <typename Row, typename List = std::vector<Row>>
 class WatchListModel : public WatchListModelBase {
 public:
     struct Config {
         // The stream for a limit (-1 when not paged).
-        std::function<QCoro::AsyncGenerator<std::vector<Row>>(int limit)> source;
+        std::function<QCoro::AsyncGenerator<List>(int limit)> source;
         std::function<QString(const Row &)> key;
         QHash<int, QByteArray> roles;
         std::function<QVariant(const Row &, int role)> data;
-        int pageSize = 0; // 0: not paged
+        int pageSize = 0;   // 0: not paged
+        int firstLimit = 0; // paged: the first limit, pageSize when 0
     };
 
     explicit WatchListModel(Config config, QObject *parent = nullptr)
         : WatchListModelBase(parent), config_(std::move(config))
     {
-        setPaged(config_.pageSize);
+        setPaged(config_.pageSize, config_.firstLimit);
     }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows_->size()); }
@@ -168,16 +199,16 @@ public:
     {
         if (!index.isValid() || index.row() >= int(rows_->size()))
             return {};
-        return config_.data((*rows_)[size_t(index.row())], role);
+        return config_.data((*rows_)[static_cast<decltype(rows_->size())>(index.row())], role);
     }
     QHash<int, QByteArray> roleNames() const override { return config_.roles; }
-    const std::vector<Row> &rows() const { return *rows_; }
+    const List &rows() const { return *rows_; }
 
 protected:
     void run(unsigned long long generation) override { consume(generation); }
 
 private:
-    using Rows = std::shared_ptr<const std::vector<Row>>;
+    using Rows = std::shared_ptr<const List>;
 
     QCoro::Task<> consume(unsigned long long generation)
     {
@@ -186,7 +217,7 @@ private:
         try {
             auto it = co_await stream.begin();
             while (alive.alive() && scope_.isCurrent(generation) && it != stream.end()) {
-                auto next = std::make_shared<const std::vector<Row>>(std::move(*it));
+                auto next = std::make_shared<const List>(std::move(*it));
                 const ListDelta delta = co_await compare(next);
                 if (!alive.alive() || !scope_.isCurrent(generation))
                     co_return;
@@ -204,8 +235,10 @@ private:
     QCoro::Task<ListDelta> compare(Rows next)
     {
         Rows shown = rows_;
+        if (const auto shared = sharedDelta(*shown, *next))
+            co_return *shared;
         auto keyOf = config_.key;
-        if (shown->size() < kLargeList && next->size() < kLargeList)
+        if (size_t(shown->size()) < kLargeList && size_t(next->size()) < kLargeList)
             co_return compareLists(*shown, *next, keyOf);
         std::function<ListDelta()> work = [shown, next, keyOf] { return compareLists(*shown, *next, keyOf); };
         const ListDelta delta = co_await runOnPool(std::move(work));
@@ -229,13 +262,14 @@ private:
             break;
         case ListDelta::reset: {
             const bool hadFocus = focusedRow_ >= 0 && focusedRow_ < before;
-            const QString key = hadFocus ? config_.key((*rows_)[size_t(focusedRow_)]) : QString();
+            using Index = decltype(rows_->size());
+            const QString key = hadFocus ? config_.key((*rows_)[Index(focusedRow_)]) : QString();
             beginResetModel();
             rows_ = std::move(next);
             endResetModel();
             if (hadFocus) {
                 int row = -1;
-                for (size_t i = 0; i < rows_->size(); ++i) {
+                for (Index i = 0; i < rows_->size(); ++i) {
                     if (config_.key((*rows_)[i]) == key) {
                         row = int(i);
                         break;
@@ -255,7 +289,7 @@ private:
     }
 
     Config config_;
-    Rows rows_ = std::make_shared<const std::vector<Row>>();
+    Rows rows_ = std::make_shared<const List>();
 };
 
 } // namespace torvel

@@ -2,6 +2,7 @@
 
 #include "data/database_providers.h"
 #include "data/sections_dao.h"
+#include "frame/async/scope_follow.h"
 #include "frame/l10n/l10n.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/log.h"
@@ -11,7 +12,6 @@
 #include "sync/sync_providers.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_services.h"
-#include "ui/live/scope_follow.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 #include "ui/routes/router_provider.h"

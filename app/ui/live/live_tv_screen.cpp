@@ -10,6 +10,7 @@
 #include "sources/playlists_dao.h"
 #include "ui/focus/focus_collection.h"
 #include "ui/focus/key_dispatcher.h"
+#include "ui/kit/active_playlist_follow.h"
 #include "ui/kit/ui_services.h"
 #include "ui/live/live_providers.h"
 #include "ui/routes/app_router.h"
@@ -228,20 +229,8 @@ void LiveTvPageState::setPageLocation(const QString &location)
 
 void LiveTvPageState::componentComplete()
 {
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the live page has no container"));
-        return;
-    }
-    active_ = container->read(activePlaylistIdProvider());
-    auto apply = [this, alive = scope_.token(), weak = std::weak_ptr<ActivePlaylistId>(active_)] {
-        const auto a = weak.lock();
-        if (alive.alive() && a && a->known())
-            setActivePlaylistId(a->value());
-    };
-    scope_.own(connect(active_.get(), &ActivePlaylistId::idChanged, this, apply));
-    scope_.own(connect(active_.get(), &ActivePlaylistId::knownChanged, this, apply));
-    apply();
+    active_ =
+        followActivePlaylist(this, scope_, "live page", [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
 
 void LiveTvPageState::setActivePlaylistId(std::optional<qint64> id)

@@ -167,6 +167,38 @@ QCoro::AsyncGenerator<std::vector<Movie>> asRows(QCoro::AsyncGenerator<MovieList
     QCORO_FOREACH(const MovieList &list, lists) { co_yield list.toVector(); }
 }
 
+TEST_F(PagedMovies, SharedListPagesAreAppendsOverTheShownRowsThemselves)
+{
+    WatchListModel<Movie, MovieList> model({
+        .source = [this](int limit) { return repo.watchMovies(P, limit, {}, CatalogSort::az); },
+        .key = [](const Movie &m) { return m->key.toString(); },
+        .roles = {{Qt::UserRole, "name"}},
+        .data = [](const Movie &m, int) { return QVariant(m->name); },
+        .pageSize = 120,
+        .firstLimit = 240,
+    });
+    EXPECT_EQ(model.limit(), 240);
+    model.start();
+    ASSERT_TRUE(waitUntil([&] { return model.deliveries() == 1; }));
+    ASSERT_EQ(model.rowCount(), 240);
+    const Movie *first = &model.rows()[0];
+    const Movie *last = &model.rows()[239];
+
+    Signals s(&model);
+    model.loadMore();
+    EXPECT_TRUE(model.fetchingMore());
+    ASSERT_TRUE(waitUntil([&] { return model.deliveries() == 2; }));
+    ASSERT_EQ(s.inserted.count(), 1);
+    EXPECT_EQ(s.inserted.at(0).at(1).toInt(), 240);
+    EXPECT_EQ(s.inserted.at(0).at(2).toInt(), 299);
+    EXPECT_EQ(s.total(), 1);
+    EXPECT_FALSE(model.fetchingMore());
+    // The shown rows were neither copied nor replaced.
+    EXPECT_EQ(&model.rows()[0], first);
+    EXPECT_EQ(&model.rows()[239], last);
+    EXPECT_EQ(model.data(model.index(299), Qt::UserRole).toString(), QStringLiteral("m300"));
+}
+
 TEST_F(PagedMovies, FetchingMoreGrowsTheLimitAndInsertsTheNextPage)
 {
     WatchListModel<Movie> model({

@@ -455,8 +455,9 @@ TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
             w.keys(toContent);
             EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
 
-            // A page without lists: its one button and the rail.
-            w.ui.router().goBranch(2);
+            // A page without lists (Favorites, still the placeholder): its one
+            // button and the rail.
+            w.ui.router().goBranch(5);
             w.settle();
             if (ff == FormFactor::tv) {
                 w.keys(toRail);

@@ -1,0 +1,69 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// The movie and series browse pages: a skeleton until the active playlist is
+// known, the no-playlist block without one, else the browse body of that
+// playlist (a new body, with a new controller, for each playlist). The
+// section and the category come from the page's location.
+FocusScope {
+    id: browsePage
+    property string screenName
+    property string pageLocation
+    property var pageId
+    property var currentBody: null
+
+    readonly property string prefix: page.section === "series" ? "series" : "movies"
+    readonly property var texts: BrowseRules.texts(L10n.texts, page.section)
+
+    objectName: browsePage.prefix + "-page"
+
+    BrowsePageState {
+        id: page
+        pageLocation: browsePage.pageLocation
+    }
+
+    // Back keys that no control took: from the grid to the pane's entry.
+    function unhandledKey(key, modifiers, repeat) {
+        return browsePage.currentBody ? browsePage.currentBody.backKey(key) : false;
+    }
+
+    BrowseSkeleton {
+        objectName: browsePage.prefix + "-page-loading"
+        anchors.fill: parent
+        anchors.margins: 24
+        visible: page.view === "loading"
+    }
+
+    EmptyState {
+        objectName: browsePage.prefix + "-no-playlist"
+        anchors.fill: parent
+        visible: page.view === "none"
+        icon: page.section === "series" ? "series" : "movie"
+        title: browsePage.texts.noPlaylistTitle
+        message: browsePage.texts.noPlaylistMessage
+        actionLabel: browsePage.texts.addPlaylist
+        actionIcon: "add"
+        action: () => page.addPlaylist()
+        actionAutofocus: page.view === "none" && UiServices.tv
+    }
+
+    Repeater {
+        model: page.view === "screen" ? [page.playlistId] : []
+        BrowseBody {
+            id: shownBody
+            required property int modelData
+            anchors.fill: parent
+            focus: true
+            playlistId: modelData
+            section: page.section
+            initialWire: page.categoryWire
+            prefix: browsePage.prefix
+            Component.onCompleted: browsePage.currentBody = shownBody
+            Component.onDestruction: {
+                if (browsePage.currentBody === shownBody)
+                    browsePage.currentBody = null;
+            }
+        }
+    }
+}

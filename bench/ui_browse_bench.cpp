@@ -1,0 +1,182 @@
+// The movies page in a real window (run under Xvfb with QT_QPA_PLATFORM=xcb
+// for rendered frames) over a real database file of 200,000 movies, their
+// posters served on 127.0.0.1: the first paint of "/movies", then Down held
+// through 20,000 tiles: the time between frames, the pages asked and how
+// long each took from its ask to its append (first, middle and last), and
+// the resident memory after the first paint and after the hold.
+// TORVEL_BENCH_ROWS overrides the 200,000 movies.
+
+#include "bench_rss.h"
+#include "ui_list_support.h"
+
+#include "data/database_providers.h"
+#include "frame/images/art_image_provider.h"
+#include "frame/images/image_providers.h"
+#include "sources/playlists_dao.h"
+#include "ui/focus/watch_list_model.h"
+
+#include "support/run_task.h"
+#include "support/test_http_server.h"
+#include "support/ui_probe.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+
+namespace torvel {
+namespace {
+
+qint64 browseRows()
+{
+    bool ok = false;
+    const qint64 n = qEnvironmentVariable("TORVEL_BENCH_ROWS").toLongLong(&ok);
+    return ok && n > 0 ? n : 200'000;
+}
+
+QByteArray posterPng()
+{
+    QImage image(100, 150, QImage::Format_RGB32);
+    image.fill(QColor(0x50, 0x70, 0xa0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct BrowsePage {
+    test::TestHttpServer posters;
+    test::UiHarness ui{{.location = QStringLiteral("/movies")}};
+    double firstPaintMs = -1;
+    QObject *controller = nullptr;
+    QQuickItem *grid = nullptr;
+
+    explicit BrowsePage(qint64 rows)
+    {
+        const QByteArray png = posterPng();
+        posters.setFallback([png](const test::RecordedRequest &) {
+            test::TestResponse r;
+            r.headers = {{"Content-Type", "image/png"}};
+            r.body = png;
+            return r;
+        });
+        // The application's artwork provider: posters through the image cache.
+        ui.engine().addImageProvider(QStringLiteral("art"),
+                                     new ArtImageProvider(ui.container().read(imageCacheManagerProvider())));
+        ui.window()->resize(1280, 800);
+        std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+        PlaylistsDao playlists(*db);
+        Playlist p;
+        p.uid = QStringLiteral("5a0c9a61-2f7e-4d7b-9c39-0f1e2d3c4b5a");
+        p.kind = PlaylistKind::m3uUrl;
+        p.name = QStringLiteral("Bench");
+        p.m3uUrl = QStringLiteral("http://127.0.0.1:9/bench.m3u");
+        const qint64 id = test::runTask(playlists.insertPlaylist(p));
+        const auto exec = [&](const QString &sql, SqlArgs args = {}) {
+            test::runTask(db->execute(sql, std::move(args)), std::chrono::minutes(5));
+        };
+        exec(QStringLiteral("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES "
+                            "(?, 'movie', 1, 1), (?, 'live', 1, 1), (?, 'series', 1, 1)"),
+             {id, id, id});
+        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) INSERT INTO "
+                            "movies (playlist_id, key, name, name_norm, poster, rating, year, added_at, gen) SELECT ?, "
+                            "'x:' || i, 'Movie ' || i, 'movie ' || i, 'http://127.0.0.1:' || ? || '/p/' || i || "
+                            "'.png', i % 10, 1950 + i % 70, i, 1 FROM n"),
+             {rows, id, qint64(posters.port())});
+        QElapsedTimer clock;
+        clock.start();
+        test::runTask(playlists.setActivePlaylist(id));
+        const bool shown = test::waitUntil(
+            [&] {
+                QQuickItem *body = test::UiProbe(ui.window()).item(QStringLiteral("movies-body"));
+                return body && body->property("content").toString() == QLatin1String("grid");
+            },
+            std::chrono::minutes(2));
+        if (!shown)
+            return;
+        // The first frame that shows the tiles.
+        bool swapped = false;
+        auto c = QObject::connect(ui.window(), &QQuickWindow::frameSwapped, ui.window(), [&] { swapped = true; });
+        ui.window()->update();
+        test::waitUntil([&] { return swapped; });
+        QObject::disconnect(c);
+        firstPaintMs = double(clock.nsecsElapsed()) / 1e6;
+        const test::UiProbe probe(ui.window());
+        QQuickItem *body = probe.item(QStringLiteral("movies-body"));
+        controller = body->property("controller").value<QObject *>();
+        grid = probe.item(QStringLiteral("movies-grid"));
+    }
+    bool ready() const { return controller && grid; }
+    WatchListModelBase *tiles() const { return controller->property("tiles").value<WatchListModelBase *>(); }
+    void down(bool repeat)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(ui.window(), &press);
+    }
+};
+
+void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
+{
+    const qint64 rss0 = bench::statusKb("VmRSS:");
+    BrowsePage page(browseRows());
+    if (!page.ready()) {
+        state.SkipWithError("the movies page did not show its grid");
+        return;
+    }
+    state.counters["first_paint_ms"] = page.firstPaintMs;
+    state.counters["rss_after_first_paint_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;
+    QMetaObject::invokeMethod(page.grid, "focusListItem", Q_ARG(QVariant, 0));
+    page.ui.settle();
+
+    WatchListModelBase *tiles = page.tiles();
+    std::vector<double> frames, appends;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1, asked = -1;
+    auto f = QObject::connect(
+        page.ui.window(), &QQuickWindow::frameSwapped, page.ui.window(),
+        [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0)
+                frames.push_back(double(now - last) / 1e6);
+            last = now;
+        },
+        Qt::QueuedConnection);
+    auto l = QObject::connect(tiles, &WatchListModelBase::limitChanged, tiles, [&] { asked = clock.nsecsElapsed(); });
+    auto n = QObject::connect(tiles, &WatchListModelBase::countChanged, tiles, [&] {
+        if (asked >= 0)
+            appends.push_back(double(clock.nsecsElapsed() - asked) / 1e6);
+        asked = -1;
+    });
+    const int columns = page.grid->property("columns").toInt();
+    const int presses = 20'000 / std::max(1, columns);
+    const int deliveriesBefore = tiles->deliveries();
+    page.down(false);
+    for (auto _ : state) {
+        for (int i = 0; i < presses; ++i) {
+            page.down(true);
+            page.ui.settle();
+        }
+    }
+    test::waitUntil([&] { return !tiles->fetchingMore(); });
+    QObject::disconnect(f);
+    QObject::disconnect(l);
+    QObject::disconnect(n);
+    bench::percentiles(state, frames, "frame");
+    if (!frames.empty())
+        state.counters["frame_max_ms"] = *std::max_element(frames.begin(), frames.end());
+    state.counters["tiles_shown"] = tiles->count();
+    state.counters["pages_read"] = tiles->deliveries() - deliveriesBefore;
+    if (!appends.empty()) {
+        state.counters["append_first_page_ms"] = appends.front();
+        state.counters["append_middle_page_ms"] = appends[appends.size() / 2];
+        state.counters["append_last_page_ms"] = appends.back();
+        bench::percentiles(state, appends, "append");
+    }
+    state.counters["rss_after_hold_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;
+}
+BENCHMARK(BM_BrowseFirstPaintAndHeldDown)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace torvel
