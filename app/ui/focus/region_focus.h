@@ -27,6 +27,7 @@ namespace torvel {
 // Follows the active focus of the window its `region` is shown in.
 class WindowFocusFollower : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QQuickItem *region READ region WRITE setRegion NOTIFY regionChanged)
 public:
     using QObject::QObject;
@@ -51,7 +52,8 @@ private:
     QMetaObject::Connection focusConnection_;
 };
 
-class RegionFocusMemory : public WindowFocusFollower {
+// (The base is named with its namespace so that QML tools see what it inherits.)
+class RegionFocusMemory : public torvel::WindowFocusFollower {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem *lastFocus READ lastFocus NOTIFY lastFocusChanged)
@@ -72,7 +74,7 @@ private:
     QPointer<QQuickItem> last_;
 };
 
-class SectionReveal : public WindowFocusFollower {
+class SectionReveal : public torvel::WindowFocusFollower {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQmlListProperty<QQuickItem> sections READ sections)

@@ -235,6 +235,10 @@ FocusScope {
                     height: contentArea.height
                     padding: 12
                     visible: body.content === "grid"
+                    // Where the grid stands, for the controller's paging.
+                    readonly property real scrolledTo: grid.view ? grid.view.contentY : 0
+                    onScrolledToChanged: ctl.gridScrolled(grid.view.contentY, grid.view.contentHeight
+                                                          + grid.view.bottomMargin - grid.view.height)
                     model: ctl.tiles
                     columns: contentArea.columns
                     rowExtent: contentArea.tileExtent
@@ -268,24 +272,12 @@ FocusScope {
                             rating: cell.rating
                         }
                     }
-                    Connections {
-                        target: grid.view
-                        function onContentYChanged() {
-                            ctl.gridScrolled(grid.view.contentY, grid.view.contentHeight + grid.view.bottomMargin
-                                             - grid.view.height);
-                        }
-                    }
                 }
             }
         }
     }
 
-    Connections {
-        target: ctl
-        function onChanged() {
-            body.laidOut();
-        }
-    }
+    Component.onCompleted: ctl.changed.connect(body.laidOut)
     // Each layout hands the grid's shape to the controller; after a pick on
     // a television the first tile takes the focus once the grid stands.
     function laidOut() {
