@@ -11,6 +11,7 @@
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
+#include "ui/settings/parental_texts.h"
 #include "ui/settings/settings_texts.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/startup/startup_texts.h"
@@ -40,6 +41,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(TrackText::numberedTrack);
     test::expectCompleteCatalogue(LanText::firewallFixNow);
     test::expectCompleteCatalogue(SettingsText::audioStereo);
+    test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 
