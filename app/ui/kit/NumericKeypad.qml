@@ -67,7 +67,7 @@ Item {
                 required property int index
                 readonly property bool isDelete: key.index === 9
                 readonly property bool isCancel: key.index === 11
-                readonly property string digit: KeypadFocus.digitOf(key.index)
+                readonly property string digit: focusState.digitOf(key.index)
                 readonly property string label: key.isCancel ? Kit.text(L10n.texts, Kit.Cancel) : key.isDelete ? Kit.text(L10n.texts, Kit.KeypadDelete) : key.digit
                 objectName: pad.objectName + "-" + (key.isCancel ? "cancel" : key.isDelete ? "delete" : key.digit)
                 width: grid.keyWidth

@@ -26,6 +26,11 @@ QCoro::Task<std::optional<PinCheckResult>> checkPinFlow(std::shared_ptr<Parental
                                                         std::optional<qint64> categoryId, PinPurpose purpose)
 {
     try {
+        // A service that could not load gets another go first.
+        if (parental->loadFailed()) {
+            auto retry = parental->retryLoad();
+            co_await std::move(retry);
+        }
         auto check = parental->verifyPinQueued(std::move(digits), categoryId, purpose);
         const PinCheckResult result = co_await std::move(check);
         co_return result;
