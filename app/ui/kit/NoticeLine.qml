@@ -13,26 +13,31 @@ Item {
     readonly property color ink: notice.busy ? Theme.accent : Theme.error
 
     visible: notice.text !== ""
-    implicitWidth: row.implicitWidth + 32
-    implicitHeight: Math.max(36, noticeText.implicitHeight + 12)
+    readonly property real markerSpace: notice.busy || notice.icon !== "" ? 20 + 8 : 0
+    readonly property real textWidth: Math.max(0, Math.min(noticeText.implicitWidth, notice.width - 32 - notice.markerSpace))
+    readonly property real contentLeft: (notice.width - notice.markerSpace - notice.textWidth) / 2
+    readonly property bool mirrored: notice.LayoutMirroring.enabled
+    implicitWidth: notice.markerSpace + noticeText.implicitWidth + 32
+    implicitHeight: Math.max(36, noticeText.height + 12)
 
     Rectangle {
         anchors.fill: parent
         radius: height / 2
         color: notice.busy ? Theme.surfaceContainerLowest : Theme.withAlpha(Theme.error, 0.12)
     }
-    Row {
-        id: row
-        anchors.centerIn: parent
-        width: Math.min(implicitWidth, notice.width - 32)
-        spacing: 8
+    // The marker, then the text, in the reading direction.
+    Item {
+        id: marker
+        visible: notice.markerSpace > 0
+        width: 20
+        height: 20
+        x: notice.mirrored ? notice.width - notice.contentLeft - 20 : notice.contentLeft
+        anchors.verticalCenter: parent.verticalCenter
         ProgressRing {
             id: spinner
             objectName: notice.objectName !== "" ? notice.objectName + "-spinner" : ""
             visible: notice.busy
-            anchors.verticalCenter: parent.verticalCenter
-            width: 20
-            height: 20
+            anchors.fill: parent
             strokeWidth: 2.5
             color: Theme.accent
             trackColor: Theme.withAlpha(Theme.accent, 0.2)
@@ -48,22 +53,22 @@ Item {
         KitIcon {
             objectName: notice.objectName !== "" ? notice.objectName + "-icon" : ""
             visible: !notice.busy && notice.icon !== ""
-            anchors.verticalCenter: parent.verticalCenter
-            width: 20
-            height: 20
+            anchors.fill: parent
             name: notice.icon
             color: notice.ink
         }
-        KitText {
-            id: noticeText
-            objectName: notice.objectName !== "" ? notice.objectName + "-text" : ""
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, notice.width - 32 - 28)
-            content: notice.text
-            style: Theme.labelStyle
-            color: notice.ink
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-        }
+    }
+    KitText {
+        id: noticeText
+        objectName: notice.objectName !== "" ? notice.objectName + "-text" : ""
+        width: notice.textWidth
+        x: notice.mirrored ? notice.contentLeft : notice.contentLeft + notice.markerSpace
+        anchors.verticalCenter: parent.verticalCenter
+        content: notice.text
+        style: Theme.labelStyle
+        color: notice.ink
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
     }
 }

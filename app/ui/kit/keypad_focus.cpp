@@ -30,7 +30,7 @@ void KeypadFocus::setEnabled(bool enabled)
         return;
     const bool was = usableNow();
     enabled_ = enabled;
-    usabilityChanged(was);
+    takeUsability(was);
 }
 
 void KeypadFocus::setBusy(bool busy)
@@ -39,16 +39,17 @@ void KeypadFocus::setBusy(bool busy)
         return;
     const bool was = usableNow();
     busy_ = busy;
-    usabilityChanged(was);
+    takeUsability(was);
 }
 
-void KeypadFocus::usabilityChanged(bool wasUsable)
+void KeypadFocus::takeUsability(bool wasUsable)
 {
     // A key that can no longer be used loses the focus with its node.
     if (focused_ >= 0 && !usable(focused_))
         focused_ = -1;
     if ((pending_ >= 0 && usable(pending_)) || (!wasUsable && usableNow()))
         scheduleRepair();
+    emit usabilityChanged();
     emit changed();
 }
 

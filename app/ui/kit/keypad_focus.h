@@ -22,10 +22,10 @@ namespace torvel {
 class KeypadFocus : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY changed)
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY usabilityChanged)
+    Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY usabilityChanged)
     // Digits and Delete can be used.
-    Q_PROPERTY(bool usableNow READ usableNow NOTIFY changed)
+    Q_PROPERTY(bool usableNow READ usableNow NOTIFY usabilityChanged)
     // The key that has the focus, -1 for none.
     Q_PROPERTY(int focusedIndex READ focusedIndex NOTIFY changed)
     // The last focused key other than Cancel ("5" at first).
@@ -70,12 +70,15 @@ public:
     void setFrameScheduler(FrameScheduler scheduler) { afterFrame_ = std::move(scheduler); }
 
 signals:
+    // Whether the digits can be used changed.
+    void usabilityChanged();
+    // The focused, last, pending index or the repair changed.
     void changed();
     // The pad moves the active focus to key `index`.
     void focusRequested(int index);
 
 private:
-    void usabilityChanged(bool wasUsable);
+    void takeUsability(bool wasUsable);
     void scheduleRepair();
     void repair();
     void request(int index);

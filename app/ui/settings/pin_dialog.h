@@ -6,6 +6,7 @@
 // except for that check.
 
 #include "frame/async/screen_scope.h"
+#include "frame/l10n/l10n_bridge.h"
 #include "frame/timer_clock.h"
 #include "parental/parental_controller.h"
 #include "parental/pin_purpose.h"
@@ -22,9 +23,6 @@
 #include <optional>
 
 namespace torvel {
-
-class L10nTexts;
-class AppLocalizations;
 
 // The prompt's title and message for a purpose; `name` is the category's
 // remembered name (empty: not known).
@@ -66,7 +64,6 @@ class PinDialog : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_MOC_INCLUDE("frame/l10n/l10n_bridge.h")
     // The page's location; the purpose and the category come from it.
     Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY changed)
     Q_PROPERTY(QVariant pageId READ pageId WRITE setPageId NOTIFY changed)
