@@ -14,12 +14,18 @@ Item {
 
     visible: notice.text !== ""
     readonly property real markerSpace: notice.busy || notice.icon !== "" ? 20 + 8 : 0
-    readonly property real textWidth: Math.max(0, Math.min(noticeText.implicitWidth, notice.width - 32 - notice.markerSpace))
+    readonly property real naturalWidth: Math.ceil(metrics.advanceWidth) + 2
+    readonly property real textWidth: Math.max(0, Math.min(notice.naturalWidth, notice.width - 32 - notice.markerSpace))
     readonly property real contentLeft: (notice.width - notice.markerSpace - notice.textWidth) / 2
     readonly property bool mirrored: notice.LayoutMirroring.enabled
-    implicitWidth: notice.markerSpace + noticeText.implicitWidth + 32
+    implicitWidth: notice.markerSpace + notice.naturalWidth + 32
     implicitHeight: Math.max(36, noticeText.height + 12)
 
+    TextMetrics {
+        id: metrics
+        font: Theme.labelStyle.font
+        text: notice.text
+    }
     Rectangle {
         anchors.fill: parent
         radius: height / 2

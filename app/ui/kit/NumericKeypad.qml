@@ -73,7 +73,7 @@ Item {
                 width: grid.keyWidth
                 height: pad.keyHeight
                 radius: 16
-                fill: key.isCancel ? Theme.surfaceContainerLow : Theme.surfaceContainerLowest
+                fill: Theme.surfaceContainerLowest
                 enabled: key.isCancel || focusState.usableNow
                 activate: () => {
                     if (key.isCancel) {

@@ -85,7 +85,7 @@ struct PinWindow {
     std::shared_ptr<qint64> nowMs = std::make_shared<qint64>(kStartMs);
     std::shared_ptr<test::ManualTimerClock> ticker = std::make_shared<test::ManualTimerClock>(kStartMs);
     std::shared_ptr<HeldSettingsTable> table = std::make_shared<HeldSettingsTable>();
-    std::shared_ptr<SettingsStore> heldStore = std::make_shared<SettingsStore>(table);
+    std::shared_ptr<SettingsStore> heldStore;
     UiHarness ui;
     std::shared_ptr<ParentalController> parental;
     std::vector<QCoro::Task<void>> asks;
@@ -107,15 +107,24 @@ struct PinWindow {
         return out;
     }
 
+    // The held table's store, loaded with the language before the window reads it.
+    static std::shared_ptr<SettingsStore> loadedStore(const std::shared_ptr<HeldSettingsTable> &table,
+                                                      const PinOptions &o)
+    {
+        auto store = std::make_shared<SettingsStore>(table);
+        if (o.heldSettings) {
+            table->rows["locale"] = QStringLiteral("\"%1\"").arg(QString::fromLatin1(o.language));
+            runTask(store->load());
+        }
+        return store;
+    }
+
     explicit PinWindow(PinOptions o = {})
-        : ui(test::inLanguage(o.language, {.formFactor = o.formFactor,
+        : heldStore(loadedStore(table, o)),
+          ui(test::inLanguage(o.language, {.formFactor = o.formFactor,
                                            .location = QStringLiteral("/home"),
                                            .overrides = overridesFor(o, nowMs, ticker, heldStore)}))
     {
-        if (o.heldSettings) {
-            table->rows["locale"] = QStringLiteral("\"%1\"").arg(QString::fromLatin1(o.language));
-            runTask(heldStore->load());
-        }
         ui.window()->resize(o.size);
         parental = ui.container().read(parentalControllerProvider());
         EXPECT_TRUE(waitUntil([&] { return parental->isLoaded(); }));
