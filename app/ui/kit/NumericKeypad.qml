@@ -20,6 +20,8 @@ Item {
     property var remove: null
     property var cancel: null
     readonly property alias focusState: focusState
+    // The focus trace names the pad, never its keys.
+    readonly property bool traceHidden: true
     readonly property real keyHeight: 56
     readonly property real gap: 12
 

@@ -13,6 +13,16 @@ struct PinPromptPages::Open {
     CompleterPtr done = makeCompleter();
 };
 
+struct PinPromptPages::State {
+    std::weak_ptr<AppRouter> router;
+    std::shared_ptr<Open> open;
+};
+
+PinPromptPages::PinPromptPages(std::weak_ptr<AppRouter> router) : state_(std::make_shared<State>())
+{
+    state_->router = std::move(router);
+}
+
 PinPromptPages::~PinPromptPages() = default;
 
 QString pinPromptLocation(PinPurpose purpose, std::optional<qint64> categoryId)
@@ -25,9 +35,15 @@ QString pinPromptLocation(PinPurpose purpose, std::optional<qint64> categoryId)
 
 QCoro::Task<bool> PinPromptPages::promptForPin(PinPurpose purpose, std::optional<qint64> categoryId)
 {
+    return ask(state_, purpose, categoryId);
+}
+
+QCoro::Task<bool> PinPromptPages::ask(std::shared_ptr<State> state, PinPurpose purpose,
+                                      std::optional<qint64> categoryId)
+{
     // Wait for the open page; share its answer when it asks the same.
-    while (open_) {
-        const std::shared_ptr<Open> open = open_;
+    while (state->open) {
+        const std::shared_ptr<Open> open = state->open;
         const CompleterPtr done = open->done;
         const std::optional<QVariant> answer = co_await awaitCompleter(done);
         if (open->purpose == purpose && open->categoryId == categoryId) {
@@ -35,18 +51,18 @@ QCoro::Task<bool> PinPromptPages::promptForPin(PinPurpose purpose, std::optional
             co_return shared;
         }
     }
-    auto router = router_.lock();
+    auto router = state->router.lock();
     if (!router)
         co_return false;
     auto open = std::make_shared<Open>(Open{purpose, categoryId});
-    open_ = open;
+    state->open = open;
     auto page = router->push(pinPromptLocation(purpose, categoryId));
     router.reset();
     const std::optional<QVariant> popped = co_await std::move(page);
     // Only a pop with true accepts; a removed page or any other value does not.
     const bool accepted = popped && popped->typeId() == QMetaType::Bool && popped->toBool();
-    if (open_ == open)
-        open_.reset();
+    if (state->open == open)
+        state->open.reset();
     open->done->complete(accepted);
     co_return accepted;
 }

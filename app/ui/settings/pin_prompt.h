@@ -23,14 +23,17 @@ QString pinPromptLocation(PinPurpose purpose, std::optional<qint64> categoryId);
 
 class PinPromptPages {
 public:
-    explicit PinPromptPages(std::weak_ptr<AppRouter> router) : router_(std::move(router)) {}
+    explicit PinPromptPages(std::weak_ptr<AppRouter> router);
     ~PinPromptPages();
     QCoro::Task<bool> promptForPin(PinPurpose purpose, std::optional<qint64> categoryId);
 
 private:
     struct Open;
-    std::weak_ptr<AppRouter> router_;
-    std::shared_ptr<Open> open_;
+    struct State;
+    // A request outlives these pages when the router lets its page go
+    // later: it keeps the state it needs.
+    static QCoro::Task<bool> ask(std::shared_ptr<State> state, PinPurpose purpose, std::optional<qint64> categoryId);
+    std::shared_ptr<State> state_;
 };
 
 // The container entry of the prompt as the PIN page on the router.

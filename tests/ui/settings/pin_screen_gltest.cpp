@@ -12,6 +12,7 @@
 #include "data/database_providers.h"
 #include "frame/app_clock.h"
 #include "frame/credential_crypto.h"
+#include "frame/log.h"
 #include "frame/settings/settings_providers.h"
 #include "parental/parental_providers.h"
 #include "ui/routes/app_router.h"
@@ -413,6 +414,30 @@ TEST(PinScreenWindow, TheLocationGivesThePurposeAndTheCategory)
         // Answers nobody: Cancel pops the page.
         w.keys("Escape");
         EXPECT_FALSE(w.onPinPage());
+    }
+}
+
+TEST(PinScreenWindow, TheTraceNamesTheLocationAndThePadButNeverAKeyOrADigit)
+{
+    qputenv("TORVEL_UI_TRACE", "1");
+    ScopedLogCapture log;
+    {
+        PinWindow w;
+        auto answer = w.ask(PinPurpose::changeLocks);
+        ASSERT_TRUE(waitUntil([&] { return w.focus() == u"pin-keypad-5"; }));
+        w.keys("Up Left Return Right Return 3");
+        w.keys("4");
+        ASSERT_TRUE(waitUntil([&] { return answer->value.has_value(); }));
+        EXPECT_TRUE(*answer->value);
+    }
+    qunsetenv("TORVEL_UI_TRACE");
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("ui: location /parental/unlock?purpose=changeLocks")))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("ui: focus pin-keypad"))) << lines.join('\n').toStdString();
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.contains(u"pin-keypad-")) << line.toStdString();
+        EXPECT_FALSE(line.contains(u"1234")) << line.toStdString();
     }
 }
 
