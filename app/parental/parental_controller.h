@@ -78,6 +78,8 @@ public:
     // Loaded, a PIN hash stored and parental control on.
     bool isActive() const;
     bool autoLockAdult() const { return autoLockAdult_; }
+    // A PIN is stored (parental control may still be off).
+    bool hasPin() const { return !pinHash_.isEmpty(); }
     const LockoutState &lockout() const { return lockout_; }
 
     // Locked when active and it has a lock, or adult (flag or name) while

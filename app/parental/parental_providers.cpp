@@ -1,6 +1,7 @@
 #include "parental/parental_providers.h"
 
 #include "data/database_providers.h"
+#include "frame/app_clock.h"
 #include "frame/app_leave_watch.h"
 #include "frame/settings/settings_providers.h"
 
@@ -38,7 +39,8 @@ const Provider<ParentalController> &parentalControllerProvider()
         auto hasher = ref.read(pinHasherProvider());
         auto prompt = ref.read(pinPromptProvider());
         auto setup = ref.read(pinSetupProvider());
-        auto *controller = new ParentalController(*settings, *db, hasher, *prompt, *setup);
+        auto *controller =
+            new ParentalController(*settings, *db, hasher, *prompt, *setup, *ref.read(nowSourceProvider()));
         auto *leave = new AppLeaveWatch(controller);
         QObject::connect(leave, &AppLeaveWatch::left, controller, &ParentalController::relockTemporaryUnlocks);
         // The controller keeps references: hold the store and the database as long as it lives.

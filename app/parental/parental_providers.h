@@ -9,8 +9,9 @@ namespace torvel {
 
 // The hasher of new PINs: 30000 iterations over the secure random source.
 const Provider<PinHasher> &pinHasherProvider();
-// How the PIN is asked for. Until the PIN screen installs its prompt (an
-// override), no PIN is ever accepted through it.
+// How the PIN is asked for. The application installs the PIN page on its
+// router (pinPromptOnTheRouter); a container without a router keeps this
+// default, which accepts no PIN.
 const Provider<ParentalController::PinPrompt> &pinPromptProvider();
 // How a new PIN is chosen before the first lock. Until the PIN setup screen
 // installs it, none is.

@@ -11,6 +11,7 @@
 #include "sources/playlists_dao.h"
 #include "sync/sync_providers.h"
 #include "ui/routes/app_router.h"
+#include "ui/settings/pin_prompt.h"
 
 #include <QCoreApplication>
 
@@ -119,6 +120,7 @@ std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<Catalo
     overrides.push_back(playlistSecretsFromPlaylists());
     overrides.push_back(streamLoginsFromPlaylists());
     overrides.push_back(playerPageOnTheRouter());
+    overrides.push_back(pinPromptOnTheRouter());
     overrides.push_back(backupAppInfoFromPackage());
     // The sync scheduler's tasks: the catalog task and the guide sync service.
     overrides.push_back(syncTaskBundleFactoryProvider().overrideWithValue(

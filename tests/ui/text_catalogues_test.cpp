@@ -14,6 +14,7 @@
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
+#include "ui/settings/parental_texts.h"
 #include "ui/settings/settings_texts.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/startup/startup_texts.h"
@@ -46,6 +47,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(LibraryText::lowQuality);
     test::expectCompleteCatalogue(SettingsText::audioStereo);
     test::expectCompleteCatalogue(HomeText::retry);
+    test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

@@ -235,8 +235,13 @@ bool FocusNavigator::moveIn(QQuickItem *current, QQuickItem *scope, NavDirection
         }
     }
 
+    // The way back holds only while the focus is where the last arrow put
+    // it: a click or a program that moved it since starts afresh.
+    if (landed_.value(scope) != current)
+        history.clear();
     if (auto back = history.takeReversal(direction)) {
         if (*back && std::find(candidates.begin(), candidates.end(), back->data()) != candidates.end()) {
+            landed_.insert(scope, back->data());
             focusItem(back->data(), keepsAtEnd(direction));
             return true;
         }
@@ -254,6 +259,7 @@ bool FocusNavigator::moveIn(QQuickItem *current, QQuickItem *scope, NavDirection
     if (!choice)
         return false;
     history.record(direction, current);
+    landed_.insert(scope, others[*choice]);
     focusItem(others[*choice], keepsAtEnd(direction));
     return true;
 }

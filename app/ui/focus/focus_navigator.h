@@ -99,6 +99,8 @@ private:
     std::function<QQuickItem *()> root_;
     std::function<bool()> rtl_;
     QHash<const QQuickItem *, TraversalHistory<QPointer<QQuickItem>>> history_;
+    // Where the last arrow of each scope put the focus.
+    QHash<const QQuickItem *, QPointer<QQuickItem>> landed_;
     BeyondRoot beyond_;
 };
 

@@ -143,7 +143,7 @@ static_assert(int(Kit::ErrorTitle) == int(KitText::errorTitle) && int(Kit::Retry
 
 QString Kit::text(L10nTexts *texts, TextId id)
 {
-    if (id < ErrorTitle || id > HidePassword) {
+    if (id < ErrorTitle || id > KeypadDelete) {
         qWarning("Kit.text: no text %d", int(id));
         return {};
     }
@@ -185,6 +185,7 @@ QFont Kit::scaledFont(const QFont &font, qreal scale)
 }
 
 int Kit::codeDotsFilled(int count) { return torvel::codeDotsFilled(count); }
+bool Kit::codeEntryWide(qreal width, qreal height) { return torvel::codeEntryWide(width, height); }
 qreal Kit::edgeFadeStop(qreal width) { return torvel::edgeFadeStop(width); }
 bool Kit::edgeFadeShown(qreal beyond) { return torvel::edgeFadeShown(beyond); }
 

@@ -80,6 +80,7 @@ public:
         Back,
         ShowPassword,
         HidePassword,
+        KeypadDelete,
     };
     Q_ENUM(TextId)
     Q_INVOKABLE static QString text(torvel::L10nTexts *texts, torvel::Kit::TextId id);
@@ -98,6 +99,7 @@ public:
     // to whole pixels).
     Q_INVOKABLE static QFont scaledFont(const QFont &font, qreal scale);
     Q_INVOKABLE static int codeDotsFilled(int count);
+    Q_INVOKABLE static bool codeEntryWide(qreal width, qreal height);
     Q_INVOKABLE static qreal edgeFadeStop(qreal width);
     Q_INVOKABLE static bool edgeFadeShown(qreal beyond);
 

@@ -208,6 +208,7 @@ qreal widestWordWidth(const QFont &font, const QString &text)
 }
 
 int codeDotsFilled(int count) { return std::clamp(count, 0, kCodeDots); }
+bool codeEntryWide(qreal width, qreal height) { return width >= 720 && width > height; }
 
 qreal codeShakeOffset(qreal t)
 {

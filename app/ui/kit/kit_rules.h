@@ -102,6 +102,8 @@ qreal widestWordWidth(const QFont &font, const QString &text);
 inline constexpr int kCodeDots = 4;
 inline constexpr int kCodeShakeMs = 300;
 int codeDotsFilled(int count);
+// A code prompt stands side by side from 720 wide when wider than high.
+bool codeEntryWide(qreal width, qreal height);
 qreal codeShakeOffset(qreal t);
 bool codeDotsShake(int previous, int next, bool reduceMotion);
 

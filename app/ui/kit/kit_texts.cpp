@@ -18,6 +18,7 @@ TORVEL_TEXT_CATALOGUE(
         {back, u"Retour", u"Back", u"رجوع"},
         {showPassword, u"Afficher le mot de passe", u"Show password", u"إظهار كلمة المرور"},
         {hidePassword, u"Masquer le mot de passe", u"Hide password", u"إخفاء كلمة المرور"},
+        {keypadDelete, u"Effacer", u"Delete", u"حذف"},
         {andMore, u" et %1 autres", u" and %1 more", u" و%1 غيرها"},
         {okKey, u"OK", u"OK", u"موافق"},
         {clickToOpen, u"Cliquez pour ouvrir", u"Click to open", u"انقر للفتح"},

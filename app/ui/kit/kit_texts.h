@@ -9,7 +9,7 @@
 
 namespace torvel {
 
-// The first ones, up to hidePassword, are the ones QML names by id
+// The first ones, up to keypadDelete, are the ones QML names by id
 // (Kit.TextId).
 enum class KitText {
     errorTitle,
@@ -22,6 +22,8 @@ enum class KitText {
     back,
     showPassword,
     hidePassword,
+    // The numeric keypad's Delete key.
+    keypadDelete,
     // The removed-categories notice past six names.
     andMore,
     // The open hint.

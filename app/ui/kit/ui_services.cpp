@@ -40,6 +40,12 @@ QString describeFocus(QQuickItem *item)
 {
     if (!item)
         return QStringLiteral("none");
+    // Inside a control that enters a secret (the code keypad) only the
+    // control is named: which key has the focus would tell the code.
+    for (QQuickItem *i = item; i; i = i->parentItem()) {
+        if (i->property("traceHidden").toBool())
+            return i->objectName();
+    }
     for (QQuickItem *i = item; i; i = i->parentItem()) {
         if (!i->objectName().isEmpty())
             return i->objectName();

@@ -1,0 +1,83 @@
+#include "ui/settings/pin_prompt.h"
+
+#include "frame/async/async_completer.h"
+#include "parental/parental_providers.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/router_provider.h"
+
+namespace torvel {
+
+struct PinPromptPages::Open {
+    PinPurpose purpose;
+    std::optional<qint64> categoryId;
+    CompleterPtr done = makeCompleter();
+};
+
+struct PinPromptPages::State {
+    std::weak_ptr<AppRouter> router;
+    std::shared_ptr<Open> open;
+};
+
+PinPromptPages::PinPromptPages(std::weak_ptr<AppRouter> router) : state_(std::make_shared<State>())
+{
+    state_->router = std::move(router);
+}
+
+PinPromptPages::~PinPromptPages() = default;
+
+QString pinPromptLocation(PinPurpose purpose, std::optional<qint64> categoryId)
+{
+    QueryParams query{{QStringLiteral("purpose"), enumText(purpose)}};
+    if (categoryId)
+        query.push_back({QStringLiteral("categoryId"), QString::number(*categoryId)});
+    return buildLocation(QStringLiteral("/parental/unlock"), query);
+}
+
+QCoro::Task<bool> PinPromptPages::promptForPin(PinPurpose purpose, std::optional<qint64> categoryId)
+{
+    return ask(state_, purpose, categoryId);
+}
+
+QCoro::Task<bool> PinPromptPages::ask(std::shared_ptr<State> state, PinPurpose purpose,
+                                      std::optional<qint64> categoryId)
+{
+    // Wait for the open page; share its answer when it asks the same.
+    while (state->open) {
+        const std::shared_ptr<Open> open = state->open;
+        const CompleterPtr done = open->done;
+        const std::optional<QVariant> answer = co_await awaitCompleter(done);
+        if (open->purpose == purpose && open->categoryId == categoryId) {
+            const bool shared = answer && answer->toBool();
+            co_return shared;
+        }
+    }
+    auto router = state->router.lock();
+    if (!router)
+        co_return false;
+    auto open = std::make_shared<Open>(Open{purpose, categoryId});
+    state->open = open;
+    auto page = router->push(pinPromptLocation(purpose, categoryId));
+    router.reset();
+    const std::optional<QVariant> popped = co_await std::move(page);
+    // Only a pop with true accepts; a removed page or any other value does not.
+    const bool accepted = popped && popped->typeId() == QMetaType::Bool && popped->toBool();
+    if (state->open == open)
+        state->open.reset();
+    open->done->complete(accepted);
+    co_return accepted;
+}
+
+ProviderOverride pinPromptOnTheRouter()
+{
+    return pinPromptProvider().overrideWith([](ProviderRef &ref) {
+        auto pages = std::make_shared<PinPromptPages>(ref.read(appRouterProvider()));
+        return std::make_shared<ParentalController::PinPrompt>(
+            [pages](PinPurpose purpose, std::optional<qint64> categoryId) -> QCoro::Task<bool> {
+                auto asked = pages->promptForPin(purpose, categoryId);
+                const bool accepted = co_await std::move(asked);
+                co_return accepted;
+            });
+    });
+}
+
+} // namespace torvel

@@ -1,0 +1,42 @@
+#pragma once
+// How the application asks for the PIN: the prompt page "/parental/unlock"
+// pushed on the router, answering with the value the page closes with (no
+// value counts as false). One page at a time: a request made while a page is
+// open waits for it, and takes its answer when it asked for the same purpose
+// and category; otherwise it opens its own page afterwards.
+
+#include "frame/provider_container.h"
+#include "parental/pin_purpose.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace torvel {
+
+class AppRouter;
+
+// "/parental/unlock?purpose=<name>[&categoryId=<id>]".
+QString pinPromptLocation(PinPurpose purpose, std::optional<qint64> categoryId);
+
+class PinPromptPages {
+public:
+    explicit PinPromptPages(std::weak_ptr<AppRouter> router);
+    ~PinPromptPages();
+    QCoro::Task<bool> promptForPin(PinPurpose purpose, std::optional<qint64> categoryId);
+
+private:
+    struct Open;
+    struct State;
+    // A request outlives these pages when the router lets its page go
+    // later: it keeps the state it needs.
+    static QCoro::Task<bool> ask(std::shared_ptr<State> state, PinPurpose purpose, std::optional<qint64> categoryId);
+    std::shared_ptr<State> state_;
+};
+
+// The container entry of the prompt as the PIN page on the router.
+ProviderOverride pinPromptOnTheRouter();
+
+} // namespace torvel
