@@ -6,6 +6,7 @@
 // except for that check.
 
 #include "frame/async/screen_scope.h"
+#include "frame/provider_container.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/timer_clock.h"
 #include "parental/parental_controller.h"

@@ -24,6 +24,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/live_fakes.h"
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
