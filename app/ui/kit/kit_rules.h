@@ -18,6 +18,19 @@
 
 namespace torvel {
 
+// The index of the first option whose value equals `value`; none when no
+// option matches. A settings choice tile shows that option's label, and the choice
+// dialog checks and focuses that option.
+template <typename T>
+std::optional<int> currentChoiceIndex(const std::vector<T> &optionValues, const T &value)
+{
+    for (size_t i = 0; i < optionValues.size(); ++i) {
+        if (optionValues[i] == value)
+            return int(i);
+    }
+    return std::nullopt;
+}
+
 // Up to two initials (one for a right-to-left name, whose Arabic article is
 // dropped from words of four characters or more), upper-cased; empty for a
 // blank name or one of punctuation only.
