@@ -19,10 +19,13 @@ SettingsRowFrame {
     Item {
         id: knob
         objectName: row.objectName + "-switch"
-        anchors.fill: parent
         readonly property bool checked: row.value
+        anchors.right: parent ? parent.right : undefined
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         implicitWidth: 52
         implicitHeight: 32
+        width: 52
+        height: 32
         Rectangle {
             anchors.fill: parent
             radius: height / 2

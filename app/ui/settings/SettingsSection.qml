@@ -12,7 +12,8 @@ Column {
     property string icon: ""
     property color accent: Theme.primary
     default property alias rows: rowColumn.data
-    readonly property var shownRows: rowColumn.visibleChildren
+    // The rows shown (a Repeater that makes them is not one).
+    readonly property var shownRows: Array.from(rowColumn.visibleChildren).filter(child => !(child instanceof Repeater))
 
     spacing: 12
 

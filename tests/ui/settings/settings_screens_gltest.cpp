@@ -1,0 +1,213 @@
+// The General settings screen in the real window over a real settings file:
+// the stored values shown, the television's first focus, the language
+// picked by keys switching the whole window at once (same page, mirrored,
+// Arabic texts), the device's language followed, and a pick of the current
+// start screen written again; screenshots in English, French, Arabic and on
+// a television.
+
+#include "frame/settings/settings_store.h"
+#include "ui/settings/settings_texts.h"
+
+#include "support/key_script.h"
+#include "support/run_task.h"
+#include "support/screenshot.h"
+#include "support/ui_harness.h"
+#include "support/ui_probe.h"
+#include "ui/routes/app_router.h"
+#include "ui/support/sample_mount.h"
+#include "ui/support/window_checks.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace torvel {
+namespace {
+
+using test::dialogOpen;
+using test::dialogShown;
+using test::KeyScript;
+using test::must;
+using test::shown;
+using test::UiHarness;
+using test::UiHarnessOptions;
+using test::UiProbe;
+
+UiHarnessOptions generalAt(std::map<QString, QString> settings, FormFactor formFactor = FormFactor::desktop,
+                           QString systemLocale = QStringLiteral("en_US.UTF-8"))
+{
+    UiHarnessOptions options;
+    options.location = QStringLiteral("/settings/general");
+    options.settings = std::move(settings);
+    options.formFactor = formFactor;
+    options.systemLocale = std::move(systemLocale);
+    return options;
+}
+
+QString generalText(const test::UiProbe &probe, const char *key) { return must(probe, key).text.value_or(QString()); }
+
+TEST(GeneralSettings, ShowsTheStoredValuesInEveryLanguage)
+{
+    struct Case {
+        const char *name;
+        std::map<QString, QString> settings;
+        FormFactor formFactor;
+        const char *systemLocale;
+        const char *title;
+        const char *languagePill;
+        const char *startPill;
+        const char *shot;
+    };
+    const Case cases[] = {
+        // A stored language outside the four reads as the device's.
+        {"a stored de",
+         {{QStringLiteral("locale"), QStringLiteral("\"de\"")},
+          {QStringLiteral("startScreen"), QStringLiteral("\"live\"")}},
+         FormFactor::desktop,
+         "en_US.UTF-8",
+         "General",
+         "Device language",
+         "Live TV",
+         "settings-general-en"},
+        {"French",
+         {{QStringLiteral("locale"), QStringLiteral("\"fr\"")}},
+         FormFactor::desktop,
+         "en_US.UTF-8",
+         "Général",
+         "Français",
+         "Accueil",
+         "settings-general-fr"},
+        {"Arabic",
+         {{QStringLiteral("locale"), QStringLiteral("\"ar\"")}},
+         FormFactor::desktop,
+         "en_US.UTF-8",
+         "عام",
+         "العربية",
+         "الرئيسية",
+         "settings-general-ar"},
+        // The device language of a French platform gives French.
+        {"the device's French",
+         {},
+         FormFactor::desktop,
+         "fr_FR.UTF-8",
+         "Général",
+         "Langue de l’appareil",
+         "Accueil",
+         nullptr},
+        {"television",
+         {},
+         FormFactor::tv,
+         "en_US.UTF-8",
+         "General",
+         "Device language",
+         "Home",
+         "settings-general-en-tv"},
+    };
+    QStringList shots;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHarness ui(generalAt(c.settings, c.formFactor, QString::fromLatin1(c.systemLocale)));
+        ui.settle();
+        ui.settle();
+        UiProbe probe(ui.window());
+        EXPECT_EQ(generalText(probe, "settings-general-bar-title"), QString::fromUtf8(c.title));
+        EXPECT_EQ(generalText(probe, "settings-app-language-pill-label"), QString::fromUtf8(c.languagePill));
+        EXPECT_EQ(generalText(probe, "settings-start-screen-pill-label"), QString::fromUtf8(c.startPill));
+        EXPECT_TRUE(shown(probe, "settings-clock24h-switch"));
+        EXPECT_TRUE(probe.item(QStringLiteral("settings-clock24h-switch"))->property("checked").toBool())
+            << "the 24-hour clock is on by default";
+        EXPECT_FALSE(probe.item(QStringLiteral("settings-reduce-motion-switch"))->property("checked").toBool());
+        // Only a television gives the language tile the page's first focus
+        // (the rail has the window's until Right).
+        for (const char *row :
+             {"settings-app-language", "settings-start-screen", "settings-clock24h", "settings-reduce-motion"}) {
+            EXPECT_NE(probe.focusKey(), QString::fromLatin1(row));
+            const bool first = c.formFactor == FormFactor::tv && QLatin1String(row) == "settings-app-language";
+            EXPECT_EQ(probe.item(QString::fromLatin1(row))->property("focus").toBool(), first) << row;
+        }
+        EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+        if (c.shot)
+            shots << test::saveScreenshot(ui.window(), QString::fromLatin1(c.shot));
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("settings-general-sheet"), 2).isEmpty());
+}
+
+// "العربية" picked by keys: the same page, mirrored at once, in Arabic, the
+// focus back on the tile.
+TEST(GeneralSettings, PickingArabicMirrorsTheWindowOnTheSamePage)
+{
+    UiHarness ui(generalAt({}, FormFactor::tv));
+    ui.settle();
+    ui.settle();
+    const auto pageId = ui.router().topPageId();
+    const QString location = ui.router().location();
+    KeyScript keys(ui.window());
+    keys.send(QStringLiteral("Right"));
+    ui.settle();
+    ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-app-language"));
+    QQuickItem *tileBefore = UiProbe(ui.window()).item(QStringLiteral("settings-app-language"));
+    keys.send(QStringLiteral("Return"));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
+    {
+        UiProbe probe(ui.window());
+        EXPECT_EQ(probe.focusKey(), QStringLiteral("choice-dialog-option-0")) << "Device language is current";
+        EXPECT_EQ(generalText(probe, "choice-dialog-option-2-label"), QStringLiteral("العربية"));
+    }
+    keys.send(QStringLiteral("Down Down Return"));
+    EXPECT_TRUE(test::waitUntil([&] { return !dialogOpen(ui); }));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return ui.settings().cachedText(QStringLiteral("locale")) == QStringLiteral("\"ar\""); }));
+    ui.settle();
+    ui.settle();
+    UiProbe probe(ui.window());
+    EXPECT_EQ(ui.router().topPageId(), pageId);
+    EXPECT_EQ(ui.router().location(), location);
+    EXPECT_EQ(probe.item(QStringLiteral("settings-app-language")), tileBefore) << "the same page objects";
+    EXPECT_EQ(generalText(probe, "settings-general-bar-title"), QStringLiteral("عام"));
+    EXPECT_EQ(generalText(probe, "settings-app-language-pill-label"), QStringLiteral("العربية"));
+    EXPECT_TRUE(must(probe, "settings-app-language").mirrored);
+    EXPECT_GT(must(probe, "tvRail").rect.center().x(), ui.window()->width() / 2.0) << "the rail on the right";
+    EXPECT_EQ(probe.focusKey(), QStringLiteral("settings-app-language"));
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+// The current start screen picked again is written again; Escape writes
+// nothing.
+TEST(GeneralSettings, PickingTheCurrentStartScreenWritesItAgain)
+{
+    UiHarness ui(generalAt({{QStringLiteral("startScreen"), QStringLiteral("\"movies\"")}}, FormFactor::tv));
+    ui.settle();
+    ui.settle();
+    QSignalSpy writes(&ui.settings(), &SettingsStore::changed);
+    KeyScript keys(ui.window());
+    keys.send(QStringLiteral("Right Down"));
+    ui.settle();
+    ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-start-screen"));
+    keys.send(QStringLiteral("Return"));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("choice-dialog-option-2"));
+    keys.send(QStringLiteral("Escape"));
+    EXPECT_TRUE(test::waitUntil([&] { return !dialogOpen(ui); }));
+    ui.settle();
+    EXPECT_EQ(writes.count(), 0);
+    keys.send(QStringLiteral("Return"));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
+    keys.send(QStringLiteral("Return"));
+    EXPECT_TRUE(test::waitUntil([&] { return writes.count() == 1; }));
+    EXPECT_EQ(writes.at(0).at(0).toString(), QStringLiteral("startScreen"));
+    EXPECT_EQ(ui.settings().cachedText(QStringLiteral("startScreen")), QStringLiteral("\"movies\""));
+    // The switch below flips the 24-hour clock off.
+    ui.settle();
+    keys.send(QStringLiteral("Down Return"));
+    EXPECT_TRUE(test::waitUntil([&] { return writes.count() == 2; }));
+    ui.settle();
+    EXPECT_EQ(ui.settings().cachedText(QStringLiteral("clock24h")), QStringLiteral("false"));
+    EXPECT_FALSE(UiProbe(ui.window()).item(QStringLiteral("settings-clock24h-switch"))->property("checked").toBool());
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-clock24h"))
+        << "the focus stays on the row: " << UiProbe(ui.window()).focusKey().toStdString();
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+} // namespace
+} // namespace torvel
