@@ -8,23 +8,11 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    readonly property settingsPageView labels: table.page(L10n.texts)
 
-    SettingsSectionsModel {
-        id: table
-        screen: "general"
-    }
-
-    PageScaffold {
+    SettingsTablePage {
         objectName: "settings-general"
         anchors.fill: parent
         focus: true
-        title: screen.labels.title
-        subtitle: screen.labels.subtitle
-        SettingsSectionList {
-            width: parent.width
-            focus: true
-            sections: table
-        }
+        table: "general"
     }
 }

@@ -284,12 +284,13 @@ SettingValue SettingsSectionsModel::valueOf(int section, int row) const
     return container_ ? settingValueFor(*container_, *spec->descriptor) : spec->descriptor->defaultValue;
 }
 
-SettingsPageView SettingsSectionsModel::page(L10nTexts *texts) const
+SettingsPageView SettingsSectionsModel::page(const QString &screen, L10nTexts *texts)
 {
-    if (!spec_)
+    const SettingsScreenSpec *spec = settingsScreenTable(screen);
+    if (!spec)
         return {};
     const AppLocalizations &l10n = languageOfTexts(texts);
-    return {settingsText(l10n, spec_->title), settingsText(l10n, spec_->subtitle)};
+    return {settingsText(l10n, spec->title), settingsText(l10n, spec->subtitle)};
 }
 
 SettingsSectionView SettingsSectionsModel::section(int section, L10nTexts *texts) const

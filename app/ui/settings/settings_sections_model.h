@@ -148,7 +148,8 @@ public:
     int revision() const { return revision_; }
     bool tv() const { return tv_; }
 
-    Q_INVOKABLE torvel::SettingsPageView page(torvel::L10nTexts *texts) const;
+    // The title and subtitle of the table `screen`.
+    Q_INVOKABLE static torvel::SettingsPageView page(const QString &screen, torvel::L10nTexts *texts);
     Q_INVOKABLE torvel::SettingsSectionView section(int section, torvel::L10nTexts *texts) const;
     // Whether the row takes the page's first focus; `tv` only makes the
     // binding read again. Kept apart from row(): a focus binding that read

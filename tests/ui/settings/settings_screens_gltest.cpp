@@ -209,5 +209,102 @@ TEST(GeneralSettings, PickingTheCurrentStartScreenWritesItAgain)
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
+UiHarnessOptions playbackAt(std::map<QString, QString> settings, const char *language = "en",
+                            FormFactor formFactor = FormFactor::desktop)
+{
+    UiHarnessOptions options = test::inLanguage(language);
+    options.location = QStringLiteral("/settings/playback");
+    for (auto &[key, value] : settings)
+        options.settings[key] = value;
+    options.formFactor = formFactor;
+    return options;
+}
+
+// The stored values of the playback settings in each language: "Stream
+// default" for the empty language, no pill for a code outside the twelve,
+// each seek step in its isolate.
+TEST(PlaybackSettings, ShowsTheStoredValuesInEveryLanguage)
+{
+    struct Case {
+        const char *language;
+        const char *streamDefault;
+        const char *seekStep;
+        const char *decoder;
+    };
+    const Case cases[] = {{"en", "Stream default", "\u206630\u2069 s", "Software"},
+                          {"fr", "Par défaut du flux", "\u206630\u2069 s", "Logiciel"},
+                          {"ar", "افتراضي البث", "\u206630\u2069 ث", nullptr}};
+    QStringList shots;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        UiHarness ui(playbackAt({{QStringLiteral("subLang"), QStringLiteral("\"xx\"")},
+                                 {QStringLiteral("seekStepSec"), QStringLiteral("30")},
+                                 {QStringLiteral("decoderMode"), QStringLiteral("\"software\"")}},
+                                c.language));
+        ui.settle();
+        ui.settle();
+        UiProbe probe(ui.window());
+        EXPECT_FALSE(generalText(probe, "settings-playback-bar-title").isEmpty());
+        EXPECT_EQ(generalText(probe, "settings-playback-bar-title"),
+                  generalText(probe, "settings-section-playback-heading-title"))
+            << "the page and its third section are both called Playback";
+        EXPECT_EQ(generalText(probe, "settings-audio-language-pill-label"), QString::fromUtf8(c.streamDefault));
+        EXPECT_FALSE(shown(probe, "settings-subtitle-language-pill")) << "a code outside the twelve has no pill";
+        EXPECT_TRUE(shown(probe, "settings-subtitle-language-chevron"));
+        EXPECT_EQ(generalText(probe, "settings-seek-step-pill-label"), QString::fromUtf8(c.seekStep));
+        if (c.decoder) {
+            EXPECT_EQ(generalText(probe, "settings-decoder-mode-pill-label"), QString::fromUtf8(c.decoder));
+        }
+        EXPECT_TRUE(probe.item(QStringLiteral("settings-autoplay-next-switch"))->property("checked").toBool());
+        EXPECT_TRUE(shown(probe, "settings-subtitle-size-chip-3"));
+        EXPECT_EQ(must(probe, "settings-audio-language").mirrored, QLatin1String(c.language) == "ar");
+        EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+        shots << test::saveScreenshot(ui.window(), QStringLiteral("settings-playback-%1").arg(c.language));
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("settings-playback-sheet"), 3).isEmpty());
+}
+
+// The decoder's picker offers the two choices of a desktop, each with its
+// subtitle; Escape writes nothing, a pick writes once and the tile shows
+// it when the watch delivers.
+TEST(PlaybackSettings, TheDecoderPickerOffersTwoChoicesAndEscapeWritesNothing)
+{
+    UiHarness ui(playbackAt({}, "en", FormFactor::tv));
+    ui.settle();
+    ui.settle();
+    QSignalSpy writes(&ui.settings(), &SettingsStore::changed);
+    KeyScript keys(ui.window());
+    keys.send(QStringLiteral("Right"));
+    ui.settle();
+    ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-decoder-mode"));
+    keys.send(QStringLiteral("Return"));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
+    {
+        UiProbe probe(ui.window());
+        EXPECT_EQ(probe.focusKey(), QStringLiteral("choice-dialog-option-0"));
+        EXPECT_EQ(generalText(probe, "choice-dialog-option-0-label"), QStringLiteral("Default"));
+        EXPECT_EQ(generalText(probe, "choice-dialog-option-0-subtitle"),
+                  QStringLiteral("Balanced picture and battery."));
+        EXPECT_EQ(generalText(probe, "choice-dialog-option-1-label"), QStringLiteral("Software"));
+        EXPECT_EQ(generalText(probe, "choice-dialog-option-1-subtitle"),
+                  QStringLiteral("Most compatible when the picture glitches."));
+        EXPECT_EQ(probe.item(QStringLiteral("choice-dialog-option-2")), nullptr) << "two choices only";
+    }
+    keys.send(QStringLiteral("Escape"));
+    EXPECT_TRUE(test::waitUntil([&] { return !dialogOpen(ui); }));
+    ui.settle();
+    EXPECT_EQ(writes.count(), 0);
+    keys.send(QStringLiteral("Return"));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
+    keys.send(QStringLiteral("Down Return"));
+    EXPECT_TRUE(test::waitUntil([&] { return writes.count() == 1; }));
+    ui.settle();
+    EXPECT_EQ(ui.settings().cachedText(QStringLiteral("decoderMode")), QStringLiteral("\"software\""));
+    EXPECT_EQ(generalText(UiProbe(ui.window()), "settings-decoder-mode-pill-label"), QStringLiteral("Software"));
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-decoder-mode"));
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
 } // namespace
 } // namespace torvel
