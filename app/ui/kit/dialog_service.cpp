@@ -198,11 +198,11 @@ QCoro::Task<void> openChoicePicker(ProviderContainer &container, ChoicePicker pi
 {
     std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
     DialogRequest request{.kind = DialogKind::choice, .title = std::move(picker.title)};
-    std::vector<QVariant> values;
+    std::vector<ChoiceValue> values;
     values.reserve(picker.choices.size());
     for (const DialogChoice &choice : picker.choices)
-        values.push_back(choice.value);
-    request.checkedIndex = currentChoiceIndex(values, picker.current).value_or(-1);
+        values.push_back({choice.value});
+    request.checkedIndex = currentChoiceIndex(values, ChoiceValue{picker.current}).value_or(-1);
     request.initialIndex = request.checkedIndex;
     request.settingsPicker = true;
     request.choices = std::move(picker.choices);

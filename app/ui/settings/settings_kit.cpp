@@ -14,12 +14,12 @@ namespace torvel {
 
 namespace {
 
-std::vector<QVariant> optionValuesOf(const QVariantList &options)
+std::vector<ChoiceValue> optionValuesOf(const QVariantList &options)
 {
-    std::vector<QVariant> values;
+    std::vector<ChoiceValue> values;
     values.reserve(size_t(options.size()));
     for (const QVariant &option : options)
-        values.push_back(option.value<SettingsChoiceOption>().value);
+        values.push_back({option.value<SettingsChoiceOption>().value});
     return values;
 }
 
@@ -63,7 +63,7 @@ int SettingsKit::chipFocus(bool autofocus, int chipCount)
 
 int SettingsKit::currentIndex(const QVariantList &options, const QVariant &value)
 {
-    return currentChoiceIndex(optionValuesOf(options), value).value_or(-1);
+    return currentChoiceIndex(optionValuesOf(options), ChoiceValue{value}).value_or(-1);
 }
 
 QString SettingsKit::currentLabel(const QVariantList &options, const QVariant &value)

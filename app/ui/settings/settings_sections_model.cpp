@@ -4,6 +4,7 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/settings/settings_store.h"
+#include "ui/kit/kit_rules.h"
 #include "ui/kit/theme_rules.h"
 #include "ui/kit/ui_services.h"
 #include "ui/player/player_overlays.h"
@@ -332,7 +333,7 @@ void SettingsSectionsModel::choose(int section, int row, const QVariant &value)
     if (!spec)
         return;
     for (const SettingsOptionSpec &option : spec->options) {
-        if (settingValueForQml(option.value) == value) {
+        if (ChoiceValue{settingValueForQml(option.value)} == ChoiceValue{value}) {
             write(*spec, option.value);
             return;
         }

@@ -158,6 +158,8 @@ TEST(DialogService, TheChoicePickerChecksAndFocusesTheFirstMatchOnly)
         {"the first option", QVariant(QString()), 0},
         {"no option matches", QVariant(QStringLiteral("xx")), -1},
         {"a value of another type", QVariant(7), -1},
+        // A number never matches a text option that reads the same.
+        {"a number against texts", QVariant(0), -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,9 @@
 // start screen written again; screenshots in English, French, Arabic and on
 // a television.
 
+#include "data/catalog_database.h"
+#include "data/database_providers.h"
+#include "data/epg_dao.h"
 #include "frame/settings/settings_store.h"
 #include "ui/settings/settings_texts.h"
 
@@ -33,15 +36,36 @@ using test::UiHarness;
 using test::UiHarnessOptions;
 using test::UiProbe;
 
-UiHarnessOptions generalAt(std::map<QString, QString> settings, FormFactor formFactor = FormFactor::desktop,
-                           QString systemLocale = QStringLiteral("en_US.UTF-8"))
+// The harness on a settings page with these stored settings.
+UiHarnessOptions settingsPageAt(const char *location, std::map<QString, QString> settings,
+                                FormFactor formFactor = FormFactor::desktop,
+                                QString systemLocale = QStringLiteral("en_US.UTF-8"))
 {
     UiHarnessOptions options;
-    options.location = QStringLiteral("/settings/general");
+    options.location = QString::fromLatin1(location);
     options.settings = std::move(settings);
     options.formFactor = formFactor;
     options.systemLocale = std::move(systemLocale);
     return options;
+}
+
+UiHarnessOptions generalAt(std::map<QString, QString> settings, FormFactor formFactor = FormFactor::desktop,
+                           QString systemLocale = QStringLiteral("en_US.UTF-8"))
+{
+    return settingsPageAt("/settings/general", std::move(settings), formFactor, std::move(systemLocale));
+}
+
+// Opens the focused choice tile's picker (on `focused`) and dismisses it
+// with Escape: nothing is written.
+void escapePickerWritesNothing(UiHarness &ui, KeyScript &keys, const QSignalSpy &writes, const char *focused)
+{
+    keys.send(QStringLiteral("Return"));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
+    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QString::fromLatin1(focused));
+    keys.send(QStringLiteral("Escape"));
+    EXPECT_TRUE(test::waitUntil([&] { return !dialogOpen(ui); }));
+    ui.settle();
+    EXPECT_EQ(writes.count(), 0);
 }
 
 QString generalText(const test::UiProbe &probe, const char *key) { return must(probe, key).text.value_or(QString()); }
@@ -184,13 +208,7 @@ TEST(GeneralSettings, PickingTheCurrentStartScreenWritesItAgain)
     keys.send(QStringLiteral("Right Down"));
     ui.settle();
     ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-start-screen"));
-    keys.send(QStringLiteral("Return"));
-    ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
-    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("choice-dialog-option-2"));
-    keys.send(QStringLiteral("Escape"));
-    EXPECT_TRUE(test::waitUntil([&] { return !dialogOpen(ui); }));
-    ui.settle();
-    EXPECT_EQ(writes.count(), 0);
+    escapePickerWritesNothing(ui, keys, writes, "choice-dialog-option-2");
     keys.send(QStringLiteral("Return"));
     ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
     keys.send(QStringLiteral("Return"));
@@ -212,12 +230,8 @@ TEST(GeneralSettings, PickingTheCurrentStartScreenWritesItAgain)
 UiHarnessOptions playbackAt(std::map<QString, QString> settings, const char *language = "en",
                             FormFactor formFactor = FormFactor::desktop)
 {
-    UiHarnessOptions options = test::inLanguage(language);
-    options.location = QStringLiteral("/settings/playback");
-    for (auto &[key, value] : settings)
-        options.settings[key] = value;
-    options.formFactor = formFactor;
-    return options;
+    settings[QStringLiteral("locale")] = QStringLiteral("\"%1\"").arg(QLatin1String(language));
+    return settingsPageAt("/settings/playback", std::move(settings), formFactor);
 }
 
 // The stored values of the playback settings in each language: "Stream
@@ -230,17 +244,20 @@ TEST(PlaybackSettings, ShowsTheStoredValuesInEveryLanguage)
         const char *streamDefault;
         const char *seekStep;
         const char *decoder;
+        FormFactor formFactor = FormFactor::desktop;
+        const char *shot = nullptr;
     };
     const Case cases[] = {{"en", "Stream default", "\u206630\u2069 s", "Software"},
                           {"fr", "Par défaut du flux", "\u206630\u2069 s", "Logiciel"},
-                          {"ar", "افتراضي البث", "\u206630\u2069 ث", nullptr}};
+                          {"ar", "افتراضي البث", "\u206630\u2069 ث", nullptr},
+                          {"en", "Stream default", "\u206630\u2069 s", "Software", FormFactor::tv, "en-tv"}};
     QStringList shots;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language);
         UiHarness ui(playbackAt({{QStringLiteral("subLang"), QStringLiteral("\"xx\"")},
                                  {QStringLiteral("seekStepSec"), QStringLiteral("30")},
                                  {QStringLiteral("decoderMode"), QStringLiteral("\"software\"")}},
-                                c.language));
+                                c.language, c.formFactor));
         ui.settle();
         ui.settle();
         UiProbe probe(ui.window());
@@ -259,7 +276,8 @@ TEST(PlaybackSettings, ShowsTheStoredValuesInEveryLanguage)
         EXPECT_TRUE(shown(probe, "settings-subtitle-size-chip-3"));
         EXPECT_EQ(must(probe, "settings-audio-language").mirrored, QLatin1String(c.language) == "ar");
         EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
-        shots << test::saveScreenshot(ui.window(), QStringLiteral("settings-playback-%1").arg(c.language));
+        shots << test::saveScreenshot(
+            ui.window(), QStringLiteral("settings-playback-%1").arg(QLatin1String(c.shot ? c.shot : c.language)));
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("settings-playback-sheet"), 3).isEmpty());
@@ -278,6 +296,7 @@ TEST(PlaybackSettings, TheDecoderPickerOffersTwoChoicesAndEscapeWritesNothing)
     keys.send(QStringLiteral("Right"));
     ui.settle();
     ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-decoder-mode"));
+    escapePickerWritesNothing(ui, keys, writes, "choice-dialog-option-0");
     keys.send(QStringLiteral("Return"));
     ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
     {
@@ -291,12 +310,6 @@ TEST(PlaybackSettings, TheDecoderPickerOffersTwoChoicesAndEscapeWritesNothing)
                   QStringLiteral("Most compatible when the picture glitches."));
         EXPECT_EQ(probe.item(QStringLiteral("choice-dialog-option-2")), nullptr) << "two choices only";
     }
-    keys.send(QStringLiteral("Escape"));
-    EXPECT_TRUE(test::waitUntil([&] { return !dialogOpen(ui); }));
-    ui.settle();
-    EXPECT_EQ(writes.count(), 0);
-    keys.send(QStringLiteral("Return"));
-    ASSERT_TRUE(test::waitUntil([&] { return dialogShown(ui); }));
     keys.send(QStringLiteral("Down Return"));
     EXPECT_TRUE(test::waitUntil([&] { return writes.count() == 1; }));
     ui.settle();
@@ -304,6 +317,109 @@ TEST(PlaybackSettings, TheDecoderPickerOffersTwoChoicesAndEscapeWritesNothing)
     EXPECT_EQ(generalText(UiProbe(ui.window()), "settings-decoder-mode-pill-label"), QStringLiteral("Software"));
     EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-decoder-mode"));
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+// Stores `count` guide sources in the harness's database in one transaction.
+void seedGuideSources(UiHarness &ui, int count)
+{
+    std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+    auto seeded = db->transaction([count](SqlConnection &c) {
+        for (int i = 0; i < count; ++i)
+            EpgDao::ensureSource(c, QStringLiteral("http://127.0.0.1/guide-%1.xml").arg(i));
+        return count;
+    });
+    EXPECT_EQ(test::runTask(std::move(seeded)), count);
+}
+
+// The home's summaries: the language and start screen, the decoder, the
+// guide sources in each language's plural (with the number's isolate), the
+// storage's fallback; the one and two columns around 840; the television's
+// first focus on "General" and Back from it landing there again.
+TEST(SettingsHome, SummariesColumnsAndTheWayBack)
+{
+    struct Case {
+        const char *name;
+        const char *language;
+        int guideSources;
+        int windowWidth;
+        FormFactor formFactor;
+        const char *general;
+        const char *guide;
+        const char *shot;
+    };
+    const Case cases[] = {
+        {"none, 839", "system", 0, 839, FormFactor::desktop, "Device language · Starts on Live TV", "No guide sources",
+         "settings-home-839-en"},
+        {"one, 840", "system", 1, 840, FormFactor::desktop, "Device language · Starts on Live TV",
+         "\u20661\u2069 guide source", "settings-home-840-en"},
+        {"French", "fr", 1234, 1280, FormFactor::desktop, "Français · Démarre sur TV en direct",
+         "\u20661,234\u2069 sources de guide", "settings-home-840-fr"},
+        {"Arabic", "ar", 1234, 1280, FormFactor::desktop, "العربية · يبدأ على البث المباشر", nullptr,
+         "settings-home-840-ar"},
+        {"television", "system", 2, 1280, FormFactor::tv, "Device language · Starts on Live TV",
+         "\u20662\u2069 guide sources", "settings-home-840-en-tv"},
+    };
+    QStringList shots;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHarness ui(
+            settingsPageAt("/home",
+                           {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(c.language))},
+                            {QStringLiteral("startScreen"), QStringLiteral("\"live\"")}},
+                           c.formFactor));
+        seedGuideSources(ui, c.guideSources);
+        ui.window()->resize(c.windowWidth, 720);
+        ui.router().go(QStringLiteral("/settings"));
+        ui.settle();
+        ASSERT_TRUE(test::waitUntil([&] {
+            const test::ProbedItem *row = UiProbe(ui.window()).find(QStringLiteral("settings-row-tv-guide-subtitle"));
+            return row && row->visible;
+        }));
+        ui.settle();
+        UiProbe probe(ui.window());
+        EXPECT_EQ(generalText(probe, "settings-row-general-subtitle"), QString::fromUtf8(c.general));
+        EXPECT_EQ(generalText(probe, "settings-row-playback-subtitle").endsWith(QStringLiteral("Default")),
+                  QLatin1String(c.language) == "system");
+        if (c.guide) {
+            EXPECT_EQ(generalText(probe, "settings-row-tv-guide-subtitle"), QString::fromUtf8(c.guide));
+        }
+        EXPECT_EQ(generalText(probe, "settings-row-tv-guide-subtitle").contains(QStringLiteral("\u2066")),
+                  c.guideSources > 0)
+            << "the number in its isolate";
+        const QRectF preferences = must(probe, "settings-section-preferences").rect;
+        const QRectF help = must(probe, "settings-section-help").rect;
+        const bool two = c.windowWidth >= 840;
+        EXPECT_EQ(help.top() < preferences.bottom(), two) << "help stands beside the preferences";
+        if (two) {
+            EXPECT_EQ(help.left() > preferences.left(), QLatin1String(c.language) != "ar");
+            EXPECT_GT(must(probe, "settings-section-privacy").rect.top(), preferences.bottom());
+        }
+        // Only a television gives "General" the page's first focus.
+        EXPECT_EQ(probe.item(QStringLiteral("settings-row-general"))->property("focus").toBool(),
+                  c.formFactor == FormFactor::tv);
+        EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+        shots << test::saveScreenshot(ui.window(), QString::fromLatin1(c.shot));
+        if (c.formFactor == FormFactor::tv) {
+            KeyScript keys(ui.window());
+            keys.send(QStringLiteral("Right"));
+            ui.settle();
+            ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-general"));
+            keys.send(QStringLiteral("Return"));
+            EXPECT_TRUE(test::waitUntil([&] { return ui.router().location() == QStringLiteral("/settings/general"); }));
+            ui.settle();
+            ui.settle();
+            const QString onGeneral = UiProbe(ui.window()).focusKey();
+            // The remote's Back.
+            keys.send(QStringLiteral("Back"));
+            EXPECT_TRUE(test::waitUntil([&] { return ui.router().location() == QStringLiteral("/settings"); }))
+                << "focus was on " << onGeneral.toStdString() << ", now at " << ui.router().location().toStdString();
+            ui.settle();
+            ui.settle();
+            EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-general"));
+        }
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("settings-home-sheet"), 2).isEmpty());
 }
 
 } // namespace
