@@ -20,6 +20,7 @@
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
+#include <QCoroSignal>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -420,6 +421,29 @@ TEST(SettingsHome, SummariesColumnsAndTheWayBack)
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("settings-home-sheet"), 2).isEmpty());
+}
+
+// Until the guide sources are counted the "TV guide" row has no summary;
+// the others have theirs.
+TEST(SettingsHome, GuideSourcesNotYetCountedLeaveTheRowWithoutASummary)
+{
+    QObject never;
+    auto pending = std::make_shared<GuideSourcesQuery>([&never]() -> QCoro::Task<std::vector<EpgSourceState>> {
+        // Waits for a signal that never comes while the page is shown.
+        co_await qCoro(&never, &QObject::objectNameChanged);
+        co_return std::vector<EpgSourceState>{};
+    });
+    UiHarnessOptions options = settingsPageAt("/settings", {});
+    options.overrides.push_back(guideSourcesProvider().overrideWithValue(pending));
+    UiHarness ui(std::move(options));
+    ui.settle();
+    ui.settle();
+    UiProbe probe(ui.window());
+    EXPECT_TRUE(shown(probe, "settings-row-tv-guide-title"));
+    EXPECT_FALSE(shown(probe, "settings-row-tv-guide-subtitle"));
+    EXPECT_EQ(generalText(probe, "settings-row-storage-subtitle"), QStringLiteral("Space, caches and history"));
+    EXPECT_EQ(generalText(probe, "settings-row-playback-subtitle"), QStringLiteral("Decoder: Default"));
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
 } // namespace
