@@ -10,6 +10,10 @@ Column {
     // The first `from` sections up to `to` (exclusive; -1 for all).
     property int from: 0
     property int to: -1
+    // A last row of the section keyed `lastRowSection` (the playback
+    // page's preview in one column).
+    property string lastRowSection: ""
+    property Component lastRow: null
     readonly property int end: list.to < 0 ? list.sections.sectionCount : Math.min(list.to, list.sections.sectionCount)
 
     spacing: 24
@@ -74,6 +78,13 @@ Column {
                         }
                     }
                 }
+            }
+            Loader {
+                readonly property bool wanted: list.lastRow !== null && section.view.key === list.lastRowSection
+                visible: wanted
+                active: wanted
+                width: section.width
+                sourceComponent: list.lastRow
             }
         }
     }

@@ -1,8 +1,10 @@
 #include "ui/settings/settings_kit.h"
 
+#include "frame/l10n/l10n_bridge.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
 #include "ui/settings/settings_rules.h"
+#include "ui/settings/settings_texts.h"
 
 #include <QPointer>
 
@@ -84,6 +86,30 @@ QString SettingsKit::titleInDirection(const QString &title, const QVariant &dire
         return QChar(0x200F) + title;
     return title;
 }
+
+namespace {
+const AppLocalizations &kitLanguageOf(const L10nTexts *texts)
+{
+    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+}
+} // namespace
+
+QString SettingsKit::previewTitle(L10nTexts *texts)
+{
+    return settingsText(kitLanguageOf(texts), SettingsText::livePreview);
+}
+
+QString SettingsKit::previewCaption(L10nTexts *texts)
+{
+    return settingsText(kitLanguageOf(texts), SettingsText::livePreviewCaption);
+}
+
+QString SettingsKit::previewSample(L10nTexts *texts)
+{
+    return settingsText(kitLanguageOf(texts), SettingsText::previewSample);
+}
+
+bool SettingsKit::playbackTwoColumns(qreal screenWidth) { return torvel::playbackTwoColumns(screenWidth); }
 
 void SettingsChoicePicker::open()
 {

@@ -12,6 +12,8 @@
 
 namespace torvel {
 
+class L10nTexts;
+
 class SettingsChoiceOption {
     Q_GADGET
     QML_VALUE_TYPE(settingsChoice)
@@ -52,6 +54,12 @@ public:
     // A name the user typed, laid out in `direction` (Qt.LeftToRight or
     // Qt.RightToLeft; anything else leaves it as it is).
     Q_INVOKABLE static QString titleInDirection(const QString &title, const QVariant &direction);
+    // The subtitle preview's title, caption and sample text.
+    Q_INVOKABLE static QString previewTitle(torvel::L10nTexts *texts);
+    Q_INVOKABLE static QString previewCaption(torvel::L10nTexts *texts);
+    Q_INVOKABLE static QString previewSample(torvel::L10nTexts *texts);
+    // The playback page puts its preview beside the sections from 988.
+    Q_INVOKABLE static bool playbackTwoColumns(qreal screenWidth);
 };
 
 // Opens the picker of a choice setting through the container's dialogs:

@@ -135,6 +135,10 @@ TORVEL_TEXT_CATALOGUE(
          u"Stereo mixes multi-channel sound down to two speakers.", u"يدمج الاستريو الصوت متعدد القنوات في سماعتين."},
         {audioNormal, u"Normale", u"Normal", u"عادي"},
         {audioStereo, u"Stéréo", u"Stereo", u"استريو"},
+        {livePreview, u"Aperçu en direct", u"Live preview", u"معاينة مباشرة"},
+        {livePreviewCaption, u"Exactement comme les sous-titres apparaissent dans le lecteur.",
+         u"Exactly how subtitles look in the player.", u"تمامًا كما تظهر الترجمة في المشغّل."},
+        {previewSample, u"Bienvenue dans Torvel Player.", u"Welcome to Torvel Player.", u"مرحبًا بك في Torvel Player."},
     });
 
 } // namespace torvel

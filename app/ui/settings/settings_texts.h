@@ -111,6 +111,9 @@ enum class SettingsText {
     audioOutputSubtitle,
     audioNormal,
     audioStereo,
+    livePreview,
+    livePreviewCaption,
+    previewSample,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(SettingsText);

@@ -9,6 +9,8 @@
 #include "data/database_providers.h"
 #include "data/epg_dao.h"
 #include "frame/settings/settings_store.h"
+#include "player/subtitle_look.h"
+#include "ui/player/subtitle_view.h"
 #include "ui/settings/settings_texts.h"
 
 #include "support/key_script.h"
@@ -443,6 +445,97 @@ TEST(SettingsHome, GuideSourcesNotYetCountedLeaveTheRowWithoutASummary)
     EXPECT_FALSE(shown(probe, "settings-row-tv-guide-subtitle"));
     EXPECT_EQ(generalText(probe, "settings-row-storage-subtitle"), QStringLiteral("Space, caches and history"));
     EXPECT_EQ(generalText(probe, "settings-row-playback-subtitle"), QStringLiteral("Decoder: Default"));
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+// The preview's look, read from the painter's model.
+SubtitleViewModel *previewLook(UiHarness &ui)
+{
+    QQuickItem *text = UiProbe(ui.window()).item(QStringLiteral("subtitle-preview-text"));
+    return text ? qobject_cast<SubtitleViewModel *>(text->property("model").value<QObject *>()) : nullptr;
+}
+
+// From a screen 988 wide the preview stands beside the sections, below it
+// is the subtitles section's last row; it follows the size and background
+// settings at once with the screen's look shrunk to its box, keeps that
+// look at a text scale of 1.5, and the sample is never mirrored.
+TEST(PlaybackSettings, ThePreviewBesideOrInsideAndItsLook)
+{
+    struct Case {
+        const char *name;
+        int screenWidth;
+        qreal textScale;
+        const char *language;
+        bool beside;
+    };
+    // A desktop window from 1100 wide has a 264-wide rail.
+    const Case cases[] = {{"987", 987, 1.0, "en", false},
+                          {"988", 988, 1.0, "en", true},
+                          {"988 at 150 %", 988, 1.5, "en", true},
+                          {"988 in Arabic", 988, 1.0, "ar", true}};
+    QStringList shots;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHarnessOptions options = playbackAt({}, c.language);
+        options.textScaleFactor = c.textScale;
+        UiHarness ui(std::move(options));
+        ui.window()->resize(c.screenWidth + 264, 720);
+        ui.settle();
+        ui.settle();
+        UiProbe probe(ui.window());
+        ASSERT_NEAR(must(probe, "settings-playback").rect.width(), c.screenWidth, 0.5);
+        const QRectF preview = must(probe, "subtitle-preview").rect;
+        const QRectF subtitles = must(probe, "settings-section-subtitles").rect;
+        EXPECT_EQ(shown(probe, "settings-playback-panel"), c.beside);
+        if (c.beside) {
+            EXPECT_EQ(preview.left() > subtitles.right(), QLatin1String(c.language) != "ar")
+                << "the panel at the end side";
+            EXPECT_LT(must(probe, "settings-playback-panel").rect.width(), 380.5);
+        } else {
+            EXPECT_TRUE(subtitles.contains(preview)) << "the last row of the subtitles section";
+        }
+        EXPECT_NEAR(preview.height(), preview.width() * 9 / 16, 0.5);
+        SubtitleViewModel *look = previewLook(ui);
+        ASSERT_NE(look, nullptr);
+        const auto expected = [&](SubBackground background, SubSize size) {
+            return scaledSubtitleStyle(background, screenLandscapeSize(QSizeF(ui.window()->size()), 1), size,
+                                       QSizeF(preview.width(), preview.width() * 9 / 16));
+        };
+        // The screen's look shrunk to the box, whatever the system's text size.
+        EXPECT_NEAR(look->fontSize(), expected(SubBackground::translucent, SubSize::medium).fontSize, 0.01);
+        EXPECT_EQ(probe.item(QStringLiteral("subtitle-preview-text"))->property("text").toString(),
+                  QLatin1String(c.language) == "ar" ? QStringLiteral("مرحبًا بك في Torvel Player.")
+                                                    : QStringLiteral("Welcome to Torvel Player."));
+        EXPECT_FALSE(must(probe, "subtitle-preview-text").mirrored) << "the sample is not mirrored";
+        EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+        if (c.textScale == 1.0)
+            shots << test::saveScreenshot(
+                ui.window(),
+                QStringLiteral("settings-playback-%1-%2").arg(c.screenWidth).arg(QLatin1String(c.language)));
+
+        // Size and background change the look as soon as the watches deliver.
+        ui.writeSetting(QStringLiteral("subSize"), QStringLiteral("\"xlarge\""));
+        ui.writeSetting(QStringLiteral("subBackground"), QStringLiteral("\"none\""));
+        ui.settle();
+        EXPECT_NEAR(look->fontSize(), expected(SubBackground::none, SubSize::xlarge).fontSize, 0.01);
+        EXPECT_EQ(look->shadowCount(), 2);
+        EXPECT_EQ(look->background().alpha(), 0);
+        EXPECT_TRUE(UiProbe(ui.window()).item(QStringLiteral("settings-subtitle-size-chip-3")));
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("settings-playback-columns-sheet"), 3).isEmpty());
+}
+
+TEST(PlaybackSettings, APreviewWithoutAWidthIs380Wide)
+{
+    UiHarness ui(test::inLanguage("en"));
+    auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/settings/PreviewFrameSample.qml"), {});
+    ASSERT_TRUE(sample);
+    ui.settle();
+    QQuickItem *frame = UiProbe(ui.window()).item(QStringLiteral("preview-frame-unbounded"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NEAR(frame->property("boxWidth").toReal(), 380, 0.01);
+    EXPECT_NEAR(frame->height(), 380 * 9.0 / 16, 0.01);
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
