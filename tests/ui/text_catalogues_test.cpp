@@ -39,7 +39,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
     test::expectCompleteCatalogue(TrackText::numberedTrack);
     test::expectCompleteCatalogue(LanText::firewallFixNow);
-    test::expectCompleteCatalogue(SettingsText::audioStereo);
+    test::expectCompleteCatalogue(SettingsText::previewSample);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 
