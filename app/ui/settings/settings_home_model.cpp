@@ -76,11 +76,6 @@ const std::vector<HomeSection> &homeSections()
     return sections;
 }
 
-const AppLocalizations &homeLanguageOf(const L10nTexts *texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
-
 const HomeRow *homeRowAt(int section, int row)
 {
     const auto &sections = homeSections();
@@ -150,9 +145,12 @@ void SettingsHomeModel::bump()
     emit revisionChanged();
 }
 
-QString SettingsHomeModel::title(L10nTexts *texts) { return settingsText(homeLanguageOf(texts), T::homeTitle); }
+QString SettingsHomeModel::title(L10nTexts *texts) { return settingsText(settingsLanguageOf(texts), T::homeTitle); }
 
-QString SettingsHomeModel::subtitle(L10nTexts *texts) { return settingsText(homeLanguageOf(texts), T::homeSubtitle); }
+QString SettingsHomeModel::subtitle(L10nTexts *texts)
+{
+    return settingsText(settingsLanguageOf(texts), T::homeSubtitle);
+}
 
 SettingsHomeSectionView SettingsHomeModel::section(int section, L10nTexts *texts) const
 {
@@ -163,7 +161,7 @@ SettingsHomeSectionView SettingsHomeModel::section(int section, L10nTexts *texts
     return {QString::fromLatin1(s.key),
             QString::fromLatin1(s.icon),
             s.accent,
-            settingsText(homeLanguageOf(texts), s.title),
+            settingsText(settingsLanguageOf(texts), s.title),
             int(s.rows.size()),
             s.playlistOptions};
 }
@@ -173,7 +171,7 @@ SettingsHomeRowView SettingsHomeModel::row(int section, int row, L10nTexts *text
     const HomeRow *r = homeRowAt(section, row);
     if (!r)
         return {};
-    const AppLocalizations &l10n = homeLanguageOf(texts);
+    const AppLocalizations &l10n = settingsLanguageOf(texts);
     const auto value = [&](const SettingDescriptor &descriptor) {
         return container_ ? settingValueFor(*container_, descriptor, settingStreamProvider(descriptor))
                           : descriptor.defaultValue;

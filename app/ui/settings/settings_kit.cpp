@@ -87,26 +87,19 @@ QString SettingsKit::titleInDirection(const QString &title, const QVariant &dire
     return title;
 }
 
-namespace {
-const AppLocalizations &kitLanguageOf(const L10nTexts *texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
-} // namespace
-
 QString SettingsKit::previewTitle(L10nTexts *texts)
 {
-    return settingsText(kitLanguageOf(texts), SettingsText::livePreview);
+    return settingsText(settingsLanguageOf(texts), SettingsText::livePreview);
 }
 
 QString SettingsKit::previewCaption(L10nTexts *texts)
 {
-    return settingsText(kitLanguageOf(texts), SettingsText::livePreviewCaption);
+    return settingsText(settingsLanguageOf(texts), SettingsText::livePreviewCaption);
 }
 
 QString SettingsKit::previewSample(L10nTexts *texts)
 {
-    return settingsText(kitLanguageOf(texts), SettingsText::previewSample);
+    return settingsText(settingsLanguageOf(texts), SettingsText::previewSample);
 }
 
 bool SettingsKit::playbackTwoColumns(qreal screenWidth) { return torvel::playbackTwoColumns(screenWidth); }

@@ -188,11 +188,6 @@ QString optionLabel(const AppLocalizations &l10n, const SettingsOptionSpec &opti
     return {};
 }
 
-const AppLocalizations &languageOfTexts(const L10nTexts *texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
-
 } // namespace
 
 const SettingsScreenSpec *settingsScreenTable(const QString &screen)
@@ -290,7 +285,7 @@ SettingsPageView SettingsSectionsModel::page(const QString &screen, L10nTexts *t
     const SettingsScreenSpec *spec = settingsScreenTable(screen);
     if (!spec)
         return {};
-    const AppLocalizations &l10n = languageOfTexts(texts);
+    const AppLocalizations &l10n = settingsLanguageOf(texts);
     return {settingsText(l10n, spec->title), settingsText(l10n, spec->subtitle)};
 }
 
@@ -299,7 +294,7 @@ SettingsSectionView SettingsSectionsModel::section(int section, L10nTexts *texts
     if (!spec_ || section < 0 || section >= int(spec_->sections.size()))
         return {};
     const SettingsSectionSpec &s = spec_->sections[size_t(section)];
-    return {s.key, settingsText(languageOfTexts(texts), s.title), s.icon, s.accent, int(s.rows.size())};
+    return {s.key, settingsText(settingsLanguageOf(texts), s.title), s.icon, s.accent, int(s.rows.size())};
 }
 
 SettingsRowView SettingsSectionsModel::row(int section, int row, L10nTexts *texts, int) const
@@ -307,7 +302,7 @@ SettingsRowView SettingsSectionsModel::row(int section, int row, L10nTexts *text
     const SettingsRowSpec *spec = rowSpec(section, row);
     if (!spec)
         return {};
-    const AppLocalizations &l10n = languageOfTexts(texts);
+    const AppLocalizations &l10n = settingsLanguageOf(texts);
     SettingsRowView view{.kind = kindName(spec->kind),
                          .key = spec->key,
                          .title = settingsText(l10n, spec->title),

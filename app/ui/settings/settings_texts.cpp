@@ -1,5 +1,7 @@
 #include "ui/settings/settings_texts.h"
 
+#include "frame/l10n/l10n_bridge.h"
+
 namespace torvel {
 
 TORVEL_TEXT_CATALOGUE(
@@ -140,5 +142,10 @@ TORVEL_TEXT_CATALOGUE(
          u"Exactly how subtitles look in the player.", u"تمامًا كما تظهر الترجمة في المشغّل."},
         {previewSample, u"Bienvenue dans Torvel Player.", u"Welcome to Torvel Player.", u"مرحبًا بك في Torvel Player."},
     });
+
+const AppLocalizations &settingsLanguageOf(const L10nTexts *texts)
+{
+    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+}
 
 } // namespace torvel
