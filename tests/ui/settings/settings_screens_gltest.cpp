@@ -357,8 +357,8 @@ TEST(SettingsHome, SummariesColumnsAndTheWayBack)
          "\u20661\u2069 guide source", "settings-home-840-en"},
         {"French", "fr", 1234, 1280, FormFactor::desktop, "Français · Démarre sur TV en direct",
          "\u20661,234\u2069 sources de guide", "settings-home-840-fr"},
-        {"Arabic", "ar", 1234, 1280, FormFactor::desktop, "العربية · يبدأ على البث المباشر", nullptr,
-         "settings-home-840-ar"},
+        {"Arabic", "ar", 1234, 1280, FormFactor::desktop, "العربية · يبدأ على البث المباشر",
+         "\u20661,234\u2069 مصدرًا للدليل", "settings-home-840-ar"},
         {"television", "system", 2, 1280, FormFactor::tv, "Device language · Starts on Live TV",
          "\u20662\u2069 guide sources", "settings-home-840-en-tv"},
     };
