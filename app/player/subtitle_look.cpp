@@ -56,4 +56,13 @@ SubtitleLook scaledSubtitleStyle(SubBackground background, std::optional<QSizeF>
     return look;
 }
 
+std::optional<QSizeF> screenLandscapeSize(QSizeF physical, qreal devicePixelRatio)
+{
+    if (!positive(devicePixelRatio) || !positive(physical.width()) || !positive(physical.height()))
+        return std::nullopt;
+    const qreal w = physical.width() / devicePixelRatio;
+    const qreal h = physical.height() / devicePixelRatio;
+    return QSizeF(std::max(w, h), std::min(w, h));
+}
+
 } // namespace torvel

@@ -41,4 +41,9 @@ SubtitleLook subtitleStyleFor(SubBackground background, SubSize size, QSizeF box
 // preview is smaller than the screen, else the preview's own.
 SubtitleLook scaledSubtitleStyle(SubBackground background, std::optional<QSizeF> screen, SubSize size, QSizeF preview);
 
+// The app view's logical size (`physical` over `devicePixelRatio`) as
+// (longest side, shortest side); none when the ratio is not positive or a
+// side is not a positive finite number.
+std::optional<QSizeF> screenLandscapeSize(QSizeF physical, qreal devicePixelRatio);
+
 } // namespace torvel

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace torvel;
 
 namespace {
@@ -118,6 +120,24 @@ TEST(SubtitleLookTest, APreviewSmallerThanTheScreenShowsTheScreensLookShrunk)
                 std::max(213.75 * 0.058, 14.0), 1e-9);
     EXPECT_NEAR(scaledSubtitleStyle(SubBackground::solid, QSizeF(640, 360), SubSize::medium, {1280, 720}).fontSize,
                 720 * 0.058, 1e-9);
+}
+
+TEST(SubtitleLookTest, TheScreenSizeIsTheLogicalViewLongestSideFirst)
+{
+    struct Case {
+        QSizeF physical;
+        qreal ratio;
+        std::optional<QSizeF> expected;
+    };
+    const qreal inf = std::numeric_limits<qreal>::infinity();
+    const Case cases[] = {
+        {{2560, 1440}, 2, QSizeF(1280, 720)}, {{1080, 1920}, 1, QSizeF(1920, 1080)}, {{1280, 720}, 0, std::nullopt},
+        {{1280, 720}, -1, std::nullopt},      {{0, 720}, 1, std::nullopt},           {{inf, 720}, 1, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.physical.width() << "x" << c.physical.height() << " @" << c.ratio);
+        EXPECT_EQ(screenLandscapeSize(c.physical, c.ratio), c.expected);
+    }
 }
 
 } // namespace

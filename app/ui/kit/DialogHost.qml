@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import Torvel
 
 // The one modal dialog of the window: it draws the current request of
-// UiServices.dialogs (a confirmation or a choice list in the centre, an
-// options sheet at the bottom) and hands back the answer. Escape, Back and a
+// UiServices.dialogs (a confirmation, the sort menu or a setting's picker,
+// ChoiceDialog, in the centre, an options sheet at the bottom) and hands
+// back the answer. Escape, Back and a
 // press outside dismiss it (the service answers none); "Cancel" of a
 // confirmation takes the focus first, a sheet's first row (or the one the
 // request names) likewise. A destructive confirmation's button is a
@@ -43,7 +44,7 @@ Item {
             return;
         }
         body.sourceComponent = null;
-        body.sourceComponent = host.dialogs.kind === "choice" ? choiceBody : confirmBody;
+        body.sourceComponent = host.dialogs.kind !== "choice" ? confirmBody : host.dialogs.settingsPicker ? pickerBody : choiceBody;
         popup.open();
         body.forceActiveFocus();
     }
@@ -77,12 +78,14 @@ Item {
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         readonly property bool choice: host.dialogs.kind === "choice"
+        // A setting's picker draws its own card on a transparent surface.
+        readonly property bool picker: popup.choice && host.dialogs.settingsPicker
         readonly property real maxWidth: host.dialogs.maxWidth > 0 ? host.dialogs.maxWidth : (choice ? 420 : 520)
         width: Math.min(popup.maxWidth, (parent ? parent.width : 600) - 48)
-        height: Math.min(popup.choice ? 420 : 10000, implicitHeight, (parent ? parent.height : 600) - 48)
+        height: Math.min(popup.choice && !popup.picker ? 420 : 10000, implicitHeight, (parent ? parent.height : 600) - 48)
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 2 : 0
-        padding: popup.choice ? 12 : 24
+        padding: popup.picker ? 0 : popup.choice ? 12 : 24
         enter: Transition {
             NumberAnimation {
                 property: "opacity"
@@ -100,6 +103,7 @@ Item {
         }
 
         background: Item {
+            visible: !popup.picker
             ShadowBox {
                 anchors.fill: parent
                 token: "raisedShadow"
@@ -230,6 +234,16 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    Component {
+        id: pickerBody
+        ChoiceDialog {
+            title: UiServices.dialogs.title
+            rows: UiServices.dialogs.choices
+            initialIndex: UiServices.dialogs.initialIndex
+            choose: index => UiServices.dialogs.choose(index)
         }
     }
 

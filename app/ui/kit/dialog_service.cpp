@@ -1,6 +1,7 @@
 #include "ui/kit/dialog_service.h"
 
 #include "frame/async/async_completer.h"
+#include "ui/kit/kit_rules.h"
 
 #include <algorithm>
 
@@ -55,8 +56,9 @@ QVariantList DialogService::choiceRows() const
     QVariantList rows;
     const DialogRequest &request = current();
     for (int i = 0; i < int(request.choices.size()); ++i)
-        rows.push_back(QVariant::fromValue(
-            DialogChoiceRow{.label = request.choices[size_t(i)].label, .checked = i == request.checkedIndex}));
+        rows.push_back(QVariant::fromValue(DialogChoiceRow{.label = request.choices[size_t(i)].label,
+                                                           .checked = i == request.checkedIndex,
+                                                           .subtitle = request.choices[size_t(i)].subtitle}));
     return rows;
 }
 
@@ -196,14 +198,16 @@ QCoro::Task<void> openChoicePicker(ProviderContainer &container, ChoicePicker pi
 {
     std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
     DialogRequest request{.kind = DialogKind::choice, .title = std::move(picker.title)};
-    for (int i = 0; i < int(picker.choices.size()); ++i) {
-        if (picker.choices[size_t(i)].value == picker.current) {
-            request.checkedIndex = i;
-            request.initialIndex = i;
-        }
-    }
+    std::vector<ChoiceValue> values;
+    values.reserve(picker.choices.size());
+    for (const DialogChoice &choice : picker.choices)
+        values.push_back({choice.value});
+    request.checkedIndex = currentChoiceIndex(values, ChoiceValue{picker.current}).value_or(-1);
+    request.initialIndex = request.checkedIndex;
+    request.settingsPicker = true;
     request.choices = std::move(picker.choices);
-    const DialogAnswer answer = co_await dialogs->request(std::move(request));
+    auto shown = dialogs->request(std::move(request));
+    const DialogAnswer answer = co_await shown;
     if (answer && onChanged)
         onChanged(*answer);
 }

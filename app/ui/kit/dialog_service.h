@@ -30,6 +30,8 @@ enum class DialogKind { confirm, choice, sheet };
 struct DialogChoice {
     QString label;
     QVariant value;
+    // A second line under the label (the settings picker only).
+    QString subtitle = {};
 };
 
 // A choice row as the host draws it.
@@ -38,9 +40,11 @@ class DialogChoiceRow {
     QML_VALUE_TYPE(dialogChoiceRow)
     Q_PROPERTY(QString label MEMBER label CONSTANT)
     Q_PROPERTY(bool checked MEMBER checked CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
 public:
     QString label;
     bool checked = false;
+    QString subtitle = {};
     bool operator==(const DialogChoiceRow &) const = default;
 };
 
@@ -71,10 +75,13 @@ struct DialogRequest {
     QString cancelLabel;
     QString icon;
     // The rows of a choice, the checked one (-1 for none) and the row that
-    // takes the focus first.
+    // takes the focus first (-1 for none: the settings picker only).
     std::vector<DialogChoice> choices;
     int checkedIndex = -1;
     int initialIndex = 0;
+    // A choice drawn as a settings picker (option tiles with a check
+    // circle and subtitles) rather than the sort menu's radio rows.
+    bool settingsPicker = false;
     // A confirmation's own keys (the dialog's and its two buttons'), an icon
     // before its title (a KitIcon name; not with `icon`) and the most lines
     // of its title; empty keys keep the host's "confirm-dialog" keys.
@@ -125,6 +132,7 @@ class DialogService : public QObject {
     Q_PROPERTY(int titleLines READ titleLines NOTIFY currentChanged)
     Q_PROPERTY(QString confirmIcon READ confirmIcon NOTIFY currentChanged)
     Q_PROPERTY(int maxWidth READ maxWidth NOTIFY currentChanged)
+    Q_PROPERTY(bool settingsPicker READ settingsPicker NOTIFY currentChanged)
 
 public:
     explicit DialogService(QObject *parent = nullptr);
@@ -154,6 +162,7 @@ public:
     int titleLines() const { return current().titleLines; }
     QString confirmIcon() const { return current().confirmIcon; }
     int maxWidth() const { return current().maxWidth; }
+    bool settingsPicker() const { return current().settingsPicker; }
 
     // The host's answers to the current dialog: closed with a value, with the
     // value of a choice row (or the index of a sheet's row), or dismissed.
@@ -245,8 +254,10 @@ struct OptionsSheet {
 };
 QCoro::Task<std::optional<int>> openOptionsSheet(ProviderContainer &container, OptionsSheet sheet);
 
-// The picker of a choice setting: `onChanged` gets the value the picker closed
-// with; nothing happens when it is dismissed.
+// The picker of a choice setting: the first choice whose value equals
+// `current` is checked and takes the focus (none when no choice matches).
+// `onChanged` gets the value the picker closed with, also the current one;
+// nothing happens when it is dismissed.
 struct ChoicePicker {
     QString title;
     std::vector<DialogChoice> choices;

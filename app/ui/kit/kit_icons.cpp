@@ -176,6 +176,26 @@ constexpr IconRow kIcons[] = {
     {u"build", u"N 10.5 4.5 9 9 80 A 10.5 4.5 9 9 80 290 M 4.5 19.5 L 11.8 12.2"},
     {u"adminPanel", u"M 12 3 L 19 6 L 19 11 C 19 15.5 16 19 12 21 C 8 19 5 15.5 5 11 L 5 6 Z "
                     u"M 8.5 16.5 Q 12 12.5 15.5 16.5 F E 12 10 2.2 2.2"},
+    // The settings screens' sections and rows.
+    // A character and a letter A: the interface language.
+    {u"translate", u"M 3 5.5 L 13 5.5 M 8 3 L 8 5.5 M 5.5 5.5 Q 7 11 12 13.5 M 10.5 5.5 Q 9 11 3.5 14.5 "
+                   u"M 12 21 L 16.5 10 L 21 21 M 13.6 17.5 L 19.4 17.5"},
+    // A rocket taking off: its body, the two fins, the flame and a window.
+    {u"rocket", u"M 12 2.5 C 16 5 17 10 15 16 L 9 16 C 7 10 8 5 12 2.5 Z M 9 11.5 L 6 14.5 L 6 18.5 L 9 16 "
+                u"M 15 11.5 L 18 14.5 L 18 18.5 L 15 16 M 10.5 19 L 12 22 L 13.5 19 F E 12 9 1.6 1.6"},
+    {u"bolt", u"F M 13.5 2 L 5 13.5 L 11 13.5 L 10 22 L 19 10 L 13 10 Z"},
+    // A triangle, a circle and a square: kinds of things.
+    {u"category", u"M 12 3 L 17 11 L 7 11 Z E 7.5 17 3.5 3.5 R 14 13.5 7 7"},
+    // A memory card with its cut corner and contacts.
+    {u"storage", u"M 9 3 L 18 3 Q 19 3 19 4 L 19 20 Q 19 21 18 21 L 6 21 Q 5 21 5 20 L 5 7 Z M 10 6.5 L 10 9 "
+                 u"M 13 6.5 L 13 9 M 16 6.5 L 16 9"},
+    // A head with a headset.
+    {u"supportAgent", u"E 12 11.5 5 5.5 M 4.5 12 L 4.5 10 A 4.5 2.5 15 15 180 -180 L 19.5 12 "
+                      u"M 19.5 15 Q 19.5 18.5 14 18.5 M 5 21.5 Q 6 18 9 17.5 M 19 21.5 Q 18 18 15 17.5 "
+                      u"F U 3 10.5 3 5 1 1 U 18 10.5 3 5 1 1"},
+    {u"playCircle", u"E 12 12 9 9 F M 10 8 L 16 12 L 10 16 Z"},
+    // One bar, filled (a lone stroke has no area to measure).
+    {u"minus", u"F U 5 11 14 2 1 1"},
 };
 
 const IconRow *rowOf(QStringView name)

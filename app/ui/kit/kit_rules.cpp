@@ -12,6 +12,14 @@
 
 namespace torvel {
 
+bool ChoiceValue::operator==(const ChoiceValue &other) const
+{
+    const bool text = value.typeId() == QMetaType::QString;
+    if (text != (other.value.typeId() == QMetaType::QString))
+        return false;
+    return value == other.value;
+}
+
 namespace {
 
 QString codePointText(char32_t cp)

@@ -12,11 +12,33 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariant>
 
 #include <optional>
 #include <vector>
 
 namespace torvel {
+
+// The index of the first option whose value equals `value`; none when no
+// option matches. A settings choice tile shows that option's label, and the choice
+// dialog checks and focuses that option.
+template <typename T>
+std::optional<int> currentChoiceIndex(const std::vector<T> &optionValues, const T &value)
+{
+    for (size_t i = 0; i < optionValues.size(); ++i) {
+        if (optionValues[i] == value)
+            return int(i);
+    }
+    return std::nullopt;
+}
+
+// A choice's value as QML and the dialogs carry it: a text equals only a
+// text of the same content, a number only a number of the same value (a
+// text "30" is not the number 30), anything else by QVariant's equality.
+struct ChoiceValue {
+    QVariant value;
+    bool operator==(const ChoiceValue &other) const;
+};
 
 // Up to two initials (one for a right-to-left name, whose Arabic article is
 // dropped from words of four characters or more), upper-cased; empty for a

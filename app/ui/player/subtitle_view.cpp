@@ -57,7 +57,7 @@ void SubtitleViewModel::followOutput()
 
 void SubtitleViewModel::readText()
 {
-    const QString text = output_ ? output_->subtitleText().trimmed() : QString();
+    const QString text = !sample_.isEmpty() ? sample_ : output_ ? output_->subtitleText().trimmed() : QString();
     if (text == text_)
         return;
     text_ = text;
@@ -80,10 +80,37 @@ void SubtitleViewModel::setAreaHeight(qreal height)
     updateLook();
 }
 
+void SubtitleViewModel::setSample(const QString &sample)
+{
+    if (sample == sample_)
+        return;
+    sample_ = sample;
+    readText();
+    updateLook();
+}
+
+void SubtitleViewModel::setScreenWidth(qreal width)
+{
+    if (width == screen_.width())
+        return;
+    screen_.setWidth(width);
+    updateLook();
+}
+
+void SubtitleViewModel::setScreenHeight(qreal height)
+{
+    if (height == screen_.height())
+        return;
+    screen_.setHeight(height);
+    updateLook();
+}
+
 void SubtitleViewModel::updateLook()
 {
     const SubtitleStyle style = style_ ? style_->value() : SubtitleStyle{};
-    SubtitleLook look = subtitleStyleFor(style.background, style.size, area_);
+    SubtitleLook look = sample_.isEmpty()
+                            ? subtitleStyleFor(style.background, style.size, area_)
+                            : scaledSubtitleStyle(style.background, screenLandscapeSize(screen_, 1), style.size, area_);
     if (look == look_)
         return;
     look_ = std::move(look);

@@ -34,6 +34,12 @@ class SubtitleViewModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(qreal leftMargin READ leftMargin NOTIFY lookChanged)
     Q_PROPERTY(qreal rightMargin READ rightMargin NOTIFY lookChanged)
     Q_PROPERTY(qreal bottomMargin READ bottomMargin NOTIFY lookChanged)
+    // A preview: this text instead of the output's, with the look of the
+    // screen (its logical size, `screenWidth` by `screenHeight`) shrunk to
+    // the area (scaledSubtitleStyle).
+    Q_PROPERTY(QString sample READ sample WRITE setSample NOTIFY textChanged)
+    Q_PROPERTY(qreal screenWidth READ screenWidth WRITE setScreenWidth NOTIFY lookChanged)
+    Q_PROPERTY(qreal screenHeight READ screenHeight WRITE setScreenHeight NOTIFY lookChanged)
 public:
     explicit SubtitleViewModel(QObject *parent = nullptr);
 
@@ -55,6 +61,12 @@ public:
     qreal leftMargin() const { return look_.padding.left(); }
     qreal rightMargin() const { return look_.padding.right(); }
     qreal bottomMargin() const { return look_.padding.bottom(); }
+    const QString &sample() const { return sample_; }
+    void setSample(const QString &sample);
+    qreal screenWidth() const { return screen_.width(); }
+    qreal screenHeight() const { return screen_.height(); }
+    void setScreenWidth(qreal width);
+    void setScreenHeight(qreal height);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -75,6 +87,8 @@ private:
     QMetaObject::Connection outputHook_;
     QMetaObject::Connection textHook_;
     QSizeF area_{0, 0};
+    QSizeF screen_{0, 0};
+    QString sample_;
     QString text_;
     SubtitleLook look_ = subtitleStyleFor(SubBackground::translucent, SubSize::medium, {});
 };

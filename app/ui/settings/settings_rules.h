@@ -5,6 +5,8 @@
 // focus, where a section draws its dividers and when the settings home and
 // the playback screen split into two columns.
 
+#include "ui/kit/kit_rules.h"
+
 #include <QtGlobal>
 
 #include <optional>
@@ -31,18 +33,7 @@ enum class SettingsRowLayout {
 // which counts as wide).
 SettingsRowLayout settingsRowLayout(std::optional<qreal> width, bool stacked, bool hasValuePill);
 
-// The index of the first option whose value equals `value`; none when no
-// option matches. The choice tile shows that option's label, and the choice
-// dialog checks and focuses that option.
-template <typename T>
-std::optional<int> currentChoiceIndex(const std::vector<T> &optionValues, const T &value)
-{
-    for (size_t i = 0; i < optionValues.size(); ++i) {
-        if (optionValues[i] == value)
-            return int(i);
-    }
-    return std::nullopt;
-}
+// The current option of a choice is currentChoiceIndex (ui/kit/kit_rules.h).
 
 enum class StepperFocus { none, minus, plus };
 

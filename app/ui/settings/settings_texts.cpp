@@ -1,5 +1,7 @@
 #include "ui/settings/settings_texts.h"
 
+#include "frame/l10n/l10n_bridge.h"
+
 namespace torvel {
 
 TORVEL_TEXT_CATALOGUE(
@@ -135,6 +137,15 @@ TORVEL_TEXT_CATALOGUE(
          u"Stereo mixes multi-channel sound down to two speakers.", u"يدمج الاستريو الصوت متعدد القنوات في سماعتين."},
         {audioNormal, u"Normale", u"Normal", u"عادي"},
         {audioStereo, u"Stéréo", u"Stereo", u"استريو"},
+        {livePreview, u"Aperçu en direct", u"Live preview", u"معاينة مباشرة"},
+        {livePreviewCaption, u"Exactement comme les sous-titres apparaissent dans le lecteur.",
+         u"Exactly how subtitles look in the player.", u"تمامًا كما تظهر الترجمة في المشغّل."},
+        {previewSample, u"Bienvenue dans Torvel Player.", u"Welcome to Torvel Player.", u"مرحبًا بك في Torvel Player."},
     });
+
+const AppLocalizations &settingsLanguageOf(const L10nTexts *texts)
+{
+    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+}
 
 } // namespace torvel

@@ -111,9 +111,17 @@ enum class SettingsText {
     audioOutputSubtitle,
     audioNormal,
     audioStereo,
+    livePreview,
+    livePreviewCaption,
+    previewSample,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(SettingsText);
+
+class L10nTexts;
+
+// The language of a page's L10n.texts (English without one).
+const AppLocalizations &settingsLanguageOf(const L10nTexts *texts);
 
 template <typename... Values>
 QString settingsText(const AppLocalizations &l10n, SettingsText text, const Values &...values)

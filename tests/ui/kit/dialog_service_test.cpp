@@ -144,6 +144,48 @@ TEST(DialogService, TheChoicePickerHandsOverTheValueChosenOnly)
     EXPECT_EQ(changes.size(), 1u);
 }
 
+// The settings picker checks and focuses the first option equal to the
+// current value, and nothing at all when none is; subtitles reach its rows.
+TEST(DialogService, TheChoicePickerChecksAndFocusesTheFirstMatchOnly)
+{
+    struct Case {
+        const char *name;
+        QVariant current;
+        int expected;
+    };
+    const Case cases[] = {
+        {"two options share the value", QVariant(QStringLiteral("en")), 1},
+        {"the first option", QVariant(QString()), 0},
+        {"no option matches", QVariant(QStringLiteral("xx")), -1},
+        {"a value of another type", QVariant(7), -1},
+        // A number never matches a text option that reads the same.
+        {"a number against texts", QVariant(0), -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dialogs = std::make_shared<DialogService>();
+        ProviderContainer container = containerWith(dialogs);
+        const ChoicePicker picker{QStringLiteral("Audio language"),
+                                  {{QStringLiteral("Stream default"), QString(), QStringLiteral("As sent")},
+                                   {QStringLiteral("English"), QStringLiteral("en")},
+                                   {QStringLiteral("Arabic"), QStringLiteral("ar")},
+                                   {QStringLiteral("English again"), QStringLiteral("en")}},
+                                  c.current};
+        auto pick = openChoicePicker(container, picker, {});
+        ASSERT_TRUE(dialogs->isOpen());
+        EXPECT_TRUE(dialogs->settingsPicker());
+        EXPECT_EQ(dialogs->initialIndex(), c.expected);
+        const QVariantList rows = dialogs->choiceRows();
+        ASSERT_EQ(rows.size(), 4);
+        for (int i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].value<DialogChoiceRow>().checked, i == c.expected) << i;
+        EXPECT_EQ(rows[0].value<DialogChoiceRow>().subtitle, QStringLiteral("As sent"));
+        EXPECT_EQ(rows[1].value<DialogChoiceRow>().subtitle, QString());
+        dialogs->dismiss();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST(SortMenu, LabelsRowsAndAnswers)
 {
     const AppLocalizations &en = appLocalizationsFor(AppLanguage::en);
@@ -163,6 +205,8 @@ TEST(SortMenu, LabelsRowsAndAnswers)
     EXPECT_EQ(inside.initialIndex, 2);
     EXPECT_EQ(inside.choices.size(), 6u);
     EXPECT_EQ(inside.choices[1].value, QVariant(QStringLiteral("az")));
+    // The sort menu keeps its own rows, not the settings picker's.
+    EXPECT_FALSE(inside.settingsPicker);
     // A current order outside the choices: the first row focused, none checked.
     const DialogRequest outside = sortMenuRequest(en, CatalogSort::number, movies);
     EXPECT_EQ(outside.checkedIndex, -1);

@@ -1,0 +1,62 @@
+import QtQuick
+import Torvel
+
+// One column of the settings home: its sections `from` up to `to`, 24 apart,
+// each a titled card of link rows; the playlist options' section is a slot
+// that its own section fills.
+Column {
+    id: column
+    required property SettingsHomeModel home
+    property int from: 0
+    property int to: 0
+
+    spacing: 24
+
+    Repeater {
+        model: Math.max(0, column.to - column.from)
+        delegate: Loader {
+            id: slot
+            required property int index
+            readonly property int sectionIndex: column.from + slot.index
+            readonly property settingsHomeSectionView view: column.home.section(slot.sectionIndex, L10n.texts)
+            width: column.width
+            focus: slot.sectionIndex === 0 && column.home.tv
+            sourceComponent: slot.view.playlistOptions ? playlistSlot : linkSection
+
+            Component {
+                id: playlistSlot
+                Item {
+                    objectName: "settings-section-" + slot.view.key
+                    width: column.width
+                    height: 0
+                }
+            }
+            Component {
+                id: linkSection
+                SettingsSection {
+                    id: section
+                    objectName: "settings-section-" + slot.view.key
+                    width: column.width
+                    title: slot.view.title
+                    icon: slot.view.icon
+                    accent: slot.view.accent
+                    Repeater {
+                        model: slot.view.rowCount
+                        delegate: IconLinkRow {
+                            id: link
+                            required property int index
+                            readonly property settingsHomeRowView row: column.home.row(slot.sectionIndex, link.index, L10n.texts, column.home.revision)
+                            objectName: "settings-row-" + link.row.key
+                            icon: link.row.icon
+                            accent: link.row.accent
+                            title: link.row.title
+                            subtitle: link.row.subtitle
+                            autofocus: column.home.autofocusAt(slot.sectionIndex, link.index, column.home.tv)
+                            action: () => column.home.open(slot.sectionIndex, link.index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

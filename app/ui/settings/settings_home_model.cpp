@@ -1,0 +1,229 @@
+#include "ui/settings/settings_home_model.h"
+
+#include "data/database_providers.h"
+#include "data/epg_dao.h"
+#include "frame/device_profile.h"
+#include "frame/l10n/l10n_bridge.h"
+#include "frame/settings/settings_providers.h"
+#include "frame/settings/settings_store.h"
+#include "ui/kit/theme_rules.h"
+#include "ui/kit/ui_services.h"
+#include "ui/player/player_overlays.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/router_provider.h"
+#include "ui/settings/settings_labels.h"
+#include "ui/settings/settings_rules.h"
+#include "ui/settings/settings_texts.h"
+
+#include <QCoroTask>
+
+namespace torvel {
+
+namespace {
+
+// What a row's subtitle says.
+enum class HomeSummary { general, playback, guideSources, storage, fixed };
+
+struct HomeRow {
+    const char *key;
+    const char *icon;
+    QColor accent;
+    SettingsText title;
+    HomeSummary summary;
+    SettingsText subtitle; // the fixed summary
+    const char *location;
+};
+
+struct HomeSection {
+    const char *key;
+    const char *icon;
+    QColor accent;
+    SettingsText title;
+    std::vector<HomeRow> rows;
+    bool playlistOptions = false;
+};
+
+using T = SettingsText;
+using S = HomeSummary;
+
+const std::vector<HomeSection> &homeSections()
+{
+    static const std::vector<HomeSection> sections{
+        {"preferences",
+         "tune",
+         brand::coral,
+         T::preferencesSection,
+         {{"general", "tune", brand::coral, T::generalRow, S::general, T::cancel, "/settings/general"},
+          {"playback", "playCircle", brand::violet, T::playbackRow, S::playback, T::cancel, "/settings/playback"},
+          {"tv-guide", "liveTv", brand::blue, T::tvGuideRow, S::guideSources, T::cancel, "/settings/epg"},
+          {"storage", "storage", brand::green, T::storageRow, S::storage, T::storageFallback, "/settings/storage"}}},
+        {"privacy",
+         "shield",
+         brand::violet,
+         T::privacySection,
+         {{"parental", "lock", brand::coral, T::parentalRow, S::fixed, T::parentalSummary, "/settings/parental"},
+          {"backup", "sync", brand::violet, T::backupRow, S::fixed, T::backupSummary, "/settings/backup"},
+          {"category-order", "category", brand::blue, T::categoryOrderRow, S::fixed, T::categoryOrderSummary,
+           "/categories"}}},
+        {"playlist-options", "playlistPlay", brand::coral, T::playlistOptionsSection, {}, true},
+        {"help",
+         "supportAgent",
+         brand::blue,
+         T::helpSection,
+         {{"help", "help", brand::green, T::helpRow, S::fixed, T::helpSummary, "/help"},
+          {"about", "info", brand::coral, T::aboutRow, S::fixed, T::aboutSummary, "/about"}}},
+    };
+    return sections;
+}
+
+const HomeRow *homeRowAt(int section, int row)
+{
+    const auto &sections = homeSections();
+    if (section < 0 || section >= int(sections.size()))
+        return nullptr;
+    const auto &rows = sections[size_t(section)].rows;
+    return row < 0 || row >= int(rows.size()) ? nullptr : &rows[size_t(row)];
+}
+
+// Counts the guide sources once; none when the read fails.
+QCoro::Task<std::optional<qint64>> countGuideSourcesFlow(std::shared_ptr<GuideSourcesQuery> query)
+{
+    try {
+        auto read = (*query)();
+        const std::vector<EpgSourceState> sources = co_await read;
+        co_return qint64(sources.size());
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+SettingsHomeModel::SettingsHomeModel(QObject *parent) : QObject(parent) {}
+
+SettingsHomeModel::~SettingsHomeModel() { scope_.dispose(); }
+
+int SettingsHomeModel::sectionCount() const { return int(homeSections().size()); }
+
+void SettingsHomeModel::componentComplete()
+{
+    container_ = UiServices::containerOf(this);
+    if (!container_)
+        return;
+    tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
+    router_ = container_->read(appRouterProvider());
+    for (const SettingDescriptor *descriptor :
+         {&settings::locale.descriptor(), &settings::startScreen.descriptor(), &settings::decoderMode.descriptor()}) {
+        try {
+            std::shared_ptr<SettingWatch> watch = container_->read(settingStreamProvider(*descriptor));
+            scope_.own(QObject::connect(watch.get(), &SettingWatch::valueChanged, this, [this] { bump(); }));
+            watches_.push_back(std::move(watch));
+        } catch (const std::exception &) {}
+    }
+    emit readyChanged();
+    bump();
+    std::shared_ptr<GuideSourcesQuery> query;
+    try {
+        query = container_->read(guideSourcesProvider());
+    } catch (const std::exception &) {
+        return;
+    }
+    [](QPointer<SettingsHomeModel> self, ScreenScope::Token alive,
+       std::shared_ptr<GuideSourcesQuery> query) -> QCoro::Task<void> {
+        auto counted = countGuideSourcesFlow(std::move(query));
+        const std::optional<qint64> count = co_await counted;
+        if (alive.alive() && self && count) {
+            self->guideSources_ = count;
+            self->bump();
+        }
+    }(QPointer<SettingsHomeModel>(this), scope_.token(), std::move(query));
+}
+
+void SettingsHomeModel::bump()
+{
+    ++revision_;
+    emit revisionChanged();
+}
+
+QString SettingsHomeModel::title(L10nTexts *texts) { return settingsText(settingsLanguageOf(texts), T::homeTitle); }
+
+QString SettingsHomeModel::subtitle(L10nTexts *texts)
+{
+    return settingsText(settingsLanguageOf(texts), T::homeSubtitle);
+}
+
+SettingsHomeSectionView SettingsHomeModel::section(int section, L10nTexts *texts) const
+{
+    const auto &sections = homeSections();
+    if (section < 0 || section >= int(sections.size()))
+        return {};
+    const HomeSection &s = sections[size_t(section)];
+    return {QString::fromLatin1(s.key),
+            QString::fromLatin1(s.icon),
+            s.accent,
+            settingsText(settingsLanguageOf(texts), s.title),
+            int(s.rows.size()),
+            s.playlistOptions};
+}
+
+SettingsHomeRowView SettingsHomeModel::row(int section, int row, L10nTexts *texts, int) const
+{
+    const HomeRow *r = homeRowAt(section, row);
+    if (!r)
+        return {};
+    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    const auto value = [&](const SettingDescriptor &descriptor) {
+        return container_ ? settingValueFor(*container_, descriptor, settingStreamProvider(descriptor))
+                          : descriptor.defaultValue;
+    };
+    QString subtitle;
+    switch (r->summary) {
+    case HomeSummary::general: {
+        const SettingValue locale = value(settings::locale);
+        const SettingValue start = value(settings::startScreen);
+        subtitle = settingsText(
+            l10n, T::generalSummary,
+            languageChoiceLabel(l10n, std::holds_alternative<QString>(locale) ? std::get<QString>(locale) : QString()),
+            startScreenLabel(l10n, std::holds_alternative<StartScreen>(start) ? std::get<StartScreen>(start)
+                                                                              : StartScreen::home));
+        break;
+    }
+    case HomeSummary::playback: {
+        const SettingValue mode = value(settings::decoderMode);
+        subtitle = settingsText(l10n, T::playbackSummary,
+                                decoderModeLabel(std::holds_alternative<DecoderMode>(mode) ? std::get<DecoderMode>(mode)
+                                                                                           : DecoderMode::automatic,
+                                                 l10n));
+        break;
+    }
+    case HomeSummary::guideSources:
+        if (guideSources_)
+            subtitle = guideSourcesLabel(l10n, *guideSources_);
+        break;
+    case HomeSummary::storage:
+    case HomeSummary::fixed: subtitle = settingsText(l10n, r->subtitle); break;
+    }
+    return {QString::fromLatin1(r->key), QString::fromLatin1(r->icon), r->accent, settingsText(l10n, r->title),
+            subtitle};
+}
+
+bool SettingsHomeModel::autofocusAt(int section, int row, bool) const
+{
+    const HomeRow *r = homeRowAt(section, row);
+    return tv_ && r && QLatin1String(r->key) == "general";
+}
+
+void SettingsHomeModel::open(int section, int row)
+{
+    const HomeRow *r = homeRowAt(section, row);
+    if (!r || scope_.disposed())
+        return;
+    if (auto router = router_.lock())
+        router->pushLocation(QString::fromLatin1(r->location));
+}
+
+bool SettingsHomeModel::twoColumns(qreal width) { return settingsHomeTwoColumns(width); }
+
+int SettingsHomeModel::firstColumnCount() const { return settingsHomeFirstColumnCount(sectionCount()); }
+
+} // namespace torvel

@@ -1,0 +1,119 @@
+#pragma once
+// The settings home: its sections of link rows, each row's summary (the
+// language and start screen, the decoder, the number of guide sources, the
+// space used), the location it opens, and the two-column split from 840.
+// The summaries follow the settings' watches; the guide sources are counted
+// once, when the page is first made. Each delivered value bumps `revision`,
+// so the rows read again and keep their items and the focus.
+
+#include "frame/async/screen_scope.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+class AppRouter;
+class L10nTexts;
+class ProviderContainer;
+class SettingWatch;
+
+class SettingsHomeRowView {
+    Q_GADGET
+    QML_VALUE_TYPE(settingsHomeRowView)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QColor accent MEMBER accent CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+public:
+    QString key;
+    QString icon;
+    QColor accent;
+    QString title;
+    QString subtitle;
+    bool operator==(const SettingsHomeRowView &) const = default;
+};
+
+class SettingsHomeSectionView {
+    Q_GADGET
+    QML_VALUE_TYPE(settingsHomeSectionView)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QColor accent MEMBER accent CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(int rowCount MEMBER rowCount CONSTANT)
+    // The playlist options' section: a slot that its own section fills.
+    Q_PROPERTY(bool playlistOptions MEMBER playlistOptions CONSTANT)
+public:
+    QString key;
+    QString icon;
+    QColor accent;
+    QString title;
+    int rowCount = 0;
+    bool playlistOptions = false;
+    bool operator==(const SettingsHomeSectionView &) const = default;
+};
+
+class SettingsHomeModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(int sectionCount READ sectionCount CONSTANT)
+    Q_PROPERTY(bool tv READ tv NOTIFY readyChanged)
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+
+public:
+    explicit SettingsHomeModel(QObject *parent = nullptr);
+    ~SettingsHomeModel() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    int sectionCount() const;
+    bool tv() const { return tv_; }
+    int revision() const { return revision_; }
+
+    Q_INVOKABLE static QString title(torvel::L10nTexts *texts);
+    Q_INVOKABLE static QString subtitle(torvel::L10nTexts *texts);
+    Q_INVOKABLE torvel::SettingsHomeSectionView section(int section, torvel::L10nTexts *texts) const;
+    // `revision` only makes the binding read again.
+    Q_INVOKABLE torvel::SettingsHomeRowView row(int section, int row, torvel::L10nTexts *texts, int revision) const;
+    // Only "General", and only on a television; `tv` only makes the binding
+    // read again.
+    Q_INVOKABLE bool autofocusAt(int section, int row, bool tv) const;
+    // Pushes the row's location on top of the settings home.
+    Q_INVOKABLE void open(int section, int row);
+    // The sections side by side from 840; the first column's count.
+    Q_INVOKABLE static bool twoColumns(qreal width);
+    Q_INVOKABLE int firstColumnCount() const;
+
+    // The number of guide sources once counted; none before, or when the
+    // count failed.
+    std::optional<qint64> guideSourceCount() const { return guideSources_; }
+
+signals:
+    void readyChanged();
+    void revisionChanged();
+
+private:
+    void bump();
+
+    ProviderContainer *container_ = nullptr;
+    std::weak_ptr<AppRouter> router_;
+    std::vector<std::shared_ptr<SettingWatch>> watches_;
+    std::optional<qint64> guideSources_;
+    bool tv_ = false;
+    int revision_ = 0;
+    ScreenScope scope_;
+};
+
+} // namespace torvel
