@@ -8,6 +8,7 @@
 #include "support/text_catalogue_checks.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
+#include "ui/library/episode_texts.h"
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
@@ -40,6 +41,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(TrackText::numberedTrack);
     test::expectCompleteCatalogue(LanText::firewallFixNow);
     test::expectCompleteCatalogue(SettingsText::audioStereo);
+    test::expectCompleteCatalogue(EpisodeText::hoursMinutes);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

@@ -1,0 +1,211 @@
+#include "ui/library/episode_launcher.h"
+
+#include "data/read_providers.h"
+#include "data/repo_unavailable.h"
+#include "frame/provider_container.h"
+#include "sources/details_repository.h"
+#include "sources/xtream_client_pool.h"
+#include "ui/library/episode_views.h"
+
+#include <stdexcept>
+
+namespace torvel {
+
+namespace {
+
+QString trimmedOrEmpty(const std::optional<QString> &text) { return text ? text->trimmed() : QString(); }
+
+// The history's place of an episode, read when its neighbour opens.
+QCoro::Task<Micros> neighbourResume(EpisodeLauncherServices services, qint64 playlistId, Episode episode)
+{
+    if (!services.historyEntry)
+        co_return Micros(0);
+    auto read = services.historyEntry(playlistId, episode->key.toString());
+    const std::optional<HistoryEntry> entry = co_await read;
+    if (!entry)
+        co_return Micros(0);
+    const Micros position = episodeResumePosition(episodeProgressOf(*entry), episode->durationSec);
+    co_return position;
+}
+
+QCoro::Task<Episode> xtreamEpisodeAddress(std::shared_ptr<DetailsRepository> details,
+                                          std::shared_ptr<XtreamClientPool> pool, qint64 playlistId, Episode episode)
+{
+    auto load = details->loadPlaylist(playlistId);
+    const std::optional<Playlist> playlist = co_await load;
+    if (!playlist || playlist->kind != PlaylistKind::xtream || !episode->extId)
+        throw RepoUnavailable(RepoErrorKind::notFound);
+    // A refused or missing login fails here with its own kind.
+    auto clientTask = pool->clientFor(*playlist);
+    const std::shared_ptr<XtreamClient> client = co_await clientTask;
+    Episode::Data d = episode.data();
+    d.url = client->urls().seriesUrl(*d.extId, d.ext);
+    d.headers = client->headerCopy();
+    co_return Episode(std::move(d));
+}
+
+} // namespace
+
+EpisodeProgress episodeProgressOf(const HistoryEntry &entry)
+{
+    EpisodeProgress p;
+    p.position = Micros(std::max<qint64>(entry.positionMs.value_or(0), 0) * 1000);
+    if (entry.durationMs && *entry.durationMs >= 1)
+        p.duration = Micros(*entry.durationMs * 1000);
+    p.watchedAt = entry.watchedAt;
+    return p;
+}
+
+EpisodeLauncherServices episodeLauncherServices(ProviderContainer &container,
+                                                std::weak_ptr<PlayerController> controller)
+{
+    std::shared_ptr<HistoryRepository> history = container.read(historyRepositoryProvider());
+    std::shared_ptr<DetailsRepository> details = container.read(detailsRepositoryProvider());
+    std::shared_ptr<XtreamClientPool> pool = container.read(xtreamClientPoolProvider());
+    EpisodeLauncherServices s;
+    s.controller = std::move(controller);
+    s.historyEntry = [history](qint64 playlistId, QString itemKey) {
+        return history->entry(playlistId, MediaKind::episode, std::move(itemKey));
+    };
+    s.watchProgress = [history](qint64 playlistId, QString seriesKey) {
+        return history->watchEpisodeProgress(playlistId, std::move(seriesKey));
+    };
+    s.resolveAddress = [details, pool](Episode episode) {
+        return xtreamEpisodeAddress(details, pool, episode->playlistId, std::move(episode));
+    };
+    return s;
+}
+
+std::shared_ptr<EpisodeLauncher> EpisodeLauncher::create(Setup setup, EpisodeLauncherServices services)
+{
+    return std::shared_ptr<EpisodeLauncher>(new EpisodeLauncher(std::move(setup), std::move(services)));
+}
+
+EpisodeLauncher::EpisodeLauncher(Setup setup, EpisodeLauncherServices services)
+    : episodes_(sortEpisodesForPlayback(std::move(setup.episodes))), playlistId_(setup.playlistId),
+      series_(std::move(setup.series)), seriesKey_(std::move(setup.seriesKey)),
+      fallbackTitle_(std::move(setup.fallbackTitle)), services_(std::move(services))
+{}
+
+QString EpisodeLauncher::seriesTitle() const
+{
+    if (series_)
+        return (*series_)->name.trimmed();
+    return trimmedOrEmpty(fallbackTitle_);
+}
+
+PlayableMedia EpisodeLauncher::mediaFor(const Episode &episode, Micros resume) const
+{
+    const QString url = trimmedOrEmpty(episode->url);
+    if (url.isEmpty())
+        throw RepoUnavailable(RepoErrorKind::notFound);
+    const QString series = seriesTitle();
+    const QString label = episodeLabel(episode->season, episode->episode);
+    const QString title = episode->title.trimmed();
+    PlayableMedia::Data d;
+    d.url = url;
+    d.headers = episode->headers;
+    d.kind = MediaKind::episode;
+    d.playlistId = playlistId_;
+    d.itemKey = episode->key;
+    d.title = !series.isEmpty() ? series + QStringLiteral(" · ") + label
+              : !title.isEmpty() ? label + QStringLiteral(" · ") + title
+                                 : label;
+    if (!trimmedOrEmpty(episode->image).isEmpty())
+        d.image = episode->image;
+    else if (series_ && !trimmedOrEmpty((*series_)->cover).isEmpty())
+        d.image = (*series_)->cover;
+    d.seriesKey = seriesKey_.toString();
+    d.drm = episode->drm;
+    d.resumePosition = resume;
+    if (episode->durationSec && *episode->durationSec >= 1)
+        d.durationHint = std::chrono::seconds(*episode->durationSec);
+    return PlayableMedia(std::move(d));
+}
+
+std::optional<qsizetype> EpisodeLauncher::indexOf(const Episode &episode) const
+{
+    const QString key = episode->key.toString();
+    for (qsizetype i = 0; i < episodes_.size(); ++i) {
+        if (episodes_[i]->key.toString() == key)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<Episode> EpisodeLauncher::nextOf(const Episode &episode) const
+{
+    const std::optional<qsizetype> at = indexOf(episode);
+    if (!at)
+        return std::nullopt;
+    const QString key = episode->key.toString();
+    for (qsizetype i = *at + 1; i < episodes_.size(); ++i) {
+        if (episodes_[i]->key.toString() != key)
+            return episodes_[i];
+    }
+    return std::nullopt;
+}
+
+std::optional<Episode> EpisodeLauncher::previousOf(const Episode &episode) const
+{
+    const std::optional<qsizetype> at = indexOf(episode);
+    if (!at || *at == 0)
+        return std::nullopt;
+    return episodes_[*at - 1];
+}
+
+HookItem EpisodeLauncher::neighbourItem(const Episode &episode) const
+{
+    const QString series = seriesTitle();
+    HookItem item;
+    item.label = episodeEntryLabel(episode);
+    if (!series.isEmpty())
+        item.subtitle = series;
+    item.open = [self = shared_from_this(), episode] { return self->playNeighbour(episode); };
+    return item;
+}
+
+PlaybackHooks EpisodeLauncher::hooksFor(const Episode &episode) const
+{
+    PlaybackHooks hooks;
+    if (const std::optional<Episode> next = nextOf(episode))
+        hooks.next = neighbourItem(*next);
+    if (const std::optional<Episode> previous = previousOf(episode))
+        hooks.previous = neighbourItem(*previous);
+    hooks.controlsInfoBuilder = [episode](const PlayerScreenHandle &) {
+        return HookView{episodeCaptionView(), std::make_unique<EpisodeCaptionModel>(episode)};
+    };
+    hooks.episodesPanelBuilder = [self = shared_from_this(), episode](const PlayerScreenHandle &handle) {
+        return HookView{episodesPanelView(), std::make_unique<EpisodesPanelModel>(self, episode, handle)};
+    };
+    return hooks;
+}
+
+QCoro::Task<OpenResult> EpisodeLauncher::play(Episode episode, Micros resume, PlayerPresentation presentation) const
+{
+    // The launcher stays while its start runs, whoever let it go meanwhile.
+    const std::shared_ptr<const EpisodeLauncher> self = shared_from_this();
+    if (trimmedOrEmpty(episode->url).isEmpty() && services_.resolveAddress) {
+        auto resolve = services_.resolveAddress(episode);
+        episode = co_await resolve;
+    }
+    PlayableMedia media = mediaFor(episode, resume);
+    PlaybackHooks hooks = hooksFor(episode);
+    const std::shared_ptr<PlayerController> controller = services_.controller.lock();
+    if (!controller)
+        throw std::runtime_error("the player has gone");
+    auto open = controller->open(makePlayRequest(std::move(media), std::move(hooks)), presentation);
+    const OpenResult result = co_await open;
+    co_return result;
+}
+
+QCoro::Task<void> EpisodeLauncher::playNeighbour(Episode episode) const
+{
+    const std::shared_ptr<const EpisodeLauncher> self = shared_from_this();
+    auto resume = neighbourResume(services_, playlistId_, episode);
+    const Micros position = co_await resume;
+    auto start = self->play(std::move(episode), position, PlayerPresentation::keep);
+    co_await start;
+}
+
+} // namespace torvel
