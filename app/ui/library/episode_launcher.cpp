@@ -15,19 +15,6 @@ namespace {
 
 QString trimmedOrEmpty(const std::optional<QString> &text) { return text ? text->trimmed() : QString(); }
 
-// The history's place of an episode, read when its neighbour opens.
-QCoro::Task<Micros> neighbourResume(EpisodeLauncherServices services, qint64 playlistId, Episode episode)
-{
-    if (!services.historyEntry)
-        co_return Micros(0);
-    auto read = services.historyEntry(playlistId, episode->key.toString());
-    const std::optional<HistoryEntry> entry = co_await read;
-    if (!entry)
-        co_return Micros(0);
-    const Micros position = episodeResumePosition(episodeProgressOf(*entry), episode->durationSec);
-    co_return position;
-}
-
 QCoro::Task<Episode> xtreamEpisodeAddress(std::shared_ptr<DetailsRepository> details,
                                           std::shared_ptr<XtreamClientPool> pool, qint64 playlistId, Episode episode)
 {
@@ -199,10 +186,23 @@ QCoro::Task<OpenResult> EpisodeLauncher::play(Episode episode, Micros resume, Pl
     co_return result;
 }
 
+QCoro::Task<Micros> EpisodeLauncher::neighbourResume(Episode episode) const
+{
+    const std::shared_ptr<const EpisodeLauncher> self = shared_from_this();
+    if (!services_.historyEntry)
+        co_return Micros(0);
+    auto read = services_.historyEntry(playlistId_, episode->key.toString());
+    const std::optional<HistoryEntry> entry = co_await read;
+    if (!entry)
+        co_return Micros(0);
+    const Micros position = episodeResumePosition(episodeProgressOf(*entry), episode->durationSec);
+    co_return position;
+}
+
 QCoro::Task<void> EpisodeLauncher::playNeighbour(Episode episode) const
 {
     const std::shared_ptr<const EpisodeLauncher> self = shared_from_this();
-    auto resume = neighbourResume(services_, playlistId_, episode);
+    auto resume = self->neighbourResume(episode);
     const Micros position = co_await resume;
     auto start = self->play(std::move(episode), position, PlayerPresentation::keep);
     co_await start;

@@ -80,8 +80,10 @@ public:
     // resolveAddress first.
     QCoro::Task<OpenResult> play(Episode episode, Micros resume,
                                  PlayerPresentation presentation = PlayerPresentation::keep) const;
-    // Opens the neighbour from its saved place (episodeResumePosition of its
-    // history entry), keeping the presentation.
+    // Where a neighbour opens: episodeResumePosition of its history entry,
+    // read now (zero without one).
+    QCoro::Task<Micros> neighbourResume(Episode episode) const;
+    // Opens the neighbour from there, keeping the presentation.
     QCoro::Task<void> playNeighbour(Episode episode) const;
 
 private:
