@@ -68,7 +68,7 @@ FocusScope {
                 panel.model.selectSeason(panel.model.seasons[index]);
         }
         delegate: PanelSeasonChip {
-            panel: panel.model
+            owner: panel.model
         }
     }
 
@@ -107,7 +107,7 @@ FocusScope {
                         panel.model.activate(index);
                 }
                 delegate: PanelEpisodeItem {
-                    panel: list.panelModel
+                    owner: list.panelModel
                 }
                 readonly property EpisodesPanelModel panelModel: panel.model
             }

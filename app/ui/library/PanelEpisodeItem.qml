@@ -16,8 +16,8 @@ FocusCell {
     required property real fraction
     required property string image
     required property string placeholder
-    property EpisodesPanelModel panel: null
-    readonly property string durationText: item.panel ? item.panel.durationText(L10n.texts, item.seconds) : ""
+    property EpisodesPanelModel owner: null
+    readonly property string durationText: item.owner ? item.owner.durationText(L10n.texts, item.seconds) : ""
 
     objectName: "series-panel-episode-" + item.key
     radius: 12
@@ -47,7 +47,7 @@ FocusCell {
             id: picture
             anchors.fill: parent
             url: item.image
-            playlistId: item.panel ? item.panel.playlistId : 0
+            playlistId: item.owner ? item.owner.playlistId : 0
             fit: Image.PreserveAspectCrop
             decodeWidth: 224
             reduceMotion: Theme.reduceMotion

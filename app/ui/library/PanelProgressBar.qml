@@ -25,7 +25,7 @@ Item {
     }
     GradientFill {
         objectName: bar.objectName !== "" ? bar.objectName + "-gradient" : ""
-        visible: !bar.watched
+        visible: !bar.watched && bar.fraction > 0
         anchors.left: parent.left
         width: bar.width * Math.max(0, Math.min(1, bar.fraction))
         height: bar.height

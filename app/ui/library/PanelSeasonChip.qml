@@ -7,8 +7,8 @@ import Torvel
 FocusCell {
     id: chip
     required property var modelData
-    property EpisodesPanelModel panel: null
-    readonly property bool selected: chip.panel !== null && chip.panel.selectedSeason === chip.modelData
+    property EpisodesPanelModel owner: null
+    readonly property bool selected: chip.owner !== null && chip.owner.selectedSeason === chip.modelData
 
     objectName: "series-panel-season-" + chip.modelData
     radius: height / 2
@@ -21,7 +21,7 @@ FocusCell {
         objectName: chip.objectName + "-label"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, chip.width - 24)
-        content: chip.panel ? chip.panel.seasonText(L10n.texts, chip.modelData) : ""
+        content: chip.owner ? chip.owner.seasonText(L10n.texts, chip.modelData) : ""
         style: Theme.labelStyle
         color: chip.selected ? "black" : Theme.playerOnOverlay
         horizontalAlignment: Text.AlignHCenter

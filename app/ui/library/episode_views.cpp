@@ -51,21 +51,10 @@ QString EpisodeCaptionModel::title() const
     return title.isEmpty() ? QString() : isolateFirstStrong(title);
 }
 
-QString EpisodeCaptionModel::plainText() const
+QString EpisodeCaptionModel::rest() const
 {
     const QString t = title();
-    return t.isEmpty() ? label() : label() + QStringLiteral("  ·  ") + t;
-}
-
-QString EpisodeCaptionModel::styledText(const QColor &accent) const
-{
-    QString text = QStringLiteral("<b><font color=\"%1\">%2</font></b>")
-                       .arg(accent.name(QColor::HexRgb), label().toHtmlEscaped());
-    const QString t = title();
-    // Styled text folds runs of spaces: the separator keeps its two by no-break spaces.
-    if (!t.isEmpty())
-        text += QStringLiteral("&nbsp; · &nbsp;") + t.toHtmlEscaped();
-    return text;
+    return t.isEmpty() ? QString() : QStringLiteral("  ·  ") + t;
 }
 
 // ---- rows -------------------------------------------------------------------------------------

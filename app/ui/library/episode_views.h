@@ -13,7 +13,6 @@
 #include "ui/library/episode_rules.h"
 
 #include <QAbstractListModel>
-#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -33,6 +32,8 @@ class EpisodeCaptionModel : public QObject {
     QML_UNCREATABLE("made by an episode's hooks")
     Q_PROPERTY(QString label READ label CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
+    // "  ·  " and the title; empty without a title.
+    Q_PROPERTY(QString rest READ rest CONSTANT)
     Q_PROPERTY(QString plainText READ plainText CONSTANT)
 public:
     explicit EpisodeCaptionModel(Episode episode);
@@ -40,9 +41,8 @@ public:
     QString label() const;
     // The trimmed title in its isolate; empty without one.
     QString title() const;
-    QString plainText() const;
-    // The caption as styled text: the label bold in `accent`, the rest plain.
-    Q_INVOKABLE QString styledText(const QColor &accent) const;
+    QString rest() const;
+    QString plainText() const { return label() + rest(); }
 
 private:
     Episode episode_;
