@@ -109,7 +109,6 @@ TEST(EpisodesPanelTest, CaptionPanelAndNextEpisodeInTheThreeLanguages)
         options.settings[QStringLiteral("autoplayNext")] = QStringLiteral("false");
         UiHarness ui(options);
         auto controller = quietPlayer(ui);
-        ui.window()->resize(1280, 720);
 
         const QString series = QString::fromUtf8(lang.series);
         // Specials 1, season 1 with 3 and season 2 with 4 episodes, given out of order.
@@ -146,6 +145,12 @@ TEST(EpisodesPanelTest, CaptionPanelAndNextEpisodeInTheThreeLanguages)
         ASSERT_TRUE(waitUntil([&] { return ui.router().location() == u"/player" && screenOf(ui) != nullptr; }));
         const quint64 playerPage = ui.router().topPageId();
         PlayerScreen *screen = screenOf(ui);
+        ui.window()->resize(1280, 720);
+        // The caption is grabbed over the picture: a frame is drawn first.
+        const MpvVideoOutput *output = ui.container().read(mediaBackendProvider())->videoOutput();
+        ASSERT_TRUE(output);
+        const int drawn = output->framesRendered();
+        ASSERT_TRUE(waitUntil([&] { return output->framesRendered() > drawn + 1; }));
         runTask(controller->pause(), 10s);
         ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::paused; }));
         screen->revealControls(QStringLiteral("player-play"));

@@ -62,7 +62,11 @@ FocusScope {
         itemExtent: 140
         positionKey: "series-panel-seasons"
         model: panel.model ? panel.model.seasons : []
-        Component.onCompleted: strip.initialIndex = panel.model ? panel.model.seasonsInitialRow : 0
+        // The selected season's chip is in view from the start.
+        Component.onCompleted: {
+            strip.initialIndex = panel.model ? panel.model.seasonsInitialRow : 0;
+            strip.view.positionViewAtIndex(strip.initialIndex, ListView.Contain);
+        }
         activate: index => {
             if (panel.model)
                 panel.model.selectSeason(panel.model.seasons[index]);
