@@ -72,7 +72,9 @@ FocusCell {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
+        // As wide as the column, so that it starts at the reading start.
         Row {
+            width: text.width
             spacing: 4
             KitIcon {
                 objectName: item.objectName + "-playing"
