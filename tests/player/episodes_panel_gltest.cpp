@@ -12,8 +12,8 @@
 #include "frame/support/qt_printers.h"
 #include "player/support/player_page.h"
 #include "player/support/test_media.h"
-#include "ui/library/episode_launcher.h"
 #include "ui/focus/list_position_memory.h"
+#include "ui/library/episode_launcher.h"
 #include "ui/library/episode_views.h"
 #include "ui/routes/app_router.h"
 
@@ -250,11 +250,15 @@ TEST(EpisodesPanelTest, CaptionPanelAndNextEpisodeInTheThreeLanguages)
         keys.send(QStringLiteral("Down"));
         ASSERT_EQ(focusedKeyOf(ui), QStringLiteral("series-panel-episode-x:24"));
         keys.send(QStringLiteral("Return"));
-        ASSERT_TRUE(waitUntil([&] {
-            const PlayRequestPtr r = controller->currentRequest();
-            return r && r->media->itemKey.toString() == u"x:24" && controller->snapshot().state == PlayerState::playing;
-        }, 40s));
-        EXPECT_TRUE(waitUntil([&] { return focusedKeyOf(ui) == u"player-episodes"; })) << focusedKeyOf(ui).toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const PlayRequestPtr r = controller->currentRequest();
+                return r && r->media->itemKey.toString() == u"x:24" &&
+                       controller->snapshot().state == PlayerState::playing;
+            },
+            40s));
+        EXPECT_TRUE(waitUntil([&] { return focusedKeyOf(ui) == u"player-episodes"; }))
+            << focusedKeyOf(ui).toStdString();
         EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
         EXPECT_EQ(ui.router().topPageId(), playerPage);
         EXPECT_EQ(ui.router().location(), QStringLiteral("/player"));
@@ -344,10 +348,12 @@ TEST(EpisodesPanelTest, CaptionPanelAndNextEpisodeInTheThreeLanguages)
             shots << saveScreenshot(ui.window(), QStringLiteral("episode_next_prompt_%1").arg(lang.code));
         }
         keys.send(QStringLiteral("Return"));
-        ASSERT_TRUE(waitUntil([&] {
-            const PlayRequestPtr r = controller->currentRequest();
-            return r && r->media->itemKey.toString() == u"x:22";
-        }, 40s));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const PlayRequestPtr r = controller->currentRequest();
+                return r && r->media->itemKey.toString() == u"x:22";
+            },
+            40s));
         EXPECT_EQ(ui.router().topPageId(), playerPage) << "the presentation is kept";
         // S2 E2 was saved at 40 s of 100: it opens there.
         EXPECT_EQ(controller->currentRequest()->media->resumePosition, Micros(40s));
@@ -374,10 +380,11 @@ TEST(EpisodesPanelTest, ASingleSeasonHasNoStripAndOpensOnThePlayingEpisode)
         const QList<Episode> episodes{seriesEpisode(server, 31, 3, 1, QStringLiteral("One")),
                                       seriesEpisode(server, 32, 3, 2, QString::fromUtf8(lang.third)),
                                       seriesEpisode(server, 33, 3, 3, QStringLiteral("Three"))};
-        const auto launcher = EpisodeLauncher::create(
-            {.episodes = episodes, .playlistId = 1, .seriesKey = parseItemKey(kSeriesKey),
-             .fallbackTitle = QString::fromUtf8(lang.series)},
-            episodeLauncherServices(ui.container(), controller));
+        const auto launcher = EpisodeLauncher::create({.episodes = episodes,
+                                                       .playlistId = 1,
+                                                       .seriesKey = parseItemKey(kSeriesKey),
+                                                       .fallbackTitle = QString::fromUtf8(lang.series)},
+                                                      episodeLauncherServices(ui.container(), controller));
         runTask(launcher->play(episodes[1], 0s, PlayerPresentation::fullScreen), 40s);
         ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
             << controller->engine()->engineLog().join('\n').toStdString();

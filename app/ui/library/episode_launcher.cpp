@@ -95,7 +95,7 @@ PlayableMedia EpisodeLauncher::mediaFor(const Episode &episode, Micros resume) c
     d.kind = MediaKind::episode;
     d.playlistId = playlistId_;
     d.itemKey = episode->key;
-    d.title = !series.isEmpty() ? series + QStringLiteral(" · ") + label
+    d.title = !series.isEmpty()  ? series + QStringLiteral(" · ") + label
               : !title.isEmpty() ? label + QStringLiteral(" · ") + title
                                  : label;
     if (!trimmedOrEmpty(episode->image).isEmpty())

@@ -134,8 +134,8 @@ std::optional<qint64> pickSelectedSeason(const QList<SeasonEntry> &entries, std:
     if (entries.isEmpty())
         return std::nullopt;
     const auto listed = [&](std::optional<qint64> number) {
-        return number && std::any_of(entries.cbegin(), entries.cend(),
-                                     [&](const SeasonEntry &e) { return e.number == *number; });
+        return number &&
+               std::any_of(entries.cbegin(), entries.cend(), [&](const SeasonEntry &e) { return e.number == *number; });
     };
     if (listed(chosen))
         return chosen;

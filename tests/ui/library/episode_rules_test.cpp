@@ -127,10 +127,7 @@ TEST(EpisodeRules, SeasonEntriesCountEpisodesElseTheAnnouncedCount)
     };
     const Case cases[] = {
         {"only specials", {}, {episodeOf(1, 0, 1), episodeOf(2, 0, 2)}, {{0, 2}}},
-        {"rows without episodes",
-         {row(1, 9), row(2, 10)},
-         {episodeOf(1, 1, 1), episodeOf(2, 1, 2)},
-         {{1, 2}, {2, 10}}},
+        {"rows without episodes", {row(1, 9), row(2, 10)}, {episodeOf(1, 1, 1), episodeOf(2, 1, 2)}, {{1, 2}, {2, 10}}},
         {"announced count missing or below 1", {row(2, std::nullopt), row(3, 0)}, {}, {{2, 0}, {3, 0}}},
         {"the first of two rows of a number wins", {row(4, 6), row(4, 8)}, {}, {{4, 6}}},
         {"negative seasons left out", {row(-1, 3)}, {episodeOf(1, -1, 4), episodeOf(2, 2, 1)}, {{2, 1}}},
@@ -203,7 +200,15 @@ TEST(EpisodeRules, WatchTargetFollowsTheLatestPlayedEpisode)
          false},
         {"latest watched, next never played", all, {{key(2), watched}}, 4, 0s, false, false},
         {"latest is the last and watched", all, {{key(4), watched}}, 1, 0s, false, true},
-        {"all following watched", all, {{key(2), watched}, {key(3), progressOf(44min, std::nullopt, 1)}, {key(4), progressOf(43min, std::nullopt, 2)}}, 1, 0s, false, true},
+        {"all following watched",
+         all,
+         {{key(2), watched},
+          {key(3), progressOf(44min, std::nullopt, 1)},
+          {key(4), progressOf(43min, std::nullopt, 2)}},
+         1,
+         0s,
+         false,
+         true},
         {"equal times: the earlier in the order",
          all,
          {{key(0), progressOf(5min, std::nullopt, 700)}, {key(3), progressOf(6min, std::nullopt, 700)}},
@@ -211,8 +216,13 @@ TEST(EpisodeRules, WatchTargetFollowsTheLatestPlayedEpisode)
          5min,
          true,
          false},
-        {"only specials, last watched", {episodeOf(7, 0, 1, 600), episodeOf(8, 0, 2, 600)},
-         {{QStringLiteral("x:e8"), progressOf(10min, std::nullopt, 1)}}, 7, 0s, false, true},
+        {"only specials, last watched",
+         {episodeOf(7, 0, 1, 600), episodeOf(8, 0, 2, 600)},
+         {{QStringLiteral("x:e8"), progressOf(10min, std::nullopt, 1)}},
+         7,
+         0s,
+         false,
+         true},
         {"no episodes", {}, {}, std::nullopt, 0s, false, false},
     };
     for (const Case &c : cases) {
@@ -257,7 +267,7 @@ TEST(EpisodeRules, LabelsAndThePlayableOrder)
     EXPECT_EQ(episodeEntryLabel(titled), QStringLiteral("S1 E2"));
 
     // S2 E1, S1 E3, S1 E1, S0 E1 and a negative season; then equal numbers by id, then list order.
-    const QList<Episode> given{episodeOf(10, 2, 1), episodeOf(11, 1, 3), episodeOf(12, 1, 1), episodeOf(13, 0, 1),
+    const QList<Episode> given{episodeOf(10, 2, 1),  episodeOf(11, 1, 3), episodeOf(12, 1, 1),   episodeOf(13, 0, 1),
                                episodeOf(14, -1, 1), episodeOf(9, 1, 3),  episodeOf(9, 1, 3, 60)};
     QList<qint64> ids;
     QList<std::optional<qint64>> durations;
