@@ -85,6 +85,12 @@ QString plainText(QString text)
     return plainSpaces(text);
 }
 
+const AppLocalizations &languageOf(const SeriesWords &lang)
+{
+    const QLatin1String code(lang.code);
+    return appLocalizationsFor(code == "ar" ? AppLanguage::ar : code == "fr" ? AppLanguage::fr : AppLanguage::en);
+}
+
 EpisodesPanelModel *panelOf(PlayerScreen *screen)
 {
     return screen ? qobject_cast<EpisodesPanelModel *>(screen->episodesPanelModel()) : nullptr;
@@ -137,7 +143,8 @@ TEST(EpisodesPanelTest, CaptionPanelAndNextEpisodeInTheThreeLanguages)
              .playlistId = 1,
              .series = Series({.playlistId = 1, .key = parseItemKey(kSeriesKey), .name = series}),
              .seriesKey = parseItemKey(kSeriesKey)},
-            episodeLauncherServices(ui.container(), controller));
+            episodeLauncherServices(ui.container(), controller,
+                                    [&lang]() -> const AppLocalizations & { return languageOf(lang); }));
         const Episode s2e3 = episodes[1];
         runTask(launcher->play(s2e3, 0s, PlayerPresentation::fullScreen), 40s);
         ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
@@ -380,11 +387,13 @@ TEST(EpisodesPanelTest, ASingleSeasonHasNoStripAndOpensOnThePlayingEpisode)
         const QList<Episode> episodes{seriesEpisode(server, 31, 3, 1, QStringLiteral("One")),
                                       seriesEpisode(server, 32, 3, 2, QString::fromUtf8(lang.third)),
                                       seriesEpisode(server, 33, 3, 3, QStringLiteral("Three"))};
-        const auto launcher = EpisodeLauncher::create({.episodes = episodes,
-                                                       .playlistId = 1,
-                                                       .seriesKey = parseItemKey(kSeriesKey),
-                                                       .fallbackTitle = QString::fromUtf8(lang.series)},
-                                                      episodeLauncherServices(ui.container(), controller));
+        const auto launcher = EpisodeLauncher::create(
+            {.episodes = episodes,
+             .playlistId = 1,
+             .seriesKey = parseItemKey(kSeriesKey),
+             .fallbackTitle = QString::fromUtf8(lang.series)},
+            episodeLauncherServices(ui.container(), controller,
+                                    [&lang]() -> const AppLocalizations & { return languageOf(lang); }));
         runTask(launcher->play(episodes[1], 0s, PlayerPresentation::fullScreen), 40s);
         ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
             << controller->engine()->engineLog().join('\n').toStdString();

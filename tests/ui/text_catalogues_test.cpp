@@ -41,7 +41,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(TrackText::numberedTrack);
     test::expectCompleteCatalogue(LanText::firewallFixNow);
     test::expectCompleteCatalogue(SettingsText::audioStereo);
-    test::expectCompleteCatalogue(EpisodeText::hoursMinutes);
+    test::expectCompleteCatalogue(EpisodeText::startOther);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

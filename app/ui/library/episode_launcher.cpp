@@ -5,6 +5,8 @@
 #include "frame/provider_container.h"
 #include "sources/details_repository.h"
 #include "sources/xtream_client_pool.h"
+#include "ui/kit/dialog_service.h"
+#include "ui/library/episode_texts.h"
 #include "ui/library/episode_views.h"
 
 #include <stdexcept>
@@ -43,9 +45,27 @@ EpisodeProgress episodeProgressOf(const HistoryEntry &entry)
     return p;
 }
 
-EpisodeLauncherServices episodeLauncherServices(ProviderContainer &container,
-                                                std::weak_ptr<PlayerController> controller)
+QString episodeStartFailureText(const AppLocalizations &l10n, std::exception_ptr failure)
 {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RepoUnavailable &e) {
+        switch (e.kind()) {
+        case RepoErrorKind::authBlocked:
+        case RepoErrorKind::credentialsMissing: return episodeText(l10n, EpisodeText::startSignIn);
+        case RepoErrorKind::network: return episodeText(l10n, EpisodeText::startNetwork);
+        case RepoErrorKind::notFound:
+        case RepoErrorKind::panel: break;
+        }
+    } catch (...) {}
+    return episodeText(l10n, EpisodeText::startOther);
+}
+
+EpisodeLauncherServices episodeLauncherServices(ProviderContainer &container,
+                                                std::weak_ptr<PlayerController> controller,
+                                                std::function<const AppLocalizations &()> l10n)
+{
+    std::shared_ptr<SnackbarService> snackbar = container.read(snackbarServiceProvider());
     std::shared_ptr<HistoryRepository> history = container.read(historyRepositoryProvider());
     std::shared_ptr<DetailsRepository> details = container.read(detailsRepositoryProvider());
     std::shared_ptr<XtreamClientPool> pool = container.read(xtreamClientPoolProvider());
@@ -59,6 +79,9 @@ EpisodeLauncherServices episodeLauncherServices(ProviderContainer &container,
     };
     s.resolveAddress = [details, pool](Episode episode) {
         return xtreamEpisodeAddress(details, pool, episode->playlistId, std::move(episode));
+    };
+    s.startFailed = [snackbar, l10n = std::move(l10n)](std::exception_ptr failure) {
+        snackbar->replace(episodeStartFailureText(l10n ? l10n() : appLocalizationsFor(AppLanguage::en), failure));
     };
     return s;
 }
@@ -204,8 +227,26 @@ QCoro::Task<void> EpisodeLauncher::playNeighbour(Episode episode) const
     const std::shared_ptr<const EpisodeLauncher> self = shared_from_this();
     auto resume = self->neighbourResume(episode);
     const Micros position = co_await resume;
-    auto start = self->play(std::move(episode), position, PlayerPresentation::keep);
+    auto start = self->playFromPanel(std::move(episode), position);
     co_await start;
+}
+
+QCoro::Task<void> EpisodeLauncher::playFromPanel(Episode episode, Micros resume) const
+{
+    const std::shared_ptr<const EpisodeLauncher> self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        auto start = self->play(std::move(episode), resume, PlayerPresentation::keep);
+        co_await start;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    // Told to the user, then logged once by the player's guarded call.
+    if (services_.startFailed)
+        services_.startFailed(failure);
+    std::rethrow_exception(failure);
 }
 
 } // namespace torvel

@@ -39,12 +39,22 @@ struct EpisodeLauncherServices {
     // gets it from the login at start); raises RepoUnavailable. None: such
     // an episode is not found.
     std::function<QCoro::Task<Episode>(Episode episode)> resolveAddress;
+    // A start from the player (next, previous, the panel) failed; the
+    // failure is logged by the player as well. None: only logged.
+    std::function<void(std::exception_ptr failure)> startFailed;
 };
 
-// The application's services: the container's history and, for Xtream
-// playlists, the pooled login.
+// The application's services: the container's history, for Xtream
+// playlists the pooled login, and a failed start from the player told for
+// 4 s by the container's snackbar in the language `l10n` gives then.
 EpisodeLauncherServices episodeLauncherServices(ProviderContainer &container,
-                                                std::weak_ptr<PlayerController> controller);
+                                                std::weak_ptr<PlayerController> controller,
+                                                std::function<const AppLocalizations &()> l10n);
+
+// What a failed start says: "Sign-in details need attention" for a refused
+// or missing login, "Provider did not answer" for the network, else "Could
+// not start playback".
+QString episodeStartFailureText(const AppLocalizations &l10n, std::exception_ptr failure);
 
 class EpisodeLauncher : public std::enable_shared_from_this<EpisodeLauncher> {
 public:
@@ -85,6 +95,8 @@ public:
     QCoro::Task<Micros> neighbourResume(Episode episode) const;
     // Opens the neighbour from there, keeping the presentation.
     QCoro::Task<void> playNeighbour(Episode episode) const;
+    // Plays a row chosen in the panel from `resume`, keeping the presentation.
+    QCoro::Task<void> playFromPanel(Episode episode, Micros resume) const;
 
 private:
     EpisodeLauncher(Setup setup, EpisodeLauncherServices services);

@@ -13,6 +13,9 @@ enum class EpisodeText {
     specials,
     minutes,
     hoursMinutes,
+    startSignIn,
+    startNetwork,
+    startOther,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(EpisodeText);

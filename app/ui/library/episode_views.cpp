@@ -31,12 +31,6 @@ QCoro::Task<void> followEpisodeProgress(QCoro::AsyncGenerator<EpisodeProgressMap
     }
 }
 
-QCoro::Task<void> playFromPanel(std::shared_ptr<const EpisodeLauncher> launcher, Episode episode, Micros resume)
-{
-    auto start = launcher->play(std::move(episode), resume, PlayerPresentation::keep);
-    co_await start;
-}
-
 } // namespace
 
 // ---- caption ----------------------------------------------------------------------------------
@@ -228,7 +222,7 @@ void EpisodesPanelModel::activate(int row)
     const PlayerScreenHandle handle = handle_;
     if (handle.closePanel)
         handle.closePanel();
-    callPlaybackHook([launcher, episode, resume] { return playFromPanel(launcher, episode, resume); },
+    callPlaybackHook([launcher, episode, resume] { return launcher->playFromPanel(episode, resume); },
                      QStringLiteral("episodesPanel.play"));
 }
 

@@ -238,4 +238,50 @@ TEST(EpisodeLauncher, AStartFailsWithTheKindOfItsCause)
                  std::runtime_error);
 }
 
+TEST(EpisodeLauncher, AFailedStartFromThePlayerIsToldByKindAndPassedOnToBeLogged)
+{
+    const AppLocalizations &en = appLocalizationsFor(AppLanguage::en);
+    const AppLocalizations &fr = appLocalizationsFor(AppLanguage::fr);
+    const AppLocalizations &ar = appLocalizationsFor(AppLanguage::ar);
+    struct Case {
+        std::exception_ptr failure;
+        const char *en, *fr, *ar;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(RepoUnavailable(RepoErrorKind::authBlocked)), "Sign-in details need attention",
+         "Les identifiants doivent être vérifiés", "بيانات تسجيل الدخول تحتاج إلى مراجعة"},
+        {std::make_exception_ptr(RepoUnavailable(RepoErrorKind::credentialsMissing)), "Sign-in details need attention",
+         "Les identifiants doivent être vérifiés", "بيانات تسجيل الدخول تحتاج إلى مراجعة"},
+        {std::make_exception_ptr(RepoUnavailable(RepoErrorKind::network)), "Provider did not answer",
+         "Le fournisseur n'a pas répondu", "لم يستجب مزوّد الخدمة"},
+        {std::make_exception_ptr(RepoUnavailable(RepoErrorKind::notFound)), "Could not start playback",
+         "Impossible de lancer la lecture", "تعذر بدء التشغيل"},
+        {std::make_exception_ptr(std::runtime_error("boom")), "Could not start playback",
+         "Impossible de lancer la lecture", "تعذر بدء التشغيل"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(episodeStartFailureText(en, c.failure), QString::fromUtf8(c.en));
+        EXPECT_EQ(episodeStartFailureText(fr, c.failure), QString::fromUtf8(c.fr));
+        EXPECT_EQ(episodeStartFailureText(ar, c.failure), QString::fromUtf8(c.ar));
+    }
+
+    // The next episode of a refused login: told once, then raised for the player's log.
+    Episode::Data d = launcherEpisode(2, 1, 2).data();
+    d.url = std::nullopt;
+    QStringList told;
+    EpisodeLauncherServices services;
+    services.resolveAddress = [](Episode) -> QCoro::Task<Episode> {
+        throw RepoUnavailable(RepoErrorKind::authBlocked);
+    };
+    services.startFailed = [&](std::exception_ptr failure) { told << episodeStartFailureText(en, failure); };
+    const Episode first = launcherEpisode(1, 1, 1);
+    const auto launcher = launcherOf({first, Episode(d)}, std::nullopt, std::nullopt, services);
+    const PlaybackHooks hooks = launcher->hooksFor(first);
+    ASSERT_TRUE(hooks.next);
+    EXPECT_THROW(runTask(hooks.next->open()), RepoUnavailable);
+    EXPECT_EQ(told, QStringList{QStringLiteral("Sign-in details need attention")});
+    EXPECT_THROW(runTask(launcher->playFromPanel(Episode(d), 0s)), RepoUnavailable);
+    EXPECT_EQ(told.size(), 2);
+}
+
 } // namespace
