@@ -17,20 +17,16 @@ namespace {
 
 QString trimmedOrEmpty(const std::optional<QString> &text) { return text ? text->trimmed() : QString(); }
 
-QCoro::Task<Episode> xtreamEpisodeAddress(std::shared_ptr<DetailsRepository> details,
-                                          std::shared_ptr<XtreamClientPool> pool, qint64 playlistId, Episode episode)
+QCoro::Task<Episode> episodeAddressOf(std::shared_ptr<DetailsRepository> details,
+                                      std::shared_ptr<XtreamClientPool> pool, Episode episode)
 {
-    auto load = details->loadPlaylist(playlistId);
+    auto load = details->loadPlaylist(episode->playlistId);
     const std::optional<Playlist> playlist = co_await load;
-    if (!playlist || playlist->kind != PlaylistKind::xtream || !episode->extId)
+    if (!playlist)
         throw RepoUnavailable(RepoErrorKind::notFound);
-    // A refused or missing login fails here with its own kind.
-    auto clientTask = pool->clientFor(*playlist);
-    const std::shared_ptr<XtreamClient> client = co_await clientTask;
-    Episode::Data d = episode.data();
-    d.url = client->urls().seriesUrl(*d.extId, d.ext);
-    d.headers = client->headerCopy();
-    co_return Episode(std::move(d));
+    auto resolve = withEpisodeStreamAddress(*pool, *playlist, std::move(episode));
+    Episode resolved = co_await resolve;
+    co_return resolved;
 }
 
 } // namespace
@@ -77,9 +73,7 @@ EpisodeLauncherServices episodeLauncherServices(ProviderContainer &container,
     s.watchProgress = [history](qint64 playlistId, QString seriesKey) {
         return history->watchEpisodeProgress(playlistId, std::move(seriesKey));
     };
-    s.resolveAddress = [details, pool](Episode episode) {
-        return xtreamEpisodeAddress(details, pool, episode->playlistId, std::move(episode));
-    };
+    s.resolveAddress = [details, pool](Episode episode) { return episodeAddressOf(details, pool, std::move(episode)); };
     s.startFailed = [snackbar, l10n = std::move(l10n)](std::exception_ptr failure) {
         snackbar->replace(episodeStartFailureText(l10n ? l10n() : appLocalizationsFor(AppLanguage::en), failure));
     };
