@@ -65,6 +65,13 @@ Episode seriesEpisode(const TestHttpServer &server, qint64 id, qint64 season, qi
                     .durationSec = 100});
 }
 
+// The clip as the stream of each episode id, at the provider's series paths.
+void serveEpisodes(TestHttpServer &server, const QString &clip, std::initializer_list<int> ids)
+{
+    for (int id : ids)
+        server.route(QStringLiteral("/series/u/p/%1.mp4").arg(id), TestResponse::file(clip, "video/mp4"));
+}
+
 QString focusedKeyOf(UiHarness &ui)
 {
     for (QQuickItem *item = ui.window()->activeFocusItem(); item; item = item->parentItem())
@@ -105,8 +112,7 @@ TEST(EpisodesPanelTest, CaptionPanelAndNextEpisodeInTheThreeLanguages)
     for (const SeriesWords &lang : kWords) {
         SCOPED_TRACE(lang.code);
         TestHttpServer server;
-        for (int id : {1, 11, 12, 13, 21, 22, 23, 24, 31})
-            server.route(QStringLiteral("/series/u/p/%1.mp4").arg(id), TestResponse::file(clip, "video/mp4"));
+        serveEpisodes(server, clip, {1, 11, 12, 13, 21, 22, 23, 24});
         // The lists remember their rows for the whole run, by key: after the
         // first language, season 2's list was last left on S2 E3's row too.
         if (&lang != &kWords[0])
@@ -378,8 +384,7 @@ TEST(EpisodesPanelTest, ASingleSeasonHasNoStripAndOpensOnThePlayingEpisode)
     for (const SeriesWords &lang : kWords) {
         SCOPED_TRACE(lang.code);
         TestHttpServer server;
-        for (int id : {31, 32, 33})
-            server.route(QStringLiteral("/series/u/p/%1.mp4").arg(id), TestResponse::file(clip, "video/mp4"));
+        serveEpisodes(server, clip, {31, 32, 33});
         UiHarness ui(playerHarnessIn(lang.code));
         auto controller = quietPlayer(ui);
         ui.window()->resize(1280, 720);
