@@ -1,5 +1,5 @@
 // Episode playback in the player page of the real application root: a
-// series of 3 s clips made with ffmpeg, served over loopback, started full
+// series of clips made with ffmpeg, served over loopback, started full
 // screen through the episode launcher. The caption under the title, the
 // previous, next and episodes buttons, the episodes panel by keys and by
 // mouse (seasons, the remembered rows, watched marks and progress bars, a
@@ -106,13 +106,16 @@ EpisodesPanelModel *panelOf(PlayerScreen *screen)
 TEST(EpisodesPanelTest, CaptionPanelAndNextEpisodeInTheThreeLanguages)
 {
     TempDir dir;
+    // S2 E1 plays to its end in 3 s; the others outlast the steps that pause them.
     const QString clip = makeClip(dir.path(), QStringLiteral("episode.mp4"), {.seconds = 3});
-    ASSERT_FALSE(clip.isEmpty());
+    const QString longClip = makeClip(dir.path(), QStringLiteral("long.mp4"), {.seconds = 60});
+    ASSERT_FALSE(clip.isEmpty() || longClip.isEmpty());
     QStringList shots;
     for (const SeriesWords &lang : kWords) {
         SCOPED_TRACE(lang.code);
         TestHttpServer server;
-        serveEpisodes(server, clip, {1, 11, 12, 13, 21, 22, 23, 24});
+        serveEpisodes(server, longClip, {1, 11, 12, 13, 22, 23, 24});
+        serveEpisodes(server, clip, {21});
         // The lists remember their rows for the whole run, by key: after the
         // first language, season 2's list was last left on S2 E3's row too.
         if (&lang != &kWords[0])
@@ -378,7 +381,7 @@ TEST(EpisodesPanelTest, CaptionPanelAndNextEpisodeInTheThreeLanguages)
 TEST(EpisodesPanelTest, ASingleSeasonHasNoStripAndOpensOnThePlayingEpisode)
 {
     TempDir dir;
-    const QString clip = makeClip(dir.path(), QStringLiteral("episode.mp4"), {.seconds = 3});
+    const QString clip = makeClip(dir.path(), QStringLiteral("episode.mp4"), {.seconds = 60});
     ASSERT_FALSE(clip.isEmpty());
     QStringList shots;
     for (const SeriesWords &lang : kWords) {
