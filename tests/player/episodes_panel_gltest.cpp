@@ -4,15 +4,17 @@
 // previous, next and episodes buttons, the episodes panel by keys and by
 // mouse (seasons, the remembered rows, watched marks and progress bars, a
 // choice playing in place), the panel of a single season, a narrow window,
-// and the next-episode prompt with autoplay off. In English, French and
-// Arabic.
+// the next-episode prompt with autoplay off and the notice of a failed
+// start. In English, French and Arabic.
 
 #include "data/database_providers.h"
 #include "data/read_providers.h"
+#include "data/repo_unavailable.h"
 #include "frame/support/qt_printers.h"
 #include "player/support/player_page.h"
 #include "player/support/test_media.h"
 #include "ui/focus/list_position_memory.h"
+#include "ui/kit/dialog_service.h"
 #include "ui/library/episode_launcher.h"
 #include "ui/library/episode_views.h"
 #include "ui/routes/app_router.h"
@@ -39,15 +41,16 @@ struct SeriesWords {
     const char *code;
     bool rtl;
     const char *series, *third, *fourth;
-    const char *specials, *season1, *season2, *episodes, *nextEpisode;
+    const char *specials, *season1, *season2, *episodes, *nextEpisode, *startFailed;
 };
 
 const SeriesWords kWords[] = {
     {"en", false, "Harbour", "The Lighthouse", "Low Tide", "Specials", "Season 1", "Season 2", "Episodes",
-     "Next episode"},
+     "Next episode", "Could not start playback"},
     {"fr", false, "Harbour", "Le Phare", "Marée basse", "Épisodes spéciaux", "Saison 1", "Saison 2", "Épisodes",
-     "Épisode suivant"},
-    {"ar", true, "الميناء", "المنارة", "الجزر", "حلقات خاصة", "الموسم 1", "الموسم 2", "الحلقات", "الحلقة التالية"},
+     "Épisode suivant", "Impossible de lancer la lecture"},
+    {"ar", true, "الميناء", "المنارة", "الجزر", "حلقات خاصة", "الموسم 1", "الموسم 2", "الحلقات", "الحلقة التالية",
+     "تعذر بدء التشغيل"},
 };
 
 const QString kSeriesKey = QStringLiteral("x:900");
@@ -391,6 +394,7 @@ TEST(EpisodesPanelTest, ASingleSeasonHasNoStripAndOpensOnThePlayingEpisode)
         UiHarness ui(playerHarnessIn(lang.code));
         auto controller = quietPlayer(ui);
         ui.window()->resize(1280, 720);
+        KeyScript keys(ui.window());
         // Only season 3, whose list no other test focuses.
         const QList<Episode> episodes{seriesEpisode(server, 31, 3, 1, QStringLiteral("One")),
                                       seriesEpisode(server, 32, 3, 2, QString::fromUtf8(lang.third)),
@@ -418,6 +422,18 @@ TEST(EpisodesPanelTest, ASingleSeasonHasNoStripAndOpensOnThePlayingEpisode)
         const QStringList lints = probe.allLints();
         EXPECT_TRUE(lints.isEmpty()) << lints.join('\n').toStdString();
         shots << saveScreenshot(ui.window(), QStringLiteral("episodes_panel_one_season_%1").arg(lang.code));
+
+        // A row without address, of a playlist that is gone: the start fails, the
+        // panel is closed, the snackbar says so in the page's language.
+        Episode::Data lost = episodes[0].data();
+        lost.url.reset();
+        lost.extId = QStringLiteral("31");
+        keys.send(QStringLiteral("Escape"));
+        EXPECT_THROW(runTask(launcher->playFromPanel(Episode(lost), 0s)), RepoUnavailable);
+        SnackbarService *snackbar = servicesOf(ui)->snackbar();
+        EXPECT_EQ(snackbar->message(), QString::fromUtf8(lang.startFailed));
+        EXPECT_EQ(controller->currentRequest()->media->itemKey.toString(), QStringLiteral("x:32"))
+            << "playback goes on";
         runTask(controller->stop(), 10s);
     }
     saveContactSheet(shots, QStringLiteral("episodes_panel_one_season_sheet"), 3);
