@@ -67,8 +67,11 @@ Window {
             }
         }
 
-        // The container's dialogs (one modal at a time, over every page)
-        // and its snackbar.
+        // The LAN pairing's firewall dialog (never shown where there is no
+        // firewall to check, as on this system), then the container's
+        // dialogs (one modal at a time, over every page; the firewall
+        // dialog's confirmation opens above it) and its snackbar.
+        FirewallDialog {}
         DialogHost {}
         SnackbarHost {}
     }

@@ -1159,4 +1159,19 @@ void PlayerController::dispose()
     }
 }
 
+QCoro::Task<bool> PlayerController::isPictureInPictureAvailable()
+{
+    if (!deps_.androidPhone || scope_.disposed() || !deps_.pictureInPicture)
+        co_return false;
+    // The service outlives this controller's wait.
+    std::shared_ptr<PictureInPictureService> service = deps_.pictureInPicture;
+    try {
+        auto supported = service->isSupported();
+        const bool answer = co_await supported;
+        co_return answer;
+    } catch (...) {
+        co_return false;
+    }
+}
+
 } // namespace torvel

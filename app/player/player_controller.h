@@ -107,6 +107,9 @@ public:
         std::shared_ptr<SubtitleStyleState> subtitleStyle;         // optional; set at every open
         PlayerPageOpener openPlayerPage;                           // none: the page cannot be opened
         FrameScheduler afterNextFrame;                             // none: the video slots' frames
+        // An Android phone (fixed at creation): the only device that is asked
+        // whether picture in picture is available.
+        bool androidPhone = false;
     };
 
     explicit PlayerController(Dependencies deps, QObject *parent = nullptr);
@@ -158,6 +161,10 @@ public:
     QCoro::Task<void> applyPresentation(PlayerPresentation presentation);
     // Ends every listening and timer; the engine keeps playing. Once only.
     void dispose();
+    // Whether the player page may offer picture in picture: false at once,
+    // asking no channel, unless on an Android phone and not disposed; there,
+    // what the picture-in-picture service answers. Never throws.
+    QCoro::Task<bool> isPictureInPictureAvailable();
 
     // The per-open options the engine adds to every open of the media.
     OptionList buildOpenOptions(const PlayableMedia &media);

@@ -179,6 +179,8 @@ const Provider<PlayerController> &playerControllerProvider()
         d.history = ref.read(historyRecorderProvider());
         d.subtitleStyle = ref.read(subtitleStyleProvider());
         d.openPlayerPage = *ref.read(playerPageOpenerProvider());
+        d.androidPhone =
+            currentPlatform() == DevicePlatform::android && *ref.read(formFactorProvider()) == FormFactor::phone;
         auto controller = deletedLater(new PlayerController(std::move(d)));
         releaseWithContainer(ref, controller, [](PlayerController &c) { c.dispose(); });
         return controller;

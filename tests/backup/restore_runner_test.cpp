@@ -30,9 +30,21 @@ using namespace torvel::test;
 
 namespace {
 
+// The device's support folder, one level inside a folder of the test's own,
+// so that a name that climbs out of it lands where the test can look.
+class SupportFolder {
+public:
+    SupportFolder() { EXPECT_TRUE(QDir().mkpath(path())); }
+    QString path() const { return outer_.file(QStringLiteral("support")); }
+    QString outside(const QString &name) const { return outer_.file(name); }
+
+private:
+    TempDir outer_;
+};
+
 class RestoreRun : public CredentialFixture {
 protected:
-    TempDir support;
+    SupportFolder support;
     PlaylistsDao playlists{db()};
     int uids = 0;
 
@@ -262,7 +274,7 @@ TEST_F(RestoreRun, ReplaceDeletesTheCredentialsOfRemovedPlaylistsOnly)
     QFile a(playlistsFolder() + QStringLiteral("/f-a.m3u"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), QByteArray("#EXTM3U\n#A\n"));
-    EXPECT_FALSE(QFile::exists(support.path() + QStringLiteral("/../x")));
+    EXPECT_FALSE(QFile::exists(support.outside(QStringLiteral("x"))));
     EXPECT_EQ(settings().read(settings::seekStepSec), 30); // settings not included
 }
 

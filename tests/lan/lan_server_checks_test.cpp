@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -463,6 +465,30 @@ TEST_F(LanServerChecks, HeadsAreBoundedBySizeLinesAndTime)
         EXPECT_EQ(reply->status, 400);
         EXPECT_EQ(reply->error(), u"bad_request");
     }
+}
+
+// The same head deadline on the system's clock: a byte every 9 s is refused
+// once 20 s have passed since the first one, never before. (Only that lower
+// bound is checked: a busy machine may answer later, never sooner.)
+TEST_F(LanServerChecks, HeadDeadlineHoldsInRealTime)
+{
+    realTime = true;
+    start();
+    LanTestClient client(port);
+    const QByteArray head = "GET / HTTP/1.1\r\nhost: " + hostHeader() + "\r\n";
+    QElapsedTimer sinceFirstByte;
+    for (int i = 0; i < 3; ++i) {
+        client.send(head.mid(i, 1));
+        if (i == 0)
+            sinceFirstByte.start();
+        if (i < 2)
+            QTest::qWait(9000);
+    }
+    const auto reply = client.reply(30000);
+    ASSERT_TRUE(reply);
+    EXPECT_GE(sinceFirstByte.elapsed(), 20000 - 50) << "the server counts from the first byte's arrival";
+    EXPECT_EQ(reply->status, 400);
+    EXPECT_EQ(reply->error(), u"bad_request");
 }
 
 TEST_F(LanServerChecks, KeepAliveServesSeveralRequestsAndClosesWhenIdle)

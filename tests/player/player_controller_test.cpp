@@ -2,6 +2,7 @@
 // for settings and watch history, a hand-moved engine clock and frames that
 // the test draws one by one.
 
+#include "player/picture_in_picture.h"
 #include "player/player_controller.h"
 
 #include "data/catalog_reads.h"
@@ -88,7 +89,8 @@ struct Rig {
     CompleterPtr pageClosed;
     std::unique_ptr<PlayerController> c;
 
-    Rig()
+    // A picture-in-picture service and the device's kind, when a test names them.
+    explicit Rig(std::shared_ptr<PictureInPictureService> pip = nullptr, bool androidPhone = false)
     {
         runTask(t.db->execute(QStringLiteral("INSERT INTO playlists (id, uid, kind) VALUES (7, 'p7', 'xtream')")));
         runTask(settings->load());
@@ -115,6 +117,8 @@ struct Rig {
             co_await awaitCompleter(closed);
         };
         d.afterNextFrame = [this](std::function<void()> call) { frameQueue.push_back(std::move(call)); };
+        d.pictureInPicture = std::move(pip);
+        d.androidPhone = androidPhone;
         c = std::make_unique<PlayerController>(std::move(d));
     }
     ~Rig()
@@ -1377,3 +1381,54 @@ TEST(PlayerControllerRebuildTest, AnotherOpenOrAStopCancelsAPendingRebuildAndDro
 }
 
 } // namespace
+
+namespace {
+
+// The platform's side of "torvel/pip": counts the calls and answers each
+// "isSupported" with `reply` (none: an error or no handler).
+class PipQueryChannel : public PipMethodChannel {
+public:
+    std::optional<QVariant> reply;
+    int calls = 0;
+    void invoke(const QString &, const QVariant &, std::function<void(std::optional<QVariant>)> answer) override
+    {
+        ++calls;
+        answer(reply);
+    }
+    void setCallHandler(std::function<void(const QString &, const QVariant &)>) override {}
+};
+
+} // namespace
+
+TEST(PlayerControllerTest, PictureInPictureIsAskedOnlyOnAnAndroidPhoneAndNeverAfterDispose)
+{
+    struct Case {
+        const char *name;
+        bool androidPhone;
+        std::optional<QVariant> reply;
+        bool disposed;
+        bool available;
+        int calls;
+    };
+    const Case cases[] = {
+        {"not a phone, though the platform would say yes", false, QVariant(true), false, false, 0},
+        {"a phone that supports it", true, QVariant(true), false, true, 1},
+        {"a phone that answers false", true, QVariant(false), false, false, 1},
+        {"a phone that answers a text", true, QVariant(QStringLiteral("true")), false, false, 1},
+        {"a phone without a handler", true, std::nullopt, false, false, 1},
+        {"a phone after dispose", true, QVariant(true), true, false, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        auto channel = std::make_shared<PipQueryChannel>();
+        channel->reply = k.reply;
+        Rig r(std::make_shared<ChannelPictureInPicture>(channel), k.androidPhone);
+        if (k.disposed)
+            r.c->dispose();
+        EXPECT_EQ(runTask(r.c->isPictureInPictureAvailable()), k.available);
+        EXPECT_EQ(channel->calls, k.calls);
+    }
+    // Without a service of its own the phone answers false too.
+    Rig none(nullptr, true);
+    EXPECT_FALSE(runTask(none.c->isPictureInPictureAvailable()));
+}

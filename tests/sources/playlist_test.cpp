@@ -6,6 +6,7 @@
 #include "sources/playlist_row.h"
 
 #include "data/support/db_support.h"
+#include "support/scoped_time_zone.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -75,28 +76,6 @@ Playlist xtreamPlaylist()
     p.lastEpgSync = at(kMarch1 + 7);
     return p;
 }
-
-// Sets the process time zone for one test and restores it afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char *tz) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (had_)
-            qputenv("TZ", old_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-    bool had_;
-};
 
 TEST(PlaylistEnums, StoredTextsParseTrimmedAndCaseBlind)
 {
@@ -277,7 +256,7 @@ TEST(StoredAccount, DatesAreIsoTextsWithinTheRepresentableRange)
 
 TEST(StoredAccount, ADateWithoutZoneIsLocalTime)
 {
-    const ScopedTimeZone zone("XYZ-3"); // three hours east of UTC, no daylight saving
+    const test::ScopedTimeZone zone("XYZ-3"); // three hours east of UTC, no daylight saving
     const auto account = AccountInfo::fromJson(Json{{"createdAt", "2025-03-01T21:30:00"}, {"fetchedAt", "2025-03-02"}});
     ASSERT_TRUE(account);
     EXPECT_EQ(account->createdAt, at(kMarch1));

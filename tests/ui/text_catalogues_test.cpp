@@ -6,9 +6,11 @@
 #include "frame/l10n/text_catalogue.h"
 #include "player/track_texts.h"
 #include "support/text_catalogue_checks.h"
+#include "ui/home/home_texts.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
 #include "ui/library/episode_texts.h"
+#include "ui/live/guide_texts.h"
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
@@ -34,6 +36,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
 {
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::preparingMessage);
+    test::expectCompleteCatalogue(GuideText::catchupOther);
     test::expectCompleteCatalogue(PlaylistsText::pickAnotherPlaylist);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
@@ -42,6 +45,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(LanText::firewallFixNow);
     test::expectCompleteCatalogue(SettingsText::audioStereo);
     test::expectCompleteCatalogue(EpisodeText::startOther);
+    test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

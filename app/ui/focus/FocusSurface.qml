@@ -23,6 +23,9 @@ RemoteActivator {
     // Whether a touch long press runs the long press (a collection's cells
     // answer only the remote's hold and the right-click).
     property bool longPressByTouch: true
+    // False when the content draws the focus itself (a list cell holding a
+    // tile that is given the focus): then no ring and no scaling here.
+    property bool drawsFocus: true
     default property alias content: box.data
 
     readonly property bool shownOnly: focused !== undefined
@@ -32,7 +35,7 @@ RemoteActivator {
     activeFocusOnTab: !shownOnly
     hoverFeedback: shownOnly || interactive
     opacity: enabled ? 1 : Theme.disabledOpacity
-    scale: Theme.focusScale(showFocused, showHover)
+    scale: drawsFocus ? Theme.focusScale(showFocused, showHover) : 1
     Behavior on scale {
         NumberAnimation {
             duration: Theme.focusMotionMs
@@ -58,7 +61,7 @@ RemoteActivator {
         readonly property real ringWidth: Theme.focusRingWidth(surface.showFocused, surface.showHover)
         anchors.fill: parent
         anchors.margins: -ringWidth
-        visible: ringWidth > 0
+        visible: surface.drawsFocus && ringWidth > 0
         radius: surface.radius + ringWidth
         color: "transparent"
         border.width: ringWidth

@@ -13,15 +13,14 @@
 
 namespace torvel {
 
-namespace {
-
-// The ease-out of every collection scroll: cubic (0, 0, 0.58, 1).
-QEasingCurve easeOut()
+QEasingCurve scrollEaseOut()
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
     return curve;
 }
+
+namespace {
 
 // Room kept around the shown item for its focus ring (3 px outside an edge
 // that grows by 4 %), as the focus navigator keeps when it reveals an item.
@@ -266,7 +265,7 @@ void FocusCollection::ensureRowVisible(bool instant, qreal start, qreal end)
         return;
     if (!animation_) {
         animation_ = new QPropertyAnimation(this);
-        animation_->setEasingCurve(easeOut());
+        animation_->setEasingCurve(scrollEaseOut());
         animation_->setDuration(kScrollMs);
         connect(animation_, &QAbstractAnimation::stateChanged, this, &FocusCollection::scrollingChanged);
     }

@@ -26,8 +26,12 @@
 
 class QPropertyAnimation;
 class QAbstractItemModel;
+class QEasingCurve;
 
 namespace torvel {
+
+// The ease-out of every scroll of a list or row: cubic (0, 0, 0.58, 1).
+QEasingCurve scrollEaseOut();
 
 class WatchListModelBase;
 

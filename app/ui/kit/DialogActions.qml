@@ -7,10 +7,17 @@ import QtQuick
 Item {
     id: actions
     default property alias buttons: holder.data
+    // A hidden button takes no room.
     readonly property real rowWidth: {
         let w = 0;
-        for (let i = 0; i < holder.children.length; ++i)
-            w += holder.children[i].implicitWidth + (i > 0 ? 12 : 0);
+        let shown = 0;
+        for (let i = 0; i < holder.children.length; ++i) {
+            const b = holder.children[i];
+            if (!b.visible)
+                continue;
+            w += b.implicitWidth + (shown > 0 ? 12 : 0);
+            ++shown;
+        }
         return w;
     }
     readonly property bool stacked: actions.rowWidth > actions.width

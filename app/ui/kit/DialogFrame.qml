@@ -4,7 +4,7 @@ import Torvel
 
 // The frame of the application's own dialogs: a modal popup over the dimmed
 // window, a card on the raised surface (radius 24) kept 16 from every edge,
-// its content at most 468 wide with 24 of padding, scrolling when taller
+// its content at most `maxContentWidth` (468) wide with 24 of padding, scrolling when taller
 // than the window. While shown it is the window's topmost popup, so it holds
 // every key and the arrows never leave it; Escape and Back run `dismiss`.
 // The item of its content that has `focus` takes the focus when it opens.
@@ -13,6 +13,7 @@ Item {
     id: frame
     property bool shown: false
     property var dismiss: null
+    property real maxContentWidth: 468
     default property alias content: body.data
     readonly property Item contentRoot: body
 
@@ -26,7 +27,7 @@ Item {
         visible: frame.shown
         closePolicy: Popup.NoAutoClose
         readonly property real room: parent ? parent.height - 32 : 600
-        width: Math.min(468 + 48, (parent ? parent.width : 600) - 32)
+        width: Math.min(frame.maxContentWidth + 48, (parent ? parent.width : 600) - 32)
         height: Math.min(body.implicitHeight + 48, popup.room)
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 2 : 0

@@ -77,7 +77,7 @@ Item {
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         readonly property bool choice: host.dialogs.kind === "choice"
-        readonly property real maxWidth: choice ? 420 : 520
+        readonly property real maxWidth: host.dialogs.maxWidth > 0 ? host.dialogs.maxWidth : (choice ? 420 : 520)
         width: Math.min(popup.maxWidth, (parent ? parent.width : 600) - 48)
         height: Math.min(popup.choice ? 420 : 10000, implicitHeight, (parent ? parent.height : 600) - 48)
         x: parent ? (parent.width - width) / 2 : 0
@@ -147,6 +147,7 @@ Item {
                 PrimaryPillButton {
                     objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
                     label: UiServices.dialogs.confirmLabel
+                    icon: UiServices.dialogs.confirmIcon
                     action: () => UiServices.dialogs.answer(true)
                 }
             }
@@ -155,6 +156,7 @@ Item {
                 DangerButton {
                     objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "confirm-dialog-confirm"
                     label: UiServices.dialogs.confirmLabel
+                    icon: UiServices.dialogs.confirmIcon
                     action: () => UiServices.dialogs.answer(true)
                 }
             }

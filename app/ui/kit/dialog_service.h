@@ -86,6 +86,10 @@ struct DialogRequest {
     // A destructive confirmation: the confirming button in the danger
     // colours.
     bool danger = false;
+    // An icon on the confirming button (a KitIcon name), and the most width
+    // of the dialog (0: the host's own).
+    QString confirmIcon;
+    int maxWidth = 0;
     // The rows of an options sheet (its heading is `title`; `initialIndex`
     // is the row focused first); the answer is the row's index.
     std::vector<SheetRow> sheetRows;
@@ -119,6 +123,8 @@ class DialogService : public QObject {
     Q_PROPERTY(QString confirmKey READ confirmKey NOTIFY currentChanged)
     Q_PROPERTY(QString leadingIcon READ leadingIcon NOTIFY currentChanged)
     Q_PROPERTY(int titleLines READ titleLines NOTIFY currentChanged)
+    Q_PROPERTY(QString confirmIcon READ confirmIcon NOTIFY currentChanged)
+    Q_PROPERTY(int maxWidth READ maxWidth NOTIFY currentChanged)
 
 public:
     explicit DialogService(QObject *parent = nullptr);
@@ -146,6 +152,8 @@ public:
     QString confirmKey() const { return current().confirmKey; }
     QString leadingIcon() const { return current().leadingIcon; }
     int titleLines() const { return current().titleLines; }
+    QString confirmIcon() const { return current().confirmIcon; }
+    int maxWidth() const { return current().maxWidth; }
 
     // The host's answers to the current dialog: closed with a value, with the
     // value of a choice row (or the index of a sheet's row), or dismissed.

@@ -55,6 +55,7 @@ constexpr IconRow kIcons[] = {
     {u"movie", u"U 3 5 18 14 2 2 M 3 9 L 21 9 M 8 5 L 10 9 M 14 5 L 16 9"},
     {u"back", u"M 20 12 L 5 12 M 11 6 L 5 12 L 11 18", kMirrored},
     {u"chevron", u"M 9 5 L 16 12 L 9 19", kMirrored},
+    {u"chevronBack", u"M 15 5 L 8 12 L 15 19", kMirrored},
     {u"sort", u"M 4 7 L 20 7 M 4 12 L 15 12 M 4 17 L 10 17"},
     {u"radioOff", u"E 12 12 8.5 8.5"},
     {u"radioOn", u"E 12 12 8.5 8.5 F E 12 12 4.5 4.5"},
@@ -166,6 +167,15 @@ constexpr IconRow kIcons[] = {
                      u"C 21.6 11 19.4 14.6 12 20 Z M 12 8 L 10.5 12 L 13.5 14 L 12 20"},
     {u"delete", u"M 4 6 L 20 6 M 9 6 L 9 3.5 L 15 3.5 L 15 6 M 6 6 L 7 20 L 17 20 L 18 6 M 10 10 L 10 16 "
                 u"M 14 10 L 14 16"},
+    // The LAN pairing's firewall dialog: a phone reaching out (waves around
+    // a dot), a globe for a public network, a shield, a wrench and the
+    // administrator's shield with a person.
+    {u"wifiTethering", u"N 7 7 10 10 -45 A 7 7 10 10 -45 270 N 3 3 18 18 -45 A 3 3 18 18 -45 270 F E 12 12 2 2"},
+    {u"publicNetwork", u"E 12 12 9 9 E 12 12 4 9 M 3 12 L 21 12 M 4.6 7.5 L 19.4 7.5 M 4.6 16.5 L 19.4 16.5"},
+    {u"shield", u"M 12 3 L 19 6 L 19 11 C 19 15.5 16 19 12 21 C 8 19 5 15.5 5 11 L 5 6 Z"},
+    {u"build", u"N 10.5 4.5 9 9 80 A 10.5 4.5 9 9 80 290 M 4.5 19.5 L 11.8 12.2"},
+    {u"adminPanel", u"M 12 3 L 19 6 L 19 11 C 19 15.5 16 19 12 21 C 8 19 5 15.5 5 11 L 5 6 Z "
+                    u"M 8.5 16.5 Q 12 12.5 15.5 16.5 F E 12 10 2.2 2.2"},
 };
 
 const IconRow *rowOf(QStringView name)

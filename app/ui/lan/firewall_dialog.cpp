@@ -2,7 +2,10 @@
 
 #include "frame/async/async_completer.h"
 #include "frame/settings/setting_descriptors.h"
+#include "frame/settings/settings_providers.h"
 #include "frame/settings/settings_store.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/ui_services.h"
 #include "ui/lan/lan_texts.h"
 
 namespace torvel {
@@ -44,6 +47,16 @@ FirewallActions firewallActionsOf(std::shared_ptr<const FirewallHelper> helper)
         [helper] { return runFirewallFix(helper); },
         [helper] { return openNetworkSettings(helper); },
     };
+}
+
+const Provider<FirewallActions> &firewallActionsProvider()
+{
+    static const Provider<FirewallActions> p("firewallActionsProvider", [](ProviderRef &ref) {
+        std::shared_ptr<const FirewallHelper> helper = ref.read(firewallHelperProvider());
+        return helper ? std::make_shared<FirewallActions>(firewallActionsOf(std::move(helper)))
+                      : std::shared_ptr<FirewallActions>();
+    });
+    return p;
 }
 
 FirewallDialogModel::FirewallDialogModel(bool firstTime, FirewallActions actions, Confirm confirm,
@@ -117,17 +130,46 @@ QString FirewallDialogModel::outcomeText() const
     return {};
 }
 
-QString FirewallDialogModel::outcomeTone() const
+QString FirewallDialogModel::outcomeIcon() const
 {
     if (!outcome_)
         return {};
     switch (*outcome_) {
-    case FirewallFixOutcome::fixed: return QStringLiteral("success");
-    case FirewallFixOutcome::switchNetwork: return QStringLiteral("warning");
+    case FirewallFixOutcome::fixed: return QStringLiteral("check");
+    case FirewallFixOutcome::switchNetwork: return QStringLiteral("checkCircle");
     case FirewallFixOutcome::cancelled: return QStringLiteral("info");
     case FirewallFixOutcome::failed: return QStringLiteral("error");
     }
     return {};
+}
+
+int FirewallDialogModel::outcomeTone() const
+{
+    if (!outcome_)
+        return Theme::Neutral;
+    switch (*outcome_) {
+    case FirewallFixOutcome::fixed: return Theme::Success;
+    case FirewallFixOutcome::switchNetwork: return Theme::Danger;
+    case FirewallFixOutcome::cancelled: return Theme::Info;
+    case FirewallFixOutcome::failed: return Theme::Danger;
+    }
+    return Theme::Neutral;
+}
+
+FirewallDialogLabels FirewallDialogModel::labels() const
+{
+    FirewallDialogLabels l;
+    l.checking = lanText(*l10n_, LanText::firewallChecking);
+    l.publicTitle = lanText(*l10n_, LanText::firewallPublicTitle);
+    l.publicText = lanText(*l10n_, LanText::firewallPublicText);
+    l.openSettings = lanText(*l10n_, LanText::firewallOpenSettings);
+    l.blockedTitle = lanText(*l10n_, LanText::firewallBlockedTitle);
+    l.blockedText = lanText(*l10n_, LanText::firewallBlockedText);
+    l.fix = lanText(*l10n_, LanText::firewallFix);
+    l.fixing = lanText(*l10n_, LanText::firewallFixing);
+    l.notNow = lanText(*l10n_, LanText::firewallNotNow);
+    l.continueLabel = lanText(*l10n_, LanText::firewallContinue);
+    return l;
 }
 
 void FirewallDialogModel::chooseContinue()
@@ -181,6 +223,8 @@ DialogRequest FirewallDialogModel::fixConfirmation() const
     request.key = QStringLiteral("firewall-fix-confirm");
     request.cancelKey = QStringLiteral("firewall-fix-cancel");
     request.confirmKey = QStringLiteral("firewall-fix-now");
+    request.confirmIcon = QStringLiteral("adminPanel");
+    request.maxWidth = 420;
     return request;
 }
 
@@ -234,6 +278,7 @@ QCoro::Task<void> FirewallDialogModel::repair(QPointer<FirewallDialogModel> self
     case FirewallFixResult::cancelled: self->outcome_ = FirewallFixOutcome::cancelled; break;
     case FirewallFixResult::failed: self->outcome_ = FirewallFixOutcome::failed; break;
     }
+    ++self->continueFocusRequests_;
     emit self->changed();
     emit self->continueFocusRequested();
 }
@@ -260,6 +305,26 @@ QCoro::Task<bool> FirewallDialogHost::show(FirewallDialogModel *model)
     co_return answer && answer->toBool();
 }
 
+const Provider<FirewallDialogHost> &firewallDialogHostProvider()
+{
+    static const Provider<FirewallDialogHost> p("firewallDialogHostProvider", [](ProviderRef &) {
+        return std::shared_ptr<FirewallDialogHost>(new FirewallDialogHost,
+                                                   [](FirewallDialogHost *h) { h->deleteLater(); });
+    });
+    return p;
+}
+
+void FirewallDialogSlot::componentComplete()
+{
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container)
+        return;
+    host_ = container->read(firewallDialogHostProvider());
+    connect(host_.get(), &FirewallDialogHost::currentChanged, this, &FirewallDialogSlot::currentChanged);
+    if (host_->current())
+        emit currentChanged();
+}
+
 bool firewallDialogOpen() { return firewall_dialog::dialogOpen; }
 
 QCoro::Task<bool> showFirewallDialog(FirewallDialogHost &host, bool firstTime, FirewallActions actions,
@@ -272,6 +337,22 @@ QCoro::Task<bool> showFirewallDialog(FirewallDialogHost &host, bool firstTime, F
     auto shown = host.show(model.get());
     const bool answer = co_await shown;
     co_return answer;
+}
+
+FirewallGateContext firewallGateFor(ProviderContainer &container, const AppLocalizations &l10n,
+                                    std::function<bool()> mounted, std::function<bool()> onCurrentRoute)
+{
+    FirewallGateContext context;
+    if (std::shared_ptr<FirewallActions> actions = container.read(firewallActionsProvider()))
+        context.firewall = *actions;
+    // The container outlives its screens and their dialogs.
+    context.settings = container.read(settingsStoreProvider()).get();
+    context.host = container.read(firewallDialogHostProvider()).get();
+    context.confirm = [&container](DialogRequest request) { return showConfirmDialog(container, std::move(request)); };
+    context.l10n = &l10n;
+    context.mounted = std::move(mounted);
+    context.onCurrentRoute = std::move(onCurrentRoute);
+    return context;
 }
 
 QCoro::Task<bool> explainFirewallOnce(FirewallGateContext context)

@@ -5,12 +5,14 @@
 // may close; the host draws it. explainFirewallOnce is the gate the pairing
 // start goes through.
 
+#include "frame/provider_container.h"
 #include "ui/kit/dialog_service.h"
 #include "update/firewall_repair.h"
 #include "update/firewall_status.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -36,6 +38,38 @@ struct FirewallActions {
 
 FirewallActions firewallActionsOf(std::shared_ptr<const FirewallHelper> helper);
 
+// The container's firewall actions: those of its FirewallHelper, none
+// without one (as on this system).
+const Provider<FirewallActions> &firewallActionsProvider();
+
+// The fixed texts of the dialog in its language.
+class FirewallDialogLabels {
+    Q_GADGET
+    QML_VALUE_TYPE(firewallDialogLabels)
+    Q_PROPERTY(QString checking MEMBER checking CONSTANT)
+    Q_PROPERTY(QString publicTitle MEMBER publicTitle CONSTANT)
+    Q_PROPERTY(QString publicText MEMBER publicText CONSTANT)
+    Q_PROPERTY(QString openSettings MEMBER openSettings CONSTANT)
+    Q_PROPERTY(QString blockedTitle MEMBER blockedTitle CONSTANT)
+    Q_PROPERTY(QString blockedText MEMBER blockedText CONSTANT)
+    Q_PROPERTY(QString fix MEMBER fix CONSTANT)
+    Q_PROPERTY(QString fixing MEMBER fixing CONSTANT)
+    Q_PROPERTY(QString notNow MEMBER notNow CONSTANT)
+    Q_PROPERTY(QString continueLabel MEMBER continueLabel CONSTANT)
+public:
+    QString checking;
+    QString publicTitle;
+    QString publicText;
+    QString openSettings;
+    QString blockedTitle;
+    QString blockedText;
+    QString fix;
+    QString fixing;
+    QString notNow;
+    QString continueLabel;
+    bool operator==(const FirewallDialogLabels &) const = default;
+};
+
 // The outcome of a repair, in the order the lines are listed.
 enum class FirewallFixOutcome { fixed, switchNetwork, cancelled, failed };
 
@@ -53,8 +87,12 @@ class FirewallDialogModel : public QObject {
     // The outcome line's key ("firewall-fixed" …) and text; empty without one.
     Q_PROPERTY(QString outcomeKey READ outcomeKey NOTIFY changed)
     Q_PROPERTY(QString outcomeText READ outcomeText NOTIFY changed)
-    // "success", "warning", "info" or "error": the outcome line's icon and colour.
-    Q_PROPERTY(QString outcomeTone READ outcomeTone NOTIFY changed)
+    // The outcome line's icon (a KitIcon name) and its colour (a Theme tone).
+    Q_PROPERTY(QString outcomeIcon READ outcomeIcon NOTIFY changed)
+    Q_PROPERTY(int outcomeTone READ outcomeTone NOTIFY changed)
+    Q_PROPERTY(torvel::FirewallDialogLabels labels READ labels CONSTANT)
+    // Counts the repairs that ended: each asks for the focus on Continue.
+    Q_PROPERTY(int continueFocusRequests READ continueFocusRequests NOTIFY continueFocusRequested)
 
 public:
     // The helper runs the confirmation through `confirm`.
@@ -79,7 +117,10 @@ public:
     std::optional<FirewallStatus> status() const { return status_; }
     QString outcomeKey() const;
     QString outcomeText() const;
-    QString outcomeTone() const;
+    QString outcomeIcon() const;
+    int outcomeTone() const;
+    FirewallDialogLabels labels() const;
+    int continueFocusRequests() const { return continueFocusRequests_; }
 
     // The buttons and keys of the dialog. Each does nothing while a repair
     // runs; "Not now" exists only the first time, "Fix" only on the blocked
@@ -116,6 +157,7 @@ private:
     std::optional<FirewallStatus> status_;
     bool busy_ = false;
     std::optional<FirewallFixOutcome> outcome_;
+    int continueFocusRequests_ = 0;
     std::optional<bool> result_;
     std::shared_ptr<Completer> closed_;
 };
@@ -125,7 +167,7 @@ class FirewallDialogHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the firewall dialog host is a service")
-    Q_PROPERTY(FirewallDialogModel *current READ current NOTIFY currentChanged)
+    Q_PROPERTY(torvel::FirewallDialogModel *current READ current NOTIFY currentChanged)
 
 public:
     using QObject::QObject;
@@ -139,6 +181,29 @@ signals:
 
 private:
     QPointer<FirewallDialogModel> current_;
+};
+
+// The container's one host (the application root draws it).
+const Provider<FirewallDialogHost> &firewallDialogHostProvider();
+
+// What the root's QML draws: the dialog its container's host shows now.
+class FirewallDialogSlot : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(torvel::FirewallDialogModel *current READ current NOTIFY currentChanged)
+
+public:
+    using QObject::QObject;
+    FirewallDialogModel *current() const { return host_ ? host_->current() : nullptr; }
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void currentChanged();
+
+private:
+    std::shared_ptr<FirewallDialogHost> host_;
 };
 
 // True while a firewall dialog is open anywhere in the application.
@@ -163,6 +228,11 @@ struct FirewallGateContext {
     std::function<bool()> mounted;
     std::function<bool()> onCurrentRoute;
 };
+
+// The gate's context from a screen's container: its firewall actions, its
+// settings, its dialog host and its confirmations, in the screen's language.
+FirewallGateContext firewallGateFor(ProviderContainer &container, const AppLocalizations &l10n,
+                                    std::function<bool()> mounted, std::function<bool()> onCurrentRoute);
 
 // True to go on with the LAN session. The first time it explains and waits
 // for the user's choice (Continue stores "lan.firewallExplained"); later it

@@ -1,5 +1,7 @@
 #include "ui/live/live_tv_screen.h"
 
+#include "ui/live/minute_clock.h"
+
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
@@ -268,11 +270,7 @@ void LiveTvPageState::addPlaylist()
 
 // ---- the screen ---------------------------------------------------------------
 
-LiveTvScreenState::LiveTvScreenState(QObject *parent) : QObject(parent)
-{
-    minute_.setInterval(60'000);
-    connect(&minute_, &QTimer::timeout, this, &LiveTvScreenState::bump);
-}
+LiveTvScreenState::LiveTvScreenState(QObject *parent) : QObject(parent) {}
 
 LiveTvScreenState::LiveTvScreenState(qint64 playlistId, LiveTvScreenServices services, QObject *parent)
     : LiveTvScreenState(parent)
@@ -358,7 +356,8 @@ void LiveTvScreenState::startFromContainer()
            .afterFrame =
                [this](std::function<void()> callback) {
                    afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
-               }});
+               },
+           .minute = container->read(minuteClockProvider())});
 }
 
 void LiveTvScreenState::begin(LiveTvScreenServices services)
@@ -378,7 +377,8 @@ void LiveTvScreenState::begin(LiveTvScreenServices services)
     if (const auto loader = services_.live.nowNext)
         scope_.own(connect(loader.get(), &NowNextLoader::valueChanged, this, &LiveTvScreenState::bump));
     controller->start();
-    minute_.start();
+    if (services_.minute)
+        minute_ = services_.minute->listen([this](UtcTime) { bump(); });
     emit controllerChanged();
     emit changed();
     scheduleRouteRequest();
@@ -448,7 +448,7 @@ void LiveTvScreenState::listRowsChanged()
 
 void LiveTvScreenState::close()
 {
-    minute_.stop();
+    minute_.reset();
     scope_.dispose();
     if (services_.live.nowNext)
         services_.live.nowNext->reset();

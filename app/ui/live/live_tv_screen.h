@@ -31,6 +31,7 @@ class ActivePlaylistId;
 class AppLocalizations;
 class FocusCollection;
 class KeyDispatcher;
+class MinuteClock;
 class ProviderContainer;
 
 // ---- layout rules -------------------------------------------------------------
@@ -174,6 +175,8 @@ struct LiveTvScreenServices {
     std::function<void(const QString &)> push;
     // Runs the callback after the next frame of the screen's window.
     std::function<void(std::function<void()>)> afterFrame;
+    // The minute that moves the times shown; none: they stand still.
+    std::shared_ptr<MinuteClock> minute;
 };
 
 class LiveTvScreenState : public QObject, public QQmlParserStatus {
@@ -320,7 +323,7 @@ private:
     // The list's collection, a QML item that may go before the screen.
     QPointer<FocusCollection> collection_;
     std::unique_ptr<LivePlayerOverlayModel> overlay_;
-    QTimer minute_;
+    std::shared_ptr<void> minute_; // listening to the minute clock
     ScreenScope scope_;
 };
 

@@ -154,27 +154,6 @@ std::shared_ptr<PlayerScreenPlayback> controllerPlayback(std::shared_ptr<PlayerC
                                                  [](PlayerScreenPlayback *p) { p->deleteLater(); });
 }
 
-// ---- the window's full-screen switch ------------------------------------------------------
-
-WindowChannel::WindowChannel(Apply apply, QObject *parent) : QObject(parent), apply_(std::move(apply)) {}
-
-void WindowChannel::assign(bool value)
-{
-    if (fullScreen_ == value)
-        return;
-    fullScreen_ = value;
-    emit fullScreenChanged();
-}
-
-void WindowChannel::setFullScreen(bool fullScreen)
-{
-    if (!enabled_ || fullScreen == fullScreen_)
-        return;
-    assign(fullScreen);
-    const std::optional<bool> answer = apply_ ? apply_(fullScreen) : std::optional<bool>(fullScreen);
-    assign(answer ? *answer : !fullScreen);
-}
-
 const Provider<WindowChannel> &windowChannelProvider()
 {
     static const Provider<WindowChannel> p("windowChannelProvider", [](ProviderRef &) {
@@ -230,16 +209,6 @@ void PlayerScreen::componentComplete()
     d.afterFrame = [page](std::function<void()> call) {
         afterWindowFrame(page ? page->window() : nullptr, std::move(call));
     };
-    if (d.formFactor == FormFactor::desktop) {
-        // Without a platform window service the switch turns the page's window.
-        d.window->setApply([page](bool fullScreen) -> std::optional<bool> {
-            QQuickWindow *window = page ? page->window() : nullptr;
-            if (!window)
-                return std::nullopt;
-            window->setVisibility(fullScreen ? QWindow::FullScreen : QWindow::Windowed);
-            return fullScreen;
-        });
-    }
     start(std::move(d));
 }
 

@@ -17,6 +17,7 @@
 #include "ui/player/player_overlays.h"
 #include "ui/player/player_screen_parts.h"
 #include "ui/player/player_texts.h"
+#include "ui/player/window_channel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -103,35 +104,6 @@ signals:
 };
 
 std::shared_ptr<PlayerScreenPlayback> controllerPlayback(std::shared_ptr<PlayerController> controller);
-
-// The window's full-screen switch (one per container). Without a platform
-// window service of its own, it turns the application window's visibility
-// between full screen and windowed through `apply`.
-class WindowChannel : public QObject {
-    Q_OBJECT
-public:
-    // `apply` asks the window for the state and returns the state it took
-    // (none: the request failed).
-    using Apply = std::function<std::optional<bool>(bool fullScreen)>;
-    explicit WindowChannel(Apply apply = {}, QObject *parent = nullptr);
-
-    bool fullScreen() const { return fullScreen_; }
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
-    void setApply(Apply apply) { apply_ = std::move(apply); }
-    // Nothing when disabled or unchanged; otherwise the state is set at once,
-    // then the window's answer is taken (a failure gives the opposite).
-    void setFullScreen(bool fullScreen);
-
-signals:
-    void fullScreenChanged();
-
-private:
-    void assign(bool value);
-    Apply apply_;
-    bool fullScreen_ = false;
-    bool enabled_ = true;
-};
 
 const Provider<WindowChannel> &windowChannelProvider();
 

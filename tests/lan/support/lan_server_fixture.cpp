@@ -1,5 +1,7 @@
 #include "lan/support/lan_server_fixture.h"
 
+#include "lan/lan_clock.h"
+
 #include <QCoreApplication>
 
 namespace torvel::test {
@@ -16,9 +18,10 @@ void LanServerFixture::TearDown()
 void LanServerFixture::start(LanMode mode, bool withResolver)
 {
     server.reset();
-    session = std::make_unique<PairingSession>(clock);
+    const std::shared_ptr<TimerClock> serverClock = realTime ? monotonicTimerClock() : clock;
+    session = std::make_unique<PairingSession>(serverClock);
     LanServerOptions options;
-    options.clock = clock;
+    options.clock = serverClock;
     options.ports = {0};
     if (withResolver) {
         options.resolver = [this](const QHostAddress &peer) -> std::optional<QHostAddress> {

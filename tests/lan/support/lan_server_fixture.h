@@ -50,6 +50,9 @@ protected:
     LanRequestPtr onlyWaitingRequest() const;
 
     std::shared_ptr<ManualTimerClock> clock = std::make_shared<ManualTimerClock>();
+    // The server and session on the system's clock instead (the one case
+    // that shows a deadline holds in real time).
+    bool realTime = false;
     QString phone = QStringLiteral("192.168.1.20");
     std::optional<QString> resolved;
     LanWebAssets assets = {{QStringLiteral("index.html"), "<!doctype html><p>stand-in page</p>"},

@@ -5,6 +5,7 @@
 #include "frame/settings/setting_descriptors.h"
 #include "frame/support/memory_settings_table.h"
 #include "support/run_task.h"
+#include "ui/support/fake_firewall.h"
 
 #include <gtest/gtest.h>
 
@@ -15,95 +16,10 @@ namespace firewall_dialog_tests {
 using namespace torvel;
 using torvel::test::runTask;
 using torvel::test::waitUntil;
-
-FirewallStatus statusOf(const char *json) { return parseFirewallStatus(QString::fromUtf8(json)); }
-
-const char *const kPrivateNoProblem = R"({"networks":[{"category":"Private","ipv4":"Internet"}],"rules":[]})";
-const char *const kPublicNoRule = R"({"networks":[{"category":"Public","ipv4":"Internet"}],"rules":[]})";
-const char *const kBlockedOnPrivate =
-    R"({"networks":[{"category":"Private","ipv4":"Internet"}],"rules":[{"action":"Block","enabled":"True","direction":"Inbound","profile":"Any"}]})";
-const char *const kBlockedOnPublic =
-    R"({"networks":[{"category":"Public","ipv4":"Internet"}],"rules":[{"action":"Block","enabled":"True","direction":"Inbound","profile":"Any"}]})";
-
-// The firewall as the dialog sees it: every status read and repair waits
-// until the test answers it, and every call is counted.
-struct FakeFirewall {
-    std::vector<CompleterPtr> reads;
-    std::map<int, FirewallStatus> readAnswers;
-    CompleterPtr fix;
-    FirewallFixResult fixResult = FirewallFixResult::failed;
-    int fixes = 0;
-    int settingsOpened = 0;
-    std::vector<QString> confirmations;
-    bool confirmAnswer = true;
-
-    // The closures only hand on to plain coroutines: a closure may be gone
-    // before the run it started ends.
-    FirewallActions actions()
-    {
-        return FirewallActions{
-            [this] { return read(this); },
-            [this] { return repair(this); },
-            [this] { return openSettings(this); },
-        };
-    }
-    static QCoro::Task<FirewallStatus> read(FakeFirewall *self)
-    {
-        const int index = int(self->reads.size());
-        auto gate = makeCompleter();
-        self->reads.push_back(gate);
-        co_await awaitCompleter(gate);
-        const FirewallStatus status = self->readAnswers.at(index);
-        co_return status;
-    }
-    static QCoro::Task<FirewallFixResult> repair(FakeFirewall *self)
-    {
-        ++self->fixes;
-        self->fix = makeCompleter();
-        auto gate = self->fix;
-        co_await awaitCompleter(gate);
-        const FirewallFixResult result = self->fixResult;
-        co_return result;
-    }
-    static QCoro::Task<bool> openSettings(FakeFirewall *self)
-    {
-        ++self->settingsOpened;
-        co_return true;
-    }
-    FirewallDialogModel::Confirm confirm()
-    {
-        return [this](DialogRequest request) { return askConfirmation(this, std::move(request)); };
-    }
-    static QCoro::Task<bool> askConfirmation(FakeFirewall *self, DialogRequest request)
-    {
-        self->confirmations.push_back(request.key + QLatin1Char('|') + request.title + QLatin1Char('|') +
-                                      request.cancelKey + QLatin1Char('|') + request.confirmKey + QLatin1Char('|') +
-                                      request.confirmLabel);
-        const bool answer = self->confirmAnswer;
-        co_return answer;
-    }
-    void answerRead(int index, const FirewallStatus &status)
-    {
-        ASSERT_LT(index, int(reads.size()));
-        readAnswers[index] = status;
-        reads[size_t(index)]->complete();
-    }
-};
-
-struct Gate {
-    bool done = false;
-    bool result = false;
-};
-
-QCoro::Task<void> followGate(QCoro::Task<bool> gate, std::shared_ptr<Gate> state)
-{
-    const bool result = co_await gate;
-    state->result = result;
-    state->done = true;
-}
+using namespace torvel::test::firewall;
 
 struct GateFixture : ::testing::Test {
-    std::shared_ptr<Gate> start(bool withFirewall = true)
+    std::shared_ptr<GateRun> start(bool withFirewall = true)
     {
         FirewallGateContext context;
         if (withFirewall)
@@ -114,8 +30,8 @@ struct GateFixture : ::testing::Test {
         context.l10n = &appLocalizationsFor(AppLanguage::en);
         context.mounted = [this] { return mounted; };
         context.onCurrentRoute = [] { return true; };
-        auto state = std::make_shared<Gate>();
-        followGate(explainFirewallOnce(std::move(context)), state);
+        auto state = std::make_shared<GateRun>();
+        followFirewallGate(explainFirewallOnce(std::move(context)), state);
         return state;
     }
     bool explained() const { return settings.read(settings::lanFirewallExplained); }
@@ -243,7 +159,7 @@ struct RepairFixture : GateFixture {
         EXPECT_TRUE(waitUntil([&] { return host.current() != nullptr; }));
         return host.current();
     }
-    std::shared_ptr<Gate> gate;
+    std::shared_ptr<GateRun> gate;
 };
 
 TEST_F(RepairFixture, WhileTheRepairRunsNothingClosesTheDialog)
@@ -289,23 +205,8 @@ TEST_F(RepairFixture, WhileTheRepairRunsNothingClosesTheDialog)
 
 TEST_F(RepairFixture, EachRepairResultGivesItsOutcome)
 {
-    struct Case {
-        const char *before;
-        FirewallFixResult result;
-        const char *after;
-        QString key;
-        bool publicCard;
-        bool blockedCard;
-    } cases[] = {
-        {kBlockedOnPublic, FirewallFixResult::done, kPublicNoRule, QStringLiteral("firewall-fixed-switch-network"),
-         true, false},
-        {kBlockedOnPrivate, FirewallFixResult::done, kPrivateNoProblem, QStringLiteral("firewall-fixed"), false, false},
-        {kBlockedOnPrivate, FirewallFixResult::done, kBlockedOnPrivate, QStringLiteral("firewall-fix-failed"), false,
-         true},
-        {kBlockedOnPrivate, FirewallFixResult::failed, kBlockedOnPrivate, QStringLiteral("firewall-fix-failed"), false,
-         true},
-    };
-    for (const Case &c : cases) {
+    for (const RepairCase &c : kRepairCases) {
+        SCOPED_TRACE(c.name);
         firewall = FakeFirewall{};
         FirewallDialogModel *dialog = openBlocked(c.before);
         ASSERT_NE(dialog, nullptr);
@@ -316,9 +217,9 @@ TEST_F(RepairFixture, EachRepairResultGivesItsOutcome)
         ASSERT_TRUE(waitUntil([&] { return firewall.reads.size() == 2; }));
         firewall.answerRead(1, statusOf(c.after));
         ASSERT_TRUE(waitUntil([&] { return !dialog->outcomeKey().isEmpty(); }));
-        EXPECT_EQ(dialog->outcomeKey(), c.key);
-        EXPECT_EQ(dialog->showsPublicCard(), c.publicCard) << c.key.toStdString();
-        EXPECT_EQ(dialog->showsBlockedCard(), c.blockedCard) << c.key.toStdString();
+        EXPECT_EQ(dialog->outcomeKey(), QLatin1String(c.outcomeKey));
+        EXPECT_EQ(dialog->showsPublicCard(), c.publicCard);
+        EXPECT_EQ(dialog->showsBlockedCard(), c.blockedCard);
         dialog->chooseContinue();
         ASSERT_TRUE(waitUntil([&] { return host.current() == nullptr; }));
     }

@@ -3,6 +3,8 @@
 #include "ui/player/player_screen.h"
 
 #include "support/manual_timer_clock.h"
+#include "support/run_task.h"
+#include "support/window_host.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -103,7 +105,9 @@ PlayableMedia mediaOf(MediaKind kind, const QString &url, bool catchup = false, 
 struct ScreenFixture : ::testing::Test {
     std::shared_ptr<test::ManualTimerClock> clock = std::make_shared<test::ManualTimerClock>();
     std::shared_ptr<FakePlayback> playback = std::make_shared<FakePlayback>();
-    std::shared_ptr<WindowChannel> window = std::make_shared<WindowChannel>();
+    // The host program's window channel switches the window.
+    std::shared_ptr<test::TestWindowHost> windowHost = std::make_shared<test::TestWindowHost>();
+    std::shared_ptr<WindowChannel> window = std::make_shared<WindowChannel>(HostMessenger(windowHost->interface()));
     std::shared_ptr<VideoSlotRegistry> videoSlots = std::make_shared<VideoSlotRegistry>();
     std::vector<std::function<void()>> frames;
     std::vector<QString> focus;
@@ -742,10 +746,12 @@ TEST(PlayerScreenTextsTest, BadgesSeekBarTextsAndTheWindowSwitch)
     EXPECT_EQ(PlayerScreen::positionText(65'000), QStringLiteral("1:05"));
     EXPECT_EQ(PlayerScreen::positionText(3'725'000), QStringLiteral("1:02:05"));
 
-    // A failed request gives the opposite of what was asked.
-    WindowChannel failing([](bool) { return std::nullopt; });
+    // A failed request gives the opposite of what was asked: without a host
+    // the state flips, then flips back.
+    WindowChannel failing{HostMessenger(nullptr)};
     failing.setFullScreen(true);
-    EXPECT_FALSE(failing.fullScreen());
+    EXPECT_TRUE(failing.fullScreen());
+    EXPECT_TRUE(test::waitUntil([&] { return !failing.fullScreen(); }));
     WindowChannel off;
     off.setEnabled(false);
     off.setFullScreen(true);

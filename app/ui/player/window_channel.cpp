@@ -1,0 +1,43 @@
+#include "ui/player/window_channel.h"
+
+namespace torvel {
+
+WindowChannel::WindowChannel(HostMessenger messenger, QObject *parent) : QObject(parent), messenger_(messenger) {}
+
+void WindowChannel::assign(bool value)
+{
+    if (fullScreen_ == value)
+        return;
+    fullScreen_ = value;
+    emit fullScreenChanged();
+}
+
+void WindowChannel::setFullScreen(bool fullScreen)
+{
+    if (!enabled_ || fullScreen == fullScreen_)
+        return;
+    assign(fullScreen);
+    request(QPointer<WindowChannel>(this), messenger_, fullScreen);
+}
+
+QCoro::Task<void> WindowChannel::request(QPointer<WindowChannel> self, HostMessenger messenger, bool on)
+{
+    HostMessenger::Call call = messenger.call("torvel/window", {"setFullScreen", channel::Value(on)});
+    const channel::MethodReply reply = co_await call;
+    if (self)
+        self->assign(fullScreenAfterReply(on, self->fullScreen_, reply));
+}
+
+bool fullScreenAfterReply(bool requested, bool current, const channel::MethodReply &reply)
+{
+    if (reply.kind != channel::MethodReply::Kind::success)
+        return !requested;
+    if (const bool *answer = reply.result.get<bool>())
+        return *answer;
+    if (reply.result.isNull())
+        return current;
+    // Anything but a boolean or null cannot be read as the answer.
+    return !requested;
+}
+
+} // namespace torvel
