@@ -21,16 +21,16 @@ using namespace torvel::test;
 namespace {
 
 // 2024-05-01 20:45 UTC.
-constexpr qint64 k2045 = 1'714'596'300'000'000;
-constexpr qint64 kMinute = 60'000'000;
+constexpr qint64 kProvidersAt2045 = 1'714'596'300'000'000;
+constexpr qint64 kProvidersMinute = 60'000'000;
 constexpr qint64 kPlaylistId = 1;
 using R = LiveChannelModel::Role;
 
 struct LiveContainer : ::testing::Test {
     TempDir dir;
     std::shared_ptr<CatalogDatabase> db{CatalogDatabase::open(dir.file("torvel.sqlite"))};
-    std::shared_ptr<SettingsStore> settings =
-        std::make_shared<SettingsStore>(std::make_shared<SettingsDao>(*db), [] { return utcFromMicros(k2045); });
+    std::shared_ptr<SettingsStore> settings = std::make_shared<SettingsStore>(
+        std::make_shared<SettingsDao>(*db), [] { return utcFromMicros(kProvidersAt2045); });
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<LiveTvController> c;
 
@@ -39,7 +39,8 @@ struct LiveContainer : ::testing::Test {
     {
         exec("INSERT INTO epg_programmes (source_id, xml_id, gen, start_utc, stop_utc, title) VALUES "
              "(1, ?, 1, ?, ?, ?)",
-             {QString(xml), k2045 + from * kMinute, k2045 + to * kMinute, QString(title)});
+             {QString(xml), kProvidersAt2045 + from * kProvidersMinute, kProvidersAt2045 + to * kProvidersMinute,
+              QString(title)});
     }
     void link(const char *key, const char *xml)
     {
@@ -72,7 +73,8 @@ struct LiveContainer : ::testing::Test {
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             catalogDatabaseProvider().overrideWithValue(db),
             settingsStoreProvider().overrideWithValue(settings),
-            nowSourceProvider().overrideWithValue(std::make_shared<TimeSource>([] { return utcFromMicros(k2045); })),
+            nowSourceProvider().overrideWithValue(
+                std::make_shared<TimeSource>([] { return utcFromMicros(kProvidersAt2045); })),
             // The player is not what this test looks at.
             livePlayerProvider().overrideWithValue(std::make_shared<FakeLivePlayer>()),
         });
@@ -98,8 +100,8 @@ TEST_F(LiveContainer, ALinkedChannelShowsItsNowNextFromTheImportedGuide)
     ASSERT_TRUE(waitUntil([&] { return c->isReady() && model->count() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return at(0, R::NowTitleRole).toString() == "On now"; }));
     EXPECT_EQ(at(0, R::NextTitleRole).toString(), "Later");
-    EXPECT_EQ(at(0, R::NowStartRole).toLongLong(), (k2045 - 15 * kMinute) / 1000);
-    EXPECT_EQ(at(0, R::NextStopRole).toLongLong(), (k2045 + 75 * kMinute) / 1000);
+    EXPECT_EQ(at(0, R::NowStartRole).toLongLong(), (kProvidersAt2045 - 15 * kProvidersMinute) / 1000);
+    EXPECT_EQ(at(0, R::NextStopRole).toLongLong(), (kProvidersAt2045 + 75 * kProvidersMinute) / 1000);
     ASSERT_TRUE(waitUntil([&] { return at(0, R::GuideIconRole).toString() == "http://i/one.png"; }));
     EXPECT_FALSE(at(1, R::NowTitleRole).isValid()) << "x:2 has no guide link";
     EXPECT_FALSE(at(1, R::GuideIconRole).isValid());
