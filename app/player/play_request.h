@@ -76,6 +76,9 @@ struct PlaybackHooks {
     HookViewBuilder auxiliaryBuilder;
     // The content of the channels side panel, which opens only with it.
     HookViewBuilder channelsPanelBuilder;
+    // The content of the episodes side panel, which opens only with it; made
+    // at each opening and let go at closing.
+    HookViewBuilder episodesPanelBuilder;
     // A layer over the whole player page, beneath its side panel.
     HookViewBuilder overlayBuilder;
 };

@@ -457,6 +457,18 @@ QCoro::Task<PlayableMedia> buildMoviePlayable(XtreamClientPool &pool, Movie movi
     co_return PlayableMedia(std::move(d));
 }
 
+QCoro::Task<Episode> withEpisodeStreamAddress(XtreamClientPool &pool, Playlist playlist, Episode episode)
+{
+    if (playlist.kind != PlaylistKind::xtream || !episode->extId)
+        throw RepoUnavailable(RepoErrorKind::notFound);
+    auto clientTask = pool.clientFor(std::move(playlist));
+    const std::shared_ptr<XtreamClient> client = co_await clientTask;
+    Episode::Data d = episode.data();
+    d.url = client->urls().seriesUrl(*d.extId, d.ext);
+    d.headers = client->headerCopy();
+    co_return Episode(std::move(d));
+}
+
 const Provider<DetailsRepository> &detailsRepositoryProvider()
 {
     static const Provider<DetailsRepository> p("detailsRepository", [](ProviderRef &ref) {

@@ -100,6 +100,13 @@ private:
 QCoro::Task<PlayableMedia> buildMoviePlayable(XtreamClientPool &pool, Movie movie, Playlist playlist,
                                               Micros resumePosition, std::optional<MovieInfo> info = std::nullopt);
 
+// The episode with the stream address and headers of the playlist's pooled
+// Xtream login, for an episode stored without them (the database never
+// holds a login). RepoUnavailable notFound for a playlist that is not an
+// Xtream login and for an episode without its provider id; a refused or
+// missing login fails with its own kind.
+QCoro::Task<Episode> withEpisodeStreamAddress(XtreamClientPool &pool, Playlist playlist, Episode episode);
+
 // The repository of the application, over the catalog database, the client
 // pool and the corrected clock.
 const Provider<DetailsRepository> &detailsRepositoryProvider();

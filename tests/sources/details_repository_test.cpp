@@ -592,6 +592,29 @@ TEST_F(Details, MoviePlaybackItems)
     EXPECT_EQ(refusal(buildMoviePlayable(*pool, movie("x:100001"), playlist(xtream), 0us)), RepoErrorKind::authBlocked);
 }
 
+TEST_F(Details, AnEpisodeStoredWithoutAddressTakesTheLoginsAtStart)
+{
+    const Episode stored({.playlistId = xtream,
+                          .seriesKey = key("x:1"),
+                          .key = key("x:1101"),
+                          .extId = QString("1101"),
+                          .season = 1,
+                          .episode = 1,
+                          .ext = QString("mkv")});
+    const Episode played = runTask(withEpisodeStreamAddress(*pool, playlist(xtream), stored));
+    EXPECT_EQ(played->url, provider.baseUrl() + "/series/tester/secret/1101.mkv");
+    EXPECT_TRUE(played->headers.contains("User-Agent"));
+    EXPECT_EQ(played->key, stored->key);
+
+    Episode::Data noId = stored.data();
+    noId.extId.reset();
+    EXPECT_EQ(refusal(withEpisodeStreamAddress(*pool, playlist(xtream), Episode(noId))), RepoErrorKind::notFound);
+    EXPECT_EQ(refusal(withEpisodeStreamAddress(*pool, playlist(addM3u()), stored)), RepoErrorKind::notFound);
+    // A login blocked meanwhile: its own kind, so that the start says the sign-in needs attention.
+    runTask(playlists.markAuthBlocked(xtream));
+    EXPECT_EQ(refusal(withEpisodeStreamAddress(*pool, playlist(xtream), stored)), RepoErrorKind::authBlocked);
+}
+
 TEST_F(Details, TheContainerEntry)
 {
     std::shared_ptr<SettingsStore> settingsRef{&settings(), [](SettingsStore *) {}};

@@ -9,6 +9,7 @@
 #include "ui/home/home_texts.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
+#include "ui/library/episode_texts.h"
 #include "ui/library/library_texts.h"
 #include "ui/live/guide_texts.h"
 #include "ui/live/live_texts.h"
@@ -46,6 +47,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(LanText::firewallFixNow);
     test::expectCompleteCatalogue(LibraryText::lowQuality);
     test::expectCompleteCatalogue(SettingsText::previewSample);
+    test::expectCompleteCatalogue(EpisodeText::startOther);
     test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);

@@ -17,6 +17,7 @@ Item {
     readonly property bool focusable: shown && !screen.controls.passive
     property alias playButton: playButton
     property alias optionsButton: optionsButton
+    property alias episodesButton: episodesButton
     property alias seekBar: seekBar
 
     opacity: shown ? 1 : 0
@@ -250,6 +251,16 @@ Item {
                         icon: "tune"
                         activeFocusOnTab: overlay.focusable
                         activate: () => overlay.screen.openPanelNamed("options")
+                    }
+                    // The episodes panel, while the hooks offer one.
+                    PlayerPillButton {
+                        id: episodesButton
+                        objectName: "player-episodes"
+                        visible: overlay.screen.controls.hasEpisodes
+                        label: overlay.screen.label(L10n.texts, PlayerTexts.Episodes)
+                        icon: "list"
+                        activeFocusOnTab: overlay.focusable
+                        activate: () => overlay.screen.openPanelNamed("episodes")
                     }
                     PlayerPillButton {
                         objectName: "player-last-channel"

@@ -45,6 +45,8 @@ Item {
             return controls.playButton
         case "player-options":
             return controls.optionsButton
+        case "player-episodes":
+            return controls.episodesButton
         case "player-seek":
             return controls.seekBar.trackItem
         case "player-panel":
@@ -316,6 +318,15 @@ Item {
             active: ctl.panels.open === "channels"
             view: ctl.pieces.channelsSource
             viewModel: ctl.pieces.channelsModel
+        }
+        // The opener's episodes, made each time the panel opens.
+        HookViewSlot {
+            objectName: "player-episodes-panel"
+            anchors.fill: parent
+            focus: ctl.panels.open === "episodes"
+            active: ctl.panels.open === "episodes"
+            view: ctl.pieces.episodesSource
+            viewModel: ctl.pieces.episodesModel
         }
         PlayerOptionsPanel {
             id: optionsSheet

@@ -308,6 +308,7 @@ void PlayerScreen::dispose()
     controlsInfo_ = {};
     auxiliary_ = {};
     channelsPanel_ = {};
+    episodesPanel_ = {};
     overlay_ = {};
     pieces_.show({});
     emit hookViewsChanged();
@@ -438,10 +439,13 @@ qint64 PlayerScreen::durationMs() const
 
 bool PlayerScreen::hideTimerActive() const { return hideTimer_ && hideTimer_->isActive(); }
 
-QString PlayerScreen::openPanelName() const
+QString PlayerScreen::openPanelName() const { return panelName(openPanel_); }
+
+QString PlayerScreen::panelName(Panel panel)
 {
-    switch (openPanel_) {
+    switch (panel) {
     case Panel::channels: return QStringLiteral("channels");
+    case Panel::episodes: return QStringLiteral("episodes");
     case Panel::options: return QStringLiteral("options");
     case Panel::none: break;
     }
@@ -452,6 +456,8 @@ PlayerScreen::Panel PlayerScreen::panelFromName(const QString &name)
 {
     if (name == u"channels")
         return Panel::channels;
+    if (name == u"episodes")
+        return Panel::episodes;
     if (name == u"options")
         return Panel::options;
     return Panel::none;
@@ -608,21 +614,25 @@ bool PlayerScreen::canOpenPanel(const QString &panel) const
     const Panel kind = panelFromName(panel);
     if (kind == Panel::options)
         return true;
-    if (kind != Panel::channels || !started_)
+    if (kind == Panel::none || !started_)
         return false;
     const PlayRequestPtr request = deps_.playback->currentRequest();
-    return request && bool(request->hooks.channelsPanelBuilder);
+    if (!request)
+        return false;
+    return kind == Panel::channels ? bool(request->hooks.channelsPanelBuilder)
+                                   : bool(request->hooks.episodesPanelBuilder);
 }
 
 void PlayerScreen::openPanel(Panel panel)
 {
     if (scope_.disposed() || !started_ || openPanel_ != Panel::none || panel == Panel::none ||
-        !canOpenPanel(panel == Panel::options ? QStringLiteral("options") : QStringLiteral("channels")) ||
-        !deps_.playback->currentRequest())
+        !canOpenPanel(panelName(panel)) || !deps_.playback->currentRequest())
         return;
     hideTimer_->stop();
     openPanel_ = panel;
     controlsVisible_ = false;
+    if (panel == Panel::episodes)
+        buildEpisodesPanel();
     emit changed();
     focusLater(QStringLiteral("player-panel"), [this] { return openPanel_ != Panel::none; });
 }
@@ -631,10 +641,12 @@ void PlayerScreen::closePanel()
 {
     if (openPanel_ == Panel::none)
         return;
-    const QString target =
-        openPanel_ == Panel::options ? QStringLiteral("player-options") : QStringLiteral("player-play");
+    const QString target = openPanel_ == Panel::options    ? QStringLiteral("player-options")
+                           : openPanel_ == Panel::episodes ? QStringLiteral("player-episodes")
+                                                           : QStringLiteral("player-play");
     openPanel_ = Panel::none;
     optionsPanel_.backToMain();
+    releaseEpisodesPanel();
     emit changed();
     if (!isPlaybackDown() && !controlsPinned())
         revealControls(target);
@@ -707,15 +719,42 @@ void PlayerScreen::refreshHookViews()
     const bool panel =
         refreshHookView(channelsPanel_, oldPanel, hooks.channelsPanelBuilder, QStringLiteral("channelsPanelBuilder"));
     const bool overlay = refreshHookView(overlay_, oldOverlay, hooks.overlayBuilder, QStringLiteral("overlayBuilder"));
-    if (info || auxiliary || panel || overlay) {
-        // The parts take the new pieces while the old models still stand.
-        pieces_.show({{controlsInfo_.source, controlsInfo_.model.get()},
-                      {auxiliary_.source, auxiliary_.model.get()},
-                      {channelsPanel_.source, channelsPanel_.model.get()},
-                      {overlay_.source, overlay_.model.get()}});
-        emit hookViewsChanged();
-        emit changed();
-    }
+    // An episodes panel of other hooks closes: its piece belongs to the hooks it was built from.
+    if (openPanel_ == Panel::episodes && !(episodesPanel_.builder == hooks.episodesPanelBuilder))
+        closePanel();
+    if (info || auxiliary || panel || overlay)
+        showPieces();
+}
+
+void PlayerScreen::showPieces()
+{
+    // The parts take the new pieces while the old models still stand.
+    pieces_.show({{controlsInfo_.source, controlsInfo_.model.get()},
+                  {auxiliary_.source, auxiliary_.model.get()},
+                  {channelsPanel_.source, channelsPanel_.model.get()},
+                  {overlay_.source, overlay_.model.get()},
+                  {episodesPanel_.source, episodesPanel_.model.get()}});
+    emit hookViewsChanged();
+    emit changed();
+}
+
+void PlayerScreen::buildEpisodesPanel()
+{
+    const PlayRequestPtr request = deps_.playback->currentRequest();
+    ShownHookView old;
+    episodesPanel_ = {};
+    refreshHookView(episodesPanel_, old, request ? request->hooks.episodesPanelBuilder : HookViewBuilder{},
+                    QStringLiteral("episodesPanelBuilder"));
+    showPieces();
+}
+
+void PlayerScreen::releaseEpisodesPanel()
+{
+    if (!episodesPanel_.model && !episodesPanel_.builder)
+        return;
+    // The model goes after the page has let its view go.
+    episodesPanel_ = {};
+    showPieces();
 }
 
 bool PlayerScreen::refreshHookView(ShownHookView &shown, ShownHookView &old, const HookViewBuilder &builder,
@@ -753,6 +792,7 @@ void PlayerScreen::onPinSourcesChanged()
         if (openPanel_ != Panel::none) {
             openPanel_ = Panel::none;
             optionsPanel_.backToMain();
+            releaseEpisodesPanel();
             emit changed();
         }
         focusStateActionLater();

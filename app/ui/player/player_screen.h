@@ -127,7 +127,7 @@ class PlayerScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(torvel::PlayerPanelsPart *panels READ panelsPart CONSTANT)
     Q_PROPERTY(torvel::PlayerPiecesPart *pieces READ piecesPart CONSTANT)
 public:
-    enum class Panel { none, channels, options };
+    enum class Panel { none, channels, episodes, options };
 
     struct Deps {
         std::shared_ptr<PlayerScreenPlayback> playback;
@@ -245,6 +245,7 @@ public:
     bool hasPrevious() const;
     bool hasNext() const;
     bool hasLastChannel() const;
+    bool hasEpisodes() const { return canOpenPanel(QStringLiteral("episodes")); }
     bool desktop() const { return deps_.formFactor == FormFactor::desktop; }
     bool windowFullScreen() const { return deps_.window && deps_.window->fullScreen(); }
     qint64 positionMs() const;
@@ -262,6 +263,8 @@ public:
     QObject *auxiliaryModel() const { return auxiliary_.model.get(); }
     QUrl channelsPanelSource() const { return channelsPanel_.source; }
     QObject *channelsPanelModel() const { return channelsPanel_.model.get(); }
+    QUrl episodesPanelSource() const { return episodesPanel_.source; }
+    QObject *episodesPanelModel() const { return episodesPanel_.model.get(); }
     QUrl overlaySource() const { return overlay_.source; }
     QObject *overlayModel() const { return overlay_.model.get(); }
     L10nTexts *texts() const { return texts_; }
@@ -299,7 +302,8 @@ signals:
     void pageIdChanged();
     void textsChanged();
     // The page moves the focus to the item of this label ("player-play",
-    // "player-video", "player-options", "player-state-action", "player-panel").
+    // "player-video", "player-options", "player-episodes",
+    // "player-state-action", "player-panel").
     void focusRequested(const QString &label);
 
 private:
@@ -314,6 +318,7 @@ private:
         std::unique_ptr<QObject, LaterDeleter> model;
     };
     static Panel panelFromName(const QString &name);
+    static QString panelName(Panel panel);
     std::optional<PlayableMedia> shownMedia() const;
     PlayerState state() const;
     bool focusOnControls() const;
@@ -330,6 +335,11 @@ private:
     void refreshHookViews();
     // Moves the shown piece to `old` when it is built again.
     bool refreshHookView(ShownHookView &shown, ShownHookView &old, const HookViewBuilder &builder, const QString &name);
+    // The parts take the shown pieces.
+    void showPieces();
+    // Builds the episodes panel's piece for an opening; lets it go at closing.
+    void buildEpisodesPanel();
+    void releaseEpisodesPanel();
     void onPinSourcesChanged();
     void onEndedRequest();
     void startAutoplayOffer(const PlayRequestPtr &request);
@@ -373,6 +383,7 @@ private:
     ShownHookView controlsInfo_;
     ShownHookView auxiliary_;
     ShownHookView channelsPanel_;
+    ShownHookView episodesPanel_;
     ShownHookView overlay_;
     std::optional<qreal> topInset_;
     std::optional<qreal> bottomInset_;

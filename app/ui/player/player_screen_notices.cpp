@@ -92,6 +92,7 @@ void PlayerScreen::refreshParts()
                     .hasPrevious = hasPrevious(),
                     .hasNext = hasNext(),
                     .hasLastChannel = hasLastChannel(),
+                    .hasEpisodes = hasEpisodes(),
                     .windowFullScreen = windowFullScreen(),
                     .topInset = controlsTopInset(),
                     .bottomInset = controlsBottomInset(),

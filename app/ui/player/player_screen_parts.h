@@ -44,6 +44,8 @@ class PlayerControlsPart : public QObject {
     Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY changed)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
     Q_PROPERTY(bool hasLastChannel READ hasLastChannel NOTIFY changed)
+    // The episodes panel can open (its button is drawn).
+    Q_PROPERTY(bool hasEpisodes READ hasEpisodes NOTIFY changed)
     Q_PROPERTY(bool windowFullScreen READ windowFullScreen NOTIFY changed)
     Q_PROPERTY(qreal topInset READ topInset NOTIFY changed)
     Q_PROPERTY(qreal bottomInset READ bottomInset NOTIFY changed)
@@ -71,6 +73,7 @@ public:
         bool hasPrevious = false;
         bool hasNext = false;
         bool hasLastChannel = false;
+        bool hasEpisodes = false;
         bool windowFullScreen = false;
         qreal topInset = -1;
         qreal bottomInset = -1;
@@ -97,6 +100,7 @@ public:
     bool hasPrevious() const { return v_.hasPrevious; }
     bool hasNext() const { return v_.hasNext; }
     bool hasLastChannel() const { return v_.hasLastChannel; }
+    bool hasEpisodes() const { return v_.hasEpisodes; }
     bool windowFullScreen() const { return v_.windowFullScreen; }
     qreal topInset() const { return v_.topInset; }
     qreal bottomInset() const { return v_.bottomInset; }
@@ -274,7 +278,7 @@ private:
 class PlayerPanelsPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    // "none", "channels" or "options".
+    // "none", "channels", "episodes" or "options".
     Q_PROPERTY(QString open READ open NOTIFY changed)
 
 public:
@@ -291,8 +295,9 @@ private:
 
 // The opener's pieces (PlaybackHooks builders): the information line (under
 // the title, or on the audio-only screen), the item at the end of the action
-// row, the content of the channels panel and the layer over the page; an
-// empty source and no model without a piece.
+// row, the content of the channels panel, the content of the episodes panel
+// (while it is open) and the layer over the page; an empty source and no
+// model without a piece.
 class PlayerPiecesPart : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -302,6 +307,8 @@ class PlayerPiecesPart : public QObject {
     Q_PROPERTY(QObject *auxiliaryModel READ auxiliaryModel NOTIFY changed)
     Q_PROPERTY(QUrl channelsSource READ channelsSource NOTIFY changed)
     Q_PROPERTY(QObject *channelsModel READ channelsModel NOTIFY changed)
+    Q_PROPERTY(QUrl episodesSource READ episodesSource NOTIFY changed)
+    Q_PROPERTY(QObject *episodesModel READ episodesModel NOTIFY changed)
     Q_PROPERTY(QUrl overlaySource READ overlaySource NOTIFY changed)
     Q_PROPERTY(QObject *overlayModel READ overlayModel NOTIFY changed)
 
@@ -312,7 +319,7 @@ public:
         bool operator==(const Piece &) const = default;
     };
     struct Values {
-        Piece info, auxiliary, channels, overlay;
+        Piece info, auxiliary, channels, overlay, episodes;
         bool operator==(const Values &) const = default;
     };
     using QObject::QObject;
@@ -324,6 +331,8 @@ public:
     QObject *auxiliaryModel() const { return v_.auxiliary.model; }
     QUrl channelsSource() const { return v_.channels.source; }
     QObject *channelsModel() const { return v_.channels.model; }
+    QUrl episodesSource() const { return v_.episodes.source; }
+    QObject *episodesModel() const { return v_.episodes.model; }
     QUrl overlaySource() const { return v_.overlay.source; }
     QObject *overlayModel() const { return v_.overlay.model; }
 

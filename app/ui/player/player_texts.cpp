@@ -12,6 +12,7 @@ TORVEL_TEXT_CATALOGUE(
         {next, u"Suivant", u"Next", u"التالي"},
         {options, u"Options", u"Options", u"الخيارات"},
         {lastChannel, u"Chaîne précédente", u"Last channel", u"القناة السابقة"},
+        {episodes, u"Épisodes", u"Episodes", u"الحلقات"},
         {live, u"EN DIRECT", u"LIVE", u"مباشر"},
         {replay, u"Rediffusion", u"Replay", u"إعادة عرض"},
         {radio, u"Radio", u"Radio", u"راديو"},

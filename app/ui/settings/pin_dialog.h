@@ -6,8 +6,8 @@
 // except for that check.
 
 #include "frame/async/screen_scope.h"
-#include "frame/provider_container.h"
 #include "frame/l10n/l10n_bridge.h"
+#include "frame/provider_container.h"
 #include "frame/timer_clock.h"
 #include "parental/parental_controller.h"
 #include "parental/pin_purpose.h"

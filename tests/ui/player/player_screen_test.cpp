@@ -277,6 +277,69 @@ TEST_F(ScreenFixture, SelectOpensTheChannelsPanelOnlyWithTheOpenersPanelAndTheLa
     EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
 }
 
+TEST_F(ScreenFixture, TheEpisodesPanelIsMadeAtEachOpeningAndLetGoAtClosing)
+{
+    start(FormFactor::desktop, makePlayRequest(mediaOf(MediaKind::episode, "http://h/e1")));
+    EXPECT_FALSE(screen->canOpenPanel(QStringLiteral("episodes")));
+    screen->openPanelNamed(QStringLiteral("episodes"));
+    EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
+
+    int built = 0;
+    std::optional<PlayerScreenHandle> given;
+    PlaybackHooks hooks;
+    hooks.episodesPanelBuilder = [&](const PlayerScreenHandle &handle) {
+        ++built;
+        given = handle;
+        return HookView{QUrl(QStringLiteral("qrc:/Episodes.qml")), std::make_unique<QObject>()};
+    };
+    playback->openRequest(makePlayRequest(mediaOf(MediaKind::episode, "http://h/e2"), hooks));
+    EXPECT_TRUE(screen->canOpenPanel(QStringLiteral("episodes")));
+    EXPECT_TRUE(screen->controlsPart()->hasEpisodes());
+    EXPECT_FALSE(screen->canOpenPanel(QStringLiteral("channels")));
+    EXPECT_EQ(built, 0) << "nothing is made before the panel opens";
+    EXPECT_FALSE(screen->episodesPanelModel());
+
+    // Select on the bare video still reveals the controls.
+    screen->hideControls();
+    screen->onSelect(false);
+    frame();
+    EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
+    EXPECT_TRUE(screen->controlsVisible());
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        screen->openPanelNamed(QStringLiteral("episodes"));
+        frame();
+        EXPECT_EQ(screen->openPanelName(), QStringLiteral("episodes"));
+        EXPECT_EQ(built, opening);
+        EXPECT_EQ(screen->piecesPart()->episodesSource(), QUrl(QStringLiteral("qrc:/Episodes.qml")));
+        EXPECT_TRUE(screen->piecesPart()->episodesModel());
+        EXPECT_EQ(focus.back(), QStringLiteral("player-panel"));
+        // The piece keeps the controls and closes the panel through its handle.
+        ASSERT_TRUE(given && given->closePanel && given->restartHideTimer);
+        given->restartHideTimer();
+        given->closePanel();
+        frame();
+        EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
+        EXPECT_FALSE(screen->episodesPanelModel());
+        EXPECT_FALSE(screen->piecesPart()->episodesModel());
+        EXPECT_EQ(focus.back(), QStringLiteral("player-episodes"));
+    }
+
+    // Back closes it too; hooks without the builder close it and take its button away.
+    screen->openPanelNamed(QStringLiteral("episodes"));
+    frame();
+    EXPECT_TRUE(key(Qt::Key_Escape));
+    EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
+    screen->openPanelNamed(QStringLiteral("episodes"));
+    frame();
+    playback->openRequest(makePlayRequest(mediaOf(MediaKind::movie, "http://h/m")));
+    frame();
+    EXPECT_EQ(screen->openPanelName(), QStringLiteral("none"));
+    EXPECT_FALSE(screen->piecesPart()->episodesModel());
+    EXPECT_FALSE(screen->controlsPart()->hasEpisodes());
+}
+
 TEST_F(ScreenFixture, OnATelevisionFLeavesAndBackReachesThePanelFirst)
 {
     start(FormFactor::tv, makePlayRequest(mediaOf(MediaKind::movie, "http://a/m")));
