@@ -59,6 +59,18 @@ private:
 // The text of the language of `texts`; the English one when there are none.
 QString pickText(const L10nTexts *texts, QStringView fr, QStringView en, QStringView ar);
 
+// A screen's texts made once per language by `T::make(l10n)` and handed out
+// for the language of `texts` (English without any).
+template <typename T>
+const T &textsMadeFor(const L10nTexts *texts)
+{
+    static const std::array<T, 3> made{T::make(appLocalizationsFor(AppLanguage::fr)),
+                                       T::make(appLocalizationsFor(AppLanguage::en)),
+                                       T::make(appLocalizationsFor(AppLanguage::ar))};
+    const AppLanguage language = texts ? texts->localizations().language() : AppLanguage::en;
+    return made[language == AppLanguage::fr ? 0 : language == AppLanguage::ar ? 2 : 1];
+}
+
 class L10nBridge : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(L10n)

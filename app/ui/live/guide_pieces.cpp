@@ -31,14 +31,7 @@ GuideTexts GuideTexts::make(const AppLocalizations &l10n)
     return t;
 }
 
-const GuideTexts &GuideTexts::of(const L10nTexts *texts)
-{
-    static const std::array<GuideTexts, 3> made{make(appLocalizationsFor(AppLanguage::fr)),
-                                                make(appLocalizationsFor(AppLanguage::en)),
-                                                make(appLocalizationsFor(AppLanguage::ar))};
-    const AppLanguage language = texts ? texts->localizations().language() : AppLanguage::en;
-    return made[language == AppLanguage::fr ? 0 : language == AppLanguage::ar ? 2 : 1];
-}
+const GuideTexts &GuideTexts::of(const L10nTexts *texts) { return textsMadeFor<GuideTexts>(texts); }
 
 ChannelGuideHeaderModel::ChannelGuideHeaderModel(QObject *parent) : QObject(parent) {}
 

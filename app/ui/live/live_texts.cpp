@@ -141,17 +141,6 @@ LiveTexts LiveTexts::make(const AppLocalizations &l10n)
     return t;
 }
 
-const LiveTexts &LiveTexts::of(const L10nTexts *texts)
-{
-    static const std::array<LiveTexts, 3> byLanguage = {make(appLocalizationsFor(AppLanguage::fr)),
-                                                        make(appLocalizationsFor(AppLanguage::en)),
-                                                        make(appLocalizationsFor(AppLanguage::ar))};
-    const QString code = texts ? texts->localeName() : QString();
-    if (code == u"fr")
-        return byLanguage[0];
-    if (code == u"ar")
-        return byLanguage[2];
-    return byLanguage[1];
-}
+const LiveTexts &LiveTexts::of(const L10nTexts *texts) { return textsMadeFor<LiveTexts>(texts); }
 
 } // namespace torvel

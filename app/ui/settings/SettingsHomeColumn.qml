@@ -1,4 +1,5 @@
-pragma ComponentBehavior: Bound
+// The delegates' components reach their Loader's values by id.
+// qmllint disable unqualified
 import QtQuick
 import Torvel
 
