@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the guide screens (the TV guide, a channel's programmes and
-// the pieces they share: the channel header, the on-now panel and the replay
+// the panels they share: the channel header, the on-now panel and the replay
 // notice), and the rules that put numbers and times into them.
 
 #include "data/catalog_values.h"

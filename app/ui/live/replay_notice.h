@@ -7,7 +7,7 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/timer_clock.h"
 #include "guide/replay_session.h"
-#include "ui/live/guide_pieces.h"
+#include "ui/live/guide_panels.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,5 +1,5 @@
 #pragma once
-// The models of the pieces that show one channel and its programme in the
+// The models of the panels that show one channel and its programme in the
 // guide screens: the channel header and the on-now panel. C++ decides the
 // texts, the badge, the minutes left and the layout rule; QML draws them.
 
@@ -17,7 +17,7 @@
 
 namespace torvel {
 
-// The fixed texts of the guide pieces in one language.
+// The fixed texts of the guide panels in one language.
 class GuideTexts {
     Q_GADGET
     QML_VALUE_TYPE(guideTexts)

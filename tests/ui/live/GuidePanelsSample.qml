@@ -1,9 +1,9 @@
 import QtQuick
 import Torvel
 
-// A test page of the guide pieces: the channel header in its two forms, the
+// A test page of the guide panels: the channel header in its two forms, the
 // on-now panel at a width the test sets (with and without "Start over") and
-// the replay notice card. Each piece is made once the test hands its model in.
+// the replay notice card. Each panel is made once the test hands its model in.
 Item {
     id: sample
     property ChannelGuideHeaderModel header: null

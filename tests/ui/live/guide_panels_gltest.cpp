@@ -1,11 +1,11 @@
-// The guide pieces in a real window: the channel header wide (logo, name,
+// The guide panels in a real window: the channel header wide (logo, name,
 // catch-up badge, Full guide pill) and compact (no catch-up, initials, round
 // Full guide), the on-now panel's minutes left, its buttons side by side
 // above 320 wide and stacked at 320, "Watch live" alone at its own width,
 // and the replay notice in its three forms, Close removing it. Screenshots
 // in English, French and Arabic.
 
-#include "ui/live/guide_pieces.h"
+#include "ui/live/guide_panels.h"
 #include "ui/live/guide_texts.h"
 #include "ui/live/replay_notice.h"
 
@@ -26,7 +26,7 @@
 #include <gtest/gtest.h>
 
 // A namespace of its own: the window tests compile in batches.
-namespace torvel::guide_pieces_test {
+namespace torvel::guide_panels_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -80,7 +80,7 @@ QString textOf(const UiProbe &probe, const char *key)
     return must(probe, key).text.value_or(QString()).remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}]")));
 }
 
-TEST(GuidePieces, HeaderPanelAndNoticeInEveryLanguage)
+TEST(GuidePanels, HeaderPanelAndNoticeInEveryLanguage)
 {
     const test::ScopedTimeZone paris("Europe/Paris");
     QStringList shots;
@@ -111,7 +111,7 @@ TEST(GuidePieces, HeaderPanelAndNoticeInEveryLanguage)
         const auto timers = std::make_shared<test::ManualTimerClock>();
         ReplayNoticeController notice(timers);
         UiHarness ui(inLanguage(language.code));
-        auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/live/GuidePiecesSample.qml"),
+        auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/live/GuidePanelsSample.qml"),
                                            {{QStringLiteral("header"), QVariant::fromValue(&header)},
                                             {QStringLiteral("bareHeader"), QVariant::fromValue(&bareHeader)},
                                             {QStringLiteral("panel"), QVariant::fromValue(&panel)},
@@ -147,7 +147,7 @@ TEST(GuidePieces, HeaderPanelAndNoticeInEveryLanguage)
             EXPECT_EQ(textOf(probe, "on-now-watch-live-label"), QString::fromUtf8(language.watchLive));
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
         }
-        shots << test::saveScreenshot(ui.window(), QStringLiteral("guide-pieces-%1").arg(language.code));
+        shots << test::saveScreenshot(ui.window(), QStringLiteral("guide-panels-%1").arg(language.code));
 
         // Side by side above 320 wide, stacked at 320; none focused first.
         auto buttonRects = [&] {
@@ -227,8 +227,8 @@ TEST(GuidePieces, HeaderPanelAndNoticeInEveryLanguage)
         EXPECT_EQ(timers->activeTimers(), 0);
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
-    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("guide-pieces-sheet"), 4).isEmpty());
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("guide-panels-sheet"), 4).isEmpty());
 }
 
 } // namespace
-} // namespace torvel::guide_pieces_test
+} // namespace torvel::guide_panels_test

@@ -1,4 +1,4 @@
-// The pieces the guide screens share: the minute clock on a hand-moved
+// The panels the guide screens share: the minute clock on a hand-moved
 // clock, the replay notice's 3.5 s, the on-now panel's minutes left and the
 // texts with their plural forms and isolated times.
 #include "ui/live/guide_texts.h"

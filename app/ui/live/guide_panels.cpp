@@ -1,4 +1,4 @@
-#include "ui/live/guide_pieces.h"
+#include "ui/live/guide_panels.h"
 
 #include "frame/l10n/l10n.h"
 #include "ui/kit/theme_rules.h"
