@@ -9,7 +9,9 @@ ToneCard {
     id: panel
     required property OnNowPanelModel model
     readonly property var labels: panel.model.labels(L10n.texts)
-    readonly property bool sideBySide: panel.model.canStartOver && panel.model.buttonsSideBySide(panel.width)
+    readonly property bool sideBySide: panel.model.canStartOver
+                                       && panel.model.buttonsSideBySide(panel.width, column.width,
+                                                                        Math.max(watch.implicitWidth, over.implicitWidth))
 
     padding: 20
 
@@ -71,6 +73,7 @@ ToneCard {
                 action: () => panel.model.watchLive()
             }
             SecondaryPillButton {
+                id: over
                 objectName: panel.objectName !== "" ? panel.objectName + "-start-over" : ""
                 visible: panel.model.canStartOver
                 width: buttons.buttonWidth

@@ -101,8 +101,13 @@ public:
 
     // The programme's times and the minutes left: "20:00–21:00 · 12 min left".
     Q_INVOKABLE QString timesText(torvel::L10nTexts *texts) const;
-    // The two buttons stand side by side above 320 wide, else stacked.
-    Q_INVOKABLE static bool buttonsSideBySide(qreal width) { return width > 320; }
+    // The two buttons stand side by side above 320 wide when each label fits
+    // in half of the `content` width (8 between), else stacked: a label is
+    // never broken or cut.
+    Q_INVOKABLE static bool buttonsSideBySide(qreal width, qreal content, qreal widestButton)
+    {
+        return width > 320 && widestButton <= (content - 8) / 2;
+    }
     Q_INVOKABLE torvel::GuideTexts labels(torvel::L10nTexts *texts) const { return GuideTexts::of(texts); }
     Q_INVOKABLE void watchLive() const;
     Q_INVOKABLE void startOver() const;

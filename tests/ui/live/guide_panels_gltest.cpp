@@ -1,7 +1,7 @@
 // The guide panels in a real window: the channel header wide (logo, name,
 // catch-up badge, Full guide pill) and compact (no catch-up, initials, round
 // Full guide), the on-now panel's minutes left, its buttons side by side
-// above 320 wide and stacked at 320, "Watch live" alone at its own width,
+// above 320 wide when their labels fit in half, else stacked, "Watch live" alone at its own width,
 // and the replay notice in its three forms, Close removing it. Screenshots
 // in English, French and Arabic.
 
@@ -117,7 +117,7 @@ TEST(GuidePanels, HeaderPanelAndNoticeInEveryLanguage)
                                             {QStringLiteral("panel"), QVariant::fromValue(&panel)},
                                             {QStringLiteral("livePanel"), QVariant::fromValue(&livePanel)},
                                             {QStringLiteral("notice"), QVariant::fromValue(&notice)},
-                                            {QStringLiteral("panelWidth"), 321}});
+                                            {QStringLiteral("panelWidth"), 480}});
         ASSERT_TRUE(sample);
         ui.settle();
         {
@@ -149,7 +149,8 @@ TEST(GuidePanels, HeaderPanelAndNoticeInEveryLanguage)
         }
         shots << test::saveScreenshot(ui.window(), QStringLiteral("guide-panels-%1").arg(language.code));
 
-        // Side by side above 320 wide, stacked at 320; none focused first.
+        // Side by side above 320 wide when the labels fit in half, stacked at
+        // 320 and wherever a label would be cut; none focused first.
         auto buttonRects = [&] {
             UiProbe probe(ui.window());
             const ProbedItem &watch = must(probe, "on-now-watch-live");
@@ -158,10 +159,14 @@ TEST(GuidePanels, HeaderPanelAndNoticeInEveryLanguage)
             EXPECT_FALSE(over.activeFocus);
             return std::pair{watch.rect, over.rect};
         };
+        auto [watch480, over480] = buttonRects();
+        EXPECT_NEAR(watch480.top(), over480.top(), 0.5) << "side by side at 480";
+        EXPECT_NEAR(watch480.width(), over480.width(), 0.5);
+        EXPECT_EQ(watch480.center().x() < over480.center().x(), !language.mirrored) << "Watch live first";
+        sample->setProperty("panelWidth", 321);
+        ui.settle();
         auto [watch321, over321] = buttonRects();
-        EXPECT_NEAR(watch321.top(), over321.top(), 0.5) << "side by side at 321";
-        EXPECT_NEAR(watch321.width(), over321.width(), 0.5);
-        EXPECT_EQ(watch321.center().x() < over321.center().x(), !language.mirrored) << "Watch live first";
+        EXPECT_LT(watch321.bottom(), over321.top()) << "at 321 the labels do not fit in half: stacked";
         sample->setProperty("panelWidth", 320);
         ui.settle();
         auto [watch320, over320] = buttonRects();

@@ -1,6 +1,7 @@
 // The panels the guide screens share: the minute clock on a hand-moved
 // clock, the replay notice's 3.5 s, the on-now panel's minutes left and the
 // texts with their plural forms and isolated times.
+#include "ui/live/guide_panels.h"
 #include "ui/live/guide_texts.h"
 #include "ui/live/minute_clock.h"
 #include "ui/live/replay_notice.h"
@@ -104,6 +105,22 @@ TEST(ReplayNotice, ASecondNoticeReplacesTheFirstForItsOwnTimeAndCloseEndsIt)
     EXPECT_EQ(timers->activeTimers(), 0);
     notice.clear();
     EXPECT_EQ(changes, 5) << "clearing nothing notifies nothing";
+}
+
+TEST(OnNowPanel, ButtonsStandSideBySideAbove320OnlyWhenEachLabelFitsInHalf)
+{
+    struct Case {
+        qreal width;
+        qreal content;
+        qreal widest;
+        bool sideBySide;
+    };
+    for (const Case &c : {Case{321, 281, 136, true}, Case{321, 281, 137, false}, Case{320, 280, 50, false},
+                          Case{480, 440, 216, true}, Case{480, 440, 217, false}}) {
+        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(c.widest);
+        EXPECT_EQ(OnNowPanelModel::buttonsSideBySide(c.width, c.content, c.widest), c.sideBySide);
+    }
 }
 
 TEST(OnNowPanel, MinutesLeftAreTruncatedPlusOneNeverBelowZero)
