@@ -27,8 +27,13 @@ Column {
 
             Component {
                 id: playlistSlot
+                // Handed the home's playlists watch and the form factor.
                 Item {
                     objectName: "settings-section-" + slot.view.key
+                    readonly property SettingsHomeModel home: column.home
+                    readonly property bool tv: column.home.tv
+                    readonly property int playlistsState: column.home.playlistsState
+                    readonly property int playlistCount: column.home.playlistCount
                     width: column.width
                     height: 0
                 }

@@ -6,6 +6,7 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/settings/settings_store.h"
+#include "sources/all_playlists.h"
 #include "ui/kit/theme_rules.h"
 #include "ui/kit/ui_services.h"
 #include "ui/player/player_overlays.h"
@@ -101,7 +102,11 @@ QCoro::Task<std::optional<qint64>> countGuideSourcesFlow(std::shared_ptr<GuideSo
 
 SettingsHomeModel::SettingsHomeModel(QObject *parent) : QObject(parent) {}
 
-SettingsHomeModel::~SettingsHomeModel() { scope_.dispose(); }
+SettingsHomeModel::~SettingsHomeModel()
+{
+    QObject::disconnect(playlistsFollow_);
+    scope_.dispose();
+}
 
 int SettingsHomeModel::sectionCount() const { return int(homeSections().size()); }
 
@@ -122,6 +127,7 @@ void SettingsHomeModel::componentComplete()
     }
     emit readyChanged();
     bump();
+    watchPlaylists();
     std::shared_ptr<GuideSourcesQuery> query;
     try {
         query = container_->read(guideSourcesProvider());
@@ -220,6 +226,49 @@ void SettingsHomeModel::open(int section, int row)
         return;
     if (auto router = router_.lock())
         router->pushLocation(QString::fromLatin1(r->location));
+}
+
+void SettingsHomeModel::watchPlaylists()
+{
+    QObject::disconnect(playlistsFollow_);
+    playlists_.reset();
+    playlistsUnreadable_ = false;
+    try {
+        playlists_ = container_->read(allPlaylistsProvider());
+    } catch (const std::exception &) {
+        playlistsUnreadable_ = true;
+    }
+    if (playlists_)
+        playlistsFollow_ =
+            QObject::connect(playlists_.get(), &AllPlaylists::changed, this, &SettingsHomeModel::playlistsChanged);
+    emit playlistsChanged();
+}
+
+SettingsHomeModel::PlaylistsState SettingsHomeModel::playlistsState() const
+{
+    if (!playlists_)
+        return playlistsUnreadable_ ? PlaylistsState::failed : PlaylistsState::loading;
+    switch (playlists_->state()) {
+    case AllPlaylists::State::loading: return PlaylistsState::loading;
+    case AllPlaylists::State::ready: return PlaylistsState::ready;
+    case AllPlaylists::State::failed: return PlaylistsState::failed;
+    }
+    return PlaylistsState::failed;
+}
+
+int SettingsHomeModel::playlistCount() const { return playlists_ ? int(playlists_->playlists().size()) : 0; }
+
+QList<Playlist> SettingsHomeModel::playlists() const
+{
+    return playlists_ ? playlists_->playlists() : QList<Playlist>{};
+}
+
+void SettingsHomeModel::retryPlaylists()
+{
+    if (!container_ || scope_.disposed())
+        return;
+    container_->invalidate(allPlaylistsProvider());
+    watchPlaylists();
 }
 
 bool SettingsHomeModel::twoColumns(qreal width) { return settingsHomeTwoColumns(width); }

@@ -182,6 +182,18 @@ TEST(SettingsControls, LayOutAndMirrorInEveryLanguage)
         EXPECT_FALSE(seen.contains(QStringLiteral("sample-step"))) << "the stepper row itself takes no focus";
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
+    // The television's look of the same controls, the first row focused.
+    UiHarness tv(inLanguage("en", {.formFactor = FormFactor::tv}));
+    auto sample = mountControls(tv, AppLanguage::en);
+    ASSERT_TRUE(sample);
+    tv.settle();
+    KeyScript keys(tv.window());
+    keys.send(QStringLiteral("Down"));
+    tv.settle();
+    EXPECT_FALSE(controlsFocus(tv).isEmpty());
+    EXPECT_TRUE(UiProbe(tv.window()).allLints().isEmpty()) << UiProbe(tv.window()).allLints().join('\n').toStdString();
+    shots << test::saveScreenshot(tv.window(), QStringLiteral("settings-controls-en-tv"));
+    EXPECT_TRUE(tv.warnings().isEmpty()) << tv.warnings().join('\n').toStdString();
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("settings-controls-sheet"), 3).isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include "data/epg_dao.h"
 #include "frame/settings/settings_store.h"
 #include "player/subtitle_look.h"
+#include "sources/playlists_dao.h"
 #include "ui/player/subtitle_view.h"
 #include "ui/settings/settings_texts.h"
 
@@ -228,6 +229,50 @@ TEST(GeneralSettings, PickingTheCurrentStartScreenWritesItAgain)
     EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-clock24h"))
         << "the focus stays on the row: " << UiProbe(ui.window()).focusKey().toStdString();
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+// A write the database refuses (here the file turned read-only, as a full
+// disk or a locked file would) shows one "Could not save the change." and
+// leaves the shown value, the store and the file as they were.
+TEST(GeneralSettings, AWriteTheDatabaseRefusesShowsOneNoticeAndChangesNothing)
+{
+    struct Case {
+        const char *language;
+        const char *notice;
+    };
+    const Case cases[] = {{"en", "Could not save the change."},
+                          {"fr", "Impossible d’enregistrer la modification."},
+                          {"ar", "تعذّر حفظ التغيير."}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        UiHarness ui(generalAt({{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(c.language))}},
+                               FormFactor::tv));
+        ui.settle();
+        ui.settle();
+        std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+        auto readOnly = db->execute(QStringLiteral("PRAGMA query_only = 1"));
+        test::runTask(std::move(readOnly));
+        QSignalSpy writes(&ui.settings(), &SettingsStore::changed);
+        KeyScript keys(ui.window());
+        keys.send(QLatin1String(c.language) == "ar" ? QStringLiteral("Left Down Down")
+                                                    : QStringLiteral("Right Down Down"));
+        ui.settle();
+        ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-clock24h"));
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), "snackbar"); }));
+        ui.settle();
+        UiProbe probe(ui.window());
+        EXPECT_EQ(must(probe, "snackbar-message").text.value_or(QString()), QString::fromUtf8(c.notice));
+        EXPECT_EQ(writes.count(), 0);
+        EXPECT_FALSE(ui.settings().cachedText(QStringLiteral("clock24h")).has_value()) << "nothing cached";
+        EXPECT_TRUE(probe.item(QStringLiteral("settings-clock24h-switch"))->property("checked").toBool())
+            << "the switch shows the stored value";
+        EXPECT_EQ(probe.focusKey(), QStringLiteral("settings-clock24h"));
+        test::saveScreenshot(ui.window(), QStringLiteral("settings-save-failed-%1").arg(QLatin1String(c.language)));
+        auto rows = db->execute(QStringLiteral("SELECT count(*) FROM settings WHERE key = 'clock24h'"));
+        EXPECT_EQ(test::runTask(std::move(rows)).rows.at(0).at(0).toInt(), 0);
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
 }
 
 UiHarnessOptions playbackAt(std::map<QString, QString> settings, const char *language = "en",
@@ -469,9 +514,9 @@ TEST(PlaybackSettings, ThePreviewBesideOrInsideAndItsLook)
         bool beside;
     };
     // A desktop window from 1100 wide has a 264-wide rail.
-    const Case cases[] = {{"987", 987, 1.0, "en", false},
-                          {"988", 988, 1.0, "en", true},
-                          {"988 at 150 %", 988, 1.5, "en", true},
+    const Case cases[] = {{"987", 987, 1.0, "en", false},           {"987 in French", 987, 1.0, "fr", false},
+                          {"987 in Arabic", 987, 1.0, "ar", false}, {"988", 988, 1.0, "en", true},
+                          {"988 in French", 988, 1.0, "fr", true},  {"988 at 150 %", 988, 1.5, "en", true},
                           {"988 in Arabic", 988, 1.0, "ar", true}};
     QStringList shots;
     for (const Case &c : cases) {
@@ -504,14 +549,30 @@ TEST(PlaybackSettings, ThePreviewBesideOrInsideAndItsLook)
         // The screen's look shrunk to the box, whatever the system's text size.
         EXPECT_NEAR(look->fontSize(), expected(SubBackground::translucent, SubSize::medium).fontSize, 0.01);
         EXPECT_EQ(probe.item(QStringLiteral("subtitle-preview-text"))->property("text").toString(),
-                  QLatin1String(c.language) == "ar" ? QStringLiteral("مرحبًا بك في Torvel Player.")
-                                                    : QStringLiteral("Welcome to Torvel Player."));
+                  QLatin1String(c.language) == "ar"   ? QStringLiteral("مرحبًا بك في Torvel Player.")
+                  : QLatin1String(c.language) == "fr" ? QStringLiteral("Bienvenue dans Torvel Player.")
+                                                      : QStringLiteral("Welcome to Torvel Player."));
         EXPECT_FALSE(must(probe, "subtitle-preview-text").mirrored) << "the sample is not mirrored";
         EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
         if (c.textScale == 1.0)
             shots << test::saveScreenshot(
                 ui.window(),
                 QStringLiteral("settings-playback-%1-%2").arg(c.screenWidth).arg(QLatin1String(c.language)));
+        if (!c.beside) {
+            // One column: the preview is the subtitles' last row, further down.
+            QQuickItem *scroll = probe.item(QStringLiteral("settings-playback-scroll"));
+            ASSERT_NE(scroll, nullptr);
+            scroll->setProperty("contentY", scroll->property("contentY").toReal() + preview.top() - 120);
+            ui.settle();
+            const QRectF shownPreview = must(UiProbe(ui.window()), "subtitle-preview").rect;
+            EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(ui.window()->size())).contains(shownPreview))
+                << shownPreview.x() << "," << shownPreview.y() << " " << shownPreview.width() << "x"
+                << shownPreview.height() << " contentY " << scroll->property("contentY").toReal() << " of "
+                << scroll->property("contentHeight").toReal() << " in " << scroll->height();
+            shots << test::saveScreenshot(
+                ui.window(),
+                QStringLiteral("settings-playback-%1-%2-preview").arg(c.screenWidth).arg(QLatin1String(c.language)));
+        }
 
         // Size and background change the look as soon as the watches deliver.
         ui.writeSetting(QStringLiteral("subSize"), QStringLiteral("\"xlarge\""));
@@ -537,6 +598,65 @@ TEST(PlaybackSettings, APreviewWithoutAWidthIs380Wide)
     EXPECT_NEAR(frame->property("boxWidth").toReal(), 380, 0.01);
     EXPECT_NEAR(frame->height(), 380 * 9.0 / 16, 0.01);
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+// On a desktop nothing is focused at first; the arrow from the rail enters
+// the page at its first item and walks on into the rows.
+TEST(SettingsHome, TheArrowFromTheDesktopRailEntersThePage)
+{
+    for (const char *language : {"system", "ar"}) {
+        SCOPED_TRACE(language);
+        const bool rtl = QLatin1String(language) == QLatin1String("ar");
+        UiHarness ui(settingsPageAt(
+            "/settings", {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(language))}}));
+        ui.window()->resize(1280, 720);
+        ui.settle();
+        KeyScript keys(ui.window());
+        UiProbe(ui.window()).item(QStringLiteral("desktopDestination7"))->forceActiveFocus(Qt::TabFocusReason);
+        ui.settle();
+        keys.send(rtl ? QStringLiteral("Left") : QStringLiteral("Right"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-home-bar-back"));
+        keys.send(QStringLiteral("Down"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-general"));
+        keys.send(rtl ? QStringLiteral("Left") : QStringLiteral("Right"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-help")) << "across to the other column";
+    }
+}
+
+// The playlist options' slot is handed the home's watch of every playlist
+// and the form factor: a new playlist reaches it while the page shows, and
+// its place in the columns is kept.
+TEST(SettingsHome, ThePlaylistOptionsSlotFollowsEveryPlaylist)
+{
+    for (FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
+        SCOPED_TRACE(int(formFactor));
+        UiHarness ui(settingsPageAt("/settings", {}, formFactor));
+        ui.window()->resize(1280, 720);
+        const auto slotSays = [&](const char *name) {
+            return UiProbe(ui.window()).item(QStringLiteral("settings-section-playlist-options"))->property(name);
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return slotSays("playlistsState").toInt() == 1; }));
+        EXPECT_EQ(slotSays("playlistCount").toInt(), 0);
+        EXPECT_EQ(slotSays("tv").toBool(), formFactor == FormFactor::tv);
+        EXPECT_TRUE(slotSays("home").value<QObject *>());
+
+        PlaylistsDao dao(*ui.container().read(catalogDatabaseProvider()));
+        Playlist added;
+        added.uid = QStringLiteral("harbor");
+        added.name = QStringLiteral("Harbor");
+        added.kind = PlaylistKind::m3uUrl;
+        added.m3uUrl = QStringLiteral("http://127.0.0.1:9/harbor.m3u");
+        test::runTask(dao.insertPlaylist(added));
+        EXPECT_TRUE(test::waitUntil([&] { return slotSays("playlistCount").toInt() == 1; }));
+        EXPECT_EQ(slotSays("playlistsState").toInt(), 1);
+
+        ui.settle();
+        UiProbe probe(ui.window());
+        EXPECT_GT(must(probe, "settings-section-help").rect.top(),
+                  must(probe, "settings-section-playlist-options").rect.top() - 1)
+            << "the slot opens the second column, before Help";
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
 }
 
 } // namespace
