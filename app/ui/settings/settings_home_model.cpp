@@ -10,6 +10,7 @@
 #include "ui/kit/theme_rules.h"
 #include "ui/kit/ui_services.h"
 #include "ui/player/player_overlays.h"
+#include "ui/playlists/playlist_options_rows.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
 #include "ui/settings/settings_labels.h"
@@ -66,7 +67,7 @@ const std::vector<HomeSection> &homeSections()
           {"backup", "sync", brand::violet, T::backupRow, S::fixed, T::backupSummary, "/settings/backup"},
           {"category-order", "category", brand::blue, T::categoryOrderRow, S::fixed, T::categoryOrderSummary,
            "/categories"}}},
-        {"playlist-options", "playlistPlay", brand::coral, T::playlistOptionsSection, {}, true},
+        {"playlist-options", "playlistPlay", brand::green, T::playlistOptionsSection, {}, true},
         {"help",
          "supportAgent",
          brand::blue,
@@ -100,7 +101,11 @@ QCoro::Task<std::optional<qint64>> countGuideSourcesFlow(std::shared_ptr<GuideSo
 
 } // namespace
 
-SettingsHomeModel::SettingsHomeModel(QObject *parent) : QObject(parent) {}
+SettingsHomeModel::SettingsHomeModel(QObject *parent) : QObject(parent), optionRows_(new PlaylistOptionsRows(this))
+{
+    optionRows_->setRetry([this] { retryPlaylists(); });
+    connect(this, &SettingsHomeModel::playlistsChanged, this, &SettingsHomeModel::handPlaylistsOver);
+}
 
 SettingsHomeModel::~SettingsHomeModel()
 {
@@ -117,6 +122,7 @@ void SettingsHomeModel::componentComplete()
         return;
     tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
     router_ = container_->read(appRouterProvider());
+    optionRows_->setRouter(router_);
     for (const SettingDescriptor *descriptor :
          {&settings::locale.descriptor(), &settings::startScreen.descriptor(), &settings::decoderMode.descriptor()}) {
         try {
@@ -219,6 +225,17 @@ bool SettingsHomeModel::autofocusAt(int section, int row, bool) const
     return tv_ && r && QLatin1String(r->key) == "general";
 }
 
+bool SettingsHomeModel::sectionTakesFocus(int section, PlaylistsState) const
+{
+    if (!tv_)
+        return false;
+    const auto &sections = homeSections();
+    if (playlistsState() == PlaylistsState::failed) {
+        return section >= 0 && section < int(sections.size()) && sections[size_t(section)].playlistOptions;
+    }
+    return section == 0;
+}
+
 void SettingsHomeModel::open(int section, int row)
 {
     const HomeRow *r = homeRowAt(section, row);
@@ -261,6 +278,21 @@ int SettingsHomeModel::playlistCount() const { return playlists_ ? int(playlists
 QList<Playlist> SettingsHomeModel::playlists() const
 {
     return playlists_ ? playlists_->playlists() : QList<Playlist>{};
+}
+
+void SettingsHomeModel::handPlaylistsOver()
+{
+    const PlaylistsState state = playlistsState();
+    optionRows_->setPlaylists(state == PlaylistsState::ready    ? PlaylistOptionsRows::State::ready
+                              : state == PlaylistsState::failed ? PlaylistOptionsRows::State::failed
+                                                                : PlaylistOptionsRows::State::loading,
+                              playlists());
+}
+
+PlaylistOptionsRows *SettingsHomeModel::playlistOptions(L10nTexts *texts)
+{
+    optionRows_->setLanguage(settingsLanguageOf(texts));
+    return optionRows_;
 }
 
 void SettingsHomeModel::retryPlaylists()

@@ -27,6 +27,7 @@ namespace torvel {
 class AppRouter;
 class L10nTexts;
 class AllPlaylists;
+class PlaylistOptionsRows;
 class ProviderContainer;
 class SettingWatch;
 
@@ -100,6 +101,10 @@ public:
     // Only "General", and only on a television; `tv` only makes the binding
     // read again.
     Q_INVOKABLE bool autofocusAt(int section, int row, bool tv) const;
+    // The section whose item takes the page's first focus on a television:
+    // the first, or the playlist options while their watch has failed (its
+    // Retry); `state` only makes the binding read again.
+    Q_INVOKABLE bool sectionTakesFocus(int section, torvel::SettingsHomeModel::PlaylistsState state) const;
     // Pushes the row's location on top of the settings home.
     Q_INVOKABLE void open(int section, int row);
     // The sections side by side from 840; the first column's count.
@@ -112,6 +117,8 @@ public:
     QList<Playlist> playlists() const;
     // Drops the playlists watch and watches again (the section's Retry).
     Q_INVOKABLE void retryPlaylists();
+    // The playlist options' rows over the watch, in the language of `texts`.
+    Q_INVOKABLE torvel::PlaylistOptionsRows *playlistOptions(torvel::L10nTexts *texts);
 
     // The number of guide sources once counted; none before, or when the
     // count failed.
@@ -125,6 +132,7 @@ signals:
 private:
     void bump();
     void watchPlaylists();
+    void handPlaylistsOver();
 
     ProviderContainer *container_ = nullptr;
     std::weak_ptr<AppRouter> router_;
@@ -132,6 +140,7 @@ private:
     std::shared_ptr<AllPlaylists> playlists_;
     QMetaObject::Connection playlistsFollow_;
     bool playlistsUnreadable_ = false;
+    PlaylistOptionsRows *optionRows_ = nullptr;
     std::optional<qint64> guideSources_;
     bool tv_ = false;
     int revision_ = 0;

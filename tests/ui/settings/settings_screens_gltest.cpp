@@ -8,6 +8,7 @@
 #include "data/catalog_database.h"
 #include "data/database_providers.h"
 #include "data/epg_dao.h"
+#include "data/table_updates.h"
 #include "frame/settings/settings_store.h"
 #include "player/subtitle_look.h"
 #include "sources/playlists_dao.h"
@@ -25,6 +26,7 @@
 
 #include <QCoroSignal>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -623,44 +625,138 @@ TEST(SettingsHome, TheArrowFromTheDesktopRailEntersThePage)
         keys.send(QStringLiteral("Down"));
         EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-general"));
         keys.send(rtl ? QStringLiteral("Left") : QStringLiteral("Right"));
-        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-help")) << "across to the other column";
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-playlist-add-first"))
+            << "across to the other column";
     }
 }
 
-// The playlist options' slot is handed the home's watch of every playlist
-// and the form factor: a new playlist reaches it while the page shows, and
-// its place in the columns is kept.
-TEST(SettingsHome, ThePlaylistOptionsSlotFollowsEveryPlaylist)
+Playlist optionsPlaylist(const char *uid, const char *name, PlaylistKind kind, qint64 sort)
 {
-    for (FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
-        SCOPED_TRACE(int(formFactor));
-        UiHarness ui(settingsPageAt("/settings", {}, formFactor));
-        ui.window()->resize(1280, 720);
-        const auto slotSays = [&](const char *name) {
-            return UiProbe(ui.window()).item(QStringLiteral("settings-section-playlist-options"))->property(name);
-        };
-        ASSERT_TRUE(test::waitUntil([&] { return slotSays("playlistsState").toInt() == 1; }));
-        EXPECT_EQ(slotSays("playlistCount").toInt(), 0);
-        EXPECT_EQ(slotSays("tv").toBool(), formFactor == FormFactor::tv);
-        EXPECT_TRUE(slotSays("home").value<QObject *>());
+    Playlist p;
+    p.uid = QString::fromLatin1(uid);
+    p.name = QString::fromUtf8(name);
+    p.kind = kind;
+    p.sort = sort;
+    if (kind == PlaylistKind::xtream) {
+        p.baseUrl = QStringLiteral("http://127.0.0.1:9/");
+        p.username = QStringLiteral("viewer");
+    } else {
+        p.m3uUrl = QStringLiteral("http://127.0.0.1:9/%1.m3u").arg(p.uid);
+    }
+    return p;
+}
+
+// The playlist options' section lists every playlist from the home's watch
+// in the playlists tab's order ("Active" on one, a name in its own
+// direction) and opens its edit page; with none it offers the add page; a
+// failed watch shows the error whose Retry (focused first on a television)
+// watches again. Its place in the columns is kept.
+TEST(SettingsHome, PlaylistOptionsListEveryPlaylistAndRetryAFailedWatch)
+{
+    struct Case {
+        const char *language;
+        FormFactor formFactor;
+        const char *addFirst;
+        const char *active;
+    };
+    const Case cases[] = {{"en", FormFactor::desktop, "Add your first playlist", "Active"},
+                          {"fr", FormFactor::desktop, "Ajoutez votre première playlist", "Active"},
+                          {"ar", FormFactor::desktop, "أضف قائمة التشغيل الأولى", "نشطة"},
+                          {"en", FormFactor::tv, "Add your first playlist", "Active"}};
+    QStringList shots;
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.language) + (c.formFactor == FormFactor::tv ? "-tv" : "");
+        SCOPED_TRACE(name.toStdString());
+        UiHarness ui(settingsPageAt(
+            "/home", {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(c.language))}},
+            c.formFactor));
+        ui.window()->resize(1280, 900);
+        ui.router().go(QStringLiteral("/settings"));
+        ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), "settings-playlist-add-first"); }));
+        ui.settle();
+        {
+            UiProbe probe(ui.window());
+            EXPECT_EQ(must(probe, "settings-playlist-add-first-title").text, QString::fromUtf8(c.addFirst));
+            EXPECT_GT(must(probe, "settings-section-help").rect.top(),
+                      must(probe, "settings-section-playlist-options").rect.bottom())
+                << "the options open the second column, above Help";
+        }
+        shots << test::saveScreenshot(ui.window(), QStringLiteral("settings-playlist-options-none-%1").arg(name));
 
         PlaylistsDao dao(*ui.container().read(catalogDatabaseProvider()));
-        Playlist added;
-        added.uid = QStringLiteral("harbor");
-        added.name = QStringLiteral("Harbor");
-        added.kind = PlaylistKind::m3uUrl;
-        added.m3uUrl = QStringLiteral("http://127.0.0.1:9/harbor.m3u");
-        test::runTask(dao.insertPlaylist(added));
-        EXPECT_TRUE(test::waitUntil([&] { return slotSays("playlistCount").toInt() == 1; }));
-        EXPECT_EQ(slotSays("playlistsState").toInt(), 1);
-
+        const qint64 zenith =
+            test::runTask(dao.insertPlaylist(optionsPlaylist("z", "Zénith", PlaylistKind::m3uUrl, 2)));
+        const qint64 moon = test::runTask(dao.insertPlaylist(optionsPlaylist("m", "القمر", PlaylistKind::m3uFile, 1)));
+        const qint64 harbor =
+            test::runTask(dao.insertPlaylist(optionsPlaylist("h", "Harbor", PlaylistKind::xtream, 2)));
+        test::runTask(dao.setActivePlaylist(harbor));
+        const auto key = [](qint64 id) { return "settings-playlist-" + std::to_string(id); };
+        ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), key(harbor).c_str()); }));
         ui.settle();
-        UiProbe probe(ui.window());
-        EXPECT_GT(must(probe, "settings-section-help").rect.top(),
-                  must(probe, "settings-section-playlist-options").rect.top() - 1)
-            << "the slot opens the second column, before Help";
+        {
+            UiProbe probe(ui.window());
+            EXPECT_FALSE(shown(probe, "settings-playlist-add-first"));
+            const qreal moonTop = must(probe, key(moon).c_str()).rect.top();
+            const qreal zenithTop = must(probe, key(zenith).c_str()).rect.top();
+            const qreal harborTop = must(probe, key(harbor).c_str()).rect.top();
+            EXPECT_LT(moonTop, zenithTop) << "by sort";
+            EXPECT_LT(zenithTop, harborTop) << "equal sort by id";
+            EXPECT_EQ(must(probe, (key(harbor) + "-subtitle").c_str()).text,
+                      QString::fromUtf8(c.language == std::string("fr")   ? "Connexion Xtream"
+                                        : c.language == std::string("ar") ? "تسجيل دخول Xtream"
+                                                                          : "Xtream login"));
+            EXPECT_EQ(must(probe, "settings-playlist-active-label").text, QString::fromUtf8(c.active));
+            const QRectF pill = must(probe, "settings-playlist-active").rect;
+            EXPECT_TRUE(must(probe, key(harbor).c_str()).rect.contains(pill)) << "only the active one carries it";
+            EXPECT_TRUE(shown(probe, (key(harbor) + "-status").c_str()));
+            EXPECT_FALSE(shown(probe, (key(moon) + "-status").c_str()));
+            EXPECT_FALSE(shown(probe, (key(zenith) + "-status").c_str()));
+            // The Arabic name stands at the start edge of a right-to-left
+            // line, also in English.
+            EXPECT_TRUE(must(probe, (key(moon) + "-title").c_str()).text->startsWith(QChar(0x200F)))
+                << must(probe, (key(moon) + "-title").c_str()).text->toStdString();
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+        }
+        shots << test::saveScreenshot(ui.window(), QStringLiteral("settings-playlist-options-%1").arg(name));
+
+        // A failed watch: the error, its Retry first on a television.
+        std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+        test::runTask(db->execute(QStringLiteral("ALTER TABLE playlists RENAME TO playlists_gone")));
+        db->notifyTableUpdates({TableUpdate{TableId::playlists}});
+        ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), "settings-playlists-error"); }));
+        ui.settle();
+        EXPECT_FALSE(shown(UiProbe(ui.window()), key(harbor).c_str()));
+        if (c.formFactor == FormFactor::tv) {
+            // The rail holds the focus; the page hands it to Retry.
+            KeyScript keys(ui.window());
+            keys.send(QStringLiteral("Right"));
+            EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-playlists-error-action"));
+        }
+        shots << test::saveScreenshot(ui.window(), QStringLiteral("settings-playlist-options-failed-%1").arg(name));
+        test::runTask(db->execute(QStringLiteral("ALTER TABLE playlists_gone RENAME TO playlists")));
+        if (c.formFactor == FormFactor::tv) {
+            KeyScript keys(ui.window());
+            keys.send(QStringLiteral("Return"));
+        } else {
+            QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier,
+                              must(UiProbe(ui.window()), "settings-playlists-error-action").rect.center().toPoint());
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), key(harbor).c_str()); }))
+            << "error shown " << shown(UiProbe(ui.window()), "settings-playlists-error") << " loading "
+            << shown(UiProbe(ui.window()), "settings-playlists-loading") << " add "
+            << shown(UiProbe(ui.window()), "settings-playlist-add-first") << ui.warnings().join(QChar(10)).toStdString()
+            << " at " << ui.router().location().toStdString();
+        ui.settle();
+
+        // A row opens its playlist's edit page.
+        QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier,
+                          must(UiProbe(ui.window()), key(zenith).c_str()).rect.center().toPoint());
+        EXPECT_TRUE(test::waitUntil([&] {
+            return ui.router().location() == QStringLiteral("/playlists/%1/edit").arg(zenith);
+        })) << ui.router().location().toStdString();
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("settings-playlist-options-sheet"), 3).isEmpty());
 }
 
 } // namespace
