@@ -136,7 +136,21 @@ FocusScope {
                 width: body.width - 48 + 2 * tvGrid.padding
                 height: body.height
                 visible: ctl.tv && ctl.content === "grid"
-                focus: visible
+                // The page's focus, taken the first time the grid shows while
+                // the page has the focus (at the remembered tile).
+                focus: true
+                property bool focusTaken: false
+                onVisibleChanged: tvGrid.takeFirstFocus()
+                onColumnsChanged: tvGrid.takeFirstFocus()
+                function takeFirstFocus() {
+                    if (tvGrid.focusTaken || !tvGrid.visible)
+                        return;
+                    tvGrid.focusTaken = true;
+                    Qt.callLater(() => {
+                        if (screen.activeFocus)
+                            tvGrid.forceActiveFocus();
+                    });
+                }
                 model: ctl.tv ? ctl.tiles : null
                 columns: body.columns
                 rowExtent: body.tileHeight

@@ -26,15 +26,10 @@ Item {
                                                                         : (card.activeFocus || remover.activeFocus)
     readonly property string minutesLine: ContinueWatchingRules.minutesText(L10n.texts, tile.item.minutesLeft)
 
-    function takeFocus() {
-        card.forceActiveFocus();
-    }
-
     FocusSurface {
         id: card
         objectName: tile.objectName !== "" ? tile.objectName + "-card" : ""
         anchors.fill: parent
-        focus: true
         focused: tile.focusedFlag
         radius: 12
         fill: "transparent"

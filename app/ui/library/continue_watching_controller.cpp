@@ -149,6 +149,8 @@ void ContinueWatchingController::componentComplete()
         return;
     }
     tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
+    if (tv_)
+        emit changed();
     history_ = container_->read(historyRepositoryProvider());
     enabled_ = container_->read(continueWatchingEnabled());
     scope_.own(connect(enabled_.get(), &SettingWatch::valueChanged, this, &ContinueWatchingController::changed));

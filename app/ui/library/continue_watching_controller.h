@@ -100,7 +100,7 @@ class ContinueWatchingController : public QObject, public QQmlParserStatus {
     // The page's body: "placeholder", "error", "empty" or "grid".
     Q_PROPERTY(QString content READ content NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
-    Q_PROPERTY(bool tv READ tv CONSTANT)
+    Q_PROPERTY(bool tv READ tv NOTIFY changed)
     // Roles: tile (a continueTile), itemKey, kind.
     Q_PROPERTY(torvel::WatchListModelBase *tiles READ tiles NOTIFY tilesChanged)
 
