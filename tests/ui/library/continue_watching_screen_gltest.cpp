@@ -1,7 +1,8 @@
 // "/home/continue" in a real window over a seeded database file: the states
 // in their order (no playlist, the switch off even with rows, empty, a
 // failing watch and its Retry, the grid), which rows are listed (94.9 % yes,
-// exactly 95 % no, a gone film with parental control off), the tiles
+// exactly 95 % no, a gone film with parental control off; locked and gone
+// titles left out with it on), the tiles
 // (titles in their own direction, minutes, strips), the desktop grid (hover
 // shows the remove button, which hides at once; right-click opens the menu;
 // the back button pops to "/home") and the television's focus grid (focused
@@ -10,6 +11,8 @@
 // Arabic.
 
 #include "data/database_providers.h"
+#include "parental/parental_controller.h"
+#include "parental/parental_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/focus/key_machines.h"
 #include "ui/focus/list_position_memory.h"
@@ -69,6 +72,9 @@ struct CwOptions {
     bool withHistory = true;
     bool switchedOff = false;
     int width = 1280;
+    // Categories for the films and the series, and a lock on "Night"
+    // (Almost), read when parental control loads.
+    bool categories = false;
 };
 
 struct CwWindow {
@@ -104,6 +110,8 @@ struct CwWindow {
                  "($P, 'movie', 1, 1), ($P, 'series', 1, 1)");
             if (o.withHistory)
                 seed();
+            if (o.categories)
+                seedCategories();
             runTask(playlists.setActivePlaylist(playlistId));
         }
         ui.router().pushLocation(QStringLiteral("/home/continue"));
@@ -135,6 +143,18 @@ struct CwWindow {
              "($P, 'movie', 'u:almost', NULL, 'Almost', 1898000, 2000000, 30), "
              "($P, 'movie', 'u:done', NULL, 'Done', 1900000, 2000000, 20), "
              "($P, 'movie', 'u:gone', NULL, 'A film no longer offered', 60000, 120000, 10)");
+    }
+    void seedCategories()
+    {
+        exec("INSERT INTO categories (id, playlist_id, section, ext_id, name, provider_order, user_order, hidden, "
+             "is_adult, first_seen_gen, last_seen_gen, item_count) VALUES "
+             "(40, $P, 'movie', 'kids', 'Kids', 0, 0, 0, 0, 1, 1, 2), "
+             "(41, $P, 'movie', 'night', 'Night', 1, 1, 0, 0, 1, 1, 1), "
+             "(42, $P, 'series', 'shows', 'Shows', 0, 0, 0, 0, 1, 1, 1)");
+        exec("UPDATE movies SET category_id = CASE key WHEN 'u:almost' THEN 41 ELSE 40 END WHERE playlist_id = $P");
+        exec("UPDATE series SET category_id = 42 WHERE playlist_id = $P");
+        exec("INSERT INTO parental_locks (playlist_id, section, category_ext_id, name) VALUES "
+             "($P, 'movie', 'night', 'Night')");
     }
     void settle()
     {
@@ -375,6 +395,24 @@ TEST(ContinueWatchingScreen, TelevisionGridFocusHoldAndStart)
         ASSERT_TRUE(waitUntil([&] { return w.tiles() == 4; }));
         EXPECT_EQ(w.hiddenFlag("u:gone"), 1);
     }
+}
+
+TEST(ContinueWatchingScreen, ParentalControlLeavesOutLockedAndGoneTitles)
+{
+    test::ManualKeyTimers timers;
+    CwWindow w(timers, {.categories = true});
+    ASSERT_TRUE(w.waitForContent("grid"));
+    ASSERT_TRUE(waitUntil([&] { return w.tiles() == 5; })) << "parental control off: the gone film is listed";
+
+    auto parental = w.ui.container().read(parentalControllerProvider());
+    ASSERT_TRUE(waitUntil([&] { return parental->isLoaded(); }));
+    runTask(parental->setPin(QStringLiteral("1234")));
+    ASSERT_TRUE(parental->isActive());
+    ASSERT_TRUE(waitUntil([&] { return w.tiles() == 3; })) << "the gone film and the locked film are left out";
+    w.settle();
+    EXPECT_EQ(w.text("continue-tile-0-title"), QStringLiteral("Dune"));
+    EXPECT_EQ(w.text("continue-tile-1-title"), QStringLiteral("Harbour · S1 E2"));
+    EXPECT_EQ(w.text("continue-tile-2-title"), QStringLiteral("الميناء"));
 }
 
 } // namespace
