@@ -2,13 +2,12 @@
 // in their order (no playlist, the switch off even with rows, empty, a
 // failing watch and its Retry, the grid), which rows are listed (94.9 % yes,
 // exactly 95 % no, a gone film with parental control off; locked and gone
-// titles left out with it on), the tiles
-// (titles in their own direction, minutes, strips), the desktop grid (hover
-// shows the remove button, which hides at once; right-click opens the menu;
-// the back button pops to "/home") and the television's focus grid (focused
-// first, a hold opens the menu, Enter starts, no remove buttons), with
-// screenshots at 640, 1,280 and on a television in English, French and
-// Arabic.
+// titles left out with it on), the tiles (titles in their own direction,
+// minutes, strips), the desktop grid (hover shows the remove button, which
+// hides at once; right-click opens the menu; the back button pops to
+// "/home") and the television's focus grid (focused first, a hold opens the
+// menu, Enter starts, no remove buttons), with screenshots at 640, 1,280 and
+// on a television in English, French and Arabic.
 
 #include "data/database_providers.h"
 #include "parental/parental_controller.h"
