@@ -130,19 +130,11 @@ void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
     page.ui.settle();
 
     WatchListModelBase *tiles = page.tiles();
-    std::vector<double> frames, appends;
+    std::vector<double> appends;
     QElapsedTimer clock;
     clock.start();
-    qint64 last = -1, asked = -1;
-    auto f = QObject::connect(
-        page.ui.window(), &QQuickWindow::frameSwapped, page.ui.window(),
-        [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (last >= 0)
-                frames.push_back(double(now - last) / 1e6);
-            last = now;
-        },
-        Qt::QueuedConnection);
+    qint64 asked = -1;
+    bench::FrameGaps frames(page.ui.window());
     auto l = QObject::connect(tiles, &WatchListModelBase::limitChanged, tiles, [&] { asked = clock.nsecsElapsed(); });
     auto n = QObject::connect(tiles, &WatchListModelBase::countChanged, tiles, [&] {
         if (asked >= 0)
@@ -160,12 +152,10 @@ void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
         }
     }
     test::waitUntil([&] { return !tiles->fetchingMore(); });
-    QObject::disconnect(f);
+    frames.stop();
     QObject::disconnect(l);
     QObject::disconnect(n);
-    bench::percentiles(state, frames, "frame");
-    if (!frames.empty())
-        state.counters["frame_max_ms"] = *std::max_element(frames.begin(), frames.end());
+    frames.report(state);
     state.counters["tiles_shown"] = tiles->count();
     state.counters["pages_read"] = tiles->deliveries() - deliveriesBefore;
     if (!appends.empty()) {

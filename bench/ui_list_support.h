@@ -1,7 +1,7 @@
 #pragma once
 // The list benchmarks' window: the collection sample of the screen tests
-// with a 100,000-row vertical list focused at its first row, and
-// percentiles of a series of durations.
+// with a 100,000-row vertical list focused at its first row, percentiles of
+// a series of durations, and the gaps between a window's frames.
 
 #include "ui/focus/focus_collection.h"
 
@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QQuickWindow>
 
@@ -62,5 +63,41 @@ inline void percentiles(benchmark::State &state, std::vector<double> ms, const c
     state.counters[std::string(prefix) + "_p90_ms"] = at(0.9);
     state.counters[std::string(prefix) + "_p99_ms"] = at(0.99);
 }
+
+// The time between the window's frames while it is kept (each gap in ms).
+class FrameGaps {
+public:
+    explicit FrameGaps(QQuickWindow *window)
+    {
+        clock_.start();
+        connection_ = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] {
+                const qint64 now = clock_.nsecsElapsed();
+                if (last_ >= 0)
+                    gaps_.push_back(double(now - last_) / 1e6);
+                last_ = now;
+            },
+            Qt::QueuedConnection);
+    }
+    ~FrameGaps() { stop(); }
+    FrameGaps(const FrameGaps &) = delete;
+    FrameGaps &operator=(const FrameGaps &) = delete;
+    void stop() { QObject::disconnect(connection_); }
+    const std::vector<double> &gaps() const { return gaps_; }
+    // The gaps' percentiles and the longest as counters "frame_…".
+    void report(benchmark::State &state) const
+    {
+        percentiles(state, gaps_, "frame");
+        if (!gaps_.empty())
+            state.counters["frame_max_ms"] = *std::max_element(gaps_.begin(), gaps_.end());
+    }
+
+private:
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    std::vector<double> gaps_;
+    QMetaObject::Connection connection_;
+};
 
 } // namespace torvel::bench
