@@ -18,17 +18,9 @@
 #include "support/ui_probe.h"
 
 #include <QElapsedTimer>
-#include <QTest>
 
 namespace torvel {
 namespace {
-
-qint64 libraryBenchRows()
-{
-    bool ok = false;
-    const qint64 n = qEnvironmentVariable("TORVEL_BENCH_ROWS").toLongLong(&ok);
-    return ok && n > 0 ? n : 200'000;
-}
 
 struct ContinuePage {
     test::UiHarness ui{{.formFactor = FormFactor::tv, .location = QStringLiteral("/about")}};
@@ -77,11 +69,7 @@ struct ContinuePage {
             std::chrono::minutes(2));
         if (!shown)
             return;
-        bool swapped = false;
-        auto c = QObject::connect(ui.window(), &QQuickWindow::frameSwapped, ui.window(), [&] { swapped = true; });
-        ui.window()->update();
-        test::waitUntil([&] { return swapped; });
-        QObject::disconnect(c);
+        bench::waitForNextFrame(ui.window());
         firstPaintMs = double(clock.nsecsElapsed()) / 1e6;
         const test::UiProbe probe(ui.window());
         controller = probe.item(QStringLiteral("continue-page"))->property("controller").value<QObject *>();
@@ -89,17 +77,13 @@ struct ContinuePage {
     }
     bool ready() const { return controller && grid; }
     WatchListModelBase *tiles() const { return controller->property("tiles").value<WatchListModelBase *>(); }
-    void down(bool repeat)
-    {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
-        QCoreApplication::sendEvent(ui.window(), &press);
-    }
+    void down(bool repeat) { bench::pressDown(ui.window(), repeat); }
 };
 
 void BM_ContinueFirstPaintAndHeldDown(benchmark::State &state)
 {
     const qint64 rss0 = bench::statusKb("VmRSS:");
-    ContinuePage page(libraryBenchRows());
+    ContinuePage page(bench::benchRows(200'000));
     if (!page.ready()) {
         state.SkipWithError("the continue-watching page did not show its grid");
         return;

@@ -5,6 +5,7 @@
 
 #include "ui/focus/focus_collection.h"
 
+#include "support/run_task.h"
 #include "support/ui_harness.h"
 #include "ui/support/sample_mount.h"
 
@@ -19,6 +20,31 @@
 #include <vector>
 
 namespace torvel::bench {
+
+// TORVEL_BENCH_ROWS when it is a positive number, else `fallback`.
+inline qint64 benchRows(qint64 fallback)
+{
+    bool ok = false;
+    const qint64 n = qEnvironmentVariable("TORVEL_BENCH_ROWS").toLongLong(&ok);
+    return ok && n > 0 ? n : fallback;
+}
+
+// Asks the window for a frame and waits until it has been shown.
+inline void waitForNextFrame(QQuickWindow *window)
+{
+    bool swapped = false;
+    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
+    window->update();
+    test::waitUntil([&] { return swapped; });
+    QObject::disconnect(c);
+}
+
+// One press of Down into the window, held (an auto-repeat) or not.
+inline void pressDown(QQuickWindow *window, bool repeat)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+    QCoreApplication::sendEvent(window, &press);
+}
 
 struct LongList {
     test::UiHarness ui{{.location = QStringLiteral("/home")}};
@@ -45,11 +71,7 @@ struct LongList {
         return nullptr;
     }
     // One press of Down, held (an auto-repeat) or not.
-    void down(bool repeat)
-    {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
-        QCoreApplication::sendEvent(ui.window(), &press);
-    }
+    void down(bool repeat) { pressDown(ui.window(), repeat); }
 };
 
 // p50, p90 and p99 of `ms` as counters.
