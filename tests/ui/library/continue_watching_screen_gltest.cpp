@@ -268,6 +268,25 @@ TEST(ContinueWatchingScreen, StatesInTheirOrderInTheThreeLanguages)
             ASSERT_TRUE(w.waitForContent("grid"));
             EXPECT_EQ(w.tiles(), 5);
         }
+        // The same states on a television, without the back button.
+        {
+            CwWindow w(timers, {.language = l.code, .formFactor = FormFactor::tv, .withPlaylist = false});
+            ASSERT_TRUE(waitUntil([&] { return w.view() == u"noPlaylist"; }));
+            w.settle();
+            w.shot(QStringLiteral("continue-no-playlist-%1-tv").arg(code));
+        }
+        {
+            CwWindow w(timers, {.language = l.code, .formFactor = FormFactor::tv, .switchedOff = true});
+            ASSERT_TRUE(waitUntil([&] { return w.view() == u"off"; }));
+            w.settle();
+            w.shot(QStringLiteral("continue-off-%1-tv").arg(code));
+        }
+        {
+            CwWindow w(timers, {.language = l.code, .formFactor = FormFactor::tv, .withHistory = false});
+            ASSERT_TRUE(w.waitForContent("empty"));
+            EXPECT_FALSE(shown(UiProbe(w.ui.window()), "continue-back"));
+            w.shot(QStringLiteral("continue-empty-%1-tv").arg(code));
+        }
     }
 }
 
