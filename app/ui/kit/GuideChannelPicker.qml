@@ -102,8 +102,8 @@ Item {
                     visible: content.rows.length > 0
                     width: parent.width
                     readonly property real natural: list.padding * 2 + content.rows.length * (list.itemExtent + list.spacing)
-                    readonly property real left: content.room - header.height - current.height - search.height - label.height - actions.height - 5 * column.spacing
-                    height: visible ? Math.max(list.itemExtent + 2 * list.padding, Math.min(list.natural, list.left)) : 0
+                    readonly property real spaceLeft: content.room - header.height - current.height - search.height - label.height - actions.height - 5 * column.spacing
+                    height: visible ? Math.max(list.itemExtent + 2 * list.padding, Math.min(list.natural, list.spaceLeft)) : 0
                     model: content.rows
                     itemExtent: 64
                     spacing: 4

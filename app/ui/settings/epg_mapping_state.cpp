@@ -32,7 +32,7 @@ const QColor kMatchedBlue{0x3D, 0x6B, 0xFF};
 } // namespace
 
 // The lists the screen hands its model: each one set is one delivery.
-struct EpgMappingState::Feed {
+struct EpgMappingRowsFeed {
     std::optional<std::vector<EpgMappingRow>> next;
     CompleterPtr wake = makeCompleter();
     void push(std::vector<EpgMappingRow> rows)
@@ -44,7 +44,7 @@ struct EpgMappingState::Feed {
 
 namespace {
 
-QCoro::AsyncGenerator<std::vector<EpgMappingRow>> mappingRowsStream(std::shared_ptr<EpgMappingState::Feed> feed);
+QCoro::AsyncGenerator<std::vector<EpgMappingRow>> mappingRowsStream(std::shared_ptr<EpgMappingRowsFeed> feed);
 
 } // namespace
 
@@ -72,7 +72,7 @@ EpgMappingRows epgMappingRowsFor(const EpgMappingData &data, const QString &filt
 
 namespace {
 
-QCoro::AsyncGenerator<std::vector<EpgMappingRow>> mappingRowsStream(std::shared_ptr<EpgMappingState::Feed> feed)
+QCoro::AsyncGenerator<std::vector<EpgMappingRow>> mappingRowsStream(std::shared_ptr<EpgMappingRowsFeed> feed)
 {
     for (;;) {
         while (!feed->next) {
@@ -94,9 +94,9 @@ QCoro::Task<void> resyncAfterMapping(std::shared_ptr<SettingsStore> settings, st
 
 } // namespace
 
-EpgMappingState::EpgMappingState(QObject *parent) : QObject(parent), feed_(std::make_shared<Feed>())
+EpgMappingState::EpgMappingState(QObject *parent) : QObject(parent), feed_(std::make_shared<EpgMappingRowsFeed>())
 {
-    std::shared_ptr<Feed> feed = feed_;
+    std::shared_ptr<EpgMappingRowsFeed> feed = feed_;
     model_ = new WatchListModel<EpgMappingRow>({.source = [feed](int) { return mappingRowsStream(feed); },
                                                 .key = [](const EpgMappingRow &r) { return r.key; },
                                                 .roles = {{Qt::UserRole, "key"},

@@ -93,6 +93,9 @@ public:
     bool operator==(const EpgMappingRowLook &) const = default;
 };
 
+// The lists the screen hands its row model.
+struct EpgMappingRowsFeed;
+
 class EpgMappingState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -144,7 +147,6 @@ private:
     void applyRows(EpgMappingRows rows);
     void afterSave();
 
-    struct Feed;
     ProviderContainer *container_ = nullptr;
     std::shared_ptr<ActivePlaylistId> active_;
     bool playlistKnown_ = false;
@@ -153,7 +155,7 @@ private:
     QMetaObject::Connection sourceConnection_;
     std::shared_ptr<const EpgMappingData> data_;
     QString filter_;
-    std::shared_ptr<Feed> feed_;
+    std::shared_ptr<EpgMappingRowsFeed> feed_;
     WatchListModel<EpgMappingRow> *model_ = nullptr;
     int unmatched_ = 0;
     int matched_ = 0;
