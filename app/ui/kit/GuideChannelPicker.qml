@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -47,7 +46,7 @@ Item {
             readonly property bool listReady: content.model ? content.model.listReady : false
             readonly property bool tv: content.model ? content.model.tv : false
             // 86 % of the window, less the frame's padding.
-            readonly property real room: view.height * 0.86 - 48
+            readonly property real room: content.Window.height * 0.86 - 48
             width: parent ? parent.width : 0
             implicitHeight: content.state === "content" ? column.implicitHeight : 240
             focus: true

@@ -15,6 +15,7 @@ FocusScope {
 
     EpgMappingState {
         id: mapping
+        onFocusRowRequested: row => list.focusListItem(row)
     }
 
     PageScaffold {

@@ -20,6 +20,9 @@
 
 #include <QCoroAsyncGenerator>
 
+#include <chrono>
+#include <utility>
+
 namespace torvel {
 
 namespace {
@@ -233,6 +236,11 @@ void EpgMappingState::applyRows(EpgMappingRows rows)
     matched_ = rows.matched;
     feed_->push(std::move(rows.rows));
     emit rowsChanged();
+    if (!focusAfterReload_.isEmpty() && source_ && source_->state() == EpgMappingSource::State::value) {
+        const QString key = std::exchange(focusAfterReload_, QString());
+        // The model takes the list at its next turn of the event loop.
+        scope_.singleShot(std::chrono::milliseconds(0), [this, key] { requestFocus(key); });
+    }
 }
 
 EpgMappingLabels EpgMappingState::labels(L10nTexts *texts)
@@ -289,16 +297,33 @@ void EpgMappingState::open(int row)
                             found->xmlId && !found->xmlId->isEmpty() ? found->xmlId : std::nullopt, found->tvgName);
     [](EpgMappingState *self, ScreenScope::Token alive, ProviderContainer *container, EpgMatchChannel channel,
        QString name, qint64 playlistId, const AppLocalizations *l10n) -> QCoro::Task<void> {
+        const QString key = channel.key.toString();
         auto shown = showGuideChannelPicker(*container, std::move(channel), std::move(name), playlistId, *l10n);
         const bool saved = co_await shown;
-        if (alive.alive() && saved)
-            self->afterSave();
+        if (alive.alive())
+            self->afterPicker(key, saved);
     }(this, scope_.token(), container_, std::move(channel), found->name, data_->playlistId(),
                                                                       &AppLocalizations::of(this));
 }
 
-void EpgMappingState::afterSave()
+void EpgMappingState::requestFocus(const QString &key)
 {
+    const auto &rows = model_->rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].key == key) {
+            emit focusRowRequested(int(i));
+            return;
+        }
+    }
+}
+
+void EpgMappingState::afterPicker(const QString &key, bool saved)
+{
+    if (!saved) {
+        requestFocus(key);
+        return;
+    }
+    focusAfterReload_ = key;
     if (!pendingSettings_) {
         try {
             std::shared_ptr<SettingsStore> settings = container_->read(settingsStoreProvider());

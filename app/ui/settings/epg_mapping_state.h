@@ -139,13 +139,17 @@ public:
 signals:
     void changed();
     void rowsChanged();
+    // The picker closed: the focus goes back to the channel's row (found
+    // again after the reload of a saved change).
+    void focusRowRequested(int row);
 
 private:
     void follow(std::optional<qint64> playlistId);
     void followSource();
     void refilter();
     void applyRows(EpgMappingRows rows);
-    void afterSave();
+    void afterPicker(const QString &key, bool saved);
+    void requestFocus(const QString &key);
 
     ProviderContainer *container_ = nullptr;
     std::shared_ptr<ActivePlaylistId> active_;
@@ -157,6 +161,8 @@ private:
     QString filter_;
     std::shared_ptr<EpgMappingRowsFeed> feed_;
     WatchListModel<EpgMappingRow> *model_ = nullptr;
+    // The row to focus once the reloaded rows arrive.
+    QString focusAfterReload_;
     int unmatched_ = 0;
     int matched_ = 0;
     bool tv_ = false;

@@ -475,7 +475,15 @@ TEST(EpgMapping, GroupsPillsSummaryAndFilter)
             << "the manual row's guide channel";
         EXPECT_TRUE(textOf(probe, "epg-mapping-summary").startsWith(isolated("1")));
         EXPECT_TRUE(textOf(probe, "epg-mapping-summary").contains(isolated("4")));
-        EXPECT_EQ(UiProbe(ui.window()).focusKey() == "epg-mapping-channel-x:alpha", c.formFactor == FormFactor::tv);
+        if (c.formFactor == FormFactor::tv) {
+            // From the rail, which has the window's first focus, into the page's own.
+            KeyScript(ui.window()).send(QStringLiteral("Right"));
+            ui.settle();
+            EXPECT_EQ(UiProbe(ui.window()).focusKey(), "epg-mapping-channel-x:alpha");
+        } else {
+            EXPECT_FALSE(UiProbe(ui.window()).focusKey().startsWith(QStringLiteral("epg-mapping-channel-")))
+                << "with a mouse nothing is focused first";
+        }
         expectNoLogin(probe);
         EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
         shots << test::saveScreenshot(ui.window(), QString::fromLatin1(c.shot));
@@ -593,8 +601,14 @@ TEST(GuidePicker, SuggestionsSearchAndOneWritePerPick)
         ASSERT_TRUE(test::waitUntil([&] { return !pickerOpen(ui); }));
         EXPECT_EQ(countOf(ui, QStringLiteral("SELECT COUNT(*) FROM test_map_writes")), 1) << "one write";
         EXPECT_EQ(mapRows(ui, seed, "x:alpha"), 1);
-        ASSERT_TRUE(test::waitUntil([&] { return rowOrder(UiProbe(ui.window())).value(0) != "x:alpha"; }))
-            << "the picked channel joins the matched group";
+        // The picked channel joins the matched group (the first by name there).
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return textOf(UiProbe(ui.window()), "epg-mapping-summary").startsWith(isolated("0")); }));
+        EXPECT_EQ(rowOrder(UiProbe(ui.window())), (QStringList{"x:alpha", "x:bbc", "x:canal", "x:zulu", "x:jaz"}));
+        EXPECT_EQ(textOf(UiProbe(ui.window()), "epg-mapping-channel-x:alpha-pill-label").isEmpty(), false);
+        EXPECT_NE(textOf(UiProbe(ui.window()), "epg-mapping-channel-x:alpha-pill-label"),
+                  textOf(UiProbe(ui.window()), "epg-mapping-channel-x:bbc-pill-label"))
+            << "picked by the user, not automatic";
         ui.settle();
         ui.settle();
         EXPECT_EQ(UiProbe(ui.window()).focusKey(), "epg-mapping-channel-x:alpha") << "back on the channel's row";
@@ -677,7 +691,7 @@ TEST(GuidePicker, LeavingWithoutASaveRunsNoPassAndTheTelevisionFocusesCancelWith
     UiHarness ui(epgAt("en", FormFactor::tv, scheduler));
     seedMapping(ui);
     // A channel whose name is like no guide channel.
-    sql(ui, QStringLiteral("UPDATE channels SET name = 'Qqqqqqqqqqqq', epg_name_key = NULL WHERE key = 'x:alpha'"));
+    sql(ui, QStringLiteral("UPDATE channels SET name = 'Qqqqqqqqqqqq', epg_name_key = '' WHERE key = 'x:alpha'"));
     open(ui, "/settings/epg/mapping");
     ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "epg-mapping-channel-x:alpha"); }));
     ui.settle();
