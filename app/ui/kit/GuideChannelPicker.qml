@@ -75,16 +75,40 @@ Item {
                     maximumLineCount: 2
                     horizontalAlignment: Text.AlignLeft
                 }
-                TvTextField {
-                    id: search
-                    objectName: "epg-picker-search"
+                // The search field in a filled, fully rounded box after a search icon.
+                Rectangle {
+                    id: searchBox
                     width: parent.width
-                    tv: content.tv
-                    placeholderText: content.model ? content.model.searchPlaceholder : ""
-                    semanticLabel: content.model ? content.model.searchPlaceholder : ""
-                    onEdited: text => {
-                        if (content.model)
-                            content.model.setQuery(text);
+                    height: Math.max(48, search.implicitHeight + 8)
+                    radius: height / 2
+                    color: Theme.surfaceContainerHigh
+                    border.width: search.activeFocus ? 3 : 0
+                    border.color: Theme.blue
+                    KitIcon {
+                        id: searchIcon
+                        anchors.left: parent.left
+                        anchors.leftMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 20
+                        height: 20
+                        name: "search"
+                        color: Theme.onSurfaceVariant
+                    }
+                    TvTextField {
+                        id: search
+                        objectName: "epg-picker-search"
+                        anchors.left: searchIcon.right
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        leftPadding: 8
+                        tv: content.tv
+                        placeholderText: content.model ? content.model.searchPlaceholder : ""
+                        semanticLabel: content.model ? content.model.searchPlaceholder : ""
+                        onEdited: text => {
+                            if (content.model)
+                                content.model.setQuery(text);
+                        }
                     }
                 }
                 KitText {
@@ -101,7 +125,7 @@ Item {
                     visible: content.rows.length > 0
                     width: parent.width
                     readonly property real natural: list.padding * 2 + content.rows.length * (list.itemExtent + list.spacing)
-                    readonly property real spaceLeft: content.room - header.height - current.height - search.height - label.height - actions.height - 5 * column.spacing
+                    readonly property real spaceLeft: content.room - header.height - current.height - searchBox.height - label.height - actions.height - 5 * column.spacing
                     height: visible ? Math.max(list.itemExtent + 2 * list.padding, Math.min(list.natural, list.spaceLeft)) : 0
                     model: content.rows
                     itemExtent: 64

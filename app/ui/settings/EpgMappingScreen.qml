@@ -79,13 +79,16 @@ FocusScope {
                 anchors.fill: parent
                 focus: visible
 
-                TvTextField {
+                CategoryFilterField {
                     id: filter
                     objectName: "epg-mapping-filter"
+                    anchors.left: parent.left
                     width: Math.min(parent.width, 480)
-                    placeholderText: screen.labels.filterPlaceholder
-                    semanticLabel: screen.labels.filterPlaceholder
+                    text: mapping.filter
+                    hint: screen.labels.filterPlaceholder
+                    clearLabel: screen.labels.clearFilter
                     onEdited: text => mapping.setFilter(text)
+                    onCleared: mapping.setFilter("")
                 }
                 KitText {
                     id: summary

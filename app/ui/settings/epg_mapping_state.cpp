@@ -250,7 +250,7 @@ EpgMappingLabels EpgMappingState::labels(L10nTexts *texts)
             settingsText(l10n, T::noPlaylistYet),      settingsText(l10n, T::noPlaylistMessage),
             settingsText(l10n, T::noGuideLoaded),      settingsText(l10n, T::noGuideLoadedMessage),
             settingsText(l10n, T::noLiveChannels),     settingsText(l10n, T::filterChannels),
-            settingsText(l10n, T::nothingMatches)};
+            settingsText(l10n, T::nothingMatches),     settingsText(l10n, T::clearFilter)};
 }
 
 EpgMappingRowLook EpgMappingState::look(int status, const QString &linkLabel, L10nTexts *texts)

@@ -62,6 +62,7 @@ class EpgMappingLabels {
     Q_PROPERTY(QString noChannelsTitle MEMBER noChannelsTitle CONSTANT)
     Q_PROPERTY(QString filterPlaceholder MEMBER filterPlaceholder CONSTANT)
     Q_PROPERTY(QString nothingMatches MEMBER nothingMatches CONSTANT)
+    Q_PROPERTY(QString clearFilter MEMBER clearFilter CONSTANT)
 public:
     QString title;
     QString subtitle;
@@ -72,6 +73,7 @@ public:
     QString noChannelsTitle;
     QString filterPlaceholder;
     QString nothingMatches;
+    QString clearFilter;
     bool operator==(const EpgMappingLabels &) const = default;
 };
 
@@ -103,6 +105,7 @@ class EpgMappingState : public QObject, public QQmlParserStatus {
     // "loading", "noPlaylist", "error", "noGuide", "noChannels" or "content".
     Q_PROPERTY(QString body READ body NOTIFY changed)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
+    Q_PROPERTY(QString filter READ filter NOTIFY rowsChanged)
     Q_PROPERTY(int unmatchedCount READ unmatchedCount NOTIFY rowsChanged)
     Q_PROPERTY(int matchedCount READ matchedCount NOTIFY rowsChanged)
     Q_PROPERTY(torvel::WatchListModelBase *rows READ rows CONSTANT)
@@ -119,6 +122,7 @@ public:
 
     QString body() const;
     bool tv() const { return tv_; }
+    QString filter() const { return filter_; }
     int unmatchedCount() const { return unmatched_; }
     int matchedCount() const { return matched_; }
     WatchListModelBase *rows() const { return model_; }

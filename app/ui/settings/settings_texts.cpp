@@ -187,6 +187,7 @@ TORVEL_TEXT_CATALOGUE(
         {noLiveChannels, u"Cette playlist n’a aucune chaîne en direct", u"This playlist has no live channels",
          u"لا تحتوي قائمة التشغيل هذه على قنوات مباشرة"},
         {filterChannels, u"Filtrer les chaînes", u"Filter channels", u"تصفية القنوات"},
+        {clearFilter, u"Effacer le filtre", u"Clear filter", u"مسح التصفية"},
         {mappingSummary, u"%1 sans chaîne du guide · %2 associées", u"%1 without a guide channel · %2 matched",
          u"%1 بلا قناة دليل · %2 مطابقة"},
         {noGuideChannel, u"Aucune chaîne du guide", u"No guide channel", u"لا توجد قناة دليل"},

@@ -139,6 +139,7 @@ enum class SettingsText {
     noGuideLoadedMessage,
     noLiveChannels,
     filterChannels,
+    clearFilter,
     mappingSummary,
     noGuideChannel,
     notMatched,
