@@ -189,6 +189,9 @@ TEST(GuideSearch, SubstringHitsFirstThenTheRanking)
     EXPECT_EQ(noname[0].name, std::nullopt);
     EXPECT_EQ(noname[0].score, 1.0);
     EXPECT_EQ(data.guideChannelLabel(1, "noname.news"), "noname.news");
+    EXPECT_TRUE(data.hasGuideChannels());
+    EXPECT_FALSE(searchData({}).hasGuideChannels()) << "no guide source";
+    EXPECT_FALSE(searchData({{1, {}}}).hasGuideChannels()) << "a source without channels";
 
     // No substring hit: the ranking by the raw query fills in ("Arte" ~ "arts").
     const auto ranked = searchCandidates(data, channel, "Arts");

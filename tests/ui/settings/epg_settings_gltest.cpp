@@ -410,6 +410,8 @@ TEST(EpgMapping, BodiesWithoutAPlaylistAGuideOrChannels)
          "epg-mapping-empty-fr"},
         {"no playlist, Arabic", "ar", false, false, false, "epg-mapping-no-playlist", "لا توجد قائمة تشغيل بعد",
          "epg-mapping-empty-ar"},
+        {"no playlist, television", "en", false, false, false, "epg-mapping-no-playlist", "No playlist yet",
+         "epg-mapping-empty-en-tv"},
         {"no guide loaded", "en", true, false, true, "epg-mapping-no-guide", "No TV guide loaded yet", nullptr},
         {"no live channels", "en", true, true, false, "epg-mapping-no-channels", "This playlist has no live channels",
          nullptr},
@@ -417,7 +419,9 @@ TEST(EpgMapping, BodiesWithoutAPlaylistAGuideOrChannels)
     QStringList shots;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        UiHarness ui(epgAt(c.language));
+        UiHarness ui(epgAt(c.language, QString::fromLatin1(c.shot ? c.shot : "").endsWith("-tv")
+                                           ? FormFactor::tv
+                                           : FormFactor::desktop));
         if (c.playlist)
             seedMapping(ui, c.guide, c.channels);
         open(ui, "/settings/epg/mapping");
