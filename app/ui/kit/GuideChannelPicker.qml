@@ -130,7 +130,8 @@ Item {
                     model: content.rows
                     itemExtent: 64
                     spacing: 4
-                    padding: 4
+                    // Room for the focus ring and the focused row's growth.
+                    padding: 10
                     focus: content.tv && content.rows.length > 0 && content.rows[0].autofocus
                     activate: index => {
                         if (content.model)
