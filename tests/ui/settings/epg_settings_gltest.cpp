@@ -321,6 +321,44 @@ TEST(GuideSettings, PlaylistOptionsOpensTheActivePlaylistOrTheAddPage)
     }
 }
 
+// A list that cannot be read: the compact error, whose Retry reads it
+// again; a shift that cannot be written: the snackbar, the stored value kept.
+TEST(GuideSettings, AFailedReadRetriesAndAFailedShiftShowsTheSnackbar)
+{
+    auto failing = std::make_shared<bool>(true);
+    UiHarnessOptions options = epgAt("en");
+    options.overrides.push_back(guideSourcesProvider().overrideWith([failing](ProviderRef &ref) {
+        std::shared_ptr<CatalogDatabase> db = ref.read(catalogDatabaseProvider());
+        return std::make_shared<GuideSourcesQuery>([failing, db]() -> QCoro::Task<std::vector<EpgSourceState>> {
+            if (*failing)
+                throw std::runtime_error("disk gone");
+            EpgDao dao(*db);
+            auto list = co_await dao.listSources();
+            co_return list;
+        });
+    }));
+    UiHarness ui(options);
+    const QList<qint64> ids = seedSources(ui, {{QStringLiteral("http://127.0.0.1/guide.xml"), 0}});
+    open(ui, "/settings/epg");
+    ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "settings-epg-sources-error-action"); }));
+    EXPECT_TRUE(shown(UiProbe(ui.window()), "settings-catchup-end-pad")) << "the rest of the page stays usable";
+    *failing = false;
+    clickKey(ui, "settings-epg-sources-error-action");
+    const QString row = QStringLiteral("settings-epg-source-%1").arg(ids[0]);
+    ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, row); }));
+    ui.settle();
+
+    sql(ui, QStringLiteral("CREATE TRIGGER test_refuse_shift BEFORE UPDATE ON epg_sources BEGIN SELECT RAISE(ABORT, "
+                           "'refused'); END"));
+    clickKey(ui, row + "-plus");
+    ASSERT_TRUE(test::waitUntil([&] { return test::servicesOf(ui)->snackbar()->isVisible(); }));
+    EXPECT_EQ(test::servicesOf(ui)->snackbar()->message(), "Could not save the change.");
+    EpgDao dao(*dbOf(ui));
+    EXPECT_EQ(test::runTask(dao.sourceState(ids[0]))->shiftMin, 0);
+    EXPECT_EQ(textOf(UiProbe(ui.window()), row + "-value"), isolated("0") + " min");
+    EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
 // ---- the mapping screen and the picker ----
 
 // A playlist with two guide sources (one address with a login) and live
