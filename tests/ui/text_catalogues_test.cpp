@@ -7,6 +7,7 @@
 #include "player/track_texts.h"
 #include "support/text_catalogue_checks.h"
 #include "ui/home/home_texts.h"
+#include "ui/kit/guide_picker_texts.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
 #include "ui/library/continue_watching_texts.h"
@@ -50,6 +51,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(SettingsText::previewSample);
     test::expectCompleteCatalogue(EpisodeText::startOther);
     test::expectCompleteCatalogue(ContinueWatchingText::cancel);
+    test::expectCompleteCatalogue(GuidePickerText::couldNotSave);
     test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
