@@ -183,8 +183,7 @@ std::optional<LanCandidate> parseAddressWithPrefix(const QString &text, const QS
 bool isPrivateIpv4(const QHostAddress &address)
 {
     using lan_names::inBlock;
-    return inBlock(address, "10.0.0.0", 8) || inBlock(address, "172.16.0.0", 12) ||
-           inBlock(address, "192.168.0.0", 16);
+    return inBlock(address, "10.0.0.0", 8) || inBlock(address, "172.16.0.0", 12) || inBlock(address, "192.168.0.0", 16);
 }
 
 bool ipv4InSubnet(const QHostAddress &address, const QHostAddress &base, int prefix)
@@ -294,7 +293,8 @@ QList<LanCandidate> listLanCandidates(const LanCandidateSources &sources)
     }
     QList<LanCandidate> primary;
     try {
-        const QList<NetworkInterfaceInfo> interfaces = sources.interfaces ? sources.interfaces() : QList<NetworkInterfaceInfo>();
+        const QList<NetworkInterfaceInfo> interfaces =
+            sources.interfaces ? sources.interfaces() : QList<NetworkInterfaceInfo>();
         for (const NetworkInterfaceInfo &iface : interfaces) {
             for (const QHostAddress &address : iface.addresses) {
                 if (address.protocol() != QAbstractSocket::IPv4Protocol)

@@ -124,10 +124,7 @@ void LanSessionController::setState(LanUiState state)
     notify();
 }
 
-bool LanSessionController::isRunning() const
-{
-    return server_ && !server_->isStopped() && server_->isListening();
-}
+bool LanSessionController::isRunning() const { return server_ && !server_->isStopped() && server_->isListening(); }
 
 std::optional<QString> LanSessionController::hostPort() const
 {
@@ -172,7 +169,8 @@ QCoro::Task<void> LanSessionController::start(LanMode mode)
     try {
         if (deps_.listCandidates) {
             auto listing = deps_.listCandidates();
-            found = co_await listing;
+            QList<LanCandidate> listed = co_await listing;
+            found = listed;
         }
     } catch (...) {
         found.clear();
@@ -195,8 +193,8 @@ QCoro::Task<void> LanSessionController::start(LanMode mode)
     }
 
     session_ = std::make_unique<PairingSession>(deps_.clock, deps_.random);
-    LanServerParts parts{assets,       deps_.backup,   deps_.deviceName, deps_.duplicateFinder,
-                         mode,         session_.get(), deps_.clock};
+    LanServerParts parts{assets, deps_.backup,   deps_.deviceName, deps_.duplicateFinder,
+                         mode,   session_.get(), deps_.clock};
     try {
         server_ = deps_.makeServer(std::move(parts));
     } catch (...) {
@@ -375,7 +373,8 @@ QCoro::Task<void> LanSessionController::recheck()
     try {
         if (deps_.listCandidates) {
             auto listing = deps_.listCandidates();
-            found = co_await listing;
+            QList<LanCandidate> listed = co_await listing;
+            found = listed;
         }
     } catch (...) {
         found.clear();
@@ -411,8 +410,8 @@ QCoro::Task<void> LanSessionController::recheck()
     }
     bool listChanged = found.size() != candidates_.size();
     for (int i = 0; !listChanged && i < found.size(); ++i)
-        listChanged = found[i].address != candidates_[i].address ||
-                      found[i].interfaceName != candidates_[i].interfaceName;
+        listChanged =
+            found[i].address != candidates_[i].address || found[i].interfaceName != candidates_[i].interfaceName;
     candidates_ = found;
     if (position < 0) {
         auto rebinding = rebind(0);
@@ -491,7 +490,8 @@ QCoro::Task<void> LanSessionController::runExport(QPointer<LanPairingServer> ser
     try {
         if (deps_.exportBackup) {
             auto exporting = deps_.exportBackup(password);
-            outcome.emplace(co_await exporting);
+            BackupResult<ExportResult> made = co_await exporting;
+            outcome.emplace(std::move(made));
         }
     } catch (...) {
         outcome.reset();
@@ -543,37 +543,42 @@ QCoro::Task<void> LanSessionController::testAndSaveSubmittedPlaylist(QPointer<La
                 co_return;
             }
             auto folderAsked = deps_.supportFolder();
-            folder = co_await folderAsked;
+            const QString asked = co_await folderAsked;
+            folder = asked;
             if (!*alive)
                 co_return;
             // The phone's name is shown and kept as the playlist's name; the
             // file is stored under the new playlist's id.
             M3uUpload source;
-            source.displayName = (draft.name.isEmpty() ? QStringLiteral("Playlist") : draft.name) + QStringLiteral(".m3u");
+            source.displayName =
+                (draft.name.isEmpty() ? QStringLiteral("Playlist") : draft.name) + QStringLiteral(".m3u");
             source.open = [upload] { return lan_session::uploadedBytes(upload); };
             auto storing = storeM3uUpload(std::move(source), folder, newId);
-            storedPath = co_await storing;
+            const QString stored = co_await storing;
+            storedPath = stored;
             if (!stillTesting()) {
                 discardStoredM3u(storedPath, folder);
                 forget();
                 co_return;
             }
             auto probing = deps_.prober->probeM3uFile(*storedPath, cancel);
-            probe = co_await probing;
+            PlaylistProbeResult answer = co_await probing;
+            probe = answer;
             break;
         }
         case PlaylistKind::m3uUrl: {
             auto probing = deps_.prober->probeM3uUrl(draft.m3uUrl.value_or(QString()), false, draft.userAgent, cancel);
-            probe = co_await probing;
+            PlaylistProbeResult answer = co_await probing;
+            probe = answer;
             break;
         }
         case PlaylistKind::xtream: {
             const XtreamServer address = draft.server.value_or(XtreamServer{});
-            auto probing = deps_.prober->probeXtreamLogin(address.baseUrl, address.httpsBaseUrl,
-                                                          draft.username.value_or(QString()),
-                                                          draft.password.value_or(QString()), draft.userAgent,
-                                                          false, cancel);
-            probe = co_await probing;
+            auto probing = deps_.prober->probeXtreamLogin(
+                address.baseUrl, address.httpsBaseUrl, draft.username.value_or(QString()),
+                draft.password.value_or(QString()), draft.userAgent, false, cancel);
+            PlaylistProbeResult answer = co_await probing;
+            probe = answer;
             break;
         }
         }
@@ -606,7 +611,8 @@ QCoro::Task<void> LanSessionController::testAndSaveSubmittedPlaylist(QPointer<La
     std::optional<SavePlaylistResult> saved;
     try {
         auto saving = deps_.savePlaylist(draft, probe, existingId, newId);
-        saved.emplace(co_await saving);
+        SavePlaylistResult result = co_await saving;
+        saved.emplace(std::move(result));
     } catch (...) {
         logLine(QStringLiteral("lan: the phone's playlist could not be saved"));
         saved.reset();

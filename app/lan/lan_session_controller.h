@@ -56,9 +56,9 @@ LanServerFactory defaultLanServerFactory();
 
 using LanCandidateLister = std::function<QCoro::Task<QList<LanCandidate>>()>;
 using LanBackupExporter = std::function<QCoro::Task<BackupResult<ExportResult>>(std::optional<QString> password)>;
-using LanPlaylistSaver = std::function<QCoro::Task<SavePlaylistResult>(
-    PlaylistDraft draft, std::optional<PlaylistProbeResult> probe, std::optional<qint64> existingId,
-    std::optional<QString> uid)>;
+using LanPlaylistSaver =
+    std::function<QCoro::Task<SavePlaylistResult>(PlaylistDraft draft, std::optional<PlaylistProbeResult> probe,
+                                                  std::optional<qint64> existingId, std::optional<QString> uid)>;
 
 struct LanSessionDeps {
     // The device profile's display name; "Torvel Player" when blank.
@@ -158,9 +158,8 @@ private:
     QCoro::Task<void> recheck();
     void onSessionEnded(SessionEnd end);
     void startTimers();
-    void settleIfServed(const QPointer<LanPairingServer> &server, const LanRequestPtr &request,
-                        LanRequestState state, std::optional<QString> detail = std::nullopt,
-                        std::optional<QString> expires = std::nullopt);
+    void settleIfServed(const QPointer<LanPairingServer> &server, const LanRequestPtr &request, LanRequestState state,
+                        std::optional<QString> detail = std::nullopt, std::optional<QString> expires = std::nullopt);
 
     LanSessionDeps deps_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

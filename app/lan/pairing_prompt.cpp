@@ -50,7 +50,8 @@ QCoro::Task<void> PairingPrompt::offer(LanRequestPtr request)
     std::optional<PairingDecision> answer;
     try {
         auto showing = showDialog_(request, kTimeLimitMs, closeSignal);
-        answer = co_await showing;
+        const std::optional<PairingDecision> given = co_await showing;
+        answer = given;
     } catch (...) {
         answer.reset();
     }

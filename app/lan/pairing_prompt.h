@@ -25,8 +25,7 @@ struct LanServerEvent;
 
 // The answer of the approval prompt, in this order.
 enum class PairingDecision { add, reject, timedOut, closed };
-TORVEL_ENUM_TABLE(PairingDecision, {add, u"add"}, {reject, u"reject"}, {timedOut, u"timedOut"},
-                  {closed, u"closed"});
+TORVEL_ENUM_TABLE(PairingDecision, {add, u"add"}, {reject, u"reject"}, {timedOut, u"timedOut"}, {closed, u"closed"});
 
 class PairingPrompt : public QObject {
     Q_OBJECT

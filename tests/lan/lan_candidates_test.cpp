@@ -45,10 +45,10 @@ QStringList texts(const QList<LanCandidate> &candidates)
 TEST(LanCandidates, DefaultRouteAndTransportOrderTheAddresses)
 {
     const auto withDefault = candidatesOf(
-        {adapter("Ethernet", 12, {"192.168.1.20"}), adapter("Wi-Fi", 8, {"192.168.1.30"})},
-        {routeVia("192.168.1.30")});
-    EXPECT_EQ(texts(withDefault), (QStringList{QStringLiteral("LanCandidate(192.168.1.30/24, Wi-Fi, wifi, default, #8)"),
-                                               QStringLiteral("LanCandidate(192.168.1.20/24, Ethernet, ethernet, #12)")}));
+        {adapter("Ethernet", 12, {"192.168.1.20"}), adapter("Wi-Fi", 8, {"192.168.1.30"})}, {routeVia("192.168.1.30")});
+    EXPECT_EQ(texts(withDefault),
+              (QStringList{QStringLiteral("LanCandidate(192.168.1.30/24, Wi-Fi, wifi, default, #8)"),
+                           QStringLiteral("LanCandidate(192.168.1.20/24, Ethernet, ethernet, #12)")}));
     EXPECT_EQ(lanCandidateScore(withDefault[0]), 145);
     EXPECT_EQ(lanCandidateScore(withDefault[1]), 50);
 
@@ -60,10 +60,10 @@ TEST(LanCandidates, DefaultRouteAndTransportOrderTheAddresses)
 
     // The route with the lowest metric among usable addresses wins; a route
     // through an unusable address marks nothing.
-    const auto twoRoutes = candidatesOf(
-        {adapter("Ethernet", 1, {"192.168.1.20"}), adapter("Wi-Fi", 2, {"192.168.1.30"}),
-         adapter("Tailscale", 3, {"100.101.1.2"})},
-        {routeVia("100.101.1.2", 1), routeVia("192.168.1.20", 50), routeVia("192.168.1.30", 35)});
+    const auto twoRoutes =
+        candidatesOf({adapter("Ethernet", 1, {"192.168.1.20"}), adapter("Wi-Fi", 2, {"192.168.1.30"}),
+                      adapter("Tailscale", 3, {"100.101.1.2"})},
+                     {routeVia("100.101.1.2", 1), routeVia("192.168.1.20", 50), routeVia("192.168.1.30", 35)});
     ASSERT_EQ(twoRoutes.size(), 2);
     EXPECT_TRUE(twoRoutes[0].isDefault);
     EXPECT_EQ(twoRoutes[0].address, ip("192.168.1.30"));
@@ -108,8 +108,8 @@ TEST(LanCandidates, VirtualTunnelAndSpecialAddressesAreDropped)
         const auto found = candidatesOf({adapter(c.name, 4, {c.address})}, routes);
         EXPECT_EQ(found.size(), c.kept ? 1 : 0) << c.name << ' ' << c.address;
     }
-    const auto bridged = candidatesOf({adapter("vEthernet (External Switch)", 4, {"192.168.1.40"})},
-                                      {routeVia("192.168.1.40")});
+    const auto bridged =
+        candidatesOf({adapter("vEthernet (External Switch)", 4, {"192.168.1.40"})}, {routeVia("192.168.1.40")});
     ASSERT_EQ(bridged.size(), 1);
     EXPECT_TRUE(bridged[0].isDefault);
     EXPECT_EQ(lanCandidateScore(bridged[0]), 150);
@@ -118,11 +118,16 @@ TEST(LanCandidates, VirtualTunnelAndSpecialAddressesAreDropped)
 TEST(LanCandidates, NamesGiveTheTransport)
 {
     const std::pair<const char *, LanTransport> cases[] = {
-        {"Wi-Fi", LanTransport::wifi},          {"WLAN 2", LanTransport::wifi},
-        {"Wireless Network", LanTransport::wifi}, {"wlp2s0", LanTransport::wifi},
-        {"Ethernet 2", LanTransport::ethernet}, {"enp3s0", LanTransport::ethernet},
-        {"eth0", LanTransport::ethernet},       {"ap0", LanTransport::hotspot},
-        {"swlan1", LanTransport::hotspot},      {"Local Area Connection", LanTransport::other},
+        {"Wi-Fi", LanTransport::wifi},
+        {"WLAN 2", LanTransport::wifi},
+        {"Wireless Network", LanTransport::wifi},
+        {"wlp2s0", LanTransport::wifi},
+        {"Ethernet 2", LanTransport::ethernet},
+        {"enp3s0", LanTransport::ethernet},
+        {"eth0", LanTransport::ethernet},
+        {"ap0", LanTransport::hotspot},
+        {"swlan1", LanTransport::hotspot},
+        {"Local Area Connection", LanTransport::other},
     };
     for (const auto &[name, transport] : cases)
         EXPECT_EQ(lanTransportOfName(QString::fromLatin1(name)), transport) << name;
@@ -134,11 +139,11 @@ TEST(LanCandidates, OneAddressOnTwoInterfacesGivesOneCandidateAndAnEmptyListTheF
     ASSERT_EQ(twice.size(), 1);
     EXPECT_EQ(twice[0].interfaceName, u"Ethernet");
 
-    const auto fallback =
-        candidatesOf({}, {}, {{QStringLiteral("10.0.0.7"), QStringLiteral("wlan0")},
-                              {QStringLiteral("192.168.43.1/24"), QStringLiteral("ap0")},
-                              {QStringLiteral("10.0.0.8/33"), QStringLiteral("eth0")},
-                              {QStringLiteral("169.254.1.1"), QStringLiteral("eth1")}});
+    const auto fallback = candidatesOf({}, {},
+                                       {{QStringLiteral("10.0.0.7"), QStringLiteral("wlan0")},
+                                        {QStringLiteral("192.168.43.1/24"), QStringLiteral("ap0")},
+                                        {QStringLiteral("10.0.0.8/33"), QStringLiteral("eth0")},
+                                        {QStringLiteral("169.254.1.1"), QStringLiteral("eth1")}});
     // Both score 40: the listed order stays.
     EXPECT_EQ(texts(fallback), (QStringList{QStringLiteral("LanCandidate(10.0.0.7/24, wlan0, wifi, #0)"),
                                             QStringLiteral("LanCandidate(192.168.43.1/24, ap0, hotspot, #0)")}));
@@ -160,9 +165,8 @@ TEST(LanCandidates, OneAddressOnTwoInterfacesGivesOneCandidateAndAnEmptyListTheF
 TEST(LanCandidates, AddressTexts)
 {
     const std::pair<const char *, bool> strict[] = {
-        {"192.168.1.5", true}, {" 10.0.0.1 ", true}, {"192.168.01.5", false}, {"256.1.1.1", false},
-        {"10.0.1", false},     {"10.0.0.0.1", false}, {"1.2.3.x", false},    {"0.0.0.0", true},
-        {"", false},
+        {"192.168.1.5", true}, {" 10.0.0.1 ", true}, {"192.168.01.5", false}, {"256.1.1.1", false}, {"10.0.1", false},
+        {"10.0.0.0.1", false}, {"1.2.3.x", false},   {"0.0.0.0", true},       {"", false},
     };
     for (const auto &[text, ok] : strict)
         EXPECT_EQ(parseStrictIpv4(QString::fromLatin1(text)).has_value(), ok) << text;
