@@ -535,6 +535,8 @@ QCoro::Task<void> LanSessionController::testAndSaveSubmittedPlaylist(QPointer<La
     PlaylistProbeResult probe = PlaylistProbeResult::of(Kind::cancelled);
     bool failed = false;
     try {
+        if (!deps_.prober || !deps_.savePlaylist || !deps_.supportFolder)
+            throw std::logic_error("the LAN session has no playlist services");
         switch (draft.kind) {
         case PlaylistKind::m3uFile: {
             if (upload.isEmpty()) {

@@ -16,7 +16,6 @@ void PairingPrompt::detach()
 {
     detached_ = true;
     controller_.clear();
-    dismiss();
 }
 
 void PairingPrompt::dismiss()

@@ -45,7 +45,7 @@ public:
     // prompt.
     void setMounted(bool mounted) { mounted_ = mounted; }
     // The page lets go of its controller (it is being disposed): an answer
-    // that comes later is not applied.
+    // that comes later is not applied, and no prompt opens any more.
     void detach();
 
     bool isOpen() const { return pendingId_.has_value(); }
