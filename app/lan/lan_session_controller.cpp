@@ -36,6 +36,23 @@ std::optional<QString> probeFailureDetail(PlaylistProbeResult::Kind kind)
 
 const QString kStorage = QStringLiteral("storage");
 
+// The lister's candidates; none when it fails. The lister is copied in, so
+// the list may come after its controller is gone.
+QCoro::Task<QList<LanCandidate>> candidatesOrNone(LanCandidateLister lister)
+{
+    QList<LanCandidate> found;
+    try {
+        if (lister) {
+            auto listing = lister();
+            QList<LanCandidate> listed = co_await listing;
+            found = listed;
+        }
+    } catch (...) {
+        found.clear();
+    }
+    co_return found;
+}
+
 } // namespace lan_session
 
 LanServerFactory defaultLanServerFactory()
@@ -165,16 +182,8 @@ QCoro::Task<void> LanSessionController::start(LanMode mode)
     helpShown_ = false;
     setState(LanUiState::starting);
 
-    QList<LanCandidate> found;
-    try {
-        if (deps_.listCandidates) {
-            auto listing = deps_.listCandidates();
-            QList<LanCandidate> listed = co_await listing;
-            found = listed;
-        }
-    } catch (...) {
-        found.clear();
-    }
+    auto listing = lan_session::candidatesOrNone(deps_.listCandidates);
+    const QList<LanCandidate> found = co_await listing;
     if (!*alive || !isCurrent(generation))
         co_return;
     candidates_ = found;
@@ -369,16 +378,8 @@ QCoro::Task<void> LanSessionController::recheck()
     const auto alive = alive_;
     const quint64 generation = generation_;
     const QPointer<LanPairingServer> server = server_.get();
-    QList<LanCandidate> found;
-    try {
-        if (deps_.listCandidates) {
-            auto listing = deps_.listCandidates();
-            QList<LanCandidate> listed = co_await listing;
-            found = listed;
-        }
-    } catch (...) {
-        found.clear();
-    }
+    auto listing = lan_session::candidatesOrNone(deps_.listCandidates);
+    const QList<LanCandidate> found = co_await listing;
     if (!*alive)
         co_return;
     if (const CompleterPtr pending = pendingRebind_) {
