@@ -7,6 +7,7 @@
 #include "sources/playlist.h"
 
 #include <QCoroAsyncGenerator>
+#include <QTimer>
 
 #include <chrono>
 
@@ -435,11 +436,23 @@ void LanSessionController::onSessionEnded(SessionEnd end)
         lingerFor_ = server_.get();
         lingerTimer_->start(std::chrono::milliseconds(kEndLingerMs));
         break;
-    case SessionEnd::tooManyFailures:
     case SessionEnd::expired: {
-        setState(end == SessionEnd::expired ? LanUiState::expired : LanUiState::closed);
+        setState(LanUiState::expired);
         auto stopping = tearDown();
         Q_UNUSED(stopping);
+        break;
+    }
+    case SessionEnd::tooManyFailures: {
+        // The last wrong code ended it inside the server's handler: the
+        // phone gets that handler's answer before the server goes.
+        setState(LanUiState::closed);
+        const QPointer<LanPairingServer> server = server_.get();
+        QTimer::singleShot(0, this, [this, server] {
+            if (serves(server)) {
+                auto stopping = tearDown();
+                Q_UNUSED(stopping);
+            }
+        });
         break;
     }
     case SessionEnd::cancelled: break;

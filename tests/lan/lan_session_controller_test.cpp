@@ -172,6 +172,29 @@ TEST_F(LanSessionControllerTest, UnclaimedSessionShowsHelpAfterNinetySecondsAndE
     EXPECT_FALSE(controller->helpShown());
 }
 
+TEST_F(LanSessionControllerTest, TooManyWrongCodesCloseTheSessionFromInsideTheServer)
+{
+    makeController();
+    run(controller->start(LanMode::addPlaylist));
+    QList<int> statuses;
+    QString lastError;
+    for (int i = 0; i < 30 && controller->server(); ++i) {
+        phone = QStringLiteral("192.168.1.%1").arg(100 + i / 5);
+        QByteArray wrong = controller->session()->code().toLatin1();
+        wrong[0] = wrong[0] == '1' ? '2' : '1';
+        const auto reply =
+            call("POST", "/api/claim", "{\"code\":\"" + wrong + "\"}", {{"content-type", "application/json"}});
+        statuses << reply.status;
+        lastError = reply.error();
+    }
+    EXPECT_EQ(statuses.size(), 30);
+    EXPECT_EQ(statuses.last(), 410) << "the last wrong code is answered, then the session closes";
+    EXPECT_EQ(lastError, u"closed");
+    EXPECT_EQ(controller->state(), LanUiState::closed);
+    ASSERT_TRUE(test::spinUntil([&] { return !controller->server(); }));
+    EXPECT_EQ(clock->activeTimers(), 0);
+}
+
 TEST_F(LanSessionControllerTest, DoneSessionServesStatusAndDownloadForFiveSeconds)
 {
     makeController();
