@@ -306,13 +306,21 @@ QCoro::Task<void> LanSessionController::tearDown()
         notify();
 }
 
-QCoro::Task<void> LanSessionController::stop()
+QCoro::Task<bool> LanSessionController::supersedeAndTearDown()
 {
     ++generation_;
     const auto alive = alive_;
     auto stopping = tearDown();
     co_await stopping;
-    if (!*alive)
+    const bool stillHere = *alive;
+    co_return stillHere;
+}
+
+QCoro::Task<void> LanSessionController::stop()
+{
+    auto ending = supersedeAndTearDown();
+    const bool stillHere = co_await ending;
+    if (!stillHere)
         co_return;
     if (state_ == LanUiState::starting || state_ == LanUiState::waiting)
         setState(LanUiState::idle);
@@ -323,11 +331,9 @@ QCoro::Task<void> LanSessionController::dispose()
     if (disposed_)
         co_return;
     disposed_ = true;
-    ++generation_;
-    const auto alive = alive_;
-    auto stopping = tearDown();
-    co_await stopping;
-    if (!*alive)
+    auto ending = supersedeAndTearDown();
+    const bool stillHere = co_await ending;
+    if (!stillHere)
         co_return;
     eventsClosed_ = true;
     emit eventsClosed();

@@ -154,6 +154,9 @@ private:
     // None when bound; otherwise the state the failure gives.
     std::optional<LanUiState> bindFrom(int start, quint64 generation);
     QCoro::Task<void> tearDown();
+    // Raises the generation and tears down; false when the controller was
+    // destroyed meanwhile.
+    QCoro::Task<bool> supersedeAndTearDown();
     QCoro::Task<void> rebind(int from);
     QCoro::Task<void> recheck();
     void onSessionEnded(SessionEnd end);
