@@ -31,6 +31,14 @@ const Provider<LanCandidateLister> &lanCandidateListerProvider()
     return p;
 }
 
+const Provider<LanServerFactory> &lanServerFactoryProvider()
+{
+    static const Provider<LanServerFactory> p("lanServerFactory", [](ProviderRef &) {
+        return std::make_shared<LanServerFactory>(defaultLanServerFactory());
+    });
+    return p;
+}
+
 const Provider<TimerClock> &lanTimerClockProvider()
 {
     static const Provider<TimerClock> p("lanTimerClock", [](ProviderRef &) { return monotonicTimerClock(); });

@@ -1,7 +1,8 @@
 #pragma once
 // The container's entries of the LAN area below the screens: how the pairing
-// page's addresses are listed and the clock its sessions run on. Tests put
-// loopback candidates and a hand-moved clock in their place.
+// page's addresses are listed, how its servers are made and the clock its
+// sessions run on. Tests put loopback candidates, servers on a free port and
+// a hand-moved clock in their place.
 
 #include "frame/provider_container.h"
 #include "frame/timer_clock.h"
@@ -11,6 +12,8 @@ namespace torvel {
 
 // listLanCandidates over this machine's interfaces and default routes.
 const Provider<LanCandidateLister> &lanCandidateListerProvider();
+// Servers on the session's clock with the pairing page's ports.
+const Provider<LanServerFactory> &lanServerFactoryProvider();
 // The monotonic clock of the pairing page.
 const Provider<TimerClock> &lanTimerClockProvider();
 

@@ -58,6 +58,7 @@ const Provider<LanSessionController> &lanSessionControllerProvider()
         deps.listCandidates = *ref.read(lanCandidateListerProvider());
         deps.loadAssets = [] { return loadLanWebAssets(); };
         deps.newPlaylistId = newUuidV4;
+        deps.makeServer = *ref.read(lanServerFactoryProvider());
         deps.clock = ref.read(lanTimerClockProvider());
         auto controller = std::make_shared<LanSessionController>(std::move(deps));
         std::weak_ptr<LanSessionController> weak = controller;

@@ -10,7 +10,7 @@ namespace torvel {
 
 // Made on first read from the container's playlist service, duplicate
 // lookup, probes, backup service, support folder, device profile (its model
-// as the device's name), candidate lister and LAN clock.
+// as the device's name), candidate lister, server factory and LAN clock.
 const Provider<LanSessionController> &lanSessionControllerProvider();
 
 } // namespace torvel

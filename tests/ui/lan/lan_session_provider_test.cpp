@@ -10,6 +10,7 @@
 #include "frame/settings/settings_providers.h"
 #include "frame/support/credential_fixture.h"
 #include "lan/lan_providers.h"
+#include "parental/parental_providers.h"
 #include "support/manual_timer_clock.h"
 #include "sync/sync_providers.h"
 
@@ -27,6 +28,17 @@ QCoro::Task<QList<LanCandidate>> loopbackCandidates()
     candidate.interfaceName = QStringLiteral("Ethernet");
     const QList<LanCandidate> found{candidate};
     co_return found;
+}
+
+// The application's servers, on a port the system chooses.
+std::unique_ptr<LanPairingServer> freePortServers(LanServerParts parts)
+{
+    LanServerOptions options;
+    options.clock = parts.clock;
+    options.ports = {0};
+    return std::make_unique<LanPairingServer>(std::move(parts.assets), std::move(parts.backup),
+                                              std::move(parts.deviceName), std::move(parts.duplicateFinder), parts.mode,
+                                              parts.session, std::move(options));
 }
 
 QCoro::Task<QString> folderAnswer(QString path) { co_return path; }
@@ -59,6 +71,7 @@ TEST_F(LanSessionProviderTest, OneControllerPerContainerDisposedWithIt)
             std::make_shared<PlaylistService::SyncRequester>([](qint64) {})),
         lanCandidateListerProvider().overrideWithValue(std::make_shared<LanCandidateLister>(loopbackCandidates)),
         lanTimerClockProvider().overrideWithValue(clock),
+        lanServerFactoryProvider().overrideWithValue(std::make_shared<LanServerFactory>(freePortServers)),
     });
     const auto controller = container.read(lanSessionControllerProvider());
     EXPECT_EQ(container.read(lanSessionControllerProvider()), controller);
@@ -67,6 +80,10 @@ TEST_F(LanSessionProviderTest, OneControllerPerContainerDisposedWithIt)
     ASSERT_EQ(controller->state(), LanUiState::waiting);
     EXPECT_EQ(controller->boundAddress(), u"127.0.0.1");
     EXPECT_GT(clock->activeTimers(), 0) << "the session runs on the container's clock";
+
+    // The backup service's parental controller loads before the stores go.
+    const auto parental = container.read(parentalControllerProvider());
+    ASSERT_TRUE(test::waitUntil([&] { return parental->isLoaded(); }));
 
     QSignalSpy closed(controller.get(), &LanSessionController::eventsClosed);
     container.dispose();
