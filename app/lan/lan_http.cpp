@@ -524,6 +524,12 @@ void LanHttpConnection::onDisconnected()
     end();
 }
 
+void LanHttpConnection::flushNow()
+{
+    if (!gone_)
+        socket_->flush();
+}
+
 void LanHttpConnection::destroyNow()
 {
     if (gone_)

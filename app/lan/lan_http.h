@@ -96,6 +96,8 @@ public:
     // were flushed and the connection closed within the deadlines.
     CompleterPtr writeAndClose(const QByteArray &head, const QByteArray &body, qint64 flushMs, qint64 closeMs);
 
+    // Hands what was written to the system without waiting.
+    void flushNow();
     // Cuts the connection at once.
     void destroyNow();
     bool isGone() const { return gone_; }

@@ -911,8 +911,11 @@ QCoro::Task<void> LanPairingServer::stopRun()
             co_return;
         }
     }
-    for (LanHttpConnection *connection : QSet<LanHttpConnection *>(connections_))
+    // Replies already written (a last refusal) still reach the phone.
+    for (LanHttpConnection *connection : QSet<LanHttpConnection *>(connections_)) {
+        connection->flushNow();
         connection->destroyNow();
+    }
     done->complete();
 }
 

@@ -1,0 +1,662 @@
+#include "lan/lan_session_controller.h"
+
+#include "frame/async/async_completer.h"
+#include "frame/json.h"
+#include "frame/log.h"
+#include "sources/m3u_store.h"
+#include "sources/playlist.h"
+
+#include <QCoroAsyncGenerator>
+#include <QTimer>
+
+#include <chrono>
+
+namespace torvel {
+
+namespace lan_session {
+
+QCoro::AsyncGenerator<QByteArray> uploadedBytes(QByteArray bytes) { co_yield bytes; }
+
+// The wire detail of a probe's outcome; none for ok and cancelled.
+std::optional<QString> probeFailureDetail(PlaylistProbeResult::Kind kind)
+{
+    using Kind = PlaylistProbeResult::Kind;
+    switch (kind) {
+    case Kind::ok:
+    case Kind::cancelled: return std::nullopt;
+    case Kind::loginRefused: return QStringLiteral("auth");
+    case Kind::accountInactive: return QStringLiteral("expired_account");
+    case Kind::unreachable:
+    case Kind::rateLimited: return QStringLiteral("unreachable");
+    case Kind::notPlaylist:
+    case Kind::blocked:
+    case Kind::fileMissing: return QStringLiteral("not_m3u");
+    }
+    return QStringLiteral("storage");
+}
+
+const QString kStorage = QStringLiteral("storage");
+
+// The lister's candidates; none when it fails. The lister is copied in, so
+// the list may come after its controller is gone.
+QCoro::Task<QList<LanCandidate>> candidatesOrNone(LanCandidateLister lister)
+{
+    QList<LanCandidate> found;
+    try {
+        if (lister) {
+            auto listing = lister();
+            QList<LanCandidate> listed = co_await listing;
+            found = listed;
+        }
+    } catch (...) {
+        found.clear();
+    }
+    co_return found;
+}
+
+} // namespace lan_session
+
+LanServerFactory defaultLanServerFactory()
+{
+    return [](LanServerParts parts) {
+        LanServerOptions options;
+        options.clock = parts.clock;
+        return std::make_unique<LanPairingServer>(std::move(parts.assets), std::move(parts.backup),
+                                                  std::move(parts.deviceName), std::move(parts.duplicateFinder),
+                                                  parts.mode, parts.session, std::move(options));
+    };
+}
+
+QString lanExpiryDate(UtcTime time)
+{
+    const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(time)};
+    return QStringLiteral("%1-%2-%3")
+        .arg(int(date.year()), 4, 10, QLatin1Char('0'))
+        .arg(unsigned(date.month()), 2, 10, QLatin1Char('0'))
+        .arg(unsigned(date.day()), 2, 10, QLatin1Char('0'));
+}
+
+LanSessionController::LanSessionController(LanSessionDeps deps, QObject *parent)
+    : QObject(parent), deps_(std::move(deps))
+{
+    const QString name = deps_.deviceName.trimmed();
+    deps_.deviceName = name.isEmpty() ? QStringLiteral("Torvel Player") : name;
+    if (!deps_.clock)
+        deps_.clock = systemTimerClock();
+    if (!deps_.makeServer)
+        deps_.makeServer = defaultLanServerFactory();
+    expiryTimer_ = deps_.clock->createTimer(false);
+    helpTimer_ = deps_.clock->createTimer(false);
+    recheckTimer_ = deps_.clock->createTimer(true);
+    lingerTimer_ = deps_.clock->createTimer(false);
+    connect(expiryTimer_.get(), &ClockTimer::timeout, this, [this] {
+        // Reading the end ends an overdue session as expired.
+        if (session_)
+            session_->endReason();
+    });
+    connect(helpTimer_.get(), &ClockTimer::timeout, this, [this] {
+        if (server_ && !server_->sawRequest()) {
+            helpShown_ = true;
+            notify();
+        }
+    });
+    connect(recheckTimer_.get(), &ClockTimer::timeout, this, [this] {
+        auto running = recheck();
+        Q_UNUSED(running);
+    });
+    connect(lingerTimer_.get(), &ClockTimer::timeout, this, [this] {
+        if (lingerFor_ && lingerFor_.data() == server_.get()) {
+            auto running = tearDown();
+            Q_UNUSED(running);
+        }
+    });
+}
+
+LanSessionController::~LanSessionController()
+{
+    *alive_ = false;
+    if (test_)
+        test_->cancel();
+    for (const auto &connection : std::as_const(subscriptions_))
+        disconnect(connection);
+    server_.reset();
+    session_.reset();
+}
+
+bool LanSessionController::isCurrent(quint64 generation) const { return generation == generation_ && !disposed_; }
+
+bool LanSessionController::serves(const QPointer<LanPairingServer> &server) const
+{
+    return server && server.data() == server_.get();
+}
+
+void LanSessionController::notify()
+{
+    if (!disposed_)
+        emit changed();
+}
+
+void LanSessionController::setState(LanUiState state)
+{
+    state_ = state;
+    notify();
+}
+
+bool LanSessionController::isRunning() const { return server_ && !server_->isStopped() && server_->isListening(); }
+
+std::optional<QString> LanSessionController::hostPort() const
+{
+    return isRunning() ? server_->hostPort() : std::nullopt;
+}
+
+std::optional<QString> LanSessionController::pairingUrl() const
+{
+    return isRunning() ? server_->pairingUrl() : std::nullopt;
+}
+
+std::optional<QString> LanSessionController::displayCode() const
+{
+    if (!isRunning() || !session_)
+        return std::nullopt;
+    const QString code = session_->code();
+    return code.left(3) + u' ' + code.mid(3);
+}
+
+std::optional<LanCandidate> LanSessionController::currentCandidate() const
+{
+    if (!isRunning() || candidateIndex_ < 0 || candidateIndex_ >= candidates_.size())
+        return std::nullopt;
+    return candidates_[candidateIndex_];
+}
+
+qint64 LanSessionController::remainingMs() const { return session_ ? session_->remainingMs() : 0; }
+
+QCoro::Task<void> LanSessionController::start(LanMode mode)
+{
+    const quint64 generation = ++generation_;
+    const auto alive = alive_;
+    auto stopping = tearDown();
+    co_await stopping;
+    if (!*alive || !isCurrent(generation))
+        co_return;
+    mode_ = mode;
+    helpShown_ = false;
+    setState(LanUiState::starting);
+
+    auto listing = lan_session::candidatesOrNone(deps_.listCandidates);
+    const QList<LanCandidate> found = co_await listing;
+    if (!*alive || !isCurrent(generation))
+        co_return;
+    candidates_ = found;
+    candidateIndex_ = 0;
+    if (candidates_.isEmpty()) {
+        setState(LanUiState::noNetwork);
+        co_return;
+    }
+
+    LanWebAssets assets;
+    try {
+        if (deps_.loadAssets)
+            assets = deps_.loadAssets();
+    } catch (...) {
+        assets.clear();
+    }
+
+    session_ = std::make_unique<PairingSession>(deps_.clock, deps_.random);
+    LanServerParts parts{assets, deps_.backup,   deps_.deviceName, deps_.duplicateFinder,
+                         mode,   session_.get(), deps_.clock};
+    try {
+        server_ = deps_.makeServer(std::move(parts));
+    } catch (...) {
+        server_.reset();
+    }
+    if (!server_) {
+        auto stoppingAfter = tearDown();
+        co_await stoppingAfter;
+        if (*alive && isCurrent(generation))
+            setState(LanUiState::noPort);
+        co_return;
+    }
+    PairingSession *session = session_.get();
+    subscriptions_.append(connect(session, &PairingSession::ended, this, &LanSessionController::onSessionEnded));
+    subscriptions_.append(connect(session, &PairingSession::claimed, this, &LanSessionController::notify));
+    subscriptions_.append(connect(session, &PairingSession::rotated, this, &LanSessionController::notify));
+    subscriptions_.append(connect(server_.get(), &LanPairingServer::event, this, [this](const LanServerEvent &event) {
+        if (!eventsClosed_)
+            emit serverEvent(event);
+        notify();
+    }));
+
+    if (const auto failure = bindFrom(0, generation)) {
+        auto stoppingAfter = tearDown();
+        co_await stoppingAfter;
+        if (*alive && isCurrent(generation))
+            setState(*failure);
+        co_return;
+    }
+    startTimers();
+    setState(LanUiState::waiting);
+}
+
+void LanSessionController::startTimers()
+{
+    expiryTimer_->start(std::chrono::milliseconds(session_->remainingMs() + kExpirySlackMs));
+    helpTimer_->start(std::chrono::milliseconds(kHelpMs));
+    recheckTimer_->start(std::chrono::milliseconds(kRecheckMs));
+}
+
+std::optional<LanUiState> LanSessionController::bindFrom(int start, quint64 generation)
+{
+    if (!server_)
+        return LanUiState::idle;
+    const int count = int(candidates_.size());
+    for (int step = 0; step < count; ++step) {
+        const int index = (start + step) % count;
+        const LanCandidate &candidate = candidates_[index];
+        try {
+            server_->bind(candidate.address);
+        } catch (const LanAddressGone &) {
+            continue;
+        } catch (const LanNoPort &) {
+            return LanUiState::noPort;
+        } catch (...) {
+            return generation == generation_ ? LanUiState::noPort : LanUiState::idle;
+        }
+        if (generation != generation_)
+            return LanUiState::idle;
+        candidateIndex_ = index;
+        boundAddress_ = candidate.address.toString();
+        return std::nullopt;
+    }
+    return LanUiState::noNetwork;
+}
+
+QCoro::Task<void> LanSessionController::tearDown()
+{
+    expiryTimer_->stop();
+    helpTimer_->stop();
+    recheckTimer_->stop();
+    lingerTimer_->stop();
+    if (test_) {
+        test_->cancel();
+        test_.reset();
+    }
+    std::unique_ptr<PairingSession> session = std::move(session_);
+    std::unique_ptr<LanPairingServer> server = std::move(server_);
+    boundAddress_.reset();
+    for (const auto &connection : std::as_const(subscriptions_))
+        disconnect(connection);
+    subscriptions_.clear();
+    const auto alive = alive_;
+    if (server) {
+        auto stopping = server->stop();
+        co_await stopping;
+    }
+    if (session) {
+        session->cancel();
+        session->closeEvents();
+    }
+    // Either may still be on the stack (a handler of the server, the
+    // session's signal): they go once the event loop is back.
+    if (server)
+        server.release()->deleteLater();
+    if (session)
+        session.release()->deleteLater();
+    if (*alive)
+        notify();
+}
+
+QCoro::Task<bool> LanSessionController::supersedeAndTearDown()
+{
+    ++generation_;
+    const auto alive = alive_;
+    auto stopping = tearDown();
+    co_await stopping;
+    const bool stillHere = *alive;
+    co_return stillHere;
+}
+
+QCoro::Task<void> LanSessionController::stop()
+{
+    auto ending = supersedeAndTearDown();
+    const bool stillHere = co_await ending;
+    if (!stillHere)
+        co_return;
+    if (state_ == LanUiState::starting || state_ == LanUiState::waiting)
+        setState(LanUiState::idle);
+}
+
+QCoro::Task<void> LanSessionController::dispose()
+{
+    if (disposed_)
+        co_return;
+    disposed_ = true;
+    auto ending = supersedeAndTearDown();
+    const bool stillHere = co_await ending;
+    if (!stillHere)
+        co_return;
+    eventsClosed_ = true;
+    emit eventsClosed();
+}
+
+void LanSessionController::renewCode()
+{
+    if (!isRunning() || !session_)
+        return;
+    session_->renewCode();
+    notify();
+}
+
+QCoro::Task<void> LanSessionController::nextAddress()
+{
+    if (!isRunning() || state_ != LanUiState::waiting || candidates_.size() < 2 || pendingRebind_)
+        co_return;
+    auto rebinding = rebind((candidateIndex_ + 1) % int(candidates_.size()));
+    co_await rebinding;
+}
+
+QCoro::Task<void> LanSessionController::rebind(int from)
+{
+    const auto alive = alive_;
+    const CompleterPtr done = makeCompleter();
+    pendingRebind_ = done;
+    const quint64 generation = generation_;
+    const auto failure = bindFrom(from, generation);
+    if (isCurrent(generation)) {
+        if (failure) {
+            auto stopping = tearDown();
+            co_await stopping;
+            if (*alive && isCurrent(generation))
+                setState(*failure);
+        } else {
+            notify();
+        }
+    }
+    if (*alive && pendingRebind_ == done)
+        pendingRebind_.reset();
+    done->complete();
+}
+
+QCoro::Task<void> LanSessionController::recheck()
+{
+    if (!isRunning() || state_ != LanUiState::waiting || refreshing_)
+        co_return;
+    refreshing_ = true;
+    const auto alive = alive_;
+    const quint64 generation = generation_;
+    const QPointer<LanPairingServer> server = server_.get();
+    auto listing = lan_session::candidatesOrNone(deps_.listCandidates);
+    const QList<LanCandidate> found = co_await listing;
+    if (!*alive)
+        co_return;
+    if (const CompleterPtr pending = pendingRebind_) {
+        co_await awaitCompleter(pending);
+        if (!*alive)
+            co_return;
+    }
+    if (!serves(server) || state_ != LanUiState::waiting || !isCurrent(generation)) {
+        refreshing_ = false;
+        co_return;
+    }
+    if (found.isEmpty()) {
+        candidates_ = found;
+        auto stopping = tearDown();
+        co_await stopping;
+        if (!*alive)
+            co_return;
+        if (isCurrent(generation))
+            setState(LanUiState::noNetwork);
+        refreshing_ = false;
+        co_return;
+    }
+    int position = -1;
+    for (int i = 0; i < found.size(); ++i) {
+        if (boundAddress_ && found[i].address.toString() == *boundAddress_) {
+            position = i;
+            break;
+        }
+    }
+    bool listChanged = found.size() != candidates_.size();
+    for (int i = 0; !listChanged && i < found.size(); ++i)
+        listChanged =
+            found[i].address != candidates_[i].address || found[i].interfaceName != candidates_[i].interfaceName;
+    candidates_ = found;
+    if (position < 0) {
+        auto rebinding = rebind(0);
+        co_await rebinding;
+        if (!*alive)
+            co_return;
+    } else {
+        candidateIndex_ = position;
+        if (listChanged)
+            notify();
+    }
+    refreshing_ = false;
+}
+
+void LanSessionController::onSessionEnded(SessionEnd end)
+{
+    switch (end) {
+    case SessionEnd::done:
+        setState(LanUiState::done);
+        lingerFor_ = server_.get();
+        lingerTimer_->start(std::chrono::milliseconds(kEndLingerMs));
+        break;
+    case SessionEnd::expired: {
+        setState(LanUiState::expired);
+        auto stopping = tearDown();
+        Q_UNUSED(stopping);
+        break;
+    }
+    case SessionEnd::tooManyFailures: {
+        // The last wrong code ended it inside the server's handler: the
+        // phone gets that handler's answer before the server goes.
+        setState(LanUiState::closed);
+        const QPointer<LanPairingServer> server = server_.get();
+        QTimer::singleShot(0, this, [this, server] {
+            if (serves(server)) {
+                auto stopping = tearDown();
+                Q_UNUSED(stopping);
+            }
+        });
+        break;
+    }
+    case SessionEnd::cancelled: break;
+    }
+}
+
+void LanSessionController::reject(const LanRequestPtr &request)
+{
+    if (!server_ || !request)
+        return;
+    server_->reject(request);
+    notify();
+}
+
+QCoro::Task<bool> LanSessionController::approve(LanRequestPtr request)
+{
+    if (!server_ || !request || request->kind == LanRequestKind::backupImport)
+        co_return false;
+    if (!server_->approve(request))
+        co_return false;
+    const auto alive = alive_;
+    const QPointer<LanPairingServer> server = server_.get();
+    notify();
+    if (request->kind == LanRequestKind::backupExport) {
+        auto exporting = runExport(server, request);
+        co_await exporting;
+    } else {
+        auto testing = testAndSaveSubmittedPlaylist(server, request);
+        co_await testing;
+    }
+    if (*alive)
+        notify();
+    co_return true;
+}
+
+void LanSessionController::settleIfServed(const QPointer<LanPairingServer> &server, const LanRequestPtr &request,
+                                          LanRequestState state, std::optional<QString> detail,
+                                          std::optional<QString> expires)
+{
+    if (serves(server))
+        server->settle(request, state, std::move(detail), std::move(expires));
+}
+
+QCoro::Task<void> LanSessionController::runExport(QPointer<LanPairingServer> server, LanRequestPtr request)
+{
+    const auto alive = alive_;
+    const std::optional<QString> password = request->password;
+    std::optional<BackupResult<ExportResult>> outcome;
+    try {
+        if (deps_.exportBackup) {
+            auto exporting = deps_.exportBackup(password);
+            BackupResult<ExportResult> made = co_await exporting;
+            outcome.emplace(std::move(made));
+        }
+    } catch (...) {
+        outcome.reset();
+    }
+    if (!outcome)
+        outcome.emplace(BackupFailure{BackupError::storage, QStringLiteral("export: raised")});
+    if (!*alive || !serves(server))
+        co_return;
+    if (outcome->ok())
+        server->markExportReady(request, LanPreparedFile{outcome->value().bytes, outcome->value().fileName});
+    else
+        server->settle(request, LanRequestState::failed, lanWireErrorOf(outcome->failure().kind).code);
+}
+
+QCoro::Task<void> LanSessionController::testAndSaveSubmittedPlaylist(QPointer<LanPairingServer> server,
+                                                                     LanRequestPtr request)
+{
+    using Kind = PlaylistProbeResult::Kind;
+    const auto alive = alive_;
+    if (!request->draft) {
+        settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
+        co_return;
+    }
+    PlaylistDraft draft = *request->draft;
+    const QByteArray upload = request->upload;
+    const std::optional<qint64> existingId =
+        request->duplicate ? std::optional<qint64>(request->duplicate->id) : std::nullopt;
+    const CancelToken cancel;
+    test_ = cancel;
+    const auto forget = [this, alive, cancel] {
+        if (*alive && test_ && *test_ == cancel)
+            test_.reset();
+    };
+    const auto stillTesting = [this, alive, server, request] {
+        return *alive && serves(server) && request->state == LanRequestState::testing;
+    };
+
+    std::optional<QString> storedPath;
+    QString folder;
+    const QString newId = deps_.newPlaylistId ? deps_.newPlaylistId() : newUuidV4();
+    PlaylistProbeResult probe = PlaylistProbeResult::of(Kind::cancelled);
+    bool failed = false;
+    try {
+        if (!deps_.prober || !deps_.savePlaylist || !deps_.supportFolder)
+            throw std::logic_error("the LAN session has no playlist services");
+        switch (draft.kind) {
+        case PlaylistKind::m3uFile: {
+            if (upload.isEmpty()) {
+                forget();
+                settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
+                co_return;
+            }
+            auto folderAsked = deps_.supportFolder();
+            const QString asked = co_await folderAsked;
+            folder = asked;
+            if (!*alive)
+                co_return;
+            // The phone's name is shown and kept as the playlist's name; the
+            // file is stored under the new playlist's id.
+            M3uUpload source;
+            source.displayName =
+                (draft.name.isEmpty() ? QStringLiteral("Playlist") : draft.name) + QStringLiteral(".m3u");
+            source.open = [upload] { return lan_session::uploadedBytes(upload); };
+            auto storing = storeM3uUpload(std::move(source), folder, newId);
+            const QString stored = co_await storing;
+            storedPath = stored;
+            if (!stillTesting()) {
+                discardStoredM3u(storedPath, folder);
+                forget();
+                co_return;
+            }
+            auto probing = deps_.prober->probeM3uFile(*storedPath, cancel);
+            PlaylistProbeResult answer = co_await probing;
+            probe = answer;
+            break;
+        }
+        case PlaylistKind::m3uUrl: {
+            auto probing = deps_.prober->probeM3uUrl(draft.m3uUrl.value_or(QString()), false, draft.userAgent, cancel);
+            PlaylistProbeResult answer = co_await probing;
+            probe = answer;
+            break;
+        }
+        case PlaylistKind::xtream: {
+            const XtreamServer address = draft.server.value_or(XtreamServer{});
+            auto probing = deps_.prober->probeXtreamLogin(
+                address.baseUrl, address.httpsBaseUrl, draft.username.value_or(QString()),
+                draft.password.value_or(QString()), draft.userAgent, false, cancel);
+            PlaylistProbeResult answer = co_await probing;
+            probe = answer;
+            break;
+        }
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!*alive)
+        co_return;
+    if (failed) {
+        discardStoredM3u(storedPath, folder);
+        forget();
+        settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
+        co_return;
+    }
+    if (!stillTesting()) {
+        discardStoredM3u(storedPath, folder);
+        forget();
+        co_return;
+    }
+    if (probe.kind != Kind::ok) {
+        discardStoredM3u(storedPath, folder);
+        forget();
+        if (const auto detail = lan_session::probeFailureDetail(probe.kind))
+            settleIfServed(server, request, LanRequestState::failed, *detail);
+        co_return;
+    }
+
+    if (storedPath)
+        draft.m3uFilePath = storedPath;
+    std::optional<SavePlaylistResult> saved;
+    try {
+        auto saving = deps_.savePlaylist(draft, probe, existingId, newId);
+        SavePlaylistResult result = co_await saving;
+        saved.emplace(std::move(result));
+    } catch (...) {
+        logLine(QStringLiteral("lan: the phone's playlist could not be saved"));
+        saved.reset();
+    }
+    if (!*alive)
+        co_return;
+    forget();
+    if (!saved || saved->outcome != SavePlaylistResult::Case::saved) {
+        discardStoredM3u(storedPath, folder);
+        settleIfServed(server, request, LanRequestState::failed, lan_session::kStorage);
+        co_return;
+    }
+    if (!serves(server))
+        co_return;
+    std::optional<QString> expires;
+    if (probe.account && probe.account->expDate)
+        expires = lanExpiryDate(*probe.account->expDate);
+    server->settle(request, LanRequestState::added,
+                   existingId && !saved->created ? std::optional<QString>(QStringLiteral("updated")) : std::nullopt,
+                   expires);
+    if (session_)
+        session_->markDone();
+}
+
+} // namespace torvel
