@@ -38,7 +38,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
 {
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::preparingMessage);
-    test::expectCompleteCatalogue(GuideText::catchupOther);
+    test::expectCompleteCatalogue(GuideText::noInformation);
     test::expectCompleteCatalogue(PlaylistsText::pickAnotherPlaylist);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
