@@ -322,6 +322,7 @@ void GuideGridModel::layout(qreal width, qreal height, bool narrow, qreal textFa
     }
     span_ = span;
     const UtcTime now = services_.now ? services_.now() : now_;
+    now_ = now;
     const GuideWindow range = guideRange(now, services_.zone);
     if (!window_)
         window_ = initialGuideWindow(0, now, range, span, services_.zone);
@@ -414,6 +415,7 @@ void GuideGridModel::jumpToDay(int dayOffset)
     if (!span_)
         return;
     const UtcTime now = services_.now ? services_.now() : now_;
+    now_ = now;
     const GuideState state = jumpToGuideDay(focus_, std::clamp(dayOffset, -1, 7), now,
                                             guideRange(now, services_.zone), *span_, rowCells(), services_.zone);
     window_ = state.window;
