@@ -10,10 +10,17 @@ Item {
     id: ruler
     property GuideGridModel model: null
 
+    // Over the channel column, at the start side.
+    Item {
+        id: column
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: ruler.model ? ruler.model.columnWidth : 0
+    }
     Row {
         objectName: "guide-ruler-buttons"
-        anchors.verticalCenter: parent.verticalCenter
-        x: ((ruler.model ? ruler.model.columnWidth : 0) - width) / 2
+        anchors.centerIn: column
         spacing: 4
         Repeater {
             model: [

@@ -190,6 +190,8 @@ TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
             const QRectF card = must(probe, "guide-channel-0").rect;
             const QRectF timeline = must(probe, "guide-timeline-0").rect;
             EXPECT_EQ(card.center().x() > timeline.center().x(), language.mirrored);
+            EXPECT_NEAR(must(probe, "guide-ruler-buttons").rect.center().x(), card.center().x(), 3)
+                << "Earlier and Later over the channel column";
             const QRectF tick0 = must(probe, "guide-ruler-tick-0").rect;
             const QRectF tick1 = must(probe, "guide-ruler-tick-1").rect;
             EXPECT_EQ(tick0.x() > tick1.x(), language.mirrored);
