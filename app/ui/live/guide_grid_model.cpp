@@ -226,6 +226,8 @@ QVariantList GuideGridModel::cellsOf(int row) const
     return out;
 }
 
+L10nTexts *GuideGridModel::texts() const { return texts_; }
+
 void GuideGridModel::setTexts(L10nTexts *texts)
 {
     if (texts_ == texts)

@@ -122,7 +122,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    L10nTexts *texts() const { return texts_; }
+    L10nTexts *texts() const;
     void setTexts(L10nTexts *texts);
     bool mirrored() const { return mirrored_; }
     void setMirrored(bool on);
@@ -170,6 +170,12 @@ public:
     int generation() const { return generation_; }
     bool loadScheduled() const { return loadScheduled_; }
     bool isCached(const QString &key) const { return cache_.contains(key); }
+    // The row's programmes of the current window are in the cache.
+    bool rowLoaded(int row) const
+    {
+        return window_ && cacheWindow_ == window_ && row >= 0 && row < channels_.size() &&
+               cache_.contains(channels_[row]->key.text());
+    }
 
 signals:
     void textsChanged();
