@@ -13,7 +13,8 @@ Item {
 
     signal tapped
     signal held
-    readonly property bool focusedCell: tile.cell.focused === true
+    // Given by the row from the grid's focus.
+    property bool focusedCell: false
 
     opacity: tile.cell.faded ? 0.72 : 1
     Accessible.role: Accessible.Button

@@ -50,24 +50,28 @@ Item {
         width: row.gridModel ? row.gridModel.timelineWidth : 0
         height: Math.max(0, row.height - 4)
 
+        // By count: a row whose cells change in place keeps its tiles (a
+        // reused row, a window move), only their bindings run again.
         Repeater {
-            model: row.cells
+            model: row.cells.length
             delegate: GuideCellTile {
-                required property var modelData
-                objectName: "guide-cell-" + row.index + "-" + modelData.index
-                x: modelData.x
-                width: modelData.width
+                id: tile
+                required property int index
+                objectName: "guide-cell-" + row.index + "-" + tile.index
+                x: tile.cell.x ?? 0
+                width: tile.cell.width ?? 0
                 height: timeline.height
-                cell: modelData
+                cell: row.cells[tile.index] ?? ({})
+                focusedCell: row.focusedIndex === tile.index
                 onTapped: {
                     row.cellTapped();
                     if (row.gridModel)
-                        row.gridModel.tapCell(row.index, modelData.index);
+                        row.gridModel.tapCell(row.index, tile.index);
                 }
                 onHeld: {
                     row.cellTapped();
                     if (row.gridModel)
-                        row.gridModel.holdCell(row.index, modelData.index);
+                        row.gridModel.holdCell(row.index, tile.index);
                 }
             }
         }

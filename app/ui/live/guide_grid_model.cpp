@@ -180,7 +180,6 @@ QVariantList GuideGridModel::cellsOf(int row) const
     const Channel &channel = channels_[row];
     const QList<GuideCell> cells = cellsForRow(row, *window_);
     const double scale = guideScaleFor(geometry_.timelineWidth, *window_);
-    const int focused = data(index(row), FocusedIndexRole).toInt();
     const QString language = texts_ ? texts_->localeName() : QStringLiteral("en");
     const QString noInformation =
         texts_ ? guideText(texts_->localizations(), GuideText::noInformation) : QStringLiteral("No information");
@@ -220,7 +219,6 @@ QVariantList GuideGridModel::cellsOf(int row) const
         m.insert(QStringLiteral("progress"), progress);
         m.insert(QStringLiteral("x"), guideVisualX(fromStart, tileWidth, geometry_.timelineWidth, mirrored_));
         m.insert(QStringLiteral("width"), tileWidth);
-        m.insert(QStringLiteral("focused"), int(i) == focused);
         out.append(m);
     }
     return out;
@@ -255,7 +253,7 @@ void GuideGridModel::setGridFocused(bool on)
     gridFocused_ = on;
     emit focusChanged();
     if (focus_)
-        rowsChanged(focus_->row, focus_->row);
+        rowsChanged(focus_->row, focus_->row, true);
 }
 
 QVariantList GuideGridModel::ticks() const
@@ -352,9 +350,9 @@ void GuideGridModel::setFocus(std::optional<GuideFocus> focus)
     const std::optional<GuideFocus> old = focus_;
     focus_ = focus;
     if (old)
-        rowsChanged(old->row, old->row);
+        rowsChanged(old->row, old->row, true);
     if (focus_ && (!old || old->row != focus_->row))
-        rowsChanged(focus_->row, focus_->row);
+        rowsChanged(focus_->row, focus_->row, true);
     emit focusChanged();
 }
 
@@ -555,10 +553,13 @@ QCoro::Task<void> GuideGridModel::loadRows(QStringList keys, int generation, Gui
             rows.append(row);
     }
     if (focus_ && window_) {
-        focus_ = reanchorGuideFocus(*focus_, *window_, rowCells());
-        rows.append(focus_->row);
+        const GuideFocus focus = reanchorGuideFocus(*focus_, *window_, rowCells());
+        if (focus != *focus_) {
+            focus_ = focus;
+            rowsChanged(focus.row, focus.row, true);
+        }
     }
-    // Only the rows filled (and the focused one) are drawn again.
+    // Only the rows filled are drawn again.
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (qsizetype i = 0; i < rows.size();) {
@@ -571,13 +572,17 @@ QCoro::Task<void> GuideGridModel::loadRows(QStringList keys, int generation, Gui
     emit focusChanged();
 }
 
-void GuideGridModel::rowsChanged(int first, int last)
+void GuideGridModel::rowsChanged(int first, int last, bool focusOnly)
 {
     if (channels_.isEmpty() || first > last)
         return;
     first = std::clamp(first, 0, int(channels_.size()) - 1);
     last = std::clamp(last, 0, int(channels_.size()) - 1);
-    emit dataChanged(index(first), index(last), {CellsRole, FocusedIndexRole});
+    // A focus move leaves the rows' cells as they are: no tile is made again.
+    if (focusOnly)
+        emit dataChanged(index(first), index(last), {FocusedIndexRole});
+    else
+        emit dataChanged(index(first), index(last), {CellsRole, FocusedIndexRole});
 }
 
 void GuideGridModel::allRowsChanged()

@@ -192,7 +192,8 @@ private:
     GuideWindow range() const;
     void applyMove(const GuideMove &move);
     void setFocus(std::optional<GuideFocus> focus);
-    void rowsChanged(int first, int last);
+    // The rows' cells (and focus) changed; with `focusOnly` just the focus.
+    void rowsChanged(int first, int last, bool focusOnly = false);
     void allRowsChanged();
     void setNow(UtcTime now);
 
