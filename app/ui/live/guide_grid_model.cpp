@@ -55,7 +55,8 @@ QCoro::Task<QHash<QString, QList<Programme>>> GuideGridReader::programmesInWindo
 const Provider<GuideGridReader> &guideGridReaderProvider()
 {
     static const Provider<GuideGridReader> p("guideGridReaderProvider", [](ProviderRef &ref) {
-        return std::make_shared<GuideGridReader>(ref.read(catalogDatabaseProvider()), ref.read(settingsStoreProvider()));
+        return std::make_shared<GuideGridReader>(ref.read(catalogDatabaseProvider()),
+                                                 ref.read(settingsStoreProvider()));
     });
     return p;
 }
@@ -131,8 +132,12 @@ int GuideGridModel::rowCount(const QModelIndex &parent) const { return parent.is
 
 QHash<int, QByteArray> GuideGridModel::roleNames() const
 {
-    return {{KeyRole, "channelKey"}, {NameRole, "name"},   {NumberRole, "number"},
-            {LogoRole, "logo"},      {PlaylistIdRole, "playlistId"}, {CellsRole, "cells"},
+    return {{KeyRole, "channelKey"},
+            {NameRole, "name"},
+            {NumberRole, "number"},
+            {LogoRole, "logo"},
+            {PlaylistIdRole, "playlistId"},
+            {CellsRole, "cells"},
             {FocusedIndexRole, "focusedIndex"}};
 }
 
@@ -142,26 +147,19 @@ QVariant GuideGridModel::data(const QModelIndex &index, int role) const
         return {};
     const Channel &c = channels_[index.row()];
     switch (role) {
-    case KeyRole:
-        return c->key.text();
-    case NameRole:
-        return c->name;
-    case NumberRole:
-        return c->number ? isolateLtr(formatThousands(*c->number)) : QString();
-    case LogoRole:
-        return c->logo.value_or(QString());
-    case PlaylistIdRole:
-        return int(c->playlistId);
-    case CellsRole:
-        return cellsOf(index.row());
+    case KeyRole: return c->key.text();
+    case NameRole: return c->name;
+    case NumberRole: return c->number ? isolateLtr(formatThousands(*c->number)) : QString();
+    case LogoRole: return c->logo.value_or(QString());
+    case PlaylistIdRole: return int(c->playlistId);
+    case CellsRole: return cellsOf(index.row());
     case FocusedIndexRole: {
         if (!gridFocused_ || !focus_ || !window_ || focus_->row != index.row())
             return -1;
         const qsizetype count = cellsForRow(index.row(), *window_).size();
         return count > 0 ? std::clamp(focus_->index, 0, int(count) - 1) : -1;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -265,10 +263,9 @@ QVariantList GuideGridModel::ticks() const
     const QString language = texts_ ? texts_->localeName() : QStringLiteral("en");
     for (UtcTime tick : guideRulerTicks(*window_, services_.zone)) {
         const QDateTime local = guideGridDateTime(tick).toTimeZone(services_.zone);
-        out.append(QVariantMap{
-            {QStringLiteral("x"),
-             guideVisualX(guideOffsetOf(tick, *window_, scale), 0, geometry_.timelineWidth, mirrored_)},
-            {QStringLiteral("label"), isolateLtr(formatTimeOfDay(local, clock24h_, language))}});
+        out.append(QVariantMap{{QStringLiteral("x"), guideVisualX(guideOffsetOf(tick, *window_, scale), 0,
+                                                                  geometry_.timelineWidth, mirrored_)},
+                               {QStringLiteral("label"), isolateLtr(formatTimeOfDay(local, clock24h_, language))}});
     }
     return out;
 }
@@ -293,10 +290,7 @@ QString GuideGridModel::laterLabel() const
     return texts_ ? guideText(texts_->localizations(), GuideText::later) : QString();
 }
 
-GuideWindow GuideGridModel::range() const
-{
-    return guideRange(services_.now ? services_.now() : now_, services_.zone);
-}
+GuideWindow GuideGridModel::range() const { return guideRange(services_.now ? services_.now() : now_, services_.zone); }
 
 GuideRowCells GuideGridModel::rowCells() const
 {
@@ -382,10 +376,11 @@ bool GuideGridModel::handleKey(int key, bool /*autoRepeat: a held arrow moves as
     switch (key) {
     case Qt::Key_Up:
     case Qt::Key_Down: {
-        const GuideMove move =
-            moveFocusRow(state, key == Qt::Key_Down ? 1 : -1, int(channels_.size()), rowCells(),
-                         {.offset = scrollOffset_, .rowHeight = geometry_.rowHeight,
-                          .viewport = geometry_.viewportHeight, .maxOffset = maxScroll_});
+        const GuideMove move = moveFocusRow(state, key == Qt::Key_Down ? 1 : -1, int(channels_.size()), rowCells(),
+                                            {.offset = scrollOffset_,
+                                             .rowHeight = geometry_.rowHeight,
+                                             .viewport = geometry_.viewportHeight,
+                                             .maxOffset = maxScroll_});
         if (move.handled)
             applyMove(move);
         return move.handled;
@@ -398,8 +393,7 @@ bool GuideGridModel::handleKey(int key, bool /*autoRepeat: a held arrow moves as
                           : moveFocusLater(state, r, *span_, rowCells()));
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -416,8 +410,8 @@ void GuideGridModel::jumpToDay(int dayOffset)
         return;
     const UtcTime now = services_.now ? services_.now() : now_;
     now_ = now;
-    const GuideState state = jumpToGuideDay(focus_, std::clamp(dayOffset, -1, 7), now,
-                                            guideRange(now, services_.zone), *span_, rowCells(), services_.zone);
+    const GuideState state = jumpToGuideDay(focus_, std::clamp(dayOffset, -1, 7), now, guideRange(now, services_.zone),
+                                            *span_, rowCells(), services_.zone);
     window_ = state.window;
     focus_ = state.focus;
     emit timeChanged();
@@ -504,8 +498,8 @@ void GuideGridModel::loadVisibleRows()
     const double h = std::max(1.0, geometry_.rowHeight);
     const int n = int(channels_.size());
     const int firstVisible = int(std::floor(std::max(0.0, scrollOffset_) / h));
-    const int lastVisible = std::max(int(std::ceil((std::max(0.0, scrollOffset_) + geometry_.viewportHeight) / h)) - 1,
-                                     firstVisible);
+    const int lastVisible =
+        std::max(int(std::ceil((std::max(0.0, scrollOffset_) + geometry_.viewportHeight) / h)) - 1, firstVisible);
     const int from = std::max(firstVisible - kGuideRowsAround, 0);
     const int to = std::min(n - 1, lastVisible + kGuideRowsAround);
     QStringList keys;

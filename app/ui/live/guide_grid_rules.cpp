@@ -64,7 +64,8 @@ UtcTime floorToHalfHour(UtcTime t, const QTimeZone &zone)
     // With the offset in force at t, so the repeated hour of a change back
     // from summer time keeps its own half hours.
     const qint64 offsetSecs = zone.offsetFromUtc(toDateTime(t));
-    const auto local = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()) + std::chrono::seconds(offsetSecs);
+    const auto local =
+        std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()) + std::chrono::seconds(offsetSecs);
     const auto floored = std::chrono::floor<std::chrono::minutes>(local);
     const auto minutesOfHour = (floored.count() % 60 + 60) % 60;
     const auto halfHour = floored - std::chrono::minutes(minutesOfHour % 30);

@@ -62,8 +62,8 @@ const GridLanguage kGridLanguages[] = {
     {"ar", true, "لا توجد معلومات", "أبكر"},
 };
 
-const char *const kTitles[] = {"Evening News", "Le Journal", "عالم الرياضة", "Cooking Live",
-                               "Grand Prix",   "Documentaire nature", "فيلم السهرة", "Kids Club"};
+const char *const kTitles[] = {"Evening News", "Le Journal",          "عالم الرياضة", "Cooking Live",
+                               "Grand Prix",   "Documentaire nature", "فيلم السهرة",  "Kids Club"};
 
 // Even rows air a short past programme at 14:00 (replayable where the
 // channel keeps four rows in one a catch-up archive); odd rows one on air
@@ -71,8 +71,8 @@ const char *const kTitles[] = {"Evening News", "Le Journal", "عالم الري�
 void seedGuide(CatalogDatabase &db)
 {
     using test::runTask;
-    runTask(db.execute(QStringLiteral("INSERT INTO playlists (id, uid, kind) VALUES (?, 'grid', 'm3u_url')"),
-                       {kPlaylist}));
+    runTask(
+        db.execute(QStringLiteral("INSERT INTO playlists (id, uid, kind) VALUES (?, 'grid', 'm3u_url')"), {kPlaylist}));
     runTask(db.execute(QStringLiteral("INSERT INTO epg_sources (id, url, cur_gen, max_gen) "
                                       "VALUES (77, 'http://127.0.0.1:9/guide.xml', 1, 1)")));
     const int lengths[] = {60, 90, 30, 45};
@@ -91,8 +91,8 @@ void seedGuide(CatalogDatabase &db)
             at = parisAt(14, 30);
         } else {
             shows.append({at, parisAt(13, 30), QStringLiteral("Morning")});
-            shows.append({parisAt(13, 30), parisAt(15, 0),
-                          c == 7 ? QStringLiteral("  ") : QString::fromUtf8(kTitles[c % 8])});
+            shows.append(
+                {parisAt(13, 30), parisAt(15, 0), c == 7 ? QStringLiteral("  ") : QString::fromUtf8(kTitles[c % 8])});
             at = parisAt(15, 0);
         }
         for (int k = 0; at < parisAt(23, 59); ++k) {
@@ -125,7 +125,10 @@ QList<Channel> gridChannels()
 
 QString plain(QString text) { return text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}]"))); }
 
-QPointF centreOf(UiProbe &probe, const QString &key) { return probe.find(key) ? probe.find(key)->rect.center() : QPointF(); }
+QPointF centreOf(UiProbe &probe, const QString &key)
+{
+    return probe.find(key) ? probe.find(key)->rect.center() : QPointF();
+}
 
 TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
 {
@@ -230,7 +233,8 @@ TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
         EXPECT_EQ(model.focus()->index, 1);
         EXPECT_EQ(activated, 1);
         EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("guide-grid"));
-        EXPECT_TRUE(UiProbe(ui.window()).item(QStringLiteral("guide-cell-3-1-surface"))->property("showFocused").toBool());
+        EXPECT_TRUE(
+            UiProbe(ui.window()).item(QStringLiteral("guide-cell-3-1-surface"))->property("showFocused").toBool());
         QTest::keyPress(ui.window(), Qt::Key_Select);
         timers.advance(kLongPressMs);
         QTest::keyRelease(ui.window(), Qt::Key_Select);

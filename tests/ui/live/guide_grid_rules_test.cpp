@@ -79,7 +79,8 @@ TEST(GuideWindowRules, FirstWindowsRangesAndDays)
     }
     EXPECT_EQ(GuideWindow({at(14, 0), at(16, 0)}).toString(),
               "GuideWindow(2026-03-20T13:00:00.000Z, 2026-03-20T15:00:00.000Z)");
-    EXPECT_EQ(GuideFocus({2, 1, at(14, 0)}).toString(), "GuideFocus(row: 2, index: 1, anchor: 2026-03-20T13:00:00.000Z)");
+    EXPECT_EQ(GuideFocus({2, 1, at(14, 0)}).toString(),
+              "GuideFocus(row: 2, index: 1, anchor: 2026-03-20T13:00:00.000Z)");
 }
 
 TEST(GuideWindowRules, TheDayOfTheChangeBackHasTwentyFiveHours)
@@ -94,7 +95,8 @@ TEST(GuideWindowRules, TheDayOfTheChangeBackHasTwentyFiveHours)
     EXPECT_EQ(windowText(range), "24 00:00-02 00:00");
     // In the repeated hour the half hour is that pass's own: 02:47 the
     // second time (01:47 UTC) goes down to 02:30 of the same pass.
-    const UtcTime secondPass = utcFromMicros(QDateTime(QDate(2026, 10, 25), QTime(1, 47), Qt::UTC).toMSecsSinceEpoch() * 1000);
+    const UtcTime secondPass =
+        utcFromMicros(QDateTime(QDate(2026, 10, 25), QTime(1, 47), Qt::UTC).toMSecsSinceEpoch() * 1000);
     EXPECT_EQ(secondPass - floorToHalfHour(secondPass, kParis), 17min);
     const UtcTime firstPass = secondPass - 1h;
     EXPECT_EQ(firstPass - floorToHalfHour(firstPass, kParis), 17min);
@@ -127,8 +129,13 @@ TEST(GuideWindowRules, ClampAndSpan)
         double perMinute;
         std::chrono::minutes span;
     } spans[] = {
-        {984, 4, 240min}, {119, 4, 30min}, {0, 4, 60min}, {-5, 3, 60min}, {720, 3, 240min},
-        {std::numeric_limits<double>::infinity(), 4, 60min}, {std::numeric_limits<double>::quiet_NaN(), 4, 60min},
+        {984, 4, 240min},
+        {119, 4, 30min},
+        {0, 4, 60min},
+        {-5, 3, 60min},
+        {720, 3, 240min},
+        {std::numeric_limits<double>::infinity(), 4, 60min},
+        {std::numeric_limits<double>::quiet_NaN(), 4, 60min},
         {500, 0, 60min},
     };
     for (const Span &s : spans)
@@ -142,7 +149,8 @@ TEST(GuideCells, OverlapsGapsAndEmptyRows)
         QList<Programme> programmes;
         const char *cells;
     } cases[] = {
-        {{show(at(11, 30), at(13, 0), "B"), show(at(10, 0), at(12, 0), "A")}, "A 20 10:00-20 12:00, B 20 12:00-20 13:00"},
+        {{show(at(11, 30), at(13, 0), "B"), show(at(10, 0), at(12, 0), "A")},
+         "A 20 10:00-20 12:00, B 20 12:00-20 13:00"},
         {{show(at(10, 0), at(12, 0), "A"), show(at(11, 30), at(13, 0), "B"), show(at(11, 0), at(11, 45), "C")},
          "A 20 10:00-20 12:00, B 20 12:00-20 13:00"},
         // Cut at the window's edges; a gap stays empty.
@@ -166,8 +174,8 @@ TEST(GuideCells, IndexAtATime)
         int index;
     } cases[] = {
         // In the gap the nearest start counts, not the nearest edge.
-        {at(10, 30), 0}, {at(12, 0), 1}, {at(11, 0), 0} /* a tie: the first */, {at(11, 30), 1},
-        {at(10, 59), 0}, {at(13, 30), 1}, {at(8, 0), 0},
+        {at(10, 30), 0}, {at(12, 0), 1}, {at(11, 0), 0} /* a tie: the first */, {at(11, 30), 1}, {at(10, 59), 0},
+        {at(13, 30), 1}, {at(8, 0), 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(cellIndexAt(cells, c.t), c.index) << hm(c.t).toStdString();
@@ -212,8 +220,8 @@ TEST(GuideMoves, UpAndDownKeepTheAnchorAndScrollTheRowIntoView)
 TEST(GuideMoves, EarlierAndLaterWalkCellsThenPageWithinTheRange)
 {
     const GuideWindow range{at(0, 0), at(0, 0) + 48h};
-    const GuideRowCells rows = rowsOf({{show(at(9, 0), at(10, 0), "A"), show(at(10, 0), at(11, 30), "B"),
-                                        show(at(11, 30), at(13, 0), "C")}});
+    const GuideRowCells rows =
+        rowsOf({{show(at(9, 0), at(10, 0), "A"), show(at(10, 0), at(11, 30), "B"), show(at(11, 30), at(13, 0), "C")}});
     struct Case {
         const char *what;
         GuideState from;
@@ -221,24 +229,50 @@ TEST(GuideMoves, EarlierAndLaterWalkCellsThenPageWithinTheRange)
         GuideState to;
         bool moved;
     } cases[] = {
-        {"next cell", {{at(10, 0), at(12, 0)}, {0, 0, at(10, 0)}}, true, {{at(10, 0), at(12, 0)}, {0, 1, at(11, 30)}}, false},
-        {"page later", {{at(10, 0), at(12, 0)}, {0, 1, at(11, 30)}}, true, {{at(12, 0), at(14, 0)}, {0, 0, at(12, 0)}}, true},
-        {"previous cell, anchor at the window's start", {{at(10, 30), at(12, 30)}, {0, 1, at(11, 30)}}, false,
-         {{at(10, 30), at(12, 30)}, {0, 0, at(10, 30)}}, false},
-        {"page earlier onto the minute before", {{at(10, 0), at(12, 0)}, {0, 0, at(10, 0)}}, false,
-         {{at(8, 0), at(10, 0)}, {0, 0, at(9, 0)}}, true},
-        {"an index beyond the row is held in it", {{at(10, 0), at(12, 0)}, {0, 9, at(10, 0)}}, false,
-         {{at(10, 0), at(12, 0)}, {0, 0, at(10, 0)}}, false},
-        {"Earlier stops at the range's start", {{at(0, 0), at(2, 0)}, {0, 0, at(0, 0)}}, false,
-         {{at(0, 0), at(2, 0)}, {0, 0, at(0, 0)}}, false},
-        {"Later stops at the range's end", {{range.end - 2h, range.end}, {0, 0, range.end - 2h}}, true,
-         {{range.end - 2h, range.end}, {0, 0, range.end - 2h}}, false},
-        {"a page is clamped to the range", {{range.end - 3h, range.end - 1h}, {0, 0, range.end - 3h}}, true,
-         {{range.end - 2h, range.end}, {0, 0, range.end - 2h}}, true},
+        {"next cell",
+         {{at(10, 0), at(12, 0)}, {0, 0, at(10, 0)}},
+         true,
+         {{at(10, 0), at(12, 0)}, {0, 1, at(11, 30)}},
+         false},
+        {"page later",
+         {{at(10, 0), at(12, 0)}, {0, 1, at(11, 30)}},
+         true,
+         {{at(12, 0), at(14, 0)}, {0, 0, at(12, 0)}},
+         true},
+        {"previous cell, anchor at the window's start",
+         {{at(10, 30), at(12, 30)}, {0, 1, at(11, 30)}},
+         false,
+         {{at(10, 30), at(12, 30)}, {0, 0, at(10, 30)}},
+         false},
+        {"page earlier onto the minute before",
+         {{at(10, 0), at(12, 0)}, {0, 0, at(10, 0)}},
+         false,
+         {{at(8, 0), at(10, 0)}, {0, 0, at(9, 0)}},
+         true},
+        {"an index beyond the row is held in it",
+         {{at(10, 0), at(12, 0)}, {0, 9, at(10, 0)}},
+         false,
+         {{at(10, 0), at(12, 0)}, {0, 0, at(10, 0)}},
+         false},
+        {"Earlier stops at the range's start",
+         {{at(0, 0), at(2, 0)}, {0, 0, at(0, 0)}},
+         false,
+         {{at(0, 0), at(2, 0)}, {0, 0, at(0, 0)}},
+         false},
+        {"Later stops at the range's end",
+         {{range.end - 2h, range.end}, {0, 0, range.end - 2h}},
+         true,
+         {{range.end - 2h, range.end}, {0, 0, range.end - 2h}},
+         false},
+        {"a page is clamped to the range",
+         {{range.end - 3h, range.end - 1h}, {0, 0, range.end - 3h}},
+         true,
+         {{range.end - 2h, range.end}, {0, 0, range.end - 2h}},
+         true},
     };
     for (const Case &c : cases) {
-        const GuideMove m = c.later ? moveFocusLater(c.from, range, 120min, rows)
-                                    : moveFocusEarlier(c.from, range, 120min, rows);
+        const GuideMove m =
+            c.later ? moveFocusLater(c.from, range, 120min, rows) : moveFocusEarlier(c.from, range, 120min, rows);
         EXPECT_TRUE(m.handled) << c.what;
         EXPECT_EQ(m.windowMoved, c.moved) << c.what;
         EXPECT_EQ(m.state.window, c.to.window) << c.what << ": " << m.state.window.toString().toStdString();
@@ -258,8 +292,8 @@ TEST(GuideMoves, TheButtonsPageFromTheRowsEdgesOnly)
     EXPECT_EQ(earlier.state.window, GuideWindow({at(8, 0), at(10, 0)}));
     // At the range's start nothing changes, not even the focus.
     const GuideState first{{at(0, 0), at(2, 0)}, {0, 0, at(1, 0)}};
-    const GuideMove none = pageGuideWindow(first, -1, range, 120min, rowsOf({{show(at(0, 0), at(1, 0), "N"),
-                                                                              show(at(1, 0), at(2, 0), "M")}}));
+    const GuideMove none = pageGuideWindow(first, -1, range, 120min,
+                                           rowsOf({{show(at(0, 0), at(1, 0), "N"), show(at(1, 0), at(2, 0), "M")}}));
     EXPECT_FALSE(none.windowMoved);
     EXPECT_EQ(none.state, first);
 }
@@ -268,9 +302,10 @@ TEST(GuideMoves, JumpToADay)
 {
     const UtcTime now = at(14, 47);
     const GuideWindow range = guideRange(now, kParis);
-    const GuideRowCells rows = rowsOf({{}, {show(at(14, 30), at(15, 30), "Now"), show(paris(2026, 3, 22, 23, 0),
-                                                                                        paris(2026, 3, 23, 1, 0), "Late"),
-                                            show(paris(2026, 3, 23, 1, 0), paris(2026, 3, 23, 2, 0), "Night")}});
+    const GuideRowCells rows =
+        rowsOf({{},
+                {show(at(14, 30), at(15, 30), "Now"), show(paris(2026, 3, 22, 23, 0), paris(2026, 3, 23, 1, 0), "Late"),
+                 show(paris(2026, 3, 23, 1, 0), paris(2026, 3, 23, 2, 0), "Night")}});
     const GuideState day3 = jumpToGuideDay(GuideFocus{1, 2, now}, 3, now, range, 120min, rows, kParis);
     EXPECT_EQ(windowText(day3.window), "23 00:00-23 02:00");
     EXPECT_EQ(day3.focus, GuideFocus({1, 0, paris(2026, 3, 23, 0, 0)}));
@@ -291,10 +326,8 @@ TEST(GuideGeometry, ColumnsRowsAndTheRuler)
         double factor;
         GuideGeometry want;
     } cases[] = {
-        {1216, 600, false, 1.0, {232, 4, 48, 60, 984, 552}},
-        {500, 300, true, 1.0, {96, 3, 48, 60, 404, 252}},
-        {1216, 600, false, 1.5, {232, 4, 72, 88, 984, 528}},
-        {1216, 600, false, 0.8, {232, 4, 48, 60, 984, 552}},
+        {1216, 600, false, 1.0, {232, 4, 48, 60, 984, 552}}, {500, 300, true, 1.0, {96, 3, 48, 60, 404, 252}},
+        {1216, 600, false, 1.5, {232, 4, 72, 88, 984, 528}}, {1216, 600, false, 0.8, {232, 4, 48, 60, 984, 552}},
         {80, 20, true, 1.0, {96, 3, 48, 60, 0, 0}},
     };
     for (const Case &c : cases)
