@@ -420,46 +420,49 @@ void GuideGridModel::jumpToDay(int dayOffset)
     scheduleVisibleLoad();
 }
 
-void GuideGridModel::activateFocused()
+std::optional<GuideCell> GuideGridModel::focusedCell() const
 {
     if (!focus_ || !window_ || focus_->row < 0 || focus_->row >= channels_.size())
-        return;
+        return std::nullopt;
     const QList<GuideCell> cells = cellsForRow(focus_->row, *window_);
-    if (cells.isEmpty() || !actions_.activate)
-        return;
-    actions_.activate(channels_[focus_->row], cells[std::clamp(focus_->index, 0, int(cells.size()) - 1)]);
+    if (cells.isEmpty())
+        return std::nullopt;
+    return cells[std::clamp(focus_->index, 0, int(cells.size()) - 1)];
+}
+
+bool GuideGridModel::focusCell(int row, int index)
+{
+    if (!window_ || row < 0 || row >= channels_.size())
+        return false;
+    const QList<GuideCell> cells = cellsForRow(row, *window_);
+    if (index < 0 || index >= cells.size())
+        return false;
+    setFocus(GuideFocus{row, index, cells[index].start});
+    return true;
+}
+
+void GuideGridModel::activateFocused()
+{
+    if (const std::optional<GuideCell> cell = focusedCell(); cell && actions_.activate)
+        actions_.activate(channels_[focus_->row], *cell);
 }
 
 void GuideGridModel::holdFocused()
 {
-    if (!focus_ || !window_ || focus_->row < 0 || focus_->row >= channels_.size())
-        return;
-    const QList<GuideCell> cells = cellsForRow(focus_->row, *window_);
-    if (cells.isEmpty() || !actions_.hold)
-        return;
-    actions_.hold(channels_[focus_->row], cells[std::clamp(focus_->index, 0, int(cells.size()) - 1)].start);
+    if (const std::optional<GuideCell> cell = focusedCell(); cell && actions_.hold)
+        actions_.hold(channels_[focus_->row], cell->start);
 }
 
 void GuideGridModel::tapCell(int row, int index)
 {
-    if (!window_ || row < 0 || row >= channels_.size())
-        return;
-    const QList<GuideCell> cells = cellsForRow(row, *window_);
-    if (index < 0 || index >= cells.size())
-        return;
-    setFocus(GuideFocus{row, index, cells[index].start});
-    activateFocused();
+    if (focusCell(row, index))
+        activateFocused();
 }
 
 void GuideGridModel::holdCell(int row, int index)
 {
-    if (!window_ || row < 0 || row >= channels_.size())
-        return;
-    const QList<GuideCell> cells = cellsForRow(row, *window_);
-    if (index < 0 || index >= cells.size())
-        return;
-    setFocus(GuideFocus{row, index, cells[index].start});
-    holdFocused();
+    if (focusCell(row, index))
+        holdFocused();
 }
 
 void GuideGridModel::openChannel(int row)

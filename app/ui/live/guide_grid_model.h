@@ -192,6 +192,10 @@ private:
     GuideWindow range() const;
     void applyMove(const GuideMove &move);
     void setFocus(std::optional<GuideFocus> focus);
+    // The focused row's cell, held within the row; none without a focus.
+    std::optional<GuideCell> focusedCell() const;
+    // Focuses the cell with its start as anchor; false when it is not there.
+    bool focusCell(int row, int index);
     // The rows' cells (and focus) changed; with `focusOnly` just the focus.
     void rowsChanged(int first, int last, bool focusOnly = false);
     void allRowsChanged();

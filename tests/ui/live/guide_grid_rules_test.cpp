@@ -280,6 +280,29 @@ TEST(GuideMoves, EarlierAndLaterWalkCellsThenPageWithinTheRange)
     }
 }
 
+TEST(GuideMoves, PagingStopsAtTheNineDayRange)
+{
+    // From 14:47 on the 20th: Later ends at midnight after day 7 (the 28th),
+    // Earlier at yesterday's midnight (the 19th); the keys stay taken.
+    const UtcTime now = at(14, 47);
+    const GuideWindow range = guideRange(now, kParis);
+    const GuideRowCells rows = rowsOf({{}});
+    GuideState state{initialGuideWindow(0, now, range, 150min, kParis), {0, 0, now}};
+    int pages = 0;
+    for (GuideMove m = moveFocusLater(state, range, 150min, rows); m.windowMoved && pages < 1000;
+         m = moveFocusLater(state, range, 150min, rows), ++pages)
+        state = m.state;
+    EXPECT_EQ(windowText(state.window), "27 21:30-28 00:00");
+    const GuideMove still = moveFocusLater(state, range, 150min, rows);
+    EXPECT_TRUE(still.handled);
+    EXPECT_FALSE(still.windowMoved);
+    for (GuideMove m = moveFocusEarlier(state, range, 150min, rows); m.windowMoved && pages < 2000;
+         m = moveFocusEarlier(state, range, 150min, rows), ++pages)
+        state = m.state;
+    EXPECT_EQ(windowText(state.window), "19 00:00-19 02:30");
+    EXPECT_TRUE(moveFocusEarlier(state, range, 150min, rows).handled);
+}
+
 TEST(GuideMoves, TheButtonsPageFromTheRowsEdgesOnly)
 {
     const GuideWindow range{at(0, 0), at(0, 0) + 48h};
