@@ -50,14 +50,16 @@ Item {
         width: row.gridModel ? row.gridModel.timelineWidth : 0
         height: Math.max(0, row.height - 4)
 
-        // By count: a row whose cells change in place keeps its tiles (a
-        // reused row, a window move), only their bindings run again.
+        // By count, never fewer than 8: a row whose cells change keeps its
+        // tiles (a reused row, a window move, a load), only their bindings
+        // run again; tiles beyond the cells are hidden.
         Repeater {
-            model: row.cells.length
+            model: Math.max(8, row.cells.length)
             delegate: GuideCellTile {
                 id: tile
                 required property int index
                 objectName: "guide-cell-" + row.index + "-" + tile.index
+                visible: tile.index < row.cells.length
                 x: tile.cell.x ?? 0
                 width: tile.cell.width ?? 0
                 height: timeline.height
