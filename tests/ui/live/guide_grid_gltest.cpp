@@ -3,7 +3,8 @@
 // at the window's end, a cell stands after the previous one from the start
 // edge (right of the next in Arabic), the channel column sits at the start
 // side, a tap focuses the grid's cell and activates it, a 500 ms hold or a
-// right-click holds it, Up on the first row leaves the grid. Screenshots
+// right-click holds it, a channel card opens its programmes, Up on the first
+// row leaves the grid. Screenshots
 // wide and at 599 in English, French and Arabic.
 
 #include "ui/live/guide_grid_model.h"
@@ -143,6 +144,7 @@ TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
         int activated = 0;
         int held = 0;
         QString lastTitle;
+        std::optional<UtcTime> openedAt;
         GuideGridModel model(
             {.reader = ui.container().read(guideGridReaderProvider()),
              .now = [] { return parisAt(14, 47); },
@@ -153,7 +155,8 @@ TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
                      ++activated;
                      lastTitle = cell.programme ? (*cell.programme)->title : QString();
                  },
-             .hold = [&](const Channel &, UtcTime) { ++held; }});
+             .hold = [&](const Channel &, UtcTime) { ++held; },
+             .openChannel = [&](const Channel &, UtcTime at) { openedAt = at; }});
         model.setChannels(kPlaylist, gridChannels());
         KeyScript keys(ui.window());
         auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/live/GuideGridSample.qml"),
@@ -251,6 +254,16 @@ TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
         ui.settle();
         EXPECT_EQ(held, 2);
         EXPECT_EQ(model.focus()->row, 2);
+
+        // A tap on a channel card opens its programmes at the window's middle.
+        {
+            UiProbe probe(ui.window());
+            QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier,
+                              centreOf(probe, QStringLiteral("guide-channel-1")).toPoint());
+        }
+        ui.settle();
+        ASSERT_TRUE(openedAt.has_value());
+        EXPECT_EQ(*openedAt, first.start + first.length() / 2);
 
         // Up on the first row leaves the grid for the control above it.
         keys.send(QStringLiteral("Up Up"));
