@@ -40,7 +40,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
 {
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::preparingMessage);
-    test::expectCompleteCatalogue(GuideText::catchupOther);
+    test::expectCompleteCatalogue(GuideText::noInformation);
     test::expectCompleteCatalogue(PlaylistsText::optionsActive);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);

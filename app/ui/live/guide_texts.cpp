@@ -44,6 +44,9 @@ TORVEL_TEXT_CATALOGUE(GuideText,
                           {catchupFew, u"Replay : %1 jours", u"Catch-up: %1 days", u"إعادة المشاهدة: %1 أيام"},
                           {catchupMany, u"Replay : %1 jours", u"Catch-up: %1 days", u"إعادة المشاهدة: %1 يومًا"},
                           {catchupOther, u"Replay : %1 jours", u"Catch-up: %1 days", u"إعادة المشاهدة: %1 يوم"},
+                          {earlier, u"Plus tôt", u"Earlier", u"أبكر"},
+                          {later, u"Plus tard", u"Later", u"لاحقًا"},
+                          {noInformation, u"Aucune information", u"No information", u"لا توجد معلومات"},
                       });
 
 QString guideText(const AppLocalizations &l10n, GuideText id) { return catalogueText(l10n, id); }

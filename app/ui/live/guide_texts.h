@@ -39,6 +39,9 @@ enum class GuideText {
     catchupFew,
     catchupMany,
     catchupOther,
+    earlier,
+    later,
+    noInformation,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(GuideText);

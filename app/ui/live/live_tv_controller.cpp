@@ -1044,7 +1044,7 @@ void LiveTvController::prefetchGuideWindow(bool force)
     if (!start)
         return;
     QStringList keys;
-    const int end = std::min(count, *start + GuideWindow::size);
+    const int end = std::min(count, *start + NowNextRows::size);
     keys.reserve(end - *start);
     for (int i = *start; i < end; ++i)
         keys.append(channels_[i]->key.text());

@@ -8,15 +8,15 @@ std::optional<int> guideWindowStart(int count, int selected, std::optional<int> 
 {
     const int a = selected < 0 || selected >= count ? 0 : selected;
     if (!force && currentStart) {
-        if (count <= GuideWindow::size)
+        if (count <= NowNextRows::size)
             return std::nullopt;
         const int offset = a - *currentStart;
-        if (offset >= GuideWindow::keepFrom && offset < GuideWindow::keepTo)
+        if (offset >= NowNextRows::keepFrom && offset < NowNextRows::keepTo)
             return std::nullopt;
     }
-    if (count <= GuideWindow::size)
+    if (count <= NowNextRows::size)
         return 0;
-    return std::clamp(a - GuideWindow::size / 2, 0, count - GuideWindow::size);
+    return std::clamp(a - NowNextRows::size / 2, 0, count - NowNextRows::size);
 }
 
 bool NowNextCache::put(const QString &key, const NowNext &value)

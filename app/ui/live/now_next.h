@@ -23,7 +23,7 @@
 namespace torvel {
 
 // The window of rows whose now/next is read together.
-struct GuideWindow {
+struct NowNextRows {
     static constexpr int size = 200;
     static constexpr int keepFrom = 50; // the selection may move within
     static constexpr int keepTo = 150;  // rows keepFrom..keepTo-1 of the window

@@ -1,0 +1,230 @@
+#pragma once
+// The TV guide grid's state: the window, the span, the focus, and the
+// programmes of the rows in view, read once per window and channel list.
+// Its rows are a list model whose cells are made from that cache when a
+// delegate asks (drawing never queries); the arrows move the one focus of
+// the grid (no item per cell); the screen gives it the channels, the
+// playlist and what activating or holding a cell does.
+
+#include "data/catalog_values.h"
+#include "frame/async/screen_scope.h"
+#include "frame/clock.h"
+#include "frame/provider_container.h"
+#include "ui/live/guide_grid_rules.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTimeZone>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace torvel {
+
+class CatalogDatabase;
+class L10nTexts;
+class MinuteClock;
+class SettingsStore;
+
+// The programmes of a window for the grid's rows.
+class GuideGridReader {
+public:
+    GuideGridReader(std::shared_ptr<CatalogDatabase> db, std::shared_ptr<SettingsStore> settings);
+    virtual ~GuideGridReader() = default;
+
+    // Each key's programmes overlapping the window, with the setting
+    // "epgOverrideAll"; no query for no keys.
+    virtual QCoro::Task<QHash<QString, QList<Programme>>> programmesInWindow(qint64 playlistId, QStringList keys,
+                                                                             GuideWindow window);
+
+protected:
+    GuideGridReader() = default;
+
+private:
+    std::shared_ptr<CatalogDatabase> db_;
+    std::shared_ptr<SettingsStore> settings_;
+};
+
+const Provider<GuideGridReader> &guideGridReaderProvider();
+
+struct GuideGridServices {
+    std::shared_ptr<GuideGridReader> reader;
+    // The corrected clock.
+    TimeSource now;
+    // Moves the times shown each minute; none: they stand still.
+    std::shared_ptr<MinuteClock> minute;
+    // Runs the call after the next frame; none: on the next turn of the loop.
+    std::function<void(std::function<void()>)> afterFrame;
+    QTimeZone zone = QTimeZone::systemTimeZone();
+};
+
+// The grid's services from the container; the frame is the one of `owner`'s window.
+GuideGridServices guideGridServicesFor(ProviderContainer &container, QObject *owner);
+
+struct GuideGridActions {
+    // A cell activated (OK, a tap): its channel and the cell.
+    std::function<void(const Channel &, const GuideCell &)> activate;
+    // A cell held (500 ms, a long press, a right-click): the channel's
+    // programmes from the cell's start.
+    std::function<void(const Channel &, UtcTime)> hold;
+    // A channel card tapped: its programmes at the middle of the window.
+    std::function<void(const Channel &, UtcTime)> openChannel;
+};
+
+class GuideGridModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its screen")
+    Q_MOC_INCLUDE("frame/l10n/l10n_bridge.h")
+    // The language of the texts and times; the grid binds L10n.texts.
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY textsChanged)
+    // Right to left: the time axis runs from the right edge.
+    Q_PROPERTY(bool mirrored READ mirrored WRITE setMirrored NOTIFY layoutChanged)
+    Q_PROPERTY(bool gridFocused READ gridFocused WRITE setGridFocused NOTIFY focusChanged)
+    Q_PROPERTY(qreal columnWidth READ columnWidth NOTIFY layoutChanged)
+    Q_PROPERTY(qreal rulerHeight READ rulerHeight NOTIFY layoutChanged)
+    Q_PROPERTY(qreal rowHeight READ rowHeight NOTIFY layoutChanged)
+    Q_PROPERTY(qreal timelineWidth READ timelineWidth NOTIFY layoutChanged)
+    Q_PROPERTY(bool narrow READ narrow NOTIFY layoutChanged)
+    Q_PROPERTY(int focusRow READ focusRow NOTIFY focusChanged)
+    // The ruler's ticks ({x, label}), x from the left edge of the timeline.
+    Q_PROPERTY(QVariantList ticks READ ticks NOTIFY timeChanged)
+    Q_PROPERTY(bool nowShown READ nowShown NOTIFY timeChanged)
+    Q_PROPERTY(qreal nowX READ nowX NOTIFY timeChanged)
+    Q_PROPERTY(QString earlierLabel READ earlierLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString laterLabel READ laterLabel NOTIFY textsChanged)
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        NameRole,
+        NumberRole,
+        LogoRole,
+        PlaylistIdRole,
+        CellsRole,
+        FocusedIndexRole,
+    };
+    Q_ENUM(Role)
+
+    GuideGridModel(GuideGridServices services, GuideGridActions actions = {}, QObject *parent = nullptr);
+    ~GuideGridModel() override;
+
+    // A list with other keys or another order starts a new cache.
+    void setChannels(qint64 playlistId, QList<Channel> channels);
+    void setClock24h(bool on);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    L10nTexts *texts() const;
+    void setTexts(L10nTexts *texts);
+    bool mirrored() const { return mirrored_; }
+    void setMirrored(bool on);
+    bool gridFocused() const { return gridFocused_; }
+    void setGridFocused(bool on);
+    qreal columnWidth() const { return geometry_.columnWidth; }
+    qreal rulerHeight() const { return geometry_.rulerHeight; }
+    qreal rowHeight() const { return geometry_.rowHeight; }
+    qreal timelineWidth() const { return geometry_.timelineWidth; }
+    bool narrow() const { return narrow_; }
+    int focusRow() const { return focus_ ? focus_->row : -1; }
+    QVariantList ticks() const;
+    bool nowShown() const;
+    qreal nowX() const;
+    QString earlierLabel() const;
+    QString laterLabel() const;
+
+    // The grid area's size, the narrow form and the text scale factor.
+    Q_INVOKABLE void layout(qreal width, qreal height, bool narrow, qreal textFactor);
+    // The rows' list scrolled (offset and the largest offset).
+    Q_INVOKABLE void setScroll(qreal offset, qreal maxOffset);
+    // The arrows (Left and Right by the writing direction); true when taken.
+    Q_INVOKABLE bool handleKey(int key, bool autoRepeat);
+    // The Earlier (-1) and Later (+1) buttons.
+    Q_INVOKABLE void page(int direction);
+    // The day strip's day (-1 to 7).
+    Q_INVOKABLE void jumpToDay(int dayOffset);
+    Q_INVOKABLE void activateFocused();
+    Q_INVOKABLE void holdFocused();
+    // A tap: the cell is focused, then activated.
+    Q_INVOKABLE void tapCell(int row, int index);
+    Q_INVOKABLE void holdCell(int row, int index);
+    Q_INVOKABLE void openChannel(int row);
+
+    // Runs loadVisibleRows once after the current frame.
+    void scheduleVisibleLoad();
+
+    // ---- read by tests and benchmarks -------------------------------------
+    std::optional<GuideWindow> window() const { return window_; }
+    std::optional<GuideFocus> focus() const { return focus_; }
+    std::optional<std::chrono::minutes> span() const { return span_; }
+    QList<GuideCell> cellsForRow(int row, const GuideWindow &window) const;
+    // The cells role of a row, as a delegate reads it.
+    QVariantList cellsOf(int row) const;
+    int generation() const { return generation_; }
+    bool loadScheduled() const { return loadScheduled_; }
+    bool isCached(const QString &key) const { return cache_.contains(key); }
+    // The row's programmes of the current window are in the cache.
+    bool rowLoaded(int row) const
+    {
+        return window_ && cacheWindow_ == window_ && row >= 0 && row < channels_.size() &&
+               cache_.contains(channels_[row]->key.text());
+    }
+
+signals:
+    void textsChanged();
+    void layoutChanged();
+    void focusChanged();
+    void timeChanged();
+    // The list must stand at this offset (a row moved into view).
+    void scrollRequested(qreal offset);
+
+private:
+    void loadVisibleRows();
+    QCoro::Task<void> loadRows(QStringList keys, int generation, GuideWindow window);
+    GuideRowCells rowCells() const;
+    GuideWindow range() const;
+    void applyMove(const GuideMove &move);
+    void setFocus(std::optional<GuideFocus> focus);
+    // The focused row's cell, held within the row; none without a focus.
+    std::optional<GuideCell> focusedCell() const;
+    // Focuses the cell with its start as anchor; false when it is not there.
+    bool focusCell(int row, int index);
+    // The rows' cells (and focus) changed; with `focusOnly` just the focus.
+    void rowsChanged(int first, int last, bool focusOnly = false);
+    void allRowsChanged();
+    void setNow(UtcTime now);
+
+    GuideGridServices services_;
+    GuideGridActions actions_;
+    qint64 playlistId_ = 0;
+    QList<Channel> channels_;
+    QHash<QString, int> rowOfKey_;
+    QPointer<L10nTexts> texts_;
+    bool clock24h_ = true;
+    bool mirrored_ = false;
+    bool gridFocused_ = false;
+    bool narrow_ = false;
+    GuideGeometry geometry_;
+    std::optional<GuideWindow> window_;
+    std::optional<std::chrono::minutes> span_;
+    std::optional<GuideFocus> focus_;
+    QHash<QString, QList<Programme>> cache_;
+    QSet<QString> requested_;
+    std::optional<GuideWindow> cacheWindow_;
+    int generation_ = 0;
+    double scrollOffset_ = 0;
+    double maxScroll_ = 0;
+    bool loadScheduled_ = false;
+    UtcTime now_{};
+    std::shared_ptr<void> minute_;
+    ScreenScope scope_;
+};
+
+} // namespace torvel

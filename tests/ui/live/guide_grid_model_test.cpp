@@ -1,0 +1,302 @@
+// The guide grid's model over a real database file with a seeded guide and
+// a reader that counts its queries: the rows in view and six on each side
+// are read once per window and list, after one frame however often a load
+// is asked for; a result that comes back after the list changed is
+// dropped; a failed read is asked again at the next scroll; the cells a
+// delegate reads carry the title, the programme's own times and how it is
+// drawn.
+
+#include "ui/live/guide_grid_model.h"
+
+#include "data/settings_dao.h"
+#include "data/support/db_support.h"
+#include "frame/async/async_completer.h"
+#include "frame/settings/settings_store.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace torvel::guide_grid_model_test {
+namespace {
+
+using test::waitUntil;
+
+const QTimeZone kParis("Europe/Paris");
+
+UtcTime parisAt(int h, int mi)
+{
+    return utcFromMicros(QDateTime(QDate(2026, 3, 20), QTime(h, mi), kParis).toMSecsSinceEpoch() * 1000);
+}
+
+constexpr int kRows = 40;
+
+// The real reader, counting its queries; it may fail, or hold its answer
+// until released.
+class CountingReader : public GuideGridReader {
+public:
+    using GuideGridReader::GuideGridReader;
+    QCoro::Task<QHash<QString, QList<Programme>>> programmesInWindow(qint64 playlistId, QStringList keys,
+                                                                     GuideWindow window) override
+    {
+        asked.append(keys);
+        const bool fail = failNext;
+        failNext = false;
+        const CompleterPtr gate = hold;
+        auto read = GuideGridReader::programmesInWindow(playlistId, keys, window);
+        QHash<QString, QList<Programme>> result = co_await read;
+        if (gate) {
+            auto wait = awaitCompleter(gate);
+            co_await std::move(wait);
+        }
+        ++done;
+        if (fail)
+            throw std::runtime_error("disk I/O error");
+        co_return result;
+    }
+    QList<QStringList> asked;
+    int done = 0; // answered or failed
+    bool failNext = false;
+    CompleterPtr hold;
+};
+
+struct GuideGridLoading : test::DatabaseFixture {
+    std::shared_ptr<CatalogDatabase> shared{&db, [](CatalogDatabase *) {}};
+    std::shared_ptr<SettingsStore> settings = std::make_shared<SettingsStore>(std::make_shared<SettingsDao>(db));
+    std::shared_ptr<CountingReader> reader = std::make_shared<CountingReader>(shared, settings);
+    std::vector<std::function<void()>> frames;
+    UtcTime now = parisAt(14, 47);
+    std::unique_ptr<GuideGridModel> model;
+    int activated = 0;
+    int held = 0;
+    QString lastActivated;
+
+    void SetUp() override
+    {
+        exec("INSERT INTO playlists (id, uid, kind) VALUES (1, 'p1', 'm3u_url')");
+        exec("INSERT INTO epg_sources (id, url, cur_gen, max_gen) VALUES (1, 'http://127.0.0.1:9/g', 1, 1)");
+        for (int c = 1; c <= kRows; ++c) {
+            const QString xml = QStringLiteral("g%1").arg(c);
+            // Back to back from 13:00: two hours, then an hour, then another.
+            exec("INSERT INTO epg_programmes (source_id, xml_id, gen, start_utc, stop_utc, title) VALUES "
+                 "(1, ?, 1, ?, ?, ?), (1, ?, 1, ?, ?, ?), (1, ?, 1, ?, ?, 'Late')",
+                 {xml, microsSinceEpoch(parisAt(13, 0)), microsSinceEpoch(parisAt(15, 0)),
+                  QStringLiteral("Show %1").arg(c), xml, microsSinceEpoch(parisAt(15, 0)),
+                  microsSinceEpoch(parisAt(16, 0)), c == 1 ? QStringLiteral("   ") : QStringLiteral("Next %1").arg(c),
+                  xml, microsSinceEpoch(parisAt(16, 0)), microsSinceEpoch(parisAt(17, 0))});
+            exec("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule) VALUES (1, ?, 1, ?, 1)",
+                 {QStringLiteral("x:%1").arg(c), xml});
+        }
+        model = std::make_unique<GuideGridModel>(
+            GuideGridServices{.reader = reader,
+                              .now = [this] { return now; },
+                              .afterFrame = [this](std::function<void()> call) { frames.push_back(std::move(call)); },
+                              .zone = kParis},
+            GuideGridActions{.activate =
+                                 [this](const Channel &c, const GuideCell &) {
+                                     ++activated;
+                                     lastActivated = c->key.text();
+                                 },
+                             .hold = [this](const Channel &, UtcTime) { ++held; }});
+        model->setChannels(1, channels());
+    }
+
+    static QList<Channel> channels(bool reversed = false)
+    {
+        QList<Channel> out;
+        for (int c = 1; c <= kRows; ++c)
+            out.append(Channel({.playlistId = 1,
+                                .key = parseItemKey(QStringLiteral("x:%1").arg(reversed ? kRows + 1 - c : c)),
+                                .name = QStringLiteral("Channel %1").arg(c),
+                                .catchupMode = c == 1 ? CatchupMode::xc : CatchupMode::none,
+                                .catchupDays = c == 1 ? 3 : 0}));
+        return out;
+    }
+
+    // Runs what waits for the frame, as a window would after drawing.
+    int frame()
+    {
+        std::vector<std::function<void()>> run;
+        run.swap(frames);
+        for (auto &f : run)
+            f();
+        return int(run.size());
+    }
+    // Waits until that many reads have ended.
+    void settle(int reads)
+    {
+        ASSERT_TRUE(waitUntil([&] { return reader->done >= reads; }, 10s));
+        QCoreApplication::processEvents();
+    }
+    static QStringList keysOf(int from, int to)
+    {
+        QStringList out;
+        for (int c = from; c <= to; ++c)
+            out << QStringLiteral("x:%1").arg(c);
+        return out;
+    }
+};
+
+TEST_F(GuideGridLoading, ReadsTheRowsInViewOncePerWindowAfterOneFrame)
+{
+    // 1216 by 600: the 984-unit timeline holds 4 hours; rows of 60 under a
+    // 48 ruler, 552 of viewport: rows 0 to 9 in view, 15 with the margin.
+    model->layout(1216, 600, false, 1.0);
+    model->scheduleVisibleLoad();
+    model->setScroll(0, 60 * kRows - 552);
+    EXPECT_TRUE(reader->asked.isEmpty()) << "nothing before the frame";
+    EXPECT_EQ(frame(), 1) << "one load per frame";
+    settle(1);
+    ASSERT_EQ(reader->asked.size(), 1);
+    EXPECT_EQ(reader->asked[0], keysOf(1, 16));
+    EXPECT_EQ(model->window()->toString(), GuideWindow({parisAt(14, 0), parisAt(18, 0)}).toString());
+
+    // Scrolled to rows 10 to 19: only the rows not read yet.
+    model->setScroll(600, 60 * kRows - 552);
+    frame();
+    settle(2);
+    ASSERT_EQ(reader->asked.size(), 2);
+    EXPECT_EQ(reader->asked[1], keysOf(17, 26));
+    // Back to rows already read: no query.
+    model->setScroll(0, 60 * kRows - 552);
+    frame();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reader->asked.size(), 2);
+
+    // Later past the window's end moves the window: its rows are read again.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(model->handleKey(Qt::Key_Right, false));
+    EXPECT_EQ(model->window()->start, parisAt(18, 0));
+    frame();
+    settle(3);
+    EXPECT_EQ(reader->asked.size(), 3);
+    EXPECT_EQ(reader->asked[2], keysOf(1, 16));
+}
+
+TEST_F(GuideGridLoading, AResultAfterTheListChangedIsDropped)
+{
+    model->layout(1216, 600, false, 1.0);
+    reader->hold = makeCompleter();
+    frame();
+    ASSERT_TRUE(waitUntil([&] { return reader->asked.size() == 1; }, 10s));
+    // The same channels in another order: another list.
+    const int generation = model->generation();
+    model->setChannels(1, channels(true));
+    EXPECT_EQ(model->generation(), generation + 1);
+    reader->hold->complete();
+    settle(1);
+    EXPECT_FALSE(model->isCached(QStringLiteral("x:1"))) << "the old list's answer is dropped";
+    reader->hold.reset();
+    frame();
+    settle(2);
+    ASSERT_EQ(reader->asked.size(), 2);
+    EXPECT_EQ(reader->asked[1].first(), QStringLiteral("x:40"));
+    EXPECT_TRUE(model->isCached(QStringLiteral("x:40")));
+}
+
+TEST_F(GuideGridLoading, AFailedReadIsAskedAgainAtTheNextScroll)
+{
+    model->layout(1216, 600, false, 1.0);
+    reader->failNext = true;
+    frame();
+    settle(1);
+    EXPECT_FALSE(model->isCached(QStringLiteral("x:3")));
+    model->setScroll(0, 60 * kRows - 552);
+    frame();
+    settle(2);
+    ASSERT_EQ(reader->asked.size(), 2);
+    EXPECT_EQ(reader->asked[1], keysOf(1, 16)) << "the same rows again";
+    EXPECT_TRUE(model->isCached(QStringLiteral("x:3")));
+}
+
+TEST_F(GuideGridLoading, CellsCarryTitlesTimesAndLooks)
+{
+    // A two-hour window from 14:00: the 13:00-15:00 programme drawn from
+    // the start over one hour, reading its own times.
+    model->layout(232 + 480, 600, false, 1.0);
+    ASSERT_EQ(model->window()->start, parisAt(14, 0));
+    frame();
+    settle(1);
+    const double scale = 480.0 / 120;
+    struct Want {
+        int row;
+        int cell;
+        const char *title;
+        bool noInfo;
+        bool onAir;
+        bool replayable;
+        bool faded;
+        double x;
+        double width;
+    } wants[] = {
+        {1, 0, "Show 2", false, true, false, false, 0, 60 * scale - 4},
+        {1, 1, "Next 2", false, false, false, false, 60 * scale, 60 * scale - 4},
+        // A blank title reads "No information".
+        {0, 1, "No information", true, false, false, false, 60 * scale, 60 * scale - 4},
+    };
+    for (const Want &w : wants) {
+        const QVariantMap cell = model->cellsOf(w.row).at(w.cell).toMap();
+        SCOPED_TRACE(w.title);
+        EXPECT_EQ(cell["title"].toString(), QString::fromUtf8(w.title));
+        EXPECT_EQ(cell["noInfo"].toBool(), w.noInfo);
+        EXPECT_EQ(cell["onAir"].toBool(), w.onAir);
+        EXPECT_EQ(cell["replayable"].toBool(), w.replayable);
+        EXPECT_EQ(cell["faded"].toBool(), w.faded);
+        EXPECT_DOUBLE_EQ(cell["x"].toDouble(), w.x);
+        EXPECT_DOUBLE_EQ(cell["width"].toDouble(), w.width);
+    }
+    EXPECT_EQ(model->cellsOf(1).at(0).toMap()["times"].toString(), QStringLiteral("\u206613:00–15:00\u2069"));
+    EXPECT_NEAR(model->cellsOf(1).at(0).toMap()["progress"].toDouble(), 107.0 / 120, 1e-9);
+    EXPECT_TRUE(model->nowShown());
+    EXPECT_DOUBLE_EQ(model->nowX(), 47 * scale);
+
+    // In right-to-left text the timeline runs from the right edge.
+    model->setMirrored(true);
+    EXPECT_DOUBLE_EQ(model->cellsOf(1).at(0).toMap()["x"].toDouble(), 480 - (60 * scale - 4));
+    EXPECT_DOUBLE_EQ(model->nowX(), 480 - 47 * scale);
+    model->setMirrored(false);
+
+    // Later: the past programme fades unless its channel can replay it.
+    now = parisAt(17, 10);
+    model->jumpToDay(0);
+    EXPECT_EQ(model->window()->start, parisAt(16, 30));
+    frame();
+    settle(2);
+    EXPECT_TRUE(model->cellsOf(0).at(0).toMap()["replayable"].toBool()) << "catch-up of 3 days";
+    EXPECT_TRUE(model->cellsOf(1).at(0).toMap()["faded"].toBool()) << "no catch-up";
+    // A window wholly in the past shows no now marks.
+    model->page(-1);
+    EXPECT_EQ(model->window()->start, parisAt(14, 30));
+    EXPECT_FALSE(model->nowShown());
+}
+
+TEST_F(GuideGridLoading, KeysTapsAndHolds)
+{
+    model->layout(1216, 600, false, 1.0);
+    frame();
+    settle(1);
+    EXPECT_FALSE(model->handleKey(Qt::Key_Up, false)) << "the first row leaves Up to the key layer";
+    EXPECT_TRUE(model->handleKey(Qt::Key_Down, false));
+    EXPECT_EQ(model->focus()->row, 1);
+    EXPECT_FALSE(model->handleKey(Qt::Key_Return, false)) << "OK is the activator's";
+    model->setMirrored(true);
+    EXPECT_TRUE(model->handleKey(Qt::Key_Left, false)) << "Left is later in right-to-left text";
+    EXPECT_EQ(model->focus()->index, 1);
+    model->activateFocused();
+    EXPECT_EQ(activated, 1);
+    EXPECT_EQ(lastActivated, QStringLiteral("x:2"));
+    model->tapCell(3, 0);
+    EXPECT_EQ(model->focus(), GuideFocus({3, 0, parisAt(14, 0)}));
+    EXPECT_EQ(activated, 2);
+    model->holdCell(4, 1);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(model->focus()->row, 4);
+    // The last row leaves Down to the key layer.
+    model->tapCell(kRows - 1, 0);
+    EXPECT_FALSE(model->handleKey(Qt::Key_Down, false));
+}
+
+} // namespace
+} // namespace torvel::guide_grid_model_test
