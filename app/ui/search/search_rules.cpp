@@ -135,4 +135,15 @@ int searchGridColumns(FormFactor formFactor, qreal width, Section section)
     return std::max(2, gridColumnsFor(maxColumns, width, channels ? 280 : 96));
 }
 
+qreal searchTileHeight(Section section, qreal tileWidth, qreal titleLine, qreal captionLine)
+{
+    // The lines are measured already: the rules take them as unscaled sizes
+    // with a line height of 1.
+    const LineStyle title{titleLine, 1.0};
+    const LineStyle caption{captionLine, 1.0};
+    if (section == Section::live)
+        return searchStripBaseHeight(caption, 1, title);
+    return searchPosterStripHeight(caption, 1, title, tileWidth);
+}
+
 } // namespace torvel

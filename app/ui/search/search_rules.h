@@ -65,4 +65,9 @@ qreal searchVisibleTiles(FormFactor formFactor, qreal width, Section section);
 // elsewhere at most 4 of 280 (channels) or 8 of 96 (posters), at least 2.
 int searchGridColumns(FormFactor formFactor, qreal width, Section section);
 
+// A tile's height from the line heights of the title and caption styles:
+// channel tiles a title and a caption line and 32, at least 72; posters the
+// 2:3 artwork of `tileWidth`, two title lines, 22, a caption line and 4.
+qreal searchTileHeight(Section section, qreal tileWidth, qreal titleLine, qreal captionLine);
+
 } // namespace torvel

@@ -9,7 +9,9 @@
 #include "sources/playlist_providers.h"
 #include "sources/playlists_dao.h"
 #include "sync/search_inputs.h"
+#include "ui/focus/key_vocabulary.h"
 #include "ui/kit/category_pane.h"
+#include "ui/kit/tile_rules.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
@@ -17,6 +19,7 @@
 #include "ui/search/search_texts.h"
 #include "ui/shell/shell_services.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace torvel {
@@ -490,6 +493,48 @@ QVariantList SearchScreenState::strips(L10nTexts *texts) const
     for (const SearchStripView &v : stripsIn(searchL10nOf(texts)))
         list.append(QVariant::fromValue(v));
     return list;
+}
+
+qreal SearchScreenState::visibleTiles(qreal width, const QString &section) const
+{
+    return searchVisibleTiles(formFactor_, width, parseEnum<Section>(section).value_or(Section::movie));
+}
+
+qreal SearchScreenState::stripTileWidth(qreal width, const QString &section) const
+{
+    return tileWidthForColumns(width, visibleTiles(width, section));
+}
+
+int SearchScreenState::gridColumns(qreal width, const QString &section) const
+{
+    return searchGridColumns(formFactor_, width, parseEnum<Section>(section).value_or(Section::movie));
+}
+
+qreal SearchScreenState::gridTileWidth(qreal width, const QString &section) const
+{
+    return tileWidthForColumns(width, gridColumns(width, section));
+}
+
+qreal SearchScreenState::tileHeight(const QString &section, qreal tileWidth, qreal titleLine, qreal captionLine) const
+{
+    return searchTileHeight(parseEnum<Section>(section).value_or(Section::movie), tileWidth, titleLine, captionLine);
+}
+
+int SearchScreenState::placeholderTiles(qreal width) const
+{
+    return int(std::ceil(visibleTiles(width, QStringLiteral("movie"))));
+}
+
+QString SearchScreenState::fieldDirection() const
+{
+    if (fieldText_.trimmed().isEmpty())
+        return {};
+    return textDirectionOf(fieldText_) == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
+}
+
+bool SearchScreenState::backMovesToField(int key, bool inBody, bool inField) const
+{
+    return isBackKey(key) && inBody && !inField;
 }
 
 // ---- actions ----------------------------------------------------------------------

@@ -212,6 +212,25 @@ public:
     std::vector<SearchChipView> chipsIn(const AppLocalizations &l10n) const;
     std::vector<SearchStripView> stripsIn(const AppLocalizations &l10n) const;
 
+    // Sizes of the results across `width` for this page's form factor: the
+    // visible tiles of a strip, a tile's width for that count, the grid's
+    // columns, and the tile heights from the line heights of the title and
+    // caption styles.
+    Q_INVOKABLE qreal visibleTiles(qreal width, const QString &section) const;
+    Q_INVOKABLE qreal stripTileWidth(qreal width, const QString &section) const;
+    Q_INVOKABLE int gridColumns(qreal width, const QString &section) const;
+    Q_INVOKABLE qreal gridTileWidth(qreal width, const QString &section) const;
+    Q_INVOKABLE qreal tileHeight(const QString &section, qreal tileWidth, qreal titleLine, qreal captionLine) const;
+    // The placeholder's tiles: the visible poster tiles rounded up.
+    Q_INVOKABLE int placeholderTiles(qreal width) const;
+
+    // The field's text direction: "" while empty (the page's), else that of
+    // its first letter, "ltr" or "rtl".
+    Q_INVOKABLE QString fieldDirection() const;
+    // Escape and Back with the focus inside the page's body but not in its
+    // field: the field takes the focus and the key goes no further.
+    Q_INVOKABLE bool backMovesToField(int key, bool inBody, bool inField) const;
+
     // The field: every edit, the keyboard's search key or Enter.
     Q_INVOKABLE void edit(const QString &text);
     Q_INVOKABLE void submit(const QString &text);
