@@ -248,7 +248,8 @@ FocusScope {
                         spacing: 24
                         Repeater {
                             id: stripRepeater
-                            model: stripsView.visible && screen.revision >= 0 ? screen.strips(L10n.texts) : []
+                            model: screen.revision >= 0 && content.shown === "results" && screen.gridSection === ""
+                                   ? screen.strips(L10n.texts) : []
                             SearchResultStrip {
                                 required property searchStrip modelData
                                 width: stripColumn.width
@@ -288,7 +289,7 @@ FocusScope {
 
                 FocusGrid {
                     id: grid
-                    objectName: gridArea.visible ? "search-grid-" + gridArea.section : ""
+                    objectName: gridArea.section !== "" ? "search-grid-" + gridArea.section : ""
                     x: 24 - grid.padding
                     width: gridArea.innerWidth + 2 * grid.padding
                     height: gridArea.height
@@ -296,7 +297,7 @@ FocusScope {
                     columns: gridArea.columns
                     rowExtent: gridArea.tileHeight
                     positionKey: "search-grid-" + gridArea.section
-                    model: gridArea.visible ? screen.gridTiles : []
+                    model: content.shown === "results" && gridArea.section !== "" ? screen.gridTiles : []
                     activate: index => screen.openResult(gridArea.section, index)
                     delegate: FocusCell {
                         id: gridCell
