@@ -89,8 +89,9 @@ FocusScope {
             KitText {
                 id: titleText
                 objectName: "search-title"
+                anchors.left: parent.left
+                anchors.verticalCenter: page.tv ? parent.verticalCenter : undefined
                 width: page.tv ? Math.min(implicitWidth, header.width * 0.3) : header.width
-                y: page.tv ? (header.height - height) / 2 : 0
                 content: screen.revision >= 0 ? screen.title(L10n.texts) : ""
                 style: Theme.headlineStyle
                 maximumLineCount: 2
@@ -99,9 +100,12 @@ FocusScope {
                 id: field
                 objectName: "search-field"
                 Nav.label: "search-field"
-                x: page.tv ? (page.LayoutMirroring.enabled ? 0 : titleText.width + 24) : 0
-                y: page.tv ? (header.height - height) / 2 : titleText.implicitHeight + 12
-                width: page.tv ? header.width - titleText.width - 24 : header.width
+                anchors.left: page.tv ? titleText.right : parent.left
+                anchors.leftMargin: page.tv ? 24 : 0
+                anchors.right: parent.right
+                anchors.verticalCenter: page.tv ? parent.verticalCenter : undefined
+                anchors.top: page.tv ? undefined : titleText.bottom
+                anchors.topMargin: page.tv ? 0 : 12
                 text: screen.fieldText
                 hint: screen.revision >= 0 ? screen.hint(L10n.texts) : ""
                 clearLabel: page.labels.clearSearch
