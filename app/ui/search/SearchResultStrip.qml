@@ -189,6 +189,9 @@ FocusScope {
                 spacing: 16
                 clip: true
                 reuseItems: true
+                // The key layer moves the focus between the tiles.
+                keyNavigationEnabled: false
+                currentIndex: -1
                 boundsBehavior: Flickable.StopAtBounds
                 model: strip.tv ? 0 : strip.tileCount
                 delegate: SearchResultTile {

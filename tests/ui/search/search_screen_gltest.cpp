@@ -383,8 +383,12 @@ TEST(SearchPage, DesktopKeys)
     EXPECT_EQ(w.focus(), u"search-movie-0");
     EXPECT_EQ(w.screen()->contentText(), u"results");
 
-    // A channel result plays on "/live".
+    // Right moves along the strip; a channel result plays on "/live".
     UiProbe(w.ui.window()).item(QStringLiteral("search-live-0"))->forceActiveFocus();
+    keys.send("Right");
+    EXPECT_EQ(w.focus(), u"search-live-1");
+    keys.send("Left");
+    EXPECT_EQ(w.focus(), u"search-live-0");
     keys.send("Return");
     w.settle();
     EXPECT_TRUE(w.ui.router().location().startsWith(u"/live?key=x%3A1")) << w.ui.router().location().toStdString();
