@@ -7,6 +7,7 @@
 // typed 100 ms apart and while Right is held along the live strip, and the
 // resident memory. Artwork comes from a server on 127.0.0.1.
 
+#include "bench_artwork.h"
 #include "bench_rss.h"
 #include "bench_scale.h"
 #include "search_catalog.h"
@@ -35,17 +36,6 @@
 namespace torvel {
 namespace {
 
-QByteArray searchBenchPng()
-{
-    QImage image(100, 150, QImage::Format_RGB32);
-    image.fill(QColor(0x50, 0x70, 0xa0));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 struct SearchBenchPage {
     test::TestHttpServer art;
     test::ManualKeyTimers timers;
@@ -56,13 +46,7 @@ struct SearchBenchPage {
 
     SearchBenchPage()
     {
-        const QByteArray png = searchBenchPng();
-        art.setFallback([png](const test::RecordedRequest &) {
-            test::TestResponse r;
-            r.headers = {{"Content-Type", "image/png"}};
-            r.body = png;
-            return r;
-        });
+        bench::serveArtwork(art);
         // The application's artwork provider: logos and posters through the image cache.
         ui.engine().addImageProvider(QStringLiteral("art"),
                                      new ArtImageProvider(ui.container().read(imageCacheManagerProvider())));

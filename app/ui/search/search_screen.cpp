@@ -180,16 +180,8 @@ void SearchScreenState::startFromContainer()
         return;
     }
     std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
-    begin(*container, {.go =
-                           [router](const QString &location) {
-                               if (auto r = router.lock())
-                                   goToLocation(*r, location);
-                           },
-                       .push =
-                           [router](const QString &location) {
-                               if (auto r = router.lock())
-                                   r->pushLocation(location);
-                           },
+    begin(*container, {.go = goActionOn(router),
+                       .push = pushActionOn(router),
                        .afterFrame =
                            [this](std::function<void()> callback) {
                                afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);

@@ -7,7 +7,6 @@
 
 #include "data/database_providers.h"
 #include "data/search_dao.h"
-#include "frame/async/async_completer.h"
 #include "parental/parental_providers.h"
 #include "sources/playlists_dao.h"
 #include "sync/search_inputs.h"
@@ -19,6 +18,7 @@
 #include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
+#include "support/sync_progress_feed.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/support/manual_key_timers.h"
@@ -30,8 +30,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 namespace torvel {
 namespace {
 
@@ -39,35 +37,6 @@ using test::runTask;
 using test::UiHarness;
 using test::UiProbe;
 using test::waitUntil;
-
-// The playlist's catalog jobs as the test publishes them.
-struct SearchPageProgress {
-    std::deque<SyncProgress> queue;
-    CompleterPtr wake = makeCompleter();
-    bool closed = false;
-    void push(SyncPhase phase)
-    {
-        queue.push_back(SyncProgress{.playlistId = 0, .phase = phase});
-        std::exchange(wake, makeCompleter())->complete();
-    }
-    void close()
-    {
-        closed = true;
-        wake->complete();
-    }
-    static QCoro::AsyncGenerator<SyncProgress> stream(std::shared_ptr<SearchPageProgress> self)
-    {
-        while (!self->closed) {
-            while (!self->queue.empty()) {
-                SyncProgress p = self->queue.front();
-                self->queue.pop_front();
-                co_yield p;
-            }
-            CompleterPtr woken = self->wake;
-            co_await awaitCompleter(woken);
-        }
-    }
-};
 
 Playlist searchPagePlaylist()
 {
@@ -88,7 +57,7 @@ struct SearchPageOptions {
 
 struct SearchWindow {
     test::ManualKeyTimers timers;
-    std::shared_ptr<SearchPageProgress> progress = std::make_shared<SearchPageProgress>();
+    std::shared_ptr<test::PushedSyncProgress> progress = std::make_shared<test::PushedSyncProgress>();
     UiHarness ui;
     qint64 playlistId = 0;
 
@@ -99,7 +68,7 @@ struct SearchWindow {
               .overrides = {
                   keyLayerTimersProvider().overrideWithValue(std::make_shared<KeyTimerFactory>(timers.factory())),
                   syncProgressSourceProvider().overrideWithValue(std::make_shared<SyncProgressSource>(
-                      [p = progress](qint64) { return SearchPageProgress::stream(p); }))}})
+                      [p = progress](qint64) { return test::PushedSyncProgress::stream(p); }))}})
     {
         ui.window()->resize(1280, 800);
         if (o.withPlaylist) {
