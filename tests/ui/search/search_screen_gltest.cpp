@@ -395,6 +395,8 @@ TEST(SearchPage, TelevisionKeys)
     QMetaObject::invokeMethod(collection, "focusListItem", Q_ARG(int, 30));
     ASSERT_TRUE(waitUntil([&] { return w.focus() == u"search-live-see-all"; })) << w.focus().toStdString();
     EXPECT_FALSE(test::shown(UiProbe(w.ui.window()), "search-strip-live-see-all"));
+    w.settle();
+    w.shot(QStringLiteral("search-tv-see-all-en"));
     // A focus request from the shell moves nothing.
     w.ui.container().read(searchFocusRequestsProvider())->increment();
     w.settle();

@@ -5,6 +5,7 @@
 // section, the chosen type's reset, the chips, "See all" and the sizes.
 
 #include "ui/search/search_rules.h"
+#include "ui/search/search_screen.h"
 #include "ui/search/search_state.h"
 
 #include "frame/async/async_completer.h"
@@ -41,6 +42,19 @@ struct HeldSearches {
     };
     std::vector<std::shared_ptr<Call>> calls;
     std::map<const Call *, std::variant<SearchResults, QString>> answers;
+
+    // Calls left waiting end, so that no search is left suspended.
+    ~HeldSearches()
+    {
+        for (const auto &call : calls) {
+            if (!call->answer->isDone()) {
+                answers[call.get()] = SearchResults{};
+                call->answer->complete();
+            }
+        }
+        for (int n = 0; n < 5; ++n)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 
     SearchFunction function()
     {
@@ -139,12 +153,12 @@ TEST_F(SearchStateTest, AnOlderAnswerOrFailureNeverReplacesANewerOne)
         {"old failure after new results", QStringLiteral("disk"), searchStateResults(2, 2), SearchStatus::loaded},
     };
     for (const Case &c : cases) {
-        held.calls.clear();
+        const size_t first = held.calls.size();
         state.setQuery(QStringLiteral("ne"));
         state.setQuery(QStringLiteral("news"));
-        ASSERT_EQ(held.calls.size(), 2u) << c.name;
-        held.answer(1, c.newer);
-        held.answer(0, c.older);
+        ASSERT_EQ(held.calls.size(), first + 2) << c.name;
+        held.answer(first + 1, c.newer);
+        held.answer(first, c.older);
         EXPECT_EQ(state.status().kind, c.expected) << c.name;
         if (c.expected == SearchStatus::loaded) {
             EXPECT_EQ(state.status().results->at(0).total, 2) << c.name;
@@ -309,6 +323,26 @@ TEST(SearchRules, Sizes)
                                                  {FormFactor::desktop, 500, Section::movie, 4},
                                                  {FormFactor::phone, 150, Section::movie, 2}})
         EXPECT_EQ(searchGridColumns(c.f, c.width, c.s), c.columns) << c.width;
+}
+
+TEST(SearchRules, WhereAResultLeads)
+{
+    struct Case {
+        Section section;
+        const char *key;
+        std::optional<std::pair<bool, QString>> expected;
+    };
+    const std::vector<Case> cases = {
+        {Section::live, "x:12", std::pair{false, QStringLiteral("/live?key=x%3A12&play=1")}},
+        {Section::movie, "x:m4", std::pair{true, QStringLiteral("/movies/detail?key=x%3Am4")}},
+        {Section::series, "g:show|group", std::pair{true, QStringLiteral("/series/detail?key=g%3Ashow%7Cgroup")}},
+        {Section::movie, "nonsense", std::nullopt},
+        {Section::live, "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const SearchResultItem item{.section = c.section, .id = 1, .key = QString::fromLatin1(c.key)};
+        EXPECT_EQ(SearchScreenState::resultLocation(item), c.expected) << c.key;
+    }
 }
 
 } // namespace
