@@ -23,7 +23,7 @@ FocusScope {
     readonly property alias remoteList: remoteList
 
     objectName: "search-strip-" + strip.section
-    implicitHeight: header.height + 12 + strip.tileHeight + (strip.tv ? 2 * remoteList.padding : 0)
+    implicitHeight: header.height + 12 + strip.tileHeight + (strip.tv ? remoteList.padding : 0)
 
     Item {
         id: header
@@ -122,7 +122,7 @@ FocusScope {
         objectName: strip.tv ? strip.objectName + "-list" : ""
         visible: strip.tv
         enabled: strip.tv
-        y: header.height + 12
+        y: header.height + 12 - remoteList.padding
         x: 24 - remoteList.padding
         width: strip.width - 48 + 2 * remoteList.padding
         height: strip.tv ? strip.tileHeight + 2 * remoteList.padding : 0
