@@ -6,6 +6,7 @@
 // the resident memory after the first paint and after the hold.
 // TORVEL_BENCH_ROWS overrides the 200,000 movies.
 
+#include "bench_artwork.h"
 #include "bench_rss.h"
 #include "ui_list_support.h"
 
@@ -27,17 +28,6 @@
 namespace torvel {
 namespace {
 
-QByteArray posterPng()
-{
-    QImage image(100, 150, QImage::Format_RGB32);
-    image.fill(QColor(0x50, 0x70, 0xa0));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 struct BrowsePage {
     test::TestHttpServer posters;
     test::UiHarness ui{{.location = QStringLiteral("/movies")}};
@@ -47,13 +37,7 @@ struct BrowsePage {
 
     explicit BrowsePage(qint64 rows)
     {
-        const QByteArray png = posterPng();
-        posters.setFallback([png](const test::RecordedRequest &) {
-            test::TestResponse r;
-            r.headers = {{"Content-Type", "image/png"}};
-            r.body = png;
-            return r;
-        });
+        bench::serveArtwork(posters);
         // The application's artwork provider: posters through the image cache.
         ui.engine().addImageProvider(QStringLiteral("art"),
                                      new ArtImageProvider(ui.container().read(imageCacheManagerProvider())));

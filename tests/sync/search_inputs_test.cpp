@@ -8,46 +8,13 @@
 #include "data/database_providers.h"
 #include "data/sections_dao.h"
 #include "data/support/db_support.h"
-#include "frame/async/async_completer.h"
-
-#include <deque>
+#include "support/sync_progress_feed.h"
 
 using namespace torvel;
 using namespace torvel::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Progress values handed out as the test pushes them, until it closes the feed.
-struct ProgressFeed {
-    std::deque<SyncProgress> queue;
-    CompleterPtr wake = makeCompleter();
-    bool closed = false;
-
-    void push(SyncPhase phase)
-    {
-        queue.push_back(SyncProgress{.playlistId = 3, .phase = phase});
-        CompleterPtr woken = std::exchange(wake, makeCompleter());
-        woken->complete();
-    }
-    void close()
-    {
-        closed = true;
-        wake->complete();
-    }
-    static QCoro::AsyncGenerator<SyncProgress> stream(std::shared_ptr<ProgressFeed> self)
-    {
-        while (!self->closed) {
-            while (!self->queue.empty()) {
-                SyncProgress p = self->queue.front();
-                self->queue.pop_front();
-                co_yield p;
-            }
-            CompleterPtr woken = self->wake;
-            co_await awaitCompleter(woken);
-        }
-    }
-};
 
 QCoro::AsyncGenerator<SyncProgress> listed(std::vector<SyncPhase> phases)
 {
@@ -79,7 +46,8 @@ TEST(CountSyncCompletions, CountsOnlyDoneValues)
 }
 
 struct SearchInputsTest : DatabaseFixture {
-    std::shared_ptr<ProgressFeed> feed = std::make_shared<ProgressFeed>();
+    std::shared_ptr<PushedSyncProgress> feed =
+        std::make_shared<PushedSyncProgress>(PushedSyncProgress{.playlistId = 3, .queue = {}});
     std::unique_ptr<ProviderContainer> container;
 
     void SetUp() override
@@ -87,7 +55,7 @@ struct SearchInputsTest : DatabaseFixture {
         exec("INSERT INTO playlists (id, uid, kind) VALUES (3, 'p3', 'xtream'), (4, 'p4', 'xtream')");
         std::shared_ptr<CatalogDatabase> shared(&db, [](CatalogDatabase *) {});
         auto source =
-            std::make_shared<SyncProgressSource>([feed = feed](qint64) { return ProgressFeed::stream(feed); });
+            std::make_shared<SyncProgressSource>([feed = feed](qint64) { return PushedSyncProgress::stream(feed); });
         container = std::make_unique<ProviderContainer>(
             std::vector<ProviderOverride>{catalogDatabaseProvider().overrideWithValue(shared),
                                           syncProgressSourceProvider().overrideWithValue(source)});

@@ -17,6 +17,7 @@
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
 #include "ui/playlists/playlists_texts.h"
+#include "ui/search/search_texts.h"
 #include "ui/settings/parental_texts.h"
 #include "ui/settings/settings_texts.h"
 #include "ui/shell/shell_texts.h"
@@ -52,6 +53,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(EpisodeText::startOther);
     test::expectCompleteCatalogue(ContinueWatchingText::cancel);
     test::expectCompleteCatalogue(GuidePickerText::couldNotSave);
+    test::expectCompleteCatalogue(SearchText::addPlaylist);
     test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);

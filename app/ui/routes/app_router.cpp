@@ -297,4 +297,20 @@ void goToLocation(AppRouter &router, const QString &location)
 
 bool openExternalUrl(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
 
+std::function<void(const QString &)> goActionOn(std::weak_ptr<AppRouter> router)
+{
+    return [router = std::move(router)](const QString &location) {
+        if (auto r = router.lock())
+            goToLocation(*r, location);
+    };
+}
+
+std::function<void(const QString &)> pushActionOn(std::weak_ptr<AppRouter> router)
+{
+    return [router = std::move(router)](const QString &location) {
+        if (auto r = router.lock())
+            r->pushLocation(location);
+    };
+}
+
 } // namespace torvel

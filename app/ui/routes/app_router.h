@@ -124,6 +124,10 @@ QCoro::Task<void> goHomeOrExitOnce(bool &busy, AppRouter &router, std::function<
 
 // Replaces the current location (logged as "going to <location>").
 void goToLocation(AppRouter &router, const QString &location);
+// A screen's navigation actions on `router` (goToLocation, pushLocation) that
+// do nothing once the router is gone.
+std::function<void(const QString &)> goActionOn(std::weak_ptr<AppRouter> router);
+std::function<void(const QString &)> pushActionOn(std::weak_ptr<AppRouter> router);
 
 // Asks the platform to open `url` in an external application.
 bool openExternalUrl(const QString &url);

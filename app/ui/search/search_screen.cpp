@@ -1,0 +1,655 @@
+#include "ui/search/search_screen.h"
+
+#include "data/item_key.h"
+#include "data/read_providers.h"
+#include "frame/l10n/l10n.h"
+#include "frame/log.h"
+#include "parental/excluded_category_ids.h"
+#include "parental/parental_providers.h"
+#include "sources/playlist_providers.h"
+#include "sources/playlists_dao.h"
+#include "sync/search_inputs.h"
+#include "ui/focus/key_vocabulary.h"
+#include "ui/kit/category_pane.h"
+#include "ui/kit/tile_rules.h"
+#include "ui/kit/ui_services.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/route_table.h"
+#include "ui/routes/router_provider.h"
+#include "ui/search/search_texts.h"
+#include "ui/shell/shell_services.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace torvel {
+
+namespace {
+
+constexpr std::array<Section, 3> kAllSearchSections = {Section::live, Section::movie, Section::series};
+
+SearchText searchSectionTitle(Section section)
+{
+    switch (section) {
+    case Section::live: return SearchText::liveTv;
+    case Section::movie: return SearchText::movies;
+    case Section::series: return SearchText::series;
+    }
+    return SearchText::liveTv;
+}
+
+QString searchSectionIcon(Section section)
+{
+    switch (section) {
+    case Section::live: return QStringLiteral("liveTv");
+    case Section::movie: return QStringLiteral("movie");
+    case Section::series: return QStringLiteral("series");
+    }
+    return QStringLiteral("liveTv");
+}
+
+// Every search fails with the message of the entry that failed.
+QCoro::Task<SearchResults> failingSearch(QString message)
+{
+    throw std::runtime_error(message.toStdString());
+    co_return SearchResults{};
+}
+
+SearchTileView searchTileOf(const SearchResultItem &item)
+{
+    SearchTileView tile;
+    tile.section = enumText(item.section);
+    tile.key = item.key;
+    tile.name = item.name;
+    tile.image = item.image.value_or(QString());
+    if (item.number && *item.number > 0)
+        tile.number = QVariant(*item.number);
+    if (item.year && *item.year >= 1)
+        tile.subtitle = QString::number(*item.year);
+    if (item.rating)
+        tile.rating = QVariant(*item.rating);
+    return tile;
+}
+
+QVariantList searchTilesOf(const std::vector<SearchResultItem> &items)
+{
+    QVariantList tiles;
+    tiles.reserve(qsizetype(items.size()));
+    for (const SearchResultItem &item : items)
+        tiles.append(QVariant::fromValue(searchTileOf(item)));
+    return tiles;
+}
+
+const AppLocalizations &searchL10nOf(const L10nTexts *texts)
+{
+    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+}
+
+} // namespace
+
+SearchLabels SearchLabels::make(const AppLocalizations &l10n)
+{
+    SearchLabels t;
+    t.clearSearch = searchText(l10n, SearchText::clearSearch);
+    t.seeAll = searchText(l10n, SearchText::seeAll);
+    t.searchEverywhere = searchText(l10n, SearchText::searchEverywhere);
+    t.idleTitle = searchText(l10n, SearchText::idleTitle);
+    t.idleMessage = searchText(l10n, SearchText::idleMessage);
+    t.startTyping = searchText(l10n, SearchText::startTyping);
+    t.noResultsMessage = searchText(l10n, SearchText::noResultsMessage);
+    t.noPlaylistTitle = searchText(l10n, SearchText::noPlaylistTitle);
+    t.noPlaylistMessage = searchText(l10n, SearchText::noPlaylistMessage);
+    t.addPlaylist = searchText(l10n, SearchText::addPlaylist);
+    return t;
+}
+
+// ---- the page ---------------------------------------------------------------------
+
+SearchScreenState::SearchScreenState(QObject *parent) : QObject(parent) {}
+
+SearchScreenState::SearchScreenState(ProviderContainer &container, const QString &location, FormFactor formFactor,
+                                     SearchScreenServices services, QObject *parent)
+    : QObject(parent), formFactor_(formFactor)
+{
+    setPageLocation(location);
+    complete_ = true;
+    begin(container, std::move(services));
+}
+
+SearchScreenState::~SearchScreenState() { dispose(); }
+
+void SearchScreenState::dispose()
+{
+    if (scope_.disposed())
+        return;
+    playlistScope_.reset();
+    scope_.dispose();
+    if (search_)
+        search_->dispose();
+}
+
+void SearchScreenState::componentComplete()
+{
+    complete_ = true;
+    startFromContainer();
+}
+
+void SearchScreenState::setPageLocation(const QString &location)
+{
+    if (location == pageLocation_)
+        return;
+    pageLocation_ = location;
+    const RouteMatch match = resolveLocation(location);
+    const std::optional<QString> query = match.args.q;
+    const std::optional<Section> section = match.args.searchSection;
+    const bool sectionChanged = section != routeSection_;
+    const std::optional<QString> previousQuery = routeQuery_;
+    routeQuery_ = query;
+    routeSection_ = section;
+    emit inputsChanged();
+    if (!search_)
+        return;
+    // New parameters on a page that stands.
+    if (sectionChanged)
+        chosen_.reset();
+    if (query && query != previousQuery && *query != fieldText_) {
+        setFieldText(*query);
+        search_->setQuery(*query);
+    }
+    if (sectionChanged)
+        configureSearch();
+    bump();
+}
+
+void SearchScreenState::setFormFactorText(const QString &formFactor)
+{
+    const FormFactor f = parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop);
+    if (f == formFactor_)
+        return;
+    formFactor_ = f;
+    emit inputsChanged();
+}
+
+void SearchScreenState::startFromContainer()
+{
+    if (started_ || !complete_)
+        return;
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container) {
+        logLine(QStringLiteral("ui: the search page has no container"));
+        return;
+    }
+    std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
+    begin(*container, {.go = goActionOn(router),
+                       .push = pushActionOn(router),
+                       .afterFrame =
+                           [this](std::function<void()> callback) {
+                               afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
+                           },
+                       .timers = *container->read(keyLayerTimersProvider())});
+}
+
+void SearchScreenState::begin(ProviderContainer &container, SearchScreenServices services)
+{
+    started_ = true;
+    container_ = &container;
+    services_ = std::move(services);
+    fieldText_ = routeQuery_.value_or(QString());
+    search_ = std::make_unique<SearchState>(services_.timers, fieldText_);
+    connect(search_.get(), &SearchState::statusChanged, this, &SearchScreenState::onStatusChanged);
+    if (routeQuery_)
+        search_->setQuery(*routeQuery_);
+
+    focusRequests_ = container.read(searchFocusRequestsProvider());
+    scope_.own(
+        connect(focusRequests_.get(), &SearchFocusRequests::countChanged, this, &SearchScreenState::onFocusRequest));
+
+    std::shared_ptr<ActivePlaylistId> active = container.read(activePlaylistIdProvider());
+    active_ = active;
+    auto follow = [this, alive = scope_.token()] {
+        if (alive.alive() && active_ && active_->known())
+            setActivePlaylistId(active_->value());
+    };
+    scope_.own(connect(active.get(), &ActivePlaylistId::idChanged, this, follow));
+    scope_.own(connect(active.get(), &ActivePlaylistId::knownChanged, this, follow));
+    follow();
+    emit fieldTextChanged();
+    bump();
+}
+
+void SearchScreenState::setActivePlaylistId(std::optional<qint64> id)
+{
+    if (known_ && id == activeId_)
+        return;
+    known_ = true;
+    activeId_ = id;
+    followPlaylist();
+    bump();
+}
+
+void SearchScreenState::followPlaylist()
+{
+    // The entries of the previous playlist go with their watches.
+    playlistScope_ = std::make_unique<ScreenScope>();
+    excluded_.reset();
+    signature_.reset();
+    completions_.reset();
+    lastInputs_.reset();
+    if (!activeId_ || !container_)
+        return;
+    const qint64 id = *activeId_;
+    excluded_ = container_->read(excludedCategoryIdsProvider(id));
+    signature_ = container_->read(playlistSectionsSignatureProvider(id));
+    completions_ = container_->read(syncCompletionCountProvider(id));
+    ScreenScope &scope = *playlistScope_;
+    scope.own(connect(excluded_.get(), &ExcludedCategoryIds::changed, this, &SearchScreenState::configureSearch));
+    scope.own(
+        connect(signature_.get(), &PlaylistSectionsSignature::changed, this, &SearchScreenState::configureSearch));
+    scope.own(connect(completions_.get(), &SyncCompletionCount::changed, this, &SearchScreenState::configureSearch));
+    configureSearch();
+}
+
+void SearchScreenState::configureSearch()
+{
+    if (scope_.disposed() || !activeId_ || !excluded_ || !search_)
+        return;
+    const ExcludedCategoryIds *excluded = excluded_.get();
+    SearchInputs inputs;
+    inputs.signature = signature_->value();
+    if (excluded->failed())
+        inputs.excludedError = excluded->errorText();
+    const ParentalFilter filter = excluded->filter();
+    if (excluded->hasValue()) {
+        inputs.excluded = excluded->value();
+        inputs.parentalActive = filter.active;
+    }
+    inputs.playlistId = *activeId_;
+    inputs.section = routeSection_;
+    inputs.completions = completions_->value();
+    if (lastInputs_ == inputs)
+        return;
+    lastInputs_ = inputs;
+
+    SearchFunction function;
+    if (inputs.excludedError) {
+        function = [message = *inputs.excludedError](QString) { return failingSearch(message); };
+    } else if (inputs.excluded) {
+        std::shared_ptr<CatalogDatabase> reader = container_->read(catalogReaderProvider());
+        std::vector<Section> sections;
+        int limit = kSearchStripLimit;
+        if (routeSection_) {
+            sections = {*routeSection_};
+            limit = kSearchGridLimit;
+        } else {
+            sections.assign(kAllSearchSections.begin(), kAllSearchSections.end());
+        }
+        function = [reader, filter, id = *activeId_, sections, limit](QString query) {
+            return searchCatalog(*reader, limit, filter, id, std::move(query), sections);
+        };
+    }
+    auto hand = [this, alive = scope_.token(), inputs, function] {
+        if (!alive.alive() || lastInputs_ != inputs)
+            return;
+        ++functionsGiven_;
+        search_->setSearchFunction(function);
+    };
+    if (services_.afterFrame)
+        services_.afterFrame(hand);
+    else
+        hand();
+}
+
+void SearchScreenState::onStatusChanged()
+{
+    const SearchStatus &status = search_->status();
+    if (status.kind == SearchStatus::loaded && status.results)
+        chosen_ = searchChosenAfter(chosen_, *status.results);
+    bump();
+}
+
+void SearchScreenState::onFocusRequest()
+{
+    if (formFactor_ == FormFactor::tv)
+        return;
+    emit focusFieldRequested();
+    if (services_.afterFrame)
+        services_.afterFrame([this, alive = scope_.token()] {
+            if (alive.alive())
+                emit focusFieldRequested();
+        });
+}
+
+void SearchScreenState::bump()
+{
+    ++revision_;
+    emit changed();
+}
+
+void SearchScreenState::setFieldText(const QString &text)
+{
+    if (text == fieldText_)
+        return;
+    fieldText_ = text;
+    emit fieldTextChanged();
+}
+
+QString SearchScreenState::view() const
+{
+    if (!known_)
+        return QStringLiteral("loading");
+    return activeId_ ? QStringLiteral("screen") : QStringLiteral("none");
+}
+
+SearchContent SearchScreenState::content() const
+{
+    return search_ ? searchContentFor(search_->status()) : SearchContent::idle;
+}
+
+QString SearchScreenState::contentText() const
+{
+    switch (content()) {
+    case SearchContent::idle: return QStringLiteral("idle");
+    case SearchContent::placeholder: return QStringLiteral("placeholder");
+    case SearchContent::results: return QStringLiteral("results");
+    case SearchContent::noResults: return QStringLiteral("noResults");
+    case SearchContent::failed: return QStringLiteral("failed");
+    }
+    return QStringLiteral("idle");
+}
+
+bool SearchScreenState::progressShown() const { return search_ && searchProgressShown(search_->status()); }
+
+std::optional<Section> SearchScreenState::gridSection() const
+{
+    if (!search_)
+        return routeSection_;
+    return searchGridSection(routeSection_, chosen_, shownSearchResults(search_->status()));
+}
+
+QString SearchScreenState::gridSectionText() const
+{
+    const auto section = gridSection();
+    return section ? enumText(*section) : QString();
+}
+
+const SearchSectionResults *SearchScreenState::shownSection(Section section) const
+{
+    if (!search_)
+        return nullptr;
+    const SearchResults *shown = shownSearchResults(search_->status());
+    return shown ? searchSectionOf(*shown, section) : nullptr;
+}
+
+QVariantList SearchScreenState::gridTiles() const
+{
+    const auto section = gridSection();
+    const SearchSectionResults *s = section ? shownSection(*section) : nullptr;
+    return s ? searchTilesOf(s->items) : QVariantList();
+}
+
+SearchLabels SearchScreenState::labels(L10nTexts *texts) const { return textsMadeFor<SearchLabels>(texts); }
+
+QString SearchScreenState::title(L10nTexts *texts) const
+{
+    const AppLocalizations &l10n = searchL10nOf(texts);
+    if (!routeSection_)
+        return searchText(l10n, SearchText::title);
+    return searchText(l10n, SearchText::titleInSection, searchText(l10n, searchSectionTitle(*routeSection_)));
+}
+
+QString SearchScreenState::hint(L10nTexts *texts) const
+{
+    const AppLocalizations &l10n = searchL10nOf(texts);
+    if (!routeSection_)
+        return searchText(l10n, SearchText::hint);
+    return searchText(l10n, SearchText::hintInSection, searchText(l10n, searchSectionTitle(*routeSection_)));
+}
+
+QString SearchScreenState::noResultsTitle(L10nTexts *texts) const
+{
+    const QString query = search_ ? search_->query().trimmed() : QString();
+    return searchText(searchL10nOf(texts), SearchText::noResultsTitle, isolateFirstStrong(query));
+}
+
+std::vector<SearchChipView> SearchScreenState::chipsIn(const AppLocalizations &l10n) const
+{
+    std::vector<SearchChipView> views;
+    if (!search_)
+        return views;
+    for (const SearchChip &chip : searchChipsFor(search_->status(), routeSection_, chosen_)) {
+        SearchChipView v;
+        switch (chip.kind) {
+        case SearchChip::allTypes:
+            v.kind = QStringLiteral("all");
+            v.key = QStringLiteral("search-chip-all");
+            v.label = searchText(l10n, SearchText::all);
+            v.icon = QStringLiteral("apps");
+            break;
+        case SearchChip::oneSection:
+            v.kind = QStringLiteral("section");
+            v.section = enumText(chip.section);
+            v.key = QStringLiteral("search-chip-") + v.section;
+            v.label = searchText(l10n, searchSectionTitle(chip.section));
+            v.icon = searchSectionIcon(chip.section);
+            break;
+        case SearchChip::everywhere:
+            v.kind = QStringLiteral("everywhere");
+            v.key = QStringLiteral("search-chip-everywhere");
+            v.label = searchText(l10n, SearchText::searchEverywhere);
+            v.icon = QStringLiteral("explore");
+            break;
+        }
+        if (chip.count)
+            v.count = QVariant(*chip.count);
+        v.selected = chip.selected;
+        v.enabled = chip.enabled;
+        views.push_back(std::move(v));
+    }
+    return views;
+}
+
+QVariantList SearchScreenState::chips(L10nTexts *texts) const
+{
+    QVariantList list;
+    for (const SearchChipView &v : chipsIn(searchL10nOf(texts)))
+        list.append(QVariant::fromValue(v));
+    return list;
+}
+
+std::vector<SearchStripView> SearchScreenState::stripsIn(const AppLocalizations &l10n) const
+{
+    std::vector<SearchStripView> views;
+    if (!search_ || gridSection())
+        return views;
+    const SearchResults *shown = shownSearchResults(search_->status());
+    if (!shown)
+        return views;
+    for (const SearchSectionResults &s : *shown) {
+        if (s.items.empty())
+            continue;
+        SearchStripView v;
+        v.section = enumText(s.section);
+        v.title = searchText(l10n, searchSectionTitle(s.section));
+        v.icon = searchSectionIcon(s.section);
+        v.countText = categoryCountText(s.total);
+        v.hasMore = searchStripHasMore(s);
+        v.tiles = searchTilesOf(s.items);
+        views.push_back(std::move(v));
+    }
+    return views;
+}
+
+QVariantList SearchScreenState::strips(L10nTexts *texts) const
+{
+    QVariantList list;
+    for (const SearchStripView &v : stripsIn(searchL10nOf(texts)))
+        list.append(QVariant::fromValue(v));
+    return list;
+}
+
+qreal SearchScreenState::visibleTiles(qreal width, const QString &section) const
+{
+    return searchVisibleTiles(formFactor_, width, parseEnum<Section>(section).value_or(Section::movie));
+}
+
+qreal SearchScreenState::stripTileWidth(qreal width, const QString &section) const
+{
+    return tileWidthForColumns(width, visibleTiles(width, section));
+}
+
+int SearchScreenState::gridColumns(qreal width, const QString &section) const
+{
+    return searchGridColumns(formFactor_, width, parseEnum<Section>(section).value_or(Section::movie));
+}
+
+qreal SearchScreenState::gridTileWidth(qreal width, const QString &section) const
+{
+    return tileWidthForColumns(width, gridColumns(width, section));
+}
+
+qreal SearchScreenState::tileHeight(const QString &section, qreal tileWidth, qreal titleLine, qreal captionLine) const
+{
+    return searchTileHeight(parseEnum<Section>(section).value_or(Section::movie), tileWidth, titleLine, captionLine);
+}
+
+int SearchScreenState::placeholderTiles(qreal width) const
+{
+    return int(std::ceil(visibleTiles(width, QStringLiteral("movie"))));
+}
+
+QString SearchScreenState::fieldDirection() const
+{
+    if (fieldText_.trimmed().isEmpty())
+        return {};
+    return textDirectionOf(fieldText_) == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
+}
+
+bool SearchScreenState::backMovesToField(int key, bool inBody, bool inField) const
+{
+    return isBackKey(key) && inBody && !inField;
+}
+
+// ---- actions ----------------------------------------------------------------------
+
+void SearchScreenState::edit(const QString &text)
+{
+    if (scope_.disposed() || !search_)
+        return;
+    setFieldText(text);
+    search_->setQueryDebounced(text);
+}
+
+void SearchScreenState::submit(const QString &text)
+{
+    if (scope_.disposed() || !search_)
+        return;
+    setFieldText(text);
+    search_->setQuery(text);
+}
+
+void SearchScreenState::clearSearch()
+{
+    if (scope_.disposed() || !search_)
+        return;
+    setFieldText(QString());
+    search_->setQueryDebounced(QString());
+    chosen_.reset();
+    bump();
+    emit focusFieldRequested();
+}
+
+void SearchScreenState::activateChip(const QString &kind, const QString &section)
+{
+    if (scope_.disposed() || !search_)
+        return;
+    if (kind == u"everywhere") {
+        if (!services_.go)
+            return;
+        const QString query = search_->query().trimmed();
+        QueryParams params;
+        if (!query.isEmpty())
+            params.push_back({QStringLiteral("q"), query});
+        services_.go(buildLocation(QStringLiteral("/search"), params));
+        return;
+    }
+    // The route section's chip only shows it.
+    if (routeSection_)
+        return;
+    if (kind == u"all") {
+        chosen_.reset();
+    } else {
+        const auto s = parseEnum<Section>(section);
+        const SearchSectionResults *results = s ? shownSection(*s) : nullptr;
+        if (!results || results->total == 0)
+            return;
+        chosen_ = s;
+    }
+    bump();
+}
+
+void SearchScreenState::seeAll(const QString &section)
+{
+    const auto s = parseEnum<Section>(section);
+    if (scope_.disposed() || !search_ || !s || !services_.go)
+        return;
+    QueryParams params;
+    const QString query = search_->query().trimmed();
+    if (!query.isEmpty())
+        params.push_back({QStringLiteral("q"), query});
+    params.push_back({QStringLiteral("section"), enumText(*s)});
+    services_.go(buildLocation(QStringLiteral("/search"), params));
+}
+
+std::optional<std::pair<bool, QString>> SearchScreenState::resultLocation(const SearchResultItem &item)
+{
+    const auto key = tryParseItemKey(item.key);
+    if (!key)
+        return std::nullopt;
+    switch (item.section) {
+    case Section::live: return std::pair{false, liveLocation(false, key, true)};
+    case Section::movie:
+        return std::pair{true, buildLocation(QStringLiteral("/movies/detail"), {{QStringLiteral("key"), key->text()}})};
+    case Section::series:
+        return std::pair{true, buildLocation(QStringLiteral("/series/detail"), {{QStringLiteral("key"), key->text()}})};
+    }
+    return std::nullopt;
+}
+
+void SearchScreenState::openResult(const QString &section, int index)
+{
+    const auto s = parseEnum<Section>(section);
+    if (scope_.disposed() || !s)
+        return;
+    const SearchSectionResults *results = shownSection(*s);
+    if (!results || index < 0 || index >= int(results->items.size()))
+        return;
+    const auto location = resultLocation(results->items[size_t(index)]);
+    if (!location)
+        return;
+    const auto &action = location->first ? services_.push : services_.go;
+    if (action)
+        action(location->second);
+}
+
+void SearchScreenState::retry()
+{
+    if (scope_.disposed() || !search_)
+        return;
+    search_->retry();
+}
+
+void SearchScreenState::startTyping()
+{
+    if (scope_.disposed())
+        return;
+    emit focusFieldRequested();
+    emit keyboardRequested();
+}
+
+void SearchScreenState::addPlaylist()
+{
+    if (!scope_.disposed() && services_.push)
+        services_.push(QStringLiteral("/playlists/add"));
+}
+
+} // namespace torvel
