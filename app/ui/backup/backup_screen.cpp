@@ -14,6 +14,7 @@
 #include "ui/playlists/playlist_form_services.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
+#include "ui/settings/settings_kit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -406,7 +407,7 @@ QString BackupScreenController::exportLabel() const
 
 QString BackupScreenController::exportIcon() const
 {
-    return services_.formFactor == FormFactor::phone ? QStringLiteral("share") : QStringLiteral("save");
+    return services_.formFactor == FormFactor::phone ? QStringLiteral("upload") : QStringLiteral("download");
 }
 
 BackupNoticeView BackupScreenController::exportNotice() const
@@ -432,7 +433,7 @@ BackupNoticeView BackupScreenController::exportNotice() const
     n.icon = QStringLiteral("check");
     n.title = backupText(t, BackupText::backupReady);
     n.pillText = backupText(t, exportResult_->encrypted ? BackupText::pillProtected : BackupText::pillNotProtected);
-    n.pillIcon = exportResult_->encrypted ? QStringLiteral("lock") : QStringLiteral("lock-open");
+    n.pillIcon = exportResult_->encrypted ? QStringLiteral("lock") : QStringLiteral("keyOff");
     n.pillDanger = !exportResult_->encrypted;
     n.lines.append(isolateLtr(exportResult_->fileName));
     if (savedPath_)
@@ -441,6 +442,19 @@ BackupNoticeView BackupScreenController::exportNotice() const
         n.lines.append(backupText(t, BackupText::sentToShare));
     for (const BackupWarning &w : exportResult_->warnings)
         n.lines.append(backupWarningLine(t, w));
+    return n;
+}
+
+BackupNoticeView BackupScreenController::plainNotice() const
+{
+    if (protect_)
+        return {};
+    BackupNoticeView n;
+    n.shown = true;
+    n.tone = QStringLiteral("danger");
+    n.icon = QStringLiteral("keyOff");
+    n.title = backupText(l10n(), BackupText::plainTitle);
+    n.lines.append(backupText(l10n(), BackupText::plainLine));
     return n;
 }
 
@@ -682,6 +696,12 @@ QString BackupScreenController::modeHelp() const
     return backupText(l10n(), mode_ == RestoreMode::replace ? BackupText::replaceHelp : BackupText::mergeHelp);
 }
 
+QVariantList BackupScreenController::modeOptions() const
+{
+    return {QVariant::fromValue(SettingsChoiceOption{0, backupText(l10n(), BackupText::merge), {}}),
+            QVariant::fromValue(SettingsChoiceOption{1, backupText(l10n(), BackupText::replace), {}})};
+}
+
 BackupNoticeView BackupScreenController::importNotice() const
 {
     const AppLocalizations &t = l10n();
@@ -717,7 +737,7 @@ BackupNoticeView BackupScreenController::importNotice() const
         n.actionPrimary = true;
     } else {
         n.actionLabel = backupText(t, BackupText::chooseAnother);
-        n.actionIcon = QStringLiteral("folder-open");
+        n.actionIcon = QStringLiteral("folderOpen");
     }
     return n;
 }
@@ -1012,11 +1032,6 @@ void BackupScreenController::noticeAction()
     rebuild();
     if (canPick())
         pickFile();
-}
-
-qreal BackupScreenController::gridTileWidth(qreal width, int entries)
-{
-    return backupGridLayout(width < 0 ? std::nullopt : std::optional<double>(width), entries).tileWidth;
 }
 
 } // namespace torvel

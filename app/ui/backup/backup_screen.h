@@ -91,6 +91,8 @@ class BackupScreenController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString exportLabel READ exportLabel NOTIFY changed)
     Q_PROPERTY(QString exportIcon READ exportIcon NOTIFY changed)
     Q_PROPERTY(torvel::BackupNoticeView exportNotice READ exportNotice NOTIFY changed)
+    // The warning shown while protection is off.
+    Q_PROPERTY(torvel::BackupNoticeView plainNotice READ plainNotice NOTIFY changed)
     // Safety copy.
     Q_PROPERTY(bool undoLoading READ undoLoading NOTIFY changed)
     Q_PROPERTY(bool hasUndo READ hasUndo NOTIFY changed)
@@ -102,6 +104,10 @@ class BackupScreenController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString restoreSubtitle READ restoreSubtitle NOTIFY changed)
     Q_PROPERTY(bool canPick READ canPick NOTIFY changed)
     Q_PROPERTY(QString importBusyText READ importBusyText NOTIFY changed)
+    // The password step (needsPassword) and the preview section (preview,
+    // restoring) are shown.
+    Q_PROPERTY(bool showPasswordStep READ showPasswordStep NOTIFY changed)
+    Q_PROPERTY(bool showPreview READ showPreview NOTIFY changed)
     Q_PROPERTY(torvel::BackupNoticeView passwordNotice READ passwordNotice NOTIFY changed)
     Q_PROPERTY(QString importPassword READ importPassword NOTIFY changed)
     Q_PROPERTY(QString importPasswordError READ importPasswordError NOTIFY changed)
@@ -110,6 +116,8 @@ class BackupScreenController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(torvel::BackupContentsView contents READ contents NOTIFY changed)
     // 0 merge, 1 replace.
     Q_PROPERTY(int modeIndex READ modeIndex NOTIFY changed)
+    // "Merge" (0) and "Replace" (1) as settingsChoice values.
+    Q_PROPERTY(QVariantList modeOptions READ modeOptions NOTIFY changed)
     Q_PROPERTY(QString modeHelp READ modeHelp NOTIFY changed)
     Q_PROPERTY(bool showSettingsSwitch READ showSettingsSwitch NOTIFY changed)
     Q_PROPERTY(bool includeSettings READ includeSettings NOTIFY changed)
@@ -145,6 +153,7 @@ public:
     QString exportLabel() const;
     QString exportIcon() const;
     BackupNoticeView exportNotice() const;
+    BackupNoticeView plainNotice() const;
 
     bool undoLoading() const { return undoLoading_; }
     bool hasUndo() const { return !undoLoading_ && undoInfo_.has_value(); }
@@ -157,6 +166,11 @@ public:
     QString restoreSubtitle() const;
     bool canPick() const;
     QString importBusyText() const;
+    bool showPasswordStep() const { return phase_ == ImportPhase::needsPassword; }
+    bool showPreview() const
+    {
+        return preview_ && (phase_ == ImportPhase::preview || phase_ == ImportPhase::restoring);
+    }
     BackupNoticeView passwordNotice() const;
     QString importPassword() const { return importPassword_; }
     QString importPasswordError() const;
@@ -165,6 +179,7 @@ public:
     BackupContentsView contents() const;
     int modeIndex() const { return mode_ == RestoreMode::replace ? 1 : 0; }
     QString modeHelp() const;
+    QVariantList modeOptions() const;
     bool showSettingsSwitch() const { return preview_ && preview_->hasSettings; }
     bool includeSettings() const { return includeSettings_; }
     BackupNoticeView importNotice() const;
@@ -199,11 +214,6 @@ public:
     Q_INVOKABLE void noticeAction();
     // Safety copy.
     Q_INVOKABLE void undo();
-    // Two cards side by side from this width.
-    Q_INVOKABLE static bool twoColumns(qreal width) { return width >= kBackupTwoColumnWidth; }
-    // The count grid's tile width for a width (negative: unbounded).
-    Q_INVOKABLE static qreal gridTileWidth(qreal width, int entries);
-
     // The screen goes: results still on their way are dropped, and the held
     // file and passwords with it.
     void dispose();

@@ -135,4 +135,11 @@ BackupLabels backupLabels(const AppLocalizations &l10n)
     return b;
 }
 
+bool BackupKit::twoColumns(qreal width) { return width >= kBackupTwoColumnWidth; }
+
+qreal BackupKit::gridTileWidth(qreal width, int entries)
+{
+    return backupGridLayout(width < 0 ? std::nullopt : std::optional<double>(width), entries).tileWidth;
+}
+
 } // namespace torvel

@@ -168,4 +168,18 @@ public:
 };
 BackupLabels backupLabels(const AppLocalizations &l10n);
 
+// The QML singleton BackupKit: the layout rules of the backup screen's
+// parts, shared with the LAN backup screen.
+class BackupKit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit BackupKit(QObject *parent = nullptr) : QObject(parent) {}
+    // Two cards side by side from a window 840 wide.
+    Q_INVOKABLE static bool twoColumns(qreal width);
+    // The count grid's tile width for a width (negative: unbounded).
+    Q_INVOKABLE static qreal gridTileWidth(qreal width, int entries);
+};
+
 } // namespace torvel

@@ -595,8 +595,8 @@ TEST(BackupScreenRules, SizesTimesAndTheGrid)
         EXPECT_NEAR(l.tileWidth, g.layout.tileWidth, 1e-9) << g.width.value_or(-1);
     }
     EXPECT_EQ(backupGridLayout(600, 0), BackupGridLayout{});
-    EXPECT_FALSE(BackupScreenController::twoColumns(839));
-    EXPECT_TRUE(BackupScreenController::twoColumns(840));
+    EXPECT_FALSE(BackupKit::twoColumns(839));
+    EXPECT_TRUE(BackupKit::twoColumns(840));
 }
 
 TEST(BackupScreenRules, EveryFailureKindHasItsWordsInEachLanguage)
