@@ -6,6 +6,7 @@
 #include "frame/l10n/text_catalogue.h"
 #include "player/track_texts.h"
 #include "support/text_catalogue_checks.h"
+#include "ui/backup/backup_texts.h"
 #include "ui/home/home_texts.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
@@ -50,6 +51,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(EpisodeText::startOther);
     test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
+    test::expectCompleteCatalogue(BackupText::previewExpiredLine);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

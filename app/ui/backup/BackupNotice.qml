@@ -38,8 +38,7 @@ Rectangle {
                 objectName: notice.objectName + "-title"
                 width: parent.width
                 content: notice.view.title
-                style: Theme.titleSmallStyle
-                font.weight: Font.Bold
+                style: Theme.titleStyle
             }
             StatusPill {
                 objectName: notice.objectName + "-pill"

@@ -24,9 +24,10 @@ SettingsCard {
                 color: card.accent
             }
             Column {
+                id: heading
                 width: parent.width - tile.width - 12
                 spacing: 2
-                anchors.verticalCenter: tile.verticalCenter
+                y: Math.max(0, (tile.height - heading.height) / 2)
                 KitText {
                     objectName: card.objectName + "-title"
                     width: parent.width
