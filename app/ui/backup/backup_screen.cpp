@@ -466,21 +466,9 @@ void BackupScreenController::setProtect(bool on)
     emit changed();
 }
 
-void BackupScreenController::setPassword(const QString &text)
-{
-    if (password_ == text)
-        return;
-    password_ = text;
-    emit changed();
-}
+void BackupScreenController::setPassword(const QString &text) { updateField(password_, text); }
 
-void BackupScreenController::setPasswordConfirm(const QString &text)
-{
-    if (passwordConfirm_ == text)
-        return;
-    passwordConfirm_ = text;
-    emit changed();
-}
+void BackupScreenController::setPasswordConfirm(const QString &text) { updateField(passwordConfirm_, text); }
 
 void BackupScreenController::exportNow()
 {
@@ -725,19 +713,18 @@ BackupNoticeView BackupScreenController::importNotice() const
     if (fileName_)
         n.lines.append(isolateLtr(*fileName_));
     n.lines.append(explanation);
-    const bool retryable = importError_ == BackupError::pinRequired || importError_ == BackupError::busy ||
-                           importError_ == BackupError::storage;
-    if (importError_ == BackupError::previewExpired && fileBytes_) {
-        n.actionLabel = backupText(t, BackupText::checkAgain);
+    switch (failureAction()) {
+    case FailureAction::checkAgain:
+    case FailureAction::tryAgain:
+        n.actionLabel =
+            backupText(t, failureAction() == FailureAction::checkAgain ? BackupText::checkAgain : BackupText::tryAgain);
         n.actionIcon = QStringLiteral("refresh");
         n.actionPrimary = true;
-    } else if (preview_ && retryable) {
-        n.actionLabel = backupText(t, BackupText::tryAgain);
-        n.actionIcon = QStringLiteral("refresh");
-        n.actionPrimary = true;
-    } else {
+        break;
+    case FailureAction::chooseAnother:
         n.actionLabel = backupText(t, BackupText::chooseAnother);
         n.actionIcon = QStringLiteral("folderOpen");
+        break;
     }
     return n;
 }
@@ -920,13 +907,7 @@ QCoro::Task<void> BackupScreenController::openHeld(std::optional<QString> passwo
     rebuild();
 }
 
-void BackupScreenController::setImportPassword(const QString &text)
-{
-    if (importPassword_ == text)
-        return;
-    importPassword_ = text;
-    emit changed();
-}
+void BackupScreenController::setImportPassword(const QString &text) { updateField(importPassword_, text); }
 
 void BackupScreenController::openWithPassword()
 {
@@ -1011,21 +992,27 @@ QCoro::Task<void> BackupScreenController::runRestore()
     rebuild();
 }
 
+BackupScreenController::FailureAction BackupScreenController::failureAction() const
+{
+    if (importError_ == BackupError::previewExpired && fileBytes_)
+        return FailureAction::checkAgain;
+    const bool retryable = importError_ == BackupError::pinRequired || importError_ == BackupError::busy ||
+                           importError_ == BackupError::storage;
+    return preview_ && retryable ? FailureAction::tryAgain : FailureAction::chooseAnother;
+}
+
 void BackupScreenController::noticeAction()
 {
     if (phase_ != ImportPhase::failed || !canAct())
         return;
-    const bool retryable = importError_ == BackupError::pinRequired || importError_ == BackupError::busy ||
-                           importError_ == BackupError::storage;
-    if (importError_ == BackupError::previewExpired && fileBytes_) {
-        openHeld(previewPassword_);
-        return;
-    }
-    if (preview_ && retryable) {
+    switch (failureAction()) {
+    case FailureAction::checkAgain: openHeld(previewPassword_); return;
+    case FailureAction::tryAgain:
         importError_.reset();
         setImportPhase(ImportPhase::preview);
         rebuild();
         return;
+    case FailureAction::chooseAnother: break;
     }
     resetImport();
     setImportPhase(ImportPhase::idle);

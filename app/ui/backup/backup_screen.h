@@ -225,6 +225,18 @@ signals:
     void focusBlockRequested(const QString &block);
 
 private:
+    // The failure notice's action: open the held bytes again, back to the
+    // preview, or start over with another file.
+    enum class FailureAction { checkAgain, tryAgain, chooseAnother };
+    FailureAction failureAction() const;
+    template <typename T>
+    void updateField(T &field, const T &value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit changed();
+    }
     void start(BackupScreenServices services);
     const AppLocalizations &l10n() const;
     bool use24Hour() const;
