@@ -18,6 +18,7 @@
 #include "ui/backup/backup_screen.h"
 #include "ui/kit/dialog_service.h"
 
+#include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -290,6 +291,11 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
         w.ui->window()->resize(1280, 1100);
         w.settle();
         BackupScreenController &c = w.ctl();
+        // From the rail, the arrow away from it reaches the page's first
+        // control: the switch.
+        test::KeyScript(w.ui->window()).send(tag == "ar" ? QStringLiteral("Left") : QStringLiteral("Right"));
+        w.settle();
+        EXPECT_EQ(UiProbe(w.ui->window()).focusKey(), QStringLiteral("backup-protect"));
         {
             UiProbe probe(w.ui->window());
             EXPECT_TRUE(shown(probe, "backup-saved-empty"));
