@@ -10,6 +10,8 @@
 #include "frame/async/async_completer.h"
 #include "frame/credential_crypto.h"
 #include "frame/l10n/l10n.h"
+#include "frame/settings/setting_descriptors.h"
+#include "frame/settings/settings_store.h"
 #include "frame/support/credential_fixture.h"
 #include "parental/parental_controller.h"
 #include "sources/m3u_store.h"
@@ -25,6 +27,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <deque>
 
@@ -456,6 +460,36 @@ TEST_F(BackupScreenTest, ReplaceAsksFirstAndThenOffersTheUndoWhichEmptiesTheSafe
     EXPECT_FALSE(c->undoNotice().lines.join(u'\n').contains(QStringLiteral("Changed your mind?")));
     ASSERT_TRUE(waitUntil([&] { return !c->hasUndo(); }));
     EXPECT_EQ(playlistCount(), 2);
+}
+
+TEST_F(BackupScreenTest, TheSettingsSwitchIsOnlyThereForABackupWithSettings)
+{
+    addPlaylist(QStringLiteral("a"));
+    runTask(settings().write(settings::seekStepSec, qint64(30)));
+    const QString with = backupFile(QStringLiteral("with.json"), std::nullopt);
+    // The same backup with its settings left out.
+    const QString without = documents.file(QStringLiteral("without.json"));
+    {
+        nlohmann::ordered_json document = nlohmann::ordered_json::parse(screenFileBytes(with).toStdString());
+        document["data"]["settings"] = nlohmann::ordered_json::object();
+        screenWriteFile(without, QByteArray::fromStdString(document.dump()));
+    }
+    auto c = screen();
+    pickNext(with);
+    c->chooseFile();
+    settle(*c);
+    ASSERT_TRUE(c->showSettingsSwitch());
+    c->setIncludeSettings(true);
+    EXPECT_TRUE(c->includeSettings());
+    pickNext(without);
+    c->chooseFile();
+    settle(*c);
+    EXPECT_FALSE(c->showSettingsSwitch());
+    EXPECT_FALSE(c->includeSettings());
+    c->restoreNow();
+    settle(*c);
+    ASSERT_EQ(c->importPhase(), ImportPhase::done);
+    EXPECT_FALSE(c->importNotice().lines.contains(QStringLiteral("App settings restored")));
 }
 
 TEST_F(BackupScreenTest, MergeRunsWithoutAskingAndAnExpiredPreviewIsCheckedAgain)
