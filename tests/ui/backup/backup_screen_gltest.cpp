@@ -310,6 +310,15 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
         w.settle();
         EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-saved-0"));
         shots << w.shot(QStringLiteral("backup-tv-saved-") + tag);
+        // Opening it moves the focus to the mode choice of its preview.
+        c.openSaved(0);
+        w.settle();
+        ASSERT_TRUE(test::waitUntil([&] { return c.importPhase() == ImportPhase::preview; }));
+        w.settle();
+        EXPECT_EQ(UiProbe(w.ui->window()).focusKey(), QStringLiteral("backup-import-mode-chip-0"));
+        EXPECT_LE(must(UiProbe(w.ui->window()), "backup-import-mode-chip-0").rect.bottom(), w.ui->window()->height())
+            << "scrolled into view";
+        shots << w.shot(QStringLiteral("backup-tv-preview-") + tag);
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-tv-sheet"), 2).isEmpty());
 }
