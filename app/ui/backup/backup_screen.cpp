@@ -78,11 +78,14 @@ public:
     {
         QVariantMap properties;
         properties.insert(QStringLiteral("title"), request.title);
+        // The dialog that QtQuick.Dialogs draws itself refuses a selected
+        // file that does not exist yet: it opens in the folder, and the
+        // proposed name is offered only when a file of that name is there.
         if (request.initialFolder) {
-            const QUrl folder = QUrl::fromLocalFile(*request.initialFolder);
-            properties.insert(QStringLiteral("currentFolder"), folder);
-            properties.insert(QStringLiteral("selectedFile"),
-                              QUrl::fromLocalFile(QDir(*request.initialFolder).filePath(request.fileName)));
+            properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(*request.initialFolder));
+            const QString proposed = QDir(*request.initialFolder).filePath(request.fileName);
+            if (QFileInfo::exists(proposed))
+                properties.insert(QStringLiteral("selectedFile"), QUrl::fromLocalFile(proposed));
         }
         auto asking = askBackupFileDialog(QStringLiteral("BackupSaveDialog.qml"), properties);
         const QUrl url = co_await asking;

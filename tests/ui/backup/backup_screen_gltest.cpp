@@ -16,6 +16,7 @@
 #include "parental/parental_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/backup/backup_screen.h"
+#include "ui/focus/key_dispatcher.h"
 #include "ui/kit/dialog_service.h"
 
 #include "support/key_script.h"
@@ -27,6 +28,7 @@
 #include "ui/support/window_checks.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +71,7 @@ struct BackupWindow {
     std::shared_ptr<WindowBackupPicker> picker = std::make_shared<WindowBackupPicker>();
     std::unique_ptr<UiHarness> ui;
 
-    BackupWindow(FormFactor formFactor, const char *language)
+    BackupWindow(FormFactor formFactor, const char *language, bool platformDialogs = false)
     {
         UiHarnessOptions options;
         options.location = QStringLiteral("/settings/backup");
@@ -97,11 +99,14 @@ struct BackupWindow {
                 return std::shared_ptr<BackupService>(
                     service, [db, settings, parental, credentials](BackupService *s) { delete s; });
             }),
-            backupFilePickerProvider().overrideWithValue(picker),
-            backupSaveDialogProvider().overrideWithValue(std::make_shared<WindowBackupSaver>()),
             backupDocumentsFolderProvider().overrideWithValue(std::make_shared<std::function<std::optional<QString>()>>(
                 [docs] { return std::optional<QString>(docs); })),
         };
+        if (!platformDialogs) {
+            options.overrides.push_back(backupFilePickerProvider().overrideWithValue(picker));
+            options.overrides.push_back(
+                backupSaveDialogProvider().overrideWithValue(std::make_shared<WindowBackupSaver>()));
+        }
         ui = std::make_unique<UiHarness>(std::move(options));
         settle();
     }
@@ -321,6 +326,36 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
         shots << w.shot(QStringLiteral("backup-tv-preview-") + tag);
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-tv-sheet"), 2).isEmpty());
+}
+
+// The file dialog and the save dialog that QtQuick.Dialogs draws itself:
+// each opens over the page and closes with Escape, and a closed dialog is no
+// failure.
+TEST(BackupScreenWindow, TheSystemDialogsOpenAndCloseWithoutAChoice)
+{
+    BackupWindow w(FormFactor::desktop, "en", true);
+    BackupScreenController &c = w.ctl();
+    c.setProtect(false);
+    w.settle();
+    KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
+    ASSERT_TRUE(keys);
+    for (const char *button : {"backup-import-choose", "backup-export-button"}) {
+        SCOPED_TRACE(button);
+        ASSERT_FALSE(keys->topmostPopupItem());
+        const auto *item = UiProbe(w.ui->window()).find(QString::fromLatin1(button));
+        ASSERT_TRUE(item && item->visible);
+        QTest::mouseClick(w.ui->window(), Qt::LeftButton, Qt::NoModifier, item->rect.center().toPoint());
+        ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
+        w.ui->settle();
+        test::KeyScript(w.ui->window()).send(QStringLiteral("Escape"));
+        ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+        w.settle();
+        EXPECT_EQ(c.importPhase(), ImportPhase::idle);
+        EXPECT_FALSE(c.exportNotice().shown);
+        EXPECT_FALSE(c.importNotice().shown);
+    }
+    EXPECT_TRUE(QFileInfo(w.documents.file(QStringLiteral("Torvel Player/Backups"))).isDir());
+    EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
 }
 
 } // namespace
