@@ -22,7 +22,6 @@
 #include "support/temp_dir.h"
 #include "ui/backup/backup_texts.h"
 
-#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 
@@ -40,6 +39,13 @@ namespace {
 constexpr UtcTime kScreenNow = utcFromMicros(1'741'521'600'000'000LL); // 2025-03-09T12:00:00Z
 
 QCoro::Task<QString> screenSupportAnswer(QString path) { co_return path; }
+
+// The support folder once the test opens the gate.
+QCoro::Task<QString> screenHeldSupportAnswer(CompleterPtr gate, QString path)
+{
+    co_await awaitCompleter(gate);
+    co_return path;
+}
 
 class ScreenFakePicker final : public BackupFilePicker {
 public:
@@ -566,10 +572,8 @@ TEST_F(BackupScreenTest, TheUndoInformationStopsLoadingAfterFiveSeconds)
 {
     BackupScreenServices s;
     s.service = service;
-    s.supportFolder = []() -> QCoro::Task<QString> {
-        co_await QCoro::sleepFor(std::chrono::hours(1));
-        co_return QString();
-    };
+    const CompleterPtr gate = makeCompleter();
+    s.supportFolder = [gate, path = support.path()] { return screenHeldSupportAnswer(gate, path); };
     s.clock = clock;
     s.formFactor = FormFactor::tv;
     BackupScreenController c(std::move(s));
@@ -578,6 +582,10 @@ TEST_F(BackupScreenTest, TheUndoInformationStopsLoadingAfterFiveSeconds)
     EXPECT_TRUE(c.savedLoading());
     clock->advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(c.savedLoading());
+    EXPECT_TRUE(c.savedRows().isEmpty());
+    // The folder's late answer still lands: the list stays empty.
+    gate->complete(QVariant());
+    settle(c);
     EXPECT_TRUE(c.savedRows().isEmpty());
 }
 
