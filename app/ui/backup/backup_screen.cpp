@@ -221,6 +221,23 @@ QCoro::Task<QList<SavedBackup>> backupListFlow(BackupScreenServices services)
     co_return folder ? folder->list() : QList<SavedBackup>();
 }
 
+// A confirmation of the screen: its texts, its keys ("<key>", "<key>-yes",
+// "<key>-no") and whether it is destructive.
+DialogRequest backupConfirmRequest(const AppLocalizations &l10n, BackupText title, BackupText message,
+                                   BackupText confirm, const QString &key, bool danger)
+{
+    DialogRequest request;
+    request.title = backupText(l10n, title);
+    request.message = backupText(l10n, message);
+    request.confirmLabel = backupText(l10n, confirm);
+    request.cancelLabel = backupText(l10n, BackupText::cancel);
+    request.danger = danger;
+    request.key = key;
+    request.confirmKey = key + QStringLiteral("-yes");
+    request.cancelKey = key + QStringLiteral("-no");
+    return request;
+}
+
 QCoro::Task<bool> backupAskFlow(std::function<QCoro::Task<bool>(DialogRequest)> confirm, DialogRequest request)
 {
     if (!confirm)
@@ -583,16 +600,10 @@ QCoro::Task<void> BackupScreenController::runUndo()
     if (!canAct() || !undoInfo_)
         co_return;
     const ScreenScope::Token alive = scope_.token();
-    const AppLocalizations &t = l10n();
-    DialogRequest request;
-    request.title = backupText(t, BackupText::undoConfirmTitle);
-    request.message = backupText(t, BackupText::undoConfirmMessage);
-    request.confirmLabel = backupText(t, BackupText::undoConfirmLabel);
-    request.cancelLabel = backupText(t, BackupText::cancel);
-    request.key = QStringLiteral("backup-undo-confirm");
-    request.confirmKey = QStringLiteral("backup-undo-confirm-yes");
-    request.cancelKey = QStringLiteral("backup-undo-confirm-no");
-    auto asking = backupAskFlow(services_.confirm, std::move(request));
+    auto asking =
+        backupAskFlow(services_.confirm,
+                      backupConfirmRequest(l10n(), BackupText::undoConfirmTitle, BackupText::undoConfirmMessage,
+                                           BackupText::undoConfirmLabel, QStringLiteral("backup-undo-confirm"), false));
     const bool confirmed = co_await asking;
     if (!alive.alive() || !confirmed)
         co_return;
@@ -955,17 +966,10 @@ QCoro::Task<void> BackupScreenController::runRestore()
         co_return;
     const ScreenScope::Token alive = scope_.token();
     if (mode_ == RestoreMode::replace) {
-        const AppLocalizations &t = l10n();
-        DialogRequest request;
-        request.title = backupText(t, BackupText::replaceConfirmTitle);
-        request.message = backupText(t, BackupText::replaceConfirmMessage);
-        request.confirmLabel = backupText(t, BackupText::replace);
-        request.cancelLabel = backupText(t, BackupText::cancel);
-        request.danger = true;
-        request.key = QStringLiteral("backup-replace-confirm");
-        request.confirmKey = QStringLiteral("backup-replace-confirm-yes");
-        request.cancelKey = QStringLiteral("backup-replace-confirm-no");
-        auto asking = backupAskFlow(services_.confirm, std::move(request));
+        auto asking = backupAskFlow(services_.confirm,
+                                    backupConfirmRequest(l10n(), BackupText::replaceConfirmTitle,
+                                                         BackupText::replaceConfirmMessage, BackupText::replace,
+                                                         QStringLiteral("backup-replace-confirm"), true));
         const bool confirmed = co_await asking;
         if (!alive.alive() || !confirmed)
             co_return;
