@@ -568,6 +568,38 @@ TEST_F(BackupScreenTest, WhileAFileIsReadNothingElseStarts)
     EXPECT_TRUE(c->savedRows().isEmpty());
 }
 
+TEST_F(BackupScreenTest, WhileARestoreRunsTheOtherButtonsDoNothing)
+{
+    addPlaylist(QStringLiteral("a"));
+    const QString file = backupFile(QStringLiteral("one.json"), std::nullopt);
+    auto c = screen(FormFactor::tv);
+    c->setProtect(false);
+    pickNext(file);
+    c->chooseFile();
+    settle(*c);
+    pickNext(file); // would be read by a second pick
+    c->restoreNow();
+    ASSERT_EQ(c->importPhase(), ImportPhase::restoring);
+    EXPECT_TRUE(service->busy());
+    EXPECT_EQ(c->importBusyText(), QStringLiteral("Restoring…"));
+    c->saveOnDevice();
+    c->chooseFile();
+    c->usePhone();
+    c->usePhoneToImport();
+    c->undo();
+    c->cancelImport();
+    c->setModeIndex(1);
+    c->setIncludeSettings(true);
+    EXPECT_FALSE(c->exporting());
+    EXPECT_EQ(c->modeIndex(), 0);
+    EXPECT_FALSE(c->includeSettings());
+    EXPECT_TRUE(pushed.isEmpty());
+    EXPECT_EQ(picker->answers.size(), 1u);
+    settle(*c);
+    EXPECT_EQ(c->importPhase(), ImportPhase::done);
+    EXPECT_TRUE(c->savedRows().isEmpty()) << "nothing was saved meanwhile";
+}
+
 TEST_F(BackupScreenTest, TheUndoInformationStopsLoadingAfterFiveSeconds)
 {
     BackupScreenServices s;
