@@ -32,4 +32,21 @@ BackupFailure backupFailureOf(const std::exception_ptr &error)
     }
 }
 
+BackupError backupErrorFromWireCode(const std::optional<QString> &code)
+{
+    static const std::pair<QStringView, BackupError> table[] = {
+        {u"unavailable", BackupError::unavailable}, {u"too_large", BackupError::tooLarge},
+        {u"bad_file", BackupError::invalidContent}, {u"wrong_password", BackupError::wrongPasswordOrDamaged},
+        {u"too_new", BackupError::tooNew},          {u"password_too_short", BackupError::passwordTooShort},
+        {u"expired", BackupError::previewExpired},  {u"busy", BackupError::busy},
+    };
+    if (code) {
+        for (const auto &[wire, kind] : table) {
+            if (*code == wire)
+                return kind;
+        }
+    }
+    return BackupError::storage;
+}
+
 } // namespace torvel

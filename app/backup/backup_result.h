@@ -46,6 +46,11 @@ TORVEL_ENUM_TABLE(BackupError, {unavailable, u"unavailable"}, {busy, u"busy"}, {
 // The kind of the same name as the codec's.
 BackupError backupErrorOf(BackupCodecError error);
 
+// The kind a LAN request's wire code stands for, by the whole text: several
+// kinds share one code, so a kind does not always come back as itself; an
+// unknown code, or none, is `storage`.
+BackupError backupErrorFromWireCode(const std::optional<QString> &code);
+
 struct BackupFailure {
     BackupError kind = BackupError::storage;
     std::optional<QString> message;

@@ -6,6 +6,7 @@
 #include "frame/l10n/text_catalogue.h"
 #include "player/track_texts.h"
 #include "support/text_catalogue_checks.h"
+#include "ui/backup/backup_texts.h"
 #include "ui/home/home_texts.h"
 #include "ui/kit/guide_picker_texts.h"
 #include "ui/kit/kit_texts.h"
@@ -56,6 +57,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(SearchText::addPlaylist);
     test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
+    test::expectCompleteCatalogue(BackupText::previewExpiredLine);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

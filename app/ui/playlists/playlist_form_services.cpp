@@ -25,39 +25,14 @@ namespace torvel {
 
 namespace {
 
-// The window of the application's QML engine, if one is shown.
-QQuickWindow *applicationWindow()
-{
-    for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        auto *quick = qobject_cast<QQuickWindow *>(window);
-        if (quick && qmlEngine(quick))
-            return quick;
-    }
-    return nullptr;
-}
-
-// Without a platform dialog QtQuick.Dialogs draws its own, whose QML needs
-// modules a system may lack; opening it without them brings the process
-// down. The modules are loaded here first: an empty text when they load,
-// else what failed.
-QString dialogModulesMissing(QQmlEngine *engine)
-{
-    QQmlComponent probe(engine);
-    probe.setData("import QtQuick\nimport QtQuick.Dialogs\nimport Qt.labs.folderlistmodel\nQtObject {}\n",
-                  QUrl(QStringLiteral("qrc:/Torvel/ui/playlists/file-dialog-modules.qml")));
-    if (probe.isReady())
-        return {};
-    return probe.errorString().trimmed();
-}
-
 class DialogFilePicker final : public M3uFilePicker {
 public:
     QCoro::Task<std::optional<M3uUpload>> pick() override
     {
-        QQuickWindow *window = applicationWindow();
+        QQuickWindow *window = applicationQuickWindow();
         if (!window)
             co_return std::nullopt;
-        if (const QString missing = dialogModulesMissing(qmlEngine(window)); !missing.isEmpty()) {
+        if (const QString missing = fileDialogModulesMissing(qmlEngine(window)); !missing.isEmpty()) {
             logLine(QStringLiteral("Playlist form: the file dialog cannot be shown: ") + missing);
             throw FilePickerUnavailable();
         }
@@ -102,6 +77,26 @@ QCoro::Task<std::optional<Playlist>> readPlaylistIn(std::shared_ptr<CatalogDatab
 }
 
 } // namespace
+
+QQuickWindow *applicationQuickWindow()
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (quick && qmlEngine(quick))
+            return quick;
+    }
+    return nullptr;
+}
+
+QString fileDialogModulesMissing(QQmlEngine *engine)
+{
+    QQmlComponent probe(engine);
+    probe.setData("import QtQuick\nimport QtQuick.Dialogs\nimport Qt.labs.folderlistmodel\nQtObject {}\n",
+                  QUrl(QStringLiteral("qrc:/Torvel/ui/playlists/file-dialog-modules.qml")));
+    if (probe.isReady())
+        return {};
+    return probe.errorString().trimmed();
+}
 
 const Provider<M3uFilePicker> &m3uFilePickerProvider()
 {

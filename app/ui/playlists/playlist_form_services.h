@@ -15,6 +15,9 @@
 
 #include <optional>
 
+class QQmlEngine;
+class QQuickWindow;
+
 namespace torvel {
 
 // Picks one file of any type: its reported name, its local path when it has
@@ -30,6 +33,14 @@ public:
 // QtQuick.Dialogs (ui/playlists/M3uFileDialog.qml) over the application's
 // window; without a window it picks nothing. Tests put fakes in its place.
 const Provider<M3uFilePicker> &m3uFilePickerProvider();
+
+// The window of the application's QML engine, if one is shown.
+QQuickWindow *applicationQuickWindow();
+// Without a platform dialog QtQuick.Dialogs draws its own, whose QML needs
+// modules a system may lack; opening it without them brings the process
+// down. The modules are loaded here first: an empty text when they load,
+// else what failed.
+QString fileDialogModulesMissing(QQmlEngine *engine);
 
 // The file dialog's answer: the chosen file, or an empty address when the
 // dialog was closed without one. Only the first answer counts.

@@ -1,0 +1,72 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// A notice of the backup screen: a box tinted and outlined in its tone's
+// colour with the icon in a tile beside the title, the protection pill
+// when given, one line per text and the one action when given.
+Rectangle {
+    id: notice
+    required property backupNoticeView view
+    property var action: null
+    readonly property color toneColor: notice.view.tone === "danger" ? Theme.error : Theme.secondary
+
+    visible: notice.view.shown
+    width: parent ? parent.width : 0
+    height: visible ? body.height + 32 : 0
+    radius: 16
+    color: Qt.rgba(notice.toneColor.r, notice.toneColor.g, notice.toneColor.b, 0.08)
+    border.width: 1
+    border.color: notice.toneColor
+
+    Row {
+        id: body
+        x: 16
+        y: 16
+        width: notice.width - 32
+        spacing: 12
+        IconTile {
+            id: tile
+            icon: notice.view.icon
+            color: notice.toneColor
+            diameter: 40
+        }
+        Column {
+            width: parent.width - tile.width - 12
+            spacing: 6
+            KitText {
+                objectName: notice.objectName + "-title"
+                width: parent.width
+                content: notice.view.title
+                style: Theme.titleStyle
+            }
+            StatusPill {
+                objectName: notice.objectName + "-pill"
+                visible: notice.view.pillText !== ""
+                label: notice.view.pillText
+                icon: notice.view.pillIcon
+                color: notice.view.pillDanger ? Theme.error : Theme.secondary
+            }
+            Repeater {
+                model: notice.view.lines
+                KitText {
+                    id: line
+                    required property string modelData
+                    required property int index
+                    objectName: notice.objectName + "-line-" + line.index
+                    width: parent.width
+                    content: line.modelData
+                    style: Theme.bodyStyle
+                }
+            }
+            PillButton {
+                objectName: notice.objectName + "-action"
+                visible: notice.view.actionLabel !== ""
+                primary: notice.view.actionPrimary
+                label: notice.view.actionLabel
+                icon: notice.view.actionIcon
+                action: notice.action
+            }
+        }
+    }
+}
