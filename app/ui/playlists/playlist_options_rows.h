@@ -5,6 +5,7 @@
 // one link to add the first playlist; the watch's state decides between
 // rows, the skeleton and the error. The settings home hands it its watch.
 
+#include "frame/l10n/app_localizations.h"
 #include "sources/playlist.h"
 
 #include <QAbstractListModel>

@@ -25,6 +25,7 @@
 #include "ui/support/window_checks.h"
 
 #include <QCoroSignal>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
