@@ -10,6 +10,7 @@
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
 #include "ui/library/episode_texts.h"
+#include "ui/library/favorites_texts.h"
 #include "ui/library/library_texts.h"
 #include "ui/live/guide_texts.h"
 #include "ui/live/live_texts.h"
@@ -48,6 +49,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(LibraryText::lowQuality);
     test::expectCompleteCatalogue(SettingsText::previewSample);
     test::expectCompleteCatalogue(EpisodeText::startOther);
+    test::expectCompleteCatalogue(FavoritesText::orphanSubtitle);
     test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);

@@ -7,6 +7,7 @@
 #include "parental/excluded_category_ids.h"
 #include "parental/parental_controller.h"
 #include "parental/parental_providers.h"
+#include "ui/focus/key_vocabulary.h"
 #include "ui/focus/watch_list_model.h"
 #include "ui/kit/active_playlist_follow.h"
 #include "ui/kit/ui_services.h"
@@ -348,7 +349,7 @@ QVariant FavoritesController::countOf(const QString &section) const
     return QVariant(qint64(m->count()));
 }
 
-int FavoritesController::columnsFor(const QString &formFactor, const QString &section, double width)
+int FavoritesRules::columnsFor(const QString &formFactor, const QString &section, double width)
 {
     return favoritesColumns(parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop),
                             sectionNamed(section).value_or(Section::live), width);
@@ -364,10 +365,9 @@ QString FavoritesController::channelSubtitle(L10nTexts *texts, bool orphan, qint
     return favoriteChannelSubtitle(texts ? texts->localizations() : l10n(), orphan, days);
 }
 
-bool FavoritesController::takesBack(int key, bool inContent, bool inTabRow)
+bool FavoritesRules::takesBack(int key, bool inContent, bool inTabRow)
 {
-    const bool back = key == Qt::Key_Escape || key == Qt::Key_Back;
-    return back && inContent && !inTabRow;
+    return isBackKey(key) && inContent && !inTabRow;
 }
 
 void FavoritesController::selectTab(const QString &section)

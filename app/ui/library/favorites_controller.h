@@ -57,6 +57,21 @@ struct FavoritesServices {
     std::function<void(const QString &, std::optional<SnackbarAction>)> notify;
 };
 
+// The page's layout and key rules for QML.
+class FavoritesRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit FavoritesRules(QObject *parent = nullptr) : QObject(parent) {}
+    // `formFactor` as UiServices.formFactor names it; `section` "live",
+    // "movie" or "series".
+    Q_INVOKABLE static int columnsFor(const QString &formFactor, const QString &section, double width);
+    // A back key that the page takes: focus inside the content and not in
+    // the tab row.
+    Q_INVOKABLE static bool takesBack(int key, bool inContent, bool inTabRow);
+};
+
 class FavoritesController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -121,12 +136,8 @@ public:
     // A section's count once its watch has loaded; undefined otherwise.
     Q_INVOKABLE QVariant countOf(const QString &section) const;
     Q_INVOKABLE QString contentOfTab(const QString &section) const;
-    Q_INVOKABLE static int columnsFor(const QString &formFactor, const QString &section, double width);
     Q_INVOKABLE QString addedLabel(torvel::L10nTexts *texts, qint64 days) const;
     Q_INVOKABLE QString channelSubtitle(torvel::L10nTexts *texts, bool orphan, qint64 days) const;
-    // A back key that the page takes: focus inside the content and not in
-    // the tab row.
-    Q_INVOKABLE static bool takesBack(int key, bool inContent, bool inTabRow);
 
     // A chip: that section becomes the current tab.
     Q_INVOKABLE void selectTab(const QString &section);
