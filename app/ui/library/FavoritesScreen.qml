@@ -147,6 +147,8 @@ FocusScope {
             clip: true
             Row {
                 id: chipRow
+                // Chips that fit stand from the start edge in both directions.
+                x: tabRow.LayoutMirroring.enabled ? Math.max(0, tabRow.width - chipRow.width) : 0
                 spacing: 8
                 Repeater {
                     id: chips

@@ -139,9 +139,12 @@ void FavoritesController::setPageLocation(const QString &location)
     if (location == pageLocation_)
         return;
     pageLocation_ = location;
-    // The route's tab opens the page; a new tab comes as a new page.
-    if (!started_)
+    // The route's tab opens the page (a new tab comes as a new page); after
+    // that the chips choose.
+    if (!tabChosen_ && !location.isEmpty()) {
         tab_ = favoritesTabOf(location);
+        tabChosen_ = true;
+    }
     emit inputsChanged();
     bump();
 }
@@ -376,6 +379,7 @@ void FavoritesController::selectTab(const QString &section)
     if (scope_.disposed() || !s || *s == tab_)
         return;
     tab_ = *s;
+    tabChosen_ = true;
     bump();
 }
 

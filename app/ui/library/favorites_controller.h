@@ -182,6 +182,7 @@ private:
     FormFactor formFactor_ = FormFactor::desktop;
     QPointer<L10nTexts> texts_;
     Section tab_ = Section::live;
+    bool tabChosen_ = false;
     bool complete_ = false;
     bool started_ = false;
     bool known_ = false;
