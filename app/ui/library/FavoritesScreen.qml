@@ -13,7 +13,7 @@ FocusScope {
     property var pageId
 
     readonly property bool tv: UiServices.tv
-    readonly property var texts: ctl.labels(L10n.texts)
+    readonly property var texts: FavoritesRules.texts(L10n.texts, UiServices.formFactor)
     readonly property string content: ctl.content
     readonly property alias controller: ctl
     readonly property var sections: ["live", "movie", "series"]

@@ -335,9 +335,10 @@ QString FavoritesController::contentOfTab(const QString &section) const
     return contentOf(sectionNamed(section).value_or(Section::live));
 }
 
-FavoritesTexts FavoritesController::labels(L10nTexts *texts) const
+FavoritesTexts FavoritesRules::texts(L10nTexts *texts, const QString &formFactor)
 {
-    return FavoritesTexts::of(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en), formFactor_);
+    return FavoritesTexts::of(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en),
+                              parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop));
 }
 
 QVariant FavoritesController::countOf(const QString &section) const

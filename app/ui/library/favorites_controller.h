@@ -70,6 +70,8 @@ public:
     // A back key that the page takes: focus inside the content and not in
     // the tab row.
     Q_INVOKABLE static bool takesBack(int key, bool inContent, bool inTabRow);
+    // The page's fixed texts in the language of `texts`, worded for the form factor.
+    Q_INVOKABLE static torvel::FavoritesTexts texts(torvel::L10nTexts *texts, const QString &formFactor);
 };
 
 class FavoritesController : public QObject, public QQmlParserStatus {
@@ -131,8 +133,6 @@ public:
     // Lists started so far (a new playlist, parental filter or retry).
     int listStarts() const { return listStarts_; }
 
-    // The fixed texts in the language of `texts` for this form factor.
-    Q_INVOKABLE torvel::FavoritesTexts labels(torvel::L10nTexts *texts) const;
     // A section's count once its watch has loaded; undefined otherwise.
     Q_INVOKABLE QVariant countOf(const QString &section) const;
     Q_INVOKABLE QString contentOfTab(const QString &section) const;

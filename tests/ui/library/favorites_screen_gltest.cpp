@@ -9,6 +9,9 @@
 
 #include "data/database_providers.h"
 #include "sources/playlists_dao.h"
+#include "ui/focus/key_dispatcher.h"
+#include "ui/focus/key_machines.h"
+#include "ui/focus/list_position_memory.h"
 #include "ui/kit/dialog_service.h"
 
 #include "support/key_script.h"
@@ -63,7 +66,9 @@ struct FavoritesWindow {
         : ui({.formFactor = o.formFactor,
               .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(o.language)}},
               .location = o.location,
-              .overrides = {snackbarServiceProvider().overrideWithValue(snackbar)}})
+              .overrides = {
+                  snackbarServiceProvider().overrideWithValue(snackbar),
+                  keyLayerTimersProvider().overrideWithValue(std::make_shared<KeyTimerFactory>(timers->factory()))}})
     {
         ui.window()->resize(1280, 800);
         if (o.withPlaylist) {
@@ -170,6 +175,30 @@ struct FavoritesWindow {
         settle();
     }
     void shot(const QString &name) { test::saveScreenshot(ui.window(), name); }
+    // The id of row `row` of a section's list.
+    qint64 idAt(const char *section, int row) const
+    {
+        auto *model = controller()->property((QByteArray(section) + "Model").constData()).value<QAbstractItemModel *>();
+        return model && row < model->rowCount() ? model->data(model->index(row, 0), Qt::UserRole + 1).toLongLong() : -1;
+    }
+    int rows(const char *section) const
+    {
+        auto *model = controller()->property((QByteArray(section) + "Model").constData()).value<QAbstractItemModel *>();
+        return model ? model->rowCount() : -1;
+    }
+    QString tileKey(const char *section, int row, const char *part) const
+    {
+        return QStringLiteral("favorite-%1-%2").arg(idAt(section, row)).arg(QLatin1String(part));
+    }
+    // The remote's hold: a press held for the long press, the release.
+    void hold(int key)
+    {
+        QTest::keyPress(ui.window(), Qt::Key(key));
+        timers->advance(kLongPressMs);
+        QTest::keyRelease(ui.window(), Qt::Key(key));
+        settle();
+    }
+    bool snackbarShown() const { return shown(UiProbe(ui.window()), "snackbar"); }
 };
 
 struct FavLanguage {
@@ -224,6 +253,226 @@ TEST(FavoritesScreenWindow, EachTabWithItsCountsAndTheOrphanInTheThreeLanguages)
         w.waitFor("grid");
         w.shot(QStringLiteral("favorites-series-%1").arg(QLatin1String(l.code)));
         EXPECT_EQ(w.ui.router().location(), QStringLiteral("/favorites?tab=movie")) << "the chips keep the route";
+    }
+}
+
+TEST(FavoritesScreenWindow, AnOrphanIsOfferedForRemovalAndTilesOpenTheirPages)
+{
+    FavoritesWindow w({.location = QStringLiteral("/favorites?tab=movie")});
+    w.waitFor("grid");
+    ASSERT_EQ(w.rows("movie"), 3);
+    // The orphan: the snack bar offers its removal and stays until acted on.
+    w.click(w.tileKey("movie", 1, "card"));
+    EXPECT_EQ(w.ui.router().location(), QStringLiteral("/favorites?tab=movie"));
+    ASSERT_TRUE(w.snackbarShown());
+    EXPECT_EQ(w.text("snackbar-message"), QStringLiteral("This item is no longer offered by your playlist."));
+    EXPECT_EQ(w.text("snackbar-action-label"), QStringLiteral("Remove"));
+    w.timers->advance(SnackbarService::kShowMs + 1);
+    w.settle();
+    EXPECT_TRUE(w.snackbarShown()) << "still up after 4 s";
+    w.shot(QStringLiteral("favorites-orphan-en"));
+
+    // Remove leads to the confirmation; Escape there removes nothing.
+    w.click(QStringLiteral("snackbar-action"));
+    w.ui.settlePopups();
+    ASSERT_TRUE(test::dialogShown(w.ui));
+    EXPECT_EQ(w.text("confirm-dialog-title"), QStringLiteral("Remove from favorites?"));
+    EXPECT_EQ(w.text("confirm-dialog-message"),
+              QStringLiteral("\u201cA film no longer offered\u201d will no longer appear in your favorites."));
+    EXPECT_EQ(w.focus(), QStringLiteral("confirm-dialog-cancel"));
+    w.shot(QStringLiteral("favorites-confirm-en"));
+    w.keys("Escape");
+    w.ui.settlePopups();
+    EXPECT_FALSE(test::dialogOpen(w.ui));
+    w.ui.settleWatches();
+    EXPECT_EQ(w.rows("movie"), 3);
+
+    // The remove button asks the same; Remove takes the favorite away.
+    w.click(w.tileKey("movie", 1, "remove"));
+    w.ui.settlePopups();
+    ASSERT_TRUE(test::dialogShown(w.ui));
+    w.click(QStringLiteral("confirm-dialog-confirm"));
+    w.ui.settlePopups();
+    w.ui.settleWatches();
+    ASSERT_TRUE(waitUntil([&] { return w.rows("movie") == 2; }));
+    w.settle();
+    EXPECT_EQ(w.text("snackbar-message"), QStringLiteral("Removed from favorites"));
+    EXPECT_FALSE(shown(UiProbe(w.ui.window()), "snackbar-action"));
+    EXPECT_EQ(w.text("favorites-tab-movie-count-text"), QStringLiteral("\u20662\u2069"));
+    w.timers->advance(SnackbarService::kShowMs + 1);
+    w.settle();
+    EXPECT_FALSE(w.snackbarShown());
+
+    // A movie pushes its details; a channel starts in live TV.
+    w.click(w.tileKey("movie", 0, "card"));
+    EXPECT_EQ(w.ui.router().location(), QStringLiteral("/movies/detail?key=x%3Am1"));
+    w.ui.router().maybePop();
+    w.settle();
+    w.tab("live");
+    w.waitFor("grid");
+    w.click(w.tileKey("live", 0, "tile"));
+    EXPECT_EQ(w.ui.router().location(), QStringLiteral("/live?key=x%3A1&play=1"));
+}
+
+TEST(FavoritesScreenWindow, ColumnsAt1000And300PxInTheThreeLanguages)
+{
+    for (const FavLanguage &l : kFavLanguages) {
+        SCOPED_TRACE(l.code);
+        FavoritesWindow w({.language = l.code, .location = QStringLiteral("/favorites?tab=movie")});
+        w.waitFor("grid");
+        w.pageWidth(1000);
+        EXPECT_EQ(w.columns("movie"), 6);
+        w.shot(QStringLiteral("favorites-1000-movie-%1").arg(QLatin1String(l.code)));
+        w.tab("live");
+        w.waitFor("grid");
+        EXPECT_EQ(w.columns("live"), 3);
+        {
+            const UiProbe probe(w.ui.window());
+            const auto &tile = test::must(probe, w.tileKey("live", 0, "tile").toUtf8().constData());
+            const auto &button = test::must(probe, w.tileKey("live", 0, "remove").toUtf8().constData());
+            EXPECT_EQ(button.rect.center().x() < tile.rect.center().x(), l.mirrored) << "the button at the end";
+            EXPECT_EQ(tile.mirrored, l.mirrored);
+        }
+        w.shot(QStringLiteral("favorites-1000-live-%1").arg(QLatin1String(l.code)));
+        w.pageWidth(300);
+        EXPECT_EQ(w.columns("live"), 1);
+        w.shot(QStringLiteral("favorites-300-live-%1").arg(QLatin1String(l.code)));
+        w.tab("movie");
+        w.waitFor("grid");
+        EXPECT_EQ(w.columns("movie"), 1);
+        w.shot(QStringLiteral("favorites-300-movie-%1").arg(QLatin1String(l.code)));
+    }
+}
+
+TEST(FavoritesScreenWindow, TelevisionKeysTheHoldOnAnOrphanAndBackToTheChip)
+{
+    for (const FavLanguage &l : kFavLanguages) {
+        SCOPED_TRACE(l.code);
+        // The grids' positions are remembered for the process.
+        ListPositionMemory::instance().remember(QStringLiteral("favorites-movie"), 0);
+        FavoritesWindow w(
+            {.language = l.code, .formFactor = FormFactor::tv, .location = QStringLiteral("/favorites?tab=movie")});
+        w.waitFor("grid");
+        // The rail holds the first focus; the page hands over to the current chip.
+        w.keys(l.mirrored ? "Left" : "Right");
+        EXPECT_EQ(w.focus(), QStringLiteral("favorites-tab-movie")) << "the current chip first";
+        EXPECT_TRUE(shown(UiProbe(w.ui.window()), "favorites-tab-movie-icon"));
+        EXPECT_FALSE(shown(UiProbe(w.ui.window()), "favorites-subtitle"));
+        EXPECT_EQ(w.columns("movie"), 5);
+        w.keys("Down");
+        EXPECT_EQ(w.focus(), QStringLiteral("favorites-movie-0"));
+        w.keys(l.mirrored ? "Left" : "Right");
+        EXPECT_EQ(w.focus(), QStringLiteral("favorites-movie-1"));
+        w.shot(QStringLiteral("favorites-tv-movie-%1").arg(QLatin1String(l.code)));
+        if (QLatin1String(l.code) != QLatin1String("en")) {
+            w.keys("Escape");
+            EXPECT_EQ(w.focus(), QStringLiteral("favorites-tab-movie"));
+            continue;
+        }
+
+        // Hold on the orphan: the sheet without Open, the removal focused.
+        w.hold(Qt::Key_Return);
+        w.ui.settlePopups();
+        ASSERT_TRUE(test::dialogOpen(w.ui));
+        EXPECT_EQ(w.text("options-sheet-title"), QStringLiteral("A film no longer offered"));
+        EXPECT_EQ(w.text("options-sheet-row-0-label"), QStringLiteral("Remove from favorites"));
+        EXPECT_FALSE(shown(UiProbe(w.ui.window()), "options-sheet-row-1"));
+        EXPECT_EQ(w.focus(), QStringLiteral("options-sheet-row-0"));
+        w.shot(QStringLiteral("favorites-tv-sheet-en"));
+        w.keys("Escape");
+        w.ui.settlePopups();
+        EXPECT_FALSE(test::dialogOpen(w.ui));
+
+        // Select on the orphan: its dialog, Cancel focused; Escape keeps it.
+        w.keys("Return");
+        w.ui.settlePopups();
+        ASSERT_TRUE(test::dialogShown(w.ui));
+        EXPECT_TRUE(shown(UiProbe(w.ui.window()), "favorites-orphan-dialog"));
+        EXPECT_EQ(w.focus(), QStringLiteral("favorites-orphan-cancel"));
+        EXPECT_EQ(w.text("favorites-orphan-dialog-title"), QStringLiteral("A film no longer offered"));
+        EXPECT_TRUE(shown(UiProbe(w.ui.window()), "favorites-orphan-remove"));
+        w.shot(QStringLiteral("favorites-tv-orphan-dialog-en"));
+        w.keys("Escape");
+        w.ui.settlePopups();
+        w.ui.settleWatches();
+        EXPECT_EQ(w.rows("movie"), 3);
+
+        // Back on a tile goes to the tab's chip; on a chip the page leaves it.
+        EXPECT_EQ(w.focus(), QStringLiteral("favorites-movie-1"));
+        w.keys("Escape");
+        EXPECT_EQ(w.focus(), QStringLiteral("favorites-tab-movie"));
+        QVariant taken;
+        QMetaObject::invokeMethod(w.page(), "unhandledKey", Q_RETURN_ARG(QVariant, taken),
+                                  Q_ARG(QVariant, int(Qt::Key_Escape)), Q_ARG(QVariant, 0), Q_ARG(QVariant, false));
+        EXPECT_EQ(taken, QVariant(false));
+        w.keys("Right");
+        EXPECT_EQ(w.focus(), QStringLiteral("favorites-tab-series"));
+        w.keys("Return");
+        w.waitFor("grid");
+        EXPECT_EQ(w.ui.router().location(), QStringLiteral("/favorites?tab=movie"));
+        w.shot(QStringLiteral("favorites-tv-series-en"));
+    }
+}
+
+TEST(FavoritesScreenWindow, EachEmptyTextByFormFactorThePlaceholderAndNoPlaylist)
+{
+    const struct {
+        FormFactor formFactor;
+        const char *name;
+        const char *live[3];
+    } forms[] = {
+        {FormFactor::desktop,
+         "desktop",
+         {"Right-click a channel in Live TV to add it.",
+          "Faites un clic droit sur une chaîne dans TV en direct pour l’ajouter.",
+          "انقر بزر الماوس الأيمن على قناة في البث المباشر لإضافتها."}},
+        {FormFactor::phone,
+         "phone",
+         {"Press and hold a channel in Live TV to add it.",
+          "Appuyez longuement sur une chaîne dans TV en direct pour l’ajouter.",
+          "اضغط مطوّلًا على قناة في البث المباشر لإضافتها."}},
+        {FormFactor::tv,
+         "tv",
+         {"Hold OK on a channel in Live TV to add it.", "Maintenez OK sur une chaîne dans TV en direct pour l’ajouter.",
+          "اضغط مطوّلًا على OK فوق قناة في البث المباشر لإضافتها."}},
+    };
+    for (const auto &f : forms) {
+        for (int i = 0; i < 3; ++i) {
+            const FavLanguage &l = kFavLanguages[i];
+            SCOPED_TRACE(std::string(f.name) + " " + l.code);
+            FavoritesWindow w({.language = l.code, .formFactor = f.formFactor, .withFavorites = false});
+            w.waitFor("empty");
+            EXPECT_EQ(w.text("favorites-empty-message"), QString::fromUtf8(f.live[i]));
+            EXPECT_EQ(w.text("favorites-tab-live-count-text"), QStringLiteral("\u20660\u2069"));
+            w.shot(QStringLiteral("favorites-empty-live-%1-%2").arg(QLatin1String(f.name), QLatin1String(l.code)));
+            for (const char *section : {"movie", "series"}) {
+                w.tab(section);
+                w.waitFor("empty");
+                w.shot(QStringLiteral("favorites-empty-%1-%2-%3")
+                           .arg(QLatin1String(section), QLatin1String(f.name), QLatin1String(l.code)));
+            }
+            if (f.formFactor == FormFactor::desktop && i == 0) {
+                EXPECT_EQ(w.text("favorites-empty-title"), QStringLiteral("No favorite series yet"));
+                w.click(QStringLiteral("favorites-empty-action"));
+                EXPECT_EQ(w.ui.router().location(), QStringLiteral("/series"));
+            }
+        }
+    }
+    for (const FavLanguage &l : kFavLanguages) {
+        FavoritesWindow w({.language = l.code, .withPlaylist = false});
+        ASSERT_TRUE(waitUntil([&] { return shown(UiProbe(w.ui.window()), "favorites-no-playlist"); }));
+        w.settle();
+        w.shot(QStringLiteral("favorites-no-playlist-%1").arg(QLatin1String(l.code)));
+        for (const bool live : {true, false}) {
+            auto sample = test::mountInTopPage(
+                w.ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/library/FavoritesPlaceholderSample.qml"),
+                {{QStringLiteral("live"), live}});
+            ASSERT_TRUE(sample);
+            w.settle();
+            EXPECT_TRUE(shown(UiProbe(w.ui.window()), "sample-favorites-placeholder"));
+            w.shot(QStringLiteral("favorites-placeholder-%1-%2").arg(live ? "live" : "movie", QLatin1String(l.code)));
+            delete sample.data();
+        }
     }
 }
 

@@ -42,9 +42,12 @@ TEST(FavoritesRules, TheAddedLabelCountsWholePeriodsOf24Hours)
         AppLanguage language;
         const char *label;
     } cases[] = {
-        {23h + 59min, AppLanguage::en, "Added today"}, {24h, AppLanguage::en, "Added yesterday"},
-        {48h, AppLanguage::en, "Added 2 days ago"},    {48h, AppLanguage::fr, "Ajouté il y a 2 jours"},
-        {48h, AppLanguage::ar, "أُضيف قبل يومين"},      {-5h, AppLanguage::en, "Added today"},
+        {23h + 59min, AppLanguage::en, "Added today"},
+        {24h, AppLanguage::en, "Added yesterday"},
+        {48h, AppLanguage::en, "Added 2 days ago"},
+        {48h, AppLanguage::fr, "Ajouté il y a 2 jours"},
+        {48h, AppLanguage::ar, "أُضيف قبل يومين"},
+        {-5h, AppLanguage::en, "Added today"},
         // Each stamp counts in whole seconds: a part of a second past a
         // day's end is a whole day already.
         {24h - 1s, AppLanguage::en, "Added today"},
