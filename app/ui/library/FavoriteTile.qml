@@ -28,6 +28,8 @@ FocusScope {
         objectName: favTile.objectName !== "" && favTile.channel ? favTile.objectName + "-tile" : ""
         visible: favTile.channel
         focus: favTile.channel
+        // From the start edge, the button after it at the end (mirrored).
+        anchors.left: parent.left
         width: favTile.removable ? favTile.width - 4 - channelRemove.width : favTile.width
         height: favTile.height
         focused: favTile.shownFocus

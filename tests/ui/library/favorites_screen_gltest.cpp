@@ -331,6 +331,7 @@ TEST(FavoritesScreenWindow, ColumnsAt1000And300PxInTheThreeLanguages)
             const auto &tile = test::must(probe, w.tileKey("live", 0, "tile").toUtf8().constData());
             const auto &button = test::must(probe, w.tileKey("live", 0, "remove").toUtf8().constData());
             EXPECT_EQ(button.rect.center().x() < tile.rect.center().x(), l.mirrored) << "the button at the end";
+            EXPECT_FALSE(button.rect.intersects(tile.rect)) << "beside the tile";
             EXPECT_EQ(tile.mirrored, l.mirrored);
         }
         w.shot(QStringLiteral("favorites-1000-live-%1").arg(QLatin1String(l.code)));
