@@ -2,6 +2,7 @@
 
 #include "data/read_providers.h"
 #include "frame/app_clock.h"
+#include "frame/async/map_stream.h"
 #include "frame/log.h"
 #include "frame/redact.h"
 #include "parental/excluded_category_ids.h"
@@ -60,23 +61,17 @@ QVariant favoriteTileData(const FavoriteTileRow &row, int role)
     }
 }
 
-// Each delivery with the age of its rows on the clock of that moment.
-QCoro::AsyncGenerator<std::vector<FavoriteTileRow>>
-agedFavorites(QCoro::AsyncGenerator<std::vector<FavoriteListEntry>> stream, TimeSource now)
+// A delivery with the age of its rows on the clock of that moment.
+std::vector<FavoriteTileRow> agedFavoriteRows(std::vector<FavoriteListEntry> entries, const TimeSource &now)
 {
-    auto it = co_await stream.begin();
-    while (it != stream.end()) {
-        const UtcTime at = now ? now() : systemUtcNow();
-        std::vector<FavoriteListEntry> entries = std::move(*it);
-        std::vector<FavoriteTileRow> rows;
-        rows.reserve(entries.size());
-        for (FavoriteListEntry &e : entries) {
-            const qint64 days = wholeDaysSince(at, e.addedAt);
-            rows.push_back({std::move(e), days});
-        }
-        co_yield std::move(rows);
-        co_await ++it;
+    const UtcTime at = now ? now() : systemUtcNow();
+    std::vector<FavoriteTileRow> rows;
+    rows.reserve(entries.size());
+    for (FavoriteListEntry &e : entries) {
+        const qint64 days = wholeDaysSince(at, e.addedAt);
+        rows.push_back({std::move(e), days});
     }
+    return rows;
 }
 
 int sectionIndex(Section section) { return int(section); }
@@ -181,23 +176,15 @@ void FavoritesController::startFromContainer()
         logLine(QStringLiteral("ui: the favorites page has no container"));
         return;
     }
-    std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
+    RouterMoves moves = routerMoves(container->read(appRouterProvider()));
     std::shared_ptr<AppClockSource> clock = container->read(appClockProvider());
     std::shared_ptr<SnackbarService> snackbar = container->read(snackbarServiceProvider());
     ProviderContainer *owner = container;
     begin({.favorites = container->read(favoritesRepositoryProvider()),
            .parental = container->read(parentalControllerProvider()),
            .now = [clock] { return clock->now(); },
-           .go =
-               [router](const QString &location) {
-                   if (auto r = router.lock())
-                       goToLocation(*r, location);
-               },
-           .push =
-               [router](const QString &location) {
-                   if (auto r = router.lock())
-                       r->pushLocation(location);
-               },
+           .go = std::move(moves.go),
+           .push = std::move(moves.push),
            .confirm = [owner](DialogRequest request) { return showConfirmDialog(*owner, std::move(request)); },
            .sheet = [owner](OptionsSheet sheet) { return openOptionsSheet(*owner, std::move(sheet)); },
            .notify =
@@ -282,7 +269,9 @@ WatchListModelBase *FavoritesController::makeModel(Section section, const Parent
             const auto repo = weak.lock();
             if (!repo)
                 throw std::runtime_error("the catalog is closed");
-            return agedFavorites(repo->watchList(playlist, section, filter), now);
+            return mapEachValue<std::vector<FavoriteTileRow>>(
+                repo->watchList(playlist, section, filter),
+                [now](std::vector<FavoriteListEntry> entries) { return agedFavoriteRows(std::move(entries), now); });
         },
         .key = [](const FavoriteTileRow &row) { return QString::number(row.entry.id); },
         .roles = favoriteTileRoles(),
