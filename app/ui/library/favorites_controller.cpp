@@ -220,9 +220,9 @@ void FavoritesController::setActivePlaylistId(std::optional<qint64> id)
     } else if (id) {
         // Without parental control nothing is left out.
         filter_ = ParentalFilter{};
-        rebuildModels(true);
+        rebuildModels();
     } else {
-        rebuildModels(true);
+        rebuildModels();
     }
     bump();
 }
@@ -236,16 +236,14 @@ void FavoritesController::onExcludedChanged()
         const ParentalFilter next = excluded_->filter();
         if (filter_ != next) {
             filter_ = next;
-            rebuildModels(true);
+            rebuildModels();
         }
     }
     bump();
 }
 
-void FavoritesController::rebuildModels(bool force)
+void FavoritesController::rebuildModels()
 {
-    if (!force)
-        return;
     const std::array<WatchListModelBase *, 3> old = models_;
     models_ = {};
     if (activeId_ && filter_) {

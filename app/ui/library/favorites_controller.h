@@ -172,7 +172,7 @@ private:
     void startFromContainer();
     void begin(FavoritesServices services);
     void onExcludedChanged();
-    void rebuildModels(bool force);
+    void rebuildModels();
     WatchListModelBase *makeModel(Section section, const ParentalFilter &filter);
     std::optional<FavoriteListEntry> entryAt(const QString &section, int row) const;
     const AppLocalizations &l10n() const;
