@@ -10,6 +10,7 @@
 #include "ui_list_support.h"
 
 #include "data/database_providers.h"
+#include "data/read_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/focus/watch_list_model.h"
 
@@ -141,26 +142,22 @@ void BM_FavoritesFirstPaintHeldDownAndSectionFlip(benchmark::State &state)
     bench::percentiles(state, frames, "frame");
     state.counters["rss_after_hold_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;
 
-    // One section's generation flips: every watch reads its list again.
-    const char *sections[] = {"live", "movie", "series"};
-    int before[3];
-    for (int i = 0; i < 3; ++i)
-        before[i] = page.model(sections[i])->deliveries();
+    // One section's generation flips: the three watches run their queries
+    // again (each delivers only a list that changed: the movies, now all no
+    // longer offered); timed until every watch of the reader has run and
+    // its consumer has taken what came.
+    std::shared_ptr<CatalogDatabase> reader = page.ui.container().read(catalogReaderProvider());
+    WatchListModelBase *movies = page.model("movie");
+    const int moviesBefore = movies->deliveries();
     QElapsedTimer flip;
     flip.start();
     page.exec(QStringLiteral("UPDATE playlist_sections SET cur_gen = 2, max_gen = 2 WHERE playlist_id = ? AND section "
                              "= 'movie'"),
               {page.playlistId});
-    const bool rerun = test::waitUntil(
-        [&] {
-            for (int i = 0; i < 3; ++i) {
-                if (page.model(sections[i])->deliveries() <= before[i])
-                    return false;
-            }
-            return true;
-        },
-        std::chrono::minutes(1));
-    state.counters["three_watches_rerun_ms"] = rerun ? double(flip.nsecsElapsed()) / 1e6 : -1;
+    const bool moved = test::waitUntil([&] { return movies->deliveries() > moviesBefore; }, std::chrono::minutes(1));
+    state.counters["flipped_list_delivered_ms"] = moved ? double(flip.nsecsElapsed()) / 1e6 : -1;
+    const bool settled = test::waitUntil([&] { return reader->watchesSettled(); }, std::chrono::minutes(1));
+    state.counters["three_watches_rerun_ms"] = settled ? double(flip.nsecsElapsed()) / 1e6 : -1;
 }
 BENCHMARK(BM_FavoritesFirstPaintHeldDownAndSectionFlip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
