@@ -116,19 +116,7 @@ void BM_FavoritesFirstPaintHeldDownAndSectionFlip(benchmark::State &state)
     QMetaObject::invokeMethod(page.grid, "focusListItem", Q_ARG(QVariant, 0));
     page.ui.settle();
 
-    std::vector<double> frames;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1;
-    auto f = QObject::connect(
-        page.ui.window(), &QQuickWindow::frameSwapped, page.ui.window(),
-        [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (last >= 0)
-                frames.push_back(double(now - last) / 1e6);
-            last = now;
-        },
-        Qt::QueuedConnection);
+    bench::FrameGaps frames(page.ui.window());
     const int columns = page.grid->property("columns").toInt();
     const int presses = 1000 / std::max(1, columns);
     page.down(false);
@@ -138,8 +126,8 @@ void BM_FavoritesFirstPaintHeldDownAndSectionFlip(benchmark::State &state)
             page.ui.settle();
         }
     }
-    QObject::disconnect(f);
-    bench::percentiles(state, frames, "frame");
+    frames.stop();
+    bench::percentiles(state, frames.gaps(), "frame");
     state.counters["rss_after_hold_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;
 
     // One section's generation flips: the three watches run their queries
