@@ -9,6 +9,7 @@
 #include "ui/home/home_texts.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
+#include "ui/library/continue_watching_texts.h"
 #include "ui/library/episode_texts.h"
 #include "ui/library/favorites_texts.h"
 #include "ui/library/library_texts.h"
@@ -40,7 +41,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::preparingMessage);
     test::expectCompleteCatalogue(GuideText::catchupOther);
-    test::expectCompleteCatalogue(PlaylistsText::pickAnotherPlaylist);
+    test::expectCompleteCatalogue(PlaylistsText::optionsActive);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
@@ -50,6 +51,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(SettingsText::previewSample);
     test::expectCompleteCatalogue(EpisodeText::startOther);
     test::expectCompleteCatalogue(FavoritesText::orphanSubtitle);
+    test::expectCompleteCatalogue(ContinueWatchingText::cancel);
     test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);

@@ -74,9 +74,9 @@ std::vector<FavoriteTileRow> agedFavoriteRows(std::vector<FavoriteListEntry> ent
     return rows;
 }
 
-int sectionIndex(Section section) { return int(section); }
+int favoritesSectionIndex(Section section) { return int(section); }
 
-std::optional<Section> sectionNamed(const QString &text) { return parseEnum<Section>(text); }
+std::optional<Section> favoritesSectionNamed(const QString &text) { return parseEnum<Section>(text); }
 
 // A removal that fails leaves the favorite; the log keeps a line.
 QCoro::Task<bool> removeFavoriteFlow(std::shared_ptr<FavoritesRepository> repo, qint64 playlistId, Section section,
@@ -248,7 +248,7 @@ void FavoritesController::rebuildModels()
     models_ = {};
     if (activeId_ && filter_) {
         for (Section s : kAllSections)
-            models_[size_t(sectionIndex(s))] = makeModel(s, *filter_);
+            models_[size_t(favoritesSectionIndex(s))] = makeModel(s, *filter_);
     }
     emit modelsChanged();
     for (WatchListModelBase *m : old) {
@@ -285,7 +285,7 @@ WatchListModelBase *FavoritesController::makeModel(Section section, const Parent
 
 WatchListModelBase *FavoritesController::modelBase(Section section) const
 {
-    return models_[size_t(sectionIndex(section))];
+    return models_[size_t(favoritesSectionIndex(section))];
 }
 
 std::vector<FavoriteTileRow> FavoritesController::rowsOf(Section section) const
@@ -319,7 +319,7 @@ QString FavoritesController::contentOf(Section section) const
 
 QString FavoritesController::contentOfTab(const QString &section) const
 {
-    return contentOf(sectionNamed(section).value_or(Section::live));
+    return contentOf(favoritesSectionNamed(section).value_or(Section::live));
 }
 
 FavoritesTexts FavoritesRules::texts(L10nTexts *texts, const QString &formFactor)
@@ -330,7 +330,7 @@ FavoritesTexts FavoritesRules::texts(L10nTexts *texts, const QString &formFactor
 
 QVariant FavoritesController::countOf(const QString &section) const
 {
-    const auto s = sectionNamed(section);
+    const auto s = favoritesSectionNamed(section);
     const WatchListModelBase *m = s ? modelBase(*s) : nullptr;
     if (!m || excludedError_)
         return {};
@@ -343,7 +343,7 @@ QVariant FavoritesController::countOf(const QString &section) const
 int FavoritesRules::columnsFor(const QString &formFactor, const QString &section, double width)
 {
     return favoritesColumns(parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop),
-                            sectionNamed(section).value_or(Section::live), width);
+                            favoritesSectionNamed(section).value_or(Section::live), width);
 }
 
 QString FavoritesController::addedLabel(L10nTexts *texts, qint64 days) const
@@ -363,7 +363,7 @@ bool FavoritesRules::takesBack(int key, bool inContent, bool inTabRow)
 
 void FavoritesController::selectTab(const QString &section)
 {
-    const auto s = sectionNamed(section);
+    const auto s = favoritesSectionNamed(section);
     if (scope_.disposed() || !s || *s == tab_)
         return;
     tab_ = *s;
@@ -379,7 +379,7 @@ void FavoritesController::retryTab(const QString &section)
         excluded_->reread();
         return;
     }
-    const auto s = sectionNamed(section);
+    const auto s = favoritesSectionNamed(section);
     if (WatchListModelBase *m = s ? modelBase(*s) : nullptr) {
         ++listStarts_;
         m->retry();
@@ -391,7 +391,7 @@ void FavoritesController::browseSection(const QString &section)
 {
     if (scope_.disposed() || !services_.go)
         return;
-    switch (sectionNamed(section).value_or(Section::live)) {
+    switch (favoritesSectionNamed(section).value_or(Section::live)) {
     case Section::series: services_.go(QStringLiteral("/series")); break;
     case Section::movie: services_.go(QStringLiteral("/movies")); break;
     case Section::live: services_.go(QStringLiteral("/live")); break;
@@ -406,7 +406,7 @@ void FavoritesController::addPlaylist()
 
 std::optional<FavoriteListEntry> FavoritesController::entryAt(const QString &section, int row) const
 {
-    const auto s = sectionNamed(section);
+    const auto s = favoritesSectionNamed(section);
     if (!s)
         return std::nullopt;
     const auto *m = static_cast<const FavoriteTileModel *>(modelBase(*s));
