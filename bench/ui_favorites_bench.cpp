@@ -127,7 +127,7 @@ void BM_FavoritesFirstPaintHeldDownAndSectionFlip(benchmark::State &state)
         }
     }
     frames.stop();
-    bench::percentiles(state, frames.gaps(), "frame");
+    frames.report(state);
     state.counters["rss_after_hold_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;
 
     // One section's generation flips: the three watches run their queries

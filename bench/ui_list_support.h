@@ -74,35 +74,6 @@ struct LongList {
     void down(bool repeat) { pressDown(ui.window(), repeat); }
 };
 
-// The time between the frames a window swaps while it lives, in ms.
-class FrameGaps {
-public:
-    explicit FrameGaps(QQuickWindow *window)
-    {
-        clock_.start();
-        connection_ = QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [this] {
-                const qint64 now = clock_.nsecsElapsed();
-                if (last_ >= 0)
-                    gaps_.push_back(double(now - last_) / 1e6);
-                last_ = now;
-            },
-            Qt::QueuedConnection);
-    }
-    ~FrameGaps() { stop(); }
-    FrameGaps(const FrameGaps &) = delete;
-    FrameGaps &operator=(const FrameGaps &) = delete;
-    void stop() { QObject::disconnect(connection_); }
-    const std::vector<double> &gaps() const { return gaps_; }
-
-private:
-    QElapsedTimer clock_;
-    qint64 last_ = -1;
-    std::vector<double> gaps_;
-    QMetaObject::Connection connection_;
-};
-
 // p50, p90 and p99 of `ms` as counters.
 inline void percentiles(benchmark::State &state, std::vector<double> ms, const char *prefix)
 {
