@@ -66,6 +66,7 @@ FocusScope {
         subtitle: favTile.subtitle
         badgeText: favTile.orphan ? favTile.orphanBadge : ""
         rating: !favTile.orphan && !favTile.removable ? favTile.rating : undefined
+        endCornerTaken: favTile.removable
         open: favTile.openAction
         longPressAction: favTile.optionsAction
     }
