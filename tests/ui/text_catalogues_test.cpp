@@ -13,6 +13,7 @@
 #include "ui/lan/lan_texts.h"
 #include "ui/library/continue_watching_texts.h"
 #include "ui/library/episode_texts.h"
+#include "ui/library/favorites_texts.h"
 #include "ui/library/library_texts.h"
 #include "ui/live/guide_texts.h"
 #include "ui/live/live_texts.h"
@@ -52,6 +53,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(LibraryText::lowQuality);
     test::expectCompleteCatalogue(SettingsText::previewSample);
     test::expectCompleteCatalogue(EpisodeText::startOther);
+    test::expectCompleteCatalogue(FavoritesText::orphanSubtitle);
     test::expectCompleteCatalogue(ContinueWatchingText::cancel);
     test::expectCompleteCatalogue(GuidePickerText::couldNotSave);
     test::expectCompleteCatalogue(SearchText::addPlaylist);

@@ -12,10 +12,15 @@ Item {
     property int playlistId: 0
     property string badgeText: ""
     property var rating: undefined
+    // Something of the card's own stands at the top end (a remove button):
+    // the quality badge keeps clear of it as it does of the rating.
+    property bool endCornerTaken: false
 
     readonly property string badge: artwork.badgeText.trim()
     readonly property string ratingText: Kit.ratingText(artwork.rating)
-    readonly property real badgeMaxWidth: Kit.posterBadgeMaxWidth(artwork.width, artwork.badge !== "" && artwork.ratingText !== "")
+    readonly property real badgeMaxWidth: Kit.posterBadgeMaxWidth(artwork.width, artwork.badge !== ""
+                                                                                && (artwork.ratingText !== ""
+                                                                                    || artwork.endCornerTaken))
 
     clip: true
 

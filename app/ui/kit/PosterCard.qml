@@ -15,6 +15,8 @@ FocusSurface {
     property var open: null
     property var longPressAction: null
     property bool heightBounded: false
+    // The top end corner holds something of the card's own (PosterArtwork).
+    property bool endCornerTaken: false
 
     readonly property string subtitleText: Kit.posterSubtitle(card.subtitle)
     readonly property alias textBandHeight: band.height
@@ -39,6 +41,7 @@ FocusSurface {
         playlistId: card.playlistId
         badgeText: card.badgeText
         rating: card.rating
+        endCornerTaken: card.endCornerTaken
     }
 
     Item {

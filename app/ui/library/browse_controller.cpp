@@ -3,6 +3,7 @@
 #include "data/catalog_reads.h"
 #include "data/read_providers.h"
 #include "data/user_reads.h"
+#include "frame/async/map_stream.h"
 #include "frame/async/scope_follow.h"
 #include "frame/log.h"
 #include "parental/category_locks.h"
@@ -120,19 +121,6 @@ QVariant favoriteRole(const FavoriteListEntry &row, int role, bool badges)
     }
 }
 
-// The sorted favorites of each delivery.
-QCoro::AsyncGenerator<std::vector<FavoriteListEntry>>
-sortedFavorites(QCoro::AsyncGenerator<std::vector<FavoriteListEntry>> stream, CatalogSort sort)
-{
-    auto it = co_await stream.begin();
-    while (it != stream.end()) {
-        std::vector<FavoriteListEntry> rows = std::move(*it);
-        sortFavoriteRows(rows, sort);
-        co_yield std::move(rows);
-        co_await ++it;
-    }
-}
-
 // The key text of a tile of any of the browse models.
 QString keyOfTile(const WatchListModelBase *model, int index)
 {
@@ -221,20 +209,12 @@ void BrowseController::startFromContainer()
         logLine(QStringLiteral("ui: the browse screen has no container"));
         return;
     }
-    std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
+    RouterMoves moves = routerMoves(container->read(appRouterProvider()));
     begin({.catalog = container->read(catalogRepositoryProvider()),
            .favorites = container->read(favoritesRepositoryProvider()),
            .parental = container->read(parentalControllerProvider()),
-           .go =
-               [router](const QString &location) {
-                   if (auto r = router.lock())
-                       goToLocation(*r, location);
-               },
-           .push =
-               [router](const QString &location) {
-                   if (auto r = router.lock())
-                       r->pushLocation(location);
-               }});
+           .go = std::move(moves.go),
+           .push = std::move(moves.push)});
 }
 
 void BrowseController::begin(BrowseServices services)
@@ -370,7 +350,11 @@ WatchListModelBase *BrowseController::makeFavoritesModel()
             const auto repo = weak.lock();
             if (!repo)
                 throw std::runtime_error("the catalog is closed");
-            return sortedFavorites(repo->watchList(playlist, section, filter), sort);
+            return mapEachValue<std::vector<FavoriteListEntry>>(repo->watchList(playlist, section, filter),
+                                                                [sort](std::vector<FavoriteListEntry> rows) {
+                                                                    sortFavoriteRows(rows, sort);
+                                                                    return rows;
+                                                                });
         },
         .key = [](const FavoriteListEntry &row) { return row.itemKey; },
         .roles = browseRoles(),

@@ -295,6 +295,20 @@ void goToLocation(AppRouter &router, const QString &location)
     router.go(location);
 }
 
+RouterMoves routerMoves(std::weak_ptr<AppRouter> router)
+{
+    return {.go =
+                [router](const QString &location) {
+                    if (auto r = router.lock())
+                        goToLocation(*r, location);
+                },
+            .push =
+                [router](const QString &location) {
+                    if (auto r = router.lock())
+                        r->pushLocation(location);
+                }};
+}
+
 bool openExternalUrl(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
 
 std::function<void(const QString &)> goActionOn(std::weak_ptr<AppRouter> router)

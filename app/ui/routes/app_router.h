@@ -129,6 +129,15 @@ void goToLocation(AppRouter &router, const QString &location);
 std::function<void(const QString &)> goActionOn(std::weak_ptr<AppRouter> router);
 std::function<void(const QString &)> pushActionOn(std::weak_ptr<AppRouter> router);
 
+// A screen's navigation over a router that may end first: `go` replaces the
+// current location (goToLocation), `push` puts one on top; once the router
+// is gone both do nothing.
+struct RouterMoves {
+    std::function<void(const QString &)> go;
+    std::function<void(const QString &)> push;
+};
+RouterMoves routerMoves(std::weak_ptr<AppRouter> router);
+
 // Asks the platform to open `url` in an external application.
 bool openExternalUrl(const QString &url);
 

@@ -1,0 +1,554 @@
+#include "ui/library/favorites_controller.h"
+
+#include "data/read_providers.h"
+#include "frame/app_clock.h"
+#include "frame/async/map_stream.h"
+#include "frame/log.h"
+#include "frame/redact.h"
+#include "parental/excluded_category_ids.h"
+#include "parental/parental_controller.h"
+#include "parental/parental_providers.h"
+#include "ui/focus/key_vocabulary.h"
+#include "ui/focus/watch_list_model.h"
+#include "ui/kit/active_playlist_follow.h"
+#include "ui/kit/ui_services.h"
+#include "ui/library/favorites_rules.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/route_table.h"
+#include "ui/routes/router_provider.h"
+
+#include <QCoroAsyncGenerator>
+
+#include <stdexcept>
+
+namespace torvel {
+
+namespace {
+
+using FavoriteTileModel = WatchListModel<FavoriteTileRow>;
+
+enum FavoriteTileRole {
+    favoriteIdRole = Qt::UserRole + 1,
+    favoriteKeyRole,
+    favoriteTitleRole,
+    favoriteImageRole,
+    favoriteNumberRole,
+    favoriteRatingRole,
+    favoriteOrphanRole,
+    favoriteDaysRole,
+};
+
+QHash<int, QByteArray> favoriteTileRoles()
+{
+    return {{favoriteIdRole, "favoriteId"},  {favoriteKeyRole, "itemKey"},   {favoriteTitleRole, "title"},
+            {favoriteImageRole, "imageUrl"}, {favoriteNumberRole, "number"}, {favoriteRatingRole, "rating"},
+            {favoriteOrphanRole, "orphan"},  {favoriteDaysRole, "days"}};
+}
+
+QVariant favoriteTileData(const FavoriteTileRow &row, int role)
+{
+    const FavoriteListEntry &e = row.entry;
+    switch (role) {
+    case favoriteIdRole: return e.id;
+    case favoriteKeyRole: return e.itemKey;
+    case favoriteTitleRole: return favoriteDisplayName(e);
+    case favoriteImageRole: return favoriteImage(e).value_or(QString());
+    case favoriteNumberRole: return e.number ? QVariant(*e.number) : QVariant();
+    case favoriteRatingRole: return !e.isOrphan && e.rating ? QVariant(*e.rating) : QVariant();
+    case favoriteOrphanRole: return e.isOrphan;
+    case favoriteDaysRole: return row.days;
+    default: return {};
+    }
+}
+
+// A delivery with the age of its rows on the clock of that moment.
+std::vector<FavoriteTileRow> agedFavoriteRows(std::vector<FavoriteListEntry> entries, const TimeSource &now)
+{
+    const UtcTime at = now ? now() : systemUtcNow();
+    std::vector<FavoriteTileRow> rows;
+    rows.reserve(entries.size());
+    for (FavoriteListEntry &e : entries) {
+        const qint64 days = wholeDaysSince(at, e.addedAt);
+        rows.push_back({std::move(e), days});
+    }
+    return rows;
+}
+
+int favoritesSectionIndex(Section section) { return int(section); }
+
+std::optional<Section> favoritesSectionNamed(const QString &text) { return parseEnum<Section>(text); }
+
+// A removal that fails leaves the favorite; the log keeps a line.
+QCoro::Task<bool> removeFavoriteFlow(std::shared_ptr<FavoritesRepository> repo, qint64 playlistId, Section section,
+                                     QString itemKey)
+{
+    try {
+        if (!repo)
+            throw std::runtime_error("the catalog is closed");
+        co_return co_await repo->remove(playlistId, section, std::move(itemKey));
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("favorites: removal failed: %1").arg(redactForLog(QString::fromUtf8(e.what()))));
+    } catch (...) {
+        logLine(QStringLiteral("favorites: removal failed"));
+    }
+    co_return false;
+}
+
+} // namespace
+
+FavoritesController::FavoritesController(QObject *parent) : QObject(parent) {}
+
+FavoritesController::FavoritesController(std::optional<qint64> active, const QString &location, FormFactor formFactor,
+                                         FavoritesServices services, QObject *parent)
+    : QObject(parent), formFactor_(formFactor)
+{
+    setPageLocation(location);
+    complete_ = true;
+    begin(std::move(services));
+    setActivePlaylistId(active);
+}
+
+FavoritesController::~FavoritesController() { dispose(); }
+
+void FavoritesController::dispose()
+{
+    if (scope_.disposed())
+        return;
+    scope_.dispose();
+    excluded_.reset();
+    active_.reset();
+    for (WatchListModelBase *&m : models_) {
+        delete m;
+        m = nullptr;
+    }
+}
+
+void FavoritesController::componentComplete()
+{
+    complete_ = true;
+    startFromContainer();
+}
+
+void FavoritesController::setPageLocation(const QString &location)
+{
+    if (location == pageLocation_)
+        return;
+    pageLocation_ = location;
+    // The route's tab opens the page (a new tab comes as a new page); after
+    // that the chips choose.
+    if (!tabChosen_ && !location.isEmpty()) {
+        tab_ = favoritesTabOf(location);
+        tabChosen_ = true;
+    }
+    emit inputsChanged();
+    bump();
+}
+
+void FavoritesController::setFormFactorText(const QString &formFactor)
+{
+    const FormFactor f = parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop);
+    if (f == formFactor_)
+        return;
+    formFactor_ = f;
+    emit inputsChanged();
+    bump();
+}
+
+void FavoritesController::setTexts(L10nTexts *texts)
+{
+    if (texts == texts_)
+        return;
+    texts_ = texts;
+    emit inputsChanged();
+}
+
+const AppLocalizations &FavoritesController::l10n() const
+{
+    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
+}
+
+void FavoritesController::startFromContainer()
+{
+    if (started_ || !complete_)
+        return;
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container) {
+        logLine(QStringLiteral("ui: the favorites page has no container"));
+        return;
+    }
+    RouterMoves moves = routerMoves(container->read(appRouterProvider()));
+    std::shared_ptr<AppClockSource> clock = container->read(appClockProvider());
+    std::shared_ptr<SnackbarService> snackbar = container->read(snackbarServiceProvider());
+    ProviderContainer *owner = container;
+    begin({.favorites = container->read(favoritesRepositoryProvider()),
+           .parental = container->read(parentalControllerProvider()),
+           .now = [clock] { return clock->now(); },
+           .go = std::move(moves.go),
+           .push = std::move(moves.push),
+           .confirm = [owner](DialogRequest request) { return showConfirmDialog(*owner, std::move(request)); },
+           .sheet = [owner](OptionsSheet sheet) { return openOptionsSheet(*owner, std::move(sheet)); },
+           .notify =
+               [snackbar](const QString &message, std::optional<SnackbarAction> action) {
+                   snackbar->replace(message, std::move(action));
+               }});
+    active_ = followActivePlaylist(this, scope_, "favorites page",
+                                   [this](std::optional<qint64> id) { setActivePlaylistId(id); });
+}
+
+void FavoritesController::begin(FavoritesServices services)
+{
+    started_ = true;
+    services_ = std::move(services);
+    if (services_.parental)
+        scope_.own(connect(services_.parental.get(), &ParentalController::changed, this,
+                           &FavoritesController::onExcludedChanged));
+}
+
+void FavoritesController::setActivePlaylistId(std::optional<qint64> id)
+{
+    if (scope_.disposed() || (known_ && id == activeId_))
+        return;
+    known_ = true;
+    activeId_ = id;
+    excluded_.reset();
+    filter_.reset();
+    excludedError_ = false;
+    if (id && services_.parental) {
+        excluded_ = std::make_unique<ExcludedCategoryIds>(*services_.parental, *id);
+        connect(excluded_.get(), &ExcludedCategoryIds::changed, this, &FavoritesController::onExcludedChanged);
+        onExcludedChanged();
+    } else if (id) {
+        // Without parental control nothing is left out.
+        filter_ = ParentalFilter{};
+        rebuildModels();
+    } else {
+        rebuildModels();
+    }
+    bump();
+}
+
+void FavoritesController::onExcludedChanged()
+{
+    if (scope_.disposed() || !excluded_)
+        return;
+    excludedError_ = excluded_->failed() && !excluded_->hasValue();
+    if (excluded_->hasValue()) {
+        const ParentalFilter next = excluded_->filter();
+        if (filter_ != next) {
+            filter_ = next;
+            rebuildModels();
+        }
+    }
+    bump();
+}
+
+void FavoritesController::rebuildModels()
+{
+    const std::array<WatchListModelBase *, 3> old = models_;
+    models_ = {};
+    if (activeId_ && filter_) {
+        for (Section s : kAllSections)
+            models_[size_t(favoritesSectionIndex(s))] = makeModel(s, *filter_);
+    }
+    emit modelsChanged();
+    for (WatchListModelBase *m : old) {
+        if (m)
+            m->deleteLater();
+    }
+}
+
+WatchListModelBase *FavoritesController::makeModel(Section section, const ParentalFilter &filter)
+{
+    std::weak_ptr<FavoritesRepository> weak = services_.favorites;
+    const qint64 playlist = *activeId_;
+    const TimeSource now = services_.now;
+    FavoriteTileModel::Config config{
+        .source = [=](int) -> QCoro::AsyncGenerator<std::vector<FavoriteTileRow>> {
+            const auto repo = weak.lock();
+            if (!repo)
+                throw std::runtime_error("the catalog is closed");
+            return mapEachValue<std::vector<FavoriteTileRow>>(
+                repo->watchList(playlist, section, filter),
+                [now](std::vector<FavoriteListEntry> entries) { return agedFavoriteRows(std::move(entries), now); });
+        },
+        .key = [](const FavoriteTileRow &row) { return QString::number(row.entry.id); },
+        .roles = favoriteTileRoles(),
+        .data = favoriteTileData,
+    };
+    auto *model = new FavoriteTileModel(std::move(config), this);
+    ++listStarts_;
+    connect(model, &WatchListModelBase::statusChanged, this, [this] { bump(); });
+    connect(model, &WatchListModelBase::countChanged, this, [this] { bump(); });
+    model->start();
+    return model;
+}
+
+WatchListModelBase *FavoritesController::modelBase(Section section) const
+{
+    return models_[size_t(favoritesSectionIndex(section))];
+}
+
+std::vector<FavoriteTileRow> FavoritesController::rowsOf(Section section) const
+{
+    const auto *m = static_cast<const FavoriteTileModel *>(modelBase(section));
+    return m ? m->rows() : std::vector<FavoriteTileRow>{};
+}
+
+QString FavoritesController::view() const
+{
+    if (!known_)
+        return QStringLiteral("loading");
+    return activeId_ ? QStringLiteral("screen") : QStringLiteral("none");
+}
+
+QString FavoritesController::contentOf(Section section) const
+{
+    if (excludedError_)
+        return QStringLiteral("error");
+    const WatchListModelBase *m = modelBase(section);
+    if (!m)
+        return QStringLiteral("placeholder");
+    switch (m->status()) {
+    case WatchListModelBase::Loading: return QStringLiteral("placeholder");
+    case WatchListModelBase::Error: return QStringLiteral("error");
+    case WatchListModelBase::Empty: return QStringLiteral("empty");
+    case WatchListModelBase::Ready: break;
+    }
+    return QStringLiteral("grid");
+}
+
+QString FavoritesController::contentOfTab(const QString &section) const
+{
+    return contentOf(favoritesSectionNamed(section).value_or(Section::live));
+}
+
+FavoritesTexts FavoritesRules::texts(L10nTexts *texts, const QString &formFactor)
+{
+    return FavoritesTexts::of(texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en),
+                              parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop));
+}
+
+QVariant FavoritesController::countOf(const QString &section) const
+{
+    const auto s = favoritesSectionNamed(section);
+    const WatchListModelBase *m = s ? modelBase(*s) : nullptr;
+    if (!m || excludedError_)
+        return {};
+    const auto status = m->status();
+    if (status != WatchListModelBase::Ready && status != WatchListModelBase::Empty)
+        return {};
+    return QVariant(qint64(m->count()));
+}
+
+int FavoritesRules::columnsFor(const QString &formFactor, const QString &section, double width)
+{
+    return favoritesColumns(parseEnum<FormFactor>(formFactor).value_or(FormFactor::desktop),
+                            favoritesSectionNamed(section).value_or(Section::live), width);
+}
+
+QString FavoritesController::addedLabel(L10nTexts *texts, qint64 days) const
+{
+    return favoriteAddedLabel(texts ? texts->localizations() : l10n(), days);
+}
+
+QString FavoritesController::channelSubtitle(L10nTexts *texts, bool orphan, qint64 days) const
+{
+    return favoriteChannelSubtitle(texts ? texts->localizations() : l10n(), orphan, days);
+}
+
+bool FavoritesRules::takesBack(int key, bool inContent, bool inTabRow)
+{
+    return isBackKey(key) && inContent && !inTabRow;
+}
+
+void FavoritesController::selectTab(const QString &section)
+{
+    const auto s = favoritesSectionNamed(section);
+    if (scope_.disposed() || !s || *s == tab_)
+        return;
+    tab_ = *s;
+    tabChosen_ = true;
+    bump();
+}
+
+void FavoritesController::retryTab(const QString &section)
+{
+    if (scope_.disposed())
+        return;
+    if (excludedError_ && excluded_) {
+        excluded_->reread();
+        return;
+    }
+    const auto s = favoritesSectionNamed(section);
+    if (WatchListModelBase *m = s ? modelBase(*s) : nullptr) {
+        ++listStarts_;
+        m->retry();
+    }
+    bump();
+}
+
+void FavoritesController::browseSection(const QString &section)
+{
+    if (scope_.disposed() || !services_.go)
+        return;
+    switch (favoritesSectionNamed(section).value_or(Section::live)) {
+    case Section::series: services_.go(QStringLiteral("/series")); break;
+    case Section::movie: services_.go(QStringLiteral("/movies")); break;
+    case Section::live: services_.go(QStringLiteral("/live")); break;
+    }
+}
+
+void FavoritesController::addPlaylist()
+{
+    if (!scope_.disposed() && services_.push)
+        services_.push(QStringLiteral("/playlists/add"));
+}
+
+std::optional<FavoriteListEntry> FavoritesController::entryAt(const QString &section, int row) const
+{
+    const auto s = favoritesSectionNamed(section);
+    if (!s)
+        return std::nullopt;
+    const auto *m = static_cast<const FavoriteTileModel *>(modelBase(*s));
+    if (!m || row < 0 || row >= m->count())
+        return std::nullopt;
+    return m->rows()[size_t(row)].entry;
+}
+
+void FavoritesController::openFavorite(const QString &section, int row)
+{
+    if (const auto e = entryAt(section, row); e && !scope_.disposed())
+        openEntry(*e);
+}
+
+void FavoritesController::showFavoriteOptions(const QString &section, int row)
+{
+    if (const auto e = entryAt(section, row); e && !scope_.disposed())
+        showOptionsFor(*e);
+}
+
+void FavoritesController::confirmRemoveFavorite(const QString &section, int row)
+{
+    if (const auto e = entryAt(section, row); e && !scope_.disposed())
+        confirmRemove(*e);
+}
+
+void FavoritesController::openEntry(const FavoriteListEntry &entry)
+{
+    if (scope_.disposed())
+        return;
+    const std::optional<ItemKey> key = tryParseItemKey(entry.itemKey);
+    if (!entry.isOrphan && key) {
+        switch (entry.type) {
+        case Section::series:
+            if (services_.push)
+                services_.push(buildLocation(QStringLiteral("/series/detail"), {{QStringLiteral("key"), key->text()}}));
+            return;
+        case Section::movie:
+            if (services_.push)
+                services_.push(buildLocation(QStringLiteral("/movies/detail"), {{QStringLiteral("key"), key->text()}}));
+            return;
+        case Section::live:
+            if (services_.go)
+                services_.go(liveLocation(false, key, true));
+            return;
+        }
+    }
+    if (tv()) {
+        confirmRemoveUnavailable(entry);
+        return;
+    }
+    if (!services_.notify)
+        return;
+    const ScreenScope::Token alive = scope_.token();
+    services_.notify(favoritesText(l10n(), FavoritesText::itemGone),
+                     SnackbarAction{favoritesText(l10n(), FavoritesText::remove), [this, alive, entry] {
+                                        if (alive.alive())
+                                            confirmRemove(entry);
+                                    }});
+}
+
+QCoro::Task<void> FavoritesController::showOptionsFor(FavoriteListEntry entry)
+{
+    if (scope_.disposed() || !services_.sheet)
+        co_return;
+    const AppLocalizations &t = l10n();
+    OptionsSheet sheet{.heading = favoriteDisplayName(entry)};
+    if (!entry.isOrphan)
+        sheet.rows.push_back({QStringLiteral("play"), favoritesText(t, FavoritesText::open), false});
+    sheet.rows.push_back({QStringLiteral("heartBroken"), favoritesText(t, FavoritesText::removeFromFavorites), true});
+    sheet.initialIndex = 0;
+    const bool withOpen = !entry.isOrphan;
+    const ScreenScope::Token alive = scope_.token();
+    auto pick = services_.sheet(std::move(sheet));
+    const std::optional<int> chosen = co_await pick;
+    if (!alive.alive() || !chosen)
+        co_return;
+    if (withOpen && *chosen == 0)
+        openEntry(entry);
+    else if (*chosen == (withOpen ? 1 : 0))
+        co_await confirmRemove(std::move(entry));
+}
+
+QCoro::Task<void> FavoritesController::confirmRemove(FavoriteListEntry entry)
+{
+    if (scope_.disposed() || !services_.confirm)
+        co_return;
+    const AppLocalizations &t = l10n();
+    DialogRequest request{.kind = DialogKind::confirm,
+                          .title = favoritesText(t, FavoritesText::confirmTitle),
+                          .message = favoritesText(t, FavoritesText::confirmMessage, favoriteDisplayName(entry)),
+                          .confirmLabel = favoritesText(t, FavoritesText::remove),
+                          .cancelLabel = favoritesText(t, FavoritesText::cancel),
+                          .icon = QStringLiteral("heartBroken"),
+                          .danger = true,
+                          .maxWidth = 420};
+    const ScreenScope::Token alive = scope_.token();
+    auto asked = services_.confirm(std::move(request));
+    const bool yes = co_await asked;
+    if (alive.alive() && yes)
+        co_await removeAndNotify(std::move(entry));
+}
+
+QCoro::Task<void> FavoritesController::confirmRemoveUnavailable(FavoriteListEntry entry)
+{
+    if (scope_.disposed() || !services_.confirm)
+        co_return;
+    const AppLocalizations &t = l10n();
+    DialogRequest request{.kind = DialogKind::confirm,
+                          .title = favoriteDisplayName(entry),
+                          .message = favoritesText(t, FavoritesText::itemGone),
+                          .confirmLabel = favoritesText(t, FavoritesText::remove),
+                          .cancelLabel = favoritesText(t, FavoritesText::cancel),
+                          .icon = QStringLiteral("heartBroken"),
+                          .key = QStringLiteral("favorites-orphan-dialog"),
+                          .cancelKey = QStringLiteral("favorites-orphan-cancel"),
+                          .confirmKey = QStringLiteral("favorites-orphan-remove"),
+                          .titleLines = 2,
+                          .danger = true,
+                          .maxWidth = 420};
+    const ScreenScope::Token alive = scope_.token();
+    auto asked = services_.confirm(std::move(request));
+    const bool yes = co_await asked;
+    if (alive.alive() && yes)
+        co_await removeAndNotify(std::move(entry));
+}
+
+QCoro::Task<void> FavoritesController::removeAndNotify(FavoriteListEntry entry)
+{
+    if (scope_.disposed() || !activeId_)
+        co_return;
+    const ScreenScope::Token alive = scope_.token();
+    auto removal = removeFavoriteFlow(services_.favorites, *activeId_, entry.type, entry.itemKey);
+    const bool removed = co_await removal;
+    if (alive.alive() && removed && services_.notify)
+        services_.notify(favoritesText(l10n(), FavoritesText::removed), std::nullopt);
+}
+
+void FavoritesController::bump()
+{
+    ++revision_;
+    emit changed();
+}
+
+} // namespace torvel
