@@ -2,8 +2,9 @@
 #include "frame/async/signal_wait.h"
 
 #include "frame/log.h"
+#include "frame/provider_container.h"
+#include "frame/url_launcher.h"
 
-#include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
 
@@ -295,6 +296,9 @@ void goToLocation(AppRouter &router, const QString &location)
     router.go(location);
 }
 
-bool openExternalUrl(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
+bool openExternalUrl(ProviderContainer &container, const QString &url)
+{
+    return container.read(urlLauncherProvider())->open(url);
+}
 
 } // namespace torvel

@@ -20,6 +20,8 @@
 
 namespace torvel {
 
+class ProviderContainer;
+
 // One page of a stack as the screens see it: a stable id for the life of
 // the page, its location and what that location resolved to.
 struct RoutePage {
@@ -125,7 +127,8 @@ QCoro::Task<void> goHomeOrExitOnce(bool &busy, AppRouter &router, std::function<
 // Replaces the current location (logged as "going to <location>").
 void goToLocation(AppRouter &router, const QString &location);
 
-// Asks the platform to open `url` in an external application.
-bool openExternalUrl(const QString &url);
+// Opens `url` in an external application through the container's URL
+// launcher; true when a program was started (http and https only).
+bool openExternalUrl(ProviderContainer &container, const QString &url);
 
 } // namespace torvel
