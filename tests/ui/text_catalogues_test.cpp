@@ -9,6 +9,7 @@
 #include "ui/home/home_texts.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
+#include "ui/library/details_texts.h"
 #include "ui/library/episode_texts.h"
 #include "ui/library/library_texts.h"
 #include "ui/live/guide_texts.h"
@@ -48,6 +49,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(LibraryText::lowQuality);
     test::expectCompleteCatalogue(SettingsText::previewSample);
     test::expectCompleteCatalogue(EpisodeText::startOther);
+    test::expectCompleteCatalogue(DetailsText::runtimeHoursMinutes);
     test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);

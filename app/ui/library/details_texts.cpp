@@ -11,7 +11,6 @@ TORVEL_TEXT_CATALOGUE(
         {addFavorite, u"Ajouter aux favoris", u"Add to favorites", u"إضافة إلى المفضلة"},
         {removeFavorite, u"Retirer des favoris", u"Remove from favorites", u"إزالة من المفضلة"},
         {savedDetails, u"Détails enregistrés", u"Saved details", u"تفاصيل محفوظة"},
-        {lowQuality, u"Qualité faible", u"Low quality", u"جودة منخفضة"},
         {story, u"Histoire", u"Story", u"القصة"},
         {cast, u"Distribution", u"Cast", u"طاقم التمثيل"},
         {director, u"Réalisation", u"Director", u"الإخراج"},

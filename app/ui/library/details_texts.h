@@ -13,7 +13,6 @@ enum class DetailsText {
     addFavorite,
     removeFavorite,
     savedDetails,
-    lowQuality,
     story,
     cast,
     director,

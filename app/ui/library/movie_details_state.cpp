@@ -15,6 +15,7 @@
 #include "ui/kit/ui_services.h"
 #include "ui/library/details_texts.h"
 #include "ui/library/library_rules.h"
+#include "ui/library/library_texts.h"
 #include "ui/library/trailer.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
@@ -529,7 +530,7 @@ QString MovieDetailsState::textView() const
 QString MovieDetailsState::playLabel() const { return detailsText(l10n(), DetailsText::play); }
 QString MovieDetailsState::trailerLabel() const { return detailsText(l10n(), DetailsText::trailer); }
 QString MovieDetailsState::savedLabel() const { return detailsText(l10n(), DetailsText::savedDetails); }
-QString MovieDetailsState::lowQualityLabel() const { return detailsText(l10n(), DetailsText::lowQuality); }
+QString MovieDetailsState::lowQualityLabel() const { return catalogueText(l10n(), LibraryText::lowQuality); }
 QString MovieDetailsState::storyLabel() const { return detailsText(l10n(), DetailsText::story); }
 QString MovieDetailsState::castLabel() const { return detailsText(l10n(), DetailsText::cast); }
 QString MovieDetailsState::directorLabel() const { return detailsText(l10n(), DetailsText::director); }
