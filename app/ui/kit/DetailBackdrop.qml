@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -20,53 +19,45 @@ Item {
     clip: true
     implicitHeight: 180
 
-    // The last fallback: the name gradient over the raised surface colour
-    // (no poster at all, or the series' band), else a plain raised box.
-    Component {
-        id: lastFallback
-        Item {
-            readonly property bool gradient: !band.hasPoster || band.look.gradientFallback
-            Rectangle {
-                objectName: "detail-backdrop-plain"
-                anchors.fill: parent
-                visible: !parent.gradient
-                color: Theme.surfaceContainerHigh
-            }
-            Rectangle {
-                anchors.fill: parent
-                visible: parent.gradient
-                color: Theme.surfaceContainerHigh
-            }
-            GradientFill {
-                objectName: "detail-backdrop-gradient"
-                anchors.fill: parent
-                visible: parent.gradient
-                gradient: Kit.nameGradient(band.title)
-            }
+    // Layers from the bottom: the last fallback (the name gradient over the
+    // raised surface colour without a poster, and always for the series'
+    // band; otherwise a plain raised box), the blurred poster, the backdrop.
+    // A picture that has not loaded, or failed, lets the one below show.
+    readonly property bool gradientShown: !band.hasPoster || band.look.gradientFallback
+    Rectangle {
+        objectName: "detail-backdrop-plain"
+        anchors.fill: parent
+        color: Theme.surfaceContainerHigh
+        visible: !band.gradientShown
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surfaceContainerHigh
+        visible: band.gradientShown
+        GradientFill {
+            objectName: "detail-backdrop-gradient"
+            anchors.fill: parent
+            gradient: Kit.nameGradient(band.title)
         }
     }
-
-    Component {
-        id: posterLayer
-        ArtworkImage {
-            objectName: "detail-backdrop-poster"
-            url: band.posterUrl.trim()
-            playlistId: band.playlistId
-            blurred: true
-            fit: Image.PreserveAspectCrop
-            reduceMotion: band.reduceMotion
-            placeholder: lastFallback
-        }
+    ArtworkImage {
+        objectName: "detail-backdrop-poster"
+        anchors.fill: parent
+        visible: band.hasPoster
+        url: band.posterUrl.trim()
+        playlistId: band.playlistId
+        blurred: true
+        fit: Image.PreserveAspectCrop
+        reduceMotion: band.reduceMotion
     }
-
     ArtworkImage {
         objectName: "detail-backdrop-image"
         anchors.fill: parent
+        visible: band.backdropUrl.trim() !== ""
         url: band.backdropUrl.trim()
         playlistId: band.playlistId
         fit: Image.PreserveAspectCrop
         reduceMotion: band.reduceMotion
-        placeholder: posterLayer
     }
 
     Rectangle {

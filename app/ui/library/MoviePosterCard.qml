@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -24,20 +23,23 @@ Item {
         radius: 16
         color: Theme.surfaceContainerHigh
         clip: true
+        InitialsPlaceholder {
+            anchors.fill: parent
+            anchors.margins: 2
+            visible: !art.loaded
+            name: card.title
+            kindIcon: "movie"
+            radius: 14
+        }
         ArtworkImage {
+            id: art
             objectName: card.objectName !== "" ? card.objectName + "-art" : ""
             anchors.fill: parent
             anchors.margins: 2
             url: card.posterUrl
             playlistId: card.playlistId
             fit: Image.PreserveAspectCrop
-            placeholder: Component {
-                InitialsPlaceholder {
-                    name: card.title
-                    kindIcon: "movie"
-                    radius: 14
-                }
-            }
+            reduceMotion: Theme.reduceMotion
         }
     }
 }

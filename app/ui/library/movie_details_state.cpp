@@ -158,6 +158,7 @@ void MovieDetailsState::setPageLocation(const QString &location)
     if (!key_)
         key_ = resolveLocation(location).args.key;
     emit inputsChanged();
+    start();
 }
 
 void MovieDetailsState::setTexts(L10nTexts *texts)
@@ -171,9 +172,17 @@ void MovieDetailsState::setTexts(L10nTexts *texts)
 
 void MovieDetailsState::componentComplete()
 {
+    complete_ = true;
+    start();
+}
+
+void MovieDetailsState::start()
+{
+    if (!complete_ || !key_ || active_ || scope_.disposed())
+        return;
     container_ = UiServices::containerOf(this);
-    if (!container_ || !key_) {
-        logLine(QStringLiteral("movie details: no container or no key"));
+    if (!container_) {
+        logLine(QStringLiteral("movie details: no container"));
         return;
     }
     active_ = followActivePlaylist(this, scope_, "movie details",

@@ -188,6 +188,7 @@ private:
     static QString trimmedField(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
     const AppLocalizations &l10n() const;
     std::optional<double> shownRating() const;
+    void start();
     void setActivePlaylistId(std::optional<qint64> id);
     void watchMovieRow(qint64 playlistId);
     void applyRow(qint64 playlistId, const std::optional<Movie> &movie);
@@ -202,6 +203,7 @@ private:
     QString pageLocation_;
     std::optional<ItemKey> key_;
     QPointer<L10nTexts> texts_;
+    bool complete_ = false;
     ProviderContainer *container_ = nullptr;
     std::shared_ptr<ActivePlaylistId> active_;
     bool activeKnown_ = false;
