@@ -5,16 +5,13 @@
 // "Resume from 0:31" and played from there, and the notices of a refused
 // login and of a movie without an address.
 
-#include "data/credential_store_fallback_dao.h"
 #include "data/database_providers.h"
-#include "frame/credential_store.h"
-#include "frame/settings/settings_providers.h"
 #include "player/support/player_page.h"
 #include "player/support/test_media.h"
 #include "sources/playlists_dao.h"
 #include "ui/routes/app_router.h"
 
-#include "frame/support/fake_secure_storage.h"
+#include "support/fake_credentials.h"
 #include "support/fake_provider.h"
 #include "support/key_script.h"
 #include "support/run_task.h"
@@ -35,19 +32,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kMoviePage = QStringLiteral("/movies/detail?key=x%3A100001");
-
-ProviderOverride fakeCredentialStore(std::shared_ptr<FakeSecureStorage> secure)
-{
-    return credentialStoreProvider().overrideWith([secure](ProviderRef &ref) {
-        auto db = ref.read(catalogDatabaseProvider());
-        auto settings = ref.read(settingsStoreProvider());
-        auto fallback = std::shared_ptr<CredentialFallbackDao>(new CredentialFallbackDao(*db),
-                                                               [db](CredentialFallbackDao *d) { delete d; });
-        auto store = std::make_shared<CredentialStore>(secure, fallback, *settings);
-        store->load();
-        return store;
-    });
-}
 
 UiHarnessOptions moviePlayerHarness(std::shared_ptr<FakeSecureStorage> secure)
 {

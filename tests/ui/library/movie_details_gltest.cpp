@@ -7,18 +7,14 @@
 // trailer button behind a fake launcher, the television's text block, and
 // screenshots in English, French and Arabic.
 
-#include "data/credential_store_fallback_dao.h"
 #include "data/database_providers.h"
 #include "frame/async/async_completer.h"
-#include "frame/credential_store.h"
-#include "frame/settings/settings_providers.h"
-#include "frame/settings/settings_store.h"
 #include "frame/url_launcher.h"
 #include "sources/playlists_dao.h"
 #include "ui/library/trailer.h"
 #include "ui/routes/app_router.h"
 
-#include "frame/support/fake_secure_storage.h"
+#include "support/fake_credentials.h"
 #include "support/fake_provider.h"
 #include "support/key_script.h"
 #include "support/run_task.h"
@@ -136,15 +132,7 @@ struct DetailsWindow {
         auto opensFlag = opens;
         auto openedList = opened;
         return {
-            credentialStoreProvider().overrideWith([secureStorage](ProviderRef &ref) {
-                auto db = ref.read(catalogDatabaseProvider());
-                auto settings = ref.read(settingsStoreProvider());
-                auto fallback = std::shared_ptr<CredentialFallbackDao>(new CredentialFallbackDao(*db),
-                                                                       [db](CredentialFallbackDao *d) { delete d; });
-                auto store = std::make_shared<CredentialStore>(secureStorage, fallback, *settings);
-                store->load();
-                return store;
-            }),
+            test::fakeCredentialStore(secureStorage),
             trailerLauncherProvider().overrideWithValue(launcher),
             urlLauncherProvider().overrideWithValue(
                 std::make_shared<UrlLauncher>(UrlLauncherPlatform{[](const char *) { return QString(); },
