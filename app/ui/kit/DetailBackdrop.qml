@@ -25,7 +25,7 @@ Item {
     // A picture that has not loaded, or failed, lets the one below show.
     readonly property bool gradientShown: !band.hasPoster || band.look.gradientFallback
     Rectangle {
-        objectName: "detail-backdrop-plain"
+        objectName: band.objectName !== "" ? band.objectName + "-plain" : ""
         anchors.fill: parent
         color: Theme.surfaceContainerHigh
         visible: !band.gradientShown
@@ -35,13 +35,13 @@ Item {
         color: Theme.surfaceContainerHigh
         visible: band.gradientShown
         GradientFill {
-            objectName: "detail-backdrop-gradient"
+            objectName: band.objectName !== "" ? band.objectName + "-gradient" : ""
             anchors.fill: parent
             gradient: Kit.nameGradient(band.title)
         }
     }
     ArtworkImage {
-        objectName: "detail-backdrop-poster"
+        objectName: band.objectName !== "" ? band.objectName + "-poster" : ""
         anchors.fill: parent
         visible: band.hasPoster
         url: band.posterUrl.trim()
@@ -51,7 +51,7 @@ Item {
         reduceMotion: band.reduceMotion
     }
     ArtworkImage {
-        objectName: "detail-backdrop-image"
+        objectName: band.objectName !== "" ? band.objectName + "-image" : ""
         anchors.fill: parent
         visible: band.backdropUrl.trim() !== ""
         url: band.backdropUrl.trim()
@@ -61,7 +61,7 @@ Item {
     }
 
     Rectangle {
-        objectName: "detail-backdrop-fade"
+        objectName: band.objectName !== "" ? band.objectName + "-fade" : ""
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0; color: Theme.withAlpha(Theme.surface, band.look.firstFadeOpacity) }
