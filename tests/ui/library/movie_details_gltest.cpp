@@ -96,7 +96,32 @@ struct DetailsOptions {
     bool activate = true;
     int width = 1280;
     FakeJson info = fullInfo();
+    // Another status: get_vod_info answers it with an empty body.
+    int vodStatus = 200;
+    // Details stored 10 days before the harness's clock.
+    bool savedLongAgo = false;
 };
+
+// The stored form of details with a plot, a genre and a running time.
+QString storedDetails()
+{
+    return QString::fromStdString(FakeJson({{"plot", "Saved plot."},
+                                            {"cast", nullptr},
+                                            {"director", nullptr},
+                                            {"genre", "Thriller"},
+                                            {"releaseDate", nullptr},
+                                            {"durationSec", 3660},
+                                            {"backdrops", FakeJson::array()},
+                                            {"trailer", nullptr},
+                                            {"tmdbId", nullptr},
+                                            {"rating", 5.5},
+                                            {"ext", nullptr},
+                                            {"poster", nullptr},
+                                            {"country", nullptr}})
+                                      .dump());
+}
+
+constexpr qint64 kTenDaysAgo = 1'765'000'000'000'000LL - 10LL * 86'400'000'000LL;
 
 struct DetailsWindow {
     FakeProvider provider;
@@ -114,10 +139,21 @@ struct DetailsWindow {
               .overrides = overrides()})
     {
         ui.window()->resize(o.width, 720);
-        provider.setResponse(QStringLiteral("get_vod_info"), jsonResponse(vodReply(o.info)));
+        if (o.vodStatus == 200) {
+            provider.setResponse(QStringLiteral("get_vod_info"), jsonResponse(vodReply(o.info)));
+        } else {
+            test::TestResponse status;
+            status.status = o.vodStatus;
+            provider.setResponse(QStringLiteral("get_vod_info"), status);
+        }
         if (o.withPlaylist) {
             playlistId = addPlaylist(provider);
             seed(playlistId);
+            if (o.savedLongAgo)
+                runTask(ui.container()
+                            .read(catalogDatabaseProvider())
+                            ->execute(QStringLiteral("UPDATE movies SET info_json = ?, info_fetched_at = ?"),
+                                      {storedDetails(), kTenDaysAgo}));
             if (o.activate)
                 activate(playlistId);
         }
@@ -318,7 +354,6 @@ TEST(MovieDetailsScreen, AFailedReadShowsTheBannerAndRetryShowsTheTextSkeletonTh
     EXPECT_FALSE(shown(failed, "movie-sections"));
     EXPECT_TRUE(shown(failed, "movie-details-low-quality")) << "HDCAM in the title";
     EXPECT_EQ(w.text("movie-details-year-label"), QStringLiteral("2001"));
-    test::saveScreenshot(w.ui.window(), QStringLiteral("movie-details-failed-en"));
 
     w.provider.clearFaults();
     auto mended = vodReply(fullInfo());
@@ -335,39 +370,14 @@ TEST(MovieDetailsScreen, AFailedReadShowsTheBannerAndRetryShowsTheTextSkeletonTh
 
 TEST(MovieDetailsScreen, SavedDetailsShowWhenTheProviderIsDown)
 {
-    DetailsWindow w({.location = QStringLiteral("/movies/detail?key=x%3A100002")});
-    w.ui.router().pop();
-    // Details saved 10 days before the harness's clock, out of date.
-    const qint64 tenDaysAgo = 1'765'000'000'000'000LL - 10LL * 86'400'000'000LL;
-    const QString saved = QString::fromStdString(FakeJson({{"plot", "Saved plot."},
-                                                           {"cast", nullptr},
-                                                           {"director", nullptr},
-                                                           {"genre", "Thriller"},
-                                                           {"releaseDate", nullptr},
-                                                           {"durationSec", 3660},
-                                                           {"backdrops", FakeJson::array()},
-                                                           {"trailer", nullptr},
-                                                           {"tmdbId", nullptr},
-                                                           {"rating", 5.5},
-                                                           {"ext", nullptr},
-                                                           {"poster", nullptr},
-                                                           {"country", nullptr}})
-                                                     .dump());
-    runTask(w.ui.container()
-                .read(catalogDatabaseProvider())
-                ->execute(QStringLiteral("UPDATE movies SET info_json = ?, info_fetched_at = ? WHERE key = 'x:100002'"),
-                          {saved, tenDaysAgo}));
-    test::TestResponse down;
-    down.status = 500;
-    w.provider.setResponse(QStringLiteral("get_vod_info"), down);
-    w.ui.router().pushLocation(QStringLiteral("/movies/detail?key=x%3A100002"));
+    DetailsWindow w({.vodStatus = 500, .savedLongAgo = true});
     ASSERT_TRUE(w.waitView("page"));
     ASSERT_TRUE(w.waitShown("movie-details-saved"));
     EXPECT_EQ(w.text("movie-details-saved-label"), QStringLiteral("Saved details"));
     EXPECT_FALSE(shown(UiProbe(w.ui.window()), "movie-details-banner"));
     EXPECT_EQ(w.text("movie-details-runtime-label"), QStringLiteral("1 h 1 min"));
     EXPECT_EQ(w.text("movie-details-story-body"), QStringLiteral("Saved plot."));
-    test::saveScreenshot(w.ui.window(), QStringLiteral("movie-details-saved-en"));
+    EXPECT_EQ(w.vodReads(), 1) << "the provider was asked: the saved copy is out of date";
 }
 
 TEST(MovieDetailsScreen, OfTwoOverlappingReadsTheSecondWins)
@@ -445,7 +455,6 @@ TEST(MovieDetailsScreen, OnATelevisionDownScrollsTheTextToItsEndAndUpLeavesForTh
     DetailsWindow w({.formFactor = FormFactor::tv, .info = fullInfo(plot.toUtf8().constData())});
     ASSERT_TRUE(w.waitView("page"));
     ASSERT_TRUE(w.waitShown("movie-details-story"));
-    test::saveScreenshot(w.ui.window(), QStringLiteral("movie-details-tv-en"));
     QQuickItem *scroll = UiProbe(w.ui.window()).item(QStringLiteral("movie-details-scroll"));
     ASSERT_TRUE(scroll);
     const auto contentY = [&] { return scroll->property("contentY").toDouble(); };
@@ -520,6 +529,16 @@ TEST(MovieDetailsScreen, ScreenshotsInTheThreeLanguages)
         DetailsWindow gone({.language = l.code, .location = QStringLiteral("/movies/detail?key=x%3A999")});
         ASSERT_TRUE(gone.waitView("gone"));
         shots << test::saveScreenshot(gone.ui.window(), QStringLiteral("movie-details-gone-%1").arg(l.code));
+        DetailsWindow failed({.language = l.code, .vodStatus = 500});
+        ASSERT_TRUE(failed.waitShown("movie-details-banner"));
+        shots << test::saveScreenshot(failed.ui.window(), QStringLiteral("movie-details-failed-%1").arg(l.code));
+        DetailsWindow saved({.language = l.code, .vodStatus = 500, .savedLongAgo = true});
+        ASSERT_TRUE(saved.waitShown("movie-details-saved"));
+        shots << test::saveScreenshot(saved.ui.window(), QStringLiteral("movie-details-saved-%1").arg(l.code));
+        DetailsWindow tv({.language = l.code, .formFactor = FormFactor::tv});
+        ASSERT_TRUE(tv.waitShown("movie-details-story"));
+        EXPECT_EQ(tv.focus(), QStringLiteral("movie-details-play"));
+        shots << test::saveScreenshot(tv.ui.window(), QStringLiteral("movie-details-tv-%1").arg(l.code));
     }
     // An Arabic plot on an English page reads right to left.
     DetailsWindow mixed({.info = fullInfo("رجلان يحرسان منارة في ليلة عاصفة، وينتظران الصباح.")});
