@@ -234,7 +234,12 @@ void MovieDetailsState::watchMovieRow(qint64 playlistId)
     followMovieSource<std::optional<Movie>>(
         scope_, scope_.token(), rowSlot, generation, repo->watchCurrentMovie(playlistId, *key_),
         [this, playlistId](const std::optional<Movie> &movie) { applyRow(playlistId, movie); },
-        [this, playlistId] { applyRow(playlistId, std::nullopt); });
+        [this] {
+            // A row that cannot be read is gone; nothing else is asked.
+            movie_.reset();
+            rowLoaded_ = true;
+            emit changed();
+        });
 }
 
 void MovieDetailsState::applyRow(qint64 playlistId, const std::optional<Movie> &movie)
