@@ -6,7 +6,6 @@
 #include "live_screen_support.h"
 #include "ui_list_support.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 namespace torvel {
@@ -19,19 +18,7 @@ void BM_LiveListHeldDown(benchmark::State &state)
         state.SkipWithError("the live screen did not start its watches");
         return;
     }
-    std::vector<double> frames;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1;
-    auto c = QObject::connect(
-        l.ui.window(), &QQuickWindow::frameSwapped, l.ui.window(),
-        [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (last >= 0)
-                frames.push_back(double(now - last) / 1e6);
-            last = now;
-        },
-        Qt::QueuedConnection);
+    bench::FrameGaps frames(l.ui.window());
     const int windowsBefore = int(l.guide->watched.size());
     const int readsBefore = int(l.epg->reads.size());
     l.down(false);
@@ -42,8 +29,8 @@ void BM_LiveListHeldDown(benchmark::State &state)
     // The focus rests: the loader reads the channel it rests on.
     QTest::qWait(400);
     test::settle();
-    QObject::disconnect(c);
-    bench::percentiles(state, frames, "frame");
+    frames.stop();
+    bench::percentiles(state, frames.gaps(), "frame");
     state.counters["window_moves"] = int(l.guide->watched.size()) - windowsBefore;
     state.counters["reads"] = int(l.epg->reads.size()) - readsBefore;
 }

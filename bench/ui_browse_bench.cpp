@@ -27,13 +27,6 @@
 namespace torvel {
 namespace {
 
-qint64 browseRows()
-{
-    bool ok = false;
-    const qint64 n = qEnvironmentVariable("TORVEL_BENCH_ROWS").toLongLong(&ok);
-    return ok && n > 0 ? n : 200'000;
-}
-
 QByteArray posterPng()
 {
     QImage image(100, 150, QImage::Format_RGB32);
@@ -96,11 +89,7 @@ struct BrowsePage {
         if (!shown)
             return;
         // The first frame that shows the tiles.
-        bool swapped = false;
-        auto c = QObject::connect(ui.window(), &QQuickWindow::frameSwapped, ui.window(), [&] { swapped = true; });
-        ui.window()->update();
-        test::waitUntil([&] { return swapped; });
-        QObject::disconnect(c);
+        bench::waitForNextFrame(ui.window());
         firstPaintMs = double(clock.nsecsElapsed()) / 1e6;
         const test::UiProbe probe(ui.window());
         QQuickItem *body = probe.item(QStringLiteral("movies-body"));
@@ -109,17 +98,13 @@ struct BrowsePage {
     }
     bool ready() const { return controller && grid; }
     WatchListModelBase *tiles() const { return controller->property("tiles").value<WatchListModelBase *>(); }
-    void down(bool repeat)
-    {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
-        QCoreApplication::sendEvent(ui.window(), &press);
-    }
+    void down(bool repeat) { bench::pressDown(ui.window(), repeat); }
 };
 
 void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
 {
     const qint64 rss0 = bench::statusKb("VmRSS:");
-    BrowsePage page(browseRows());
+    BrowsePage page(bench::benchRows(200'000));
     if (!page.ready()) {
         state.SkipWithError("the movies page did not show its grid");
         return;
@@ -130,19 +115,11 @@ void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
     page.ui.settle();
 
     WatchListModelBase *tiles = page.tiles();
-    std::vector<double> frames, appends;
+    std::vector<double> appends;
     QElapsedTimer clock;
     clock.start();
-    qint64 last = -1, asked = -1;
-    auto f = QObject::connect(
-        page.ui.window(), &QQuickWindow::frameSwapped, page.ui.window(),
-        [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (last >= 0)
-                frames.push_back(double(now - last) / 1e6);
-            last = now;
-        },
-        Qt::QueuedConnection);
+    qint64 asked = -1;
+    bench::FrameGaps frames(page.ui.window());
     auto l = QObject::connect(tiles, &WatchListModelBase::limitChanged, tiles, [&] { asked = clock.nsecsElapsed(); });
     auto n = QObject::connect(tiles, &WatchListModelBase::countChanged, tiles, [&] {
         if (asked >= 0)
@@ -160,12 +137,10 @@ void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
         }
     }
     test::waitUntil([&] { return !tiles->fetchingMore(); });
-    QObject::disconnect(f);
+    frames.stop();
     QObject::disconnect(l);
     QObject::disconnect(n);
-    bench::percentiles(state, frames, "frame");
-    if (!frames.empty())
-        state.counters["frame_max_ms"] = *std::max_element(frames.begin(), frames.end());
+    frames.report(state);
     state.counters["tiles_shown"] = tiles->count();
     state.counters["pages_read"] = tiles->deliveries() - deliveriesBefore;
     if (!appends.empty()) {

@@ -1,15 +1,17 @@
 #pragma once
 // The list benchmarks' window: the collection sample of the screen tests
-// with a 100,000-row vertical list focused at its first row, and
-// percentiles of a series of durations.
+// with a 100,000-row vertical list focused at its first row, percentiles of
+// a series of durations, and the gaps between a window's frames.
 
 #include "ui/focus/focus_collection.h"
 
+#include "support/run_task.h"
 #include "support/ui_harness.h"
 #include "ui/support/sample_mount.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QQuickWindow>
 
@@ -18,6 +20,31 @@
 #include <vector>
 
 namespace torvel::bench {
+
+// TORVEL_BENCH_ROWS when it is a positive number, else `fallback`.
+inline qint64 benchRows(qint64 fallback)
+{
+    bool ok = false;
+    const qint64 n = qEnvironmentVariable("TORVEL_BENCH_ROWS").toLongLong(&ok);
+    return ok && n > 0 ? n : fallback;
+}
+
+// Asks the window for a frame and waits until it has been shown.
+inline void waitForNextFrame(QQuickWindow *window)
+{
+    bool swapped = false;
+    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
+    window->update();
+    test::waitUntil([&] { return swapped; });
+    QObject::disconnect(c);
+}
+
+// One press of Down into the window, held (an auto-repeat) or not.
+inline void pressDown(QQuickWindow *window, bool repeat)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+    QCoreApplication::sendEvent(window, &press);
+}
 
 struct LongList {
     test::UiHarness ui{{.location = QStringLiteral("/home")}};
@@ -44,11 +71,7 @@ struct LongList {
         return nullptr;
     }
     // One press of Down, held (an auto-repeat) or not.
-    void down(bool repeat)
-    {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
-        QCoreApplication::sendEvent(ui.window(), &press);
-    }
+    void down(bool repeat) { pressDown(ui.window(), repeat); }
 };
 
 // p50, p90 and p99 of `ms` as counters.
@@ -62,5 +85,41 @@ inline void percentiles(benchmark::State &state, std::vector<double> ms, const c
     state.counters[std::string(prefix) + "_p90_ms"] = at(0.9);
     state.counters[std::string(prefix) + "_p99_ms"] = at(0.99);
 }
+
+// The time between the window's frames while it is kept (each gap in ms).
+class FrameGaps {
+public:
+    explicit FrameGaps(QQuickWindow *window)
+    {
+        clock_.start();
+        connection_ = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] {
+                const qint64 now = clock_.nsecsElapsed();
+                if (last_ >= 0)
+                    gaps_.push_back(double(now - last_) / 1e6);
+                last_ = now;
+            },
+            Qt::QueuedConnection);
+    }
+    ~FrameGaps() { stop(); }
+    FrameGaps(const FrameGaps &) = delete;
+    FrameGaps &operator=(const FrameGaps &) = delete;
+    void stop() { QObject::disconnect(connection_); }
+    const std::vector<double> &gaps() const { return gaps_; }
+    // The gaps' percentiles and the longest as counters "frame_…".
+    void report(benchmark::State &state) const
+    {
+        percentiles(state, gaps_, "frame");
+        if (!gaps_.empty())
+            state.counters["frame_max_ms"] = *std::max_element(gaps_.begin(), gaps_.end());
+    }
+
+private:
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    std::vector<double> gaps_;
+    QMetaObject::Connection connection_;
+};
 
 } // namespace torvel::bench

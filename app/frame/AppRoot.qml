@@ -70,8 +70,11 @@ Window {
         // The LAN pairing's firewall dialog (never shown where there is no
         // firewall to check, as on this system), then the container's
         // dialogs (one modal at a time, over every page; the firewall
-        // dialog's confirmation opens above it) and its snackbar.
+        // dialog's confirmation opens above it) and its snackbar; the
+        // guide-channel picker lies between them, under the snackbar that
+        // tells of a failed save.
         FirewallDialog {}
+        GuideChannelPicker {}
         DialogHost {}
         SnackbarHost {}
     }

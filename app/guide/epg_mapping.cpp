@@ -1,6 +1,8 @@
 #include "guide/epg_mapping.h"
 
 #include "data/name_fold.h"
+#include "frame/async/pool_run.h"
+#include "frame/redact.h"
 #include "frame/uri.h"
 #include "sources/epg_source_candidates.h"
 #include "sources/playlists_dao.h"
@@ -38,11 +40,22 @@ std::optional<QString> EpgMappingData::displayName(qint64 sourceId, const QStrin
     return it == displayNames_.cend() ? std::nullopt : std::optional<QString>(*it);
 }
 
+bool EpgMappingData::hasGuideChannels() const
+{
+    return std::any_of(sourceChannels_.cbegin(), sourceChannels_.cend(),
+                       [](const EpgSourceChannels &s) { return !s.channels.isEmpty(); });
+}
+
+QString EpgMappingData::guideChannelLabel(qint64 sourceId, const QString &xmlId) const
+{
+    return displayName(sourceId, xmlId).value_or(xmlId);
+}
+
 QString sourceLabel(const QString &url)
 {
     const std::optional<QUrl> parsed = parseUri(url);
     if (!parsed || parsed->host().isEmpty())
-        return url;
+        return redactForLog(url);
     return parsed->host();
 }
 
@@ -97,8 +110,19 @@ QCoro::Task<std::optional<EpgMappingData>> loadEpgMappingData(CatalogDatabase &d
     }
     auto channelsTask = dao.mappingChannels(playlistId);
     QList<MappingChannel> channels = co_await std::move(channelsTask);
-    co_return EpgMappingData(playlistId, std::move(channels), std::move(sourceChannels), std::move(entries),
-                             std::move(labels));
+    // The indexes over every guide channel are built on the pool.
+    std::function<EpgMappingData()> build = [playlistId, channels = std::move(channels),
+                                             sourceChannels = std::move(sourceChannels), entries = std::move(entries),
+                                             labels = std::move(labels)]() mutable {
+        EpgMappingData data(playlistId, std::move(channels), std::move(sourceChannels), std::move(entries),
+                            std::move(labels));
+        for (const GuideChannelIndex &index : data.matcher().indexes())
+            index.suggestionEntries();
+        return data;
+    };
+    auto built = runOnPool(std::move(build));
+    std::optional<EpgMappingData> data = co_await built;
+    co_return data;
 }
 
 int levenshteinDistance(const QList<uint> &a, const QList<uint> &b)
@@ -161,6 +185,43 @@ QList<EpgCandidate> rankGuideChannels(const EpgMatcher &matcher, const EpgMatchC
 QList<EpgCandidate> suggestGuideChannels(const EpgMappingData &data, const EpgMatchChannel &channel)
 {
     return rankGuideChannels(data.matcher(), channel, 5);
+}
+
+QList<EpgCandidate> searchCandidates(const EpgMappingData &data, const EpgMatchChannel &channel, const QString &query)
+{
+    const QString needle = query.trimmed().toLower();
+    QList<EpgCandidate> out;
+    if (needle.isEmpty())
+        return out;
+    QSet<QPair<qint64, QString>> taken;
+    const auto hits = [&needle](const XmltvChannel &ch) {
+        if (ch->id.toLower().contains(needle))
+            return true;
+        return std::any_of(ch->displayNames.cbegin(), ch->displayNames.cend(),
+                           [&needle](const XmltvDisplayName &n) { return n->text.toLower().contains(needle); });
+    };
+    for (const EpgSourceChannels &source : data.sourceChannels()) {
+        for (const XmltvChannel &ch : source.channels) {
+            if (ch->id.isEmpty() || !hits(ch) || taken.contains({source.sourceId, ch->id}))
+                continue;
+            taken.insert({source.sourceId, ch->id});
+            out << EpgCandidate{source.sourceId, ch->id,
+                                ch->displayNames.isEmpty() ? std::nullopt
+                                                           : std::optional<QString>(ch->displayNames.front()->text),
+                                1.0};
+            if (out.size() == kSearchCandidateLimit)
+                return out;
+        }
+    }
+    const QList<EpgCandidate> ranked =
+        rankGuideChannels(data.matcher(), channel, kSearchCandidateLimit - int(out.size()), query);
+    for (const EpgCandidate &c : ranked) {
+        if (c.xmlId.isEmpty() || taken.contains({c.sourceId, c.xmlId}))
+            continue;
+        taken.insert({c.sourceId, c.xmlId});
+        out << c;
+    }
+    return out;
 }
 
 } // namespace torvel

@@ -43,6 +43,10 @@ public:
     const EpgMatcher &matcher() const { return matcher_; }
     // The first display name of a guide channel; none when it has none or is unknown.
     std::optional<QString> displayName(qint64 sourceId, const QString &xmlId) const;
+    // At least one source has at least one guide channel.
+    bool hasGuideChannels() const;
+    // The guide channel's first display name, else its xml id.
+    QString guideChannelLabel(qint64 sourceId, const QString &xmlId) const;
 
 private:
     qint64 playlistId_;
@@ -57,7 +61,8 @@ private:
 // The mapping data of a playlist; none when the playlist does not exist.
 QCoro::Task<std::optional<EpgMappingData>> loadEpgMappingData(CatalogDatabase &db, qint64 playlistId);
 
-// The address's host, or the whole text when it has none or does not parse.
+// The address's host; without one (or when it does not parse) the address
+// with its logins masked, since guide addresses carry them.
 QString sourceLabel(const QString &url);
 
 // Edit distance over code points (insertion, deletion, substitution cost 1).
@@ -74,5 +79,13 @@ QList<EpgCandidate> rankGuideChannels(const EpgMatcher &matcher, const EpgMatchC
                                       const std::optional<QString> &query = std::nullopt);
 // The best five for the channel.
 QList<EpgCandidate> suggestGuideChannels(const EpgMappingData &data, const EpgMatchChannel &channel);
+
+// At most 40 guide channels for a typed query: those whose xml id or a
+// display name holds the trimmed, lower-cased query (sources in order, then
+// their channels in order; score 1), then the ranking by the raw query for
+// the rest. A blank query gives none; a channel without an xml id never
+// appears (it cannot be linked).
+QList<EpgCandidate> searchCandidates(const EpgMappingData &data, const EpgMatchChannel &channel, const QString &query);
+inline constexpr int kSearchCandidateLimit = 40;
 
 } // namespace torvel

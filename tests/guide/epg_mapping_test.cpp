@@ -3,6 +3,7 @@
 // and the suggestions by name similarity.
 
 #include "guide/epg_mapping.h"
+#include "guide/epg_mapping_source.h"
 
 #include "data/support/db_support.h"
 #include "guide/support/guide_channels.h"
@@ -92,6 +93,134 @@ TEST_F(MappingData, SourcesEntriesAndChannelsOfThePlaylist)
 
     EXPECT_EQ(sourceLabel("not a url at all"), "not a url at all");
     EXPECT_EQ(sourceLabel("https://Guide.Example:8443/x"), "guide.example");
+    EXPECT_EQ(sourceLabel("http://bob:s3cret@guide.example/xmltv.php"), "guide.example");
+    const QString hostless = sourceLabel("xmltv.php?username=bob&password=s3cret");
+    EXPECT_FALSE(hostless.contains("s3cret")) << hostless.toStdString();
+    EXPECT_TRUE(data->hasGuideChannels());
+    EXPECT_EQ(data->guideChannelLabel(1, "a"), "Ay");
+    EXPECT_EQ(data->guideChannelLabel(3, "z"), "z") << "no display name: the xml id";
+}
+
+TEST_F(MappingData, APlaylistWithoutGuideChannelsHasNone)
+{
+    exec("DELETE FROM epg_channels");
+    const auto data = runTask(loadEpgMappingData(db, playlist));
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(data->hasGuideChannels());
+}
+
+// The shared snapshot: loading, then the value; a reload shows loading and
+// delivers once more; a load overtaken by a reload is dropped; a failure is
+// the error state; a missing playlist is nothing.
+TEST_F(MappingData, TheSharedSourceReloadsAndDropsLateLoads)
+{
+    EpgMappingSource source(playlist, [this] { return loadEpgMappingData(db, playlist); });
+    EXPECT_EQ(source.state(), EpgMappingSource::State::loading);
+    source.ensureLoaded();
+    source.ensureLoaded();
+    ASSERT_TRUE(waitUntil([&] { return source.state() != EpgMappingSource::State::loading; }));
+    EXPECT_EQ(source.state(), EpgMappingSource::State::value);
+    EXPECT_EQ(source.loads(), 1) << "a second ensureLoaded loads nothing";
+    ASSERT_TRUE(source.data());
+    EXPECT_EQ(source.data()->channels().size(), 3);
+
+    exec("DELETE FROM epg_map WHERE playlist_id = ?", {playlist});
+    source.reload();
+    source.reload();
+    EXPECT_EQ(source.state(), EpgMappingSource::State::loading);
+    EXPECT_EQ(source.data(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return source.state() != EpgMappingSource::State::loading; }));
+    EXPECT_EQ(source.loads(), 2) << "the overtaken load is dropped";
+    EXPECT_TRUE(source.data()->entries().isEmpty());
+
+    EpgMappingSource failing(playlist, []() -> QCoro::Task<std::optional<EpgMappingData>> {
+        throw std::runtime_error("disk gone");
+        co_return std::nullopt;
+    });
+    failing.ensureLoaded();
+    ASSERT_TRUE(waitUntil([&] { return failing.state() != EpgMappingSource::State::loading; }));
+    EXPECT_EQ(failing.state(), EpgMappingSource::State::error);
+    EXPECT_EQ(failing.error(), "disk gone");
+
+    EpgMappingSource gone(999, [this] { return loadEpgMappingData(db, 999); });
+    gone.ensureLoaded();
+    ASSERT_TRUE(waitUntil([&] { return gone.state() != EpgMappingSource::State::loading; }));
+    EXPECT_EQ(gone.state(), EpgMappingSource::State::nothing);
+}
+
+// A snapshot of two sources for the search.
+EpgMappingData searchData(QList<EpgSourceChannels> sources)
+{
+    return EpgMappingData(7, {}, std::move(sources), {}, {});
+}
+
+TEST(GuideSearch, SubstringHitsFirstThenTheRanking)
+{
+    const EpgMappingData data = searchData({
+        {1,
+         {guideChannel("bbc.one", {"BBC One"}), guideChannel("cnn", {"CNN International"}), guideChannel("noname.news"),
+          guideChannel("", {"Blank Id News"})}},
+        {2, {guideChannel("bbc.one", {"BBC One HD"}), guideChannel("arte.fr", {"Arte"})}},
+    });
+    const EpgMatchChannel channel(parseItemKey("x:1"), "BBC One");
+    struct Case {
+        const char *name;
+        QString query;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"spaces only: nothing", "   ", {}},
+        {"one hit in both the id and the name: listed once", "cnn", {"1/cnn"}},
+        {"the same xml id under two sources: one each", " BBC ", {"1/bbc.one", "2/bbc.one"}},
+        {"no display name: no name, found by the id", "noname", {"1/noname.news"}},
+        {"an empty xml id is never offered", "blank id", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList got;
+        for (const EpgCandidate &e : searchCandidates(data, channel, c.query))
+            got << QString::number(e.sourceId) + "/" + e.xmlId;
+        // Ranked candidates may follow the substring hits.
+        EXPECT_EQ(got.mid(0, c.expected.size()), c.expected);
+        EXPECT_FALSE(got.contains("1/")) << "no candidate without an xml id";
+    }
+    const auto noname = searchCandidates(data, channel, "noname");
+    ASSERT_FALSE(noname.isEmpty());
+    EXPECT_EQ(noname[0].name, std::nullopt);
+    EXPECT_EQ(noname[0].score, 1.0);
+    EXPECT_EQ(data.guideChannelLabel(1, "noname.news"), "noname.news");
+    EXPECT_TRUE(data.hasGuideChannels());
+    EXPECT_FALSE(searchData({}).hasGuideChannels()) << "no guide source";
+    EXPECT_FALSE(searchData({{1, {}}}).hasGuideChannels()) << "a source without channels";
+
+    // No substring hit: the ranking by the raw query fills in ("Arte" ~ "arts").
+    const auto ranked = searchCandidates(data, channel, "Arts");
+    ASSERT_FALSE(ranked.isEmpty());
+    EXPECT_EQ(ranked[0].xmlId, "arte.fr");
+    EXPECT_LT(ranked[0].score, 1.0);
+}
+
+TEST(GuideSearch, FortySubstringHitsAddNoRankedOne)
+{
+    QList<XmltvChannel> many;
+    for (int i = 0; i < 45; ++i)
+        many << guideChannel(QString("sport.%1").arg(i, 2, 10, QChar('0')), {QString("Sport %1").arg(i)});
+    QList<XmltvChannel> few;
+    for (int i = 0; i < 3; ++i)
+        few << guideChannel(QString("sport.%1").arg(i), {QString("Sport %1").arg(i)});
+    const EpgMatchChannel channel(parseItemKey("x:1"), "Sport");
+    const auto full = searchCandidates(searchData({{1, many}}), channel, "sport");
+    ASSERT_EQ(full.size(), kSearchCandidateLimit);
+    EXPECT_EQ(full.back().xmlId, "sport.39") << "the walk stops at 40";
+    for (const EpgCandidate &c : full)
+        EXPECT_EQ(c.score, 1.0) << "no ranked candidate";
+
+    // Three hits, then the ranking tops up with what is not yet listed.
+    const auto topped =
+        searchCandidates(searchData({{1, few}, {2, {guideChannel("spirt", {"Spirt"})}}}), channel, "sport");
+    ASSERT_EQ(topped.size(), 4);
+    EXPECT_EQ(topped[3].xmlId, "spirt");
+    EXPECT_LT(topped[3].score, 1.0);
 }
 
 TEST(GuideSuggestions, ScoresOrderAndLimits)

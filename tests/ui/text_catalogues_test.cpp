@@ -7,8 +7,10 @@
 #include "player/track_texts.h"
 #include "support/text_catalogue_checks.h"
 #include "ui/home/home_texts.h"
+#include "ui/kit/guide_picker_texts.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
+#include "ui/library/continue_watching_texts.h"
 #include "ui/library/details_texts.h"
 #include "ui/library/episode_texts.h"
 #include "ui/library/library_texts.h"
@@ -40,7 +42,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::preparingMessage);
     test::expectCompleteCatalogue(GuideText::catchupOther);
-    test::expectCompleteCatalogue(PlaylistsText::pickAnotherPlaylist);
+    test::expectCompleteCatalogue(PlaylistsText::optionsActive);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
@@ -49,6 +51,8 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(LibraryText::lowQuality);
     test::expectCompleteCatalogue(SettingsText::previewSample);
     test::expectCompleteCatalogue(EpisodeText::startOther);
+    test::expectCompleteCatalogue(ContinueWatchingText::cancel);
+    test::expectCompleteCatalogue(GuidePickerText::couldNotSave);
     test::expectCompleteCatalogue(DetailsText::runtimeHoursMinutes);
     test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);

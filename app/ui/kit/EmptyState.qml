@@ -19,6 +19,8 @@ Flickable {
     readonly property real inset: empty.compact ? 12 : 24
     readonly property real circle: empty.compact ? 56 : 96
 
+    // Its content's height, for a place that does not size it.
+    implicitHeight: column.implicitHeight + 2 * empty.inset
     contentWidth: width
     contentHeight: Math.max(height, column.implicitHeight + 2 * empty.inset)
     boundsBehavior: Flickable.StopAtBounds

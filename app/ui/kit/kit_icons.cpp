@@ -22,6 +22,7 @@ constexpr bool kMirrored = true;
 
 constexpr IconRow kIcons[] = {
     {u"cloudOff", u"M 7 18 A 2 10 8 8 270 -180 A 6 5 11 11 160 -140 A 14 9 8 9 90 -180 Z M 3 3 L 21 21"},
+    {u"cloud", u"M 7 18 A 2 10 8 8 270 -180 A 6 5 11 11 160 -140 A 14 9 8 9 90 -180 Z"},
     {u"folder", u"M 3 6 L 9 6 L 11 8 L 21 8 L 21 19 L 3 19 Z"},
     // An open folder: the back and its flap tilted forward.
     {u"folderOpen", u"M 3 19 L 3 6 L 9 6 L 11 8 L 19 8 L 19 11 M 3 19 L 6.5 11 L 22 11 L 18.5 19 Z"},

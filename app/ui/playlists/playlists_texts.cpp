@@ -196,6 +196,11 @@ TORVEL_TEXT_CATALOGUE(
          u"Renew it with your provider, or switch to another playlist to keep watching.",
          u"جدّده لدى مزوّدك، أو انتقل إلى قائمة تشغيل أخرى لمواصلة المشاهدة."},
         {pickAnotherPlaylist, u"Choisir une autre playlist", u"Pick another playlist", u"اختيار قائمة تشغيل أخرى"},
+        {optionsAddFirst, u"Ajoutez votre première playlist", u"Add your first playlist", u"أضف قائمة التشغيل الأولى"},
+        {optionsAddFirstSubtitle, u"Connectez-vous avec Xtream ou ajoutez un lien M3U ; ses options apparaîtront ici.",
+         u"Sign in with Xtream or add an M3U link; its options appear here.",
+         u"سجّل الدخول عبر Xtream أو أضف رابط M3U، وستظهر خياراتها هنا."},
+        {optionsActive, u"Active", u"Active", u"نشطة"},
     });
 
 } // namespace torvel

@@ -138,6 +138,9 @@ enum class PlaylistsText {
     expiredNoticeTitle,
     expiredNoticeMessage,
     pickAnotherPlaylist,
+    optionsAddFirst,
+    optionsAddFirstSubtitle,
+    optionsActive,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(PlaylistsText);

@@ -65,7 +65,9 @@ FocusSurface {
             KitText {
                 objectName: row.objectName + "-subtitle"
                 visible: row.subtitle !== ""
-                width: Math.min(implicitWidth, parent.width)
+                // Only as wide as its text when the pill follows it; a long
+                // text alone wraps at the row's width.
+                width: row.statusPill !== null ? Math.min(implicitWidth, parent.width) : parent.width
                 height: Math.max(implicitHeight, pillLoader.height)
                 verticalAlignment: Text.AlignVCenter
                 content: row.subtitle

@@ -4,8 +4,8 @@ import QtQuick
 import Torvel
 
 // One column of the settings home: its sections `from` up to `to`, 24 apart,
-// each a titled card of link rows; the playlist options' section is a slot
-// that its own section fills.
+// each a titled card of link rows; the playlist options' section lists the
+// playlists from the home's watch.
 Column {
     id: column
     required property SettingsHomeModel home
@@ -22,15 +22,19 @@ Column {
             readonly property int sectionIndex: column.from + slot.index
             readonly property settingsHomeSectionView view: column.home.section(slot.sectionIndex, L10n.texts)
             width: column.width
-            focus: slot.sectionIndex === 0 && column.home.tv
+            focus: column.home.sectionTakesFocus(slot.sectionIndex, column.home.playlistsState)
             sourceComponent: slot.view.playlistOptions ? playlistSlot : linkSection
 
             Component {
                 id: playlistSlot
-                Item {
+                PlaylistOptionsSection {
                     objectName: "settings-section-" + slot.view.key
                     width: column.width
-                    height: 0
+                    title: slot.view.title
+                    icon: slot.view.icon
+                    accent: slot.view.accent
+                    options: column.home.playlistOptions(L10n.texts)
+                    tv: column.home.tv
                 }
             }
             Component {

@@ -6,9 +6,11 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/settings/settings_store.h"
+#include "sources/all_playlists.h"
 #include "ui/kit/theme_rules.h"
 #include "ui/kit/ui_services.h"
 #include "ui/player/player_overlays.h"
+#include "ui/playlists/playlist_options_rows.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
 #include "ui/settings/settings_labels.h"
@@ -65,7 +67,7 @@ const std::vector<HomeSection> &homeSections()
           {"backup", "sync", brand::violet, T::backupRow, S::fixed, T::backupSummary, "/settings/backup"},
           {"category-order", "category", brand::blue, T::categoryOrderRow, S::fixed, T::categoryOrderSummary,
            "/categories"}}},
-        {"playlist-options", "playlistPlay", brand::coral, T::playlistOptionsSection, {}, true},
+        {"playlist-options", "playlistPlay", brand::green, T::playlistOptionsSection, {}, true},
         {"help",
          "supportAgent",
          brand::blue,
@@ -99,9 +101,17 @@ QCoro::Task<std::optional<qint64>> countGuideSourcesFlow(std::shared_ptr<GuideSo
 
 } // namespace
 
-SettingsHomeModel::SettingsHomeModel(QObject *parent) : QObject(parent) {}
+SettingsHomeModel::SettingsHomeModel(QObject *parent) : QObject(parent), optionRows_(new PlaylistOptionsRows(this))
+{
+    optionRows_->setRetry([this] { retryPlaylists(); });
+    connect(this, &SettingsHomeModel::playlistsChanged, this, &SettingsHomeModel::handPlaylistsOver);
+}
 
-SettingsHomeModel::~SettingsHomeModel() { scope_.dispose(); }
+SettingsHomeModel::~SettingsHomeModel()
+{
+    QObject::disconnect(playlistsFollow_);
+    scope_.dispose();
+}
 
 int SettingsHomeModel::sectionCount() const { return int(homeSections().size()); }
 
@@ -112,6 +122,7 @@ void SettingsHomeModel::componentComplete()
         return;
     tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
     router_ = container_->read(appRouterProvider());
+    optionRows_->setRouter(router_);
     for (const SettingDescriptor *descriptor :
          {&settings::locale.descriptor(), &settings::startScreen.descriptor(), &settings::decoderMode.descriptor()}) {
         try {
@@ -122,6 +133,7 @@ void SettingsHomeModel::componentComplete()
     }
     emit readyChanged();
     bump();
+    watchPlaylists();
     std::shared_ptr<GuideSourcesQuery> query;
     try {
         query = container_->read(guideSourcesProvider());
@@ -213,6 +225,17 @@ bool SettingsHomeModel::autofocusAt(int section, int row, bool) const
     return tv_ && r && QLatin1String(r->key) == "general";
 }
 
+bool SettingsHomeModel::sectionTakesFocus(int section, PlaylistsState) const
+{
+    if (!tv_)
+        return false;
+    const auto &sections = homeSections();
+    if (playlistsState() == PlaylistsState::failed) {
+        return section >= 0 && section < int(sections.size()) && sections[size_t(section)].playlistOptions;
+    }
+    return section == 0;
+}
+
 void SettingsHomeModel::open(int section, int row)
 {
     const HomeRow *r = homeRowAt(section, row);
@@ -220,6 +243,64 @@ void SettingsHomeModel::open(int section, int row)
         return;
     if (auto router = router_.lock())
         router->pushLocation(QString::fromLatin1(r->location));
+}
+
+void SettingsHomeModel::watchPlaylists()
+{
+    QObject::disconnect(playlistsFollow_);
+    playlists_.reset();
+    playlistsUnreadable_ = false;
+    try {
+        playlists_ = container_->read(allPlaylistsProvider());
+    } catch (const std::exception &) {
+        playlistsUnreadable_ = true;
+    }
+    if (playlists_)
+        playlistsFollow_ =
+            QObject::connect(playlists_.get(), &AllPlaylists::changed, this, &SettingsHomeModel::playlistsChanged);
+    emit playlistsChanged();
+}
+
+SettingsHomeModel::PlaylistsState SettingsHomeModel::playlistsState() const
+{
+    if (!playlists_)
+        return playlistsUnreadable_ ? PlaylistsState::failed : PlaylistsState::loading;
+    switch (playlists_->state()) {
+    case AllPlaylists::State::loading: return PlaylistsState::loading;
+    case AllPlaylists::State::ready: return PlaylistsState::ready;
+    case AllPlaylists::State::failed: return PlaylistsState::failed;
+    }
+    return PlaylistsState::failed;
+}
+
+int SettingsHomeModel::playlistCount() const { return playlists_ ? int(playlists_->playlists().size()) : 0; }
+
+QList<Playlist> SettingsHomeModel::playlists() const
+{
+    return playlists_ ? playlists_->playlists() : QList<Playlist>{};
+}
+
+void SettingsHomeModel::handPlaylistsOver()
+{
+    const PlaylistsState state = playlistsState();
+    optionRows_->setPlaylists(state == PlaylistsState::ready    ? PlaylistOptionsRows::State::ready
+                              : state == PlaylistsState::failed ? PlaylistOptionsRows::State::failed
+                                                                : PlaylistOptionsRows::State::loading,
+                              playlists());
+}
+
+PlaylistOptionsRows *SettingsHomeModel::playlistOptions(L10nTexts *texts)
+{
+    optionRows_->setLanguage(settingsLanguageOf(texts));
+    return optionRows_;
+}
+
+void SettingsHomeModel::retryPlaylists()
+{
+    if (!container_ || scope_.disposed())
+        return;
+    container_->invalidate(allPlaylistsProvider());
+    watchPlaylists();
 }
 
 bool SettingsHomeModel::twoColumns(qreal width) { return settingsHomeTwoColumns(width); }

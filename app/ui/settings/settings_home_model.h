@@ -5,8 +5,11 @@
 // The summaries follow the settings' watches; the guide sources are counted
 // once, when the page is first made. Each delivered value bumps `revision`,
 // so the rows read again and keep their items and the focus.
+// The watch of every playlist is the home's too: the playlist options'
+// section is handed its state and list, and its Retry loads it again.
 
 #include "frame/async/screen_scope.h"
+#include "sources/playlist.h"
 
 #include <QColor>
 #include <QObject>
@@ -23,6 +26,8 @@ namespace torvel {
 
 class AppRouter;
 class L10nTexts;
+class AllPlaylists;
+class PlaylistOptionsRows;
 class ProviderContainer;
 class SettingWatch;
 
@@ -70,8 +75,14 @@ class SettingsHomeModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int sectionCount READ sectionCount CONSTANT)
     Q_PROPERTY(bool tv READ tv NOTIFY readyChanged)
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+    // The playlists watch: its state and how many playlists it holds.
+    Q_PROPERTY(PlaylistsState playlistsState READ playlistsState NOTIFY playlistsChanged)
+    Q_PROPERTY(int playlistCount READ playlistCount NOTIFY playlistsChanged)
 
 public:
+    enum class PlaylistsState { loading, ready, failed };
+    Q_ENUM(PlaylistsState)
+
     explicit SettingsHomeModel(QObject *parent = nullptr);
     ~SettingsHomeModel() override;
 
@@ -90,11 +101,24 @@ public:
     // Only "General", and only on a television; `tv` only makes the binding
     // read again.
     Q_INVOKABLE bool autofocusAt(int section, int row, bool tv) const;
+    // The section whose item takes the page's first focus on a television:
+    // the first, or the playlist options while their watch has failed (its
+    // Retry); `state` only makes the binding read again.
+    Q_INVOKABLE bool sectionTakesFocus(int section, torvel::SettingsHomeModel::PlaylistsState state) const;
     // Pushes the row's location on top of the settings home.
     Q_INVOKABLE void open(int section, int row);
     // The sections side by side from 840; the first column's count.
     Q_INVOKABLE static bool twoColumns(qreal width);
     Q_INVOKABLE int firstColumnCount() const;
+
+    PlaylistsState playlistsState() const;
+    int playlistCount() const;
+    // Every playlist in the playlists tab's order; empty unless ready.
+    QList<Playlist> playlists() const;
+    // Drops the playlists watch and watches again (the section's Retry).
+    Q_INVOKABLE void retryPlaylists();
+    // The playlist options' rows over the watch, in the language of `texts`.
+    Q_INVOKABLE torvel::PlaylistOptionsRows *playlistOptions(torvel::L10nTexts *texts);
 
     // The number of guide sources once counted; none before, or when the
     // count failed.
@@ -103,13 +127,20 @@ public:
 signals:
     void readyChanged();
     void revisionChanged();
+    void playlistsChanged();
 
 private:
     void bump();
+    void watchPlaylists();
+    void handPlaylistsOver();
 
     ProviderContainer *container_ = nullptr;
     std::weak_ptr<AppRouter> router_;
     std::vector<std::shared_ptr<SettingWatch>> watches_;
+    std::shared_ptr<AllPlaylists> playlists_;
+    QMetaObject::Connection playlistsFollow_;
+    bool playlistsUnreadable_ = false;
+    PlaylistOptionsRows *optionRows_ = nullptr;
     std::optional<qint64> guideSources_;
     bool tv_ = false;
     int revision_ = 0;

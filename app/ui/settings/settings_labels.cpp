@@ -76,6 +76,23 @@ QString seekStepLabel(const AppLocalizations &l10n, qint64 seconds)
     return settingsText(l10n, SettingsText::seekSeconds, isolateLtr(formatThousands(seconds)));
 }
 
+QString minutesLabel(const AppLocalizations &l10n, qint64 minutes)
+{
+    return settingsText(l10n, SettingsText::minutesValue, isolateLtr(formatThousands(minutes)));
+}
+
+QString hoursLabel(const AppLocalizations &l10n, qint64 hours)
+{
+    return settingsText(l10n, SettingsText::hoursValue, isolateLtr(formatThousands(hours)));
+}
+
+QString shiftLabel(const AppLocalizations &l10n, qint64 minutes)
+{
+    const QString number =
+        minutes == 0 ? QStringLiteral("0") : (minutes > 0 ? QStringLiteral("+") : QString()) + formatThousands(minutes);
+    return settingsText(l10n, SettingsText::minutesValue, isolateLtr(number));
+}
+
 QString guideSourcesLabel(const AppLocalizations &l10n, qint64 count)
 {
     if (count == 0)

@@ -22,6 +22,12 @@ QString startScreenLabel(const AppLocalizations &l10n, StartScreen screen);
 // The number with "," separators in a left-to-right isolate, then " s" (in
 // Arabic the Arabic abbreviation of seconds).
 QString seekStepLabel(const AppLocalizations &l10n, qint64 seconds);
+// The same for minutes (" min", Arabic " د") and hours (" h", Arabic " س").
+QString minutesLabel(const AppLocalizations &l10n, qint64 minutes);
+QString hoursLabel(const AppLocalizations &l10n, qint64 hours);
+// A guide source's shift: "0", else signed ("+30", "-90", "+1,440"), in its
+// isolate, then the minutes' unit.
+QString shiftLabel(const AppLocalizations &l10n, qint64 minutes);
 // "No guide sources" for 0, else the language's plural form for the count,
 // the count written with "," separators in a left-to-right isolate.
 QString guideSourcesLabel(const AppLocalizations &l10n, qint64 count);

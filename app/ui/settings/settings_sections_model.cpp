@@ -163,6 +163,35 @@ SettingsScreenSpec playbackScreen()
     };
 }
 
+// The TV guide page's settings; its guide sources and mapping link are its own.
+SettingsScreenSpec epgScreen()
+{
+    std::vector<SettingsOptionSpec> padding;
+    for (qint64 minutes : {0, 1, 2, 5, 10, 15})
+        padding.push_back({.value = minutes, .from = SettingsOptionLabel::minutes});
+    std::vector<SettingsOptionSpec> refresh;
+    for (qint64 hours : {6, 12, 24})
+        refresh.push_back({.value = hours, .from = SettingsOptionLabel::hours});
+    return {
+        T::epgTitle,
+        T::epgSubtitle,
+        {
+            {QStringLiteral("epg-corrections"),
+             T::correctionsSection,
+             QStringLiteral("clock"),
+             brand::violet,
+             {{K::toggle, QStringLiteral("epg-override-all"), T::overrideAll, T::overrideAllSubtitle,
+               &settings::epgOverrideAll.descriptor()},
+              {K::choice, QStringLiteral("catchup-end-pad"), T::catchupPadding, T::catchupPaddingSubtitle,
+               &settings::catchupEndPadMin.descriptor(), padding},
+              {K::toggle, QStringLiteral("catchup-correct-epochs"), T::fixEpochs, T::fixEpochsSubtitle,
+               &settings::catchupCorrectEpochs.descriptor()},
+              {K::choice, QStringLiteral("epg-refresh-hours"), T::refreshInterval, T::refreshIntervalSubtitle,
+               &settings::epgRefreshHours.descriptor(), refresh}}},
+        },
+    };
+}
+
 QString kindName(SettingsRowKind kind)
 {
     switch (kind) {
@@ -180,6 +209,10 @@ QString optionLabel(const AppLocalizations &l10n, const SettingsOptionSpec &opti
     case SettingsOptionLabel::fixed: return option.fixedLabel;
     case SettingsOptionLabel::seconds:
         return seekStepLabel(l10n, std::holds_alternative<qint64>(option.value) ? std::get<qint64>(option.value) : 0);
+    case SettingsOptionLabel::minutes:
+        return minutesLabel(l10n, std::holds_alternative<qint64>(option.value) ? std::get<qint64>(option.value) : 0);
+    case SettingsOptionLabel::hours:
+        return hoursLabel(l10n, std::holds_alternative<qint64>(option.value) ? std::get<qint64>(option.value) : 0);
     case SettingsOptionLabel::decoder:
         return decoderModeLabel(std::holds_alternative<DecoderMode>(option.value) ? std::get<DecoderMode>(option.value)
                                                                                   : DecoderMode::automatic,
@@ -194,6 +227,9 @@ const SettingsScreenSpec *settingsScreenTable(const QString &screen)
 {
     static const SettingsScreenSpec general = generalScreen();
     static const SettingsScreenSpec playback = playbackScreen();
+    static const SettingsScreenSpec epg = epgScreen();
+    if (screen == QLatin1String("epg"))
+        return &epg;
     if (screen == QLatin1String("general"))
         return &general;
     if (screen == QLatin1String("playback"))

@@ -31,8 +31,9 @@ class SettingWatch;
 enum class SettingsRowKind { choice, toggle, chips };
 
 // Where an option's label comes from: a text of the catalogue, a fixed text
-// (a language's own name), the seek step's seconds or the decoder's name.
-enum class SettingsOptionLabel { text, fixed, seconds, decoder };
+// (a language's own name), the seek step's seconds, the decoder's name, or a
+// number of minutes or hours.
+enum class SettingsOptionLabel { text, fixed, seconds, decoder, minutes, hours };
 
 struct SettingsOptionSpec {
     SettingValue value;
@@ -67,7 +68,8 @@ struct SettingsScreenSpec {
     std::vector<SettingsSectionSpec> sections;
 };
 
-// The table of "general" or "playback"; none for another name.
+// The table of "general", "playback" or "epg" (the TV guide's corrections);
+// none for another name.
 const SettingsScreenSpec *settingsScreenTable(const QString &screen);
 
 // The value as QML sees it: a text, a bool, a number, or an enumeration's

@@ -43,7 +43,9 @@ TEST(RouteStackModel, FollowsPushPopAndReplaceByPageIdWithoutResets)
     EXPECT_EQ(home.data(home.index(1), RouteStackModel::LocationRole).toString(), QStringLiteral("/home/continue"));
     EXPECT_EQ(home.data(home.index(1), RouteStackModel::ScreenRole).toString(),
               QStringLiteral("ContinueWatchingScreen"));
-    EXPECT_EQ(home.data(home.index(1), RouteStackModel::SourceRole).toUrl(), screens::placeholderSource());
+    EXPECT_EQ(home.data(home.index(1), RouteStackModel::SourceRole).toUrl(),
+              screens::sourceFor(QStringLiteral("ContinueWatchingScreen")));
+    EXPECT_NE(home.data(home.index(1), RouteStackModel::SourceRole).toUrl(), screens::placeholderSource());
 
     // A page over the shell goes to the root stack; the branch keeps its rows.
     router.pushLocation(QStringLiteral("/movies/detail?key=x:1"));

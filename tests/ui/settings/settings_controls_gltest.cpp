@@ -38,9 +38,16 @@ struct ControlsLanguage {
     const char *code;
     AppLanguage language;
     bool mirrored;
+    FormFactor formFactor = FormFactor::desktop;
+    const char *shot = nullptr; // the screenshot's suffix when not the code
 };
 const ControlsLanguage kControlsLanguages[] = {
     {"en", AppLanguage::en, false}, {"fr", AppLanguage::fr, false}, {"ar", AppLanguage::ar, true}};
+// The same, and the television's look in English.
+const ControlsLanguage kControlsLooks[] = {{"en", AppLanguage::en, false},
+                                           {"fr", AppLanguage::fr, false},
+                                           {"ar", AppLanguage::ar, true},
+                                           {"en", AppLanguage::en, false, FormFactor::tv, "en-tv"}};
 
 QVariant choiceOf(const QVariant &value, const QString &label, const QString &subtitle = {})
 {
@@ -182,6 +189,18 @@ TEST(SettingsControls, LayOutAndMirrorInEveryLanguage)
         EXPECT_FALSE(seen.contains(QStringLiteral("sample-step"))) << "the stepper row itself takes no focus";
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
+    // The television's look of the same controls, the first row focused.
+    UiHarness tv(inLanguage("en", {.formFactor = FormFactor::tv}));
+    auto sample = mountControls(tv, AppLanguage::en);
+    ASSERT_TRUE(sample);
+    tv.settle();
+    KeyScript keys(tv.window());
+    keys.send(QStringLiteral("Down"));
+    tv.settle();
+    EXPECT_FALSE(controlsFocus(tv).isEmpty());
+    EXPECT_TRUE(UiProbe(tv.window()).allLints().isEmpty()) << UiProbe(tv.window()).allLints().join('\n').toStdString();
+    shots << test::saveScreenshot(tv.window(), QStringLiteral("settings-controls-en-tv"));
+    EXPECT_TRUE(tv.warnings().isEmpty()) << tv.warnings().join('\n').toStdString();
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("settings-controls-sheet"), 3).isEmpty());
 }
 
@@ -286,9 +305,9 @@ TEST(SettingsControls, StepperAndChipsTakeTheInitialFocusByTheirRules)
 TEST(SettingsControls, KeysPickChoicesFlipSwitchesAndPressChips)
 {
     QStringList shots;
-    for (const ControlsLanguage &language : kControlsLanguages) {
-        SCOPED_TRACE(language.code);
-        UiHarness ui(inLanguage(language.code));
+    for (const ControlsLanguage &language : kControlsLooks) {
+        SCOPED_TRACE(language.shot ? language.shot : language.code);
+        UiHarness ui(inLanguage(language.code, {.formFactor = language.formFactor}));
         auto sample = mountControls(
             ui, language.language,
             {{QStringLiteral("autofocusTile"), true}, {QStringLiteral("language"), QStringLiteral("ar")}});
@@ -318,7 +337,9 @@ TEST(SettingsControls, KeysPickChoicesFlipSwitchesAndPressChips)
             const QRectF check = must(probe, "choice-dialog-option-2-check").rect;
             EXPECT_EQ(check.center().x() > option.center().x(), language.mirrored) << "the circle at the start edge";
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
-            shots << test::saveScreenshot(ui.window(), QStringLiteral("settings-choice-dialog-%1").arg(language.code));
+            shots << test::saveScreenshot(ui.window(),
+                                          QStringLiteral("settings-choice-dialog-%1")
+                                              .arg(QLatin1String(language.shot ? language.shot : language.code)));
         }
         // The option under it, then Return: its value, the dialog closed,
         // the focus back on the tile.

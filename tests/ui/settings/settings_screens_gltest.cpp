@@ -8,8 +8,10 @@
 #include "data/catalog_database.h"
 #include "data/database_providers.h"
 #include "data/epg_dao.h"
+#include "data/table_updates.h"
 #include "frame/settings/settings_store.h"
 #include "player/subtitle_look.h"
+#include "sources/playlists_dao.h"
 #include "ui/player/subtitle_view.h"
 #include "ui/settings/settings_texts.h"
 
@@ -24,6 +26,7 @@
 
 #include <QCoroSignal>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +233,50 @@ TEST(GeneralSettings, PickingTheCurrentStartScreenWritesItAgain)
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
+// A write the database refuses (here the file turned read-only, as a full
+// disk or a locked file would) shows one "Could not save the change." and
+// leaves the shown value, the store and the file as they were.
+TEST(GeneralSettings, AWriteTheDatabaseRefusesShowsOneNoticeAndChangesNothing)
+{
+    struct Case {
+        const char *language;
+        const char *notice;
+    };
+    const Case cases[] = {{"en", "Could not save the change."},
+                          {"fr", "Impossible d’enregistrer la modification."},
+                          {"ar", "تعذّر حفظ التغيير."}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        UiHarness ui(generalAt({{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(c.language))}},
+                               FormFactor::tv));
+        ui.settle();
+        ui.settle();
+        std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+        auto readOnly = db->execute(QStringLiteral("PRAGMA query_only = 1"));
+        test::runTask(std::move(readOnly));
+        QSignalSpy writes(&ui.settings(), &SettingsStore::changed);
+        KeyScript keys(ui.window());
+        keys.send(QLatin1String(c.language) == "ar" ? QStringLiteral("Left Down Down")
+                                                    : QStringLiteral("Right Down Down"));
+        ui.settle();
+        ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-clock24h"));
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), "snackbar"); }));
+        ui.settle();
+        UiProbe probe(ui.window());
+        EXPECT_EQ(must(probe, "snackbar-message").text.value_or(QString()), QString::fromUtf8(c.notice));
+        EXPECT_EQ(writes.count(), 0);
+        EXPECT_FALSE(ui.settings().cachedText(QStringLiteral("clock24h")).has_value()) << "nothing cached";
+        EXPECT_TRUE(probe.item(QStringLiteral("settings-clock24h-switch"))->property("checked").toBool())
+            << "the switch shows the stored value";
+        EXPECT_EQ(probe.focusKey(), QStringLiteral("settings-clock24h"));
+        test::saveScreenshot(ui.window(), QStringLiteral("settings-save-failed-%1").arg(QLatin1String(c.language)));
+        auto rows = db->execute(QStringLiteral("SELECT count(*) FROM settings WHERE key = 'clock24h'"));
+        EXPECT_EQ(test::runTask(std::move(rows)).rows.at(0).at(0).toInt(), 0);
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+}
+
 UiHarnessOptions playbackAt(std::map<QString, QString> settings, const char *language = "en",
                             FormFactor formFactor = FormFactor::desktop)
 {
@@ -355,6 +402,10 @@ TEST(SettingsHome, SummariesColumnsAndTheWayBack)
          "settings-home-839-en"},
         {"one, 840", "system", 1, 840, FormFactor::desktop, "Device language · Starts on Live TV",
          "\u20661\u2069 guide source", "settings-home-840-en"},
+        {"French, 839", "fr", 1, 839, FormFactor::desktop, "Français · Démarre sur TV en direct", nullptr,
+         "settings-home-839-fr"},
+        {"Arabic, 839", "ar", 1, 839, FormFactor::desktop, "العربية · يبدأ على البث المباشر", nullptr,
+         "settings-home-839-ar"},
         {"French", "fr", 1234, 1280, FormFactor::desktop, "Français · Démarre sur TV en direct",
          "\u20661,234\u2069 sources de guide", "settings-home-840-fr"},
         {"Arabic", "ar", 1234, 1280, FormFactor::desktop, "العربية · يبدأ على البث المباشر",
@@ -469,9 +520,9 @@ TEST(PlaybackSettings, ThePreviewBesideOrInsideAndItsLook)
         bool beside;
     };
     // A desktop window from 1100 wide has a 264-wide rail.
-    const Case cases[] = {{"987", 987, 1.0, "en", false},
-                          {"988", 988, 1.0, "en", true},
-                          {"988 at 150 %", 988, 1.5, "en", true},
+    const Case cases[] = {{"987", 987, 1.0, "en", false},           {"987 in French", 987, 1.0, "fr", false},
+                          {"987 in Arabic", 987, 1.0, "ar", false}, {"988", 988, 1.0, "en", true},
+                          {"988 in French", 988, 1.0, "fr", true},  {"988 at 150 %", 988, 1.5, "en", true},
                           {"988 in Arabic", 988, 1.0, "ar", true}};
     QStringList shots;
     for (const Case &c : cases) {
@@ -504,14 +555,30 @@ TEST(PlaybackSettings, ThePreviewBesideOrInsideAndItsLook)
         // The screen's look shrunk to the box, whatever the system's text size.
         EXPECT_NEAR(look->fontSize(), expected(SubBackground::translucent, SubSize::medium).fontSize, 0.01);
         EXPECT_EQ(probe.item(QStringLiteral("subtitle-preview-text"))->property("text").toString(),
-                  QLatin1String(c.language) == "ar" ? QStringLiteral("مرحبًا بك في Torvel Player.")
-                                                    : QStringLiteral("Welcome to Torvel Player."));
+                  QLatin1String(c.language) == "ar"   ? QStringLiteral("مرحبًا بك في Torvel Player.")
+                  : QLatin1String(c.language) == "fr" ? QStringLiteral("Bienvenue dans Torvel Player.")
+                                                      : QStringLiteral("Welcome to Torvel Player."));
         EXPECT_FALSE(must(probe, "subtitle-preview-text").mirrored) << "the sample is not mirrored";
         EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
         if (c.textScale == 1.0)
             shots << test::saveScreenshot(
                 ui.window(),
                 QStringLiteral("settings-playback-%1-%2").arg(c.screenWidth).arg(QLatin1String(c.language)));
+        if (!c.beside) {
+            // One column: the preview is the subtitles' last row, further down.
+            QQuickItem *scroll = probe.item(QStringLiteral("settings-playback-scroll"));
+            ASSERT_NE(scroll, nullptr);
+            scroll->setProperty("contentY", scroll->property("contentY").toReal() + preview.top() - 120);
+            ui.settle();
+            const QRectF shownPreview = must(UiProbe(ui.window()), "subtitle-preview").rect;
+            EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(ui.window()->size())).contains(shownPreview))
+                << shownPreview.x() << "," << shownPreview.y() << " " << shownPreview.width() << "x"
+                << shownPreview.height() << " contentY " << scroll->property("contentY").toReal() << " of "
+                << scroll->property("contentHeight").toReal() << " in " << scroll->height();
+            shots << test::saveScreenshot(
+                ui.window(),
+                QStringLiteral("settings-playback-%1-%2-preview").arg(c.screenWidth).arg(QLatin1String(c.language)));
+        }
 
         // Size and background change the look as soon as the watches deliver.
         ui.writeSetting(QStringLiteral("subSize"), QStringLiteral("\"xlarge\""));
@@ -537,6 +604,159 @@ TEST(PlaybackSettings, APreviewWithoutAWidthIs380Wide)
     EXPECT_NEAR(frame->property("boxWidth").toReal(), 380, 0.01);
     EXPECT_NEAR(frame->height(), 380 * 9.0 / 16, 0.01);
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+}
+
+// On a desktop nothing is focused at first; the arrow from the rail enters
+// the page at its first item and walks on into the rows.
+TEST(SettingsHome, TheArrowFromTheDesktopRailEntersThePage)
+{
+    for (const char *language : {"system", "ar"}) {
+        SCOPED_TRACE(language);
+        const bool rtl = QLatin1String(language) == QLatin1String("ar");
+        UiHarness ui(settingsPageAt(
+            "/settings", {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(language))}}));
+        ui.window()->resize(1280, 720);
+        ui.settle();
+        KeyScript keys(ui.window());
+        UiProbe(ui.window()).item(QStringLiteral("desktopDestination7"))->forceActiveFocus(Qt::TabFocusReason);
+        ui.settle();
+        keys.send(rtl ? QStringLiteral("Left") : QStringLiteral("Right"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-home-bar-back"));
+        keys.send(QStringLiteral("Down"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-row-general"));
+        keys.send(rtl ? QStringLiteral("Left") : QStringLiteral("Right"));
+        EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-playlist-add-first"))
+            << "across to the other column";
+    }
+}
+
+Playlist optionsPlaylist(const char *uid, const char *name, PlaylistKind kind, qint64 sort)
+{
+    Playlist p;
+    p.uid = QString::fromLatin1(uid);
+    p.name = QString::fromUtf8(name);
+    p.kind = kind;
+    p.sort = sort;
+    if (kind == PlaylistKind::xtream) {
+        p.baseUrl = QStringLiteral("http://127.0.0.1:9/");
+        p.username = QStringLiteral("viewer");
+    } else {
+        p.m3uUrl = QStringLiteral("http://127.0.0.1:9/%1.m3u").arg(p.uid);
+    }
+    return p;
+}
+
+// The playlist options' section lists every playlist from the home's watch
+// in the playlists tab's order ("Active" on one, a name in its own
+// direction) and opens its edit page; with none it offers the add page; a
+// failed watch shows the error whose Retry (focused first on a television)
+// watches again. Its place in the columns is kept.
+TEST(SettingsHome, PlaylistOptionsListEveryPlaylistAndRetryAFailedWatch)
+{
+    struct Case {
+        const char *language;
+        FormFactor formFactor;
+        const char *addFirst;
+        const char *active;
+    };
+    const Case cases[] = {{"en", FormFactor::desktop, "Add your first playlist", "Active"},
+                          {"fr", FormFactor::desktop, "Ajoutez votre première playlist", "Active"},
+                          {"ar", FormFactor::desktop, "أضف قائمة التشغيل الأولى", "نشطة"},
+                          {"en", FormFactor::tv, "Add your first playlist", "Active"}};
+    QStringList shots;
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.language) + (c.formFactor == FormFactor::tv ? "-tv" : "");
+        SCOPED_TRACE(name.toStdString());
+        UiHarness ui(settingsPageAt(
+            "/home", {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(c.language))}},
+            c.formFactor));
+        ui.window()->resize(1280, 900);
+        ui.router().go(QStringLiteral("/settings"));
+        ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), "settings-playlist-add-first"); }));
+        ui.settle();
+        {
+            UiProbe probe(ui.window());
+            EXPECT_EQ(must(probe, "settings-playlist-add-first-title").text, QString::fromUtf8(c.addFirst));
+            EXPECT_GT(must(probe, "settings-section-help").rect.top(),
+                      must(probe, "settings-section-playlist-options").rect.bottom())
+                << "the options open the second column, above Help";
+        }
+        shots << test::saveScreenshot(ui.window(), QStringLiteral("settings-playlist-options-none-%1").arg(name));
+
+        PlaylistsDao dao(*ui.container().read(catalogDatabaseProvider()));
+        const qint64 zenith =
+            test::runTask(dao.insertPlaylist(optionsPlaylist("z", "Zénith", PlaylistKind::m3uUrl, 2)));
+        const qint64 moon = test::runTask(dao.insertPlaylist(optionsPlaylist("m", "القمر", PlaylistKind::m3uFile, 1)));
+        const qint64 harbor =
+            test::runTask(dao.insertPlaylist(optionsPlaylist("h", "Harbor", PlaylistKind::xtream, 2)));
+        test::runTask(dao.setActivePlaylist(harbor));
+        const auto key = [](qint64 id) { return "settings-playlist-" + std::to_string(id); };
+        ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), key(harbor).c_str()); }));
+        ui.settle();
+        {
+            UiProbe probe(ui.window());
+            EXPECT_FALSE(shown(probe, "settings-playlist-add-first"));
+            const qreal moonTop = must(probe, key(moon).c_str()).rect.top();
+            const qreal zenithTop = must(probe, key(zenith).c_str()).rect.top();
+            const qreal harborTop = must(probe, key(harbor).c_str()).rect.top();
+            EXPECT_LT(moonTop, zenithTop) << "by sort";
+            EXPECT_LT(zenithTop, harborTop) << "equal sort by id";
+            EXPECT_EQ(must(probe, (key(harbor) + "-subtitle").c_str()).text,
+                      QString::fromUtf8(c.language == std::string("fr")   ? "Connexion Xtream"
+                                        : c.language == std::string("ar") ? "تسجيل دخول Xtream"
+                                                                          : "Xtream login"));
+            EXPECT_EQ(must(probe, "settings-playlist-active-label").text, QString::fromUtf8(c.active));
+            const QRectF pill = must(probe, "settings-playlist-active").rect;
+            EXPECT_TRUE(must(probe, key(harbor).c_str()).rect.contains(pill)) << "only the active one carries it";
+            EXPECT_TRUE(shown(probe, (key(harbor) + "-status").c_str()));
+            EXPECT_FALSE(shown(probe, (key(moon) + "-status").c_str()));
+            EXPECT_FALSE(shown(probe, (key(zenith) + "-status").c_str()));
+            // The Arabic name stands at the start edge of a right-to-left
+            // line, also in English.
+            EXPECT_TRUE(must(probe, (key(moon) + "-title").c_str()).text->startsWith(QChar(0x200F)))
+                << must(probe, (key(moon) + "-title").c_str()).text->toStdString();
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+        }
+        shots << test::saveScreenshot(ui.window(), QStringLiteral("settings-playlist-options-%1").arg(name));
+
+        // A failed watch: the error, its Retry first on a television.
+        std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+        test::runTask(db->execute(QStringLiteral("ALTER TABLE playlists RENAME TO playlists_gone")));
+        db->notifyTableUpdates({TableUpdate{TableId::playlists}});
+        ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), "settings-playlists-error"); }));
+        ui.settle();
+        EXPECT_FALSE(shown(UiProbe(ui.window()), key(harbor).c_str()));
+        if (c.formFactor == FormFactor::tv) {
+            // The rail holds the focus; the page hands it to Retry.
+            KeyScript keys(ui.window());
+            keys.send(QStringLiteral("Right"));
+            EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("settings-playlists-error-action"));
+        }
+        shots << test::saveScreenshot(ui.window(), QStringLiteral("settings-playlist-options-failed-%1").arg(name));
+        test::runTask(db->execute(QStringLiteral("ALTER TABLE playlists_gone RENAME TO playlists")));
+        if (c.formFactor == FormFactor::tv) {
+            KeyScript keys(ui.window());
+            keys.send(QStringLiteral("Return"));
+        } else {
+            QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier,
+                              must(UiProbe(ui.window()), "settings-playlists-error-action").rect.center().toPoint());
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), key(harbor).c_str()); }))
+            << "error shown " << shown(UiProbe(ui.window()), "settings-playlists-error") << " loading "
+            << shown(UiProbe(ui.window()), "settings-playlists-loading") << " add "
+            << shown(UiProbe(ui.window()), "settings-playlist-add-first") << ui.warnings().join(QChar(10)).toStdString()
+            << " at " << ui.router().location().toStdString();
+        ui.settle();
+
+        // A row opens its playlist's edit page.
+        QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier,
+                          must(UiProbe(ui.window()), key(zenith).c_str()).rect.center().toPoint());
+        EXPECT_TRUE(test::waitUntil([&] {
+            return ui.router().location() == QStringLiteral("/playlists/%1/edit").arg(zenith);
+        })) << ui.router().location().toStdString();
+        EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("settings-playlist-options-sheet"), 3).isEmpty());
 }
 
 } // namespace

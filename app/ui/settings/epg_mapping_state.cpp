@@ -1,0 +1,349 @@
+#include "ui/settings/epg_mapping_state.h"
+
+#include "frame/async/async_completer.h"
+#include "frame/async/pool_run.h"
+#include "frame/device_profile.h"
+#include "frame/l10n/l10n.h"
+#include "frame/l10n/l10n_bridge.h"
+#include "frame/log.h"
+#include "frame/settings/settings_providers.h"
+#include "frame/settings/settings_store.h"
+#include "guide/epg_mapping_source.h"
+#include "sources/playlists_dao.h"
+#include "sync/sync_providers.h"
+#include "sync/sync_scheduler.h"
+#include "ui/kit/active_playlist_follow.h"
+#include "ui/kit/guide_channel_picker.h"
+#include "ui/kit/theme_rules.h"
+#include "ui/kit/ui_services.h"
+#include "ui/settings/settings_texts.h"
+
+#include <QCoroAsyncGenerator>
+
+#include <chrono>
+#include <utility>
+
+namespace torvel {
+
+namespace {
+
+using T = SettingsText;
+
+const QColor kUnmatchedRed{0xFF, 0x5A, 0x5F};
+const QColor kMatchedBlue{0x3D, 0x6B, 0xFF};
+
+} // namespace
+
+// The lists the screen hands its model: each one set is one delivery.
+struct EpgMappingRowsFeed {
+    std::optional<std::vector<EpgMappingRow>> next;
+    CompleterPtr wake = makeCompleter();
+    void push(std::vector<EpgMappingRow> rows)
+    {
+        next = std::move(rows);
+        wake->complete();
+    }
+};
+
+namespace {
+
+QCoro::AsyncGenerator<std::vector<EpgMappingRow>> mappingRowsStream(std::shared_ptr<EpgMappingRowsFeed> feed);
+
+} // namespace
+
+EpgMappingRows epgMappingRowsFor(const EpgMappingData &data, const QString &filter)
+{
+    const QString needle = filter.trimmed().toLower();
+    EpgMappingRows out;
+    std::vector<EpgMappingRow> matched;
+    for (const MappingChannel &ch : data.channels()) {
+        if (!needle.isEmpty() && !ch.name.toLower().contains(needle))
+            continue;
+        const auto entry = data.entries().constFind(ch.key);
+        if (entry == data.entries().cend()) {
+            out.rows.push_back({ch.key, ch.name, QString(), EpgMappingRow::unmatched});
+            continue;
+        }
+        matched.push_back({ch.key, ch.name, data.guideChannelLabel(entry->sourceId, entry->xmlId),
+                           entry->manual ? EpgMappingRow::manual : EpgMappingRow::automatic});
+    }
+    out.unmatched = int(out.rows.size());
+    out.matched = int(matched.size());
+    out.rows.insert(out.rows.end(), std::make_move_iterator(matched.begin()), std::make_move_iterator(matched.end()));
+    return out;
+}
+
+namespace {
+
+QCoro::AsyncGenerator<std::vector<EpgMappingRow>> mappingRowsStream(std::shared_ptr<EpgMappingRowsFeed> feed)
+{
+    for (;;) {
+        while (!feed->next) {
+            feed->wake = makeCompleter();
+            co_await awaitCompleter(feed->wake);
+        }
+        std::vector<EpgMappingRow> rows = std::move(*feed->next);
+        feed->next.reset();
+        co_yield std::move(rows);
+    }
+}
+
+// Marks the guide stale and runs a pass; failures end quietly.
+QCoro::Task<void> resyncAfterMapping(std::shared_ptr<SettingsStore> settings, std::shared_ptr<SyncScheduler> scheduler)
+{
+    auto run = markEpgStaleAndRunDueSyncs(*settings, *scheduler);
+    co_await run;
+}
+
+} // namespace
+
+EpgMappingState::EpgMappingState(QObject *parent) : QObject(parent), feed_(std::make_shared<EpgMappingRowsFeed>())
+{
+    std::shared_ptr<EpgMappingRowsFeed> feed = feed_;
+    model_ = new WatchListModel<EpgMappingRow>({.source = [feed](int) { return mappingRowsStream(feed); },
+                                                .key = [](const EpgMappingRow &r) { return r.key; },
+                                                .roles = {{Qt::UserRole, "key"},
+                                                          {Qt::UserRole + 1, "name"},
+                                                          {Qt::UserRole + 2, "linkLabel"},
+                                                          {Qt::UserRole + 3, "status"}},
+                                                .data = [](const EpgMappingRow &r, int role) -> QVariant {
+                                                    switch (role) {
+                                                    case Qt::UserRole: return r.key;
+                                                    case Qt::UserRole + 1: return r.name;
+                                                    case Qt::UserRole + 2: return r.linkLabel;
+                                                    case Qt::UserRole + 3: return r.status;
+                                                    }
+                                                    return {};
+                                                }},
+                                               this);
+    model_->start();
+}
+
+EpgMappingState::~EpgMappingState()
+{
+    scope_.dispose();
+    QObject::disconnect(sourceConnection_);
+    if (pendingSettings_ && pendingScheduler_)
+        resyncAfterMapping(std::move(pendingSettings_), std::move(pendingScheduler_));
+}
+
+void EpgMappingState::componentComplete()
+{
+    container_ = UiServices::containerOf(this);
+    if (!container_)
+        return;
+    tv_ = *container_->read(formFactorProvider()) == FormFactor::tv;
+    active_ = followActivePlaylist(this, scope_, "guide mapping", [this](std::optional<qint64> id) { follow(id); });
+    emit changed();
+}
+
+void EpgMappingState::follow(std::optional<qint64> playlistId)
+{
+    if (playlistKnown_ && playlistId == playlistId_)
+        return;
+    playlistKnown_ = true;
+    playlistId_ = playlistId;
+    QObject::disconnect(sourceConnection_);
+    source_.reset();
+    data_.reset();
+    if (playlistId_) {
+        try {
+            source_ = container_->read(epgMappingDataProvider(*playlistId_));
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("settings: no guide mapping: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    if (source_) {
+        sourceConnection_ =
+            QObject::connect(source_.get(), &EpgMappingSource::changed, this, [this] { followSource(); });
+        source_->ensureLoaded();
+    }
+    followSource();
+}
+
+void EpgMappingState::followSource()
+{
+    if (scope_.disposed())
+        return;
+    if (source_) {
+        switch (source_->state()) {
+        case EpgMappingSource::State::value: data_ = source_->data(); break;
+        case EpgMappingSource::State::loading: break; // the last snapshot stays while it reloads
+        case EpgMappingSource::State::nothing:
+        case EpgMappingSource::State::error: data_.reset(); break;
+        }
+    }
+    emit changed();
+    refilter();
+}
+
+QString EpgMappingState::body() const
+{
+    if (!playlistKnown_)
+        return QStringLiteral("loading");
+    if (!playlistId_)
+        return QStringLiteral("noPlaylist");
+    if (!source_)
+        return QStringLiteral("error");
+    if (!data_) {
+        switch (source_->state()) {
+        case EpgMappingSource::State::nothing: return QStringLiteral("noPlaylist");
+        case EpgMappingSource::State::error: return QStringLiteral("error");
+        default: return QStringLiteral("loading");
+        }
+    }
+    if (!data_->hasGuideChannels())
+        return QStringLiteral("noGuide");
+    if (data_->channels().isEmpty())
+        return QStringLiteral("noChannels");
+    return QStringLiteral("content");
+}
+
+void EpgMappingState::setFilter(const QString &text)
+{
+    if (text == filter_)
+        return;
+    filter_ = text;
+    refilter();
+}
+
+void EpgMappingState::refilter()
+{
+    const unsigned long long generation = scope_.start(1);
+    if (!data_) {
+        applyRows({});
+        return;
+    }
+    if (data_->channels().size() < kPoolFilterFrom) {
+        applyRows(epgMappingRowsFor(*data_, filter_));
+        return;
+    }
+    std::function<EpgMappingRows()> work = [data = data_, filter = filter_] {
+        return epgMappingRowsFor(*data, filter);
+    };
+    [](EpgMappingState *self, ScreenScope::Token alive, unsigned long long generation,
+       std::function<EpgMappingRows()> work) -> QCoro::Task<void> {
+        auto running = runOnPool(std::move(work));
+        EpgMappingRows rows = co_await running;
+        if (alive.alive() && self->scope_.isCurrent(generation, 1))
+            self->applyRows(std::move(rows));
+    }(this, scope_.token(), generation, std::move(work));
+}
+
+void EpgMappingState::applyRows(EpgMappingRows rows)
+{
+    unmatched_ = rows.unmatched;
+    matched_ = rows.matched;
+    feed_->push(std::move(rows.rows));
+    emit rowsChanged();
+    if (!focusAfterReload_.isEmpty() && source_ && source_->state() == EpgMappingSource::State::value) {
+        const QString key = std::exchange(focusAfterReload_, QString());
+        // The model takes the list at its next turn of the event loop.
+        scope_.singleShot(std::chrono::milliseconds(0), [this, key] { requestFocus(key); });
+    }
+}
+
+EpgMappingLabels EpgMappingState::labels(L10nTexts *texts)
+{
+    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    return {settingsText(l10n, T::matchGuideChannels), settingsText(l10n, T::mappingSubtitle),
+            settingsText(l10n, T::noPlaylistYet),      settingsText(l10n, T::noPlaylistMessage),
+            settingsText(l10n, T::noGuideLoaded),      settingsText(l10n, T::noGuideLoadedMessage),
+            settingsText(l10n, T::noLiveChannels),     settingsText(l10n, T::filterChannels),
+            settingsText(l10n, T::nothingMatches),     settingsText(l10n, T::clearFilter)};
+}
+
+EpgMappingRowLook EpgMappingState::look(int status, const QString &linkLabel, L10nTexts *texts)
+{
+    const AppLocalizations &l10n = settingsLanguageOf(texts);
+    switch (status) {
+    case EpgMappingRow::automatic:
+        return {isolateFirstStrong(linkLabel), settingsText(l10n, T::automaticMatch), QStringLiteral("autoFix"),
+                brand::green, kMatchedBlue};
+    case EpgMappingRow::manual:
+        return {isolateFirstStrong(linkLabel), settingsText(l10n, T::pickedByYou), QStringLiteral("edit"),
+                brand::violet, kMatchedBlue};
+    default:
+        return {settingsText(l10n, T::noGuideChannel), settingsText(l10n, T::notMatched), QStringLiteral("linkOff"),
+                kUnmatchedRed, kUnmatchedRed};
+    }
+}
+
+QString EpgMappingState::summary(L10nTexts *texts, int unmatched, int matched) const
+{
+    return settingsText(settingsLanguageOf(texts), T::mappingSummary, isolateLtr(formatThousands(unmatched)),
+                        isolateLtr(formatThousands(matched)));
+}
+
+void EpgMappingState::open(int row)
+{
+    if (!container_ || !data_ || scope_.disposed() || row < 0 || row >= model_->count())
+        return;
+    const QString key = model_->rows()[size_t(row)].key;
+    const std::optional<ItemKey> parsed = tryParseItemKey(key);
+    if (!parsed)
+        return;
+    const MappingChannel *found = nullptr;
+    for (const MappingChannel &ch : data_->channels()) {
+        if (ch.key == key) {
+            found = &ch;
+            break;
+        }
+    }
+    if (!found)
+        return;
+    EpgMatchChannel channel(*parsed, found->name,
+                            found->nameKey.isEmpty() ? std::nullopt : std::optional<QString>(found->nameKey),
+                            found->xmlId && !found->xmlId->isEmpty() ? found->xmlId : std::nullopt, found->tvgName);
+    [](EpgMappingState *self, ScreenScope::Token alive, ProviderContainer *container, EpgMatchChannel channel,
+       QString name, qint64 playlistId, const AppLocalizations *l10n) -> QCoro::Task<void> {
+        const QString key = channel.key.toString();
+        auto shown = showGuideChannelPicker(*container, std::move(channel), std::move(name), playlistId, *l10n);
+        const bool saved = co_await shown;
+        if (alive.alive())
+            self->afterPicker(key, saved);
+    }(this, scope_.token(), container_, std::move(channel), found->name, data_->playlistId(),
+                                                                      &AppLocalizations::of(this));
+}
+
+void EpgMappingState::requestFocus(const QString &key)
+{
+    const auto &rows = model_->rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].key == key) {
+            emit focusRowRequested(int(i));
+            return;
+        }
+    }
+}
+
+void EpgMappingState::afterPicker(const QString &key, bool saved)
+{
+    if (!saved) {
+        requestFocus(key);
+        return;
+    }
+    focusAfterReload_ = key;
+    if (!pendingSettings_) {
+        try {
+            std::shared_ptr<SettingsStore> settings = container_->read(settingsStoreProvider());
+            std::shared_ptr<SyncScheduler> scheduler = container_->read(syncSchedulerProvider());
+            if (settings && scheduler) {
+                pendingSettings_ = std::move(settings);
+                pendingScheduler_ = std::move(scheduler);
+            }
+        } catch (const std::exception &) {
+            // No resync then; the next scheduled one follows the new links.
+        }
+    }
+    if (source_)
+        source_->reload();
+}
+
+void EpgMappingState::retry()
+{
+    if (source_)
+        source_->reload();
+}
+
+} // namespace torvel
