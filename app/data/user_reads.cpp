@@ -116,6 +116,13 @@ QCoro::Task<bool> FavoritesRepository::isFavorite(qint64 playlistId, Section sec
     co_return !(co_await std::move(task)).rows.empty();
 }
 
+QCoro::AsyncGenerator<bool> FavoritesRepository::watchIsFavorite(qint64 playlistId, Section section, QString itemKey)
+{
+    const SqlArgs args{playlistId, storedText(section), std::move(itemKey)};
+    return reader_.watch<bool>(TableSet{TableId::favorites},
+                               [args](SqlConnection &c) { return !c.execute(kFavoriteExists, args).rows.empty(); });
+}
+
 QCoro::Task<bool> FavoritesRepository::remove(qint64 playlistId, Section section, QString itemKey)
 {
     auto task = writer_.run([args = SqlArgs{playlistId, storedText(section), itemKey}](SqlConnection &c) {

@@ -69,6 +69,8 @@ public:
     QCoro::Task<void> add(std::optional<QString> image, QString itemKey, QString name, qint64 playlistId,
                           Section section);
     QCoro::Task<bool> isFavorite(qint64 playlistId, Section section, QString itemKey);
+    // Whether the item is a favorite, again after every change of the table.
+    QCoro::AsyncGenerator<bool> watchIsFavorite(qint64 playlistId, Section section, QString itemKey);
     QCoro::Task<bool> remove(qint64 playlistId, Section section, QString itemKey);
 
     QCoro::AsyncGenerator<std::vector<FavoriteListEntry>> watchList(qint64 playlistId, Section section,

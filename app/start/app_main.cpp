@@ -11,6 +11,7 @@
 #include "frame/log.h"
 #include "frame/platform_environment.h"
 #include "frame/settings/settings_store.h"
+#include "frame/url_launcher.h"
 #include "player/media_library.h"
 #include "start/app_providers.h"
 #include "sync/sync_providers.h"
@@ -47,7 +48,7 @@ void registerNativePlugins()
         {"package information", [] { QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+1")); }},
         {"application folders", [] { applicationSupportDirectory(); }},
         {"share sheet", [] {}},
-        {"URL launcher", [] {}},
+        {"URL launcher", [] { checkUrlLauncher(); }},
         {"wake lock", [] {}},
         {"file picker", [] {}},
     };

@@ -340,3 +340,21 @@ TEST_F(UserReads, RecentLiveHistoryWatchHoldsTheTwentyNewestLiveRows)
     runTask(history->record({}, {}, "m:2", "n", P, std::chrono::seconds(1), {}, MediaKind::movie));
     EXPECT_TRUE(settlesAt(*reader, log, before));
 }
+
+TEST_F(UserReads, IsFavoriteWatchFollowsOneItemOfOneSection)
+{
+    auto flag = startCollecting(favorites.watchIsFavorite(P, Section::movie, "x:5"));
+    ASSERT_TRUE(settlesAt(*reader, flag, 1));
+    EXPECT_EQ(flag->values, std::vector<bool>{false});
+
+    runTask(favorites.add(std::nullopt, "x:5", "Five", P, Section::live));  // another section
+    runTask(favorites.add(std::nullopt, "x:5", "Five", 8, Section::movie)); // another playlist
+    runTask(favorites.add(std::nullopt, "x:6", "Six", P, Section::movie));  // another item
+    ASSERT_TRUE(settlesAt(*reader, flag, 1)) << "only changes of the flag are delivered";
+
+    EXPECT_TRUE(runTask(favorites.toggle(std::nullopt, "x:5", "Five", P, Section::movie)));
+    ASSERT_TRUE(waitUntil([&] { return flag->values.size() == 2; }));
+    EXPECT_FALSE(runTask(favorites.toggle(std::nullopt, "x:5", "Five", P, Section::movie)));
+    ASSERT_TRUE(waitUntil([&] { return flag->values.size() == 3; }));
+    EXPECT_EQ(flag->values, (std::vector<bool>{false, true, false}));
+}

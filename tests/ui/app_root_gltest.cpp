@@ -99,11 +99,12 @@ TEST(AppRoot, APushedPageKeepsThePageBeneathAndPopRestoresItsFocus)
     EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("placeholder-back"));
     QQuickItem *homeFocus = ui.window()->activeFocusItem();
 
-    ui.router().pushLocation(QStringLiteral("/movies/detail?key=x:7"));
+    // A top-level screen that is not built yet shows the placeholder.
+    ui.router().pushLocation(QStringLiteral("/account/check"));
     ui.settle();
     {
         UiProbe probe(ui.window());
-        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("MovieDetailsScreen"))
+        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("ConnectionCheckScreen"))
             << dump(probe).toStdString();
         EXPECT_FALSE(probe.find(QStringLiteral("page-%1").arg(homeId))->visible);
         EXPECT_FALSE(probe.find(QStringLiteral("router-shell"))->visible);
@@ -111,7 +112,7 @@ TEST(AppRoot, APushedPageKeepsThePageBeneathAndPopRestoresItsFocus)
         EXPECT_NE(ui.window()->activeFocusItem(), homeFocus);
     }
 
-    // Return on the details page's back button pops it.
+    // Return on the pushed page's back button pops it.
     keys.send(QStringLiteral("Return"));
     ui.settle();
     EXPECT_EQ(ui.router().location(), QStringLiteral("/home"));

@@ -12,6 +12,7 @@
 #include "ui/kit/kit_texts.h"
 #include "ui/lan/lan_texts.h"
 #include "ui/library/continue_watching_texts.h"
+#include "ui/library/details_texts.h"
 #include "ui/library/episode_texts.h"
 #include "ui/library/favorites_texts.h"
 #include "ui/library/library_texts.h"
@@ -57,6 +58,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(ContinueWatchingText::cancel);
     test::expectCompleteCatalogue(GuidePickerText::couldNotSave);
     test::expectCompleteCatalogue(SearchText::addPlaylist);
+    test::expectCompleteCatalogue(DetailsText::runtimeHoursMinutes);
     test::expectCompleteCatalogue(HomeText::retry);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
     test::expectCompleteCatalogue(BackupText::previewExpiredLine);

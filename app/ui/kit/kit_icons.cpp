@@ -197,6 +197,16 @@ constexpr IconRow kIcons[] = {
     {u"playCircle", u"E 12 12 9 9 F M 10 8 L 16 12 L 10 16 Z"},
     // One bar, filled (a lone stroke has no area to measure).
     {u"minus", u"F U 5 11 14 2 1 1"},
+    // The rating stars of the details pages: the star's outline, and the
+    // outline with its left half filled.
+    {u"starOutline", u"M 12 3.6 L 14.1 9.1 L 20 9.4 L 15.4 13.1 L 17 18.8 L 12 15.6 L 7 18.8 L 8.6 13.1 "
+                     u"L 4 9.4 L 9.9 9.1 Z"},
+    {u"starHalf", u"M 12 3.6 L 14.1 9.1 L 20 9.4 L 15.4 13.1 L 17 18.8 L 12 15.6 L 7 18.8 L 8.6 13.1 "
+                  u"L 4 9.4 L 9.9 9.1 Z F M 12 2.5 L 9.53 9.1 L 2.49 9.41 L 8.01 13.8 L 6.12 20.59 L 12 16.7 Z"},
+    // A ring with a check over a bar: kept on this device.
+    {u"offlinePin", u"E 12 10.5 7.5 7.5 M 8.8 10.8 L 11 13 L 15.2 8.6 M 6 21 L 18 21"},
+    // A camera struck through.
+    {u"videocamOff", u"U 3 7 12 10 2 2 M 15 10.5 L 21 7 L 21 17 L 15 13.5 M 3 3 L 21 21"},
 };
 
 const IconRow *rowOf(QStringView name)

@@ -2,8 +2,9 @@
 #include "frame/async/signal_wait.h"
 
 #include "frame/log.h"
+#include "frame/provider_container.h"
+#include "frame/url_launcher.h"
 
-#include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
 
@@ -309,7 +310,10 @@ RouterMoves routerMoves(std::weak_ptr<AppRouter> router)
                 }};
 }
 
-bool openExternalUrl(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
+bool openExternalUrl(ProviderContainer &container, const QString &url)
+{
+    return container.read(urlLauncherProvider())->open(url);
+}
 
 std::function<void(const QString &)> goActionOn(std::weak_ptr<AppRouter> router)
 {

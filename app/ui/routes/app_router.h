@@ -20,6 +20,8 @@
 
 namespace torvel {
 
+class ProviderContainer;
+
 // One page of a stack as the screens see it: a stable id for the life of
 // the page, its location and what that location resolved to.
 struct RoutePage {
@@ -138,7 +140,8 @@ struct RouterMoves {
 };
 RouterMoves routerMoves(std::weak_ptr<AppRouter> router);
 
-// Asks the platform to open `url` in an external application.
-bool openExternalUrl(const QString &url);
+// Opens `url` in an external application through the container's URL
+// launcher; true when a program was started (http and https only).
+bool openExternalUrl(ProviderContainer &container, const QString &url);
 
 } // namespace torvel

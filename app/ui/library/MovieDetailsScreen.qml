@@ -1,0 +1,327 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// "/movies/detail": one movie of the active playlist. The state decides what
+// shows (skeleton, gone, the page), every text and every action; this file
+// lays the page out by width: from 720 the backdrop stays fixed behind the
+// scrolling content with the poster beside the details, narrower one column
+// scrolls with the band, the poster hanging below it.
+FocusScope {
+    id: screen
+    objectName: "movie-details"
+    property string screenName
+    property string pageLocation
+    property var pageId
+
+    readonly property movieDetailsLayout layout: details.layoutFor(screen.width, UiServices.tv)
+    readonly property real posterHeight: screen.layout.posterWidth * 1.5
+    // Where the details column starts in the scrolling content.
+    readonly property real columnTop: screen.layout.wide ? 104
+                                                         : screen.layout.backdropHeight + 56 + 72
+
+    MovieDetailsState {
+        id: details
+        pageLocation: screen.pageLocation
+        texts: L10n.texts
+    }
+
+    // Up and Down while the text block holds the focus scroll the page
+    // through the block before the focus moves on.
+    function preHandleKey(key, modifiers, repeat) {
+        if (!sections.activeFocus || details.view !== "page")
+            return false;
+        const answer = details.sectionsKey(key, scroller.height > 0, scroller.contentY,
+                                           scroller.contentHeight - scroller.height, scroller.height,
+                                           sections.height > 0, screen.sectionsTop());
+        if (answer.scrolls)
+            screen.scrollTo(answer.target);
+        return answer.consumed;
+    }
+
+    function sectionsTop() {
+        return sections.mapToItem(content, 0, 0).y;
+    }
+
+    function scrollTo(target) {
+        details.scrollView(scroller, target, Theme.reduceMotion);
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surface
+    }
+
+    MovieDetailsSkeleton {
+        objectName: "movie-details-skeleton"
+        anchors.fill: parent
+        visible: details.view === "skeleton"
+    }
+
+    EmptyState {
+        objectName: "movie-details-gone"
+        anchors.fill: parent
+        visible: details.view === "gone"
+        icon: "movie"
+        title: details.goneTitle
+        message: details.goneMessage
+        actionLabel: details.backLabel
+        actionIcon: "back"
+        action: () => details.goBack()
+        actionAutofocus: details.view === "gone" && UiServices.tv
+    }
+
+    Item {
+        id: pageArea
+        objectName: "movie-details-page"
+        anchors.fill: parent
+        visible: details.view === "page"
+        clip: true
+
+        DetailBackdrop {
+            objectName: "movie-details-backdrop"
+            visible: screen.layout.wide
+            width: parent.width
+            height: screen.layout.backdropHeight
+            variant: "movie"
+            title: details.title
+            backdropUrl: details.backdropUrl
+            posterUrl: details.posterUrl
+            playlistId: details.playlistId
+            reduceMotion: Theme.reduceMotion
+        }
+
+        Flickable {
+            id: scroller
+            objectName: "movie-details-scroll"
+            anchors.fill: parent
+            contentWidth: width
+            contentHeight: content.height + 32
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Item {
+                id: content
+                width: scroller.width
+                height: screen.layout.wide
+                        ? Math.max(80 + screen.posterHeight, screen.columnTop + column.height)
+                        : screen.columnTop + column.height
+
+                DetailBackdrop {
+                    objectName: "movie-details-band"
+                    visible: !screen.layout.wide
+                    width: parent.width
+                    height: screen.layout.backdropHeight
+                    variant: "movie"
+                    title: details.title
+                    backdropUrl: details.backdropUrl
+                    posterUrl: details.posterUrl
+                    playlistId: details.playlistId
+                    reduceMotion: Theme.reduceMotion
+                }
+
+                MoviePosterCard {
+                    objectName: "movie-details-poster"
+                    anchors.left: parent.left
+                    anchors.leftMargin: screen.layout.wide ? 48 : 24
+                    y: screen.layout.wide ? 80 : screen.layout.backdropHeight + 56 - screen.posterHeight
+                    width: screen.layout.posterWidth
+                    title: details.title
+                    posterUrl: details.posterUrl
+                    playlistId: details.playlistId
+                }
+
+                Column {
+                    id: column
+                    objectName: "movie-details-column"
+                    anchors.left: parent.left
+                    anchors.leftMargin: screen.layout.wide ? 48 + screen.layout.posterWidth + 32 : 24
+                    y: screen.columnTop
+                    width: screen.layout.wide
+                           ? Math.max(0, Math.min(1200, scroller.width - 96) - screen.layout.posterWidth - 32)
+                           : Math.max(0, scroller.width - 48)
+                    spacing: 0
+
+                    KitText {
+                        objectName: "movie-details-title"
+                        width: column.width
+                        content: details.title
+                        style: UiServices.tv ? Theme.pageTitleStyle(true) : Theme.headlineStyle
+                        maximumLineCount: 2
+                        horizontalAlignment: Text.AlignLeft
+                    }
+                    Item { width: 1; height: 12 }
+                    Flow {
+                        objectName: "movie-details-chips"
+                        width: column.width
+                        spacing: 8
+                        RatingStars {
+                            objectName: "movie-details-rating"
+                            visible: details.ratingShown
+                            rating: details.rating
+                        }
+                        InfoChip {
+                            objectName: "movie-details-year"
+                            visible: details.yearText !== ""
+                            icon: "calendar"
+                            label: details.yearText
+                            maxWidth: column.width
+                        }
+                        InfoChip {
+                            objectName: "movie-details-runtime"
+                            visible: details.runtimeText !== ""
+                            icon: "clock"
+                            label: details.runtimeText
+                            maxWidth: column.width
+                        }
+                        InfoChip {
+                            objectName: "movie-details-genre"
+                            visible: details.genreText !== ""
+                            icon: "category"
+                            label: details.genreText
+                            maxWidth: column.width
+                        }
+                        InfoChip {
+                            objectName: "movie-details-saved"
+                            visible: details.savedShown
+                            icon: "offlinePin"
+                            label: details.savedLabel
+                            maxWidth: column.width
+                        }
+                        LowQualityBadge {
+                            objectName: "movie-details-low-quality"
+                            visible: details.lowQuality
+                            label: details.lowQualityLabel
+                        }
+                    }
+                    Item { width: 1; height: 24 }
+                    Flow {
+                        id: actions
+                        objectName: "movie-details-actions"
+                        width: column.width
+                        spacing: 12
+                        PrimaryPillButton {
+                            objectName: "movie-details-play"
+                            label: details.playLabel
+                            icon: "play"
+                            action: () => details.play()
+                            autofocus: UiServices.tv
+                        }
+                        SecondaryPillButton {
+                            objectName: "movie-details-resume"
+                            visible: details.resumeShown
+                            label: details.resumeLabel
+                            icon: "history"
+                            action: () => details.resume()
+                        }
+                        SecondaryPillButton {
+                            objectName: "movie-details-trailer"
+                            visible: details.trailerShown
+                            label: details.trailerLabel
+                            icon: "playCircle"
+                            action: () => details.openTrailer()
+                        }
+                        SecondaryPillButton {
+                            objectName: "movie-details-favorite"
+                            label: details.favoriteLabel
+                            icon: details.favorite ? "heart" : "heartOutline"
+                            action: () => details.toggleFavorite()
+                        }
+                    }
+                    Item { width: 1; height: 16; visible: details.detailsFailed }
+                    DetailsLoadErrorBanner {
+                        objectName: "movie-details-banner"
+                        visible: details.detailsFailed
+                        width: column.width
+                        text: details.failedLabel
+                        retryLabel: details.retryLabel
+                        retry: () => details.retry()
+                    }
+                    Item { width: 1; height: 24 }
+                    Column {
+                        objectName: "movie-details-text-skeleton"
+                        visible: details.textView === "skeleton"
+                        width: column.width
+                        spacing: 4
+                        SkeletonLine { lineWidth: 120 }
+                        Item { width: 1; height: 4 }
+                        SkeletonLine {}
+                        SkeletonLine {}
+                        SkeletonLine { lineWidth: 240 }
+                        Item { width: 1; height: 16 }
+                        SkeletonLine { lineWidth: 120 }
+                        Item { width: 1; height: 4 }
+                        SkeletonLine {}
+                        SkeletonLine { lineWidth: 320 }
+                    }
+                    FocusSurface {
+                        id: sections
+                        objectName: "movie-sections"
+                        visible: details.textView === "sections"
+                        width: column.width
+                        height: visible ? sectionsColumn.height : 0
+                        drawsFocus: false
+                        fill: "transparent"
+                        Accessible.role: Accessible.Grouping
+                        Accessible.name: details.storyLabel
+                        onActiveFocusChanged: {
+                            if (!activeFocus)
+                                return;
+                            const target = details.sectionsFocusTarget(scroller.height > 0, scroller.contentY,
+                                                                       scroller.contentHeight - scroller.height,
+                                                                       sections.height > 0, screen.sectionsTop());
+                            if (target >= 0)
+                                details.scrollView(scroller, target, true);
+                        }
+
+                        Column {
+                            id: sectionsColumn
+                            width: parent.width
+                            spacing: 24
+                            DetailTextSection {
+                                objectName: "movie-details-story"
+                                visible: details.plot !== ""
+                                width: sectionsColumn.width
+                                caption: details.storyLabel
+                                body: details.plot
+                            }
+                            DetailTextSection {
+                                objectName: "movie-details-cast"
+                                visible: details.cast !== ""
+                                width: sectionsColumn.width
+                                caption: details.castLabel
+                                body: details.cast
+                            }
+                            DetailTextSection {
+                                objectName: "movie-details-director"
+                                visible: details.director !== ""
+                                width: sectionsColumn.width
+                                caption: details.directorLabel
+                                body: details.director
+                            }
+                        }
+                        Rectangle {
+                            objectName: "movie-sections-frame"
+                            anchors.fill: parent
+                            anchors.margins: -8
+                            visible: sections.activeFocus
+                            radius: 16
+                            color: "transparent"
+                            border.width: 3
+                            border.color: Theme.focusRing
+                        }
+                    }
+                }
+            }
+        }
+
+        DetailBackButton {
+            objectName: "movie-details-back"
+            anchors.left: parent.left
+            anchors.leftMargin: screen.layout.wide ? 16 : 12
+            y: screen.layout.wide ? 16 : 12 - scroller.contentY
+            label: details.backLabel
+            action: () => details.goBack()
+        }
+    }
+}
