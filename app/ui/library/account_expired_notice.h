@@ -5,6 +5,7 @@
 // each rebuild (it is not redrawn on a timer). Not shown, it takes no room.
 
 #include "frame/async/screen_scope.h"
+#include "frame/l10n/l10n_bridge.h"
 #include "sources/playlist.h"
 
 #include <QCoroAsyncGenerator>
