@@ -1,13 +1,13 @@
 #include "ui/home/home_row_rules.h"
 
+#include "ui/kit/tile_rules.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace torvel {
 
 namespace {
-
-bool positiveFinite(qreal v) { return std::isfinite(v) && v > 0; }
 
 qreal clampedTo(qreal v, qreal maximum) { return std::clamp(v, qreal(0), maximum); }
 

@@ -5,9 +5,9 @@
 
 namespace torvel {
 
-namespace {
-
 bool positiveFinite(qreal value) { return std::isfinite(value) && value > 0; }
+
+namespace {
 
 // A tile width that cannot be used stands for the fallback width.
 qreal usableTileWidth(qreal width) { return positiveFinite(width) ? width : kTileFallbackWidth; }

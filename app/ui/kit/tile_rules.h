@@ -14,6 +14,9 @@
 
 namespace torvel {
 
+// True for a positive finite number: a width, count or scale a rule can use.
+bool positiveFinite(qreal value);
+
 // A text style as these rules see it: its font size and line-height factor,
 // each possibly unset (14 and 1.4 then).
 struct LineStyle {
