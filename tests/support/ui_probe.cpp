@@ -200,4 +200,28 @@ QStringList UiProbe::missingGlyphs() const
 
 QStringList UiProbe::allLints() const { return unkeyedFocusables() + richTexts() + imageSources() + missingGlyphs(); }
 
+QStringList clippedRing(const QQuickItem *item, qreal ringWidth)
+{
+    QStringList out;
+    if (!item)
+        return {QStringLiteral("no item")};
+    const QRectF ring = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+                            .adjusted(-ringWidth, -ringWidth, ringWidth, ringWidth);
+    const auto text = [](const QRectF &r) {
+        return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    for (const QQuickItem *a = item->parentItem(); a; a = a->parentItem()) {
+        if (!a->clip())
+            continue;
+        const QRectF bounds = a->mapRectToScene(QRectF(0, 0, a->width(), a->height()));
+        // Half a pixel for the rounding of scaled edges.
+        if (!bounds.adjusted(-0.5, -0.5, 0.5, 0.5).contains(ring)) {
+            const QString name =
+                a->objectName().isEmpty() ? QString::fromUtf8(a->metaObject()->className()) : a->objectName();
+            out << QStringLiteral("%1: ring %2 outside %3").arg(name, text(ring), text(bounds));
+        }
+    }
+    return out;
+}
+
 } // namespace torvel::test

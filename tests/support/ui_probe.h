@@ -58,4 +58,10 @@ private:
     std::vector<QQuickItem *> visibleItems_;
 };
 
+// The clipping ancestors of `item` that cut into its focus ring (its drawn
+// rectangle, scale included, grown by `ringWidth` on every side), as
+// "key-or-type: ring … outside …" lines; an empty list means the whole ring
+// shows.
+QStringList clippedRing(const QQuickItem *item, qreal ringWidth = 3);
+
 } // namespace torvel::test

@@ -81,5 +81,16 @@ FocusScope {
         bottomMargin: root.padding
         leftMargin: root.padding
         rightMargin: root.padding
+
+        // A horizontal view leaves its top margin out of the resting
+        // position: hold the items below it, or their ring is clipped above.
+        function holdCrossMargin() {
+            if (orientation === ListView.Horizontal && contentY !== -topMargin)
+                contentY = -topMargin;
+        }
+        onTopMarginChanged: holdCrossMargin()
+        onOrientationChanged: holdCrossMargin()
+        onContentYChanged: holdCrossMargin()
+        Component.onCompleted: holdCrossMargin()
     }
 }

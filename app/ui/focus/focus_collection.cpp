@@ -1,5 +1,6 @@
 #include "ui/focus/focus_collection.h"
 
+#include "ui/focus/focus_geometry.h"
 #include "ui/focus/focus_navigator.h"
 #include "ui/focus/key_dispatcher.h"
 #include "ui/focus/key_vocabulary.h"
@@ -21,10 +22,6 @@ QEasingCurve scrollEaseOut()
 }
 
 namespace {
-
-// Room kept around the shown item for its focus ring (3 px outside an edge
-// that grows by 4 %), as the focus navigator keeps when it reveals an item.
-constexpr qreal kRingRoom = 8;
 
 struct Axis {
     const char *offset, *origin, *size, *leadingMargin, *trailingMargin;
@@ -236,25 +233,33 @@ void FocusCollection::scrollToIndex(int index, bool instant)
         const qreal extent = listExtent();
         if (extent <= 0)
             return; // nothing known to scroll by
+        const qreal spacing = view_->property("spacing").toReal();
         ScrollSpan span = listSpan(index, extent, 0);
-        if (!vertical_ && rightToLeft_)
+        // Every item has the one extent, so the items' span is known exactly;
+        // the view's own estimate drifts while items far away are unbuilt.
+        ScrollSpan content{0, itemCount_ * extent - spacing};
+        if (!vertical_ && rightToLeft_) {
             span = {-span.end, -span.start}; // right-to-left rows grow towards negative x
-        ensureRowVisible(instant, span.start - kRingRoom, span.end + kRingRoom);
+            content = {-content.end, 0};
+        }
+        const qreal room = focusRingRoom(extent - spacing);
+        ensureRowVisible(instant, span.start - room, span.end + room, content);
         return;
     }
     const ScrollSpan span = gridSpan(index, columns_, rowExtent_, rowSpacing_, 0);
-    ensureRowVisible(instant, span.start - kRingRoom, span.end + kRingRoom);
+    const qreal room = focusRingRoom(rowExtent_);
+    ensureRowVisible(instant, span.start - room, span.end + room);
 }
 
-void FocusCollection::ensureRowVisible(bool instant, qreal start, qreal end)
+void FocusCollection::ensureRowVisible(bool instant, qreal start, qreal end, std::optional<ScrollSpan> content)
 {
     const bool alongY = layout_ != ListLayout || vertical_;
     const Axis &axis = alongY ? kVerticalAxis : kHorizontalAxis;
     const qreal viewport = alongY ? view_->height() : view_->width();
-    const qreal size = view_->property(axis.size).toReal();
+    const qreal size = content ? content->end - content->start : view_->property(axis.size).toReal();
     if (viewport <= 0 || size <= 0)
         return;
-    const qreal origin = view_->property(axis.origin).toReal();
+    const qreal origin = content ? content->start : view_->property(axis.origin).toReal();
     const qreal minimum = origin - view_->property(axis.leadingMargin).toReal();
     const qreal maximum = origin + size + view_->property(axis.trailingMargin).toReal() - viewport;
     const bool animating = scrolling();

@@ -152,7 +152,9 @@ private:
     void focusAttempt();
     void focusBuilt(QQuickItem *item, int index);
     void scrollTowards(int index, bool instant);
-    void ensureRowVisible(bool instant, qreal start, qreal end);
+    // `content`, when known, is the exact span the items cover; else the
+    // view's own origin and size (which a list view estimates) are used.
+    void ensureRowVisible(bool instant, qreal start, qreal end, std::optional<ScrollSpan> content = std::nullopt);
     void leave(NavDirection direction);
     qreal listExtent() const;
     void setIndices(int remembered, int pending);

@@ -223,4 +223,9 @@ qreal revealOffset(qreal itemStart, qreal itemSize, qreal viewSize, qreal offset
     return offset;
 }
 
+qreal focusRingRoom(qreal itemSize)
+{
+    return std::max<qreal>(8, 3 + std::ceil(std::max<qreal>(0, itemSize) * 0.02) + 1);
+}
+
 } // namespace torvel

@@ -100,4 +100,9 @@ private:
 // is not clamped.
 qreal revealOffset(qreal itemStart, qreal itemSize, qreal viewSize, qreal offset, bool keepAtEnd);
 
+// Room kept on each side of a revealed item of `itemSize` (along the axis
+// that scrolls) so that its focus ring, 3 px outside an edge that grows by
+// 4 % about the centre, is not clipped: 8 px, more for items over 200 px.
+qreal focusRingRoom(qreal itemSize);
+
 } // namespace torvel

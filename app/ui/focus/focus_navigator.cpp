@@ -14,10 +14,6 @@ namespace {
 
 bool keepsAtEnd(NavDirection d) { return d == NavDirection::down || d == NavDirection::right; }
 
-// Room kept around a revealed item, so that its focus ring (3 px outside an
-// edge that grows by 4 %) is not clipped by the viewport.
-constexpr qreal kRevealMargin = 8;
-
 bool isFlickable(const QQuickItem *item) { return item->inherits("QQuickFlickable"); }
 
 void collect(QQuickItem *item, const QQuickItem *excluded, std::vector<QQuickItem *> &out)
@@ -31,7 +27,13 @@ void collect(QQuickItem *item, const QQuickItem *excluded, std::vector<QQuickIte
     }
 }
 
-// Scrolls `flickable` so that `item` is in view along each axis it scrolls.
+// Room kept around a revealed item, so that its focus ring (3 px outside an
+// edge that grows by 4 %) is not clipped by the viewport.
+constexpr qreal kRevealMargin = 8;
+
+// Scrolls `flickable` so that `item`, with room for its focus ring, is in
+// view along each axis it scrolls. The view's margins are part of the range
+// it may scroll over (a list padded for the ring starts at minus its margin).
 void reveal(QQuickItem *flickable, const QQuickItem *item, bool keepAtEnd)
 {
     auto *content = flickable->property("contentItem").value<QQuickItem *>();
@@ -41,19 +43,22 @@ void reveal(QQuickItem *flickable, const QQuickItem *item, bool keepAtEnd)
         item->mapRectToItem(content, QRectF(-kRevealMargin, -kRevealMargin, item->width() + 2 * kRevealMargin,
                                             item->height() + 2 * kRevealMargin));
     struct Axis {
-        const char *offset, *origin, *size;
+        const char *offset, *origin, *size, *leadingMargin, *trailingMargin;
         qreal start, extent, view;
     };
-    const Axis axes[] = {{"contentY", "originY", "contentHeight", r.y(), r.height(), flickable->height()},
-                         {"contentX", "originX", "contentWidth", r.x(), r.width(), flickable->width()}};
+    const Axis axes[] = {
+        {"contentY", "originY", "contentHeight", "topMargin", "bottomMargin", r.y(), r.height(), flickable->height()},
+        {"contentX", "originX", "contentWidth", "leftMargin", "rightMargin", r.x(), r.width(), flickable->width()}};
     for (const Axis &a : axes) {
         const qreal contentSize = flickable->property(a.size).toReal();
-        if (contentSize <= a.view)
+        const qreal leading = flickable->property(a.leadingMargin).toReal();
+        const qreal trailing = flickable->property(a.trailingMargin).toReal();
+        if (contentSize <= 0 || contentSize + leading + trailing <= a.view)
             continue;
         const qreal offset = flickable->property(a.offset).toReal();
         const qreal origin = flickable->property(a.origin).toReal();
         const qreal wanted = revealOffset(a.start, a.extent, a.view, offset, keepAtEnd);
-        const qreal clamped = std::clamp(wanted, origin, origin + contentSize - a.view);
+        const qreal clamped = std::clamp(wanted, origin - leading, origin + contentSize + trailing - a.view);
         if (clamped != offset)
             flickable->setProperty(a.offset, clamped);
     }

@@ -217,5 +217,17 @@ TEST(RevealOffset, KeepsVisibleAtTheEndOrTheStart)
         EXPECT_EQ(revealOffset(c.start, c.size, 300, c.offset, c.atEnd), c.expected) << c.start << " " << c.offset;
 }
 
+TEST(FocusRingRoom, CoversTheRingOfAnItemGrownByFourPercent)
+{
+    // Each side grows by 2 % of the size; the ring lies 3 px outside.
+    for (const qreal size : {0.0, 48.0, 160.0, 200.0, 277.33, 320.0, 640.0, 1920.0}) {
+        const qreal room = focusRingRoom(size);
+        EXPECT_GE(room, size * 0.02 + 3) << size;
+        EXPECT_GE(room, 8) << size;
+    }
+    EXPECT_EQ(focusRingRoom(200), 8) << "small items keep the room they always had";
+    EXPECT_EQ(focusRingRoom(-5), 8);
+}
+
 } // namespace
 } // namespace torvel

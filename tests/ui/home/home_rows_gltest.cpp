@@ -182,6 +182,8 @@ TEST(HomeRows, TelevisionSeeAllMenuRevealAndRememberedTiles)
             EXPECT_TRUE(probe.item(QStringLiteral("home-cw-see-all-tile"))->property("showFocused").toBool());
             EXPECT_FALSE(probe.item(QStringLiteral("home-cw-see-all-tile"))->property("inRow").toBool())
                 << "a tile 320 high lays its circle over the label";
+            const QStringList clipped = test::clippedRing(probe.item(QStringLiteral("home-cw-see-all-tile")));
+            EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
             shots << test::saveScreenshot(ui.window(), QStringLiteral("home-rows-tv-see-all-%1").arg(language.code));
         }
         keys.send(towardsEnd);

@@ -396,6 +396,10 @@ TEST(SearchPage, TelevisionKeys)
     ASSERT_TRUE(waitUntil([&] { return w.focus() == u"search-live-see-all"; })) << w.focus().toStdString();
     EXPECT_FALSE(test::shown(UiProbe(w.ui.window()), "search-strip-live-see-all"));
     w.settle();
+    // The strip keeps the last tile's whole focus ring in view.
+    const QStringList clipped =
+        test::clippedRing(UiProbe(w.ui.window()).item(QStringLiteral("search-live-see-all-tile")));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
     w.shot(QStringLiteral("search-tv-see-all-en"));
     // A focus request from the shell moves nothing.
     w.ui.container().read(searchFocusRequestsProvider())->increment();
