@@ -380,6 +380,35 @@ TEST(SearchPage, SlashUnderTheProfileMenuDoesNothing)
     w.ui.settlePopups();
 }
 
+TEST(SearchPage, TelevisionSeeAllShowsItsWholeRingInEveryLanguage)
+{
+    for (const char *language : {"en", "fr", "ar"}) {
+        SCOPED_TRACE(language);
+        SearchWindow w(
+            {.language = language, .formFactor = FormFactor::tv, .location = QStringLiteral("/search?q=news")});
+        ASSERT_TRUE(w.waitFor("results"));
+        QQuickItem *list = UiProbe(w.ui.window()).item(QStringLiteral("search-strip-live-list"));
+        ASSERT_TRUE(list);
+        list->forceActiveFocus();
+        QObject *collection = list->property("collection").value<QObject *>();
+        ASSERT_TRUE(collection);
+        // Right along the strip to its last tile, as the remote does.
+        test::KeyScript keys(w.ui.window());
+        const QString along = QString::fromLatin1(language) == u"ar" ? QStringLiteral("Left") : QStringLiteral("Right");
+        for (int i = 0; i < 30 && w.focus() != u"search-live-see-all"; ++i) {
+            keys.send(along);
+            w.settle();
+        }
+        ASSERT_EQ(w.focus(), u"search-live-see-all");
+        QQuickItem *tile = UiProbe(w.ui.window()).item(QStringLiteral("search-live-see-all-tile"));
+        ASSERT_TRUE(waitUntil([&] { return tile->scale() > 1.0399; })) << "the focused tile grows";
+        ASSERT_TRUE(waitUntil([&] { return !collection->property("scrolling").toBool(); }));
+        const QStringList clipped = test::clippedRing(tile);
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
+        w.shot(QStringLiteral("search-tv-see-all-") + QString::fromLatin1(language));
+    }
+}
+
 TEST(SearchPage, TelevisionKeys)
 {
     SearchWindow w({.formFactor = FormFactor::tv, .location = QStringLiteral("/search?q=news")});
@@ -396,11 +425,6 @@ TEST(SearchPage, TelevisionKeys)
     ASSERT_TRUE(waitUntil([&] { return w.focus() == u"search-live-see-all"; })) << w.focus().toStdString();
     EXPECT_FALSE(test::shown(UiProbe(w.ui.window()), "search-strip-live-see-all"));
     w.settle();
-    // The strip keeps the last tile's whole focus ring in view.
-    const QStringList clipped =
-        test::clippedRing(UiProbe(w.ui.window()).item(QStringLiteral("search-live-see-all-tile")));
-    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
-    w.shot(QStringLiteral("search-tv-see-all-en"));
     // A focus request from the shell moves nothing.
     w.ui.container().read(searchFocusRequestsProvider())->increment();
     w.settle();
