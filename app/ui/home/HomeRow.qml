@@ -208,13 +208,15 @@ FocusScope {
         }
     }
 
-    // Pointer layout: 24 at each end, one tile and a gap of 16 per item.
+    // Pointer layout: 24 at each end, one tile and a gap of 16 per item;
+    // room above and below for the ring of a tile the keys focus.
     WheelScrollScope {
         id: pointerRow
+        readonly property real ringRoom: Math.ceil(row.rowHeight * 0.02) + 8
         visible: !row.tv
-        y: header.height + 12
+        y: header.height + 12 - pointerRow.ringRoom
         width: row.width
-        height: row.tv ? 0 : row.rowHeight
+        height: row.tv ? 0 : row.rowHeight + 2 * pointerRow.ringRoom
 
         EdgeFade {
             objectName: row.rowKey + "-fade"
@@ -233,14 +235,20 @@ FocusScope {
                 reuseItems: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: row.tv ? 0 : row.count
-                delegate: HomeTileSlot {
+                delegate: Item {
+                    id: pointerCell
                     required property int index
                     width: row.tileWidth
                     height: pointerList.height
-                    tileIndex: index
-                    tileFocused: false
-                    tileKey: row.rowKey + "-tile-" + index
-                    sourceComponent: row.tile
+                    HomeTileSlot {
+                        y: pointerRow.ringRoom
+                        width: pointerCell.width
+                        height: row.rowHeight
+                        tileIndex: pointerCell.index
+                        tileFocused: false
+                        tileKey: row.rowKey + "-tile-" + pointerCell.index
+                        sourceComponent: row.tile
+                    }
                 }
             }
             WheelScrollAdapter {

@@ -168,12 +168,15 @@ FocusScope {
         }
     }
 
-    // Elsewhere: 24 at each end, one tile and 16 per item.
+    // Elsewhere: 24 at each end, one tile and 16 per item; room above and
+    // below for the ring of a tile the keys focus.
     WheelScrollScope {
+        id: pointerStrip
+        readonly property real ringRoom: Math.ceil(strip.tileHeight * 0.02) + 8
         visible: !strip.tv
-        y: header.height + 12
+        y: header.height + 12 - pointerStrip.ringRoom
         width: strip.width
-        height: strip.tv ? 0 : strip.tileHeight
+        height: strip.tv ? 0 : strip.tileHeight + 2 * pointerStrip.ringRoom
 
         EdgeFade {
             anchors.fill: parent
@@ -194,16 +197,22 @@ FocusScope {
                 currentIndex: -1
                 boundsBehavior: Flickable.StopAtBounds
                 model: strip.tv ? 0 : strip.tileCount
-                delegate: SearchResultTile {
+                delegate: Item {
+                    id: pointerCell
                     required property int index
                     width: strip.tileWidth
                     height: pointerList.height
-                    tile: strip.results.tiles[index]
-                    tileKey: "search-" + strip.section + "-" + index
-                    playlistId: strip.playlistId
-                    open: () => {
-                        if (typeof strip.open === "function")
-                            strip.open(index);
+                    SearchResultTile {
+                        y: pointerStrip.ringRoom
+                        width: pointerCell.width
+                        height: strip.tileHeight
+                        tile: strip.results.tiles[pointerCell.index]
+                        tileKey: "search-" + strip.section + "-" + pointerCell.index
+                        playlistId: strip.playlistId
+                        open: () => {
+                            if (typeof strip.open === "function")
+                                strip.open(pointerCell.index);
+                        }
                     }
                 }
             }

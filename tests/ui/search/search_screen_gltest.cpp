@@ -335,8 +335,13 @@ TEST(SearchPage, DesktopKeys)
     keys.send("Escape");
     EXPECT_EQ(w.focus(), u"search-field-text-input");
 
+    // A channel tile the keys focus shows its whole ring inside the strip.
+    QQuickItem *channel = UiProbe(w.ui.window()).item(QStringLiteral("search-live-2"));
+    channel->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return channel->scale() > 1.0399; })) << "the focused tile grows";
+    const QStringList clipped = test::clippedRing(channel);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
     // Ctrl+F from a tile returns to the field.
-    UiProbe(w.ui.window()).item(QStringLiteral("search-live-2"))->forceActiveFocus();
     keys.press(Qt::Key_F, Qt::ControlModifier);
     w.settle();
     EXPECT_EQ(w.focus(), u"search-field-text-input");
