@@ -2,7 +2,8 @@
 // clip made with ffmpeg served by the fake provider on 127.0.0.1 at the
 // login's movie path, Play opening the player from the start and Back
 // returning to the page with Play focused, a saved position offered as
-// "Resume from 0:31" and played from there, and the notices of a refused
+// "Resume from 0:31" and played from there (back on the page the label shows
+// the position reached), and the notices of a refused
 // login and of a movie without an address.
 
 #include "data/database_providers.h"
@@ -153,6 +154,31 @@ TEST(MovieDetailsPlayback, ASavedPositionIsOfferedAndPlayedFromThere)
     ASSERT_TRUE(waitUntil([&] { return rig.controller->snapshot().position >= 31s; }, 20s))
         << "playback starts at the saved position";
     EXPECT_LT(rig.controller->snapshot().position, 45s);
+
+    // A few seconds on, leaving the player saves the position: the page
+    // offers that one, not the position it showed before.
+    ASSERT_TRUE(waitUntil([&] { return rig.controller->snapshot().position >= 34s; }, 20s));
+    KeyScript keys(rig.ui.window());
+    for (int i = 0; i < 3 && rig.ui.router().location() != kMoviePage; ++i) {
+        keys.send(QStringLiteral("Escape"));
+        rig.settle();
+    }
+    ASSERT_TRUE(waitUntil([&] { return rig.ui.router().location() == kMoviePage; }, 20s))
+        << rig.ui.router().location().toStdString();
+    const auto savedSeconds = [&] {
+        const SqlResult saved =
+            runTask(rig.ui.container()
+                        .read(catalogDatabaseProvider())
+                        ->execute(QStringLiteral("SELECT position_ms FROM history WHERE item_key = 'x:100001'")));
+        return saved.rows.empty() ? qint64(0) : saved.rows.front().at(0).toInt() / 1000;
+    };
+    ASSERT_TRUE(waitUntil([&] { return savedSeconds() >= 34; }, 20s)) << "leaving saves the position reached";
+    const qint64 seconds = savedSeconds();
+    ASSERT_LT(seconds, 60);
+    const QString current = QStringLiteral("Resume from 0:%1").arg(seconds, 2, 10, QLatin1Char('0'));
+    EXPECT_TRUE(waitUntil([&] { return rig.text("movie-details-resume-label") == current; }, 20s))
+        << rig.text("movie-details-resume-label").toStdString() << " instead of " << current.toStdString();
+    EXPECT_EQ(rig.focus(), QStringLiteral("movie-details-resume")) << "the pressed button keeps the focus";
 }
 
 TEST(MovieDetailsPlayback, ARefusedLoginAndAMissingAddressShowTheirNotices)

@@ -88,6 +88,9 @@ UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>(
     }
     window_->requestActivate();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
+    // Items take the active focus only in the active window; on a busy
+    // machine the activation can come after the exposure.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_));
     settle();
 }
 

@@ -44,10 +44,22 @@ FocusScope {
         for (let i = 0; i < keys.length; ++i) {
             const item = screen.findKeyed(screen, keys[i]);
             if (item && item.visible && item.enabled) {
-                if (UiServices.keys)
-                    UiServices.keys.navigator.focusItem(item, false);
-                else
+                if (!UiServices.keys) {
                     item.forceActiveFocus();
+                    return;
+                }
+                UiServices.keys.navigator.focusItem(item, false);
+                // A new phase lays its blocks out before the next frame:
+                // bring the focused control into view again once drawn.
+                const window = screen.Window.window;
+                if (!window)
+                    return;
+                const reveal = () => {
+                    window.frameSwapped.disconnect(reveal);
+                    if (item.activeFocus && UiServices.keys)
+                        UiServices.keys.navigator.focusItem(item, false);
+                };
+                window.frameSwapped.connect(reveal);
                 return;
             }
         }

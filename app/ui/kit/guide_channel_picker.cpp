@@ -11,6 +11,7 @@
 #include "guide/epg_mapping_source.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/guide_picker_texts.h"
+#include "ui/kit/root_model_host.h"
 #include "ui/kit/ui_services.h"
 
 namespace torvel {
@@ -257,16 +258,7 @@ void GuideChannelPickerModel::close(bool answer) { closed_->complete(answer); }
 
 QCoro::Task<bool> GuideChannelPickerHost::show(GuideChannelPickerModel *model)
 {
-    QPointer<GuideChannelPickerModel> guarded(model);
-    current_ = model;
-    emit currentChanged();
-    const auto closed = model->closed();
-    const std::optional<QVariant> answer = co_await awaitCompleter(closed);
-    if (current_ == guarded) {
-        current_ = nullptr;
-        emit currentChanged();
-    }
-    co_return answer && answer->toBool();
+    return showAsCurrentUntilClosed(this, &current_, model);
 }
 
 const Provider<GuideChannelPickerHost> &guideChannelPickerHostProvider()
@@ -278,16 +270,7 @@ const Provider<GuideChannelPickerHost> &guideChannelPickerHostProvider()
     return p;
 }
 
-void GuideChannelPickerSlot::componentComplete()
-{
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container)
-        return;
-    host_ = container->read(guideChannelPickerHostProvider());
-    connect(host_.get(), &GuideChannelPickerHost::currentChanged, this, &GuideChannelPickerSlot::currentChanged);
-    if (host_->current())
-        emit currentChanged();
-}
+void GuideChannelPickerSlot::componentComplete() { attachRootSlot(this, guideChannelPickerHostProvider(), &host_); }
 
 QCoro::Task<bool> showGuideChannelPicker(ProviderContainer &container, EpgMatchChannel channel, QString channelName,
                                          qint64 playlistId, const AppLocalizations &l10n)

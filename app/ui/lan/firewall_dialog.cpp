@@ -4,6 +4,7 @@
 #include "frame/settings/setting_descriptors.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/settings/settings_store.h"
+#include "ui/kit/root_model_host.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_services.h"
 #include "ui/lan/lan_texts.h"
@@ -293,16 +294,7 @@ void FirewallDialogModel::close(bool answer)
 
 QCoro::Task<bool> FirewallDialogHost::show(FirewallDialogModel *model)
 {
-    QPointer<FirewallDialogModel> guarded(model);
-    current_ = model;
-    emit currentChanged();
-    const auto closed = model->closed();
-    const std::optional<QVariant> answer = co_await awaitCompleter(closed);
-    if (current_ == guarded) {
-        current_ = nullptr;
-        emit currentChanged();
-    }
-    co_return answer && answer->toBool();
+    return showAsCurrentUntilClosed(this, &current_, model);
 }
 
 const Provider<FirewallDialogHost> &firewallDialogHostProvider()
@@ -314,16 +306,7 @@ const Provider<FirewallDialogHost> &firewallDialogHostProvider()
     return p;
 }
 
-void FirewallDialogSlot::componentComplete()
-{
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container)
-        return;
-    host_ = container->read(firewallDialogHostProvider());
-    connect(host_.get(), &FirewallDialogHost::currentChanged, this, &FirewallDialogSlot::currentChanged);
-    if (host_->current())
-        emit currentChanged();
-}
+void FirewallDialogSlot::componentComplete() { attachRootSlot(this, firewallDialogHostProvider(), &host_); }
 
 bool firewallDialogOpen() { return firewall_dialog::dialogOpen; }
 

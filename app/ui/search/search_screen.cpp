@@ -635,6 +635,12 @@ void SearchScreenState::retry()
 {
     if (scope_.disposed() || !search_)
         return;
+    // Failed exclusions make every search fail: read them again, and their
+    // answer hands over a new function, which searches the current query.
+    if (excluded_ && excluded_->failed()) {
+        excluded_->reread();
+        return;
+    }
     search_->retry();
 }
 

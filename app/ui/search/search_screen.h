@@ -242,6 +242,8 @@ public:
     Q_INVOKABLE void seeAll(const QString &section);
     // A result tile of `section` (strip or grid) at `index`.
     Q_INVOKABLE void openResult(const QString &section, int index);
+    // Retry of the error state: the exclusions read again when they failed,
+    // else the current query searched again.
     Q_INVOKABLE void retry();
     // "Start typing": the field takes the focus and the keyboard is asked for.
     Q_INVOKABLE void startTyping();

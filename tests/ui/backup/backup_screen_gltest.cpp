@@ -380,8 +380,9 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
         ASSERT_TRUE(test::waitUntil([&] { return c.importPhase() == ImportPhase::preview; }));
         w.settle();
         EXPECT_EQ(UiProbe(w.ui->window()).focusKey(), QStringLiteral("backup-import-mode-chip-0"));
-        EXPECT_LE(must(UiProbe(w.ui->window()), "backup-import-mode-chip-0").rect.bottom(), w.ui->window()->height())
-            << "scrolled into view";
+        EXPECT_TRUE(test::waitUntil([&] {
+            return must(UiProbe(w.ui->window()), "backup-import-mode-chip-0").rect.bottom() <= w.ui->window()->height();
+        })) << "scrolled into view";
         shots << w.shot(QStringLiteral("backup-tv-preview-") + tag);
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-tv-sheet"), 2).isEmpty());

@@ -8,6 +8,7 @@
 #include "ui/routes/app_router.h"
 
 #include "support/key_script.h"
+#include "support/run_task.h"
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
@@ -287,6 +288,13 @@ TEST(FocusTraversal, RowsOfATelevisionFormInEveryLanguage)
         EXPECT_EQ(focus(), QStringLiteral("form-server")) << "the field whose start edge is nearest the button's";
         keys.send(QStringLiteral("Down Down Down Down"));
         EXPECT_EQ(focus(), QStringLiteral("form-row-2"));
+        // The row the focus left shrinks back to its size over the focus
+        // motion; its edge is measured once it has.
+        EXPECT_TRUE(test::waitUntil([&] {
+            const QQuickItem *left = UiProbe(ui.window()).item(QStringLiteral("form-row-1"));
+            return left && qFuzzyCompare(left->scale(), 1.0);
+        }));
+        ui.settle();
         {
             UiProbe probe(ui.window());
             const auto *list = probe.find(QStringLiteral("form-list"));

@@ -1,15 +1,19 @@
 // The movie details page in a real window over a seeded database file and
 // the fake provider on 127.0.0.1 (its get_vod_info as real panels send it):
 // the invalid link, the gone states (an unknown key, a row that leaves while
-// the page is open, no active playlist), broken and loosely typed details,
+// the page is open, no active playlist), the skeleton while the active
+// playlist is still read, broken and loosely typed details,
 // a failed read with Retry, saved details when the provider is down, the
 // newest of two overlapping reads, row rewrites that change nothing, the
 // trailer button behind a fake launcher, the television's text block, and
 // screenshots in English, French and Arabic.
 
+#include "data/catalog_database.h"
 #include "data/database_providers.h"
+#include "data/database_worker.h"
 #include "frame/async/async_completer.h"
 #include "frame/url_launcher.h"
+#include "sources/playlist_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/library/trailer.h"
 #include "ui/routes/app_router.h"
@@ -29,6 +33,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace torvel {
 namespace {
@@ -62,6 +68,34 @@ public:
         if (!value || value->toString().isEmpty())
             co_return std::nullopt;
         co_return value->toString();
+    }
+};
+
+// The active playlist read by a database worker of its own, held until the
+// test lets it go: the first answer about the active playlist is late.
+struct HeldActiveRead {
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    bool released = false;
+    void release()
+    {
+        if (!released) {
+            released = true;
+            gate.set_value();
+        }
+    }
+    ProviderOverride heldOverride(std::shared_ptr<HeldActiveRead> self)
+    {
+        return activePlaylistIdProvider().overrideWith([self](ProviderRef &ref) {
+            const auto main = ref.read(catalogDatabaseProvider());
+            auto db = std::shared_ptr<CatalogDatabase>(CatalogDatabase::open(main->worker()->filePath()));
+            // The worker runs its jobs in turn: the active playlist waits behind this one.
+            auto opened = self->opened;
+            auto held = db->run([opened](SqlConnection &) { opened.wait(); });
+            (void)held;
+            return std::shared_ptr<ActivePlaylistId>(new ActivePlaylistId(*db),
+                                                     [db](ActivePlaylistId *a) { delete a; });
+        });
     }
 };
 
@@ -100,6 +134,8 @@ struct DetailsOptions {
     int vodStatus = 200;
     // Details stored 10 days before the harness's clock.
     bool savedLongAgo = false;
+    // The first read of the active playlist waits for `HeldActiveRead::release`.
+    bool holdActiveRead = false;
 };
 
 // The stored form of details with a plot, a genre and a running time.
@@ -129,6 +165,7 @@ struct DetailsWindow {
     std::shared_ptr<FakeTrailerLauncher> trailers = std::make_shared<FakeTrailerLauncher>();
     std::shared_ptr<bool> opens = std::make_shared<bool>(true);
     std::shared_ptr<QList<QUrl>> opened = std::make_shared<QList<QUrl>>();
+    std::shared_ptr<HeldActiveRead> activeRead = std::make_shared<HeldActiveRead>();
     UiHarness ui;
     qint64 playlistId = 0;
 
@@ -136,7 +173,7 @@ struct DetailsWindow {
         : ui({.formFactor = o.formFactor,
               .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(o.language)}},
               .location = QStringLiteral("/home"),
-              .overrides = overrides()})
+              .overrides = overrides(o.holdActiveRead)})
     {
         ui.window()->resize(o.width, 720);
         if (o.vodStatus == 200) {
@@ -161,13 +198,17 @@ struct DetailsWindow {
         ui.router().pushLocation(o.location);
         settle();
     }
-    std::vector<ProviderOverride> overrides()
+    // The held worker must be let go before the harness closes its database.
+    ~DetailsWindow() { activeRead->release(); }
+    DetailsWindow(const DetailsWindow &) = delete;
+    DetailsWindow &operator=(const DetailsWindow &) = delete;
+    std::vector<ProviderOverride> overrides(bool holdActiveRead)
     {
         auto secureStorage = secure;
         auto launcher = trailers;
         auto opensFlag = opens;
         auto openedList = opened;
-        return {
+        std::vector<ProviderOverride> list{
             test::fakeCredentialStore(secureStorage),
             trailerLauncherProvider().overrideWithValue(launcher),
             urlLauncherProvider().overrideWithValue(
@@ -177,6 +218,11 @@ struct DetailsWindow {
                                                                       return *opensFlag;
                                                                   }})),
         };
+        if (holdActiveRead)
+            list.push_back(activeRead->heldOverride(activeRead));
+        else
+            activeRead->release();
+        return list;
     }
     qint64 addPlaylist(FakeProvider &p)
     {
@@ -304,6 +350,19 @@ TEST(MovieDetailsScreen, WithoutAnActivePlaylistTheMovieIsGone)
     EXPECT_EQ(w.vodReads(), 0);
     w.activate(w.playlistId);
     ASSERT_TRUE(w.waitView("page")) << "an active playlist binds the page";
+}
+
+TEST(MovieDetailsScreen, WhileTheActivePlaylistIsStillReadTheSkeletonShows)
+{
+    DetailsWindow w({.holdActiveRead = true});
+    ASSERT_EQ(w.view(), QStringLiteral("skeleton"));
+    QTest::qWait(100);
+    w.settle();
+    EXPECT_EQ(w.view(), QStringLiteral("skeleton")) << "neither gone nor a page before the answer";
+    EXPECT_EQ(w.vodReads(), 0);
+    w.activeRead->release();
+    ASSERT_TRUE(w.waitView("page"));
+    EXPECT_EQ(w.text("movie-details-title"), QStringLiteral("Harbor Lights"));
 }
 
 TEST(MovieDetailsScreen, LooselyTypedDetailsAreReadAndEmptyDetailsLeaveACompletePage)

@@ -409,6 +409,65 @@ TEST(SearchPage, TelevisionKeys)
     EXPECT_EQ(w.ui.router().location(), u"/home");
 }
 
+TEST(SearchPage, FailingParentalExclusionsShowTheErrorUntilRetryReadsThemAgain)
+{
+    SearchWindow w({.location = QStringLiteral("/search?q=news")});
+    ASSERT_TRUE(w.waitFor("results"));
+    // The watch of the visible categories breaks (the search itself does not
+    // read that column): every search fails with its error.
+    w.exec("ALTER TABLE categories RENAME COLUMN first_seen_gen TO seen_from");
+    w.exec("UPDATE playlist_sections SET max_gen = max_gen WHERE playlist_id = $P");
+    ASSERT_TRUE(w.waitFor("failed"));
+    ASSERT_TRUE(w.screen()->lastInputs() && w.screen()->lastInputs()->excludedError);
+    UiProbe probe(w.ui.window());
+    EXPECT_TRUE(test::shown(probe, "search-error"));
+    EXPECT_FALSE(test::shown(probe, "search-strip-live"));
+    QQuickItem *retry = probe.item(QStringLiteral("search-error-action"));
+    ASSERT_TRUE(retry);
+
+    // Mended: Retry reads the exclusions again and the results come back.
+    w.exec("ALTER TABLE categories RENAME COLUMN seen_from TO first_seen_gen");
+    retry = UiProbe(w.ui.window()).item(QStringLiteral("search-error-action"));
+    ASSERT_TRUE(retry);
+    retry->forceActiveFocus();
+    test::KeyScript(w.ui.window()).send("Return");
+    ASSERT_TRUE(w.waitFor("results"));
+    EXPECT_FALSE(w.screen()->lastInputs()->excludedError.has_value());
+    EXPECT_EQ(stripOf(w.strips(), "live")->tiles.size(), 30);
+    EXPECT_TRUE(test::shown(UiProbe(w.ui.window()), "search-strip-live"));
+}
+
+TEST(SearchPage, TelevisionFocusEnteringAStripScrollsItIntoView)
+{
+    SearchWindow w({.formFactor = FormFactor::tv, .location = QStringLiteral("/search?q=news")});
+    ASSERT_TRUE(w.waitFor("results"));
+    ASSERT_EQ(w.strips().size(), 3u);
+    const auto inView = [&](const char *strip) {
+        UiProbe probe(w.ui.window());
+        const QRectF view = test::must(probe, "search-strips").rect;
+        const QRectF r = test::must(probe, strip).rect;
+        return r.top() >= view.top() - 0.5 && r.bottom() <= view.bottom() + 0.5;
+    };
+    ASSERT_FALSE(inView("search-strip-series")) << "the series strip starts below the view";
+    QQuickItem *strips = UiProbe(w.ui.window()).item(QStringLiteral("search-strips"));
+    ASSERT_TRUE(strips);
+    EXPECT_EQ(strips->property("contentY").toReal(), 0);
+
+    // From the field into the last strip's tile: the whole strip is shown.
+    UiProbe(w.ui.window()).item(QStringLiteral("search-field-text-input"))->forceActiveFocus();
+    w.settle();
+    UiProbe(w.ui.window()).item(QStringLiteral("search-series-0"))->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return strips->property("contentY").toReal() > 0; }));
+    w.settle();
+    EXPECT_EQ(w.focus(), u"search-series-0");
+    EXPECT_TRUE(inView("search-strip-series"));
+    // Back up to the first strip from outside: shown from its start again.
+    UiProbe(w.ui.window()).item(QStringLiteral("search-field-text-input"))->forceActiveFocus();
+    w.settle();
+    UiProbe(w.ui.window()).item(QStringLiteral("search-live-0"))->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return inView("search-strip-live"); }));
+}
+
 // ---- screenshots ------------------------------------------------------------
 
 struct SearchShotLanguage {
