@@ -248,6 +248,18 @@ QByteArray windowChangedBackup(const QByteArray &plain, const char *key, const Q
     return QJsonDocument(doc).toJson(QJsonDocument::Compact);
 }
 
+// The item `key` starts where the notice's title does: at the title's right
+// edge in a right-to-left language, else at its left edge.
+void windowExpectStartsWithTitle(const UiProbe &probe, const char *key, const char *title, bool rightToLeft)
+{
+    const QRectF item = must(probe, key).rect;
+    const QRectF heading = must(probe, title).rect;
+    if (rightToLeft)
+        EXPECT_NEAR(item.right(), heading.right(), 0.5) << key;
+    else
+        EXPECT_NEAR(item.left(), heading.left(), 0.5) << key;
+}
+
 TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
 {
     QStringList shots;
@@ -422,7 +434,8 @@ TEST(BackupScreenWindow, AReadyExportShowsThePlainWarningAndEachFileLeftOut)
         EXPECT_EQ(must(probe, "backup-plain-warning-title").text, backupText(l10n, BackupText::plainTitle));
         EXPECT_EQ(must(probe, "backup-plain-warning-line-0").text, backupText(l10n, BackupText::plainLine));
         EXPECT_EQ(must(probe, "backup-export-notice-title").text, backupText(l10n, BackupText::backupReady));
-        EXPECT_EQ(must(probe, "backup-export-notice-pill").text, backupText(l10n, BackupText::pillNotProtected));
+        EXPECT_EQ(must(probe, "backup-export-notice-pill-label").text, backupText(l10n, BackupText::pillNotProtected));
+        windowExpectStartsWithTitle(probe, "backup-export-notice-pill", "backup-export-notice-title", tag == "ar");
         const QStringList lines = c.exportNotice().lines;
         ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
         EXPECT_TRUE(windowTextOf(probe, QStringLiteral("backup-export-notice-line-0")).contains(lines.at(0)));
@@ -438,6 +451,7 @@ TEST(BackupScreenWindow, AReadyExportShowsThePlainWarningAndEachFileLeftOut)
         EXPECT_TRUE(leftLines.contains(QStringLiteral("Kids.m3u"))) << leftLines.toStdString();
         EXPECT_TRUE(leftLines.contains(QStringLiteral("Local channels.m3u"))) << leftLines.toStdString();
         if (tag == "en") {
+            EXPECT_EQ(must(probe, "backup-export-notice-pill-label").text, QStringLiteral("Not protected"));
             EXPECT_TRUE(leftLines.startsWith(u"Playlist file left out, too large: "));
         }
         EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
@@ -509,11 +523,15 @@ TEST(BackupScreenWindow, EachImportFailureNoticeInEachLanguage)
             EXPECT_EQ(must(probe, "backup-import-notice-title").text, texts.title);
             if (tag == "en") {
                 EXPECT_EQ(must(probe, "backup-import-notice-title").text, QString::fromUtf8(k.english));
+                EXPECT_EQ(must(probe, "backup-import-notice-action-label").text,
+                          k.expire ? QStringLiteral("Check the file again") : QStringLiteral("Choose another file"));
             }
             EXPECT_TRUE(windowTextOf(probe, QStringLiteral("backup-import-notice-line-0")).contains(fileName));
             EXPECT_EQ(must(probe, "backup-import-notice-line-1").text, texts.explanation);
-            EXPECT_EQ(must(probe, "backup-import-notice-action").text,
+            EXPECT_EQ(must(probe, "backup-import-notice-action-label").text,
                       backupText(l10n, k.expire ? BackupText::checkAgain : BackupText::chooseAnother));
+            windowExpectStartsWithTitle(probe, "backup-import-notice-action", "backup-import-notice-title",
+                                        tag == "ar");
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
             shots << w.shot(QStringLiteral("backup-failure-%1-%2").arg(QLatin1String(k.name), tag));
         }
