@@ -456,9 +456,31 @@ TEST(BackupScreenWindow, AReadyExportShowsThePlainWarningAndEachFileLeftOut)
         }
         EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
         shots << w.shot(QStringLiteral("backup-export-warnings-") + tag);
+
+        // The same file opened again: its preview names each playlist whose
+        // file was left out.
+        w.picker->paths.push_back(target);
+        c.chooseFile();
+        w.settle();
+        ASSERT_EQ(c.importPhase(), ImportPhase::preview);
+        w.settle();
+        UiProbe preview(w.ui->window());
+        EXPECT_EQ(must(preview, "backup-contents-protection-label").text,
+                  backupText(l10n, BackupText::pillNotProtected));
+        QString notes;
+        for (int i = 0; i < 2; ++i) {
+            const QString note = windowTextOf(preview, QStringLiteral("backup-contents-note-%1").arg(i));
+            EXPECT_TRUE(note.startsWith(leftOut)) << note.toStdString();
+            notes += note;
+        }
+        EXPECT_FALSE(preview.item(QStringLiteral("backup-contents-note-2"))) << "one note per file left out";
+        EXPECT_TRUE(notes.contains(QStringLiteral("\u2066Kids\u2069"))) << notes.toStdString();
+        EXPECT_TRUE(notes.contains(QStringLiteral("\u2066Local channels\u2069"))) << notes.toStdString();
+        EXPECT_TRUE(preview.allLints().isEmpty()) << preview.allLints().join('\n').toStdString();
+        shots << w.shot(QStringLiteral("backup-preview-notes-") + tag);
         EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
     }
-    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-export-warnings-sheet"), 3).isEmpty());
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-export-warnings-sheet"), 2).isEmpty());
 }
 
 // Each way a chosen file can fail, as its notice draws it: the title, the
