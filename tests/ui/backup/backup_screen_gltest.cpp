@@ -34,11 +34,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <string_view>
 
 namespace torvel {
 namespace {
@@ -631,6 +634,69 @@ TEST(BackupScreenWindow, TheSystemDialogsOpenAndCloseWithoutAChoice)
         EXPECT_FALSE(c.importNotice().shown);
     }
     EXPECT_TRUE(QFileInfo(w.documents.file(QStringLiteral("Torvel Player/Backups"))).isDir());
+    EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+}
+
+// The first item under `root` (itself included) that `match` takes, in
+// tree order.
+QQuickItem *windowFindItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &match)
+{
+    if (!root)
+        return nullptr;
+    if (match(root))
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = windowFindItem(child, match))
+            return found;
+    return nullptr;
+}
+
+// The save dialog that QtQuick.Dialogs draws itself, answered with a new
+// file name in the backups folder: the backup is written there and reads
+// back as the one the notice names.
+TEST(BackupScreenWindow, TheSystemSaveDialogWritesTheBackupWhereTheUserChose)
+{
+    BackupWindow w(FormFactor::desktop, "en", true);
+    BackupScreenController &c = w.ctl();
+    c.setProtect(false);
+    w.settle();
+    KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
+    ASSERT_TRUE(keys);
+    const auto *button = UiProbe(w.ui->window()).find(QStringLiteral("backup-export-button"));
+    ASSERT_TRUE(button && button->visible);
+    QTest::mouseClick(w.ui->window(), Qt::LeftButton, Qt::NoModifier, button->rect.center().toPoint());
+    ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
+    w.ui->settle();
+    QQuickItem *dialog = keys->topmostPopupItem();
+    QQuickItem *nameField = windowFindItem(dialog, [](QQuickItem *item) {
+        return item->inherits("QQuickTextInput") && item->isVisible() && item->isEnabled();
+    });
+    ASSERT_TRUE(nameField) << "the dialog has a file name field";
+    nameField->forceActiveFocus();
+    for (const char letter : std::string_view("chosen 100%.json"))
+        QTest::keyClick(w.ui->window(), letter);
+    QTest::keyClick(w.ui->window(), Qt::Key_Return);
+    w.ui->settle();
+    if (keys->topmostPopupItem()) {
+        QQuickItem *accept = windowFindItem(keys->topmostPopupItem(), [](QQuickItem *item) {
+            const QString text = item->property("text").toString();
+            return item->inherits("QQuickAbstractButton") && item->isVisible() && item->isEnabled() &&
+                   (text == QStringLiteral("Open") || text == QStringLiteral("Save"));
+        });
+        ASSERT_TRUE(accept) << "the dialog can be accepted";
+        const QPointF centre = accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2));
+        QTest::mouseClick(w.ui->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+    ASSERT_TRUE(test::waitUntil([&] { return c.exportNotice().shown && c.canAct(); }));
+    w.settle();
+    const QString chosen = w.documents.file(QStringLiteral("Torvel Player/Backups/chosen 100%.json"));
+    const QStringList lines = c.exportNotice().lines;
+    ASSERT_GE(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.at(1).contains(chosen)) << lines.at(1).toStdString();
+    const QByteArray written = windowFileBytes(chosen);
+    ASSERT_FALSE(written.isEmpty()) << "the backup was written where the dialog pointed";
+    EXPECT_TRUE(QJsonDocument::fromJson(written).isObject());
     EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
 }
 
