@@ -800,7 +800,9 @@ void BackupScreenController::rebuild()
     if (phase_ == lastPhase_)
         return;
     lastPhase_ = phase_;
-    if (!tv())
+    // A television moves the focus with every phase; elsewhere only the
+    // password step takes it, so that the password can be typed at once.
+    if (!tv() && phase_ != ImportPhase::needsPassword)
         return;
     const std::optional<ImportFocusBlock> block = importFocusBlockFor(phase_);
     if (!block)

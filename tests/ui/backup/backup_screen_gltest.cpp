@@ -306,10 +306,16 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         // A protected file: the password step, then the preview.
         const QString locked = w.backupFile(QStringLiteral("torvel-backup-locked.json"), QStringLiteral("secret-pw"));
         w.picker->paths.push_back(locked);
+        // As when the button was activated by keys: the focus is on it.
+        UiProbe(w.ui->window()).item(QStringLiteral("backup-import-choose"))->forceActiveFocus();
         c.chooseFile();
         w.settle();
         EXPECT_EQ(c.importPhase(), ImportPhase::needsPassword);
         EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-import-password"));
+        // On a desktop the password field takes the focus when the step
+        // appears, so the password can be typed at once.
+        const QString focused = UiProbe(w.ui->window()).focusKey();
+        EXPECT_TRUE(focused.startsWith(u"backup-import-password-field")) << focused.toStdString();
         shots << w.shot(QStringLiteral("backup-password-step-") + tag);
         c.setImportPassword(QStringLiteral("secret-pw"));
         c.openWithPassword();
