@@ -40,12 +40,17 @@ Rectangle {
                 content: notice.view.title
                 style: Theme.titleStyle
             }
-            StatusPill {
-                objectName: notice.objectName + "-pill"
+            // The pill and the action each sit in a wrap, so that they
+            // start on the writing direction's side like the texts.
+            Flow {
                 visible: notice.view.pillText !== ""
-                label: notice.view.pillText
-                icon: notice.view.pillIcon
-                color: notice.view.pillDanger ? Theme.error : Theme.secondary
+                width: parent.width
+                StatusPill {
+                    objectName: notice.objectName + "-pill"
+                    label: notice.view.pillText
+                    icon: notice.view.pillIcon
+                    color: notice.view.pillDanger ? Theme.error : Theme.secondary
+                }
             }
             Repeater {
                 model: notice.view.lines
@@ -59,13 +64,16 @@ Rectangle {
                     style: Theme.bodyStyle
                 }
             }
-            PillButton {
-                objectName: notice.objectName + "-action"
+            Flow {
                 visible: notice.view.actionLabel !== ""
-                primary: notice.view.actionPrimary
-                label: notice.view.actionLabel
-                icon: notice.view.actionIcon
-                action: notice.action
+                width: parent.width
+                PillButton {
+                    objectName: notice.objectName + "-action"
+                    primary: notice.view.actionPrimary
+                    label: notice.view.actionLabel
+                    icon: notice.view.actionIcon
+                    action: notice.action
+                }
             }
         }
     }

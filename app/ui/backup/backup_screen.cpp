@@ -27,6 +27,17 @@ namespace torvel {
 
 namespace {
 
+// The place a file dialog answered. The save dialog that QtQuick.Dialogs
+// draws itself answers a typed name as a bare absolute path, without the
+// "file" scheme; that is a local file all the same, and read as one it is
+// written there rather than taken for a place elsewhere.
+QUrl backupDialogLocation(const QUrl &answer)
+{
+    if (answer.scheme().isEmpty() && !answer.isEmpty() && QDir::isAbsolutePath(answer.path(QUrl::FullyDecoded)))
+        return QUrl::fromLocalFile(answer.path(QUrl::FullyDecoded));
+    return answer;
+}
+
 // Opens one of the screen's QtQuick.Dialogs file dialogs over the
 // application's window and waits for its answer; an empty address when it
 // was closed without a choice. Raises when no dialog can be shown.
@@ -54,7 +65,7 @@ QCoro::Task<QUrl> askBackupFileDialog(QString qmlFile, QVariantMap properties)
     QMetaObject::invokeMethod(dialog.get(), "open");
     const std::optional<QVariant> file = co_await awaitCompleter(chosen);
     const QUrl url = file ? file->toUrl() : QUrl();
-    co_return url;
+    co_return backupDialogLocation(url);
 }
 
 class DialogBackupPicker final : public BackupFilePicker {
@@ -789,7 +800,9 @@ void BackupScreenController::rebuild()
     if (phase_ == lastPhase_)
         return;
     lastPhase_ = phase_;
-    if (!tv())
+    // A television moves the focus with every phase; elsewhere only the
+    // password step takes it, so that the password can be typed at once.
+    if (!tv() && phase_ != ImportPhase::needsPassword)
         return;
     const std::optional<ImportFocusBlock> block = importFocusBlockFor(phase_);
     if (!block)

@@ -10,16 +10,19 @@
 #include "data/credential_store_fallback_dao.h"
 #include "data/database_providers.h"
 #include "frame/app_folders.h"
+#include "frame/async/async_completer.h"
 #include "frame/credential_store.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/support/fake_secure_storage.h"
 #include "parental/parental_providers.h"
 #include "sources/playlists_dao.h"
 #include "ui/backup/backup_screen.h"
+#include "ui/backup/backup_texts.h"
 #include "ui/focus/key_dispatcher.h"
 #include "ui/kit/dialog_service.h"
 
 #include "support/key_script.h"
+#include "support/manual_timer_clock.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -28,11 +31,17 @@
 #include "ui/support/window_checks.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <string_view>
 
 namespace torvel {
 namespace {
@@ -58,20 +67,44 @@ public:
     }
 };
 
+// Answers the save dialog with `answer` (none: the dialog was closed).
 class WindowBackupSaver final : public BackupSaveDialog {
 public:
-    QCoro::Task<std::optional<QUrl>> chooseLocation(BackupSaveRequest) override { co_return std::nullopt; }
+    std::optional<QUrl> answer;
+    QCoro::Task<std::optional<QUrl>> chooseLocation(BackupSaveRequest) override
+    {
+        const std::optional<QUrl> chosen = answer;
+        co_return chosen;
+    }
 };
 
 QCoro::Task<QString> windowSupportAnswer(QString path) { co_return path; }
+
+// The support folder the screen asks for, once `gate` (when set) opens.
+QCoro::Task<QString> windowHeldSupportAnswer(CompleterPtr gate, QString path)
+{
+    if (gate)
+        co_await awaitCompleter(gate);
+    co_return path;
+}
 
 struct BackupWindow {
     test::TempDir support;
     test::TempDir documents;
     std::shared_ptr<WindowBackupPicker> picker = std::make_shared<WindowBackupPicker>();
+    std::shared_ptr<WindowBackupSaver> saver = std::make_shared<WindowBackupSaver>();
+    // The screen's own timers (its 5-second limits) and the service's
+    // stopwatch (the age of a preview), both moved by the test.
+    std::shared_ptr<test::ManualTimerClock> screenClock = std::make_shared<test::ManualTimerClock>();
+    std::shared_ptr<qint64> serviceElapsed = std::make_shared<qint64>(0);
+    // Set before the window opens: the support folder holds its answer
+    // until the test completes it.
+    CompleterPtr supportGate;
     std::unique_ptr<UiHarness> ui;
 
-    BackupWindow(FormFactor formFactor, const char *language, bool platformDialogs = false)
+    BackupWindow(FormFactor formFactor, const char *language, bool platformDialogs = false,
+                 CompleterPtr holdSupport = nullptr)
+        : supportGate(std::move(holdSupport))
     {
         UiHarnessOptions options;
         options.location = QStringLiteral("/settings/backup");
@@ -81,9 +114,10 @@ struct BackupWindow {
         const QString docs = documents.path();
         using FolderSource = std::function<QCoro::Task<QString>()>;
         options.overrides = {
-            applicationSupportDirectoryProvider().overrideWithValue(
-                std::make_shared<FolderSource>([supportPath] { return windowSupportAnswer(supportPath); })),
-            backupServiceProvider().overrideWith([supportPath](ProviderRef &ref) {
+            applicationSupportDirectoryProvider().overrideWithValue(std::make_shared<FolderSource>(
+                [supportPath, gate = supportGate] { return windowHeldSupportAnswer(gate, supportPath); })),
+            backupScreenClockProvider().overrideWithValue(std::shared_ptr<TimerClock>(screenClock)),
+            backupServiceProvider().overrideWith([supportPath, elapsed = serviceElapsed](ProviderRef &ref) {
                 auto db = ref.read(catalogDatabaseProvider());
                 auto settings = ref.read(settingsStoreProvider());
                 auto parental = ref.read(parentalControllerProvider());
@@ -95,6 +129,7 @@ struct BackupWindow {
                 c.exportIterations = kBackupMinIterations;
                 c.snapshotIterations = kBackupMinIterations;
                 c.clock = [] { return utcFromMicros(1'765'000'000'000'000LL); };
+                c.elapsedMicros = [elapsed] { return *elapsed; };
                 auto *service = new BackupService(*db, *settings, *credentials, *parental, std::move(c));
                 return std::shared_ptr<BackupService>(
                     service, [db, settings, parental, credentials](BackupService *s) { delete s; });
@@ -104,8 +139,7 @@ struct BackupWindow {
         };
         if (!platformDialogs) {
             options.overrides.push_back(backupFilePickerProvider().overrideWithValue(picker));
-            options.overrides.push_back(
-                backupSaveDialogProvider().overrideWithValue(std::make_shared<WindowBackupSaver>()));
+            options.overrides.push_back(backupSaveDialogProvider().overrideWithValue(saver));
         }
         ui = std::make_unique<UiHarness>(std::move(options));
         settle();
@@ -181,13 +215,53 @@ struct BackupLanguage {
     const char *tag;
     const char *title;
     const char *tooLarge;
+    AppLanguage language;
 };
 
 const BackupLanguage kBackupLanguages[] = {
-    {"en", "Backup and restore", "This file is too large"},
-    {"fr", "Sauvegarde et restauration", "Ce fichier est trop volumineux"},
-    {"ar", "النسخ الاحتياطي والاستعادة", "هذا الملف كبير جدًا"},
+    {"en", "Backup and restore", "This file is too large", AppLanguage::en},
+    {"fr", "Sauvegarde et restauration", "Ce fichier est trop volumineux", AppLanguage::fr},
+    {"ar", "النسخ الاحتياطي والاستعادة", "هذا الملف كبير جدًا", AppLanguage::ar},
 };
+
+QByteArray windowFileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void windowWriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The text an item of the window shows ("" when it shows none).
+QString windowTextOf(const UiProbe &probe, const QString &key)
+{
+    return must(probe, key.toUtf8().constData()).text.value_or(QString());
+}
+
+// A plain backup with one top-level member changed.
+QByteArray windowChangedBackup(const QByteArray &plain, const char *key, const QJsonValue &value)
+{
+    QJsonObject doc = QJsonDocument::fromJson(plain).object();
+    doc.insert(QLatin1String(key), value);
+    return QJsonDocument(doc).toJson(QJsonDocument::Compact);
+}
+
+// The item `key` starts where the notice's title does: at the title's right
+// edge in a right-to-left language, else at its left edge.
+void windowExpectStartsWithTitle(const UiProbe &probe, const char *key, const char *title, bool rightToLeft)
+{
+    const QRectF item = must(probe, key).rect;
+    const QRectF heading = must(probe, title).rect;
+    if (rightToLeft)
+        EXPECT_NEAR(item.right(), heading.right(), 0.5) << key;
+    else
+        EXPECT_NEAR(item.left(), heading.left(), 0.5) << key;
+}
 
 TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
 {
@@ -232,10 +306,16 @@ TEST(BackupScreenWindow, TheStepsOfABackupAndARestoreInEachLanguage)
         // A protected file: the password step, then the preview.
         const QString locked = w.backupFile(QStringLiteral("torvel-backup-locked.json"), QStringLiteral("secret-pw"));
         w.picker->paths.push_back(locked);
+        // As when the button was activated by keys: the focus is on it.
+        UiProbe(w.ui->window()).item(QStringLiteral("backup-import-choose"))->forceActiveFocus();
         c.chooseFile();
         w.settle();
         EXPECT_EQ(c.importPhase(), ImportPhase::needsPassword);
         EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-import-password"));
+        // On a desktop the password field takes the focus when the step
+        // appears, so the password can be typed at once.
+        const QString focused = UiProbe(w.ui->window()).focusKey();
+        EXPECT_TRUE(focused.startsWith(u"backup-import-password-field")) << focused.toStdString();
         shots << w.shot(QStringLiteral("backup-password-step-") + tag);
         c.setImportPassword(QStringLiteral("secret-pw"));
         c.openWithPassword();
@@ -329,6 +409,210 @@ TEST(BackupScreenWindow, ATelevisionListsTheBackupsSavedOnIt)
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-tv-sheet"), 2).isEmpty());
 }
 
+// A backup made without protection from two playlists whose M3U files are
+// gone: the plain-text warning stays above it, and the ready notice names
+// the file, where it went, and each playlist file left out.
+TEST(BackupScreenWindow, AReadyExportShowsThePlainWarningAndEachFileLeftOut)
+{
+    QStringList shots;
+    for (const BackupLanguage &lang : kBackupLanguages) {
+        SCOPED_TRACE(lang.tag);
+        const QString tag = QString::fromLatin1(lang.tag);
+        const AppLocalizations &l10n = appLocalizationsFor(lang.language);
+        BackupWindow w(FormFactor::desktop, lang.tag);
+        w.ui->window()->resize(1280, 1000);
+        PlaylistsDao dao(*w.ui->container().read(catalogDatabaseProvider()));
+        for (const QString &name : {QStringLiteral("Kids"), QStringLiteral("Local channels")}) {
+            Playlist p;
+            p.uid = QStringLiteral("file-") + name;
+            p.kind = PlaylistKind::m3uFile;
+            p.name = name;
+            p.m3uFilePath = w.support.file(name + QStringLiteral(".m3u")); // never written
+            test::runTask(dao.insertPlaylist(p));
+        }
+        const QString target = w.documents.file(QStringLiteral("torvel-backup-plain.json"));
+        w.saver->answer = QUrl::fromLocalFile(target);
+        BackupScreenController &c = w.ctl();
+        c.setProtect(false);
+        c.exportNow();
+        ASSERT_TRUE(test::waitUntil([&] { return c.exportNotice().shown && c.canAct(); }));
+        w.settle();
+        ASSERT_TRUE(QFileInfo(target).size() > 0) << "the backup was written";
+        UiProbe probe(w.ui->window());
+        EXPECT_TRUE(shown(probe, "backup-plain-warning"));
+        EXPECT_EQ(must(probe, "backup-plain-warning-title").text, backupText(l10n, BackupText::plainTitle));
+        EXPECT_EQ(must(probe, "backup-plain-warning-line-0").text, backupText(l10n, BackupText::plainLine));
+        EXPECT_EQ(must(probe, "backup-export-notice-title").text, backupText(l10n, BackupText::backupReady));
+        EXPECT_EQ(must(probe, "backup-export-notice-pill-label").text, backupText(l10n, BackupText::pillNotProtected));
+        windowExpectStartsWithTitle(probe, "backup-export-notice-pill", "backup-export-notice-title", tag == "ar");
+        const QStringList lines = c.exportNotice().lines;
+        ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+        EXPECT_TRUE(windowTextOf(probe, QStringLiteral("backup-export-notice-line-0")).contains(lines.at(0)));
+        EXPECT_TRUE(
+            windowTextOf(probe, QStringLiteral("backup-export-notice-line-1")).contains(QFileInfo(target).fileName()));
+        const QString leftOut = backupText(l10n, BackupText::m3uOmitted, QString());
+        QString leftLines;
+        for (int i = 2; i < 4; ++i) {
+            const QString left = windowTextOf(probe, QStringLiteral("backup-export-notice-line-%1").arg(i));
+            EXPECT_TRUE(left.startsWith(leftOut)) << left.toStdString();
+            leftLines += left;
+        }
+        EXPECT_TRUE(leftLines.contains(QStringLiteral("Kids.m3u"))) << leftLines.toStdString();
+        EXPECT_TRUE(leftLines.contains(QStringLiteral("Local channels.m3u"))) << leftLines.toStdString();
+        if (tag == "en") {
+            EXPECT_EQ(must(probe, "backup-export-notice-pill-label").text, QStringLiteral("Not protected"));
+            EXPECT_TRUE(leftLines.startsWith(u"Playlist file left out, too large: "));
+        }
+        EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+        shots << w.shot(QStringLiteral("backup-export-warnings-") + tag);
+
+        // The same file opened again: its preview names each playlist whose
+        // file was left out.
+        w.picker->paths.push_back(target);
+        c.chooseFile();
+        w.settle();
+        ASSERT_EQ(c.importPhase(), ImportPhase::preview);
+        w.settle();
+        UiProbe preview(w.ui->window());
+        EXPECT_EQ(must(preview, "backup-contents-protection-label").text,
+                  backupText(l10n, BackupText::pillNotProtected));
+        QString notes;
+        for (int i = 0; i < 2; ++i) {
+            const QString note = windowTextOf(preview, QStringLiteral("backup-contents-note-%1").arg(i));
+            EXPECT_TRUE(note.startsWith(leftOut)) << note.toStdString();
+            notes += note;
+        }
+        EXPECT_FALSE(preview.item(QStringLiteral("backup-contents-note-2"))) << "one note per file left out";
+        EXPECT_TRUE(notes.contains(QStringLiteral("\u2066Kids\u2069"))) << notes.toStdString();
+        EXPECT_TRUE(notes.contains(QStringLiteral("\u2066Local channels\u2069"))) << notes.toStdString();
+        EXPECT_TRUE(preview.allLints().isEmpty()) << preview.allLints().join('\n').toStdString();
+        shots << w.shot(QStringLiteral("backup-preview-notes-") + tag);
+        EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-export-warnings-sheet"), 2).isEmpty());
+}
+
+// Each way a chosen file can fail, as its notice draws it: the title, the
+// file's name, the one sentence, and the way on.
+TEST(BackupScreenWindow, EachImportFailureNoticeInEachLanguage)
+{
+    using Make = std::function<QByteArray(const QByteArray &plain)>;
+    const struct {
+        const char *name;
+        Make bytes;
+        std::optional<BackupError> kind; // none: the file could not be read
+        const char *english;
+        // The preview is shown first and outlives its 600 s.
+        bool expire = false;
+    } cases[] = {
+        {"empty", [](const QByteArray &) { return QByteArray(); }, std::nullopt, "This file could not be read"},
+        {"not-a-backup", [](const QByteArray &) { return QByteArray("torvel-backup"); }, BackupError::notABackup,
+         "This is not a Torvel Player backup"},
+        {"too-new", [](const QByteArray &plain) { return windowChangedBackup(plain, "version", 2); },
+         BackupError::tooNew, "Made by a newer version"},
+        {"damaged-header",
+         [](const QByteArray &plain) {
+             return windowChangedBackup(plain, "encryption",
+                                        QJsonObject{{QStringLiteral("alg"), QStringLiteral("AES-128-GCM")}});
+         },
+         BackupError::badHeader, "The file is damaged"},
+        {"invalid-content", [](const QByteArray &plain) { return windowChangedBackup(plain, "data", QJsonArray()); },
+         BackupError::invalidContent, "The backup content is not valid"},
+        {"expired", [](const QByteArray &plain) { return plain; }, BackupError::previewExpired,
+         "This check has expired", true},
+    };
+    QStringList shots;
+    for (const BackupLanguage &lang : kBackupLanguages) {
+        SCOPED_TRACE(lang.tag);
+        const QString tag = QString::fromLatin1(lang.tag);
+        const AppLocalizations &l10n = appLocalizationsFor(lang.language);
+        BackupWindow w(FormFactor::desktop, lang.tag);
+        w.ui->window()->resize(1280, 1000);
+        w.settle();
+        BackupScreenController &c = w.ctl();
+        const QByteArray plain = windowFileBytes(w.backupFile(QStringLiteral("plain.json"), std::nullopt));
+        ASSERT_FALSE(plain.isEmpty());
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.name);
+            const QString fileName = QStringLiteral("torvel-backup-%1.json").arg(QLatin1String(k.name));
+            const QString path = w.documents.file(fileName);
+            windowWriteFile(path, k.bytes(plain));
+            w.picker->paths.push_back(path);
+            c.chooseFile();
+            w.settle();
+            if (k.expire) {
+                ASSERT_EQ(c.importPhase(), ImportPhase::preview);
+                *w.serviceElapsed += 601'000'000;
+                c.restoreNow();
+                w.settle();
+            }
+            ASSERT_EQ(c.importPhase(), ImportPhase::failed);
+            const BackupErrorTexts texts = k.kind ? backupErrorTexts(l10n, *k.kind)
+                                                  : BackupErrorTexts{backupText(l10n, BackupText::unreadableTitle),
+                                                                     backupText(l10n, BackupText::unreadableLine)};
+            UiProbe probe(w.ui->window());
+            EXPECT_EQ(must(probe, "backup-import-notice-title").text, texts.title);
+            if (tag == "en") {
+                EXPECT_EQ(must(probe, "backup-import-notice-title").text, QString::fromUtf8(k.english));
+                EXPECT_EQ(must(probe, "backup-import-notice-action-label").text,
+                          k.expire ? QStringLiteral("Check the file again") : QStringLiteral("Choose another file"));
+            }
+            EXPECT_TRUE(windowTextOf(probe, QStringLiteral("backup-import-notice-line-0")).contains(fileName));
+            EXPECT_EQ(must(probe, "backup-import-notice-line-1").text, texts.explanation);
+            EXPECT_EQ(must(probe, "backup-import-notice-action-label").text,
+                      backupText(l10n, k.expire ? BackupText::checkAgain : BackupText::chooseAnother));
+            windowExpectStartsWithTitle(probe, "backup-import-notice-action", "backup-import-notice-title",
+                                        tag == "ar");
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            shots << w.shot(QStringLiteral("backup-failure-%1-%2").arg(QLatin1String(k.name), tag));
+        }
+        EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-failures-sheet"), 6).isEmpty());
+}
+
+// While the device's folder has not answered, the television's saved list
+// shows its placeholder rows; 5 s on the screen's clock later it shows the
+// empty list, and the folder's late answer keeps it.
+TEST(BackupScreenWindow, ATelevisionSavedListLoadsForAtMostFiveSeconds)
+{
+    QStringList shots;
+    for (const BackupLanguage &lang : kBackupLanguages) {
+        SCOPED_TRACE(lang.tag);
+        const QString tag = QString::fromLatin1(lang.tag);
+        const CompleterPtr gate = makeCompleter();
+        BackupWindow w(FormFactor::tv, lang.tag, false, gate);
+        w.ui->window()->resize(1280, 1100);
+        w.settle();
+        BackupScreenController &c = w.ctl();
+        EXPECT_TRUE(c.savedLoading());
+        {
+            UiProbe probe(w.ui->window());
+            EXPECT_TRUE(shown(probe, "backup-saved-heading"));
+            EXPECT_TRUE(shown(probe, "backup-saved-loading"));
+            EXPECT_FALSE(shown(probe, "backup-saved-empty"));
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+        }
+        shots << w.shot(QStringLiteral("backup-tv-loading-") + tag);
+        w.screenClock->advance(std::chrono::milliseconds(4999));
+        w.settle();
+        EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-saved-loading"));
+        w.screenClock->advance(std::chrono::milliseconds(1));
+        w.settle();
+        {
+            UiProbe probe(w.ui->window());
+            EXPECT_FALSE(shown(probe, "backup-saved-loading"));
+            EXPECT_TRUE(shown(probe, "backup-saved-empty"));
+        }
+        gate->complete();
+        w.settle();
+        EXPECT_FALSE(c.savedLoading());
+        EXPECT_TRUE(shown(UiProbe(w.ui->window()), "backup-saved-empty"));
+        EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("backup-tv-loading-sheet"), 3).isEmpty());
+}
+
 // The file dialog and the save dialog that QtQuick.Dialogs draws itself:
 // each opens over the page and closes with Escape, and a closed dialog is no
 // failure.
@@ -356,6 +640,69 @@ TEST(BackupScreenWindow, TheSystemDialogsOpenAndCloseWithoutAChoice)
         EXPECT_FALSE(c.importNotice().shown);
     }
     EXPECT_TRUE(QFileInfo(w.documents.file(QStringLiteral("Torvel Player/Backups"))).isDir());
+    EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
+}
+
+// The first item under `root` (itself included) that `match` takes, in
+// tree order.
+QQuickItem *windowFindItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &match)
+{
+    if (!root)
+        return nullptr;
+    if (match(root))
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = windowFindItem(child, match))
+            return found;
+    return nullptr;
+}
+
+// The save dialog that QtQuick.Dialogs draws itself, answered with a new
+// file name in the backups folder: the backup is written there and reads
+// back as the one the notice names.
+TEST(BackupScreenWindow, TheSystemSaveDialogWritesTheBackupWhereTheUserChose)
+{
+    BackupWindow w(FormFactor::desktop, "en", true);
+    BackupScreenController &c = w.ctl();
+    c.setProtect(false);
+    w.settle();
+    KeyDispatcher *keys = test::servicesOf(*w.ui)->keys();
+    ASSERT_TRUE(keys);
+    const auto *button = UiProbe(w.ui->window()).find(QStringLiteral("backup-export-button"));
+    ASSERT_TRUE(button && button->visible);
+    QTest::mouseClick(w.ui->window(), Qt::LeftButton, Qt::NoModifier, button->rect.center().toPoint());
+    ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() != nullptr; })) << "the dialog is shown";
+    w.ui->settle();
+    QQuickItem *dialog = keys->topmostPopupItem();
+    QQuickItem *nameField = windowFindItem(dialog, [](QQuickItem *item) {
+        return item->inherits("QQuickTextInput") && item->isVisible() && item->isEnabled();
+    });
+    ASSERT_TRUE(nameField) << "the dialog has a file name field";
+    nameField->forceActiveFocus();
+    for (const char letter : std::string_view("chosen 100%.json"))
+        QTest::keyClick(w.ui->window(), letter);
+    QTest::keyClick(w.ui->window(), Qt::Key_Return);
+    w.ui->settle();
+    if (keys->topmostPopupItem()) {
+        QQuickItem *accept = windowFindItem(keys->topmostPopupItem(), [](QQuickItem *item) {
+            const QString text = item->property("text").toString();
+            return item->inherits("QQuickAbstractButton") && item->isVisible() && item->isEnabled() &&
+                   (text == QStringLiteral("Open") || text == QStringLiteral("Save"));
+        });
+        ASSERT_TRUE(accept) << "the dialog can be accepted";
+        const QPointF centre = accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2));
+        QTest::mouseClick(w.ui->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return keys->topmostPopupItem() == nullptr; })) << "the dialog closed";
+    ASSERT_TRUE(test::waitUntil([&] { return c.exportNotice().shown && c.canAct(); }));
+    w.settle();
+    const QString chosen = w.documents.file(QStringLiteral("Torvel Player/Backups/chosen 100%.json"));
+    const QStringList lines = c.exportNotice().lines;
+    ASSERT_GE(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.at(1).contains(chosen)) << lines.at(1).toStdString();
+    const QByteArray written = windowFileBytes(chosen);
+    ASSERT_FALSE(written.isEmpty()) << "the backup was written where the dialog pointed";
+    EXPECT_TRUE(QJsonDocument::fromJson(written).isObject());
     EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
 }
 
