@@ -3,21 +3,25 @@ import Torvel
 
 // The hero's actions: Play (a movie) or Open (a series), More info (a
 // movie), and with two items or more the page controls, scaled down to fit.
+// The hero gives Play or Open the first focus on a television.
 Flow {
     id: actions
     property HeroCarousel carousel
     property heroTexts texts
-    property bool tv: false
     readonly property heroItem current: actions.carousel.current
 
     spacing: 12
 
+    function focusPrimary() {
+        primary.forceActiveFocus();
+    }
+
     PrimaryPillButton {
+        id: primary
         objectName: "hero-primary"
         icon: "play"
         label: actions.current.movie ? actions.texts.play : actions.texts.open
         action: () => actions.carousel.primary()
-        autofocus: actions.tv
     }
     SecondaryPillButton {
         objectName: "hero-info"

@@ -20,6 +20,18 @@ FocusScope {
     readonly property alias carousel: carousel
     readonly property heroTexts texts: carousel.labels(L10n.texts)
     readonly property heroLayout layout: carousel.layoutFor(hero.width, hero.height)
+    // Play or Open takes the focus once there is an item (on a television).
+    property bool autofocus: hero.tv
+    property bool focusTaken: false
+    readonly property int itemCount: carousel.count
+    function takeFirstFocus() {
+        if (!hero.autofocus || hero.focusTaken || hero.itemCount === 0)
+            return;
+        hero.focusTaken = true;
+        actions.focusPrimary();
+    }
+    onItemCountChanged: hero.takeFirstFocus()
+    Component.onCompleted: hero.takeFirstFocus()
 
     objectName: "home-hero"
     implicitWidth: 1280
@@ -140,10 +152,10 @@ FocusScope {
         }
 
         HeroActions {
+            id: actions
             width: textBlock.width
             carousel: carousel
             texts: hero.texts
-            tv: hero.tv
         }
     }
 }

@@ -165,7 +165,8 @@ void HeroCarousel::setItems(const QVariantList &items)
         this, [this] { jumpTo(index_); }, Qt::QueuedConnection);
     if (resized)
         restartAutoplay();
-    if (!(current() == before))
+    // Previous and Next follow the length too.
+    if (resized || !(current() == before))
         emit currentChanged();
 }
 

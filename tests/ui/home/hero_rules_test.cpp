@@ -18,11 +18,11 @@ namespace {
 // "m1" … with a poster unless `pictured` is false.
 Movie heroMovie(const char *key, bool pictured = true)
 {
-    return Movie({.playlistId = 1,
-                  .key = parseItemKey(QStringLiteral("u:") + QLatin1String(key)),
-                  .name = QString::fromLatin1(key),
-                  .poster = pictured ? std::optional<QString>(QStringLiteral("http://127.0.0.1:9/p.jpg"))
-                                     : std::nullopt});
+    return Movie(
+        {.playlistId = 1,
+         .key = parseItemKey(QStringLiteral("u:") + QLatin1String(key)),
+         .name = QString::fromLatin1(key),
+         .poster = pictured ? std::optional<QString>(QStringLiteral("http://127.0.0.1:9/p.jpg")) : std::nullopt});
 }
 
 Series heroSeries(const char *key, std::optional<QString> backdrop = QStringLiteral("http://127.0.0.1:9/b.jpg"),
@@ -95,8 +95,7 @@ TEST(HeroRules, ItemsWithoutArtworkComeAfterThoseWithIt)
         heroSeries("covered", std::nullopt, QStringLiteral("http://127.0.0.1:9/c.jpg")),
         heroSeries("s1"),
     };
-    EXPECT_EQ(heroTitles(heroItemsFrom(movies, series)),
-              (QStringList{"m1", "covered", "m2", "s1", "bare1", "blank"}));
+    EXPECT_EQ(heroTitles(heroItemsFrom(movies, series)), (QStringList{"m1", "covered", "m2", "s1", "bare1", "blank"}));
 }
 
 TEST(HeroRules, APageShowsItsItemsValues)
@@ -163,11 +162,21 @@ TEST(HeroRules, PosterFromSevenHundredTwentyWideAndTheTextBlockBesideIt)
     } cases[] = {
         {719, 300, {.posterShown = false, .textStart = 24, .textEnd = 24, .textWidth = 640}},
         {600, 300, {.posterShown = false, .textStart = 24, .textEnd = 24, .textWidth = 552}},
-        {720, 300,
-         {.posterShown = true, .posterWidth = 136, .posterHeight = 204, .textStart = 24, .textEnd = 192,
+        {720,
+         300,
+         {.posterShown = true,
+          .posterWidth = 136,
+          .posterHeight = 204,
+          .textStart = 24,
+          .textEnd = 192,
           .textWidth = 504}},
-        {1280, 360,
-         {.posterShown = true, .posterWidth = 176, .posterHeight = 264, .textStart = 24, .textEnd = 232,
+        {1280,
+         360,
+         {.posterShown = true,
+          .posterWidth = 176,
+          .posterHeight = 264,
+          .textStart = 24,
+          .textEnd = 232,
           .textWidth = 640}},
         {400, 300, {.posterShown = false, .textStart = 24, .textEnd = 24, .textWidth = 352}},
         // A hero too low for a poster of positive width shows none.
