@@ -263,6 +263,14 @@ struct HeroWindow {
         })) << ui.warnings().join('\n').toStdString();
         ui.clearWarnings();
     }
+    // The pointer off the hero and the focus on the page, for a picture
+    // without the last click's hover and focus.
+    void rest()
+    {
+        QTest::mouseMove(ui.window(), QPoint(ui.window()->width() / 2, ui.window()->height() - 10));
+        sample->forceActiveFocus();
+        ui.settle();
+    }
     void waitStill()
     {
         ASSERT_TRUE(test::waitUntil([&] { return !carousel()->moving(); }));
@@ -521,6 +529,7 @@ TEST(HomeHero, LayoutArtworkFallbacksAndAnnouncementsInEachLanguage)
                 QQuickItem *other = probe.item(QStringLiteral("hero-dot-0"));
                 EXPECT_FALSE(
                     QQmlProperty(other, QStringLiteral("Accessible.selected"), qmlContext(other)).read().toBool());
+                w.rest();
                 shots << test::saveScreenshot(w.ui.window(), QStringLiteral("home-hero-series-%1").arg(suffix));
             }
             if (tv)
@@ -551,6 +560,7 @@ TEST(HomeHero, LayoutArtworkFallbacksAndAnnouncementsInEachLanguage)
                 EXPECT_TRUE(heroShown(probe, "home-hero-page-5-gradient"));
                 EXPECT_FALSE(probe.item(QStringLiteral("home-hero-page-5-poster"))->property("loaded").toBool());
                 EXPECT_TRUE(heroShown(probe, "poster:u:lost#5-placeholder"));
+                w.rest();
                 shots << test::saveScreenshot(w.ui.window(), QStringLiteral("home-hero-fallback-%1").arg(suffix));
             }
 
@@ -585,6 +595,7 @@ TEST(HomeHero, LayoutArtworkFallbacksAndAnnouncementsInEachLanguage)
                 clickKey(w.ui, "hero-previous");
                 clickKey(w.ui, "hero-previous");
                 w.ui.settle();
+                w.rest();
                 shots << test::saveScreenshot(w.ui.window(), QStringLiteral("home-hero-719-%1").arg(suffix));
             }
             EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
