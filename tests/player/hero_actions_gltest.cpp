@@ -90,6 +90,19 @@ struct HeroPlayWindow {
     }
 };
 
+// A clip of `seconds` on loopback at url().
+struct HeroClipServer {
+    TempDir dir;
+    QString clip;
+    TestHttpServer server;
+    explicit HeroClipServer(double seconds)
+        : clip(makeClip(dir.path(), QStringLiteral("film.mp4"), {.seconds = seconds}))
+    {
+        server.route(QStringLiteral("/movie/film.mp4"), TestResponse::file(clip, "video/mp4"));
+    }
+    QString url() const { return server.urlText(QStringLiteral("/movie/film.mp4")); }
+};
+
 Movie heroPlayMovieOf(qint64 playlistId, const char *key, const char *name, std::optional<QString> url)
 {
     return Movie({.playlistId = playlistId,
@@ -101,15 +114,11 @@ Movie heroPlayMovieOf(qint64 playlistId, const char *key, const char *name, std:
 
 TEST(HeroActions, PlayOpensTheMovieFullScreenFromItsStartWithoutHooks)
 {
-    TempDir dir;
-    const QString clip = makeClip(dir.path(), QStringLiteral("film.mp4"), {.seconds = 40});
-    ASSERT_FALSE(clip.isEmpty());
-    TestHttpServer server;
-    server.route(QStringLiteral("/movie/dune.mp4"), TestResponse::file(clip, "video/mp4"));
+    HeroClipServer media(40);
+    ASSERT_FALSE(media.clip.isEmpty());
     HeroPlayWindow w;
     auto controller = quietPlayer(w.ui);
-    const Movie dune =
-        heroPlayMovieOf(w.playlistId, "u:dune", "Dune", server.urlText(QStringLiteral("/movie/dune.mp4")));
+    const Movie dune = heroPlayMovieOf(w.playlistId, "u:dune", "Dune", media.url());
     w.show(heroItemsFrom(std::vector<Movie>{dune}, {}));
     EXPECT_EQ(textOf(UiProbe(w.ui.window()), "hero-primary-label"), QStringLiteral("Play"));
     w.click("hero-primary");
@@ -130,17 +139,13 @@ TEST(HeroActions, PlayOpensTheMovieFullScreenFromItsStartWithoutHooks)
 
 TEST(HeroActions, AGonePlaylistSaysSoWithoutRemoveAndAGoneHeroOpensNothing)
 {
-    TempDir dir;
-    const QString clip = makeClip(dir.path(), QStringLiteral("film.mp4"), {.seconds = 5});
-    ASSERT_FALSE(clip.isEmpty());
-    TestHttpServer server;
-    server.route(QStringLiteral("/movie/a.mp4"), TestResponse::file(clip, "video/mp4"));
+    HeroClipServer media(5);
+    ASSERT_FALSE(media.clip.isEmpty());
     HeroPlayWindow w;
     auto controller = quietPlayer(w.ui);
 
     // The playlist is gone: the notice, no Remove, gone after 4 s.
-    const Movie orphan =
-        heroPlayMovieOf(w.playlistId + 40, "u:orphan", "Orphan", server.urlText(QStringLiteral("/movie/a.mp4")));
+    const Movie orphan = heroPlayMovieOf(w.playlistId + 40, "u:orphan", "Orphan", media.url());
     w.show(heroItemsFrom(std::vector<Movie>{orphan}, {}));
     w.click("hero-primary");
     ASSERT_TRUE(waitUntil([&] { return w.snackbar->isVisible(); }));
@@ -152,7 +157,7 @@ TEST(HeroActions, AGonePlaylistSaysSoWithoutRemoveAndAGoneHeroOpensNothing)
     EXPECT_FALSE(controller->currentRequest());
 
     // The hero goes while the playlist is read: nothing opens, no notice.
-    const Movie film = heroPlayMovieOf(w.playlistId, "u:a", "A film", server.urlText(QStringLiteral("/movie/a.mp4")));
+    const Movie film = heroPlayMovieOf(w.playlistId, "u:a", "A film", media.url());
     w.show(heroItemsFrom(std::vector<Movie>{film}, {}));
     ASSERT_TRUE(w.carousel());
     w.carousel()->primary();
