@@ -507,6 +507,7 @@ TEST(HomeHero, LayoutArtworkFallbacksAndAnnouncementsInEachLanguage)
                 const QRectF second = must(probe, "hero-dot-1").rect;
                 EXPECT_EQ(previous.center().x() > next.center().x(), language.mirrored);
                 EXPECT_EQ(first.center().x() > second.center().x(), language.mirrored) << "dots in reading order";
+                EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
                 EXPECT_EQ(probe.focusKey() == QStringLiteral("hero-primary"), tv)
                     << "Play takes the first focus on a television only";
                 shots << test::saveScreenshot(w.ui.window(), QStringLiteral("home-hero-movie-%1").arg(suffix));
