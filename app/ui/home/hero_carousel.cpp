@@ -1,6 +1,5 @@
 #include "ui/home/hero_carousel.h"
 
-#include "data/repo_unavailable.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
 #include "player/player_controller.h"
@@ -67,19 +66,8 @@ QCoro::Task<void> heroPlayMovie(HeroPlayInputs in, ScreenScope::Token alive, Pro
 {
     std::exception_ptr failure;
     try {
-        auto playlistRead = in.details->loadPlaylist(in.movie->playlistId);
-        const std::optional<Playlist> playlist = co_await playlistRead;
-        if (!playlist)
-            throw RepoUnavailable(RepoErrorKind::notFound);
-        auto build = buildMoviePlayable(*in.pool, in.movie, *playlist, Micros(0));
-        PlayableMedia media = co_await build;
-        if (!alive.alive())
-            co_return;
-        const std::shared_ptr<PlayerController> player = in.player.lock();
-        if (!player)
-            throw std::runtime_error("the player is gone");
-        auto open = player->open(makePlayRequest(std::move(media)), PlayerPresentation::fullScreen);
-        co_await open;
+        auto start = playMovieFullScreen(in.details, in.pool, in.player, in.movie, Micros(0), std::nullopt, alive);
+        co_await start;
     } catch (...) {
         failure = std::current_exception();
     }
