@@ -17,6 +17,12 @@ enum class HomeText {
     nextPage,
     rowFailed,
     retry,
+    newMovie,
+    newSeries,
+    play,
+    open,
+    moreInfo,
+    pageOf,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(HomeText);
@@ -44,6 +50,32 @@ public:
     // The texts in the language of `texts` (English without any).
     static HomeRowTexts of(const L10nTexts *texts);
     bool operator==(const HomeRowTexts &) const = default;
+};
+
+// The hero's fixed texts in one language (the page buttons share the
+// rows'); "n of m" is HeroCarousel.dotLabel.
+class HeroTexts {
+    Q_GADGET
+    QML_VALUE_TYPE(heroTexts)
+    Q_PROPERTY(QString newMovie MEMBER newMovie CONSTANT)
+    Q_PROPERTY(QString newSeries MEMBER newSeries CONSTANT)
+    Q_PROPERTY(QString play MEMBER play CONSTANT)
+    Q_PROPERTY(QString open MEMBER open CONSTANT)
+    Q_PROPERTY(QString moreInfo MEMBER moreInfo CONSTANT)
+    Q_PROPERTY(QString previousPage MEMBER previousPage CONSTANT)
+    Q_PROPERTY(QString nextPage MEMBER nextPage CONSTANT)
+
+public:
+    QString newMovie;
+    QString newSeries;
+    QString play;
+    QString open;
+    QString moreInfo;
+    QString previousPage;
+    QString nextPage;
+
+    static HeroTexts of(const AppLocalizations &l10n);
+    bool operator==(const HeroTexts &) const = default;
 };
 
 } // namespace torvel

@@ -57,17 +57,10 @@ QCoro::Task<void> playContinueMovie(ContinueWatchingServices services, ContinueW
     const ItemKey key = parseItemKey(entry.itemKey);
     auto movieRead = loadCurrentMovie(*services.reader, entry.playlistId, key);
     const std::optional<Movie> movie = co_await movieRead;
-    auto playlistRead = services.details->loadPlaylist(entry.playlistId);
-    const std::optional<Playlist> playlist = co_await playlistRead;
-    if (!movie || !playlist)
+    if (!movie)
         throw RepoUnavailable(RepoErrorKind::notFound);
-    auto build = buildMoviePlayable(*services.pool, *movie, *playlist, resumeOf(entry));
-    PlayableMedia media = co_await build;
-    const std::shared_ptr<PlayerController> player = services.player.lock();
-    if (!player)
-        throw std::runtime_error("the player is gone");
-    auto open = player->open(makePlayRequest(std::move(media)), PlayerPresentation::fullScreen);
-    co_await open;
+    auto start = playMovieFullScreen(services.details, services.pool, services.player, *movie, resumeOf(entry));
+    co_await start;
 }
 
 QCoro::Task<void> playContinueEpisode(ContinueWatchingServices services, ContinueWatchingEntry entry)
@@ -124,6 +117,26 @@ QCoro::Task<void> ContinueWatching::playEntry(ContinueWatchingServices services,
         auto start = playContinueMovie(std::move(services), std::move(entry));
         co_await start;
     }
+}
+
+QCoro::Task<void> playMovieFullScreen(std::shared_ptr<DetailsRepository> details,
+                                      std::shared_ptr<XtreamClientPool> pool, std::weak_ptr<PlayerController> player,
+                                      Movie movie, Micros start, std::optional<MovieInfo> info,
+                                      std::optional<ScreenScope::Token> alive)
+{
+    auto playlistRead = details->loadPlaylist(movie->playlistId);
+    const std::optional<Playlist> playlist = co_await playlistRead;
+    if (!playlist)
+        throw RepoUnavailable(RepoErrorKind::notFound);
+    auto build = buildMoviePlayable(*pool, movie, *playlist, start, std::move(info));
+    PlayableMedia media = co_await build;
+    if (alive && !alive->alive())
+        co_return;
+    const std::shared_ptr<PlayerController> opener = player.lock();
+    if (!opener)
+        throw std::runtime_error("the player is gone");
+    auto open = opener->open(makePlayRequest(std::move(media)), PlayerPresentation::fullScreen);
+    co_await open;
 }
 
 QCoro::Task<bool> removeFromContinueWatching(std::shared_ptr<HistoryRepository> history, ContinueWatchingEntry entry)

@@ -9,7 +9,9 @@
 //   catch (...) { auto notice = showPlaybackError(container, l10n(), std::current_exception(), remove); co_await
 //   notice; }
 
+#include "data/catalog_values.h"
 #include "data/history_reads.h"
+#include "frame/async/screen_scope.h"
 #include "frame/provider_container.h"
 #include "ui/library/episode_launcher.h"
 
@@ -18,6 +20,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace torvel {
 
@@ -47,6 +50,17 @@ public:
     // malformed key, and whatever the reads and the player raise.
     static QCoro::Task<void> playEntry(ContinueWatchingServices services, ContinueWatchingEntry entry);
 };
+
+// Opens the movie full screen at `start` with no hooks: its playlist is
+// read (RepoUnavailable notFound when it is gone), its media built (with
+// the extension of `info` when given), then, unless `alive` has ended by
+// then, the player opens it. Raises what the read, the build and the
+// player raise. The details page, the home hero and continue watching
+// start movies through it.
+QCoro::Task<void> playMovieFullScreen(std::shared_ptr<DetailsRepository> details,
+                                      std::shared_ptr<XtreamClientPool> pool, std::weak_ptr<PlayerController> player,
+                                      Movie movie, Micros start, std::optional<MovieInfo> info = std::nullopt,
+                                      std::optional<ScreenScope::Token> alive = std::nullopt);
 
 // Hides the entry from continue watching (the history row stays); whether it
 // worked. A failure is logged, never raised.

@@ -13,6 +13,7 @@
 #include "ui/kit/active_playlist_follow.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
+#include "ui/library/continue_watching.h"
 #include "ui/library/details_texts.h"
 #include "ui/library/library_rules.h"
 #include "ui/library/library_texts.h"
@@ -52,7 +53,6 @@ struct MoviePlayInputs {
     std::shared_ptr<XtreamClientPool> pool;
     std::shared_ptr<PlayerController> player;
     Movie movie;
-    qint64 playlistId = 0;
     Micros start{0};
     std::optional<MovieInfo> info;
 };
@@ -66,16 +66,8 @@ struct MoviePlayAnswer {
 QCoro::Task<MoviePlayAnswer> moviePlayFlow(MoviePlayInputs in, ScreenScope::Token alive)
 {
     try {
-        auto playlistTask = in.details->loadPlaylist(in.playlistId);
-        std::optional<Playlist> playlist = co_await std::move(playlistTask);
-        if (!playlist)
-            throw RepoUnavailable(RepoErrorKind::notFound);
-        auto mediaTask = buildMoviePlayable(*in.pool, in.movie, *playlist, in.start, in.info);
-        PlayableMedia media = co_await std::move(mediaTask);
-        if (!alive.alive())
-            co_return MoviePlayAnswer{};
-        auto openTask = in.player->open(makePlayRequest(std::move(media)), PlayerPresentation::fullScreen);
-        co_await std::move(openTask);
+        auto start = playMovieFullScreen(in.details, in.pool, in.player, in.movie, in.start, in.info, alive);
+        co_await start;
     } catch (...) {
         co_return MoviePlayAnswer{std::current_exception()};
     }
@@ -440,7 +432,6 @@ void MovieDetailsState::playMovie(Micros start)
                            container_->read(xtreamClientPoolProvider()),
                            container_->read(playerControllerProvider()),
                            *movie_,
-                           *active_->value(),
                            start,
                            info_};
     auto flow = [](MovieDetailsState *self, const AppLocalizations *texts, ScreenScope::Token alive,
