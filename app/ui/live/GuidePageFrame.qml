@@ -1,0 +1,28 @@
+import QtQuick
+import Torvel
+
+// A guide page's frame: the content fills it; the page's replay notice
+// stands over it, centred, 16 from the sides and the bottom, while there is
+// one; its Close clears the notice.
+Item {
+    id: frame
+    property ReplayNoticeController notice: null
+    default property alias content: contentHolder.data
+
+    Item {
+        id: contentHolder
+        anchors.fill: parent
+    }
+    Loader {
+        objectName: "guide-notice-slot"
+        active: frame.notice !== null && frame.notice.shown
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(516, frame.width - 32)
+        sourceComponent: ReplayIssueCard {
+            objectName: "guide-notice"
+            controller: frame.notice
+        }
+    }
+}
