@@ -17,7 +17,7 @@ FocusScope {
     readonly property alias state: guideState
     readonly property bool phone: UiServices.formFactor === "phone"
     readonly property bool narrow: GuidePage.narrowFor(guidePage.width)
-    readonly property tvGuideTexts texts: TvGuideScreenState.labels(L10n.texts)
+    readonly property tvGuideTexts texts: guideState.labels(L10n.texts)
     readonly property var dayChips: {
         guideState.revision; // read again with every change of the state
         return guideState.dayChips(L10n.texts);
@@ -165,15 +165,20 @@ FocusScope {
                             guideState.addPlaylist();
                     }
                 }
-                Loader {
-                    id: gridLoader
-                    anchors.fill: parent
-                    active: guideState.body === "grid" && guideState.grid !== null
-                    focus: !guidePage.phone
-                    sourceComponent: GuideGrid {
-                        model: guideState.grid
-                        narrow: guidePage.narrow
-                        focus: true
+                // One grid while the body shows it, made again when it
+                // comes back (the model keeps its window and focus).
+                Repeater {
+                    // A count: the same body again leaves the grid as it is.
+                    model: guideState.body === "grid" ? 1 : 0
+                    FocusScope {
+                        anchors.fill: parent
+                        focus: !guidePage.phone
+                        GuideGrid {
+                            anchors.fill: parent
+                            model: guideState.grid
+                            narrow: guidePage.narrow
+                            focus: true
+                        }
                     }
                 }
             }

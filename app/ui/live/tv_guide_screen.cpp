@@ -230,6 +230,10 @@ void TvGuideScreenState::bump()
 {
     ++revision_;
     emit changed();
+    if (const TvGuideBody now = body(); now != shownBody_) {
+        shownBody_ = now;
+        emit bodyChanged();
+    }
 }
 
 TvGuideBody TvGuideScreenState::body() const

@@ -155,7 +155,7 @@ class TvGuideScreenState : public QObject, public QQmlParserStatus {
     // The app language of the notice's times.
     Q_PROPERTY(QString languageCode READ languageCode WRITE setLanguageCode NOTIFY inputsChanged)
     // "noPlaylist", "failed", "loading", "empty" or "grid".
-    Q_PROPERTY(QString body READ bodyName NOTIFY changed)
+    Q_PROPERTY(QString body READ bodyName NOTIFY bodyChanged)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
     Q_PROPERTY(QString selectorWire READ selectorWire NOTIFY changed)
     // The empty list offers "Show all channels" (else "Add a playlist").
@@ -228,6 +228,8 @@ signals:
     void inputsChanged();
     void changed();
     void gridChanged();
+    // The body's state changed (not every change of the state does that).
+    void bodyChanged();
 
 private:
     enum Slot { excludedSlot, categoriesSlot, favoritesSlot, channelsSlot };
@@ -264,6 +266,7 @@ private:
     bool failed_ = false;
     bool clock24h_ = true;
     int revision_ = 0;
+    TvGuideBody shownBody_ = TvGuideBody::loading;
     TvGuideScreenServices services_;
     std::unique_ptr<GuideGridModel> grid_;
     std::unique_ptr<ReplayNoticeController> notice_;
