@@ -14,15 +14,14 @@ Item {
         id: contentHolder
         anchors.fill: parent
     }
-    Loader {
-        objectName: "guide-notice-slot"
-        active: frame.notice !== null && frame.notice.shown
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
-        width: Math.min(516, frame.width - 32)
-        sourceComponent: ReplayIssueCard {
+    Repeater {
+        model: frame.notice !== null ? 1 : 0
+        ReplayIssueCard {
             objectName: "guide-notice"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 16
+            width: Math.min(516, frame.width - 32)
             controller: frame.notice
         }
     }
