@@ -309,6 +309,18 @@ TEST(TvGuideWindow, OnAPhoneNothingIsFocusedFirstAndTheHintIsLeftOut)
     EXPECT_TRUE(shown(probe, "day-strip-narrow"));
 }
 
+TEST(TvGuideWindow, OnATelevisionTheGridHasTheFocusFirst)
+{
+    GuidePageWindow w({.formFactor = FormFactor::tv, .size = {1920, 1080}});
+    ASSERT_TRUE(w.gridReady());
+    // The page was pushed while the rail held the focus: entering the page
+    // lands on the grid.
+    if (w.focus().startsWith(u"tvDestination"))
+        w.keys("Right");
+    EXPECT_EQ(w.focus(), QStringLiteral("guide-grid"));
+    EXPECT_TRUE(shown(UiProbe(w.ui.window()), "tv-guide-hint"));
+}
+
 // The warnings of the guide page, the others forgotten: the live page
 // stays beneath the guide, and its account notice's width loop in a narrow
 // window is that page's own.
