@@ -14,6 +14,7 @@
 #include "ui/live/guide_texts.h"
 #include "ui/live/live_providers.h"
 #include "ui/live/minute_clock.h"
+#include "ui/live/slot_watch.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 #include "ui/routes/router_provider.h"
@@ -328,39 +329,21 @@ void TvGuideScreenState::startWatch(Slot slot, QCoro::AsyncGenerator<T> stream,
                                     void (TvGuideScreenState::*apply)(const T &), bool failsScreen)
 {
     const unsigned long long generation = scope_.start(slot);
-    follow<T>(slot, generation, std::move(stream), apply, failsScreen);
-}
-
-template <typename T>
-QCoro::Task<void> TvGuideScreenState::follow(Slot slot, unsigned long long generation, QCoro::AsyncGenerator<T> stream,
-                                             void (TvGuideScreenState::*apply)(const T &), bool failsScreen)
-{
-    const ScreenScope::Token alive = scope_.token();
-    try {
-        auto it = co_await stream.begin();
-        while (alive.alive() && scope_.isCurrent(generation, slot) && it != stream.end()) {
-            (this->*apply)(*it);
-            if (!alive.alive() || !scope_.isCurrent(generation, slot))
-                co_return;
-            co_await ++it;
-        }
-    } catch (const std::exception &e) {
-        if (alive.alive() && scope_.isCurrent(generation, slot)) {
-            logLine(QStringLiteral("tv guide: a watch failed: %1").arg(redactForLog(QString::fromUtf8(e.what()))));
+    followSlotWatch<T>(
+        scope_, slot, generation, std::move(stream), [this, apply](const T &value) { (this->*apply)(value); },
+        [this, failsScreen](const std::exception_ptr &error) {
+            QString why;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                why = redactForLog(QString::fromUtf8(e.what()));
+            } catch (...) {}
+            logLine(QStringLiteral("tv guide: a watch failed: %1").arg(why));
             if (failsScreen) {
                 failed_ = true;
                 bump();
             }
-        }
-    } catch (...) {
-        if (alive.alive() && scope_.isCurrent(generation, slot)) {
-            logLine(QStringLiteral("tv guide: a watch failed"));
-            if (failsScreen) {
-                failed_ = true;
-                bump();
-            }
-        }
-    }
+        });
 }
 
 void TvGuideScreenState::onCategories(const std::vector<Category> &categories)

@@ -247,9 +247,6 @@ private:
     template <typename T>
     void startWatch(Slot slot, QCoro::AsyncGenerator<T> stream, void (TvGuideScreenState::*apply)(const T &),
                     bool failsScreen);
-    template <typename T>
-    QCoro::Task<void> follow(Slot slot, unsigned long long generation, QCoro::AsyncGenerator<T> stream,
-                             void (TvGuideScreenState::*apply)(const T &), bool failsScreen);
 
     QString pageLocation_;
     QString languageCode_ = QStringLiteral("en");
