@@ -299,6 +299,18 @@ TEST(TvGuideWindow, AShortPageScrollsWholeWithoutTheHint)
     }
 }
 
+TEST(TvGuideWindow, ChipRowsGrowWithTheTextOnly)
+{
+    for (const auto &[scale, height] : {std::pair{1.5, 80.0}, std::pair{0.8, 56.0}}) {
+        SCOPED_TRACE(scale);
+        GuidePageWindow w({.size = {1280, 1000}, .textScale = scale});
+        ASSERT_TRUE(w.gridReady());
+        const UiProbe probe(w.ui.window());
+        EXPECT_EQ(must(probe, "guide-category-chips").rect.height(), height);
+        EXPECT_EQ(must(probe, "day-strip").rect.height(), height);
+    }
+}
+
 TEST(TvGuideWindow, OnAPhoneNothingIsFocusedFirstAndTheHintIsLeftOut)
 {
     GuidePageWindow w({.formFactor = FormFactor::phone, .size = {412, 860}});
