@@ -4,16 +4,23 @@
 // first paint (the window made to its first rows drawn with programmes);
 // Right held through 12 hours of guide (the time between frames, and from
 // each window move to its cells drawn); Down held through the 2,000 rows
-// (frames, queries, keys per query); the resident memory after each.
+// (frames, queries, keys per query); the resident memory after each. Then
+// the first paint of the whole "/live/guide" page over 100,000 channels (the
+// first 2,000 with the bench guide), from the push to its first rows drawn
+// with programmes.
 
 #include "guide_db_seed.h"
+#include "live_screen_support.h"
 #include "ui_list_support.h"
 
 #include "bench_rss.h"
+#include "data/settings_dao.h"
 #include "frame/settings/settings_store.h"
 #include "support/run_task.h"
+#include "support/ui_probe.h"
 #include "ui/kit/ui_services.h"
 #include "ui/live/guide_grid_model.h"
+#include "ui/live/tv_guide_screen.h"
 #include "ui/support/window_checks.h"
 
 #include <QElapsedTimer>
@@ -205,6 +212,69 @@ void BM_GuideGridDownHeld(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GuideGridDownHeld)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TvGuidePageFirstPaint(benchmark::State &state)
+{
+    constexpr int kPageChannels = 100'000;
+    for (auto _ : state) {
+        bench::SeededGuide &guide = bench::SeededGuide::shared();
+        auto data = std::make_shared<test::FakeLiveData>();
+        auto player = std::make_shared<test::FakeLivePlayer>();
+        // The page's programmes come from the bench guide (playlist 1).
+        auto guideSettings = std::make_shared<SettingsStore>(std::make_shared<SettingsDao>(*guide.db));
+        test::runTask(guideSettings->load());
+        auto reader = std::make_shared<CountingGuideReader>(guide.db, guideSettings);
+        test::UiHarness ui{
+            {.now = utcFromMicros(bench::SeededGuide::startMicros) + 36h,
+             .location = QStringLiteral("/home"),
+             .overrides = {liveTvDataProvider().overrideWithValue(data), livePlayerProvider().overrideWithValue(player),
+                           guideGridReaderProvider().overrideWithValue(reader)}}};
+        ui.window()->resize(1280, 720);
+        PlaylistsDao playlists(*ui.container().read(catalogDatabaseProvider()));
+        Playlist p;
+        p.uid = QStringLiteral("0b7c9d1e-2f3a-4b5c-8d6e-7f8091a2b3c4");
+        p.kind = PlaylistKind::m3uUrl;
+        p.name = QStringLiteral("Bench");
+        p.m3uUrl = QStringLiteral("http://127.0.0.1:9/tv.m3u");
+        test::runTask(playlists.setActivePlaylist(test::runTask(playlists.insertPlaylist(p))));
+        ui.settle();
+        const std::vector<Channel> rows = test::rowsOf(bench::benchChannels(kPageChannels));
+        const qint64 rssBefore = bench::statusKb("VmRSS:");
+
+        QElapsedTimer clock;
+        clock.start();
+        ui.router().pushLocation(QStringLiteral("/live/guide"));
+        // Every page that watches (the live page stays beneath) gets its answers.
+        size_t fed = 0;
+        size_t listsFed = 0;
+        TvGuideScreenState *page = nullptr;
+        const bool drawn = test::waitUntil(
+            [&] {
+                for (; fed < data->excluded.opened.size(); ++fed) {
+                    data->excluded.opened[fed]->push({});
+                    data->categories.opened.at(fed)->push({});
+                    data->favorites.opened.at(fed)->push({});
+                }
+                for (; listsFed < data->allChannels.opened.size(); ++listsFed)
+                    data->allChannels.opened[listsFed]->push(rows);
+                QQuickItem *item = test::UiProbe(ui.window()).item(QStringLiteral("tv-guide-page"));
+                page = item ? item->property("state").value<TvGuideScreenState *>() : nullptr;
+                return page && page->grid() && page->grid()->rowLoaded(0);
+            },
+            120s);
+        if (!drawn) {
+            state.SkipWithError("the guide page did not draw its first rows");
+            return;
+        }
+        ui.settle();
+        state.counters["first_paint_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        state.counters["rows"] = page->grid()->rowCount();
+        state.counters["queries"] = reader->queries;
+        state.counters["rss_growth_mb"] = double(bench::statusKb("VmRSS:") - rssBefore) / 1024.0;
+        rssCounter(state);
+    }
+}
+BENCHMARK(BM_TvGuidePageFirstPaint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace torvel

@@ -44,7 +44,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
 {
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::preparingMessage);
-    test::expectCompleteCatalogue(GuideText::noInformation);
+    test::expectCompleteCatalogue(GuideText::myFavorites);
     test::expectCompleteCatalogue(PlaylistsText::optionsActive);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);

@@ -472,6 +472,14 @@ void GuideGridModel::openChannel(int row)
     actions_.openChannel(channels_[row], window_->start + window_->length() / 2);
 }
 
+void GuideGridModel::resetToTop()
+{
+    if (focus_)
+        setFocus(GuideFocus{0, focus_->index, focus_->anchor});
+    scrollOffset_ = 0;
+    emit scrollRequested(0);
+}
+
 void GuideGridModel::scheduleVisibleLoad()
 {
     if (loadScheduled_ || scope_.disposed())

@@ -159,6 +159,9 @@ public:
 
     // Runs loadVisibleRows once after the current frame.
     void scheduleVisibleLoad();
+    // A new list is coming: the rows stand at the top and a focus moves to
+    // the first row, keeping its cell and anchor.
+    void resetToTop();
 
     // ---- read by tests and benchmarks -------------------------------------
     std::optional<GuideWindow> window() const { return window_; }

@@ -42,6 +42,20 @@ enum class GuideText {
     earlier,
     later,
     noInformation,
+    tvGuide,
+    noPlaylistTitle,
+    noPlaylistMessage,
+    addPlaylist,
+    noChannelsTitle,
+    noChannelsMessage,
+    showAllChannels,
+    play,
+    day,
+    yesterday,
+    today,
+    tomorrow,
+    allChannels,
+    myFavorites,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(GuideText);

@@ -6,6 +6,7 @@
 #include "ui/focus/key_dispatcher.h"
 #include "ui/live/live_channel_model.h"
 #include "ui/live/live_player_views.h"
+#include "ui/live/slot_watch.h"
 #include "ui/live/zapping.h"
 #include "ui/routes/route_table.h"
 
@@ -235,19 +236,10 @@ template <typename T>
 QCoro::Task<void> LiveTvController::follow(Slot slot, unsigned long long generation, QCoro::AsyncGenerator<T> stream,
                                            void (LiveTvController::*apply)(const T &))
 {
-    const ScreenScope::Token alive = scope_.token();
-    try {
-        auto it = co_await stream.begin();
-        while (alive.alive() && scope_.isCurrent(generation, slot) && it != stream.end()) {
-            (this->*apply)(*it);
-            if (!alive.alive() || !scope_.isCurrent(generation, slot))
-                co_return;
-            co_await ++it;
-        }
-    } catch (...) {
-        if (alive.alive() && scope_.isCurrent(generation, slot))
-            onError();
-    }
+    auto run = followSlotWatch<T>(
+        scope_, slot, generation, std::move(stream), [this, apply](const T &value) { (this->*apply)(value); },
+        [this](const std::exception_ptr &) { onError(); });
+    co_await run;
 }
 
 // ---- watches -----------------------------------------------------------------

@@ -1,0 +1,524 @@
+#include "ui/live/tv_guide_screen.h"
+
+#include "frame/l10n/app_localizations.h"
+#include "frame/l10n/l10n.h"
+#include "frame/log.h"
+#include "frame/redact.h"
+#include "frame/settings/settings_providers.h"
+#include "frame/settings/settings_store.h"
+#include "guide/programme_reads.h"
+#include "guide/replay_session.h"
+#include "ui/kit/active_playlist_follow.h"
+#include "ui/kit/ui_services.h"
+#include "ui/live/guide_grid_rules.h"
+#include "ui/live/guide_texts.h"
+#include "ui/live/live_providers.h"
+#include "ui/live/minute_clock.h"
+#include "ui/live/slot_watch.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/route_table.h"
+#include "ui/routes/router_provider.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace torvel {
+
+namespace tv_guide_detail {
+
+// Runs a step nobody waits for; a failure is logged.
+QCoro::Task<void> runGuideScreenStep(QCoro::Task<void> task, QString what)
+{
+    try {
+        QCoro::Task<void> step = std::move(task);
+        co_await step;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("tv guide: %1 failed: %2").arg(what, redactForLog(QString::fromUtf8(e.what()))));
+    } catch (...) {
+        logLine(QStringLiteral("tv guide: %1 failed").arg(what));
+    }
+}
+
+} // namespace tv_guide_detail
+
+using tv_guide_detail::runGuideScreenStep;
+
+// ---- page rules ---------------------------------------------------------------
+
+bool guidePageIsNarrow(double width) { return width < 600; }
+
+bool guidePageScrolls(double height, double textFactor) { return height / std::max(1.0, textFactor) < 360; }
+
+double guideChipRowHeight(double textFactor) { return scaleWithText(48, textFactor) + 8; }
+
+int guideDayOf(UtcTime t, UtcTime now, const QTimeZone &zone, int lowest, int highest)
+{
+    return std::clamp(calendarDaysBetween(t, now, zone), lowest, highest);
+}
+
+// ---- chips --------------------------------------------------------------------
+
+QList<GuideChipView> guideDayChips(const AppLocalizations &l10n, int first, int last, int selected,
+                                   const QDateTime &todayLocal)
+{
+    QList<GuideChipView> chips;
+    const QDate today = todayLocal.date();
+    for (int d = first; d <= last; ++d) {
+        QString label;
+        switch (d) {
+        case -1: label = guideText(l10n, GuideText::yesterday); break;
+        case 0: label = guideText(l10n, GuideText::today); break;
+        case 1: label = guideText(l10n, GuideText::tomorrow); break;
+        default:
+            // Noon of the calendar day: it exists on every day of every zone.
+            label = formatLocalDate(QDateTime(today.addDays(d), QTime(12, 0), todayLocal.timeZone()), l10n.localeName(),
+                                    DateStyle::weekday);
+        }
+        chips.append({QString::number(d), label, d == selected});
+    }
+    return chips;
+}
+
+QList<GuideChipView> guideCategoryChips(const AppLocalizations &l10n, const std::vector<Category> &categories,
+                                        const CategorySelector &selection, bool showFavorites)
+{
+    QList<GuideChipView> chips;
+    chips.append({CategorySelector::all().wire(), guideText(l10n, GuideText::allChannels),
+                  selection == CategorySelector::all()});
+    if (showFavorites)
+        chips.append({CategorySelector::favorites().wire(), guideText(l10n, GuideText::myFavorites),
+                      selection == CategorySelector::favorites()});
+    for (const Category &c : categories) {
+        if (c->hidden)
+            continue;
+        const CategorySelector own = CategorySelector::category(c->id);
+        chips.append({own.wire(), c->name, selection == own});
+    }
+    return chips;
+}
+
+TvGuideTexts TvGuideTexts::make(const AppLocalizations &l10n)
+{
+    TvGuideTexts t;
+    t.title = guideText(l10n, GuideText::tvGuide);
+    t.back = guideText(l10n, GuideText::back);
+    t.noPlaylistTitle = guideText(l10n, GuideText::noPlaylistTitle);
+    t.noPlaylistMessage = guideText(l10n, GuideText::noPlaylistMessage);
+    t.addPlaylist = guideText(l10n, GuideText::addPlaylist);
+    t.noChannelsTitle = guideText(l10n, GuideText::noChannelsTitle);
+    t.noChannelsMessage = guideText(l10n, GuideText::noChannelsMessage);
+    t.showAllChannels = guideText(l10n, GuideText::showAllChannels);
+    t.play = guideText(l10n, GuideText::play);
+    t.channelGuide = guideText(l10n, GuideText::channelGuide);
+    t.day = guideText(l10n, GuideText::day);
+    return t;
+}
+
+const TvGuideTexts &TvGuideTexts::of(const L10nTexts *texts) { return textsMadeFor<TvGuideTexts>(texts); }
+
+// ---- the screen ---------------------------------------------------------------
+
+TvGuideScreenState::TvGuideScreenState(QObject *parent) : QObject(parent) {}
+
+TvGuideScreenState::TvGuideScreenState(TvGuideScreenServices services, QObject *parent) : TvGuideScreenState(parent)
+{
+    complete_ = true;
+    begin(std::move(services));
+}
+
+TvGuideScreenState::~TvGuideScreenState() { close(); }
+
+void TvGuideScreenState::componentComplete()
+{
+    complete_ = true;
+    startFromContainer();
+}
+
+void TvGuideScreenState::setPageLocation(const QString &location)
+{
+    if (location == pageLocation_)
+        return;
+    pageLocation_ = location;
+    emit inputsChanged();
+    // The route's category counts until the playlist is known.
+    if (known_)
+        return;
+    const RouteMatch match = resolveLocation(location);
+    selector_ =
+        match.args.cat && *match.args.cat != CategorySelector::recent() ? *match.args.cat : CategorySelector::all();
+}
+
+void TvGuideScreenState::startFromContainer()
+{
+    if (started_ || !complete_)
+        return;
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container) {
+        logLine(QStringLiteral("ui: the TV guide has no container"));
+        return;
+    }
+    const std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
+    const std::shared_ptr<LiveTvData> data = container->read(liveTvDataProvider());
+    const std::shared_ptr<LivePlayer> player = container->read(livePlayerProvider());
+    ProviderContainer *c = container;
+    const RouterMoves moves = routerMoves(router);
+    begin({.data = data,
+           .player = player,
+           .grid = guideGridServicesFor(*container, this),
+           .launcher = [c] { return makeReplayLauncher(*c); },
+           .popToPlayer =
+               [player, router] {
+                   const auto r = router.lock();
+                   return r && player && torvel::popToPlayer(*player, *r);
+               },
+           .go = moves.go,
+           .push = moves.push,
+           .pop =
+               [router] {
+                   const auto r = router.lock();
+                   if (!r || !r->canPop())
+                       return false;
+                   r->pop();
+                   return true;
+               },
+           .noticeTimers = container->read(guideTimerClockProvider())});
+    const std::shared_ptr<SettingsStore> settings = container->read(settingsStoreProvider());
+    clockWatch_ = settings->watch(settings::clock24h.descriptor(), [this](const SettingValue &value) {
+        if (const bool *on = std::get_if<bool>(&value))
+            setClock24h(*on);
+    });
+    if (const bool *on = std::get_if<bool>(&clockWatch_->value()))
+        setClock24h(*on);
+    active_ =
+        followActivePlaylist(this, scope_, "tv guide", [this](std::optional<qint64> id) { setActivePlaylistId(id); });
+}
+
+void TvGuideScreenState::begin(TvGuideScreenServices services)
+{
+    started_ = true;
+    services_ = std::move(services);
+    GuideGridActions actions{
+        .activate =
+            [this, alive = scope_.token()](const Channel &channel, const GuideCell &cell) {
+                if (alive.alive())
+                    runGuideScreenStep(activateGuideCell(channel, cell), QStringLiteral("programme activation"));
+            },
+        .hold = [this](const Channel &channel, UtcTime start) { openChannelProgramme(channel, start); },
+        .openChannel = [this](const Channel &channel, UtcTime middle) { openChannelProgramme(channel, middle); },
+    };
+    grid_ = std::make_unique<GuideGridModel>(services_.grid, std::move(actions));
+    grid_->setClock24h(clock24h_);
+    notice_ = services_.noticeTimers ? std::make_unique<ReplayNoticeController>(services_.noticeTimers)
+                                     : std::make_unique<ReplayNoticeController>();
+    // The day strip follows the window; the chips follow the day.
+    scope_.own(connect(grid_.get(), &GuideGridModel::timeChanged, this, &TvGuideScreenState::bump));
+    if (services_.grid.minute)
+        minute_ = services_.grid.minute->listen([this](UtcTime) { bump(); });
+    emit gridChanged();
+}
+
+void TvGuideScreenState::close()
+{
+    if (scope_.disposed())
+        return;
+    scope_.dispose();
+    minute_.reset();
+    clockWatch_.reset();
+    active_.reset();
+}
+
+void TvGuideScreenState::bump()
+{
+    ++revision_;
+    emit changed();
+    if (const TvGuideBody now = body(); now != shownBody_) {
+        shownBody_ = now;
+        emit bodyChanged();
+    }
+}
+
+TvGuideBody TvGuideScreenState::body() const
+{
+    if (known_ && !playlistId_)
+        return TvGuideBody::noPlaylist;
+    if (failed_)
+        return TvGuideBody::failed;
+    if (!channels_)
+        return TvGuideBody::loading;
+    return channels_->isEmpty() ? TvGuideBody::empty : TvGuideBody::grid;
+}
+
+int TvGuideScreenState::selectedDay() const
+{
+    const UtcTime now = services_.grid.now ? services_.grid.now() : systemUtcNow();
+    const std::optional<GuideWindow> w = grid_ ? grid_->window() : std::nullopt;
+    if (!w)
+        return 0;
+    return guideDayOf(w->start + w->length() / 2, now, services_.grid.zone, -1, 7);
+}
+
+void TvGuideScreenState::setClock24h(bool on)
+{
+    clock24h_ = on;
+    if (grid_)
+        grid_->setClock24h(on);
+}
+
+TvGuideTexts TvGuideScreenState::labels(L10nTexts *texts) { return TvGuideTexts::of(texts); }
+
+QVariantList TvGuideScreenState::dayChips(L10nTexts *texts) const
+{
+    const UtcTime now = services_.grid.now ? services_.grid.now() : systemUtcNow();
+    const QDateTime today =
+        QDateTime::fromMSecsSinceEpoch(floorMillisSinceEpoch(now), Qt::UTC).toTimeZone(services_.grid.zone);
+    const AppLocalizations &l10n = texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+    QVariantList out;
+    for (const GuideChipView &chip : guideDayChips(l10n, -1, 7, selectedDay(), today))
+        out.append(QVariant::fromValue(chip));
+    return out;
+}
+
+QVariantList TvGuideScreenState::categoryChips(L10nTexts *texts) const
+{
+    const AppLocalizations &l10n = texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+    QVariantList out;
+    for (const GuideChipView &chip : guideCategoryChips(l10n, categories_, selector_, !favoriteKeys_.isEmpty()))
+        out.append(QVariant::fromValue(chip));
+    return out;
+}
+
+// ---- the playlist's watches ------------------------------------------------------
+
+void TvGuideScreenState::setActivePlaylistId(std::optional<qint64> id)
+{
+    if (scope_.disposed())
+        return;
+    const bool wasKnown = known_;
+    known_ = true;
+    if (wasKnown && id == playlistId_)
+        return;
+    playlistId_ = id;
+    cancelSubscriptions();
+    channels_.reset();
+    excluded_.reset();
+    if (id)
+        subscribe(*id);
+    bump();
+}
+
+void TvGuideScreenState::cancelSubscriptions()
+{
+    for (Slot slot : {excludedSlot, categoriesSlot, favoritesSlot, channelsSlot})
+        scope_.advance(slot);
+    excludedSeen_ = false;
+}
+
+void TvGuideScreenState::subscribe(qint64 playlistId)
+{
+    if (!services_.data)
+        return;
+    startWatch(categoriesSlot, services_.data->watchCategories(playlistId), &TvGuideScreenState::onCategories, false);
+    startWatch(favoritesSlot, services_.data->watchLiveFavoriteKeys(playlistId), &TvGuideScreenState::onFavoriteKeys,
+               false);
+    startWatch(excludedSlot, services_.data->watchExcludedCategoryIds(playlistId), &TvGuideScreenState::onExcluded,
+               true);
+}
+
+template <typename T>
+void TvGuideScreenState::startWatch(Slot slot, QCoro::AsyncGenerator<T> stream,
+                                    void (TvGuideScreenState::*apply)(const T &), bool failsScreen)
+{
+    const unsigned long long generation = scope_.start(slot);
+    followSlotWatch<T>(
+        scope_, slot, generation, std::move(stream), [this, apply](const T &value) { (this->*apply)(value); },
+        [this, failsScreen](const std::exception_ptr &error) {
+            QString why;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                why = redactForLog(QString::fromUtf8(e.what()));
+            } catch (...) {}
+            logLine(QStringLiteral("tv guide: a watch failed: %1").arg(why));
+            if (failsScreen) {
+                failed_ = true;
+                bump();
+            }
+        });
+}
+
+void TvGuideScreenState::onCategories(const std::vector<Category> &categories)
+{
+    categories_ = categories;
+    bump();
+}
+
+void TvGuideScreenState::onFavoriteKeys(const QSet<QString> &keys)
+{
+    favoriteKeys_ = keys;
+    bump();
+    if (selector_ == CategorySelector::favorites())
+        reloadChannels();
+}
+
+void TvGuideScreenState::onExcluded(const CategoryIdSet &ids)
+{
+    if (!excludedSeen_) {
+        excludedSeen_ = true;
+        // A category the route names but parental control hides opens as all
+        // channels, without asking for the PIN.
+        if (selector_.variant() == CategorySelector::Variant::category && ids.contains(selector_.categoryId()))
+            selector_ = CategorySelector::all();
+    }
+    excluded_ = ids;
+    reloadChannels();
+}
+
+void TvGuideScreenState::reloadChannels()
+{
+    if (!playlistId_ || !excluded_ || !services_.data)
+        return;
+    scope_.advance(channelsSlot);
+    ChannelListQuery query{.playlistId = *playlistId_, .excluded = *excluded_};
+    if (selector_.variant() == CategorySelector::Variant::category)
+        query.categoryId = selector_.categoryId();
+    startWatch(channelsSlot, services_.data->watchChannels(query), &TvGuideScreenState::onChannels, true);
+}
+
+void TvGuideScreenState::onChannels(const std::vector<Channel> &channels)
+{
+    QList<Channel> rows;
+    rows.reserve(qsizetype(channels.size()));
+    const bool favorites = selector_ == CategorySelector::favorites();
+    for (const Channel &c : channels) {
+        if (!favorites || favoriteKeys_.contains(c->key.text()))
+            rows.append(c);
+    }
+    channels_ = rows;
+    failed_ = false;
+    // The grid keeps its cache for the same keys in the same order, and
+    // clamps its focus to the new list otherwise.
+    grid_->setChannels(*playlistId_, std::move(rows));
+    bump();
+}
+
+void TvGuideScreenState::retry()
+{
+    if (scope_.disposed() || !playlistId_)
+        return;
+    const qint64 id = *playlistId_;
+    playlistId_.reset();
+    failed_ = false;
+    bump();
+    setActivePlaylistId(id);
+}
+
+// ---- choices --------------------------------------------------------------------
+
+void TvGuideScreenState::selectChip(const QString &wire)
+{
+    const std::optional<CategorySelector> selector = CategorySelector::fromWire(wire);
+    if (!selector)
+        return;
+    std::optional<Category> category;
+    if (selector->variant() == CategorySelector::Variant::category) {
+        const auto it = std::find_if(categories_.begin(), categories_.end(),
+                                     [&](const Category &c) { return c->id == selector->categoryId(); });
+        if (it == categories_.end())
+            return;
+        category = *it;
+    }
+    runGuideScreenStep(selectGuideCategory(*selector, category), QStringLiteral("category choice"));
+}
+
+void TvGuideScreenState::showAllChannels() { selectChip(CategorySelector::all().wire()); }
+
+QCoro::Task<void> TvGuideScreenState::selectGuideCategory(CategorySelector selector, std::optional<Category> category)
+{
+    const ScreenScope::Token alive = scope_.token();
+    if (category && services_.data) {
+        QCoro::Task<bool> ask = services_.data->ensureCategoryUnlocked(LockableCategory::fromCategory(*category));
+        const bool unlocked = co_await ask;
+        if (!unlocked || !alive.alive())
+            co_return;
+    }
+    selector_ = selector;
+    channels_.reset();
+    scope_.advance(channelsSlot);
+    if (grid_)
+        grid_->resetToTop();
+    bump();
+    reloadChannels();
+}
+
+void TvGuideScreenState::selectDay(int day)
+{
+    if (grid_)
+        grid_->jumpToDay(day);
+}
+
+void TvGuideScreenState::back()
+{
+    if (services_.pop && services_.pop())
+        return;
+    if (services_.go)
+        services_.go(QStringLiteral("/live"));
+}
+
+void TvGuideScreenState::addPlaylist()
+{
+    if (services_.go)
+        services_.go(QStringLiteral("/playlists"));
+}
+
+// ---- programmes -------------------------------------------------------------------
+
+void TvGuideScreenState::showIssue(ReplayIssue issue, const Programme &programme)
+{
+    if (notice_)
+        notice_->show(issue, formatProgrammeTime(programme->startUtc, clock24h_, languageCode_));
+}
+
+QCoro::Task<void> TvGuideScreenState::activateGuideCell(Channel channel, GuideCell cell)
+{
+    const ScreenScope::Token alive = scope_.token();
+    const UtcTime now = services_.grid.now ? services_.grid.now() : systemUtcNow();
+    if (!services_.launcher)
+        co_return;
+    ReplayLauncher launcher = services_.launcher();
+    // No programme, or one on air: the channel live.
+    bool live = !cell.programme;
+    if (cell.programme) {
+        switch (programmeTimingAt(*cell.programme, now)) {
+        case ProgrammeTiming::future: showIssue(ReplayIssue::notStarted, *cell.programme); co_return;
+        case ProgrammeTiming::onAir: live = true; break;
+        case ProgrammeTiming::past: break;
+        }
+    }
+    if (live) {
+        if (services_.popToPlayer)
+            services_.popToPlayer();
+        QCoro::Task<void> open = launcher.playLive(channel);
+        co_await open;
+        co_return;
+    }
+    const Programme programme = *cell.programme;
+    if (const std::optional<ReplayIssue> issue = replayIssueOf(channel, programme, now)) {
+        showIssue(*issue, programme);
+        co_return;
+    }
+    if (services_.popToPlayer)
+        services_.popToPlayer();
+    QCoro::Task<std::optional<ReplayIssue>> replay = launcher.startReplay(channel, programme, false, clock24h_);
+    const std::optional<ReplayIssue> issue = co_await replay;
+    if (issue && alive.alive())
+        showIssue(*issue, programme);
+}
+
+void TvGuideScreenState::openChannelProgramme(const Channel &channel, UtcTime t)
+{
+    const UtcTime now = services_.grid.now ? services_.grid.now() : systemUtcNow();
+    if (services_.push)
+        services_.push(channelProgrammeLocation(channel->key, guideDayOf(t, now, services_.grid.zone, -7, 7)));
+}
+
+} // namespace torvel
