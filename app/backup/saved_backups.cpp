@@ -21,7 +21,9 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     bool ok = false;
     {
         QFile f(temporary);
-        ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+        ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && f.write(bytes) == bytes.size() &&
+             f.flush();
         f.close();
         ok = ok && f.error() == QFileDevice::NoError;
     }

@@ -25,6 +25,8 @@ namespace torvel {
 // Writes `bytes` to `path` + ".tmp" (creating the folders), flushes, then
 // renames it to `path`, replacing a file there. On failure the temporary
 // file is deleted and std::runtime_error is raised; `path` is untouched.
+// The file is readable and writable by its owner only: a backup without a
+// password holds the playlists' logins as they are.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 struct SavedBackup {

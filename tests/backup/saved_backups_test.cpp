@@ -98,6 +98,9 @@ TEST(SavedBackups, AtomicWriteLeavesNoTemporaryFileAndReplaces)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("two"));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".tmp")));
+    // Only its owner reads it, whatever the process's file mode mask allows.
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A target that is a folder cannot be replaced: the old one stays, no temporary file is left.
     const QString folderPath = dir.file(QStringLiteral("taken"));
     ASSERT_TRUE(QDir().mkpath(folderPath + QStringLiteral("/inside")));
