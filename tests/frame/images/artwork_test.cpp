@@ -23,6 +23,7 @@
 extern void qml_register_types_Torvel();
 
 using namespace torvel;
+using torvel::test::runTask;
 using torvel::test::TempDir;
 using torvel::test::TestHttpServer;
 using torvel::test::TestResponse;
@@ -224,7 +225,7 @@ TEST_F(ArtworkImageQml, OneRequestWhenTheFallbackIsTheAddressAndClearingFetchesA
     EXPECT_EQ(f.files().size(), 1);
 
     const QString before = good->property("source").toString();
-    clearImageCache(*f.cache);
+    runTask(clearImageCache(*f.cache));
     EXPECT_TRUE(f.files().isEmpty());
     EXPECT_NE(good->property("source").toString(), before);
     ASSERT_TRUE(waitUntil([&] { return f.server.requestCount(QStringLiteral("/poster.png")) == 2; }));
