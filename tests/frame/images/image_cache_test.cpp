@@ -320,6 +320,7 @@ TEST(ImageCache, ClearTakesOnlyTheFolderItListedAndReportsAFailedDeletion)
     auto failing = cache->clear();
     EXPECT_THROW(runTask(std::move(failing)), ImageCacheClearError);
     EXPECT_TRUE(QFile::exists(later));
-    if (stuck.alone())
+    if (stuck.alone()) {
         EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("other.png"))));
+    }
 }
