@@ -41,10 +41,11 @@ void fillCacheFolder(const QString &folder, const QString &recordFile)
             f.write(body);
         if (nested)
             continue;
-        records += QStringLiteral("%1{\"url\":\"http://127.0.0.1:9/%2\",\"file\":\"%2\",\"validTill\":%3,\"touched\":%3}")
-                       .arg(first ? QString() : QStringLiteral(","), name)
-                       .arg(until)
-                       .toUtf8();
+        records +=
+            QStringLiteral("%1{\"url\":\"http://127.0.0.1:9/%2\",\"file\":\"%2\",\"validTill\":%3,\"touched\":%3}")
+                .arg(first ? QString() : QStringLiteral(","), name)
+                .arg(until)
+                .toUtf8();
         first = false;
     }
     records += "]}";
@@ -108,8 +109,7 @@ void BM_FramesWhileClearingImages(benchmark::State &state)
             try {
                 auto t = clearImageCache(c);
                 co_await t;
-            } catch (...) {
-            }
+            } catch (...) {}
             finished = true;
         }(cache, done);
         while (!done) {

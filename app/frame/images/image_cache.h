@@ -10,8 +10,8 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 

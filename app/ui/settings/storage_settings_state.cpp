@@ -45,7 +45,8 @@ QCoro::Task<void> clearEveryPlaylistHistory(std::shared_ptr<CatalogDatabase> db)
         auto vacuum = db->incrementalVacuum();
         co_await vacuum;
     } catch (...) {
-        logLine(QStringLiteral("storage: giving back free pages failed: %1").arg(failureText(std::current_exception())));
+        logLine(
+            QStringLiteral("storage: giving back free pages failed: %1").arg(failureText(std::current_exception())));
     }
 }
 
@@ -151,11 +152,11 @@ std::optional<qint64> StorageSettingsState::refreshTarget() const
 StorageSettingsLabels StorageSettingsState::labels(L10nTexts *texts)
 {
     const AppLocalizations &l10n = settingsLanguageOf(texts);
-    return {settingsText(l10n, T::storageRow),          settingsText(l10n, T::storageSubtitle),
-            settingsText(l10n, T::thisDeviceSection),   settingsText(l10n, T::spaceUsed),
-            settingsText(l10n, T::spaceUsedSubtitle),   settingsText(l10n, T::freeSpace),
-            settingsText(l10n, T::maintenanceSection),  settingsText(l10n, T::clearImages),
-            settingsText(l10n, T::clearImagesSubtitle), settingsText(l10n, T::clearHistory),
+    return {settingsText(l10n, T::storageRow),           settingsText(l10n, T::storageSubtitle),
+            settingsText(l10n, T::thisDeviceSection),    settingsText(l10n, T::spaceUsed),
+            settingsText(l10n, T::spaceUsedSubtitle),    settingsText(l10n, T::freeSpace),
+            settingsText(l10n, T::maintenanceSection),   settingsText(l10n, T::clearImages),
+            settingsText(l10n, T::clearImagesSubtitle),  settingsText(l10n, T::clearHistory),
             settingsText(l10n, T::clearHistorySubtitle), settingsText(l10n, T::refreshCatalog)};
 }
 
@@ -210,8 +211,8 @@ void StorageSettingsState::clearImages()
     if (!container_ || scope_.disposed())
         return;
     const AppLocalizations &l10n = AppLocalizations::of(this);
-    [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container,
-       DialogRequest request, QString cleared, QString failed) -> QCoro::Task<void> {
+    [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container, DialogRequest request,
+       QString cleared, QString failed) -> QCoro::Task<void> {
         auto asking = showConfirmDialog(*container, std::move(request));
         const bool confirmed = co_await asking;
         if (!confirmed || !alive.alive())
@@ -223,8 +224,9 @@ void StorageSettingsState::clearImages()
         self->reloadFigures();
         self->notify(ok ? cleared : failed);
     }(this, scope_.token(), container_,
-                       storageConfirmation(l10n, T::clearImagesTitle, T::clearImagesMessage, T::clearImagesConfirm, true),
-                       settingsText(l10n, T::imagesCleared), settingsText(l10n, T::imagesNotCleared));
+                                        storageConfirmation(l10n, T::clearImagesTitle, T::clearImagesMessage,
+                                                            T::clearImagesConfirm, true),
+                                        settingsText(l10n, T::imagesCleared), settingsText(l10n, T::imagesNotCleared));
 }
 
 void StorageSettingsState::clearHistory()
@@ -232,8 +234,8 @@ void StorageSettingsState::clearHistory()
     if (!container_ || scope_.disposed())
         return;
     const AppLocalizations &l10n = AppLocalizations::of(this);
-    [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container,
-       DialogRequest request, QString cleared, QString failed) -> QCoro::Task<void> {
+    [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container, DialogRequest request,
+       QString cleared, QString failed) -> QCoro::Task<void> {
         auto asking = showConfirmDialog(*container, std::move(request));
         const bool confirmed = co_await asking;
         if (!confirmed || !alive.alive())
@@ -245,9 +247,10 @@ void StorageSettingsState::clearHistory()
         self->reloadFigures();
         self->notify(ok ? cleared : failed);
     }(this, scope_.token(), container_,
-                       storageConfirmation(l10n, T::clearHistoryTitle, T::clearHistoryMessage, T::clearHistoryConfirm,
-                                           true),
-                       settingsText(l10n, T::historyCleared), settingsText(l10n, T::historyNotCleared));
+                                        storageConfirmation(l10n, T::clearHistoryTitle, T::clearHistoryMessage,
+                                                            T::clearHistoryConfirm, true),
+                                        settingsText(l10n, T::historyCleared),
+                                        settingsText(l10n, T::historyNotCleared));
 }
 
 void StorageSettingsState::refreshCatalog()
@@ -255,8 +258,8 @@ void StorageSettingsState::refreshCatalog()
     if (!container_ || scope_.disposed() || refreshing_ || !refreshTarget())
         return;
     const AppLocalizations &l10n = AppLocalizations::of(this);
-    [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container,
-       DialogRequest request, QString started, QString failed) -> QCoro::Task<void> {
+    [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container, DialogRequest request,
+       QString started, QString failed) -> QCoro::Task<void> {
         auto asking = showConfirmDialog(*container, std::move(request));
         const bool confirmed = co_await asking;
         if (!confirmed || !alive.alive() || self->refreshing_)
@@ -285,9 +288,10 @@ void StorageSettingsState::refreshCatalog()
         self->reloadFigures();
         self->setRefreshing(false);
     }(this, scope_.token(), container_,
-                       storageConfirmation(l10n, T::refreshCatalogTitle, T::refreshCatalogMessage,
-                                           T::refreshCatalogConfirm, false),
-                       settingsText(l10n, T::refreshStarted), settingsText(l10n, T::refreshNotStarted));
+                                        storageConfirmation(l10n, T::refreshCatalogTitle, T::refreshCatalogMessage,
+                                                            T::refreshCatalogConfirm, false),
+                                        settingsText(l10n, T::refreshStarted),
+                                        settingsText(l10n, T::refreshNotStarted));
 }
 
 } // namespace torvel

@@ -92,7 +92,8 @@ template <typename T>
 class SharedFigure : public SharedFigureBase {
 public:
     using Loader = std::function<QCoro::Task<std::optional<T>>()>;
-    explicit SharedFigure(Loader loader, QObject *parent = nullptr) : SharedFigureBase(parent), loader_(std::move(loader))
+    explicit SharedFigure(Loader loader, QObject *parent = nullptr)
+        : SharedFigureBase(parent), loader_(std::move(loader))
     {}
 
     // The figure while the state is ready.

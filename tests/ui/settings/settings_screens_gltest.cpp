@@ -491,12 +491,12 @@ TEST(SettingsHome, GuideSourcesNotYetCountedLeaveTheRowWithoutASummary)
     UiHarnessOptions options = settingsPageAt("/settings", {});
     options.overrides.push_back(guideSourcesProvider().overrideWithValue(pending));
     // The storage is not measured yet either: its row keeps its fixed text.
-    options.overrides.push_back(storageUsageReaderProvider().overrideWithValue(std::make_shared<StorageUsageReader>(
-        StorageFolders{[&never]() -> QCoro::Task<QString> {
-                           co_await qCoro(&never, &QObject::objectNameChanged);
-                           co_return QString();
-                       },
-                       [] { return QStringLiteral("/nowhere"); }})));
+    options.overrides.push_back(storageUsageReaderProvider().overrideWithValue(
+        std::make_shared<StorageUsageReader>(StorageFolders{[&never]() -> QCoro::Task<QString> {
+                                                                co_await qCoro(&never, &QObject::objectNameChanged);
+                                                                co_return QString();
+                                                            },
+                                                            [] { return QStringLiteral("/nowhere"); }})));
     UiHarness ui(std::move(options));
     ui.settle();
     ui.settle();

@@ -144,24 +144,20 @@ struct StorageWorld {
         o.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(language))}};
         const auto folder = support;
         const QString imageFolder = images();
-        o.overrides.push_back(storageUsageReaderProvider().overrideWithValue(std::make_shared<StorageUsageReader>(
-            StorageFolders{[folder]() -> QCoro::Task<QString> {
-                // A copy: g++ 12 would move the captured text away.
-                const QString path = *folder;
-                co_return path;
-            }, [imageFolder] {
-                               return imageFolder;
-                           }})));
+        o.overrides.push_back(storageUsageReaderProvider().overrideWithValue(
+            std::make_shared<StorageUsageReader>(StorageFolders{[folder]() -> QCoro::Task<QString> {
+                                                                    // A copy: g++ 12 would move the captured text away.
+                                                                    const QString path = *folder;
+                                                                    co_return path;
+                                                                },
+                                                                [imageFolder] { return imageFolder; }})));
         o.overrides.push_back(imageCacheManagerProvider().overrideWithValue(cache));
         o.overrides.push_back(deviceProfileDetectorProvider().overrideWithValue(detector));
         o.overrides.push_back(syncSchedulerProvider().overrideWithValue(scheduler));
         return o;
     }
     void attach(UiHarness &ui) const { *support = ui.dataFolder(); }
-    QStringList pictures() const
-    {
-        return QDir(images()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    }
+    QStringList pictures() const { return QDir(images()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 };
 
 std::shared_ptr<CatalogDatabase> dbOf(UiHarness &ui) { return ui.container().read(catalogDatabaseProvider()); }
@@ -299,8 +295,8 @@ TEST(StorageSettings, FiguresFocusAndARefreshInEveryLanguage)
             UiProbe probe(ui.window());
             EXPECT_FALSE(shown(probe, "storage-used"));
             EXPECT_EQ(must(probe, "storage-loading-used").rect.height(), 48);
-            EXPECT_EQ(must(probe, "storage-loading-free").rect.top() - must(probe, "storage-loading-used").rect.bottom(),
-                      12);
+            EXPECT_EQ(
+                must(probe, "storage-loading-free").rect.top() - must(probe, "storage-loading-used").rect.bottom(), 12);
         }
         shots << test::saveScreenshot(ui.window(), QStringLiteral("storage-loading-") + QLatin1String(c.suffix));
         world.detector->gate->complete();
@@ -345,8 +341,8 @@ TEST(StorageSettings, FiguresFocusAndARefreshInEveryLanguage)
         EXPECT_FALSE(dialogOpen(ui)) << "a disabled row does nothing";
         EXPECT_EQ(world.scheduler->asked.size(), 1u);
         world.scheduler->jobs[0]->complete();
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return UiProbe(ui.window()).item(QStringLiteral("storage-refresh"))->isEnabled(); }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return UiProbe(ui.window()).item(QStringLiteral("storage-refresh"))->isEnabled(); }));
         EXPECT_TRUE(test::waitUntil([&] { return figuresShown(ui); }));
         EXPECT_GT(ui.container().read(storageUsageProvider())->loads(), loadsBefore) << "read again after the job";
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
@@ -393,8 +389,8 @@ TEST(StorageSettings, ClearingImagesTakesOnlyThePictures)
     EXPECT_NE(after, before) << "the used figure shrank by the pictures' 4 MB";
     EXPECT_EQ(keptCounts(), counts);
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(QFile::exists(
-            QDir(ui.dataFolder()).filePath(QStringLiteral("playlists/uid-storage-%1.m3u").arg(i))));
+        EXPECT_TRUE(
+            QFile::exists(QDir(ui.dataFolder()).filePath(QStringLiteral("playlists/uid-storage-%1.m3u").arg(i))));
     EXPECT_TRUE(QFile::exists(QDir(ui.dataFolder()).filePath(QStringLiteral("torvel.sqlite"))));
 
     const QString stuckPath = QDir(world.images()).filePath(QStringLiteral("stuck.jpg"));
@@ -505,7 +501,8 @@ TEST(StorageSettings, TheRefreshTargetAndASchedulerThatHasNotStarted)
     ui.settle();
     UiProbe probe(ui.window());
     EXPECT_TRUE(probe.item(QStringLiteral("storage-refresh"))->isEnabled());
-    EXPECT_EQ(textOf(probe, "storage-refresh-subtitle"), QStringLiteral("Downloads the latest channels, movies and series."));
+    EXPECT_EQ(textOf(probe, "storage-refresh-subtitle"),
+              QStringLiteral("Downloads the latest channels, movies and series."));
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
@@ -533,8 +530,9 @@ TEST(StorageSettings, TheIntervalSettingAndAFreeSpaceThatIsNotKnown)
     }
     clickKey(ui, "choice-dialog-option-3");
     ASSERT_TRUE(test::waitUntil([&] { return !dialogOpen(ui); }));
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return ui.settings().cachedText(QStringLiteral("catalogRefreshHoursDefault")) == QStringLiteral("48"); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return ui.settings().cachedText(QStringLiteral("catalogRefreshHoursDefault")) == QStringLiteral("48");
+    }));
     ui.settle();
     EXPECT_EQ(textOf(UiProbe(ui.window()), "settings-catalog-refresh-hours-pill-label"),
               QStringLiteral("\u206648\u2069 h"));

@@ -63,8 +63,10 @@ TEST(StorageUsageReader, ReadsTheDatabaseFilesAndTheImageFolder)
         StorageUsage expected;
     };
     const Case cases[] = {
-        {"main file only", [](const StorageHome &h) { h.write(QStringLiteral("support/torvel.sqlite"), 4096); },
-         {}, {4096, 0}},
+        {"main file only",
+         [](const StorageHome &h) { h.write(QStringLiteral("support/torvel.sqlite"), 4096); },
+         {},
+         {4096, 0}},
         {"main file with its journal files",
          [](const StorageHome &h) {
              h.write(QStringLiteral("support/torvel.sqlite"), 4096);
@@ -73,13 +75,15 @@ TEST(StorageUsageReader, ReadsTheDatabaseFilesAndTheImageFolder)
              h.write(QStringLiteral("support/other.sqlite"), 999); // not the database
              h.write(QStringLiteral("support/playlists/a.m3u"), 777);
          },
-         {}, {4096 + 1000 + 32768, 0}},
+         {},
+         {4096 + 1000 + 32768, 0}},
         {"a folder in place of a journal file counts 0",
          [](const StorageHome &h) {
              h.write(QStringLiteral("support/torvel.sqlite"), 10);
              ASSERT_TRUE(QDir().mkpath(h.support() + QStringLiteral("/torvel.sqlite-wal")));
          },
-         {}, {10, 0}},
+         {},
+         {10, 0}},
         {"nested folders are counted",
          [](const StorageHome &h) {
              h.write(QStringLiteral("images/a.jpg"), 100);
@@ -87,17 +91,19 @@ TEST(StorageUsageReader, ReadsTheDatabaseFilesAndTheImageFolder)
              h.write(QStringLiteral("images/inner/b.jpg"), 200);
              h.write(QStringLiteral("images/inner/deeper/c.jpg"), 300);
          },
-         {}, {0, 605}},
+         {},
+         {0, 605}},
         {"a link to a large outside file counts nothing",
          [](const StorageHome &h) {
              h.write(QStringLiteral("images/a.jpg"), 100);
              h.write(QStringLiteral("outside/big.bin"), 50'000'000);
-             ASSERT_TRUE(QFile::link(h.dir.file(QStringLiteral("outside/big.bin")),
-                                     h.images() + QStringLiteral("/big.jpg")));
+             ASSERT_TRUE(
+                 QFile::link(h.dir.file(QStringLiteral("outside/big.bin")), h.images() + QStringLiteral("/big.jpg")));
              // A linked folder is not walked either.
              ASSERT_TRUE(QFile::link(h.dir.file(QStringLiteral("outside")), h.images() + QStringLiteral("/more")));
          },
-         {}, {0, 100}},
+         {},
+         {0, 100}},
         {"a file whose length cannot be read counts 0",
          [](const StorageHome &h) {
              h.write(QStringLiteral("images/a.jpg"), 100);
@@ -113,10 +119,14 @@ TEST(StorageUsageReader, ReadsTheDatabaseFilesAndTheImageFolder)
              return storageFileLength(p);
          },
          {10, 100}},
-        {"a missing image folder gives 0", [](const StorageHome &h) { h.write(QStringLiteral("support/torvel.sqlite"), 1); },
-         {}, {1, 0}},
+        {"a missing image folder gives 0",
+         [](const StorageHome &h) { h.write(QStringLiteral("support/torvel.sqlite"), 1); },
+         {},
+         {1, 0}},
         {"an image folder that cannot be listed gives 0",
-         [](const StorageHome &h) { h.write(QStringLiteral("images"), 12345); }, {}, {0, 0}},
+         [](const StorageHome &h) { h.write(QStringLiteral("images"), 12345); },
+         {},
+         {0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
