@@ -169,7 +169,7 @@ TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
 {
     UiHarness ui;
     const char *locations[] = {
-        "/startup",          "/welcome",           "/home",   "/live/guide/channel?key=x:1", "/player",
+        "/startup",           "/welcome",           "/home",   "/live/guide/channel?key=x:1", "/player",
         "/settings/parental", "/about/legal/terms", "/nowhere"};
     for (const char *location : locations) {
         SCOPED_TRACE(location);
