@@ -208,49 +208,36 @@ void StorageSettingsState::setRefreshing(bool refreshing)
 
 void StorageSettingsState::clearImages()
 {
-    if (!container_ || scope_.disposed())
-        return;
     const AppLocalizations &l10n = AppLocalizations::of(this);
-    [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container, DialogRequest request,
-       QString cleared, QString failed) -> QCoro::Task<void> {
-        auto asking = showConfirmDialog(*container, std::move(request));
-        const bool confirmed = co_await asking;
-        if (!confirmed || !alive.alive())
-            co_return;
-        auto clearing = clearImagesFlow(container);
-        const bool ok = co_await clearing;
-        if (!alive.alive())
-            co_return;
-        self->reloadFigures();
-        self->notify(ok ? cleared : failed);
-    }(this, scope_.token(), container_,
-                                        storageConfirmation(l10n, T::clearImagesTitle, T::clearImagesMessage,
-                                                            T::clearImagesConfirm, true),
-                                        settingsText(l10n, T::imagesCleared), settingsText(l10n, T::imagesNotCleared));
+    confirmThenClear(storageConfirmation(l10n, T::clearImagesTitle, T::clearImagesMessage, T::clearImagesConfirm, true),
+                     clearImagesFlow, settingsText(l10n, T::imagesCleared), settingsText(l10n, T::imagesNotCleared));
 }
 
 void StorageSettingsState::clearHistory()
 {
+    const AppLocalizations &l10n = AppLocalizations::of(this);
+    confirmThenClear(
+        storageConfirmation(l10n, T::clearHistoryTitle, T::clearHistoryMessage, T::clearHistoryConfirm, true),
+        clearHistoryFlow, settingsText(l10n, T::historyCleared), settingsText(l10n, T::historyNotCleared));
+}
+
+void StorageSettingsState::confirmThenClear(DialogRequest request, ClearFlow clear, QString cleared, QString failed)
+{
     if (!container_ || scope_.disposed())
         return;
-    const AppLocalizations &l10n = AppLocalizations::of(this);
     [](StorageSettingsState *self, ScreenScope::Token alive, ProviderContainer *container, DialogRequest request,
-       QString cleared, QString failed) -> QCoro::Task<void> {
+       ClearFlow clear, QString cleared, QString failed) -> QCoro::Task<void> {
         auto asking = showConfirmDialog(*container, std::move(request));
         const bool confirmed = co_await asking;
         if (!confirmed || !alive.alive())
             co_return;
-        auto clearing = clearHistoryFlow(container);
+        auto clearing = clear(container);
         const bool ok = co_await clearing;
         if (!alive.alive())
             co_return;
         self->reloadFigures();
         self->notify(ok ? cleared : failed);
-    }(this, scope_.token(), container_,
-                                        storageConfirmation(l10n, T::clearHistoryTitle, T::clearHistoryMessage,
-                                                            T::clearHistoryConfirm, true),
-                                        settingsText(l10n, T::historyCleared),
-                                        settingsText(l10n, T::historyNotCleared));
+    }(this, scope_.token(), container_, std::move(request), clear, std::move(cleared), std::move(failed));
 }
 
 void StorageSettingsState::refreshCatalog()

@@ -28,6 +28,7 @@ class AllPlaylists;
 class CatalogDatabase;
 class L10nTexts;
 class ProviderContainer;
+struct DialogRequest;
 
 // The playlist a refresh asks for: none without playlists; the active one
 // when it is in the list; otherwise the first of the list.
@@ -123,6 +124,11 @@ signals:
     void changed();
 
 private:
+    // An action that clears: true when it succeeded.
+    using ClearFlow = QCoro::Task<bool> (*)(ProviderContainer *container);
+    // Asks, clears on a confirmation, reads the figures again and says the
+    // outcome, while the page is shown.
+    void confirmThenClear(DialogRequest request, ClearFlow clear, QString cleared, QString failed);
     void bump();
     void follow(SharedFigureBase *figure);
     void reloadFigures();
