@@ -249,13 +249,12 @@ QString noticeAfter(UiHarness &ui)
     return test::servicesOf(ui)->snackbar()->message();
 }
 
-// The usage the page measures now, through its own reader.
+// The usage the page was given by its reader (shown once measured).
 StorageUsage measured(UiHarness &ui)
 {
-    auto reader = ui.container().read(storageUsageReaderProvider());
-    const std::optional<StorageUsage> usage = test::runTask(reader->readStorageUsage());
-    EXPECT_TRUE(usage.has_value());
-    return usage.value_or(StorageUsage{});
+    const std::shared_ptr<StorageUsageFigure> figure = ui.container().read(storageUsageProvider());
+    EXPECT_TRUE(figure->value().has_value());
+    return figure->value().value_or(StorageUsage{});
 }
 
 AppLanguage languageOf(const char *code) { return appLanguageFromCode(QString::fromLatin1(code)).value(); }
@@ -474,8 +473,9 @@ TEST(StorageSettings, AHistoryClearTheDatabaseRefusesDeletesNothing)
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
 }
 
-// The active playlist is the one refreshed; a scheduler that has not
-// started gives its notice and leaves the row usable.
+// The active playlist is the one refreshed; a refresh does not outlive the
+// visit's page; a scheduler that has not started gives its notice and
+// leaves the row usable.
 TEST(StorageSettings, TheRefreshTargetAndASchedulerThatHasNotStarted)
 {
     StorageWorld world;
@@ -493,6 +493,20 @@ TEST(StorageSettings, TheRefreshTargetAndASchedulerThatHasNotStarted)
     world.scheduler->jobs[0]->complete();
     ASSERT_TRUE(
         test::waitUntil([&] { return UiProbe(ui.window()).item(QStringLiteral("storage-refresh"))->isEnabled(); }));
+
+    // Leaving during a refresh: the job runs on, the next visit is not
+    // refreshing, and the job's late end changes nothing on it.
+    confirmRow(ui, "storage-refresh", true);
+    ASSERT_EQ(world.scheduler->jobs.size(), 2u);
+    ui.router().pop();
+    ui.settle();
+    ui.router().pushLocation(QStringLiteral("/settings/storage"));
+    ASSERT_TRUE(test::waitUntil([&] { return figuresShown(ui); }));
+    ui.settleWatches();
+    EXPECT_TRUE(UiProbe(ui.window()).item(QStringLiteral("storage-refresh"))->isEnabled());
+    world.scheduler->jobs[1]->complete();
+    ui.settle();
+    EXPECT_TRUE(UiProbe(ui.window()).item(QStringLiteral("storage-refresh"))->isEnabled());
 
     world.scheduler->started = false;
     test::servicesOf(ui)->snackbar()->dismiss();
@@ -567,8 +581,11 @@ TEST(SettingsHome, TheStorageRowShowsTheUsedFigure)
         ASSERT_TRUE(test::waitUntil([&] {
             return textOf(UiProbe(ui.window()), "settings-row-storage-subtitle").endsWith(QString::fromUtf8(c.used));
         }));
+        const StorageUsage usage = measured(ui);
+        EXPECT_GE(usage.imageBytes, 4'200'000) << "the three pictures";
+        EXPECT_GT(usage.databaseBytes, 0);
         EXPECT_EQ(textOf(UiProbe(ui.window()), "settings-row-storage-subtitle"),
-                  formatStorageSize(languageOf(c.language), measured(ui).totalBytes()) + QString::fromUtf8(c.used));
+                  formatStorageSize(languageOf(c.language), usage.totalBytes()) + QString::fromUtf8(c.used));
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
     }
 }
