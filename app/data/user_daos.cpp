@@ -98,6 +98,17 @@ qint64 HistoryDao::trim(SqlConnection &c, qint64 playlistId, int keep)
         {playlistId, playlistId, qint64(keep)});
 }
 
+qint64 HistoryDao::clearPlaylist(SqlConnection &c, qint64 playlistId)
+{
+    return c.executeWrite(QStringLiteral("DELETE FROM history WHERE playlist_id = ?"), {playlistId});
+}
+
+QCoro::Task<void> HistoryDao::clearPlaylist(qint64 playlistId)
+{
+    auto task = db_.run([playlistId](SqlConnection &c) { clearPlaylist(c, playlistId); });
+    co_await std::move(task);
+}
+
 QCoro::Task<void> HistoryDao::record(qint64 playlistId, MediaKind type, QString itemKey,
                                      std::optional<QString> seriesKey, QString name, std::optional<QString> image,
                                      std::optional<qint64> positionMs, std::optional<qint64> durationMs,

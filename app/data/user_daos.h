@@ -61,8 +61,15 @@ public:
     // Newest first: watched_at descending, then id descending.
     QCoro::Task<std::vector<HistoryRow>> newestFirst(qint64 playlistId);
 
+    // Deletes every history row of the playlist (resume positions and the
+    // continue-watching row go with them); nothing else.
+    QCoro::Task<void> clearPlaylist(qint64 playlistId);
+
     // The trimming statement alone (worker side).
     static qint64 trim(SqlConnection &c, qint64 playlistId, int keep = kKeptRows);
+    // The clearing statement alone (worker side, inside a caller's
+    // transaction); the rows deleted.
+    static qint64 clearPlaylist(SqlConnection &c, qint64 playlistId);
 
 private:
     CatalogDatabase &db_;

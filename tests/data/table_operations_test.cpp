@@ -750,6 +750,28 @@ TEST_F(UserTables, HistoryWriteShowsTheItemAgainAndLiveHasNoPosition)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM history"), 0);
 }
 
+// Clearing a playlist's history takes its history rows and nothing else:
+// the other playlist's history, favorites and locks stay.
+TEST_F(UserTables, ClearingAPlaylistsHistoryTakesOnlyItsHistoryRows)
+{
+    HistoryDao history(db);
+    FavoritesDao favorites(db);
+    ParentalLocksDao locks(db);
+    runTask(history.record(1, MediaKind::movie, "x:a", std::nullopt, "A", std::nullopt, 1, 2, UtcMicros(Micros(1))));
+    runTask(history.record(1, MediaKind::live, "x:b", std::nullopt, "B", std::nullopt, {}, {}, UtcMicros(Micros(2))));
+    runTask(history.record(2, MediaKind::movie, "x:c", std::nullopt, "C", std::nullopt, 1, 2, UtcMicros(Micros(3))));
+    runTask(favorites.mark(1, Section::movie, "x:a", "A", std::nullopt, UtcMicros(Micros(4))));
+    runTask(locks.lock(1, Section::live, "9", "Nine"));
+    runTask(history.clearPlaylist(1));
+    EXPECT_EQ(texts("SELECT playlist_id || ':' || item_key FROM history"), QStringList{"2:x:c"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM favorites"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM parental_locks"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM playlists"), 2);
+    runTask(history.clearPlaylist(1));
+    runTask(history.clearPlaylist(99));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM history"), 1) << "clearing again or an unknown playlist changes nothing";
+}
+
 TEST_F(UserTables, BackupExportReadsEachTableInItsOrder)
 {
     FavoritesDao favorites(db);

@@ -40,6 +40,8 @@ void ensureModule()
 
 } // namespace
 
+QString UiHarness::dataFolder() const { return dir_->path(); }
+
 UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>())
 {
     ensureModule();

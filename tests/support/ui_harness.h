@@ -78,6 +78,8 @@ public:
     ProviderContainer &container() const { return *container_; }
     FakePlatformEnvironment &platform() const { return *platform_; }
     QQmlApplicationEngine &engine() { return *engine_; }
+    // The folder of the harness's database file ("torvel.sqlite").
+    QString dataFolder() const;
 
     // Writes a setting through the store (watchers see it at once).
     void writeSetting(const QString &key, const QString &json);

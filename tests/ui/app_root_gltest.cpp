@@ -169,8 +169,8 @@ TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
 {
     UiHarness ui;
     const char *locations[] = {
-        "/startup",          "/welcome",           "/home",   "/live/guide/channel?key=x:1", "/player",
-        "/settings/storage", "/about/legal/terms", "/nowhere"};
+        "/startup",           "/welcome",           "/home",   "/live/guide/channel?key=x:1", "/player",
+        "/settings/parental", "/about/legal/terms", "/nowhere"};
     for (const char *location : locations) {
         SCOPED_TRACE(location);
         ui.router().go(QString::fromLatin1(location));

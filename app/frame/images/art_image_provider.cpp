@@ -204,10 +204,13 @@ QImage blurredImage(const QImage &image, double sigma)
     return small;
 }
 
-void clearImageCache(ImageCache &cache)
+QCoro::Task<void> clearImageCache(ImageCache &cache)
 {
-    cache.clear();
+    // The records go at once; shown pictures are asked for again while the
+    // old files are deleted.
+    auto clearing = cache.clear();
     ImageGeneration::instance().bump();
+    co_await clearing;
 }
 
 ArtImageProvider::ArtImageProvider(std::shared_ptr<ImageCache> cache)

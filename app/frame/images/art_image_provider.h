@@ -46,8 +46,9 @@ QString artworkSource(const QString &address, qint64 playlistId, bool blurred = 
 // The picture blurred with a Gaussian of deviation sigma (in pixels of the image).
 QImage blurredImage(const QImage &image, double sigma);
 
-// Removes every cached file and record, and moves the generation on.
-void clearImageCache(ImageCache &cache);
+// Removes every cached record and file, and moves the generation on so that
+// shown pictures load again. Fails as ImageCache::clear does.
+QCoro::Task<void> clearImageCache(ImageCache &cache);
 
 class ArtImageProvider : public QQuickAsyncImageProvider {
 public:

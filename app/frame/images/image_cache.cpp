@@ -1,5 +1,6 @@
 #include "frame/images/image_cache.h"
 
+#include "frame/async/pool_run.h"
 #include "frame/json.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 namespace torvel {
@@ -214,14 +216,46 @@ QCoro::Task<QString> ImageCache::file(QUrl address, HttpHeaders headers)
     throw ImageLoadError(status, QStringLiteral("The server answered %1").arg(status));
 }
 
-void ImageCache::clear()
+ImageCacheClearError::ImageCacheClearError(int failed)
+    : failed_(failed), what_(std::to_string(failed) + " cached image file(s) could not be deleted")
+{}
+
+int deleteCacheEntries(const QStringList &paths)
+{
+    int failed = 0;
+    for (const QString &path : paths) {
+        std::error_code ec;
+        const std::filesystem::path p(path.toStdString());
+        if (!std::filesystem::remove(p, ec) && ec && ec != std::errc::no_such_file_or_directory)
+            ++failed;
+    }
+    return failed;
+}
+
+QCoro::Task<void> ImageCache::clear()
 {
     ++generation_;
     records_.clear();
-    QDir dir(config_.directory);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
-        QFile::remove(dir.filePath(name));
-    flush();
+    saveTimer_.stop();
+    QFile::remove(config_.recordFile);
+    // What lies in the folder now: files and links (never followed), not
+    // folders.
+    QStringList listed;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(std::filesystem::path(config_.directory.toStdString()), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::filesystem::file_status status = it->symlink_status(ec);
+        if (ec)
+            break;
+        if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
+            listed.append(QString::fromStdString(it->path().string()));
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        throw ImageCacheClearError(1);
+    auto deleting = runOnPool([listed] { return deleteCacheEntries(listed); });
+    const int failed = co_await deleting;
+    if (failed > 0)
+        throw ImageCacheClearError(failed);
 }
 
 } // namespace torvel

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -34,6 +35,23 @@ struct ImageCacheConfig {
 // The cache of the application: the folder "torvelImages" under the
 // temporary folder (created when missing) and its record store beside it.
 ImageCacheConfig defaultImageCacheConfig();
+
+// Clearing the cache left some of its files behind (a deletion failed).
+class ImageCacheClearError : public std::exception {
+public:
+    explicit ImageCacheClearError(int failed);
+    int failed() const { return failed_; }
+    const char *what() const noexcept override { return what_.c_str(); }
+
+private:
+    int failed_;
+    std::string what_;
+};
+
+// Deletes these entries of a cache folder (files and links, a link as a
+// link; one already gone counts as deleted); the number that could not be
+// deleted. Blocking: callers run it on the pool.
+int deleteCacheEntries(const QStringList &paths);
 
 // A picture that could not be had: the server's status (0 when none arrived).
 class ImageLoadError : public std::exception {
@@ -65,8 +83,12 @@ public:
     // The path of the picture's file on disk. Throws ImageLoadError, or the
     // fetch's failure when there is no stored copy to fall back on.
     QCoro::Task<QString> file(QUrl address, HttpHeaders headers = {});
-    // Removes every file and record.
-    void clear();
+    // Drops every record and the record store at once, then deletes, on the
+    // pool, the files and links that lie directly in the folder at this
+    // moment; folders inside it stay. Pictures stored meanwhile have new
+    // names and stay too. Fails with ImageCacheClearError when a deletion
+    // failed.
+    QCoro::Task<void> clear();
     // Writes the record store now.
     void flush();
     int objectCount() const { return int(records_.size()); }

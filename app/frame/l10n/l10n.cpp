@@ -151,6 +151,21 @@ QString formatThousands(qint64 value)
     return foldToAsciiDigits(std::move(out));
 }
 
+QString formatStorageSize(AppLanguage language, qint64 bytes)
+{
+    constexpr qint64 kMebibyte = 1024 * 1024;
+    const qint64 mebibytes = std::max<qint64>(bytes, 0) / kMebibyte;
+    const bool arabic = language == AppLanguage::ar;
+    const bool french = language == AppLanguage::fr;
+    if (mebibytes < 1024) {
+        const char16_t *unit = arabic ? u" ميغابايت" : french ? u" Mo" : u" MB";
+        return isolateLtr(formatThousands(mebibytes)) + QString::fromUtf16(unit);
+    }
+    const qint64 tenths = mebibytes * 10 / 1024;
+    const char16_t *unit = arabic ? u" غيغابايت" : french ? u" Go" : u" GB";
+    return isolateLtr(QString::number(tenths / 10) + u'.' + QString::number(tenths % 10)) + QString::fromUtf16(unit);
+}
+
 bool isRightToLeftLetter(char32_t cp)
 {
     return (cp >= 0x0590 && cp <= 0x05FF)     // Hebrew

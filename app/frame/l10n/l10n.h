@@ -65,6 +65,13 @@ QString isolateFirstStrong(QStringView text);
 // when negative. Works for the whole 64-bit range.
 QString formatThousands(qint64 value);
 
+// A byte count for display: whole mebibytes below 1,024 MiB ("1,023 MB",
+// thousands grouped), else gibibytes with one truncated decimal ("1.8 GB"),
+// the number in a left-to-right isolate followed by the language's unit
+// (" MB"/" GB", " Mo"/" Go", " ميغابايت"/" غيغابايت"). A negative count
+// reads as 0.
+QString formatStorageSize(AppLanguage language, qint64 bytes);
+
 // Calls `visit` with each code point of the text until it returns false. An
 // unpaired surrogate is passed as itself (it is no letter).
 template <typename Visit>

@@ -55,6 +55,8 @@ QString L10nTexts::isolateFirstStrong(const QString &text) const { return torvel
 
 QString L10nTexts::formatThousands(qint64 value) const { return torvel::formatThousands(value); }
 
+QString L10nTexts::formatStorageSize(qint64 bytes) const { return torvel::formatStorageSize(language_, bytes); }
+
 Qt::LayoutDirection L10nTexts::textDirectionFor(const QString &text) const
 {
     return torvel::textDirectionFor(layoutDirection(), text);

@@ -40,6 +40,7 @@ public:
     Q_INVOKABLE QString isolateLtr(const QString &text) const;
     Q_INVOKABLE QString isolateFirstStrong(const QString &text) const;
     Q_INVOKABLE QString formatThousands(qint64 value) const;
+    Q_INVOKABLE QString formatStorageSize(qint64 bytes) const;
     Q_INVOKABLE Qt::LayoutDirection textDirectionFor(const QString &text) const;
     Q_INVOKABLE int startTextAlign() const;
     Q_INVOKABLE QString localDateText(const QDateTime &date) const;

@@ -197,6 +197,12 @@ constexpr IconRow kIcons[] = {
     {u"playCircle", u"E 12 12 9 9 F M 10 8 L 16 12 L 10 16 Z"},
     // One bar, filled (a lone stroke has no area to measure).
     {u"minus", u"F U 5 11 14 2 1 1"},
+    // A picture: its frame, a hill and the sun.
+    {u"image", u"U 3.5 4.5 17 15 2 2 M 3.5 16 L 9 10.5 L 14 15.5 L 16 13.5 L 20.5 18 F E 15.5 8.5 1.6 1.6"},
+    // A table: the frame, the header line and the column.
+    {u"table", u"U 3.5 4.5 17 15 2 2 M 3.5 9.5 L 20.5 9.5 M 3.5 14.5 L 20.5 14.5 M 10 9.5 L 10 19.5"},
+    // A ring chart: the ring with a part of it filled.
+    {u"donut", u"E 12 12 8.5 8.5 E 12 12 4.5 4.5 F M 12 3.5 A 3.5 3.5 17 17 90 -90 L 16.5 12 A 7.5 7.5 9 9 0 90 Z"},
     // The rating stars of the details pages: the star's outline, and the
     // outline with its left half filled.
     {u"starOutline", u"M 12 3.6 L 14.1 9.1 L 20 9.4 L 15.4 13.1 L 17 18.8 L 12 15.6 L 7 18.8 L 8.6 13.1 "

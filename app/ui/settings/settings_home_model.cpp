@@ -3,6 +3,7 @@
 #include "data/database_providers.h"
 #include "data/epg_dao.h"
 #include "frame/device_profile.h"
+#include "frame/l10n/l10n.h"
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/settings/settings_store.h"
@@ -131,6 +132,11 @@ void SettingsHomeModel::componentComplete()
             watches_.push_back(std::move(watch));
         } catch (const std::exception &) {}
     }
+    try {
+        storageUsage_ = container_->read(storageUsageProvider());
+        scope_.own(QObject::connect(storageUsage_.get(), &SharedFigureBase::changed, this, [this] { bump(); }));
+        storageUsage_->ensureLoaded();
+    } catch (const std::exception &) {}
     emit readyChanged();
     bump();
     watchPlaylists();
@@ -213,6 +219,13 @@ SettingsHomeRowView SettingsHomeModel::row(int section, int row, L10nTexts *text
             subtitle = guideSourcesLabel(l10n, *guideSources_);
         break;
     case HomeSummary::storage:
+        if (storageUsage_ && storageUsage_->value()) {
+            subtitle = settingsText(l10n, T::storageUsed,
+                                    formatStorageSize(l10n.language(), storageUsage_->value()->totalBytes()));
+            break;
+        }
+        subtitle = settingsText(l10n, r->subtitle);
+        break;
     case HomeSummary::fixed: subtitle = settingsText(l10n, r->subtitle); break;
     }
     return {QString::fromLatin1(r->key), QString::fromLatin1(r->icon), r->accent, settingsText(l10n, r->title),

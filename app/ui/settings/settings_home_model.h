@@ -10,6 +10,7 @@
 
 #include "frame/async/screen_scope.h"
 #include "sources/playlist.h"
+#include "ui/settings/storage_usage.h"
 
 #include <QColor>
 #include <QObject>
@@ -142,6 +143,7 @@ private:
     bool playlistsUnreadable_ = false;
     PlaylistOptionsRows *optionRows_ = nullptr;
     std::optional<qint64> guideSources_;
+    std::shared_ptr<StorageUsageFigure> storageUsage_;
     bool tv_ = false;
     int revision_ = 0;
     ScreenScope scope_;

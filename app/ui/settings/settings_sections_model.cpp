@@ -192,6 +192,26 @@ SettingsScreenSpec epgScreen()
     };
 }
 
+// The storage page's one setting; its figures and maintenance rows are its own.
+SettingsScreenSpec storageScreen()
+{
+    std::vector<SettingsOptionSpec> refresh;
+    for (qint64 hours : {6, 12, 24, 48})
+        refresh.push_back({.value = hours, .from = SettingsOptionLabel::hours});
+    return {
+        T::storageRow,
+        T::storageSubtitle,
+        {
+            {QStringLiteral("storage-catalog"),
+             T::catalogSection,
+             QStringLiteral("category"),
+             brand::blue,
+             {{K::choice, QStringLiteral("catalog-refresh-hours"), T::defaultRefreshInterval,
+               T::defaultRefreshIntervalSubtitle, &settings::catalogRefreshHoursDefault.descriptor(), refresh}}},
+        },
+    };
+}
+
 QString kindName(SettingsRowKind kind)
 {
     switch (kind) {
@@ -228,8 +248,11 @@ const SettingsScreenSpec *settingsScreenTable(const QString &screen)
     static const SettingsScreenSpec general = generalScreen();
     static const SettingsScreenSpec playback = playbackScreen();
     static const SettingsScreenSpec epg = epgScreen();
+    static const SettingsScreenSpec storage = storageScreen();
     if (screen == QLatin1String("epg"))
         return &epg;
+    if (screen == QLatin1String("storage"))
+        return &storage;
     if (screen == QLatin1String("general"))
         return &general;
     if (screen == QLatin1String("playback"))

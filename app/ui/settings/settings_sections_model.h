@@ -68,7 +68,8 @@ struct SettingsScreenSpec {
     std::vector<SettingsSectionSpec> sections;
 };
 
-// The table of "general", "playback" or "epg" (the TV guide's corrections);
+// The table of "general", "playback", "epg" (the TV guide's corrections) or
+// "storage" (the default catalog refresh interval);
 // none for another name.
 const SettingsScreenSpec *settingsScreenTable(const QString &screen);
 

@@ -23,6 +23,7 @@
 extern void qml_register_types_Torvel();
 
 using namespace torvel;
+using torvel::test::runTask;
 using torvel::test::TempDir;
 using torvel::test::TestHttpServer;
 using torvel::test::TestResponse;
@@ -224,8 +225,12 @@ TEST_F(ArtworkImageQml, OneRequestWhenTheFallbackIsTheAddressAndClearingFetchesA
     EXPECT_EQ(f.files().size(), 1);
 
     const QString before = good->property("source").toString();
-    clearImageCache(*f.cache);
-    EXPECT_TRUE(f.files().isEmpty());
+    const QStringList oldFiles = f.files();
+    runTask(clearImageCache(*f.cache));
+    // The old file is gone; the shown picture may already be stored again,
+    // under a new name.
+    for (const QString &name : f.files())
+        EXPECT_FALSE(oldFiles.contains(name)) << name.toStdString();
     EXPECT_NE(good->property("source").toString(), before);
     ASSERT_TRUE(waitUntil([&] { return f.server.requestCount(QStringLiteral("/poster.png")) == 2; }));
     ASSERT_TRUE(waitUntil([&] { return good->property("loaded").toBool() && f.files().size() == 1; }));

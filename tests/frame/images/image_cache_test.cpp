@@ -11,6 +11,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/test_http_server.h"
+#include "support/undeletable_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ using torvel::test::runTask;
 using torvel::test::TempDir;
 using torvel::test::TestHttpServer;
 using torvel::test::TestResponse;
+using torvel::test::UndeletableFile;
 using torvel::test::waitUntil;
 
 namespace {
@@ -265,9 +267,60 @@ TEST(ImageCache, FailuresLimitsAndClearing)
     // Clearing empties the folder; the next display downloads again.
     const int before = server.requestCount();
     runTask(cache->file(server.url(QStringLiteral("/img/a.jpg"))));
-    cache->clear();
+    runTask(cache->clear());
     EXPECT_EQ(cache->objectCount(), 0);
     EXPECT_TRUE(f.files().isEmpty());
     runTask(cache->file(server.url(QStringLiteral("/img/a.jpg"))));
     EXPECT_EQ(server.requestCount(), before + 2);
+}
+
+// A clear takes the records, the record store and what lies directly in the
+// folder when it is asked for: files, and links as links (what they point
+// at stays); folders inside stay, and so does a file written after the
+// clear began. A file that cannot be deleted fails the clear; the others go.
+TEST(ImageCache, ClearTakesOnlyTheFolderItListedAndReportsAFailedDeletion)
+{
+    TestHttpServer server;
+    server.route(QStringLiteral("/img/a.jpg"), TestResponse::text(200, kPng, "image/jpeg"));
+    server.route(QStringLiteral("/img/b.jpg"), TestResponse::text(200, kPng, "image/jpeg"));
+    CacheFixture f;
+    auto cache = f.open();
+    runTask(cache->file(server.url(QStringLiteral("/img/a.jpg"))));
+    runTask(cache->file(server.url(QStringLiteral("/img/b.jpg"))));
+    cache->flush();
+    ASSERT_TRUE(QFile::exists(f.config().recordFile));
+    const QDir folder(f.config().directory);
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("inner")));
+    const auto write = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+    };
+    ASSERT_TRUE(write(folder.filePath(QStringLiteral("inner/kept.png"))));
+    const QString outside = f.dir.file(QStringLiteral("outside.bin"));
+    ASSERT_TRUE(write(outside));
+    ASSERT_TRUE(QFile::link(outside, folder.filePath(QStringLiteral("link.png"))));
+
+    auto clearing = cache->clear();
+    EXPECT_EQ(cache->objectCount(), 0) << "the records go at once";
+    const QString later = folder.filePath(QStringLiteral("later.png"));
+    ASSERT_TRUE(write(later));
+    runTask(std::move(clearing));
+    EXPECT_EQ(QDir(f.config().directory).entryList(QDir::Files | QDir::System | QDir::Hidden),
+              QStringList{QStringLiteral("later.png")});
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("inner/kept.png"))));
+    EXPECT_TRUE(QFile::exists(outside)) << "the link was removed, not what it named";
+    EXPECT_FALSE(QFileInfo(folder.filePath(QStringLiteral("link.png"))).isSymLink());
+    EXPECT_FALSE(QFile::exists(f.config().recordFile));
+
+    // One file refuses to go: the clear fails, the other file is gone.
+    ASSERT_TRUE(write(folder.filePath(QStringLiteral("other.png"))));
+    UndeletableFile stuck(later);
+    if (!stuck.made())
+        GTEST_SKIP() << "no file can be made undeletable here";
+    auto failing = cache->clear();
+    EXPECT_THROW(runTask(std::move(failing)), ImageCacheClearError);
+    EXPECT_TRUE(QFile::exists(later));
+    if (stuck.alone()) {
+        EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("other.png"))));
+    }
 }

@@ -394,6 +394,7 @@ TEST_F(ScreenLookup, ScreensFindTheCurrentLanguageAndQmlReachesTheTexts)
             property string picked: L10n.texts.pick("fr", "en", "ar")
             property int direction: L10n.layoutDirection
             property string number: L10n.texts.formatThousands(1234567)
+            property string size: L10n.texts.formatStorageSize(1610612736)
             property string never: L10n.texts.lastUpdatedText(null)
             property string yesterday: L10n.texts.addedAgoText(1)
             property string recent: L10n.texts.timeAgoText(new Date(Date.now() - 3 * 3600 * 1000 - 60000))
@@ -420,6 +421,7 @@ TEST_F(ScreenLookup, ScreensFindTheCurrentLanguageAndQmlReachesTheTexts)
     EXPECT_EQ(screen->property("channels").toString(), QStringLiteral("3 channels"));
     EXPECT_EQ(screen->property("hidden").toString(), QStringLiteral("4 categories · 2 hidden"));
     EXPECT_EQ(screen->property("number").toString(), QStringLiteral("1,234,567"));
+    EXPECT_EQ(screen->property("size").toString(), u16(u"\u20661.5\u2069 GB"));
     EXPECT_EQ(screen->property("direction").toInt(), int(Qt::LeftToRight));
     EXPECT_EQ(screen->property("never").toString(), QStringLiteral("Not updated yet"));
     EXPECT_EQ(screen->property("yesterday").toString(), QStringLiteral("Added yesterday"));
@@ -435,6 +437,7 @@ TEST_F(ScreenLookup, ScreensFindTheCurrentLanguageAndQmlReachesTheTexts)
     EXPECT_EQ(screen->property("picked").toString(), QStringLiteral("ar"));
     EXPECT_EQ(screen->property("direction").toInt(), int(Qt::RightToLeft));
     EXPECT_EQ(screen->property("yesterday").toString(), u16(u"أُضيف أمس"));
+    EXPECT_EQ(screen->property("size").toString(), u16(u"\u20661.5\u2069 غيغابايت"));
     EXPECT_EQ(textDirectionFor(screen.get(), mixed), Qt::RightToLeft);
     EXPECT_EQ(textDirectionFor(screen.get(), u"The Office"), Qt::LeftToRight);
     EXPECT_EQ(startTextAlign(screen.get()), Qt::AlignRight);

@@ -127,6 +127,46 @@ TEST(FormatThousands, EdgeValues)
     }
 }
 
+// Whole mebibytes below 1,024 MiB, else gibibytes with one decimal that is
+// cut, never rounded; the number isolated, the unit of each language after it.
+TEST(FormatStorageSize, MebibytesThenTruncatedGibibytesInEachLanguage)
+{
+    const struct {
+        qint64 bytes;
+        const char *number;
+        bool gigabytes;
+    } cases[] = {
+        {0, "0", false},
+        {-5, "0", false},
+        {1'048'575, "0", false},
+        {1'048'576, "1", false},
+        {1'073'741'823, "1,023", false},
+        {1'073'636'966, "1,023", false}, // 1,023.9 MiB
+        {1'073'741'824, "1.0", true},
+        {1'610'612'736, "1.5", true},
+        {2'040'109'465, "1.8", true}, // 1,945.6 MiB
+        {1'181'116'006, "1.0", true}, // 1.09999 GiB: the decimal is cut
+        {1'099'511'627'776, "1024.0", true},
+    };
+    const struct {
+        AppLanguage language;
+        const char16_t *mb;
+        const char16_t *gb;
+    } languages[] = {
+        {AppLanguage::en, u" MB", u" GB"},
+        {AppLanguage::fr, u" Mo", u" Go"},
+        {AppLanguage::ar, u" ميغابايت", u" غيغابايت"},
+    };
+    for (const auto &l : languages) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << languageCode(l.language).toStdString() << " " << c.bytes);
+            const QString expected = QStringLiteral("\u2066") + QString::fromLatin1(c.number) +
+                                     QStringLiteral("\u2069") + QString::fromUtf16(c.gigabytes ? l.gb : l.mb);
+            EXPECT_EQ(formatStorageSize(l.language, c.bytes), expected);
+        }
+    }
+}
+
 QDateTime utc(int y, int m, int d, int h = 12, int min = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC);

@@ -14,6 +14,7 @@
 #include "sources/playlists_dao.h"
 #include "ui/player/subtitle_view.h"
 #include "ui/settings/settings_texts.h"
+#include "ui/settings/storage_usage.h"
 
 #include "support/key_script.h"
 #include "support/run_task.h"
@@ -489,6 +490,13 @@ TEST(SettingsHome, GuideSourcesNotYetCountedLeaveTheRowWithoutASummary)
     });
     UiHarnessOptions options = settingsPageAt("/settings", {});
     options.overrides.push_back(guideSourcesProvider().overrideWithValue(pending));
+    // The storage is not measured yet either: its row keeps its fixed text.
+    options.overrides.push_back(storageUsageReaderProvider().overrideWithValue(
+        std::make_shared<StorageUsageReader>(StorageFolders{[&never]() -> QCoro::Task<QString> {
+                                                                co_await qCoro(&never, &QObject::objectNameChanged);
+                                                                co_return QString();
+                                                            },
+                                                            [] { return QStringLiteral("/nowhere"); }})));
     UiHarness ui(std::move(options));
     ui.settle();
     ui.settle();

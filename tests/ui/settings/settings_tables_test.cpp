@@ -17,7 +17,7 @@ namespace {
 
 TEST(SettingsTables, EveryOptionIsAcceptedAndEveryDefaultOffered)
 {
-    for (const char *screen : {"general", "playback"}) {
+    for (const char *screen : {"general", "playback", "storage"}) {
         SCOPED_TRACE(screen);
         const SettingsScreenSpec *spec = settingsScreenTable(QString::fromLatin1(screen));
         ASSERT_NE(spec, nullptr);
@@ -44,7 +44,7 @@ TEST(SettingsTables, EveryOptionIsAcceptedAndEveryDefaultOffered)
             }
         }
     }
-    EXPECT_EQ(settingsScreenTable(QStringLiteral("storage")), nullptr);
+    EXPECT_EQ(settingsScreenTable(QStringLiteral("parental")), nullptr);
 }
 
 TEST(SettingsTables, TheDesktopDecoderOffersDefaultAndSoftwareOnly)
