@@ -69,6 +69,7 @@ FocusSurface {
                     visible: surface.card.host !== ""
                     content: surface.card.host
                     style: Theme.captionStyle
+                    horizontalAlignment: Text.AlignLeft
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }

@@ -7,7 +7,9 @@ import Torvel
 Item {
     id: header
     required property PlaylistsTab tab
-    readonly property bool sideBySide: header.tab.headerSideBySide(header.width)
+    // The page's width, which the layout follows.
+    property real pageWidth: header.width
+    readonly property bool sideBySide: header.tab.headerSideBySide(header.pageWidth)
 
     implicitHeight: (header.sideBySide ? Math.max(texts.height, add.height) : texts.height + 16 + add.height) + 16
 
@@ -26,11 +28,17 @@ Item {
                 content: header.tab.labels.title
                 style: Theme.headlineStyle
             }
-            StatusChip {
-                objectName: "playlists-count"
-                y: Math.max(0, (title.height - height) / 2)
-                label: header.tab.countText
-                tone: Theme.Brand
+            // The chip centred on the title's line.
+            Item {
+                width: count.width
+                height: Math.max(title.height, count.height)
+                StatusChip {
+                    id: count
+                    objectName: "playlists-count"
+                    anchors.verticalCenter: parent.verticalCenter
+                    label: header.tab.countText
+                    tone: Theme.Brand
+                }
             }
         }
         KitText {

@@ -46,10 +46,24 @@ FocusScope {
         action: () => ctl.addPlaylist()
     }
 
+    // The header above the cards: 24 from the start, top and end sides.
+    PlaylistsHeader {
+        id: header
+        x: 24
+        y: 24
+        width: screen.width - 48
+        pageWidth: screen.width
+        visible: ctl.view === "list"
+        tab: ctl
+    }
+
     FocusList {
         id: list
         objectName: "playlists-list"
         anchors.fill: parent
+        // The header ends with its 16 of space; the list's own top padding
+        // of 24 overlaps it.
+        anchors.topMargin: header.y + header.height - list.padding
         visible: ctl.view === "list"
         enabled: visible
         model: ctl.cards
@@ -57,10 +71,6 @@ FocusScope {
         padding: 24
         spacing: 0
         activate: index => ctl.activate(index)
-        view.header: PlaylistsHeader {
-            width: list.view.width - 2 * list.padding
-            tab: ctl
-        }
         delegate: PlaylistsRow {
             tab: ctl
         }
