@@ -19,6 +19,7 @@ FocusScope {
     PlaylistsTab {
         id: ctl
         texts: L10n.texts
+        onFocusRowRequested: row => list.focusListItem(row)
     }
 
     PlaylistsSkeleton {

@@ -13,6 +13,8 @@ SkeletonScope {
         width: skeleton.width - 48
         spacing: 0
         SkeletonLine {
+            objectName: "playlists-loading-title"
+            anchors.left: parent.left
             lineWidth: 170
         }
         Item {

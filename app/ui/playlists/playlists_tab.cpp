@@ -60,8 +60,7 @@ const Provider<PlaylistCardAction> &playlistCardActionProvider()
 
 PlaylistCardsModel::PlaylistCardsModel(std::function<void()> restart, QObject *parent)
     : WatchListModelBase(parent), restart_(std::move(restart))
-{
-}
+{}
 
 int PlaylistCardsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
 
@@ -165,10 +164,8 @@ void PlaylistCardsModel::resetTo(std::vector<PlaylistCardView> next)
 
 // --- the tab ----------------------------------------------------------------
 
-PlaylistsTab::PlaylistsTab(QObject *parent)
-    : QObject(parent), cards_(new PlaylistCardsModel([this] { retry(); }, this))
-{
-}
+PlaylistsTab::PlaylistsTab(QObject *parent) : QObject(parent), cards_(new PlaylistCardsModel([this] { retry(); }, this))
+{}
 
 PlaylistsTab::~PlaylistsTab()
 {
@@ -201,8 +198,8 @@ void PlaylistsTab::start(ProviderContainer &container)
     scope_.own(connect(active_.get(), &ActivePlaylistId::knownChanged, this, &PlaylistsTab::rebuild));
 
     auto db = container.read(catalogDatabaseProvider());
-    followInScope(db->watch<std::map<qint64, LiveSectionFacts>>(TableSet{TableId::playlistSections},
-                                                                 [](SqlConnection &c) { return readLiveSectionFacts(c); }),
+    followInScope(db->watch<std::map<qint64, LiveSectionFacts>>(
+                      TableSet{TableId::playlistSections}, [](SqlConnection &c) { return readLiveSectionFacts(c); }),
                   scope_.token(), [this](const std::map<qint64, LiveSectionFacts> &live) {
                       live_ = live;
                       rebuild();
@@ -260,7 +257,8 @@ void PlaylistsTab::followListed(const QList<Playlist> &playlists)
         try {
             follow.feed = container_->read(syncProgressProvider(p.id));
         } catch (const std::exception &e) {
-            logLine(QStringLiteral("ui: no sync progress for playlist %1: %2").arg(p.id).arg(QString::fromUtf8(e.what())));
+            logLine(
+                QStringLiteral("ui: no sync progress for playlist %1: %2").arg(p.id).arg(QString::fromUtf8(e.what())));
         }
         if (follow.feed)
             follow.progress = connect(follow.feed.get(), &SyncProgressFeed::published, this, &PlaylistsTab::rebuild);
@@ -295,8 +293,7 @@ void PlaylistsTab::rebuild()
     std::vector<PlaylistCardView> rows;
     if (texts_) {
         const AppLocalizations &l10n = texts_->localizations();
-        const std::optional<qint64> activeId =
-            active_ && active_->known() ? active_->value() : std::optional<qint64>();
+        const std::optional<qint64> activeId = active_ && active_->known() ? active_->value() : std::optional<qint64>();
         std::optional<UtcMicros> now;
         rows.reserve(size_t(playlists.size()));
         for (const Playlist &p : playlists) {
@@ -372,8 +369,13 @@ void PlaylistsTab::activate(int row)
         return;
     const PlaylistCardView card = rows[size_t(row)];
     if (card.notice) {
-        if (notices_)
-            notices_->dismiss(card.playlistId, card.noticeSequence);
+        if (!notices_)
+            return;
+        notices_->dismiss(card.playlistId, card.noticeSequence);
+        // The card below took the notice's row: the focus goes on to it.
+        const auto &after = cards_->rows();
+        if (row < int(after.size()) && !after[size_t(row)].notice && after[size_t(row)].playlistId == card.playlistId)
+            emit focusRowRequested(row);
         return;
     }
     for (const Playlist &p : listed()) {

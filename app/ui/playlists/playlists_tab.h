@@ -141,6 +141,8 @@ signals:
     void textsChanged();
     void viewChanged();
     void countChanged();
+    // The list should focus this row (the card of a dismissed notice).
+    void focusRowRequested(int row);
 
 private:
     struct Built {

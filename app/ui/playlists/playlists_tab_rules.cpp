@@ -108,8 +108,8 @@ PlaylistCardView playlistCardFor(const PlaylistCardInputs &inputs, UtcMicros now
             card.fraction = std::clamp(*inputs.progress->fraction, 0.0, 1.0);
         }
     } else if (const auto last = lastSyncOf(inputs.live)) {
-        card.lineText = catalogueText(l10n, PlaylistsText::cardUpdated,
-                                      timeAgoText(l10n, toDateTime(*last), toDateTime(now)));
+        card.lineText =
+            catalogueText(l10n, PlaylistsText::cardUpdated, timeAgoText(l10n, toDateTime(*last), toDateTime(now)));
     } else {
         card.lineText = catalogueText(l10n, PlaylistsText::cardNotDownloaded);
     }

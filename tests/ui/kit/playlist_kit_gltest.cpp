@@ -47,8 +47,8 @@ TEST(PlaylistKit, BadgesChipsCardsAndTheHeaderInEveryLanguage)
         const struct {
             const char *badge;
             qreal size, icon;
-        } badges[] = {{"kit-badge-64", 64, 32}, {"kit-badge-63", 63, 24}, {"kit-badge-48", 48, 24},
-                      {"kit-badge-40", 40, 24}};
+        } badges[] = {
+            {"kit-badge-64", 64, 32}, {"kit-badge-63", 63, 24}, {"kit-badge-48", 48, 24}, {"kit-badge-40", 40, 24}};
         for (const auto &b : badges) {
             SCOPED_TRACE(b.badge);
             const QRectF box = must(probe, b.badge).rect;

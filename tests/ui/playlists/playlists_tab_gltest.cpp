@@ -14,6 +14,7 @@
 #include "sync/sync_providers.h"
 #include "ui/playlists/playlists_tab.h"
 #include "ui/routes/app_router.h"
+#include "ui/routes/route_table.h"
 
 #include "support/key_script.h"
 #include "support/run_task.h"
@@ -80,12 +81,12 @@ struct Tab {
         overrides.push_back(playlistCardActionProvider().overrideWithValue(action));
         for (auto &o : extra)
             overrides.push_back(std::move(o));
-        ui = std::make_unique<UiHarness>(test::UiHarnessOptions{
-            .formFactor = form,
-            .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}},
-            .now = kNow,
-            .location = QStringLiteral("/playlists"),
-            .overrides = std::move(overrides)});
+        ui = std::make_unique<UiHarness>(
+            test::UiHarnessOptions{.formFactor = form,
+                                   .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}},
+                                   .now = kNow,
+                                   .location = QStringLiteral("/playlists"),
+                                   .overrides = std::move(overrides)});
         ui->window()->resize(width, 800);
         settle();
     }
@@ -170,7 +171,8 @@ TEST(PlaylistsTabScreen, LoadingFailedAndEmptyStates)
         {
             // The skeleton, as the tab shows it while its list loads.
             Tab tab(language);
-            auto sample = test::mountInTopPage(*tab.ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/playlists/SkeletonSample.qml"));
+            auto sample =
+                test::mountInTopPage(*tab.ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/playlists/SkeletonSample.qml"));
             ASSERT_TRUE(sample);
             tab.settle();
             UiProbe probe(tab.ui->window());
@@ -201,7 +203,8 @@ TEST(PlaylistsTabScreen, LoadingFailedAndEmptyStates)
         UiProbe empty(tab.ui->window());
         ASSERT_TRUE(test::shown(empty, "playlists-empty")) << test::dump(empty).toStdString();
         EXPECT_FALSE(test::shown(empty, "playlists-add")) << "the header waits for a first playlist";
-        EXPECT_FALSE(empty.focusKey().startsWith(QStringLiteral("playlists-empty"))) << "nothing takes the focus on entry";
+        EXPECT_FALSE(empty.focusKey().startsWith(QStringLiteral("playlists-empty")))
+            << "nothing takes the focus on entry";
         shots << tab.shot(QStringLiteral("playlists-empty-%1").arg(QLatin1String(language)));
         if (QLatin1String(language) == QLatin1String("en")) {
             EXPECT_EQ(tab.text(QStringLiteral("playlists-empty-title")), QStringLiteral("No playlists yet"));
@@ -262,8 +265,9 @@ TEST(PlaylistsTabScreen, FiveCardsAtThreeWidthsInEveryLanguage)
             const QRectF fifth = must(probe, "playlist-card-5-surface").rect;
             EXPECT_NEAR(fifth.top() - notice.bottom(), 12, 1);
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
-            shots << tab.shot(
-                QStringLiteral("playlists-%1-%2%3").arg(width).arg(QLatin1String(run.language), QLatin1String(run.suffix)));
+            shots << tab.shot(QStringLiteral("playlists-%1-%2%3")
+                                  .arg(width)
+                                  .arg(QLatin1String(run.language), QLatin1String(run.suffix)));
             EXPECT_TRUE(tab.ui->warnings().isEmpty()) << tab.ui->warnings().join('\n').toStdString();
         }
     }
@@ -328,6 +332,7 @@ TEST(PlaylistsTabScreen, TheCardsFollowProgressFlipsRenamesAndNotices)
     EXPECT_EQ(tab.focus(), QStringLiteral("playlists-notice-5"));
     tab.keys("Return");
     EXPECT_FALSE(tab.notices->notice(5));
+    EXPECT_EQ(tab.focus(), QStringLiteral("playlist-card-5")) << "the focus goes on to the notice's card";
     ASSERT_TRUE(cardsOf(tab));
     for (const PlaylistCardView &row : cardsOf(tab)->rows())
         EXPECT_FALSE(row.notice) << "the notice's row went";
@@ -338,6 +343,25 @@ TEST(PlaylistsTabScreen, TheCardsFollowProgressFlipsRenamesAndNotices)
     tab.settle();
     tab.keys("Return");
     EXPECT_EQ(*tab.activated, std::vector<qint64>{4});
+
+    // The focused card survives a page pushed from it and a branch switch.
+    tab.ui->router().pushLocation(accountLocation(4));
+    tab.settle();
+    ASSERT_TRUE(tab.ui->router().canPop());
+    tab.ui->router().pop();
+    tab.settle();
+    EXPECT_EQ(tab.focus(), QStringLiteral("playlist-card-4"));
+    // Home and back by the rail; the arrow from the rail returns to the card.
+    for (const char *destination : {"desktopDestination0", "desktopDestination6"}) {
+        QQuickItem *entry = UiProbe(tab.ui->window()).item(QString::fromLatin1(destination));
+        ASSERT_TRUE(entry) << destination;
+        entry->forceActiveFocus();
+        tab.settle();
+        tab.keys("Return");
+    }
+    EXPECT_EQ(tab.ui->router().location(), QStringLiteral("/playlists"));
+    tab.keys("Right");
+    EXPECT_EQ(tab.focus(), QStringLiteral("playlist-card-4"));
     EXPECT_TRUE(tab.ui->warnings().isEmpty()) << tab.ui->warnings().join('\n').toStdString();
 }
 

@@ -49,7 +49,8 @@ TEST(PlaylistsTabRules, TheHostLabelIsTheHostAndAnExplicitPortOnly)
         {PlaylistKind::xtream, QStringLiteral("  http://panel.example.com  "), QStringLiteral("panel.example.com")},
         {PlaylistKind::xtream, QStringLiteral("http://panel.example.com:80/"), QStringLiteral("panel.example.com:80")},
         {PlaylistKind::m3uUrl, QStringLiteral("http://u:p@h:81/get.php?username=u&password=p"), QStringLiteral("h:81")},
-        {PlaylistKind::m3uUrl, QStringLiteral("https://lists.example/tv.m3u?token=abc"), QStringLiteral("lists.example")},
+        {PlaylistKind::m3uUrl, QStringLiteral("https://lists.example/tv.m3u?token=abc"),
+         QStringLiteral("lists.example")},
         {PlaylistKind::xtream, QStringLiteral("http://exa mple.com"), std::nullopt},
         {PlaylistKind::xtream, QStringLiteral("http://h:99999"), std::nullopt},
         {PlaylistKind::xtream, QStringLiteral("not an address"), std::nullopt},
@@ -93,8 +94,8 @@ TEST(PlaylistsTabRules, TheBarStaysInTheRowFrom480)
         qreal width;
         SyncLineLayout layout;
     } rows[] = {
-        {true, true, 479, SyncLineLayout::stacked},  {true, true, 480, SyncLineLayout::wide},
-        {true, false, 1000, SyncLineLayout::plain},  {false, true, 1000, SyncLineLayout::plain},
+        {true, true, 479, SyncLineLayout::stacked}, {true, true, 480, SyncLineLayout::wide},
+        {true, false, 1000, SyncLineLayout::plain}, {false, true, 1000, SyncLineLayout::plain},
         {false, false, 100, SyncLineLayout::plain},
     };
     for (const auto &r : rows) {
@@ -171,11 +172,9 @@ TEST(PlaylistsTabRules, TheSyncLineTellsTheLiveSectionUntilASyncRuns)
     const AppLocalizations &en = appLocalizationsFor(AppLanguage::en);
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
-        const PlaylistCardView card =
-            playlistCardFor({.playlist = cardPlaylist(PlaylistKind::m3uFile, std::nullopt),
-                             .progress = r.progress,
-                             .live = r.live},
-                            kNow, en);
+        const PlaylistCardView card = playlistCardFor(
+            {.playlist = cardPlaylist(PlaylistKind::m3uFile, std::nullopt), .progress = r.progress, .live = r.live},
+            kNow, en);
         EXPECT_EQ(card.lineText, QString::fromUtf8(r.line));
         EXPECT_EQ(card.percentText, QString::fromUtf8(r.percent));
         EXPECT_DOUBLE_EQ(card.fraction, r.fraction);
@@ -204,7 +203,8 @@ TEST(PlaylistsTabRules, ACardNamesItsKindItsServerAndItsKey)
     Playlist p = cardPlaylist(PlaylistKind::xtream, QStringLiteral("http://[::1]:8080/"));
     p.id = 1234;
     p.name = QStringLiteral("القمر");
-    const PlaylistCardView card = playlistCardFor({.playlist = p, .active = true}, kNow, appLocalizationsFor(AppLanguage::en));
+    const PlaylistCardView card =
+        playlistCardFor({.playlist = p, .active = true}, kNow, appLocalizationsFor(AppLanguage::en));
     EXPECT_EQ(card.key, QStringLiteral("playlist-card-1234"));
     EXPECT_EQ(card.host, QStringLiteral("\u2066[::1]:8080\u2069"));
     EXPECT_TRUE(card.nameRightToLeft);
@@ -230,8 +230,7 @@ struct ModelSpies {
         : reset(&m, &QAbstractItemModel::modelReset), inserted(&m, &QAbstractItemModel::rowsInserted),
           removed(&m, &QAbstractItemModel::rowsRemoved), changed(&m, &QAbstractItemModel::dataChanged),
           moved(&m, &WatchListModelBase::focusRowMoved)
-    {
-    }
+    {}
 };
 
 std::vector<QString> keysOf(const PlaylistCardsModel &m)
@@ -260,9 +259,9 @@ TEST(PlaylistCardsModel, ATickChangesOnlyItsRowAndNewRowsGoInPlace)
     ASSERT_EQ(spies.inserted.count(), 2);
     EXPECT_EQ(spies.inserted[0][1].toInt(), 2);
     EXPECT_EQ(spies.inserted[1][1].toInt(), 4);
-    EXPECT_EQ(keysOf(model), (std::vector<QString>{playlistCardKey(1), playlistCardKey(2),
-                                                   QStringLiteral("playlists-notice-3"), playlistCardKey(3),
-                                                   playlistCardKey(9)}));
+    EXPECT_EQ(keysOf(model),
+              (std::vector<QString>{playlistCardKey(1), playlistCardKey(2), QStringLiteral("playlists-notice-3"),
+                                    playlistCardKey(3), playlistCardKey(9)}));
 
     // The notice dismissed and the first playlist removed: removals.
     model.setRows({rowOf(2, "Syncing…"), rowOf(3), rowOf(9)});

@@ -129,8 +129,7 @@ TEST(RouteTable, AccountLocationsCarryThePlaylistId)
         const char *written;
     } rows[] = {
         {accountLocation(42), RouteId::account, "/account?playlistId=42"},
-        {accountCheckRoute(9'007'199'254'740'993), RouteId::accountCheck,
-         "/account/check?playlistId=9007199254740993"},
+        {accountCheckRoute(9'007'199'254'740'993), RouteId::accountCheck, "/account/check?playlistId=9007199254740993"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.written);
