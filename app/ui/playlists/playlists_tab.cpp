@@ -170,7 +170,7 @@ PlaylistsTab::PlaylistsTab(QObject *parent) : QObject(parent), cards_(new Playli
 PlaylistsTab::~PlaylistsTab()
 {
     scope_.dispose();
-    QObject::disconnect(playlistsConnection_);
+    playlists_.release();
     for (auto &[id, follow] : follows_)
         dropFollow(follow);
 }
@@ -204,36 +204,14 @@ void PlaylistsTab::start(ProviderContainer &container)
                       live_ = live;
                       rebuild();
                   });
-    watchPlaylists();
-}
-
-void PlaylistsTab::watchPlaylists()
-{
-    QObject::disconnect(playlistsConnection_);
-    playlists_.reset();
-    playlistsUnreadable_ = false;
-    try {
-        playlists_ = container_->read(allPlaylistsProvider());
-    } catch (const std::exception &) {
-        playlistsUnreadable_ = true;
-    }
-    if (playlists_)
-        playlistsConnection_ = connect(playlists_.get(), &AllPlaylists::changed, this, &PlaylistsTab::rebuild);
-    rebuild();
+    playlists_.watch(container, this, [this] { rebuild(); });
 }
 
 void PlaylistsTab::retry()
 {
     if (!container_ || scope_.disposed())
         return;
-    container_->invalidate(allPlaylistsProvider());
-    watchPlaylists();
-}
-
-const QList<Playlist> &PlaylistsTab::listed() const
-{
-    static const QList<Playlist> none;
-    return playlists_ && playlists_->state() == AllPlaylists::State::ready ? playlists_->playlists() : none;
+    playlists_.retry(*container_, this, [this] { rebuild(); });
 }
 
 void PlaylistsTab::followListed(const QList<Playlist> &playlists)
@@ -278,17 +256,16 @@ void PlaylistsTab::rebuild()
 {
     if (!container_ || scope_.disposed())
         return;
+    const QList<Playlist> &playlists = playlists_.playlists();
     QString view;
-    if (!playlists_)
-        view = playlistsUnreadable_ ? QStringLiteral("failed") : QStringLiteral("loading");
-    else if (playlists_->state() == AllPlaylists::State::failed)
-        view = QStringLiteral("failed");
-    else if (playlists_->state() == AllPlaylists::State::loading)
-        view = QStringLiteral("loading");
-    else
-        view = playlists_->playlists().isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+    switch (playlists_.state()) {
+    case AllPlaylists::State::loading: view = QStringLiteral("loading"); break;
+    case AllPlaylists::State::failed: view = QStringLiteral("failed"); break;
+    case AllPlaylists::State::ready:
+        view = playlists.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+        break;
+    }
 
-    const QList<Playlist> &playlists = listed();
     followListed(playlists);
     std::vector<PlaylistCardView> rows;
     if (texts_) {
@@ -378,7 +355,7 @@ void PlaylistsTab::activate(int row)
             emit focusRowRequested(row);
         return;
     }
-    for (const Playlist &p : listed()) {
+    for (const Playlist &p : playlists_.playlists()) {
         if (p.id != card.playlistId)
             continue;
         if (cardAction_ && cardAction_->run)

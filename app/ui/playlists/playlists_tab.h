@@ -12,6 +12,7 @@
 
 #include "frame/async/screen_scope.h"
 #include "frame/provider_container.h"
+#include "sources/all_playlists.h"
 #include "ui/focus/watch_list_model.h"
 #include "ui/playlists/playlists_tab_rules.h"
 
@@ -28,7 +29,6 @@
 namespace torvel {
 
 class ActivePlaylistId;
-class AllPlaylists;
 class AppClockSource;
 class AppRouter;
 class L10nTexts;
@@ -157,18 +157,14 @@ private:
         QMetaObject::Connection noticeChanged;
     };
 
-    void watchPlaylists();
     void followListed(const QList<Playlist> &playlists);
     void dropFollow(Follow &follow);
     void rebuild();
-    const QList<Playlist> &listed() const;
 
     QPointer<L10nTexts> texts_;
     ProviderContainer *container_ = nullptr;
     PlaylistCardsModel *cards_ = nullptr;
-    std::shared_ptr<AllPlaylists> playlists_;
-    bool playlistsUnreadable_ = false;
-    QMetaObject::Connection playlistsConnection_;
+    AllPlaylistsHold playlists_;
     std::shared_ptr<ActivePlaylistId> active_;
     std::shared_ptr<AppClockSource> clock_;
     std::shared_ptr<SyncNoticeStore> notices_;
