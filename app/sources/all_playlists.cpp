@@ -62,4 +62,41 @@ const Provider<AllPlaylists> &allPlaylistsProvider()
     return p;
 }
 
+void AllPlaylistsHold::watch(ProviderContainer &container, QObject *context, std::function<void()> changed)
+{
+    release();
+    list_.reset();
+    unreadable_ = false;
+    try {
+        list_ = container.read(allPlaylistsProvider());
+    } catch (const std::exception &) {
+        unreadable_ = true;
+    }
+    if (list_)
+        connection_ = QObject::connect(list_.get(), &AllPlaylists::changed, context, changed);
+    if (changed)
+        changed();
+}
+
+void AllPlaylistsHold::retry(ProviderContainer &container, QObject *context, std::function<void()> changed)
+{
+    container.invalidate(allPlaylistsProvider());
+    watch(container, context, std::move(changed));
+}
+
+void AllPlaylistsHold::release() { QObject::disconnect(connection_); }
+
+AllPlaylists::State AllPlaylistsHold::state() const
+{
+    if (!list_)
+        return unreadable_ ? AllPlaylists::State::failed : AllPlaylists::State::loading;
+    return list_->state();
+}
+
+const QList<Playlist> &AllPlaylistsHold::playlists() const
+{
+    static const QList<Playlist> none;
+    return list_ ? list_->playlists() : none;
+}
+
 } // namespace torvel

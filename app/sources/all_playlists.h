@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace torvel {
@@ -45,5 +46,31 @@ private:
 // Made over the catalog reader on first read and kept; a Retry invalidates
 // it so that a failed watch loads again.
 const Provider<AllPlaylists> &allPlaylistsProvider();
+
+// A screen's hold on the container's list: watch() reads it (again) and
+// calls `changed` at once and on every change of the list, in `context`;
+// the state is failed also when the list cannot be made at all.
+class AllPlaylistsHold {
+public:
+    AllPlaylistsHold() = default;
+    AllPlaylistsHold(const AllPlaylistsHold &) = delete;
+    AllPlaylistsHold &operator=(const AllPlaylistsHold &) = delete;
+    ~AllPlaylistsHold() { release(); }
+
+    void watch(ProviderContainer &container, QObject *context, std::function<void()> changed);
+    // Drops the list and invalidates the container's, then watches again.
+    void retry(ProviderContainer &container, QObject *context, std::function<void()> changed);
+    // Stops calling `changed`.
+    void release();
+
+    AllPlaylists::State state() const;
+    // Empty unless ready.
+    const QList<Playlist> &playlists() const;
+
+private:
+    std::shared_ptr<AllPlaylists> list_;
+    bool unreadable_ = false;
+    QMetaObject::Connection connection_;
+};
 
 } // namespace torvel

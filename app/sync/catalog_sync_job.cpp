@@ -146,4 +146,34 @@ std::optional<SyncNotice> SyncNoticeStore::notice(qint64 playlistId) const
     return it->second;
 }
 
+void SyncNoticeStore::dismiss(qint64 playlistId, qint64 sequence)
+{
+    const auto it = notices_.find(playlistId);
+    if (it == notices_.end() || it->second.sequence != sequence)
+        return;
+    notices_.erase(it);
+    emit changed(playlistId);
+}
+
+RemovedCategoriesNoticeWatch::RemovedCategoriesNoticeWatch(std::shared_ptr<SyncNoticeStore> store, qint64 playlistId,
+                                                           QObject *parent)
+    : QObject(parent), store_(std::move(store)), playlistId_(playlistId), value_(store_->notice(playlistId))
+{
+    connect(store_.get(), &SyncNoticeStore::changed, this, [this](qint64 id) {
+        if (id != playlistId_)
+            return;
+        std::optional<SyncNotice> next = store_->notice(playlistId_);
+        if (next == value_)
+            return;
+        value_ = std::move(next);
+        emit changed();
+    });
+}
+
+std::unique_ptr<RemovedCategoriesNoticeWatch> removedCategoriesNoticeOf(std::shared_ptr<SyncNoticeStore> store,
+                                                                        qint64 playlistId)
+{
+    return std::make_unique<RemovedCategoriesNoticeWatch>(std::move(store), playlistId);
+}
+
 } // namespace torvel

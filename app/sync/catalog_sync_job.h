@@ -9,6 +9,7 @@
 //
 // SyncNoticeStore: per playlist, the latest such notice, numbered, for the
 // playlists screen to show and dismiss. Not persisted.
+// removedCategoriesNoticeOf(store, id) watches one playlist's notice.
 
 #include "frame/async/async_completer.h"
 #include "frame/timer_clock.h"
@@ -100,6 +101,10 @@ public:
     void post(qint64 playlistId, const QStringList &names);
     std::optional<SyncNotice> notice(qint64 playlistId) const;
     qint64 sequence() const { return sequence_; }
+    // Removes the playlist's notice only while it is the one numbered
+    // `sequence` (a newer notice recorded meanwhile stays) and then emits
+    // `changed`; otherwise does nothing.
+    void dismiss(qint64 playlistId, qint64 sequence);
 
 signals:
     void changed(qint64 playlistId);
@@ -108,5 +113,28 @@ private:
     std::map<qint64, SyncNotice> notices_;
     qint64 sequence_ = 0;
 };
+
+// The watch of one playlist's notice: value() is the store's notice for it
+// (or none) from the start, and `changed` follows every change the store
+// announces for that playlist that gives another value (none once
+// dismissed). Listening ends with the object.
+class RemovedCategoriesNoticeWatch : public QObject {
+    Q_OBJECT
+public:
+    RemovedCategoriesNoticeWatch(std::shared_ptr<SyncNoticeStore> store, qint64 playlistId, QObject *parent = nullptr);
+    qint64 playlistId() const { return playlistId_; }
+    const std::optional<SyncNotice> &value() const { return value_; }
+
+signals:
+    void changed();
+
+private:
+    std::shared_ptr<SyncNoticeStore> store_;
+    qint64 playlistId_;
+    std::optional<SyncNotice> value_;
+};
+
+std::unique_ptr<RemovedCategoriesNoticeWatch> removedCategoriesNoticeOf(std::shared_ptr<SyncNoticeStore> store,
+                                                                        qint64 playlistId);
 
 } // namespace torvel

@@ -189,4 +189,13 @@ const Provider<PlaylistSyncStatusFeed> &syncStatusProvider(qint64 playlistId)
     return family(playlistId);
 }
 
+const Provider<SyncNoticeStore> &syncNoticeStoreProvider()
+{
+    static const Provider<SyncNoticeStore> p("syncNoticeStore", [](ProviderRef &) {
+        // The store outlives every container: it is not the container's to delete.
+        return std::shared_ptr<SyncNoticeStore>(&SyncNoticeStore::instance(), [](SyncNoticeStore *) {});
+    });
+    return p;
+}
+
 } // namespace torvel

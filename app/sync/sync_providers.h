@@ -7,6 +7,7 @@
 
 #include "frame/provider_container.h"
 #include "sources/playlist_service.h"
+#include "sync/catalog_sync_job.h"
 #include "sync/sync_scheduler.h"
 #include "sync/sync_status.h"
 
@@ -79,5 +80,8 @@ const Provider<PlaylistService> &playlistServiceProvider();
 const Provider<SyncProgressFeed> &syncProgressProvider(qint64 playlistId);
 // The playlist's sync status, followed from the database.
 const Provider<PlaylistSyncStatusFeed> &syncStatusProvider(qint64 playlistId);
+// The notices of removed categories: the application's one store (tests
+// give their own).
+const Provider<SyncNoticeStore> &syncNoticeStoreProvider();
 
 } // namespace torvel

@@ -5,6 +5,8 @@
 #include "support/manual_timer_clock.h"
 #include "support/run_task.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace torvel;
@@ -130,4 +132,41 @@ TEST(CatalogSyncJob, CompletionSendsTheFinalValueAndPostsRemovedCategories)
         EXPECT_EQ(notices.sequence(), before);
         EXPECT_EQ(notices.notice(4)->names, (QStringList{"News", "Kids"}));
     }
+}
+
+// A late dismissal of an older notice leaves the newer one; the watch of one
+// playlist hears only that playlist's changes, each new value once.
+TEST(SyncNoticeStore, DismissTakesOnlyThatNumberAndTheWatchFollowsItsPlaylist)
+{
+    auto store = std::make_shared<SyncNoticeStore>();
+    store->post(3, {QStringLiteral("News")});
+    const qint64 older = store->notice(3)->sequence;
+    auto watch = removedCategoriesNoticeOf(store, 3);
+    ASSERT_TRUE(watch->value());
+    EXPECT_EQ(watch->value()->names, QStringList{QStringLiteral("News")});
+    int changes = 0;
+    QObject::connect(watch.get(), &RemovedCategoriesNoticeWatch::changed, [&] { ++changes; });
+
+    store->post(5, {QStringLiteral("Elsewhere")});
+    EXPECT_EQ(changes, 0) << "another playlist's notice";
+    store->post(3, {QStringLiteral("Kids"), QStringLiteral("Sport")});
+    EXPECT_EQ(changes, 1);
+    const qint64 newer = watch->value()->sequence;
+    EXPECT_GT(newer, older);
+
+    store->dismiss(3, older);
+    EXPECT_EQ(changes, 1) << "a late dismissal of the older notice changes nothing";
+    ASSERT_TRUE(store->notice(3));
+    EXPECT_EQ(store->notice(3)->names, (QStringList{QStringLiteral("Kids"), QStringLiteral("Sport")}));
+
+    QSignalSpy announced(store.get(), &SyncNoticeStore::changed);
+    store->dismiss(3, newer);
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(watch->value());
+    EXPECT_FALSE(store->notice(3));
+    ASSERT_EQ(announced.count(), 1);
+    EXPECT_EQ(announced[0][0].toLongLong(), 3);
+    store->dismiss(3, newer);
+    EXPECT_EQ(announced.count(), 1) << "nothing left to dismiss";
+    EXPECT_TRUE(store->notice(5)) << "the other playlist keeps its notice";
 }

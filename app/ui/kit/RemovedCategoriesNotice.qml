@@ -7,6 +7,9 @@ Rectangle {
     id: notice
     property var names: []
     property var dismiss: null
+    // Set, Dismiss only shows this focus and takes no input of its own (a
+    // list row that is the focus stop around the notice).
+    property var dismissFocused: undefined
 
     // The button stays beside the text while the whole text fits there.
     readonly property bool sideBySide: noticeText.implicitWidth + 36 + 16 + dismissButton.implicitWidth <= notice.width - 32
@@ -53,5 +56,6 @@ Rectangle {
         label: Kit.text(L10n.texts, Kit.Dismiss)
         icon: "close"
         action: notice.dismiss
+        focused: notice.dismissFocused
     }
 }

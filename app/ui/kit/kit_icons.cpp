@@ -112,6 +112,8 @@ constexpr IconRow kIcons[] = {
     {u"help", u"E 12 12 9 9 M 9.5 9.5 Q 9.5 7 12 7 Q 14.5 7 14.5 9.5 Q 14.5 11 12 12.5 L 12 14 F E 12 17 1.2 1.2"},
     {u"info", u"E 12 12 9 9 M 12 11 L 12 17 F E 12 7.5 1.2 1.2"},
     {u"moreHoriz", u"F E 6 12 1.8 1.8 E 12 12 1.8 1.8 E 18 12 1.8 1.8"},
+    // A playlist card's "more": the same dots, one above the other.
+    {u"moreVert", u"F E 12 6 1.8 1.8 E 12 12 1.8 1.8 E 12 18 1.8 1.8"},
     {u"grid", u"U 4 4 6.5 6.5 1.5 1.5 U 4 13.5 6.5 6.5 1.5 1.5 U 13.5 4 6.5 6.5 1.5 1.5 "
               u"U 13.5 13.5 6.5 6.5 1.5 1.5"},
     {u"logout", u"M 13 4 L 5 4 L 5 20 L 13 20 M 10 12 L 20 12 M 16.5 8.5 L 20 12 L 16.5 15.5", kMirrored},

@@ -201,6 +201,20 @@ TORVEL_TEXT_CATALOGUE(
          u"Sign in with Xtream or add an M3U link; its options appear here.",
          u"سجّل الدخول عبر Xtream أو أضف رابط M3U، وستظهر خياراتها هنا."},
         {optionsActive, u"Active", u"Active", u"نشطة"},
+        {tabTitle, u"Playlists", u"Playlists", u"قوائم التشغيل"},
+        {tabSubtitle, u"Choisissez ce que vous regardez et gardez vos playlists à jour.",
+         u"Choose what you watch and keep your playlists up to date.",
+         u"اختر ما تشاهده وحافظ على تحديث قوائم التشغيل."},
+        {tabAddPlaylist, u"Ajouter une playlist", u"Add playlist", u"إضافة قائمة تشغيل"},
+        {tabEmptyTitle, u"Aucune playlist pour l’instant", u"No playlists yet", u"لا توجد قوائم تشغيل بعد"},
+        {tabEmptyMessage, u"Ajoutez une connexion Xtream ou une playlist M3U pour commencer à regarder.",
+         u"Add an Xtream login or an M3U playlist to start watching.",
+         u"أضف تسجيل دخول Xtream أو قائمة تشغيل M3U لتبدأ المشاهدة."},
+        {kindXtream, u"Xtream", u"Xtream", u"Xtream"},
+        {cardAccountExpired, u"Compte expiré", u"Account expired", u"انتهت صلاحية الحساب"},
+        {cardNotDownloaded, u"Pas encore téléchargée", u"Not downloaded yet", u"لم يتم التنزيل بعد"},
+        {cardUpdated, u"Mise à jour %1", u"Updated %1", u"تم التحديث %1"},
+        {cardSyncing, u"Synchronisation…", u"Syncing…", u"جارٍ المزامنة…"},
     });
 
 } // namespace torvel

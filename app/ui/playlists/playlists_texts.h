@@ -141,6 +141,17 @@ enum class PlaylistsText {
     optionsAddFirst,
     optionsAddFirstSubtitle,
     optionsActive,
+    // The playlists tab.
+    tabTitle,
+    tabSubtitle,
+    tabAddPlaylist,
+    tabEmptyTitle,
+    tabEmptyMessage,
+    kindXtream,
+    cardAccountExpired,
+    cardNotDownloaded,
+    cardUpdated,
+    cardSyncing,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(PlaylistsText);

@@ -348,6 +348,17 @@ QString playlistEditLocation(std::int64_t playlistId)
     return QStringLiteral("/playlists/") + QString::number(playlistId) + QStringLiteral("/edit");
 }
 
+QString accountLocation(std::int64_t playlistId)
+{
+    return buildLocation(QStringLiteral("/account"), {{QStringLiteral("playlistId"), QString::number(playlistId)}});
+}
+
+QString accountCheckRoute(std::int64_t playlistId)
+{
+    return buildLocation(QStringLiteral("/account/check"),
+                         {{QStringLiteral("playlistId"), QString::number(playlistId)}});
+}
+
 QString addM3uLocation(M3uSource source)
 {
     if (source == M3uSource::url)

@@ -127,6 +127,10 @@ QString seriesLocation(bool recent = false);
 QString firstSyncLocation(std::int64_t playlistId);
 // "/playlists/<id>/edit".
 QString playlistEditLocation(std::int64_t playlistId);
+// "/account?playlistId=<id>": the account page of one playlist.
+QString accountLocation(std::int64_t playlistId);
+// "/account/check?playlistId=<id>": the connection check of one playlist.
+QString accountCheckRoute(std::int64_t playlistId);
 QString addM3uLocation(M3uSource source = M3uSource::url);
 QString addXtreamLocation();
 

@@ -110,7 +110,7 @@ SettingsHomeModel::SettingsHomeModel(QObject *parent) : QObject(parent), optionR
 
 SettingsHomeModel::~SettingsHomeModel()
 {
-    QObject::disconnect(playlistsFollow_);
+    playlists_.release();
     scope_.dispose();
 }
 
@@ -260,25 +260,12 @@ void SettingsHomeModel::open(int section, int row)
 
 void SettingsHomeModel::watchPlaylists()
 {
-    QObject::disconnect(playlistsFollow_);
-    playlists_.reset();
-    playlistsUnreadable_ = false;
-    try {
-        playlists_ = container_->read(allPlaylistsProvider());
-    } catch (const std::exception &) {
-        playlistsUnreadable_ = true;
-    }
-    if (playlists_)
-        playlistsFollow_ =
-            QObject::connect(playlists_.get(), &AllPlaylists::changed, this, &SettingsHomeModel::playlistsChanged);
-    emit playlistsChanged();
+    playlists_.watch(*container_, this, [this] { emit playlistsChanged(); });
 }
 
 SettingsHomeModel::PlaylistsState SettingsHomeModel::playlistsState() const
 {
-    if (!playlists_)
-        return playlistsUnreadable_ ? PlaylistsState::failed : PlaylistsState::loading;
-    switch (playlists_->state()) {
+    switch (playlists_.state()) {
     case AllPlaylists::State::loading: return PlaylistsState::loading;
     case AllPlaylists::State::ready: return PlaylistsState::ready;
     case AllPlaylists::State::failed: return PlaylistsState::failed;
@@ -286,12 +273,9 @@ SettingsHomeModel::PlaylistsState SettingsHomeModel::playlistsState() const
     return PlaylistsState::failed;
 }
 
-int SettingsHomeModel::playlistCount() const { return playlists_ ? int(playlists_->playlists().size()) : 0; }
+int SettingsHomeModel::playlistCount() const { return int(playlists_.playlists().size()); }
 
-QList<Playlist> SettingsHomeModel::playlists() const
-{
-    return playlists_ ? playlists_->playlists() : QList<Playlist>{};
-}
+QList<Playlist> SettingsHomeModel::playlists() const { return playlists_.playlists(); }
 
 void SettingsHomeModel::handPlaylistsOver()
 {
@@ -312,8 +296,7 @@ void SettingsHomeModel::retryPlaylists()
 {
     if (!container_ || scope_.disposed())
         return;
-    container_->invalidate(allPlaylistsProvider());
-    watchPlaylists();
+    playlists_.retry(*container_, this, [this] { emit playlistsChanged(); });
 }
 
 bool SettingsHomeModel::twoColumns(qreal width) { return settingsHomeTwoColumns(width); }

@@ -9,6 +9,7 @@
 // section is handed its state and list, and its Retry loads it again.
 
 #include "frame/async/screen_scope.h"
+#include "sources/all_playlists.h"
 #include "sources/playlist.h"
 #include "ui/settings/storage_usage.h"
 
@@ -138,9 +139,7 @@ private:
     ProviderContainer *container_ = nullptr;
     std::weak_ptr<AppRouter> router_;
     std::vector<std::shared_ptr<SettingWatch>> watches_;
-    std::shared_ptr<AllPlaylists> playlists_;
-    QMetaObject::Connection playlistsFollow_;
-    bool playlistsUnreadable_ = false;
+    AllPlaylistsHold playlists_;
     PlaylistOptionsRows *optionRows_ = nullptr;
     std::optional<qint64> guideSources_;
     std::shared_ptr<StorageUsageFigure> storageUsage_;

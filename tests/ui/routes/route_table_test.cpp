@@ -119,5 +119,27 @@ TEST(RouteTable, LocationBuilders)
     EXPECT_EQ(m.args.q, QStringLiteral("a+b %"));
 }
 
+// The account page and the connection check of one playlist read the id the
+// builder wrote.
+TEST(RouteTable, AccountLocationsCarryThePlaylistId)
+{
+    const struct {
+        QString location;
+        RouteId id;
+        const char *written;
+    } rows[] = {
+        {accountLocation(42), RouteId::account, "/account?playlistId=42"},
+        {accountCheckRoute(9'007'199'254'740'993), RouteId::accountCheck, "/account/check?playlistId=9007199254740993"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.written);
+        EXPECT_EQ(r.location, QLatin1String(r.written));
+        const RouteMatch m = resolveLocation(r.location);
+        EXPECT_EQ(m.id, r.id);
+        ASSERT_TRUE(m.args.playlistId);
+        EXPECT_EQ(QString::number(*m.args.playlistId), r.location.section(QLatin1Char('='), 1));
+    }
+}
+
 } // namespace
 } // namespace torvel
