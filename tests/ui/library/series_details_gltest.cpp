@@ -38,10 +38,15 @@ using test::FakeProvider;
 using test::FakeSecureStorage;
 using test::ProbedItem;
 using test::runTask;
-using test::shown;
 using test::UiHarness;
 using test::UiProbe;
 using test::waitUntil;
+
+bool seriesShown(const UiProbe &probe, const QString &key)
+{
+    const ProbedItem *item = probe.find(key);
+    return item && item->visible;
+}
 
 const QString kPage = QStringLiteral("/series/detail?key=x%3A7");
 
@@ -195,11 +200,11 @@ struct SeriesWindow {
         const UiProbe probe(ui.window());
         if (!probe.find(QStringLiteral("series-details")))
             return QStringLiteral("no screen");
-        if (shown(probe, "series-details-page"))
+        if (seriesShown(probe, "series-details-page"))
             return QStringLiteral("page");
-        if (shown(probe, "series-details-gone"))
+        if (seriesShown(probe, "series-details-gone"))
             return QStringLiteral("gone");
-        if (shown(probe, "series-details-skeleton"))
+        if (seriesShown(probe, "series-details-skeleton"))
             return QStringLiteral("skeleton");
         return QStringLiteral("none");
     }
@@ -211,7 +216,7 @@ struct SeriesWindow {
     }
     bool waitShown(const QString &key, bool wanted = true)
     {
-        const bool ok = waitUntil([&] { return shown(UiProbe(ui.window()), key) == wanted; });
+        const bool ok = waitUntil([&] { return seriesShown(UiProbe(ui.window()), key) == wanted; });
         settle();
         return ok;
     }
@@ -249,8 +254,8 @@ struct SeriesWindow {
         QList<std::pair<double, QString>> found;
         const UiProbe probe(ui.window());
         static const QRegularExpression titleKey(QStringLiteral("^series-episode-x:\\d+-card-title$"));
-        for (const ProbedItem &item : probe.items()) {
-            if (item.visible && item.text && titleKey.match(item.key).hasMatch())
+        for (const auto &[itemKey, item] : probe.items()) {
+            if (item.visible && item.text && titleKey.match(itemKey).hasMatch())
                 found.append({item.rect.top(), plain(*item.text)});
         }
         std::sort(found.begin(), found.end());
@@ -302,7 +307,7 @@ TEST(SeriesDetailsScreen, GoneAndPlaceholderStates)
         SeriesWindow w({.withRow = false, .reply = seriesInfoJson(twoSeasons(), FakeJson::array())});
         ASSERT_TRUE(w.waitView("page"));
         ASSERT_TRUE(w.waitShown("series-seasons"));
-        EXPECT_FALSE(shown(UiProbe(w.ui.window()), "series-details-title"));
+        EXPECT_FALSE(seriesShown(UiProbe(w.ui.window()), "series-details-title"));
     }
 }
 
@@ -391,7 +396,7 @@ TEST(SeriesDetailsScreen, TheMainButtonFollowsTheProgress)
     w.watched(1, 4, 10);
     ASSERT_TRUE(w.waitText("series-watch-label", "Resume S1 E4"));
     EXPECT_TRUE(w.waitShown("series-episode-x:7103-card-badge")) << "the watched mark";
-    EXPECT_TRUE(shown(UiProbe(w.ui.window()), "series-episode-x:7104-card-progress"));
+    EXPECT_TRUE(seriesShown(UiProbe(w.ui.window()), "series-episode-x:7104-card-progress"));
     w.click(QStringLiteral("series-watch"));
     ASSERT_TRUE(waitUntil([&] { return w.playing() != nullptr; }));
     EXPECT_EQ(w.playing()->media->itemKey.text(), QStringLiteral("x:7104"));
@@ -410,7 +415,7 @@ TEST(SeriesDetailsScreen, TheRouteSeasonAndSpecials)
         SeriesWindow w({.location = kPage + "&season=2"});
         ASSERT_TRUE(w.waitShown("series-seasons"));
         EXPECT_EQ(w.episodeTitles(), QStringList({"Episode 1", "Episode 2"}));
-        EXPECT_TRUE(shown(UiProbe(w.ui.window()), "series-episode-x:7201-card")) << "season 2 selected";
+        EXPECT_TRUE(seriesShown(UiProbe(w.ui.window()), "series-episode-x:7201-card")) << "season 2 selected";
         EXPECT_EQ(w.text("series-watch-label"), QStringLiteral("Watch S1 E1")) << "S1 holds the target";
         w.click(QStringLiteral("series-season-1"));
         EXPECT_TRUE(w.waitShown("series-episode-x:7104-card")) << "the user's pick wins";
@@ -424,7 +429,7 @@ TEST(SeriesDetailsScreen, TheRouteSeasonAndSpecials)
         SeriesWindow w({.reply = seriesInfoJson(specials)});
         ASSERT_TRUE(w.waitShown("series-seasons"));
         EXPECT_EQ(w.seasons(), QStringList({"Specials / 2 episodes"}));
-        EXPECT_FALSE(shown(UiProbe(w.ui.window()), "series-details-seasons")) << "no seasons chip";
+        EXPECT_FALSE(seriesShown(UiProbe(w.ui.window()), "series-details-seasons")) << "no seasons chip";
         EXPECT_EQ(w.text("series-watch-label"), QStringLiteral("Watch SP E1"));
     }
 }
@@ -471,7 +476,7 @@ TEST(SeriesDetailsScreen, NarrowChipsKeepTheFocusAndACardPlays)
     ASSERT_TRUE(w.waitShown("series-season-chips"));
     w.click(QStringLiteral("series-season-2"));
     ASSERT_TRUE(w.waitShown("series-episode-x:7201-card"));
-    EXPECT_FALSE(shown(UiProbe(w.ui.window()), "series-episode-x:7101-card"));
+    EXPECT_FALSE(seriesShown(UiProbe(w.ui.window()), "series-episode-x:7101-card"));
     EXPECT_FALSE(w.focus().startsWith(QStringLiteral("x:"))) << "a chip moves no focus to the cards";
     w.click(QStringLiteral("x:7202"));
     ASSERT_TRUE(waitUntil([&] { return w.playing() != nullptr; }));

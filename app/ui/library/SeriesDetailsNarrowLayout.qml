@@ -1,0 +1,183 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// The series page under 720 wide: one list whose header is the backdrop,
+// the cover, the header and the season chips, and whose rows are the
+// episode cards of the selected season (only the visible ones are made).
+FocusScope {
+    id: page
+    required property SeriesDetailsState series
+
+    function backKey() {
+        return false;
+    }
+
+    ListView {
+        id: cards
+        objectName: "series-details-scroll"
+        anchors.fill: parent
+        model: page.series.paneCase === "list" ? page.series.episodes : null
+        spacing: 12
+        cacheBuffer: 320
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
+        clip: true
+        header: Item {
+            id: top
+            width: cards.width
+            height: narrowHeader.y + narrowHeader.height + 24 + narrowPane.height + 12
+
+            DetailBackdrop {
+                objectName: "series-details-band"
+                width: top.width
+                height: 180
+                variant: "series"
+                title: page.series.title
+                backdropUrl: page.series.backdropUrl
+                posterUrl: page.series.coverUrl
+                playlistId: page.series.playlistId
+                reduceMotion: Theme.reduceMotion
+            }
+            DetailBackButton {
+                objectName: "series-details-back"
+                x: 12
+                y: 12
+                label: page.series.backLabel
+                action: () => page.series.goBack()
+            }
+            SeriesPosterCard {
+                objectName: "series-details-poster"
+                x: 24
+                y: 180 + 56 - height
+                width: 116
+                title: page.series.title
+                posterUrl: page.series.coverUrl
+                playlistId: page.series.playlistId
+            }
+            SeriesDetailsHeader {
+                id: narrowHeader
+                objectName: "series-details-header"
+                x: 24
+                y: 180 + 56 + 72 - 56
+                width: top.width - 48
+                details: page.series
+                wide: false
+            }
+            Column {
+                id: narrowPane
+                objectName: "series-episodes-pane"
+                x: 24
+                y: narrowHeader.y + narrowHeader.height + 24
+                width: top.width - 48
+                spacing: 12
+                KitText {
+                    objectName: "series-episodes-title"
+                    width: narrowPane.width
+                    content: page.series.episodesTitle
+                    style: Theme.titleStyle
+                    font.bold: true
+                    maximumLineCount: 2
+                }
+                SeriesDetailsPaneStates {
+            details: page.series
+                    visible: page.series.paneCase !== "list"
+                    width: narrowPane.width
+                    height: shownHeight
+                    compact: true
+                }
+                Flickable {
+                    objectName: "series-season-chips"
+                    visible: page.series.paneCase === "list"
+                    width: narrowPane.width
+                    height: chipRow.height + 8
+                    contentWidth: chipRow.width
+                    flickableDirection: Flickable.HorizontalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
+                    Row {
+                        id: chipRow
+                        y: 4
+                        x: 4
+                        spacing: 8
+                        Repeater {
+                            model: page.series.seasons
+                            delegate: FocusSurface {
+                                id: chipSurface
+                                required property var modelData
+                                objectName: "series-season-" + chipSurface.modelData.number
+                                width: Math.min(184, chipFace.implicitWidth)
+                                height: Math.max(48, chipFace.implicitHeight)
+                                radius: height / 2
+                                fill: "transparent"
+                                activate: () => page.series.chooseSeason(chipSurface.modelData.number)
+                                Accessible.role: Accessible.Button
+                                Accessible.name: chipSurface.modelData.accessibleName
+                                Accessible.checkable: true
+                                Accessible.checked: page.series.selectedSeason === chipSurface.modelData.number
+                                SeasonChip {
+                                    id: chipFace
+                                    objectName: chipSurface.objectName + "-chip"
+                                    anchors.fill: parent
+                                    implicitWidth: 184
+                                    implicitHeight: 56
+                                    label: chipSurface.modelData.label
+                                    countText: chipSurface.modelData.countText
+                                    selected: page.series.selectedSeason === chipSurface.modelData.number
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        footer: Item {
+            width: cards.width
+            height: 32
+        }
+        delegate: FocusSurface {
+            id: cardSurface
+            required property int index
+            required property string key
+            required property string number
+            required property string title
+            required property string duration
+            required property bool watched
+            required property real fraction
+            required property string image
+            required property string placeholder
+            required property string plot
+            required property int plotLines
+            objectName: cardSurface.key
+            x: 24
+            width: cards.width - 48
+            height: narrowCard.implicitHeight
+            fill: "transparent"
+            activate: () => page.series.playRow(cardSurface.index)
+            Accessible.role: Accessible.Button
+            Accessible.name: cardSurface.title
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    cards.positionViewAtIndex(cardSurface.index, ListView.Contain);
+            }
+            EpisodeCard {
+                id: narrowCard
+                objectName: "series-episode-" + cardSurface.key + "-card"
+                anchors.fill: parent
+                number: cardSurface.number
+                title: cardSurface.title
+                duration: cardSurface.duration
+                watched: cardSurface.watched
+                fraction: cardSurface.fraction
+                image: cardSurface.image
+                placeholder: cardSurface.placeholder
+                plot: cardSurface.plot
+                plotLines: cardSurface.plotLines
+                watchedLabel: page.series.watchedLabel
+                playlistId: page.series.playlistId
+                thumbnailWidth: 128
+                focused: cardSurface.activeFocus
+            }
+        }
+    }
+}
