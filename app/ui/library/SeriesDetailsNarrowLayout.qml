@@ -7,6 +7,7 @@ import Torvel
 // episode cards of the selected season (only the visible ones are made).
 FocusScope {
     id: page
+    focus: true
     required property SeriesDetailsState series
 
     function backKey() {
@@ -22,9 +23,17 @@ FocusScope {
         cacheBuffer: 320
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
+        // No current row: the view never hands the focus to a card itself.
+        currentIndex: -1
         clip: true
-        header: Item {
+        // The page above the cards scrolls with them: it sits in the
+        // list's content, in the margin before the first card.
+        topMargin: top.height
+        bottomMargin: 32
+        Item {
             id: top
+            parent: cards.contentItem
+            y: -height
             width: cards.width
             height: narrowHeader.y + narrowHeader.height + 24 + narrowPane.height + 12
 
@@ -110,7 +119,12 @@ FocusScope {
                                 height: Math.max(48, chipFace.implicitHeight)
                                 radius: height / 2
                                 fill: "transparent"
-                                activate: () => page.series.chooseSeason(chipSurface.modelData.number)
+                                activate: () => {
+                                    // The list's new rows would take the focus: the chip keeps it.
+                                    page.series.chooseSeason(chipSurface.modelData.number);
+                                    if (chipSurface.activeFocus || cards.activeFocus)
+                                        chipSurface.forceActiveFocus();
+                                }
                                 Accessible.role: Accessible.Button
                                 Accessible.name: chipSurface.modelData.accessibleName
                                 Accessible.checkable: true
@@ -130,10 +144,6 @@ FocusScope {
                     }
                 }
             }
-        }
-        footer: Item {
-            width: cards.width
-            height: 32
         }
         delegate: FocusSurface {
             id: cardSurface

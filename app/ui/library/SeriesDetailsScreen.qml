@@ -69,5 +69,6 @@ FocusScope {
         }
         onFileChanged: layout.reload()
         Component.onCompleted: layout.reload()
+        onStatusChanged: if (status === Loader.Error) console.warn("LAYOUT", layout.source)
     }
 }

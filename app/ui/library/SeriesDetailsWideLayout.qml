@@ -7,6 +7,7 @@ import Torvel
 // season strip and the episode list of the selected season.
 FocusScope {
     id: page
+    focus: true
     required property SeriesDetailsState series
 
     function backKey() {

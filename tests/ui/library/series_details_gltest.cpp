@@ -182,7 +182,7 @@ struct SeriesWindow {
     // A saved position of an episode of season 1 (minutes, of 45).
     void watched(int season, int episode, int minutes)
     {
-        exec(QStringLiteral("INSERT INTO history (playlist_id, type, item_key, series_key, name, position_ms, "
+        exec(QStringLiteral("INSERT OR REPLACE INTO history (playlist_id, type, item_key, series_key, name, position_ms, "
                             "duration_ms, watched_at) VALUES ($P, 'episode', 'x:%1', 'x:7', 'Harbor Watch', %2, "
                             "2700000, %3)")
                  .arg(7000 + season * 100 + episode)
@@ -465,7 +465,7 @@ TEST(SeriesDetailsScreen, WideKeysChooseASeasonAndBackMovesOutward)
     keys.send(QStringLiteral("Escape"));
     w.settle();
     EXPECT_EQ(w.focus(), QStringLiteral("series-watch")) << "Back: strip to the main button";
-    keys.send(QStringLiteral("Escape"));
+    keys.send(QStringLiteral("Back"));
     EXPECT_TRUE(waitUntil([&] { return w.ui.router().location() == QStringLiteral("/home"); }))
         << w.ui.router().location().toStdString();
 }
@@ -474,10 +474,23 @@ TEST(SeriesDetailsScreen, NarrowChipsKeepTheFocusAndACardPlays)
 {
     SeriesWindow w({.width = 719});
     ASSERT_TRUE(w.waitShown("series-season-chips"));
-    w.click(QStringLiteral("series-season-2"));
+    test::KeyScript keys(w.ui.window());
+    // The chip of season 2 takes the focus from the keys and is activated there.
+    for (int i = 0; i < 12 && w.focus() != QStringLiteral("series-season-2"); ++i) {
+        keys.send(w.focus().startsWith(QStringLiteral("series-season-")) ? QStringLiteral("Right")
+                                                                        : QStringLiteral("Down"));
+        w.settle();
+    }
+    ASSERT_EQ(w.focus(), QStringLiteral("series-season-2"));
+    keys.send(QStringLiteral("Return"));
     ASSERT_TRUE(w.waitShown("series-episode-x:7201-card"));
     EXPECT_FALSE(seriesShown(UiProbe(w.ui.window()), "series-episode-x:7101-card"));
-    EXPECT_FALSE(w.focus().startsWith(QStringLiteral("x:"))) << "a chip moves no focus to the cards";
+    EXPECT_EQ(w.focus(), QStringLiteral("series-season-2")) << "the chip keeps the focus";
+    // The cards are rows of the page's one list, keyed by the episode.
+    QQuickItem *list = UiProbe(w.ui.window()).item(QStringLiteral("series-details-scroll"));
+    ASSERT_TRUE(list);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    w.settle();
     w.click(QStringLiteral("x:7202"));
     ASSERT_TRUE(waitUntil([&] { return w.playing() != nullptr; }));
     EXPECT_EQ(w.playing()->media->itemKey.text(), QStringLiteral("x:7202"));
