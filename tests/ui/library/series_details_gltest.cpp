@@ -179,15 +179,17 @@ struct SeriesWindow {
                  "($P, 'x:7', '7', 'Harbor Watch', 'harbor watch', 8.1, 2019, 1)",
                  id);
     }
-    // A saved position of an episode of season 1 (minutes, of 45).
+    // A saved position of an episode (minutes, of 45), saved after anything the
+    // player writes meanwhile.
     void watched(int season, int episode, int minutes)
     {
-        exec(QStringLiteral("INSERT OR REPLACE INTO history (playlist_id, type, item_key, series_key, name, position_ms, "
-                            "duration_ms, watched_at) VALUES ($P, 'episode', 'x:%1', 'x:7', 'Harbor Watch', %2, "
-                            "2700000, %3)")
+        exec(QStringLiteral(
+                 "INSERT OR REPLACE INTO history (playlist_id, type, item_key, series_key, name, position_ms, "
+                 "duration_ms, watched_at) VALUES ($P, 'episode', 'x:%1', 'x:7', 'Harbor Watch', %2, "
+                 "2700000, %3)")
                  .arg(7000 + season * 100 + episode)
                  .arg(qint64(minutes) * 60000)
-                 .arg(season * 100 + episode));
+                 .arg(4'000'000'000'000'000LL + season * 100 + episode));
     }
     void settle()
     {
@@ -401,12 +403,11 @@ TEST(SeriesDetailsScreen, TheMainButtonFollowsTheProgress)
     ASSERT_TRUE(waitUntil([&] { return w.playing() != nullptr; }));
     EXPECT_EQ(w.playing()->media->itemKey.text(), QStringLiteral("x:7104"));
     EXPECT_EQ(w.playing()->media->resumePosition, std::optional<Micros>(Micros(600'000'000)));
-    w.ui.router().pop();
-    w.settle();
     w.watched(1, 4, 45);
     w.watched(2, 1, 45);
     w.watched(2, 2, 45);
-    EXPECT_TRUE(w.waitText("series-watch-label", "Watch again"));
+    EXPECT_TRUE(w.waitText("series-watch-label", "Watch again"))
+        << w.text("series-watch-label").toStdString() << " at " << w.ui.router().location().toStdString();
 }
 
 TEST(SeriesDetailsScreen, TheRouteSeasonAndSpecials)
@@ -478,7 +479,7 @@ TEST(SeriesDetailsScreen, NarrowChipsKeepTheFocusAndACardPlays)
     // The chip of season 2 takes the focus from the keys and is activated there.
     for (int i = 0; i < 12 && w.focus() != QStringLiteral("series-season-2"); ++i) {
         keys.send(w.focus().startsWith(QStringLiteral("series-season-")) ? QStringLiteral("Right")
-                                                                        : QStringLiteral("Down"));
+                                                                         : QStringLiteral("Down"));
         w.settle();
     }
     ASSERT_EQ(w.focus(), QStringLiteral("series-season-2"));
@@ -516,10 +517,15 @@ TEST(SeriesDetailsScreen, ARefusedLoginAtStartIsToldForFourSeconds)
 {
     SeriesWindow w;
     ASSERT_TRUE(w.waitShown("series-seasons"));
-    // The login can no longer be used: the stored episodes stay, the start fails.
-    w.secure->entries.clear();
+    // The provider refused the login since: the stored episodes show, the start fails.
+    w.ui.router().pop();
+    w.settle();
+    w.exec("UPDATE playlists SET auth_blocked = 1 WHERE id = $P");
+    w.ui.router().pushLocation(kPage);
+    ASSERT_TRUE(w.waitShown("series-episode-x:7101"));
     w.click(QStringLiteral("series-episode-x:7101"));
-    ASSERT_TRUE(w.waitShown("snackbar-message"));
+    ASSERT_TRUE(w.waitShown("snackbar-message"))
+        << w.ui.router().location().toStdString() << " " << (w.playing() ? "playing" : "idle");
     EXPECT_EQ(w.text("snackbar-message"), QStringLiteral("Sign-in details need attention"));
 }
 
