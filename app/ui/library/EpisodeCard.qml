@@ -122,6 +122,7 @@ Rectangle {
             width: info.width
             spacing: 8
             KitText {
+                id: numberText
                 objectName: card.objectName !== "" ? card.objectName + "-number" : ""
                 visible: card.number !== ""
                 anchors.top: parent.top
@@ -132,7 +133,7 @@ Rectangle {
             }
             KitText {
                 objectName: card.objectName !== "" ? card.objectName + "-title" : ""
-                width: info.width - (card.number !== "" ? x : 0)
+                width: info.width - (numberText.visible ? numberText.implicitWidth + 8 : 0)
                 content: card.title
                 style: Theme.titleSmallStyle
                 maximumLineCount: 2

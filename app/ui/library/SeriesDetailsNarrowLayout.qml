@@ -30,10 +30,17 @@ FocusScope {
         // list's content, in the margin before the first card.
         topMargin: top.height
         bottomMargin: 32
+        // Until the user scrolls, the page stays at its top as it grows.
+        property bool moved: false
+        onMovementStarted: cards.moved = true
         Item {
             id: top
             parent: cards.contentItem
             y: -height
+            onHeightChanged: {
+                if (!cards.moved)
+                    cards.contentY = cards.originY - top.height;
+            }
             width: cards.width
             height: narrowHeader.y + narrowHeader.height + 24 + narrowPane.height + 12
 
@@ -50,14 +57,16 @@ FocusScope {
             }
             DetailBackButton {
                 objectName: "series-details-back"
-                x: 12
+                anchors.left: parent.left
+                anchors.leftMargin: 12
                 y: 12
                 label: page.series.backLabel
                 action: () => page.series.goBack()
             }
             SeriesPosterCard {
                 objectName: "series-details-poster"
-                x: 24
+                anchors.left: parent.left
+                anchors.leftMargin: 24
                 y: 180 + 56 - height
                 width: 116
                 title: page.series.title
@@ -67,8 +76,9 @@ FocusScope {
             SeriesDetailsHeader {
                 id: narrowHeader
                 objectName: "series-details-header"
-                x: 24
-                y: 180 + 56 + 72 - 56
+                anchors.left: parent.left
+                anchors.leftMargin: 24
+                y: 180 + 72
                 width: top.width - 48
                 details: page.series
                 wide: false
@@ -76,7 +86,8 @@ FocusScope {
             Column {
                 id: narrowPane
                 objectName: "series-episodes-pane"
-                x: 24
+                anchors.left: parent.left
+                anchors.leftMargin: 24
                 y: narrowHeader.y + narrowHeader.height + 24
                 width: top.width - 48
                 spacing: 12
@@ -100,14 +111,16 @@ FocusScope {
                     visible: page.series.paneCase === "list"
                     width: narrowPane.width
                     height: chipRow.height + 8
-                    contentWidth: chipRow.width
+                    contentWidth: Math.max(width, chipRow.width + 8)
                     flickableDirection: Flickable.HorizontalFlick
                     boundsBehavior: Flickable.StopAtBounds
                     clip: true
                     Row {
                         id: chipRow
                         y: 4
-                        x: 4
+                        // From the start side of the reading direction.
+                        anchors.left: parent.left
+                        anchors.leftMargin: 4
                         spacing: 8
                         Repeater {
                             model: page.series.seasons
@@ -167,6 +180,8 @@ FocusScope {
             Accessible.role: Accessible.Button
             Accessible.name: cardSurface.title
             onActiveFocusChanged: {
+                if (activeFocus)
+                    cards.moved = true;
                 if (activeFocus)
                     cards.positionViewAtIndex(cardSurface.index, ListView.Contain);
             }

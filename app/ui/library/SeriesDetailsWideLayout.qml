@@ -42,7 +42,8 @@ FocusScope {
     Flickable {
         id: headerScroll
         objectName: "series-details-header-scroll"
-        x: 32
+        anchors.left: parent.left
+        anchors.leftMargin: 32
         y: 72
         width: 360
         height: page.height - 72
@@ -62,9 +63,11 @@ FocusScope {
     Item {
         id: pane
         objectName: "series-episodes-pane"
-        x: 32 + 360 + 32
+        anchors.left: headerScroll.right
+        anchors.leftMargin: 32
+        anchors.right: parent.right
+        anchors.rightMargin: 32
         y: 72
-        width: Math.max(0, page.width - x - 32)
         height: page.height - 72 - 16
 
         KitText {
@@ -191,7 +194,8 @@ FocusScope {
 
     DetailBackButton {
         objectName: "series-details-back"
-        x: 16
+        anchors.left: parent.left
+        anchors.leftMargin: 16
         y: 16
         label: page.series.backLabel
         action: () => page.series.goBack()
