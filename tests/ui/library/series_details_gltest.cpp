@@ -562,6 +562,15 @@ TEST(SeriesDetailsScreen, ScreenshotsInTheThreeLanguages)
         SeriesWindow sp({.language = l.code, .reply = seriesInfoJson(specials)});
         ASSERT_TRUE(sp.waitShown("series-season-0"));
         shots << test::saveScreenshot(sp.ui.window(), QStringLiteral("series-details-specials-%1").arg(l.code));
+        SeriesWindow stale({.language = l.code});
+        ASSERT_TRUE(stale.waitShown("series-seasons"));
+        stale.ui.router().pop();
+        stale.settle();
+        stale.exec("UPDATE seasons SET fetched_at = 1000000000000000 WHERE playlist_id = $P");
+        stale.answer({}, 500);
+        stale.ui.router().pushLocation(kPage);
+        ASSERT_TRUE(stale.waitShown("series-details-banner"));
+        shots << test::saveScreenshot(stale.ui.window(), QStringLiteral("series-details-stale-%1").arg(l.code));
         SeriesWindow failed({.language = l.code, .status = 500});
         ASSERT_TRUE(failed.waitShown("series-episodes-error"));
         shots << test::saveScreenshot(failed.ui.window(), QStringLiteral("series-details-failed-%1").arg(l.code));
