@@ -9,6 +9,7 @@
 #include "sources/playlist_providers.h"
 #include "ui/kit/active_playlist_follow.h"
 #include "ui/kit/dialog_service.h"
+#include "ui/kit/kit.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library/detail_source_follow.h"
 #include "ui/library/details_rules.h"
@@ -55,16 +56,6 @@ QCoro::Task<void> toggleSeriesFavoriteFlow(std::shared_ptr<FavoritesRepository> 
     } catch (...) {
         // The button follows the favorite watch; a failed write changes nothing.
     }
-}
-
-LineStyle seriesLineStyleOf(const TextStyle &style)
-{
-    LineStyle line;
-    if (style.font.pixelSize() > 0)
-        line.fontSize = style.font.pixelSize();
-    else if (style.font.pointSizeF() > 0)
-        line.fontSize = style.font.pointSizeF();
-    return line;
 }
 
 } // namespace
@@ -602,12 +593,12 @@ QString SeriesDetailsState::backLabel() const { return seriesDetailsText(l10n(),
 double SeriesDetailsState::episodeExtent(const TextStyle &title, const TextStyle &meta, const TextStyle &plot)
 {
     // The theme's styles carry the text scale already.
-    return seriesEpisodeExtent(seriesLineStyleOf(title), seriesLineStyleOf(meta), seriesLineStyleOf(plot), 1.0);
+    return seriesEpisodeExtent(lineStyleOf(title), lineStyleOf(meta), lineStyleOf(plot), 1.0);
 }
 
 double SeriesDetailsState::seasonStripHeight(const TextStyle &label, const TextStyle &caption)
 {
-    return seriesSeasonStripHeight(seriesLineStyleOf(label), seriesLineStyleOf(caption), 1.0);
+    return seriesSeasonStripHeight(lineStyleOf(label), lineStyleOf(caption), 1.0);
 }
 
 QString SeriesDetailsState::backAction(const QString &zone, bool stripShown, bool watchFocusable)

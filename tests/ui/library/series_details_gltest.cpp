@@ -22,6 +22,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/details_playlist.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -87,15 +88,6 @@ FakeJson twoSeasons()
     return {{"1", one}, {"2", two}};
 }
 
-test::TestResponse jsonResponse(const FakeJson &json, std::chrono::milliseconds delay = {})
-{
-    test::TestResponse r;
-    r.headers = {{"Content-Type", "application/json"}};
-    r.body = QByteArray::fromStdString(json.dump());
-    r.delay = delay;
-    return r;
-}
-
 struct SeriesOptions {
     const char *language = "en";
     FormFactor formFactor = FormFactor::desktop;
@@ -137,38 +129,16 @@ struct SeriesWindow {
     void answer(const FakeJson &reply, int status = 200, std::chrono::milliseconds delay = {})
     {
         if (status == 200) {
-            provider.setResponse(QStringLiteral("get_series_info"), jsonResponse(reply, delay));
+            provider.setResponse(QStringLiteral("get_series_info"), test::detailsJsonResponse(reply, delay));
         } else {
             test::TestResponse r;
             r.status = status;
             provider.setResponse(QStringLiteral("get_series_info"), r);
         }
     }
-    qint64 addPlaylist(FakeProvider &p)
-    {
-        Playlist playlist;
-        playlist.uid = QStringLiteral("uid-%1").arg(qintptr(&p));
-        playlist.kind = PlaylistKind::xtream;
-        playlist.name = QStringLiteral("Panel");
-        playlist.baseUrl = p.baseUrl();
-        playlist.username = QStringLiteral("tester");
-        PlaylistsDao playlists(*ui.container().read(catalogDatabaseProvider()));
-        const qint64 id = runTask(playlists.insertPlaylist(playlist));
-        playlist.id = id;
-        secure->entries[passwordKeyOf(playlist)] = QStringLiteral("secret");
-        return id;
-    }
-    void activate(qint64 id)
-    {
-        PlaylistsDao playlists(*ui.container().read(catalogDatabaseProvider()));
-        runTask(playlists.setActivePlaylist(id));
-    }
-    void exec(QString sql, qint64 id = 0)
-    {
-        runTask(ui.container()
-                    .read(catalogDatabaseProvider())
-                    ->execute(sql.replace("$P", QString::number(id ? id : playlistId))));
-    }
+    qint64 addPlaylist(FakeProvider &p) { return test::addDetailsPlaylist(ui, p, *secure); }
+    void activate(qint64 id) { test::activateDetailsPlaylist(ui, id); }
+    void exec(QString sql, qint64 id = 0) { test::execDetailsSql(ui, std::move(sql), id ? id : playlistId); }
     void seed(qint64 id, bool withRow)
     {
         exec("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES "
@@ -502,7 +472,7 @@ TEST(SeriesDetailsScreen, ASwitchOfPlaylistDuringARead)
     FakeProvider second;
     SeriesWindow w({.delay = std::chrono::milliseconds(1500)});
     FakeJson other = {{"3", FakeJson::array({episodeJson(3, 1)})}};
-    second.setResponse(QStringLiteral("get_series_info"), jsonResponse(seriesInfoJson(other)));
+    second.setResponse(QStringLiteral("get_series_info"), test::detailsJsonResponse(seriesInfoJson(other)));
     const qint64 otherId = w.addPlaylist(second);
     w.seed(otherId, true);
     ASSERT_TRUE(waitUntil([&] { return w.reads() == 1; }));
