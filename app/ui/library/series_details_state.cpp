@@ -170,6 +170,8 @@ void SeriesDetailsState::setTexts(L10nTexts *texts)
     rows_.setTexts(&l10n());
     emit inputsChanged();
     derive();
+    // The rows' texts are in the new language too.
+    rows_.reset(rows_.episodes(), shownSeries(), progress_);
     emit changed();
 }
 
