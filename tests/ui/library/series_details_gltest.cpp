@@ -362,7 +362,9 @@ TEST(SeriesDetailsScreen, TheMainButtonFollowsTheProgress)
     SeriesWindow w;
     ASSERT_TRUE(w.waitText("series-watch-label", "Watch S1 E1"));
     EXPECT_EQ(w.text("series-details-target"), QStringLiteral("Episode 1"));
+    // An episode played to its end names the next one.
     w.watched(1, 1, 45);
+    ASSERT_TRUE(w.waitText("series-watch-label", "Watch S1 E2"));
     w.watched(1, 2, 45);
     w.watched(1, 3, 45);
     w.watched(1, 4, 10);
