@@ -193,6 +193,20 @@ struct SeriesBenchPage {
         bench::waitForNextFrame(ui.window());
         return double(clock.nsecsElapsed()) / 1e6;
     }
+    // The page opened and its list `listKey`; none (the benchmark skipped)
+    // when either is missing.
+    QQuickItem *openList(benchmark::State &state, const QString &series, const QString &firstEpisode,
+                         const QString &listKey)
+    {
+        if (open(series, firstEpisode) < 0) {
+            state.SkipWithError("the series page did not show");
+            return nullptr;
+        }
+        QQuickItem *list = test::UiProbe(ui.window()).item(listKey);
+        if (!list)
+            state.SkipWithError("the list was not made");
+        return list;
+    }
 };
 
 void BM_SeriesDetailsPushToFirstFrame(benchmark::State &state)
@@ -219,15 +233,10 @@ BENCHMARK(BM_SeriesDetailsPushToFirstFrame)->Iterations(1)->Unit(benchmark::kMil
 void BM_SeriesDetailsHoldDownThroughASeason(benchmark::State &state)
 {
     SeriesBenchPage page(1280);
-    if (page.open(QStringLiteral("u:1"), QStringLiteral("series-episode-u:e1-1")) < 0) {
-        state.SkipWithError("the series page did not show");
+    QQuickItem *list = page.openList(state, QStringLiteral("u:1"), QStringLiteral("series-episode-u:e1-1"),
+                                     QStringLiteral("series-episodes-1"));
+    if (!list)
         return;
-    }
-    QQuickItem *list = test::UiProbe(page.ui.window()).item(QStringLiteral("series-episodes-1"));
-    if (!list) {
-        state.SkipWithError("no episode list");
-        return;
-    }
     for (auto _ : state) {
         QMetaObject::invokeMethod(list, "focusListItem", Q_ARG(QVariant, 0));
         page.ui.settle();
@@ -245,15 +254,10 @@ BENCHMARK(BM_SeriesDetailsHoldDownThroughASeason)->Iterations(1)->Unit(benchmark
 void BM_SeriesDetailsScrollANarrowSeason(benchmark::State &state)
 {
     SeriesBenchPage page(719);
-    if (page.open(QStringLiteral("u:2"), QStringLiteral("u:f1")) < 0) {
-        state.SkipWithError("the series page did not show");
+    QQuickItem *list =
+        page.openList(state, QStringLiteral("u:2"), QStringLiteral("u:f1"), QStringLiteral("series-details-scroll"));
+    if (!list)
         return;
-    }
-    QQuickItem *list = test::UiProbe(page.ui.window()).item(QStringLiteral("series-details-scroll"));
-    if (!list) {
-        state.SkipWithError("no page list");
-        return;
-    }
     for (auto _ : state) {
         bench::FrameGaps gaps(page.ui.window());
         int steps = 0;
