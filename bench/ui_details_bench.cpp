@@ -4,6 +4,12 @@
 // first frame that shows the page (title, chips, actions and the text
 // block), for movies spread over the table, and the resident memory after
 // them. TORVEL_BENCH_ROWS overrides the 200,000 movies.
+//
+// The series page over 20,000 series whose first has 20 seasons of 99
+// stored episodes and whose second one season of 500: the push to the first
+// frame showing its episodes, the frame gaps while Down is held through a
+// 99-row season of the wide list, and while the narrow page (719 wide)
+// scrolls through its 500 cards.
 
 #include "bench_rss.h"
 #include "ui_list_support.h"
@@ -17,6 +23,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QUrl>
 
 namespace torvel {
 namespace {
@@ -113,6 +120,158 @@ void BM_DetailsPushToFirstFrame(benchmark::State &state)
     state.counters["rss_after_mb"] = double(bench::statusKb("VmRSS:") - rss0) / 1024;
 }
 BENCHMARK(BM_DetailsPushToFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- series ---------------------------------------------------------------------------------
+
+struct SeriesBenchPage {
+    test::UiHarness ui{{.location = QStringLiteral("/about")}};
+    bool seeded = false;
+
+    explicit SeriesBenchPage(int width)
+    {
+        ui.window()->resize(width, 720);
+        std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+        PlaylistsDao playlists(*db);
+        Playlist p;
+        p.uid = QStringLiteral("0c7e55d1-9a3b-4f64-9d8e-2b1a3c4d5e6f");
+        p.kind = PlaylistKind::m3uUrl;
+        p.name = QStringLiteral("Bench");
+        p.m3uUrl = QStringLiteral("http://127.0.0.1:9/bench.m3u");
+        const qint64 id = test::runTask(playlists.insertPlaylist(p));
+        const auto exec = [&](const QString &sql, SqlArgs args = {}) {
+            test::runTask(db->execute(sql, std::move(args)), std::chrono::minutes(5));
+        };
+        exec(QStringLiteral("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES "
+                            "(?, 'series', 1, 1)"),
+             {id});
+        exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT "
+                           "INTO series (playlist_id, key, name, name_norm, rating, year, plot, gen) SELECT ?, 'u:' || "
+                           "i, 'Series ' || i, 'series ' || i, i % 10, 1950 + i % 70, 'A plot.', 1 FROM n"),
+            {id});
+        // Series 1: 20 seasons of 99 episodes; series 2: one season of 500.
+        exec(QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 20) INSERT INTO "
+                            "seasons (playlist_id, series_key, number, episode_count, fetched_at) SELECT ?, 'u:1', i, "
+                            "99, 1765000000000000 FROM s"),
+             {id});
+        exec(QStringLiteral("INSERT INTO seasons (playlist_id, series_key, number, episode_count, fetched_at) VALUES "
+                            "(?, 'u:2', 1, 500, 1765000000000000)"),
+             {id});
+        exec(QStringLiteral(
+                 "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 20), e(j) AS (SELECT 1 "
+                 "UNION ALL SELECT j + 1 FROM e WHERE j < 99) INSERT INTO episodes (playlist_id, series_key, key, "
+                 "season, episode, title, url, headers_json, duration_sec, plot, drm) SELECT ?, 'u:1', 'u:e' || i || "
+                 "'-' || j, i, j, 'Episode ' || j, 'http://127.0.0.1:9/e.mp4', '{}', 2700, 'The keepers wait.', 0 "
+                 "FROM s, e"),
+             {id});
+        exec(QStringLiteral("WITH RECURSIVE e(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM e WHERE j < 500) INSERT "
+                            "INTO episodes (playlist_id, series_key, key, season, episode, title, url, headers_json, "
+                            "duration_sec, plot, drm) SELECT ?, 'u:2', 'u:f' || j, 1, j, 'Episode ' || j, "
+                            "'http://127.0.0.1:9/e.mp4', '{}', 2700, 'The keepers wait.', 0 FROM e"),
+             {id});
+        test::runTask(playlists.setActivePlaylist(id));
+        ui.settle();
+        seeded = true;
+    }
+
+    bool shows(const QString &key) const
+    {
+        const test::UiProbe probe(ui.window());
+        const test::ProbedItem *item = probe.find(key);
+        return item && item->visible;
+    }
+    // Milliseconds from the push to the first frame showing the first
+    // episode; -1 when it did not show.
+    double open(const QString &series, const QString &firstEpisode)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        ui.router().pushLocation(QStringLiteral("/series/detail?key=") +
+                                 QString::fromLatin1(QUrl::toPercentEncoding(series)));
+        if (!test::waitUntil([&] { return shows(firstEpisode); }, std::chrono::minutes(1)))
+            return -1;
+        bench::waitForNextFrame(ui.window());
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+    // The page opened and its list `listKey`; none (the benchmark skipped)
+    // when either is missing.
+    QQuickItem *openList(benchmark::State &state, const QString &series, const QString &firstEpisode,
+                         const QString &listKey)
+    {
+        if (open(series, firstEpisode) < 0) {
+            state.SkipWithError("the series page did not show");
+            return nullptr;
+        }
+        QQuickItem *list = test::UiProbe(ui.window()).item(listKey);
+        if (!list)
+            state.SkipWithError("the list was not made");
+        return list;
+    }
+};
+
+void BM_SeriesDetailsPushToFirstFrame(benchmark::State &state)
+{
+    SeriesBenchPage page(1280);
+    std::vector<double> opens;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            const double ms = page.open(QStringLiteral("u:1"), QStringLiteral("series-episode-u:e1-1"));
+            if (ms < 0) {
+                state.SkipWithError("the series page did not show");
+                return;
+            }
+            opens.push_back(ms);
+            page.ui.router().pop();
+            page.ui.settle();
+        }
+    }
+    state.counters["first_open_ms"] = opens.front();
+    bench::percentiles(state, opens, "open");
+}
+BENCHMARK(BM_SeriesDetailsPushToFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SeriesDetailsHoldDownThroughASeason(benchmark::State &state)
+{
+    SeriesBenchPage page(1280);
+    QQuickItem *list = page.openList(state, QStringLiteral("u:1"), QStringLiteral("series-episode-u:e1-1"),
+                                     QStringLiteral("series-episodes-1"));
+    if (!list)
+        return;
+    for (auto _ : state) {
+        QMetaObject::invokeMethod(list, "focusListItem", Q_ARG(QVariant, 0));
+        page.ui.settle();
+        bench::FrameGaps gaps(page.ui.window());
+        for (int i = 0; i < 98; ++i) {
+            bench::pressDown(page.ui.window(), i > 0);
+            bench::waitForNextFrame(page.ui.window());
+        }
+        gaps.stop();
+        gaps.report(state);
+    }
+}
+BENCHMARK(BM_SeriesDetailsHoldDownThroughASeason)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SeriesDetailsScrollANarrowSeason(benchmark::State &state)
+{
+    SeriesBenchPage page(719);
+    QQuickItem *list =
+        page.openList(state, QStringLiteral("u:2"), QStringLiteral("u:f1"), QStringLiteral("series-details-scroll"));
+    if (!list)
+        return;
+    for (auto _ : state) {
+        bench::FrameGaps gaps(page.ui.window());
+        int steps = 0;
+        while (!list->property("atYEnd").toBool() && steps < 5000) {
+            list->setProperty("contentY", list->property("contentY").toDouble() + 120);
+            bench::waitForNextFrame(page.ui.window());
+            ++steps;
+        }
+        gaps.stop();
+        gaps.report(state);
+        state.counters["steps"] = steps;
+    }
+}
+BENCHMARK(BM_SeriesDetailsScrollANarrowSeason)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace torvel

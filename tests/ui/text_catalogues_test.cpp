@@ -16,6 +16,7 @@
 #include "ui/library/episode_texts.h"
 #include "ui/library/favorites_texts.h"
 #include "ui/library/library_texts.h"
+#include "ui/library/series_details_texts.h"
 #include "ui/live/guide_texts.h"
 #include "ui/live/live_texts.h"
 #include "ui/player/player_texts.h"
@@ -62,6 +63,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(HomeText::pageOf);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
     test::expectCompleteCatalogue(BackupText::previewExpiredLine);
+    test::expectCompleteCatalogue(SeriesDetailsText::watched);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
 }
 

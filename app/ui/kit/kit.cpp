@@ -33,16 +33,6 @@ std::optional<double> optionalNumber(const QVariant &value)
     return ok ? std::optional(number) : std::optional(std::nan(""));
 }
 
-LineStyle lineStyleOf(const TextStyle &style)
-{
-    LineStyle line;
-    if (style.font.pixelSize() > 0)
-        line.fontSize = style.font.pixelSize();
-    else if (style.font.pointSizeF() > 0)
-        line.fontSize = style.font.pointSizeF();
-    return line;
-}
-
 std::optional<qint64> chipCount(const QVariant &count)
 {
     if (!count.isValid() || count.isNull())
@@ -57,6 +47,16 @@ std::optional<qint64> chipCount(const QVariant &count)
 Qt::LayoutDirection ambientOf(const L10nTexts *texts) { return texts ? texts->layoutDirection() : Qt::LeftToRight; }
 
 } // namespace
+
+LineStyle lineStyleOf(const TextStyle &style)
+{
+    LineStyle line;
+    if (style.font.pixelSize() > 0)
+        line.fontSize = style.font.pixelSize();
+    else if (style.font.pointSizeF() > 0)
+        line.fontSize = style.font.pointSizeF();
+    return line;
+}
 
 QString Kit::nameInitials(const QString &name) { return torvel::nameInitials(name); }
 

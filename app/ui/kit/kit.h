@@ -4,6 +4,7 @@
 // when the language changes; optional values come as undefined or null.
 
 #include "ui/kit/theme.h"
+#include "ui/kit/tile_rules.h"
 
 #include <QFont>
 #include <QObject>
@@ -33,6 +34,10 @@ public:
     QString label;
     bool operator==(const HintItemView &) const = default;
 };
+
+// A theme style as the size rules see it: its font size (pixels, else
+// points), the line height left to the rules' default.
+LineStyle lineStyleOf(const TextStyle &style);
 
 class Kit : public QObject {
     Q_OBJECT

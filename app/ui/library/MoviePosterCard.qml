@@ -1,7 +1,7 @@
 import QtQuick
 import Torvel
 
-// The movie's poster on its details page: 2:3, rounded 16, a 2 px border of
+// The poster on a details page (a series' cover too): 2:3, rounded 16, a 2 px border of
 // the raised surface colour on the card shadow; the initials stand in for a
 // missing poster.
 Item {
@@ -9,6 +9,8 @@ Item {
     property string title
     property string posterUrl: ""
     property int playlistId: 0
+    // The icon under the initials of a missing poster.
+    property string kindIcon: "movie"
 
     height: width * 1.5
 
@@ -28,7 +30,7 @@ Item {
             anchors.margins: 2
             visible: !art.loaded
             name: card.title
-            kindIcon: "movie"
+            kindIcon: card.kindIcon
             radius: 14
         }
         ArtworkImage {

@@ -14,6 +14,7 @@
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library/continue_watching.h"
+#include "ui/library/detail_source_follow.h"
 #include "ui/library/details_texts.h"
 #include "ui/library/library_rules.h"
 #include "ui/library/library_texts.h"
@@ -72,27 +73,6 @@ QCoro::Task<MoviePlayAnswer> moviePlayFlow(MoviePlayInputs in, ScreenScope::Toke
         co_return MoviePlayAnswer{std::current_exception()};
     }
     co_return MoviePlayAnswer{};
-}
-
-// A watch's values in turn while its request stays current; a failing
-// watch reports to `failed` under the same check.
-template <typename T, typename Apply, typename Failed>
-QCoro::Task<void> followMovieSource(ScreenScope &scope, ScreenScope::Token alive, int slot,
-                                    unsigned long long generation, QCoro::AsyncGenerator<T> stream, Apply apply,
-                                    Failed failed)
-{
-    try {
-        auto it = co_await stream.begin();
-        while (alive.alive() && scope.isCurrent(generation, slot) && it != stream.end()) {
-            apply(*it);
-            if (!alive.alive() || !scope.isCurrent(generation, slot))
-                co_return;
-            co_await ++it;
-        }
-    } catch (...) {
-        if (alive.alive() && scope.isCurrent(generation, slot))
-            failed();
-    }
 }
 
 struct MovieDetailsAnswer {
@@ -223,7 +203,7 @@ void MovieDetailsState::watchMovieRow(qint64 playlistId)
     emit changed();
     const unsigned long long generation = scope_.start(rowSlot);
     auto repo = container_->read(detailsRepositoryProvider());
-    followMovieSource<std::optional<Movie>>(
+    followDetailSource<std::optional<Movie>>(
         scope_, scope_.token(), rowSlot, generation, repo->watchCurrentMovie(playlistId, *key_),
         [this, playlistId](const std::optional<Movie> &movie) { applyRow(playlistId, movie); },
         [this] {
@@ -298,7 +278,7 @@ void MovieDetailsState::watchMovieResume(qint64 playlistId)
     historyWatched_ = true;
     const unsigned long long generation = scope_.start(historySlot);
     auto history = container_->read(historyRepositoryProvider());
-    followMovieSource<std::optional<HistoryEntry>>(
+    followDetailSource<std::optional<HistoryEntry>>(
         scope_, scope_.token(), historySlot, generation, history->watchMovieProgress(playlistId, key_->text()),
         [this](const std::optional<HistoryEntry> &entry) {
             if (entry == history_)
@@ -316,7 +296,7 @@ void MovieDetailsState::watchMovieFavorite(qint64 playlistId)
     favoriteWatched_ = true;
     const unsigned long long generation = scope_.start(favoriteSlot);
     auto favorites = container_->read(favoritesRepositoryProvider());
-    followMovieSource<bool>(
+    followDetailSource<bool>(
         scope_, scope_.token(), favoriteSlot, generation,
         favorites->watchIsFavorite(playlistId, Section::movie, key_->text()),
         [this](bool value) {

@@ -25,6 +25,7 @@
 #include "support/screenshot.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
+#include "ui/support/details_playlist.h"
 #include "ui/support/window_checks.h"
 
 #include <QQuickItem>
@@ -105,15 +106,6 @@ FakeJson vodReply(FakeJson info)
             {"movie_data", {{"stream_id", 100001}, {"name", "Harbor Lights"}, {"container_extension", "mp4"}}}};
 }
 
-test::TestResponse jsonResponse(const FakeJson &json, std::chrono::milliseconds delay = {})
-{
-    test::TestResponse r;
-    r.headers = {{"Content-Type", "application/json"}};
-    r.body = QByteArray::fromStdString(json.dump());
-    r.delay = delay;
-    return r;
-}
-
 FakeJson fullInfo(const char *plot = "Two keepers of a lighthouse wait out a storm.")
 {
     return {{"name", "Harbor Lights"},         {"plot", plot},     {"cast", "Ana Ruiz, Tom Berg"},
@@ -177,7 +169,7 @@ struct DetailsWindow {
     {
         ui.window()->resize(o.width, 720);
         if (o.vodStatus == 200) {
-            provider.setResponse(QStringLiteral("get_vod_info"), jsonResponse(vodReply(o.info)));
+            provider.setResponse(QStringLiteral("get_vod_info"), test::detailsJsonResponse(vodReply(o.info)));
         } else {
             test::TestResponse status;
             status.status = o.vodStatus;
@@ -224,31 +216,9 @@ struct DetailsWindow {
             activeRead->release();
         return list;
     }
-    qint64 addPlaylist(FakeProvider &p)
-    {
-        Playlist playlist;
-        playlist.uid = QStringLiteral("uid-%1").arg(qintptr(&p));
-        playlist.kind = PlaylistKind::xtream;
-        playlist.name = QStringLiteral("Panel");
-        playlist.baseUrl = p.baseUrl();
-        playlist.username = QStringLiteral("tester");
-        PlaylistsDao playlists(*ui.container().read(catalogDatabaseProvider()));
-        const qint64 id = runTask(playlists.insertPlaylist(playlist));
-        playlist.id = id;
-        secure->entries[passwordKeyOf(playlist)] = QStringLiteral("secret");
-        return id;
-    }
-    void activate(qint64 id)
-    {
-        PlaylistsDao playlists(*ui.container().read(catalogDatabaseProvider()));
-        runTask(playlists.setActivePlaylist(id));
-    }
-    void exec(QString sql, qint64 id = 0)
-    {
-        runTask(ui.container()
-                    .read(catalogDatabaseProvider())
-                    ->execute(sql.replace("$P", QString::number(id ? id : playlistId))));
-    }
+    qint64 addPlaylist(FakeProvider &p) { return test::addDetailsPlaylist(ui, p, *secure); }
+    void activate(qint64 id) { test::activateDetailsPlaylist(ui, id); }
+    void exec(QString sql, qint64 id = 0) { test::execDetailsSql(ui, std::move(sql), id ? id : playlistId); }
     void seed(qint64 id)
     {
         exec("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES "
@@ -417,7 +387,8 @@ TEST(MovieDetailsScreen, AFailedReadShowsTheBannerAndRetryShowsTheTextSkeletonTh
     w.provider.clearFaults();
     auto mended = vodReply(fullInfo());
     mended["movie_data"]["stream_id"] = 100002;
-    w.provider.setResponse(QStringLiteral("get_vod_info"), jsonResponse(mended, std::chrono::milliseconds(1500)));
+    w.provider.setResponse(QStringLiteral("get_vod_info"),
+                           test::detailsJsonResponse(mended, std::chrono::milliseconds(1500)));
     QTest::mouseClick(w.ui.window(), Qt::LeftButton, Qt::NoModifier,
                       failed.find(QStringLiteral("movie-details-banner-retry"))->rect.center().toPoint());
     ASSERT_TRUE(w.waitShown("movie-details-text-skeleton")) << "the text skeleton while the retry runs";
@@ -448,8 +419,10 @@ TEST(MovieDetailsScreen, OfTwoOverlappingReadsTheSecondWins)
     w.settle();
     // The first playlist's provider answers late; the second's at once.
     auto slow = vodReply(fullInfo("From the first playlist."));
-    w.provider.setResponse(QStringLiteral("get_vod_info"), jsonResponse(slow, std::chrono::milliseconds(1500)));
-    second.setResponse(QStringLiteral("get_vod_info"), jsonResponse(vodReply(fullInfo("From the second playlist."))));
+    w.provider.setResponse(QStringLiteral("get_vod_info"),
+                           test::detailsJsonResponse(slow, std::chrono::milliseconds(1500)));
+    second.setResponse(QStringLiteral("get_vod_info"),
+                       test::detailsJsonResponse(vodReply(fullInfo("From the second playlist."))));
     const qint64 other = w.addPlaylist(second);
     w.seed(other);
     runTask(w.ui.container()

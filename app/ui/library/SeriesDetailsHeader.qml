@@ -1,0 +1,145 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// The series' header: in the wide layout the cover beside the title, the
+// chips, the main button and the favorite button with the target's title
+// under them, the stale banner, then the story, cast and director.
+Column {
+    id: header
+    required property SeriesDetailsState details
+    property bool wide: true
+    // The main button, for the page's Back.
+    readonly property Item watchButton: watch
+
+    spacing: 0
+
+    Row {
+        width: header.width
+        spacing: 16
+        SeriesPosterCard {
+            objectName: "series-details-poster"
+            visible: header.wide
+            anchors.bottom: parent.bottom
+            width: 124
+            title: header.details.title
+            posterUrl: header.details.coverUrl
+            playlistId: header.details.playlistId
+        }
+        KitText {
+            objectName: "series-details-title"
+            visible: header.details.title !== ""
+            anchors.bottom: parent.bottom
+            width: header.wide ? header.width - 124 - 16 : header.width
+            content: header.details.title
+            style: Theme.headlineStyle
+            font.bold: true
+            maximumLineCount: 6
+        }
+    }
+    Item { width: 1; height: 12 }
+    Flow {
+        objectName: "series-details-chips"
+        width: header.width
+        spacing: 8
+        RatingStars {
+            objectName: "series-details-rating"
+            visible: header.details.ratingShown
+            rating: header.details.rating
+        }
+        InfoChip {
+            objectName: "series-details-year"
+            visible: header.details.yearText !== ""
+            icon: "calendar"
+            label: header.details.yearText
+            maxWidth: header.width
+        }
+        InfoChip {
+            objectName: "series-details-seasons"
+            visible: header.details.seasonsText !== ""
+            icon: "playlistPlay"
+            label: header.details.seasonsText
+            maxWidth: header.width
+        }
+        InfoChip {
+            objectName: "series-details-runtime"
+            visible: header.details.runtimeText !== ""
+            icon: "clock"
+            label: header.details.runtimeText
+            maxWidth: header.width
+        }
+        InfoChip {
+            objectName: "series-details-genre"
+            visible: header.details.genreText !== ""
+            icon: "category"
+            label: header.details.genreText
+            maxWidth: header.width
+        }
+    }
+    Item { width: 1; height: 24 }
+    Flow {
+        objectName: "series-details-actions"
+        width: header.width
+        spacing: 12
+        PrimaryPillButton {
+            id: watch
+            objectName: "series-watch"
+            label: header.details.watchLabel
+            icon: header.details.watchIcon
+            action: header.details.watchEnabled ? () => header.details.playTarget() : null
+            autofocus: UiServices.tv
+        }
+        SecondaryPillButton {
+            objectName: "series-details-favorite"
+            label: header.details.favoriteLabel
+            icon: header.details.favorite ? "heart" : "heartOutline"
+            action: () => header.details.toggleFavorite()
+        }
+    }
+    Item { width: 1; height: 8; visible: target.visible }
+    KitText {
+        id: target
+        objectName: "series-details-target"
+        visible: header.details.targetTitle !== ""
+        width: header.width
+        content: header.details.targetTitle
+        style: Theme.mutedBodyStyle
+        maximumLineCount: 2
+    }
+    Item { width: 1; height: 16; visible: header.details.stale }
+    SyncFailureBanner {
+        objectName: "series-details-banner"
+        visible: header.details.stale
+        width: header.width
+        failed: true
+        lastUpdate: header.details.fetchedAt
+        retry: () => header.details.retry()
+    }
+    Item { width: 1; height: 24; visible: story.visible }
+    DetailTextSection {
+        id: story
+        objectName: "series-details-story"
+        visible: header.details.plot !== ""
+        width: header.width
+        caption: header.details.storyLabel
+        body: header.details.plot
+    }
+    Item { width: 1; height: story.visible ? 16 : 24; visible: castSection.visible }
+    DetailTextSection {
+        id: castSection
+        objectName: "series-details-cast"
+        visible: header.details.cast !== ""
+        width: header.width
+        caption: header.details.castLabel
+        body: header.details.cast
+    }
+    Item { width: 1; height: story.visible || castSection.visible ? 16 : 24; visible: directorSection.visible }
+    DetailTextSection {
+        id: directorSection
+        objectName: "series-details-director"
+        visible: header.details.director !== ""
+        width: header.width
+        caption: header.details.directorLabel
+        body: header.details.director
+    }
+}

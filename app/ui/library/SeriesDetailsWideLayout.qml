@@ -1,0 +1,203 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// The series page from 720 wide: the backdrop across the top, over it the
+// header column (scrolling on its own) beside the episodes pane with the
+// season strip and the episode list of the selected season.
+FocusScope {
+    id: page
+    focus: true
+    required property SeriesDetailsState series
+
+    function backKey() {
+        const list = episodesHolder.itemAt(0) as FocusList;
+        const zone = list && list.activeFocus ? "episodes" : strip.activeFocus ? "seasons" : "";
+        const watchButton = header.watchButton;
+        const action = page.series.backAction(zone, strip.visible,
+                                          watchButton.visible && watchButton.enabled);
+        if (action === "seasons") {
+            strip.focusListItem(strip.collection.focusedListIndex());
+            return true;
+        }
+        if (action === "watch") {
+            watchButton.forceActiveFocus();
+            return true;
+        }
+        return false;
+    }
+
+    DetailBackdrop {
+        objectName: "series-details-backdrop"
+        width: parent.width
+        height: 280
+        variant: "series"
+        title: page.series.title
+        backdropUrl: page.series.backdropUrl
+        posterUrl: page.series.coverUrl
+        playlistId: page.series.playlistId
+        reduceMotion: Theme.reduceMotion
+    }
+
+    Flickable {
+        id: headerScroll
+        objectName: "series-details-header-scroll"
+        anchors.left: parent.left
+        anchors.leftMargin: 32
+        y: 72
+        width: 360
+        height: page.height - 72
+        contentWidth: width
+        contentHeight: header.height + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        SeriesDetailsHeader {
+            id: header
+            objectName: "series-details-header"
+            width: headerScroll.width
+            details: page.series
+            wide: true
+        }
+    }
+
+    Item {
+        id: pane
+        objectName: "series-episodes-pane"
+        anchors.left: headerScroll.right
+        anchors.leftMargin: 32
+        anchors.right: parent.right
+        anchors.rightMargin: 32
+        y: 72
+        height: page.height - 72 - 16
+
+        KitText {
+            id: paneTitle
+            objectName: "series-episodes-title"
+            width: pane.width
+            content: page.series.episodesTitle
+            style: Theme.titleStyle
+            font.bold: true
+            maximumLineCount: 2
+        }
+        SeriesDetailsPaneStates {
+            details: page.series
+            y: paneTitle.height + 12
+            width: pane.width
+            height: pane.height - y
+            visible: page.series.paneCase !== "list"
+        }
+        FocusList {
+            id: strip
+            objectName: "series-seasons"
+            visible: page.series.paneCase === "list"
+            y: paneTitle.height + 12
+            width: pane.width
+            height: page.series.seasonStripHeight(Theme.labelBoldStyle, Theme.captionStyle) + 2 * padding
+            orientation: ListView.Horizontal
+            spacing: 8
+            itemExtent: 192 - 8
+            positionKey: "series-seasons"
+            model: page.series.seasons
+            Component.onCompleted: {
+                strip.initialIndex = page.series.seasonsInitialRow;
+                strip.view.positionViewAtIndex(strip.initialIndex, ListView.Contain);
+            }
+            activate: index => {
+                page.series.chooseSeason(page.series.seasons[index].number);
+                // Once the new list is there, its first episode takes the focus.
+                Qt.callLater(() => {
+                    const list = episodesHolder.itemAt(0) as FocusList;
+                    if (list && page.series.view === "page")
+                        list.focusListItem(0);
+                });
+            }
+            delegate: FocusCell {
+                id: seasonCell
+                required property var modelData
+                objectName: "series-season-" + seasonCell.modelData.number
+                radius: height / 2
+                fill: "transparent"
+                Accessible.role: Accessible.Button
+                Accessible.name: seasonCell.modelData.accessibleName
+                Accessible.checkable: true
+                Accessible.checked: page.series.selectedSeason === seasonCell.modelData.number
+                SeasonChip {
+                    objectName: seasonCell.objectName + "-chip"
+                    anchors.fill: parent
+                    label: seasonCell.modelData.label
+                    countText: seasonCell.modelData.countText
+                    selected: page.series.selectedSeason === seasonCell.modelData.number
+                }
+            }
+        }
+        // The list of the selected season, made again for each season
+        // (its own position key).
+        Item {
+            id: listArea
+            visible: page.series.paneCase === "list"
+            y: strip.y + strip.height + 4
+            width: pane.width
+            height: Math.max(0, pane.height - y)
+            Repeater {
+                id: episodesHolder
+                model: page.series.paneCase === "list" ? [page.series.episodesKey] : []
+                delegate: FocusList {
+                    id: list
+                    required property string modelData
+                    objectName: list.modelData
+                    width: listArea.width
+                    height: listArea.height
+                    positionKey: list.modelData
+                    model: page.series.episodes
+                    spacing: 12
+                    itemExtent: page.series.episodeExtent(Theme.titleSmallStyle, Theme.captionStyle,
+                                                      Theme.captionStyle) - 12
+                    activate: index => page.series.playRow(index)
+                    delegate: FocusCell {
+                        id: row
+                        required property string key
+                        required property string number
+                        required property string title
+                        required property string duration
+                        required property bool watched
+                        required property real fraction
+                        required property string image
+                        required property string placeholder
+                        required property string plot
+                        required property int plotLines
+                        objectName: "series-episode-" + row.key
+                        fill: "transparent"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: row.title
+                        EpisodeCard {
+                            objectName: row.objectName + "-card"
+                            anchors.fill: parent
+                            number: row.number
+                            title: row.title
+                            duration: row.duration
+                            watched: row.watched
+                            fraction: row.fraction
+                            image: row.image
+                            placeholder: row.placeholder
+                            plot: row.plot
+                            plotLines: row.plotLines
+                            watchedLabel: page.series.watchedLabel
+                            playlistId: page.series.playlistId
+                            thumbnailWidth: 176
+                            focused: row.cellFocused
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    DetailBackButton {
+        objectName: "series-details-back"
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        y: 16
+        label: page.series.backLabel
+        action: () => page.series.goBack()
+    }
+}

@@ -1,0 +1,36 @@
+#include "ui/library/series_details_texts.h"
+
+namespace torvel {
+
+TORVEL_TEXT_CATALOGUE(
+    SeriesDetailsText,
+    {
+        {goneTitle, u"Cette série n'est plus proposée", u"This series is no longer offered",
+         u"هذا المسلسل لم يعد متاحًا"},
+        {goneMessage, u"Elle a été retirée du catalogue de cette liste de lecture.",
+         u"It was removed from this playlist's catalog.", u"تمت إزالته من كتالوج قائمة التشغيل هذه."},
+        {back, u"Retour", u"Back", u"رجوع"},
+        {episodesTitle, u"Épisodes", u"Episodes", u"الحلقات"},
+        {noEpisodesTitle, u"Pas encore d'épisodes", u"No episodes yet", u"لا توجد حلقات بعد"},
+        {noEpisodesMessage, u"Le fournisseur n'a publié aucun épisode pour cette série.",
+         u"The provider has not listed any episodes for this series.", u"لم يُدرج مزوّد الخدمة أي حلقات لهذا المسلسل."},
+        {retry, u"Réessayer", u"Retry", u"إعادة المحاولة"},
+        {loadErrorTitle, u"Impossible de charger les épisodes", u"Could not load the episodes", u"تعذر تحميل الحلقات"},
+        {loadErrorSignIn, u"Les identifiants doivent être vérifiés", u"Sign-in details need attention",
+         u"بيانات تسجيل الدخول تحتاج إلى مراجعة"},
+        {loadErrorOther, u"Le fournisseur n'a pas répondu. Réessayez dans un instant.",
+         u"The provider did not answer. Try again in a moment.", u"لم يستجب مزوّد الخدمة. حاول مرة أخرى بعد قليل."},
+        {play, u"Lecture", u"Play", u"تشغيل"},
+        {watchAgain, u"Regarder à nouveau", u"Watch again", u"المشاهدة من جديد"},
+        {resume, u"Reprendre %1", u"Resume %1", u"متابعة %1"},
+        {watch, u"Regarder %1", u"Watch %1", u"مشاهدة %1"},
+        {addFavorite, u"Ajouter aux favoris", u"Add to favorites", u"إضافة إلى المفضلة"},
+        {removeFavorite, u"Retirer des favoris", u"Remove from favorites", u"إزالة من المفضلة"},
+        {story, u"Histoire", u"Story", u"القصة"},
+        {cast, u"Distribution", u"Cast", u"طاقم التمثيل"},
+        {director, u"Réalisation", u"Director", u"الإخراج"},
+        {episodeNumber, u"E%1", u"E%1", u"E%1"},
+        {watched, u"Vu", u"Watched", u"تمت المشاهدة"},
+    });
+
+} // namespace torvel

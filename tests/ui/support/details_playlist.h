@@ -1,0 +1,55 @@
+#pragma once
+// The details pages' window tests: an Xtream playlist of the fake provider
+// with its password in the fake secure store, made active, SQL run against
+// the harness's catalog file, and a JSON reply of the provider.
+
+#include "data/catalog_database.h"
+#include "data/database_providers.h"
+#include "sources/playlists_dao.h"
+
+#include "support/fake_credentials.h"
+#include "support/fake_provider.h"
+#include "support/run_task.h"
+#include "support/ui_harness.h"
+
+#include <chrono>
+
+namespace torvel::test {
+
+inline qint64 addDetailsPlaylist(UiHarness &ui, FakeProvider &provider, FakeSecureStorage &secure)
+{
+    Playlist playlist;
+    playlist.uid = QStringLiteral("uid-%1").arg(qintptr(&provider));
+    playlist.kind = PlaylistKind::xtream;
+    playlist.name = QStringLiteral("Panel");
+    playlist.baseUrl = provider.baseUrl();
+    playlist.username = QStringLiteral("tester");
+    PlaylistsDao playlists(*ui.container().read(catalogDatabaseProvider()));
+    const qint64 id = runTask(playlists.insertPlaylist(playlist));
+    playlist.id = id;
+    secure.entries[passwordKeyOf(playlist)] = QStringLiteral("secret");
+    return id;
+}
+
+inline void activateDetailsPlaylist(UiHarness &ui, qint64 id)
+{
+    PlaylistsDao playlists(*ui.container().read(catalogDatabaseProvider()));
+    runTask(playlists.setActivePlaylist(id));
+}
+
+// Runs `sql` with "$P" standing for the playlist id.
+inline void execDetailsSql(UiHarness &ui, QString sql, qint64 playlistId)
+{
+    runTask(ui.container().read(catalogDatabaseProvider())->execute(sql.replace("$P", QString::number(playlistId))));
+}
+
+inline TestResponse detailsJsonResponse(const FakeJson &json, std::chrono::milliseconds delay = {})
+{
+    TestResponse r;
+    r.headers = {{"Content-Type", "application/json"}};
+    r.body = QByteArray::fromStdString(json.dump());
+    r.delay = delay;
+    return r;
+}
+
+} // namespace torvel::test
