@@ -70,35 +70,35 @@ FocusScope {
                     id: pill
                     objectName: "categories-playlist-pill"
                     visible: cats.playlistCount > 1
-                    width: body.wide ? Math.min(420, pillRow.implicitWidth + 40) : bar.width
-                    height: Math.max(48, pillRow.implicitHeight + 16)
+                    width: body.wide ? Math.min(420, pillLabel.implicitWidth + 76) : bar.width
+                    height: Math.max(48, pillLabel.implicitHeight + 16)
                     radius: 24
                     fill: Theme.surfaceContainerLow
                     activate: () => cats.choosePlaylist()
                     Accessible.role: Accessible.Button
                     Accessible.name: screen.labels.choosePlaylist
-                    Row {
-                        id: pillRow
+                    KitText {
+                        id: pillLabel
+                        objectName: "categories-playlist-pill-label"
                         anchors.left: parent.left
                         anchors.leftMargin: 20
+                        anchors.right: pillIcon.left
+                        anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
-                        KitText {
-                            objectName: "categories-playlist-pill-label"
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: Math.min(implicitWidth, pill.width - 72)
-                            content: cats.pillLabel(L10n.texts, cats.revision)
-                            style: Theme.labelBoldStyle
-                            maximumLineCount: 2
-                            horizontalAlignment: Text.AlignLeft
-                        }
-                        KitIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 20
-                            height: 20
-                            name: "expandMore"
-                            color: Theme.onSurface
-                        }
+                        content: cats.pillLabel(L10n.texts, cats.revision)
+                        style: Theme.labelBoldStyle
+                        maximumLineCount: 2
+                        horizontalAlignment: Text.AlignLeft
+                    }
+                    KitIcon {
+                        id: pillIcon
+                        anchors.right: parent.right
+                        anchors.rightMargin: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 20
+                        height: 20
+                        name: "expandMore"
+                        color: Theme.onSurface
                     }
                 }
                 KitText {

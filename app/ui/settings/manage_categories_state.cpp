@@ -280,6 +280,7 @@ QString ManageCategoriesState::body() const
 void ManageCategoriesState::touch()
 {
     ++revision_;
+    emit revisionChanged();
     emit changed();
 }
 
@@ -712,7 +713,9 @@ void ManageCategoriesState::rowFocused(int index)
     if (focusedId_ == id)
         return;
     focusedId_ = id;
-    touch();
+    // Only the looks follow the focus: the body stays as it is.
+    ++revision_;
+    emit revisionChanged();
 }
 
 void ManageCategoriesState::resetOrder()

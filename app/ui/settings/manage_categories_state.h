@@ -144,7 +144,7 @@ class ManageCategoriesState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString playlistName READ playlistName NOTIFY changed)
     Q_PROPERTY(bool moving READ moving NOTIFY changed)
     // Bumped on every change the looks depend on, so bindings read them again.
-    Q_PROPERTY(int revision READ revision NOTIFY changed)
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(torvel::CategoryListModel *rows READ rows CONSTANT)
 
 public:
@@ -199,6 +199,7 @@ public:
 
 signals:
     void changed();
+    void revisionChanged();
     // The row to focus and bring into view (after a move or a watch).
     void focusRowRequested(int row);
 
