@@ -87,7 +87,8 @@ FocusCell {
             spacing: 8
             KitText {
                 objectName: row.key + "-count"
-                anchors.verticalCenter: parent.verticalCenter
+                height: 28
+                verticalAlignment: Text.AlignVCenter
                 content: row.look.countText
                 style: Theme.captionStyle
                 maximumLineCount: 1
@@ -97,7 +98,6 @@ FocusCell {
                 StatusPill {
                     required property categoryChip modelData
                     objectName: row.key + "-chip-" + modelData.key
-                    anchors.verticalCenter: parent.verticalCenter
                     label: modelData.label
                     icon: modelData.icon
                     color: modelData.color

@@ -105,6 +105,48 @@ void CategoryListModel::reportChanged(const std::vector<CategoryListEntry> &befo
         emit dataChanged(index(first), index(last));
 }
 
+bool CategoryListModel::applyRemovalsAndInsertions(std::vector<CategoryListEntry> &next, const QList<qint64> &nextIds,
+                                                   const QList<qint64> &shownIds)
+{
+    const QSet<qint64> nextSet(nextIds.begin(), nextIds.end());
+    const QSet<qint64> shownSet(shownIds.begin(), shownIds.end());
+    if (nextSet.size() != nextIds.size() || shownSet.size() != shownIds.size())
+        return false;
+    // The ids in both lists must keep their order: then rows go and come
+    // without the others moving.
+    qsizetype j = 0;
+    qsizetype common = 0;
+    for (qint64 id : shownIds) {
+        if (!nextSet.contains(id))
+            continue;
+        while (j < nextIds.size() && !shownSet.contains(nextIds[j]))
+            ++j;
+        if (j == nextIds.size() || nextIds[j] != id)
+            return false;
+        ++j;
+        ++common;
+    }
+    // A list with nothing in common (the first one) is shown afresh.
+    if (common == 0)
+        return false;
+    for (int i = int(rows_.size()) - 1; i >= 0; --i)
+        if (!nextSet.contains(rows_[size_t(i)].id)) {
+            beginRemoveRows({}, i, i);
+            rows_.erase(rows_.begin() + i);
+            endRemoveRows();
+        }
+    for (int i = 0; i < int(next.size()); ++i)
+        if (!shownSet.contains(next[size_t(i)].id)) {
+            beginInsertRows({}, i, i);
+            rows_.insert(rows_.begin() + i, next[size_t(i)]);
+            endInsertRows();
+        }
+    std::vector<CategoryListEntry> before = std::exchange(rows_, std::move(next));
+    reportChanged(before);
+    emit countChanged();
+    return true;
+}
+
 void CategoryListModel::setRows(std::vector<CategoryListEntry> next)
 {
     QList<qint64> nextIds;
@@ -130,6 +172,8 @@ void CategoryListModel::setRows(std::vector<CategoryListEntry> next)
         reportChanged(before);
         return;
     }
+    if (applyRemovalsAndInsertions(next, nextIds, shownIds))
+        return;
     const bool countChanges = next.size() != rows_.size();
     beginResetModel();
     rows_ = std::move(next);

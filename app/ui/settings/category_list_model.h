@@ -2,7 +2,9 @@
 // The rows of the categories screen: one per category, keyed by its id, in
 // the order shown. A new list with the same ids in the same order reports
 // the rows that changed; a list in which one row moved reports that move
-// (the moving row keeps its delegate and its focus); anything else resets.
+// (the moving row keeps its delegate and its focus); one whose remaining
+// rows keep their order reports the rows gone and the rows come; anything
+// else resets.
 
 #include <QAbstractListModel>
 #include <QList>
@@ -73,6 +75,8 @@ signals:
 
 private:
     void reportChanged(const std::vector<CategoryListEntry> &before);
+    bool applyRemovalsAndInsertions(std::vector<CategoryListEntry> &next, const QList<qint64> &nextIds,
+                                    const QList<qint64> &shownIds);
 
     std::vector<CategoryListEntry> rows_;
     int moves_ = 0;

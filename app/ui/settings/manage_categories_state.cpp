@@ -402,7 +402,11 @@ void ManageCategoriesState::rebuildRows()
         rows.push_back({c->category->id, c->category->extId, c->category->name, c->category->itemCount,
                         c->category->hidden, lockStateOf(*c), movingId_ == c->category->id});
     }
+    const int resets = model_->resets();
     model_->setRows(std::move(rows));
+    // A list shown afresh lost the rows' focus: it goes back to its category.
+    if (model_->resets() != resets && !revealAfterDelivery_ && (movingId_ || focusedId_))
+        revealAfterDelivery_ = movingId_ ? movingId_ : focusedId_;
     if (revealAfterDelivery_) {
         const qint64 id = *std::exchange(revealAfterDelivery_, std::nullopt);
         revealSoon(id);

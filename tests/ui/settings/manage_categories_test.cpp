@@ -229,6 +229,14 @@ TEST(CategoryOrder, TheRowModelReportsAOneRowMoveAsAMove)
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 3);
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 3);
+    // 3 goes, 7 and 8 come, the others keep their order: no reset.
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.setRows(entriesOf({2, 7, 1, 4, 5, 8}));
+    EXPECT_EQ(model.ids(), (QList<qint64>{2, 7, 1, 4, 5, 8}));
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(inserted.size(), 2);
+    EXPECT_EQ(reset.size(), 0);
     model.setRows(entriesOf({5, 4, 3}));
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(model.count(), 3);
