@@ -243,15 +243,16 @@ Item {
     // The categories screen's two questions.
     Component {
         id: categoryActionsBody
+        // The request's view is taken once: it is gone when the dialog closes.
         CategoryActionsDialog {
-            view: UiServices.dialogs.view
+            Component.onCompleted: view = UiServices.dialogs.view
             choose: action => UiServices.dialogs.answer(action)
         }
     }
     Component {
         id: chooserBody
         PlaylistChooserDialog {
-            view: UiServices.dialogs.view
+            Component.onCompleted: view = UiServices.dialogs.view
             choose: id => UiServices.dialogs.answer(id)
         }
     }

@@ -105,6 +105,11 @@ FocusCell {
             }
         }
     }
+    // Presses on the buttons stay theirs: the row under them is not activated.
+    MouseArea {
+        anchors.fill: trailing
+        visible: !row.tv
+    }
     Row {
         id: trailing
         anchors.right: parent.right

@@ -48,13 +48,9 @@ FocusScope {
                     title: row.modelData.name
                     action: () => dialog.choose(row.modelData.playlistId)
                     autofocus: row.modelData.selected
-                    trailing: noTrailing
+                    chevron: false
                 }
             }
         }
-    }
-    Component {
-        id: noTrailing
-        Item {}
     }
 }

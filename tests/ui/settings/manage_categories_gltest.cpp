@@ -93,12 +93,13 @@ void seedCategories(UiHarness &ui, qint64 playlist, const char *section, const s
     qint64 order = firstOrder;
     for (const SeedCategory &c : rows) {
         sql(ui,
-            QStringLiteral("INSERT INTO categories (id, playlist_id, section, ext_id, name, provider_order, user_order, "
-                           "hidden, is_adult, item_count, first_seen_gen, last_seen_gen) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                           "?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO categories (id, playlist_id, section, ext_id, name, provider_order, user_order, "
+                "hidden, is_adult, item_count, first_seen_gen, last_seen_gen) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, ?)"),
             {c.id, playlist, QString::fromLatin1(section),
-             c.extId.isEmpty() ? QStringLiteral("ext-%1").arg(c.id) : c.extId, c.name, order, order, c.hidden,
-             c.adult, c.items, gen, gen});
+             c.extId.isEmpty() ? QStringLiteral("ext-%1").arg(c.id) : c.extId, c.name, order, order, c.hidden, c.adult,
+             c.items, gen, gen});
         ++order;
     }
 }
@@ -256,6 +257,8 @@ TEST(ManageCategories, TheRouteFallsBackToTheActiveThenTheFirstPlaylist)
               QStringLiteral("Playlist: \u2068Cabin\u2069"));
     // "Move down" on the first row: one move, written at once.
     clickKey(ui, rowKey(20) + "-down");
+    ui.settle();
+    EXPECT_FALSE(test::dialogOpen(ui)) << "the button does not also open the row's actions";
     ASSERT_TRUE(test::waitUntil([&] { return storedOrder(ui, cabin, "live") == QList<qint64>({21, 20, 22}); }));
     ASSERT_TRUE(test::waitUntil([&] { return stateOf(ui)->rows()->ids() == QList<qint64>({21, 20, 22}); }));
     EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();
@@ -373,12 +376,14 @@ TEST(ManageCategories, ANewGenerationDuringAMoveKeepsTheShownOrder)
     const QList<qint64> shown = f.state()->rows()->ids();
     ASSERT_EQ(shown.indexOf(100), 3);
     // Generation 2: category 105 is gone, 200 and 201 are new.
-    sql(f.ui, QStringLiteral("UPDATE categories SET last_seen_gen = 2 WHERE playlist_id = ? AND section = 'live' AND "
-                             "id <> 105"),
+    sql(f.ui,
+        QStringLiteral("UPDATE categories SET last_seen_gen = 2 WHERE playlist_id = ? AND section = 'live' AND "
+                       "id <> 105"),
         {f.playlist});
     seedCategories(f.ui, f.playlist, "live", {{201, "New two"}, {200, "New one"}}, 50, 2);
-    sql(f.ui, QStringLiteral("UPDATE playlist_sections SET cur_gen = 2, max_gen = 2 WHERE playlist_id = ? AND section = "
-                             "'live'"),
+    sql(f.ui,
+        QStringLiteral("UPDATE playlist_sections SET cur_gen = 2, max_gen = 2 WHERE playlist_id = ? AND section = "
+                       "'live'"),
         {f.playlist});
     f.ui.settleWatches();
     QList<qint64> expected = shown;
@@ -444,6 +449,7 @@ TEST(ManageCategories, ARefusedPinChangesNothing)
     clickKey(ui, "category-actions-lock");
     ASSERT_TRUE(test::waitUntil([&] { return *lock.prompts == 1; }));
     ui.settleWatches();
+    EXPECT_FALSE(test::dialogOpen(ui)) << "one dialog for one press";
     EXPECT_EQ(scalarOf(ui, QStringLiteral("SELECT COUNT(*) FROM parental_locks")), 0);
     EXPECT_FALSE(visibleKey(ui, rowKey(41) + "-chip-locked"));
     EXPECT_EQ(ui.router().location(), "/categories");
@@ -461,8 +467,9 @@ TEST(ManageCategories, ChipsShowHiddenLockedPausedAndAdultCategories)
                     {51, "Sport", 0},
                     {52, "Late night", 12, false, true},
                     {53, "", 2, false, false, QStringLiteral("__uncategorized__")}});
-    sql(ui, QStringLiteral("INSERT INTO parental_locks (playlist_id, section, category_ext_id, name) VALUES (?, 'live', "
-                           "'ext-51', 'Sport')"),
+    sql(ui,
+        QStringLiteral("INSERT INTO parental_locks (playlist_id, section, category_ext_id, name) VALUES (?, 'live', "
+                       "'ext-51', 'Sport')"),
         {playlist});
     openCategories(ui, "/categories", rowKey(50));
     ui.settleWatches();
@@ -532,22 +539,23 @@ TEST(ManageCategories, Screenshots)
         state->place();
         ui.settleWatches();
 
+        // On a television a tap on the row opens its actions; elsewhere "More actions".
         clickKey(ui, c.formFactor == FormFactor::tv ? rowKey(61) : rowKey(61) + "-more");
-        if (c.formFactor == FormFactor::tv)
-            KeyScript(ui.window()).send(QStringLiteral("Return"));
         ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "category-actions"); }));
         ASSERT_TRUE(test::dialogShown(ui));
         shot(QStringLiteral("actions"));
-        KeyScript(ui.window()).send(QStringLiteral("Escape"));
+        test::servicesOf(ui)->dialogs()->dismiss();
         ASSERT_TRUE(test::waitUntil([&] { return !test::dialogOpen(ui); }));
+        ui.settlePopups();
 
         clickKey(ui, "categories-playlist-pill");
         ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "playlist-chooser"); }));
         ASSERT_TRUE(test::dialogShown(ui));
         EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("playlist-chooser-%1").arg(playlist));
         shot(QStringLiteral("chooser"));
-        KeyScript(ui.window()).send(QStringLiteral("Escape"));
+        test::servicesOf(ui)->dialogs()->dismiss();
         ASSERT_TRUE(test::waitUntil([&] { return !test::dialogOpen(ui); }));
+        ui.settlePopups();
 
         clickKey(ui, "categories-section-series");
         ASSERT_TRUE(test::waitUntil([&] { return visibleKey(ui, "categories-empty"); }));
