@@ -90,43 +90,47 @@ PlaylistChooserView playlistChooserView(const AppLocalizations &l10n, const QLis
     return view;
 }
 
-QCoro::Task<std::optional<CategoryAction>> askCategoryAction(ProviderContainer &container, CategoryActionsView view)
+namespace {
+
+// One of the screen's own dialogs, `view` drawn by the host; its answer.
+QCoro::Task<DialogAnswer> askCategoriesDialog(ProviderContainer &container, DialogKind kind, int maxWidth,
+                                              QVariant view)
 {
     std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
     DialogRequest request;
-    request.kind = DialogKind::categoryActions;
-    request.maxWidth = 416;
-    request.view = QVariant::fromValue(view);
+    request.kind = kind;
+    request.maxWidth = maxWidth;
+    request.view = std::move(view);
     auto shown = dialogs->request(std::move(request));
     const DialogAnswer answer = co_await shown;
+    co_return answer;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<CategoryAction>> askCategoryAction(ProviderContainer &container, CategoryActionsView view)
+{
+    auto asked = askCategoriesDialog(container, DialogKind::categoryActions, 416, QVariant::fromValue(view));
+    const DialogAnswer answer = co_await asked;
     std::optional<CategoryAction> chosen;
-    if (answer) {
-        bool ok = false;
-        const int value = answer->toInt(&ok);
-        for (const QVariant &item : view.items)
-            if (ok && item.value<CategoryActionItem>().action == value && item.value<CategoryActionItem>().enabled)
-                chosen = CategoryAction(value);
-    }
+    bool ok = false;
+    const int value = answer ? answer->toInt(&ok) : 0;
+    for (const QVariant &item : view.items)
+        if (ok && item.value<CategoryActionItem>().action == value && item.value<CategoryActionItem>().enabled)
+            chosen = CategoryAction(value);
     co_return chosen;
 }
 
 QCoro::Task<std::optional<qint64>> askPlaylistChoice(ProviderContainer &container, PlaylistChooserView view)
 {
-    std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
-    DialogRequest request;
-    request.kind = DialogKind::playlistChooser;
-    request.maxWidth = 420;
-    request.view = QVariant::fromValue(view);
-    auto shown = dialogs->request(std::move(request));
-    const DialogAnswer answer = co_await shown;
+    auto asked = askCategoriesDialog(container, DialogKind::playlistChooser, 420, QVariant::fromValue(view));
+    const DialogAnswer answer = co_await asked;
     std::optional<qint64> chosen;
-    if (answer) {
-        bool ok = false;
-        const qint64 id = answer->toLongLong(&ok);
-        for (const QVariant &row : view.rows)
-            if (ok && qint64(row.value<PlaylistChoiceRow>().playlistId) == id)
-                chosen = id;
-    }
+    bool ok = false;
+    const qint64 id = answer ? answer->toLongLong(&ok) : 0;
+    for (const QVariant &row : view.rows)
+        if (ok && qint64(row.value<PlaylistChoiceRow>().playlistId) == id)
+            chosen = id;
     co_return chosen;
 }
 
