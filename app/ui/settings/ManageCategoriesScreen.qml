@@ -184,7 +184,7 @@ FocusScope {
                     visible: cats.body === "error"
                     anchors.fill: parent
                     retry: () => cats.retry()
-                    retryAutofocus: true
+                    retryAutofocus: visible
                     focus: visible
                 }
                 Column {
@@ -211,7 +211,7 @@ FocusScope {
                     actionLabel: screen.labels.addPlaylist
                     actionIcon: "add"
                     action: () => cats.addPlaylist()
-                    actionAutofocus: true
+                    actionAutofocus: visible
                     focus: visible
                 }
                 ErrorState {
@@ -219,7 +219,7 @@ FocusScope {
                     visible: cats.body === "categoriesError"
                     anchors.fill: parent
                     retry: () => cats.retryCategories()
-                    retryAutofocus: true
+                    retryAutofocus: visible
                     focus: visible
                 }
                 EmptyState {
