@@ -286,24 +286,31 @@ QCoro::AsyncGenerator<std::vector<CategoryRow>> CatalogDao::watchVisibleCategori
 QCoro::Task<void> CatalogDao::saveCategoryOrder(qint64 playlistId, Section section, QList<qint64> leadingIds)
 {
     auto task = db_.transaction([=](SqlConnection &c) {
-        const SqlResult all = c.execute(
-            QStringLiteral("SELECT id FROM categories WHERE playlist_id = ? AND section = ? ORDER BY user_order, id"),
-            {playlistId, storedText(section)});
-        QList<qint64> order;
-        QSet<qint64> known;
+        const SqlResult all = c.execute(QStringLiteral("SELECT id, user_order FROM categories WHERE playlist_id = ? "
+                                                       "AND section = ? ORDER BY user_order, id"),
+                                        {playlistId, storedText(section)});
+        // Each row's stored position, in the section's present order.
+        QHash<qint64, qint64> stored;
+        stored.reserve(qsizetype(all.rows.size()));
         for (const ResultRow &r : all.rows)
-            known.insert(r.at(0).toInt());
+            stored.insert(r.at(0).toInt(), r.at(1).toInt());
+        QList<qint64> order;
+        order.reserve(qsizetype(all.rows.size()));
         QSet<qint64> placed;
+        placed.reserve(qsizetype(all.rows.size()));
         for (qint64 id : leadingIds)
-            if (known.contains(id) && !placed.contains(id)) {
+            if (stored.contains(id) && !placed.contains(id)) {
                 order << id;
                 placed.insert(id);
             }
         for (const ResultRow &r : all.rows)
             if (!placed.contains(r.at(0).toInt()))
                 order << r.at(0).toInt();
-        for (int i = 0; i < order.size(); ++i)
-            c.executeWrite(QStringLiteral("UPDATE categories SET user_order = ? WHERE id = ?"), {qint64(i), order[i]});
+        // Only the rows whose position changes are written.
+        for (qsizetype i = 0; i < order.size(); ++i)
+            if (stored.value(order[i]) != i)
+                c.executeWrite(QStringLiteral("UPDATE categories SET user_order = ? WHERE id = ?"),
+                               {qint64(i), order[i]});
     });
     co_await std::move(task);
 }

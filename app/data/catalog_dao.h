@@ -81,7 +81,10 @@ public:
     QCoro::Task<std::vector<CategoryRow>> visibleCategories(qint64 playlistId, Section section);
     // The same list, again whenever the categories or the section's current generation change.
     QCoro::AsyncGenerator<std::vector<CategoryRow>> watchVisibleCategories(qint64 playlistId, Section section);
-    // Rewrites user_order 0, 1, 2 …: first the given ids, then the rest in their previous order.
+    // Sets user_order 0, 1, 2 … over every row of the section (every
+    // generation): first the given ids of the section, each once, then the
+    // rest in their previous order. One transaction; only rows whose
+    // position changes are written.
     QCoro::Task<void> saveCategoryOrder(qint64 playlistId, Section section, QList<qint64> leadingIds);
     QCoro::Task<void> setCategoryHidden(qint64 categoryId, bool hidden);
 

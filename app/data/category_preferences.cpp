@@ -3,16 +3,34 @@
 #include "data/catalog_dao.h"
 #include "frame/app_clock.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace torvel {
 
-QList<qint64> applyCategoryMove(const QList<qint64> &ids, qint64 id, CategoryMove move)
+namespace {
+
+// The ids in their order, each once (a set of those seen keeps it linear).
+QList<qint64> distinctCategoryIds(const QList<qint64> &ids)
 {
     QList<qint64> out;
+    out.reserve(ids.size());
+    QSet<qint64> seen;
+    seen.reserve(ids.size());
     for (qint64 v : ids)
-        if (!out.contains(v))
+        if (!seen.contains(v)) {
+            seen.insert(v);
             out << v;
+        }
+    return out;
+}
+
+} // namespace
+
+QList<qint64> applyCategoryMove(const QList<qint64> &ids, qint64 id, CategoryMove move)
+{
+    QList<qint64> out = distinctCategoryIds(ids);
     const qsizetype p = out.indexOf(id);
     if (p < 0)
         return out;
@@ -58,20 +76,35 @@ QCoro::Task<void> CategoryPreferences::setHidden(Category category, bool hidden)
     }
 }
 
-QCoro::Task<void> CategoryPreferences::resetOrder(qint64 playlistId, Section section)
+QCoro::Task<void> CategoryPreferences::resetToProviderOrder(qint64 playlistId, Section section)
 {
     auto pass = co_await gate_.enter();
     CatalogDao dao(db_);
     auto read = dao.visibleCategories(playlistId, section);
-    auto rows = co_await std::move(read);
-    std::stable_sort(rows.begin(), rows.end(), [](const CategoryRow &a, const CategoryRow &b) {
+    std::vector<CategoryRow> rows = co_await std::move(read);
+    QSet<qint64> seen;
+    std::vector<CategoryRow> distinct;
+    distinct.reserve(rows.size());
+    for (CategoryRow &r : rows)
+        if (!seen.contains(r.id)) {
+            seen.insert(r.id);
+            distinct.push_back(std::move(r));
+        }
+    std::stable_sort(distinct.begin(), distinct.end(), [](const CategoryRow &a, const CategoryRow &b) {
         return a.providerOrder != b.providerOrder ? a.providerOrder < b.providerOrder : a.id < b.id;
     });
     QList<qint64> ids;
-    for (const CategoryRow &r : rows)
-        if (!ids.contains(r.id))
-            ids << r.id;
+    ids.reserve(qsizetype(distinct.size()));
+    for (const CategoryRow &r : distinct)
+        ids << r.id;
     auto write = dao.saveCategoryOrder(playlistId, section, ids);
+    co_await std::move(write);
+}
+
+QCoro::Task<void> CategoryPreferences::saveOrder(qint64 playlistId, Section section, QList<qint64> ids)
+{
+    auto pass = co_await gate_.enter();
+    auto write = CatalogDao(db_).saveCategoryOrder(playlistId, section, std::move(ids));
     co_await std::move(write);
 }
 

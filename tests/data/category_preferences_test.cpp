@@ -1,5 +1,7 @@
 // The user's category order and hidden flags on a real file: moves, resets,
-// the order write and the guide marked stale when a live category shows again.
+// the order write (only the rows that change), a failed operation that does
+// not hold up the next, and the guide marked stale when a live category
+// shows again.
 
 #include "data/category_preferences.h"
 
@@ -51,6 +53,20 @@ struct CategoryPrefs : ::testing::Test {
              "4, 0, 2, 2), (6, 7, 'live', 'old', 0, 5, 0, 1, 1), (7, 7, 'movie', 'm', 0, 0, 1, 1, 2)");
     }
     void exec(const QString &sql, SqlArgs args = {}) { runTask(db.execute(sql, std::move(args))); }
+    qint64 scalar(const QString &sql) { return runTask(db.execute(sql)).rows.at(0).at(0).toInt(); }
+    // Every later write of user_order leaves a line in `order_writes`; one
+    // while `fail_writes` holds 1 aborts its statement.
+    void countOrderWrites()
+    {
+        exec("CREATE TABLE order_writes (id INTEGER)");
+        exec("CREATE TABLE fail_writes (on_ INTEGER)");
+        exec("INSERT INTO fail_writes VALUES (0)");
+        exec("CREATE TRIGGER order_written AFTER UPDATE OF user_order ON categories BEGIN INSERT INTO order_writes "
+             "VALUES (NEW.id); END");
+        exec("CREATE TRIGGER order_refused BEFORE UPDATE OF user_order ON categories WHEN (SELECT on_ FROM "
+             "fail_writes) = 1 BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    }
+    qint64 orderWrites() { return scalar("SELECT COUNT(*) FROM order_writes"); }
     QString order(const QString &section = "live")
     {
         QStringList out;
@@ -83,9 +99,72 @@ TEST_F(CategoryPrefs, MovesWriteTheWholeSectionAndResetRestoresProviderOrder)
     EXPECT_TRUE(runTask(std::move(a)));
     EXPECT_TRUE(runTask(std::move(b)));
     EXPECT_EQ(order(), "2:0 1:1 5:2 3:3 4:4 6:5");
-    runTask(prefs.resetOrder(7, Section::live));
+    runTask(prefs.resetToProviderOrder(7, Section::live));
     EXPECT_EQ(order(), "1:0 2:1 3:2 4:3 5:4 6:5");
     EXPECT_EQ(runTask(db.execute("SELECT hidden FROM categories WHERE id = 3")).rows.at(0).at(0).toInt(), 1);
+}
+
+// Moves that change nothing write nothing; an invisible id changes nothing.
+TEST_F(CategoryPrefs, MovesPastAnEndOrOfAnInvisibleIdWriteNothing)
+{
+    countOrderWrites();
+    const struct {
+        qint64 id;
+        CategoryMove move;
+    } cases[] = {
+        {1, CategoryMove::up}, {1, CategoryMove::top}, {5, CategoryMove::down},  {5, CategoryMove::bottom},
+        {6, CategoryMove::up}, {6, CategoryMove::top}, {99, CategoryMove::down}, {7, CategoryMove::top},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FALSE(runTask(prefs.moveCategory(7, Section::live, c.id, c.move))) << c.id << " " << int(c.move);
+        EXPECT_EQ(orderWrites(), 0) << c.id << " " << int(c.move);
+    }
+    EXPECT_EQ(order(), "1:0 2:1 3:2 4:3 5:4 6:5");
+}
+
+// The reset puts the provider's order back (ties by id) over visible rows
+// and leaves hidden flags and locks alone; the older row follows.
+TEST_F(CategoryPrefs, ResetKeepsHiddenFlagsAndLocks)
+{
+    exec("INSERT INTO parental_locks (playlist_id, section, category_ext_id, name) VALUES (7, 'live', 'c', 'C')");
+    runTask(CatalogDao(db).saveCategoryOrder(7, Section::live, {6, 5, 3, 4, 2, 1}));
+    EXPECT_EQ(order(), "6:0 5:1 3:2 4:3 2:4 1:5");
+    runTask(prefs.resetToProviderOrder(7, Section::live));
+    EXPECT_EQ(order(), "1:0 2:1 3:2 4:3 5:4 6:5");
+    EXPECT_EQ(scalar("SELECT hidden FROM categories WHERE id = 3"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM parental_locks WHERE category_ext_id = 'c'"), 1);
+}
+
+// A write that fails reaches its caller and leaves the order as it was; the
+// operation queued behind it still runs.
+TEST_F(CategoryPrefs, AFailedOperationDoesNotHoldUpTheNext)
+{
+    countOrderWrites();
+    exec("UPDATE fail_writes SET on_ = 1");
+    auto failing = prefs.moveCategory(7, Section::live, 2, CategoryMove::top);
+    auto next = prefs.saveOrder(7, Section::live, {3, 1});
+    EXPECT_THROW(runTask(std::move(failing)), std::exception);
+    exec("UPDATE fail_writes SET on_ = 0");
+    runTask(std::move(next));
+    EXPECT_EQ(order(), "3:0 1:1 2:2 4:3 5:4 6:5");
+    EXPECT_TRUE(runTask(prefs.moveCategory(7, Section::live, 5, CategoryMove::top)));
+    EXPECT_EQ(order(), "5:0 3:1 1:2 2:3 4:4 6:5");
+}
+
+// Among 2,000 categories a move one place up rewrites the two rows that swap.
+TEST_F(CategoryPrefs, AMoveUpAmongManyCategoriesWritesTwoRows)
+{
+    exec("DELETE FROM categories");
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO categories (id, "
+         "playlist_id, section, ext_id, provider_order, user_order, hidden, first_seen_gen, last_seen_gen) SELECT "
+         "i, 7, 'live', 'x' || i, i, i - 1, 0, 1, 2 FROM n");
+    countOrderWrites();
+    EXPECT_TRUE(runTask(prefs.moveCategory(7, Section::live, 1500, CategoryMove::up)));
+    EXPECT_EQ(orderWrites(), 2);
+    EXPECT_EQ(scalar("SELECT user_order FROM categories WHERE id = 1500"), 1498);
+    EXPECT_EQ(scalar("SELECT user_order FROM categories WHERE id = 1499"), 1499);
+    runTask(prefs.saveOrder(7, Section::live, {}));
+    EXPECT_EQ(orderWrites(), 2) << "the same order again writes nothing";
 }
 
 TEST_F(CategoryPrefs, SavedOrdersLeadWithTheGivenIdsOfTheSectionOnly)

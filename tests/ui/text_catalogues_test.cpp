@@ -53,7 +53,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(TrackText::numberedTrack);
     test::expectCompleteCatalogue(LanText::firewallFixNow);
     test::expectCompleteCatalogue(LibraryText::lowQuality);
-    test::expectCompleteCatalogue(SettingsText::refreshNotStarted);
+    test::expectCompleteCatalogue(SettingsText::catSpokenLabel);
     test::expectCompleteCatalogue(EpisodeText::startOther);
     test::expectCompleteCatalogue(FavoritesText::orphanSubtitle);
     test::expectCompleteCatalogue(ContinueWatchingText::cancel);

@@ -3,8 +3,10 @@ import QtQuick.Controls.Basic
 import Torvel
 
 // The one modal dialog of the window: it draws the current request of
-// UiServices.dialogs (a confirmation, the sort menu or a setting's picker,
-// ChoiceDialog, in the centre, an options sheet at the bottom) and hands
+// UiServices.dialogs (a confirmation, the sort menu, a setting's picker,
+// ChoiceDialog, or a screen's own dialog kind, such as the categories
+// screen's CategoryActionsDialog and PlaylistChooserDialog, in the centre,
+// an options sheet at the bottom) and hands
 // back the answer. Escape, Back and a
 // press outside dismiss it (the service answers none); "Cancel" of a
 // confirmation takes the focus first, a sheet's first row (or the one the
@@ -44,7 +46,8 @@ Item {
             return;
         }
         body.sourceComponent = null;
-        body.sourceComponent = host.dialogs.kind !== "choice" ? confirmBody : host.dialogs.settingsPicker ? pickerBody : choiceBody;
+        const kind = host.dialogs.kind;
+        body.sourceComponent = kind === "categoryActions" ? categoryActionsBody : kind === "playlistChooser" ? chooserBody : kind !== "choice" ? confirmBody : host.dialogs.settingsPicker ? pickerBody : choiceBody;
         popup.open();
         body.forceActiveFocus();
     }
@@ -234,6 +237,23 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // The categories screen's two questions.
+    Component {
+        id: categoryActionsBody
+        // The request's view is taken once: it is gone when the dialog closes.
+        CategoryActionsDialog {
+            Component.onCompleted: view = UiServices.dialogs.view
+            choose: action => UiServices.dialogs.answer(action)
+        }
+    }
+    Component {
+        id: chooserBody
+        PlaylistChooserDialog {
+            Component.onCompleted: view = UiServices.dialogs.view
+            choose: id => UiServices.dialogs.answer(id)
         }
     }
 

@@ -13,6 +13,8 @@ FocusSurface {
     property color tint: Theme.primary
     property bool autofocus: false
     property Component trailing: null
+    // Without a trailing control the row ends with a chevron, unless this is false.
+    property bool chevron: true
 
     enabled: typeof row.action === "function"
     activate: row.enabled ? row.action : null
@@ -62,7 +64,7 @@ FocusSurface {
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        sourceComponent: row.trailing ? row.trailing : chevron
+        sourceComponent: row.trailing ? row.trailing : row.chevron ? chevron : null
     }
     Component {
         id: chevron

@@ -47,6 +47,8 @@ QString DialogService::kindName() const
     case DialogKind::confirm: return QStringLiteral("confirm");
     case DialogKind::choice: return QStringLiteral("choice");
     case DialogKind::sheet: return QStringLiteral("sheet");
+    case DialogKind::categoryActions: return QStringLiteral("categoryActions");
+    case DialogKind::playlistChooser: return QStringLiteral("playlistChooser");
     }
     return {};
 }

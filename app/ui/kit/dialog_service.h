@@ -25,7 +25,9 @@ namespace torvel {
 
 class Completer;
 
-enum class DialogKind { confirm, choice, sheet };
+// A screen's own dialog kinds (categoryActions, playlistChooser) carry what
+// they draw as one value, `view`, which their QML body reads.
+enum class DialogKind { confirm, choice, sheet, categoryActions, playlistChooser };
 
 struct DialogChoice {
     QString label;
@@ -100,6 +102,8 @@ struct DialogRequest {
     // The rows of an options sheet (its heading is `title`; `initialIndex`
     // is the row focused first); the answer is the row's index.
     std::vector<SheetRow> sheetRows;
+    // What a screen's own dialog kind draws (a value type of that screen).
+    QVariant view;
 };
 
 // The value a dialog closed with; none when it was dismissed.
@@ -112,7 +116,7 @@ class DialogService : public QObject {
     Q_PROPERTY(bool open READ isOpen NOTIFY currentChanged)
     // Increases with every request shown.
     Q_PROPERTY(int serial READ serial NOTIFY currentChanged)
-    // "confirm", "choice" or "sheet".
+    // "confirm", "choice", "sheet", "categoryActions" or "playlistChooser".
     Q_PROPERTY(QString kind READ kindName NOTIFY currentChanged)
     Q_PROPERTY(QString title READ title NOTIFY currentChanged)
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)
@@ -133,6 +137,7 @@ class DialogService : public QObject {
     Q_PROPERTY(QString confirmIcon READ confirmIcon NOTIFY currentChanged)
     Q_PROPERTY(int maxWidth READ maxWidth NOTIFY currentChanged)
     Q_PROPERTY(bool settingsPicker READ settingsPicker NOTIFY currentChanged)
+    Q_PROPERTY(QVariant view READ view NOTIFY currentChanged)
 
 public:
     explicit DialogService(QObject *parent = nullptr);
@@ -163,6 +168,7 @@ public:
     QString confirmIcon() const { return current().confirmIcon; }
     int maxWidth() const { return current().maxWidth; }
     bool settingsPicker() const { return current().settingsPicker; }
+    QVariant view() const { return current().view; }
 
     // The host's answers to the current dialog: closed with a value, with the
     // value of a choice row (or the index of a sheet's row), or dismissed.

@@ -215,6 +215,14 @@ constexpr IconRow kIcons[] = {
     {u"offlinePin", u"E 12 10.5 7.5 7.5 M 8.8 10.8 L 11 13 L 15.2 8.6 M 6 21 L 18 21"},
     // A camera struck through.
     {u"videocamOff", u"U 3 7 12 10 2 2 M 15 10.5 L 21 7 L 21 17 L 15 13.5 M 3 3 L 21 21"},
+    // The categories screen's moves and lock states.
+    {u"arrowUp", u"M 12 20 L 12 5 M 6 11 L 12 5 L 18 11"},
+    {u"arrowDown", u"M 12 4 L 12 19 M 6 13 L 12 19 L 18 13"},
+    {u"alignTop", u"M 4 4 L 20 4 M 12 20 L 12 9 M 7 14 L 12 9 L 17 14"},
+    {u"alignBottom", u"M 4 20 L 20 20 M 12 4 L 12 15 M 7 10 L 12 15 L 17 10"},
+    {u"lockOpen", u"M 8 11 L 8 7.5 A 8 3.5 8 8 180 -180 F U 5 11 14 10 2 2"},
+    {u"lockOutline", u"M 8 11 L 8 7.5 A 8 3.5 8 8 180 -180 L 16 11 U 5 11 14 10 2 2"},
+    {u"expandMore", u"M 5 9 L 12 16 L 19 9"},
 };
 
 const IconRow *rowOf(QStringView name)
