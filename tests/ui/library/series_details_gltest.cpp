@@ -49,7 +49,7 @@ bool seriesShown(const UiProbe &probe, const QString &key)
     return item && item->visible;
 }
 
-const QString kPage = QStringLiteral("/series/detail?key=x%3A7");
+const QString kSeriesPage = QStringLiteral("/series/detail?key=x%3A7");
 
 FakeJson episodeJson(int season, int number, bool asText = false, const char *title = nullptr)
 {
@@ -91,7 +91,7 @@ FakeJson twoSeasons()
 struct SeriesOptions {
     const char *language = "en";
     FormFactor formFactor = FormFactor::desktop;
-    QString location = kPage;
+    QString location = kSeriesPage;
     bool activate = true;
     bool withRow = true;
     int width = 1280;
@@ -349,7 +349,7 @@ TEST(SeriesDetailsScreen, StoredDetailsBehindAFailingRefreshShowTheBanner)
     // Stored ten days ago, and the provider down.
     w.exec("UPDATE seasons SET fetched_at = 1000000000000000 WHERE playlist_id = $P");
     w.answer({}, 500);
-    w.ui.router().pushLocation(kPage);
+    w.ui.router().pushLocation(kSeriesPage);
     ASSERT_TRUE(w.waitShown("series-details-banner"));
     EXPECT_EQ(w.text("series-details-banner-message"),
               QStringLiteral("Provider did not answer. What you had is kept."));
@@ -385,7 +385,7 @@ TEST(SeriesDetailsScreen, TheMainButtonFollowsTheProgress)
 TEST(SeriesDetailsScreen, TheRouteSeasonAndSpecials)
 {
     {
-        SeriesWindow w({.location = kPage + "&season=2"});
+        SeriesWindow w({.location = kSeriesPage + "&season=2"});
         ASSERT_TRUE(w.waitShown("series-seasons"));
         EXPECT_EQ(w.episodeTitles(), QStringList({"Episode 1", "Episode 2"}));
         EXPECT_TRUE(seriesShown(UiProbe(w.ui.window()), "series-episode-x:7201-card")) << "season 2 selected";
@@ -394,7 +394,7 @@ TEST(SeriesDetailsScreen, TheRouteSeasonAndSpecials)
         EXPECT_TRUE(w.waitShown("series-episode-x:7104-card")) << "the user's pick wins";
     }
     {
-        SeriesWindow w({.location = kPage + "&season=5"});
+        SeriesWindow w({.location = kSeriesPage + "&season=5"});
         ASSERT_TRUE(w.waitShown("series-episode-x:7101-card")) << "an unknown season is ignored";
     }
     {
@@ -493,7 +493,7 @@ TEST(SeriesDetailsScreen, ARefusedLoginAtStartIsToldForFourSeconds)
     w.ui.router().pop();
     w.settle();
     w.exec("UPDATE playlists SET auth_blocked = 1 WHERE id = $P");
-    w.ui.router().pushLocation(kPage);
+    w.ui.router().pushLocation(kSeriesPage);
     ASSERT_TRUE(w.waitShown("series-episode-x:7101"));
     w.click(QStringLiteral("series-episode-x:7101"));
     ASSERT_TRUE(w.waitShown("snackbar-message"))
@@ -540,7 +540,7 @@ TEST(SeriesDetailsScreen, ScreenshotsInTheThreeLanguages)
         stale.settle();
         stale.exec("UPDATE seasons SET fetched_at = 1000000000000000 WHERE playlist_id = $P");
         stale.answer({}, 500);
-        stale.ui.router().pushLocation(kPage);
+        stale.ui.router().pushLocation(kSeriesPage);
         ASSERT_TRUE(stale.waitShown("series-details-banner"));
         shots << test::saveScreenshot(stale.ui.window(), QStringLiteral("series-details-stale-%1").arg(l.code));
         SeriesWindow failed({.language = l.code, .status = 500});
