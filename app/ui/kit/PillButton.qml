@@ -19,7 +19,10 @@ FocusSurface {
     radius: 999
     shadowToken: button.primary && button.enabled ? "brandGlowShadow" : ""
     readonly property real iconSpace: button.icon !== "" ? 28 : 0
-    implicitWidth: label.implicitWidth + button.iconSpace + 48
+    // The label's one-line width, measured apart: the shown label wraps
+    // within the button, so its own implicit width follows the width it
+    // is given and cannot size the button.
+    implicitWidth: oneLine.implicitWidth + button.iconSpace + 48
     implicitHeight: Math.max(48, content.implicitHeight + 24)
 
     Accessible.role: Accessible.Button
@@ -57,12 +60,18 @@ FocusSurface {
             id: label
             objectName: button.objectName !== "" ? button.objectName + "-label" : ""
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, Math.max(0, button.width - 48 - button.iconSpace))
+            width: Math.min(oneLine.implicitWidth, Math.max(0, button.width - 48 - button.iconSpace))
             content: button.label
             style: Theme.labelStyle
             color: button.foreground
             horizontalAlignment: Text.AlignHCenter
             maximumLineCount: 2
         }
+    }
+    KitText {
+        id: oneLine
+        visible: false
+        content: button.label
+        style: Theme.labelStyle
     }
 }

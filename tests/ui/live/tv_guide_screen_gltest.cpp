@@ -333,15 +333,11 @@ TEST(TvGuideWindow, OnATelevisionTheGridHasTheFocusFirst)
     EXPECT_TRUE(shown(UiProbe(w.ui.window()), "tv-guide-hint"));
 }
 
-// The warnings of the guide page, the others forgotten: the live page
-// stays beneath the guide, and its account notice's width loop in a narrow
-// window is that page's own.
+// The warnings of the guide page and of the live page beneath it, taken
+// and forgotten.
 QStringList guidePageWarnings(UiHarness &ui)
 {
-    QStringList ours;
-    for (const QString &line : ui.warnings())
-        if (!line.contains(u"AccountExpiredNotice.qml") && !line.contains(u"PillButton.qml"))
-            ours << line;
+    const QStringList ours = ui.warnings();
     ui.clearWarnings();
     return ours;
 }
