@@ -372,6 +372,8 @@ TEST(ContinueWatchingScreen, TelevisionGridFocusHoldAndStart)
     for (const CwLanguage &l : kCwLanguages) {
         SCOPED_TRACE(l.code);
         ListPositionMemory::instance().remember(QStringLiteral("home-cw-grid"), 0);
+        // The rail comes back where the process last left it: on Home here.
+        ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 0);
         CwWindow w(timers, {.language = l.code, .formFactor = FormFactor::tv});
         ASSERT_TRUE(w.waitForContent("grid"));
         // The rail kept the focus; towards the page, the grid takes it at its first tile.
