@@ -7,6 +7,7 @@
 #include "data/database_providers.h"
 #include "data/settings_dao.h"
 #include "frame/app_clock.h"
+#include "frame/images/image_providers.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/settings/settings_store.h"
 #include "support/run_task.h"
@@ -69,6 +70,14 @@ UiHarness::UiHarness(UiHarnessOptions options) : dir_(std::make_unique<TempDir>(
         // The start-up page stays on its first step, so that a test that
         // shows "/startup" keeps it; start-up tests give their own sources.
         startupSourcesProvider().overrideWithValue(heldStartupSources()),
+        // Pictures are kept in the test's own folder, never in the one the
+        // application and other test processes use.
+        imageCacheManagerProvider().overrideWith(imageCacheFactory([dir = dir_->path()] {
+            ImageCacheConfig config;
+            config.directory = QDir(dir).filePath(config.name);
+            config.recordFile = QDir(dir).filePath(config.name + QStringLiteral(".json"));
+            return config;
+        })),
     };
     for (auto &o : options.overrides)
         overrides.push_back(std::move(o));

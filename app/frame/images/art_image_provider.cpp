@@ -2,6 +2,7 @@
 
 #include "frame/images/image_file_service.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QMetaObject>
 #include <QThread>
@@ -87,10 +88,10 @@ public:
     const std::shared_ptr<ResponseState> &state() const { return state_; }
 
     // On the response's thread, once the cache has answered.
-    void complete(const QString &path, const QString &error)
+    void complete(const QString &path, const std::shared_ptr<QFile> &file, const QString &error)
     {
         if (error.isEmpty()) {
-            image_ = provider_.decode(path, size_, blurred_);
+            image_ = provider_.decode(path, size_, blurred_, file.get());
             if (image_.isNull())
                 error_ = QStringLiteral("The picture could not be decoded");
         } else {
@@ -100,12 +101,24 @@ public:
     }
 
     // Hands the result to the response's thread while the response exists.
+    // The file is opened here, as the cache answers, so that a later request
+    // that replaces it cannot take it away before it is read.
     static void deliver(const std::shared_ptr<ResponseState> &state, const QString &path, const QString &error)
     {
         std::lock_guard lock(state->mutex);
-        if (auto *owner = static_cast<ArtImageResponse *>(state->owner))
-            QMetaObject::invokeMethod(
-                owner, [owner, path, error] { owner->complete(path, error); }, Qt::QueuedConnection);
+        auto *owner = static_cast<ArtImageResponse *>(state->owner);
+        if (!owner)
+            return;
+        std::shared_ptr<QFile> file;
+        if (error.isEmpty()) {
+            file = std::make_shared<QFile>(path);
+            if (file->open(QIODevice::ReadOnly))
+                file->moveToThread(owner->thread());
+            else
+                file.reset();
+        }
+        QMetaObject::invokeMethod(
+            owner, [owner, path, file, error] { owner->complete(path, file, error); }, Qt::QueuedConnection);
     }
 
     void fail(const QString &error)
@@ -238,7 +251,7 @@ std::optional<ArtImageProvider::Request> ArtImageProvider::parse(const QString &
     return r;
 }
 
-QImage ArtImageProvider::decode(const QString &path, const QSize &requestedSize, bool blurred)
+QImage ArtImageProvider::decode(const QString &path, const QSize &requestedSize, bool blurred, QIODevice *opened)
 {
     const QString key = QStringLiteral("%1@%2").arg(path).arg(requestedSize.width());
     if (blurred) {
@@ -246,7 +259,11 @@ QImage ArtImageProvider::decode(const QString &path, const QSize &requestedSize,
         if (const QImage *kept = blurred_.object(key))
             return *kept;
     }
-    QImageReader reader(path);
+    QImageReader reader;
+    if (opened)
+        reader.setDevice(opened);
+    else
+        reader.setFileName(path);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (requestedSize.width() > 0 && full.isValid() && full.width() > requestedSize.width())

@@ -11,6 +11,7 @@
 #include "frame/images/image_cache.h"
 
 #include <QCache>
+#include <QIODevice>
 #include <QImage>
 #include <QObject>
 #include <QQuickAsyncImageProvider>
@@ -64,8 +65,9 @@ public:
         QUrl address;
     };
     static std::optional<Request> parse(const QString &id);
-    // Decodes the file (blurring it when asked), keeping blurred results.
-    QImage decode(const QString &path, const QSize &requestedSize, bool blurred);
+    // Decodes the file (blurring it when asked), keeping blurred results by
+    // path; read from `opened` when the file is already open.
+    QImage decode(const QString &path, const QSize &requestedSize, bool blurred, QIODevice *opened = nullptr);
 
 private:
     std::shared_ptr<ImageCache> cache_;

@@ -173,6 +173,34 @@ QString ImageCache::store(const QString &key, const ImageHttpResponse &response)
 QCoro::Task<QString> ImageCache::file(QUrl address, HttpHeaders headers)
 {
     const QString key = address.toString(QUrl::FullyEncoded);
+    if (const auto it = pending_.constFind(key); it != pending_.cend() && (*it)->generation == generation_) {
+        const std::shared_ptr<Pending> joined = *it;
+        co_await awaitCompleter(joined->done);
+        if (joined->error)
+            std::rethrow_exception(joined->error);
+        const QString path = joined->path;
+        co_return path;
+    }
+    const auto pending = std::make_shared<Pending>();
+    pending->generation = generation_;
+    pending_.insert(key, pending);
+    try {
+        auto fetched = fetchAndStore(key, std::move(address), std::move(headers));
+        pending->path = co_await fetched;
+    } catch (...) {
+        pending->error = std::current_exception();
+    }
+    if (const auto it = pending_.find(key); it != pending_.end() && *it == pending)
+        pending_.erase(it);
+    pending->done->complete();
+    if (pending->error)
+        std::rethrow_exception(pending->error);
+    const QString path = pending->path;
+    co_return path;
+}
+
+QCoro::Task<QString> ImageCache::fetchAndStore(QString key, QUrl address, HttpHeaders headers)
+{
     const quint64 generation = generation_;
     std::optional<Record> stored;
     if (const auto it = records_.constFind(key); it != records_.cend() && QFileInfo::exists(pathOf(*it)))

@@ -4,8 +4,11 @@
 // A fresh picture is served from disk; a stale one is asked for again with
 // its validators, and a 304 keeps the file. Objects unused for the stale
 // period and, past the object limit, the least recently used ones are
-// removed with their files. One thread only.
+// removed with their files. Requests for one address while it is being
+// fetched share that fetch: one download, one stored file, the same answer
+// for every waiter. One thread only.
 
+#include "frame/async/async_completer.h"
 #include "frame/images/image_http_response.h"
 
 #include <QDateTime>
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace torvel {
@@ -103,6 +107,15 @@ private:
         QByteArray lastModified;
     };
 
+    // A fetch under way, shared by every request for its address.
+    struct Pending {
+        quint64 generation = 0;
+        CompleterPtr done = makeCompleter();
+        QString path;
+        std::exception_ptr error;
+    };
+
+    QCoro::Task<QString> fetchAndStore(QString key, QUrl address, HttpHeaders headers);
     void load();
     void removeOrphans();
     void enforceLimits();
@@ -115,6 +128,7 @@ private:
     ImageFetch fetch_;
     Clock now_;
     QHash<QString, Record> records_;
+    QHash<QString, std::shared_ptr<Pending>> pending_; // by key
     QTimer saveTimer_;
     quint64 generation_ = 0; // moves on at each clear
 };

@@ -26,20 +26,24 @@ const Provider<ImageFileService> &imageFileServiceProvider()
     return p;
 }
 
-const Provider<ImageCache> &imageCacheManagerProvider()
+Provider<ImageCache>::Factory imageCacheFactory(std::function<ImageCacheConfig()> config)
 {
-    static const Provider<ImageCache> p("imageCacheManagerProvider", [](ProviderRef &ref) {
+    return [config = std::move(config)](ProviderRef &ref) {
         const auto service = ref.read(imageFileServiceProvider());
-        auto cache =
-            std::make_shared<ImageCache>(defaultImageCacheConfig(), [service](QUrl address, HttpHeaders headers) {
-                return service->get(std::move(address), std::move(headers));
-            });
+        auto cache = std::make_shared<ImageCache>(config(), [service](QUrl address, HttpHeaders headers) {
+            return service->get(std::move(address), std::move(headers));
+        });
         ref.onDispose([weak = std::weak_ptr<ImageCache>(cache)] {
             if (const auto c = weak.lock())
                 c->flush();
         });
         return cache;
-    });
+    };
+}
+
+const Provider<ImageCache> &imageCacheManagerProvider()
+{
+    static const Provider<ImageCache> p("imageCacheManagerProvider", imageCacheFactory(defaultImageCacheConfig));
     return p;
 }
 

@@ -119,6 +119,43 @@ TEST(ArtImageProvider, DecodesAtTheAskedWidthWithThePlaylistsClient)
     EXPECT_FALSE(missing->errorString().isEmpty());
 }
 
+TEST(ArtImageProvider, APictureShownPlainAndBlurredAtOnceIsDownloadedOnceAndBothDecode)
+{
+    ArtFixture f;
+    // Slow, so that both requests are under way together.
+    f.server.route(QStringLiteral("/slow.png"), TestResponse::text(200, pngOf(halves(200, 100)), "image/png")
+                                                    .withDelay(std::chrono::milliseconds(100))
+                                                    .inChunks(64, std::chrono::milliseconds(10)));
+    ArtImageProvider provider(f.cache);
+    const QString address = f.server.urlText(QStringLiteral("/slow.png"));
+    std::unique_ptr<QQuickImageResponse> plain(
+        provider.requestImageResponse(artworkSource(address, 5).mid(12), QSize(100, 0)));
+    std::unique_ptr<QQuickImageResponse> blurred(
+        provider.requestImageResponse(artworkSource(address, 5, true).mid(12), QSize(100, 0)));
+    QSignalSpy plainDone(plain.get(), &QQuickImageResponse::finished);
+    QSignalSpy blurredDone(blurred.get(), &QQuickImageResponse::finished);
+    ASSERT_TRUE(waitUntil([&] { return plainDone.count() == 1 && blurredDone.count() == 1; }));
+    for (auto *response : {plain.get(), blurred.get()}) {
+        EXPECT_EQ(response->errorString(), QString());
+        EXPECT_EQ(imageOf(response).size(), QSize(100, 50));
+    }
+    EXPECT_EQ(f.server.requestCount(QStringLiteral("/slow.png")), 1);
+    EXPECT_EQ(f.files().size(), 1);
+}
+
+TEST(ArtImageProvider, AnOpenedFileIsDecodedEvenAfterItWasReplaced)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("a.png"));
+    ASSERT_TRUE(halves(40, 20).save(path));
+    QFile opened(path);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(QFile::remove(path));
+    ArtImageProvider provider(nullptr);
+    EXPECT_EQ(provider.decode(path, QSize(), false, &opened).size(), QSize(40, 20));
+    EXPECT_TRUE(provider.decode(path, QSize(), false).isNull());
+}
+
 TEST(ArtImageProvider, TheBlurredVariantIsSmoothAndMadeOnce)
 {
     const QImage sharp = halves(400, 40);

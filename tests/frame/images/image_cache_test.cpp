@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -323,4 +324,71 @@ TEST(ImageCache, ClearTakesOnlyTheFolderItListedAndReportsAFailedDeletion)
     if (stuck.alone()) {
         EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("other.png"))));
     }
+}
+
+TEST(ImageCache, RequestsForOneAddressAtOnceShareOneDownload)
+{
+    TestHttpServer server;
+    // Slow, so that the second request comes while the first is being served.
+    server.route(QStringLiteral("/poster.png"),
+                 TestResponse::text(200, kPng, "image/png").withDelay(100ms).inChunks(16, 20ms));
+    server.route(QStringLiteral("/gone.png"), TestResponse::text(404, "no").withDelay(100ms));
+    struct Case {
+        const char *name;
+        const char *path;
+        int status; // 0: both get the picture
+    };
+    const Case cases[] = {{"picture", "/poster.png", 0}, {"refused", "/gone.png", 404}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheFixture f;
+        auto cache = f.open();
+        const QUrl url = server.url(QString::fromLatin1(c.path));
+        auto plain = cache->file(url, playlistHeader("1"));
+        auto blurred = cache->file(url, playlistHeader("1"));
+        QStringList paths;
+        QList<int> statuses;
+        for (auto *task : {&plain, &blurred}) {
+            try {
+                paths << runTask(std::move(*task));
+            } catch (const ImageLoadError &e) {
+                statuses << e.status();
+            }
+        }
+        EXPECT_EQ(server.requestCount(QString::fromLatin1(c.path)), 1);
+        if (c.status == 0) {
+            ASSERT_EQ(paths.size(), 2);
+            EXPECT_EQ(paths[0], paths[1]);
+            EXPECT_EQ(contentOf(paths[0]), kPng);
+            EXPECT_EQ(f.files(), QStringList{QFileInfo(paths[0]).fileName()});
+        } else {
+            EXPECT_EQ(statuses, (QList<int>{c.status, c.status}));
+            EXPECT_EQ(cache->objectCount(), 0);
+        }
+        server.clearRequests();
+    }
+}
+
+TEST(ImageCache, ARequestAfterClearingDoesNotWaitForTheClearedDownload)
+{
+    TestHttpServer server;
+    server.route(QStringLiteral("/poster.png"), TestResponse::text(200, kPng, "image/png").withDelay(100ms));
+    CacheFixture f;
+    auto cache = f.open();
+    const QUrl url = server.url(QStringLiteral("/poster.png"));
+    auto before = cache->file(url);
+    ASSERT_TRUE(server.waitForRequests(QStringLiteral("/poster.png"), 1));
+    auto clearing = cache->clear();
+    auto after = cache->file(url);
+    runTask(std::move(clearing));
+    try {
+        runTask(std::move(before));
+        ADD_FAILURE() << "a download from before clearing was kept";
+    } catch (const ImageLoadError &e) {
+        EXPECT_EQ(e.status(), 0);
+    }
+    const QString path = runTask(std::move(after));
+    EXPECT_EQ(contentOf(path), kPng);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/poster.png")), 2);
+    EXPECT_EQ(cache->objectCount(), 1);
 }

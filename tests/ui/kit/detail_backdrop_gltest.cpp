@@ -21,8 +21,11 @@ TEST(DetailBackdrop, EachVariantFallsBackToItsOwnBox)
     test::UiHarness ui({.location = QStringLiteral("/about")});
     // The application's artwork provider; nothing answers at port 9, so every
     // picture fails as an unreachable one does.
-    ui.engine().addImageProvider(QStringLiteral("art"),
-                                 new ArtImageProvider(ui.container().read(imageCacheManagerProvider())));
+    const auto cache = ui.container().read(imageCacheManagerProvider());
+    // The harness's own folder: nothing is shared with other test processes.
+    EXPECT_NE(cache->config().directory, defaultImageCacheConfig().directory);
+    EXPECT_NE(cache->config().recordFile, defaultImageCacheConfig().recordFile);
+    ui.engine().addImageProvider(QStringLiteral("art"), new ArtImageProvider(cache));
     auto sample = test::mountInTopPage(ui, QStringLiteral(TORVEL_TESTS_DIR "/ui/kit/DetailBackdropSample.qml"));
     ASSERT_TRUE(sample);
     // The three pictures fail (the image element says so; nothing else does).
