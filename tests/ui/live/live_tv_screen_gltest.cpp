@@ -455,9 +455,9 @@ TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
             w.keys(toContent);
             EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
 
-            // A page without lists (Playlists, still the placeholder): its one
+            // A page without lists (Home, still the placeholder): its one
             // button and the rail.
-            w.ui.router().goBranch(6);
+            w.ui.router().goBranch(0);
             w.settle();
             if (ff == FormFactor::tv) {
                 w.keys(toRail);
