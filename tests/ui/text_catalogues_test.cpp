@@ -50,7 +50,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
     test::expectCompleteCatalogue(TrackText::numberedTrack);
-    test::expectCompleteCatalogue(LanText::firewallFixNow);
+    test::expectCompleteCatalogue(LanText::cancel);
     test::expectCompleteCatalogue(LibraryText::lowQuality);
     test::expectCompleteCatalogue(SettingsText::previewSample);
     test::expectCompleteCatalogue(EpisodeText::startOther);
