@@ -102,6 +102,9 @@ void PairingRequestDialogModel::finish(PairingDecision decision)
     if (decision_)
         return;
     decision_ = decision;
+    // The limit and the last tick fall due together: the clock shows 0:00.
+    if (decision == PairingDecision::timedOut)
+        elapsed_ = int(limitMs_ / 1000);
     limitTimer_->stop();
     tickTimer_->stop();
     emit changed();
