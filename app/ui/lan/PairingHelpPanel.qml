@@ -81,10 +81,22 @@ Rectangle {
                 }
             }
         }
-        Loader {
-            active: panel.wide
-            width: parent.width
-            sourceComponent: stackedButtons
+        Column {
+            visible: panel.wide
+            spacing: 12
+            PrimaryPillButton {
+                objectName: panel.wide ? "pairing-help-type-on-tv" : ""
+                visible: panel.typeOnTv
+                label: panel.labels.typeOnTv || ""
+                icon: "keyboard"
+                action: panel.typeAction
+            }
+            SecondaryPillButton {
+                objectName: panel.wide ? "pairing-help-back" : ""
+                label: panel.labels.backToCode || ""
+                icon: "qrCode"
+                action: panel.backAction
+            }
         }
     }
 
@@ -180,26 +192,6 @@ Rectangle {
             label: panel.labels.backToCode || ""
             icon: "qrCode"
             action: panel.backAction
-        }
-    }
-
-    Component {
-        id: stackedButtons
-        Column {
-            spacing: 12
-            PrimaryPillButton {
-                objectName: "pairing-help-type-on-tv"
-                visible: panel.typeOnTv
-                label: panel.labels.typeOnTv || ""
-                icon: "keyboard"
-                action: panel.typeAction
-            }
-            SecondaryPillButton {
-                objectName: "pairing-help-back"
-                label: panel.labels.backToCode || ""
-                icon: "qrCode"
-                action: panel.backAction
-            }
         }
     }
 }

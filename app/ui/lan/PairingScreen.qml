@@ -158,221 +158,208 @@ FocusScope {
                     runAction: action => ps.run(action)
                 }
 
-                Loader {
-                    objectName: "pairing-waiting"
-                    active: ps.body === "waiting"
-                    visible: active
+                Item {
+                    id: wideBody
+                    objectName: "pairing-waiting-wide"
+                    visible: ps.body === "waiting" && screen.wide
                     width: parent.width
-                    sourceComponent: screen.wide ? wideWaiting : narrowWaiting
-                }
-            }
-        }
-    }
-
-    Component {
-        id: qrPanel
-        PairingQrPanel {
-            url: ps.pairingUrl
-            size: ps.qrSize(screen.wide)
-            caption: screen.labels.qrCaption || ""
-        }
-    }
-    Component {
-        id: addressPanel
-        PairingAddressPanel {
-            objectName: "pairing-address-panel"
-            addressLabel: screen.labels.addressLabel || ""
-            codeLabel: screen.labels.codeLabel || ""
-            address: ps.address
-            code: ps.code
-            wide: screen.wide
-            fraction: ps.ringFraction
-            urgent: ps.ringUrgent
-            clock: ps.ringClock
-            ringName: ps.ringName
-            newCodeLabel: screen.labels.newCode || ""
-            newCode: () => ps.newCode()
-        }
-    }
-    Component {
-        id: networkRow
-        PairingNetworkRow {
-            icon: ps.networkIcon
-            text: ps.networkText
-            count: ps.networkCount
-            switches: ps.networkSwitches
-            name: ps.networkName
-            switchNetwork: () => ps.nextNetwork()
-        }
-    }
-    Component {
-        id: activityLine
-        PairingActivityLine {
-            kind: ps.activityKind
-            tone: ps.activityTone
-            text: ps.activityText
-        }
-    }
-    Component {
-        id: actionRow
-        Flow {
-            objectName: "pairing-actions"
-            spacing: 12
-            SecondaryPillButton {
-                objectName: "pairing-type-on-tv"
-                visible: ps.typeOnTv
-                label: screen.labels.typeOnTv || ""
-                icon: "keyboard"
-                action: () => ps.openFormChooser()
-            }
-            PairingLinkButton {
-                objectName: "pairing-help-open"
-                label: screen.labels.helpTitle || ""
-                icon: "help"
-                activate: () => ps.openHelp()
-            }
-        }
-    }
-    Component {
-        id: helpPanel
-        PairingHelpPanel {
-            labels: screen.labels
-            tips: screen.wide ? ps.helpTipsWide : ps.helpTipsNarrow
-            address: ps.address
-            code: ps.code
-            wide: screen.wide
-            typeOnTv: ps.typeOnTv
-            typeAction: () => ps.openFormChooser()
-            backAction: () => ps.closeHelp()
-        }
-    }
-
-    Component {
-        id: wideWaiting
-        Item {
-            id: wideBody
-            implicitHeight: ps.helpVisible ? wideHelp.implicitHeight : Math.max(leftColumn.implicitHeight, rightColumn.implicitHeight)
-            Item {
-                objectName: "pairing-main"
-                anchors.fill: parent
-                visible: opacity > 0
-                opacity: ps.helpVisible ? 0 : 1
-                Behavior on opacity {
-                    NumberAnimation {
-                        duration: Theme.motion(200)
+                    height: implicitHeight
+                    implicitHeight: ps.helpVisible ? wideHelp.implicitHeight : Math.max(leftColumn.implicitHeight, rightColumn.implicitHeight)
+                    Item {
+                        objectName: "pairing-main"
+                        anchors.fill: parent
+                        visible: opacity > 0
+                        opacity: ps.helpVisible ? 0 : 1
+                        Behavior on opacity {
+                            NumberAnimation {
+                                duration: Theme.motion(200)
+                            }
+                        }
+                        Column {
+                            id: leftColumn
+                            x: wideBody.LayoutMirroring.enabled ? wideBody.width - width : 0
+                            width: 288
+                            spacing: 16
+                            PairingQrPanel {
+                                url: ps.pairingUrl
+                                size: ps.qrSize(screen.wide)
+                                caption: screen.labels.qrCaption || ""
+                            }
+                            PairingNetworkRow {
+                                visible: ps.hasNetwork
+                                width: parent.width
+                                icon: ps.networkIcon
+                                text: ps.networkText
+                                count: ps.networkCount
+                                switches: ps.networkSwitches
+                                name: ps.networkName
+                                switchNetwork: () => ps.nextNetwork()
+                            }
+                        }
+                        Column {
+                            id: rightColumn
+                            objectName: "pairing-details"
+                            x: wideBody.LayoutMirroring.enabled ? 0 : leftColumn.width + 32
+                            width: wideBody.width - leftColumn.width - 32
+                            spacing: 20
+                            PairingSteps {
+                                width: parent.width
+                                items: ps.steps
+                                wide: true
+                            }
+                            PairingAddressPanel {
+                                objectName: "pairing-address-panel"
+                                width: parent.width
+                                addressLabel: screen.labels.addressLabel || ""
+                                codeLabel: screen.labels.codeLabel || ""
+                                address: ps.address
+                                code: ps.code
+                                wide: screen.wide
+                                fraction: ps.ringFraction
+                                urgent: ps.ringUrgent
+                                clock: ps.ringClock
+                                ringName: ps.ringName
+                                newCodeLabel: screen.labels.newCode || ""
+                                newCode: () => ps.newCode()
+                            }
+                            PairingActivityLine {
+                                visible: ps.hasActivity
+                                width: ps.activityTone === "error" ? parent.width : Math.min(parent.width, implicitWidth)
+                                kind: ps.activityKind
+                                tone: ps.activityTone
+                                text: ps.activityText
+                            }
+                            Flow {
+                                objectName: "pairing-actions"
+                                width: parent.width
+                                spacing: 12
+                                SecondaryPillButton {
+                                    objectName: "pairing-type-on-tv"
+                                    visible: ps.typeOnTv
+                                    label: screen.labels.typeOnTv || ""
+                                    icon: "keyboard"
+                                    action: () => ps.openFormChooser()
+                                }
+                                PairingLinkButton {
+                                    objectName: "pairing-help-open"
+                                    label: screen.labels.helpTitle || ""
+                                    icon: "help"
+                                    activate: () => ps.openHelp()
+                                }
+                            }
+                        }
                     }
-                }
-                Column {
-                    id: leftColumn
-                    x: wideBody.LayoutMirroring.enabled ? wideBody.width - width : 0
-                    width: 288
-                    spacing: 16
-                    Loader {
-                        sourceComponent: qrPanel
-                    }
-                    Loader {
+                    PairingHelpPanel {
+                            id: wideHelp
+                        objectName: "pairing-help-wide"
+                        visible: opacity > 0
+                        opacity: ps.helpVisible ? 1 : 0
+                        Behavior on opacity {
+                            NumberAnimation {
+                                duration: Theme.motion(200)
+                            }
+                        }
                         width: parent.width
-                        active: ps.hasNetwork
-                        visible: active
-                        sourceComponent: networkRow
-                        onLoaded: item.width = Qt.binding(() => width)
+                        labels: screen.labels
+                        tips: screen.wide ? ps.helpTipsWide : ps.helpTipsNarrow
+                        address: ps.address
+                        code: ps.code
+                        wide: screen.wide
+                        typeOnTv: ps.typeOnTv
+                        typeAction: () => ps.openFormChooser()
+                        backAction: () => ps.closeHelp()
                     }
                 }
                 Column {
-                    id: rightColumn
-                    objectName: "pairing-details"
-                    x: wideBody.LayoutMirroring.enabled ? 0 : leftColumn.width + 32
-                    width: wideBody.width - leftColumn.width - 32
-                    spacing: 20
+                    objectName: "pairing-waiting-narrow"
+                    visible: ps.body === "waiting" && !screen.wide
+                    width: parent.width
+                    spacing: 16
+                    Item {
+                        width: parent.width
+                        height: narrowQr.height
+                        PairingQrPanel {
+                            id: narrowQr
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            url: ps.pairingUrl
+                            size: ps.qrSize(screen.wide)
+                            caption: screen.labels.qrCaption || ""
+                        }
+                    }
+                    PairingAddressPanel {
+                        objectName: "pairing-address-panel"
+                        width: parent.width
+                        addressLabel: screen.labels.addressLabel || ""
+                        codeLabel: screen.labels.codeLabel || ""
+                        address: ps.address
+                        code: ps.code
+                        wide: screen.wide
+                        fraction: ps.ringFraction
+                        urgent: ps.ringUrgent
+                        clock: ps.ringClock
+                        ringName: ps.ringName
+                        newCodeLabel: screen.labels.newCode || ""
+                        newCode: () => ps.newCode()
+                    }
+                    PairingNetworkRow {
+                        visible: ps.hasNetwork
+                        width: parent.width
+                        icon: ps.networkIcon
+                        text: ps.networkText
+                        count: ps.networkCount
+                        switches: ps.networkSwitches
+                        name: ps.networkName
+                        switchNetwork: () => ps.nextNetwork()
+                    }
+                    PairingActivityLine {
+                        visible: ps.hasActivity
+                        width: ps.activityTone === "error" ? parent.width : Math.min(parent.width, implicitWidth)
+                        kind: ps.activityKind
+                        tone: ps.activityTone
+                        text: ps.activityText
+                    }
                     PairingSteps {
+                        visible: !ps.helpVisible
                         width: parent.width
                         items: ps.steps
-                        wide: true
                     }
-                    Loader {
+                    PairingHelpPanel {
+                            objectName: "pairing-help"
+                        visible: ps.helpVisible
                         width: parent.width
-                        sourceComponent: addressPanel
-                        onLoaded: item.width = Qt.binding(() => width)
+                        labels: screen.labels
+                        tips: screen.wide ? ps.helpTipsWide : ps.helpTipsNarrow
+                        address: ps.address
+                        code: ps.code
+                        wide: screen.wide
+                        typeOnTv: ps.typeOnTv
+                        typeAction: () => ps.openFormChooser()
+                        backAction: () => ps.closeHelp()
                     }
-                    Loader {
+                    Flow {
+                        objectName: "pairing-actions"
                         width: parent.width
-                        active: ps.hasActivity
-                        visible: active
-                        sourceComponent: activityLine
-                        onLoaded: item.width = Qt.binding(() => width)
-                    }
-                    Loader {
-                        width: parent.width
-                        sourceComponent: actionRow
-                        onLoaded: item.width = Qt.binding(() => width)
+                        spacing: 12
+                        SecondaryPillButton {
+                            objectName: "pairing-type-on-tv"
+                            visible: ps.typeOnTv
+                            label: screen.labels.typeOnTv || ""
+                            icon: "keyboard"
+                            action: () => ps.openFormChooser()
+                        }
+                        PairingLinkButton {
+                            objectName: "pairing-help-open"
+                            label: screen.labels.helpTitle || ""
+                            icon: "help"
+                            activate: () => ps.openHelp()
+                        }
                     }
                 }
-            }
-            Loader {
-                id: wideHelp
-                objectName: "pairing-help-wide"
-                width: parent.width
-                visible: opacity > 0
-                opacity: ps.helpVisible ? 1 : 0
-                Behavior on opacity {
-                    NumberAnimation {
-                        duration: Theme.motion(200)
-                    }
-                }
-                active: ps.helpVisible || opacity > 0
-                sourceComponent: helpPanel
-                onLoaded: item.width = Qt.binding(() => width)
             }
         }
     }
 
-    Component {
-        id: narrowWaiting
-        Column {
-            spacing: 16
-            Loader {
-                anchors.horizontalCenter: parent.horizontalCenter
-                sourceComponent: qrPanel
-            }
-            Loader {
-                width: parent.width
-                sourceComponent: addressPanel
-                onLoaded: item.width = Qt.binding(() => width)
-            }
-            Loader {
-                width: parent.width
-                active: ps.hasNetwork
-                visible: active
-                sourceComponent: networkRow
-                onLoaded: item.width = Qt.binding(() => width)
-            }
-            Loader {
-                width: parent.width
-                active: ps.hasActivity
-                visible: active
-                sourceComponent: activityLine
-                onLoaded: item.width = Qt.binding(() => width)
-            }
-            PairingSteps {
-                visible: !ps.helpVisible
-                width: parent.width
-                items: ps.steps
-            }
-            Loader {
-                objectName: "pairing-help"
-                width: parent.width
-                active: ps.helpVisible
-                visible: active
-                sourceComponent: helpPanel
-                onLoaded: item.width = Qt.binding(() => width)
-            }
-            Loader {
-                width: parent.width
-                sourceComponent: actionRow
-                onLoaded: item.width = Qt.binding(() => width)
-            }
-        }
-    }
+
 
     DialogFrame {
         objectName: "pairing-confirm"
@@ -383,13 +370,10 @@ FocusScope {
             if (ps.dialog)
                 ps.dialog.dismiss();
         }
-        Loader {
+        PairingRequestDialog {
             width: parent.width
-            active: ps.dialog !== null
             focus: true
-            sourceComponent: PairingRequestDialog {
-                model: ps.dialog
-            }
+            model: ps.dialog
         }
     }
 
@@ -400,16 +384,13 @@ FocusScope {
         shown: ps.chooserOpen
         maxContentWidth: 520 - 48
         dismiss: () => ps.chooseForm(-1)
-        Loader {
+        PairingFormChooser {
             id: chooserBody
             width: parent.width
-            active: ps.chooserOpen
             focus: true
-            sourceComponent: PairingFormChooser {
-                labels: screen.labels
-                sideBySide: ps.chooserSideBySide(chooserBody.width)
-                choose: form => ps.chooseForm(form)
-            }
+            labels: screen.labels
+            sideBySide: ps.chooserSideBySide(chooserBody.width)
+            choose: form => ps.chooseForm(form)
         }
     }
 }

@@ -116,7 +116,7 @@ void PairingScreenState::open(PairingScreenServices services, LanMode mode)
     ringTimer_ = services_.clock->createTimer(true);
     connect(ringTimer_.get(), &ClockTimer::timeout, this, [this] {
         if (mounted())
-            emit changed();
+            notify();
     });
     complete_ = true;
     bindController(services_.controller.get());
@@ -155,7 +155,10 @@ void PairingScreenState::setTexts(L10nTexts *texts)
     if (texts_ == texts)
         return;
     texts_ = texts;
-    emit changed();
+    if (complete_)
+        notify();
+    else
+        emit changed();
 }
 
 void PairingScreenState::setPageLocation(const QString &location)
@@ -521,6 +524,9 @@ void PairingScreenState::notify()
         return;
     if (prompt_)
         prompt_->setMounted(mounted());
+    refreshRing();
+    if (disposed_)
+        return;
     // On a television the first button of a newly shown body takes the focus.
     const PairingPageBody body = pageBody();
     const QString bodyKey = body.body == PairingBody::panel ? body.panel.key : QString(enumText(body.body));
@@ -589,9 +595,9 @@ QString PairingScreenState::code() const
     return controller_ ? controller_->displayCode().value_or(QString()) : QString();
 }
 
-PairingRing PairingScreenState::ring() const
+void PairingScreenState::refreshRing()
 {
-    return pairingRingOf(l10n(), controller_ && controller_->isRunning() ? controller_->remainingMs() : 0);
+    ring_ = pairingRingOf(l10n(), controller_ && controller_->isRunning() ? controller_->remainingMs() : 0);
 }
 
 bool PairingScreenState::hasNetwork() const { return controller_ && controller_->currentCandidate().has_value(); }

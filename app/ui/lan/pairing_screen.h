@@ -139,10 +139,10 @@ public:
     QString pairingUrl() const;
     QString address() const;
     QString code() const;
-    qreal ringFraction() const { return ring().fraction; }
-    bool ringUrgent() const { return ring().urgent; }
-    QString ringClock() const { return ring().clock; }
-    QString ringName() const { return ring().accessibleName; }
+    qreal ringFraction() const { return ring_.fraction; }
+    bool ringUrgent() const { return ring_.urgent; }
+    QString ringClock() const { return ring_.clock; }
+    QString ringName() const { return ring_.accessibleName; }
     bool hasNetwork() const;
     QString networkIcon() const;
     QString networkText() const;
@@ -189,7 +189,9 @@ signals:
 
 private:
     const AppLocalizations &l10n() const;
-    PairingRing ring() const;
+    // Reads the session's remaining time, which may end the session: never
+    // while the page reads its properties.
+    void refreshRing();
     QVariantList helpTips(bool wide) const;
     bool mounted() const { return complete_ && !disposed_; }
     void bindController(LanSessionController *controller);
@@ -233,6 +235,7 @@ private:
     std::optional<QString> resultExpires_;
     QPointer<PairingRequestDialogModel> dialog_;
     std::shared_ptr<Completer> chooser_;
+    PairingRing ring_;
     QStringList focusKeys_;
     bool focusWanted_ = false;
     bool focusScheduled_ = false;
