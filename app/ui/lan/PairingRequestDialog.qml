@@ -55,13 +55,14 @@ FocusScope {
         }
         Repeater {
             model: content.model ? content.model.rows : []
-            Item {
+            Row {
                 id: rowItem
                 required property pairingSummaryRow modelData
                 required property int index
                 objectName: "pairing-confirm-row-" + rowItem.index
                 width: column.width
                 height: Math.max(rowLabel.implicitHeight, rowValue.implicitHeight) + 8
+                spacing: 12
                 KitText {
                     id: rowLabel
                     width: (rowItem.width - 12) * 2 / 5
@@ -72,7 +73,6 @@ FocusScope {
                 KitText {
                     id: rowValue
                     objectName: "pairing-confirm-value-" + rowItem.index
-                    x: rowLabel.width + 12
                     width: (rowItem.width - 12) * 3 / 5
                     content: rowItem.modelData.value
                     maximumLineCount: 3
@@ -175,6 +175,7 @@ FocusScope {
             Row {
                 id: buttons
                 anchors.right: parent.right
+                anchors.rightMargin: 6
                 spacing: 12
                 SecondaryPillButton {
                     objectName: "pairing-confirm-reject"

@@ -41,9 +41,12 @@ TEST(PairingRules, TransferSizesInMegabytesFromOneMegabyteAndKilobytesRoundedUpB
         const char16_t *ar;
     };
     const Case cases[] = {
-        {1'572'864, "1.5 MB", u"1.5 Mo", u"1.5 م.ب"},  {1'048'576, "1.0 MB", u"1.0 Mo", u"1.0 م.ب"},
-        {1'048'575, "1024 KB", u"1024 Ko", u"1024 ك.ب"}, {1, "1 KB", u"1 Ko", u"1 ك.ب"},
-        {0, "0 KB", u"0 Ko", u"0 ك.ب"},                 {-5, "0 KB", u"0 Ko", u"0 ك.ب"},
+        {1'572'864, "1.5 MB", u"1.5 Mo", u"1.5 م.ب"},
+        {1'048'576, "1.0 MB", u"1.0 Mo", u"1.0 م.ب"},
+        {1'048'575, "1024 KB", u"1024 Ko", u"1024 ك.ب"},
+        {1, "1 KB", u"1 Ko", u"1 ك.ب"},
+        {0, "0 KB", u"0 Ko", u"0 ك.ب"},
+        {-5, "0 KB", u"0 Ko", u"0 ك.ب"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -107,10 +110,10 @@ TEST(PairingRules, ActivityTextsWithTheFailureOfAnUnknownOrEmptyDetailAsASaveFai
         {PairingActivityKind::failed, "", couldNotSave},
         {PairingActivityKind::failed, "auth",
          QStringLiteral("The server refused this login. Fix it on the phone and send it again.")},
-        {PairingActivityKind::failed, "not_m3u", QStringLiteral("That link is not an M3U playlist. Check it on the phone.")},
+        {PairingActivityKind::failed, "not_m3u",
+         QStringLiteral("That link is not an M3U playlist. Check it on the phone.")},
         {PairingActivityKind::timedOut, "",
-         QStringLiteral(
-             "Nobody answered on the TV, so the request was rejected. Send it again from the phone.")},
+         QStringLiteral("Nobody answered on the TV, so the request was rejected. Send it again from the phone.")},
         {PairingActivityKind::testingLogin, "", QStringLiteral("Checking the login…")},
     };
     for (const Case &c : cases) {
@@ -281,8 +284,7 @@ struct DialogFixture : ::testing::Test {
     std::unique_ptr<PairingRequestDialogModel> open(LanRequestSummary summary)
     {
         summary.peer = QStringLiteral("192.168.1.20");
-        auto dialog =
-            std::make_unique<PairingRequestDialogModel>(en(), summary, 120'000, closeSignal, clock);
+        auto dialog = std::make_unique<PairingRequestDialogModel>(en(), summary, 120'000, closeSignal, clock);
         QObject::connect(dialog.get(), &PairingRequestDialogModel::finishedWith,
                          [this](PairingDecision d) { answers.append(d); });
         return dialog;

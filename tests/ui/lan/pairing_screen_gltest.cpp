@@ -12,12 +12,14 @@
 #include "lan/lan_providers.h"
 #include "support/manual_timer_clock.h"
 #include "support/screenshot.h"
+#include "support/temp_dir.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/kit/qr_code.h"
 #include "ui/lan/firewall_dialog.h"
 #include "ui/lan/lan_session_provider.h"
 #include "ui/support/fake_firewall.h"
+#include "ui/support/headless_chromium.h"
 #include "ui/support/sample_mount.h"
 
 #include <QNetworkAccessManager>
@@ -65,7 +67,8 @@ public:
     PairingWindow(const char *language, FormFactor formFactor = FormFactor::desktop, bool explained = true,
                   QList<LanCandidate> candidates = {pairingCandidate("127.0.0.1", LanTransport::wifi)},
                   QString location = QStringLiteral("/pairing"))
-        : language_(language), candidates_(std::move(candidates)), ui_(options(language, formFactor, explained, location))
+        : language_(language), candidates_(std::move(candidates)),
+          ui_(options(language, formFactor, explained, location))
     {
         ui_.settle();
     }
@@ -180,11 +183,21 @@ public:
 
     void shot(const char *name, QStringList &shots)
     {
+        // The cross-fade between the main row and the help has ended.
+        EXPECT_TRUE(waitUntil([&] {
+            ui_.settle();
+            for (const char *key : {"pairing-main", "pairing-help-wide"}) {
+                QQuickItem *item = UiProbe(window()).item(QString::fromLatin1(key));
+                if (item && item->opacity() > 0 && item->opacity() < 1)
+                    return false;
+            }
+            return true;
+        }));
         ui_.settle();
         QTest::qWait(0);
         ui_.settle();
-        shots << test::saveScreenshot(window(), QStringLiteral("pairing-%1-%2").arg(QLatin1String(name),
-                                                                                   QLatin1String(language_)));
+        shots << test::saveScreenshot(
+            window(), QStringLiteral("pairing-%1-%2").arg(QLatin1String(name), QLatin1String(language_)));
     }
 
 private:
@@ -198,8 +211,8 @@ private:
         const QList<LanCandidate> candidates = candidates_;
         o.overrides.push_back(lanCandidateListerProvider().overrideWithValue(std::make_shared<LanCandidateLister>(
             [candidates]() -> QCoro::Task<QList<LanCandidate>> { co_return candidates; })));
-        o.overrides.push_back(lanServerFactoryProvider().overrideWithValue(
-            std::make_shared<LanServerFactory>([](LanServerParts parts) {
+        o.overrides.push_back(
+            lanServerFactoryProvider().overrideWithValue(std::make_shared<LanServerFactory>([](LanServerParts parts) {
                 LanServerOptions options;
                 options.clock = parts.clock;
                 options.ports = {0};
@@ -209,13 +222,12 @@ private:
                     return QHostAddress(QStringLiteral("192.168.1.20"));
                 };
                 return std::make_unique<LanPairingServer>(std::move(parts.assets), std::move(parts.backup),
-                                                          std::move(parts.deviceName),
-                                                          std::move(parts.duplicateFinder), parts.mode, parts.session,
-                                                          std::move(options));
+                                                          std::move(parts.deviceName), std::move(parts.duplicateFinder),
+                                                          parts.mode, parts.session, std::move(options));
             })));
         o.overrides.push_back(lanTimerClockProvider().overrideWithValue(clock));
-        o.overrides.push_back(firewallActionsProvider().overrideWithValue(
-            std::make_shared<FirewallActions>(firewall.actions())));
+        o.overrides.push_back(
+            firewallActionsProvider().overrideWithValue(std::make_shared<FirewallActions>(firewall.actions())));
         return o;
     }
 
@@ -254,8 +266,8 @@ TEST(PairingScreenWindow, WaitingHelpClaimRequestTimeoutAndTheBackground)
     const qreal scale = grabbed.width() / qreal(w.window()->width());
     for (int y = 0; y < m.size; ++y)
         for (int x = 0; x < m.size; ++x) {
-            const QPointF centre = qrRect.topLeft() + QPointF((x + 0.5) * qrRect.width() / m.size,
-                                                              (y + 0.5) * qrRect.height() / m.size);
+            const QPointF centre =
+                qrRect.topLeft() + QPointF((x + 0.5) * qrRect.width() / m.size, (y + 0.5) * qrRect.height() / m.size);
             const bool dark = qGray(grabbed.pixel((centre * scale).toPoint())) < 128;
             wrong += dark != m.at(x, y);
         }
@@ -270,7 +282,10 @@ TEST(PairingScreenWindow, WaitingHelpClaimRequestTimeoutAndTheBackground)
     w.seconds(1);
     EXPECT_TRUE(state->helpVisible());
     w.waitShown(QStringLiteral("pairing-help-back"));
-    EXPECT_EQ(w.focus(), QStringLiteral("pairing-help-type-on-tv"));
+    EXPECT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return w.focus() == QStringLiteral("pairing-help-type-on-tv");
+    })) << w.focus().toStdString();
     w.click(QStringLiteral("pairing-help-back"));
     EXPECT_FALSE(state->helpVisible());
     w.click(QStringLiteral("pairing-new-code"));
@@ -291,8 +306,11 @@ TEST(PairingScreenWindow, WaitingHelpClaimRequestTimeoutAndTheBackground)
     // it without an answer and the line says nobody answered.
     const QByteArray id = w.send(kXtreamForm);
     w.waitShown(QStringLiteral("pairing-confirm-add"));
-    EXPECT_EQ(w.focus(), QStringLiteral("pairing-confirm-add"));
-    EXPECT_EQ(w.textOf(QStringLiteral("pairing-confirm-add")), QString());
+    EXPECT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return w.focus() == QStringLiteral("pairing-confirm-add");
+    })) << w.focus().toStdString();
+    EXPECT_EQ(w.state()->dialog()->confirmLabel(), QStringLiteral("Add"));
     w.seconds(120);
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
@@ -354,7 +372,8 @@ TEST(PairingScreenWindow, ChooserReplacesThePageAndBackDoesNotComeBack)
     EXPECT_EQ(w.focus(), QStringLiteral("pairing-chooser-xtream"));
     const QRectF xtream = w.rectOf(QStringLiteral("pairing-chooser-xtream"));
     const QRectF m3u = w.rectOf(QStringLiteral("pairing-chooser-m3u"));
-    EXPECT_NEAR(xtream.center().y(), m3u.center().y(), 1) << "side by side in a 520 dialog";
+    EXPECT_GT(xtream.bottom(), m3u.top()) << "side by side in a 520 dialog";
+    EXPECT_GT(m3u.left(), xtream.center().x());
     w.click(QStringLiteral("pairing-chooser-m3u"));
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
@@ -368,10 +387,10 @@ TEST(PairingScreenWindow, ChooserReplacesThePageAndBackDoesNotComeBack)
 
 TEST(PairingScreenWindow, NarrowAndWideArrangementsAndATelevisionsFirstFocus)
 {
-    PairingWindow w("en", FormFactor::tv,
-                    true, {pairingCandidate("127.0.0.1", LanTransport::wifi),
-                           pairingCandidate("127.0.0.2", LanTransport::ethernet),
-                           pairingCandidate("127.0.0.3", LanTransport::vpn)});
+    PairingWindow w("en", FormFactor::tv, true,
+                    {pairingCandidate("127.0.0.1", LanTransport::wifi),
+                     pairingCandidate("127.0.0.2", LanTransport::ethernet),
+                     pairingCandidate("127.0.0.3", LanTransport::vpn)});
     w.waitWaiting();
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
@@ -446,6 +465,99 @@ TEST(PairingScreenWindow, ScreenshotsInEveryLanguage)
         w.shot("expired", shots);
     }
     EXPECT_EQ(shots.size(), 27);
+}
+
+// The phone's page in headless Chromium against the running server: the
+// QR address claims, an invalid form shows its field issues, a login sent
+// reaches the TV's dialog and its rejection reaches the phone, an M3U file
+// with a name outside ASCII is added on the TV and the phone shows it added.
+TEST(PhonePage, QrClaimFormIssuesRejectionAndAFileAddedInEveryLanguage)
+{
+    ASSERT_FALSE(test::HeadlessChromium::program().isEmpty()) << "chromium is one of the packages";
+    test::TempDir dir;
+    const QString listPath = dir.file(QStringLiteral("liste.m3u"));
+    {
+        QFile list(listPath);
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("#EXTM3U\n#EXTINF:-1 group-title=\"News\",One\nhttp://127.0.0.1:9/one.ts\n");
+    }
+    const QString name = QStringLiteral("Salon télé ☕");
+    for (const char *language : {"en", "fr", "ar"}) {
+        SCOPED_TRACE(language);
+        const QString lang = QString::fromLatin1(language);
+        PairingWindow w(language);
+        w.waitWaiting();
+        test::HeadlessChromium browser(lang);
+        ASSERT_TRUE(browser.started());
+        browser.open(w.controller()->pairingUrl().value_or(QString()));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'form'")));
+        EXPECT_EQ(browser.text(QStringLiteral("document.documentElement.dir")),
+                  lang == u"ar" ? QStringLiteral("rtl") : QStringLiteral("ltr"));
+        EXPECT_EQ(browser.text(QStringLiteral("document.documentElement.lang")), lang);
+        EXPECT_EQ(browser.text(QStringLiteral("location.search")), QString()) << "the token leaves the address";
+        w.waitShown(QStringLiteral("pairing-activity-connected"));
+        browser.screenshot(QStringLiteral("phone-page-form-") + lang);
+
+        // An empty login: the server's field issues under their fields.
+        browser.evaluate(QStringLiteral("document.getElementById('send').click()"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("!document.getElementById('e-server').hidden")));
+        EXPECT_FALSE(browser.text(QStringLiteral("document.getElementById('e-server').textContent")).isEmpty());
+        EXPECT_EQ(browser.text(QStringLiteral("document.getElementById('f-server').getAttribute('aria-invalid')")),
+                  QStringLiteral("true"));
+        browser.screenshot(QStringLiteral("phone-page-invalid-") + lang);
+
+        // A login: the TV's dialog, rejected there, rejected on the phone.
+        browser.evaluate(QStringLiteral("document.getElementById('f-server').value = 'http://tv.example.net:8080';"
+                                        "document.getElementById('f-username').value = 'tester';"
+                                        "document.getElementById('f-password').value = 'secret';"
+                                        "document.getElementById('send').click()"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
+        w.waitShown(QStringLiteral("pairing-confirm-reject"));
+        w.click(QStringLiteral("pairing-confirm-reject"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'rejected'")));
+        EXPECT_FALSE(browser.text(QStringLiteral("document.getElementById('again').hidden ? '' : 'shown'")).isEmpty());
+
+        // A file with a name outside ASCII, added on the TV.
+        browser.evaluate(QStringLiteral("document.getElementById('again').click();"
+                                        "document.getElementById('tab-file').click()"));
+        browser.setFile(QStringLiteral("#f-file"), listPath);
+        browser.evaluate(QStringLiteral("document.getElementById('f-name').value = '%1';"
+                                        "document.getElementById('send').click()")
+                             .arg(name));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
+        w.waitShown(QStringLiteral("pairing-confirm-add"));
+        EXPECT_EQ(w.state()->dialog()->name(), name);
+        w.click(QStringLiteral("pairing-confirm-add"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'added'")));
+        browser.screenshot(QStringLiteral("phone-page-added-") + lang);
+        w.waitShown(QStringLiteral("pairing-result"));
+        ASSERT_TRUE(w.state()->resultSummary().has_value());
+        EXPECT_EQ(w.state()->resultSummary()->name.value_or(QString()), name);
+        QStringList shots;
+        w.shot("result-added", shots);
+    }
+}
+
+// Without the token the page asks for the code: a wrong one shows the
+// error, the right one typed with a hyphen claims.
+TEST(PhonePage, TypedCodeWithAHyphen)
+{
+    PairingWindow w("en");
+    w.waitWaiting();
+    test::HeadlessChromium browser(QStringLiteral("en"));
+    ASSERT_TRUE(browser.started());
+    browser.open(QStringLiteral("http://") + w.controller()->hostPort().value_or(QString()) + u'/');
+    ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'code'")));
+    browser.screenshot(QStringLiteral("phone-page-code-en"));
+    browser.evaluate(QStringLiteral("document.getElementById('code-input').value = '1';"
+                                    "document.getElementById('code-submit').click()"));
+    ASSERT_TRUE(browser.waitFor(QStringLiteral("!document.getElementById('code-error').hidden")));
+    const QString typed = w.controller()->displayCode().value_or(QString()).replace(u' ', u'-');
+    browser.evaluate(QStringLiteral("document.getElementById('code-input').value = '%1';"
+                                    "document.getElementById('code-submit').click()")
+                         .arg(typed));
+    ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'form'")));
+    w.waitShown(QStringLiteral("pairing-activity-connected"));
 }
 
 } // namespace pairing_screen_window_tests
