@@ -19,7 +19,7 @@ Rectangle {
 
     Row {
         id: row
-        x: 14
+        x: line.LayoutMirroring.enabled ? line.width - width - 14 : 14
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
         Item {

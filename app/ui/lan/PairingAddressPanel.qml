@@ -28,11 +28,13 @@ Rectangle {
     }
     Column {
         id: left
-        x: 20
+        x: panel.LayoutMirroring.enabled ? panel.width - width - 20 : 20
         y: 20
         width: parent.width - right.width - 60
         spacing: 4
         KitText {
+            width: parent.width
+            horizontalAlignment: Text.AlignLeft
             content: panel.addressLabel.toUpperCase()
             style: Theme.captionStyle
             font.letterSpacing: 1
@@ -40,6 +42,7 @@ Rectangle {
         KitText {
             objectName: "pairing-address"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             content: L10n.texts.isolateLtr(panel.address)
             maximumLineCount: 2
             fontSizeMode: Text.HorizontalFit
@@ -51,6 +54,8 @@ Rectangle {
             height: 8
         }
         KitText {
+            width: parent.width
+            horizontalAlignment: Text.AlignLeft
             content: panel.codeLabel.toUpperCase()
             style: Theme.captionStyle
             font.letterSpacing: 1
@@ -58,6 +63,7 @@ Rectangle {
         KitText {
             objectName: "pairing-code"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             content: L10n.texts.isolateLtr(panel.code)
             maximumLineCount: 2
             fontSizeMode: Text.HorizontalFit
@@ -70,7 +76,7 @@ Rectangle {
     }
     Column {
         id: right
-        x: parent.width - width - 20
+        x: panel.LayoutMirroring.enabled ? 20 : panel.width - width - 20
         y: 20
         spacing: 8
         PairingCountdownRing {

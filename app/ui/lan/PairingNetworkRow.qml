@@ -25,7 +25,7 @@ FocusSurface {
 
     Rectangle {
         id: badge
-        x: 8
+        x: row.LayoutMirroring.enabled ? row.width - width - 8 : 8
         anchors.verticalCenter: parent.verticalCenter
         width: 32
         height: 32
@@ -41,12 +41,13 @@ FocusSurface {
     }
     Column {
         id: column
-        x: badge.x + badge.width + 10
+        x: row.LayoutMirroring.enabled ? (swap.visible ? 44 : 16) : badge.x + badge.width + 10
         width: row.width - x - (swap.visible ? 44 : 16)
         anchors.verticalCenter: parent.verticalCenter
         KitText {
             objectName: "pairing-network"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             content: row.text
             maximumLineCount: 2
             style: Theme.labelBoldStyle
@@ -55,6 +56,7 @@ FocusSurface {
             objectName: "pairing-network-count"
             visible: row.count !== ""
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             content: row.count
             style: Theme.captionStyle
         }
@@ -63,7 +65,7 @@ FocusSurface {
         id: swap
         objectName: "pairing-network-swap"
         visible: row.switches
-        x: row.width - width - 14
+        x: row.LayoutMirroring.enabled ? 14 : row.width - width - 14
         anchors.verticalCenter: parent.verticalCenter
         width: 20
         height: 20
