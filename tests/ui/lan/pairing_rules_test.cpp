@@ -8,6 +8,7 @@
 
 #include "frame/async/async_completer.h"
 #include "frame/l10n/app_localizations.h"
+#include "lan/lan_pairing_server.h"
 #include "support/manual_timer_clock.h"
 #include "support/run_task.h"
 #include "ui/kit/qr_code.h"
@@ -407,3 +408,26 @@ TEST(QrCodeItem, PaintedModulesEqualTheEncodersMatrixForThePairingAddress)
 }
 
 } // namespace pairing_rules_tests
+
+namespace phone_page_asset_tests {
+
+using namespace torvel;
+
+// The four files of the phone's page are in the module's resources, and the
+// page keeps to the server's content policy: no inline script or style, no
+// storage of the session.
+TEST(PhonePageAssets, TheFourFilesAreBundledWithoutInlineScriptOrStorage)
+{
+    const LanWebAssets assets = loadLanWebAssets();
+    ASSERT_EQ(assets.keys(), (QStringList{QStringLiteral("app.css"), QStringLiteral("app.js"),
+                                          QStringLiteral("index.html"), QStringLiteral("logo.svg")}));
+    const QByteArray html = assets.value(QStringLiteral("index.html"));
+    EXPECT_TRUE(html.contains("<script src=\"app.js\""));
+    EXPECT_FALSE(html.contains("<script>")) << "an inline script would be refused";
+    EXPECT_FALSE(html.contains("style=")) << "an inline style would be refused";
+    const QByteArray js = assets.value(QStringLiteral("app.js"));
+    for (const char *unsafe : {"innerHTML", "localStorage", "sessionStorage", "document.cookie", "eval("})
+        EXPECT_FALSE(js.contains(unsafe)) << unsafe;
+}
+
+} // namespace phone_page_asset_tests
