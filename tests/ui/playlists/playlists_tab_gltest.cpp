@@ -39,7 +39,7 @@ using test::runTask;
 using test::UiHarness;
 using test::UiProbe;
 
-const UtcMicros kNow = utcFromMicros(1'765'000'000'000'000LL);
+const UtcMicros kTabNow = utcFromMicros(1'765'000'000'000'000LL);
 
 Playlist seeded(const QString &name, PlaylistKind kind, qint64 sort = 0)
 {
@@ -84,7 +84,7 @@ struct Tab {
         ui = std::make_unique<UiHarness>(
             test::UiHarnessOptions{.formFactor = form,
                                    .settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}},
-                                   .now = kNow,
+                                   .now = kTabNow,
                                    .location = QStringLiteral("/playlists"),
                                    .overrides = std::move(overrides)});
         ui->window()->resize(width, 800);
@@ -148,16 +148,16 @@ void seedFive(Tab &tab)
     tab.add(seeded(QStringLiteral("Lisbon lists"), PlaylistKind::m3uUrl, 1));
     Playlist refused = seeded(QStringLiteral("Old panel"), PlaylistKind::xtream, 2);
     refused.authBlocked = true;
-    refused.account = accountWith("Expired", kNow - 24h);
+    refused.account = accountWith("Expired", kTabNow - 24h);
     tab.add(refused);
     Playlist expired = seeded(QStringLiteral("القمر"), PlaylistKind::xtream, 3);
-    expired.account = accountWith("Active", kNow - 1h);
+    expired.account = accountWith("Active", kTabNow - 1h);
     tab.add(expired);
     tab.add(seeded(QStringLiteral("Kitchen file"), PlaylistKind::m3uFile, 4));
     PlaylistsDao dao(tab.db());
     runTask(dao.setActivePlaylist(1));
-    tab.flipLive(1, kNow - 3h);
-    tab.flipLive(5, kNow - 2 * 24h);
+    tab.flipLive(1, kTabNow - 3h);
+    tab.flipLive(5, kTabNow - 2 * 24h);
     tab.notices->post(5, {QStringLiteral("News"), QStringLiteral("Kids")});
     tab.settle();
     tab.publish(2, SyncPhase::running, 0.42);
@@ -305,7 +305,7 @@ TEST(PlaylistsTabScreen, TheCardsFollowProgressFlipsRenamesAndNotices)
     ASSERT_TRUE(model);
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
     tab.publish(3, SyncPhase::running, 0.5);
-    tab.flipLive(3, kNow);
+    tab.flipLive(3, kTabNow);
     tab.publish(3, SyncPhase::done, 1.0);
     EXPECT_EQ(tab.text(QStringLiteral("playlist-card-3-sync-text")), QStringLiteral("Updated just now"));
     PlaylistsDao dao(tab.db());
