@@ -40,6 +40,7 @@ void BrowsePageState::setPageLocation(const QString &location)
     section_ = match.id == RouteId::series ? Section::series : Section::movie;
     selector_ = match.args.cat.value_or(CategorySelector::all());
     emit inputsChanged();
+    emit changed();
 }
 
 void BrowsePageState::componentComplete()
@@ -59,7 +60,7 @@ void BrowsePageState::setActivePlaylistId(std::optional<qint64> id)
 
 QString BrowsePageState::view() const
 {
-    if (!known_)
+    if (!known_ || pageLocation_.isEmpty())
         return QStringLiteral("loading");
     return activeId_ ? QStringLiteral("screen") : QStringLiteral("none");
 }

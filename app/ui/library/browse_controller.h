@@ -88,7 +88,9 @@ class BrowsePageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString section READ sectionText NOTIFY inputsChanged)
     // The route's category as a wire text ("all" without a valid one).
     Q_PROPERTY(QString categoryWire READ categoryWire NOTIFY inputsChanged)
-    // "loading" until the active playlist is known, then "none" or "screen".
+    // "loading" until the active playlist and the page's location are known
+    // (the page stack sets the location once the page is made, and a body
+    // made before it would take the wrong section), then "none" or "screen".
     Q_PROPERTY(QString view READ view NOTIFY changed)
     Q_PROPERTY(int playlistId READ playlistId NOTIFY changed)
 public:

@@ -222,5 +222,18 @@ TEST(BrowsePage, TheRouteCategoryAndSection)
     }
 }
 
+// The page stack sets the location after the page is made, when the active
+// playlist may be known already: no body may be made for the default section
+// before the location says which one it is.
+TEST(BrowsePage, StaysLoadingUntilItsLocationIsKnown)
+{
+    BrowsePageState page;
+    page.setActivePlaylistId(7);
+    EXPECT_EQ(page.view(), u"loading");
+    page.setPageLocation(QStringLiteral("/series"));
+    EXPECT_EQ(page.view(), u"screen");
+    EXPECT_EQ(page.sectionText(), u"series");
+}
+
 } // namespace
 } // namespace torvel
