@@ -11,6 +11,7 @@
 #include "frame/settings/settings_store.h"
 #include "guide/programme_reads.h"
 #include "guide/replay_session.h"
+#include "ui/focus/large_list_compare.h"
 #include "ui/kit/ui_services.h"
 #include "ui/live/guide_texts.h"
 #include "ui/live/live_player_views.h"
@@ -93,14 +94,57 @@ GuideGridModel::~GuideGridModel()
     scope_.dispose();
 }
 
+namespace {
+
+bool guideSameChannelKeys(const QList<Channel> &shown, const QList<Channel> &next)
+{
+    if (shown.size() != next.size())
+        return false;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (!(shown.at(i)->key == next.at(i)->key))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void GuideGridModel::setChannels(qint64 playlistId, QList<Channel> channels)
 {
-    bool same = playlistId == playlistId_ && channels.size() == channels_.size();
-    for (qsizetype i = 0; same && i < channels.size(); ++i)
-        same = channels[i]->key == channels_[i]->key;
-    if (same) {
+    const unsigned long long ticket = ++listTicket_;
+    if (playlistId != playlistId_) {
+        applyChannels(playlistId, std::move(channels), false);
+        return;
+    }
+    compareChannels(ticket, playlistId, std::move(channels));
+}
+
+QCoro::Task<void> GuideGridModel::compareChannels(unsigned long long ticket, qint64 playlistId, QList<Channel> channels)
+{
+    const ScreenScope::Token alive = scope_.token();
+    // Shared copies: the comparison may run on the pool while the shown list
+    // stays in use here.
+    const QList<Channel> shown = channels_;
+    const QList<Channel> next = channels;
+    std::function<bool()> work = [shown, next] { return guideSameChannelKeys(shown, next); };
+    ++pendingLists_;
+    auto compared = compareWhenLarge(size_t(shown.size()), size_t(next.size()), std::move(work));
+    const bool sameKeys = co_await compared;
+    if (!alive.alive())
+        co_return;
+    --pendingLists_;
+    if (ticket != listTicket_)
+        co_return;
+    applyChannels(playlistId, std::move(channels), sameKeys);
+}
+
+void GuideGridModel::applyChannels(qint64 playlistId, QList<Channel> channels, bool sameKeys)
+{
+    if (sameKeys) {
         channels_ = std::move(channels);
-        allRowsChanged();
+        // Names, numbers and logos may have changed as well as the cells.
+        if (!channels_.isEmpty())
+            emit dataChanged(index(0), index(int(channels_.size()) - 1));
         return;
     }
     beginResetModel();
