@@ -152,7 +152,7 @@ void GuideGridModel::applyChannels(qint64 playlistId, QList<Channel> channels, b
     channels_ = std::move(channels);
     rowOfKey_.clear();
     for (qsizetype i = 0; i < channels_.size(); ++i)
-        rowOfKey_.insert(channels_[i]->key.text(), int(i));
+        rowOfKey_.insert(channels_.at(i)->key.text(), int(i));
     ++generation_;
     cache_.clear();
     requested_.clear();
@@ -189,7 +189,7 @@ QVariant GuideGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= channels_.size())
         return {};
-    const Channel &c = channels_[index.row()];
+    const Channel &c = channels_.at(index.row());
     switch (role) {
     case KeyRole: return c->key.text();
     case NameRole: return c->name;
@@ -211,7 +211,7 @@ QList<GuideCell> GuideGridModel::cellsForRow(int row, const GuideWindow &window)
 {
     if (row < 0 || row >= channels_.size() || !cacheWindow_ || window != *cacheWindow_)
         return guideCellsOf({}, window);
-    return guideCellsOf(cache_.value(channels_[row]->key.text()), window);
+    return guideCellsOf(cache_.value(channels_.at(row)->key.text()), window);
 }
 
 QVariantList GuideGridModel::cellsOf(int row) const
@@ -219,7 +219,7 @@ QVariantList GuideGridModel::cellsOf(int row) const
     QVariantList out;
     if (!window_ || row < 0 || row >= channels_.size())
         return out;
-    const Channel &channel = channels_[row];
+    const Channel &channel = channels_.at(row);
     const QList<GuideCell> cells = cellsForRow(row, *window_);
     const double scale = guideScaleFor(geometry_.timelineWidth, *window_);
     const QString language = texts_ ? texts_->localeName() : QStringLiteral("en");
@@ -488,13 +488,13 @@ bool GuideGridModel::focusCell(int row, int index)
 void GuideGridModel::activateFocused()
 {
     if (const std::optional<GuideCell> cell = focusedCell(); cell && actions_.activate)
-        actions_.activate(channels_[focus_->row], *cell);
+        actions_.activate(channels_.at(focus_->row), *cell);
 }
 
 void GuideGridModel::holdFocused()
 {
     if (const std::optional<GuideCell> cell = focusedCell(); cell && actions_.hold)
-        actions_.hold(channels_[focus_->row], cell->start);
+        actions_.hold(channels_.at(focus_->row), cell->start);
 }
 
 void GuideGridModel::tapCell(int row, int index)
@@ -513,7 +513,7 @@ void GuideGridModel::openChannel(int row)
 {
     if (!window_ || row < 0 || row >= channels_.size() || !actions_.openChannel)
         return;
-    actions_.openChannel(channels_[row], window_->start + window_->length() / 2);
+    actions_.openChannel(channels_.at(row), window_->start + window_->length() / 2);
 }
 
 void GuideGridModel::resetToTop()
@@ -559,7 +559,7 @@ void GuideGridModel::loadVisibleRows()
     const int to = std::min(n - 1, lastVisible + kGuideRowsAround);
     QStringList keys;
     for (int row = from; row <= to; ++row) {
-        const QString key = channels_[row]->key.text();
+        const QString key = channels_.at(row)->key.text();
         if (!requested_.contains(key))
             keys.append(key);
     }

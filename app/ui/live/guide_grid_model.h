@@ -215,6 +215,8 @@ private:
     GuideGridServices services_;
     GuideGridActions actions_;
     qint64 playlistId_ = 0;
+    // Shared with the screen and a running comparison: read through at(),
+    // as a non-const access would copy the whole list.
     QList<Channel> channels_;
     QHash<QString, int> rowOfKey_;
     // The newest list given; a comparison of an older one is dropped.
