@@ -23,8 +23,8 @@
 
 #include "data/repo_unavailable.h"
 #include "data/shared_list.h"
-#include "frame/async/pool_run.h"
 #include "frame/async/screen_scope.h"
+#include "ui/focus/large_list_compare.h"
 
 #include <QAbstractListModel>
 #include <QCoroAsyncGenerator>
@@ -110,7 +110,7 @@ public:
     Q_ENUM(Status)
 
     static constexpr int kPageGrowth = 120;
-    static constexpr size_t kLargeList = 2000;
+    static constexpr size_t kLargeList = torvel::kLargeList;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -238,10 +238,9 @@ private:
         if (const auto shared = sharedDelta(*shown, *next))
             co_return *shared;
         auto keyOf = config_.key;
-        if (size_t(shown->size()) < kLargeList && size_t(next->size()) < kLargeList)
-            co_return compareLists(*shown, *next, keyOf);
         std::function<ListDelta()> work = [shown, next, keyOf] { return compareLists(*shown, *next, keyOf); };
-        const ListDelta delta = co_await runOnPool(std::move(work));
+        auto compared = compareWhenLarge(size_t(shown->size()), size_t(next->size()), std::move(work));
+        const ListDelta delta = co_await compared;
         co_return delta;
     }
 

@@ -11,6 +11,7 @@
 #include "frame/settings/settings_store.h"
 #include "guide/programme_reads.h"
 #include "guide/replay_session.h"
+#include "ui/focus/large_list_compare.h"
 #include "ui/kit/ui_services.h"
 #include "ui/live/guide_texts.h"
 #include "ui/live/live_player_views.h"
@@ -93,14 +94,57 @@ GuideGridModel::~GuideGridModel()
     scope_.dispose();
 }
 
+namespace {
+
+bool guideSameChannelKeys(const QList<Channel> &shown, const QList<Channel> &next)
+{
+    if (shown.size() != next.size())
+        return false;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (!(shown.at(i)->key == next.at(i)->key))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void GuideGridModel::setChannels(qint64 playlistId, QList<Channel> channels)
 {
-    bool same = playlistId == playlistId_ && channels.size() == channels_.size();
-    for (qsizetype i = 0; same && i < channels.size(); ++i)
-        same = channels[i]->key == channels_[i]->key;
-    if (same) {
+    const unsigned long long ticket = ++listTicket_;
+    if (playlistId != playlistId_) {
+        applyChannels(playlistId, std::move(channels), false);
+        return;
+    }
+    compareChannels(ticket, playlistId, std::move(channels));
+}
+
+QCoro::Task<void> GuideGridModel::compareChannels(unsigned long long ticket, qint64 playlistId, QList<Channel> channels)
+{
+    const ScreenScope::Token alive = scope_.token();
+    // Shared copies: the comparison may run on the pool while the shown list
+    // stays in use here.
+    const QList<Channel> shown = channels_;
+    const QList<Channel> next = channels;
+    std::function<bool()> work = [shown, next] { return guideSameChannelKeys(shown, next); };
+    ++pendingLists_;
+    auto compared = compareWhenLarge(size_t(shown.size()), size_t(next.size()), std::move(work));
+    const bool sameKeys = co_await compared;
+    if (!alive.alive())
+        co_return;
+    --pendingLists_;
+    if (ticket != listTicket_)
+        co_return;
+    applyChannels(playlistId, std::move(channels), sameKeys);
+}
+
+void GuideGridModel::applyChannels(qint64 playlistId, QList<Channel> channels, bool sameKeys)
+{
+    if (sameKeys) {
         channels_ = std::move(channels);
-        allRowsChanged();
+        // Names, numbers and logos may have changed as well as the cells.
+        if (!channels_.isEmpty())
+            emit dataChanged(index(0), index(int(channels_.size()) - 1));
         return;
     }
     beginResetModel();
@@ -108,7 +152,7 @@ void GuideGridModel::setChannels(qint64 playlistId, QList<Channel> channels)
     channels_ = std::move(channels);
     rowOfKey_.clear();
     for (qsizetype i = 0; i < channels_.size(); ++i)
-        rowOfKey_.insert(channels_[i]->key.text(), int(i));
+        rowOfKey_.insert(channels_.at(i)->key.text(), int(i));
     ++generation_;
     cache_.clear();
     requested_.clear();
@@ -145,7 +189,7 @@ QVariant GuideGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= channels_.size())
         return {};
-    const Channel &c = channels_[index.row()];
+    const Channel &c = channels_.at(index.row());
     switch (role) {
     case KeyRole: return c->key.text();
     case NameRole: return c->name;
@@ -167,7 +211,7 @@ QList<GuideCell> GuideGridModel::cellsForRow(int row, const GuideWindow &window)
 {
     if (row < 0 || row >= channels_.size() || !cacheWindow_ || window != *cacheWindow_)
         return guideCellsOf({}, window);
-    return guideCellsOf(cache_.value(channels_[row]->key.text()), window);
+    return guideCellsOf(cache_.value(channels_.at(row)->key.text()), window);
 }
 
 QVariantList GuideGridModel::cellsOf(int row) const
@@ -175,7 +219,7 @@ QVariantList GuideGridModel::cellsOf(int row) const
     QVariantList out;
     if (!window_ || row < 0 || row >= channels_.size())
         return out;
-    const Channel &channel = channels_[row];
+    const Channel &channel = channels_.at(row);
     const QList<GuideCell> cells = cellsForRow(row, *window_);
     const double scale = guideScaleFor(geometry_.timelineWidth, *window_);
     const QString language = texts_ ? texts_->localeName() : QStringLiteral("en");
@@ -444,13 +488,13 @@ bool GuideGridModel::focusCell(int row, int index)
 void GuideGridModel::activateFocused()
 {
     if (const std::optional<GuideCell> cell = focusedCell(); cell && actions_.activate)
-        actions_.activate(channels_[focus_->row], *cell);
+        actions_.activate(channels_.at(focus_->row), *cell);
 }
 
 void GuideGridModel::holdFocused()
 {
     if (const std::optional<GuideCell> cell = focusedCell(); cell && actions_.hold)
-        actions_.hold(channels_[focus_->row], cell->start);
+        actions_.hold(channels_.at(focus_->row), cell->start);
 }
 
 void GuideGridModel::tapCell(int row, int index)
@@ -469,7 +513,7 @@ void GuideGridModel::openChannel(int row)
 {
     if (!window_ || row < 0 || row >= channels_.size() || !actions_.openChannel)
         return;
-    actions_.openChannel(channels_[row], window_->start + window_->length() / 2);
+    actions_.openChannel(channels_.at(row), window_->start + window_->length() / 2);
 }
 
 void GuideGridModel::resetToTop()
@@ -515,7 +559,7 @@ void GuideGridModel::loadVisibleRows()
     const int to = std::min(n - 1, lastVisible + kGuideRowsAround);
     QStringList keys;
     for (int row = from; row <= to; ++row) {
-        const QString key = channels_[row]->key.text();
+        const QString key = channels_.at(row)->key.text();
         if (!requested_.contains(key))
             keys.append(key);
     }

@@ -114,7 +114,10 @@ public:
     GuideGridModel(GuideGridServices services, GuideGridActions actions = {}, QObject *parent = nullptr);
     ~GuideGridModel() override;
 
-    // A list with other keys or another order starts a new cache.
+    // A list with other keys or another order starts a new cache. Lists of
+    // kLargeList rows or more (the shown one or the new one) are compared
+    // on the thread pool and applied when the comparison ends; a newer list
+    // given meanwhile wins, the older one is never applied.
     void setChannels(qint64 playlistId, QList<Channel> channels);
     void setClock24h(bool on);
 
@@ -171,6 +174,8 @@ public:
     // The cells role of a row, as a delegate reads it.
     QVariantList cellsOf(int row) const;
     int generation() const { return generation_; }
+    // A list given to setChannels still waits for its comparison.
+    bool channelsPending() const { return pendingLists_ > 0; }
     bool loadScheduled() const { return loadScheduled_; }
     bool isCached(const QString &key) const { return cache_.contains(key); }
     // The row's programmes of the current window are in the cache.
@@ -189,6 +194,9 @@ signals:
     void scrollRequested(qreal offset);
 
 private:
+    QCoro::Task<void> compareChannels(unsigned long long ticket, qint64 playlistId, QList<Channel> channels);
+    // The list shown: with the same keys only the rows' data changes.
+    void applyChannels(qint64 playlistId, QList<Channel> channels, bool sameKeys);
     void loadVisibleRows();
     QCoro::Task<void> loadRows(QStringList keys, int generation, GuideWindow window);
     GuideRowCells rowCells() const;
@@ -207,8 +215,13 @@ private:
     GuideGridServices services_;
     GuideGridActions actions_;
     qint64 playlistId_ = 0;
+    // Shared with the screen and a running comparison: read through at(),
+    // as a non-const access would copy the whole list.
     QList<Channel> channels_;
     QHash<QString, int> rowOfKey_;
+    // The newest list given; a comparison of an older one is dropped.
+    unsigned long long listTicket_ = 0;
+    int pendingLists_ = 0;
     QPointer<L10nTexts> texts_;
     bool clock24h_ = true;
     bool mirrored_ = false;

@@ -4,7 +4,9 @@
 // is asked for; a result that comes back after the list changed is
 // dropped; a failed read is asked again at the next scroll; the cells a
 // delegate reads carry the title, the programme's own times and how it is
-// drawn.
+// drawn; a new channel list keeps what was read for the same keys, is
+// compared on the pool when large, and of two lists given back to back the
+// last one wins.
 
 #include "ui/live/guide_grid_model.h"
 
@@ -12,8 +14,10 @@
 #include "data/support/db_support.h"
 #include "frame/async/async_completer.h"
 #include "frame/settings/settings_store.h"
+#include "ui/focus/large_list_compare.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +198,128 @@ TEST_F(GuideGridLoading, AResultAfterTheListChangedIsDropped)
     ASSERT_EQ(reader->asked.size(), 2);
     EXPECT_EQ(reader->asked[1].first(), QStringLiteral("x:40"));
     EXPECT_TRUE(model->isCached(QStringLiteral("x:40")));
+}
+
+// A list of `rows` channels x:1… (backwards when `reversed`), named with `tag`.
+QList<Channel> namedChannels(int rows, bool reversed, const QString &tag)
+{
+    QList<Channel> out;
+    out.reserve(rows);
+    for (int c = 1; c <= rows; ++c)
+        out.append(Channel({.playlistId = 1,
+                            .key = parseItemKey(QStringLiteral("x:%1").arg(reversed ? rows + 1 - c : c)),
+                            .name = QStringLiteral("%1 %2").arg(tag).arg(c)}));
+    return out;
+}
+
+struct GuideListStep {
+    int rows;
+    bool reversed;
+    const char *tag;
+};
+
+struct GuideListsFixture : GuideGridLoading {
+    // Shows `rows` channels from another playlist (applied at once), reads
+    // the rows in view and focuses the last row.
+    void showLoaded(int rows)
+    {
+        model->setChannels(2, {});
+        model->setChannels(1, namedChannels(rows, false, "old"));
+        ASSERT_FALSE(model->channelsPending()) << "another playlist is never compared";
+        const int before = reader->done;
+        model->scheduleVisibleLoad();
+        frame();
+        settle(before + 1);
+        ASSERT_TRUE(model->isCached(QStringLiteral("x:1")));
+        model->tapCell(rows - 1, 0);
+        ASSERT_EQ(model->focus()->row, rows - 1);
+    }
+    QString nameAt(int row) const { return model->data(model->index(row), GuideGridModel::NameRole).toString(); }
+    // The changes of every role (a focus move names its one role).
+    static int wholeRowChanges(const QSignalSpy &changed)
+    {
+        int n = 0;
+        for (const QList<QVariant> &args : changed)
+            n += args.at(2).value<QList<int>>().isEmpty() ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(GuideListsFixture, LargeListsAreComparedOnThePoolAndTheSameKeysKeepTheCache)
+{
+    const int large = int(kLargeList);
+    struct Case {
+        const char *name;
+        int shownRows;
+        GuideListStep next;
+        bool atOnce;
+    } cases[] = {
+        {"small, same keys", 40, {40, false, "new"}, true},
+        {"small, other order", 40, {40, true, "new"}, true},
+        {"one short of large, same keys", large - 1, {large - 1, false, "new"}, true},
+        {"large, same keys", large, {large, false, "new"}, false},
+        {"large, other order", large, {large, true, "new"}, false},
+        {"small to large", 40, {large, false, "new"}, false},
+        {"large to small", large + 500, {40, false, "new"}, false},
+    };
+    model->layout(1216, 600, false, 1.0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        showLoaded(c.shownRows);
+        const int generation = model->generation();
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+
+        model->setChannels(1, namedChannels(c.next.rows, c.next.reversed, c.next.tag));
+        EXPECT_EQ(model->channelsPending(), !c.atOnce);
+        if (!c.atOnce) {
+            EXPECT_EQ(model->rowCount(), c.shownRows) << "the shown list stays while it is compared";
+            EXPECT_EQ(nameAt(0), QStringLiteral("old 1"));
+            ASSERT_TRUE(waitUntil([&] { return !model->channelsPending(); }));
+        }
+
+        const bool sameKeys = c.shownRows == c.next.rows && !c.next.reversed;
+        EXPECT_EQ(model->rowCount(), c.next.rows);
+        EXPECT_EQ(nameAt(0), QStringLiteral("new 1"));
+        EXPECT_EQ(resets.count(), sameKeys ? 0 : 1);
+        EXPECT_EQ(wholeRowChanges(changed), sameKeys ? 1 : 0) << "the same keys: every row's data, names too";
+        EXPECT_EQ(model->generation(), sameKeys ? generation : generation + 1);
+        EXPECT_EQ(model->isCached(QStringLiteral("x:1")), sameKeys);
+        EXPECT_EQ(model->focus()->row, std::min(c.shownRows, c.next.rows) - 1) << "the focus stays in the list";
+    }
+}
+
+TEST_F(GuideListsFixture, OfTwoListsGivenDuringAComparisonTheLastWins)
+{
+    const int large = int(kLargeList) + 500;
+    struct Case {
+        const char *name;
+        GuideListStep first, second;
+        bool cacheKept;
+    } cases[] = {
+        {"other keys, then the same keys", {large, true, "first"}, {large, false, "second"}, true},
+        {"the same keys, then other keys", {large, false, "first"}, {large + 100, false, "second"}, false},
+        {"large, then small at once", {large, false, "first"}, {40, false, "second"}, false},
+    };
+    model->layout(1216, 600, false, 1.0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        showLoaded(large);
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+
+        // Back to back: the first comparison cannot end before the second list.
+        model->setChannels(1, namedChannels(c.first.rows, c.first.reversed, c.first.tag));
+        model->setChannels(1, namedChannels(c.second.rows, c.second.reversed, c.second.tag));
+        ASSERT_TRUE(waitUntil([&] { return !model->channelsPending(); }));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(model->rowCount(), c.second.rows);
+        EXPECT_EQ(nameAt(0), QStringLiteral("second 1")) << "the older list is never applied";
+        EXPECT_EQ(resets.count() + wholeRowChanges(changed), 1) << "one list applied";
+        EXPECT_EQ(resets.count(), c.cacheKept ? 0 : 1);
+        EXPECT_EQ(model->isCached(QStringLiteral("x:1")), c.cacheKept);
+    }
 }
 
 TEST_F(GuideGridLoading, AFailedReadIsAskedAgainAtTheNextScroll)

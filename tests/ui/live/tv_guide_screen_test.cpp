@@ -21,6 +21,7 @@
 #include "parental/pin_hash.h"
 #include "support/manual_timer_clock.h"
 #include "support/scoped_time_zone.h"
+#include "ui/focus/large_list_compare.h"
 #include "ui/live/guide_grid_rules.h"
 #include "ui/live/live_providers.h"
 #include "ui/support/live_fakes.h"
@@ -401,6 +402,61 @@ TEST_F(GuideScreenFixture, TheDayStripFollowsTheWindowAndAChoiceJumps)
     // The day already selected jumps again to its midnight.
     screen->selectDay(2);
     EXPECT_EQ(screen->grid()->window()->start, guideParisAt(2, 0, 0));
+}
+
+// All channels over a large list: the grid compares the keys off the main
+// thread, keeps what it read for the same keys and starts again for others.
+TEST_F(GuideScreenFixture, ALargeChannelListKeepsWhatTheGridReadForTheSameKeys)
+{
+    exec("INSERT INTO channels (id, playlist_id, key, name, name_norm, url, catchup_mode, catchup_days, "
+         "catchup_source, gen) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+         "SELECT i, 1, 'x:' || i, 'Ch ' || i, 'ch ' || i, 'http://127.0.0.1:9/' || i || '.ts', 'none', 0, NULL, 1 "
+         "FROM n",
+         {qint64(99 + kLargeList)});
+    exec("INSERT INTO channel_categories (channel_id, category_id, gen, position, name_norm) "
+         "SELECT id, 10, 1, id, name_norm FROM channels WHERE id >= 100");
+    open("/live/guide");
+    GuideGridModel *grid = screen->grid();
+    ASSERT_GE(size_t(grid->rowCount()), kLargeList);
+    const int rows = grid->rowCount();
+    const auto rowOf = [&](const QString &key) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->data(grid->index(r), GuideGridModel::KeyRole).toString() == key)
+                return r;
+        return -1;
+    };
+    const auto nameOf = [&](const QString &key) {
+        return grid->data(grid->index(rowOf(key)), GuideGridModel::NameRole).toString();
+    };
+    const int generation = grid->generation();
+
+    // A sync: every channel moves to the next generation in one transaction.
+    const auto nextGeneration = [&](int gen) {
+        runTask(db->transaction([gen](SqlConnection &c) {
+            c.execute(QStringLiteral("UPDATE channels SET gen = ?"), {gen});
+            c.execute(QStringLiteral("UPDATE channel_categories SET gen = ?"), {gen});
+            c.execute(QStringLiteral("UPDATE categories SET last_seen_gen = ?"), {gen});
+            c.execute(QStringLiteral("UPDATE playlist_sections SET cur_gen = ?, max_gen = ? WHERE playlist_id = 1"),
+                      {gen, gen});
+        }));
+    };
+
+    // A channel renamed: the same keys, the new name, nothing read again.
+    exec("UPDATE channels SET name = 'One again' WHERE key = 'x:1'");
+    nextGeneration(2);
+    ASSERT_TRUE(waitUntil([&] { return nameOf(QStringLiteral("x:1")) == QStringLiteral("One again"); }));
+    EXPECT_EQ(grid->generation(), generation);
+    EXPECT_TRUE(grid->rowLoaded(rowOf(QStringLiteral("x:1"))));
+
+    // A channel added: other keys, a new cache.
+    exec("INSERT INTO channels (id, playlist_id, key, name, name_norm, url, catchup_mode, catchup_days, gen) "
+         "VALUES (9000, 1, 'x:9000', 'Added', 'added', 'http://127.0.0.1:9/9000.ts', 'none', 0, 2)");
+    exec("INSERT INTO channel_categories (channel_id, category_id, gen, position, name_norm) "
+         "VALUES (9000, 10, 2, 9000, 'added')");
+    nextGeneration(3);
+    ASSERT_TRUE(waitUntil([&] { return grid->rowCount() == rows + 1 && !grid->channelsPending(); }));
+    EXPECT_EQ(grid->generation(), generation + 1);
+    EXPECT_EQ(nameOf(QStringLiteral("x:9000")), QStringLiteral("Added"));
 }
 
 TEST_F(GuideScreenFixture, NoPlaylistAFailingWatchAndBack)
