@@ -12,13 +12,8 @@ AppLeaveWatch::AppLeaveWatch(QObject *parent) : QObject(parent)
     if (!app)
         return;
     connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
-            away_ = true;
+        if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
             emit left();
-        } else if (state == Qt::ApplicationActive && away_) {
-            away_ = false;
-            emit returned();
-        }
     });
     app->installEventFilter(this);
 }
@@ -32,20 +27,15 @@ AppLeaveWatch::~AppLeaveWatch()
 bool AppLeaveWatch::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::Hide && type != QEvent::WindowStateChange && type != QEvent::Show)
+    if (type != QEvent::Hide && type != QEvent::WindowStateChange)
         return false;
     auto *window = qobject_cast<QWindow *>(watched);
     // Dialogs and popups come and go inside the application.
     if (!window || window->parent() || window->transientParent() || window->type() == Qt::ToolTip ||
         window->type() == Qt::Popup)
         return false;
-    if (type == QEvent::Hide || (window->windowStates() & Qt::WindowMinimized)) {
-        away_ = true;
+    if (type == QEvent::Hide || (window->windowStates() & Qt::WindowMinimized))
         emit left();
-    } else if (away_) {
-        away_ = false;
-        emit returned();
-    }
     return false;
 }
 
