@@ -223,6 +223,16 @@ constexpr IconRow kIcons[] = {
     {u"lockOpen", u"M 8 11 L 8 7.5 A 8 3.5 8 8 180 -180 F U 5 11 14 10 2 2"},
     {u"lockOutline", u"M 8 11 L 8 7.5 A 8 3.5 8 8 180 -180 L 16 11 U 5 11 14 10 2 2"},
     {u"expandMore", u"M 5 9 L 12 16 L 19 9"},
+    // The account page and the connection check.
+    {u"verified", u"M 12 3 L 19 6 L 19 11 Q 19 17 12 21 Q 5 17 5 11 L 5 6 Z M 8.5 12 L 11 14.5 L 15.5 9.5"},
+    {u"doNotDisturb", u"F E 12 12 9 9 D U 7 11 10 2 1 1"},
+    {u"cake", u"U 4 12 16 8 2 2 M 4 16 Q 8 18 12 16 Q 16 14 20 16 M 12 12 L 12 8 F E 12 5.5 1.3 1.8"},
+    {u"wifi", u"N 2 5 20 20 45 A 2 5 20 20 45 90 N 6 9 12 12 45 A 6 9 12 12 45 90 F E 12 18 1.6 1.6"},
+    {u"videoLibrary", u"U 7 3 14 14 2 2 M 3 7 L 3 19 Q 3 21 5 21 L 17 21 F M 12 7 L 17 10 L 12 13 Z"},
+    {u"timerOff", u"E 12 13.5 8 8 M 9 2.5 L 15 2.5 M 12 13.5 L 12 9 M 3 3 L 21 21"},
+    {u"reportProblem", u"M 12 3 L 22 20 L 2 20 Z M 12 9 L 12 14 F E 12 17 1.2 1.2"},
+    {u"badge", u"U 3 6 18 13 2 2 M 13 11 L 18 11 M 13 14.5 L 17 14.5 M 9.5 3.5 L 14.5 3.5 L 14.5 7 L 9.5 7 Z F "
+               u"E 8 12 1.8 1.8"},
 };
 
 const IconRow *rowOf(QStringView name)

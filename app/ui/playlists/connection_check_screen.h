@@ -1,0 +1,163 @@
+#pragma once
+// The connection check page ("/account/check", optional playlistId; the
+// active playlist without it): the five checks of one playlist, started
+// after the page's first frame, once per playlist, with each item's status,
+// time and what a failure means. "Run again" replaces the run; a change of
+// the active playlist drops the run and checks the new one; leaving the page
+// cancels the checks still running.
+
+#include "frame/async/screen_scope.h"
+#include "frame/l10n/l10n_bridge.h"
+#include "sources/connection_check.h"
+#include "ui/playlists/connection_check_screen_rules.h"
+#include "ui/playlists/playlist_details_screen.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace torvel {
+
+class AppRouter;
+class ProviderContainer;
+
+// One item's row.
+class CheckRowView {
+    Q_GADGET
+    QML_VALUE_TYPE(checkRow)
+    // "internet", "api", "playlist", "catalog" or "images".
+    Q_PROPERTY(QString item MEMBER item CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(int tone MEMBER tone CONSTANT)
+    // Empty when the row has none.
+    Q_PROPERTY(QString detail MEMBER detail CONSTANT)
+    // "pending", "running", "ok", "failed", "timedOut" or "skipped".
+    Q_PROPERTY(QString status MEMBER status CONSTANT)
+    Q_PROPERTY(QString chipText MEMBER chipText CONSTANT)
+    Q_PROPERTY(QString chipIcon MEMBER chipIcon CONSTANT)
+    Q_PROPERTY(int chipTone MEMBER chipTone CONSTANT)
+    // Empty without a result and for a skipped one.
+    Q_PROPERTY(QString time MEMBER time CONSTANT)
+
+public:
+    QString item;
+    QString label;
+    QString icon;
+    int tone = 0;
+    QString detail;
+    QString status;
+    QString chipText;
+    QString chipIcon;
+    int chipTone = 0;
+    QString time;
+    bool operator==(const CheckRowView &) const = default;
+};
+
+class CheckSummaryView {
+    Q_GADGET
+    QML_VALUE_TYPE(checkSummary)
+    Q_PROPERTY(int tone MEMBER tone CONSTANT)
+    Q_PROPERTY(bool toned MEMBER toned CONSTANT)
+    Q_PROPERTY(bool filled MEMBER filled CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString message MEMBER message CONSTANT)
+
+public:
+    int tone = 0;
+    bool toned = false;
+    bool filled = false;
+    QString icon;
+    QString title;
+    QString message;
+    bool operator==(const CheckSummaryView &) const = default;
+};
+
+// The five rows in item order, whatever order the results came in.
+QVariantList checkRows(const AppLocalizations &l10n, const CheckResults &results, bool running);
+
+class ConnectionCheckScreen : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(ConnectionCheckController)
+    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY pageChanged)
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY pageChanged)
+    Q_PROPERTY(QString title READ title NOTIFY pageChanged)
+    Q_PROPERTY(QString noPlaylistTitle READ noPlaylistTitle NOTIFY pageChanged)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY pageChanged)
+    Q_PROPERTY(QString addPlaylistLabel READ addPlaylistLabel NOTIFY pageChanged)
+    Q_PROPERTY(QString runAgainLabel READ runAgainLabel NOTIFY pageChanged)
+    // "loading", "failed", "empty" or "check".
+    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(QString subtitleDirection READ subtitleDirection NOTIFY changed)
+    Q_PROPERTY(bool running READ running NOTIFY changed)
+    Q_PROPERTY(torvel::CheckSummaryView summary READ summary NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+
+public:
+    explicit ConnectionCheckScreen(QObject *parent = nullptr);
+    ~ConnectionCheckScreen() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    QString pageLocation() const { return pageLocation_; }
+    void setPageLocation(const QString &location);
+    L10nTexts *texts() const { return texts_; }
+    void setTexts(L10nTexts *texts);
+
+    QString title() const;
+    QString noPlaylistTitle() const;
+    QString emptyMessage() const;
+    QString addPlaylistLabel() const;
+    QString runAgainLabel() const;
+    QString body() const;
+    QString subtitle() const;
+    QString subtitleDirection() const;
+    bool running() const { return running_; }
+    CheckSummaryView summary() const;
+    QVariantList rows() const;
+    const CheckResults &results() const { return results_; }
+
+    Q_INVOKABLE static bool buttonInline(double cardWidth) { return checkButtonInline(cardWidth); }
+    Q_INVOKABLE static bool timeInline(double screenWidth) { return checkTimeInline(screenWidth); }
+
+    // Starts a new run of the shown playlist (not while one runs).
+    Q_INVOKABLE void runAgain();
+    Q_INVOKABLE void addPlaylist();
+    Q_INVOKABLE void retry();
+
+    void start(ProviderContainer &container);
+
+signals:
+    void pageChanged();
+    void changed();
+
+private:
+    void onChoice();
+    void startRun();
+    void dropRun();
+    const AppLocalizations &l10n() const;
+
+    QString pageLocation_;
+    QPointer<L10nTexts> texts_;
+    ProviderContainer *container_ = nullptr;
+    std::weak_ptr<AppRouter> router_;
+    std::shared_ptr<ConnectionCheck> check_;
+    PlaylistChoiceFollow choice_;
+    CheckResults results_;
+    bool running_ = false;
+    std::optional<qint64> lastStartedPlaylistId_;
+    std::unique_ptr<ConnectionCheckRun> run_;
+    ScreenScope scope_;
+};
+
+} // namespace torvel

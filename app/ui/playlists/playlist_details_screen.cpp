@@ -1,0 +1,429 @@
+#include "ui/playlists/playlist_details_screen.h"
+
+#include "data/database_providers.h"
+#include "frame/app_clock.h"
+#include "frame/http/xtream_error.h"
+#include "frame/l10n/l10n.h"
+#include "frame/log.h"
+#include "frame/provider_container.h"
+#include "sources/account_refresher.h"
+#include "sources/playlist_providers.h"
+#include "sources/playlists_dao.h"
+#include "ui/kit/active_playlist_follow.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/ui_services.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/route_table.h"
+#include "ui/routes/router_provider.h"
+
+namespace torvel {
+
+// ---------------------------------------------------------------------------
+
+PlaylistChoiceFollow::PlaylistChoiceFollow(QObject *owner, Changed changed)
+    : owner_(owner), changed_(std::move(changed))
+{}
+
+PlaylistChoiceFollow::~PlaylistChoiceFollow() { dispose(); }
+
+void PlaylistChoiceFollow::dispose() { scope_.dispose(); }
+
+void PlaylistChoiceFollow::start(ProviderContainer &container, std::optional<qint64> givenId)
+{
+    if (db_ || scope_.disposed())
+        return;
+    db_ = container.read(catalogDatabaseProvider());
+    if (givenId) {
+        state_.idGiven = true;
+        setId(givenId);
+        return;
+    }
+    active_ = container.read(activePlaylistIdProvider());
+    auto apply = [this, alive = scope_.token(), weak = std::weak_ptr<ActivePlaylistId>(active_)] {
+        const auto a = weak.lock();
+        if (alive.alive() && a && a->known())
+            setId(a->value());
+    };
+    scope_.own(QObject::connect(active_.get(), &ActivePlaylistId::idChanged, owner_, apply));
+    scope_.own(QObject::connect(active_.get(), &ActivePlaylistId::knownChanged, owner_, apply));
+    apply();
+}
+
+void PlaylistChoiceFollow::setId(std::optional<qint64> id)
+{
+    if (state_.activeKnown && state_.id == id)
+        return;
+    const std::optional<Playlist> before = state_.playlist;
+    state_.activeKnown = true;
+    state_.id = id;
+    state_.watchFailed = false;
+    state_.watchDelivered = false;
+    state_.playlist.reset();
+    watch();
+    changed_(before);
+}
+
+void PlaylistChoiceFollow::watch()
+{
+    // A newer watch makes the older one's late values stale.
+    const unsigned long long generation = scope_.start();
+    if (state_.id && db_)
+        follow(generation, PlaylistsDao(*db_).playlistByIdWatch(*state_.id));
+}
+
+void PlaylistChoiceFollow::retry()
+{
+    if (scope_.disposed() || !state_.watchFailed)
+        return;
+    state_.watchFailed = false;
+    watch();
+    changed_(state_.playlist);
+}
+
+QCoro::Task<void> PlaylistChoiceFollow::follow(unsigned long long generation,
+                                               QCoro::AsyncGenerator<std::optional<Playlist>> stream)
+{
+    const ScreenScope::Token alive = scope_.token();
+    try {
+        auto it = co_await stream.begin();
+        while (alive.alive() && scope_.isCurrent(generation) && it != stream.end()) {
+            const std::optional<Playlist> before = state_.playlist;
+            state_.watchDelivered = true;
+            state_.playlist = *it;
+            changed_(before);
+            if (!alive.alive() || !scope_.isCurrent(generation))
+                co_return;
+            co_await ++it;
+        }
+    } catch (const std::exception &e) {
+        if (!alive.alive() || !scope_.isCurrent(generation))
+            co_return;
+        logLine(QStringLiteral("ui: the playlist of the page could not be read: ") + QString::fromUtf8(e.what()));
+        state_.watchFailed = true;
+        changed_(state_.playlist);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const AppLocalizations &accountLanguageOf(const QPointer<L10nTexts> &texts)
+{
+    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+}
+
+// The refresh of one playlist: the page's new problem, none when it was
+// cancelled.
+QCoro::Task<std::optional<AccountProblem>> accountRefreshFlow(std::shared_ptr<AccountRefresher> refresher,
+                                                              qint64 playlistId, CancelToken token)
+{
+    try {
+        auto task = refresher->refreshAccountInfo(playlistId, token);
+        const AccountRefreshResult result = co_await task;
+        co_return accountProblemOf(result);
+    } catch (const XtreamCancelledError &) {
+        co_return std::nullopt;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("ui: the account refresh failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (token.isCancelled())
+        co_return std::nullopt;
+    co_return AccountProblem::network;
+}
+
+// The edit form of the playlist, awaited: whether it closed with a saved id.
+QCoro::Task<bool> accountChangeLoginFlow(std::shared_ptr<AppRouter> router, qint64 playlistId)
+{
+    auto task = router->push(playlistEditLocation(playlistId));
+    const std::optional<QVariant> result = co_await task;
+    co_return result && result->isValid() && !result->isNull();
+}
+
+} // namespace
+
+AccountPageLabels accountPageLabels(const AppLocalizations &l10n)
+{
+    using T = PlaylistsText;
+    AccountPageLabels out;
+    out.title = catalogueText(l10n, T::accountTitle);
+    out.emptyTitle = catalogueText(l10n, T::accountNoPlaylistTitle);
+    out.emptyMessage = catalogueText(l10n, T::accountNoPlaylistMessage);
+    out.addPlaylist = catalogueText(l10n, T::tabAddPlaylist);
+    out.xtreamOnlyTitle = catalogueText(l10n, T::accountXtreamOnlyTitle);
+    out.xtreamOnlyMessage = catalogueText(l10n, T::accountXtreamOnlyMessage);
+    out.connectionCheck = catalogueText(l10n, T::connectionCheckAction);
+    out.changeLogin = catalogueText(l10n, T::accountChangeLogin);
+    return out;
+}
+
+QVariantList accountNotices(const AppLocalizations &l10n, const Playlist &playlist, AccountProblem problem,
+                            UtcMicros now)
+{
+    using T = PlaylistsText;
+    QVariantList out;
+    const auto notice = [&](const char *key, int tone, const char *icon, T title, T message, QString action) {
+        out.push_back(QVariant::fromValue(AccountNoticeView{QString::fromLatin1(key), tone, QString::fromLatin1(icon),
+                                                            catalogueText(l10n, title), catalogueText(l10n, message),
+                                                            std::move(action)}));
+    };
+    if (accountLoginRefusedShown(playlist, problem))
+        notice("account-notice-refused", Theme::Danger, "keyOff", T::loginRefused, T::accountLoginRefusedMessage, {});
+    else if (accountExpiredShown(playlist, problem, now))
+        notice("account-notice-expired", Theme::Danger, "eventBusy", T::expiredNoticeTitle, T::expiredNoticeMessage,
+               catalogueText(l10n, T::pickAnotherPlaylist));
+    if (problem == AccountProblem::network)
+        notice("account-notice-network", Theme::Info, "cloudOff", T::accountUnreachableTitle,
+               T::accountUnreachableMessage, {});
+    return out;
+}
+
+AccountStatusView accountStatusView(const AppLocalizations &l10n, const Playlist &playlist, AccountProblem problem,
+                                    UtcMicros now)
+{
+    const AccountStatusLabel label = accountStatusLabel(playlist, problem, now);
+    AccountStatusView out;
+    out.caption = catalogueText(l10n, PlaylistsText::accountStatusCaption);
+    out.label = catalogueText(l10n, label.text);
+    out.icon = label.icon;
+    out.tone = label.tone;
+    out.alert = label.tone == Theme::Danger;
+    if (playlist.account && playlist.account->isTrial)
+        out.trial = catalogueText(l10n, PlaylistsText::accountTrial);
+    if (playlist.account && playlist.account->fetchedAt)
+        out.updated = catalogueText(l10n, PlaylistsText::cardUpdated,
+                                    timeAgoText(l10n, toDateTime(*playlist.account->fetchedAt), toDateTime(now)));
+    return out;
+}
+
+QVariantList accountTiles(const AppLocalizations &l10n, const std::optional<AccountInfo> &account)
+{
+    using T = PlaylistsText;
+    QVariantList out;
+    const auto tile = [&](const char *key, T label, const char *icon, int tone, QString value) {
+        out.push_back(QVariant::fromValue(AccountTileView{QString::fromLatin1(key), catalogueText(l10n, label),
+                                                          QString::fromLatin1(icon), tone, std::move(value)}));
+    };
+    tile("account-expires", T::accountExpires, "calendar", Theme::Brand, accountExpiresValue(l10n, account));
+    tile("account-connections", T::accountConnections, "devicesOther", Theme::Accent,
+         accountConnectionsValue(l10n, account));
+    tile("account-created", T::accountCreated, "cake", Theme::Info, accountCreatedValue(l10n, account));
+    tile("account-time-zone", T::accountServerTimeZone, "publicNetwork", Theme::Success,
+         accountTimeZoneValue(l10n, account));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+PlaylistDetailsScreen::PlaylistDetailsScreen(QObject *parent)
+    : QObject(parent), choice_(this, [this](const std::optional<Playlist> &before) { onChoice(before); })
+{}
+
+PlaylistDetailsScreen::~PlaylistDetailsScreen()
+{
+    // Leaving the page cancels its refresh.
+    refreshCancel_.cancel(QStringLiteral("the account page closed"));
+    choice_.dispose();
+    scope_.dispose();
+}
+
+void PlaylistDetailsScreen::componentComplete()
+{
+    complete_ = true;
+    if (ProviderContainer *container = UiServices::containerOf(this))
+        start(*container);
+    else
+        logLine(QStringLiteral("ui: the account page has no container"));
+}
+
+void PlaylistDetailsScreen::start(ProviderContainer &container)
+{
+    if (container_ || scope_.disposed())
+        return;
+    container_ = &container;
+    clock_ = container.read(appClockProvider());
+    router_ = container.read(appRouterProvider());
+    choice_.start(container, resolveLocation(pageLocation_).args.playlistId);
+}
+
+void PlaylistDetailsScreen::setPageLocation(const QString &location)
+{
+    if (location == pageLocation_)
+        return;
+    pageLocation_ = location;
+    emit pageChanged();
+}
+
+void PlaylistDetailsScreen::setTexts(L10nTexts *texts)
+{
+    if (texts_ == texts)
+        return;
+    texts_ = texts;
+    emit pageChanged();
+    emit changed();
+}
+
+const AppLocalizations &PlaylistDetailsScreen::l10n() const { return accountLanguageOf(texts_); }
+
+UtcMicros PlaylistDetailsScreen::now() const { return clock_ ? clock_->now() : UtcMicros{}; }
+
+std::optional<qint64> PlaylistDetailsScreen::shownId() const
+{
+    const auto &state = choice_.state();
+    return state.playlist ? std::optional<qint64>(state.playlist->id) : std::nullopt;
+}
+
+AccountPageLabels PlaylistDetailsScreen::labels() const { return accountPageLabels(l10n()); }
+
+QString PlaylistDetailsScreen::body() const { return enumText(bodyKind()); }
+
+QString PlaylistDetailsScreen::subtitle() const
+{
+    const auto &playlist = choice_.state().playlist;
+    return playlist ? playlist->name : QString();
+}
+
+QString PlaylistDetailsScreen::subtitleDirection() const
+{
+    return textDirectionOf(subtitle()) == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
+}
+
+bool PlaylistDetailsScreen::hasAccount() const
+{
+    const auto &playlist = choice_.state().playlist;
+    return playlist && playlist->account;
+}
+
+QString PlaylistDetailsScreen::problemName() const { return enumText(problem_); }
+
+bool PlaylistDetailsScreen::refreshShown() const
+{
+    const auto &playlist = choice_.state().playlist;
+    return playlist && !accountLoginRefusedShown(*playlist, problem_);
+}
+
+QString PlaylistDetailsScreen::refreshLabel() const
+{
+    return catalogueText(l10n(), refreshing_ ? PlaylistsText::accountRefreshing : PlaylistsText::accountRefresh);
+}
+
+QString PlaylistDetailsScreen::initialFocus() const
+{
+    const auto &playlist = choice_.state().playlist;
+    if (!playlist)
+        return {};
+    if (accountLoginRefusedShown(*playlist, problem_))
+        return QStringLiteral("changeLogin");
+    if (accountExpiredShown(*playlist, problem_, now()))
+        return QStringLiteral("pickAnother");
+    return QStringLiteral("refresh");
+}
+
+AccountStatusView PlaylistDetailsScreen::status() const
+{
+    const auto &playlist = choice_.state().playlist;
+    return playlist ? accountStatusView(l10n(), *playlist, problem_, now()) : AccountStatusView{};
+}
+
+QVariantList PlaylistDetailsScreen::notices() const
+{
+    const auto &playlist = choice_.state().playlist;
+    return playlist ? accountNotices(l10n(), *playlist, problem_, now()) : QVariantList{};
+}
+
+QVariantList PlaylistDetailsScreen::tiles() const
+{
+    const auto &playlist = choice_.state().playlist;
+    return playlist && playlist->account ? accountTiles(l10n(), playlist->account) : QVariantList{};
+}
+
+void PlaylistDetailsScreen::onChoice(const std::optional<Playlist> &before)
+{
+    if (scope_.disposed())
+        return;
+    const auto &after = choice_.state().playlist;
+    if (problem_ == AccountProblem::loginRefused && before && after && before->id == after->id &&
+        accountLoginChangeClears(*before, *after))
+        problem_ = AccountProblem::none;
+    emit changed();
+    scheduleAutoRefresh();
+}
+
+void PlaylistDetailsScreen::scheduleAutoRefresh()
+{
+    const auto &playlist = choice_.state().playlist;
+    if (autoRefreshScheduled_ || bodyKind() != AccountBody::account || !playlist || playlist->account ||
+        playlist->authBlocked)
+        return;
+    autoRefreshScheduled_ = true;
+    afterOwnerFrame(this, [this, alive = scope_.token()] {
+        if (alive.alive())
+            refresh();
+    });
+}
+
+void PlaylistDetailsScreen::refresh()
+{
+    const std::optional<qint64> id = shownId();
+    if (refreshing_ || scope_.disposed() || !container_ || !id)
+        return;
+    CancelToken token;
+    refreshing_ = true;
+    problem_ = AccountProblem::none;
+    refreshCancel_ = token;
+    emit changed();
+    [](PlaylistDetailsScreen *self, std::shared_ptr<AccountRefresher> refresher, qint64 id,
+       CancelToken token) -> QCoro::Task<void> {
+        const ScreenScope::Token alive = self->scope_.token();
+        auto flow = accountRefreshFlow(std::move(refresher), id, token);
+        const std::optional<AccountProblem> problem = co_await flow;
+        if (!alive.alive())
+            co_return;
+        self->refreshing_ = false;
+        emit self->changed();
+        if (!problem)
+            co_return;
+        self->problem_ = *problem;
+        emit self->changed();
+    }(this, container_->read(accountRefresherProvider()), *id, token);
+}
+
+void PlaylistDetailsScreen::openCheck()
+{
+    const std::optional<qint64> id = shownId();
+    if (auto router = router_.lock(); router && id && !scope_.disposed())
+        router->pushLocation(accountCheckRoute(*id));
+}
+
+void PlaylistDetailsScreen::changeLogin()
+{
+    const std::optional<qint64> id = shownId();
+    auto router = router_.lock();
+    if (!router || !id || scope_.disposed())
+        return;
+    [](PlaylistDetailsScreen *self, std::shared_ptr<AppRouter> router, qint64 id) -> QCoro::Task<void> {
+        const ScreenScope::Token alive = self->scope_.token();
+        auto flow = accountChangeLoginFlow(std::move(router), id);
+        const bool saved = co_await flow;
+        if (alive.alive() && saved && self->problem_ == AccountProblem::loginRefused) {
+            self->problem_ = AccountProblem::none;
+            emit self->changed();
+        }
+    }(this, std::move(router), *id);
+}
+
+void PlaylistDetailsScreen::pickAnother()
+{
+    if (auto router = router_.lock(); router && !scope_.disposed())
+        goToLocation(*router, QStringLiteral("/playlists"));
+}
+
+void PlaylistDetailsScreen::addPlaylist()
+{
+    if (auto router = router_.lock(); router && !scope_.disposed())
+        router->pushLocation(QStringLiteral("/playlists/add"));
+}
+
+void PlaylistDetailsScreen::retry() { choice_.retry(); }
+
+} // namespace torvel

@@ -1,0 +1,261 @@
+#pragma once
+// The account page of one playlist ("/account", optional playlistId; the
+// active playlist without it): the provider's account as last stored, a
+// refresh on demand and once by itself when nothing is stored yet, the
+// notices of a refused login, an expired account or an unreachable
+// provider, and the ways on to the connection check, the edit form and the
+// playlists tab. No address, user name or password is shown.
+//
+// PlaylistChoiceFollow resolves the page's playlist (the given id, else the
+// active one, then that row's watch); the connection check page uses it too.
+
+#include "frame/async/cancel_token.h"
+#include "frame/async/screen_scope.h"
+#include "frame/l10n/l10n_bridge.h"
+#include "sources/playlist.h"
+#include "ui/playlists/playlist_details_screen_rules.h"
+
+#include <QCoroAsyncGenerator>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace torvel {
+
+class ActivePlaylistId;
+class AppClockSource;
+class AppRouter;
+class CatalogDatabase;
+class ProviderContainer;
+
+// The page's playlist: the given id, or the active playlist's id followed as
+// it changes; then that playlist's row, watched. `changed` runs after every
+// new state with the playlist shown before it.
+class PlaylistChoiceFollow {
+public:
+    using Changed = std::function<void(const std::optional<Playlist> &before)>;
+
+    PlaylistChoiceFollow(QObject *owner, Changed changed);
+    ~PlaylistChoiceFollow();
+    PlaylistChoiceFollow(const PlaylistChoiceFollow &) = delete;
+    PlaylistChoiceFollow &operator=(const PlaylistChoiceFollow &) = delete;
+
+    void start(ProviderContainer &container, std::optional<qint64> givenId);
+    // Watches the playlist's row again after a failed read.
+    void retry();
+    void dispose();
+    const PlaylistChoiceState &state() const { return state_; }
+
+private:
+    void setId(std::optional<qint64> id);
+    void watch();
+    QCoro::Task<void> follow(unsigned long long generation, QCoro::AsyncGenerator<std::optional<Playlist>> stream);
+
+    QObject *owner_;
+    Changed changed_;
+    ScreenScope scope_;
+    std::shared_ptr<CatalogDatabase> db_;
+    std::shared_ptr<ActivePlaylistId> active_;
+    PlaylistChoiceState state_;
+};
+
+// A notice of the account page.
+class AccountNoticeView {
+    Q_GADGET
+    QML_VALUE_TYPE(accountNotice)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(int tone MEMBER tone CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString message MEMBER message CONSTANT)
+    // Empty without a button; the expired notice's "Pick another playlist".
+    Q_PROPERTY(QString actionLabel MEMBER actionLabel CONSTANT)
+
+public:
+    QString key;
+    int tone = 0;
+    QString icon;
+    QString title;
+    QString message;
+    QString actionLabel;
+    bool operator==(const AccountNoticeView &) const = default;
+};
+
+// A tile of the details grid.
+class AccountTileView {
+    Q_GADGET
+    QML_VALUE_TYPE(accountTile)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(int tone MEMBER tone CONSTANT)
+    Q_PROPERTY(QString value MEMBER value CONSTANT)
+
+public:
+    QString key;
+    QString label;
+    QString icon;
+    int tone = 0;
+    QString value;
+    bool operator==(const AccountTileView &) const = default;
+};
+
+// The status card.
+class AccountStatusView {
+    Q_GADGET
+    QML_VALUE_TYPE(accountStatus)
+    Q_PROPERTY(QString caption MEMBER caption CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(int tone MEMBER tone CONSTANT)
+    Q_PROPERTY(bool alert MEMBER alert CONSTANT)
+    // Empty when the account is no trial.
+    Q_PROPERTY(QString trial MEMBER trial CONSTANT)
+    // "Updated …"; empty without a fetch time.
+    Q_PROPERTY(QString updated MEMBER updated CONSTANT)
+
+public:
+    QString caption;
+    QString label;
+    QString icon;
+    int tone = 0;
+    bool alert = false;
+    QString trial;
+    QString updated;
+    bool operator==(const AccountStatusView &) const = default;
+};
+
+// The page's fixed texts.
+class AccountPageLabels {
+    Q_GADGET
+    QML_VALUE_TYPE(accountPageLabels)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString emptyTitle MEMBER emptyTitle CONSTANT)
+    Q_PROPERTY(QString emptyMessage MEMBER emptyMessage CONSTANT)
+    Q_PROPERTY(QString addPlaylist MEMBER addPlaylist CONSTANT)
+    Q_PROPERTY(QString xtreamOnlyTitle MEMBER xtreamOnlyTitle CONSTANT)
+    Q_PROPERTY(QString xtreamOnlyMessage MEMBER xtreamOnlyMessage CONSTANT)
+    Q_PROPERTY(QString connectionCheck MEMBER connectionCheck CONSTANT)
+    Q_PROPERTY(QString changeLogin MEMBER changeLogin CONSTANT)
+
+public:
+    QString title;
+    QString emptyTitle;
+    QString emptyMessage;
+    QString addPlaylist;
+    QString xtreamOnlyTitle;
+    QString xtreamOnlyMessage;
+    QString connectionCheck;
+    QString changeLogin;
+    bool operator==(const AccountPageLabels &) const = default;
+};
+
+AccountPageLabels accountPageLabels(const AppLocalizations &l10n);
+// The notices in their order: refused login or else expired, then the
+// unreachable provider.
+QVariantList accountNotices(const AppLocalizations &l10n, const Playlist &playlist, AccountProblem problem,
+                            UtcMicros now);
+AccountStatusView accountStatusView(const AppLocalizations &l10n, const Playlist &playlist, AccountProblem problem,
+                                    UtcMicros now);
+// The four tiles: Expires, Connections, Created, Server time zone.
+QVariantList accountTiles(const AppLocalizations &l10n, const std::optional<AccountInfo> &account);
+
+class PlaylistDetailsScreen : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(PlaylistDetailsController)
+    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY pageChanged)
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY pageChanged)
+    Q_PROPERTY(torvel::AccountPageLabels labels READ labels NOTIFY pageChanged)
+    // "loading", "failed", "empty", "account" or "notXtream".
+    Q_PROPERTY(QString body READ body NOTIFY changed)
+    // The playlist's name and the direction of its first strong letter.
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(QString subtitleDirection READ subtitleDirection NOTIFY changed)
+    Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(QString problem READ problemName NOTIFY changed)
+    Q_PROPERTY(bool refreshShown READ refreshShown NOTIFY changed)
+    Q_PROPERTY(QString refreshLabel READ refreshLabel NOTIFY changed)
+    // Which action takes the first focus: "refresh", "changeLogin" or
+    // "pickAnother".
+    Q_PROPERTY(QString initialFocus READ initialFocus NOTIFY changed)
+    Q_PROPERTY(torvel::AccountStatusView status READ status NOTIFY changed)
+    Q_PROPERTY(QVariantList notices READ notices NOTIFY changed)
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
+
+public:
+    explicit PlaylistDetailsScreen(QObject *parent = nullptr);
+    ~PlaylistDetailsScreen() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    QString pageLocation() const { return pageLocation_; }
+    void setPageLocation(const QString &location);
+    L10nTexts *texts() const { return texts_; }
+    void setTexts(L10nTexts *texts);
+
+    AccountPageLabels labels() const;
+    AccountBody bodyKind() const { return accountBodyFor(choice_.state()); }
+    QString body() const;
+    QString subtitle() const;
+    QString subtitleDirection() const;
+    bool hasAccount() const;
+    bool refreshing() const { return refreshing_; }
+    AccountProblem problem() const { return problem_; }
+    QString problemName() const;
+    bool refreshShown() const;
+    QString refreshLabel() const;
+    QString initialFocus() const;
+    AccountStatusView status() const;
+    QVariantList notices() const;
+    QVariantList tiles() const;
+
+    Q_INVOKABLE static bool twoColumns(double width) { return accountTwoColumns(width); }
+    Q_INVOKABLE static bool detailsTwoColumns(double width) { return accountDetailsTwoColumns(width); }
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void openCheck();
+    Q_INVOKABLE void changeLogin();
+    Q_INVOKABLE void pickAnother();
+    Q_INVOKABLE void addPlaylist();
+    Q_INVOKABLE void retry();
+
+    // Tests start it over their own container.
+    void start(ProviderContainer &container);
+
+signals:
+    void pageChanged();
+    void changed();
+
+private:
+    void onChoice(const std::optional<Playlist> &before);
+    void scheduleAutoRefresh();
+    const AppLocalizations &l10n() const;
+    UtcMicros now() const;
+    std::optional<qint64> shownId() const;
+
+    QString pageLocation_;
+    QPointer<L10nTexts> texts_;
+    bool complete_ = false;
+    ProviderContainer *container_ = nullptr;
+    std::shared_ptr<AppClockSource> clock_;
+    std::weak_ptr<AppRouter> router_;
+    PlaylistChoiceFollow choice_;
+    bool refreshing_ = false;
+    bool autoRefreshScheduled_ = false;
+    AccountProblem problem_ = AccountProblem::none;
+    CancelToken refreshCancel_;
+    ScreenScope scope_;
+};
+
+} // namespace torvel
