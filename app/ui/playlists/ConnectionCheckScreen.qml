@@ -30,26 +30,25 @@ FocusScope {
         subtitleDirection: ctl.subtitle !== "" ? ctl.subtitleDirection : ""
     }
 
-    Loader {
-        id: bodyLoader
+    // The area under the header where the chosen body stands.
+    Item {
+        id: bodyArea
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
-        focus: true
-        sourceComponent: {
-            switch (ctl.body) {
-            case "failed": return failedBody;
-            case "empty": return emptyBody;
-            case "check": return checkBody;
-            }
-            return loadingBody;
-        }
     }
 
-    Component {
+    FocusScope {
         id: loadingBody
+        x: bodyArea.x
+        y: bodyArea.y
+        width: bodyArea.width
+        height: bodyArea.height
+        visible: ctl.body === "loading"
+        focus: ctl.body === "loading"
         Flickable {
+            anchors.fill: parent
             id: loadingScroller
             objectName: "connection-check-loading"
             contentWidth: width
@@ -83,17 +82,31 @@ FocusScope {
             }
         }
     }
-    Component {
+    FocusScope {
         id: failedBody
+        x: bodyArea.x
+        y: bodyArea.y
+        width: bodyArea.width
+        height: bodyArea.height
+        visible: ctl.body === "failed"
+        focus: ctl.body === "failed"
         ErrorState {
+            anchors.fill: parent
             objectName: "connection-check-error"
             retry: () => ctl.retry()
             retryAutofocus: true
         }
     }
-    Component {
+    FocusScope {
         id: emptyBody
+        x: bodyArea.x
+        y: bodyArea.y
+        width: bodyArea.width
+        height: bodyArea.height
+        visible: ctl.body === "empty"
+        focus: ctl.body === "empty"
         EmptyState {
+            anchors.fill: parent
             objectName: "connection-check-empty"
             icon: "playlistAdd"
             title: ctl.noPlaylistTitle
@@ -104,9 +117,16 @@ FocusScope {
             actionAutofocus: true
         }
     }
-    Component {
+    FocusScope {
         id: checkBody
+        x: bodyArea.x
+        y: bodyArea.y
+        width: bodyArea.width
+        height: bodyArea.height
+        visible: ctl.body === "check"
+        focus: ctl.body === "check"
         Flickable {
+            anchors.fill: parent
             id: scroller
             objectName: "connection-check-body"
             readonly property real columnWidth: Math.min(760, scroller.width - 32)

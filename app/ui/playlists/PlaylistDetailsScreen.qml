@@ -33,27 +33,25 @@ FocusScope {
         subtitleDirection: ctl.subtitle !== "" ? ctl.subtitleDirection : ""
     }
 
-    Loader {
-        id: bodyLoader
+    // The area under the header where the chosen body stands.
+    Item {
+        id: bodyArea
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
-        focus: true
-        sourceComponent: {
-            switch (ctl.body) {
-            case "failed": return failedBody;
-            case "empty": return emptyBody;
-            case "notXtream": return notXtreamBody;
-            case "account": return accountBody;
-            }
-            return loadingBody;
-        }
     }
 
-    Component {
+    FocusScope {
         id: loadingBody
+        x: bodyArea.x
+        y: bodyArea.y
+        width: bodyArea.width
+        height: bodyArea.height
+        visible: ctl.body === "loading"
+        focus: ctl.body === "loading"
         Flickable {
+            anchors.fill: parent
             objectName: "account-loading"
             contentWidth: width
             contentHeight: loadingColumn.height + 32
@@ -67,17 +65,31 @@ FocusScope {
             }
         }
     }
-    Component {
+    FocusScope {
         id: failedBody
+        x: bodyArea.x
+        y: bodyArea.y
+        width: bodyArea.width
+        height: bodyArea.height
+        visible: ctl.body === "failed"
+        focus: ctl.body === "failed"
         ErrorState {
+            anchors.fill: parent
             objectName: "account-error"
             retry: () => ctl.retry()
             retryAutofocus: true
         }
     }
-    Component {
+    FocusScope {
         id: emptyBody
+        x: bodyArea.x
+        y: bodyArea.y
+        width: bodyArea.width
+        height: bodyArea.height
+        visible: ctl.body === "empty"
+        focus: ctl.body === "empty"
         EmptyState {
+            anchors.fill: parent
             objectName: "account-empty"
             icon: "playlistAdd"
             title: screenRoot.labels.emptyTitle
@@ -88,9 +100,16 @@ FocusScope {
             actionAutofocus: true
         }
     }
-    Component {
+    FocusScope {
         id: notXtreamBody
+        x: bodyArea.x
+        y: bodyArea.y
+        width: bodyArea.width
+        height: bodyArea.height
+        visible: ctl.body === "notXtream"
+        focus: ctl.body === "notXtream"
         EmptyState {
+            anchors.fill: parent
             objectName: "account-m3u"
             icon: "badge"
             title: screenRoot.labels.xtreamOnlyTitle
@@ -101,9 +120,16 @@ FocusScope {
             actionAutofocus: true
         }
     }
-    Component {
+    FocusScope {
         id: accountBody
+        x: bodyArea.x
+        y: bodyArea.y
+        width: bodyArea.width
+        height: bodyArea.height
+        visible: ctl.body === "account"
+        focus: ctl.body === "account"
         Flickable {
+            anchors.fill: parent
             id: scroller
             objectName: "account-body"
             readonly property bool wide: ctl.twoColumns(scroller.width)

@@ -50,6 +50,15 @@ ConnectionCheckScreen::~ConnectionCheckScreen()
 
 void ConnectionCheckScreen::componentComplete()
 {
+    complete_ = true;
+    maybeStart();
+}
+
+// The page's location is set once the component is complete.
+void ConnectionCheckScreen::maybeStart()
+{
+    if (!complete_ || pageLocation_.isEmpty() || container_)
+        return;
     if (ProviderContainer *container = UiServices::containerOf(this))
         start(*container);
     else
@@ -72,6 +81,7 @@ void ConnectionCheckScreen::setPageLocation(const QString &location)
         return;
     pageLocation_ = location;
     emit pageChanged();
+    maybeStart();
 }
 
 void ConnectionCheckScreen::setTexts(L10nTexts *texts)

@@ -142,6 +142,7 @@ signals:
     void changed();
 
 private:
+    void maybeStart();
     void onChoice();
     void startRun();
     void dropRun();
@@ -149,6 +150,7 @@ private:
 
     QString pageLocation_;
     QPointer<L10nTexts> texts_;
+    bool complete_ = false;
     ProviderContainer *container_ = nullptr;
     std::weak_ptr<AppRouter> router_;
     std::shared_ptr<ConnectionCheck> check_;

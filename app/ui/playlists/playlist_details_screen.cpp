@@ -230,6 +230,14 @@ PlaylistDetailsScreen::~PlaylistDetailsScreen()
 void PlaylistDetailsScreen::componentComplete()
 {
     complete_ = true;
+    maybeStart();
+}
+
+// The page's location is set once the component is complete.
+void PlaylistDetailsScreen::maybeStart()
+{
+    if (!complete_ || pageLocation_.isEmpty() || container_)
+        return;
     if (ProviderContainer *container = UiServices::containerOf(this))
         start(*container);
     else
@@ -252,6 +260,7 @@ void PlaylistDetailsScreen::setPageLocation(const QString &location)
         return;
     pageLocation_ = location;
     emit pageChanged();
+    maybeStart();
 }
 
 void PlaylistDetailsScreen::setTexts(L10nTexts *texts)

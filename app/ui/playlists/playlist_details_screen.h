@@ -238,6 +238,7 @@ signals:
     void changed();
 
 private:
+    void maybeStart();
     void onChoice(const std::optional<Playlist> &before);
     void scheduleAutoRefresh();
     const AppLocalizations &l10n() const;
