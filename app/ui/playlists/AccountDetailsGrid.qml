@@ -33,7 +33,8 @@ Item {
             readonly property int column: grid.twoColumns ? tile.index % 2 : 0
             readonly property int row: grid.twoColumns ? Math.floor(tile.index / 2) : tile.index
             objectName: tile.modelData.key
-            x: tile.column * (grid.tileWidth + 16)
+            readonly property real startX: tile.column * (grid.tileWidth + 16)
+            x: grid.LayoutMirroring.enabled ? grid.width - tile.startX - width : tile.startX
             y: tile.row * (grid.rowHeight + 16)
             width: grid.tileWidth
             height: grid.rowHeight
@@ -45,6 +46,7 @@ Item {
                 height: tile.height - 24
                 IconBadge {
                     id: tileBadge
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     icon: tile.modelData.icon
                     tone: tile.modelData.tone
@@ -59,12 +61,14 @@ Item {
                     KitText {
                         objectName: tile.modelData.key + "-label"
                         width: parent.width
+                        horizontalAlignment: Text.AlignLeft
                         content: tile.modelData.label
                         style: Theme.captionStyle
                     }
                     KitText {
                         objectName: tile.modelData.key + "-value"
                         width: parent.width
+                        horizontalAlignment: Text.AlignLeft
                         content: tile.modelData.value
                         style: Theme.titleStyle
                         maximumLineCount: 1

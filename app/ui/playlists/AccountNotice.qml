@@ -22,6 +22,7 @@ ToneCard {
         IconBadge {
             id: badge
             objectName: notice.objectName !== "" ? notice.objectName + "-badge" : ""
+            anchors.left: parent.left
             icon: notice.view.icon
             tone: notice.view.tone
             size: 48
@@ -35,6 +36,7 @@ ToneCard {
             KitText {
                 objectName: notice.objectName !== "" ? notice.objectName + "-title" : ""
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 content: notice.view.title
                 style: Theme.titleStyle
                 color: Theme.toneInk(notice.view.tone)
@@ -42,6 +44,7 @@ ToneCard {
             KitText {
                 objectName: notice.objectName !== "" ? notice.objectName + "-message" : ""
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 content: notice.view.message
                 style: Theme.bodyStyle
             }

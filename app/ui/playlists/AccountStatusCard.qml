@@ -34,6 +34,7 @@ Item {
             IconBadge {
                 id: badge
                 objectName: "account-status-badge"
+                anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 icon: card.view.icon
                 tone: card.view.tone
@@ -48,12 +49,14 @@ Item {
                 KitText {
                     objectName: "account-status-caption"
                     width: parent.width
+                    horizontalAlignment: Text.AlignLeft
                     content: card.view.caption
                     style: Theme.captionStyle
                 }
                 KitText {
                     objectName: "account-status-label"
                     width: parent.width
+                    horizontalAlignment: Text.AlignLeft
                     content: card.view.label
                     style: Theme.headlineStyle
                     color: Theme.toneInk(card.view.tone)
@@ -62,12 +65,14 @@ Item {
         }
         StatusChip {
             objectName: "account-status-trial"
+            anchors.left: parent.left
             visible: card.view.trial !== ""
             label: card.view.trial
             icon: "hourglass"
             tone: Theme.Badge
         }
         Row {
+            anchors.left: parent.left
             visible: card.view.updated !== ""
             spacing: 8
             KitIcon {

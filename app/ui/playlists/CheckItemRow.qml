@@ -14,7 +14,8 @@ Item {
     IconBadge {
         id: badge
         objectName: "connection-check-badge-" + row.view.item
-        x: 16
+        anchors.left: parent.left
+        anchors.leftMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         icon: row.view.icon
         tone: row.view.tone
@@ -30,12 +31,14 @@ Item {
         KitText {
             objectName: "connection-check-label-" + row.view.item
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             content: row.view.label
             style: Theme.labelStyle
         }
         KitText {
             objectName: "connection-check-detail-" + row.view.item
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             visible: row.view.detail !== ""
             content: row.view.detail
             style: Theme.captionStyle

@@ -162,6 +162,7 @@ FocusScope {
                         IconBadge {
                             id: summaryBadge
                             objectName: "connection-check-summary-badge"
+                            anchors.left: parent.left
                             anchors.verticalCenter: parent.verticalCenter
                             icon: ctl.summary.icon
                             tone: ctl.summary.tone
@@ -178,12 +179,14 @@ FocusScope {
                             KitText {
                                 objectName: "connection-check-summary-title"
                                 width: parent.width
+                                horizontalAlignment: Text.AlignLeft
                                 content: ctl.summary.title
                                 style: Theme.titleStyle
                             }
                             KitText {
                                 objectName: "connection-check-summary-message"
                                 width: parent.width
+                                horizontalAlignment: Text.AlignLeft
                                 content: ctl.summary.message
                                 style: Theme.bodyStyle
                             }

@@ -142,6 +142,11 @@ FocusScope {
             boundsBehavior: Flickable.StopAtBounds
             clip: true
 
+            // A box's x from the start side, mirrored in a right-to-left page.
+            function startX(x: real, w: real): real {
+                return scroller.LayoutMirroring.enabled ? scroller.width - x - w : x;
+            }
+
             Item {
                 id: content
                 width: scroller.width
@@ -152,7 +157,7 @@ FocusScope {
                 Column {
                     id: notices
                     objectName: "account-notices"
-                    x: scroller.mainX
+                    x: scroller.startX(scroller.mainX, width)
                     y: 16
                     width: scroller.mainWidth
                     spacing: 16
@@ -173,7 +178,7 @@ FocusScope {
                 AccountStatusCard {
                     id: statusCard
                     objectName: "account-status"
-                    x: 16
+                    x: scroller.startX(16, width)
                     y: scroller.wide ? 16 : notices.y + notices.height
                     width: scroller.sideWidth
                     view: ctl.status
@@ -181,7 +186,7 @@ FocusScope {
                 Item {
                     id: details
                     objectName: "account-details"
-                    x: scroller.mainX
+                    x: scroller.startX(scroller.mainX, width)
                     y: scroller.wide ? notices.y + notices.height : statusCard.y + statusCard.height + 16
                     width: scroller.mainWidth
                     height: ctl.hasAccount ? grid.implicitHeight : skeletons.height
@@ -202,7 +207,7 @@ FocusScope {
                 Column {
                     id: actions
                     objectName: "account-actions"
-                    x: 16
+                    x: scroller.startX(16, width)
                     y: scroller.wide ? statusCard.y + statusCard.height + 16 : details.y + details.height + 16
                     width: scroller.sideWidth
                     spacing: 12

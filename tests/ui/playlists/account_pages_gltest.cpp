@@ -663,5 +663,134 @@ TEST(ConnectionCheckPage, AnActiveChangeOrBackDropsEveryRequest)
     w.expectNoWarnings();
 }
 
+// ---------------------------------------------------------------------------
+
+struct ShotRun {
+    const char *language;
+    FormFactor form;
+    const char *suffix;
+};
+constexpr ShotRun kAccountShotRuns[] = {{"en", FormFactor::desktop, ""},
+                                        {"fr", FormFactor::desktop, ""},
+                                        {"ar", FormFactor::desktop, ""},
+                                        {"en", FormFactor::tv, "-tv"}};
+
+TEST(AccountScreen, ScreenshotsOfEachStateAtBothWidths)
+{
+    QStringList shots;
+    for (const ShotRun &run : kAccountShotRuns) {
+        for (const int width : {839, 840}) {
+            if (run.form == FormFactor::tv && width != 840)
+                continue;
+            for (const char *state : {"ok", "expired", "blocked", "unreachable", "m3u"}) {
+                SCOPED_TRACE(std::string(run.language) + run.suffix + " " + std::to_string(width) + " " + state);
+                AccountWindow w({.language = run.language, .pageWidth = width, .form = run.form});
+                const QString which = QString::fromLatin1(state);
+                AccountInfo account = storedAccount("Active", kAccountNow + 200 * 24h);
+                account.isTrial = which == QStringLiteral("ok");
+                const QString name = QLatin1String(run.language) == QLatin1String("ar") ? QStringLiteral("القمر")
+                                                                                        : QStringLiteral("Harbor TV");
+                qint64 id = 0;
+                std::optional<FakeProvider> gone;
+                if (which == QStringLiteral("m3u")) {
+                    id = w.addM3uFile(name);
+                } else if (which == QStringLiteral("expired")) {
+                    id = w.addXtream(name, storedAccount("Active", kAccountNow - 2 * 24h));
+                } else if (which == QStringLiteral("blocked")) {
+                    id = w.addXtream(name, account, true);
+                } else if (which == QStringLiteral("unreachable")) {
+                    gone.emplace();
+                    const QString deadAddress = gone->baseUrl();
+                    gone.reset(); // nothing listens there any more
+                    id = w.addXtream(name, account, false, deadAddress);
+                } else {
+                    id = w.addXtream(name, account);
+                }
+                w.open(accountOf(id));
+                ASSERT_TRUE(w.waitFor(which == QStringLiteral("m3u") ? "account-m3u" : "account-status"));
+                if (which == QStringLiteral("unreachable")) {
+                    w.account()->refresh();
+                    ASSERT_TRUE(w.waitFor("account-notice-network"));
+                }
+                UiProbe probe = w.probe();
+                EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+                if (QLatin1String(run.language) == QLatin1String("ar") && which == QStringLiteral("ok")) {
+                    EXPECT_TRUE(must(probe, "account-status").mirrored);
+                    if (width >= 840) {
+                        EXPECT_GT(must(probe, "account-status").rect.left(), width / 2)
+                            << "the 340 column at the right";
+                    }
+                    EXPECT_EQ(w.text("account-connections-value"), QStringLiteral("\u20661 / 3\u2069"));
+                }
+                shots << w.shot(QStringLiteral("account-%1-%2-%3%4")
+                                    .arg(which)
+                                    .arg(width)
+                                    .arg(QLatin1String(run.language), QLatin1String(run.suffix)));
+                w.expectNoWarnings();
+            }
+        }
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("account-sheet"), 5).isEmpty());
+}
+
+TEST(ConnectionCheckPage, ScreenshotsRunningFailedAndAllGoodAtBothWidths)
+{
+    QStringList shots;
+    for (const ShotRun &run : kAccountShotRuns) {
+        for (const int width : {599, 600}) {
+            if (run.form == FormFactor::tv && width != 600)
+                continue;
+            for (const char *state : {"running", "failed", "good"}) {
+                SCOPED_TRACE(std::string(run.language) + run.suffix + " " + std::to_string(width) + " " + state);
+                const QString which = QString::fromLatin1(state);
+                AccountWindow w({.language = run.language,
+                                 .pageWidth = width,
+                                 .form = run.form,
+                                 .checkLimits = {{CheckItem::api, 300ms}}});
+                const qint64 id = w.addXtream(QStringLiteral("Harbor TV"), storedAccount("Active", kAccountNow + 24h));
+                if (which != QStringLiteral("failed"))
+                    w.storeCatalog(id, 12345);
+                if (which == QStringLiteral("running"))
+                    w.provider.setFault(QStringLiteral("get_live_categories"), FakeFault::neverRespond);
+                if (which == QStringLiteral("failed"))
+                    w.provider.setFault(QString(), FakeFault::neverRespond);
+                w.open(accountCheckRoute(id));
+                if (which == QStringLiteral("running")) {
+                    ASSERT_TRUE(test::waitUntil(
+                        [&] { return w.check() && w.check()->results().size() == 4 && w.check()->running(); }));
+                    w.settle();
+                    EXPECT_EQ(w.check()->rows()[2].value<CheckRowView>().status, QStringLiteral("running"));
+                } else {
+                    ASSERT_TRUE(test::waitUntil([&] { return checkFinished(w); }));
+                    w.settle();
+                }
+                UiProbe probe = w.probe();
+                const QRectF chip = must(probe, "connection-check-status-api").rect;
+                const QRectF time = must(probe, "connection-check-time-api").rect;
+                if (which != QStringLiteral("running")) {
+                    // By the page's own width (a television's safe area narrows it).
+                    if (must(probe, "connection-check-screen").rect.width() >= 600)
+                        EXPECT_NEAR(time.center().y(), chip.center().y(), 1) << "the time beside the chip";
+                    else
+                        EXPECT_GT(time.top(), chip.bottom() - 0.5) << "the time under the chip";
+                }
+                const bool mirrored = QLatin1String(run.language) == QLatin1String("ar");
+                const QRectF row = must(probe, "connection-check-row-api").rect;
+                if (mirrored)
+                    EXPECT_LT(chip.center().x(), row.center().x()) << "the chip at the end side: the left";
+                else
+                    EXPECT_GT(chip.center().x(), row.center().x());
+                EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+                shots << w.shot(QStringLiteral("connection-check-%1-%2-%3%4")
+                                    .arg(which)
+                                    .arg(width)
+                                    .arg(QLatin1String(run.language), QLatin1String(run.suffix)));
+                w.expectNoWarnings();
+            }
+        }
+    }
+    EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("connection-check-sheet"), 3).isEmpty());
+}
+
 } // namespace
 } // namespace torvel
