@@ -100,11 +100,11 @@ TEST(AppRoot, APushedPageKeepsThePageBeneathAndPopRestoresItsFocus)
     QQuickItem *homeFocus = ui.window()->activeFocusItem();
 
     // A top-level screen that is not built yet shows the placeholder.
-    ui.router().pushLocation(QStringLiteral("/account/check"));
+    ui.router().pushLocation(QStringLiteral("/about/licenses"));
     ui.settle();
     {
         UiProbe probe(ui.window());
-        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("ConnectionCheckScreen"))
+        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("LicensesScreen"))
             << dump(probe).toStdString();
         EXPECT_FALSE(probe.find(QStringLiteral("page-%1").arg(homeId))->visible);
         EXPECT_FALSE(probe.find(QStringLiteral("router-shell"))->visible);
