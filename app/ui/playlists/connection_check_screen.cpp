@@ -36,66 +36,18 @@ QVariantList checkRows(const AppLocalizations &l10n, const CheckResults &results
     return out;
 }
 
-ConnectionCheckScreen::ConnectionCheckScreen(QObject *parent)
-    : QObject(parent), choice_(this, [this](const std::optional<Playlist> &) { onChoice(); })
-{}
+ConnectionCheckScreen::ConnectionCheckScreen(QObject *parent) : PlaylistPageController(parent) {}
 
 ConnectionCheckScreen::~ConnectionCheckScreen()
 {
     // Leaving the page cancels the checks still running.
     run_.reset();
-    choice_.dispose();
-    scope_.dispose();
+    endPage();
 }
 
-void ConnectionCheckScreen::componentComplete()
+void ConnectionCheckScreen::startPage(ProviderContainer &container)
 {
-    complete_ = true;
-    maybeStart();
-}
-
-// The page's location is set once the component is complete.
-void ConnectionCheckScreen::maybeStart()
-{
-    if (!complete_ || pageLocation_.isEmpty() || container_)
-        return;
-    if (ProviderContainer *container = UiServices::containerOf(this))
-        start(*container);
-    else
-        logLine(QStringLiteral("ui: the connection check page has no container"));
-}
-
-void ConnectionCheckScreen::start(ProviderContainer &container)
-{
-    if (container_ || scope_.disposed())
-        return;
-    container_ = &container;
-    router_ = container.read(appRouterProvider());
     check_ = container.read(connectionCheckProvider());
-    choice_.start(container, resolveLocation(pageLocation_).args.playlistId);
-}
-
-void ConnectionCheckScreen::setPageLocation(const QString &location)
-{
-    if (location == pageLocation_)
-        return;
-    pageLocation_ = location;
-    emit pageChanged();
-    maybeStart();
-}
-
-void ConnectionCheckScreen::setTexts(L10nTexts *texts)
-{
-    if (texts_ == texts)
-        return;
-    texts_ = texts;
-    emit pageChanged();
-    emit changed();
-}
-
-const AppLocalizations &ConnectionCheckScreen::l10n() const
-{
-    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
 }
 
 QString ConnectionCheckScreen::title() const { return catalogueText(l10n(), PlaylistsText::connectionCheckAction); }
@@ -116,7 +68,7 @@ QString ConnectionCheckScreen::runAgainLabel() const { return catalogueText(l10n
 
 QString ConnectionCheckScreen::body() const
 {
-    switch (accountBodyFor(choice_.state())) {
+    switch (accountBodyFor(choice())) {
     case AccountBody::account:
     case AccountBody::notXtream: return QStringLiteral("check");
     case AccountBody::loading: return QStringLiteral("loading");
@@ -124,17 +76,6 @@ QString ConnectionCheckScreen::body() const
     case AccountBody::empty: break;
     }
     return QStringLiteral("empty");
-}
-
-QString ConnectionCheckScreen::subtitle() const
-{
-    const auto &playlist = choice_.state().playlist;
-    return playlist ? playlist->name : QString();
-}
-
-QString ConnectionCheckScreen::subtitleDirection() const
-{
-    return textDirectionOf(subtitle()) == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
 }
 
 CheckSummaryView ConnectionCheckScreen::summary() const
@@ -145,11 +86,9 @@ CheckSummaryView ConnectionCheckScreen::summary() const
 
 QVariantList ConnectionCheckScreen::rows() const { return checkRows(l10n(), results_, running_); }
 
-void ConnectionCheckScreen::onChoice()
+void ConnectionCheckScreen::onChoice(const std::optional<Playlist> &)
 {
-    if (scope_.disposed())
-        return;
-    const auto &playlist = choice_.state().playlist;
+    const auto &playlist = choice().playlist;
     // Another playlist (the active one changed, or it went): its run and
     // results go at once.
     if (lastStartedPlaylistId_ && (!playlist || playlist->id != *lastStartedPlaylistId_)) {
@@ -163,7 +102,7 @@ void ConnectionCheckScreen::onChoice()
     lastStartedPlaylistId_ = playlist->id;
     const qint64 id = playlist->id;
     afterOwnerFrame(this, [this, id, alive = scope_.token()] {
-        const auto &shown = choice_.state().playlist;
+        const auto &shown = choice().playlist;
         if (alive.alive() && shown && shown->id == id)
             startRun();
     });
@@ -178,7 +117,7 @@ void ConnectionCheckScreen::dropRun()
 
 void ConnectionCheckScreen::startRun()
 {
-    const auto &playlist = choice_.state().playlist;
+    const auto &playlist = choice().playlist;
     if (scope_.disposed() || !check_ || !playlist)
         return;
     run_.reset();
@@ -209,13 +148,5 @@ void ConnectionCheckScreen::runAgain()
         return;
     startRun();
 }
-
-void ConnectionCheckScreen::addPlaylist()
-{
-    if (auto router = router_.lock(); router && !scope_.disposed())
-        router->pushLocation(QStringLiteral("/playlists/add"));
-}
-
-void ConnectionCheckScreen::retry() { choice_.retry(); }
 
 } // namespace torvel

@@ -83,12 +83,9 @@ public:
 // The five rows in item order, whatever order the results came in.
 QVariantList checkRows(const AppLocalizations &l10n, const CheckResults &results, bool running);
 
-class ConnectionCheckScreen : public QObject, public QQmlParserStatus {
+class ConnectionCheckScreen : public torvel::PlaylistPageController {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_NAMED_ELEMENT(ConnectionCheckController)
-    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY pageChanged)
-    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY pageChanged)
     Q_PROPERTY(QString title READ title NOTIFY pageChanged)
     Q_PROPERTY(QString noPlaylistTitle READ noPlaylistTitle NOTIFY pageChanged)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY pageChanged)
@@ -96,8 +93,6 @@ class ConnectionCheckScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString runAgainLabel READ runAgainLabel NOTIFY pageChanged)
     // "loading", "failed", "empty" or "check".
     Q_PROPERTY(QString body READ body NOTIFY changed)
-    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    Q_PROPERTY(QString subtitleDirection READ subtitleDirection NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(torvel::CheckSummaryView summary READ summary NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
@@ -106,22 +101,12 @@ public:
     explicit ConnectionCheckScreen(QObject *parent = nullptr);
     ~ConnectionCheckScreen() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
-
     QString title() const;
     QString noPlaylistTitle() const;
     QString emptyMessage() const;
     QString addPlaylistLabel() const;
     QString runAgainLabel() const;
     QString body() const;
-    QString subtitle() const;
-    QString subtitleDirection() const;
     bool running() const { return running_; }
     CheckSummaryView summary() const;
     QVariantList rows() const;
@@ -132,34 +117,20 @@ public:
 
     // Starts a new run of the shown playlist (not while one runs).
     Q_INVOKABLE void runAgain();
-    Q_INVOKABLE void addPlaylist();
-    Q_INVOKABLE void retry();
 
-    void start(ProviderContainer &container);
-
-signals:
-    void pageChanged();
-    void changed();
+protected:
+    void startPage(ProviderContainer &container) override;
+    void onChoice(const std::optional<Playlist> &before) override;
 
 private:
-    void maybeStart();
-    void onChoice();
     void startRun();
     void dropRun();
-    const AppLocalizations &l10n() const;
 
-    QString pageLocation_;
-    QPointer<L10nTexts> texts_;
-    bool complete_ = false;
-    ProviderContainer *container_ = nullptr;
-    std::weak_ptr<AppRouter> router_;
     std::shared_ptr<ConnectionCheck> check_;
-    PlaylistChoiceFollow choice_;
     CheckResults results_;
     bool running_ = false;
     std::optional<qint64> lastStartedPlaylistId_;
     std::unique_ptr<ConnectionCheckRun> run_;
-    ScreenScope scope_;
 };
 
 } // namespace torvel

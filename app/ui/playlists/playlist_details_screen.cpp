@@ -215,46 +215,48 @@ QVariantList accountTiles(const AppLocalizations &l10n, const std::optional<Acco
 
 // ---------------------------------------------------------------------------
 
-PlaylistDetailsScreen::PlaylistDetailsScreen(QObject *parent)
-    : QObject(parent), choice_(this, [this](const std::optional<Playlist> &before) { onChoice(before); })
+PlaylistPageController::PlaylistPageController(QObject *parent)
+    : QObject(parent), choice_(this, [this](const std::optional<Playlist> &before) {
+          if (!scope_.disposed())
+              onChoice(before);
+      })
 {}
 
-PlaylistDetailsScreen::~PlaylistDetailsScreen()
+PlaylistPageController::~PlaylistPageController() { endPage(); }
+
+void PlaylistPageController::endPage()
 {
-    // Leaving the page cancels its refresh.
-    refreshCancel_.cancel(QStringLiteral("the account page closed"));
     choice_.dispose();
     scope_.dispose();
 }
 
-void PlaylistDetailsScreen::componentComplete()
+void PlaylistPageController::componentComplete()
 {
     complete_ = true;
     maybeStart();
 }
 
-// The page's location is set once the component is complete.
-void PlaylistDetailsScreen::maybeStart()
+void PlaylistPageController::maybeStart()
 {
     if (!complete_ || pageLocation_.isEmpty() || container_)
         return;
-    if (ProviderContainer *container = UiServices::containerOf(this))
-        start(*container);
+    if (ProviderContainer *c = UiServices::containerOf(this))
+        start(*c);
     else
-        logLine(QStringLiteral("ui: the account page has no container"));
+        logLine(QStringLiteral("ui: the playlist page has no container"));
 }
 
-void PlaylistDetailsScreen::start(ProviderContainer &container)
+void PlaylistPageController::start(ProviderContainer &c)
 {
     if (container_ || scope_.disposed())
         return;
-    container_ = &container;
-    clock_ = container.read(appClockProvider());
-    router_ = container.read(appRouterProvider());
-    choice_.start(container, resolveLocation(pageLocation_).args.playlistId);
+    container_ = &c;
+    router_ = c.read(appRouterProvider());
+    startPage(c);
+    choice_.start(c, resolveLocation(pageLocation_).args.playlistId);
 }
 
-void PlaylistDetailsScreen::setPageLocation(const QString &location)
+void PlaylistPageController::setPageLocation(const QString &location)
 {
     if (location == pageLocation_)
         return;
@@ -263,7 +265,7 @@ void PlaylistDetailsScreen::setPageLocation(const QString &location)
     maybeStart();
 }
 
-void PlaylistDetailsScreen::setTexts(L10nTexts *texts)
+void PlaylistPageController::setTexts(L10nTexts *texts)
 {
     if (texts_ == texts)
         return;
@@ -272,34 +274,55 @@ void PlaylistDetailsScreen::setTexts(L10nTexts *texts)
     emit changed();
 }
 
-const AppLocalizations &PlaylistDetailsScreen::l10n() const { return accountLanguageOf(texts_); }
+const AppLocalizations &PlaylistPageController::l10n() const { return accountLanguageOf(texts_); }
+
+QString PlaylistPageController::subtitle() const
+{
+    const auto &playlist = choice().playlist;
+    return playlist ? playlist->name : QString();
+}
+
+QString PlaylistPageController::subtitleDirection() const
+{
+    return textDirectionOf(subtitle()) == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
+}
+
+void PlaylistPageController::addPlaylist()
+{
+    if (auto r = router(); r && !scope_.disposed())
+        r->pushLocation(QStringLiteral("/playlists/add"));
+}
+
+void PlaylistPageController::retry() { choice_.retry(); }
+
+// ---------------------------------------------------------------------------
+
+PlaylistDetailsScreen::PlaylistDetailsScreen(QObject *parent) : PlaylistPageController(parent) {}
+
+PlaylistDetailsScreen::~PlaylistDetailsScreen()
+{
+    // Leaving the page cancels its refresh.
+    refreshCancel_.cancel(QStringLiteral("the account page closed"));
+    endPage();
+}
+
+void PlaylistDetailsScreen::startPage(ProviderContainer &c) { clock_ = c.read(appClockProvider()); }
 
 UtcMicros PlaylistDetailsScreen::now() const { return clock_ ? clock_->now() : UtcMicros{}; }
 
 std::optional<qint64> PlaylistDetailsScreen::shownId() const
 {
-    const auto &state = choice_.state();
-    return state.playlist ? std::optional<qint64>(state.playlist->id) : std::nullopt;
+    const auto &playlist = choice().playlist;
+    return playlist ? std::optional<qint64>(playlist->id) : std::nullopt;
 }
 
 AccountPageLabels PlaylistDetailsScreen::labels() const { return accountPageLabels(l10n()); }
 
 QString PlaylistDetailsScreen::body() const { return enumText(bodyKind()); }
 
-QString PlaylistDetailsScreen::subtitle() const
-{
-    const auto &playlist = choice_.state().playlist;
-    return playlist ? playlist->name : QString();
-}
-
-QString PlaylistDetailsScreen::subtitleDirection() const
-{
-    return textDirectionOf(subtitle()) == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
-}
-
 bool PlaylistDetailsScreen::hasAccount() const
 {
-    const auto &playlist = choice_.state().playlist;
+    const auto &playlist = choice().playlist;
     return playlist && playlist->account;
 }
 
@@ -307,7 +330,7 @@ QString PlaylistDetailsScreen::problemName() const { return enumText(problem_); 
 
 bool PlaylistDetailsScreen::refreshShown() const
 {
-    const auto &playlist = choice_.state().playlist;
+    const auto &playlist = choice().playlist;
     return playlist && !accountLoginRefusedShown(*playlist, problem_);
 }
 
@@ -318,7 +341,7 @@ QString PlaylistDetailsScreen::refreshLabel() const
 
 QString PlaylistDetailsScreen::initialFocus() const
 {
-    const auto &playlist = choice_.state().playlist;
+    const auto &playlist = choice().playlist;
     if (!playlist)
         return {};
     if (accountLoginRefusedShown(*playlist, problem_))
@@ -330,27 +353,25 @@ QString PlaylistDetailsScreen::initialFocus() const
 
 AccountStatusView PlaylistDetailsScreen::status() const
 {
-    const auto &playlist = choice_.state().playlist;
+    const auto &playlist = choice().playlist;
     return playlist ? accountStatusView(l10n(), *playlist, problem_, now()) : AccountStatusView{};
 }
 
 QVariantList PlaylistDetailsScreen::notices() const
 {
-    const auto &playlist = choice_.state().playlist;
+    const auto &playlist = choice().playlist;
     return playlist ? accountNotices(l10n(), *playlist, problem_, now()) : QVariantList{};
 }
 
 QVariantList PlaylistDetailsScreen::tiles() const
 {
-    const auto &playlist = choice_.state().playlist;
+    const auto &playlist = choice().playlist;
     return playlist && playlist->account ? accountTiles(l10n(), playlist->account) : QVariantList{};
 }
 
 void PlaylistDetailsScreen::onChoice(const std::optional<Playlist> &before)
 {
-    if (scope_.disposed())
-        return;
-    const auto &after = choice_.state().playlist;
+    const auto &after = choice().playlist;
     if (problem_ == AccountProblem::loginRefused && before && after && before->id == after->id &&
         accountLoginChangeClears(*before, *after))
         problem_ = AccountProblem::none;
@@ -360,7 +381,7 @@ void PlaylistDetailsScreen::onChoice(const std::optional<Playlist> &before)
 
 void PlaylistDetailsScreen::scheduleAutoRefresh()
 {
-    const auto &playlist = choice_.state().playlist;
+    const auto &playlist = choice().playlist;
     if (autoRefreshScheduled_ || bodyKind() != AccountBody::account || !playlist || playlist->account ||
         playlist->authBlocked)
         return;
@@ -374,7 +395,7 @@ void PlaylistDetailsScreen::scheduleAutoRefresh()
 void PlaylistDetailsScreen::refresh()
 {
     const std::optional<qint64> id = shownId();
-    if (refreshing_ || scope_.disposed() || !container_ || !id)
+    if (refreshing_ || scope_.disposed() || !container() || !id)
         return;
     CancelToken token;
     refreshing_ = true;
@@ -394,21 +415,21 @@ void PlaylistDetailsScreen::refresh()
             co_return;
         self->problem_ = *problem;
         emit self->changed();
-    }(this, container_->read(accountRefresherProvider()), *id, token);
+    }(this, container()->read(accountRefresherProvider()), *id, token);
 }
 
 void PlaylistDetailsScreen::openCheck()
 {
     const std::optional<qint64> id = shownId();
-    if (auto router = router_.lock(); router && id && !scope_.disposed())
-        router->pushLocation(accountCheckRoute(*id));
+    if (auto r = router(); r && id && !scope_.disposed())
+        r->pushLocation(accountCheckRoute(*id));
 }
 
 void PlaylistDetailsScreen::changeLogin()
 {
     const std::optional<qint64> id = shownId();
-    auto router = router_.lock();
-    if (!router || !id || scope_.disposed())
+    std::shared_ptr<AppRouter> r = router();
+    if (!r || !id || scope_.disposed())
         return;
     [](PlaylistDetailsScreen *self, std::shared_ptr<AppRouter> router, qint64 id) -> QCoro::Task<void> {
         const ScreenScope::Token alive = self->scope_.token();
@@ -418,21 +439,13 @@ void PlaylistDetailsScreen::changeLogin()
             self->problem_ = AccountProblem::none;
             emit self->changed();
         }
-    }(this, std::move(router), *id);
+    }(this, std::move(r), *id);
 }
 
 void PlaylistDetailsScreen::pickAnother()
 {
-    if (auto router = router_.lock(); router && !scope_.disposed())
-        goToLocation(*router, QStringLiteral("/playlists"));
+    if (auto r = router(); r && !scope_.disposed())
+        goToLocation(*r, QStringLiteral("/playlists"));
 }
-
-void PlaylistDetailsScreen::addPlaylist()
-{
-    if (auto router = router_.lock(); router && !scope_.disposed())
-        router->pushLocation(QStringLiteral("/playlists/add"));
-}
-
-void PlaylistDetailsScreen::retry() { choice_.retry(); }
 
 } // namespace torvel

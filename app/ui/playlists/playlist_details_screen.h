@@ -168,18 +168,77 @@ AccountStatusView accountStatusView(const AppLocalizations &l10n, const Playlist
 // The four tiles: Expires, Connections, Created, Server time zone.
 QVariantList accountTiles(const AppLocalizations &l10n, const std::optional<AccountInfo> &account);
 
-class PlaylistDetailsScreen : public QObject, public QQmlParserStatus {
+// The frame of a page about one playlist (the account page and the
+// connection check): its location and language, the playlist it follows,
+// the name in its header and the way to add a playlist when there is none.
+// The page starts once its location is set and its component complete.
+class PlaylistPageController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
-    QML_NAMED_ELEMENT(PlaylistDetailsController)
+    QML_ANONYMOUS
     Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY pageChanged)
     Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY pageChanged)
-    Q_PROPERTY(torvel::AccountPageLabels labels READ labels NOTIFY pageChanged)
-    // "loading", "failed", "empty", "account" or "notXtream".
-    Q_PROPERTY(QString body READ body NOTIFY changed)
     // The playlist's name and the direction of its first strong letter.
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString subtitleDirection READ subtitleDirection NOTIFY changed)
+
+public:
+    explicit PlaylistPageController(QObject *parent = nullptr);
+    ~PlaylistPageController() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    QString pageLocation() const { return pageLocation_; }
+    void setPageLocation(const QString &location);
+    L10nTexts *texts() const { return texts_; }
+    void setTexts(L10nTexts *texts);
+    QString subtitle() const;
+    QString subtitleDirection() const;
+    const PlaylistChoiceState &choice() const { return choice_.state(); }
+
+    // "No playlist yet": the add page.
+    Q_INVOKABLE void addPlaylist();
+    Q_INVOKABLE void retry();
+
+    // Tests start it over their own container.
+    void start(ProviderContainer &container);
+
+signals:
+    void pageChanged();
+    void changed();
+
+protected:
+    // The page's own services, read before the playlist is followed.
+    virtual void startPage(ProviderContainer &container) = 0;
+    // After every new state of the followed playlist.
+    virtual void onChoice(const std::optional<Playlist> &before) = 0;
+    // The derived page's destructor ends the follow first.
+    void endPage();
+    const AppLocalizations &l10n() const;
+    ProviderContainer *container() const { return container_; }
+    std::shared_ptr<AppRouter> router() const { return router_.lock(); }
+
+    ScreenScope scope_;
+
+private:
+    void maybeStart();
+
+    QString pageLocation_;
+    QPointer<L10nTexts> texts_;
+    bool complete_ = false;
+    ProviderContainer *container_ = nullptr;
+    std::weak_ptr<AppRouter> router_;
+    PlaylistChoiceFollow choice_;
+};
+
+// (The base is named with its namespace so that QML tools see what it inherits.)
+class PlaylistDetailsScreen : public torvel::PlaylistPageController {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PlaylistDetailsController)
+    Q_PROPERTY(torvel::AccountPageLabels labels READ labels NOTIFY pageChanged)
+    // "loading", "failed", "empty", "account" or "notXtream".
+    Q_PROPERTY(QString body READ body NOTIFY changed)
     Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(QString problem READ problemName NOTIFY changed)
@@ -196,19 +255,9 @@ public:
     explicit PlaylistDetailsScreen(QObject *parent = nullptr);
     ~PlaylistDetailsScreen() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-    QString pageLocation() const { return pageLocation_; }
-    void setPageLocation(const QString &location);
-    L10nTexts *texts() const { return texts_; }
-    void setTexts(L10nTexts *texts);
-
     AccountPageLabels labels() const;
-    AccountBody bodyKind() const { return accountBodyFor(choice_.state()); }
+    AccountBody bodyKind() const { return accountBodyFor(choice()); }
     QString body() const;
-    QString subtitle() const;
-    QString subtitleDirection() const;
     bool hasAccount() const;
     bool refreshing() const { return refreshing_; }
     AccountProblem problem() const { return problem_; }
@@ -227,36 +276,21 @@ public:
     Q_INVOKABLE void openCheck();
     Q_INVOKABLE void changeLogin();
     Q_INVOKABLE void pickAnother();
-    Q_INVOKABLE void addPlaylist();
-    Q_INVOKABLE void retry();
 
-    // Tests start it over their own container.
-    void start(ProviderContainer &container);
-
-signals:
-    void pageChanged();
-    void changed();
+protected:
+    void startPage(ProviderContainer &container) override;
+    void onChoice(const std::optional<Playlist> &before) override;
 
 private:
-    void maybeStart();
-    void onChoice(const std::optional<Playlist> &before);
     void scheduleAutoRefresh();
-    const AppLocalizations &l10n() const;
     UtcMicros now() const;
     std::optional<qint64> shownId() const;
 
-    QString pageLocation_;
-    QPointer<L10nTexts> texts_;
-    bool complete_ = false;
-    ProviderContainer *container_ = nullptr;
     std::shared_ptr<AppClockSource> clock_;
-    std::weak_ptr<AppRouter> router_;
-    PlaylistChoiceFollow choice_;
     bool refreshing_ = false;
     bool autoRefreshScheduled_ = false;
     AccountProblem problem_ = AccountProblem::none;
     CancelToken refreshCancel_;
-    ScreenScope scope_;
 };
 
 } // namespace torvel
