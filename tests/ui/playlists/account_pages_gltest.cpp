@@ -358,17 +358,24 @@ TEST(AccountScreen, TwoQuickPressesRunOneRefresh)
 {
     AccountWindow w;
     const qint64 id = w.addXtream(QStringLiteral("Harbor"), storedAccount("Active", kAccountNow + 24h));
+    // The provider holds the login: the second press meets the first refresh.
+    w.provider.setFault(QString(), FakeFault::neverRespond);
     w.open(accountOf(id));
     ASSERT_TRUE(w.waitFor("account-refresh"));
     ASSERT_EQ(w.focus(), QStringLiteral("account-refresh"));
     KeyScript(w.ui->window()).send(QStringLiteral("Return Return"));
     // Pressed straight from the controller too, while its refresh runs.
     w.account()->refresh();
-    ASSERT_TRUE(test::waitUntil([&] { return !w.account()->refreshing(); }));
-    w.settle();
+    ASSERT_TRUE(w.provider.server().waitForRequests(QStringLiteral("/player_api.php"), 1));
+    for (int i = 0; i < 3; ++i)
+        w.settle();
     EXPECT_EQ(w.logins(), 1);
-    EXPECT_EQ(w.text("account-status-updated"), QStringLiteral("Updated just now"));
-    EXPECT_EQ(w.account()->problem(), AccountProblem::none);
+    EXPECT_TRUE(w.account()->refreshing());
+    QQuickItem *refresh = w.probe().item(QStringLiteral("account-refresh"));
+    ASSERT_TRUE(refresh);
+    EXPECT_FALSE(refresh->isEnabled()) << "disabled while it runs";
+    w.keys("Escape");
+    ASSERT_TRUE(test::waitUntil([&] { return w.provider.server().openConnections() == 0; }));
 }
 
 TEST(AccountScreen, ALoginChangedInTheEditFormClearsTheRefusal)
