@@ -65,10 +65,15 @@ FocusScope {
                     id: skeletonColumn
                     width: parent.width
                     spacing: 12
-                    SkeletonBox {
+                    // 80 high, then 16 (4 here and the column's 12).
+                    Item {
                         width: skeletonColumn.width
-                        height: 80 + 4
-                        radius: 24
+                        height: 84
+                        SkeletonBox {
+                            width: parent.width
+                            height: 80
+                            radius: 24
+                        }
                     }
                     Repeater {
                         model: 5
