@@ -227,7 +227,7 @@ AccountInfo storedAccount(const char *status, UtcMicros expires)
     return a;
 }
 
-QString accountOf(qint64 id) { return accountLocation(id); }
+QString accountPageOf(qint64 id) { return accountLocation(id); }
 
 // ---------------------------------------------------------------------------
 
@@ -237,7 +237,7 @@ TEST(AccountScreen, NothingStoredShowsSkeletonsAndRefreshesOncePerOpening)
     const qint64 id = w.addXtream(QStringLiteral("Harbor TV"));
     // The provider holds its answer: the page waits on its skeletons.
     w.provider.setFault(QString(), FakeFault::neverRespond);
-    w.open(accountOf(id));
+    w.open(accountPageOf(id));
     ASSERT_TRUE(w.provider.server().waitForRequests(QStringLiteral("/player_api.php"), 1));
     w.settle();
     UiProbe waiting = w.probe();
@@ -261,7 +261,7 @@ TEST(AccountScreen, NothingStoredShowsSkeletonsAndRefreshesOncePerOpening)
 
     // Opened again with an answering provider: one login, the account stored.
     w.provider.clearFaults();
-    w.open(accountOf(id));
+    w.open(accountPageOf(id));
     ASSERT_TRUE(w.waitFor("account-connections"));
     EXPECT_EQ(w.logins(), 2);
     EXPECT_EQ(w.text("account-status-label"), QStringLiteral("Active"));
@@ -273,7 +273,7 @@ TEST(AccountScreen, NothingStoredShowsSkeletonsAndRefreshesOncePerOpening)
 
     // And once more, the account stored: no refresh of its own.
     w.keys("Escape");
-    w.open(accountOf(id));
+    w.open(accountPageOf(id));
     ASSERT_TRUE(w.waitFor("account-connections"));
     w.settle();
     EXPECT_EQ(w.logins(), 2);
@@ -285,7 +285,7 @@ TEST(AccountScreen, ARefusedLoginOffersOnlyTheWayToChangeIt)
 {
     AccountWindow w;
     const qint64 id = w.addXtream(QStringLiteral("Old panel"), std::nullopt, true);
-    w.open(accountOf(id));
+    w.open(accountPageOf(id));
     ASSERT_TRUE(w.waitFor("account-notice-refused"));
     EXPECT_EQ(w.text("account-status-label"), QStringLiteral("Login refused"));
     EXPECT_EQ(w.text("account-notice-refused-title"), QStringLiteral("Login refused"));
@@ -301,7 +301,7 @@ TEST(AccountScreen, AnActiveAccountPastItsExpiryIsExpired)
 {
     AccountWindow w;
     const qint64 id = w.addXtream(QStringLiteral("Lisbon"), storedAccount("Active", kAccountNow - 1h));
-    w.open(accountOf(id));
+    w.open(accountPageOf(id));
     ASSERT_TRUE(w.waitFor("account-notice-expired"));
     EXPECT_EQ(w.text("account-status-label"), QStringLiteral("Expired"));
     EXPECT_EQ(w.text("account-notice-expired-title"), QStringLiteral("This account has expired"));
@@ -328,7 +328,7 @@ TEST(AccountScreen, TheAgeOfTheStoredDetails)
         a.fetchedAt = kAccountNow - row.age;
         a.isTrial = true;
         const qint64 id = w.addXtream(QStringLiteral("Harbor"), a);
-        w.open(accountOf(id));
+        w.open(accountPageOf(id));
         ASSERT_TRUE(w.waitFor("account-status-updated"));
         EXPECT_EQ(w.text("account-status-updated"), QString::fromUtf8(row.text));
         EXPECT_EQ(w.text("account-status-trial-label"), QStringLiteral("Trial"));
@@ -340,7 +340,7 @@ TEST(AccountScreen, AProviderThatNeverAnswersKeepsTheStoredDetails)
     AccountWindow w({.answerLimit = 400ms});
     const qint64 id = w.addXtream(QStringLiteral("Harbor"), storedAccount("Active", kAccountNow + 24h));
     w.provider.setFault(QString(), FakeFault::neverRespond);
-    w.open(accountOf(id));
+    w.open(accountPageOf(id));
     ASSERT_TRUE(w.waitFor("account-refresh"));
     EXPECT_EQ(w.focus(), QStringLiteral("account-refresh"));
     w.keys("Return");
@@ -360,7 +360,7 @@ TEST(AccountScreen, TwoQuickPressesRunOneRefresh)
     const qint64 id = w.addXtream(QStringLiteral("Harbor"), storedAccount("Active", kAccountNow + 24h));
     // The provider holds the login: the second press meets the first refresh.
     w.provider.setFault(QString(), FakeFault::neverRespond);
-    w.open(accountOf(id));
+    w.open(accountPageOf(id));
     ASSERT_TRUE(w.waitFor("account-refresh"));
     ASSERT_EQ(w.focus(), QStringLiteral("account-refresh"));
     KeyScript(w.ui->window()).send(QStringLiteral("Return Return"));
@@ -383,7 +383,7 @@ TEST(AccountScreen, ALoginChangedInTheEditFormClearsTheRefusal)
     AccountWindow w;
     const qint64 id = w.addXtream(QStringLiteral("Harbor"), storedAccount("Active", kAccountNow + 24h));
     w.provider.setFault(QString(), FakeFault::authRejected);
-    w.open(accountOf(id));
+    w.open(accountPageOf(id));
     ASSERT_TRUE(w.waitFor("account-refresh"));
     w.keys("Return");
     ASSERT_TRUE(w.waitFor("account-notice-refused"));
@@ -396,7 +396,7 @@ TEST(AccountScreen, ALoginChangedInTheEditFormClearsTheRefusal)
     ASSERT_TRUE(w.waitFor("playlists-check-save"));
     w.focusOn("playlists-check-save");
     w.keys("Return");
-    ASSERT_TRUE(test::waitUntil([&] { return w.ui->router().location() == accountOf(id); }));
+    ASSERT_TRUE(test::waitUntil([&] { return w.ui->router().location() == accountPageOf(id); }));
     ASSERT_TRUE(w.waitFor("account-refresh"));
     EXPECT_EQ(w.account()->problem(), AccountProblem::none);
     EXPECT_FALSE(w.isShown("account-notice-refused"));
@@ -408,7 +408,7 @@ TEST(AccountScreen, AnM3uPlaylistNoPlaylistAndOneDeletedWhileShown)
 {
     AccountWindow w;
     const qint64 m3u = w.addM3uFile(QStringLiteral("Kitchen file"));
-    w.open(accountOf(m3u));
+    w.open(accountPageOf(m3u));
     ASSERT_TRUE(w.waitFor("account-m3u"));
     EXPECT_EQ(w.text("account-m3u-title"), QStringLiteral("Account details are only available for Xtream logins"));
     EXPECT_EQ(w.focus(), QStringLiteral("account-m3u-action"));
@@ -449,7 +449,7 @@ TEST(AccountScreen, WithoutAnIdThePageFollowsTheActivePlaylist)
 }
 
 // Every focus the arrows reach from the initial one.
-std::set<QString> reachedByArrows(AccountWindow &w)
+std::set<QString> accountArrowsReach(AccountWindow &w)
 {
     std::set<QString> reached{w.focus()};
     for (const char *script : {"Down Down Down Down Down", "Up Up Up Up Up", "Right Right", "Left Left",
@@ -468,7 +468,7 @@ TEST(AccountScreen, BothLayoutsEitherSideOf840WithEveryActionInReach)
         SCOPED_TRACE(width);
         AccountWindow w({.pageWidth = width});
         const qint64 id = w.addXtream(QStringLiteral("Harbor"), storedAccount("Active", kAccountNow - 1h));
-        w.open(accountOf(id));
+        w.open(accountPageOf(id));
         ASSERT_TRUE(w.waitFor("account-notice-expired"));
         UiProbe probe = w.probe();
         ASSERT_EQ(must(probe, "account-screen").rect.width(), width);
@@ -493,7 +493,7 @@ TEST(AccountScreen, BothLayoutsEitherSideOf840WithEveryActionInReach)
             EXPECT_GT(actions.top(), details.bottom()) << "the actions last";
         }
         EXPECT_GT(changeLogin.height(), 47);
-        const std::set<QString> reached = reachedByArrows(w);
+        const std::set<QString> reached = accountArrowsReach(w);
         for (const char *key : {"account-pick-another", "account-refresh", "account-check", "account-change-login"})
             EXPECT_TRUE(reached.contains(QString::fromLatin1(key))) << key;
         EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
@@ -507,14 +507,14 @@ TEST(AccountScreen, BackReturnsTheFocusToWhatOpenedEachPage)
     const qint64 id = w.addXtream(QStringLiteral("Harbor"), storedAccount("Active", kAccountNow + 24h));
     ASSERT_TRUE(w.waitFor("playlist-card-1"));
     w.focusOn("playlist-card-1");
-    w.open(accountOf(id));
+    w.open(accountPageOf(id));
     ASSERT_TRUE(w.waitFor("account-check"));
     w.focusOn("account-check");
     w.keys("Return");
     EXPECT_EQ(w.ui->router().location(), accountCheckRoute(id));
     ASSERT_TRUE(w.waitFor("connection-check-run-again"));
     w.keys("Escape");
-    EXPECT_EQ(w.ui->router().location(), accountOf(id));
+    EXPECT_EQ(w.ui->router().location(), accountPageOf(id));
     EXPECT_EQ(w.focus(), QStringLiteral("account-check"));
     w.keys("Escape");
     EXPECT_EQ(w.ui->router().location(), QStringLiteral("/playlists"));
@@ -523,12 +523,12 @@ TEST(AccountScreen, BackReturnsTheFocusToWhatOpenedEachPage)
 
 // ---------------------------------------------------------------------------
 
-QString statusOf(const AccountWindow &w, const char *item)
+QString checkChipOf(const AccountWindow &w, const char *item)
 {
     return w.text((std::string("connection-check-status-") + item + "-label").c_str());
 }
 
-bool checkFinished(const AccountWindow &w)
+bool checkPageFinished(const AccountWindow &w)
 {
     ConnectionCheckScreen *c = w.check();
     return c && !c->running() && c->results().size() == 5;
@@ -539,18 +539,18 @@ TEST(ConnectionCheckPage, AnM3uFileNeedsNoProviderApiAndChecksTheStoredFile)
     AccountWindow w;
     const qint64 id = w.addM3uFile(QStringLiteral("Kitchen file"));
     w.open(accountCheckRoute(id));
-    ASSERT_TRUE(test::waitUntil([&] { return checkFinished(w); }));
+    ASSERT_TRUE(test::waitUntil([&] { return checkPageFinished(w); }));
     w.settle();
-    EXPECT_EQ(statusOf(w, "api"), QStringLiteral("Skipped"));
+    EXPECT_EQ(checkChipOf(w, "api"), QStringLiteral("Skipped"));
     EXPECT_EQ(w.text("connection-check-detail-api"), QStringLiteral("Not needed for a playlist file"));
     EXPECT_FALSE(w.isShown("connection-check-time-api")) << "a skipped check shows no time";
-    EXPECT_EQ(statusOf(w, "playlist"), QStringLiteral("OK"));
+    EXPECT_EQ(checkChipOf(w, "playlist"), QStringLiteral("OK"));
     EXPECT_EQ(w.text("connection-check-time-playlist"), QStringLiteral("\u20660.0 s\u2069"));
     // Nothing stored yet and no pictures.
-    EXPECT_EQ(statusOf(w, "images"), QStringLiteral("Skipped"));
+    EXPECT_EQ(checkChipOf(w, "images"), QStringLiteral("Skipped"));
     EXPECT_EQ(w.text("connection-check-detail-images"), QStringLiteral("No pictures in this playlist"));
     EXPECT_FALSE(w.isShown("connection-check-time-images"));
-    EXPECT_EQ(statusOf(w, "catalog"), QStringLiteral("Failed"));
+    EXPECT_EQ(checkChipOf(w, "catalog"), QStringLiteral("Failed"));
     EXPECT_EQ(w.text("connection-check-detail-catalog"), QStringLiteral("No channels stored yet"));
     EXPECT_EQ(w.text("connection-check-summary-title"), QStringLiteral("1 check needs attention"));
     EXPECT_EQ(w.text("connection-check-header-subtitle"), QStringLiteral("Kitchen file"));
@@ -566,13 +566,13 @@ TEST(ConnectionCheckPage, AnApiThatNeverAnswersTimesOutAndIsCounted)
     // The login is the provider's API check.
     w.provider.setFault(QString(), FakeFault::neverRespond);
     w.open(accountCheckRoute(id));
-    ASSERT_TRUE(test::waitUntil([&] { return checkFinished(w); }));
+    ASSERT_TRUE(test::waitUntil([&] { return checkPageFinished(w); }));
     w.settle();
-    EXPECT_EQ(statusOf(w, "api"), QStringLiteral("Timed out"));
+    EXPECT_EQ(checkChipOf(w, "api"), QStringLiteral("Timed out"));
     EXPECT_EQ(w.text("connection-check-detail-api"), QStringLiteral("No answer in time"));
-    EXPECT_EQ(statusOf(w, "internet"), QStringLiteral("OK"));
-    EXPECT_EQ(statusOf(w, "playlist"), QStringLiteral("OK"));
-    EXPECT_EQ(statusOf(w, "catalog"), QStringLiteral("OK"));
+    EXPECT_EQ(checkChipOf(w, "internet"), QStringLiteral("OK"));
+    EXPECT_EQ(checkChipOf(w, "playlist"), QStringLiteral("OK"));
+    EXPECT_EQ(checkChipOf(w, "catalog"), QStringLiteral("OK"));
     EXPECT_EQ(w.text("connection-check-detail-catalog"),
               QStringLiteral("\u206612,345\u2069 channels · \u20660\u2069 movies · \u20660\u2069 series"));
     EXPECT_EQ(w.text("connection-check-summary-title"), QStringLiteral("1 check needs attention"));
@@ -593,7 +593,7 @@ TEST(ConnectionCheckPage, RunAgainWaitsForTheRunThenStartsAfresh)
     w.settle();
     ASSERT_TRUE(w.check());
     EXPECT_TRUE(w.check()->running());
-    EXPECT_EQ(statusOf(w, "api"), QStringLiteral("Checking…"));
+    EXPECT_EQ(checkChipOf(w, "api"), QStringLiteral("Checking…"));
     EXPECT_EQ(w.text("connection-check-summary-title"), QStringLiteral("Checking…"));
     QQuickItem *runAgain = w.probe().item(QStringLiteral("connection-check-run-again"));
     ASSERT_TRUE(runAgain);
@@ -608,7 +608,7 @@ TEST(ConnectionCheckPage, RunAgainWaitsForTheRunThenStartsAfresh)
     w.keys("Escape");
     w.provider.clearFaults();
     w.open(accountCheckRoute(id));
-    ASSERT_TRUE(test::waitUntil([&] { return checkFinished(w); }));
+    ASSERT_TRUE(test::waitUntil([&] { return checkPageFinished(w); }));
     w.settle();
     EXPECT_EQ(w.text("connection-check-summary-title"), QStringLiteral("Everything looks good"));
     EXPECT_EQ(w.focus(), QStringLiteral("connection-check-run-again"));
@@ -622,7 +622,7 @@ TEST(ConnectionCheckPage, RunAgainWaitsForTheRunThenStartsAfresh)
     w.keys("Return");
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), QStringList(5, QStringLiteral("running"))) << "every row back to Checking…";
-    ASSERT_TRUE(test::waitUntil([&] { return checkFinished(w); }));
+    ASSERT_TRUE(test::waitUntil([&] { return checkPageFinished(w); }));
     w.expectNoWarnings();
 }
 
@@ -654,10 +654,10 @@ TEST(ConnectionCheckPage, AnActiveChangeOrBackDropsEveryRequest)
     w.activate(file);
     ASSERT_TRUE(test::waitUntil([&] { return w.provider.server().openConnections() == 0; }))
         << "the held requests were dropped";
-    ASSERT_TRUE(test::waitUntil([&] { return checkFinished(w); }));
+    ASSERT_TRUE(test::waitUntil([&] { return checkPageFinished(w); }));
     w.settle();
     EXPECT_EQ(w.text("connection-check-header-subtitle"), QStringLiteral("File"));
-    EXPECT_EQ(statusOf(w, "api"), QStringLiteral("Skipped"));
+    EXPECT_EQ(checkChipOf(w, "api"), QStringLiteral("Skipped"));
 
     // Back mid-run.
     w.activate(held);
@@ -672,20 +672,20 @@ TEST(ConnectionCheckPage, AnActiveChangeOrBackDropsEveryRequest)
 
 // ---------------------------------------------------------------------------
 
-struct ShotRun {
+struct AccountShotRun {
     const char *language;
     FormFactor form;
     const char *suffix;
 };
-constexpr ShotRun kAccountShotRuns[] = {{"en", FormFactor::desktop, ""},
-                                        {"fr", FormFactor::desktop, ""},
-                                        {"ar", FormFactor::desktop, ""},
-                                        {"en", FormFactor::tv, "-tv"}};
+constexpr AccountShotRun kAccountShotRuns[] = {{"en", FormFactor::desktop, ""},
+                                               {"fr", FormFactor::desktop, ""},
+                                               {"ar", FormFactor::desktop, ""},
+                                               {"en", FormFactor::tv, "-tv"}};
 
 TEST(AccountScreen, ScreenshotsOfEachStateAtBothWidths)
 {
     QStringList shots;
-    for (const ShotRun &run : kAccountShotRuns) {
+    for (const AccountShotRun &run : kAccountShotRuns) {
         for (const int width : {839, 840}) {
             if (run.form == FormFactor::tv && width != 840)
                 continue;
@@ -713,7 +713,7 @@ TEST(AccountScreen, ScreenshotsOfEachStateAtBothWidths)
                 } else {
                     id = w.addXtream(name, account);
                 }
-                w.open(accountOf(id));
+                w.open(accountPageOf(id));
                 ASSERT_TRUE(w.waitFor(which == QStringLiteral("m3u") ? "account-m3u" : "account-status"));
                 if (which == QStringLiteral("unreachable")) {
                     w.account()->refresh();
@@ -743,7 +743,7 @@ TEST(AccountScreen, ScreenshotsOfEachStateAtBothWidths)
 TEST(ConnectionCheckPage, ScreenshotsRunningFailedAndAllGoodAtBothWidths)
 {
     QStringList shots;
-    for (const ShotRun &run : kAccountShotRuns) {
+    for (const AccountShotRun &run : kAccountShotRuns) {
         for (const int width : {599, 600}) {
             if (run.form == FormFactor::tv && width != 600)
                 continue;
@@ -768,7 +768,7 @@ TEST(ConnectionCheckPage, ScreenshotsRunningFailedAndAllGoodAtBothWidths)
                     w.settle();
                     EXPECT_EQ(w.check()->rows()[2].value<CheckRowView>().status, QStringLiteral("running"));
                 } else {
-                    ASSERT_TRUE(test::waitUntil([&] { return checkFinished(w); }));
+                    ASSERT_TRUE(test::waitUntil([&] { return checkPageFinished(w); }));
                     w.settle();
                 }
                 UiProbe probe = w.probe();

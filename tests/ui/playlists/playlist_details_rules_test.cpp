@@ -24,13 +24,13 @@ using namespace std::chrono_literals;
 
 const UtcMicros kRulesNow = utcFromMicros(1'765'000'000'000'000LL); // 2025-12-06 05:46:40 UTC
 
-const AppLocalizations &en() { return appLocalizationsFor(AppLanguage::en); }
-const AppLocalizations &fr() { return appLocalizationsFor(AppLanguage::fr); }
-const AppLocalizations &ar() { return appLocalizationsFor(AppLanguage::ar); }
+const AppLocalizations &rulesEn() { return appLocalizationsFor(AppLanguage::en); }
+const AppLocalizations &rulesFr() { return appLocalizationsFor(AppLanguage::fr); }
+const AppLocalizations &rulesAr() { return appLocalizationsFor(AppLanguage::ar); }
 
-QString ltr(const QString &text) { return QStringLiteral("\u2066") + text + QStringLiteral("\u2069"); }
+QString rulesLtr(const QString &text) { return QStringLiteral("\u2066") + text + QStringLiteral("\u2069"); }
 
-Playlist xtreamWith(std::optional<AccountInfo> account, bool blocked = false)
+Playlist rulesXtreamWith(std::optional<AccountInfo> account, bool blocked = false)
 {
     Playlist p;
     p.id = 7;
@@ -44,7 +44,7 @@ Playlist xtreamWith(std::optional<AccountInfo> account, bool blocked = false)
     return p;
 }
 
-AccountInfo accountOf(std::optional<QString> status, std::optional<UtcMicros> expires = std::nullopt)
+AccountInfo rulesAccountOf(std::optional<QString> status, std::optional<UtcMicros> expires = std::nullopt)
 {
     AccountInfo a;
     a.status = std::move(status);
@@ -84,34 +84,34 @@ TEST(AccountRules, TheStatusLabelGoesRefusedThenExpiredThenTheProvidersWord)
         int tone;
         bool expiredNotice;
     } cases[] = {
-        {"blocked beats an expired account", xtreamWith(accountOf(QStringLiteral("Expired"), past), true),
+        {"blocked beats an expired account", rulesXtreamWith(rulesAccountOf(QStringLiteral("Expired"), past), true),
          AccountProblem::none, QStringLiteral("Login refused"), QStringLiteral("keyOff"), Theme::Danger, false},
-        {"a refused refresh on an active account", xtreamWith(accountOf(QStringLiteral("Active"), later)),
+        {"a refused refresh on an active account", rulesXtreamWith(rulesAccountOf(QStringLiteral("Active"), later)),
          AccountProblem::loginRefused, QStringLiteral("Login refused"), QStringLiteral("keyOff"), Theme::Danger, false},
-        {"active with a past expiry", xtreamWith(accountOf(QStringLiteral("Active"), past)), AccountProblem::none,
-         QStringLiteral("Expired"), QStringLiteral("eventBusy"), Theme::Danger, true},
-        {"an expiry of exactly now has passed", xtreamWith(accountOf(QStringLiteral("Active"), kRulesNow)),
+        {"active with a past expiry", rulesXtreamWith(rulesAccountOf(QStringLiteral("Active"), past)),
+         AccountProblem::none, QStringLiteral("Expired"), QStringLiteral("eventBusy"), Theme::Danger, true},
+        {"an expiry of exactly now has passed", rulesXtreamWith(rulesAccountOf(QStringLiteral("Active"), kRulesNow)),
          AccountProblem::network, QStringLiteral("Expired"), QStringLiteral("eventBusy"), Theme::Danger, true},
-        {"the provider says expired", xtreamWith(accountOf(QStringLiteral(" EXPIRED "), later)), AccountProblem::none,
-         QStringLiteral("Expired"), QStringLiteral("eventBusy"), Theme::Danger, true},
-        {"active", xtreamWith(accountOf(QStringLiteral("Active"), later)), AccountProblem::none,
+        {"the provider says expired", rulesXtreamWith(rulesAccountOf(QStringLiteral(" EXPIRED "), later)),
+         AccountProblem::none, QStringLiteral("Expired"), QStringLiteral("eventBusy"), Theme::Danger, true},
+        {"active", rulesXtreamWith(rulesAccountOf(QStringLiteral("Active"), later)), AccountProblem::none,
          QStringLiteral("Active"), QStringLiteral("verified"), Theme::Success, false},
-        {"active without an expiry", xtreamWith(accountOf(QStringLiteral("Active"))), AccountProblem::none,
+        {"active without an expiry", rulesXtreamWith(rulesAccountOf(QStringLiteral("Active"))), AccountProblem::none,
          QStringLiteral("Active"), QStringLiteral("verified"), Theme::Success, false},
-        {"banned", xtreamWith(accountOf(QStringLiteral("Banned"), later)), AccountProblem::none,
+        {"banned", rulesXtreamWith(rulesAccountOf(QStringLiteral("Banned"), later)), AccountProblem::none,
          QStringLiteral("Banned"), QStringLiteral("block"), Theme::Danger, false},
-        {"disabled", xtreamWith(accountOf(QStringLiteral("Disabled"))), AccountProblem::none,
+        {"disabled", rulesXtreamWith(rulesAccountOf(QStringLiteral("Disabled"))), AccountProblem::none,
          QStringLiteral("Disabled"), QStringLiteral("doNotDisturb"), Theme::Danger, false},
-        {"a word of its own", xtreamWith(accountOf(QStringLiteral("Paused"))), AccountProblem::none,
+        {"a word of its own", rulesXtreamWith(rulesAccountOf(QStringLiteral("Paused"))), AccountProblem::none,
          QStringLiteral("Unknown"), QStringLiteral("help"), Theme::Neutral, false},
-        {"no status", xtreamWith(accountOf(std::nullopt)), AccountProblem::none, QStringLiteral("Unknown"),
+        {"no status", rulesXtreamWith(rulesAccountOf(std::nullopt)), AccountProblem::none, QStringLiteral("Unknown"),
          QStringLiteral("help"), Theme::Neutral, false},
-        {"no account", xtreamWith(std::nullopt), AccountProblem::none, QStringLiteral("Unknown"),
+        {"no account", rulesXtreamWith(std::nullopt), AccountProblem::none, QStringLiteral("Unknown"),
          QStringLiteral("help"), Theme::Neutral, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const AccountStatusView view = accountStatusView(en(), c.playlist, c.problem, kRulesNow);
+        const AccountStatusView view = accountStatusView(rulesEn(), c.playlist, c.problem, kRulesNow);
         EXPECT_EQ(view.label, c.label);
         EXPECT_EQ(view.icon, c.icon);
         EXPECT_EQ(view.tone, c.tone);
@@ -119,7 +119,7 @@ TEST(AccountRules, TheStatusLabelGoesRefusedThenExpiredThenTheProvidersWord)
         EXPECT_EQ(accountExpiredShown(c.playlist, c.problem, kRulesNow), c.expiredNotice);
         // The notices follow the same flags, the unreachable one on its own.
         QStringList keys;
-        for (const QVariant &v : accountNotices(en(), c.playlist, c.problem, kRulesNow))
+        for (const QVariant &v : accountNotices(rulesEn(), c.playlist, c.problem, kRulesNow))
             keys << v.value<AccountNoticeView>().key;
         QStringList expected;
         if (c.label == QStringLiteral("Login refused"))
@@ -146,16 +146,16 @@ TEST(AccountRules, DetailValuesInTheirIsolates)
         const AppLocalizations &l10n;
         QString expected;
     } rows[] = {
-        {connections(2, 0), en(), ltr(QStringLiteral("2")) + QStringLiteral(" in use · no limit")},
-        {connections(1, 3), en(), ltr(QStringLiteral("1 / 3"))},
-        {connections(std::nullopt, std::nullopt), en(),
-         ltr(QStringLiteral("0")) + QStringLiteral(" in use · no limit")},
-        {connections(1234, -1), en(), ltr(QStringLiteral("1,234")) + QStringLiteral(" in use · no limit")},
-        {connections(std::nullopt, 12000), en(), ltr(QStringLiteral("0 / 12,000"))},
-        {std::nullopt, en(), ltr(QStringLiteral("0")) + QStringLiteral(" in use · no limit")},
-        {connections(2, 0), fr(), ltr(QStringLiteral("2")) + QStringLiteral(" en cours · sans limite")},
-        {connections(2, 0), ar(), ltr(QStringLiteral("2")) + QStringLiteral(" قيد الاستخدام · بلا حد")},
-        {connections(1, 3), ar(), ltr(QStringLiteral("1 / 3"))},
+        {connections(2, 0), rulesEn(), rulesLtr(QStringLiteral("2")) + QStringLiteral(" in use · no limit")},
+        {connections(1, 3), rulesEn(), rulesLtr(QStringLiteral("1 / 3"))},
+        {connections(std::nullopt, std::nullopt), rulesEn(),
+         rulesLtr(QStringLiteral("0")) + QStringLiteral(" in use · no limit")},
+        {connections(1234, -1), rulesEn(), rulesLtr(QStringLiteral("1,234")) + QStringLiteral(" in use · no limit")},
+        {connections(std::nullopt, 12000), rulesEn(), rulesLtr(QStringLiteral("0 / 12,000"))},
+        {std::nullopt, rulesEn(), rulesLtr(QStringLiteral("0")) + QStringLiteral(" in use · no limit")},
+        {connections(2, 0), rulesFr(), rulesLtr(QStringLiteral("2")) + QStringLiteral(" en cours · sans limite")},
+        {connections(2, 0), rulesAr(), rulesLtr(QStringLiteral("2")) + QStringLiteral(" قيد الاستخدام · بلا حد")},
+        {connections(1, 3), rulesAr(), rulesLtr(QStringLiteral("1 / 3"))},
     };
     for (const auto &r : rows)
         EXPECT_EQ(accountConnectionsValue(r.l10n, r.account), r.expected) << r.expected.toStdString();
@@ -163,30 +163,30 @@ TEST(AccountRules, DetailValuesInTheirIsolates)
     AccountInfo dated;
     dated.expDate = kRulesNow;
     dated.createdAt = kRulesNow - 365 * 24h;
-    EXPECT_EQ(accountExpiresValue(en(), dated), QStringLiteral("\u2068Dec 6, 2025\u2069"));
-    EXPECT_EQ(accountCreatedValue(en(), dated), QStringLiteral("\u2068Dec 6, 2024\u2069"));
-    EXPECT_TRUE(accountExpiresValue(ar(), dated).contains(QStringLiteral("2025"))) << "ASCII digits in Arabic";
+    EXPECT_EQ(accountExpiresValue(rulesEn(), dated), QStringLiteral("\u2068Dec 6, 2025\u2069"));
+    EXPECT_EQ(accountCreatedValue(rulesEn(), dated), QStringLiteral("\u2068Dec 6, 2024\u2069"));
+    EXPECT_TRUE(accountExpiresValue(rulesAr(), dated).contains(QStringLiteral("2025"))) << "ASCII digits in Arabic";
     const AccountInfo bare;
-    EXPECT_EQ(accountExpiresValue(en(), bare), QStringLiteral("Unlimited"));
-    EXPECT_EQ(accountExpiresValue(fr(), std::nullopt), QStringLiteral("Illimité"));
-    EXPECT_EQ(accountCreatedValue(en(), bare), QStringLiteral("Not provided"));
+    EXPECT_EQ(accountExpiresValue(rulesEn(), bare), QStringLiteral("Unlimited"));
+    EXPECT_EQ(accountExpiresValue(rulesFr(), std::nullopt), QStringLiteral("Illimité"));
+    EXPECT_EQ(accountCreatedValue(rulesEn(), bare), QStringLiteral("Not provided"));
 
     const struct {
         std::optional<QString> zone;
         QString expected;
     } zones[] = {
-        {QStringLiteral("  Europe/Paris \n"), ltr(QStringLiteral("Europe/Paris"))},
-        {QStringLiteral("UTC"), ltr(QStringLiteral("UTC"))},
+        {QStringLiteral("  Europe/Paris \n"), rulesLtr(QStringLiteral("Europe/Paris"))},
+        {QStringLiteral("UTC"), rulesLtr(QStringLiteral("UTC"))},
         {QStringLiteral(" \t "), QStringLiteral("Not provided")},
         {std::nullopt, QStringLiteral("Not provided")},
     };
     for (const auto &z : zones) {
         AccountInfo a;
         a.serverTimezone = z.zone;
-        EXPECT_EQ(accountTimeZoneValue(en(), a), z.expected);
+        EXPECT_EQ(accountTimeZoneValue(rulesEn(), a), z.expected);
     }
     // The tiles in their order, with their tones.
-    const QVariantList tiles = accountTiles(en(), dated);
+    const QVariantList tiles = accountTiles(rulesEn(), dated);
     ASSERT_EQ(tiles.size(), 4);
     EXPECT_EQ(tiles[0].value<AccountTileView>().label, QStringLiteral("Expires"));
     EXPECT_EQ(tiles[1].value<AccountTileView>().label, QStringLiteral("Connections"));
@@ -197,24 +197,24 @@ TEST(AccountRules, DetailValuesInTheirIsolates)
 
 TEST(AccountRules, TrialAndUpdatedLinesOfTheStatusCard)
 {
-    AccountInfo a = accountOf(QStringLiteral("Active"));
+    AccountInfo a = rulesAccountOf(QStringLiteral("Active"));
     a.isTrial = true;
     a.fetchedAt = kRulesNow - 30s;
-    AccountStatusView view = accountStatusView(en(), xtreamWith(a), AccountProblem::none, kRulesNow);
+    AccountStatusView view = accountStatusView(rulesEn(), rulesXtreamWith(a), AccountProblem::none, kRulesNow);
     EXPECT_EQ(view.trial, QStringLiteral("Trial"));
     EXPECT_EQ(view.updated, QStringLiteral("Updated just now"));
     a.isTrial = false;
     a.fetchedAt = kRulesNow - 90min;
-    view = accountStatusView(en(), xtreamWith(a), AccountProblem::none, kRulesNow);
+    view = accountStatusView(rulesEn(), rulesXtreamWith(a), AccountProblem::none, kRulesNow);
     EXPECT_TRUE(view.trial.isEmpty());
     EXPECT_EQ(view.updated, QStringLiteral("Updated 1 h ago"));
     a.fetchedAt.reset();
-    EXPECT_TRUE(accountStatusView(en(), xtreamWith(a), AccountProblem::none, kRulesNow).updated.isEmpty());
+    EXPECT_TRUE(accountStatusView(rulesEn(), rulesXtreamWith(a), AccountProblem::none, kRulesNow).updated.isEmpty());
 }
 
 TEST(AccountRules, ANewStoredLoginClearsARefusal)
 {
-    const Playlist base = xtreamWith(std::nullopt, true);
+    const Playlist base = rulesXtreamWith(std::nullopt, true);
     const auto changed = [&](auto edit) {
         Playlist p = base;
         edit(p);
@@ -231,7 +231,8 @@ TEST(AccountRules, ANewStoredLoginClearsARefusal)
         {"another server", changed([](Playlist &p) { p.baseUrl = QStringLiteral("http://other.example"); }), true},
         {"another password key", changed([](Playlist &p) { p.passwordRef = QStringLiteral("pw:new"); }), true},
         {"only a new name", changed([](Playlist &p) { p.name = QStringLiteral("Renamed"); }), false},
-        {"only a new account", changed([](Playlist &p) { p.account = accountOf(QStringLiteral("Active")); }), false},
+        {"only a new account", changed([](Playlist &p) { p.account = rulesAccountOf(QStringLiteral("Active")); }),
+         false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(accountLoginChangeClears(base, c.after), c.clears) << c.name;
@@ -242,7 +243,7 @@ TEST(AccountRules, ANewStoredLoginClearsARefusal)
 
 TEST(AccountRules, TheBodyOfEachStageOfThePlaylistChoice)
 {
-    Playlist m3u = xtreamWith(std::nullopt);
+    Playlist m3u = rulesXtreamWith(std::nullopt);
     m3u.kind = PlaylistKind::m3uFile;
     const struct {
         const char *name;
@@ -255,7 +256,7 @@ TEST(AccountRules, TheBodyOfEachStageOfThePlaylistChoice)
         {"the row failed", {.idGiven = true, .id = 7, .watchFailed = true}, AccountBody::failed},
         {"no such row", {.idGiven = true, .id = 7, .watchDelivered = true}, AccountBody::empty},
         {"an Xtream login",
-         {.activeKnown = true, .id = 7, .watchDelivered = true, .playlist = xtreamWith(std::nullopt)},
+         {.activeKnown = true, .id = 7, .watchDelivered = true, .playlist = rulesXtreamWith(std::nullopt)},
          AccountBody::account},
         {"an M3U file", {.idGiven = true, .id = 7, .watchDelivered = true, .playlist = m3u}, AccountBody::notXtream},
     };
@@ -269,9 +270,9 @@ TEST(AccountRules, TheBodyOfEachStageOfThePlaylistChoice)
 
 // ---------------------------------------------------------------------------
 
-CheckStepResult stepOf(CheckItem item, CheckStatus status, std::chrono::milliseconds elapsed = 0ms,
-                       std::optional<CheckFailure> failure = std::nullopt,
-                       std::optional<CatalogCounts> counts = std::nullopt)
+CheckStepResult rulesStepOf(CheckItem item, CheckStatus status, std::chrono::milliseconds elapsed = 0ms,
+                            std::optional<CheckFailure> failure = std::nullopt,
+                            std::optional<CatalogCounts> counts = std::nullopt)
 {
     return {item, status, elapsed, failure, counts};
 }
@@ -283,18 +284,23 @@ TEST(ConnectionCheckRules, TimesInTenthsOfASecond)
         const AppLocalizations &l10n;
         QString expected;
     } rows[] = {
-        {1250ms, en(), ltr(QStringLiteral("1.3 s"))},        {40ms, en(), ltr(QStringLiteral("0.0 s"))},
-        {50ms, en(), ltr(QStringLiteral("0.1 s"))},          {0ms, en(), ltr(QStringLiteral("0.0 s"))},
-        {149ms, en(), ltr(QStringLiteral("0.1 s"))},         {9950ms, en(), ltr(QStringLiteral("10.0 s"))},
-        {1234567ms, en(), ltr(QStringLiteral("1,234.6 s"))}, {1250ms, fr(), ltr(QStringLiteral("1.3 s"))},
-        {1250ms, ar(), ltr(QStringLiteral("1.3 ث"))},        {-20ms, en(), ltr(QStringLiteral("0.0 s"))},
+        {1250ms, rulesEn(), rulesLtr(QStringLiteral("1.3 s"))},
+        {40ms, rulesEn(), rulesLtr(QStringLiteral("0.0 s"))},
+        {50ms, rulesEn(), rulesLtr(QStringLiteral("0.1 s"))},
+        {0ms, rulesEn(), rulesLtr(QStringLiteral("0.0 s"))},
+        {149ms, rulesEn(), rulesLtr(QStringLiteral("0.1 s"))},
+        {9950ms, rulesEn(), rulesLtr(QStringLiteral("10.0 s"))},
+        {1234567ms, rulesEn(), rulesLtr(QStringLiteral("1,234.6 s"))},
+        {1250ms, rulesFr(), rulesLtr(QStringLiteral("1.3 s"))},
+        {1250ms, rulesAr(), rulesLtr(QStringLiteral("1.3 ث"))},
+        {-20ms, rulesEn(), rulesLtr(QStringLiteral("0.0 s"))},
     };
     for (const auto &r : rows)
         EXPECT_EQ(checkElapsedText(r.l10n, r.elapsed), r.expected) << r.elapsed.count();
-    EXPECT_FALSE(checkTimeText(en(), stepOf(CheckItem::images, CheckStatus::skipped, 300ms)));
-    EXPECT_FALSE(checkTimeText(en(), std::nullopt));
-    EXPECT_EQ(checkTimeText(en(), stepOf(CheckItem::api, CheckStatus::timedOut, 10'000ms)),
-              ltr(QStringLiteral("10.0 s")));
+    EXPECT_FALSE(checkTimeText(rulesEn(), rulesStepOf(CheckItem::images, CheckStatus::skipped, 300ms)));
+    EXPECT_FALSE(checkTimeText(rulesEn(), std::nullopt));
+    EXPECT_EQ(checkTimeText(rulesEn(), rulesStepOf(CheckItem::api, CheckStatus::timedOut, 10'000ms)),
+              rulesLtr(QStringLiteral("10.0 s")));
 }
 
 TEST(ConnectionCheckRules, EveryDetailText)
@@ -304,34 +310,34 @@ TEST(ConnectionCheckRules, EveryDetailText)
         QString expected;
     } rows[] = {
         {std::nullopt, QString()},
-        {stepOf(CheckItem::images, CheckStatus::skipped), QStringLiteral("No pictures in this playlist")},
-        {stepOf(CheckItem::playlist, CheckStatus::skipped), QStringLiteral("Not needed for a playlist file")},
-        {stepOf(CheckItem::api, CheckStatus::skipped), QStringLiteral("Not needed for a playlist file")},
-        {stepOf(CheckItem::api, CheckStatus::timedOut), QStringLiteral("No answer in time")},
-        {stepOf(CheckItem::internet, CheckStatus::failed, 0ms, CheckFailure::noNetwork),
+        {rulesStepOf(CheckItem::images, CheckStatus::skipped), QStringLiteral("No pictures in this playlist")},
+        {rulesStepOf(CheckItem::playlist, CheckStatus::skipped), QStringLiteral("Not needed for a playlist file")},
+        {rulesStepOf(CheckItem::api, CheckStatus::skipped), QStringLiteral("Not needed for a playlist file")},
+        {rulesStepOf(CheckItem::api, CheckStatus::timedOut), QStringLiteral("No answer in time")},
+        {rulesStepOf(CheckItem::internet, CheckStatus::failed, 0ms, CheckFailure::noNetwork),
          QStringLiteral("This device has no network connection")},
-        {stepOf(CheckItem::api, CheckStatus::failed, 0ms, CheckFailure::unreachable),
+        {rulesStepOf(CheckItem::api, CheckStatus::failed, 0ms, CheckFailure::unreachable),
          QStringLiteral("The server could not be reached")},
-        {stepOf(CheckItem::api, CheckStatus::failed, 0ms, CheckFailure::loginRefused),
+        {rulesStepOf(CheckItem::api, CheckStatus::failed, 0ms, CheckFailure::loginRefused),
          QStringLiteral("The provider refused the login")},
-        {stepOf(CheckItem::api, CheckStatus::failed, 0ms, CheckFailure::loginBlocked),
+        {rulesStepOf(CheckItem::api, CheckStatus::failed, 0ms, CheckFailure::loginBlocked),
          QStringLiteral("Change the login to test it again")},
-        {stepOf(CheckItem::playlist, CheckStatus::failed, 0ms, CheckFailure::notPlaylist),
+        {rulesStepOf(CheckItem::playlist, CheckStatus::failed, 0ms, CheckFailure::notPlaylist),
          QStringLiteral("The answer is not a playlist")},
-        {stepOf(CheckItem::api, CheckStatus::failed, 0ms, CheckFailure::fileUnreadable),
+        {rulesStepOf(CheckItem::api, CheckStatus::failed, 0ms, CheckFailure::fileUnreadable),
          QStringLiteral("The playlist file cannot be read")},
-        {stepOf(CheckItem::catalog, CheckStatus::failed, 0ms, CheckFailure::catalogEmpty),
+        {rulesStepOf(CheckItem::catalog, CheckStatus::failed, 0ms, CheckFailure::catalogEmpty),
          QStringLiteral("No channels stored yet")},
-        {stepOf(CheckItem::images, CheckStatus::failed, 0ms, CheckFailure::other),
+        {rulesStepOf(CheckItem::images, CheckStatus::failed, 0ms, CheckFailure::other),
          QStringLiteral("Something went wrong")},
-        {stepOf(CheckItem::images, CheckStatus::failed), QStringLiteral("Something went wrong")},
-        {stepOf(CheckItem::catalog, CheckStatus::ok, 0ms, std::nullopt, CatalogCounts{12345, 0, 0}),
-         ltr(QStringLiteral("12,345")) + QStringLiteral(" channels · ") + ltr(QStringLiteral("0")) +
-             QStringLiteral(" movies · ") + ltr(QStringLiteral("0")) + QStringLiteral(" series")},
-        {stepOf(CheckItem::internet, CheckStatus::ok), QString()},
+        {rulesStepOf(CheckItem::images, CheckStatus::failed), QStringLiteral("Something went wrong")},
+        {rulesStepOf(CheckItem::catalog, CheckStatus::ok, 0ms, std::nullopt, CatalogCounts{12345, 0, 0}),
+         rulesLtr(QStringLiteral("12,345")) + QStringLiteral(" channels · ") + rulesLtr(QStringLiteral("0")) +
+             QStringLiteral(" movies · ") + rulesLtr(QStringLiteral("0")) + QStringLiteral(" series")},
+        {rulesStepOf(CheckItem::internet, CheckStatus::ok), QString()},
     };
     for (const auto &r : rows)
-        EXPECT_EQ(checkDetailText(en(), r.result), r.expected) << r.expected.toStdString();
+        EXPECT_EQ(checkDetailText(rulesEn(), r.result), r.expected) << r.expected.toStdString();
 }
 
 TEST(ConnectionCheckRules, ChipsAndTonesByStatus)
@@ -351,7 +357,7 @@ TEST(ConnectionCheckRules, ChipsAndTonesByStatus)
     };
     for (const auto &r : rows) {
         const CheckChipFace face = checkChipFace(r.status);
-        EXPECT_EQ(checkChipText(en(), r.status), r.text);
+        EXPECT_EQ(checkChipText(rulesEn(), r.status), r.text);
         EXPECT_EQ(face.icon, r.icon);
         EXPECT_EQ(face.tone, r.tone);
         EXPECT_EQ(checkItemTone(r.status), r.tone) << "the badge takes the chip's tone";
@@ -362,15 +368,15 @@ TEST(ConnectionCheckRules, TheSummaryCountsWhatNeedsAttentionInEachLanguage)
 {
     CheckResults allOk;
     for (CheckItem item : kCheckItems)
-        allOk[item] = stepOf(item, CheckStatus::ok);
+        allOk[item] = rulesStepOf(item, CheckStatus::ok);
     CheckResults oneTimedOut = allOk;
-    oneTimedOut[CheckItem::api] = stepOf(CheckItem::api, CheckStatus::timedOut);
+    oneTimedOut[CheckItem::api] = rulesStepOf(CheckItem::api, CheckStatus::timedOut);
     CheckResults twoFailed = oneTimedOut;
-    twoFailed[CheckItem::images] = stepOf(CheckItem::images, CheckStatus::failed, 0ms, CheckFailure::unreachable);
+    twoFailed[CheckItem::images] = rulesStepOf(CheckItem::images, CheckStatus::failed, 0ms, CheckFailure::unreachable);
     CheckResults threeFailed = twoFailed;
-    threeFailed[CheckItem::catalog] = stepOf(CheckItem::catalog, CheckStatus::failed);
+    threeFailed[CheckItem::catalog] = rulesStepOf(CheckItem::catalog, CheckStatus::failed);
     CheckResults skippedAreFine = allOk;
-    skippedAreFine[CheckItem::playlist] = stepOf(CheckItem::playlist, CheckStatus::skipped);
+    skippedAreFine[CheckItem::playlist] = rulesStepOf(CheckItem::playlist, CheckStatus::skipped);
     CheckResults four = allOk;
     four.erase(CheckItem::images);
 
@@ -384,21 +390,22 @@ TEST(ConnectionCheckRules, TheSummaryCountsWhatNeedsAttentionInEachLanguage)
         bool toned;
         bool filled;
     } rows[] = {
-        {"running", allOk, true, en(), QStringLiteral("Checking…"), Theme::Info, false, false},
-        {"four results", four, false, en(), QStringLiteral("Checking…"), Theme::Info, false, false},
-        {"all good", allOk, false, en(), QStringLiteral("Everything looks good"), Theme::Success, true, true},
-        {"skipped is no failure", skippedAreFine, false, en(), QStringLiteral("Everything looks good"), Theme::Success,
-         true, true},
-        {"one timed out", oneTimedOut, false, en(), QStringLiteral("1 check needs attention"), Theme::Danger, true,
+        {"running", allOk, true, rulesEn(), QStringLiteral("Checking…"), Theme::Info, false, false},
+        {"four results", four, false, rulesEn(), QStringLiteral("Checking…"), Theme::Info, false, false},
+        {"all good", allOk, false, rulesEn(), QStringLiteral("Everything looks good"), Theme::Success, true, true},
+        {"skipped is no failure", skippedAreFine, false, rulesEn(), QStringLiteral("Everything looks good"),
+         Theme::Success, true, true},
+        {"one timed out", oneTimedOut, false, rulesEn(), QStringLiteral("1 check needs attention"), Theme::Danger, true,
          false},
-        {"two", twoFailed, false, en(), QStringLiteral("2 checks need attention"), Theme::Danger, true, false},
-        {"one fr", oneTimedOut, false, fr(), QStringLiteral("1 test demande votre attention"), Theme::Danger, true,
+        {"two", twoFailed, false, rulesEn(), QStringLiteral("2 checks need attention"), Theme::Danger, true, false},
+        {"one fr", oneTimedOut, false, rulesFr(), QStringLiteral("1 test demande votre attention"), Theme::Danger, true,
          false},
-        {"two fr", twoFailed, false, fr(), QStringLiteral("2 tests demandent votre attention"), Theme::Danger, true,
+        {"two fr", twoFailed, false, rulesFr(), QStringLiteral("2 tests demandent votre attention"), Theme::Danger,
+         true, false},
+        {"one ar", oneTimedOut, false, rulesAr(), QStringLiteral("فحص واحد يحتاج انتباهك"), Theme::Danger, true, false},
+        {"two ar", twoFailed, false, rulesAr(), QStringLiteral("فحصان يحتاجان انتباهك"), Theme::Danger, true, false},
+        {"three ar", threeFailed, false, rulesAr(), QStringLiteral("3 فحوصات تحتاج انتباهك"), Theme::Danger, true,
          false},
-        {"one ar", oneTimedOut, false, ar(), QStringLiteral("فحص واحد يحتاج انتباهك"), Theme::Danger, true, false},
-        {"two ar", twoFailed, false, ar(), QStringLiteral("فحصان يحتاجان انتباهك"), Theme::Danger, true, false},
-        {"three ar", threeFailed, false, ar(), QStringLiteral("3 فحوصات تحتاج انتباهك"), Theme::Danger, true, false},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
@@ -418,9 +425,9 @@ TEST(ConnectionCheckRules, TheSummaryCountsWhatNeedsAttentionInEachLanguage)
 TEST(ConnectionCheckRules, RowsStayInItemOrderWhateverTheFinishingOrder)
 {
     CheckResults results;
-    results[CheckItem::images] = stepOf(CheckItem::images, CheckStatus::skipped, 5ms);
-    results[CheckItem::api] = stepOf(CheckItem::api, CheckStatus::ok, 1250ms);
-    const QVariantList running = checkRows(en(), results, true);
+    results[CheckItem::images] = rulesStepOf(CheckItem::images, CheckStatus::skipped, 5ms);
+    results[CheckItem::api] = rulesStepOf(CheckItem::api, CheckStatus::ok, 1250ms);
+    const QVariantList running = checkRows(rulesEn(), results, true);
     ASSERT_EQ(running.size(), 5);
     const QStringList items{QStringLiteral("internet"), QStringLiteral("api"), QStringLiteral("playlist"),
                             QStringLiteral("catalog"), QStringLiteral("images")};
@@ -434,10 +441,10 @@ TEST(ConnectionCheckRules, RowsStayInItemOrderWhateverTheFinishingOrder)
         EXPECT_EQ(row.label, labels[i]);
         EXPECT_EQ(row.status, statuses[i]);
     }
-    EXPECT_EQ(running[1].value<CheckRowView>().time, ltr(QStringLiteral("1.3 s")));
+    EXPECT_EQ(running[1].value<CheckRowView>().time, rulesLtr(QStringLiteral("1.3 s")));
     EXPECT_TRUE(running[4].value<CheckRowView>().time.isEmpty()) << "a skipped check shows no time";
     EXPECT_TRUE(running[0].value<CheckRowView>().time.isEmpty());
-    const QVariantList waiting = checkRows(en(), {}, false);
+    const QVariantList waiting = checkRows(rulesEn(), {}, false);
     for (const QVariant &v : waiting)
         EXPECT_EQ(v.value<CheckRowView>().chipText, QStringLiteral("Waiting"));
 }
