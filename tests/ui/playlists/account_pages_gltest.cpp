@@ -434,6 +434,23 @@ TEST(AccountScreen, AnM3uPlaylistNoPlaylistAndOneDeletedWhileShown)
     w.expectNoWarnings();
 }
 
+TEST(AccountScreen, AFailedReadOfThePlaylistOffersRetry)
+{
+    AccountWindow w;
+    const qint64 id = w.addXtream(QStringLiteral("Harbor"), storedAccount("Active", kAccountNow + 24h));
+    w.open(accountPageOf(id));
+    ASSERT_TRUE(w.waitFor("account-status"));
+    runTask(w.db().execute(QStringLiteral("ALTER TABLE playlists RENAME TO playlists_gone")));
+    w.db().notifyTableUpdates({TableUpdate{TableId::playlists}});
+    ASSERT_TRUE(w.waitFor("account-error"));
+    EXPECT_EQ(w.focus(), QStringLiteral("account-error-action"));
+    runTask(w.db().execute(QStringLiteral("ALTER TABLE playlists_gone RENAME TO playlists")));
+    w.keys("Return");
+    ASSERT_TRUE(w.waitFor("account-status"));
+    EXPECT_EQ(w.text("account-status-label"), QStringLiteral("Active"));
+    w.expectNoWarnings();
+}
+
 TEST(AccountScreen, WithoutAnIdThePageFollowsTheActivePlaylist)
 {
     AccountWindow w;
