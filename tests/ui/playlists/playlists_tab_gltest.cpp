@@ -409,8 +409,12 @@ TEST(PlaylistsTabScreen, EqualSortsGoByIdAndDownReachesTheLastOfManyCards)
     }
     tab.settle();
     EXPECT_EQ(tab.focus(), playlistCardKey(kCount));
-    const QRectF last = must(UiProbe(tab.ui->window()), playlistCardKey(kCount).toUtf8().constData()).rect;
-    EXPECT_LE(last.bottom(), tab.ui->window()->height()) << "the last card is in view";
+    // On a loaded machine the list may still be laying out the cards it
+    // just built; the card has to end in view, whenever that is.
+    const QByteArray lastKey = playlistCardKey(kCount).toUtf8();
+    const auto lastBottom = [&] { return must(UiProbe(tab.ui->window()), lastKey.constData()).rect.bottom(); };
+    test::waitUntil([&] { return lastBottom() <= tab.ui->window()->height(); });
+    EXPECT_LE(lastBottom(), tab.ui->window()->height()) << "the last card is in view";
 }
 
 } // namespace
