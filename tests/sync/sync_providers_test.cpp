@@ -26,6 +26,7 @@ namespace {
 struct SyncEntries : CredentialFixture {
     std::shared_ptr<ManualTimerClock> clock = std::make_shared<ManualTimerClock>();
     FakeBundle *bundle = nullptr;
+    std::shared_ptr<int> bundleRuns; // the bundle's waiting runs, after it too
     std::unique_ptr<ProviderContainer> container;
     ScopedLogCapture log;
 
@@ -36,6 +37,7 @@ struct SyncEntries : CredentialFixture {
             *factory = [this](CatalogDatabase &, SettingsStore &, CredentialStore &, const SyncSchedulerOptions &) {
                 auto fake = std::make_unique<FakeBundle>();
                 bundle = fake.get();
+                bundleRuns = fake->waiting;
                 return std::unique_ptr<SyncTaskBundle>(std::move(fake));
             };
         auto env = std::make_shared<SyncSchedulerEnvironment>();
@@ -70,6 +72,10 @@ struct SyncEntries : CredentialFixture {
     {
         if (container)
             container->dispose();
+        // Disposal ends the running jobs: their ends run before the test goes.
+        if (bundleRuns) {
+            EXPECT_TRUE(waitUntil([&] { return *bundleRuns == 0; }));
+        }
     }
 };
 
