@@ -178,12 +178,10 @@ QCoro::Task<DeviceProfile> detectDeviceProfile(DeviceProfileDetector &detector, 
     }
     const bool detected = race->detected;
     DeviceProfile profile = detected && race->result ? *race->result : DeviceProfile::desktopDefault();
-    // Finished frames hold `race`: drop them to break the cycle. One that is
-    // still running is left to end on its own.
-    if (race->detection && race->detection->isReady())
-        race->detection.reset();
-    if (race->limit && race->limit->isReady())
-        race->limit.reset();
+    // The frames hold `race`: drop their tasks to break the cycle. One that
+    // is still running ends on its own and frees its frame then.
+    race->detection.reset();
+    race->limit.reset();
     co_return profile;
 }
 

@@ -36,7 +36,13 @@ public:
             std::lock_guard lock(mutex_);
             handles_.push_back(handle);
         }
-        cv_.notify_one();
+        cv_.notify_all();
+    }
+    // Blocks until every handle given so far is destroyed.
+    void waitIdle()
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [&] { return handles_.empty() && !destroying_; });
     }
 
 private:
@@ -51,26 +57,38 @@ private:
                     return;
                 h = handles_.front();
                 handles_.pop_front();
+                destroying_ = true;
             }
             mpv_destroy(h);
+            {
+                std::lock_guard lock(mutex_);
+                destroying_ = false;
+            }
+            idle_.notify_all();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable cv_;
+    std::condition_variable idle_;
+    bool destroying_ = false;
     std::deque<mpv_handle *> handles_;
     bool ending_ = false;
     std::thread thread_;
 };
 
+MpvHandleReaper &mpvHandleReaper()
+{
+    static MpvHandleReaper reaper;
+    return reaper;
+}
+
 } // namespace
 
 void destroyMpvHandle(mpv_handle *handle)
 {
-    if (!handle)
-        return;
-    static MpvHandleReaper reaper;
-    reaper.destroy(handle);
+    if (handle)
+        mpvHandleReaper().destroy(handle);
 }
 
 MpvCore::~MpvCore() { destroyMpvHandle(handle_); }
@@ -134,6 +152,11 @@ std::optional<int> nodeInt(const mpv_node *n)
 
 MpvStartedCore MpvPlayer::startCore(const QList<std::pair<QString, QString>> &creationOptions)
 {
+    // FFmpeg's log goes to the first core of the process alone, and back to
+    // stderr when that core ends: a core started while an earlier one is
+    // still shutting down would never see the FFmpeg lines that tell one
+    // failure from another. Cores are reaped first (this runs on a pool thread).
+    mpvHandleReaper().waitIdle();
     MpvStartedCore started;
     mpv_handle *h = mpv_create();
     if (!h) {

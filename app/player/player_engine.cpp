@@ -159,6 +159,18 @@ QCoro::Task<void> PlayerEngine::awaitBriefly(QCoro::Task<void> task)
     co_await awaitCompleter(done, kBriefWait);
 }
 
+QCoro::Task<void> PlayerEngine::awaitBrieflyOnClock(QCoro::Task<void> task)
+{
+    auto done = makeCompleter();
+    runAndComplete(std::move(task), done);
+    // The clock outlives its timer, even when the engine ends first.
+    const std::shared_ptr<TimerClock> clock = clock_;
+    const std::unique_ptr<ClockTimer> deadline = clock->createTimer();
+    QObject::connect(deadline.get(), &ClockTimer::timeout, [done] { done->complete(); });
+    deadline->start(kBriefWait);
+    co_await awaitCompleter(done);
+}
+
 QCoro::Task<void> PlayerEngine::runAndComplete(QCoro::Task<void> task, CompleterPtr done)
 {
     QPointer<PlayerEngine> self(this);
@@ -750,7 +762,7 @@ void PlayerEngine::fail(const RequestPtr &r, PlayerFailure failure)
 QCoro::Task<void> PlayerEngine::stopAfterFailure(RequestPtr r)
 {
     if (r == request_ && state_ == PlayerState::error && backend_->hasPlayer())
-        co_await awaitBriefly(backend_->stop());
+        co_await awaitBrieflyOnClock(backend_->stop());
 }
 
 // ---------------------------------------------------------------- step-down and frame drops

@@ -164,6 +164,8 @@ private:
     CompleterPtr runGuard(std::function<QCoro::Task<void>()> action);
     // Waits for the task, but no longer than a brief while; it runs on.
     QCoro::Task<void> awaitBriefly(QCoro::Task<void> task);
+    // The same, the brief while measured on the engine's clock.
+    QCoro::Task<void> awaitBrieflyOnClock(QCoro::Task<void> task);
     // Runs the task to its end, logs its failure and completes `done`.
     QCoro::Task<void> runAndComplete(QCoro::Task<void> task, CompleterPtr done);
     void setState(PlayerState state, std::optional<PlayableMedia> media, std::optional<PlayerFailure> failure);

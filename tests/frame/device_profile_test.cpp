@@ -1,3 +1,4 @@
+#include "frame/async/async_completer.h"
 #include "frame/async/signal_wait.h"
 #include "frame/device_profile.h"
 
@@ -12,13 +13,17 @@ namespace torvel {
 namespace {
 
 using test::runTask;
+using test::waitUntil;
 
+// Answers only when the test lets it, long after any time limit.
 class HangingDetector : public DeviceProfileDetector {
 public:
+    CompleterPtr release = makeCompleter();
+    bool answered = false;
     QCoro::Task<DeviceProfile> detect() override
     {
-        QTimer never;
-        co_await signalEmitted(&never, &QTimer::timeout); // never started: never answers
+        co_await awaitCompleter(release);
+        answered = true;
         co_return DeviceProfile::make(DevicePlatform::android, true, true, 1, true, 30, "tv", "maker", 1, 1, 1, 1,
                                       true);
     }
@@ -62,6 +67,9 @@ TEST(DeviceProfileDetection, ADetectorThatNeverAnswersFallsBackToTheDesktopProfi
     EXPECT_TRUE(p.hasFilePicker);
     EXPECT_FALSE(p.lowMemory || p.isTelevision || p.hasTelevisionFeature || p.supportsPictureInPicture);
     EXPECT_EQ(p.totalMemoryBytes + p.displayWidth + p.maxDisplayHeight + p.androidApiLevel, 0);
+    // A late answer ends the detection's frames, touching nothing else.
+    detector.release->complete();
+    EXPECT_TRUE(waitUntil([&] { return detector.answered; }));
 }
 
 TEST(DeviceProfileDetection, AFailingDetectorGivesTheDefaultAndTheRealOneReportsThisMachine)

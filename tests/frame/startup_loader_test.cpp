@@ -93,7 +93,8 @@ TEST(StartupLoader, RunsThePhasesAndItsResultDecidesWhereToGo)
         sources->generations = c.generations;
         // The limit passes only when the test moves the clock on.
         auto clock = std::make_shared<test::ManualTimerClock>();
-        StartupLoader loader(sources, networkOf(c.net), 100ms, clock);
+        test::HeldNetwork held;
+        StartupLoader loader(sources, networkOf(c.net, &held), 100ms, clock);
         QList<StartupStep> phases;
         QObject::connect(&loader, &StartupLoader::changed, [&] {
             if (phases.isEmpty() || phases.last() != loader.phase())
@@ -114,6 +115,10 @@ TEST(StartupLoader, RunsThePhasesAndItsResultDecidesWhereToGo)
         EXPECT_FALSE(loader.error());
         EXPECT_EQ(decideStartup(*loader.result()), c.decision);
         EXPECT_TRUE(sources->syncRequests.isEmpty()) << "the loader itself never asks for a sync";
+        // A check answering after the limit changes nothing.
+        held.release->complete();
+        EXPECT_TRUE(waitUntil([&] { return *held.waiting == 0; }));
+        EXPECT_EQ(*loader.result(), c.result);
     }
 }
 

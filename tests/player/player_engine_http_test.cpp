@@ -102,6 +102,34 @@ TEST(PlayerEngineHttpTest, ConnectionLimitIsRetriedOnceAfterTwoSeconds)
         EXPECT_EQ(s.reconnect, 0); // a connection limit is not a reconnect
 }
 
+// The player is made again after each refusal while the one before still
+// shuts down: the new one still hears the FFmpeg lines that tell a
+// connection limit from a network failure.
+TEST(PlayerEngineHttpTest, AConnectionLimitIsToldApartByEachNewPlayer)
+{
+    using namespace std::chrono_literals;
+    TestHttpServer server;
+    const QString path = QStringLiteral("/movie/u/p/9.mp4");
+    server.route(path, [](const RecordedRequest &) { return TestResponse::text(509, "Bandwidth Limit Exceeded"); });
+    auto clock = std::make_shared<ManualTimerClock>(); // the retry never comes
+    EngineHarness h({}, clock);
+    const auto failedLine = [&] {
+        for (const QString &line : h.engine->engineLog())
+            if (line.startsWith(QLatin1String("[engine] playback failed (")))
+                return line;
+        return QString();
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        runTask(h.engine->open(h.media(server.urlText(path)), 2));
+        ASSERT_TRUE(waitUntil([&] { return !failedLine().isEmpty(); }, 40s))
+            << h.engine->engineLog().join('\n').toStdString();
+        EXPECT_TRUE(failedLine().startsWith(QLatin1String("[engine] playback failed (connectionLimit)")))
+            << failedLine().toStdString();
+        h.restart();
+    }
+}
+
 TEST(PlayerEngineHttpTest, MissingItemIsNotAvailable)
 {
     TestHttpServer server;

@@ -56,16 +56,38 @@ inline std::shared_ptr<FakeStartupSources> heldStartupSources()
     return sources;
 }
 
-inline NetworkCheck networkOf(Net net)
+inline QCoro::Task<bool> offlineWhenReleased(CompleterPtr release, std::shared_ptr<int> waiting)
 {
+    ++*waiting;
+    co_await awaitCompleter(release);
+    --*waiting;
+    co_return false;
+}
+
+// A network check that hangs until the test releases it (then it answers
+// offline, late); it counts the checks still waiting, so that the test can
+// see them end before it goes.
+struct HeldNetwork {
+    CompleterPtr release = makeCompleter();
+    std::shared_ptr<int> waiting = std::make_shared<int>(0);
+    NetworkCheck check() const
+    {
+        return [release = release, waiting = waiting] { return offlineWhenReleased(release, waiting); };
+    }
+};
+
+// A hanging check needs the HeldNetwork that releases it.
+inline NetworkCheck networkOf(Net net, const HeldNetwork *held = nullptr)
+{
+    if (net == Net::hangs) {
+        if (!held)
+            throw std::logic_error("a hanging network check needs its HeldNetwork");
+        return held->check();
+    }
     return [net]() -> QCoro::Task<bool> {
-        switch (net) {
-        case Net::online: co_return true;
-        case Net::offline: co_return false;
-        case Net::throws: throw std::runtime_error("getifaddrs failed");
-        case Net::hangs: co_await awaitCompleter(makeCompleter()); co_return false;
-        }
-        co_return false;
+        if (net == Net::throws)
+            throw std::runtime_error("getifaddrs failed");
+        co_return net == Net::online;
     };
 }
 

@@ -13,6 +13,7 @@
 #include "frame/log.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/support/credential_fixture.h"
+#include "frame/support/owned_coroutine.h"
 #include "sources/playlists_dao.h"
 #include "support/manual_timer_clock.h"
 #include "sync/search_inputs.h"
@@ -23,9 +24,21 @@ using namespace torvel::test;
 
 namespace {
 
+// Collects the stream for as long as the returned frame lives: a progress
+// stream never ends by itself, so the test ends it by dropping the frame.
+OwnedCoroutine collectWhileHeld(QCoro::AsyncGenerator<SyncProgress> stream, std::vector<SyncProgress> &values)
+{
+    auto it = co_await stream.begin();
+    while (it != stream.end()) {
+        values.push_back(*it);
+        co_await ++it;
+    }
+}
+
 struct SyncEntries : CredentialFixture {
     std::shared_ptr<ManualTimerClock> clock = std::make_shared<ManualTimerClock>();
     FakeBundle *bundle = nullptr;
+    std::shared_ptr<int> bundleRuns; // the bundle's waiting runs, after it too
     std::unique_ptr<ProviderContainer> container;
     ScopedLogCapture log;
 
@@ -36,6 +49,7 @@ struct SyncEntries : CredentialFixture {
             *factory = [this](CatalogDatabase &, SettingsStore &, CredentialStore &, const SyncSchedulerOptions &) {
                 auto fake = std::make_unique<FakeBundle>();
                 bundle = fake.get();
+                bundleRuns = fake->waiting;
                 return std::unique_ptr<SyncTaskBundle>(std::move(fake));
             };
         auto env = std::make_shared<SyncSchedulerEnvironment>();
@@ -70,6 +84,10 @@ struct SyncEntries : CredentialFixture {
     {
         if (container)
             container->dispose();
+        // Disposal ends the running jobs: their ends run before the test goes.
+        if (bundleRuns) {
+            EXPECT_TRUE(waitUntil([&] { return *bundleRuns == 0; }));
+        }
     }
 };
 
@@ -99,19 +117,20 @@ TEST_F(SyncEntries, TheProgressStreamStartsWithTheLatestValueAndLosesNoneOfABurs
     build();
     auto feed = container->read(syncProgressProvider(7));
     feed->publish(SyncProgress{.playlistId = 7, .phase = SyncPhase::queued});
-    auto log = startCollecting((*container->read(syncProgressSourceProvider()))(7));
-    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 1; }));
+    std::vector<SyncProgress> values;
+    const auto collecting = collectWhileHeld((*container->read(syncProgressSourceProvider()))(7), values);
+    ASSERT_TRUE(waitUntil([&] { return values.size() == 1; }));
     // Published in one turn: every value reaches the stream, in order.
     feed->publish(SyncProgress{.playlistId = 7, .phase = SyncPhase::running});
     feed->publish(SyncProgress{.playlistId = 7, .phase = SyncPhase::done});
     feed->publish(SyncProgress{.playlistId = 7, .phase = SyncPhase::done});
-    ASSERT_TRUE(waitUntil([&] { return log->values.size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return values.size() == 4; }));
     std::vector<SyncPhase> phases;
-    for (const SyncProgress &p : log->values)
+    for (const SyncProgress &p : values)
         phases.push_back(p.phase);
     EXPECT_EQ(phases,
               (std::vector<SyncPhase>{SyncPhase::queued, SyncPhase::running, SyncPhase::done, SyncPhase::done}));
-    EXPECT_FALSE(log->ended);
+    EXPECT_FALSE(collecting.done());
 }
 
 TEST_F(SyncEntries, AFailedStartIsLoggedAndTheRequestTooButNothingRaises)

@@ -40,6 +40,7 @@ struct SchedulerTest : ::testing::Test {
     std::shared_ptr<ManualTimerClock> clock = std::make_shared<ManualTimerClock>(kStartMs);
     SettingsStore store{std::make_shared<SettingsDao>(*db), [this] { return now(); }};
     FakeBundle *bundle = nullptr;
+    std::shared_ptr<int> bundleRuns; // the bundle's waiting runs, after it too
     bool foreground = true;
     std::shared_ptr<BoolState> hold = std::make_shared<BoolState>();
     std::shared_ptr<SyncSchedulerImpl> scheduler;
@@ -51,6 +52,7 @@ struct SchedulerTest : ::testing::Test {
         runTask(store.load());
         auto fake = std::make_unique<FakeBundle>();
         bundle = fake.get();
+        bundleRuns = fake->waiting;
         SyncSchedulerEnvironment env;
         env.timers = clock;
         env.inForeground = [this] { return foreground; };
@@ -60,7 +62,9 @@ struct SchedulerTest : ::testing::Test {
     }
     void TearDown() override
     {
+        // Disposal ends the running jobs: their ends run before the test goes.
         scheduler->dispose();
+        EXPECT_TRUE(waitUntil([&] { return *bundleRuns == 0; }));
         scheduler.reset();
         db->close();
     }

@@ -119,14 +119,17 @@ TEST(SerialGate, ADestroyedGateLeavesItsLineWaitingAndTheRunningOneEndsOnItsOwn)
     auto gate = std::make_unique<SerialGate>([&errors](std::exception_ptr) { ++errors; });
     QStringList log;
     const auto running = gate->run(action(QStringLiteral("r"), log, true));
-    auto waiting = section(*gate, QStringLiteral("w"), log);
+    // A frame of the test's own: it goes with the test, never resumed.
+    std::optional<SerialGate::Pass> held;
+    auto waiting = hold(*gate, held, QStringLiteral("w"), log);
     const auto queued = gate->run(action(QStringLiteral("q"), log));
     gate.reset();
     ASSERT_TRUE(waitUntil([&] { return running->isDone(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(log, (QStringList{"r in", "r out"}));
     EXPECT_EQ(errors, 0); // the gate is gone: nobody to report to
-    EXPECT_FALSE(waiting.isReady());
+    EXPECT_FALSE(waiting.done());
+    EXPECT_FALSE(held.has_value());
     EXPECT_FALSE(queued->isDone());
 }
 

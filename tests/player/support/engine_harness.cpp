@@ -1,5 +1,7 @@
 #include "player/support/engine_harness.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDir>
 
 namespace torvel::test {
@@ -46,6 +48,15 @@ void EngineHarness::destroy()
         runTask(engine->dispose(), std::chrono::seconds(30));
     engine.reset();
     backend.reset();
+    // The player's unanswered requests hear that it is gone from the event
+    // loop, and the steps waiting on them end after: let every such wake run
+    // while the test still lives.
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    for (int turn = 0; dispatcher && turn < 1000; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!dispatcher->processEvents(QEventLoop::AllEvents))
+            break;
+    }
 }
 
 void EngineHarness::restart()

@@ -7,14 +7,24 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace torvel::test {
 
 using namespace std::chrono_literals;
 
-// Jobs end when the test says so; every call is logged in order.
+// Jobs end when the test says so; every call is logged in order. Like the
+// real bundle, destroying it ends the jobs still running as cancelled.
 class FakeBundle : public SyncTaskBundle {
 public:
+    ~FakeBundle() override
+    {
+        for (const qint64 id : runningIds(catalogRuns))
+            endCatalog(id, SyncPhase::cancelled);
+        for (const qint64 id : runningIds(guideRuns))
+            endGuide(id, SyncPhase::cancelled);
+    }
+
     struct Pending {
         CompleterPtr go = makeCompleter();
         std::optional<CatalogSyncResult> catalog;
@@ -22,6 +32,9 @@ public:
     };
     QStringList calls;
     std::map<qint64, std::shared_ptr<Pending>> catalogRuns, guideRuns;
+    // Runs still waiting for their end; it outlives the bundle, so that a
+    // test can wait for the runs a disposal ended.
+    std::shared_ptr<int> waiting = std::make_shared<int>(0);
 
     QCoro::Task<CatalogSyncResult> runCatalogSync(qint64 id, CatalogSyncJobState::Listener listener) override
     {
@@ -32,7 +45,10 @@ public:
         running.playlistId = id;
         running.phase = SyncPhase::running;
         listener(running);
+        const std::shared_ptr<int> count = waiting;
+        ++*count;
         co_await awaitCompleter(pending->go);
+        --*count;
         const CatalogSyncResult result = *pending->catalog;
         co_return result;
     }
@@ -41,7 +57,10 @@ public:
         calls << QStringLiteral("guide %1").arg(id);
         auto pending = std::make_shared<Pending>();
         guideRuns[id] = pending;
+        const std::shared_ptr<int> count = waiting;
+        ++*count;
         co_await awaitCompleter(pending->go);
+        --*count;
         const EpgSyncResult result = *pending->guide;
         co_return result;
     }
@@ -70,6 +89,16 @@ public:
         guideRuns.erase(id);
         pending->guide = result ? *result : EpgSyncResult(id, phase, 0us);
         pending->go->complete();
+    }
+
+private:
+    template <typename Runs>
+    static std::vector<qint64> runningIds(const Runs &runs)
+    {
+        std::vector<qint64> ids;
+        for (const auto &[id, pending] : runs)
+            ids.push_back(id);
+        return ids;
     }
 };
 
