@@ -158,11 +158,7 @@ void BM_MappingScreenFirstPaintAndPickerTyping(benchmark::State &state)
             state.SkipWithError("the mapping screen did not show its rows");
             return;
         }
-        bool swapped = false;
-        auto c = QObject::connect(ui.window(), &QQuickWindow::frameSwapped, ui.window(), [&] { swapped = true; });
-        ui.window()->update();
-        test::waitUntil([&] { return swapped; });
-        QObject::disconnect(c);
+        bench::waitForNextFrame(ui.window());
         state.counters["first_paint_ms"] = double(clock.nsecsElapsed()) / 1e6;
 
         const test::ProbedItem *row = test::UiProbe(ui.window()).find(QStringLiteral("epg-mapping-channel-x:1"));

@@ -4,7 +4,8 @@
 // through 20,000 tiles: the time between frames, the pages asked and how
 // long each took from its ask to its append (first, middle and last), and
 // the resident memory after the first paint and after the hold.
-// TORVEL_BENCH_ROWS overrides the 200,000 movies.
+// TORVEL_BENCH_ROWS overrides the 200,000 movies, TORVEL_BENCH_TILES the
+// 20,000 tiles held through.
 
 #include "bench_artwork.h"
 #include "bench_rss.h"
@@ -111,7 +112,7 @@ void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
         asked = -1;
     });
     const int columns = page.grid->property("columns").toInt();
-    const int presses = 20'000 / std::max(1, columns);
+    const int presses = int(bench::benchCount("TORVEL_BENCH_TILES", 20'000) / std::max(1, columns));
     const int deliveriesBefore = tiles->deliveries();
     page.down(false);
     for (auto _ : state) {

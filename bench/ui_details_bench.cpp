@@ -83,11 +83,7 @@ struct DetailsBenchPage {
             std::chrono::minutes(1));
         if (!shown)
             return -1;
-        bool swapped = false;
-        auto c = QObject::connect(ui.window(), &QQuickWindow::frameSwapped, ui.window(), [&] { swapped = true; });
-        ui.window()->update();
-        test::waitUntil([&] { return swapped; });
-        QObject::disconnect(c);
+        bench::waitForNextFrame(ui.window());
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         ui.router().pop();
         ui.settle();

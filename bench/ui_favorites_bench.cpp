@@ -81,11 +81,7 @@ struct FavoritesBenchPage {
             std::chrono::minutes(2));
         if (!shown)
             return;
-        bool swapped = false;
-        auto c = QObject::connect(ui.window(), &QQuickWindow::frameSwapped, ui.window(), [&] { swapped = true; });
-        ui.window()->update();
-        test::waitUntil([&] { return swapped; });
-        QObject::disconnect(c);
+        bench::waitForNextFrame(ui.window());
         firstPaintMs = double(clock.nsecsElapsed()) / 1e6;
         const test::UiProbe probe(ui.window());
         controller = probe.item(QStringLiteral("favorites-page"))->property("controller").value<QObject *>();

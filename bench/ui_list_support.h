@@ -21,22 +21,28 @@
 
 namespace torvel::bench {
 
-// TORVEL_BENCH_ROWS when it is a positive number, else `fallback`.
-inline qint64 benchRows(qint64 fallback)
+// The environment variable `name` when it is a positive number, else `fallback`.
+inline qint64 benchCount(const char *name, qint64 fallback)
 {
     bool ok = false;
-    const qint64 n = qEnvironmentVariable("TORVEL_BENCH_ROWS").toLongLong(&ok);
+    const qint64 n = qEnvironmentVariable(name).toLongLong(&ok);
     return ok && n > 0 ? n : fallback;
 }
 
-// Asks the window for a frame and waits until it has been shown.
+// TORVEL_BENCH_ROWS when it is a positive number, else `fallback`.
+inline qint64 benchRows(qint64 fallback) { return benchCount("TORVEL_BENCH_ROWS", fallback); }
+
+// Asks the window for a frame and waits until it has been shown. The render
+// thread's signal is queued to a receiver of this call's own: a call still
+// queued when it returns goes with the receiver, never to a stale frame.
 inline void waitForNextFrame(QQuickWindow *window)
 {
     bool swapped = false;
-    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
+    QObject receiver;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &receiver, [&] { swapped = true; }, Qt::QueuedConnection);
     window->update();
     test::waitUntil([&] { return swapped; });
-    QObject::disconnect(c);
 }
 
 // One press of Down into the window, held (an auto-repeat) or not.
@@ -92,8 +98,9 @@ public:
     explicit FrameGaps(QQuickWindow *window)
     {
         clock_.start();
+        // Queued to a receiver of its own, so a call still queued goes with it.
         connection_ = QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
+            window, &QQuickWindow::frameSwapped, &receiver_,
             [this] {
                 const qint64 now = clock_.nsecsElapsed();
                 if (last_ >= 0)
@@ -116,6 +123,7 @@ public:
     }
 
 private:
+    QObject receiver_;
     QElapsedTimer clock_;
     qint64 last_ = -1;
     std::vector<double> gaps_;

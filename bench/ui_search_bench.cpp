@@ -76,11 +76,7 @@ struct SearchBenchPage {
     {
         if (!test::waitUntil(done, std::chrono::minutes(2)))
             return -1;
-        bool swapped = false;
-        auto c = QObject::connect(ui.window(), &QQuickWindow::frameSwapped, ui.window(), [&] { swapped = true; });
-        ui.window()->update();
-        test::waitUntil([&] { return swapped; });
-        QObject::disconnect(c);
+        bench::waitForNextFrame(ui.window());
         return double(clock.nsecsElapsed()) / 1e6;
     }
     bool loaded() const

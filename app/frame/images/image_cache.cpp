@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
@@ -25,6 +26,31 @@ qint64 msOf(const QDateTime &t) { return t.isValid() ? t.toMSecsSinceEpoch() : k
 QDateTime utcOfMillis(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
 
 std::string textOf(const QByteArray &b) { return b.toStdString(); }
+
+// Writes `text` to `file` as write number `number` unless a later one (or a
+// clear) came first.
+template <typename Writes>
+void writeRecordStore(Writes &writes, const QString &file, quint64 number, const QByteArray &text)
+{
+    std::lock_guard lock(writes.mutex);
+    if (number <= writes.done)
+        return;
+    writes.done = number;
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(text);
+    f.commit();
+}
+
+// The picture's file, whole or not at all; the reason when it could not be written.
+QString writePictureFile(const QString &directory, const QString &path, const QByteArray &body)
+{
+    QSaveFile f(path);
+    if (!QDir().mkpath(directory) || !f.open(QIODevice::WriteOnly) || f.write(body) != body.size() || !f.commit())
+        return f.errorString();
+    return {};
+}
 
 } // namespace
 
@@ -49,7 +75,7 @@ ImageCache::ImageCache(ImageCacheConfig config, ImageFetch fetch, Clock now)
     QDir().mkpath(config_.directory);
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(500);
-    saveTimer_.callOnTimeout([this] { flush(); });
+    saveTimer_.callOnTimeout([this] { saveSoon(); });
     load();
     enforceLimits();
     removeOrphans();
@@ -57,7 +83,14 @@ ImageCache::ImageCache(ImageCacheConfig config, ImageFetch fetch, Clock now)
 
 ImageCache::~ImageCache()
 {
-    if (saveTimer_.isActive())
+    // A change not yet written, or a write still waiting on the pool, is
+    // written now: the next cache on this folder reads what this one had.
+    bool unwritten = saveTimer_.isActive();
+    if (!unwritten) {
+        std::lock_guard lock(writes_->mutex);
+        unwritten = writes_->done < lastWrite_;
+    }
+    if (unwritten)
         flush();
 }
 
@@ -91,6 +124,17 @@ void ImageCache::load()
 void ImageCache::flush()
 {
     saveTimer_.stop();
+    writeRecordStore(*writes_, config_.recordFile, ++lastWrite_, recordStoreText());
+}
+
+void ImageCache::saveSoon()
+{
+    QThreadPool::globalInstance()->start([writes = writes_, file = config_.recordFile, number = ++lastWrite_,
+                                          text = recordStoreText()] { writeRecordStore(*writes, file, number, text); });
+}
+
+QByteArray ImageCache::recordStoreText() const
+{
     Json objects = Json::array();
     for (auto it = records_.cbegin(); it != records_.cend(); ++it) {
         const Record &r = it.value();
@@ -102,11 +146,7 @@ void ImageCache::flush()
                            {"lastModified", textOf(r.lastModified)}});
     }
     const Json doc = {{"name", config_.name.toStdString()}, {"version", 1}, {"objects", std::move(objects)}};
-    QSaveFile f(config_.recordFile);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(QByteArray::fromStdString(doc.dump()));
-    f.commit();
+    return QByteArray::fromStdString(doc.dump());
 }
 
 void ImageCache::changed() { saveTimer_.start(); }
@@ -137,28 +177,43 @@ void ImageCache::removeOrphans()
 
 void ImageCache::enforceLimits()
 {
+    // Stale records go; of the others, past the limit, the least recently
+    // used. Linear in the records: this runs after every stored picture.
     const QDateTime oldest = now_().addSecs(-config_.stalePeriod.count());
+    QStringList stale;
     std::vector<std::pair<QDateTime, QString>> byUse;
-    for (auto it = records_.cbegin(); it != records_.cend(); ++it)
-        byUse.emplace_back(it.value().touched, it.key());
-    std::sort(byUse.begin(), byUse.end());
-    qsizetype left = records_.size();
-    for (const auto &[touched, key] : byUse) {
-        if (touched >= oldest && left <= config_.maxObjects)
-            break;
-        removeRecord(key);
-        --left;
+    for (auto it = records_.cbegin(); it != records_.cend(); ++it) {
+        if (it.value().touched < oldest)
+            stale.append(it.key());
+        else
+            byUse.emplace_back(it.value().touched, it.key());
     }
+    for (const QString &key : std::as_const(stale))
+        removeRecord(key);
+    const qsizetype over = qsizetype(byUse.size()) - config_.maxObjects;
+    if (over <= 0)
+        return;
+    std::nth_element(byUse.begin(), byUse.begin() + over, byUse.end());
+    for (auto it = byUse.begin(); it != byUse.begin() + over; ++it)
+        removeRecord(it->second);
 }
 
-QString ImageCache::store(const QString &key, const ImageHttpResponse &response)
+QCoro::Task<QString> ImageCache::store(QString key, ImageHttpResponse response, quint64 generation)
 {
     Record r;
     r.file = QUuid::createUuid().toString(QUuid::WithoutBraces) + response.fileExtension();
-    QSaveFile f(pathOf(r));
-    if (!QDir().mkpath(config_.directory) || !f.open(QIODevice::WriteOnly) ||
-        f.write(response.body()) != response.body().size() || !f.commit())
-        throw ImageLoadError(0, QStringLiteral("The picture could not be stored: ") + f.errorString());
+    const QString path = pathOf(r);
+    auto writing = runOnPool([directory = config_.directory, path, body = response.body()] {
+        return writePictureFile(directory, path, body);
+    });
+    const QString failure = co_await writing;
+    if (!failure.isEmpty())
+        throw ImageLoadError(0, QStringLiteral("The picture could not be stored: ") + failure);
+    if (generation != generation_) {
+        // Cleared while it was written: no record will name it.
+        QFile::remove(path);
+        throw ImageLoadError(0, QStringLiteral("The image cache was cleared"));
+    }
     removeRecord(key);
     r.validTill = response.validTill();
     r.touched = now_();
@@ -167,7 +222,7 @@ QString ImageCache::store(const QString &key, const ImageHttpResponse &response)
     records_.insert(key, r);
     changed();
     enforceLimits();
-    return pathOf(r);
+    co_return path;
 }
 
 QCoro::Task<QString> ImageCache::file(QUrl address, HttpHeaders headers)
@@ -238,8 +293,11 @@ QCoro::Task<QString> ImageCache::fetchAndStore(QString key, QUrl address, HttpHe
         changed();
         co_return pathOf(r);
     }
-    if (status >= 200 && status < 300)
-        co_return store(key, *response);
+    if (status >= 200 && status < 300) {
+        auto storing = store(key, std::move(*response), generation);
+        const QString path = co_await storing;
+        co_return path;
+    }
     removeRecord(key);
     throw ImageLoadError(status, QStringLiteral("The server answered %1").arg(status));
 }
@@ -265,7 +323,12 @@ QCoro::Task<void> ImageCache::clear()
     ++generation_;
     records_.clear();
     saveTimer_.stop();
-    QFile::remove(config_.recordFile);
+    {
+        // No record store written before this clear lands after it.
+        std::lock_guard lock(writes_->mutex);
+        writes_->done = ++lastWrite_;
+        QFile::remove(config_.recordFile);
+    }
     // What lies in the folder now: files and links (never followed), not
     // folders.
     QStringList listed;

@@ -6,7 +6,8 @@
 // period and, past the object limit, the least recently used ones are
 // removed with their files. Requests for one address while it is being
 // fetched share that fetch: one download, one stored file, the same answer
-// for every waiter. One thread only.
+// for every waiter. One thread only; files are written on the pool, so the
+// thread never waits for the disk.
 
 #include "frame/async/async_completer.h"
 #include "frame/images/image_http_response.h"
@@ -24,6 +25,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace torvel {
@@ -93,7 +95,7 @@ public:
     // names and stay too. Fails with ImageCacheClearError when a deletion
     // failed.
     QCoro::Task<void> clear();
-    // Writes the record store now.
+    // Writes the record store now (waits for a write on the pool).
     void flush();
     int objectCount() const { return int(records_.size()); }
     const ImageCacheConfig &config() const { return config_; }
@@ -115,14 +117,23 @@ private:
         std::exception_ptr error;
     };
 
+    // The record store's writes in the order they were asked for: a write
+    // older than the one last made (or than a clear) is dropped.
+    struct RecordWrites {
+        std::mutex mutex;
+        quint64 done = 0;
+    };
+
     QCoro::Task<QString> fetchAndStore(QString key, QUrl address, HttpHeaders headers);
+    QByteArray recordStoreText() const;
+    void saveSoon();
     void load();
     void removeOrphans();
     void enforceLimits();
     void removeRecord(const QString &key);
     QString pathOf(const Record &record) const;
     void changed();
-    QString store(const QString &key, const ImageHttpResponse &response);
+    QCoro::Task<QString> store(QString key, ImageHttpResponse response, quint64 generation);
 
     ImageCacheConfig config_;
     ImageFetch fetch_;
@@ -130,6 +141,8 @@ private:
     QHash<QString, Record> records_;
     QHash<QString, std::shared_ptr<Pending>> pending_; // by key
     QTimer saveTimer_;
+    std::shared_ptr<RecordWrites> writes_ = std::make_shared<RecordWrites>();
+    quint64 lastWrite_ = 0;
     quint64 generation_ = 0; // moves on at each clear
 };
 

@@ -96,11 +96,26 @@ void SkeletonClock::componentComplete()
     refresh();
 }
 
+bool SkeletonClock::ticking() const { return animation_ && animation_->state() == QAbstractAnimation::Running; }
+
 void SkeletonClock::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
     if (change == ItemParentHasChanged && isComponentComplete())
         refresh();
+    else if (change == ItemVisibleHasChanged)
+        followVisibility();
+}
+
+void SkeletonClock::followVisibility()
+{
+    if (!animation_)
+        return;
+    const bool shown = isVisible();
+    if (shown && animation_->state() == QAbstractAnimation::Paused)
+        animation_->resume();
+    else if (!shown && animation_->state() == QAbstractAnimation::Running)
+        animation_->pause();
 }
 
 void SkeletonClock::refresh()
@@ -122,10 +137,12 @@ void SkeletonClock::refresh()
         emit stateChanged();
         return;
     }
-    if (wanted)
+    if (wanted) {
         animation_ = makeLoop(kPeriodMs, this, [this] { emit phaseChanged(); });
-    else
+        followVisibility();
+    } else {
         animation_.reset();
+    }
     emit stateChanged();
     emit phaseChanged();
 }

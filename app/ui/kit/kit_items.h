@@ -50,7 +50,9 @@ private:
 // The animation of skeleton placeholders: a value from 0 to 1 every 1.4 s,
 // repeated. Only the outermost clock of a subtree runs; a clock inside
 // another follows the outer one, so nested placeholders shimmer in step.
-// Under reduce motion no clock runs and `animated` is false.
+// Under reduce motion no clock runs and `animated` is false. A clock that
+// is not shown (itself or a parent hidden) holds its phase: a hidden
+// skeleton neither repaints nor keeps the window drawing frames.
 class SkeletonClock : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -70,6 +72,8 @@ public:
     qreal phase() const;
     bool animated() const;
     bool ownsAnimation() const { return animation_ != nullptr; }
+    // The phase moves now: the clock owns the animation and is shown.
+    bool ticking() const;
     SkeletonClock *outer() const { return outer_; }
 
 signals:
@@ -82,6 +86,7 @@ protected:
 
 private:
     void refresh();
+    void followVisibility();
 
     bool reduceMotion_ = false;
     QPointer<SkeletonClock> outer_;

@@ -392,3 +392,27 @@ TEST(ImageCache, ARequestAfterClearingDoesNotWaitForTheClearedDownload)
     EXPECT_EQ(server.requestCount(QStringLiteral("/poster.png")), 2);
     EXPECT_EQ(cache->objectCount(), 1);
 }
+
+// The record store is written in the background after a change; a clear
+// drops a write still to come, and the cache closed after it leaves no
+// record store behind.
+TEST(ImageCache, TheRecordStoreFollowsChangesAndAClearIsNotUndone)
+{
+    TestHttpServer server;
+    server.routePrefix(QStringLiteral("/img/"),
+                       [](const auto &) { return TestResponse::text(200, kPng, "image/png"); });
+    CacheFixture f;
+    auto cache = f.open();
+    const QUrl a = server.url(QStringLiteral("/img/a.png"));
+    runTask(cache->file(a));
+    const QString record = f.config().recordFile;
+    ASSERT_TRUE(waitUntil([&] { return contentOf(record).contains(a.toString(QUrl::FullyEncoded).toUtf8()); }));
+
+    runTask(cache->file(server.url(QStringLiteral("/img/b.png"))));
+    runTask(cache->clear());
+    EXPECT_FALSE(QFile::exists(record));
+    cache.reset();
+    EXPECT_FALSE(QFile::exists(record));
+    cache = f.open();
+    EXPECT_EQ(cache->objectCount(), 0);
+}

@@ -233,6 +233,15 @@ TEST(KitGallery, SkeletonsShareOneClockPerScopeAndAreFlatUnderReduceMotion)
     const qreal before = lone->phase();
     // However slowly the frames come, one of them moves it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return lone->phase() != before; }, 20000));
+    // Hidden, itself or by a parent, it holds its phase; shown, it moves on.
+    EXPECT_TRUE(lone->ticking());
+    for (QQuickItem *hidden : {static_cast<QQuickItem *>(lone), lone->parentItem()}) {
+        hidden->setVisible(false);
+        EXPECT_FALSE(lone->ticking());
+        EXPECT_TRUE(lone->ownsAnimation());
+        hidden->setVisible(true);
+        EXPECT_TRUE(lone->ticking());
+    }
 
     ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
     ui.settle();

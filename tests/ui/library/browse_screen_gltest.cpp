@@ -4,8 +4,9 @@
 // phone, the grid's keys (rows, wrapping, leaving, the pane at the row
 // start, mirrored in Arabic), the back key from a tile to the pane, a tile
 // opening its details page and Back restoring the focus, the television's
-// empty category, the two grids' position memories, and screenshots of each
-// state in English, French and Arabic.
+// empty category, the error block of an unreadable parental set, the two
+// grids' position memories, and screenshots of each state in English,
+// French and Arabic.
 
 #include "data/database_providers.h"
 #include "sources/playlists_dao.h"
@@ -365,6 +366,38 @@ TEST(BrowseScreenWindow, OrphanEmptyAndErrorStatesInTheThreeLanguages)
         w.waitFor("error");
         w.shot(QStringLiteral("browse-error-%1").arg(QLatin1String(l.code)));
         w.exec("ALTER TABLE movies_gone RENAME TO movies");
+    }
+}
+
+// The set of categories parental control leaves out cannot be read: the
+// error block stands in for the grid with Retry focused on a television;
+// Retry reads the set again and the grid comes.
+TEST(BrowseScreenWindow, AFailedParentalSetShowsTheErrorAndRetryReadsItAgain)
+{
+    for (const BrowseLanguage &l : kBrowseLanguages) {
+        SCOPED_TRACE(l.code);
+        BrowseWindow w({.language = l.code, .formFactor = FormFactor::tv, .withPlaylist = false});
+        PlaylistsDao playlists(*w.ui.container().read(catalogDatabaseProvider()));
+        w.playlistId = runTask(playlists.insertPlaylist(browsePlaylist()));
+        w.seed();
+        w.exec("ALTER TABLE categories RENAME TO categories_gone");
+        runTask(playlists.setActivePlaylist(w.playlistId));
+        w.waitFor("excludedError");
+        const UiProbe probe(w.ui.window());
+        EXPECT_TRUE(shown(probe, "movies-error"));
+        EXPECT_FALSE(shown(probe, "movies-grid"));
+        EXPECT_FALSE(shown(probe, "movies-skeleton"));
+        // Retry is the page's focus: the key from the rail into the page lands on it.
+        QQuickItem *retry = probe.item(QStringLiteral("movies-error-action"));
+        ASSERT_TRUE(retry);
+        ASSERT_TRUE(waitUntil([&] { return retry->hasFocus(); }));
+        w.keys(l.mirrored ? "Left" : "Right");
+        ASSERT_EQ(w.focus(), QStringLiteral("movies-error-action"));
+        w.shot(QStringLiteral("browse-parental-error-%1").arg(QLatin1String(l.code)));
+        w.exec("ALTER TABLE categories_gone RENAME TO categories");
+        w.keys("Return");
+        w.waitFor("grid");
+        EXPECT_TRUE(shown(UiProbe(w.ui.window()), "movies-grid"));
     }
 }
 
