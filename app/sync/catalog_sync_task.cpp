@@ -146,6 +146,13 @@ QCoro::Task<void> runCatalogSyncTask(CatalogSyncTask &task, std::shared_ptr<Cata
     }
     if (!result)
         result = finishCatalogJob(*job, *phase, kind);
+    // Asked to stop (its playlist is going): whatever failed after the
+    // request, such as a write on the vanished row, the job was cancelled.
+    if (job->cancelRequested() && result->phase == SyncPhase::failed) {
+        result->phase = SyncPhase::cancelled;
+        result->error.reset();
+        result->authBlocked = false;
+    }
     if (workers->isShutDown()) { // the task is gone: nothing of it is touched
         job->complete(*result);
         co_return;

@@ -229,7 +229,7 @@ void SyncSchedulerImpl::cancelPlaylistJobs(qint64 playlistId)
 
 QCoro::Task<void> SyncSchedulerImpl::pruneGuideSources()
 {
-    if (disposed_ || !tasks_)
+    if (disposed_ || !tasks_ || !started())
         co_return;
     // The bundle stays while its prune runs, even if the scheduler goes.
     std::shared_ptr<SyncTaskBundle> tasks = tasks_;

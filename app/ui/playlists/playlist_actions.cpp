@@ -264,7 +264,7 @@ QCoro::Task<void> runPlaylistAction(ProviderContainer &container, Playlist playl
     case PlaylistAction::refresh: {
         auto ask = showPlaylistConfirmDialog(container, l10n, refreshPlaylistConfirm(l10n, name));
         const bool yes = co_await ask;
-        if (!yes || !shown()) {
+        if (!yes) {
             backToCard();
             co_return;
         }
@@ -273,6 +273,8 @@ QCoro::Task<void> runPlaylistAction(ProviderContainer &container, Playlist playl
         } catch (...) {
             logLine(QStringLiteral("Catalog refresh request failed: ") + failureText(std::current_exception()));
         }
+        if (!shown())
+            co_return;
         snack->replace(catalogueText(l10n, PlaylistsText::refreshingName, isolateFirstStrong(name)));
         backToCard();
         co_return;
@@ -283,7 +285,7 @@ QCoro::Task<void> runPlaylistAction(ProviderContainer &container, Playlist playl
     case PlaylistAction::rename: {
         auto ask = showRenameDialog(container, l10n, name);
         const std::optional<QString> newName = co_await ask;
-        if (!newName || !shown()) {
+        if (!newName) {
             backToCard();
             co_return;
         }
@@ -310,7 +312,7 @@ QCoro::Task<void> runPlaylistAction(ProviderContainer &container, Playlist playl
     case PlaylistAction::remove: {
         auto ask = showPlaylistConfirmDialog(container, l10n, removePlaylistConfirm(l10n, name));
         const bool yes = co_await ask;
-        if (!yes || !shown()) {
+        if (!yes) {
             backToCard();
             co_return;
         }
