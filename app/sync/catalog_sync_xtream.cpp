@@ -136,7 +136,6 @@ QCoro::Task<void> CatalogSyncRun::runSectionStep(QCoro::Task<void> step)
         if (!firstError_)
             firstError_ = std::current_exception();
         cancelToken_.cancel(); // the other steps stop; the first error decides
-
     }
 }
 

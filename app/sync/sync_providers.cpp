@@ -169,7 +169,9 @@ const Provider<SyncTrigger> &syncTriggerProvider()
             }
         };
         // The container keeps the scheduler while its prune runs.
-        removal.pruneGuideSources = [container] { return container->read(syncSchedulerProvider())->pruneGuideSources(); };
+        removal.pruneGuideSources = [container] {
+            return container->read(syncSchedulerProvider())->pruneGuideSources();
+        };
         removal.notices = ref.read(syncNoticeStoreProvider());
         auto trigger =
             std::make_shared<SyncTrigger>(*db, *credentials, *folder, std::move(request), std::move(removal));

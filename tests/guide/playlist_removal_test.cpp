@@ -129,8 +129,9 @@ struct RemovalFixture : ::testing::Test {
             co_await prune;
         };
         hooks.notices = notices;
-        return SyncTrigger(db, device.store, [dir = device.dir.path()]() -> QCoro::Task<QString> { co_return dir; },
-                           [](qint64) {}, std::move(hooks));
+        return SyncTrigger(
+            db, device.store, [dir = device.dir.path()]() -> QCoro::Task<QString> { co_return dir; }, [](qint64) {},
+            std::move(hooks));
     }
 
     // Every row of B in every table with a playlist_id column.
@@ -138,7 +139,8 @@ struct RemovalFixture : ::testing::Test {
     {
         std::map<QString, QStringList> out;
         for (const QString &table : playlistTables())
-            out[table] = lines(QStringLiteral("SELECT * FROM %1 WHERE playlist_id = ? ORDER BY rowid").arg(table), {id});
+            out[table] =
+                lines(QStringLiteral("SELECT * FROM %1 WHERE playlist_id = ? ORDER BY rowid").arg(table), {id});
         out[QStringLiteral("channel_categories")] =
             lines("SELECT cc.* FROM channel_categories cc JOIN channels c ON c.id = cc.channel_id WHERE "
                   "c.playlist_id = ? ORDER BY cc.channel_id, cc.category_id",
@@ -170,7 +172,8 @@ TEST_F(RemovalFixture, RemovingThePlaylistLeavesNoRowOfItAndLeavesTheOtherAsItWa
 
     EXPECT_EQ(hookCalls, (QStringList{QStringLiteral("cancel %1").arg(a), QStringLiteral("prune")}));
     for (const QString &table : playlistTables())
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE playlist_id = ?").arg(table), {a}), 0) << table.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE playlist_id = ?").arg(table), {a}), 0)
+            << table.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM channel_categories cc LEFT JOIN channels c ON c.id = cc.channel_id WHERE "
                     "c.playlist_id IS NOT ?",
                     {b}),
@@ -178,9 +181,8 @@ TEST_F(RemovalFixture, RemovingThePlaylistLeavesNoRowOfItAndLeavesTheOtherAsItWa
     EXPECT_EQ(matches(QStringLiteral("zephyr")), 0) << "the index kept names of the removed playlist";
     EXPECT_EQ(matches(QStringLiteral("borealis")), 5);
     EXPECT_TRUE(runTask(db.run([](SqlConnection &c) { return SearchDao::indexMatchesRows(c); })));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE key LIKE ?",
-                    {QStringLiteral("search.visibleRun.%1.%").arg(a)}),
-              0);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM settings WHERE key LIKE ?", {QStringLiteral("search.visibleRun.%1.%").arg(a)}), 0);
 
     EXPECT_EQ(device.secure->entries.count(QStringLiteral("pw:") + aUid), 0u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM credential_fallback WHERE ref = ?", {QStringLiteral("pw:") + aUid}), 0);

@@ -225,7 +225,8 @@ constexpr IconRow kIcons[] = {
     {u"expandMore", u"M 5 9 L 12 16 L 19 9"},
     // A pencil over a line (renaming) and an identity card (an account).
     {u"rename", u"M 4 18 L 4.6 14.8 L 14 5.4 L 16.6 8 L 7.2 17.4 Z M 12 20 L 20 20"},
-    {u"badge", u"U 3 6 18 13 2 2 E 8.5 11.5 2 2 M 5.5 16.5 Q 8.5 13.5 11.5 16.5 M 14 10 L 18.5 10 M 14 13.5 L 18.5 13.5"},
+    {u"badge",
+     u"U 3 6 18 13 2 2 E 8.5 11.5 2 2 M 5.5 16.5 Q 8.5 13.5 11.5 16.5 M 14 10 L 18.5 10 M 14 13.5 L 18.5 13.5"},
 };
 
 const IconRow *rowOf(QStringView name)

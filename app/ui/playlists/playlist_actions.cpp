@@ -42,8 +42,8 @@ std::vector<PlaylistAction> playlistActionsFor(const Playlist &playlist, bool is
     out.push_back(PlaylistAction::refresh);
     if (!playlist.authBlocked)
         out.push_back(PlaylistAction::edit);
-    for (PlaylistAction a : {PlaylistAction::rename, PlaylistAction::account, PlaylistAction::check,
-                             PlaylistAction::remove})
+    for (PlaylistAction a :
+         {PlaylistAction::rename, PlaylistAction::account, PlaylistAction::check, PlaylistAction::remove})
         out.push_back(a);
     return out;
 }
@@ -71,9 +71,8 @@ SheetRow playlistActionRow(PlaylistAction action, bool authBlocked, const AppLoc
     return {};
 }
 
-QCoro::Task<std::optional<PlaylistAction>> showPlaylistActions(ProviderContainer &container,
-                                                               const AppLocalizations &l10n, const Playlist &playlist,
-                                                               bool isActive)
+QCoro::Task<std::optional<PlaylistAction>>
+showPlaylistActions(ProviderContainer &container, const AppLocalizations &l10n, const Playlist &playlist, bool isActive)
 {
     const std::vector<PlaylistAction> actions = playlistActionsFor(playlist, isActive);
     OptionsSheet sheet{.heading = playlist.name,
@@ -115,34 +114,38 @@ QCoro::Task<bool> showPlaylistConfirmDialog(ProviderContainer &container, const 
     co_return yes;
 }
 
+namespace {
+
+PlaylistConfirm playlistConfirmOf(const AppLocalizations &l10n, const QString &name, const char *confirmIcon,
+                                  PlaylistsText confirmLabel, bool destructive, const char *headerIcon,
+                                  PlaylistsText message, PlaylistsText title)
+{
+    return {.confirmIcon = QString::fromLatin1(confirmIcon),
+            .confirmLabel = catalogueText(l10n, confirmLabel),
+            .destructive = destructive,
+            .headerIcon = QString::fromLatin1(headerIcon),
+            .message = catalogueText(l10n, message),
+            .title = catalogueText(l10n, title, isolateFirstStrong(name))};
+}
+
+} // namespace
+
 PlaylistConfirm switchPlaylistConfirm(const AppLocalizations &l10n, const QString &name)
 {
-    return {.confirmIcon = QStringLiteral("check"),
-            .confirmLabel = catalogueText(l10n, PlaylistsText::switchConfirm),
-            .destructive = false,
-            .headerIcon = QStringLiteral("swap"),
-            .message = catalogueText(l10n, PlaylistsText::switchMessage),
-            .title = catalogueText(l10n, PlaylistsText::switchTitle, isolateFirstStrong(name))};
+    return playlistConfirmOf(l10n, name, "check", PlaylistsText::switchConfirm, false, "swap",
+                             PlaylistsText::switchMessage, PlaylistsText::switchTitle);
 }
 
 PlaylistConfirm refreshPlaylistConfirm(const AppLocalizations &l10n, const QString &name)
 {
-    return {.confirmIcon = QStringLiteral("refresh"),
-            .confirmLabel = catalogueText(l10n, PlaylistsText::actionRefresh),
-            .destructive = false,
-            .headerIcon = QStringLiteral("refresh"),
-            .message = catalogueText(l10n, PlaylistsText::refreshMessage),
-            .title = catalogueText(l10n, PlaylistsText::refreshTitle, isolateFirstStrong(name))};
+    return playlistConfirmOf(l10n, name, "refresh", PlaylistsText::actionRefresh, false, "refresh",
+                             PlaylistsText::refreshMessage, PlaylistsText::refreshTitle);
 }
 
 PlaylistConfirm removePlaylistConfirm(const AppLocalizations &l10n, const QString &name)
 {
-    return {.confirmIcon = QStringLiteral("delete"),
-            .confirmLabel = catalogueText(l10n, PlaylistsText::actionRemove),
-            .destructive = true,
-            .headerIcon = QStringLiteral("delete"),
-            .message = catalogueText(l10n, PlaylistsText::removeMessage),
-            .title = catalogueText(l10n, PlaylistsText::removeTitle, isolateFirstStrong(name))};
+    return playlistConfirmOf(l10n, name, "delete", PlaylistsText::actionRemove, true, "delete",
+                             PlaylistsText::removeMessage, PlaylistsText::removeTitle);
 }
 
 TextEntryVerdict renameVerdict(const QString &text, const AppLocalizations &l10n)
@@ -152,8 +155,8 @@ TextEntryVerdict renameVerdict(const QString &text, const AppLocalizations &l10n
         return {.value = *checked.value(), .error = {}};
     if (checked.issue() == InputIssue::tooLong)
         return {.value = std::nullopt,
-                .error = catalogueText(l10n, PlaylistsText::nameTooLong,
-                                       isolateLtr(QString::number(kPlaylistNameLimit)))};
+                .error =
+                    catalogueText(l10n, PlaylistsText::nameTooLong, isolateLtr(QString::number(kPlaylistNameLimit)))};
     return {.value = std::nullopt, .error = catalogueText(l10n, PlaylistsText::enterName)};
 }
 

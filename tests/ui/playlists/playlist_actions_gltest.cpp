@@ -28,10 +28,17 @@
 namespace torvel {
 namespace {
 
+using namespace std::chrono_literals;
 using test::KeyScript;
 using test::runTask;
 using test::UiHarness;
 using test::UiProbe;
+
+// Waits for the state itself (never for a time); a miss fails the test.
+#define WAIT_FOR(condition) ASSERT_TRUE(test::waitUntil([&] { return bool(condition); }, 20s)) << #condition
+#define WAIT_FOCUS(w, key)                                                                \
+    ASSERT_TRUE(test::waitUntil([&] { return (w).focus() == QStringLiteral(key); }, 20s)) \
+        << "focus " << (w).focus().toStdString() << ", not " << (key)
 
 struct ActionsWindow {
     std::unique_ptr<UiHarness> ui;
@@ -67,13 +74,24 @@ struct ActionsWindow {
             add(QStringLiteral("Playlist %1").arg(i), i);
         runTask(PlaylistsDao(db()).setActivePlaylist(1));
         settle();
-        QTRY_VERIFY(test::shown(UiProbe(ui->window()), "playlist-card-1"));
+        WAIT_FOR(test::shown(UiProbe(ui->window()), "playlist-card-1"));
     }
     void settle() { ui->settleWatches(); }
     QString focus() const { return UiProbe(ui->window()).focusKey(); }
     void keys(const char *script)
     {
         KeyScript(ui->window()).send(QString::fromLatin1(script));
+        settle();
+    }
+    // Opens the focused card's sheet, waits for its first row, goes `downs`
+    // rows down and activates that row.
+    void chooseRow(const char *firstRow, int downs)
+    {
+        keys("Return");
+        EXPECT_TRUE(test::waitUntil([&] { return focus() == QLatin1String(firstRow); }, 20s)) << focus().toStdString();
+        QStringList script(downs, QStringLiteral("Down"));
+        script << QStringLiteral("Return");
+        KeyScript(ui->window()).send(script.join(u' '));
         settle();
     }
     void focusCard(qint64 id)
@@ -119,7 +137,7 @@ struct ActionsWindow {
     }
     QString shot(const QString &name, const QString &shownKey)
     {
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(opaque(shownKey), 20000); }();
+        EXPECT_TRUE(test::waitUntil([&] { return opaque(shownKey); }, 20s)) << shownKey.toStdString();
         settle();
         return test::saveScreenshot(ui->window(), name);
     }
@@ -139,8 +157,6 @@ struct ActionsWindow {
     }
 };
 
-#define QTRY_FOCUS(w, key) QTRY_COMPARE_WITH_TIMEOUT((w).focus(), QStringLiteral(key), 20000)
-
 TEST(PlaylistActionsScreen, KeysRunTheFlowsAndTheFocusFollowsTheCards)
 {
     ActionsWindow w;
@@ -151,76 +167,64 @@ TEST(PlaylistActionsScreen, KeysRunTheFlowsAndTheFocusFollowsTheCards)
 
     // The sheet: its first row focused; Escape gives the card back.
     w.keys("Return");
-    QTRY_FOCUS(w, "playlist-action-makeActive");
+    WAIT_FOCUS(w, "playlist-action-makeActive");
     w.keys("Escape");
-    QTRY_FOCUS(w, "playlist-card-7");
+    WAIT_FOCUS(w, "playlist-card-7");
     EXPECT_FALSE(w.dialogs().isOpen());
 
     // Rename, Save: the card renamed and focused, the list not scrolled.
     const qreal top = w.cardTop(7);
-    w.keys("Return");
-    QTRY_FOCUS(w, "playlist-action-makeActive");
-    w.keys("Down Down Down Return");
-    QTRY_VERIFY(w.focus().startsWith(QStringLiteral("manage-dialog-rename-field")));
+    w.chooseRow("playlist-action-makeActive", 3);
+    WAIT_FOR(w.focus().startsWith(QStringLiteral("manage-dialog-rename-field")));
     w.type(QStringLiteral("Seventh heaven"));
     w.keys("Tab Tab");
-    QTRY_FOCUS(w, "manage-dialog-confirm");
+    WAIT_FOCUS(w, "manage-dialog-confirm");
     w.keys("Return");
-    QTRY_COMPARE(w.text(QStringLiteral("playlist-card-7-name")).remove(QChar(0x200E)), QStringLiteral("Seventh heaven"));
-    QTRY_FOCUS(w, "playlist-card-7");
+    WAIT_FOR(w.text(QStringLiteral("playlist-card-7-name")).remove(QChar(0x200E)) == QStringLiteral("Seventh heaven"));
+    WAIT_FOCUS(w, "playlist-card-7");
     EXPECT_EQ(w.cardTop(7), top);
 
     // Remove 7: the former 8 takes the focus.
-    w.keys("Return");
-    QTRY_FOCUS(w, "playlist-action-makeActive");
-    w.keys("Down Down Down Down Down Down Return");
-    QTRY_FOCUS(w, "manage-dialog-cancel");
+    w.chooseRow("playlist-action-makeActive", 6);
+    WAIT_FOCUS(w, "manage-dialog-cancel");
     w.keys("Right");
-    QTRY_FOCUS(w, "manage-dialog-confirm");
+    WAIT_FOCUS(w, "manage-dialog-confirm");
     w.keys("Return");
-    QTRY_VERIFY(!w.names().contains(QStringLiteral("Seventh")));
-    QTRY_FOCUS(w, "playlist-card-8");
-    QTRY_COMPARE(w.snack().message().remove(QChar(0x2068)).remove(QChar(0x2069)),
-                 QStringLiteral("Seventh heaven was removed"));
+    WAIT_FOR(!w.names().contains(QStringLiteral("Seventh")));
+    WAIT_FOCUS(w, "playlist-card-8");
+    WAIT_FOR(w.snack().message().remove(QChar(0x2068)).remove(QChar(0x2069)) ==
+             QStringLiteral("Seventh heaven was removed"));
 
     // Remove the last: the new last one is focused and in view.
     w.focusCard(10);
-    w.keys("Return");
-    QTRY_FOCUS(w, "playlist-action-makeActive");
-    w.keys("Down Down Down Down Down Down Return");
-    QTRY_FOCUS(w, "manage-dialog-cancel");
+    w.chooseRow("playlist-action-makeActive", 6);
+    WAIT_FOCUS(w, "manage-dialog-cancel");
     w.keys("Right Return");
-    QTRY_VERIFY(!w.names().contains(QStringLiteral("Playlist 10")));
-    QTRY_FOCUS(w, "playlist-card-9");
-    QTRY_VERIFY(w.visibleInWindow(9));
+    WAIT_FOR(!w.names().contains(QStringLiteral("Playlist 10")));
+    WAIT_FOCUS(w, "playlist-card-9");
+    WAIT_FOR(w.visibleInWindow(9));
 
     // Select at once on a confirmation cancels it.
+    w.chooseRow("playlist-action-makeActive", 0);
+    WAIT_FOCUS(w, "manage-dialog-cancel");
     w.keys("Return");
-    QTRY_FOCUS(w, "playlist-action-makeActive");
-    w.keys("Return");
-    QTRY_FOCUS(w, "manage-dialog-cancel");
-    w.keys("Return");
-    QTRY_FOCUS(w, "playlist-card-9");
+    WAIT_FOCUS(w, "playlist-card-9");
     EXPECT_TRUE(runTask(PlaylistsDao(w.db()).getPlaylist(1))->isActive);
 
     // Edit, Back: the card again.
-    w.keys("Return");
-    QTRY_FOCUS(w, "playlist-action-makeActive");
-    w.keys("Down Down Return");
-    QTRY_COMPARE(w.ui->router().location(), playlistEditLocation(9));
+    w.chooseRow("playlist-action-makeActive", 2);
+    WAIT_FOR(w.ui->router().location() == playlistEditLocation(9));
     w.ui->router().pop();
     w.settle();
-    QTRY_FOCUS(w, "playlist-card-9");
+    WAIT_FOCUS(w, "playlist-card-9");
 
     // Remove the active one: its neighbour focused, the first card active.
     w.focusCard(1);
-    w.keys("Return");
-    QTRY_FOCUS(w, "playlist-action-refresh");
-    w.keys("Down Down Down Down Down Return");
-    QTRY_FOCUS(w, "manage-dialog-cancel");
+    w.chooseRow("playlist-action-refresh", 5);
+    WAIT_FOCUS(w, "manage-dialog-cancel");
     w.keys("Right Return");
-    QTRY_FOCUS(w, "playlist-card-2");
-    QTRY_VERIFY(runTask(PlaylistsDao(w.db()).getPlaylist(2))->isActive);
+    WAIT_FOCUS(w, "playlist-card-2");
+    WAIT_FOR(runTask(PlaylistsDao(w.db()).getPlaylist(2))->isActive);
     EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
 }
 
@@ -229,12 +233,10 @@ TEST(PlaylistActionsScreen, RemovingTheOnlyPlaylistLandsOnWelcomeWithoutAMessage
     ActionsWindow w;
     w.seed(1);
     w.focusCard(1);
-    w.keys("Return");
-    QTRY_FOCUS(w, "playlist-action-refresh");
-    w.keys("Down Down Down Down Down Return");
-    QTRY_FOCUS(w, "manage-dialog-cancel");
+    w.chooseRow("playlist-action-refresh", 5);
+    WAIT_FOCUS(w, "manage-dialog-cancel");
     w.keys("Right Return");
-    QTRY_COMPARE(w.ui->router().location(), QStringLiteral("/welcome"));
+    WAIT_FOR(w.ui->router().location() == QStringLiteral("/welcome"));
     EXPECT_FALSE(w.snack().isVisible());
     EXPECT_TRUE(w.names().isEmpty());
 }
@@ -249,65 +251,59 @@ TEST(PlaylistActionsScreen, SheetsConfirmationsAndTheRenameErrorInEveryLanguage)
         w.seed(2);
         w.add(QStringLiteral("Old panel"), 3, true);
         w.settle();
-        QTRY_VERIFY(test::shown(UiProbe(w.ui->window()), "playlist-card-3"));
+        WAIT_FOR(test::shown(UiProbe(w.ui->window()), "playlist-card-3"));
 
         // The active one's sheet starts with "Refresh catalog".
         w.focusCard(1);
         w.keys("Return");
-        QTRY_FOCUS(w, "playlist-action-refresh");
+        WAIT_FOCUS(w, "playlist-action-refresh");
         EXPECT_FALSE(test::shown(UiProbe(w.ui->window()), "playlist-action-makeActive"));
         shots << w.shot(QStringLiteral("playlist-actions-sheet-%1").arg(lang), "playlist-action-refresh");
         w.keys("Escape");
-        QTRY_FOCUS(w, "playlist-card-1");
+        WAIT_FOCUS(w, "playlist-card-1");
 
         // A blocked one starts with "Change login".
         w.focusCard(3);
         w.keys("Return");
-        QTRY_FOCUS(w, "playlist-action-edit");
+        WAIT_FOCUS(w, "playlist-action-edit");
         shots << w.shot(QStringLiteral("playlist-actions-sheet-blocked-%1").arg(lang), "playlist-action-edit");
         // Make active: its confirmation.
         w.keys("Down Return");
-        QTRY_FOCUS(w, "manage-dialog-cancel");
+        WAIT_FOCUS(w, "manage-dialog-cancel");
         shots << w.shot(QStringLiteral("playlist-confirm-switch-%1").arg(lang), "manage-dialog-cancel");
         w.keys("Escape");
-        QTRY_FOCUS(w, "playlist-card-3");
+        WAIT_FOCUS(w, "playlist-card-3");
 
         // Remove: the danger confirmation.
-        w.keys("Return");
-        QTRY_FOCUS(w, "playlist-action-edit");
-        w.keys("Down Down Down Down Down Down Return");
-        QTRY_FOCUS(w, "manage-dialog-cancel");
+        w.chooseRow("playlist-action-edit", 6);
+        WAIT_FOCUS(w, "manage-dialog-cancel");
         UiProbe confirm(w.ui->window());
         EXPECT_TRUE(test::shown(confirm, "manage-dialog-badge"));
         shots << w.shot(QStringLiteral("playlist-confirm-remove-%1").arg(lang), "manage-dialog-cancel");
         w.keys("Escape");
-        QTRY_FOCUS(w, "playlist-card-3");
+        WAIT_FOCUS(w, "playlist-card-3");
 
         // Rename to spaces only: the error under the field, gone at the
         // next edit.
-        w.keys("Return");
-        QTRY_FOCUS(w, "playlist-action-edit");
-        w.keys("Down Down Down Return");
-        QTRY_VERIFY(w.focus().startsWith(QStringLiteral("manage-dialog-rename-field")));
+        w.chooseRow("playlist-action-edit", 3);
+        WAIT_FOR(w.focus().startsWith(QStringLiteral("manage-dialog-rename-field")));
         w.type(QStringLiteral("   "));
         w.keys("Return");
-        QTRY_VERIFY(test::shown(UiProbe(w.ui->window()), "manage-dialog-rename-field-message"));
+        WAIT_FOR(test::shown(UiProbe(w.ui->window()), "manage-dialog-rename-field-message"));
         EXPECT_TRUE(w.dialogs().isOpen());
         shots << w.shot(QStringLiteral("playlist-rename-error-%1").arg(lang), "manage-dialog-confirm");
         w.typeMore(QStringLiteral("x"));
-        QTRY_VERIFY(!test::shown(UiProbe(w.ui->window()), "manage-dialog-rename-field-message"));
+        WAIT_FOR(!test::shown(UiProbe(w.ui->window()), "manage-dialog-rename-field-message"));
         w.keys("Escape");
-        QTRY_FOCUS(w, "playlist-card-3");
+        WAIT_FOCUS(w, "playlist-card-3");
         EXPECT_EQ(runTask(PlaylistsDao(w.db()).getPlaylist(3))->name, QStringLiteral("Old panel"));
 
         // At 360 wide the confirmation's buttons stand stacked.
         w.ui->window()->resize(360, 800);
         w.settle();
         w.focusCard(2);
-        w.keys("Return");
-        QTRY_FOCUS(w, "playlist-action-makeActive");
-        w.keys("Down Down Down Down Down Down Return");
-        QTRY_FOCUS(w, "manage-dialog-cancel");
+        w.chooseRow("playlist-action-makeActive", 6);
+        WAIT_FOCUS(w, "manage-dialog-cancel");
         UiProbe narrow(w.ui->window());
         QQuickItem *cancel = narrow.item(QStringLiteral("manage-dialog-cancel"));
         QQuickItem *remove = narrow.item(QStringLiteral("manage-dialog-confirm"));
@@ -321,7 +317,7 @@ TEST(PlaylistActionsScreen, SheetsConfirmationsAndTheRenameErrorInEveryLanguage)
         }
         shots << w.shot(QStringLiteral("playlist-confirm-remove-360-%1").arg(lang), "manage-dialog-cancel");
         w.keys("Escape");
-        QTRY_FOCUS(w, "playlist-card-2");
+        WAIT_FOCUS(w, "playlist-card-2");
         EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
     }
     for (const QString &s : shots)

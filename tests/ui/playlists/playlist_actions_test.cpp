@@ -65,7 +65,9 @@ TEST(PlaylistActionsFor, RowsCarryTheirLabelIconToneAndKey)
         bool blocked;
         SheetRow row;
     } cases[] = {
-        {PlaylistAction::makeActive, false, {"checkCircle", "Make active", false, Theme::Success, "playlist-action-makeActive"}},
+        {PlaylistAction::makeActive,
+         false,
+         {"checkCircle", "Make active", false, Theme::Success, "playlist-action-makeActive"}},
         {PlaylistAction::refresh, false, {"refresh", "Refresh catalog", false, Theme::Info, "playlist-action-refresh"}},
         {PlaylistAction::edit, false, {"edit", "Edit", false, Theme::Brand, "playlist-action-edit"}},
         {PlaylistAction::edit, true, {"key", "Change login", false, Theme::Danger, "playlist-action-edit"}},
@@ -219,15 +221,17 @@ struct PlaylistFlowTest : test::CredentialFixture {
         return int(std::find(list.begin(), list.end(), action) - list.begin());
     }
     void script(std::vector<DialogAnswer> answers) { dialogs->answers.assign(answers.begin(), answers.end()); }
-    void run(qint64 id)
+    // The flow of one card activation on a screen that lives as long as `shown`.
+    void run(qint64 id, const ScreenScope &shown)
     {
         const Playlist p = get(id);
-        PlaylistFlowScreen screen{.token = scope.token(),
+        PlaylistFlowScreen screen{.token = shown.token(),
                                   .l10n = &englishTexts(),
                                   .focusCard = [this](qint64 card) { focused.push_back(card); },
                                   .focusAfterRemoval = [this](qint64 gone) { refocusedAfterRemoval.push_back(gone); }};
         runTask(runPlaylistAction(*container, p, p.isActive, std::move(screen)));
     }
+    void run(qint64 id) { run(id, scope); }
     QString snackText() const { return snack->isVisible() ? withoutIsolates(snack->message()) : QString(); }
     void refuseWrites()
     {
@@ -415,12 +419,7 @@ TEST_F(PlaylistFlowTest, AFlowWhoseScreenWentNeitherNavigatesNorShowsAnything)
         answers.insert(answers.end(), c.answers.begin(), c.answers.end());
         script(answers);
         focused.clear();
-        const Playlist p = get(b);
-        PlaylistFlowScreen screen{.token = shown.token(),
-                                  .l10n = &englishTexts(),
-                                  .focusCard = [this](qint64 card) { focused.push_back(card); },
-                                  .focusAfterRemoval = [this](qint64 gone) { refocusedAfterRemoval.push_back(gone); }};
-        runTask(runPlaylistAction(*container, p, p.isActive, std::move(screen)));
+        run(b, shown);
         EXPECT_EQ(snackText(), QString()) << enumText(c.action).toStdString();
         EXPECT_EQ(router->location(), QStringLiteral("/playlists")) << enumText(c.action).toStdString();
         EXPECT_TRUE(focused.empty());
