@@ -57,19 +57,31 @@ qint64 PlaylistsDao::deletePlaylistRow(SqlConnection &c, qint64 id)
     return c.executeWrite(QStringLiteral("DELETE FROM playlists WHERE id = ?"), {id});
 }
 
+namespace {
+
 // Takes the playlist's entries out of the search index. The index keeps its
 // own copy of every indexed text: an entry leaves it with that very text.
 // When the index does not hold exactly the rows of search_items, removing
-// entries it may lack would damage it; it is rebuilt after the delete.
+// entries it may lack would damage it; it is rebuilt after the delete
+// instead (false). So it is when the playlist holds most of the entries:
+// rebuilding from the rows that stay costs less than removing the others one
+// by one.
 bool removePlaylistSearchEntries(SqlConnection &c, qint64 id)
 {
-    if (!SearchDao::indexMatchesRows(c))
+    const qint64 own =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM search_items WHERE playlist_id = ?"), {id}).toInt();
+    if (own == 0)
+        return true;
+    const qint64 all = c.scalar(QStringLiteral("SELECT COUNT(*) FROM search_items")).toInt();
+    if (own * 2 > all || !SearchDao::indexMatchesRows(c))
         return false;
     c.executeWrite(QStringLiteral("INSERT INTO search_fts(search_fts, rowid, name_fold) SELECT 'delete', id, name_fold "
                                   "FROM search_items WHERE playlist_id = ?"),
                    {id});
     return true;
 }
+
+} // namespace
 
 std::optional<Playlist> PlaylistsDao::removePlaylistRecord(SqlConnection &c, qint64 id)
 {
