@@ -225,6 +225,7 @@ TEST(PlaylistActionsScreen, KeysRunTheFlowsAndTheFocusFollowsTheCards)
     w.keys("Right Return");
     WAIT_FOCUS(w, "playlist-card-2");
     WAIT_FOR(runTask(PlaylistsDao(w.db()).getPlaylist(2))->isActive);
+    WAIT_FOR(test::shown(UiProbe(w.ui->window()), "playlist-card-2-active"));
     EXPECT_TRUE(w.ui->warnings().isEmpty()) << w.ui->warnings().join('\n').toStdString();
 }
 
