@@ -822,9 +822,11 @@ bool SearchDao::indexMatchesRows(SqlConnection &c)
                .toInt() == 1;
 }
 
-QString SearchDao::runKey(qint64 playlistId, Section section)
+QString SearchDao::runKey(qint64 playlistId, Section section) { return runKeyPrefix(playlistId) + storedText(section); }
+
+QString SearchDao::runKeyPrefix(qint64 playlistId)
 {
-    return QStringLiteral("search.visibleRun.") + QString::number(playlistId) + QLatin1Char('.') + storedText(section);
+    return QStringLiteral("search.visibleRun.") + QString::number(playlistId) + QLatin1Char('.');
 }
 
 std::optional<SearchDao::SectionUpdate> SearchDao::beginUpdate(SqlConnection &c, qint64 playlistId, Section section)

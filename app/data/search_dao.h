@@ -162,6 +162,8 @@ public:
     static qint64 pairRows(SqlConnection &c, qint64 playlistId, Section section);
     // The settings key of the pair's recorded run.
     static QString runKey(qint64 playlistId, Section section);
+    // What the run keys of every section of the playlist begin with.
+    static QString runKeyPrefix(qint64 playlistId);
     // Whether search_fts indexes exactly the ids of search_items.
     static bool indexMatchesRows(SqlConnection &c);
     // The pages of searchPage() for a non-empty MATCH expression and the

@@ -29,6 +29,8 @@ QCoro::Task<EpgSyncResult> DefaultSyncTaskBundle::runEpgSync(qint64 playlistId)
 
 QCoro::Task<qint64> DefaultSyncTaskBundle::pruneEpgSources() { return epg_.removeUnusedEpgSources(); }
 
+void DefaultSyncTaskBundle::cancelCatalogSync(qint64 playlistId) { catalogTask_.cancelJob(playlistId); }
+
 std::unique_ptr<SyncTaskBundle> makeDefaultSyncTaskBundle(CatalogDatabase &database, SettingsStore &settings,
                                                           CredentialStore &credentials,
                                                           const SyncSchedulerOptions &options)

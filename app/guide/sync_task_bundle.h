@@ -16,6 +16,7 @@ public:
     QCoro::Task<CatalogSyncResult> runCatalogSync(qint64 playlistId, CatalogSyncJobState::Listener listener) override;
     QCoro::Task<EpgSyncResult> runEpgSync(qint64 playlistId) override;
     QCoro::Task<qint64> pruneEpgSources() override;
+    void cancelCatalogSync(qint64 playlistId) override;
 
     CatalogSyncTask &catalogTask() { return catalogTask_; }
     EpgSyncService &epg() { return epg_; }

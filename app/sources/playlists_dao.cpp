@@ -1,6 +1,7 @@
 #include "sources/playlists_dao.h"
 
 #include "data/movie_info.h"
+#include "data/search_dao.h"
 #include "data/sections_dao.h"
 #include "frame/async/follow_stream.h"
 #include "sources/playlist_row.h"
@@ -56,6 +57,32 @@ qint64 PlaylistsDao::deletePlaylistRow(SqlConnection &c, qint64 id)
     return c.executeWrite(QStringLiteral("DELETE FROM playlists WHERE id = ?"), {id});
 }
 
+namespace {
+
+// Takes the playlist's entries out of the search index. The index keeps its
+// own copy of every indexed text: an entry leaves it with that very text.
+// When the index does not hold exactly the rows of search_items, removing
+// entries it may lack would damage it; it is rebuilt after the delete
+// instead (false). So it is when the playlist holds most of the entries:
+// rebuilding from the rows that stay costs less than removing the others one
+// by one.
+bool removePlaylistSearchEntries(SqlConnection &c, qint64 id)
+{
+    const qint64 own =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM search_items WHERE playlist_id = ?"), {id}).toInt();
+    if (own == 0)
+        return true;
+    const qint64 all = c.scalar(QStringLiteral("SELECT COUNT(*) FROM search_items")).toInt();
+    if (own * 2 > all || !SearchDao::indexMatchesRows(c))
+        return false;
+    c.executeWrite(QStringLiteral("INSERT INTO search_fts(search_fts, rowid, name_fold) SELECT 'delete', id, name_fold "
+                                  "FROM search_items WHERE playlist_id = ?"),
+                   {id});
+    return true;
+}
+
+} // namespace
+
 std::optional<Playlist> PlaylistsDao::removePlaylistRecord(SqlConnection &c, qint64 id)
 {
     return c.transaction([&](SqlConnection &t) -> std::optional<Playlist> {
@@ -68,7 +95,12 @@ std::optional<Playlist> PlaylistsDao::removePlaylistRecord(SqlConnection &c, qin
             if (next != all.end())
                 setActivePlaylist(t, next->id);
         }
+        const bool indexed = removePlaylistSearchEntries(t, id);
+        t.executeWrite(QStringLiteral("DELETE FROM settings WHERE key LIKE ?"),
+                       {SearchDao::runKeyPrefix(id) + QLatin1Char('%')});
         deletePlaylistRow(t, id);
+        if (!indexed)
+            SearchDao::rebuildFts(t);
         return *found;
     });
 }
@@ -133,6 +165,18 @@ QCoro::Task<void> PlaylistsDao::setActivePlaylist(qint64 id)
 {
     auto task = db_.run([id](SqlConnection &c) { setActivePlaylist(c, id); });
     co_await std::move(task);
+}
+
+QCoro::Task<Validated<QString>> PlaylistsDao::renamePlaylist(qint64 id, QString text)
+{
+    const Validated<QString> checked = validatePlaylistName(text, QString());
+    if (checked.issue())
+        co_return checked;
+    if (!checked.value() || checked.value()->isEmpty())
+        co_return Validated<QString>::rejected(InputIssue::required);
+    auto task = db_.execute(QStringLiteral("UPDATE playlists SET name = ? WHERE id = ?"), {*checked.value(), id});
+    co_await std::move(task);
+    co_return checked;
 }
 
 QCoro::Task<std::optional<Playlist>> PlaylistsDao::removePlaylistRecord(qint64 id)

@@ -10,6 +10,7 @@
 #include "data/catalog_database.h"
 #include "data/stream_login.h"
 #include "frame/images/image_file_service.h"
+#include "sources/input_validation.h"
 #include "sources/playlist.h"
 
 #include <QCoroAsyncGenerator>
@@ -43,9 +44,16 @@ public:
     QCoro::Task<qint64> updateAccount(qint64 id, AccountInfo account, std::optional<QString> baseUrl);
     // Makes the playlist the only active one; an unknown id changes nothing.
     QCoro::Task<void> setActivePlaylist(qint64 id);
+    // The name rule of validatePlaylistName without a fallback: an issue, or
+    // an empty cleaned text (required), writes nothing; otherwise only the
+    // name column is set to the cleaned text (a concurrent write of another
+    // column survives) and the accepted result comes back once written.
+    QCoro::Task<Validated<QString>> renamePlaylist(qint64 id, QString text);
     // Deletes the playlist (its catalog rows follow) and returns it as it
     // was; when it was active, the first other playlist in list order becomes
-    // active. An unknown id gives none and changes nothing.
+    // active. The search index has no triggers: the playlist's entries leave
+    // it in the same transaction, before their rows go. An unknown id gives
+    // none and changes nothing.
     QCoro::Task<std::optional<Playlist>> removePlaylistRecord(qint64 id);
     // The active playlist's id (the lowest when several rows are marked),
     // none when no playlist is active: now, and again whenever it changes.

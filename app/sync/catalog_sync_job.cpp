@@ -92,7 +92,7 @@ void CatalogSyncJobState::complete(const CatalogSyncResult &result)
         final.error = enumText(*result.error);
     send(final);
 
-    if (result.phase == SyncPhase::done || !result.sections.empty()) {
+    if (!cancelRequested_ && (result.phase == SyncPhase::done || !result.sections.empty())) {
         QStringList names;
         for (Section s : {Section::live, Section::movie, Section::series})
             if (const auto it = result.sections.find(s); it != result.sections.end())
@@ -102,6 +102,22 @@ void CatalogSyncJobState::complete(const CatalogSyncResult &result)
     result_ = result;
     listeners_.clear();
     done_->complete();
+}
+
+void CatalogSyncJobState::requestCancel()
+{
+    if (result_ || cancelRequested_)
+        return;
+    cancelRequested_ = true;
+    if (canceller_)
+        canceller_();
+}
+
+void CatalogSyncJobState::setCanceller(std::function<void()> canceller)
+{
+    canceller_ = std::move(canceller);
+    if (canceller_ && cancelRequested_ && !result_)
+        canceller_();
 }
 
 QCoro::Task<CatalogSyncResult> CatalogSyncJobState::result()

@@ -56,6 +56,14 @@ public:
     // section, then the result.
     void complete(const CatalogSyncResult &result);
     bool isComplete() const { return result_.has_value(); }
+
+    // Asks the job to stop: the canceller set by the running step (a sync
+    // worker's port, an inline run) is called, now or as soon as one is set.
+    // A job asked to stop posts no notice of removed categories.
+    void requestCancel();
+    bool cancelRequested() const { return cancelRequested_; }
+    // The running step's way to stop; an empty function clears it.
+    void setCanceller(std::function<void()> canceller);
     // Waits for the result.
     QCoro::Task<CatalogSyncResult> result();
 
@@ -75,6 +83,8 @@ private:
     int nextListener_ = 1;
     std::optional<CatalogSyncResult> result_;
     CompleterPtr done_ = makeCompleter();
+    bool cancelRequested_ = false;
+    std::function<void()> canceller_;
 };
 
 // The job's result: its playlist, the phase and kind, its reports and the

@@ -79,10 +79,11 @@ QCoro::Task<CatalogSyncResult> CatalogSyncRun::run()
     Outcome outcome{SyncPhase::done, std::nullopt};
     std::exception_ptr fatal;
     if (failure) {
-        cancel(); // concurrent work stops
-        if (firstError_)
+        const bool asked = cancelAsked_;
+        cancelToken_.cancel(); // concurrent work stops
+        if (firstError_ && !asked)
             failure = firstError_;
-        outcome = outcomeOfFailure(failure);
+        outcome = asked ? Outcome{SyncPhase::cancelled, std::nullopt} : outcomeOfFailure(failure);
         if (outcome.loginRejected) {
             try {
                 co_await markAuthBlocked();

@@ -24,7 +24,11 @@ std::optional<StreamLogin> CatalogSyncRun::streamLogin() const
     return StreamLogin{*request_.playlist.username, *request_.password};
 }
 
-void CatalogSyncRun::cancel() { cancelToken_.cancel(); }
+void CatalogSyncRun::cancel()
+{
+    cancelAsked_ = true;
+    cancelToken_.cancel();
+}
 
 void CatalogSyncRun::throwIfCancelled() const
 {

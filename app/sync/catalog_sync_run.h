@@ -78,7 +78,9 @@ public:
     // The login that stream addresses lose before they are stored (Xtream only).
     std::optional<StreamLogin> streamLogin() const;
 
-    // Cancels the run's token; safe at any time and more than once.
+    // Cancels the run's token; safe at any time and more than once. A run
+    // asked to cancel ends cancelled whatever fails after the request (a
+    // write on the row of a playlist removed meanwhile, say).
     void cancel();
     const CancelToken &cancelToken() const { return cancelToken_; }
     // Raises SyncCancelled once the token is cancelled.
@@ -178,6 +180,7 @@ private:
     LogSink log_;
     TimeSource deviceClock_;
     CancelToken cancelToken_;
+    bool cancelAsked_ = false;
     QElapsedTimer stopwatch_;
     std::map<Section, qint64> pending_;
     std::map<Section, QList<Category>> categoriesBefore_;

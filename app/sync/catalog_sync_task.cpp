@@ -52,6 +52,12 @@ std::shared_ptr<CatalogSyncJobState> CatalogSyncTask::jobFor(qint64 playlistId)
     return job;
 }
 
+void CatalogSyncTask::cancelJob(qint64 playlistId)
+{
+    if (const auto it = jobs_.constFind(playlistId); it != jobs_.cend())
+        (*it)->requestCancel();
+}
+
 QCoro::Task<CatalogSyncResult> CatalogSyncTask::runCatalogSync(qint64 playlistId,
                                                                CatalogSyncJobState::Listener listener)
 {
@@ -64,8 +70,15 @@ QCoro::Task<CatalogSyncResult> CatalogSyncTask::runCatalogSync(qint64 playlistId
 
 QCoro::Task<CatalogSyncResult> CatalogSyncTask::runGuarded(std::shared_ptr<CatalogSyncJobState> job)
 {
+    // A job asked to stop before its worker runs ends at its next step.
+    const auto stopIfAsked = [&job] {
+        if (job->cancelRequested())
+            throw SyncCancelled();
+    };
+    stopIfAsked();
     PlaylistsDao playlists(database_);
     const std::optional<Playlist> found = co_await playlists.getPlaylist(job->playlistId());
+    stopIfAsked();
     if (!found)
         throw CatalogSyncException(CatalogSyncError::playlistMissing);
     const Playlist &playlist = *found;
@@ -75,6 +88,7 @@ QCoro::Task<CatalogSyncResult> CatalogSyncTask::runGuarded(std::shared_ptr<Catal
     if (playlist.kind == PlaylistKind::xtream) {
         const QString key = playlist.passwordRef.value_or(passwordKey(playlist.uid));
         password = co_await credentials_(key);
+        stopIfAsked();
         const auto blank = [](const std::optional<QString> &t) { return !t || t->trimmed().isEmpty(); };
         if (!password || password->isEmpty() || blank(playlist.username) || blank(playlist.baseUrl))
             throw CatalogSyncException(CatalogSyncError::credentialsMissing);
@@ -82,6 +96,7 @@ QCoro::Task<CatalogSyncResult> CatalogSyncTask::runGuarded(std::shared_ptr<Catal
 
     const qint64 size = co_await database_.databaseSizeBytes();
     const FreeSpaceCheck space = co_await checkFreeSpace(size, freeBytes_);
+    stopIfAsked();
     if (!space.ok)
         throw CatalogSyncException(CatalogSyncError::noSpace, QStringLiteral("freeBytes=%1 requiredBytes=%2")
                                                                   .arg(QString::number(space.freeBytes.value_or(0)),
@@ -98,7 +113,18 @@ QCoro::Task<CatalogSyncResult> CatalogSyncTask::runGuarded(std::shared_ptr<Catal
     CatalogSyncRun run(
         database_, std::move(request), [job](const SyncProgress &p) { job->publishProgress(p); },
         [job](const SectionSyncReport &r) { job->recordReport(r); }, discard);
-    co_return co_await run.run();
+    job->setCanceller([&run] { run.cancel(); });
+    std::exception_ptr failure;
+    std::optional<CatalogSyncResult> result;
+    try {
+        result = co_await run.run();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    job->setCanceller({});
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return *result;
 }
 
 QCoro::Task<void> runCatalogSyncTask(CatalogSyncTask &task, std::shared_ptr<CatalogSyncJobState> job)
@@ -120,6 +146,13 @@ QCoro::Task<void> runCatalogSyncTask(CatalogSyncTask &task, std::shared_ptr<Cata
     }
     if (!result)
         result = finishCatalogJob(*job, *phase, kind);
+    // Asked to stop (its playlist is going): whatever failed after the
+    // request, such as a write on the vanished row, the job was cancelled.
+    if (job->cancelRequested() && result->phase == SyncPhase::failed) {
+        result->phase = SyncPhase::cancelled;
+        result->error.reset();
+        result->authBlocked = false;
+    }
     if (workers->isShutDown()) { // the task is gone: nothing of it is touched
         job->complete(*result);
         co_return;

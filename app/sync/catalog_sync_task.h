@@ -61,6 +61,9 @@ public:
     // publishes, the final one included, before the result. Never fails.
     QCoro::Task<CatalogSyncResult> runCatalogSync(qint64 playlistId, CatalogSyncJobState::Listener listener);
 
+    // Asks the playlist's job, if there is one, to stop: it ends cancelled.
+    void cancelJob(qint64 playlistId);
+
     bool hasJob(qint64 playlistId) const { return jobs_.contains(playlistId); }
     int runningWorkers() const { return workers_->running(); }
 

@@ -135,7 +135,7 @@ QCoro::Task<void> CatalogSyncRun::runSectionStep(QCoro::Task<void> step)
     } catch (...) {
         if (!firstError_)
             firstError_ = std::current_exception();
-        cancel();
+        cancelToken_.cancel(); // the other steps stop; the first error decides
     }
 }
 

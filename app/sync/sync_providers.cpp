@@ -94,14 +94,31 @@ const Provider<SyncSchedulerStartup> &syncSchedulerStartupProvider()
 }
 
 SyncTrigger::SyncTrigger(CatalogDatabase &database, CredentialStore &credentials,
-                         AppSupportFolderSource appSupportFolder, RequestSync requestSync)
+                         AppSupportFolderSource appSupportFolder, RequestSync requestSync, RemovalHooks removal)
     : database_(database), credentials_(credentials), appSupportFolder_(std::move(appSupportFolder)),
-      requestSync_(std::move(requestSync))
+      requestSync_(std::move(requestSync)), removal_(std::move(removal))
 {}
 
 QCoro::Task<bool> SyncTrigger::removePlaylist(qint64 playlistId)
 {
-    return torvel::removePlaylist(database_, credentials_, appSupportFolder_, playlistId);
+    // Copies: the trigger may go while the removal runs.
+    const RemovalHooks hooks = removal_;
+    if (hooks.cancelJobs)
+        hooks.cancelJobs(playlistId);
+    auto removal = torvel::removePlaylist(database_, credentials_, appSupportFolder_, playlistId);
+    const bool remaining = co_await std::move(removal);
+    if (hooks.pruneGuideSources) {
+        try {
+            auto prune = hooks.pruneGuideSources();
+            co_await std::move(prune);
+        } catch (...) {
+            logLine(QStringLiteral("Guide source cleanup failed: ") + failureText(std::current_exception()));
+        }
+    }
+    if (hooks.notices)
+        if (const std::optional<SyncNotice> notice = hooks.notices->notice(playlistId))
+            hooks.notices->dismiss(playlistId, notice->sequence);
+    co_return remaining;
 }
 
 QCoro::Task<void> requestSyncAfterStartup(std::shared_ptr<SyncSchedulerStartup> startup,
@@ -142,7 +159,22 @@ const Provider<SyncTrigger> &syncTriggerProvider()
             }
             requestSyncAfterStartup(std::move(startup), std::move(scheduler), playlistId); // runs on by itself
         };
-        auto trigger = std::make_shared<SyncTrigger>(*db, *credentials, *folder, std::move(request));
+        // The scheduler is read when a removal asks for it, as above.
+        SyncTrigger::RemovalHooks removal;
+        removal.cancelJobs = [container](qint64 playlistId) {
+            try {
+                container->read(syncSchedulerProvider())->cancelPlaylistJobs(playlistId);
+            } catch (...) {
+                logLine(QStringLiteral("Sync cancel failed: ") + failureText(std::current_exception()));
+            }
+        };
+        // The container keeps the scheduler while its prune runs.
+        removal.pruneGuideSources = [container] {
+            return container->read(syncSchedulerProvider())->pruneGuideSources();
+        };
+        removal.notices = ref.read(syncNoticeStoreProvider());
+        auto trigger =
+            std::make_shared<SyncTrigger>(*db, *credentials, *folder, std::move(request), std::move(removal));
         return std::shared_ptr<SyncTrigger>(trigger.get(), [trigger, db, credentials](SyncTrigger *) {});
     });
     return p;

@@ -46,12 +46,24 @@ const Provider<SyncSchedulerStartup> &syncSchedulerStartupProvider();
 class SyncTrigger {
 public:
     using RequestSync = std::function<void(qint64 playlistId)>;
+    // What a removal does around the playlist service's: first the
+    // scheduler's cancelPlaylistJobs, then, after the removal, one prune of
+    // the guide sources no playlist uses and the dismissal of the playlist's
+    // notice of removed categories. Unset parts are skipped.
+    struct RemovalHooks {
+        std::function<void(qint64 playlistId)> cancelJobs;
+        std::function<QCoro::Task<void>()> pruneGuideSources;
+        std::shared_ptr<SyncNoticeStore> notices;
+    };
     SyncTrigger(CatalogDatabase &database, CredentialStore &credentials, AppSupportFolderSource appSupportFolder,
-                RequestSync requestSync);
+                RequestSync requestSync, RemovalHooks removal = {});
 
     // Returns at once; the request goes out after the scheduler's start-up.
     void requestSync(qint64 playlistId) const { requestSync_(playlistId); }
-    // As removePlaylist (playlist_service.h).
+    // Removes the playlist and everything kept for it: its jobs stop first,
+    // then removePlaylist (playlist_service.h) runs, then the hooks above.
+    // The removal's failure reaches the caller (after the jobs stopped);
+    // the prune's does not. Returns whether any playlist remains.
     QCoro::Task<bool> removePlaylist(qint64 playlistId);
 
     CatalogDatabase &database() const { return database_; }
@@ -63,6 +75,7 @@ private:
     CredentialStore &credentials_;
     AppSupportFolderSource appSupportFolder_;
     RequestSync requestSync_;
+    RemovalHooks removal_;
 };
 
 // Awaits the start-up, then asks the scheduler for the playlist's catalog

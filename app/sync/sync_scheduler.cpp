@@ -209,6 +209,36 @@ CompleterPtr SyncSchedulerImpl::requestCatalogSync(qint64 playlistId)
     return job->done;
 }
 
+void SyncSchedulerImpl::cancelPlaylistJobs(qint64 playlistId)
+{
+    std::vector<JobPtr> dropped;
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if ((*it)->playlistId == playlistId) {
+            dropped.push_back(*it);
+            it = queue_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (const auto it = running_.find(playlistId);
+        it != running_.end() && it->second->kind == JobKind::catalog && tasks_)
+        tasks_->cancelCatalogSync(playlistId);
+    for (const JobPtr &job : dropped)
+        job->done->complete();
+}
+
+QCoro::Task<void> SyncSchedulerImpl::pruneGuideSources()
+{
+    if (disposed_ || !tasks_ || !started())
+        co_return;
+    // The bundle stays while its prune runs, even if the scheduler goes.
+    std::shared_ptr<SyncTaskBundle> tasks = tasks_;
+    try {
+        auto prune = tasks->pruneEpgSources();
+        co_await std::move(prune);
+    } catch (...) {}
+}
+
 std::shared_ptr<SyncProgressFeed> SyncSchedulerImpl::watchProgress(qint64 playlistId)
 {
     auto &feed = progress_[playlistId];

@@ -57,6 +57,8 @@ public:
     virtual QCoro::Task<EpgSyncResult> runEpgSync(qint64 playlistId) = 0;
     // Removes the guide sources that no playlist uses; how many, 0 on failure.
     virtual QCoro::Task<qint64> pruneEpgSources() = 0;
+    // Asks the playlist's running catalog job to stop; it ends cancelled.
+    virtual void cancelCatalogSync(qint64 playlistId) = 0;
 };
 
 struct SyncSchedulerOptions {
@@ -117,6 +119,13 @@ public:
     // Stops the timers and watches; queued jobs end unrun (their completions
     // finish); running jobs run on without the scheduler.
     virtual void dispose() = 0;
+    // Before a playlist goes: its queued jobs end unrun (their completions
+    // finish) and its running catalog job is asked to stop, so that it ends
+    // cancelled and frees its place. Its running guide job runs on.
+    virtual void cancelPlaylistJobs(qint64 playlistId) { (void)playlistId; }
+    // Removes the guide sources that no playlist uses (once the scheduler
+    // has started); failures are swallowed.
+    virtual QCoro::Task<void> pruneGuideSources() { co_return; }
 };
 
 class SyncSchedulerImpl : public SyncScheduler, public std::enable_shared_from_this<SyncSchedulerImpl> {
@@ -137,6 +146,8 @@ public:
     CompleterPtr requestCatalogSync(qint64 playlistId) override;
     std::shared_ptr<SyncProgressFeed> watchProgress(qint64 playlistId) override;
     void dispose() override;
+    void cancelPlaylistJobs(qint64 playlistId) override;
+    QCoro::Task<void> pruneGuideSources() override;
 
     bool started() const { return options_.has_value(); }
     int runningCount() const { return runningCount_; }

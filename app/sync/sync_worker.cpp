@@ -187,9 +187,11 @@ QCoro::Task<CatalogSyncResult> superviseSyncWorker(CatalogDatabase &database, Ca
         std::move(entry), SyncWorkerStart{database.worker(), std::move(sink), std::move(request)});
     const int id = registry->add({thread.get(), [cancelLine] { cancelLine->cancel(); }});
     thread->start();
+    job->setCanceller([cancelLine] { cancelLine->cancel(); });
 
     co_await awaitCompleter(supervision->ended);
     thread->wait();
+    job->setCanceller({});
     registry->remove(id);
     port->detach();
     if (supervision->result) {

@@ -231,6 +231,45 @@ TEST_F(SchedulerTest, ACatalogJobDropsTheQueuedGuideJob)
     (void)b;
 }
 
+// A playlist that goes: its queued job ends unrun, its running catalog job is
+// asked to stop, and once it has ended its place goes to the next job.
+TEST_F(SchedulerTest, CancellingAPlaylistsJobsDropsTheQueuedOnesAndStopsTheRunningOne)
+{
+    const qint64 gone = addPlaylist({.catalogAge = std::nullopt});
+    const qint64 other = addPlaylist({.catalogAge = std::nullopt});
+    const qint64 waiting = addPlaylist({.catalogAge = std::nullopt});
+    start(); // gone and other run; waiting is queued
+    CompleterPtr running = scheduler->requestCatalogSync(gone);
+    CompleterPtr queued = scheduler->requestCatalogSync(waiting);
+    ASSERT_EQ(scheduler->queuedCount(), 1);
+
+    scheduler->cancelPlaylistJobs(waiting);
+    EXPECT_EQ(scheduler->queuedCount(), 0);
+    EXPECT_TRUE(queued->isDone());
+    EXPECT_FALSE(calls().contains(QStringLiteral("cancel %1").arg(waiting))) << "nothing of it ran";
+
+    const qint64 next = addPlaylist();
+    CompleterPtr nextDone = scheduler->requestCatalogSync(next);
+    scheduler->cancelPlaylistJobs(gone);
+    EXPECT_TRUE(calls().contains(QStringLiteral("cancel %1").arg(gone)));
+    EXPECT_FALSE(bundle->catalogRuns.contains(next)) << "the slot is free only once the job has ended";
+    bundle->endCatalog(gone, SyncPhase::cancelled);
+    ASSERT_TRUE(waitUntil([&] { return bundle->catalogRuns.contains(next); }));
+    ASSERT_TRUE(waitUntil([&] { return running->isDone(); }));
+    EXPECT_FALSE(calls().contains(QStringLiteral("guide %1").arg(gone))) << "a cancelled job has no guide sync";
+    EXPECT_FALSE(nextDone->isDone());
+    (void)other;
+}
+
+TEST_F(SchedulerTest, PruningGuideSourcesRunsTheBundlesPruneOnceStarted)
+{
+    runTask(scheduler->pruneGuideSources());
+    EXPECT_TRUE(calls().isEmpty()) << "no bundle before the start";
+    start();
+    runTask(scheduler->pruneGuideSources());
+    EXPECT_EQ(calls().count(QStringLiteral("prune")), 1);
+}
+
 // ---- failures ----
 
 TEST_F(SchedulerTest, AFailedCatalogIsRetriedByPassesAfterThirtyMinutesAndAtOnceOnRequest)

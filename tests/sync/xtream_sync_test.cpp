@@ -564,6 +564,42 @@ TEST_F(XtreamSyncTest, QuittingMidSyncCancelsAndJoinsTheWorker)
     EXPECT_TRUE(nothingPending());
 }
 
+// A removal stops the playlist's job first: its lists are dropped, it ends
+// cancelled (not failed on the rows that vanished meanwhile), it posts no
+// notice and leaves nothing of the playlist behind; in both runners.
+TEST_F(XtreamSyncTest, AJobAskedToStopWhileItsPlaylistGoesEndsCancelled)
+{
+    int round = 0;
+    for (CatalogSyncRunner runner : {CatalogSyncRunner::isolate, CatalogSyncRunner::inlined}) {
+        SCOPED_TRACE(toString(runner).toStdString());
+        provider->setListPace(20ms);
+        auto task = makeTask({.runner = runner});
+        const qint64 sequence = SyncNoticeStore::instance().sequence();
+        std::shared_ptr<CatalogSyncJobState> job = task->jobFor(playlistId);
+        ASSERT_TRUE(waitUntil([&] { return provider->listsInFlight() > 0; }, 20s));
+        EXPECT_EQ(job->latest().phase, SyncPhase::running);
+
+        task->cancelJob(playlistId);
+        PlaylistsDao dao(db);
+        ASSERT_TRUE(runTask(dao.removePlaylistRecord(playlistId)).has_value());
+        ASSERT_TRUE(waitUntil([&] { return job->isComplete(); }, 20s));
+        const CatalogSyncResult result = runTask(job->result());
+        EXPECT_EQ(result.phase, SyncPhase::cancelled) << result.toString().toStdString();
+        EXPECT_FALSE(result.error.has_value());
+        EXPECT_TRUE(waitUntil([&] { return provider->listsInFlight() == 0; }, 20s)) << "a list is still sent";
+        EXPECT_FALSE(task->hasJob(playlistId));
+        EXPECT_EQ(SyncNoticeStore::instance().sequence(), sequence);
+        for (const char *table : {"channels", "movies", "series", "categories", "playlist_sections", "search_items"})
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE playlist_id = ?").arg(QLatin1String(table)),
+                             {playlistId}),
+                      0)
+                << table;
+        const QString uid = QStringLiteral("again%1").arg(++round);
+        secrets[QStringLiteral("pw:") + uid] = QStringLiteral("secret");
+        playlistId = addPlaylist(provider->baseUrl(), QStringLiteral("tester"), uid);
+    }
+}
+
 TEST_F(XtreamSyncTest, InlineRunnerRunsTheSameSyncOnTheCallersThread)
 {
     expectCompleteEnumTable(CatalogSyncRunner::inlined, "CatalogSyncRunner");

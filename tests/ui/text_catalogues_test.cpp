@@ -46,7 +46,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::preparingMessage);
     test::expectCompleteCatalogue(GuideText::myFavorites);
-    test::expectCompleteCatalogue(PlaylistsText::checkCatalogCounts);
+    test::expectCompleteCatalogue(PlaylistsText::nameTooLong);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);

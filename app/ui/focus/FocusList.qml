@@ -35,6 +35,10 @@ FocusScope {
     function focusListItem(index) {
         collection.focusListItem(index);
     }
+    // Brings the item at `index` into view at once (its focus ring too).
+    function scrollToIndex(index) {
+        collection.scrollToIndex(index, true);
+    }
 
     activeFocusOnTab: collection.itemCount > 0
     Keys.onPressed: event => event.accepted = collection.handleKey(event.key, event.isAutoRepeat)

@@ -11,7 +11,10 @@ import Torvel
 // press outside dismiss it (the service answers none); "Cancel" of a
 // confirmation takes the focus first, a sheet's first row (or the one the
 // request names) likewise. A destructive confirmation's button is a
-// DangerButton.
+// DangerButton. A request with a badge (a confirmation, a text entry) takes
+// DialogFrame's geometry and its buttons stand in DialogActions; a text
+// entry's field takes the focus, its check runs in C++ and keeps it open
+// with the message under the field.
 Item {
     id: host
     objectName: "dialog-host"
@@ -47,7 +50,7 @@ Item {
         }
         body.sourceComponent = null;
         const kind = host.dialogs.kind;
-        body.sourceComponent = kind === "categoryActions" ? categoryActionsBody : kind === "playlistChooser" ? chooserBody : kind !== "choice" ? confirmBody : host.dialogs.settingsPicker ? pickerBody : choiceBody;
+        body.sourceComponent = kind === "categoryActions" ? categoryActionsBody : kind === "playlistChooser" ? chooserBody : kind === "textEntry" ? entryBody : kind !== "choice" ? confirmBody : host.dialogs.settingsPicker ? pickerBody : choiceBody;
         popup.open();
         body.forceActiveFocus();
     }
@@ -83,9 +86,12 @@ Item {
         readonly property bool choice: host.dialogs.kind === "choice"
         // A setting's picker draws its own card on a transparent surface.
         readonly property bool picker: popup.choice && host.dialogs.settingsPicker
-        readonly property real maxWidth: host.dialogs.maxWidth > 0 ? host.dialogs.maxWidth : (choice ? 420 : 520)
-        width: Math.min(popup.maxWidth, (parent ? parent.width : 600) - 48)
-        height: Math.min(popup.choice && !popup.picker ? 420 : 10000, implicitHeight, (parent ? parent.height : 600) - 48)
+        // DialogFrame's geometry: content at most 468 wide, 16 from the edges.
+        readonly property bool framed: host.dialogs.badgeIcon !== ""
+        readonly property real edge: popup.framed ? 32 : 48
+        readonly property real maxWidth: popup.framed ? 468 + 48 : host.dialogs.maxWidth > 0 ? host.dialogs.maxWidth : (choice ? 420 : 520)
+        width: Math.min(popup.maxWidth, (parent ? parent.width : 600) - popup.edge)
+        height: Math.min(popup.choice && !popup.picker ? 420 : 10000, implicitHeight, (parent ? parent.height : 600) - popup.edge)
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 2 : 0
         padding: popup.picker ? 0 : popup.choice ? 12 : 24
@@ -170,8 +176,23 @@ Item {
             Column {
                 id: column
                 width: parent.width
-                spacing: 12
-                readonly property bool alert: UiServices.dialogs.icon !== ""
+                spacing: column.framed ? 0 : 12
+                readonly property bool alert: UiServices.dialogs.icon !== "" && !column.framed
+                readonly property bool framed: UiServices.dialogs.badgeIcon !== ""
+                // A framed dialog: its badge at the start, 16 above the title.
+                IconBadge {
+                    objectName: confirmScope.key + "-badge"
+                    visible: column.framed
+                    anchors.left: parent.left
+                    size: 48
+                    icon: column.framed ? UiServices.dialogs.badgeIcon : "close"
+                    tone: UiServices.dialogs.badgeTone
+                }
+                Item {
+                    visible: column.framed
+                    width: 1
+                    height: 16
+                }
                 // An alert: its icon in a circle above, everything centred.
                 Rectangle {
                     objectName: confirmScope.key + "-icon"
@@ -194,7 +215,7 @@ Item {
                 KitIcon {
                     objectName: confirmScope.key + "-leading-icon"
                     anchors.left: parent.left
-                    visible: !column.alert && UiServices.dialogs.leadingIcon !== ""
+                    visible: !column.alert && !column.framed && UiServices.dialogs.leadingIcon !== ""
                     name: UiServices.dialogs.leadingIcon !== "" ? UiServices.dialogs.leadingIcon : "close"
                     color: Theme.primary
                     width: 32
@@ -209,6 +230,11 @@ Item {
                     elide: Text.ElideRight
                     horizontalAlignment: column.alert ? Text.AlignHCenter : Text.AlignLeft
                 }
+                Item {
+                    visible: column.framed
+                    width: 1
+                    height: 8
+                }
                 KitText {
                     objectName: confirmScope.key + "-message"
                     width: parent.width
@@ -220,19 +246,38 @@ Item {
                 }
                 Item {
                     width: 1
-                    height: 8
+                    height: column.framed ? 24 : 8
+                }
+                DialogActions {
+                    visible: column.framed
+                    width: parent.width
+                    SecondaryPillButton {
+                        objectName: !column.framed ? "" : UiServices.dialogs.cancelKey !== "" ? UiServices.dialogs.cancelKey : "confirm-dialog-cancel"
+                        visible: column.framed
+                        label: UiServices.dialogs.cancelLabel !== "" ? UiServices.dialogs.cancelLabel : Kit.text(L10n.texts, Kit.Cancel)
+                        autofocus: column.framed
+                        action: () => UiServices.dialogs.answer(false)
+                    }
+                    Loader {
+                        visible: column.framed
+                        active: column.framed
+                        sourceComponent: UiServices.dialogs.danger ? dangerConfirm : primaryConfirm
+                    }
                 }
                 Row {
+                    visible: !column.framed
                     anchors.right: column.alert ? undefined : parent.right
                     anchors.horizontalCenter: column.alert ? parent.horizontalCenter : undefined
                     spacing: 12
                     SecondaryPillButton {
-                        objectName: UiServices.dialogs.cancelKey !== "" ? UiServices.dialogs.cancelKey : "confirm-dialog-cancel"
+                        objectName: column.framed ? "" : UiServices.dialogs.cancelKey !== "" ? UiServices.dialogs.cancelKey : "confirm-dialog-cancel"
+                        visible: !column.framed
                         label: UiServices.dialogs.cancelLabel !== "" ? UiServices.dialogs.cancelLabel : Kit.text(L10n.texts, Kit.Cancel)
-                        autofocus: true
+                        autofocus: !column.framed
                         action: () => UiServices.dialogs.answer(false)
                     }
                     Loader {
+                        active: !column.framed
                         sourceComponent: UiServices.dialogs.danger ? dangerConfirm : primaryConfirm
                     }
                 }
@@ -277,6 +322,111 @@ Item {
     }
 
     Component {
+        id: entryBody
+        FocusScope {
+            id: entryScope
+            readonly property string key: UiServices.dialogs.key !== "" ? UiServices.dialogs.key : "entry-dialog"
+            objectName: key
+            implicitHeight: entryColumn.implicitHeight
+            focus: true
+            function submit() {
+                UiServices.dialogs.submitText(entryInput.text);
+            }
+            Column {
+                id: entryColumn
+                width: parent.width
+                IconBadge {
+                    objectName: entryScope.key + "-badge"
+                    visible: UiServices.dialogs.badgeIcon !== ""
+                    anchors.left: parent.left
+                    size: 48
+                    icon: UiServices.dialogs.badgeIcon !== "" ? UiServices.dialogs.badgeIcon : "close"
+                    tone: UiServices.dialogs.badgeTone
+                }
+                Item {
+                    width: 1
+                    height: 16
+                }
+                KitText {
+                    objectName: entryScope.key + "-title"
+                    width: parent.width
+                    content: UiServices.dialogs.title
+                    style: Theme.titleLargeStyle
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                }
+                Item {
+                    width: 1
+                    height: 16
+                }
+                // The field: its label, the box (the error colour with a
+                // message), the message; laid out in the direction of the
+                // first strong letter of its text.
+                Column {
+                    width: parent.width
+                    spacing: 4
+                    KitText {
+                        width: parent.width
+                        content: UiServices.dialogs.entryLabel
+                        style: Theme.labelStyle
+                    }
+                    Rectangle {
+                        width: parent.width
+                        height: 48
+                        radius: 12
+                        color: Theme.surface
+                        LayoutMirroring.enabled: Kit.nameDirection(entryInput.text) === Qt.RightToLeft
+                        LayoutMirroring.childrenInherit: true
+                        border.width: entryInput.field.activeFocus ? 2 : 1
+                        border.color: UiServices.dialogs.entryError !== "" ? Theme.error : entryInput.field.activeFocus ? Theme.blue : Theme.outline
+                        TvTextField {
+                            id: entryInput
+                            objectName: UiServices.dialogs.entryKey
+                            anchors.fill: parent
+                            anchors.margins: 2
+                            autofocus: true
+                            semanticLabel: UiServices.dialogs.entryLabel
+                            textDirection: Kit.nameDirection(entryInput.text) === Qt.RightToLeft ? "rtl" : "ltr"
+                            Component.onCompleted: entryInput.text = UiServices.dialogs.entryText
+                            onEdited: UiServices.dialogs.clearEntryError()
+                            onSubmitted: entryScope.submit()
+                        }
+                    }
+                    KitText {
+                        objectName: UiServices.dialogs.entryKey + "-message"
+                        visible: UiServices.dialogs.entryError !== ""
+                        x: 12
+                        width: parent.width - 24
+                        content: UiServices.dialogs.entryError
+                        style: Theme.captionStyle
+                        color: Theme.error
+                        maximumLineCount: 3
+                    }
+                }
+                Item {
+                    width: 1
+                    height: 24
+                }
+                DialogActions {
+                    width: parent.width
+                    SecondaryPillButton {
+                        objectName: UiServices.dialogs.cancelKey !== "" ? UiServices.dialogs.cancelKey : "entry-dialog-cancel"
+                        label: UiServices.dialogs.cancelLabel !== "" ? UiServices.dialogs.cancelLabel : Kit.text(L10n.texts, Kit.Cancel)
+                        action: () => UiServices.dialogs.answer(false)
+                    }
+                    PrimaryPillButton {
+                        objectName: UiServices.dialogs.confirmKey !== "" ? UiServices.dialogs.confirmKey : "entry-dialog-confirm"
+                        label: UiServices.dialogs.confirmLabel
+                        icon: UiServices.dialogs.confirmIcon
+                        action: () => entryScope.submit()
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
         id: sheetRows
         FocusScope {
             id: sheetScope
@@ -286,6 +436,9 @@ Item {
             implicitHeight: sheetColumn.implicitHeight
             height: implicitHeight
             focus: true
+            // Rows with a tone: each icon in its badge, the rows 8 apart on the
+            // low container colour, the heading in the title-large style.
+            readonly property bool toned: UiServices.dialogs.sheetRows.length > 0 && UiServices.dialogs.sheetRows[0].tone >= 0
             Column {
                 id: sheetColumn
                 width: parent.width
@@ -295,40 +448,64 @@ Item {
                     visible: UiServices.dialogs.title !== ""
                     width: parent.width
                     content: UiServices.dialogs.title
-                    style: Theme.titleStyle
+                    style: sheetScope.toned ? Theme.titleLargeStyle : Theme.titleStyle
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
+                    LayoutMirroring.enabled: Kit.nameDirection(UiServices.dialogs.title) === Qt.RightToLeft
+                }
+                KitText {
+                    objectName: sheetScope.key + "-message"
+                    visible: UiServices.dialogs.message !== ""
+                    width: parent.width
+                    content: UiServices.dialogs.message
+                    style: Theme.captionStyle
+                    maximumLineCount: 2
+                    horizontalAlignment: Text.AlignLeft
+                }
+                Item {
+                    visible: sheetScope.toned
+                    width: 1
+                    height: 4
                 }
                 FocusList {
                     id: sheetList
                     objectName: sheetScope.key + "-list"
                     width: parent.width
-                    height: Math.min(UiServices.dialogs.sheetRows.length * (itemExtent + spacing), 56 * 6)
+                    height: Math.min(UiServices.dialogs.sheetRows.length * (itemExtent + spacing), (itemExtent + spacing) * (sheetScope.toned ? 8 : 6))
                     focus: true
                     model: UiServices.dialogs.sheetRows
                     itemExtent: 56
-                    spacing: 4
+                    spacing: sheetScope.toned ? 8 : 4
                     initialIndex: UiServices.dialogs.initialIndex
                     activate: index => UiServices.dialogs.choose(index)
                     delegate: FocusCell {
                         id: sheetRow
                         required property var modelData
                         readonly property color ink: sheetRow.modelData.danger ? Theme.error : Theme.onSurface
-                        objectName: (UiServices.dialogs.key !== "" ? UiServices.dialogs.key : "options-sheet") + "-row-" + index
-                        radius: 12
-                        fill: "transparent"
-                        Accessible.role: Accessible.MenuItem
+                        readonly property bool toned: sheetRow.modelData.tone >= 0
+                        objectName: sheetRow.modelData.key !== "" ? sheetRow.modelData.key : (UiServices.dialogs.key !== "" ? UiServices.dialogs.key : "options-sheet") + "-row-" + index
+                        radius: sheetRow.toned ? 16 : 12
+                        fill: sheetRow.toned ? Theme.surfaceContainerLow : "transparent"
+                        Accessible.role: sheetRow.toned ? Accessible.Button : Accessible.MenuItem
                         Accessible.name: sheetRow.modelData.label
                         Row {
                             anchors.fill: parent
-                            anchors.leftMargin: 12
-                            anchors.rightMargin: 12
-                            spacing: 16
+                            anchors.leftMargin: sheetRow.toned ? 8 : 12
+                            anchors.rightMargin: sheetRow.toned ? 8 : 12
+                            spacing: sheetRow.toned ? 12 : 16
+                            IconBadge {
+                                objectName: sheetRow.objectName + "-badge"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: sheetRow.toned
+                                size: 40
+                                icon: sheetRow.toned ? sheetRow.modelData.icon : "close"
+                                tone: sheetRow.toned ? sheetRow.modelData.tone : Theme.Neutral
+                            }
                             KitIcon {
                                 objectName: sheetRow.objectName + "-icon"
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: sheetRow.modelData.icon !== ""
+                                visible: !sheetRow.toned && sheetRow.modelData.icon !== ""
                                 width: 24
                                 height: 24
                                 name: sheetRow.modelData.icon !== "" ? sheetRow.modelData.icon : "close"
@@ -338,9 +515,9 @@ Item {
                             KitText {
                                 objectName: sheetRow.objectName + "-label"
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: parent.width - 40
+                                width: parent.width - (sheetRow.toned ? 52 : 40)
                                 content: sheetRow.modelData.label
-                                style: Theme.bodyStyle
+                                style: sheetRow.toned ? Theme.labelStyle : Theme.bodyStyle
                                 color: sheetRow.ink
                                 maximumLineCount: 2
                                 horizontalAlignment: Text.AlignLeft

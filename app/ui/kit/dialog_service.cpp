@@ -49,6 +49,7 @@ QString DialogService::kindName() const
     case DialogKind::sheet: return QStringLiteral("sheet");
     case DialogKind::categoryActions: return QStringLiteral("categoryActions");
     case DialogKind::playlistChooser: return QStringLiteral("playlistChooser");
+    case DialogKind::textEntry: return QStringLiteral("textEntry");
     }
     return {};
 }
@@ -91,6 +92,29 @@ void DialogService::choose(int index)
 
 void DialogService::dismiss() { close(std::nullopt); }
 
+void DialogService::submitText(const QString &text)
+{
+    if (queue_.empty() || current().kind != DialogKind::textEntry)
+        return;
+    const TextEntryCheck &check = current().entryCheck;
+    const TextEntryVerdict verdict = check ? check(text) : TextEntryVerdict{.value = text, .error = {}};
+    if (verdict.value) {
+        close(*verdict.value);
+        return;
+    }
+    setEntryError(verdict.error);
+}
+
+void DialogService::clearEntryError() { setEntryError(QString()); }
+
+void DialogService::setEntryError(const QString &error)
+{
+    if (entryError_ == error)
+        return;
+    entryError_ = error;
+    emit entryErrorChanged();
+}
+
 void DialogService::close(DialogAnswer answer)
 {
     if (queue_.empty())
@@ -100,6 +124,7 @@ void DialogService::close(DialogAnswer answer)
     done->complete(answer ? QVariantList{*answer} : QVariantList{});
     if (!queue_.empty())
         ++serial_;
+    setEntryError(QString());
     emit currentChanged();
 }
 
@@ -214,10 +239,24 @@ QCoro::Task<void> openChoicePicker(ProviderContainer &container, ChoicePicker pi
         onChanged(*answer);
 }
 
+QCoro::Task<std::optional<QString>> showTextEntry(ProviderContainer &container, DialogRequest request)
+{
+    std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
+    request.kind = DialogKind::textEntry;
+    auto shown = dialogs->request(std::move(request));
+    const DialogAnswer answer = co_await shown;
+    if (!answer || answer->typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    const QString text = answer->toString();
+    co_return text;
+}
+
 QCoro::Task<std::optional<int>> openOptionsSheet(ProviderContainer &container, OptionsSheet sheet)
 {
     std::shared_ptr<DialogService> dialogs = container.read(dialogServiceProvider());
-    DialogRequest request{.kind = DialogKind::sheet, .title = std::move(sheet.heading)};
+    DialogRequest request{
+        .kind = DialogKind::sheet, .title = std::move(sheet.heading), .message = std::move(sheet.message)};
+    request.key = std::move(sheet.key);
     request.initialIndex = std::clamp(sheet.initialIndex, 0, std::max(0, int(sheet.rows.size()) - 1));
     const int count = int(sheet.rows.size());
     request.sheetRows = std::move(sheet.rows);

@@ -27,7 +27,7 @@ class Completer;
 
 // A screen's own dialog kinds (categoryActions, playlistChooser) carry what
 // they draw as one value, `view`, which their QML body reads.
-enum class DialogKind { confirm, choice, sheet, categoryActions, playlistChooser };
+enum class DialogKind { confirm, choice, sheet, categoryActions, playlistChooser, textEntry };
 
 struct DialogChoice {
     QString label;
@@ -52,19 +52,33 @@ public:
 
 // One row of an options sheet: an icon (a KitIcon name), its label, and
 // whether it does something destructive (drawn in the danger colours); the
-// host draws these values.
+// host draws these values. With a tone (a Theme.ToneValue) the icon stands
+// in an IconBadge of that tone; a row's own key replaces the host's.
 class SheetRow {
     Q_GADGET
     QML_VALUE_TYPE(sheetRow)
     Q_PROPERTY(QString icon MEMBER icon CONSTANT)
     Q_PROPERTY(QString label MEMBER label CONSTANT)
     Q_PROPERTY(bool danger MEMBER danger CONSTANT)
+    Q_PROPERTY(int tone MEMBER tone CONSTANT)
+    Q_PROPERTY(QString key MEMBER key CONSTANT)
 public:
+    static constexpr int kNoTone = -1;
     QString icon;
     QString label;
     bool danger = false;
+    int tone = kNoTone;
+    QString key = {};
     bool operator==(const SheetRow &) const = default;
 };
+
+// A text entry's verdict on the submitted text: the value it closes with,
+// or the message under the field while it stays open.
+struct TextEntryVerdict {
+    std::optional<QString> value;
+    QString error;
+};
+using TextEntryCheck = std::function<TextEntryVerdict(const QString &text)>;
 
 struct DialogRequest {
     DialogKind kind = DialogKind::confirm;
@@ -99,9 +113,22 @@ struct DialogRequest {
     // of the dialog (0: the host's own).
     QString confirmIcon;
     int maxWidth = 0;
-    // The rows of an options sheet (its heading is `title`; `initialIndex`
-    // is the row focused first); the answer is the row's index.
+    // The rows of an options sheet (its heading is `title`, its line below
+    // `message`; `initialIndex` is the row focused first); the answer is the
+    // row's index.
     std::vector<SheetRow> sheetRows;
+    // A badge above the title (a KitIcon name and a Theme.ToneValue), in
+    // place of `icon` and `leadingIcon`; the dialog then takes the frame of
+    // the application's own dialogs (DialogFrame's width and margins).
+    QString badgeIcon;
+    int badgeTone = 0;
+    // A text entry: the field's text at first, its label and key, and the
+    // check each submission goes through (without one the text is taken as
+    // it is). `confirmLabel`, `confirmIcon` and the keys are its buttons'.
+    QString entryText;
+    QString entryLabel;
+    QString entryKey;
+    TextEntryCheck entryCheck;
     // What a screen's own dialog kind draws (a value type of that screen).
     QVariant view;
 };
@@ -116,7 +143,8 @@ class DialogService : public QObject {
     Q_PROPERTY(bool open READ isOpen NOTIFY currentChanged)
     // Increases with every request shown.
     Q_PROPERTY(int serial READ serial NOTIFY currentChanged)
-    // "confirm", "choice", "sheet", "categoryActions" or "playlistChooser".
+    // "confirm", "choice", "sheet", "categoryActions", "playlistChooser" or
+    // "textEntry".
     Q_PROPERTY(QString kind READ kindName NOTIFY currentChanged)
     Q_PROPERTY(QString title READ title NOTIFY currentChanged)
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)
@@ -138,6 +166,14 @@ class DialogService : public QObject {
     Q_PROPERTY(int maxWidth READ maxWidth NOTIFY currentChanged)
     Q_PROPERTY(bool settingsPicker READ settingsPicker NOTIFY currentChanged)
     Q_PROPERTY(QVariant view READ view NOTIFY currentChanged)
+    Q_PROPERTY(QString badgeIcon READ badgeIcon NOTIFY currentChanged)
+    Q_PROPERTY(int badgeTone READ badgeTone NOTIFY currentChanged)
+    Q_PROPERTY(QString entryText READ entryText NOTIFY currentChanged)
+    Q_PROPERTY(QString entryLabel READ entryLabel NOTIFY currentChanged)
+    Q_PROPERTY(QString entryKey READ entryKey NOTIFY currentChanged)
+    // The message under a text entry's field after a refused submission;
+    // empty again at the next edit.
+    Q_PROPERTY(QString entryError READ entryError NOTIFY entryErrorChanged)
 
 public:
     explicit DialogService(QObject *parent = nullptr);
@@ -169,15 +205,27 @@ public:
     int maxWidth() const { return current().maxWidth; }
     bool settingsPicker() const { return current().settingsPicker; }
     QVariant view() const { return current().view; }
+    QString badgeIcon() const { return current().badgeIcon; }
+    int badgeTone() const { return current().badgeTone; }
+    QString entryText() const { return current().entryText; }
+    QString entryLabel() const { return current().entryLabel; }
+    QString entryKey() const { return current().entryKey; }
+    QString entryError() const { return entryError_; }
 
     // The host's answers to the current dialog: closed with a value, with the
     // value of a choice row (or the index of a sheet's row), or dismissed.
     Q_INVOKABLE void answer(const QVariant &value);
     Q_INVOKABLE void choose(int index);
     Q_INVOKABLE void dismiss();
+    // A text entry's submission: closed with the check's value, or kept open
+    // with its message.
+    Q_INVOKABLE void submitText(const QString &text);
+    // The user edited the field: the message goes.
+    Q_INVOKABLE void clearEntryError();
 
 signals:
     void currentChanged();
+    void entryErrorChanged();
 
 private:
     struct Pending {
@@ -187,8 +235,11 @@ private:
     const DialogRequest &current() const;
     void close(DialogAnswer answer);
 
+    void setEntryError(const QString &error);
+
     std::deque<Pending> queue_;
     int serial_ = 0;
+    QString entryError_;
 };
 
 // The action a snackbar offers: its label and what it runs.
@@ -257,8 +308,16 @@ struct OptionsSheet {
     QString heading;
     std::vector<SheetRow> rows;
     int initialIndex = 0;
+    // A line under the heading, and the sheet's own key (the host's
+    // "options-sheet" when empty).
+    QString message = {};
+    QString key = {};
 };
 QCoro::Task<std::optional<int>> openOptionsSheet(ProviderContainer &container, OptionsSheet sheet);
+
+// A text entry dialog (kind textEntry): the value its check accepted, none
+// when it was dismissed or cancelled.
+QCoro::Task<std::optional<QString>> showTextEntry(ProviderContainer &container, DialogRequest request);
 
 // The picker of a choice setting: the first choice whose value equals
 // `current` is checked and takes the focus (none when no choice matches).

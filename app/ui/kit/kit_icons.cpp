@@ -233,6 +233,8 @@ constexpr IconRow kIcons[] = {
     {u"reportProblem", u"M 12 3 L 22 20 L 2 20 Z M 12 9 L 12 14 F E 12 17 1.2 1.2"},
     {u"badge", u"U 3 6 18 13 2 2 M 13 11 L 18 11 M 13 14.5 L 17 14.5 M 9.5 3.5 L 14.5 3.5 L 14.5 7 L 9.5 7 Z F "
                u"E 8 12 1.8 1.8"},
+    // A pencil over a line (renaming).
+    {u"rename", u"M 4 18 L 4.6 14.8 L 14 5.4 L 16.6 8 L 7.2 17.4 Z M 12 20 L 20 20"},
 };
 
 const IconRow *rowOf(QStringView name)

@@ -19,7 +19,10 @@ FocusScope {
     PlaylistsTab {
         id: ctl
         texts: L10n.texts
-        onFocusRowRequested: row => list.focusListItem(row)
+        onFocusRowRequested: row => {
+            list.focusListItem(row);
+            list.scrollToIndex(row);
+        }
     }
 
     PlaylistsSkeleton {

@@ -12,6 +12,7 @@
 #include "sources/playlists_dao.h"
 #include "sync/sync_providers.h"
 #include "ui/kit/ui_services.h"
+#include "ui/playlists/playlist_actions.h"
 #include "ui/playlists/playlists_texts.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
@@ -295,6 +296,8 @@ void PlaylistsTab::rebuild()
         }
     }
     cards_->setRows(std::move(rows));
+    if (removedFocus_)
+        focusAfterRemoval();
     const int count = int(playlists.size());
     if (count != count_) {
         count_ = count;
@@ -355,13 +358,78 @@ void PlaylistsTab::activate(int row)
             emit focusRowRequested(row);
         return;
     }
+    if (actionRunning_)
+        return;
+    int cardIndex = 0;
+    for (int i = 0; i < row; ++i)
+        cardIndex += rows[size_t(i)].notice ? 0 : 1;
     for (const Playlist &p : playlists_.playlists()) {
         if (p.id != card.playlistId)
             continue;
         if (cardAction_ && cardAction_->run)
             cardAction_->run(p, card.active);
+        else if (container_)
+            runCardAction(p, card.active, cardIndex); // runs on by itself
         return;
     }
+}
+
+QCoro::Task<void> PlaylistsTab::runCardAction(Playlist playlist, bool isActive, int cardIndex)
+{
+    ProviderContainer &container = *container_;
+    const ScreenScope::Token token = scope_.token();
+    QPointer<PlaylistsTab> self(this);
+    PlaylistFlowScreen screen{.token = token,
+                              .l10n = texts_ ? &texts_->localizations() : nullptr,
+                              .focusCard =
+                                  [self](qint64 id) {
+                                      if (self)
+                                          self->focusCard(id);
+                                  },
+                              .focusAfterRemoval =
+                                  [self, cardIndex](qint64 id) {
+                                      if (!self)
+                                          return;
+                                      self->removedFocus_ = std::make_pair(id, cardIndex);
+                                      self->focusAfterRemoval();
+                                  }};
+    actionRunning_ = true;
+    try {
+        auto flow = runPlaylistAction(container, std::move(playlist), isActive, std::move(screen));
+        co_await flow;
+    } catch (...) {
+        logLine(QStringLiteral("ui: playlist action ended with a failure: ") + failureText(std::current_exception()));
+    }
+    if (token.alive() && self)
+        self->actionRunning_ = false;
+}
+
+void PlaylistsTab::focusCard(qint64 playlistId)
+{
+    const auto &rows = cards_->rows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!rows[i].notice && rows[i].playlistId == playlistId) {
+            emit focusRowRequested(int(i));
+            return;
+        }
+}
+
+void PlaylistsTab::focusAfterRemoval()
+{
+    const auto &rows = cards_->rows();
+    const auto [removed, place] = *removedFocus_;
+    std::vector<int> cardRows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].notice)
+            continue;
+        if (rows[i].playlistId == removed)
+            return; // not gone yet: the next rebuild looks again
+        cardRows.push_back(int(i));
+    }
+    removedFocus_.reset();
+    if (cardRows.empty())
+        return;
+    emit focusRowRequested(cardRows[size_t(std::min<int>(place, int(cardRows.size()) - 1))]);
 }
 
 bool PlaylistsTab::headerSideBySide(qreal width) { return width >= kPlaylistsHeaderSideBySideWidth; }

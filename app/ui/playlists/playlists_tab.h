@@ -16,6 +16,7 @@
 #include "ui/focus/watch_list_model.h"
 #include "ui/playlists/playlists_tab_rules.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -36,8 +37,8 @@ class RemovedCategoriesNoticeWatch;
 class SyncNoticeStore;
 class SyncProgressFeed;
 
-// What activating a card does with its playlist (the playlist actions fill
-// it in); without it a card only takes the focus.
+// What activating a card does with its playlist, in place of the playlist
+// actions (playlist_actions.h) that run without it.
 struct PlaylistCardAction {
     std::function<void(const Playlist &playlist, bool isActive)> run;
 };
@@ -131,9 +132,12 @@ public:
     Q_INVOKABLE void retry();
     // Pushes "/playlists/add".
     Q_INVOKABLE void addPlaylist();
-    // A card row runs the card action with its playlist; a notice row
-    // dismisses that notice (only that number: a newer one stays).
+    // A card row runs the card action with its playlist (ignored while the
+    // action of an earlier activation still runs); a notice row dismisses
+    // that notice (only that number: a newer one stays).
     Q_INVOKABLE void activate(int row);
+    // Whether a card's action is running.
+    bool actionRunning() const { return actionRunning_; }
     Q_INVOKABLE static bool headerSideBySide(qreal width);
     Q_INVOKABLE static int lineLayout(bool syncing, bool hasPercent, qreal width);
 
@@ -160,6 +164,11 @@ private:
     void followListed(const QList<Playlist> &playlists);
     void dropFollow(Follow &follow);
     void rebuild();
+    QCoro::Task<void> runCardAction(Playlist playlist, bool isActive, int cardIndex);
+    void focusCard(qint64 playlistId);
+    // Once the removed card has left the rows: the card now at its place
+    // among the cards, else the last one.
+    void focusAfterRemoval();
 
     QPointer<L10nTexts> texts_;
     ProviderContainer *container_ = nullptr;
@@ -175,6 +184,9 @@ private:
     std::map<qint64, Built> built_;
     QString view_ = QStringLiteral("loading");
     int count_ = 0;
+    bool actionRunning_ = false;
+    // The removed card and its place among the cards, until refocused.
+    std::optional<std::pair<qint64, int>> removedFocus_;
     ScreenScope scope_;
 };
 

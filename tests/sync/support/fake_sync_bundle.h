@@ -69,6 +69,8 @@ public:
         calls << QStringLiteral("prune");
         co_return 0;
     }
+    // A real run ends cancelled after a request: the test ends it as such.
+    void cancelCatalogSync(qint64 id) override { calls << QStringLiteral("cancel %1").arg(id); }
 
     void endCatalog(qint64 id, SyncPhase phase = SyncPhase::done, std::optional<CatalogSyncError> error = {},
                     bool authBlocked = false)
