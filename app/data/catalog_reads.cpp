@@ -240,10 +240,11 @@ QCoro::AsyncGenerator<std::optional<Series>> watchCurrentSeries(CatalogDatabase 
 QCoro::AsyncGenerator<std::optional<Channel>> watchCurrentChannel(CatalogDatabase &db, qint64 playlistId, ItemKey key,
                                                                   CategoryIdSet excluded)
 {
-    QString sql = QStringLiteral("SELECT c.* FROM channels c JOIN playlist_sections ps ON ps.playlist_id = c.playlist_id "
-                                 "AND ps.section = '") +
-                  storedText(Section::live) +
-                  QStringLiteral("' WHERE c.playlist_id = ? AND c.gen = ps.cur_gen AND c.\"key\" = ?");
+    QString sql =
+        QStringLiteral("SELECT c.* FROM channels c JOIN playlist_sections ps ON ps.playlist_id = c.playlist_id "
+                       "AND ps.section = '") +
+        storedText(Section::live) +
+        QStringLiteral("' WHERE c.playlist_id = ? AND c.gen = ps.cur_gen AND c.\"key\" = ?");
     if (!excluded.empty())
         sql += QStringLiteral(" AND c.id NOT IN (SELECT lx.channel_id FROM channel_categories lx WHERE "
                               "lx.category_id IN (") +

@@ -223,6 +223,12 @@ constexpr IconRow kIcons[] = {
     {u"lockOpen", u"M 8 11 L 8 7.5 A 8 3.5 8 8 180 -180 F U 5 11 14 10 2 2"},
     {u"lockOutline", u"M 8 11 L 8 7.5 A 8 3.5 8 8 180 -180 L 16 11 U 5 11 14 10 2 2"},
     {u"expandMore", u"M 5 9 L 12 16 L 19 9"},
+    {u"expandLess", u"M 5 15 L 12 8 L 19 15"},
+    // A calendar page with lines of text.
+    {u"eventNote", u"U 4 5.5 16 14.5 2 2 M 4 10 L 20 10 M 8.5 3.5 L 8.5 7 M 15.5 3.5 L 15.5 7 M 7.5 13.5 L 16.5 13.5 "
+                   u"M 7.5 16.5 L 13 16.5"},
+    // A calendar page with one day marked.
+    {u"today", u"U 4 5.5 16 14.5 2 2 M 4 10 L 20 10 M 8.5 3.5 L 8.5 7 M 15.5 3.5 L 15.5 7 F U 7 12.5 4.5 4.5 1 1"},
 };
 
 const IconRow *rowOf(QStringView name)
