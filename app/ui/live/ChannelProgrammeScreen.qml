@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -86,8 +87,8 @@ FocusScope {
                     width: parent.width
                     model: programmeState.header
                     compact: page.compact
-                    onBack: () => programmeState.back()
-                    onFullGuide: () => programmeState.fullGuide()
+                    backAction: () => programmeState.back()
+                    fullGuideAction: () => programmeState.fullGuide()
                 }
                 DayStrip {
                     objectName: "channel-guide-days"
@@ -173,15 +174,13 @@ FocusScope {
                             topPadding: 4
                             Item {
                                 width: cardColumn.width
-                                height: topPanel.active ? topPanel.implicitHeight + 16 : 0
-                                Loader {
+                                height: topPanel.visible ? topPanel.implicitHeight + 16 : 0
+                                OnNowPanel {
                                     id: topPanel
+                                    objectName: "channel-guide-on-now"
                                     width: parent.width
-                                    active: !page.panelBeside && programmeState.onNowShown
-                                    sourceComponent: OnNowPanel {
-                                        objectName: "channel-guide-on-now"
-                                        model: programmeState.onNow
-                                    }
+                                    visible: !page.panelBeside && programmeState.onNowShown
+                                    model: programmeState.onNow
                                 }
                             }
                             Repeater {
@@ -214,7 +213,7 @@ FocusScope {
                                         timeColumnWidth: page.timeColumn
                                         startText: row.startText
                                         endText: row.endText
-                                        onAir: row.onAir
+                                        airing: row.onAir
                                         upNext: row.upNext
                                         replayable: row.replayable
                                         title: row.title
@@ -224,9 +223,9 @@ FocusScope {
                                         progress: row.progress
                                         dimmed: row.dimmed
                                         autofocus: row.autofocus && programmeState.list === "cards"
-                                        onActivate: () => programmeState.activateRow(row.index)
-                                        onToggleExpand: () => programmeState.toggleExpanded(row.index)
-                                        onAutofocused: () => Qt.callLater(() => programmeState.initialFocusTaken())
+                                        activateAction: () => programmeState.activateRow(row.index)
+                                        toggleAction: () => programmeState.toggleExpanded(row.index)
+                                        onTookAutofocus: Qt.callLater(() => programmeState.initialFocusTaken())
                                     }
                                 }
                             }
@@ -244,14 +243,12 @@ FocusScope {
                     contentHeight: sidePanel.implicitHeight
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
-                    Loader {
+                    OnNowPanel {
                         id: sidePanel
+                        objectName: "channel-guide-on-now"
                         width: 320
-                        active: page.panelBeside
-                        sourceComponent: OnNowPanel {
-                            objectName: "channel-guide-on-now"
-                            model: programmeState.onNow
-                        }
+                        visible: page.panelBeside
+                        model: programmeState.onNow
                     }
                 }
             }

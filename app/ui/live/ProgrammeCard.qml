@@ -14,7 +14,7 @@ FocusSurface {
 
     property string startText
     property string endText
-    property bool onAir: false
+    property bool airing: false
     property bool upNext: false
     property bool replayable: false
     property string title
@@ -26,11 +26,11 @@ FocusSurface {
     property bool autofocus: false
     property real timeColumnWidth: 128
     property channelProgrammeTexts labels
-    property var onActivate: null
-    property var onToggleExpand: null
+    property var activateAction: null
+    property var toggleAction: null
     property Flickable flick: null
-    // Called once the card took the focus by itself.
-    property var onAutofocused: null
+    // The card took the focus by itself.
+    signal tookAutofocus
 
     readonly property bool hasDescription: card.description !== ""
 
@@ -40,12 +40,12 @@ FocusSurface {
     shadowToken: "cardShadow"
     opacity: card.dimmed ? 0.72 : 1
     activate: () => {
-        if (card.onActivate)
-            card.onActivate();
+        if (card.activateAction)
+            card.activateAction();
     }
     longPress: card.hasDescription ? () => {
-        if (card.onToggleExpand)
-            card.onToggleExpand();
+        if (card.toggleAction)
+            card.toggleAction();
     } : null
     Accessible.role: Accessible.Button
     Accessible.name: card.title !== "" ? card.title : card.labels.noInformation
@@ -61,8 +61,7 @@ FocusSurface {
         if (!card.autofocus)
             return;
         card.forceActiveFocus();
-        if (card.onAutofocused)
-            card.onAutofocused();
+        card.tookAutofocus();
     }
 
     function scrollIntoView() {
@@ -86,13 +85,12 @@ FocusSurface {
         target: card.flick
         property: "contentY"
         duration: 120
-        easing.type: Easing.OutCubic
     }
 
     Rectangle {
         anchors.fill: parent
         radius: 16
-        visible: card.onAir
+        visible: card.airing
         color: Theme.withAlpha(Theme.coral, 0.12)
     }
 
@@ -112,7 +110,7 @@ FocusSurface {
                 width: parent.width
                 content: card.startText
                 style: Theme.titleStyle
-                color: card.onAir ? Theme.accent : Theme.onSurface
+                color: card.airing ? Theme.accent : Theme.onSurface
                 maximumLineCount: 1
             }
             KitText {
@@ -133,11 +131,11 @@ FocusSurface {
                 objectName: card.objectName !== "" ? card.objectName + "-chips" : ""
                 width: main.width
                 spacing: 4
-                visible: card.onAir || card.upNext || card.replayable
+                visible: card.airing || card.upNext || card.replayable
                 bottomPadding: 4
                 GuideLiveBadge {
                     objectName: card.objectName !== "" ? card.objectName + "-live" : ""
-                    visible: card.onAir
+                    visible: card.airing
                     text: card.labels.live
                 }
                 TintedBadge {
@@ -198,11 +196,11 @@ FocusSurface {
             Item {
                 width: 1
                 height: 8
-                visible: card.onAir
+                visible: card.airing
             }
             ProgressStrip {
                 objectName: card.objectName !== "" ? card.objectName + "-progress" : ""
-                visible: card.onAir
+                visible: card.airing
                 width: main.width
                 fraction: card.progress
             }
@@ -216,8 +214,8 @@ FocusSurface {
             icon: card.expanded ? "expandLess" : "expandMore"
             label: card.expanded ? card.labels.less : card.labels.more
             action: () => {
-                if (card.onToggleExpand)
-                    card.onToggleExpand();
+                if (card.toggleAction)
+                    card.toggleAction();
             }
         }
     }

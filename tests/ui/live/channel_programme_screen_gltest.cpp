@@ -21,6 +21,7 @@
 #include "ui/routes/app_router.h"
 #include "ui/support/live_fakes.h"
 #include "ui/support/manual_key_timers.h"
+#include "ui/support/window_checks.h"
 
 #include <QDateTime>
 #include <QQuickItem>
@@ -152,6 +153,17 @@ struct ProgrammePageWindow {
         test::KeyScript(ui.window()).send(QString::fromLatin1(script));
         settle();
     }
+    // The window sized so that the page (beside the shell's rail) is `width` wide.
+    void fitPage(int width)
+    {
+        QQuickItem *page = UiProbe(ui.window()).item(QStringLiteral("channel-guide-page"));
+        ASSERT_TRUE(page);
+        for (int i = 0; i < 3 && int(page->width()) != width; ++i) {
+            ui.window()->resize(ui.window()->width() + width - int(page->width()), ui.window()->height());
+            settle();
+        }
+        ASSERT_EQ(int(page->width()), width);
+    }
     int onAirRow() const { return programmeOnAirRow(state()->programmes()->programmes(), kCpNow); }
 };
 
@@ -193,15 +205,17 @@ TEST(ChannelProgrammeWindow, TheOnNowPanelHeadsTheListBelow880AndStandsBesideItF
     };
     for (const Case c : {Case{879, false}, Case{880, true}}) {
         SCOPED_TRACE(c.width);
-        ProgrammePageWindow w({.size = {c.width, 800}});
+        ProgrammePageWindow w;
         ASSERT_TRUE(w.cardsReady());
+        w.fitPage(c.width);
         const UiProbe probe(w.ui.window());
         const QRectF panel = must(probe, "channel-guide-on-now").rect;
-        const QRectF card = must(probe, QStringLiteral("channel-guide-card-%1").arg(w.onAirRow())).rect;
+        const QRectF card = must(probe, qPrintable(QStringLiteral("channel-guide-card-%1").arg(w.onAirRow()))).rect;
         EXPECT_EQ(panel.left() >= card.right(), c.beside);
         EXPECT_EQ(shown(probe, "channel-guide-hint"), c.beside);
-        if (c.beside)
+        if (c.beside) {
             EXPECT_NEAR(panel.width(), 320, 0.5);
+        }
     }
 }
 
@@ -223,17 +237,17 @@ TEST(ChannelProgrammeWindow, EveryStateInEveryLanguage)
         SCOPED_TRACE(language.code);
         const QString lang = QString::fromLatin1(language.code);
         {
-            ProgrammePageWindow w({.language = language.code, .size = {880, 800}});
+            ProgrammePageWindow w({.language = language.code});
             ASSERT_TRUE(w.cardsReady());
+            w.fitPage(880);
             const UiProbe probe(w.ui.window());
             // The time column sits at the start side, More/Less at the end.
             const QString card = QStringLiteral("channel-guide-card-%1").arg(w.onAirRow() + 1);
-            const QRectF times = must(probe, card + QStringLiteral("-times")).rect;
-            const QRectF title = must(probe, card + QStringLiteral("-title")).rect;
+            const QRectF times = must(probe, qPrintable(card + QStringLiteral("-times"))).rect;
+            const QRectF title = must(probe, qPrintable(card + QStringLiteral("-title"))).rect;
             EXPECT_EQ(times.center().x() > title.center().x(), language.mirrored);
             shots << test::saveScreenshot(w.ui.window(), QStringLiteral("channel-guide-880-%1").arg(lang));
-            w.ui.window()->resize(879, 800);
-            w.settle();
+            w.fitPage(879);
             shots << test::saveScreenshot(w.ui.window(), QStringLiteral("channel-guide-879-%1").arg(lang));
             w.state()->selectDay(-1);
             ASSERT_TRUE(waitUntil([&] { return w.state()->listName() == QStringLiteral("cards"); }));
