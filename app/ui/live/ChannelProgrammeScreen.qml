@@ -167,11 +167,20 @@ FocusScope {
                         contentWidth: width
                         contentHeight: cardColumn.height + 96
                         boundsBehavior: Flickable.StopAtBounds
+                        // The card with the focus stays where it scrolled to
+                        // when the cards above it are laid out anew.
+                        property ProgrammeCard focusedCard: null
 
                         Column {
                             id: cardColumn
-                            width: cards.width
-                            topPadding: 4
+                            readonly property real room: programmeState.ringRoom(cards.width)
+                            x: cardColumn.room
+                            width: cards.width - 2 * cardColumn.room
+                            topPadding: 8
+                            onHeightChanged: {
+                                if (cards.focusedCard && cards.focusedCard.activeFocus)
+                                    cards.focusedCard.scrollIntoView(true);
+                            }
                             Item {
                                 width: cardColumn.width
                                 height: topPanel.visible ? topPanel.implicitHeight + 16 : 0
@@ -226,6 +235,10 @@ FocusScope {
                                         activateAction: () => programmeState.activateRow(row.index)
                                         toggleAction: () => programmeState.toggleExpanded(row.index)
                                         onTookAutofocus: Qt.callLater(() => programmeState.initialFocusTaken())
+                                        onActiveFocusChanged: {
+                                            if (programmeCard.activeFocus)
+                                                cards.focusedCard = programmeCard;
+                                        }
                                     }
                                 }
                             }

@@ -54,7 +54,7 @@ FocusSurface {
     onAutofocusChanged: card.takeAutofocus()
     onActiveFocusChanged: {
         if (card.activeFocus)
-            card.scrollIntoView();
+            card.scrollIntoView(false);
     }
 
     function takeAutofocus() {
@@ -64,7 +64,8 @@ FocusSurface {
         card.tookAutofocus();
     }
 
-    function scrollIntoView() {
+    // `atOnce`: without the animation (the list laid out anew).
+    function scrollIntoView(atOnce) {
         if (!card.flick)
             return;
         const inContent = card.mapToItem(card.flick.contentItem, 0, 0);
@@ -72,7 +73,7 @@ FocusSurface {
         const most = Math.max(0, card.flick.contentHeight - card.flick.height);
         const target = Math.max(0, Math.min(most, inContent.y - 0.3 * room));
         scroll.stop();
-        if (Theme.reduceMotion) {
+        if (atOnce || Theme.reduceMotion) {
             card.flick.contentY = target;
         } else {
             scroll.to = target;

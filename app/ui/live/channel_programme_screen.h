@@ -13,6 +13,7 @@
 #include "frame/clock.h"
 #include "frame/enum_table.h"
 #include "frame/l10n/l10n_bridge.h"
+#include "ui/focus/focus_geometry.h"
 #include "ui/live/guide_panels.h"
 #include "ui/live/guide_playback.h"
 #include "ui/live/live_sources.h"
@@ -280,6 +281,8 @@ public:
     // The wide layout puts the on-now panel in a column beside the list.
     Q_INVOKABLE static bool wideFor(qreal width) { return width >= 880; }
     Q_INVOKABLE static bool compactFor(qreal width) { return width < 600; }
+    // The room a card of that width keeps on each side for its focus ring.
+    Q_INVOKABLE static qreal ringRoom(qreal width) { return focusRingRoom(width); }
     Q_INVOKABLE static qreal timeColumnWidth(qreal screenWidth, qreal textFactor)
     {
         return programmeTimeColumnWidth(screenWidth, textFactor);

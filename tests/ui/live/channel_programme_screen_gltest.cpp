@@ -174,10 +174,25 @@ TEST(ChannelProgrammeWindow, TheCardOnAirHasTheFocusAndReturnPlaysOrReplays)
     const int onAir = w.onAirRow();
     ASSERT_GT(onAir, 1);
     EXPECT_EQ(w.focus(), QStringLiteral("channel-guide-card-%1").arg(onAir));
+    // It stands at 0.3 of the list's viewport.
+    const auto atThreeTenths = [&](int row) {
+        return waitUntil([&] {
+            w.settle();
+            const UiProbe probe(w.ui.window());
+            const QRectF list = must(probe, "channel-guide-list").rect;
+            const QRectF card = must(probe, qPrintable(QStringLiteral("channel-guide-card-%1").arg(row))).rect;
+            return std::abs(card.top() - list.top() - 0.3 * (list.height() - card.height())) < 2;
+        });
+    };
+    EXPECT_TRUE(atThreeTenths(onAir)) << test::dump(UiProbe(w.ui.window())).toStdString();
+    QQuickItem *focused = UiProbe(w.ui.window()).item(QStringLiteral("channel-guide-card-%1").arg(onAir));
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(test::clippedRing(focused).isEmpty()) << test::clippedRing(focused).join(", ").toStdString();
 
     // Down and Up go card by card.
     w.keys("Down");
     EXPECT_EQ(w.focus(), QStringLiteral("channel-guide-card-%1").arg(onAir + 1));
+    EXPECT_TRUE(atThreeTenths(onAir + 1));
     w.keys("Up Up");
     EXPECT_EQ(w.focus(), QStringLiteral("channel-guide-card-%1").arg(onAir - 1));
 
