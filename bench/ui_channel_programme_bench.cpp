@@ -1,8 +1,8 @@
 // A channel's programmes page ("/live/guide/channel") in a real window (run
 // under Xvfb with QT_QPA_PLATFORM=xcb for rendered frames) over a database
 // file of 100,000 live channels, the one shown with a stored guide of 300
-// programmes on today's date: from the push to the cards drawn with the one
-// on air focused. The page watches its one channel by key, so the size of
+// programmes on today's date (and 30, to tell the cards' share): from the
+// push to the cards drawn with the one on air focused. The page watches its one channel by key, so the size of
 // the catalog should not show in the figure.
 
 #include "bench_rss.h"
@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,7 @@ using namespace std::chrono_literals;
 void BM_ChannelProgrammePageFirstPaint(benchmark::State &state)
 {
     constexpr int kChannels = 100'000;
-    constexpr int kProgrammes = 300;
+    const int kProgrammes = int(state.range(0));
     // Today at noon UTC; 300 programmes of 4 minutes 48 s fill the day.
     const QDate today(2026, 3, 20);
     const UtcTime dayStart = utcFromMicros(QDateTime(today, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch() * 1000);
@@ -94,7 +95,12 @@ void BM_ChannelProgrammePageFirstPaint(benchmark::State &state)
         state.counters["rss_growth_mb"] = double(bench::statusKb("VmRSS:") - rssBefore) / 1024.0;
     }
 }
-BENCHMARK(BM_ChannelProgrammePageFirstPaint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChannelProgrammePageFirstPaint)
+    ->Arg(300)
+    ->Arg(30)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace torvel
