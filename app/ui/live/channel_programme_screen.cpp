@@ -25,9 +25,7 @@
 #include "ui/live/minute_clock.h"
 #include "ui/live/slot_watch.h"
 #include "ui/live/tv_guide_screen.h"
-#include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
-#include "ui/routes/router_provider.h"
 
 #include <algorithm>
 #include <exception>
@@ -36,18 +34,9 @@ namespace torvel {
 
 namespace channel_programme_detail {
 
-// Runs a step nobody waits for; a failure is logged.
 QCoro::Task<void> runProgrammeScreenStep(QCoro::Task<void> task, QString what)
 {
-    try {
-        QCoro::Task<void> step = std::move(task);
-        co_await step;
-    } catch (const std::exception &e) {
-        logLine(
-            QStringLiteral("channel programmes: %1 failed: %2").arg(what, redactForLog(QString::fromUtf8(e.what()))));
-    } catch (...) {
-        logLine(QStringLiteral("channel programmes: %1 failed").arg(what));
-    }
+    return runGuideScreenStep(std::move(task), QStringLiteral("channel programmes"), std::move(what));
 }
 
 qint64 startKeyOf(const Programme &p) { return microsSinceEpoch(p->startUtc); }
@@ -289,13 +278,11 @@ void ChannelProgrammeScreenState::startFromContainer()
         logLine(QStringLiteral("ui: the channel programmes have no container"));
         return;
     }
-    const std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
-    const std::shared_ptr<LivePlayer> player = container->read(livePlayerProvider());
+    GuideScreenMoves moves = guideScreenMovesOf(*container);
     const std::shared_ptr<CatalogDatabase> reader = container->read(catalogReaderProvider());
     const std::shared_ptr<ProgrammeDayService> days = container->read(programmeDayServiceProvider());
     const GuideGridServices clock = guideGridServicesFor(*container, this);
     ProviderContainer *c = container;
-    const RouterMoves moves = routerMoves(router);
     const AppLocalizations *l10n = &AppLocalizations::of(this);
     begin({.data = container->read(liveTvDataProvider()),
            .watchChannel =
@@ -308,21 +295,10 @@ void ChannelProgrammeScreenState::startFromContainer()
            .minute = clock.minute,
            .zone = clock.zone,
            .launcher = [c] { return makeReplayLauncher(*c); },
-           .popToPlayer =
-               [player, router] {
-                   const auto r = router.lock();
-                   return r && player && torvel::popToPlayer(*player, *r);
-               },
-           .go = moves.go,
-           .push = moves.push,
-           .pop =
-               [router] {
-                   const auto r = router.lock();
-                   if (!r || !r->canPop())
-                       return false;
-                   r->pop();
-                   return true;
-               },
+           .popToPlayer = std::move(moves.popToPlayer),
+           .go = std::move(moves.go),
+           .push = std::move(moves.push),
+           .pop = std::move(moves.pop),
            .noticeTimers = container->read(guideTimerClockProvider()),
            .pickGuideChannel = [c, l10n](Channel channel, qint64 playlistId) -> QCoro::Task<bool> {
                EpgMatchChannel match(channel->key, channel->name,
@@ -338,13 +314,7 @@ void ChannelProgrammeScreenState::startFromContainer()
                        return;
                    runProgrammeScreenStep(scheduler->runDueSyncs(), QStringLiteral("the due syncs"));
                }});
-    const std::shared_ptr<SettingsStore> settings = container->read(settingsStoreProvider());
-    clockWatch_ = settings->watch(settings::clock24h.descriptor(), [this](const SettingValue &value) {
-        if (const bool *on = std::get_if<bool>(&value))
-            setClock24h(*on);
-    });
-    if (const bool *on = std::get_if<bool>(&clockWatch_->value()))
-        setClock24h(*on);
+    clockWatch_ = followClock24h(*container, [this](bool on) { setClock24h(on); });
     active_ = followActivePlaylist(this, scope_, "channel programmes",
                                    [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
