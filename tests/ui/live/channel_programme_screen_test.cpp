@@ -30,12 +30,16 @@
 #include "support/fake_provider.h"
 #include "support/manual_timer_clock.h"
 #include "support/scoped_time_zone.h"
+#include "support/temp_dir.h"
 #include "ui/live/live_providers.h"
 #include "ui/live/tv_guide_screen.h"
 #include "ui/support/live_fakes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -678,6 +682,73 @@ TEST_F(XtreamProgrammeScreen, AProviderFailingMidWayShowsTheErrorAndRetryShowsTh
     channels.last().push(channel);
     ASSERT_TRUE(waitUntil([&] { return screen.load() == ProgrammeDayLoad::ready; }));
     EXPECT_EQ(screen.programmes()->rowCount(), 1);
+}
+
+TEST_F(XtreamProgrammeScreen, AReplayAsksTheProviderForTheTimeshiftWithTheLogin)
+{
+    // 2024-05-01 19:00 to 20:00 UTC, an hour before the one on air at 20:45.
+    const qint64 start = 1'714'590'000;
+    provider.setResponse("get_simple_data_table",
+                         TestResponse::json(200, "{\"epg_listings\":[{\"title\":\"Earlier\",\"start_timestamp\":" +
+                                                     QByteArray::number(start) + ",\"stop_timestamp\":" +
+                                                     QByteArray::number(start + 3600) + ",\"has_archive\":1}]}"));
+    test::TempDir files;
+    QFile stream(files.file("stream.ts"));
+    ASSERT_TRUE(stream.open(QIODevice::WriteOnly));
+    stream.write(QByteArray(4096, '\x47'));
+    stream.close();
+    provider.serveStreams(stream.fileName());
+    const Channel channel({.playlistId = playlist,
+                           .key = parseItemKey("x:5"),
+                           .name = "Five",
+                           .epgXmlId = QString("ch.id"),
+                           .streamId = "5",
+                           .catchupMode = CatchupMode::xc,
+                           .catchupDays = 3});
+    auto data = std::make_shared<test::FakeLiveData>();
+    test::FedStreams<std::optional<Channel>> channels;
+    auto player = std::make_shared<test::FakeLivePlayer>();
+    auto sources =
+        std::make_shared<ReplaySourceFactory>(std::shared_ptr<CatalogDatabase>(&db(), [](CatalogDatabase *) {}), pool,
+                                              std::shared_ptr<SettingsStore>(&settings(), [](SettingsStore *) {}));
+    ChannelProgrammeScreenState screen(
+        {.data = data,
+         .watchChannel = [&channels](qint64, ItemKey, CategoryIdSet) { return channels.open(); },
+         .loadDay = [this](qint64 id, Channel c, QDate day) { return service->loadDayProgrammes(id, c, day); },
+         .now = clock,
+         .zone = paris,
+         .launcher =
+             [&] {
+                 return ReplayLauncher(
+                     sources, player,
+                     [](const ItemKey &, int, bool) { return HookAction([]() -> QCoro::Task<void> { co_return; }); },
+                     clock);
+             },
+         .noticeTimers = timers});
+    screen.setPageLocation(QStringLiteral("/live/guide/channel?key=x%3A5"));
+    screen.setActivePlaylistId(playlist);
+    ASSERT_TRUE(waitUntil([&] { return data->excluded.count() == 1; }));
+    data->excluded.last().push({});
+    ASSERT_TRUE(waitUntil([&] { return channels.count() == 1; }));
+    channels.last().push(channel);
+    ASSERT_TRUE(waitUntil([&] { return screen.load() == ProgrammeDayLoad::ready; }));
+    ASSERT_EQ(screen.programmes()->rowCount(), 1);
+    ASSERT_TRUE(screen.programmes()->look(0).replayable);
+
+    screen.activateRow(0);
+    ASSERT_TRUE(waitUntil([&] { return player->opens.size() == 1; }));
+    const QString url = player->opens[0].request->media->url;
+    // The provider's strict stream paths answer only with its own login.
+    QNetworkAccessManager net;
+    QNetworkReply *reply = net.get(QNetworkRequest(QUrl(url)));
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << url.toStdString();
+    reply->deleteLater();
+    const QList<RecordedRequest> asked = provider.streamRequests();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].path.startsWith(
+        QStringLiteral("/timeshift/%1/%2/").arg(provider.options().username, provider.options().password)))
+        << asked[0].path.toStdString();
 }
 
 } // namespace
