@@ -43,10 +43,11 @@ FocusSurface {
         if (card.activateAction)
             card.activateAction();
     }
-    longPress: card.hasDescription ? () => {
-        if (card.toggleAction)
+    // Always set, so that a hold never activates; it unfolds only a description.
+    longPress: () => {
+        if (card.hasDescription && card.toggleAction)
             card.toggleAction();
-    } : null
+    }
     Accessible.role: Accessible.Button
     Accessible.name: card.title !== "" ? card.title : card.labels.noInformation
 

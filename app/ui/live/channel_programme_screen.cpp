@@ -602,7 +602,9 @@ void ChannelProgrammeScreenState::initialFocusTaken()
 
 void ChannelProgrammeScreenState::toggleExpanded(int row)
 {
-    if (row < 0 || row >= programmesShown_.size())
+    // Only a description unfolds.
+    if (row < 0 || row >= programmesShown_.size() ||
+        programmesShown_[row]->descr.value_or(QString()).trimmed().isEmpty())
         return;
     const qint64 key = startKeyOf(programmesShown_[row]);
     if (!expanded_.remove(key))

@@ -212,6 +212,39 @@ TEST(ChannelProgrammeWindow, TheCardOnAirHasTheFocusAndReturnPlaysOrReplays)
     EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
 }
 
+TEST(ChannelProgrammeWindow, HoldingOkUnfoldsOnlyADescription)
+{
+    ProgrammePageWindow w;
+    ASSERT_TRUE(w.cardsReady());
+    const auto hold = [&] {
+        QTest::keyPress(w.ui.window(), Qt::Key_Return);
+        w.timers.advance(kLongPressMs);
+        QTest::keyRelease(w.ui.window(), Qt::Key_Return);
+        w.settle();
+    };
+    const QList<Programme> &programmes = w.state()->programmes()->programmes();
+    // The card on air has no description: holding does nothing and plays nothing.
+    const int onAir = w.onAirRow();
+    ASSERT_TRUE(w.state()->programmes()->look(onAir).description.isEmpty());
+    hold();
+    EXPECT_TRUE(w.state()->expanded().isEmpty());
+    EXPECT_FALSE(shown(UiProbe(w.ui.window()), qPrintable(QStringLiteral("channel-guide-card-%1-more").arg(onAir))));
+    // The next card with one unfolds, and folds again.
+    int row = onAir + 1;
+    while (row < programmes.size() && w.state()->programmes()->look(row).description.isEmpty())
+        ++row;
+    ASSERT_LT(row, programmes.size());
+    for (int i = onAir; i < row; ++i)
+        w.keys("Down");
+    ASSERT_EQ(w.focus(), QStringLiteral("channel-guide-card-%1").arg(row));
+    hold();
+    EXPECT_TRUE(w.state()->expanded().contains(microsSinceEpoch(programmes[row]->startUtc)));
+    EXPECT_TRUE(shown(UiProbe(w.ui.window()), qPrintable(QStringLiteral("channel-guide-card-%1-more").arg(row))));
+    hold();
+    EXPECT_TRUE(w.state()->expanded().isEmpty());
+    EXPECT_TRUE(w.player->opens.empty()) << "a hold plays nothing";
+}
+
 TEST(ChannelProgrammeWindow, TheOnNowPanelHeadsTheListBelow880AndStandsBesideItFrom880)
 {
     struct Case {

@@ -363,6 +363,7 @@ TEST_F(ProgrammeScreenFixture, DayChoicesFoldDescriptionsAndTheLastChoiceWins)
     open(QStringLiteral("/live/guide/channel?key=x%3A1"));
     ASSERT_EQ(titles(), (QStringList{"Morning", "Afternoon", "Evening"}));
     screen->toggleExpanded(0);
+    screen->toggleExpanded(1); // no description: nothing to unfold
     screen->toggleExpanded(2);
     EXPECT_EQ(screen->expanded().size(), 2);
     EXPECT_TRUE(screen->programmes()->data(screen->programmes()->index(2), ProgrammeListModel::ExpandedRole).toBool());
