@@ -606,6 +606,17 @@ TEST(ProgrammeCardRules, TheTimeColumnGrowsWithTheText)
 
 // ---- an Xtream channel --------------------------------------------------------
 
+// Ends the fed streams once the screen that follows them is gone, so that
+// no watch is left waiting.
+struct EndFedStreamsAfter {
+    std::function<void()> end;
+    ~EndFedStreamsAfter()
+    {
+        end();
+        progSettle();
+    }
+};
+
 struct XtreamProgrammeScreen : test::CredentialFixture {
     test::FakeProvider provider;
     std::shared_ptr<test::ManualTimerClock> timers = std::make_shared<test::ManualTimerClock>(1'714'596'300'000);
@@ -647,6 +658,12 @@ TEST_F(XtreamProgrammeScreen, AProviderFailingMidWayShowsTheErrorAndRetryShowsTh
                            .streamId = "5"});
     auto data = std::make_shared<test::FakeLiveData>();
     test::FedStreams<std::optional<Channel>> channels;
+    const EndFedStreamsAfter ending{[&] {
+        for (const auto &stream : data->excluded.opened)
+            stream->fail();
+        for (const auto &stream : channels.opened)
+            stream->fail();
+    }};
     ChannelProgrammeScreenState screen(
         {.data = data,
          .watchChannel = [&channels](qint64, ItemKey, CategoryIdSet) { return channels.open(); },
@@ -708,6 +725,12 @@ TEST_F(XtreamProgrammeScreen, AReplayAsksTheProviderForTheTimeshiftWithTheLogin)
                            .catchupDays = 3});
     auto data = std::make_shared<test::FakeLiveData>();
     test::FedStreams<std::optional<Channel>> channels;
+    const EndFedStreamsAfter ending{[&] {
+        for (const auto &stream : data->excluded.opened)
+            stream->fail();
+        for (const auto &stream : channels.opened)
+            stream->fail();
+    }};
     auto player = std::make_shared<test::FakeLivePlayer>();
     auto sources =
         std::make_shared<ReplaySourceFactory>(std::shared_ptr<CatalogDatabase>(&db(), [](CatalogDatabase *) {}), pool,
