@@ -88,6 +88,8 @@ struct ProgrammeScreenFixture : ::testing::Test {
     UtcTime now = kProgNow;
     std::unique_ptr<ProviderContainer> container;
     std::shared_ptr<ProgrammeDayService> days;
+    // Kept until the database is closed, so that its watches end with it.
+    std::shared_ptr<ParentalController> parental;
     QStringList pushed;
     QStringList went;
     bool routerCanPop = false;
@@ -152,7 +154,7 @@ struct ProgrammeScreenFixture : ::testing::Test {
             pinPromptProvider().overrideWithValue(prompt),
             livePlayerProvider().overrideWithValue(player),
         });
-        auto parental = container->read(parentalControllerProvider());
+        parental = container->read(parentalControllerProvider());
         ASSERT_TRUE(waitUntil([&] { return parental->isLoaded(); }));
         runTask(parental->setPin(QStringLiteral("1234")));
         days = container->read(programmeDayServiceProvider());
