@@ -237,6 +237,28 @@ QCoro::AsyncGenerator<std::optional<Series>> watchCurrentSeries(CatalogDatabase 
     return CurrentSeries::watch(db, playlistId, key);
 }
 
+QCoro::AsyncGenerator<std::optional<Channel>> watchCurrentChannel(CatalogDatabase &db, qint64 playlistId, ItemKey key,
+                                                                  CategoryIdSet excluded)
+{
+    QString sql =
+        QStringLiteral("SELECT c.* FROM channels c JOIN playlist_sections ps ON ps.playlist_id = c.playlist_id "
+                       "AND ps.section = '") +
+        storedText(Section::live) +
+        QStringLiteral("' WHERE c.playlist_id = ? AND c.gen = ps.cur_gen AND c.\"key\" = ?");
+    if (!excluded.empty())
+        sql += QStringLiteral(" AND c.id NOT IN (SELECT lx.channel_id FROM channel_categories lx WHERE "
+                              "lx.category_id IN (") +
+               reads::joinIds(excluded) + QStringLiteral("))");
+    const SqlArgs args{playlistId, key.text()};
+    const TableSet tables{TableId::channels, TableId::channelCategories, TableId::playlistSections};
+    return db.watch<std::optional<Channel>>(tables, [sql = std::move(sql), args](SqlConnection &c) {
+        for (const ChannelRow &r : c.select<ChannelRow>(sql, args))
+            if (std::optional<Channel> channel = channelFromRow(r))
+                return channel;
+        return std::optional<Channel>();
+    });
+}
+
 namespace {
 const QString kCurrentGenerationSql =
     QStringLiteral("SELECT cur_gen FROM playlist_sections WHERE playlist_id = ? AND section = ?");

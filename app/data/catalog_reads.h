@@ -55,6 +55,12 @@ QCoro::Task<std::optional<Movie>> loadCurrentMovie(CatalogDatabase &db, qint64 p
 QCoro::AsyncGenerator<std::optional<Movie>> watchCurrentMovie(CatalogDatabase &db, qint64 playlistId, ItemKey key);
 QCoro::Task<std::optional<Series>> loadCurrentSeries(CatalogDatabase &db, qint64 playlistId, ItemKey key);
 QCoro::AsyncGenerator<std::optional<Series>> watchCurrentSeries(CatalogDatabase &db, qint64 playlistId, ItemKey key);
+// The live channel of a key in the live section's current generation, none
+// when it is missing or any of its categories is in `excluded`; again
+// whenever the channels, their categories or the sections change (an equal
+// channel is not delivered again). One row is read, never the whole list.
+QCoro::AsyncGenerator<std::optional<Channel>> watchCurrentChannel(CatalogDatabase &db, qint64 playlistId, ItemKey key,
+                                                                  CategoryIdSet excluded = {});
 
 // The section's cur_gen (0 without a row), again whenever it changes.
 QCoro::AsyncGenerator<qint64> watchCurrentGeneration(CatalogDatabase &db, qint64 playlistId, Section section);

@@ -110,6 +110,39 @@ TEST_F(CatalogReads, ChannelListsOrderExcludeAndKeepToTheCurrentGeneration)
     EXPECT_TRUE(first(repo.watchChannels(99, {})).empty());
 }
 
+TEST_F(CatalogReads, OneChannelIsFollowedByItsKeyInTheCurrentGenerationAndHiddenWithItsCategories)
+{
+    category(5, "live");
+    category(7, "live");
+    exec("INSERT INTO channels (id, playlist_id, key, name, name_norm, url, catchup_days, gen) VALUES "
+         "(1, 7, 'x:1', 'One', 'one', 'http://h/1', 0, 1), (2, 7, 'x:2', 'Two', 'two', 'http://h/2', 0, 1), "
+         "(3, 7, 'x:2', 'Two new', 'two new', 'http://h/2b', 0, 2)");
+    exec("INSERT INTO channel_categories (channel_id, category_id, gen, position, name_norm) VALUES "
+         "(1, 5, 1, 0, 'one'), (1, 7, 1, 0, 'one'), (2, 7, 1, 1, 'two')");
+    auto log = startCollecting(watchCurrentChannel(*reader, P, parseItemKey("x:1"), {5}));
+    auto two = startCollecting(watchCurrentChannel(*reader, P, parseItemKey("x:2")));
+    ASSERT_TRUE(waitUntil([&] { return !log->values.empty() && !two->values.empty(); }));
+    // One of its two categories is hidden: the channel is hidden.
+    EXPECT_FALSE(log->values.back().has_value());
+    ASSERT_TRUE(two->values.back().has_value());
+    EXPECT_EQ((*two->values.back())->name, "Two");
+    // A flip to the next generation gives that generation's row.
+    setCurrent("live", 2);
+    ASSERT_TRUE(waitUntil([&] { return two->values.size() == 2; }));
+    EXPECT_EQ((*two->values.back())->name, "Two new");
+    // A change of another row delivers nothing new; the key's own row does.
+    exec("UPDATE channels SET name = 'Other' WHERE id = 1");
+    ASSERT_TRUE(waitUntil([&] { return reader->watchesSettled(); }));
+    EXPECT_EQ(two->values.size(), 2U);
+    exec("UPDATE channels SET catchup_days = 3 WHERE id = 3");
+    ASSERT_TRUE(waitUntil([&] { return two->values.size() == 3; }));
+    EXPECT_EQ((*two->values.back())->catchupDays, 3);
+    // Without the key in the current generation: none.
+    auto missing = startCollecting(watchCurrentChannel(*reader, P, parseItemKey("x:1")));
+    ASSERT_TRUE(waitUntil([&] { return !missing->values.empty(); }));
+    EXPECT_FALSE(missing->values.back().has_value());
+}
+
 struct VodCase {
     CatalogSort sort;
     qint64 limit;

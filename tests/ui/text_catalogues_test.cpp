@@ -45,7 +45,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
 {
     test::expectCompleteCatalogue(ShellText::back);
     test::expectCompleteCatalogue(LiveText::preparingMessage);
-    test::expectCompleteCatalogue(GuideText::myFavorites);
+    test::expectCompleteCatalogue(GuideText::less);
     test::expectCompleteCatalogue(PlaylistsText::nameTooLong);
     test::expectCompleteCatalogue(KitText::comingSoon);
     test::expectCompleteCatalogue(StartupText::managePlaylists);

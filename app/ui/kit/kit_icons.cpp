@@ -235,6 +235,12 @@ constexpr IconRow kIcons[] = {
                u"E 8 12 1.8 1.8"},
     // A pencil over a line (renaming).
     {u"rename", u"M 4 18 L 4.6 14.8 L 14 5.4 L 16.6 8 L 7.2 17.4 Z M 12 20 L 20 20"},
+    {u"expandLess", u"M 5 15 L 12 8 L 19 15"},
+    // A calendar page with lines of text.
+    {u"eventNote", u"U 4 5.5 16 14.5 2 2 M 4 10 L 20 10 M 8.5 3.5 L 8.5 7 M 15.5 3.5 L 15.5 7 M 7.5 13.5 L 16.5 13.5 "
+                   u"M 7.5 16.5 L 13 16.5"},
+    // A calendar page with one day marked.
+    {u"today", u"U 4 5.5 16 14.5 2 2 M 4 10 L 20 10 M 8.5 3.5 L 8.5 7 M 15.5 3.5 L 15.5 7 F U 7 12.5 4.5 4.5 1 1"},
 };
 
 const IconRow *rowOf(QStringView name)

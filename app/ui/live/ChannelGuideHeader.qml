@@ -9,8 +9,8 @@ Item {
     id: header
     required property ChannelGuideHeaderModel model
     property bool compact: false
-    property var onBack: null
-    property var onFullGuide: null
+    property var backAction: null
+    property var fullGuideAction: null
     readonly property var labels: header.model.labels(L10n.texts)
 
     implicitHeight: Math.max(48, nameBlock.height)
@@ -27,7 +27,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             icon: "back"
             label: header.labels.back
-            action: header.onBack
+            action: header.backAction
         }
         ChannelLogo {
             objectName: header.objectName !== "" ? header.objectName + "-logo" : ""
@@ -79,7 +79,7 @@ Item {
                 visible: header.compact
                 icon: "grid"
                 label: header.labels.fullGuide
-                action: header.onFullGuide
+                action: header.fullGuideAction
             }
             SecondaryPillButton {
                 id: pill
@@ -87,7 +87,7 @@ Item {
                 visible: !header.compact
                 icon: "grid"
                 label: header.labels.fullGuide
-                action: header.onFullGuide
+                action: header.fullGuideAction
             }
         }
     }

@@ -56,6 +56,17 @@ enum class GuideText {
     tomorrow,
     allChannels,
     myFavorites,
+    channelNotFoundTitle,
+    channelNotFoundMessage,
+    noProgrammesTitle,
+    noProgrammesMessage,
+    backToToday,
+    pickGuideChannel,
+    details,
+    upNext,
+    replay,
+    more,
+    less,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(GuideText);

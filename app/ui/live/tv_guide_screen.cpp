@@ -24,24 +24,61 @@
 
 namespace torvel {
 
-namespace tv_guide_detail {
-
-// Runs a step nobody waits for; a failure is logged.
-QCoro::Task<void> runGuideScreenStep(QCoro::Task<void> task, QString what)
+QCoro::Task<void> runGuideScreenStep(QCoro::Task<void> task, QString page, QString what)
 {
     try {
         QCoro::Task<void> step = std::move(task);
         co_await step;
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("tv guide: %1 failed: %2").arg(what, redactForLog(QString::fromUtf8(e.what()))));
+        logLine(QStringLiteral("%1: %2 failed: %3").arg(page, what, redactForLog(QString::fromUtf8(e.what()))));
     } catch (...) {
-        logLine(QStringLiteral("tv guide: %1 failed").arg(what));
+        logLine(QStringLiteral("%1: %2 failed").arg(page, what));
     }
 }
 
+GuideScreenMoves guideScreenMovesOf(ProviderContainer &container)
+{
+    const std::weak_ptr<AppRouter> router = container.read(appRouterProvider());
+    const std::shared_ptr<LivePlayer> player = container.read(livePlayerProvider());
+    const RouterMoves moves = routerMoves(router);
+    return {.popToPlayer =
+                [player, router] {
+                    const auto r = router.lock();
+                    return r && player && torvel::popToPlayer(*player, *r);
+                },
+            .go = moves.go,
+            .push = moves.push,
+            .pop =
+                [router] {
+                    const auto r = router.lock();
+                    if (!r || !r->canPop())
+                        return false;
+                    r->pop();
+                    return true;
+                }};
+}
+
+std::unique_ptr<SettingWatch> followClock24h(ProviderContainer &container, std::function<void(bool)> apply)
+{
+    const std::shared_ptr<SettingsStore> settings = container.read(settingsStoreProvider());
+    std::unique_ptr<SettingWatch> watch =
+        settings->watch(settings::clock24h.descriptor(), [apply](const SettingValue &value) {
+            if (const bool *on = std::get_if<bool>(&value))
+                apply(*on);
+        });
+    if (const bool *on = std::get_if<bool>(&watch->value()))
+        apply(*on);
+    return watch;
+}
+
+namespace tv_guide_detail {
+QCoro::Task<void> runTvGuideStep(QCoro::Task<void> task, QString what)
+{
+    return runGuideScreenStep(std::move(task), QStringLiteral("tv guide"), std::move(what));
+}
 } // namespace tv_guide_detail
 
-using tv_guide_detail::runGuideScreenStep;
+using tv_guide_detail::runTvGuideStep;
 
 // ---- page rules ---------------------------------------------------------------
 
@@ -157,38 +194,18 @@ void TvGuideScreenState::startFromContainer()
         logLine(QStringLiteral("ui: the TV guide has no container"));
         return;
     }
-    const std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
-    const std::shared_ptr<LiveTvData> data = container->read(liveTvDataProvider());
-    const std::shared_ptr<LivePlayer> player = container->read(livePlayerProvider());
     ProviderContainer *c = container;
-    const RouterMoves moves = routerMoves(router);
-    begin({.data = data,
-           .player = player,
+    GuideScreenMoves moves = guideScreenMovesOf(*container);
+    begin({.data = container->read(liveTvDataProvider()),
+           .player = container->read(livePlayerProvider()),
            .grid = guideGridServicesFor(*container, this),
            .launcher = [c] { return makeReplayLauncher(*c); },
-           .popToPlayer =
-               [player, router] {
-                   const auto r = router.lock();
-                   return r && player && torvel::popToPlayer(*player, *r);
-               },
-           .go = moves.go,
-           .push = moves.push,
-           .pop =
-               [router] {
-                   const auto r = router.lock();
-                   if (!r || !r->canPop())
-                       return false;
-                   r->pop();
-                   return true;
-               },
+           .popToPlayer = std::move(moves.popToPlayer),
+           .go = std::move(moves.go),
+           .push = std::move(moves.push),
+           .pop = std::move(moves.pop),
            .noticeTimers = container->read(guideTimerClockProvider())});
-    const std::shared_ptr<SettingsStore> settings = container->read(settingsStoreProvider());
-    clockWatch_ = settings->watch(settings::clock24h.descriptor(), [this](const SettingValue &value) {
-        if (const bool *on = std::get_if<bool>(&value))
-            setClock24h(*on);
-    });
-    if (const bool *on = std::get_if<bool>(&clockWatch_->value()))
-        setClock24h(*on);
+    clockWatch_ = followClock24h(*container, [this](bool on) { setClock24h(on); });
     active_ =
         followActivePlaylist(this, scope_, "tv guide", [this](std::optional<qint64> id) { setActivePlaylistId(id); });
 }
@@ -201,7 +218,7 @@ void TvGuideScreenState::begin(TvGuideScreenServices services)
         .activate =
             [this, alive = scope_.token()](const Channel &channel, const GuideCell &cell) {
                 if (alive.alive())
-                    runGuideScreenStep(activateGuideCell(channel, cell), QStringLiteral("programme activation"));
+                    runTvGuideStep(activateGuideCell(channel, cell), QStringLiteral("programme activation"));
             },
         .hold = [this](const Channel &channel, UtcTime start) { openChannelProgramme(channel, start); },
         .openChannel = [this](const Channel &channel, UtcTime middle) { openChannelProgramme(channel, middle); },
@@ -427,7 +444,7 @@ void TvGuideScreenState::selectChip(const QString &wire)
             return;
         category = *it;
     }
-    runGuideScreenStep(selectGuideCategory(*selector, category), QStringLiteral("category choice"));
+    runTvGuideStep(selectGuideCategory(*selector, category), QStringLiteral("category choice"));
 }
 
 void TvGuideScreenState::showAllChannels() { selectChip(CategorySelector::all().wire()); }

@@ -124,6 +124,27 @@ public:
     QString day;
 };
 
+// ---- what both guide pages do -------------------------------------------------
+
+// The moves of a guide page over the container's router and player.
+struct GuideScreenMoves {
+    // Brings an open player page back on top (see popToPlayer).
+    std::function<bool()> popToPlayer;
+    std::function<void(const QString &)> go;
+    std::function<void(const QString &)> push;
+    // Pops one page when the router can; false when it cannot.
+    std::function<bool()> pop;
+};
+GuideScreenMoves guideScreenMovesOf(ProviderContainer &container);
+
+// The setting "clock24h" given to `apply` now and at each change; the watch
+// ends with the returned object.
+std::unique_ptr<SettingWatch> followClock24h(ProviderContainer &container, std::function<void(bool)> apply);
+
+// Runs a step of a guide page that nobody waits for; a failure is logged
+// (redacted) under the page's name.
+QCoro::Task<void> runGuideScreenStep(QCoro::Task<void> task, QString page, QString what);
+
 // ---- the screen ---------------------------------------------------------------
 
 struct TvGuideScreenServices {

@@ -27,8 +27,8 @@ Item {
             sourceComponent: ChannelGuideHeader {
                 objectName: "header-wide"
                 model: sample.header
-                onBack: () => { sample.last = "back"; }
-                onFullGuide: () => { sample.last = "full guide"; }
+                backAction: () => { sample.last = "back"; }
+                fullGuideAction: () => { sample.last = "full guide"; }
             }
         }
         Loader {
@@ -38,8 +38,8 @@ Item {
                 objectName: "header-compact"
                 compact: true
                 model: sample.bareHeader
-                onBack: () => { sample.last = "back"; }
-                onFullGuide: () => { sample.last = "full guide"; }
+                backAction: () => { sample.last = "back"; }
+                fullGuideAction: () => { sample.last = "full guide"; }
             }
         }
         Row {
