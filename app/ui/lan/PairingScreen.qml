@@ -22,8 +22,8 @@ FocusScope {
         id: ps
         texts: L10n.texts
         pageLocation: screen.pageLocation
-        onFocusRequested: keys => screen.focusFirst(keys)
-        onFrameWanted: screen.afterFrame()
+        onFocusRequested: keys => ps.focusAnswered(screen.focusFirst(keys))
+        onFrameWanted: ask => screen.afterFrame(ask)
     }
 
     function findShown(item, key) {
@@ -47,10 +47,11 @@ FocusScope {
                 UiServices.keys.navigator.focusItem(item, false);
             else
                 item.forceActiveFocus();
-            return;
+            return true;
         }
+        return false;
     }
-    function afterFrame() {
+    function afterFrame(ask) {
         const window = screen.Window.window;
         if (!window) {
             Qt.callLater(() => ps.frameDrawn());
@@ -61,7 +62,8 @@ FocusScope {
             ps.frameDrawn();
         };
         window.frameSwapped.connect(drawn);
-        window.requestUpdate();
+        if (ask)
+            window.requestUpdate();
     }
 
     // The backdrop: the page's colour and two soft glows.
@@ -168,7 +170,10 @@ FocusScope {
                     Item {
                         objectName: "pairing-main"
                         anchors.fill: parent
-                        visible: opacity > 0
+                        // Shown and usable as soon as the state says so; the
+                        // fade only draws the change.
+                        visible: !ps.helpVisible || opacity > 0
+                        enabled: !ps.helpVisible
                         opacity: ps.helpVisible ? 0 : 1
                         Behavior on opacity {
                             NumberAnimation {
@@ -250,9 +255,10 @@ FocusScope {
                         }
                     }
                     PairingHelpPanel {
-                            id: wideHelp
+                        id: wideHelp
                         objectName: "pairing-help-wide"
-                        visible: opacity > 0
+                        visible: ps.helpVisible || opacity > 0
+                        enabled: ps.helpVisible
                         opacity: ps.helpVisible ? 1 : 0
                         Behavior on opacity {
                             NumberAnimation {
@@ -324,7 +330,7 @@ FocusScope {
                         items: ps.steps
                     }
                     PairingHelpPanel {
-                            objectName: "pairing-help"
+                        objectName: "pairing-help"
                         visible: ps.helpVisible
                         width: parent.width
                         labels: screen.labels

@@ -500,7 +500,7 @@ void PairingScreenState::focusAfterFrame(QStringList keys)
     if (focusScheduled_)
         return;
     focusScheduled_ = true;
-    emit frameWanted();
+    emit frameWanted(true);
 }
 
 void PairingScreenState::frameDrawn()
@@ -508,15 +508,35 @@ void PairingScreenState::frameDrawn()
     if (!focusScheduled_)
         return;
     focusScheduled_ = false;
-    if (!focusWanted_ || !mounted() || (services_.onCurrentRoute && !services_.onCurrentRoute()) || dialog_ || chooser_)
+    if (!focusWanted_)
         return;
-    focusWanted_ = false;
+    if (!mounted()) {
+        focusWanted_ = false;
+        return;
+    }
+    // A dialog above the page takes the focus back to the page itself when
+    // it closes; another page above this one leaves the wish for later.
+    if ((services_.onCurrentRoute && !services_.onCurrentRoute()) || dialog_ || chooser_)
+        return;
     // The help panel's keys follow helpVisible as it is now.
     QStringList keys = focusKeys_;
     if (keys == pairingMainFocusKeys() || keys == pairingHelpFocusKeys())
         keys = helpVisible_ ? pairingHelpFocusKeys() : pairingMainFocusKeys();
+    focusPlaced_ = false;
     emit focusRequested(keys);
+    if (focusPlaced_ || !focusWanted_) {
+        focusWanted_ = false;
+        return;
+    }
+    // None of the controls is on screen yet (a panel still being laid out,
+    // a slow machine): the wish stays and is tried again after each frame
+    // the window draws on its own, until one of them shows or another wish
+    // replaces it.
+    focusScheduled_ = true;
+    emit frameWanted(false);
 }
+
+void PairingScreenState::focusAnswered(bool placed) { focusPlaced_ = placed; }
 
 void PairingScreenState::notify()
 {

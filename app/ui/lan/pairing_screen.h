@@ -178,14 +178,20 @@ public:
     Q_INVOKABLE void finish();
     // The page's window drew a frame (after frameWanted).
     Q_INVOKABLE void frameDrawn();
+    // The page's answer to focusRequested: whether one of the keys was on
+    // screen and took the focus.
+    Q_INVOKABLE void focusAnswered(bool placed);
+    bool focusPending() const { return focusWanted_; }
     void didChangeAppLifecycleState(PairingLifecycle state);
 
 signals:
     void changed();
-    // Focus the first of these keys that is on screen.
+    // Focus the first of these keys that is on screen, then answer with
+    // focusAnswered().
     void focusRequested(const QStringList &keys);
-    // Call frameDrawn() once the next frame is drawn.
-    void frameWanted();
+    // Call frameDrawn() once the next frame is drawn; `ask` asks the window
+    // for one, else the call waits for the next frame the window draws.
+    void frameWanted(bool ask);
 
 private:
     const AppLocalizations &l10n() const;
@@ -239,6 +245,7 @@ private:
     QStringList focusKeys_;
     bool focusWanted_ = false;
     bool focusScheduled_ = false;
+    bool focusPlaced_ = false;
     QString lastBodyKey_;
     AppLeaveWatch *leaveWatch_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

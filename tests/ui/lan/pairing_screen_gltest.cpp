@@ -107,8 +107,14 @@ public:
         return item ? item->rect : QRectF();
     }
     QString focus() { return UiProbe(window()).focusKey(); }
+    // Clicks a control once it is on screen and usable.
     void click(const QString &key)
     {
+        EXPECT_TRUE(waitUntil([&] {
+            ui_.settle();
+            QQuickItem *item = UiProbe(window()).item(key);
+            return shows(key) && item && item->isEnabled();
+        })) << key.toStdString();
         const QRectF rect = rectOf(key);
         ASSERT_FALSE(rect.isEmpty()) << key.toStdString();
         QTest::mouseClick(window(), Qt::LeftButton, {}, rect.center().toPoint());
