@@ -10,6 +10,7 @@
 #include "frame/async/async_completer.h"
 #include "frame/json.h"
 #include "lan/lan_providers.h"
+#include "support/fake_provider.h"
 #include "support/manual_timer_clock.h"
 #include "support/screenshot.h"
 #include "support/temp_dir.h"
@@ -86,16 +87,18 @@ public:
     std::shared_ptr<LanSessionController> controller() { return ui_.container().read(lanSessionControllerProvider()); }
     bool shows(const QString &key)
     {
-        const test::ProbedItem *item = UiProbe(window()).find(key);
+        const UiProbe probe(window());
+        const test::ProbedItem *item = probe.find(key);
         return item && item->visible;
     }
     // A kit text's content, else an item's text.
     QString textOf(const QString &key)
     {
-        const test::ProbedItem *probed = UiProbe(window()).find(key);
+        const UiProbe probe(window());
+        const test::ProbedItem *probed = probe.find(key);
         if (!probed)
             return {};
-        QQuickItem *item = UiProbe(window()).item(key);
+        QQuickItem *item = probe.item(key);
         const QVariant content = item ? item->property("content") : QVariant();
         if (content.isValid())
             return content.toString();
@@ -103,7 +106,8 @@ public:
     }
     QRectF rectOf(const QString &key)
     {
-        const test::ProbedItem *item = UiProbe(window()).find(key);
+        const UiProbe probe(window());
+        const test::ProbedItem *item = probe.find(key);
         return item ? item->rect : QRectF();
     }
     QString focus() { return UiProbe(window()).focusKey(); }
@@ -541,6 +545,106 @@ TEST(PhonePage, QrClaimFormIssuesRejectionAndAFileAddedInEveryLanguage)
         EXPECT_EQ(w.state()->resultSummary()->name.value_or(QString()), name);
         QStringList shots;
         w.shot("result-added", shots);
+    }
+}
+
+// An Xtream login sent from the phone against the fake provider: "Add" on
+// the TV checks and saves it, both sides show the account's expiry date;
+// the same login sent again in a new session reads "Update" with the
+// duplicate box and ends as "Login updated".
+TEST(PhonePage, AnXtreamLoginAddedWithItsExpiryThenUpdatedInEveryLanguage)
+{
+    ASSERT_FALSE(test::HeadlessChromium::program().isEmpty()) << "chromium is one of the packages";
+    test::FakeProvider::Options accounts;
+    // 2031-01-01 12:00 UTC, as panels send it: seconds as text.
+    accounts.expDate = 1925035200;
+    test::FakeProvider provider(accounts);
+    const QString expiry = QStringLiteral("2031-01-01");
+    struct Expected {
+        const char *language;
+        QString added;
+        QString updated;
+        QString phoneUpdated;
+    };
+    const std::vector<Expected> expected{
+        {"en", QStringLiteral("Playlist added"), QStringLiteral("Login updated"),
+         QStringLiteral("Login updated on the TV")},
+        {"fr", QStringLiteral("Playlist ajoutée"), QStringLiteral("Identifiants mis à jour"),
+         QStringLiteral("Identifiants mis à jour sur la TV")},
+        {"ar", QStringLiteral("تمت إضافة قائمة التشغيل"), QStringLiteral("تم تحديث بيانات الدخول"),
+         QStringLiteral("تم تحديث بيانات الدخول على التلفزيون")},
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.language);
+        const QString lang = QString::fromLatin1(e.language);
+        PairingWindow w(e.language);
+        w.waitWaiting();
+        test::HeadlessChromium browser(lang);
+        ASSERT_TRUE(browser.started());
+        QStringList shots;
+        const auto sendLogin = [&] {
+            browser.open(w.controller()->pairingUrl().value_or(QString()));
+            ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'form'")));
+            browser.evaluate(QStringLiteral("document.getElementById('tab-xtream').click();"
+                                            "document.getElementById('f-server').value = '%1';"
+                                            "document.getElementById('f-username').value = 'tester';"
+                                            "document.getElementById('f-password').value = 'secret';"
+                                            "document.getElementById('f-name').value = 'Salon';"
+                                            "document.getElementById('send').click()")
+                                 .arg(provider.baseUrl()));
+            ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
+            w.waitShown(QStringLiteral("pairing-confirm-add"));
+        };
+        // The expiry chip under the result.
+        const auto panelDetail = [&] {
+            EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-detail")));
+            return w.state()->panel().detail.remove(QChar(0x2066)).remove(QChar(0x2069));
+        };
+        const QString phoneExpiry = QStringLiteral("document.getElementById('status-expires').hidden ? '' : "
+                                                   "document.getElementById('status-expires').textContent");
+
+        // Added: the TV checked the login with the provider.
+        sendLogin();
+        EXPECT_FALSE(w.shows(QStringLiteral("pairing-confirm-duplicate")));
+        const int loginsBefore = provider.apiRequestCount(QString());
+        w.click(QStringLiteral("pairing-confirm-add"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'added'")));
+        EXPECT_GT(provider.apiRequestCount(QString()), loginsBefore) << "the TV checks the login first";
+        EXPECT_TRUE(browser.text(phoneExpiry).contains(expiry)) << browser.text(phoneExpiry).toStdString();
+        browser.screenshot(QStringLiteral("phone-page-added-xtream-") + lang);
+        w.waitShown(QStringLiteral("pairing-result"));
+        EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-title")), e.added);
+        EXPECT_TRUE(panelDetail().contains(expiry)) << panelDetail().toStdString();
+        w.shot("result-added-xtream", shots);
+
+        // Done leaves the page; a new session gets the same login again.
+        w.click(QStringLiteral("pairing-panel-primary"));
+        ASSERT_TRUE(waitUntil([&] {
+            w.ui().settle();
+            return w.ui().router().location() != QStringLiteral("/pairing");
+        }));
+        w.ui().router().pushLocation(QStringLiteral("/pairing"));
+        w.waitWaiting();
+        sendLogin();
+        ASSERT_NE(w.state()->dialog(), nullptr);
+        if (lang == u"en") {
+            EXPECT_EQ(w.state()->dialog()->confirmLabel(), QStringLiteral("Update"));
+        }
+        EXPECT_TRUE(w.shows(QStringLiteral("pairing-confirm-duplicate")));
+        EXPECT_FALSE(browser.text(QStringLiteral("document.getElementById('status-duplicate').hidden ? '' : 'shown'"))
+                         .isEmpty());
+        browser.screenshot(QStringLiteral("phone-page-duplicate-") + lang);
+        w.shot("dialog-update", shots);
+        w.click(QStringLiteral("pairing-confirm-add"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'added'")));
+        EXPECT_EQ(browser.text(QStringLiteral("document.getElementById('status-title').textContent")), e.phoneUpdated);
+        EXPECT_TRUE(browser.text(phoneExpiry).contains(expiry));
+        browser.screenshot(QStringLiteral("phone-page-updated-") + lang);
+        w.waitShown(QStringLiteral("pairing-result"));
+        EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-title")), e.updated);
+        EXPECT_TRUE(panelDetail().contains(expiry));
+        w.shot("result-updated", shots);
+        EXPECT_EQ(shots.size(), 3);
     }
 }
 
