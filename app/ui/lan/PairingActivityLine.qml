@@ -14,6 +14,9 @@ Rectangle {
     objectName: "pairing-activity-" + line.kind
     radius: line.error ? 12 : height / 2
     color: Theme.withAlpha(line.ink, 0.12)
+    // The mark, the gap and the whole text inside the padding: a pill as
+    // wide as its text (a column lays out no item without a width).
+    implicitWidth: 14 + 20 + 8 + label.implicitWidth + 14
     implicitHeight: label.implicitHeight + 20
     height: implicitHeight
 

@@ -311,6 +311,12 @@ TEST(PairingScreenWindow, WaitingHelpClaimRequestTimeoutAndTheBackground)
         return !state->helpVisible() && w.focus() == QStringLiteral("pairing-type-on-tv");
     }));
     w.waitShown(QStringLiteral("pairing-activity-connected"));
+    {
+        // The pill takes its place in the column, under the address.
+        const QRectF pill = w.rectOf(QStringLiteral("pairing-activity-connected"));
+        EXPECT_GT(pill.width(), 100);
+        EXPECT_GE(pill.top(), w.rectOf(QStringLiteral("pairing-address-panel")).bottom());
+    }
 
     // A request opens the dialog; unanswered, the server's time-out closes
     // it without an answer and the line says nobody answered.
