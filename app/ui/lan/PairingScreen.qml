@@ -57,9 +57,11 @@ FocusScope {
             Qt.callLater(() => ps.frameDrawn());
             return;
         }
+        // A wish that waits for the window's own frames may outlive the page.
         const drawn = () => {
             window.frameSwapped.disconnect(drawn);
-            ps.frameDrawn();
+            if (ps)
+                ps.frameDrawn();
         };
         window.frameSwapped.connect(drawn);
         if (ask)

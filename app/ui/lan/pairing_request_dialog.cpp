@@ -60,12 +60,23 @@ PairingRequestDialogModel::PairingRequestDialogModel(const AppLocalizations &l10
     });
     tickTimer_->start(std::chrono::milliseconds(1000));
     if (closeSignal) {
+        closeSignal_ = closeSignal;
         auto following = finishWhenClosed(alive_, this, std::move(closeSignal));
         Q_UNUSED(following);
     }
 }
 
-PairingRequestDialogModel::~PairingRequestDialogModel() = default;
+PairingRequestDialogModel::~PairingRequestDialogModel() { releaseCloseWait(); }
+
+void PairingRequestDialogModel::releaseCloseWait()
+{
+    // The wait for the close signal holds the signal itself: once the
+    // dialog has its answer the signal is fired, so that the wait ends (and
+    // its frame is freed) instead of waiting for ever.
+    if (const std::shared_ptr<Completer> close = closeSignal_.lock())
+        close->complete();
+    closeSignal_.reset();
+}
 
 QVariantList PairingRequestDialogModel::rows() const
 {
@@ -110,6 +121,7 @@ void PairingRequestDialogModel::finish(PairingDecision decision)
     emit changed();
     emit finishedWith(decision);
     answered_->complete(int(decision));
+    releaseCloseWait();
 }
 
 QCoro::Task<PairingDecision> PairingRequestDialogModel::result()

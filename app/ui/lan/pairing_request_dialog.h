@@ -87,6 +87,7 @@ signals:
     void finishedWith(torvel::PairingDecision decision);
 
 private:
+    void releaseCloseWait();
     const AppLocalizations &l10n_;
     LanRequestSummary summary_;
     qint64 limitMs_;
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<ClockTimer> limitTimer_;
     std::unique_ptr<ClockTimer> tickTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::weak_ptr<Completer> closeSignal_;
 };
 
 } // namespace torvel

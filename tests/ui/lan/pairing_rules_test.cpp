@@ -13,6 +13,7 @@
 #include "support/run_task.h"
 #include "ui/kit/qr_code.h"
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -280,10 +281,18 @@ TEST(PairingRules, ArrangementLimitsAndTheCountdownRing)
 }
 
 struct DialogFixture : ::testing::Test {
+    // The dialogs' waits for the close signal end on the event loop.
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
     std::shared_ptr<test::ManualTimerClock> clock = std::make_shared<test::ManualTimerClock>();
     CompleterPtr closeSignal = makeCompleter();
+    // Each dialog has a close signal of its own, as each prompt gives.
     std::unique_ptr<PairingRequestDialogModel> open(LanRequestSummary summary)
     {
+        closeSignal = makeCompleter();
         summary.peer = QStringLiteral("192.168.1.20");
         auto dialog = std::make_unique<PairingRequestDialogModel>(en(), summary, 120'000, closeSignal, clock);
         QObject::connect(dialog.get(), &PairingRequestDialogModel::finishedWith,
@@ -339,7 +348,6 @@ TEST_F(DialogFixture, TheCloseSignalClosesWithoutAnAnswerAndEscapeRejects)
     EXPECT_EQ(answers, QList<PairingDecision>{PairingDecision::closed});
 
     answers.clear();
-    closeSignal = makeCompleter();
     auto escaped = open(xtreamSummary(false));
     escaped->dismiss();
     EXPECT_EQ(answers, QList<PairingDecision>{PairingDecision::reject});

@@ -483,6 +483,48 @@ TEST(PairingScreenWindow, ScreenshotsInEveryLanguage)
     EXPECT_EQ(shots.size(), 27);
 }
 
+// A television (its first button focused, an M3U link's dialog) and the
+// panel without a network, in every language.
+TEST(PairingScreenWindow, ATelevisionAnM3uLinkAndNoNetworkInEveryLanguage)
+{
+    QStringList shots;
+    for (const char *language : {"en", "fr", "ar"}) {
+        SCOPED_TRACE(language);
+        {
+            PairingWindow w(language, FormFactor::tv);
+            w.waitWaiting();
+            ASSERT_TRUE(waitUntil([&] {
+                w.ui().settle();
+                return w.focus() == QStringLiteral("pairing-type-on-tv");
+            })) << w.focus().toStdString();
+            w.shot("waiting-tv", shots);
+            w.claim();
+            w.send(R"({"kind":"m3u","m3u":"http://tv.example.net/list.m3u","name":"Cuisine"})");
+            w.waitShown(QStringLiteral("pairing-confirm-add"));
+            ASSERT_NE(w.state()->dialog(), nullptr);
+            EXPECT_EQ(w.state()->dialog()->name(), QStringLiteral("Cuisine"));
+            EXPECT_FALSE(w.shows(QStringLiteral("pairing-confirm-duplicate")));
+            EXPECT_TRUE(waitUntil([&] {
+                w.ui().settle();
+                return w.focus() == QStringLiteral("pairing-confirm-add");
+            })) << w.focus().toStdString();
+            w.shot("dialog-m3u-tv", shots);
+            w.click(QStringLiteral("pairing-confirm-reject"));
+            ASSERT_TRUE(waitUntil([&] {
+                w.ui().settle();
+                return w.state()->dialog() == nullptr && w.focus() == QStringLiteral("pairing-type-on-tv");
+            })) << w.focus().toStdString();
+        }
+        {
+            PairingWindow w(language, FormFactor::desktop, true, {});
+            w.waitShown(QStringLiteral("pairing-no-network"));
+            EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-secondary"))) << "typing on the TV, and trying again";
+            w.shot("no-network", shots);
+        }
+    }
+    EXPECT_EQ(shots.size(), 9);
+}
+
 // The phone's page in headless Chromium against the running server: the
 // QR address claims, an invalid form shows its field issues, a login sent
 // reaches the TV's dialog and its rejection reaches the phone, an M3U file
