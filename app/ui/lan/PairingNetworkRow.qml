@@ -41,8 +41,12 @@ FocusSurface {
     }
     Column {
         id: column
-        x: row.LayoutMirroring.enabled ? (swap.visible ? 44 : 16) : badge.x + badge.width + 10
-        width: row.width - x - (swap.visible ? 44 : 16)
+        // Between the badge (and its gap) and the swap mark or the margin,
+        // on either side.
+        readonly property real badgeRoom: 8 + badge.width + 10
+        readonly property real endRoom: swap.visible ? 44 : 16
+        x: row.LayoutMirroring.enabled ? column.endRoom : column.badgeRoom
+        width: row.width - column.badgeRoom - column.endRoom
         anchors.verticalCenter: parent.verticalCenter
         KitText {
             objectName: "pairing-network"

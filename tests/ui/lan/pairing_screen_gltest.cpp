@@ -454,6 +454,15 @@ TEST(PairingScreenWindow, ScreenshotsInEveryLanguage)
             const QString address = w.textOf(QStringLiteral("pairing-address"));
             EXPECT_TRUE(address.contains(QChar(0x2066))) << "the address keeps its order";
         }
+        {
+            // The network's text keeps clear of its badge, on either side.
+            const QRectF text = w.rectOf(QStringLiteral("pairing-network"));
+            const QRectF row = w.rectOf(QStringLiteral("pairing-network-row"));
+            if (QByteArray(language) == "ar")
+                EXPECT_LE(text.right(), row.right() - 48);
+            else
+                EXPECT_GE(text.left(), row.left() + 48);
+        }
         w.shot("waiting-wide", shots);
         w.seconds(90);
         w.shot("help-wide", shots);
