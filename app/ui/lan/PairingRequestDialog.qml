@@ -66,6 +66,10 @@ FocusScope {
                 KitText {
                     id: rowLabel
                     width: (rowItem.width - 12) * 2 / 5
+                    // At the start of the column in either direction,
+                    // whatever the text's own direction (addresses stay
+                    // left to right in Arabic).
+                    horizontalAlignment: Text.AlignLeft
                     content: rowItem.modelData.label
                     maximumLineCount: 2
                     style: Theme.mutedBodyStyle
@@ -74,6 +78,7 @@ FocusScope {
                     id: rowValue
                     objectName: "pairing-confirm-value-" + rowItem.index
                     width: (rowItem.width - 12) * 3 / 5
+                    horizontalAlignment: Text.AlignLeft
                     content: rowItem.modelData.value
                     maximumLineCount: 3
                     style: Theme.bodyStyle

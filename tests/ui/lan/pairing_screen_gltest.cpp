@@ -470,6 +470,15 @@ TEST(PairingScreenWindow, ScreenshotsInEveryLanguage)
         w.claim();
         w.send(kXtreamForm);
         w.waitShown(QStringLiteral("pairing-confirm-add"));
+        // Every value starts at the same edge, Arabic ones and addresses
+        // alike: the right one from right to left.
+        for (int row = 0; row < 3; ++row) {
+            QQuickItem *value = UiProbe(w.window()).item(QStringLiteral("pairing-confirm-value-%1").arg(row));
+            ASSERT_NE(value, nullptr) << row;
+            EXPECT_EQ(value->property("effectiveHorizontalAlignment").toInt(),
+                      QByteArray(language) == "ar" ? int(Qt::AlignRight) : int(Qt::AlignLeft))
+                << row;
+        }
         w.shot("dialog-xtream", shots);
         w.seconds(61);
         w.shot("dialog-warm", shots);
