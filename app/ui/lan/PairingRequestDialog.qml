@@ -17,8 +17,11 @@ FocusScope {
     Column {
         id: column
         width: parent.width
+        // A column places its items at the left: the narrow ones are
+        // anchored to the start edge, which mirrors from right to left.
         PairingKindChip {
             objectName: "pairing-confirm-kind"
+            anchors.left: parent.left
             label: content.model ? content.model.kindLabel : ""
             icon: content.model ? content.model.kindIcon : ""
         }
@@ -137,6 +140,8 @@ FocusScope {
             height: 12
         }
         Row {
+            objectName: "pairing-confirm-from"
+            anchors.left: parent.left
             spacing: 4
             KitIcon {
                 width: 16
@@ -167,6 +172,7 @@ FocusScope {
         }
         KitText {
             objectName: "pairing-confirm-countdown"
+            anchors.left: parent.left
             content: content.model ? content.model.countdown : ""
             style: Theme.captionStyle
         }

@@ -479,6 +479,17 @@ TEST(PairingScreenWindow, ScreenshotsInEveryLanguage)
                       QByteArray(language) == "ar" ? int(Qt::AlignRight) : int(Qt::AlignLeft))
                 << row;
         }
+        {
+            // The chip, the phone's line and the countdown sit at the start.
+            const QRectF card = w.rectOf(QStringLiteral("pairing-confirm-title"));
+            for (const char *key : {"pairing-confirm-kind", "pairing-confirm-from", "pairing-confirm-countdown"}) {
+                const QRectF r = w.rectOf(QString::fromLatin1(key));
+                if (QByteArray(language) == "ar")
+                    EXPECT_NEAR(r.right(), card.right(), 1) << key;
+                else
+                    EXPECT_NEAR(r.left(), card.left(), 1) << key;
+            }
+        }
         w.shot("dialog-xtream", shots);
         w.seconds(61);
         w.shot("dialog-warm", shots);
