@@ -180,11 +180,14 @@ FocusScope {
             width: 1
             height: 24
         }
+        // Room around the buttons for their focus ring: the dialog's
+        // scroll area clips at its edge.
         Item {
             width: parent.width
-            height: buttons.height
+            height: buttons.height + 12
             Row {
                 id: buttons
+                y: 6
                 anchors.right: parent.right
                 anchors.rightMargin: 6
                 spacing: 12

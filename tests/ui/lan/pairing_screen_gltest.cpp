@@ -327,6 +327,7 @@ TEST(PairingScreenWindow, WaitingHelpClaimRequestTimeoutAndTheBackground)
         return w.focus() == QStringLiteral("pairing-confirm-add");
     })) << w.focus().toStdString();
     EXPECT_EQ(w.state()->dialog()->confirmLabel(), QStringLiteral("Add"));
+    EXPECT_EQ(test::clippedRing(UiProbe(w.window()).item(QStringLiteral("pairing-confirm-add"))), QStringList());
     w.seconds(120);
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
