@@ -12,8 +12,13 @@ AppLeaveWatch::AppLeaveWatch(QObject *parent) : QObject(parent)
     if (!app)
         return;
     connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+        if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
+            away_ = true;
             emit left();
+        } else if (state == Qt::ApplicationActive && away_) {
+            away_ = false;
+            emit returned();
+        }
     });
     app->installEventFilter(this);
 }
@@ -27,15 +32,20 @@ AppLeaveWatch::~AppLeaveWatch()
 bool AppLeaveWatch::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::Hide && type != QEvent::WindowStateChange)
+    if (type != QEvent::Hide && type != QEvent::WindowStateChange && type != QEvent::Show)
         return false;
     auto *window = qobject_cast<QWindow *>(watched);
     // Dialogs and popups come and go inside the application.
     if (!window || window->parent() || window->transientParent() || window->type() == Qt::ToolTip ||
         window->type() == Qt::Popup)
         return false;
-    if (type == QEvent::Hide || (window->windowStates() & Qt::WindowMinimized))
+    if (type == QEvent::Hide || (window->windowStates() & Qt::WindowMinimized)) {
+        away_ = true;
         emit left();
+    } else if (away_) {
+        away_ = false;
+        emit returned();
+    }
     return false;
 }
 

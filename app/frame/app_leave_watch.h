@@ -2,6 +2,8 @@
 // Tells when the user leaves the application: the application becomes
 // hidden or suspended, or one of its windows is minimised or hidden. (A
 // desktop has no "paused" state; a minimised window is the nearest thing.)
+// And when the user comes back: the application is active again, or a
+// window it left is restored or shown again.
 
 #include <QObject>
 
@@ -16,6 +18,10 @@ public:
 
 signals:
     void left();
+    void returned();
+
+private:
+    bool away_ = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

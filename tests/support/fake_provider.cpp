@@ -791,7 +791,7 @@ TestResponse FakeProvider::answerApi(const RecordedRequest &request)
                               {"message", "Welcome"},
                               {"auth", 1},
                               {"status", text(options_.accountStatus)},
-                              {"exp_date", std::to_string(now + 30 * 24 * 3600)},
+                              {"exp_date", std::to_string(options_.expDate.value_or(now + 30 * 24 * 3600))},
                               {"is_trial", "0"},
                               {"active_cons", "0"},
                               {"created_at", std::to_string(now - 365 * 24 * 3600)},

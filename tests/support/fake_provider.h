@@ -135,6 +135,9 @@ public:
         FakeCatalogOptions catalog;
         bool tls = false;
         QString accountStatus = QStringLiteral("Active");
+        // The account's "exp_date" (seconds since the epoch); none: 30 days
+        // from the login.
+        std::optional<qint64> expDate;
     };
 
     FakeProvider();

@@ -241,6 +241,23 @@ constexpr IconRow kIcons[] = {
                    u"M 7.5 16.5 L 13 16.5"},
     // A calendar page with one day marked.
     {u"today", u"U 4 5.5 16 14.5 2 2 M 4 10 L 20 10 M 8.5 3.5 L 8.5 7 M 15.5 3.5 L 15.5 7 F U 7 12.5 4.5 4.5 1 1"},
+    // The pairing page: a QR code, a camera, the networks (Wi-Fi, a VPN
+    // lock, a wired plug, mobile bars, a hotspot struck through), a timer
+    // struck through, a shield with an exclamation mark, a backup box and a
+    // phone.
+    {u"qrCode", u"R 3 3 7 7 R 14 3 7 7 R 3 14 7 7 F R 5.5 5.5 2 2 R 16.5 5.5 2 2 R 5.5 16.5 2 2 R 14 14 3 3 "
+                u"R 18 18 3 3 R 18 14 3 2 R 14 18 2 3"},
+    {u"camera", u"U 3 7 18 13 2 2 M 8 7 L 9.5 4 L 14.5 4 L 16 7 E 12 13.5 3.5 3.5"},
+    {u"vpnLock", u"U 6 11 12 9 1.5 1.5 M 8.5 11 L 8.5 8 C 8.5 3.5 15.5 3.5 15.5 8 L 15.5 11 F E 12 15.5 1.5 1.5"},
+    {u"ethernet", u"U 4 4 16 11 1.5 1.5 M 8 15 L 8 18 L 16 18 L 16 15 M 12 18 L 12 21 M 8 8 L 8 11 M 12 8 "
+                  u"L 12 11 M 16 8 L 16 11"},
+    {u"cellular", u"F M 3 21 L 21 21 L 21 3 Z"},
+    {u"hotspotOff", u"N 7 7 10 10 -45 A 7 7 10 10 -45 270 N 3 3 18 18 -45 A 3 3 18 18 -45 270 M 3 3 L 21 21 F "
+                    u"E 12 12 2 2"},
+    {u"shieldAlert", u"M 12 3 L 19 6 L 19 11 C 19 15.5 16 19 12 21 C 8 19 5 15.5 5 11 L 5 6 Z M 12 8 L 12 13 F "
+                     u"E 12 16.3 1.2 1.2"},
+    {u"backup", u"U 3 4 18 5 1 1 M 4.5 9 L 4.5 20 L 19.5 20 L 19.5 9 M 12 18 L 12 12 M 9 14.5 L 12 11.5 L 15 14.5"},
+    {u"phone", u"U 6.5 2.5 11 19 2 2 M 10.5 18.5 L 13.5 18.5"},
 };
 
 const IconRow *rowOf(QStringView name)

@@ -1,0 +1,694 @@
+#include "ui/lan/pairing_screen.h"
+
+#include "frame/app_leave_watch.h"
+#include "frame/async/async_completer.h"
+#include "frame/l10n/l10n.h"
+#include "frame/log.h"
+#include "lan/lan_providers.h"
+#include "ui/kit/ui_services.h"
+#include "ui/lan/firewall_dialog.h"
+#include "ui/lan/lan_session_provider.h"
+#include "ui/lan/lan_texts.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/route_table.h"
+#include "ui/routes/router_provider.h"
+
+#include <QTimer>
+
+#include <chrono>
+
+namespace torvel {
+
+namespace {
+
+constexpr qint64 kPairingHelpMs = 90'000;
+
+const QStringList &pairingMainFocusKeys()
+{
+    static const QStringList keys{QStringLiteral("pairing-type-on-tv"), QStringLiteral("pairing-help-open")};
+    return keys;
+}
+
+const QStringList &pairingHelpFocusKeys()
+{
+    static const QStringList keys{QStringLiteral("pairing-help-type-on-tv"), QStringLiteral("pairing-help-back")};
+    return keys;
+}
+
+QVariantMap pairingTip(const char *icon, const QString &text)
+{
+    return {{QStringLiteral("icon"), QString::fromLatin1(icon)}, {QStringLiteral("text"), text}};
+}
+
+} // namespace
+
+PairingScreenState::PairingScreenState(QObject *parent) : QObject(parent) {}
+
+PairingScreenState::~PairingScreenState() { close(); }
+
+void PairingScreenState::componentComplete()
+{
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container) {
+        logLine(QStringLiteral("ui: the pairing screen has no container"));
+        return;
+    }
+    PairingScreenServices s;
+    s.controller = container->read(lanSessionControllerProvider());
+    s.clock = container->read(lanTimerClockProvider());
+    s.formFactor = *container->read(formFactorProvider());
+    const std::shared_ptr<AppRouter> router = container->read(appRouterProvider());
+    const std::weak_ptr<AppRouter> weakRouter = router;
+    const quint64 pageId = router->topPageId();
+    s.replace = [weakRouter](QString location) {
+        if (const auto r = weakRouter.lock())
+            goToLocation(*r, location);
+    };
+    s.go = s.replace;
+    s.goBack = [weakRouter] {
+        const auto r = weakRouter.lock();
+        if (!r || !r->canPop())
+            return false;
+        r->pop();
+        return true;
+    };
+    s.onCurrentRoute = [weakRouter, pageId] {
+        const auto r = weakRouter.lock();
+        return r && r->topPageId() == pageId && !firewallDialogOpen();
+    };
+    const QPointer<PairingScreenState> self = this;
+    s.firewallGate = [container, self] {
+        const AppLanguage language = self && self->texts_ ? self->texts_->localizations().language() : AppLanguage::en;
+        return explainFirewallOnce(firewallGateFor(
+            *container, appLocalizationsFor(language), [self] { return self && self->mounted(); },
+            [self] { return self && self->services_.onCurrentRoute && self->services_.onCurrentRoute(); }));
+    };
+    s.afterFrame = [this](std::function<void()> callback) {
+        afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
+    };
+    leaveWatch_ = new AppLeaveWatch(this);
+    connect(leaveWatch_, &AppLeaveWatch::left, this, [this] { didChangeAppLifecycleState(PairingLifecycle::paused); });
+    connect(leaveWatch_, &AppLeaveWatch::returned, this,
+            [this] { didChangeAppLifecycleState(PairingLifecycle::resumed); });
+    open(std::move(s), resolveLocation(pageLocation_).args.mode);
+}
+
+void PairingScreenState::open(PairingScreenServices services, LanMode mode)
+{
+    services_ = std::move(services);
+    mode_ = mode;
+    if (!services_.clock)
+        services_.clock = systemTimerClock();
+    if (!services_.afterFrame)
+        services_.afterFrame = [this](std::function<void()> callback) {
+            QTimer::singleShot(0, this, std::move(callback));
+        };
+    helpTimer_ = services_.clock->createTimer(false);
+    connect(helpTimer_.get(), &ClockTimer::timeout, this, [this] {
+        if (!mounted() || !controller_ || controller_->state() != LanUiState::waiting || eventSeen_)
+            return;
+        const LanPairingServer *server = controller_->server();
+        if (server && server->sawRequest())
+            return;
+        if (!helpShownOnce_)
+            showHelpOnce();
+    });
+    ringTimer_ = services_.clock->createTimer(true);
+    connect(ringTimer_.get(), &ClockTimer::timeout, this, [this] {
+        if (mounted())
+            notify();
+    });
+    complete_ = true;
+    bindController(services_.controller.get());
+    // The start waits for the first frame.
+    const std::weak_ptr<bool> alive = alive_;
+    services_.afterFrame([this, alive] {
+        if (!alive.expired())
+            startWithFirewallGate();
+    });
+    notify();
+}
+
+void PairingScreenState::close()
+{
+    if (disposed_)
+        return;
+    disposed_ = true;
+    alive_.reset();
+    if (helpTimer_)
+        helpTimer_->stop();
+    if (ringTimer_)
+        ringTimer_->stop();
+    dismissPendingPrompt();
+    if (chooser_)
+        chooser_->complete();
+    LanSessionController *controller = controller_.data();
+    detach();
+    if (controller) {
+        auto stopping = controller->stop();
+        Q_UNUSED(stopping);
+    }
+}
+
+void PairingScreenState::setTexts(L10nTexts *texts)
+{
+    if (texts_ == texts)
+        return;
+    texts_ = texts;
+    if (complete_)
+        notify();
+    else
+        emit changed();
+}
+
+void PairingScreenState::setPageLocation(const QString &location)
+{
+    if (pageLocation_ == location)
+        return;
+    pageLocation_ = location;
+    emit changed();
+}
+
+const AppLocalizations &PairingScreenState::l10n() const
+{
+    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
+}
+
+void PairingScreenState::bindController(LanSessionController *controller)
+{
+    if (controller == controller_.data() && controller)
+        return;
+    detach();
+    controller_ = controller;
+    if (!controller)
+        return;
+    lastUiState_ = controller->state();
+    subscriptions_ << connect(controller, &LanSessionController::changed, this,
+                              &PairingScreenState::onControllerChanged);
+    subscriptions_ << connect(controller, &LanSessionController::serverEvent, this,
+                              &PairingScreenState::onSessionEvent);
+    prompt_ = std::make_unique<PairingPrompt>(
+        controller, [this](LanRequestPtr request, qint64 limit, std::shared_ptr<Completer> closeSignal) {
+            return showDialog(std::move(request), limit, std::move(closeSignal));
+        });
+    if (lastUiState_ == LanUiState::waiting)
+        enterWaiting();
+}
+
+void PairingScreenState::detach()
+{
+    for (const QMetaObject::Connection &c : std::as_const(subscriptions_))
+        disconnect(c);
+    subscriptions_.clear();
+    if (prompt_)
+        prompt_->detach();
+    prompt_.reset();
+    controller_.clear();
+}
+
+void PairingScreenState::onControllerChanged()
+{
+    if (!controller_ || disposed_)
+        return;
+    const LanUiState s = controller_->state();
+    if (s != lastUiState_) {
+        const LanUiState previous = lastUiState_;
+        lastUiState_ = s;
+        if (s == LanUiState::waiting && previous != LanUiState::waiting)
+            enterWaiting();
+        if (s != LanUiState::waiting) {
+            helpTimer_->stop();
+            ringTimer_->stop();
+            dismissPendingPrompt();
+        }
+    }
+    if (s == LanUiState::waiting && controller_->helpShown() && !helpShownOnce_ && !eventSeen_)
+        showHelpOnce();
+    notify();
+}
+
+void PairingScreenState::enterWaiting()
+{
+    helpTimer_->stop();
+    if (helpVisible_) {
+        helpVisible_ = false;
+        requestFocusAfterFrame();
+    }
+    helpShownOnce_ = false;
+    eventSeen_ = false;
+    activity_.reset();
+    resultSummary_.reset();
+    resultDetail_.reset();
+    resultExpires_.reset();
+    helpTimer_->start(std::chrono::milliseconds(kPairingHelpMs));
+    ringTimer_->start(std::chrono::milliseconds(1000));
+}
+
+void PairingScreenState::showHelpOnce()
+{
+    helpShownOnce_ = true;
+    if (!mounted())
+        return;
+    helpVisible_ = true;
+    notify();
+    requestFocusAfterFrame();
+}
+
+void PairingScreenState::openHelp()
+{
+    if (disposed_)
+        return;
+    helpVisible_ = true;
+    notify();
+    requestFocusAfterFrame();
+}
+
+void PairingScreenState::closeHelp()
+{
+    if (disposed_)
+        return;
+    helpVisible_ = false;
+    notify();
+    requestFocusAfterFrame();
+}
+
+void PairingScreenState::onSessionEvent(const LanServerEvent &event)
+{
+    if (disposed_)
+        return;
+    eventSeen_ = true;
+    helpTimer_->stop();
+    switch (event.kind) {
+    case LanServerEvent::Kind::peerClaimed:
+    case LanServerEvent::Kind::requestAdded: {
+        const QString peer =
+            event.kind == LanServerEvent::Kind::peerClaimed || !event.request ? event.peer : event.request->peer;
+        activity_ = PairingActivity{PairingActivityKind::connected, peer, {}};
+        if (helpVisible_) {
+            helpVisible_ = false;
+            requestFocusAfterFrame();
+        }
+        // The prompt itself follows the controller's events.
+        break;
+    }
+    case LanServerEvent::Kind::requestChanged: {
+        const LanRequestPtr request = event.request;
+        if (!request)
+            break;
+        if (prompt_ && prompt_->pendingId() == request->id && request->state != LanRequestState::waitingTv)
+            dismissPendingPrompt();
+        if (request->state == LanRequestState::added || request->state == LanRequestState::ready ||
+            request->state == LanRequestState::downloaded) {
+            resultSummary_ = request->summary;
+            resultDetail_ = request->detail;
+            resultExpires_ = request->expires;
+        }
+        if (auto next =
+                pairingActivityFor(request->detail, request->kind, request->summary.playlistKind, request->state))
+            activity_ = *next;
+        break;
+    }
+    }
+    notify();
+}
+
+void PairingScreenState::dismissPendingPrompt()
+{
+    if (prompt_)
+        prompt_->dismiss();
+}
+
+QCoro::Task<std::optional<PairingDecision>> PairingScreenState::showDialog(LanRequestPtr request, qint64 timeLimitMs,
+                                                                           std::shared_ptr<Completer> closeSignal)
+{
+    if (!request || disposed_)
+        co_return std::nullopt;
+    const QPointer<PairingScreenState> self = this;
+    QPointer<PairingRequestDialogModel> model = new PairingRequestDialogModel(
+        l10n(), request->summary, timeLimitMs, std::move(closeSignal), services_.clock, this);
+    dialog_ = model;
+    notify();
+    auto answering = model->result();
+    const PairingDecision decision = co_await answering;
+    if (self && self->dialog_ == model) {
+        self->dialog_.clear();
+        self->notify();
+        self->requestFocusAfterFrame();
+    }
+    if (model)
+        model->deleteLater();
+    co_return decision;
+}
+
+void PairingScreenState::startWithFirewallGate()
+{
+    auto starting = startRun();
+    Q_UNUSED(starting);
+}
+
+QCoro::Task<void> PairingScreenState::startRun()
+{
+    if (starting_ || disposed_)
+        co_return;
+    starting_ = true;
+    const QPointer<PairingScreenState> self = this;
+    bool goOn = true;
+    try {
+        if (services_.firewallGate) {
+            auto gate = services_.firewallGate();
+            const bool answer = co_await gate;
+            goOn = answer;
+        }
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("lan: the firewall gate failed: ") + QString::fromUtf8(typeid(error).name()));
+        if (self)
+            self->starting_ = false;
+        co_return;
+    }
+    if (!self)
+        co_return;
+    starting_ = false;
+    if (!mounted())
+        co_return;
+    startDeclined_ = !goOn;
+    notify();
+    if (goOn && controller_) {
+        const QPointer<LanSessionController> controller = controller_;
+        auto run = controller->start(mode_);
+        co_await run;
+    }
+}
+
+void PairingScreenState::newCode()
+{
+    if (controller_ && !disposed_)
+        controller_->renewCode();
+}
+
+void PairingScreenState::nextNetwork()
+{
+    if (!controller_ || disposed_ || controller_->candidates().size() < 2)
+        return;
+    auto moving = controller_->nextAddress();
+    Q_UNUSED(moving);
+}
+
+void PairingScreenState::run(const QString &action)
+{
+    if (action == u"start")
+        startWithFirewallGate();
+    else if (action == u"typeOnTv" && typeOnTv())
+        openFormChooser();
+    else if (action == u"finish")
+        finish();
+}
+
+void PairingScreenState::openFormChooser()
+{
+    if (chooser_ || disposed_ || !typeOnTv())
+        return;
+    auto choosing = chooserRun();
+    Q_UNUSED(choosing);
+}
+
+QCoro::Task<void> PairingScreenState::chooserRun()
+{
+    const std::shared_ptr<Completer> chooser = makeCompleter();
+    chooser_ = chooser;
+    notify();
+    const QPointer<PairingScreenState> self = this;
+    const std::optional<QVariant> answer = co_await awaitCompleter(chooser);
+    if (!self || self->chooser_ != chooser)
+        co_return;
+    chooser_.reset();
+    notify();
+    const int form = answer && answer->isValid() ? answer->toInt() : -1;
+    if (!mounted() || (form != int(PairingTvForm::xtream) && form != int(PairingTvForm::m3u))) {
+        requestFocusAfterFrame();
+        co_return;
+    }
+    const QString location = form == int(PairingTvForm::m3u) ? QStringLiteral("/playlists/add/m3u")
+                                                             : QStringLiteral("/playlists/add/xtream");
+    if (services_.replace)
+        services_.replace(location);
+}
+
+void PairingScreenState::chooseForm(int form)
+{
+    if (chooser_)
+        chooser_->complete(form == int(PairingTvForm::xtream) || form == int(PairingTvForm::m3u) ? QVariant(form)
+                                                                                                 : QVariant());
+}
+
+void PairingScreenState::finish()
+{
+    if (disposed_)
+        return;
+    if (services_.goBack && services_.goBack())
+        return;
+    if (services_.go)
+        services_.go(QStringLiteral("/playlists"));
+}
+
+void PairingScreenState::didChangeAppLifecycleState(PairingLifecycle state)
+{
+    if (disposed_)
+        return;
+    switch (state) {
+    case PairingLifecycle::resumed: {
+        pausedByLifecycle_ = false;
+        const bool restart = restartOnResume_;
+        restartOnResume_ = false;
+        if (restart && mounted())
+            startWithFirewallGate();
+        break;
+    }
+    case PairingLifecycle::inactive: break;
+    case PairingLifecycle::paused:
+    case PairingLifecycle::hidden:
+    case PairingLifecycle::detached: {
+        if (pausedByLifecycle_)
+            break;
+        pausedByLifecycle_ = true;
+        const LanUiState s = controller_ ? controller_->state() : LanUiState::idle;
+        if (starting_ || (controller_ && (s == LanUiState::idle || s == LanUiState::starting)))
+            restartOnResume_ = true;
+        else
+            restartOnResume_ = controller_ && s == LanUiState::waiting;
+        helpTimer_->stop();
+        dismissPendingPrompt();
+        if (controller_) {
+            auto stopping = controller_->stop();
+            Q_UNUSED(stopping);
+        }
+        break;
+    }
+    }
+}
+
+void PairingScreenState::requestFocusAfterFrame()
+{
+    focusAfterFrame(helpVisible_ ? pairingHelpFocusKeys() : pairingMainFocusKeys());
+}
+
+void PairingScreenState::focusAfterFrame(QStringList keys)
+{
+    if (services_.formFactor == FormFactor::phone || disposed_)
+        return;
+    focusWanted_ = true;
+    focusKeys_ = std::move(keys);
+    if (focusScheduled_)
+        return;
+    focusScheduled_ = true;
+    emit frameWanted(true);
+}
+
+void PairingScreenState::frameDrawn()
+{
+    if (!focusScheduled_)
+        return;
+    focusScheduled_ = false;
+    if (!focusWanted_)
+        return;
+    if (!mounted()) {
+        focusWanted_ = false;
+        return;
+    }
+    // A dialog above the page takes the focus back to the page itself when
+    // it closes; another page above this one leaves the wish for later.
+    if ((services_.onCurrentRoute && !services_.onCurrentRoute()) || dialog_ || chooser_)
+        return;
+    // The help panel's keys follow helpVisible as it is now.
+    QStringList keys = focusKeys_;
+    if (keys == pairingMainFocusKeys() || keys == pairingHelpFocusKeys())
+        keys = helpVisible_ ? pairingHelpFocusKeys() : pairingMainFocusKeys();
+    focusPlaced_ = false;
+    emit focusRequested(keys);
+    if (focusPlaced_ || !focusWanted_) {
+        focusWanted_ = false;
+        return;
+    }
+    // None of the controls is on screen yet (a panel still being laid out,
+    // a slow machine): the wish stays and is tried again after each frame
+    // the window draws on its own, until one of them shows or another wish
+    // replaces it.
+    focusScheduled_ = true;
+    emit frameWanted(false);
+}
+
+void PairingScreenState::focusAnswered(bool placed) { focusPlaced_ = placed; }
+
+void PairingScreenState::notify()
+{
+    if (disposed_)
+        return;
+    if (prompt_)
+        prompt_->setMounted(mounted());
+    refreshRing();
+    if (disposed_)
+        return;
+    // On a television the first button of a newly shown body takes the focus.
+    const PairingPageBody body = pageBody();
+    const QString bodyKey = body.body == PairingBody::panel ? body.panel.key : QString(enumText(body.body));
+    if (bodyKey != lastBodyKey_) {
+        lastBodyKey_ = bodyKey;
+        if (tv() && body.body == PairingBody::panel)
+            focusAfterFrame({QStringLiteral("pairing-panel-primary")});
+        else if (tv() && body.body == PairingBody::waiting)
+            focusAfterFrame(pairingMainFocusKeys());
+    }
+    emit changed();
+}
+
+QString PairingScreenState::title() const { return pairingPageTitle(l10n(), mode_); }
+
+QVariantMap PairingScreenState::labels() const
+{
+    const AppLocalizations &t = l10n();
+    QVariantMap out;
+    const auto put = [&](const char *name, LanText text) { out.insert(QString::fromLatin1(name), lanText(t, text)); };
+    put("subtitle", LanText::pageSubtitle);
+    put("back", LanText::back);
+    put("preparing", LanText::preparing);
+    put("qrCaption", LanText::qrCaption);
+    put("addressLabel", LanText::addressLabel);
+    put("codeLabel", LanText::codeLabel);
+    put("newCode", LanText::newCode);
+    put("helpTitle", LanText::helpTitle);
+    put("helpText", LanText::helpText);
+    put("typeOnTv", LanText::typeOnTv);
+    put("backToCode", LanText::backToCode);
+    put("chooserTitle", LanText::chooserTitle);
+    put("chooserText", LanText::chooserText);
+    put("chooserXtream", LanText::kindXtream);
+    put("chooserXtreamSubtitle", LanText::chooserXtreamSubtitle);
+    put("chooserM3u", LanText::kindM3uLink);
+    put("chooserM3uSubtitle", LanText::chooserM3uSubtitle);
+    put("cancel", LanText::cancel);
+    return out;
+}
+
+PairingPageBody PairingScreenState::pageBody() const
+{
+    PairingPageInput input;
+    input.mode = mode_;
+    input.startDeclined = startDeclined_;
+    input.state = controller_ ? controller_->state() : LanUiState::idle;
+    input.resultSummary = resultSummary_;
+    input.resultDetail = resultDetail_;
+    input.resultExpires = resultExpires_;
+    return pairingPageBody(l10n(), input);
+}
+
+QString PairingScreenState::pairingUrl() const
+{
+    return controller_ ? controller_->pairingUrl().value_or(QString()) : QString();
+}
+
+QString PairingScreenState::address() const
+{
+    return controller_ ? controller_->hostPort().value_or(QString()) : QString();
+}
+
+QString PairingScreenState::code() const
+{
+    return controller_ ? controller_->displayCode().value_or(QString()) : QString();
+}
+
+void PairingScreenState::refreshRing()
+{
+    ring_ = pairingRingOf(l10n(), controller_ && controller_->isRunning() ? controller_->remainingMs() : 0);
+}
+
+bool PairingScreenState::hasNetwork() const { return controller_ && controller_->currentCandidate().has_value(); }
+
+QString PairingScreenState::networkIcon() const
+{
+    const auto candidate = controller_ ? controller_->currentCandidate() : std::nullopt;
+    return candidate ? lanTransportIcon(candidate->transport) : QString();
+}
+
+QString PairingScreenState::networkText() const
+{
+    const auto candidate = controller_ ? controller_->currentCandidate() : std::nullopt;
+    if (!candidate)
+        return {};
+    return lanTransportLabel(l10n(), candidate->transport) + QStringLiteral(" · ") +
+           isolateLtr(candidate->address.toString());
+}
+
+QString PairingScreenState::networkCount() const
+{
+    if (!controller_ || controller_->candidates().size() < 2)
+        return {};
+    return lanText(l10n(), LanText::networkOf)
+        .arg(isolateLtr(QString::number(controller_->candidateIndex() + 1)),
+             isolateLtr(QString::number(controller_->candidates().size())));
+}
+
+bool PairingScreenState::networkSwitches() const { return controller_ && controller_->candidates().size() >= 2; }
+
+QString PairingScreenState::networkName() const
+{
+    const auto candidate = controller_ ? controller_->currentCandidate() : std::nullopt;
+    if (!candidate)
+        return {};
+    const QString plain =
+        lanTransportLabel(l10n(), candidate->transport) + u' ' + isolateLtr(candidate->address.toString());
+    return networkSwitches() ? lanText(l10n(), LanText::switchNetwork) + QStringLiteral(". ") + plain : plain;
+}
+
+QString PairingScreenState::activityText() const
+{
+    return activity_ ? pairingActivityText(l10n(), *activity_) : QString();
+}
+
+QString PairingScreenState::activityTone() const
+{
+    return activity_ ? pairingActivityTone(activity_->kind) : QString();
+}
+
+QVariantList PairingScreenState::helpTips(bool wide) const
+{
+    const AppLocalizations &t = l10n();
+    QVariantList tips;
+    tips << pairingTip("wifi", lanText(t, LanText::tipWifi));
+    tips << pairingTip("vpnLock", lanText(t, LanText::tipVpn));
+    if (desktop())
+        tips << pairingTip("shield", lanText(t, LanText::tipFirewall));
+    const QString where = address();
+    const QString typed = code();
+    if (!wide && !where.isEmpty() && !typed.isEmpty())
+        tips << pairingTip("keyboard", lanText(t, LanText::tipTypeAddress).arg(isolateLtr(where), isolateLtr(typed)));
+    if (controller_ && controller_->candidates().size() >= 2)
+        tips << pairingTip("swap", lanText(t, LanText::tipNetworks));
+    return tips;
+}
+
+QStringList PairingScreenState::steps() const
+{
+    const AppLocalizations &t = l10n();
+    return {lanText(t, LanText::stepWifi), lanText(t, LanText::stepScan), lanText(t, LanText::stepCode)};
+}
+
+} // namespace torvel

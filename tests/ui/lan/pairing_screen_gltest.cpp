@@ -1,0 +1,751 @@
+// The pairing page in the application's real window over the real session
+// controller and server on 127.0.0.1 (loopback candidates, a resolver that
+// makes the test a phone at 192.168.1.20, a hand-moved clock) and the
+// firewall gate over a fake firewall; the test is the phone, with real HTTP.
+// Screenshots of each state in English, French and Arabic, wide and narrow,
+// on a desktop and a television.
+
+#include "ui/lan/pairing_screen.h"
+
+#include "frame/async/async_completer.h"
+#include "frame/json.h"
+#include "lan/lan_providers.h"
+#include "support/fake_provider.h"
+#include "support/manual_timer_clock.h"
+#include "support/screenshot.h"
+#include "support/temp_dir.h"
+#include "support/ui_harness.h"
+#include "support/ui_probe.h"
+#include "ui/kit/qr_code.h"
+#include "ui/lan/firewall_dialog.h"
+#include "ui/lan/lan_session_provider.h"
+#include "ui/support/fake_firewall.h"
+#include "ui/support/headless_chromium.h"
+#include "ui/support/sample_mount.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace pairing_screen_window_tests {
+
+using namespace torvel;
+using namespace std::chrono_literals;
+using test::UiHarness;
+using test::UiProbe;
+using test::waitUntil;
+
+struct PhoneReply {
+    int status = 0;
+    QByteArray body;
+    Json json() const
+    {
+        try {
+            return jsonDecodeText(body);
+        } catch (...) {
+            return Json();
+        }
+    }
+};
+
+LanCandidate pairingCandidate(const char *address, LanTransport transport)
+{
+    LanCandidate c;
+    c.address = QHostAddress(QString::fromLatin1(address));
+    c.interfaceName = QStringLiteral("test");
+    c.transport = transport;
+    return c;
+}
+
+class PairingWindow {
+public:
+    PairingWindow(const char *language, FormFactor formFactor = FormFactor::desktop, bool explained = true,
+                  QList<LanCandidate> candidates = {pairingCandidate("127.0.0.1", LanTransport::wifi)},
+                  QString location = QStringLiteral("/pairing"))
+        : language_(language), candidates_(std::move(candidates)),
+          ui_(options(language, formFactor, explained, location))
+    {
+        ui_.settle();
+    }
+
+    test::firewall::FakeFirewall firewall;
+    std::shared_ptr<test::ManualTimerClock> clock = std::make_shared<test::ManualTimerClock>();
+
+    UiHarness &ui() { return ui_; }
+    QQuickWindow *window() { return ui_.window(); }
+    PairingScreenState *state()
+    {
+        QQuickItem *screen = UiProbe(window()).item(QStringLiteral("pairing-screen"));
+        return screen ? screen->findChild<PairingScreenState *>() : nullptr;
+    }
+    std::shared_ptr<LanSessionController> controller() { return ui_.container().read(lanSessionControllerProvider()); }
+    bool shows(const QString &key)
+    {
+        const UiProbe probe(window());
+        const test::ProbedItem *item = probe.find(key);
+        return item && item->visible;
+    }
+    // A kit text's content, else an item's text.
+    QString textOf(const QString &key)
+    {
+        const UiProbe probe(window());
+        const test::ProbedItem *probed = probe.find(key);
+        if (!probed)
+            return {};
+        QQuickItem *item = probe.item(key);
+        const QVariant content = item ? item->property("content") : QVariant();
+        if (content.isValid())
+            return content.toString();
+        return probed->text.value_or(QString());
+    }
+    QRectF rectOf(const QString &key)
+    {
+        const UiProbe probe(window());
+        const test::ProbedItem *item = probe.find(key);
+        return item ? item->rect : QRectF();
+    }
+    QString focus() { return UiProbe(window()).focusKey(); }
+    // Clicks a control once it is on screen and usable.
+    void click(const QString &key)
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            ui_.settle();
+            QQuickItem *item = UiProbe(window()).item(key);
+            return shows(key) && item && item->isEnabled();
+        })) << key.toStdString();
+        const QRectF rect = rectOf(key);
+        ASSERT_FALSE(rect.isEmpty()) << key.toStdString();
+        QTest::mouseClick(window(), Qt::LeftButton, {}, rect.center().toPoint());
+        ui_.settle();
+    }
+    void waitShown(const QString &key)
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            ui_.settle();
+            return shows(key);
+        })) << key.toStdString();
+    }
+    void waitWaiting()
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            ui_.settle();
+            return controller()->state() == LanUiState::waiting && shows(QStringLiteral("pairing-qr"));
+        }));
+        ui_.settle();
+    }
+    void seconds(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            clock->advance(1000ms);
+        ui_.settle();
+    }
+    void resize(int width, int height = 720)
+    {
+        window()->resize(width, height);
+        ui_.settle();
+    }
+
+    // The phone.
+    PhoneReply call(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
+                    const QByteArray &type = "application/json")
+    {
+        const QString hostPort = controller()->hostPort().value_or(QString());
+        QNetworkRequest request(QUrl(QStringLiteral("http://") + hostPort + QString::fromLatin1(path)));
+        if (!sid_.isEmpty())
+            request.setRawHeader("x-torvel-sid", sid_);
+        if (method == "POST")
+            request.setHeader(QNetworkRequest::ContentTypeHeader, type);
+        QNetworkReply *reply = method == "POST" ? net_.post(request, body) : net_.get(request);
+        PhoneReply out;
+        EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        out.body = reply->readAll();
+        reply->deleteLater();
+        ui_.settle();
+        return out;
+    }
+    void claim()
+    {
+        const QUrl url(controller()->pairingUrl().value_or(QString()));
+        const QString token = QUrlQuery(url).queryItemValue(QStringLiteral("t"));
+        const PhoneReply reply = call("POST", "/api/claim", "{\"t\":\"" + token.toUtf8() + "\"}");
+        ASSERT_EQ(reply.status, 200) << reply.body.constData();
+        sid_ = QByteArray::fromStdString(reply.json()["sid"].get<std::string>());
+    }
+    QByteArray send(const QByteArray &form)
+    {
+        const PhoneReply reply = call("POST", "/api/playlist", form);
+        EXPECT_EQ(reply.status, 202) << reply.body.constData();
+        const Json json = reply.json();
+        return json.contains("id") ? QByteArray::fromStdString(json["id"].get<std::string>()) : QByteArray();
+    }
+    QString requestState(const QByteArray &id)
+    {
+        const Json json = call("GET", "/api/status/" + id).json();
+        return json.contains("state") ? QString::fromStdString(json["state"].get<std::string>()) : QString();
+    }
+
+    void shot(const char *name, QStringList &shots)
+    {
+        // The cross-fade between the main row and the help has ended.
+        EXPECT_TRUE(waitUntil([&] {
+            ui_.settle();
+            for (const char *key : {"pairing-main", "pairing-help-wide"}) {
+                QQuickItem *item = UiProbe(window()).item(QString::fromLatin1(key));
+                if (item && item->opacity() > 0 && item->opacity() < 1)
+                    return false;
+            }
+            return true;
+        }));
+        ui_.settle();
+        QTest::qWait(0);
+        ui_.settle();
+        shots << test::saveScreenshot(
+            window(), QStringLiteral("pairing-%1-%2").arg(QLatin1String(name), QLatin1String(language_)));
+    }
+
+private:
+    test::UiHarnessOptions options(const char *language, FormFactor formFactor, bool explained, const QString &location)
+    {
+        test::UiHarnessOptions o = test::inLanguage(language);
+        o.formFactor = formFactor;
+        o.location = location;
+        if (explained)
+            o.settings[QStringLiteral("lan.firewallExplained")] = QStringLiteral("true");
+        const QList<LanCandidate> candidates = candidates_;
+        o.overrides.push_back(lanCandidateListerProvider().overrideWithValue(std::make_shared<LanCandidateLister>(
+            [candidates]() -> QCoro::Task<QList<LanCandidate>> { co_return candidates; })));
+        o.overrides.push_back(
+            lanServerFactoryProvider().overrideWithValue(std::make_shared<LanServerFactory>([](LanServerParts parts) {
+                LanServerOptions options;
+                options.clock = parts.clock;
+                options.ports = {0};
+                options.resolver = [](const QHostAddress &peer) -> std::optional<QHostAddress> {
+                    if (!peer.isLoopback())
+                        return std::nullopt;
+                    return QHostAddress(QStringLiteral("192.168.1.20"));
+                };
+                return std::make_unique<LanPairingServer>(std::move(parts.assets), std::move(parts.backup),
+                                                          std::move(parts.deviceName), std::move(parts.duplicateFinder),
+                                                          parts.mode, parts.session, std::move(options));
+            })));
+        o.overrides.push_back(lanTimerClockProvider().overrideWithValue(clock));
+        o.overrides.push_back(
+            firewallActionsProvider().overrideWithValue(std::make_shared<FirewallActions>(firewall.actions())));
+        return o;
+    }
+
+    const char *language_;
+    QList<LanCandidate> candidates_;
+    UiHarness ui_;
+    QNetworkAccessManager net_;
+    QByteArray sid_;
+};
+
+const QByteArray kXtreamForm =
+    R"({"kind":"xtream","server":"http://tv.example.net:8080","username":"tester","password":"secret","name":"Salon"})";
+
+TEST(PairingScreenWindow, WaitingHelpClaimRequestTimeoutAndTheBackground)
+{
+    PairingWindow w("en");
+    w.waitWaiting();
+    PairingScreenState *state = w.state();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(w.textOf(QStringLiteral("pairing-title")), QStringLiteral("Add a playlist from your phone"));
+    EXPECT_FALSE(w.shows(QStringLiteral("pairing-subtitle"))) << "1280 is wide";
+    EXPECT_EQ(w.rectOf(QStringLiteral("pairing-qr")).width(), 248);
+    EXPECT_TRUE(w.shows(QStringLiteral("pairing-main")));
+    for (const char *button : {"pairing-type-on-tv", "pairing-help-open", "pairing-new-code"})
+        EXPECT_NE(w.focus(), QString::fromLatin1(button)) << "a desktop focuses nothing first";
+
+    // The painted code is the encoder's for the pairing address.
+    auto *qr = qobject_cast<QrCode *>(UiProbe(w.window()).item(QStringLiteral("pairing-qr")));
+    ASSERT_NE(qr, nullptr);
+    EXPECT_EQ(qr->text(), w.controller()->pairingUrl().value_or(QString()));
+    EXPECT_EQ(qr->matrix(), qrMatrixFor(qr->text()));
+    const QImage grabbed = w.window()->grabWindow();
+    const QRectF qrRect = w.rectOf(QStringLiteral("pairing-qr"));
+    const QrMatrix &m = qr->matrix();
+    int wrong = 0;
+    const qreal scale = grabbed.width() / qreal(w.window()->width());
+    for (int y = 0; y < m.size; ++y)
+        for (int x = 0; x < m.size; ++x) {
+            const QPointF centre =
+                qrRect.topLeft() + QPointF((x + 0.5) * qrRect.width() / m.size, (y + 0.5) * qrRect.height() / m.size);
+            const bool dark = qGray(grabbed.pixel((centre * scale).toPoint())) < 128;
+            wrong += dark != m.at(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(w.textOf(QStringLiteral("pairing-countdown")), QStringLiteral("10:00"));
+    EXPECT_FALSE(w.shows(QStringLiteral("pairing-network-count"))) << "one network";
+    EXPECT_FALSE(w.shows(QStringLiteral("pairing-network-swap")));
+
+    // 90 s without a phone: the help opens once in this waiting period.
+    w.seconds(89);
+    EXPECT_FALSE(state->helpVisible());
+    w.seconds(1);
+    EXPECT_TRUE(state->helpVisible());
+    w.waitShown(QStringLiteral("pairing-help-back"));
+    EXPECT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return w.focus() == QStringLiteral("pairing-help-type-on-tv");
+    })) << w.focus().toStdString();
+    w.click(QStringLiteral("pairing-help-back"));
+    EXPECT_FALSE(state->helpVisible());
+    w.click(QStringLiteral("pairing-new-code"));
+    w.seconds(91);
+    EXPECT_FALSE(state->helpVisible()) << "a new code keeps the waiting period";
+
+    // A claim hides the help and moves the focus to the main button.
+    w.click(QStringLiteral("pairing-help-open"));
+    ASSERT_TRUE(state->helpVisible());
+    w.claim();
+    ASSERT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return !state->helpVisible() && w.focus() == QStringLiteral("pairing-type-on-tv");
+    }));
+    w.waitShown(QStringLiteral("pairing-activity-connected"));
+    {
+        // The pill takes its place in the column, under the address.
+        const QRectF pill = w.rectOf(QStringLiteral("pairing-activity-connected"));
+        EXPECT_GT(pill.width(), 100);
+        EXPECT_GE(pill.top(), w.rectOf(QStringLiteral("pairing-address-panel")).bottom());
+    }
+
+    // A request opens the dialog; unanswered, the server's time-out closes
+    // it without an answer and the line says nobody answered.
+    const QByteArray id = w.send(kXtreamForm);
+    w.waitShown(QStringLiteral("pairing-confirm-add"));
+    EXPECT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return w.focus() == QStringLiteral("pairing-confirm-add");
+    })) << w.focus().toStdString();
+    EXPECT_EQ(w.state()->dialog()->confirmLabel(), QStringLiteral("Add"));
+    EXPECT_EQ(test::clippedRing(UiProbe(w.window()).item(QStringLiteral("pairing-confirm-add"))), QStringList());
+    w.seconds(120);
+    ASSERT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return state->dialog() == nullptr;
+    }));
+    EXPECT_EQ(w.requestState(id), QStringLiteral("rejected"));
+    w.waitShown(QStringLiteral("pairing-activity-timedOut"));
+    EXPECT_EQ(state->activityText(),
+              QStringLiteral("Nobody answered on the TV, so the request was rejected. Send it again from the phone."));
+
+    // Reject from the dialog.
+    const QByteArray second = w.send(kXtreamForm);
+    w.waitShown(QStringLiteral("pairing-confirm-reject"));
+    w.click(QStringLiteral("pairing-confirm-reject"));
+    EXPECT_TRUE(waitUntil([&] { return w.requestState(second) == QStringLiteral("rejected"); }));
+    w.waitShown(QStringLiteral("pairing-activity-rejected"));
+
+    // The background closes an open dialog and stops the session; the
+    // return starts a new one with a new code.
+    const QByteArray third = w.send(kXtreamForm);
+    w.waitShown(QStringLiteral("pairing-confirm-add"));
+    const QString firstCode = w.controller()->displayCode().value_or(QString());
+    state->didChangeAppLifecycleState(PairingLifecycle::paused);
+    ASSERT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return state->dialog() == nullptr && !w.controller()->isRunning();
+    }));
+    EXPECT_TRUE(state->restartOnResume());
+    state->didChangeAppLifecycleState(PairingLifecycle::resumed);
+    w.waitWaiting();
+    EXPECT_NE(w.controller()->displayCode().value_or(QString()), firstCode);
+    EXPECT_FALSE(state->hasActivity()) << "a new waiting period";
+}
+
+TEST(PairingScreenWindow, DeclinedFirewallExplanationThenTryAgain)
+{
+    PairingWindow w("en", FormFactor::desktop, false);
+    ASSERT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return w.shows(QStringLiteral("firewall-not-now"));
+    }));
+    w.click(QStringLiteral("firewall-not-now"));
+    w.waitShown(QStringLiteral("pairing-not-running"));
+    EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-title")), QStringLiteral("Pairing is not running"));
+    EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-secondary")));
+    EXPECT_NE(w.focus(), QStringLiteral("pairing-panel-primary"));
+    w.click(QStringLiteral("pairing-panel-primary"));
+    w.waitShown(QStringLiteral("firewall-continue"));
+    w.click(QStringLiteral("firewall-continue"));
+    w.waitWaiting();
+}
+
+TEST(PairingScreenWindow, ChooserReplacesThePageAndBackDoesNotComeBack)
+{
+    PairingWindow w("en");
+    w.waitWaiting();
+    w.click(QStringLiteral("pairing-type-on-tv"));
+    w.waitShown(QStringLiteral("pairing-chooser-xtream"));
+    EXPECT_EQ(w.focus(), QStringLiteral("pairing-chooser-xtream"));
+    const QRectF xtream = w.rectOf(QStringLiteral("pairing-chooser-xtream"));
+    const QRectF m3u = w.rectOf(QStringLiteral("pairing-chooser-m3u"));
+    EXPECT_GT(xtream.bottom(), m3u.top()) << "side by side in a 520 dialog";
+    EXPECT_GT(m3u.left(), xtream.center().x());
+    w.click(QStringLiteral("pairing-chooser-m3u"));
+    ASSERT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return w.ui().router().location() == QStringLiteral("/playlists/add/m3u");
+    }));
+    EXPECT_TRUE(waitUntil([&] { return !w.controller()->isRunning(); })) << "closing the page stops the session";
+    w.ui().router().maybePop();
+    w.ui().settle();
+    EXPECT_NE(w.ui().router().location(), QStringLiteral("/pairing"));
+}
+
+TEST(PairingScreenWindow, NarrowAndWideArrangementsAndATelevisionsFirstFocus)
+{
+    PairingWindow w("en", FormFactor::tv, true,
+                    {pairingCandidate("127.0.0.1", LanTransport::wifi),
+                     pairingCandidate("127.0.0.2", LanTransport::ethernet),
+                     pairingCandidate("127.0.0.3", LanTransport::vpn)});
+    w.waitWaiting();
+    ASSERT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return w.focus() == QStringLiteral("pairing-type-on-tv");
+    }));
+    EXPECT_TRUE(w.shows(QStringLiteral("pairing-network-count")));
+    w.click(QStringLiteral("pairing-network-row"));
+    w.click(QStringLiteral("pairing-network-row"));
+    ASSERT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return w.controller()->candidateIndex() == 2 && w.controller()->state() == LanUiState::waiting;
+    }));
+    w.ui().settle();
+    EXPECT_EQ(w.textOf(QStringLiteral("pairing-network-count")).remove(QChar(0x2066)).remove(QChar(0x2069)),
+              QStringLiteral("Network 3 of 3"));
+}
+
+TEST(PairingScreenWindow, NarrowBelow720WithTheSubtitleAndTheSmallerCode)
+{
+    PairingWindow w("en");
+    w.waitWaiting();
+    w.resize(719);
+    EXPECT_TRUE(w.shows(QStringLiteral("pairing-subtitle")));
+    EXPECT_EQ(w.rectOf(QStringLiteral("pairing-qr")).width(), 208);
+    EXPECT_FALSE(w.shows(QStringLiteral("pairing-main")));
+    EXPECT_TRUE(w.shows(QStringLiteral("pairing-waiting-narrow")));
+    auto *scroll = UiProbe(w.window()).item(QStringLiteral("pairing-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->property("contentHeight").toReal(), scroll->height()) << "the page scrolls";
+    w.resize(720);
+    EXPECT_FALSE(w.shows(QStringLiteral("pairing-subtitle")));
+    EXPECT_EQ(w.rectOf(QStringLiteral("pairing-qr")).width(), 248);
+    EXPECT_TRUE(w.shows(QStringLiteral("pairing-main")));
+}
+
+TEST(PairingScreenWindow, ScreenshotsInEveryLanguage)
+{
+    QStringList shots;
+    for (const char *language : {"en", "fr", "ar"}) {
+        SCOPED_TRACE(language);
+        PairingWindow w(language);
+        w.shot("preparing", shots);
+        w.waitWaiting();
+        if (QByteArray(language) == "ar") {
+            const QString address = w.textOf(QStringLiteral("pairing-address"));
+            EXPECT_TRUE(address.contains(QChar(0x2066))) << "the address keeps its order";
+        }
+        {
+            // The network's text keeps clear of its badge, on either side.
+            const QRectF text = w.rectOf(QStringLiteral("pairing-network"));
+            const QRectF row = w.rectOf(QStringLiteral("pairing-network-row"));
+            if (QByteArray(language) == "ar")
+                EXPECT_LE(text.right(), row.right() - 48);
+            else
+                EXPECT_GE(text.left(), row.left() + 48);
+        }
+        w.shot("waiting-wide", shots);
+        w.seconds(90);
+        w.shot("help-wide", shots);
+        w.click(QStringLiteral("pairing-help-back"));
+        w.claim();
+        w.send(kXtreamForm);
+        w.waitShown(QStringLiteral("pairing-confirm-add"));
+        // Every value starts at the same edge, Arabic ones and addresses
+        // alike: the right one from right to left.
+        for (int row = 0; row < 3; ++row) {
+            QQuickItem *value = UiProbe(w.window()).item(QStringLiteral("pairing-confirm-value-%1").arg(row));
+            ASSERT_NE(value, nullptr) << row;
+            EXPECT_EQ(value->property("effectiveHorizontalAlignment").toInt(),
+                      QByteArray(language) == "ar" ? int(Qt::AlignRight) : int(Qt::AlignLeft))
+                << row;
+        }
+        {
+            // The chip, the phone's line and the countdown sit at the start.
+            const QRectF card = w.rectOf(QStringLiteral("pairing-confirm-title"));
+            for (const char *key : {"pairing-confirm-kind", "pairing-confirm-from", "pairing-confirm-countdown"}) {
+                const QRectF r = w.rectOf(QString::fromLatin1(key));
+                if (QByteArray(language) == "ar")
+                    EXPECT_NEAR(r.right(), card.right(), 1) << key;
+                else
+                    EXPECT_NEAR(r.left(), card.left(), 1) << key;
+            }
+        }
+        w.shot("dialog-xtream", shots);
+        w.seconds(61);
+        w.shot("dialog-warm", shots);
+        w.click(QStringLiteral("pairing-confirm-reject"));
+        w.resize(700);
+        w.shot("waiting-narrow", shots);
+        w.state()->openHelp();
+        w.shot("help-narrow", shots);
+        w.state()->closeHelp();
+        w.resize(1280);
+        w.click(QStringLiteral("pairing-type-on-tv"));
+        w.waitShown(QStringLiteral("pairing-chooser-m3u"));
+        w.shot("chooser", shots);
+        w.state()->chooseForm(-1);
+        w.ui().settle();
+        w.seconds(600);
+        w.waitShown(QStringLiteral("pairing-expired"));
+        w.shot("expired", shots);
+    }
+    EXPECT_EQ(shots.size(), 27);
+}
+
+// A television (its first button focused, an M3U link's dialog) and the
+// panel without a network, in every language.
+TEST(PairingScreenWindow, ATelevisionAnM3uLinkAndNoNetworkInEveryLanguage)
+{
+    QStringList shots;
+    for (const char *language : {"en", "fr", "ar"}) {
+        SCOPED_TRACE(language);
+        {
+            PairingWindow w(language, FormFactor::tv);
+            w.waitWaiting();
+            ASSERT_TRUE(waitUntil([&] {
+                w.ui().settle();
+                return w.focus() == QStringLiteral("pairing-type-on-tv");
+            })) << w.focus().toStdString();
+            w.shot("waiting-tv", shots);
+            w.claim();
+            w.send(R"({"kind":"m3u","m3u":"http://tv.example.net/list.m3u","name":"Cuisine"})");
+            w.waitShown(QStringLiteral("pairing-confirm-add"));
+            ASSERT_NE(w.state()->dialog(), nullptr);
+            EXPECT_EQ(w.state()->dialog()->name(), QStringLiteral("Cuisine"));
+            EXPECT_FALSE(w.shows(QStringLiteral("pairing-confirm-duplicate")));
+            EXPECT_TRUE(waitUntil([&] {
+                w.ui().settle();
+                return w.focus() == QStringLiteral("pairing-confirm-add");
+            })) << w.focus().toStdString();
+            w.shot("dialog-m3u-tv", shots);
+            w.click(QStringLiteral("pairing-confirm-reject"));
+            ASSERT_TRUE(waitUntil([&] {
+                w.ui().settle();
+                return w.state()->dialog() == nullptr && w.focus() == QStringLiteral("pairing-type-on-tv");
+            })) << w.focus().toStdString();
+        }
+        {
+            PairingWindow w(language, FormFactor::desktop, true, {});
+            w.waitShown(QStringLiteral("pairing-no-network"));
+            EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-secondary"))) << "typing on the TV, and trying again";
+            w.shot("no-network", shots);
+        }
+    }
+    EXPECT_EQ(shots.size(), 9);
+}
+
+// The phone's page in headless Chromium against the running server: the
+// QR address claims, an invalid form shows its field issues, a login sent
+// reaches the TV's dialog and its rejection reaches the phone, an M3U file
+// with a name outside ASCII is added on the TV and the phone shows it added.
+TEST(PhonePage, QrClaimFormIssuesRejectionAndAFileAddedInEveryLanguage)
+{
+    ASSERT_FALSE(test::HeadlessChromium::program().isEmpty()) << "chromium is one of the packages";
+    test::TempDir dir;
+    const QString listPath = dir.file(QStringLiteral("liste.m3u"));
+    {
+        QFile list(listPath);
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("#EXTM3U\n#EXTINF:-1 group-title=\"News\",One\nhttp://127.0.0.1:9/one.ts\n");
+    }
+    const QString name = QStringLiteral("Salon télé ☕");
+    for (const char *language : {"en", "fr", "ar"}) {
+        SCOPED_TRACE(language);
+        const QString lang = QString::fromLatin1(language);
+        PairingWindow w(language);
+        w.waitWaiting();
+        test::HeadlessChromium browser(lang);
+        ASSERT_TRUE(browser.started());
+        browser.open(w.controller()->pairingUrl().value_or(QString()));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'form'")));
+        EXPECT_EQ(browser.text(QStringLiteral("document.documentElement.dir")),
+                  lang == u"ar" ? QStringLiteral("rtl") : QStringLiteral("ltr"));
+        EXPECT_EQ(browser.text(QStringLiteral("document.documentElement.lang")), lang);
+        EXPECT_EQ(browser.text(QStringLiteral("location.search")), QString()) << "the token leaves the address";
+        w.waitShown(QStringLiteral("pairing-activity-connected"));
+        browser.screenshot(QStringLiteral("phone-page-form-") + lang);
+
+        // An empty login: the server's field issues under their fields.
+        browser.evaluate(QStringLiteral("document.getElementById('send').click()"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("!document.getElementById('e-server').hidden")));
+        EXPECT_FALSE(browser.text(QStringLiteral("document.getElementById('e-server').textContent")).isEmpty());
+        EXPECT_EQ(browser.text(QStringLiteral("document.getElementById('f-server').getAttribute('aria-invalid')")),
+                  QStringLiteral("true"));
+        browser.screenshot(QStringLiteral("phone-page-invalid-") + lang);
+
+        // A login: the TV's dialog, rejected there, rejected on the phone.
+        browser.evaluate(QStringLiteral("document.getElementById('f-server').value = 'http://tv.example.net:8080';"
+                                        "document.getElementById('f-username').value = 'tester';"
+                                        "document.getElementById('f-password').value = 'secret';"
+                                        "document.getElementById('send').click()"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
+        w.waitShown(QStringLiteral("pairing-confirm-reject"));
+        w.click(QStringLiteral("pairing-confirm-reject"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'rejected'")));
+        EXPECT_FALSE(browser.text(QStringLiteral("document.getElementById('again').hidden ? '' : 'shown'")).isEmpty());
+
+        // A file with a name outside ASCII, added on the TV.
+        browser.evaluate(QStringLiteral("document.getElementById('again').click();"
+                                        "document.getElementById('tab-file').click()"));
+        browser.setFile(QStringLiteral("#f-file"), listPath);
+        browser.evaluate(QStringLiteral("document.getElementById('f-name').value = '%1';"
+                                        "document.getElementById('send').click()")
+                             .arg(name));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
+        w.waitShown(QStringLiteral("pairing-confirm-add"));
+        EXPECT_EQ(w.state()->dialog()->name(), name);
+        w.click(QStringLiteral("pairing-confirm-add"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'added'")));
+        browser.screenshot(QStringLiteral("phone-page-added-") + lang);
+        w.waitShown(QStringLiteral("pairing-result"));
+        ASSERT_TRUE(w.state()->resultSummary().has_value());
+        EXPECT_EQ(w.state()->resultSummary()->name.value_or(QString()), name);
+        QStringList shots;
+        w.shot("result-added", shots);
+    }
+}
+
+// An Xtream login sent from the phone against the fake provider: "Add" on
+// the TV checks and saves it, both sides show the account's expiry date;
+// the same login sent again in a new session reads "Update" with the
+// duplicate box and ends as "Login updated".
+TEST(PhonePage, AnXtreamLoginAddedWithItsExpiryThenUpdatedInEveryLanguage)
+{
+    ASSERT_FALSE(test::HeadlessChromium::program().isEmpty()) << "chromium is one of the packages";
+    test::FakeProvider::Options accounts;
+    // 2031-01-01 12:00 UTC, as panels send it: seconds as text.
+    accounts.expDate = 1925035200;
+    test::FakeProvider provider(accounts);
+    const QString expiry = QStringLiteral("2031-01-01");
+    struct Expected {
+        const char *language;
+        QString added;
+        QString updated;
+        QString phoneUpdated;
+    };
+    const std::vector<Expected> expected{
+        {"en", QStringLiteral("Playlist added"), QStringLiteral("Login updated"),
+         QStringLiteral("Login updated on the TV")},
+        {"fr", QStringLiteral("Playlist ajoutée"), QStringLiteral("Identifiants mis à jour"),
+         QStringLiteral("Identifiants mis à jour sur la TV")},
+        {"ar", QStringLiteral("تمت إضافة قائمة التشغيل"), QStringLiteral("تم تحديث بيانات الدخول"),
+         QStringLiteral("تم تحديث بيانات الدخول على التلفزيون")},
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.language);
+        const QString lang = QString::fromLatin1(e.language);
+        PairingWindow w(e.language);
+        w.waitWaiting();
+        test::HeadlessChromium browser(lang);
+        ASSERT_TRUE(browser.started());
+        QStringList shots;
+        const auto sendLogin = [&] {
+            browser.open(w.controller()->pairingUrl().value_or(QString()));
+            ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'form'")));
+            browser.evaluate(QStringLiteral("document.getElementById('tab-xtream').click();"
+                                            "document.getElementById('f-server').value = '%1';"
+                                            "document.getElementById('f-username').value = 'tester';"
+                                            "document.getElementById('f-password').value = 'secret';"
+                                            "document.getElementById('f-name').value = 'Salon';"
+                                            "document.getElementById('send').click()")
+                                 .arg(provider.baseUrl()));
+            ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
+            w.waitShown(QStringLiteral("pairing-confirm-add"));
+        };
+        // The expiry chip under the result.
+        const auto panelDetail = [&] {
+            EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-detail")));
+            return w.state()->panel().detail.remove(QChar(0x2066)).remove(QChar(0x2069));
+        };
+        const QString phoneExpiry = QStringLiteral("document.getElementById('status-expires').hidden ? '' : "
+                                                   "document.getElementById('status-expires').textContent");
+
+        // Added: the TV checked the login with the provider.
+        sendLogin();
+        EXPECT_FALSE(w.shows(QStringLiteral("pairing-confirm-duplicate")));
+        const int loginsBefore = provider.apiRequestCount(QString());
+        w.click(QStringLiteral("pairing-confirm-add"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'added'")));
+        EXPECT_GT(provider.apiRequestCount(QString()), loginsBefore) << "the TV checks the login first";
+        EXPECT_TRUE(browser.text(phoneExpiry).contains(expiry)) << browser.text(phoneExpiry).toStdString();
+        browser.screenshot(QStringLiteral("phone-page-added-xtream-") + lang);
+        w.waitShown(QStringLiteral("pairing-result"));
+        EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-title")), e.added);
+        EXPECT_TRUE(panelDetail().contains(expiry)) << panelDetail().toStdString();
+        w.shot("result-added-xtream", shots);
+
+        // Done leaves the page; a new session gets the same login again.
+        w.click(QStringLiteral("pairing-panel-primary"));
+        ASSERT_TRUE(waitUntil([&] {
+            w.ui().settle();
+            return w.ui().router().location() != QStringLiteral("/pairing");
+        }));
+        w.ui().router().pushLocation(QStringLiteral("/pairing"));
+        w.waitWaiting();
+        sendLogin();
+        ASSERT_NE(w.state()->dialog(), nullptr);
+        if (lang == u"en") {
+            EXPECT_EQ(w.state()->dialog()->confirmLabel(), QStringLiteral("Update"));
+        }
+        EXPECT_TRUE(w.shows(QStringLiteral("pairing-confirm-duplicate")));
+        EXPECT_FALSE(browser.text(QStringLiteral("document.getElementById('status-duplicate').hidden ? '' : 'shown'"))
+                         .isEmpty());
+        browser.screenshot(QStringLiteral("phone-page-duplicate-") + lang);
+        w.shot("dialog-update", shots);
+        w.click(QStringLiteral("pairing-confirm-add"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'added'")));
+        EXPECT_EQ(browser.text(QStringLiteral("document.getElementById('status-title').textContent")), e.phoneUpdated);
+        EXPECT_TRUE(browser.text(phoneExpiry).contains(expiry));
+        browser.screenshot(QStringLiteral("phone-page-updated-") + lang);
+        w.waitShown(QStringLiteral("pairing-result"));
+        EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-title")), e.updated);
+        EXPECT_TRUE(panelDetail().contains(expiry));
+        w.shot("result-updated", shots);
+        EXPECT_EQ(shots.size(), 3);
+    }
+}
+
+// Without the token the page asks for the code: a wrong one shows the
+// error, the right one typed with a hyphen claims.
+TEST(PhonePage, TypedCodeWithAHyphen)
+{
+    PairingWindow w("en");
+    w.waitWaiting();
+    test::HeadlessChromium browser(QStringLiteral("en"));
+    ASSERT_TRUE(browser.started());
+    browser.open(QStringLiteral("http://") + w.controller()->hostPort().value_or(QString()) + u'/');
+    ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'code'")));
+    browser.screenshot(QStringLiteral("phone-page-code-en"));
+    browser.evaluate(QStringLiteral("document.getElementById('code-input').value = '1';"
+                                    "document.getElementById('code-submit').click()"));
+    ASSERT_TRUE(browser.waitFor(QStringLiteral("!document.getElementById('code-error').hidden")));
+    const QString typed = w.controller()->displayCode().value_or(QString()).replace(u' ', u'-');
+    browser.evaluate(QStringLiteral("document.getElementById('code-input').value = '%1';"
+                                    "document.getElementById('code-submit').click()")
+                         .arg(typed));
+    ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'form'")));
+    w.waitShown(QStringLiteral("pairing-activity-connected"));
+}
+
+} // namespace pairing_screen_window_tests
