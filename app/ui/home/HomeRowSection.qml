@@ -16,6 +16,7 @@ Item {
     property real tileWidth: 176
     property real rowHeight: 300
     property Component tile: null
+    property QtObject tileSource: null
     property var open: null
     property var menu: null
     property var seeAll: null
@@ -23,6 +24,10 @@ Item {
     property bool autofocus: false
     property bool tv: UiServices.tv
     readonly property bool shown: section.form !== "hidden"
+    // The row's first focus, when it has the autofocus flag and its tiles.
+    function takeFirstFocus() {
+        row.takeFirstFocus();
+    }
 
     objectName: "home-section-" + section.sectionKey
     visible: section.shown
@@ -41,6 +46,7 @@ Item {
         tileWidth: section.tileWidth
         rowHeight: section.rowHeight
         tile: section.tile
+        tileSource: section.tileSource
         open: section.open
         menu: section.menu
         seeAll: section.seeAll

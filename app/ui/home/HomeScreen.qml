@@ -63,6 +63,20 @@ FocusScope {
         }
     }
 
+    // The first time the focus enters the page (from the rail on a
+    // television), the hero or the first row takes it, when it is there.
+    onActiveFocusChanged: {
+        if (screen.activeFocus)
+            Qt.callLater(screen.takeFirstFocus);
+    }
+    function takeFirstFocus() {
+        if (!screen.activeFocus)
+            return;
+        hero.takeFirstFocus();
+        cwSection.takeFirstFocus();
+        channelsSection.takeFirstFocus();
+    }
+
     // Back keys that no item took: from below the first section up to it.
     function unhandledKey(key, modifiers, repeat) {
         if (home.view !== "content" || !UiServices.keys)
@@ -87,14 +101,17 @@ FocusScope {
             height: screen.heroHeight
             radius: 0
         }
-        Repeater {
-            model: 2
-            HomeRowLoading {
-                width: parent ? parent.width : 0
-                tileWidth: screen.posterWidth
-                rowHeight: screen.posterHeight
-                bottomPadding: 32
-            }
+        HomeRowLoading {
+            width: parent.width
+            tileWidth: screen.posterWidth
+            rowHeight: screen.posterHeight
+            bottomPadding: 32
+        }
+        HomeRowLoading {
+            width: parent.width
+            tileWidth: screen.posterWidth
+            rowHeight: screen.posterHeight
+            bottomPadding: 32
         }
     }
 
@@ -184,6 +201,10 @@ FocusScope {
                     width: heroSection.width
                     height: screen.heroHeight
                     tv: home.tv
+                    // The first focus is taken only inside the page: the
+                    // rail keeps the window's first focus on a television,
+                    // and a covered page takes none.
+                    autofocus: home.tv && screen.activeFocus
                     items: home.heroItems
                     playlistId: home.playlistId
                 }
@@ -226,7 +247,8 @@ FocusScope {
                 tileWidth: screen.continueWidth
                 rowHeight: screen.continueHeight
                 tv: home.tv
-                autofocus: home.autofocusSection === "cw"
+                tileSource: home
+                autofocus: home.autofocusSection === "cw" && screen.activeFocus
                 tile: continueTile
                 open: index => home.open("home-cw", index)
                 menu: index => home.menu("home-cw", index)
@@ -243,7 +265,8 @@ FocusScope {
                 tileWidth: screen.channelWidth
                 rowHeight: screen.channelHeight
                 tv: home.tv
-                autofocus: home.autofocusSection === "channels"
+                tileSource: home
+                autofocus: home.autofocusSection === "channels" && screen.activeFocus
                 tile: channelTile
                 open: index => home.open("home-channels", index)
                 seeAll: () => home.seeAll("home-channels")
@@ -259,6 +282,7 @@ FocusScope {
                 tileWidth: screen.posterWidth
                 rowHeight: screen.posterHeight
                 tv: home.tv
+                tileSource: home
                 tile: posterTile
                 open: index => home.open("home-movies", index)
                 seeAll: () => home.seeAll("home-movies")
@@ -275,6 +299,7 @@ FocusScope {
                 tileWidth: screen.posterWidth
                 rowHeight: screen.posterHeight
                 tv: home.tv
+                tileSource: home
                 tile: posterTile
                 open: index => home.open(home.seriesRowKey, index)
                 seeAll: () => home.seeAll(home.seriesRowKey)
@@ -289,17 +314,21 @@ FocusScope {
         sections: [heroSection, staleSection, cwSection, channelsSection, moviesSection, seriesSection]
     }
 
+    // The tiles read their values from the controller their slot hands
+    // them.
     Component {
         id: continueTile
         ContinueWatchingTile {
             readonly property HomeTileSlot slot: parent as HomeTileSlot
+            readonly property HomeController home: slot ? slot.tileSource as HomeController : null
             readonly property int tileIndex: slot ? slot.tileIndex : 0
+            readonly property bool tv: home ? home.tv : false
             objectName: slot ? slot.tileKey : ""
             anchors.fill: parent
-            item: home.continueTile(tileIndex, home.revision)
-            playlistId: home.playlistId
-            focusedFlag: home.tv ? (slot ? slot.tileFocused : false) : undefined
-            showRemoveButton: !home.tv
+            item: home ? home.continueTile(tileIndex, home.revision) : item
+            playlistId: home ? home.playlistId : 0
+            focusedFlag: tv ? (slot ? slot.tileFocused : false) : undefined
+            showRemoveButton: !tv
             open: () => home.open("home-cw", tileIndex)
             removeAction: () => home.hideContinueEntry(tileIndex)
             menu: () => home.menu("home-cw", tileIndex)
@@ -309,15 +338,16 @@ FocusScope {
         id: channelTile
         MediaTile {
             readonly property HomeTileSlot slot: parent as HomeTileSlot
+            readonly property HomeController home: slot ? slot.tileSource as HomeController : null
             readonly property int tileIndex: slot ? slot.tileIndex : 0
-            readonly property homeChannelTile channel: home.channelTile(tileIndex, home.revision)
+            readonly property homeChannelTile channel: home ? home.channelTile(tileIndex, home.revision) : channel
             objectName: slot ? slot.tileKey : ""
             anchors.fill: parent
-            focused: home.tv ? (slot ? slot.tileFocused : false) : undefined
+            focused: home && home.tv ? (slot ? slot.tileFocused : false) : undefined
             title: channel.title
             number: channel.number
             artworkUrl: channel.artworkUrl
-            playlistId: home.playlistId
+            playlistId: home ? home.playlistId : 0
             favorite: true
             activateAction: channel.opens ? () => home.open("home-channels", tileIndex) : null
         }
@@ -326,19 +356,20 @@ FocusScope {
         id: posterTile
         PosterCard {
             readonly property HomeTileSlot slot: parent as HomeTileSlot
+            readonly property HomeController home: slot ? slot.tileSource as HomeController : null
             readonly property int tileIndex: slot ? slot.tileIndex : 0
             readonly property string rowKey: slot ? slot.tileKey.substring(0, slot.tileKey.lastIndexOf("-tile-")) : ""
-            readonly property homePosterTile poster: home.posterTile(rowKey, tileIndex, home.revision)
+            readonly property homePosterTile poster: home ? home.posterTile(rowKey, tileIndex, home.revision) : poster
             objectName: slot ? slot.tileKey : ""
             anchors.fill: parent
-            focused: home.tv ? (slot ? slot.tileFocused : false) : undefined
+            focused: home && home.tv ? (slot ? slot.tileFocused : false) : undefined
             heightBounded: true
             title: poster.title
             imageUrl: poster.imageUrl
             subtitle: poster.subtitle
             rating: poster.rating
-            playlistId: home.playlistId
-            open: home.tv ? null : () => home.open(rowKey, tileIndex)
+            playlistId: home ? home.playlistId : 0
+            open: home && !home.tv ? () => home.open(rowKey, tileIndex) : null
         }
     }
 }

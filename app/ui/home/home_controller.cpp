@@ -133,23 +133,6 @@ HomeWatch homeWatchOf(const WatchListModelBase *model)
     return {};
 }
 
-QCoro::Task<void> homeStartFlow(ContinueWatchingServices services, ContinueWatchingEntry entry,
-                                ScreenScope::Token alive, ProviderContainer *container,
-                                std::function<const AppLocalizations &()> l10n, std::function<void()> remove)
-{
-    std::exception_ptr failure;
-    try {
-        auto start = ContinueWatching::playEntry(std::move(services), std::move(entry));
-        co_await start;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure || !alive.alive())
-        co_return;
-    auto notice = showPlaybackError(*container, l10n(), failure, std::move(remove));
-    co_await notice;
-}
-
 QCoro::Task<void> homeMenuFlow(ProviderContainer *container, const AppLocalizations *l10n, std::function<void()> remove)
 {
     auto menu = showContinueWatchingMenu(*container, *l10n, std::move(remove));
@@ -608,8 +591,8 @@ void HomeController::open(const QString &rowKey, int index)
         std::function<const AppLocalizations &()> language = [texts]() -> const AppLocalizations & {
             return homeLanguageOf(texts);
         };
-        homeStartFlow(ContinueWatchingServices::of(*container_, language), entry, scope_.token(), container_, language,
-                      hideActionFor(entry, rows->size() == 1));
+        playEntryOrShowError(ContinueWatchingServices::of(*container_, language), entry, scope_.token(), container_,
+                             language, hideActionFor(entry, rows->size() == 1));
         return;
     }
     if (rowKey == u"home-channels") {

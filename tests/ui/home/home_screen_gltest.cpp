@@ -392,6 +392,8 @@ TEST(HomeScreen, OneFailingWatchShowsOnlyItsErrorRowAndRetryRerunsOnlyIt)
         EXPECT_EQ(w.home()->moviesForm(), QStringLiteral("items"));
         EXPECT_EQ(w.home()->continueForm(), QStringLiteral("items"));
         EXPECT_TRUE(w.isShown("home-channels-error"));
+        FocusNavigator::revealInFlickables(UiProbe(w.ui.window()).item(QStringLiteral("home-channels-error")), true);
+        w.settle();
         w.shot(QStringLiteral("home-row-error-%1").arg(code));
         w.exec("ALTER TABLE favorites_away RENAME TO favorites");
         const int starts = w.home()->watchStarts();
