@@ -60,7 +60,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(GuidePickerText::couldNotSave);
     test::expectCompleteCatalogue(SearchText::addPlaylist);
     test::expectCompleteCatalogue(DetailsText::runtimeHoursMinutes);
-    test::expectCompleteCatalogue(HomeText::pageOf);
+    test::expectCompleteCatalogue(HomeText::couldNotLoad);
     test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
     test::expectCompleteCatalogue(BackupText::previewExpiredLine);
     test::expectCompleteCatalogue(SeriesDetailsText::watched);

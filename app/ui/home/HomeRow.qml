@@ -21,6 +21,8 @@ FocusScope {
     property real tileWidth: 176
     property real rowHeight: 300
     property Component tile: null
+    // Handed to every tile's slot as its `source`.
+    property QtObject tileSource: null
     property var open: null
     property var menu: null
     property var seeAll: null
@@ -196,6 +198,7 @@ FocusScope {
                 tileIndex: cell.index
                 tileFocused: cell.cellFocused
                 tileKey: row.rowKey + "-tile-" + cell.index
+                tileSource: row.tileSource
                 sourceComponent: row.tile
             }
             HomeSeeAllTile {
@@ -247,6 +250,7 @@ FocusScope {
                         tileIndex: pointerCell.index
                         tileFocused: false
                         tileKey: row.rowKey + "-tile-" + pointerCell.index
+                        tileSource: row.tileSource
                         sourceComponent: row.tile
                     }
                 }

@@ -23,6 +23,18 @@ enum class HomeText {
     open,
     moreInfo,
     pageOf,
+    continueWatching,
+    favoriteChannels,
+    latestMovies,
+    latestSeries,
+    moreMovies,
+    noPlaylistTitle,
+    noPlaylistMessage,
+    addPlaylist,
+    nothingTitle,
+    nothingMessage,
+    openLiveTv,
+    couldNotLoad,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(HomeText);
@@ -50,6 +62,31 @@ public:
     // The texts in the language of `texts` (English without any).
     static HomeRowTexts of(const L10nTexts *texts);
     bool operator==(const HomeRowTexts &) const = default;
+};
+
+// The page's own texts in one language: the row titles and the no-playlist
+// and nothing-here panels.
+class HomePageTexts {
+    Q_GADGET
+    QML_VALUE_TYPE(homePageTexts)
+    Q_PROPERTY(QString continueWatching MEMBER continueWatching CONSTANT)
+    Q_PROPERTY(QString favoriteChannels MEMBER favoriteChannels CONSTANT)
+    Q_PROPERTY(QString latestMovies MEMBER latestMovies CONSTANT)
+    Q_PROPERTY(QString latestSeries MEMBER latestSeries CONSTANT)
+    Q_PROPERTY(QString moreMovies MEMBER moreMovies CONSTANT)
+    Q_PROPERTY(QString noPlaylistTitle MEMBER noPlaylistTitle CONSTANT)
+    Q_PROPERTY(QString noPlaylistMessage MEMBER noPlaylistMessage CONSTANT)
+    Q_PROPERTY(QString addPlaylist MEMBER addPlaylist CONSTANT)
+    Q_PROPERTY(QString nothingTitle MEMBER nothingTitle CONSTANT)
+    Q_PROPERTY(QString nothingMessage MEMBER nothingMessage CONSTANT)
+    Q_PROPERTY(QString openLiveTv MEMBER openLiveTv CONSTANT)
+
+public:
+    QString continueWatching, favoriteChannels, latestMovies, latestSeries, moreMovies, noPlaylistTitle,
+        noPlaylistMessage, addPlaylist, nothingTitle, nothingMessage, openLiveTv;
+
+    static HomePageTexts make(const AppLocalizations &l10n);
+    bool operator==(const HomePageTexts &) const = default;
 };
 
 // The hero's fixed texts in one language (the page buttons share the

@@ -137,8 +137,11 @@ FocusScope {
                 height: body.height
                 visible: ctl.tv && ctl.content === "grid"
                 // The page's focus, taken the first time the grid shows while
-                // the page has the focus (at the remembered tile).
-                focus: true
+                // the page has the focus (at the remembered tile); the grid
+                // takes the page's inner focus back whenever it shows, so a
+                // state shown before it (whose button held that focus) does
+                // not leave the page without one.
+                focus: tvGrid.visible
                 property bool focusTaken: false
                 onVisibleChanged: tvGrid.takeFirstFocus()
                 onColumnsChanged: tvGrid.takeFirstFocus()

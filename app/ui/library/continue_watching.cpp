@@ -155,6 +155,23 @@ QCoro::Task<bool> removeFromContinueWatching(std::shared_ptr<HistoryRepository> 
     co_return false;
 }
 
+QCoro::Task<void> playEntryOrShowError(ContinueWatchingServices services, ContinueWatchingEntry entry,
+                                       ScreenScope::Token alive, ProviderContainer *container,
+                                       std::function<const AppLocalizations &()> l10n, std::function<void()> remove)
+{
+    std::exception_ptr failure;
+    try {
+        auto start = ContinueWatching::playEntry(std::move(services), std::move(entry));
+        co_await start;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !alive.alive())
+        co_return;
+    auto notice = showPlaybackError(*container, l10n(), failure, std::move(remove));
+    co_await notice;
+}
+
 QCoro::Task<void> showPlaybackError(ProviderContainer &container, const AppLocalizations &l10n,
                                     std::exception_ptr failure, std::function<void()> remove)
 {

@@ -51,6 +51,13 @@ public:
     static QCoro::Task<void> playEntry(ContinueWatchingServices services, ContinueWatchingEntry entry);
 };
 
+// Starts the entry as playEntry does; a failure shows showPlaybackError's
+// notice (with `remove`) unless `alive` has ended by then.
+// The continue-watching screen and the home's continue row start through it.
+QCoro::Task<void> playEntryOrShowError(ContinueWatchingServices services, ContinueWatchingEntry entry,
+                                       ScreenScope::Token alive, ProviderContainer *container,
+                                       std::function<const AppLocalizations &()> l10n, std::function<void()> remove);
+
 // Opens the movie full screen at `start` with no hooks: its playlist is
 // read (RepoUnavailable notFound when it is gone), its media built (with
 // the extension of `info` when given), then, unless `alive` has ended by

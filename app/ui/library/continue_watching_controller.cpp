@@ -62,24 +62,6 @@ const AppLocalizations &continueLanguageOf(const L10nTexts *texts)
 
 enum ContinueRole { continueTileRole = Qt::UserRole + 1, continueKeyRole, continueKindRole };
 
-// Starts the entry; a failure shows its notice only while the screen lives.
-QCoro::Task<void> continueStartFlow(ContinueWatchingServices services, ContinueWatchingEntry entry,
-                                    ScreenScope::Token alive, ProviderContainer *container,
-                                    std::function<const AppLocalizations &()> l10n, std::function<void()> remove)
-{
-    std::exception_ptr failure;
-    try {
-        auto start = ContinueWatching::playEntry(std::move(services), std::move(entry));
-        co_await start;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure || !alive.alive())
-        co_return;
-    auto notice = showPlaybackError(*container, l10n(), failure, std::move(remove));
-    co_await notice;
-}
-
 QCoro::Task<void> continueMenuFlow(ProviderContainer *container, const AppLocalizations *l10n,
                                    std::function<void()> remove)
 {
@@ -293,8 +275,8 @@ void ContinueWatchingController::open(int index)
     std::function<const AppLocalizations &()> language = [texts]() -> const AppLocalizations & {
         return continueLanguageOf(texts);
     };
-    continueStartFlow(ContinueWatchingServices::of(*container_, language), *entry, scope_.token(), container_, language,
-                      removeActionFor(*entry));
+    playEntryOrShowError(ContinueWatchingServices::of(*container_, language), *entry, scope_.token(), container_,
+                         language, removeActionFor(*entry));
 }
 
 void ContinueWatchingController::remove(int index)

@@ -455,9 +455,9 @@ TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
             w.keys(toContent);
             EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
 
-            // A page without lists (Home, still the placeholder): its one
-            // button and the rail.
-            w.ui.router().goBranch(0);
+            // A page without lists (the parental settings, still the
+            // placeholder): its one button and the rail.
+            goToLocation(w.ui.router(), QStringLiteral("/settings/parental"));
             w.settle();
             if (ff == FormFactor::tv) {
                 w.keys(toRail);
