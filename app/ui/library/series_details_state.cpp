@@ -7,6 +7,7 @@
 #include "frame/log.h"
 #include "player/player_providers.h"
 #include "sources/playlist_providers.h"
+#include "sources/playlists_dao.h"
 #include "ui/kit/active_playlist_follow.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/kit.h"

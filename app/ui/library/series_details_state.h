@@ -16,6 +16,7 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "sources/details_repository.h"
 #include "ui/kit/theme.h"
+#include "ui/library/details_rules.h"
 #include "ui/library/episode_rules.h"
 #include "ui/library/series_details_rules.h"
 

@@ -9,6 +9,7 @@
 #include "frame/async/screen_scope.h"
 #include "ui/settings/category_list_model.h"
 
+#include <QColor>
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>

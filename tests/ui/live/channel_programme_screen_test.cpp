@@ -31,6 +31,7 @@
 #include "support/manual_timer_clock.h"
 #include "support/scoped_time_zone.h"
 #include "support/temp_dir.h"
+#include "support/test_http_server.h"
 #include "ui/live/live_providers.h"
 #include "ui/live/tv_guide_screen.h"
 #include "ui/support/live_fakes.h"
@@ -48,7 +49,9 @@ using namespace std::chrono_literals;
 namespace torvel::channel_programme_screen_test {
 namespace {
 
+using test::RecordedRequest;
 using test::runTask;
+using test::TestResponse;
 using test::waitUntil;
 
 const QTimeZone kProgParis("Europe/Paris");
