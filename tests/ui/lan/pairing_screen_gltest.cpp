@@ -660,6 +660,8 @@ TEST(PairingScreenWindow, ClosedNoPortAFileAndBackupRequestsInEveryLanguage)
             PairingWindow w(language, FormFactor::desktop, true, {pairingCandidate("127.0.0.1", LanTransport::wifi)},
                             QStringLiteral("/pairing?mode=backup"));
             w.waitWaiting();
+            EXPECT_EQ(w.textOf(QStringLiteral("pairing-title")), lanText(l10n, LanText::titleBackup))
+                << "the page opens in the mode its address asks for";
             w.claim();
             struct BackupCase {
                 const char *name;
