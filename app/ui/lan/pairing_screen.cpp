@@ -90,7 +90,9 @@ void PairingScreenState::componentComplete()
     connect(leaveWatch_, &AppLeaveWatch::left, this, [this] { didChangeAppLifecycleState(PairingLifecycle::paused); });
     connect(leaveWatch_, &AppLeaveWatch::returned, this,
             [this] { didChangeAppLifecycleState(PairingLifecycle::resumed); });
-    open(std::move(s), resolveLocation(pageLocation_).args.mode);
+    // The page stack hands the location over only once the page is loaded:
+    // until then the page being opened is the router's current one.
+    open(std::move(s), resolveLocation(pageLocation_.isEmpty() ? router->location() : pageLocation_).args.mode);
 }
 
 void PairingScreenState::open(PairingScreenServices services, LanMode mode)

@@ -9,6 +9,7 @@
 
 #include "frame/async/async_completer.h"
 #include "frame/json.h"
+#include "frame/l10n/app_localizations.h"
 #include "lan/lan_providers.h"
 #include "support/fake_provider.h"
 #include "support/manual_timer_clock.h"
@@ -19,13 +20,17 @@
 #include "ui/kit/qr_code.h"
 #include "ui/lan/firewall_dialog.h"
 #include "ui/lan/lan_session_provider.h"
+#include "ui/lan/lan_texts.h"
 #include "ui/support/fake_firewall.h"
 #include "ui/support/headless_chromium.h"
 #include "ui/support/sample_mount.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -67,8 +72,8 @@ class PairingWindow {
 public:
     PairingWindow(const char *language, FormFactor formFactor = FormFactor::desktop, bool explained = true,
                   QList<LanCandidate> candidates = {pairingCandidate("127.0.0.1", LanTransport::wifi)},
-                  QString location = QStringLiteral("/pairing"))
-        : language_(language), candidates_(std::move(candidates)),
+                  QString location = QStringLiteral("/pairing"), QList<quint16> ports = {0})
+        : language_(language), candidates_(std::move(candidates)), ports_(std::move(ports)),
           ui_(options(language, formFactor, explained, location))
     {
         ui_.settle();
@@ -153,7 +158,8 @@ public:
 
     // The phone.
     PhoneReply call(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
-                    const QByteArray &type = "application/json")
+                    const QByteArray &type = "application/json",
+                    const QList<std::pair<QByteArray, QByteArray>> &headers = {})
     {
         const QString hostPort = controller()->hostPort().value_or(QString());
         QNetworkRequest request(QUrl(QStringLiteral("http://") + hostPort + QString::fromLatin1(path)));
@@ -161,6 +167,8 @@ public:
             request.setRawHeader("x-torvel-sid", sid_);
         if (method == "POST")
             request.setHeader(QNetworkRequest::ContentTypeHeader, type);
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
         QNetworkReply *reply = method == "POST" ? net_.post(request, body) : net_.get(request);
         PhoneReply out;
         EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
@@ -184,6 +192,33 @@ public:
         EXPECT_EQ(reply.status, 202) << reply.body.constData();
         const Json json = reply.json();
         return json.contains("id") ? QByteArray::fromStdString(json["id"].get<std::string>()) : QByteArray();
+    }
+    // A typed code that is not the TV's, from another phone at
+    // 127.0.0.<host> (seen as 192.168.1.<host + 19>); the answer's status.
+    int wrongCodeFrom(int host)
+    {
+        QString digits = controller()->displayCode().value_or(QString());
+        digits.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
+        if (digits.isEmpty())
+            return 0;
+        digits[0] = QChar(u'0' + (digits[0].digitValue() + 1) % 10);
+        const QString hostPort = controller()->hostPort().value_or(QString());
+        const QByteArray body = "{\"code\":\"" + digits.toLatin1() + "\"}";
+        QTcpSocket socket;
+        EXPECT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(host)), 0));
+        socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), quint16(hostPort.section(u':', -1).toUInt()));
+        QByteArray answer;
+        EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        socket.write("POST /api/claim HTTP/1.1\r\nHost: " + hostPort.toLatin1() +
+                     "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        EXPECT_TRUE(waitUntil([&] {
+            answer += socket.readAll();
+            return answer.contains("\r\n\r\n");
+        }));
+        ui_.settle();
+        const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
+        return statusLine.size() > 1 ? statusLine[1].toInt() : 0;
     }
     QString requestState(const QByteArray &id)
     {
@@ -219,17 +254,19 @@ private:
         if (explained)
             o.settings[QStringLiteral("lan.firewallExplained")] = QStringLiteral("true");
         const QList<LanCandidate> candidates = candidates_;
+        const QList<quint16> ports = ports_;
         o.overrides.push_back(lanCandidateListerProvider().overrideWithValue(std::make_shared<LanCandidateLister>(
             [candidates]() -> QCoro::Task<QList<LanCandidate>> { co_return candidates; })));
-        o.overrides.push_back(
-            lanServerFactoryProvider().overrideWithValue(std::make_shared<LanServerFactory>([](LanServerParts parts) {
+        o.overrides.push_back(lanServerFactoryProvider().overrideWithValue(
+            std::make_shared<LanServerFactory>([ports](LanServerParts parts) {
                 LanServerOptions options;
                 options.clock = parts.clock;
-                options.ports = {0};
+                options.ports = ports;
+                // 127.0.0.N is the phone at 192.168.1.(N + 19).
                 options.resolver = [](const QHostAddress &peer) -> std::optional<QHostAddress> {
-                    if (!peer.isLoopback())
+                    if (!peer.isLoopback() || peer.protocol() != QAbstractSocket::IPv4Protocol)
                         return std::nullopt;
-                    return QHostAddress(QStringLiteral("192.168.1.20"));
+                    return QHostAddress(0xC0A80100 + ((peer.toIPv4Address() & 0xFF) + 19));
                 };
                 return std::make_unique<LanPairingServer>(std::move(parts.assets), std::move(parts.backup),
                                                           std::move(parts.deviceName), std::move(parts.duplicateFinder),
@@ -243,6 +280,7 @@ private:
 
     const char *language_;
     QList<LanCandidate> candidates_;
+    QList<quint16> ports_;
     UiHarness ui_;
     QNetworkAccessManager net_;
     QByteArray sid_;
@@ -553,6 +591,125 @@ TEST(PairingScreenWindow, ATelevisionAnM3uLinkAndNoNetworkInEveryLanguage)
         }
     }
     EXPECT_EQ(shots.size(), 9);
+}
+
+// The panels after too many wrong codes and without a free port, an M3U
+// file's dialog, and the backup requests, which this page only rejects, in
+// every language.
+TEST(PairingScreenWindow, ClosedNoPortAFileAndBackupRequestsInEveryLanguage)
+{
+    QFile backupFile(QStringLiteral(TORVEL_TESTS_DIR "/backup/data/encrypted.json"));
+    ASSERT_TRUE(backupFile.open(QIODevice::ReadOnly));
+    const QByteArray backup = backupFile.readAll();
+    const auto headerText = [](const QString &text) {
+        return text.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    QStringList shots;
+    for (const char *language : {"en", "fr", "ar"}) {
+        SCOPED_TRACE(language);
+        const AppLocalizations &l10n = appLocalizationsFor(*parseEnum<AppLanguage>(QString::fromLatin1(language)));
+        const bool english = QByteArray(language) == "en";
+        {
+            // Six phones, five wrong codes each: the thirtieth closes it.
+            PairingWindow w(language);
+            w.waitWaiting();
+            for (int attempt = 0; attempt < 30; ++attempt)
+                EXPECT_EQ(w.wrongCodeFrom(2 + attempt / 5), attempt < 29 ? 401 : 410) << attempt;
+            w.waitShown(QStringLiteral("pairing-closed"));
+            EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-title")), lanText(l10n, LanText::closedTitle));
+            EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-message")), lanText(l10n, LanText::closedText));
+            if (english) {
+                EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-title")), QStringLiteral("Too many wrong codes"));
+            }
+            EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-primary")));
+            EXPECT_FALSE(w.shows(QStringLiteral("pairing-panel-secondary")));
+            w.shot("closed", shots);
+            w.click(QStringLiteral("pairing-panel-primary"));
+            w.waitWaiting();
+        }
+        {
+            QTcpServer taken;
+            ASSERT_TRUE(taken.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+            PairingWindow w(language, FormFactor::desktop, true, {pairingCandidate("127.0.0.1", LanTransport::wifi)},
+                            QStringLiteral("/pairing"), {taken.serverPort()});
+            w.waitShown(QStringLiteral("pairing-no-port"));
+            EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-title")), lanText(l10n, LanText::noPortTitle));
+            EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-message")), lanText(l10n, LanText::noPortText));
+            EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-primary")));
+            w.shot("no-port", shots);
+        }
+        {
+            PairingWindow w(language);
+            w.waitWaiting();
+            w.claim();
+            const PhoneReply sent =
+                w.call("POST", "/api/playlist/file", "#EXTM3U\n#EXTINF:-1,Une\nhttp://a/1\n",
+                       "application/octet-stream", {{"x-playlist-name", headerText(QStringLiteral("Cuisine été"))}});
+            EXPECT_EQ(sent.status, 202) << sent.body.constData();
+            w.waitShown(QStringLiteral("pairing-confirm-add"));
+            ASSERT_NE(w.state()->dialog(), nullptr);
+            EXPECT_EQ(w.state()->dialog()->name(), QStringLiteral("Cuisine été"));
+            EXPECT_EQ(w.state()->dialog()->confirmLabel(), lanText(l10n, LanText::add));
+            EXPECT_FALSE(w.shows(QStringLiteral("pairing-confirm-note")));
+            w.shot("dialog-m3u-file", shots);
+            w.click(QStringLiteral("pairing-confirm-reject"));
+        }
+        {
+            // An export and an import: only "Reject", with the way to
+            // Backup and restore.
+            PairingWindow w(language, FormFactor::desktop, true, {pairingCandidate("127.0.0.1", LanTransport::wifi)},
+                            QStringLiteral("/pairing?mode=backup"));
+            w.waitWaiting();
+            EXPECT_EQ(w.textOf(QStringLiteral("pairing-title")), lanText(l10n, LanText::titleBackup))
+                << "the page opens in the mode its address asks for";
+            w.claim();
+            struct BackupCase {
+                const char *name;
+                QByteArray path, body, type;
+                QList<std::pair<QByteArray, QByteArray>> headers;
+                LanText title, note;
+            };
+            const BackupCase cases[] = {
+                {"dialog-export",
+                 "/api/backup/export",
+                 "{}",
+                 "application/json",
+                 {},
+                 LanText::confirmTitleExport,
+                 LanText::exportNote},
+                {"dialog-import",
+                 "/api/backup/import",
+                 backup,
+                 "application/octet-stream",
+                 {{"x-backup-password", headerText(QStringLiteral("correct horse"))}},
+                 LanText::confirmTitleImport,
+                 LanText::importNote},
+            };
+            for (const BackupCase &c : cases) {
+                SCOPED_TRACE(c.name);
+                const PhoneReply sent = w.call("POST", c.path, c.body, c.type, c.headers);
+                EXPECT_EQ(sent.status, 202) << sent.body.constData();
+                w.waitShown(QStringLiteral("pairing-confirm-reject"));
+                EXPECT_EQ(w.textOf(QStringLiteral("pairing-confirm-title")), lanText(l10n, c.title));
+                EXPECT_EQ(w.textOf(QStringLiteral("pairing-confirm-note")), lanText(l10n, c.note));
+                if (english) {
+                    EXPECT_TRUE(w.textOf(QStringLiteral("pairing-confirm-note")).contains(u"Backup and restore"));
+                }
+                EXPECT_FALSE(w.shows(QStringLiteral("pairing-confirm-add")));
+                EXPECT_TRUE(waitUntil([&] {
+                    w.ui().settle();
+                    return w.focus() == QStringLiteral("pairing-confirm-reject");
+                })) << w.focus().toStdString();
+                w.shot(c.name, shots);
+                w.click(QStringLiteral("pairing-confirm-reject"));
+                ASSERT_TRUE(waitUntil([&] {
+                    w.ui().settle();
+                    return w.state()->dialog() == nullptr;
+                }));
+            }
+        }
+    }
+    EXPECT_EQ(shots.size(), 15);
 }
 
 // The phone's page in headless Chromium against the running server: the
