@@ -4,7 +4,8 @@
 // that serves a clip made with ffmpeg. Return on a past card reaches the
 // server with both headers and a path without "|", and the clip plays;
 // "Back to replay list" stops it and shows the same day's list again with
-// the replayed card focused.
+// the replayed card focused. An Xtream channel's replay asks the fake
+// provider, as strict as a panel, for the timeshift with the login.
 
 #include "data/database_providers.h"
 #include "player/support/player_page.h"
@@ -14,6 +15,8 @@
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 
+#include "support/fake_credentials.h"
+#include "support/fake_provider.h"
 #include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/scoped_time_zone.h"
@@ -125,6 +128,81 @@ TEST(ChannelProgrammeReplay, APastCardReplaysWithTheTemplatesHeadersAndTheWayBac
         << ui.router().location().toStdString();
     EXPECT_FALSE(controller->currentRequest());
     EXPECT_TRUE(waitUntil([&] { return focusKey() == u"channel-guide-card-1"; }, 20s)) << focusKey().toStdString();
+}
+
+TEST(ChannelProgrammeReplay, AnXtreamChannelsPastCardPlaysTheProvidersTimeshiftWithTheLogin)
+{
+    ScopedTimeZone paris{"Europe/Paris"};
+    TempDir dir;
+    const QString clip = makeClip(dir.path(), QStringLiteral("timeshift.mp4"), {.seconds = 60});
+    ASSERT_FALSE(clip.isEmpty());
+    FakeProvider provider;
+    provider.serveStreams(clip, "video/mp4");
+    // 05:00 (past, kept by the panel) and 06:00 (on air), as panels send them:
+    // numbers as texts, titles in base64.
+    QByteArray listings;
+    for (int h = 5; h < 7; ++h) {
+        const auto secondsAt = [](int hour) {
+            return QByteArray::number(microsSinceEpoch(replayListAt(hour)) / 1'000'000);
+        };
+        listings += (listings.isEmpty() ? "" : ",") + QByteArray("{\"channel_id\":\"five.fr\",\"title\":\"") +
+                    QByteArray("Show at ").append(QByteArray::number(h)).toBase64() + "\",\"start_timestamp\":\"" +
+                    secondsAt(h) + "\",\"stop_timestamp\":\"" + secondsAt(h + 1) +
+                    "\",\"has_archive\":" + (h == 5 ? "1" : "0") + "}";
+    }
+    provider.setResponse(QStringLiteral("get_simple_data_table"),
+                         TestResponse::json(200, "{\"epg_listings\":[" + listings + "]}"));
+
+    auto secure = std::make_shared<FakeSecureStorage>();
+    UiHarnessOptions options = playerHarnessIn("en");
+    options.overrides.push_back(fakeCredentialStore(secure));
+    UiHarness ui(std::move(options));
+    auto controller = quietPlayer(ui);
+    const std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+    PlaylistsDao playlists(*db);
+    Playlist p;
+    p.uid = QStringLiteral("2b6c1d3e-4f5a-4b6c-9d7e-8f9a0b1c2d3e");
+    p.kind = PlaylistKind::xtream;
+    p.name = QStringLiteral("Panel");
+    p.baseUrl = provider.baseUrl();
+    p.username = provider.options().username;
+    const qint64 id = runTask(playlists.insertPlaylist(p));
+    p.id = id;
+    secure->entries[passwordKeyOf(p)] = provider.options().password;
+    runTask(db->execute(
+        "INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (?, 'live', 1, 1)",
+        {id}));
+    runTask(db->execute(
+        "INSERT INTO channels (id, playlist_id, key, name, name_norm, epg_xml_id, stream_id, url, "
+        "catchup_mode, catchup_days, gen) VALUES (1, ?, 'x:5', 'Panel Five', 'panel five', 'five.fr', '5', ?, 'xc', 3, "
+        "1)",
+        {id, provider.baseUrl() +
+                 QStringLiteral("/live/%1/%2/5.ts").arg(provider.options().username, provider.options().password)}));
+    runTask(playlists.setActivePlaylist(id));
+    ui.settle();
+
+    ui.router().pushLocation(channelProgrammeLocation(parseItemKey(QStringLiteral("x:5"))));
+    const auto focusKey = [&] {
+        ui.settle();
+        return UiProbe(ui.window()).focusKey();
+    };
+    ASSERT_TRUE(waitUntil([&] { return focusKey() == u"channel-guide-card-1"; }, 20s)) << focusKey().toStdString();
+    KeyScript keys(ui.window());
+    keys.send(QStringLiteral("Up"));
+    ASSERT_EQ(focusKey(), QStringLiteral("channel-guide-card-0"));
+    keys.send(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
+        << controller->engine()->engineLog().join('\n').toStdString();
+    const PlayRequestPtr request = controller->currentRequest();
+    ASSERT_TRUE(request && request->media->catchupBase);
+    EXPECT_EQ((*request->media->catchupBase)->programmeStartUtc, replayListAt(5));
+    const QList<RecordedRequest> asked = provider.streamRequests();
+    ASSERT_FALSE(asked.isEmpty());
+    for (const RecordedRequest &r : asked)
+        EXPECT_TRUE(r.path.startsWith(
+            QStringLiteral("/timeshift/%1/%2/").arg(provider.options().username, provider.options().password)))
+            << r.path.toStdString();
+    EXPECT_TRUE(asked[0].path.endsWith(u"/5.ts")) << asked[0].path.toStdString();
 }
 
 } // namespace
