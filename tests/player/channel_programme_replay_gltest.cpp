@@ -4,7 +4,8 @@
 // that serves a clip made with ffmpeg. Return on a past card reaches the
 // server with both headers and a path without "|", and the clip plays;
 // "Back to replay list" stops it and shows the same day's list again with
-// the replayed card focused. An Xtream channel's replay asks the fake
+// the replayed card focused. From the TV guide, a replay of yesterday's
+// programme goes back to the channel's list of yesterday. An Xtream channel's replay asks the fake
 // provider, as strict as a panel, for the timeshift with the login.
 
 #include "data/database_providers.h"
@@ -12,6 +13,8 @@
 #include "player/support/test_media.h"
 #include "sources/playlists_dao.h"
 #include "ui/live/channel_programme_screen.h"
+#include "ui/live/guide_grid_model.h"
+#include "ui/live/tv_guide_screen.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 
@@ -36,11 +39,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Whole local hours of the harness's day in Paris (06:46 now).
+// Whole local hours of the harness's day in Paris (06:46 now); below 0 the
+// days before, from 24 the days after.
 UtcTime replayListAt(int h)
 {
-    const QDate day = QDateTime::fromMSecsSinceEpoch(floorMillisSinceEpoch(kNow), QTimeZone("Europe/Paris")).date();
-    return utcFromMicros(QDateTime(day, QTime(h, 0), QTimeZone("Europe/Paris")).toMSecsSinceEpoch() * 1000);
+    const QDate today = QDateTime::fromMSecsSinceEpoch(floorMillisSinceEpoch(kNow), QTimeZone("Europe/Paris")).date();
+    const int days = h >= 0 ? h / 24 : -((23 - h) / 24);
+    const QDateTime at(today.addDays(days), QTime(h - days * 24, 0), QTimeZone("Europe/Paris"));
+    return utcFromMicros(at.toMSecsSinceEpoch() * 1000);
 }
 
 TEST(ChannelProgrammeReplay, APastCardReplaysWithTheTemplatesHeadersAndTheWayBackFindsIt)
@@ -203,6 +209,98 @@ TEST(ChannelProgrammeReplay, AnXtreamChannelsPastCardPlaysTheProvidersTimeshiftW
             QStringLiteral("/timeshift/%1/%2/").arg(provider.options().username, provider.options().password)))
             << r.path.toStdString();
     EXPECT_TRUE(asked[0].path.endsWith(u"/5.ts")) << asked[0].path.toStdString();
+}
+
+TEST(ChannelProgrammeReplay, FromTheTvGuideTheWayBackPushesTheListOfTheProgrammesDay)
+{
+    ScopedTimeZone paris{"Europe/Paris"};
+    TempDir dir;
+    const QString clip = makeClip(dir.path(), QStringLiteral("archive.mp4"), {.seconds = 60});
+    ASSERT_FALSE(clip.isEmpty());
+    TestHttpServer server;
+    server.routePrefix(QStringLiteral("/archive/"),
+                       [clip](const RecordedRequest &) { return TestResponse::file(clip, "video/mp4"); });
+
+    UiHarness ui(playerHarnessIn("en"));
+    auto controller = quietPlayer(ui);
+    const std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+    const auto exec = [&](const QString &sql, SqlArgs args = {}) { runTask(db->execute(sql, std::move(args))); };
+    PlaylistsDao playlists(*db);
+    Playlist p;
+    p.uid = QStringLiteral("5d4c3b2a-1f0e-4d9c-8b7a-6f5e4d3c2b1a");
+    p.kind = PlaylistKind::m3uUrl;
+    p.name = QStringLiteral("Home TV");
+    p.m3uUrl = server.urlText(QStringLiteral("/tv.m3u"));
+    const qint64 id = runTask(playlists.insertPlaylist(p));
+    exec("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (?, 'live', 1, 1)",
+         {id});
+    exec("INSERT INTO channels (id, playlist_id, key, name, name_norm, url, catchup_mode, catchup_days, "
+         "catchup_source, gen) VALUES (1, ?, 'x:1', 'Harbor One', 'harbor one', ?, 'default', 3, ?, 1)",
+         {id, server.urlText(QStringLiteral("/live/1.ts")),
+          server.urlText(QStringLiteral("/archive/{utc}/{duration}.ts"))});
+    exec("INSERT INTO epg_sources (id, url, cur_gen, max_gen) VALUES (1, 'http://127.0.0.1:9/g.xml', 1, 1)");
+    exec("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule) VALUES (?, 'x:1', 1, 'g1', 1)", {id});
+    // An hour each from yesterday's midnight to 08:00 today.
+    for (int h = -24; h < 8; ++h)
+        exec(
+            "INSERT INTO epg_programmes (source_id, xml_id, gen, start_utc, stop_utc, title) VALUES (1, 'g1', 1, ?, ?, "
+            "?)",
+            {microsSinceEpoch(replayListAt(h)), microsSinceEpoch(replayListAt(h + 1)),
+             QStringLiteral("Show at %1").arg(h)});
+    runTask(playlists.setActivePlaylist(id));
+    ui.settle();
+
+    ui.router().pushLocation(QStringLiteral("/live/guide"));
+    const auto guide = [&]() -> TvGuideScreenState * {
+        QQuickItem *page = UiProbe(ui.window()).item(QStringLiteral("tv-guide-page"));
+        return page ? page->property("state").value<TvGuideScreenState *>() : nullptr;
+    };
+    const auto focusKey = [&] {
+        ui.settle();
+        return UiProbe(ui.window()).focusKey();
+    };
+    ASSERT_TRUE(waitUntil([&] { return guide() && guide()->grid()->rowLoaded(0) && focusKey() == u"guide-grid"; }, 20s))
+        << focusKey().toStdString();
+    // Yesterday: the window starts at its midnight, on the programme there.
+    guide()->selectDay(-1);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ui.settle();
+            const std::optional<GuideFocus> f = guide()->grid()->focus();
+            return f && f->anchor == replayListAt(-24) && focusKey() == u"guide-grid";
+        },
+        20s))
+        << (guide()->grid()->focus() ? guide()->grid()->focus()->toString().toStdString() : "no focus") << " "
+        << focusKey().toStdString();
+
+    KeyScript keys(ui.window());
+    keys.send(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
+        << controller->engine()->engineLog().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return ui.router().location() == u"/player" && screenOf(ui) != nullptr; }));
+    const PlayRequestPtr request = controller->currentRequest();
+    ASSERT_TRUE(request && request->media->catchupBase);
+    EXPECT_EQ((*request->media->catchupBase)->programmeStartUtc, replayListAt(-24));
+
+    PlayerScreen *screen = screenOf(ui);
+    screen->revealControls(QStringLiteral("player-play"));
+    ui.settle();
+    for (int i = 0; i < 12 && UiProbe(ui.window()).focusKey() != u"replay-back-to-list"; ++i) {
+        keys.send(QStringLiteral("Tab"));
+        screen->restartHideTimer();
+    }
+    ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("replay-back-to-list"));
+    keys.send(QStringLiteral("Return"));
+    const QString yesterday = channelProgrammeLocation(parseItemKey(QStringLiteral("x:1")), -1);
+    ASSERT_EQ(yesterday, QStringLiteral("/live/guide/channel?key=x%3A1&day=-1"));
+    ASSERT_TRUE(waitUntil([&] { return ui.router().location() == yesterday && !screenOf(ui); }, 20s))
+        << ui.router().location().toStdString();
+    EXPECT_FALSE(controller->currentRequest());
+    // The list of that day, its first programme (the one replayed) focused; Back finds the guide.
+    EXPECT_TRUE(waitUntil([&] { return focusKey() == u"channel-guide-card-0"; }, 20s)) << focusKey().toStdString();
+    keys.send(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return ui.router().location() == u"/live/guide"; }, 20s))
+        << ui.router().location().toStdString();
 }
 
 } // namespace
