@@ -52,88 +52,100 @@ UtcTime replayListAt(int h)
 TEST(ChannelProgrammeReplay, APastCardReplaysWithTheTemplatesHeadersAndTheWayBackFindsIt)
 {
     ScopedTimeZone paris{"Europe/Paris"};
-    TempDir dir;
-    const QString clip = makeClip(dir.path(), QStringLiteral("archive.mp4"), {.seconds = 60});
-    ASSERT_FALSE(clip.isEmpty());
-    TestHttpServer server;
-    server.routePrefix(QStringLiteral("/archive/"),
-                       [clip](const RecordedRequest &) { return TestResponse::file(clip, "video/mp4"); });
+    // In English, French and Arabic (the screenshots of the replay's controls).
+    for (const char *language : {"en", "fr", "ar"}) {
+        SCOPED_TRACE(language);
+        TempDir dir;
+        const QString clip = makeClip(dir.path(), QStringLiteral("archive.mp4"), {.seconds = 60});
+        ASSERT_FALSE(clip.isEmpty());
+        TestHttpServer server;
+        server.routePrefix(QStringLiteral("/archive/"),
+                           [clip](const RecordedRequest &) { return TestResponse::file(clip, "video/mp4"); });
 
-    UiHarness ui(playerHarnessIn("en"));
-    auto controller = quietPlayer(ui);
-    const std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
-    const auto exec = [&](const QString &sql, SqlArgs args = {}) { runTask(db->execute(sql, std::move(args))); };
-    PlaylistsDao playlists(*db);
-    Playlist p;
-    p.uid = QStringLiteral("7f3e1a2b-9c4d-4e5f-8a6b-1c2d3e4f5a6b");
-    p.kind = PlaylistKind::m3uUrl;
-    p.name = QStringLiteral("Home TV");
-    p.m3uUrl = server.urlText(QStringLiteral("/tv.m3u"));
-    const qint64 id = runTask(playlists.insertPlaylist(p));
-    exec("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (?, 'live', 1, 1)",
-         {id});
-    exec("INSERT INTO channels (id, playlist_id, key, name, name_norm, url, catchup_mode, catchup_days, "
-         "catchup_source, gen) VALUES (1, ?, 'x:1', 'Harbor One', 'harbor one', ?, 'default', 3, ?, 1)",
-         {id, server.urlText(QStringLiteral("/live/1.ts")),
-          server.urlText(QStringLiteral("/archive/{utc}/{duration}.ts")) +
-              QStringLiteral("|User-Agent=Box&Referer=http%3A%2F%2Fx")});
-    exec("INSERT INTO epg_sources (id, url, cur_gen, max_gen) VALUES (1, 'http://127.0.0.1:9/g.xml', 1, 1)");
-    exec("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule) VALUES (?, 'x:1', 1, 'g1', 1)", {id});
-    // 04:00, 05:00 (past), 06:00 (on air) and 07:00, an hour each.
-    for (int h = 4; h < 8; ++h)
+        UiHarness ui(playerHarnessIn(language));
+        auto controller = quietPlayer(ui);
+        const std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+        const auto exec = [&](const QString &sql, SqlArgs args = {}) { runTask(db->execute(sql, std::move(args))); };
+        PlaylistsDao playlists(*db);
+        Playlist p;
+        p.uid = QStringLiteral("7f3e1a2b-9c4d-4e5f-8a6b-1c2d3e4f5a6b");
+        p.kind = PlaylistKind::m3uUrl;
+        p.name = QStringLiteral("Home TV");
+        p.m3uUrl = server.urlText(QStringLiteral("/tv.m3u"));
+        const qint64 id = runTask(playlists.insertPlaylist(p));
         exec(
-            "INSERT INTO epg_programmes (source_id, xml_id, gen, start_utc, stop_utc, title) VALUES (1, 'g1', 1, ?, ?, "
-            "?)",
-            {microsSinceEpoch(replayListAt(h)), microsSinceEpoch(replayListAt(h + 1)),
-             QStringLiteral("Show at %1").arg(h)});
-    runTask(playlists.setActivePlaylist(id));
-    ui.settle();
-
-    const QString list = channelProgrammeLocation(parseItemKey(QStringLiteral("x:1")));
-    ui.router().pushLocation(list);
-    const auto focusKey = [&] {
+            "INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (?, 'live', 1, 1)",
+            {id});
+        exec("INSERT INTO channels (id, playlist_id, key, name, name_norm, url, catchup_mode, catchup_days, "
+             "catchup_source, gen) VALUES (1, ?, 'x:1', 'Harbor One', 'harbor one', ?, 'default', 3, ?, 1)",
+             {id, server.urlText(QStringLiteral("/live/1.ts")),
+              server.urlText(QStringLiteral("/archive/{utc}/{duration}.ts")) +
+                  QStringLiteral("|User-Agent=Box&Referer=http%3A%2F%2Fx")});
+        exec("INSERT INTO epg_sources (id, url, cur_gen, max_gen) VALUES (1, 'http://127.0.0.1:9/g.xml', 1, 1)");
+        exec("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule) VALUES (?, 'x:1', 1, 'g1', 1)",
+             {id});
+        // 04:00, 05:00 (past), 06:00 (on air) and 07:00, an hour each.
+        for (int h = 4; h < 8; ++h)
+            exec(
+                "INSERT INTO epg_programmes (source_id, xml_id, gen, start_utc, stop_utc, title) VALUES (1, 'g1', 1, ?, ?, "
+                "?)",
+                {microsSinceEpoch(replayListAt(h)), microsSinceEpoch(replayListAt(h + 1)),
+                 QStringLiteral("Show at %1").arg(h)});
+        runTask(playlists.setActivePlaylist(id));
         ui.settle();
-        return UiProbe(ui.window()).focusKey();
-    };
-    ASSERT_TRUE(waitUntil([&] { return focusKey() == u"channel-guide-card-2"; }, 20s)) << focusKey().toStdString();
 
-    // Up to the 05:00 card; Return replays it.
-    KeyScript keys(ui.window());
-    keys.send(QStringLiteral("Up"));
-    ASSERT_EQ(focusKey(), QStringLiteral("channel-guide-card-1"));
-    keys.send(QStringLiteral("Return"));
-    ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
-        << controller->engine()->engineLog().join('\n').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return ui.router().location() == u"/player" && screenOf(ui) != nullptr; }));
-    const PlayRequestPtr request = controller->currentRequest();
-    ASSERT_TRUE(request && request->media->catchupBase);
-    EXPECT_EQ((*request->media->catchupBase)->programmeStartUtc, replayListAt(5));
-    ASSERT_GE(server.requestCount(), 1);
-    for (const RecordedRequest &r : server.requests()) {
-        EXPECT_TRUE(r.path.startsWith(u"/archive/")) << r.target.toStdString();
-        EXPECT_FALSE(r.target.contains('|') || r.target.contains("%7C")) << r.target.toStdString();
-        EXPECT_EQ(r.header("User-Agent"), "Box");
-        EXPECT_EQ(r.header("Referer"), "http://x");
-    }
-    PlayerScreen *screen = screenOf(ui);
-    runTask(controller->pause(), 10s);
-    ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::paused; }));
-    screen->revealControls(QStringLiteral("player-play"));
-    ui.settle();
-    const QString shot = saveScreenshot(ui.window(), QStringLiteral("channel-guide-replay-en"));
-    EXPECT_FALSE(shot.isEmpty());
+        const QString list = channelProgrammeLocation(parseItemKey(QStringLiteral("x:1")));
+        ui.router().pushLocation(list);
+        const auto focusKey = [&] {
+            ui.settle();
+            return UiProbe(ui.window()).focusKey();
+        };
+        ASSERT_TRUE(waitUntil([&] { return focusKey() == u"channel-guide-card-2"; }, 20s)) << focusKey().toStdString();
 
-    // "Back to replay list": the same day's list, the replayed card focused.
-    for (int i = 0; i < 12 && UiProbe(ui.window()).focusKey() != u"replay-back-to-list"; ++i) {
-        keys.send(QStringLiteral("Tab"));
-        screen->restartHideTimer();
+        // Up to the 05:00 card; Return replays it.
+        KeyScript keys(ui.window());
+        keys.send(QStringLiteral("Up"));
+        ASSERT_EQ(focusKey(), QStringLiteral("channel-guide-card-1"));
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
+            << controller->engine()->engineLog().join('\n').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return ui.router().location() == u"/player" && screenOf(ui) != nullptr; }));
+        const PlayRequestPtr request = controller->currentRequest();
+        ASSERT_TRUE(request && request->media->catchupBase);
+        EXPECT_EQ((*request->media->catchupBase)->programmeStartUtc, replayListAt(5));
+        ASSERT_GE(server.requestCount(), 1);
+        for (const RecordedRequest &r : server.requests()) {
+            EXPECT_TRUE(r.path.startsWith(u"/archive/")) << r.target.toStdString();
+            EXPECT_FALSE(r.target.contains('|') || r.target.contains("%7C")) << r.target.toStdString();
+            EXPECT_EQ(r.header("User-Agent"), "Box");
+            EXPECT_EQ(r.header("Referer"), "http://x");
+        }
+        PlayerScreen *screen = screenOf(ui);
+        runTask(controller->pause(), 10s);
+        ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::paused; }));
+        screen->revealControls(QStringLiteral("player-play"));
+        // The controls fade in: the screenshot waits until they stand whole.
+        EXPECT_TRUE(waitUntil([&] {
+            ui.settle();
+            QQuickItem *controls = UiProbe(ui.window()).item(QStringLiteral("player-controls"));
+            return controls && controls->opacity() == 1.0;
+        }));
+        const QString shot =
+            saveScreenshot(ui.window(), QStringLiteral("channel-guide-replay-%1").arg(QLatin1String(language)));
+        EXPECT_FALSE(shot.isEmpty());
+
+        // "Back to replay list": the same day's list, the replayed card focused.
+        for (int i = 0; i < 12 && UiProbe(ui.window()).focusKey() != u"replay-back-to-list"; ++i) {
+            keys.send(QStringLiteral("Tab"));
+            screen->restartHideTimer();
+        }
+        ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("replay-back-to-list"));
+        keys.send(QStringLiteral("Return"));
+        ASSERT_TRUE(waitUntil([&] { return ui.router().location() == list && !screenOf(ui); }, 20s))
+            << ui.router().location().toStdString();
+        EXPECT_FALSE(controller->currentRequest());
+        EXPECT_TRUE(waitUntil([&] { return focusKey() == u"channel-guide-card-1"; }, 20s)) << focusKey().toStdString();
     }
-    ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("replay-back-to-list"));
-    keys.send(QStringLiteral("Return"));
-    ASSERT_TRUE(waitUntil([&] { return ui.router().location() == list && !screenOf(ui); }, 20s))
-        << ui.router().location().toStdString();
-    EXPECT_FALSE(controller->currentRequest());
-    EXPECT_TRUE(waitUntil([&] { return focusKey() == u"channel-guide-card-1"; }, 20s)) << focusKey().toStdString();
 }
 
 TEST(ChannelProgrammeReplay, AnXtreamChannelsPastCardPlaysTheProvidersTimeshiftWithTheLogin)
