@@ -49,6 +49,39 @@ UtcTime replayListAt(int h)
     return utcFromMicros(at.toMSecsSinceEpoch() * 1000);
 }
 
+// A playlist "Home TV" made active with the channel "Harbor One" (x:1),
+// whose catch-up template (with `templateTail` after it) points at the
+// server's archive, and its programmes an hour each from local hour `from`
+// to `to` (see replayListAt).
+void seedArchiveChannel(UiHarness &ui, const TestHttpServer &server, const QString &templateTail, int from, int to)
+{
+    const std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
+    const auto exec = [&](const QString &sql, SqlArgs args = {}) { runTask(db->execute(sql, std::move(args))); };
+    PlaylistsDao playlists(*db);
+    Playlist p;
+    p.uid = QStringLiteral("7f3e1a2b-9c4d-4e5f-8a6b-1c2d3e4f5a6b");
+    p.kind = PlaylistKind::m3uUrl;
+    p.name = QStringLiteral("Home TV");
+    p.m3uUrl = server.urlText(QStringLiteral("/tv.m3u"));
+    const qint64 id = runTask(playlists.insertPlaylist(p));
+    exec("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (?, 'live', 1, 1)",
+         {id});
+    exec("INSERT INTO channels (id, playlist_id, key, name, name_norm, url, catchup_mode, catchup_days, "
+         "catchup_source, gen) VALUES (1, ?, 'x:1', 'Harbor One', 'harbor one', ?, 'default', 3, ?, 1)",
+         {id, server.urlText(QStringLiteral("/live/1.ts")),
+          server.urlText(QStringLiteral("/archive/{utc}/{duration}.ts")) + templateTail});
+    exec("INSERT INTO epg_sources (id, url, cur_gen, max_gen) VALUES (1, 'http://127.0.0.1:9/g.xml', 1, 1)");
+    exec("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule) VALUES (?, 'x:1', 1, 'g1', 1)", {id});
+    for (int h = from; h < to; ++h)
+        exec(
+            "INSERT INTO epg_programmes (source_id, xml_id, gen, start_utc, stop_utc, title) VALUES (1, 'g1', 1, ?, ?, "
+            "?)",
+            {microsSinceEpoch(replayListAt(h)), microsSinceEpoch(replayListAt(h + 1)),
+             QStringLiteral("Show at %1").arg(h)});
+    runTask(playlists.setActivePlaylist(id));
+    ui.settle();
+}
+
 TEST(ChannelProgrammeReplay, APastCardReplaysWithTheTemplatesHeadersAndTheWayBackFindsIt)
 {
     ScopedTimeZone paris{"Europe/Paris"};
@@ -64,35 +97,8 @@ TEST(ChannelProgrammeReplay, APastCardReplaysWithTheTemplatesHeadersAndTheWayBac
 
         UiHarness ui(playerHarnessIn(language));
         auto controller = quietPlayer(ui);
-        const std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
-        const auto exec = [&](const QString &sql, SqlArgs args = {}) { runTask(db->execute(sql, std::move(args))); };
-        PlaylistsDao playlists(*db);
-        Playlist p;
-        p.uid = QStringLiteral("7f3e1a2b-9c4d-4e5f-8a6b-1c2d3e4f5a6b");
-        p.kind = PlaylistKind::m3uUrl;
-        p.name = QStringLiteral("Home TV");
-        p.m3uUrl = server.urlText(QStringLiteral("/tv.m3u"));
-        const qint64 id = runTask(playlists.insertPlaylist(p));
-        exec(
-            "INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (?, 'live', 1, 1)",
-            {id});
-        exec("INSERT INTO channels (id, playlist_id, key, name, name_norm, url, catchup_mode, catchup_days, "
-             "catchup_source, gen) VALUES (1, ?, 'x:1', 'Harbor One', 'harbor one', ?, 'default', 3, ?, 1)",
-             {id, server.urlText(QStringLiteral("/live/1.ts")),
-              server.urlText(QStringLiteral("/archive/{utc}/{duration}.ts")) +
-                  QStringLiteral("|User-Agent=Box&Referer=http%3A%2F%2Fx")});
-        exec("INSERT INTO epg_sources (id, url, cur_gen, max_gen) VALUES (1, 'http://127.0.0.1:9/g.xml', 1, 1)");
-        exec("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule) VALUES (?, 'x:1', 1, 'g1', 1)",
-             {id});
-        // 04:00, 05:00 (past), 06:00 (on air) and 07:00, an hour each.
-        for (int h = 4; h < 8; ++h)
-            exec(
-                "INSERT INTO epg_programmes (source_id, xml_id, gen, start_utc, stop_utc, title) VALUES (1, 'g1', 1, ?, ?, "
-                "?)",
-                {microsSinceEpoch(replayListAt(h)), microsSinceEpoch(replayListAt(h + 1)),
-                 QStringLiteral("Show at %1").arg(h)});
-        runTask(playlists.setActivePlaylist(id));
-        ui.settle();
+        // 04:00, 05:00 (past), 06:00 (on air) and 07:00.
+        seedArchiveChannel(ui, server, QStringLiteral("|User-Agent=Box&Referer=http%3A%2F%2Fx"), 4, 8);
 
         const QString list = channelProgrammeLocation(parseItemKey(QStringLiteral("x:1")));
         ui.router().pushLocation(list);
@@ -235,32 +241,8 @@ TEST(ChannelProgrammeReplay, FromTheTvGuideTheWayBackPushesTheListOfTheProgramme
 
     UiHarness ui(playerHarnessIn("en"));
     auto controller = quietPlayer(ui);
-    const std::shared_ptr<CatalogDatabase> db = ui.container().read(catalogDatabaseProvider());
-    const auto exec = [&](const QString &sql, SqlArgs args = {}) { runTask(db->execute(sql, std::move(args))); };
-    PlaylistsDao playlists(*db);
-    Playlist p;
-    p.uid = QStringLiteral("5d4c3b2a-1f0e-4d9c-8b7a-6f5e4d3c2b1a");
-    p.kind = PlaylistKind::m3uUrl;
-    p.name = QStringLiteral("Home TV");
-    p.m3uUrl = server.urlText(QStringLiteral("/tv.m3u"));
-    const qint64 id = runTask(playlists.insertPlaylist(p));
-    exec("INSERT OR REPLACE INTO playlist_sections (playlist_id, section, cur_gen, max_gen) VALUES (?, 'live', 1, 1)",
-         {id});
-    exec("INSERT INTO channels (id, playlist_id, key, name, name_norm, url, catchup_mode, catchup_days, "
-         "catchup_source, gen) VALUES (1, ?, 'x:1', 'Harbor One', 'harbor one', ?, 'default', 3, ?, 1)",
-         {id, server.urlText(QStringLiteral("/live/1.ts")),
-          server.urlText(QStringLiteral("/archive/{utc}/{duration}.ts"))});
-    exec("INSERT INTO epg_sources (id, url, cur_gen, max_gen) VALUES (1, 'http://127.0.0.1:9/g.xml', 1, 1)");
-    exec("INSERT INTO epg_map (playlist_id, channel_key, source_id, xml_id, rule) VALUES (?, 'x:1', 1, 'g1', 1)", {id});
-    // An hour each from yesterday's midnight to 08:00 today.
-    for (int h = -24; h < 8; ++h)
-        exec(
-            "INSERT INTO epg_programmes (source_id, xml_id, gen, start_utc, stop_utc, title) VALUES (1, 'g1', 1, ?, ?, "
-            "?)",
-            {microsSinceEpoch(replayListAt(h)), microsSinceEpoch(replayListAt(h + 1)),
-             QStringLiteral("Show at %1").arg(h)});
-    runTask(playlists.setActivePlaylist(id));
-    ui.settle();
+    // From yesterday's midnight to 08:00 today.
+    seedArchiveChannel(ui, server, QString(), -24, 8);
 
     ui.router().pushLocation(QStringLiteral("/live/guide"));
     const auto guide = [&]() -> TvGuideScreenState * {
