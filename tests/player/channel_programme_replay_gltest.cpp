@@ -82,6 +82,29 @@ void seedArchiveChannel(UiHarness &ui, const TestHttpServer &server, const QStri
     ui.settle();
 }
 
+// Opens a channel's programme list, waits for the card on air to take the
+// focus and replays the card above it with Return, until the player plays.
+::testing::AssertionResult replayTheCardAbove(UiHarness &ui, PlayerController &controller, const QString &list,
+                                              int onAirCard)
+{
+    ui.router().pushLocation(list);
+    const auto focusKey = [&] {
+        ui.settle();
+        return UiProbe(ui.window()).focusKey();
+    };
+    const QString onAir = QStringLiteral("channel-guide-card-%1").arg(onAirCard);
+    if (!waitUntil([&] { return focusKey() == onAir; }, 20s))
+        return ::testing::AssertionFailure() << "focus on " << focusKey().toStdString();
+    KeyScript keys(ui.window());
+    keys.send(QStringLiteral("Up"));
+    if (focusKey() != QStringLiteral("channel-guide-card-%1").arg(onAirCard - 1))
+        return ::testing::AssertionFailure() << "Up reached " << focusKey().toStdString();
+    keys.send(QStringLiteral("Return"));
+    if (!waitUntil([&] { return controller.snapshot().state == PlayerState::playing; }, 40s))
+        return ::testing::AssertionFailure() << controller.engine()->engineLog().join('\n').toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 TEST(ChannelProgrammeReplay, APastCardReplaysWithTheTemplatesHeadersAndTheWayBackFindsIt)
 {
     ScopedTimeZone paris{"Europe/Paris"};
@@ -101,20 +124,13 @@ TEST(ChannelProgrammeReplay, APastCardReplaysWithTheTemplatesHeadersAndTheWayBac
         seedArchiveChannel(ui, server, QStringLiteral("|User-Agent=Box&Referer=http%3A%2F%2Fx"), 4, 8);
 
         const QString list = channelProgrammeLocation(parseItemKey(QStringLiteral("x:1")));
-        ui.router().pushLocation(list);
         const auto focusKey = [&] {
             ui.settle();
             return UiProbe(ui.window()).focusKey();
         };
-        ASSERT_TRUE(waitUntil([&] { return focusKey() == u"channel-guide-card-2"; }, 20s)) << focusKey().toStdString();
-
-        // Up to the 05:00 card; Return replays it.
+        // The 06:00 card on air; Return on the 05:00 card replays it.
+        ASSERT_TRUE(replayTheCardAbove(ui, *controller, list, 2));
         KeyScript keys(ui.window());
-        keys.send(QStringLiteral("Up"));
-        ASSERT_EQ(focusKey(), QStringLiteral("channel-guide-card-1"));
-        keys.send(QStringLiteral("Return"));
-        ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
-            << controller->engine()->engineLog().join('\n').toStdString();
         ASSERT_TRUE(waitUntil([&] { return ui.router().location() == u"/player" && screenOf(ui) != nullptr; }));
         const PlayRequestPtr request = controller->currentRequest();
         ASSERT_TRUE(request && request->media->catchupBase);
@@ -205,18 +221,7 @@ TEST(ChannelProgrammeReplay, AnXtreamChannelsPastCardPlaysTheProvidersTimeshiftW
     runTask(playlists.setActivePlaylist(id));
     ui.settle();
 
-    ui.router().pushLocation(channelProgrammeLocation(parseItemKey(QStringLiteral("x:5"))));
-    const auto focusKey = [&] {
-        ui.settle();
-        return UiProbe(ui.window()).focusKey();
-    };
-    ASSERT_TRUE(waitUntil([&] { return focusKey() == u"channel-guide-card-1"; }, 20s)) << focusKey().toStdString();
-    KeyScript keys(ui.window());
-    keys.send(QStringLiteral("Up"));
-    ASSERT_EQ(focusKey(), QStringLiteral("channel-guide-card-0"));
-    keys.send(QStringLiteral("Return"));
-    ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state == PlayerState::playing; }, 40s))
-        << controller->engine()->engineLog().join('\n').toStdString();
+    ASSERT_TRUE(replayTheCardAbove(ui, *controller, channelProgrammeLocation(parseItemKey(QStringLiteral("x:5"))), 1));
     const PlayRequestPtr request = controller->currentRequest();
     ASSERT_TRUE(request && request->media->catchupBase);
     EXPECT_EQ((*request->media->catchupBase)->programmeStartUtc, replayListAt(5));
