@@ -251,13 +251,20 @@ void ChannelProgrammeScreenState::setPageLocation(const QString &location)
         return;
     pageLocation_ = location;
     emit inputsChanged();
-    // The route counts until the channel is known.
-    if (known_)
+    // The route counts until the channel is followed. The active playlist
+    // can be known before the page's location reaches this state (a page
+    // made while the playlist is already read): the key then starts the
+    // watches late rather than leaving the page on "Channel not found".
+    if (known_ && key_)
         return;
     const RouteMatch match = resolveLocation(location);
     key_ = match.args.key;
     routeDay_ = match.args.day;
     dayOffset_ = programmeDayFor(routeDay_, std::nullopt);
+    if (known_ && key_) {
+        known_ = false;
+        setActivePlaylistId(playlistId_);
+    }
 }
 
 void ChannelProgrammeScreenState::setLanguageCode(const QString &code)

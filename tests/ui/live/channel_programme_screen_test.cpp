@@ -279,6 +279,21 @@ TEST_F(ProgrammeScreenFixture, TheRouteDayIsKeptToAWeekThenToTheChannelsWindow)
     EXPECT_EQ(screen->dayOffset(), -6);
 }
 
+TEST_F(ProgrammeScreenFixture, ALocationAfterThePlaylistStillFindsTheChannelOnItsDay)
+{
+    // A page made while the active playlist is already read gets its
+    // location after the playlist.
+    screen = std::make_unique<ChannelProgrammeScreenState>(services());
+    screen->setActivePlaylistId(kProgPlaylist);
+    progSettle();
+    screen->setPageLocation(QStringLiteral("/live/guide/channel?key=x%3A1&day=-1"));
+    settle();
+    EXPECT_EQ(screen->body(), ChannelProgrammeBody::schedule);
+    EXPECT_EQ(screen->load(), ProgrammeDayLoad::ready);
+    EXPECT_EQ(screen->dayOffset(), -1);
+    EXPECT_EQ(loaded.back(), kProgToday.addDays(-1));
+}
+
 TEST_F(ProgrammeScreenFixture, TheWindowFollowsTheCatchupDays)
 {
     struct Case {
