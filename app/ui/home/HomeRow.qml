@@ -236,6 +236,9 @@ FocusScope {
                 spacing: 16
                 clip: true
                 reuseItems: true
+                // Arrows belong to the key layer: it moves the focus from
+                // tile to tile and reveals the one it reaches.
+                keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
                 model: row.tv ? 0 : row.count
                 delegate: Item {

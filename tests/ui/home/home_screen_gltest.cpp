@@ -540,5 +540,28 @@ TEST(HomeScreen, ThePointerOpensPostersAndChannels)
     }
 }
 
+TEST(HomeScreen, DesktopArrowsMoveFromTileToTileAndBetweenRows)
+{
+    // The pointer rows are plain lists: their own key handling would take
+    // the arrows and leave the focus on the list itself.
+    test::ManualKeyTimers timers;
+    HomeWindow w(timers, {.movies = 8, .series = 5, .syncedDaysAgo = 1});
+    ASSERT_TRUE(w.waitForSections({"hero", "movies", "series"}));
+    w.keys("Left");
+    ASSERT_EQ(w.focus(), QStringLiteral("hero-primary"));
+    const struct {
+        const char *key;
+        const char *focus;
+    } steps[] = {{"Down", "home-movies-tile-0"}, {"Right", "home-movies-tile-1"}, {"Right", "home-movies-tile-2"},
+                 {"Left", "home-movies-tile-1"}, {"Down", "home-series-tile-1"},  {"Up", "home-movies-tile-1"}};
+    for (const auto &step : steps) {
+        w.keys(step.key);
+        EXPECT_EQ(w.focus(), QString::fromLatin1(step.focus)) << step.key;
+    }
+    w.keys("Return");
+    EXPECT_TRUE(waitUntil([&] { return w.ui.router().location().startsWith(u"/movies/detail?key="); }))
+        << w.ui.router().location().toStdString();
+}
+
 } // namespace
 } // namespace torvel::home_screen_gltest
