@@ -120,6 +120,13 @@ struct HomeOptions {
     bool holdReader = false;
 };
 
+// Every section on a television: hero, Continue watching, favorites, movies
+// and series.
+HomeOptions homeFullTv(const char *language = "en")
+{
+    return {.language = language, .formFactor = FormFactor::tv, .movies = 4, .series = 3, .favorites = 3, .entries = 2};
+}
+
 struct HomeWindow {
     test::ManualKeyTimers *timers;
     std::shared_ptr<SyncProgressFeed> feed = std::make_shared<SyncProgressFeed>(1);
@@ -233,6 +240,12 @@ struct HomeWindow {
         const bool ok = waitUntil([&] { return this->view() == QLatin1String(view); });
         settle();
         return ok;
+    }
+    // Every section shown and the hero's first button focused.
+    bool waitForFullTv()
+    {
+        return waitForSections({"hero", "cw", "channels", "movies", "series"}) &&
+               waitForFocus(QStringLiteral("hero-primary"));
     }
     bool waitForSections(const QStringList &want)
     {
@@ -402,14 +415,8 @@ TEST(HomeScreen, TelevisionPagesInTheThreeLanguages)
         const QString code = QString::fromLatin1(l.code);
         if (code != u"en") {
             // The remote's own test takes the English one.
-            HomeWindow w(timers, {.language = l.code,
-                                  .formFactor = FormFactor::tv,
-                                  .movies = 4,
-                                  .series = 3,
-                                  .favorites = 3,
-                                  .entries = 2});
-            ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
-            ASSERT_TRUE(w.waitForFocus(QStringLiteral("hero-primary")));
+            HomeWindow w(timers, homeFullTv(l.code));
+            ASSERT_TRUE(w.waitForFullTv());
             EXPECT_EQ(w.text("home-movies-title"), QString::fromUtf8(l.latestMovies));
             w.shot(QStringLiteral("home-full-%1-tv").arg(code));
         }
@@ -557,9 +564,8 @@ TEST(HomeScreen, OneFailingWatchShowsOnlyItsErrorRowAndRetryRerunsOnlyIt)
 TEST(HomeScreen, TheRemoteReachesEveryRowAndItsSeeAll)
 {
     test::ManualKeyTimers timers;
-    HomeWindow w(timers, {.formFactor = FormFactor::tv, .movies = 4, .series = 3, .favorites = 3, .entries = 2});
-    ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
-    ASSERT_TRUE(w.waitForFocus(QStringLiteral("hero-primary")));
+    HomeWindow w(timers, homeFullTv());
+    ASSERT_TRUE(w.waitForFullTv());
     w.shot(QStringLiteral("home-full-en-tv"));
     w.keys("Down");
     EXPECT_TRUE(w.focus().startsWith(QStringLiteral("home-cw-cell-"))) << w.focus().toStdString();
@@ -574,9 +580,8 @@ TEST(HomeScreen, TheRemoteReachesEveryRowAndItsSeeAll)
                 {"home-series", "/series?cat=recent"}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(rows[i].row);
-        HomeWindow t(timers, {.formFactor = FormFactor::tv, .movies = 4, .series = 3, .favorites = 3, .entries = 2});
-        ASSERT_TRUE(t.waitForSections({"hero", "cw", "channels", "movies", "series"}));
-        ASSERT_TRUE(t.waitForFocus(QStringLiteral("hero-primary")));
+        HomeWindow t(timers, homeFullTv());
+        ASSERT_TRUE(t.waitForFullTv());
         for (int d = 0; d <= i; ++d)
             t.keys("Down");
         for (int r = 0; r < 6; ++r)
@@ -589,9 +594,8 @@ TEST(HomeScreen, TheRemoteReachesEveryRowAndItsSeeAll)
 
     // Escape on the third row climbs to the first section and is taken;
     // once there it is not.
-    HomeWindow e(timers, {.formFactor = FormFactor::tv, .movies = 4, .series = 3, .favorites = 3, .entries = 2});
-    ASSERT_TRUE(e.waitForSections({"hero", "cw", "channels", "movies", "series"}));
-    ASSERT_TRUE(e.waitForFocus(QStringLiteral("hero-primary")));
+    HomeWindow e(timers, homeFullTv());
+    ASSERT_TRUE(e.waitForFullTv());
     e.keys("Down Down Down");
     ASSERT_TRUE(e.focus().startsWith(QStringLiteral("home-movies-cell-"))) << e.focus().toStdString();
     e.keys("Escape");
