@@ -139,6 +139,8 @@ HomeLayout homeLayoutFor(const HomeInputs &in)
                          pending(in.movies) || pending(in.series) || pending(in.moreMovies);
     out.view = waiting ? HomeView::loading : HomeView::nothing;
     out.pill = HomePill::none;
+    // No row is shown: on the nothing-here panel its action takes the focus.
+    out.autofocusSection.clear();
     return out;
 }
 

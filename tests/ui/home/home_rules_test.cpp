@@ -203,6 +203,11 @@ TEST(HomeRules, TheFirstRowTakesTheTelevisionsFocusEvenWhenItTurnsOutHidden)
     in.heroCount = 0;
     in.tv = false;
     EXPECT_EQ(homeLayoutFor(in).autofocusSection, QString());
+    // With no row at all the nothing-here panel keeps it.
+    in.tv = true;
+    in.movies = {.hasList = true, .count = 0};
+    ASSERT_EQ(homeLayoutFor(in).view, HomeView::nothing);
+    EXPECT_EQ(homeLayoutFor(in).autofocusSection, QString());
 }
 
 TEST(HomeRules, TheFocusMovesToTheNextSectionElseTheNearestAbove)

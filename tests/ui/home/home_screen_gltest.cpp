@@ -3,13 +3,16 @@
 // Continue watching while it is switched off), the rows the catalog gives
 // (only series, 20 and 21 movies), the failure banner against the pill from
 // a fed sync progress, one failing watch and its Retry, Retry of the banner
-// before the scheduler started, the expired-account notice; the remote's
+// before the scheduler started, the expired-account notice; every row's
+// skeleton while the catalog reader is held, and a retried row loading again
+// beside the others; the remote's
 // keys on a television (See all of each row, the hold on a tile, hiding the
 // only entry, Escape climbing to the first section, Down from the hero) and
-// the pointer's clicks on a desktop; screenshots in English, French and
-// Arabic.
+// the pointer's clicks on a desktop 1,280 and 719 wide; screenshots of each
+// page on a desktop and a television in English, French and Arabic.
 
 #include "data/database_providers.h"
+#include "data/read_providers.h"
 #include "sources/playlists_dao.h"
 #include "sync/sync_providers.h"
 #include "sync/sync_scheduler.h"
@@ -34,6 +37,8 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +69,32 @@ const HomeLanguage kHomeLanguages[] = {
      "أحدث المسلسلات", "المزيد من الأفلام", "تعذّر تحميل هذا المحتوى. تحقّق من اتصالك ثم حاول مرة أخرى."},
 };
 
+// Keeps the catalog reader's one worker busy on a job of its own until
+// released: every read queued behind it waits, as behind a long query on a
+// large catalog.
+class HomeHeldReader {
+public:
+    explicit HomeHeldReader(CatalogDatabase &reader)
+        : job_(reader.run([gate = gate_.get_future().share()](SqlConnection &) { gate.wait(); }))
+    {}
+    ~HomeHeldReader() { release(); }
+    HomeHeldReader(const HomeHeldReader &) = delete;
+    HomeHeldReader &operator=(const HomeHeldReader &) = delete;
+    void release()
+    {
+        if (released_)
+            return;
+        released_ = true;
+        gate_.set_value();
+        runTask(std::move(job_));
+    }
+
+private:
+    std::promise<void> gate_;
+    QCoro::Task<void> job_;
+    bool released_ = false;
+};
+
 QString homePlain(QString text)
 {
     return text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{2066}-\\x{2069}]")));
@@ -85,7 +116,16 @@ struct HomeOptions {
     bool expired = false;
     // The oldest last sync of the sections, in days before now.
     std::optional<int> syncedDaysAgo;
+    // The catalog reader is held before the playlist turns active.
+    bool holdReader = false;
 };
+
+// Every section on a television: hero, Continue watching, favorites, movies
+// and series.
+HomeOptions homeFullTv(const char *language = "en")
+{
+    return {.language = language, .formFactor = FormFactor::tv, .movies = 4, .series = 3, .favorites = 3, .entries = 2};
+}
 
 struct HomeWindow {
     test::ManualKeyTimers *timers;
@@ -93,6 +133,7 @@ struct HomeWindow {
     UiHarness ui;
     qint64 playlistId = 0;
     bool rtl = false;
+    std::unique_ptr<HomeHeldReader> held;
 
     static std::map<QString, QString> settingsOf(const HomeOptions &o)
     {
@@ -115,6 +156,8 @@ struct HomeWindow {
         for (const char *row : {"home-cw", "home-channels", "home-movies", "home-series", "home-more-movies"})
             ListPositionMemory::instance().remember(QString::fromLatin1(row), 0);
         ui.window()->resize(o.width, o.height);
+        if (o.holdReader)
+            holdReader();
         if (o.withPlaylist) {
             PlaylistsDao playlists(*ui.container().read(catalogDatabaseProvider()));
             Playlist p;
@@ -198,6 +241,12 @@ struct HomeWindow {
         settle();
         return ok;
     }
+    // Every section shown and the hero's first button focused.
+    bool waitForFullTv()
+    {
+        return waitForSections({"hero", "cw", "channels", "movies", "series"}) &&
+               waitForFocus(QStringLiteral("hero-primary"));
+    }
     bool waitForSections(const QStringList &want)
     {
         const bool ok = waitUntil([&] { return view() == u"content" && sections() == want; });
@@ -246,6 +295,23 @@ struct HomeWindow {
         QTest::mouseClick(ui.window(), Qt::LeftButton, {}, item.rect.center().toPoint());
         settle();
     }
+    void holdReader() { held = std::make_unique<HomeHeldReader>(*ui.container().read(catalogReaderProvider())); }
+    void releaseReader()
+    {
+        if (held)
+            held->release();
+        held.reset();
+    }
+    // The favorites table goes away under the channels watch, which fails.
+    bool breakChannels()
+    {
+        exec("ALTER TABLE favorites RENAME TO favorites_away");
+        home()->retryRow(QStringLiteral("home-channels"));
+        const bool ok = waitUntil([&] { return home()->channelsForm() == u"error"; });
+        settle();
+        return ok;
+    }
+    void mendChannels() { exec("ALTER TABLE favorites_away RENAME TO favorites"); }
     void failSync() { feed->publish(SyncProgress{.playlistId = 1, .phase = SyncPhase::failed}); }
     QString shot(const QString &name) { return test::saveScreenshot(ui.window(), name); }
 };
@@ -306,6 +372,87 @@ TEST(HomeScreen, EmptyBodiesInTheThreeLanguages)
             w.settle();
             const UiProbe rows(w.ui.window());
             EXPECT_LE(must(rows, "expiryBanner").rect.bottom(), must(rows, "home-hero").rect.top());
+        }
+    }
+}
+
+TEST(HomeScreen, EveryRowShowsItsSkeletonWhileTheReaderIsHeld)
+{
+    test::ManualKeyTimers timers;
+    for (const HomeLanguage &l : kHomeLanguages) {
+        for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
+            const bool tv = formFactor == FormFactor::tv;
+            SCOPED_TRACE(std::string(l.code) + (tv ? " tv" : " desktop"));
+            HomeWindow w(timers, {.language = l.code, .formFactor = formFactor, .movies = 3, .holdReader = true});
+            // The playlist is active and every row watch has started, none
+            // has answered: each row shows its skeleton.
+            ASSERT_TRUE(waitUntil([&] { return w.home() && w.home()->watchStarts() == 5; }));
+            ASSERT_TRUE(w.waitForSections({"cw", "channels", "movies", "series"}));
+            for (const char *row : {"home-cw", "home-channels", "home-movies", "home-series"}) {
+                for (const char *part : {"-loading", "-loading-title", "-loading-tile-0"}) {
+                    const std::string key = std::string(row) + part;
+                    EXPECT_TRUE(w.isShown(key.c_str())) << key;
+                }
+                EXPECT_FALSE(w.isShown((std::string(row) + "-error").c_str())) << row;
+            }
+            EXPECT_EQ(w.home()->moviesForm(), QStringLiteral("loading"));
+            EXPECT_FALSE(w.isShown("home-hero"));
+            EXPECT_FALSE(w.isShown("home-nothing-panel"));
+            w.shot(QStringLiteral("home-loading-%1%2").arg(QLatin1String(l.code), tv ? "-tv" : ""));
+            w.releaseReader();
+            ASSERT_TRUE(w.waitForSections({"hero", "movies"}));
+            EXPECT_FALSE(w.isShown("home-movies-loading"));
+            EXPECT_TRUE(w.isShown("home-hero"));
+        }
+    }
+}
+
+TEST(HomeScreen, TelevisionPagesInTheThreeLanguages)
+{
+    test::ManualKeyTimers timers;
+    for (const HomeLanguage &l : kHomeLanguages) {
+        SCOPED_TRACE(l.code);
+        const QString code = QString::fromLatin1(l.code);
+        if (code != u"en") {
+            // The remote's own test takes the English one.
+            HomeWindow w(timers, homeFullTv(l.code));
+            ASSERT_TRUE(w.waitForFullTv());
+            EXPECT_EQ(w.text("home-movies-title"), QString::fromUtf8(l.latestMovies));
+            w.shot(QStringLiteral("home-full-%1-tv").arg(code));
+        }
+        {
+            HomeWindow w(timers, {.language = l.code, .formFactor = FormFactor::tv});
+            ASSERT_TRUE(w.waitForView("nothing"));
+            EXPECT_EQ(w.text("home-nothing-panel-title"), QString::fromUtf8(l.nothing));
+            EXPECT_TRUE(w.waitForFocus(QStringLiteral("home-nothing-panel-action"))) << w.focus().toStdString();
+            w.shot(QStringLiteral("home-empty-%1-tv").arg(code));
+        }
+        {
+            HomeWindow w(timers,
+                         {.language = l.code, .formFactor = FormFactor::tv, .favorites = 3, .syncedDaysAgo = 2});
+            ASSERT_TRUE(w.waitForSections({"channels"}));
+            w.failSync();
+            ASSERT_TRUE(w.waitForSections({"stale", "channels"}));
+            EXPECT_TRUE(w.isShown("home-stale"));
+            EXPECT_FALSE(w.isShown("home-pill"));
+            w.shot(QStringLiteral("home-stale-%1-tv").arg(code));
+        }
+        {
+            HomeWindow w(timers, {.language = l.code,
+                                  .formFactor = FormFactor::tv,
+                                  .movies = 6,
+                                  .series = 6,
+                                  .favorites = 3,
+                                  .entries = 2});
+            ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
+            ASSERT_TRUE(w.breakChannels());
+            EXPECT_TRUE(w.isShown("home-channels-error"));
+            EXPECT_EQ(w.home()->moviesForm(), QStringLiteral("items"));
+            FocusNavigator::revealInFlickables(UiProbe(w.ui.window()).item(QStringLiteral("home-channels-error")),
+                                               true);
+            w.settle();
+            w.shot(QStringLiteral("home-row-error-%1-tv").arg(code));
+            w.mendChannels();
         }
     }
 }
@@ -385,20 +532,29 @@ TEST(HomeScreen, OneFailingWatchShowsOnlyItsErrorRowAndRetryRerunsOnlyIt)
         const QString code = QString::fromLatin1(l.code);
         HomeWindow w(timers, {.language = l.code, .movies = 6, .series = 6, .favorites = 3, .entries = 2});
         ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
-        w.exec("ALTER TABLE favorites RENAME TO favorites_away");
-        w.home()->retryRow(QStringLiteral("home-channels"));
-        ASSERT_TRUE(waitUntil([&] { return w.home()->channelsForm() == u"error"; }));
-        w.settle();
+        ASSERT_TRUE(w.breakChannels());
         EXPECT_EQ(w.home()->moviesForm(), QStringLiteral("items"));
         EXPECT_EQ(w.home()->continueForm(), QStringLiteral("items"));
         EXPECT_TRUE(w.isShown("home-channels-error"));
         FocusNavigator::revealInFlickables(UiProbe(w.ui.window()).item(QStringLiteral("home-channels-error")), true);
         w.settle();
         w.shot(QStringLiteral("home-row-error-%1").arg(code));
-        w.exec("ALTER TABLE favorites_away RENAME TO favorites");
+        w.mendChannels();
         const int starts = w.home()->watchStarts();
         const int movieDeliveries = w.home()->movieTiles()->deliveries();
+        // While the reader is held the row loads again and the others stay.
+        w.holdReader();
         w.click("home-channels-error-retry");
+        ASSERT_TRUE(waitUntil([&] { return w.home()->channelsForm() == u"loading"; }));
+        w.settle();
+        EXPECT_TRUE(w.isShown("home-channels-loading"));
+        EXPECT_TRUE(w.isShown("home-channels-loading-tile-0"));
+        EXPECT_FALSE(w.isShown("home-channels-error"));
+        EXPECT_EQ(w.home()->moviesForm(), QStringLiteral("items"));
+        FocusNavigator::revealInFlickables(UiProbe(w.ui.window()).item(QStringLiteral("home-channels-loading")), true);
+        w.settle();
+        w.shot(QStringLiteral("home-row-loading-%1").arg(code));
+        w.releaseReader();
         ASSERT_TRUE(waitUntil([&] { return w.home()->channelsForm() == u"items"; }));
         EXPECT_EQ(w.home()->watchStarts(), starts + 1) << "only the failed watch runs again";
         EXPECT_EQ(w.home()->movieTiles()->deliveries(), movieDeliveries);
@@ -408,9 +564,8 @@ TEST(HomeScreen, OneFailingWatchShowsOnlyItsErrorRowAndRetryRerunsOnlyIt)
 TEST(HomeScreen, TheRemoteReachesEveryRowAndItsSeeAll)
 {
     test::ManualKeyTimers timers;
-    HomeWindow w(timers, {.formFactor = FormFactor::tv, .movies = 4, .series = 3, .favorites = 3, .entries = 2});
-    ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
-    ASSERT_TRUE(w.waitForFocus(QStringLiteral("hero-primary")));
+    HomeWindow w(timers, homeFullTv());
+    ASSERT_TRUE(w.waitForFullTv());
     w.shot(QStringLiteral("home-full-en-tv"));
     w.keys("Down");
     EXPECT_TRUE(w.focus().startsWith(QStringLiteral("home-cw-cell-"))) << w.focus().toStdString();
@@ -425,9 +580,8 @@ TEST(HomeScreen, TheRemoteReachesEveryRowAndItsSeeAll)
                 {"home-series", "/series?cat=recent"}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(rows[i].row);
-        HomeWindow t(timers, {.formFactor = FormFactor::tv, .movies = 4, .series = 3, .favorites = 3, .entries = 2});
-        ASSERT_TRUE(t.waitForSections({"hero", "cw", "channels", "movies", "series"}));
-        ASSERT_TRUE(t.waitForFocus(QStringLiteral("hero-primary")));
+        HomeWindow t(timers, homeFullTv());
+        ASSERT_TRUE(t.waitForFullTv());
         for (int d = 0; d <= i; ++d)
             t.keys("Down");
         for (int r = 0; r < 6; ++r)
@@ -440,9 +594,8 @@ TEST(HomeScreen, TheRemoteReachesEveryRowAndItsSeeAll)
 
     // Escape on the third row climbs to the first section and is taken;
     // once there it is not.
-    HomeWindow e(timers, {.formFactor = FormFactor::tv, .movies = 4, .series = 3, .favorites = 3, .entries = 2});
-    ASSERT_TRUE(e.waitForSections({"hero", "cw", "channels", "movies", "series"}));
-    ASSERT_TRUE(e.waitForFocus(QStringLiteral("hero-primary")));
+    HomeWindow e(timers, homeFullTv());
+    ASSERT_TRUE(e.waitForFullTv());
     e.keys("Down Down Down");
     ASSERT_TRUE(e.focus().startsWith(QStringLiteral("home-movies-cell-"))) << e.focus().toStdString();
     e.keys("Escape");
@@ -512,8 +665,6 @@ TEST(HomeScreen, ThePointerOpensPostersAndChannels)
                                   .syncedDaysAgo = 1});
             ASSERT_TRUE(w.waitForSections({"hero", "cw", "channels", "movies", "series"}));
             w.shot(QStringLiteral("home-full-%1-%2").arg(width).arg(code));
-            if (width != 1280)
-                continue;
             QQuickItem *content = UiProbe(w.ui.window()).item(QStringLiteral("home-content"));
             ASSERT_NE(content, nullptr);
             content->setProperty("contentY", 300);
