@@ -31,6 +31,16 @@ FocusScope {
         id: guideState
         pageLocation: guidePage.pageLocation
         languageCode: L10n.texts.localeName
+        // A control that had the focus can go with the body it stood in
+        // (the no-playlist action while the playlist is still being read):
+        // the page's focus then goes back into the body.
+        onBodyChanged: Qt.callLater(guidePage.refocusBody)
+    }
+
+    function refocusBody() {
+        if (guidePage.activeFocus && guidePage.Window.activeFocusItem === guidePage
+                && guideState.body !== "noPlaylist")
+            bodyScope.forceActiveFocus();
     }
 
     Rectangle {

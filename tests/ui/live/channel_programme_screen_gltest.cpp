@@ -79,7 +79,7 @@ struct ProgrammePageWindow {
 
     explicit ProgrammePageWindow(const CpWindowOptions &o = {})
         : ui(test::inLanguage(o.language, {.now = kCpNow,
-                                           .location = QStringLiteral("/settings/parental"),
+                                           .location = QStringLiteral("/home"),
                                            .overrides = {livePlayerProvider().overrideWithValue(player),
                                                          keyLayerTimersProvider().overrideWithValue(
                                                              std::make_shared<KeyTimerFactory>(timers.factory()))}}))

@@ -93,7 +93,7 @@ struct GuidePageWindow {
         : ui(test::inLanguage(o.language, {.formFactor = o.formFactor,
                                            .textScaleFactor = o.textScale,
                                            .now = kWindowNow,
-                                           .location = QStringLiteral("/settings/parental"),
+                                           .location = QStringLiteral("/home"),
                                            .overrides = guideWindowOverrides(o, player, timers)}))
     {
         ui.window()->resize(o.size);
