@@ -177,12 +177,22 @@ void TvGuideScreenState::setPageLocation(const QString &location)
         return;
     pageLocation_ = location;
     emit inputsChanged();
-    // The route's category counts until the playlist is known.
-    if (known_)
+    // The route's category counts until the playlist is known. The playlist
+    // can be known before the page's location reaches this state (a page
+    // made while the playlist is already read): the first location then
+    // still chooses the category, and the watches start again for it.
+    if (known_ && routeRead_)
         return;
+    routeRead_ = true;
     const RouteMatch match = resolveLocation(location);
-    selector_ =
+    const CategorySelector routed =
         match.args.cat && *match.args.cat != CategorySelector::recent() ? *match.args.cat : CategorySelector::all();
+    const bool changed = !(routed == selector_);
+    selector_ = routed;
+    if (known_ && changed) {
+        known_ = false;
+        setActivePlaylistId(playlistId_);
+    }
 }
 
 void TvGuideScreenState::startFromContainer()

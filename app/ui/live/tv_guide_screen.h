@@ -273,6 +273,8 @@ private:
     QString languageCode_ = QStringLiteral("en");
     CategorySelector selector_ = CategorySelector::all();
     bool known_ = false;
+    // A location has chosen the category (see setPageLocation).
+    bool routeRead_ = false;
     bool started_ = false;
     bool complete_ = false;
     std::optional<qint64> playlistId_;

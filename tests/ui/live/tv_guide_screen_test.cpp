@@ -180,12 +180,17 @@ struct GuideScreenFixture : ::testing::Test {
     }
 
     // The page at `location` over the playlist (none: no playlist), settled.
-    void open(const QString &location, std::optional<qint64> playlist = kGuidePlaylist)
+    // `locationLast`: the page is made while the playlist is already read,
+    // and its location reaches the state afterwards.
+    void open(const QString &location, std::optional<qint64> playlist = kGuidePlaylist, bool locationLast = false)
     {
         screen = std::make_unique<TvGuideScreenState>(services());
-        screen->setPageLocation(location);
+        if (!locationLast)
+            screen->setPageLocation(location);
         screen->grid()->layout(1200, 560, false, 1);
         screen->setActivePlaylistId(playlist);
+        if (locationLast)
+            screen->setPageLocation(location);
         settleBody();
     }
     void settleBody()
@@ -246,12 +251,14 @@ TEST_F(GuideScreenFixture, TheRoutesCategoryOpensTheGuideOrFallsBackToAllChannel
         // Parental control hides Sport: all channels, without the PIN.
         {"/live/guide?cat=11", "all", {"x:1", "x:2", "x:4"}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.location);
-        open(QString::fromLatin1(c.location));
-        EXPECT_EQ(screen->selectorWire(), QString::fromLatin1(c.selector));
-        EXPECT_EQ(screen->body(), TvGuideBody::grid);
-        EXPECT_EQ(rowKeys(), c.rows);
+    for (const bool locationLast : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.location) + (locationLast ? ", location after the playlist" : ""));
+            open(QString::fromLatin1(c.location), kGuidePlaylist, locationLast);
+            EXPECT_EQ(screen->selectorWire(), QString::fromLatin1(c.selector));
+            EXPECT_EQ(screen->body(), TvGuideBody::grid);
+            EXPECT_EQ(rowKeys(), c.rows);
+        }
     }
     EXPECT_TRUE(prompts.empty());
 }
