@@ -160,6 +160,10 @@ struct ActionsWindow {
 TEST(PlaylistActionsScreen, KeysRunTheFlowsAndTheFocusFollowsTheCards)
 {
     ActionsWindow w;
+    // Reveals jump to the focused card, so the card's place read below is
+    // where the list rests, not a step of a scroll still running on a
+    // loaded machine.
+    w.ui->writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
     w.seed(10);
     w.focusCard(1);
     w.keys("Down Down Down Down Down Down");
