@@ -54,6 +54,25 @@ QCoro::Task<QList<LanCandidate>> candidatesOrNone(LanCandidateLister lister)
     co_return found;
 }
 
+// Stops a server, ends its session and lets both go once the event loop is
+// back (either may still be on the stack: a handler of the server, the
+// session's signal).
+QCoro::Task<void> retireLanServer(std::unique_ptr<LanPairingServer> server, std::unique_ptr<PairingSession> session)
+{
+    if (server) {
+        auto stopping = server->stop();
+        co_await stopping;
+    }
+    if (session) {
+        session->cancel();
+        session->closeEvents();
+    }
+    if (server)
+        server.release()->deleteLater();
+    if (session)
+        session.release()->deleteLater();
+}
+
 } // namespace lan_session
 
 LanServerFactory defaultLanServerFactory()
@@ -89,6 +108,7 @@ LanSessionController::LanSessionController(LanSessionDeps deps, QObject *parent)
     helpTimer_ = deps_.clock->createTimer(false);
     recheckTimer_ = deps_.clock->createTimer(true);
     lingerTimer_ = deps_.clock->createTimer(false);
+    endedTimer_ = deps_.clock->createTimer(false);
     connect(expiryTimer_.get(), &ClockTimer::timeout, this, [this] {
         // Reading the end ends an overdue session as expired.
         if (session_)
@@ -110,6 +130,10 @@ LanSessionController::LanSessionController(LanSessionDeps deps, QObject *parent)
             Q_UNUSED(running);
         }
     });
+    connect(endedTimer_.get(), &ClockTimer::timeout, this, [this] {
+        auto closing = closeEndedServer();
+        Q_UNUSED(closing);
+    });
 }
 
 LanSessionController::~LanSessionController()
@@ -121,6 +145,8 @@ LanSessionController::~LanSessionController()
         disconnect(connection);
     server_.reset();
     session_.reset();
+    endedServer_.reset();
+    endedSession_.reset();
 }
 
 bool LanSessionController::isCurrent(quint64 generation) const { return generation == generation_ && !disposed_; }
@@ -271,39 +297,44 @@ std::optional<LanUiState> LanSessionController::bindFrom(int start, quint64 gene
     return LanUiState::noNetwork;
 }
 
-QCoro::Task<void> LanSessionController::tearDown()
+QCoro::Task<void> LanSessionController::tearDown(bool keepAnswering)
 {
     expiryTimer_->stop();
     helpTimer_->stop();
     recheckTimer_->stop();
     lingerTimer_->stop();
+    endedTimer_->stop();
     if (test_) {
         test_->cancel();
         test_.reset();
     }
     std::unique_ptr<PairingSession> session = std::move(session_);
     std::unique_ptr<LanPairingServer> server = std::move(server_);
+    std::unique_ptr<PairingSession> endedBefore = std::move(endedSession_);
+    std::unique_ptr<LanPairingServer> endedServerBefore = std::move(endedServer_);
     boundAddress_.reset();
     for (const auto &connection : std::as_const(subscriptions_))
         disconnect(connection);
     subscriptions_.clear();
+    if (keepAnswering && server && session && session->isEnded() && !server->isStopped() && server->isListening()) {
+        endedServer_ = std::move(server);
+        endedSession_ = std::move(session);
+        endedTimer_->start(std::chrono::milliseconds(kEndedAnswerMs));
+    }
     const auto alive = alive_;
-    if (server) {
-        auto stopping = server->stop();
-        co_await stopping;
-    }
-    if (session) {
-        session->cancel();
-        session->closeEvents();
-    }
-    // Either may still be on the stack (a handler of the server, the
-    // session's signal): they go once the event loop is back.
-    if (server)
-        server.release()->deleteLater();
-    if (session)
-        session.release()->deleteLater();
+    auto retiringBefore = lan_session::retireLanServer(std::move(endedServerBefore), std::move(endedBefore));
+    co_await retiringBefore;
+    auto retiring = lan_session::retireLanServer(std::move(server), std::move(session));
+    co_await retiring;
     if (*alive)
         notify();
+}
+
+QCoro::Task<void> LanSessionController::closeEndedServer()
+{
+    endedTimer_->stop();
+    auto retiring = lan_session::retireLanServer(std::move(endedServer_), std::move(endedSession_));
+    co_await retiring;
 }
 
 QCoro::Task<bool> LanSessionController::supersedeAndTearDown()
@@ -444,7 +475,7 @@ void LanSessionController::onSessionEnded(SessionEnd end)
         break;
     case SessionEnd::expired: {
         setState(LanUiState::expired);
-        auto stopping = tearDown();
+        auto stopping = tearDown(true);
         Q_UNUSED(stopping);
         break;
     }
@@ -455,7 +486,7 @@ void LanSessionController::onSessionEnded(SessionEnd end)
         const QPointer<LanPairingServer> server = server_.get();
         QTimer::singleShot(0, this, [this, server] {
             if (serves(server)) {
-                auto stopping = tearDown();
+                auto stopping = tearDown(true);
                 Q_UNUSED(stopping);
             }
         });

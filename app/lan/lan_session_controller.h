@@ -91,6 +91,11 @@ public:
     static constexpr qint64 kRecheckMs = 10'000;
     static constexpr qint64 kHelpMs = 90'000;
     static constexpr qint64 kEndLingerMs = 5'000;
+    // A session that expired or closed on wrong codes is torn down at once,
+    // but its server keeps listening this long, answering 410 to all, so
+    // the phone's page learns that the session ended rather than meeting
+    // refused connections.
+    static constexpr qint64 kEndedAnswerMs = 5'000;
     static constexpr qint64 kExpirySlackMs = 50;
 
     explicit LanSessionController(LanSessionDeps deps, QObject *parent = nullptr);
@@ -153,7 +158,11 @@ private:
     void setState(LanUiState state);
     // None when bound; otherwise the state the failure gives.
     std::optional<LanUiState> bindFrom(int start, quint64 generation);
-    QCoro::Task<void> tearDown();
+    // With `keepAnswering`, a listening server of an ended session stays
+    // up for kEndedAnswerMs before it is stopped.
+    QCoro::Task<void> tearDown(bool keepAnswering = false);
+    // Stops the server kept answering after its session ended, if any.
+    QCoro::Task<void> closeEndedServer();
     // Raises the generation and tears down; false when the controller was
     // destroyed meanwhile.
     QCoro::Task<bool> supersedeAndTearDown();
@@ -185,6 +194,9 @@ private:
     std::unique_ptr<ClockTimer> recheckTimer_;
     std::unique_ptr<ClockTimer> lingerTimer_;
     QPointer<LanPairingServer> lingerFor_;
+    std::unique_ptr<LanPairingServer> endedServer_;
+    std::unique_ptr<PairingSession> endedSession_;
+    std::unique_ptr<ClockTimer> endedTimer_;
     std::optional<CancelToken> test_;
 };
 

@@ -158,10 +158,21 @@ TEST_F(LanSessionControllerTest, UnclaimedSessionShowsHelpAfterNinetySecondsAndE
     EXPECT_TRUE(controller->helpShown());
     clock->advance(600'049ms - 90'000ms);
     EXPECT_EQ(controller->state(), LanUiState::waiting);
+    const QString hostPort = controller->hostPort().value_or(QString());
     clock->advance(1ms);
     EXPECT_EQ(controller->state(), LanUiState::expired);
     EXPECT_FALSE(controller->server());
     EXPECT_FALSE(controller->isRunning());
+    EXPECT_FALSE(controller->hostPort());
+
+    // The page still learns that the session is over, then the server goes.
+    const auto answer = [&] { return callAt(hostPort, "GET", "/api/status/x"); };
+    EXPECT_EQ(answer().status, 410);
+    EXPECT_EQ(answer().error(), u"expired");
+    clock->advance(LanSessionController::kEndedAnswerMs * 1ms - 1ms);
+    EXPECT_EQ(answer().status, 410);
+    clock->advance(1ms);
+    ASSERT_TRUE(test::spinUntil([&] { return answer().status == 0; })) << "nothing listens any more";
     EXPECT_EQ(clock->activeTimers(), 0);
 
     // A phone that came keeps the help away.
@@ -176,6 +187,7 @@ TEST_F(LanSessionControllerTest, TooManyWrongCodesCloseTheSessionFromInsideTheSe
 {
     makeController();
     run(controller->start(LanMode::addPlaylist));
+    const QString hostPort = controller->hostPort().value_or(QString());
     QList<int> statuses;
     QString lastError;
     for (int i = 0; i < 30 && controller->server(); ++i) {
@@ -192,7 +204,15 @@ TEST_F(LanSessionControllerTest, TooManyWrongCodesCloseTheSessionFromInsideTheSe
     EXPECT_EQ(lastError, u"closed");
     EXPECT_EQ(controller->state(), LanUiState::closed);
     ASSERT_TRUE(test::spinUntil([&] { return !controller->server(); }));
+    EXPECT_FALSE(controller->hostPort());
+    const auto again = callAt(hostPort, "GET", "/api/status/x");
+    EXPECT_EQ(again.status, 410) << "still told, for a moment";
+    EXPECT_EQ(again.error(), u"closed");
+    // Leaving the screen meanwhile takes it down at once.
+    run(controller->stop());
+    EXPECT_EQ(controller->state(), LanUiState::closed);
     EXPECT_EQ(clock->activeTimers(), 0);
+    EXPECT_EQ(callAt(hostPort, "GET", "/api/status/x").status, 0);
 }
 
 TEST_F(LanSessionControllerTest, DoneSessionServesStatusAndDownloadForFiveSeconds)

@@ -192,7 +192,10 @@
   document.documentElement.lang = lang;
   document.documentElement.dir = lang === 'ar' ? 'rtl' : 'ltr';
 
-  var state = { token: null, sid: null, mode: null, device: '', left: 0, timer: null, poll: null, kind: 'xtream', id: null };
+  // `deadline` is the session's end on the page's monotonic clock; `over`
+  // once the page showed that the session ended (nothing brings it back).
+  var state = { token: null, sid: null, mode: null, device: '', deadline: 0, timer: null, poll: null, kind: 'xtream',
+    id: null, over: false };
 
   function $(id) { return document.getElementById(id); }
   function put(id, text) { $(id).textContent = text; }
@@ -232,9 +235,12 @@
   }
   function ended() {
     stopTimers();
+    state.over = true;
     state.sid = null;
     show('ended');
   }
+  function secondsLeft() { return Math.max(0, Math.round((state.deadline - performance.now()) / 1000)); }
+  function pastDeadline() { return state.deadline > 0 && performance.now() >= state.deadline; }
   function stopTimers() {
     if (state.timer) clearInterval(state.timer);
     if (state.poll) clearTimeout(state.poll);
@@ -248,6 +254,7 @@
     show('connecting');
     return api('POST', '/api/claim', JSON.stringify(body), { 'content-type': 'application/json' })
       .then(function (reply) {
+        if (state.over) return;
         if (reply.status === 200) return claimed(reply.json);
         if (reply.status === 410) return ended();
         var code = reply.json.error;
@@ -267,7 +274,7 @@
     state.sid = typeof json.sid === 'string' ? json.sid : null;
     state.mode = json.mode === 'backup' ? 'backup' : 'playlist';
     state.device = typeof json.device === 'string' && json.device ? json.device : 'Torvel Player';
-    state.left = Math.max(0, Math.floor(Number(json.expiresIn) || 0));
+    state.deadline = performance.now() + 1000 * Math.max(0, Math.floor(Number(json.expiresIn) || 0));
     put('device', state.device);
     $('device').hidden = false;
     startCountdown();
@@ -279,16 +286,19 @@
     chooseKind('xtream');
     show('form');
   }
+  // Counted from the deadline, not by ticks: a phone that slept or kept the
+  // page in the background still ends on time.
   function startCountdown() {
     var label = $('countdown');
     function tick() {
-      label.textContent = fill(T.endsIn, { time: LRI + clock(state.left) + PDI });
-      if (state.left <= 0) return ended();
-      state.left -= 1;
+      var left = secondsLeft();
+      label.textContent = fill(T.endsIn, { time: LRI + clock(left) + PDI });
+      if (left <= 0) ended();
     }
+    if (state.timer) clearInterval(state.timer);
     label.hidden = false;
     tick();
-    state.timer = setInterval(tick, 1000);
+    if (!state.over) state.timer = setInterval(tick, 1000);
   }
 
   // The form.
@@ -359,8 +369,9 @@
     $('send').disabled = true;
     request.then(function (reply) {
       $('send').disabled = false;
+      if (state.over) return;
       if (reply.status === 202 && typeof reply.json.id === 'string') return follow(reply.json.id);
-      if (reply.status === 410) return ended();
+      if (reply.status === 410 || reply.status === 401) return ended();
       if (reply.status === 422 && reply.json.fields) return showIssues(reply.json.fields);
       formError(T.error[reply.json.error] || T.error.other);
     }, function () {
@@ -375,13 +386,23 @@
     showStatus({ state: 'waiting_tv' });
     poll();
   }
+  // The session's end reaches the page as a 410 (or a 401 once the TV
+  // holds a new session); a TV that went away refuses the connection, which
+  // means the end once the page's own countdown is over.
   function poll() {
+    state.poll = null;
+    if (state.over) return;
     api('GET', '/api/status/' + encodeURIComponent(state.id)).then(function (reply) {
-      if (reply.status === 410) return ended();
+      if (state.over) return;
+      if (reply.status === 410 || reply.status === 401) return ended();
       if (reply.status !== 200) { state.poll = setTimeout(poll, 1500); return; }
       showStatus(reply.json);
       if (!FINAL[reply.json.state]) state.poll = setTimeout(poll, 1000);
-    }, function () { state.poll = setTimeout(poll, 2000); });
+    }, function () {
+      if (state.over) return;
+      if (pastDeadline()) return ended();
+      state.poll = setTimeout(poll, 2000);
+    });
   }
   function showStatus(status) {
     var s = status.state;

@@ -92,20 +92,25 @@ quint16 LanSessionFixture::port() const
 LanTestReply LanSessionFixture::call(const QByteArray &method, const QByteArray &path, const QByteArray &body,
                                      Headers headers)
 {
-    const QByteArray host = controller->hostPort().value_or(QString()).toLatin1();
+    const auto reply = callAt(controller->hostPort().value_or(QString()), method, path, body, std::move(headers));
+    if (reply.status == 0)
+        ADD_FAILURE() << "no reply to " << method.constData() << ' ' << path.constData();
+    return reply;
+}
+
+LanTestReply LanSessionFixture::callAt(const QString &hostPort, const QByteArray &method, const QByteArray &path,
+                                       const QByteArray &body, Headers headers)
+{
+    const QByteArray host = hostPort.toLatin1();
     QByteArray bytes = method + ' ' + path + " HTTP/1.1\r\nhost: " + host + "\r\n";
     for (const auto &[name, value] : headers)
         bytes += name + ": " + value + "\r\n";
     if (method == "POST" || !body.isEmpty())
         bytes += "content-length: " + QByteArray::number(body.size()) + "\r\n";
-    LanTestClient client(port());
+    LanTestClient client(quint16(hostPort.section(u':', 1).toUInt()));
     client.send(bytes + "\r\n" + body);
     const auto reply = client.reply();
-    if (!reply) {
-        ADD_FAILURE() << "no reply to " << method.constData() << ' ' << path.constData();
-        return {};
-    }
-    return *reply;
+    return reply ? *reply : LanTestReply{};
 }
 
 QByteArray LanSessionFixture::claim()

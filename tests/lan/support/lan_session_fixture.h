@@ -34,6 +34,10 @@ protected:
     quint16 port() const;
     LanTestReply call(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
                       Headers headers = {});
+    // The same to a server that the controller no longer shows, by its
+    // "address:port"; a status of 0 when nothing answers there.
+    LanTestReply callAt(const QString &hostPort, const QByteArray &method, const QByteArray &path,
+                        const QByteArray &body = {}, Headers headers = {});
     QByteArray claim();
     LanTestReply postWithSid(const QByteArray &path, const QByteArray &body,
                              const QByteArray &contentType = "application/json", Headers extra = {});
