@@ -905,4 +905,146 @@ TEST(PhonePage, TypedCodeWithAHyphen)
     w.waitShown(QStringLiteral("pairing-activity-connected"));
 }
 
+// The page's countdown text, direction isolates removed.
+QString phoneCountdown(test::HeadlessChromium &browser)
+{
+    return browser.text(QStringLiteral("document.getElementById('countdown').textContent"))
+        .remove(QChar(0x2066))
+        .remove(QChar(0x2069));
+}
+
+// The page's own clock (performance.now) moved by hand from the test.
+void shiftPhoneClock(test::HeadlessChromium &browser, int seconds)
+{
+    browser.evaluate(QStringLiteral("if (!window.__shiftMs) {"
+                                    "  window.__shiftMs = 0;"
+                                    "  var realNow = performance.now.bind(performance);"
+                                    "  performance.now = function () { return realNow() + window.__shiftMs; };"
+                                    "}"
+                                    "window.__shiftMs += %1;")
+                         .arg(qint64(seconds) * 1000));
+}
+
+// The phone waits on the TV's answer when the code runs out on the TV: its
+// next status poll reads 410 and the page shows that the session ended,
+// while its own countdown still had time (the TV's clock went on by hand).
+// The TV's server answers a moment longer, then goes; the page stays ended.
+TEST(PhonePage, ASessionThatExpiresOnTheTvShowsTheEndedStateInEveryLanguage)
+{
+    ASSERT_FALSE(test::HeadlessChromium::program().isEmpty()) << "chromium is one of the packages";
+    struct Expected {
+        const char *language;
+        QString title;
+    };
+    const std::vector<Expected> expected{{"en", QStringLiteral("This session has ended")},
+                                         {"fr", QStringLiteral("Cette session est terminée")},
+                                         {"ar", QStringLiteral("انتهت هذه الجلسة")}};
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.language);
+        const QString lang = QString::fromLatin1(e.language);
+        PairingWindow w(e.language);
+        w.waitWaiting();
+        // 100 s of the code left: the request's 120 s on the TV outlast it.
+        w.seconds(500);
+        test::HeadlessChromium browser(lang);
+        ASSERT_TRUE(browser.started());
+        browser.open(w.controller()->pairingUrl().value_or(QString()));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'form'")));
+        EXPECT_TRUE(phoneCountdown(browser).contains(QStringLiteral("1:40")) ||
+                    phoneCountdown(browser).contains(QStringLiteral("1:39")))
+            << phoneCountdown(browser).toStdString();
+        browser.evaluate(QStringLiteral("document.getElementById('f-server').value = 'http://tv.example.net:8080';"
+                                        "document.getElementById('f-username').value = 'tester';"
+                                        "document.getElementById('f-password').value = 'secret';"
+                                        "document.getElementById('send').click()"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
+        w.waitShown(QStringLiteral("pairing-confirm-add"));
+
+        w.seconds(101);
+        w.waitShown(QStringLiteral("pairing-expired"));
+        EXPECT_EQ(w.state()->dialog(), nullptr) << "the expired request closes the dialog";
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'ended'")));
+        EXPECT_EQ(browser.text(QStringLiteral("document.getElementById('ended-title').textContent")), e.title);
+        EXPECT_FALSE(phoneCountdown(browser).contains(QStringLiteral("0:00")))
+            << "the server's answer ended it, not the page's countdown: " << phoneCountdown(browser).toStdString();
+        EXPECT_EQ(browser.text(QStringLiteral("document.getElementById('countdown').hidden ? 'hidden' : ''")),
+                  QStringLiteral("hidden"));
+        EXPECT_EQ(browser.text(QStringLiteral("document.documentElement.dir")),
+                  lang == u"ar" ? QStringLiteral("rtl") : QStringLiteral("ltr"));
+        browser.screenshot(QStringLiteral("phone-page-ended-") + lang);
+        QStringList shots;
+        w.shot("expired-after-phone", shots);
+
+        // The server goes after its moment; nothing brings the page back.
+        w.seconds(int(LanSessionController::kEndedAnswerMs / 1000));
+        EXPECT_FALSE(w.controller()->isRunning());
+        EXPECT_EQ(browser.text(QStringLiteral("document.body.dataset.view")), QStringLiteral("ended"));
+    }
+}
+
+// The TV goes away while the phone waits (its page was left): refused polls
+// keep the page waiting while its countdown runs, and show the end once the
+// countdown is over. A TV that comes back on the same port with a new
+// session answers the old session id with 401: that ends the page at once.
+TEST(PhonePage, ATvThatWentAwayEndsThePageAfterItsCountdownOrWithANewSession)
+{
+    ASSERT_FALSE(test::HeadlessChromium::program().isEmpty()) << "chromium is one of the packages";
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+        port = probe.serverPort();
+    }
+    PairingWindow w("en", FormFactor::desktop, true, {pairingCandidate("127.0.0.1", LanTransport::wifi)},
+                    QStringLiteral("/pairing"), {port});
+    w.waitWaiting();
+    ASSERT_TRUE(w.controller()->hostPort().value_or(QString()).endsWith(u':' + QString::number(port)));
+    PairingScreenState *state = w.state();
+    ASSERT_NE(state, nullptr);
+    test::HeadlessChromium browser(QStringLiteral("en"));
+    ASSERT_TRUE(browser.started());
+    const auto sendLogin = [&] {
+        browser.open(w.controller()->pairingUrl().value_or(QString()));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'form'")));
+        browser.evaluate(QStringLiteral("document.getElementById('f-server').value = 'http://tv.example.net:8080';"
+                                        "document.getElementById('f-username').value = 'tester';"
+                                        "document.getElementById('f-password').value = 'secret';"
+                                        "document.getElementById('send').click()"));
+        ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
+        w.waitShown(QStringLiteral("pairing-confirm-add"));
+    };
+
+    // Gone: the page keeps waiting through refused polls until its own
+    // countdown is over.
+    sendLogin();
+    state->didChangeAppLifecycleState(PairingLifecycle::paused);
+    ASSERT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return !w.controller()->isRunning();
+    }));
+    browser.evaluate(QStringLiteral("window.__polls = 0; var realFetch = window.fetch;"
+                                    "window.fetch = function () { window.__polls++;"
+                                    "  return realFetch.apply(window, arguments); };"));
+    ASSERT_TRUE(browser.waitFor(QStringLiteral("window.__polls >= 2")));
+    EXPECT_EQ(browser.text(QStringLiteral("document.body.dataset.view")), QStringLiteral("status"));
+    shiftPhoneClock(browser, 600);
+    ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'ended'")));
+    browser.screenshot(QStringLiteral("phone-page-ended-tv-gone-en"));
+
+    // Back with a new session on the same port: the old id is refused.
+    state->didChangeAppLifecycleState(PairingLifecycle::resumed);
+    w.waitWaiting();
+    ASSERT_TRUE(w.controller()->hostPort().value_or(QString()).endsWith(u':' + QString::number(port)));
+    sendLogin();
+    state->didChangeAppLifecycleState(PairingLifecycle::paused);
+    ASSERT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return !w.controller()->isRunning();
+    }));
+    state->didChangeAppLifecycleState(PairingLifecycle::resumed);
+    w.waitWaiting();
+    ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'ended'")));
+    EXPECT_FALSE(phoneCountdown(browser).contains(QStringLiteral("0:00"))) << phoneCountdown(browser).toStdString();
+}
+
 } // namespace pairing_screen_window_tests
