@@ -4,12 +4,14 @@ import Torvel
 // A page header: the raised Back circle (the router goes back when it can,
 // else nothing), 16 px, then the title (title-large) and the subtitle on
 // one line cut with an ellipsis; padding 16 at the start, top and end, 8
-// below.
+// below. Both texts sit at the page's start edge whatever their script; each
+// reads in its own direction.
 Item {
     id: header
     property string title: ""
     property string subtitle: ""
-    // "ltr", "rtl" or "" for the page's direction.
+    // The subtitle's reading direction: "ltr", "rtl", or "" for the one its
+    // letters and the language give it.
     property string subtitleDirection: ""
 
     implicitHeight: Math.max(48, texts.implicitHeight) + 16 + 8
@@ -53,17 +55,19 @@ Item {
             style: Theme.titleLargeStyle
             font.weight: Font.Bold
             maximumLineCount: 2
+            // Set, so that the layout's mirroring turns it to the right.
+            horizontalAlignment: Text.AlignLeft
         }
         KitText {
             objectName: header.objectName !== "" ? header.objectName + "-subtitle" : ""
             width: parent.width
             visible: header.subtitle !== ""
             content: header.subtitle
+            readingDirection: header.subtitleDirection
             style: Theme.mutedBodyStyle
             elide: Text.ElideRight
             maximumLineCount: 1
-            LayoutMirroring.enabled: header.subtitleDirection === "" ? header.LayoutMirroring.enabled
-                                                                   : header.subtitleDirection === "rtl"
+            horizontalAlignment: Text.AlignLeft
         }
     }
 }

@@ -72,6 +72,11 @@ QString Kit::directedText(L10nTexts *texts, const QString &text)
     return torvel::directedText(ambientOf(texts), text);
 }
 
+QString Kit::textInDirection(const QString &direction, const QString &text)
+{
+    return torvel::textInDirection(direction == u"rtl" ? Qt::RightToLeft : Qt::LeftToRight, text);
+}
+
 Qt::LayoutDirection Kit::textDirection(L10nTexts *texts, const QString &text)
 {
     return textDirectionFor(ambientOf(texts), text);
@@ -95,6 +100,8 @@ QString Kit::posterSubtitle(const QVariant &subtitle)
 }
 
 qreal Kit::posterBadgeMaxWidth(qreal width, bool bothBadges) { return torvel::posterBadgeMaxWidth(width, bothBadges); }
+
+qreal Kit::tileRowRingRoom(qreal tileHeight) { return torvel::tileRowRingRoom(tileHeight); }
 
 QString Kit::channelNumberText(const QVariant &number)
 {

@@ -56,12 +56,16 @@ public:
     // textDirectionFor the language; and that direction.
     Q_INVOKABLE static QString directedText(torvel::L10nTexts *texts, const QString &text);
     Q_INVOKABLE static Qt::LayoutDirection textDirection(torvel::L10nTexts *texts, const QString &text);
+    // The text with a direction mark when Qt would lay it out otherwise than
+    // `direction` ("ltr" or "rtl").
+    Q_INVOKABLE static QString textInDirection(const QString &direction, const QString &text);
 
     Q_INVOKABLE static QString removedCategoriesText(torvel::L10nTexts *texts, const QStringList &names);
     // Empty when there is no badge.
     Q_INVOKABLE static QString ratingText(const QVariant &rating);
     Q_INVOKABLE static QString posterSubtitle(const QVariant &subtitle);
     Q_INVOKABLE static qreal posterBadgeMaxWidth(qreal width, bool bothBadges);
+    Q_INVOKABLE static qreal tileRowRingRoom(qreal tileHeight);
     Q_INVOKABLE static QString channelNumberText(const QVariant &number);
     Q_INVOKABLE static qreal numberBadgeMaxWidth(qreal width);
     // -1 when the strip takes no space.

@@ -109,6 +109,8 @@ qreal posterBadgeMaxWidth(qreal width, bool bothBadges)
     return std::max<qreal>(0, bothBadges ? (one - 4) / 2 : one);
 }
 
+qreal tileRowRingRoom(qreal tileHeight) { return std::ceil(std::max<qreal>(0, tileHeight) * 0.02) + 8; }
+
 std::optional<QString> channelNumberText(qint64 number)
 {
     if (number <= 0)
@@ -182,10 +184,12 @@ qreal levelBarHeight(int j, qreal t)
 
 QString directedText(Qt::LayoutDirection ambient, const QString &text)
 {
-    if (text.isEmpty())
-        return text;
-    const Qt::LayoutDirection wanted = textDirectionFor(ambient, text);
-    if (qtNaturalDirection(text) == wanted)
+    return textInDirection(textDirectionFor(ambient, text), text);
+}
+
+QString textInDirection(Qt::LayoutDirection wanted, const QString &text)
+{
+    if (text.isEmpty() || qtNaturalDirection(text) == wanted)
         return text;
     return QChar(wanted == Qt::RightToLeft ? 0x200F : 0x200E) + text;
 }

@@ -61,6 +61,9 @@ std::optional<QString> posterSubtitleText(QStringView subtitle);
 // The widest a poster badge may be on artwork `width` wide: width − 16, or
 // (width − 16 − 4) / 2 each when both badges show; never below 0.
 qreal posterBadgeMaxWidth(qreal width, bool bothBadges);
+// The room above and below a row of tiles `tileHeight` high for the focused
+// tile, grown by 4 % with its ring and glow: ceil(2 % of the height) + 8.
+qreal tileRowRingRoom(qreal tileHeight);
 
 // A channel number as "12,345" in a left-to-right isolate; none at 0 or below.
 std::optional<QString> channelNumberText(qint64 number);
@@ -144,5 +147,8 @@ std::optional<qreal> wheelRowOffset(qreal offset, qreal delta, qreal minimum, qr
 // strong character, else left to right) would differ from
 // textDirectionFor(ambient, text).
 QString directedText(Qt::LayoutDirection ambient, const QString &text);
+// `text` with a direction mark in front when Qt's own choice would differ
+// from `wanted`.
+QString textInDirection(Qt::LayoutDirection wanted, const QString &text);
 
 } // namespace torvel

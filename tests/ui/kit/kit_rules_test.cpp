@@ -134,6 +134,12 @@ TEST(KitRules, PosterBadgesAndSubtitles)
     EXPECT_DOUBLE_EQ(posterBadgeMaxWidth(160, true), 70);
     EXPECT_DOUBLE_EQ(posterBadgeMaxWidth(10, true), 0);
     EXPECT_DOUBLE_EQ(posterBadgeMaxWidth(10, false), 0);
+
+    // The ring's room around a row of tiles: 2 % of the height, rounded up,
+    // and 8.
+    EXPECT_DOUBLE_EQ(tileRowRingRoom(200), 12);
+    EXPECT_DOUBLE_EQ(tileRowRingRoom(210), 13);
+    EXPECT_DOUBLE_EQ(tileRowRingRoom(0), 8);
 }
 
 TEST(KitRules, ChannelNumberBadge)
@@ -243,6 +249,12 @@ TEST(KitRules, DirectionMarkOnlyWhereQtWouldChooseOtherwise)
     };
     for (const auto &c : cases)
         EXPECT_EQ(directedText(c.ambient, c.text), c.shown) << c.text.toStdString() << " " << int(c.ambient);
+    // A direction given outright (a name read by its first strong letter)
+    // wins over the language's choice for mixed text.
+    EXPECT_EQ(textInDirection(Qt::LeftToRight, mixed), mixed);
+    EXPECT_EQ(textInDirection(Qt::RightToLeft, mixed), rlm + mixed);
+    EXPECT_EQ(textInDirection(Qt::LeftToRight, arabic), lrm + arabic);
+    EXPECT_EQ(textInDirection(Qt::RightToLeft, QString()), QString());
 }
 
 // The elements of a path, exactly, with its fill rule.

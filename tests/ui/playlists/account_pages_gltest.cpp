@@ -35,11 +35,13 @@
 #include "ui/support/window_checks.h"
 
 #include <QFile>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace torvel {
@@ -814,6 +816,101 @@ TEST(ConnectionCheckPage, ScreenshotsRunningFailedAndAllGoodAtBothWidths)
         }
     }
     EXPECT_FALSE(test::saveContactSheet(shots, QStringLiteral("connection-check-sheet"), 3).isEmpty());
+}
+
+// The first and last painted column of an item in the window's grab, in
+// window pixels: columns holding a pixel far from the item's most common
+// colour (its background). {-1, -1} when nothing is painted.
+std::pair<int, int> headerInkColumns(QQuickWindow *window, const QRectF &rect)
+{
+    const QImage grabbed = window->grabWindow();
+    const qreal scale = grabbed.width() / qreal(window->width());
+    const QRect area = QRectF(rect.topLeft() * scale, rect.size() * scale).toAlignedRect() & grabbed.rect();
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[grabbed.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (const auto &[colour, count] : counts) {
+        if (count > most) {
+            most = count;
+            background = colour;
+        }
+    }
+    const auto far = [background](QRgb c) {
+        return std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
+                   std::abs(qBlue(c) - qBlue(background)) >
+               60;
+    };
+    int first = -1;
+    int last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (far(grabbed.pixel(x, y))) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    if (first < 0)
+        return {-1, -1};
+    return {int(first / scale), int(last / scale)};
+}
+
+// The header's title and the playlist's name under it sit at the page's
+// start edge whatever script the name is in: a Latin name under an Arabic
+// title at the right, an Arabic name under an English title at the left;
+// each keeps its own reading direction.
+TEST(ConnectionCheckPage, TheHeaderTextsSitAtThePageStartWhateverTheNamesScript)
+{
+    struct Case {
+        const char *language;
+        QString name;
+        const char *shot;
+    };
+    const std::vector<Case> cases{{"ar", QStringLiteral("Harbor TV"), "latin-ar"},
+                                  {"ar", QStringLiteral("القمر"), "arabic-ar"},
+                                  {"en", QStringLiteral("القمر"), "arabic-en"},
+                                  {"en", QStringLiteral("Harbor TV"), "latin-en"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.shot);
+        AccountWindow w({.language = c.language});
+        const qint64 id = w.addM3uFile(c.name);
+        w.open(accountCheckRoute(id));
+        ASSERT_TRUE(test::waitUntil([&] { return checkPageFinished(w); }));
+        w.settle();
+        const UiProbe probe = w.probe();
+        const bool rtl = QLatin1String(c.language) == QLatin1String("ar");
+        EXPECT_EQ(w.text("connection-check-header-subtitle"), c.name) << "read in its own direction, unmarked";
+        const QRectF header = must(probe, "connection-check-header").rect;
+        const QRectF back = must(probe, "connection-check-header-back").rect;
+        const QRectF title = must(probe, "connection-check-header-title").rect;
+        const QRectF subtitle = must(probe, "connection-check-header-subtitle").rect;
+        for (const char *key : {"connection-check-header-title", "connection-check-header-subtitle"}) {
+            EXPECT_EQ(probe.item(QString::fromLatin1(key))->property("effectiveHorizontalAlignment").toInt(),
+                      rtl ? int(Qt::AlignRight) : int(Qt::AlignLeft))
+                << key;
+        }
+        const auto [titleFirst, titleLast] = headerInkColumns(w.ui->window(), title);
+        const auto [nameFirst, nameLast] = headerInkColumns(w.ui->window(), subtitle);
+        ASSERT_GE(titleFirst, 0);
+        ASSERT_GE(nameFirst, 0);
+        if (rtl) {
+            EXPECT_GT(back.center().x(), header.center().x()) << "the start is the right";
+            EXPECT_NEAR(nameLast, titleLast, 4) << "the name ends where the title ends, at the right";
+            EXPECT_NEAR(nameLast, subtitle.right(), 4);
+            EXPECT_GT(nameFirst, subtitle.center().x()) << "a short name stays on the right half";
+        } else {
+            EXPECT_LT(back.center().x(), header.center().x());
+            EXPECT_NEAR(nameFirst, titleFirst, 4) << "the name starts where the title starts, at the left";
+            EXPECT_NEAR(nameFirst, subtitle.left(), 4);
+            EXPECT_LT(nameLast, subtitle.center().x()) << "a short name stays on the left half";
+        }
+        w.shot(QStringLiteral("connection-check-header-%1").arg(QLatin1String(c.shot)));
+        w.expectNoWarnings();
+    }
 }
 
 } // namespace
