@@ -176,7 +176,7 @@ FocusScope {
         width: row.width - 48 + 2 * remoteList.padding
         height: row.tv ? row.rowHeight + 2 * remoteList.padding : 0
         // Room for the focused tile, grown by 4 % with its ring and glow.
-        padding: Math.ceil(row.rowHeight * 0.02) + 8
+        padding: Kit.tileRowRingRoom(row.rowHeight)
         orientation: ListView.Horizontal
         itemExtent: row.tileWidth
         spacing: 16
@@ -215,7 +215,7 @@ FocusScope {
     // room above and below for the ring of a tile the keys focus.
     WheelScrollScope {
         id: pointerRow
-        readonly property real ringRoom: Math.ceil(row.rowHeight * 0.02) + 8
+        readonly property real ringRoom: Kit.tileRowRingRoom(row.rowHeight)
         visible: !row.tv
         y: header.height + 12 - pointerRow.ringRoom
         width: row.width

@@ -27,6 +27,7 @@
 #include "ui/kit/ui_services.h"
 #include "ui/library/continue_watching.h"
 #include "ui/library/continue_watching_controller.h"
+#include "ui/library/library_rules.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/route_table.h"
 #include "ui/routes/router_provider.h"
@@ -70,14 +71,7 @@ QVariant homePosterRole(const Item &item, int role)
 {
     switch (role) {
     case homeTitleRole: return item->name;
-    case homeImageRole: {
-        std::optional<QString> art;
-        if constexpr (std::is_same_v<Item, Movie>)
-            art = item->poster;
-        else
-            art = item->cover;
-        return art.value_or(QString());
-    }
+    case homeImageRole: return tilePicture(item);
     case homeSubtitleRole: return homeYear(item->year);
     case homeRatingRole: return homeRating(item->rating);
     default: return {};

@@ -93,14 +93,7 @@ QVariant itemRole(const Item &item, int role, bool badges)
 {
     switch (role) {
     case titleRole: return item->name;
-    case imageRole: {
-        std::optional<QString> art;
-        if constexpr (std::is_same_v<Item, Movie>)
-            art = item->poster;
-        else
-            art = item->cover;
-        return art.value_or(QString());
-    }
+    case imageRole: return tilePicture(item);
     case subtitleRole: return yearText(item->year);
     case lowQualityRole: return badges && hasLowQualityTag(item->name);
     case ratingRole: return ratingValue(item->rating);

@@ -48,4 +48,8 @@ bool accountExpiredShown(const std::optional<Playlist> &playlist, UtcMicros now)
     return isAccountExpired(playlist->account, now);
 }
 
+QString tilePicture(const Movie &movie) { return movie->poster.value_or(QString()); }
+
+QString tilePicture(const Series &series) { return series->cover.value_or(QString()); }
+
 } // namespace torvel

@@ -1,6 +1,7 @@
 #pragma once
 // Rules of the movie, series and library screens that several of them share.
 
+#include "data/catalog_values.h"
 #include "sources/playlist.h"
 
 #include <QStringView>
@@ -19,5 +20,9 @@ bool hasLowQualityTag(QStringView title);
 // playlist is present, is an Xtream login, its login is not refused (that is
 // reported elsewhere), and its account has expired at `now`.
 bool accountExpiredShown(const std::optional<Playlist> &playlist, UtcMicros now);
+
+// The picture of a tile: a film's poster, a series' cover; empty without.
+QString tilePicture(const Movie &movie);
+QString tilePicture(const Series &series);
 
 } // namespace torvel

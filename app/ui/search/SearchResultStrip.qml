@@ -126,7 +126,7 @@ FocusScope {
         x: 24 - remoteList.padding
         width: strip.width - 48 + 2 * remoteList.padding
         height: strip.tv ? strip.tileHeight + 2 * remoteList.padding : 0
-        padding: Math.ceil(strip.tileHeight * 0.02) + 8
+        padding: Kit.tileRowRingRoom(strip.tileHeight)
         orientation: ListView.Horizontal
         itemExtent: strip.tileWidth
         spacing: 16
@@ -172,7 +172,7 @@ FocusScope {
     // below for the ring of a tile the keys focus.
     WheelScrollScope {
         id: pointerStrip
-        readonly property real ringRoom: Math.ceil(strip.tileHeight * 0.02) + 8
+        readonly property real ringRoom: Kit.tileRowRingRoom(strip.tileHeight)
         visible: !strip.tv
         y: header.height + 12 - pointerStrip.ringRoom
         width: strip.width
