@@ -712,6 +712,15 @@ TEST(PairingScreenWindow, ClosedNoPortAFileAndBackupRequestsInEveryLanguage)
     EXPECT_EQ(shots.size(), 15);
 }
 
+// Fills the page's Xtream form with a login and sends it.
+void sendPhoneLogin(test::HeadlessChromium &browser)
+{
+    browser.evaluate(QStringLiteral("document.getElementById('f-server').value = 'http://tv.example.net:8080';"
+                                    "document.getElementById('f-username').value = 'tester';"
+                                    "document.getElementById('f-password').value = 'secret';"
+                                    "document.getElementById('send').click()"));
+}
+
 // The phone's page in headless Chromium against the running server: the
 // QR address claims, an invalid form shows its field issues, a login sent
 // reaches the TV's dialog and its rejection reaches the phone, an M3U file
@@ -752,10 +761,7 @@ TEST(PhonePage, QrClaimFormIssuesRejectionAndAFileAddedInEveryLanguage)
         browser.screenshot(QStringLiteral("phone-page-invalid-") + lang);
 
         // A login: the TV's dialog, rejected there, rejected on the phone.
-        browser.evaluate(QStringLiteral("document.getElementById('f-server').value = 'http://tv.example.net:8080';"
-                                        "document.getElementById('f-username').value = 'tester';"
-                                        "document.getElementById('f-password').value = 'secret';"
-                                        "document.getElementById('send').click()"));
+        sendPhoneLogin(browser);
         ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
         w.waitShown(QStringLiteral("pairing-confirm-reject"));
         w.click(QStringLiteral("pairing-confirm-reject"));
@@ -953,10 +959,7 @@ TEST(PhonePage, ASessionThatExpiresOnTheTvShowsTheEndedStateInEveryLanguage)
         EXPECT_TRUE(phoneCountdown(browser).contains(QStringLiteral("1:40")) ||
                     phoneCountdown(browser).contains(QStringLiteral("1:39")))
             << phoneCountdown(browser).toStdString();
-        browser.evaluate(QStringLiteral("document.getElementById('f-server').value = 'http://tv.example.net:8080';"
-                                        "document.getElementById('f-username').value = 'tester';"
-                                        "document.getElementById('f-password').value = 'secret';"
-                                        "document.getElementById('send').click()"));
+        sendPhoneLogin(browser);
         ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
         w.waitShown(QStringLiteral("pairing-confirm-add"));
 
@@ -1006,10 +1009,7 @@ TEST(PhonePage, ATvThatWentAwayEndsThePageAfterItsCountdownOrWithANewSession)
     const auto sendLogin = [&] {
         browser.open(w.controller()->pairingUrl().value_or(QString()));
         ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.view === 'form'")));
-        browser.evaluate(QStringLiteral("document.getElementById('f-server').value = 'http://tv.example.net:8080';"
-                                        "document.getElementById('f-username').value = 'tester';"
-                                        "document.getElementById('f-password').value = 'secret';"
-                                        "document.getElementById('send').click()"));
+        sendPhoneLogin(browser);
         ASSERT_TRUE(browser.waitFor(QStringLiteral("document.body.dataset.state === 'waiting_tv'")));
         w.waitShown(QStringLiteral("pairing-confirm-add"));
     };
