@@ -2,6 +2,19 @@
 // code, sends a playlist (an Xtream login, an M3U link or an M3U file) and
 // follows what the television does with it. Every outside value is written
 // with textContent; the session id and the token live in memory only.
+// The number the television asks for before it sends a backup: FNV-1a over
+// the request id's UTF-16 code units, unsigned, modulo 10,000, four digits.
+function torvelExportCheckNumber(id) {
+  'use strict';
+  var hash = 0x811c9dc5;
+  for (var i = 0; i < id.length; i++) {
+    hash = Math.imul(hash ^ id.charCodeAt(i), 0x01000193) >>> 0;
+  }
+  var number = String(hash % 10000);
+  while (number.length < 4) number = '0' + number;
+  return number;
+}
+
 (function () {
   'use strict';
 
