@@ -223,6 +223,24 @@ TORVEL_TEXT_CATALOGUE(
          u"الخادم واسم المستخدم وكلمة المرور"},
         {chooserM3uSubtitle, u"Une adresse web de playlist", u"A playlist web address", u"عنوان ويب لقائمة التشغيل"},
         {cancel, u"Annuler", u"Cancel", u"إلغاء"},
+        {exportCheckTitle, u"Envoyer la sauvegarde au téléphone %1 ?", u"Send the backup to phone %1?",
+         u"هل تريد إرسال النسخة الاحتياطية إلى الهاتف %1؟"},
+        {exportCheckMessage,
+         u"Saisissez le nombre à 4 chiffres affiché sur le téléphone. La sauvegarde contient tous les identifiants "
+         u"de cette TV.",
+         u"Type the 4-digit number shown on the phone. The backup holds every login on this TV.",
+         u"اكتب الرقم المكوّن من 4 أرقام الظاهر على الهاتف. تحتوي النسخة الاحتياطية على كل بيانات الدخول على هذا "
+         u"التلفزيون."},
+        {exportCheckOneTry, u"Ce nombre ne correspond pas. 1 essai restant.",
+         u"That number does not match. 1 try left.", u"هذا الرقم غير مطابق. بقيت محاولة واحدة."},
+        {exportCheckTwoTries, u"Ce nombre ne correspond pas. %1 essais restants.",
+         u"That number does not match. %1 tries left.", u"هذا الرقم غير مطابق. بقيت %1 محاولتان."},
+        {exportCheckFewTries, u"Ce nombre ne correspond pas. %1 essais restants.",
+         u"That number does not match. %1 tries left.", u"هذا الرقم غير مطابق. بقيت %1 محاولات."},
+        {exportCheckManyTries, u"Ce nombre ne correspond pas. %1 essais restants.",
+         u"That number does not match. %1 tries left.", u"هذا الرقم غير مطابق. بقيت %1 محاولة."},
+        {exportCheckOtherTries, u"Ce nombre ne correspond pas. %1 essais restants.",
+         u"That number does not match. %1 tries left.", u"هذا الرقم غير مطابق. بقيت %1 محاولة."},
     });
 
 } // namespace torvel

@@ -127,6 +127,14 @@ enum class LanText {
     chooserXtreamSubtitle,
     chooserM3uSubtitle,
     cancel,
+    // The export check dialog.
+    exportCheckTitle,
+    exportCheckMessage,
+    exportCheckOneTry,
+    exportCheckTwoTries,
+    exportCheckFewTries,
+    exportCheckManyTries,
+    exportCheckOtherTries,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(LanText);
