@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 namespace torvel {
 namespace {
 
-using Kind = ExportCheckResult::Kind;
+using CheckKind = ExportCheckResult::Kind;
 using test::LanSessionFixture;
 
 struct CheckNumberCase {
@@ -101,7 +101,7 @@ TEST_F(LanBackupSessionTest, ExportWaitsForTheNumberThenIsMadeAndDownloaded)
     EXPECT_TRUE(session->summary()->encrypted);
     EXPECT_EQ(exports, 0) << "nothing is collected before the number";
 
-    EXPECT_EQ(session->checkExportNumber(numberOf(request)), ExportCheckResult::of(Kind::accepted));
+    EXPECT_EQ(session->checkExportNumber(numberOf(request)), ExportCheckResult::of(CheckKind::accepted));
     ASSERT_TRUE(test::spinUntil([&] { return session->stage() == LanBackupStage::exportReady; }));
     EXPECT_EQ(exports, 1);
     EXPECT_EQ(request->state, LanRequestState::ready);
@@ -132,7 +132,7 @@ TEST_F(LanBackupSessionTest, TypedNumbersAreCleanedAndMalformedOnesCostNoTry)
         const LanRequestPtr request = postExport();
         ASSERT_TRUE(request);
         const QString typed = t.make(numberOf(request));
-        EXPECT_EQ(session->checkExportNumber(typed), ExportCheckResult::of(Kind::accepted));
+        EXPECT_EQ(session->checkExportNumber(typed), ExportCheckResult::of(CheckKind::accepted));
         EXPECT_TRUE(session->stage() == LanBackupStage::exportWorking ||
                     session->stage() == LanBackupStage::exportReady)
             << enumText(session->stage()).toStdString();
@@ -149,13 +149,13 @@ TEST_F(LanBackupSessionTest, TypedNumbersAreCleanedAndMalformedOnesCostNoTry)
     };
     for (const Typed &t : ignored) {
         SCOPED_TRACE(t.name);
-        EXPECT_EQ(session->checkExportNumber(t.make(n)), ExportCheckResult::of(Kind::ignored));
+        EXPECT_EQ(session->checkExportNumber(t.make(n)), ExportCheckResult::of(CheckKind::ignored));
         EXPECT_EQ(session->triesLeft(), 3);
         EXPECT_EQ(session->triesLeftFor(phone), 3);
         EXPECT_EQ(session->stage(), LanBackupStage::exportCheck);
     }
     // Just inside the length limit the same number still counts.
-    EXPECT_EQ(session->checkExportNumber(n + QString(28, u' ')), ExportCheckResult::of(Kind::accepted));
+    EXPECT_EQ(session->checkExportNumber(n + QString(28, u' ')), ExportCheckResult::of(CheckKind::accepted));
 }
 
 TEST_F(LanBackupSessionTest, ThreeWrongNumbersLockThePhoneOutForTenMinutes)
@@ -163,11 +163,11 @@ TEST_F(LanBackupSessionTest, ThreeWrongNumbersLockThePhoneOutForTenMinutes)
     const LanRequestPtr first = postExport();
     ASSERT_TRUE(first);
     const QString wrong = wrongTo(numberOf(first));
-    EXPECT_EQ(session->checkExportNumber(wrong), ExportCheckResult::of(Kind::wrongNumber, 2));
+    EXPECT_EQ(session->checkExportNumber(wrong), ExportCheckResult::of(CheckKind::wrongNumber, 2));
     EXPECT_EQ(session->triesLeft(), 2);
     clock->advance(60s);
-    EXPECT_EQ(session->checkExportNumber(wrong), ExportCheckResult::of(Kind::wrongNumber, 1));
-    EXPECT_EQ(session->checkExportNumber(wrong), ExportCheckResult::of(Kind::blocked));
+    EXPECT_EQ(session->checkExportNumber(wrong), ExportCheckResult::of(CheckKind::wrongNumber, 1));
+    EXPECT_EQ(session->checkExportNumber(wrong), ExportCheckResult::of(CheckKind::blocked));
     EXPECT_EQ(session->stage(), LanBackupStage::rejected);
     EXPECT_TRUE(session->lockedOut());
     EXPECT_EQ(session->triesLeft(), 0);
@@ -205,8 +205,8 @@ TEST_F(LanBackupSessionTest, NumberAfterTheTimeOutIsIgnored)
     EXPECT_EQ(request->state, LanRequestState::rejected);
     EXPECT_EQ(session->stage(), LanBackupStage::rejected);
     EXPECT_TRUE(session->rejectedByTimeout());
-    EXPECT_EQ(session->checkExportNumber(numberOf(request)), ExportCheckResult::of(Kind::ignored));
-    EXPECT_EQ(session->checkExportNumber(wrongTo(numberOf(request))), ExportCheckResult::of(Kind::ignored));
+    EXPECT_EQ(session->checkExportNumber(numberOf(request)), ExportCheckResult::of(CheckKind::ignored));
+    EXPECT_EQ(session->checkExportNumber(wrongTo(numberOf(request))), ExportCheckResult::of(CheckKind::ignored));
     EXPECT_EQ(session->triesLeftFor(phone), 3);
     EXPECT_EQ(exports, 0);
 }
@@ -271,7 +271,7 @@ TEST_F(LanBackupSessionTest, ResetForgetsTheRequestAndDisposeSilencesTheEvents)
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(session->stage(), LanBackupStage::idle);
     EXPECT_FALSE(session->request());
-    EXPECT_EQ(session->checkExportNumber(numberOf(later)), ExportCheckResult::of(Kind::ignored));
+    EXPECT_EQ(session->checkExportNumber(numberOf(later)), ExportCheckResult::of(CheckKind::ignored));
 }
 
 } // namespace

@@ -156,5 +156,23 @@ TEST_F(LanExportCheckDialogTest, CancelRefusesAndARequestThatWentAwayCloses)
     EXPECT_EQ(other->outcome(), LanExportCheckOutcome::closed);
 }
 
+TEST_F(LanExportCheckDialogTest, KeysTypeRemoveAndCancel)
+{
+    postExport();
+    auto dialog = open();
+    const QString n = number();
+    const int first = Qt::Key_0 + (n.at(0).unicode() - u'0');
+    EXPECT_TRUE(dialog->handleKey(first, Qt::KeypadModifier, false)) << "the numeric pad types too";
+    EXPECT_TRUE(dialog->handleKey(Qt::Key_5, Qt::NoModifier, true));
+    EXPECT_EQ(dialog->digitCount(), 2);
+    EXPECT_TRUE(dialog->handleKey(Qt::Key_Backspace, Qt::NoModifier, false));
+    EXPECT_EQ(dialog->digits(), n.left(1));
+    EXPECT_FALSE(dialog->handleKey(Qt::Key_Down, Qt::NoModifier, false)) << "focus moves on normally";
+    EXPECT_FALSE(dialog->handleKey(Qt::Key_5, Qt::ControlModifier, false));
+    EXPECT_TRUE(dialog->handleKey(Qt::Key_Escape, Qt::NoModifier, false));
+    EXPECT_EQ(dialog->outcome(), LanExportCheckOutcome::rejected);
+    EXPECT_EQ(request->state, LanRequestState::rejected);
+}
+
 } // namespace
 } // namespace torvel

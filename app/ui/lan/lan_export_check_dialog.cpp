@@ -75,6 +75,27 @@ void LanExportCheckDialog::typeDigit(int digit)
     setDigits(digits_ + QChar(u'0' + digit));
 }
 
+bool LanExportCheckDialog::handleKey(int key, int modifiers, bool repeat)
+{
+    Q_UNUSED(repeat);
+    if (key == Qt::Key_Escape) {
+        cancel();
+        return true;
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    // The main row and the numeric pad give the same key codes.
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        typeDigit(key - Qt::Key_0);
+        return true;
+    }
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        removeDigit();
+        return true;
+    }
+    return false;
+}
+
 void LanExportCheckDialog::removeDigit()
 {
     if (isClosed() || digits_.isEmpty())

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -27,6 +28,17 @@ QString exportCheckTriesText(const AppLocalizations &l10n, int triesLeft);
 
 class LanExportCheckDialog : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the LAN backup screen opens the dialog")
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(int digitCount READ digitCount NOTIFY changed)
+    Q_PROPERTY(int wrongCount READ wrongCount NOTIFY changed)
+    Q_PROPERTY(QString triesLine READ triesLine NOTIFY changed)
+    Q_PROPERTY(QString passwordLine READ passwordLine NOTIFY changed)
+    Q_PROPERTY(QString countdownLine READ countdownLine NOTIFY changed)
+    Q_PROPERTY(bool closed READ isClosed NOTIFY changed)
+
 public:
     static constexpr int kDigits = 4;
     static constexpr qint64 kLimitMs = 120'000;
@@ -36,12 +48,16 @@ public:
     ~LanExportCheckDialog() override;
 
     // A digit key (main row, numeric pad or the keypad); ignored beyond four.
-    void typeDigit(int digit);
-    void removeDigit();
+    Q_INVOKABLE void typeDigit(int digit);
+    Q_INVOKABLE void removeDigit();
     // Typed or pasted text replaces the digits; only the first four are kept.
-    void setDigits(const QString &text);
+    Q_INVOKABLE void setDigits(const QString &text);
     // Escape, the keypad's cancel and the back action.
-    void cancel();
+    Q_INVOKABLE void cancel();
+    // A key reaching the dialog: Escape cancels, digit keys type (handled
+    // even beyond four), Backspace and Delete remove; others pass.
+    Q_INVOKABLE bool handleKey(int key, int modifiers, bool repeat);
+    int digitCount() const { return int(digits_.size()); }
     // The session moved on, or the request went away: closed.
     void onSessionChanged();
 
