@@ -135,6 +135,25 @@ enum class LanText {
     exportCheckFewTries,
     exportCheckManyTries,
     exportCheckOtherTries,
+    // The LAN backup screen's status chip and result page.
+    backupStatusPreparing,
+    backupStatusReady,
+    backupStatusRestoring,
+    backupStatusLockedOut,
+    backupStatusTimedOut,
+    backupStatusRejected,
+    backupStatusConnected,
+    backupSavedTitle,
+    backupSavedText,
+    backupRestoredTitle,
+    backupRestoredText,
+    backupPlaylistsAdded,
+    backupPlaylistsMerged,
+    backupFavoritesAdded,
+    backupHistoryRestored,
+    backupSettingsRestored,
+    backupParentalRestored,
+    backupUndoHint,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(LanText);
