@@ -611,6 +611,10 @@ QCoro::Task<void> LanPairingServer::handleExport(QPointer<LanHttpConnection> c, 
             password = text;
         }
     }
+    // A backup holds every playlist login: it crosses the local network
+    // only encrypted.
+    if (!password)
+        throw LanHttpError(422, QStringLiteral("password_required"));
     ensureOpen();
     auto request = newLanRequest(LanRequestKind::backupExport, peer);
     request->summary.encrypted = password.has_value();

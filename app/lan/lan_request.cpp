@@ -27,6 +27,7 @@ void LanRequest::dropPayload()
     upload = QByteArray();
     password.reset();
     prepared.reset();
+    preview.reset();
 }
 
 QString LanRequest::toString() const

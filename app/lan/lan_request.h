@@ -4,6 +4,7 @@
 // television decides, and the summary the television shows for it.
 
 #include "backup/backup_result.h"
+#include "backup/backup_service.h"
 #include "frame/enum_table.h"
 #include "sources/playlist.h"
 #include "sources/playlist_draft.h"
@@ -64,6 +65,8 @@ struct LanRequest {
     QByteArray upload;
     std::optional<QString> password;
     std::optional<LanPreparedFile> prepared;
+    // An import's contents, once the television opened it.
+    std::optional<RestorePreview> preview;
 
     LanRequestState state = LanRequestState::waitingTv;
     std::optional<QString> detail;

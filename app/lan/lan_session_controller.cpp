@@ -525,6 +525,98 @@ QCoro::Task<bool> LanSessionController::approve(LanRequestPtr request)
     co_return true;
 }
 
+QCoro::Task<BackupResult<RestorePreview>> LanSessionController::openImport(LanRequestPtr request)
+{
+    if (!server_ || !request || request->kind != LanRequestKind::backupImport || request->upload.isEmpty()) {
+        BackupResult<RestorePreview> none = BackupFailure{BackupError::previewExpired, QStringLiteral("open: none")};
+        co_return none;
+    }
+    if (!server_->approve(request)) {
+        BackupResult<RestorePreview> busy = BackupFailure{BackupError::busy, QStringLiteral("open: not waiting")};
+        co_return busy;
+    }
+    const auto alive = alive_;
+    const QPointer<LanPairingServer> server = server_.get();
+    notify();
+    const QByteArray bytes = std::exchange(request->upload, QByteArray());
+    const std::optional<QString> password = std::exchange(request->password, std::nullopt);
+    std::optional<BackupResult<RestorePreview>> outcome;
+    try {
+        if (deps_.openBackup) {
+            auto opening = deps_.openBackup(bytes, password);
+            BackupResult<RestorePreview> opened = co_await opening;
+            outcome.emplace(std::move(opened));
+        }
+    } catch (...) {
+        outcome.reset();
+    }
+    if (!outcome)
+        outcome.emplace(BackupFailure{BackupError::storage, QStringLiteral("open: raised")});
+    if (!*alive) {
+        auto answer = *outcome;
+        co_return answer;
+    }
+    if (serves(server)) {
+        if (outcome->ok() && request->state == LanRequestState::testing) {
+            request->preview = outcome->value();
+            server->returnToWaiting(request);
+        } else if (!outcome->ok()) {
+            server->settle(request, LanRequestState::failed, lanWireErrorOf(outcome->failure().kind).code);
+        }
+        notify();
+    }
+    auto answer = *outcome;
+    co_return answer;
+}
+
+QCoro::Task<BackupResult<RestoreSummary>> LanSessionController::restoreImport(LanRequestPtr request, RestoreMode mode,
+                                                                              bool settings)
+{
+    if (!server_ || !request || request->kind != LanRequestKind::backupImport || !request->preview) {
+        BackupResult<RestoreSummary> none = BackupFailure{BackupError::previewExpired, QStringLiteral("restore: none")};
+        co_return none;
+    }
+    if (!server_->approve(request)) {
+        BackupResult<RestoreSummary> busy = BackupFailure{BackupError::busy, QStringLiteral("restore: not waiting")};
+        co_return busy;
+    }
+    const auto alive = alive_;
+    const QPointer<LanPairingServer> server = server_.get();
+    notify();
+    const RestorePreview preview = *request->preview;
+    std::optional<BackupResult<RestoreSummary>> outcome;
+    try {
+        if (deps_.restoreBackup) {
+            auto restoring = deps_.restoreBackup(preview, mode, settings);
+            BackupResult<RestoreSummary> restored = co_await restoring;
+            outcome.emplace(std::move(restored));
+        }
+    } catch (...) {
+        outcome.reset();
+    }
+    if (!outcome)
+        outcome.emplace(BackupFailure{BackupError::storage, QStringLiteral("restore: raised")});
+    if (!*alive) {
+        auto answer = *outcome;
+        co_return answer;
+    }
+    if (serves(server)) {
+        if (outcome->ok()) {
+            server->settle(request, LanRequestState::added);
+            if (session_)
+                session_->markDone();
+        } else if (const BackupError kind = outcome->failure().kind;
+                   kind == BackupError::pinRequired || kind == BackupError::noSnapshot) {
+            server->returnToWaiting(request);
+        } else {
+            server->settle(request, LanRequestState::failed, lanWireErrorOf(kind).code);
+        }
+        notify();
+    }
+    auto answer = *outcome;
+    co_return answer;
+}
+
 void LanSessionController::settleIfServed(const QPointer<LanPairingServer> &server, const LanRequestPtr &request,
                                           LanRequestState state, std::optional<QString> detail,
                                           std::optional<QString> expires)

@@ -56,6 +56,10 @@ LanServerFactory defaultLanServerFactory();
 
 using LanCandidateLister = std::function<QCoro::Task<QList<LanCandidate>>()>;
 using LanBackupExporter = std::function<QCoro::Task<BackupResult<ExportResult>>(std::optional<QString> password)>;
+using LanBackupOpener =
+    std::function<QCoro::Task<BackupResult<RestorePreview>>(QByteArray bytes, std::optional<QString> password)>;
+using LanBackupRestorer =
+    std::function<QCoro::Task<BackupResult<RestoreSummary>>(RestorePreview preview, RestoreMode mode, bool settings)>;
 using LanPlaylistSaver =
     std::function<QCoro::Task<SavePlaylistResult>(PlaylistDraft draft, std::optional<PlaylistProbeResult> probe,
                                                   std::optional<qint64> existingId, std::optional<QString> uid)>;
@@ -65,6 +69,8 @@ struct LanSessionDeps {
     QString deviceName;
     std::shared_ptr<LanBackupAccess> backup;
     LanBackupExporter exportBackup;
+    LanBackupOpener openBackup;
+    LanBackupRestorer restoreBackup;
     LanDuplicateFinder duplicateFinder;
     LanPlaylistSaver savePlaylist;
     std::shared_ptr<PlaylistProber> prober;
@@ -116,6 +122,17 @@ public:
     // Approves a waiting request (not an import: the backup screen opens
     // those) and runs what it asks for; false when it could not be approved.
     QCoro::Task<bool> approve(LanRequestPtr request);
+
+    // Opens a waiting import once the television takes it up: the request
+    // is approved, the file decoded with the phone's password (the only key
+    // derivation of the import) and, when that worked, the request waits
+    // again with its preview for 120 s; a file that cannot be opened settles
+    // it failed with the backup code.
+    QCoro::Task<BackupResult<RestorePreview>> openImport(LanRequestPtr request);
+    // Restores an opened import: approves it, restores its preview, and
+    // settles it added (ending the session as done) or failed; a missing PIN
+    // or safety copy sends it back to waiting.
+    QCoro::Task<BackupResult<RestoreSummary>> restoreImport(LanRequestPtr request, RestoreMode mode, bool settings);
 
     // Makes the backup an approved export asks for and marks it ready, or
     // settles it failed with the backup code; dropped when the server is no

@@ -46,7 +46,8 @@ protected:
     LanRequestPtr readyExport(const QByteArray &fileBytes,
                               const QString &fileName = QStringLiteral("torvel backup.json"))
     {
-        const QByteArray id = acceptedId(postWithSid("/api/backup/export", "{}", "application/json"));
+        const QByteArray id =
+            acceptedId(postWithSid("/api/backup/export", "{\"password\":\"secret-1\"}", "application/json"));
         const LanRequestPtr request = server->request(QString::fromLatin1(id));
         EXPECT_TRUE(request && server->approve(request));
         server->markExportReady(request, LanPreparedFile{fileBytes, fileName});
@@ -215,6 +216,15 @@ TEST_F(LanRequests, ExportPasswordRules)
     const auto number = postWithSid("/api/backup/export", "{\"password\":5}", "application/json");
     EXPECT_EQ(number.status, 400);
     EXPECT_EQ(number.error(), u"bad_json");
+    // Never in the clear: without a password nothing is registered.
+    for (const QByteArray &body :
+         {QByteArray("{}"), QByteArray("{\"password\":null}"), QByteArray("{\"password\":\"\"}")}) {
+        const auto none = postWithSid("/api/backup/export", body, "application/json");
+        EXPECT_EQ(none.status, 422) << body.constData();
+        EXPECT_EQ(none.error(), u"password_required") << body.constData();
+    }
+    EXPECT_TRUE(server->requests().isEmpty());
+    clock->advance(60s);
     const auto shortOne = postWithSid("/api/backup/export", "{\"password\":\"ééééé\"}", "application/json");
     EXPECT_EQ(shortOne.status, 422);
     EXPECT_EQ(shortOne.error(), u"password_too_short");
@@ -306,7 +316,8 @@ TEST_F(LanRequests, NotReadyAndUnknownDownloads)
     start(LanMode::backup);
     claim();
     EXPECT_EQ(get("/api/backup/file/" + QByteArray(22, 'Q')).error(), u"unknown");
-    const QByteArray id = acceptedId(postWithSid("/api/backup/export", "{}", "application/json"));
+    const QByteArray id =
+        acceptedId(postWithSid("/api/backup/export", "{\"password\":\"secret-1\"}", "application/json"));
     const auto waiting = get("/api/backup/file/" + id);
     EXPECT_EQ(waiting.status, 409);
     EXPECT_EQ(waiting.error(), u"not_ready");

@@ -223,7 +223,7 @@ TEST_F(LanSessionControllerTest, DoneSessionServesStatusAndDownloadForFiveSecond
     QList<LanServerEvent::Kind> events;
     QObject::connect(controller.get(), &LanSessionController::serverEvent,
                      [&](const LanServerEvent &event) { events.append(event.kind); });
-    const LanRequestPtr request = accepted(postWithSid("/api/backup/export", "{}"));
+    const LanRequestPtr request = accepted(postWithSid("/api/backup/export", R"({"password":"secret-1"})"));
     ASSERT_TRUE(request);
     EXPECT_TRUE(runTask(controller->approve(request)));
     EXPECT_EQ(exports, 1);
@@ -251,7 +251,7 @@ TEST_F(LanSessionControllerTest, ExportFinishingAfterTheSessionMovedOnChangesNoR
     makeController();
     run(controller->start(LanMode::backup));
     claim();
-    LanRequestPtr request = accepted(postWithSid("/api/backup/export", "{}"));
+    LanRequestPtr request = accepted(postWithSid("/api/backup/export", R"({"password":"secret-1"})"));
     ASSERT_TRUE(request);
     exportGate = makeCompleter();
     auto approving = controller->approve(request);
@@ -266,7 +266,7 @@ TEST_F(LanSessionControllerTest, ExportFinishingAfterTheSessionMovedOnChangesNoR
     // one the request belongs to.
     run(controller->start(LanMode::backup));
     claim();
-    request = accepted(postWithSid("/api/backup/export", "{}"));
+    request = accepted(postWithSid("/api/backup/export", R"({"password":"secret-1"})"));
     ASSERT_TRUE(request);
     exportGate = makeCompleter();
     approving = controller->approve(request);
@@ -280,7 +280,7 @@ TEST_F(LanSessionControllerTest, ExportFinishingAfterTheSessionMovedOnChangesNoR
     claim();
     exportGate.reset();
     exportAnswer = BackupResult<ExportResult>(BackupFailure{BackupError::busy, std::nullopt});
-    request = accepted(postWithSid("/api/backup/export", "{}"));
+    request = accepted(postWithSid("/api/backup/export", R"({"password":"secret-1"})"));
     ASSERT_TRUE(request);
     EXPECT_TRUE(runTask(controller->approve(request)));
     EXPECT_EQ(request->state, LanRequestState::failed);

@@ -51,7 +51,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
     test::expectCompleteCatalogue(TrackText::numberedTrack);
-    test::expectCompleteCatalogue(LanText::cancel);
+    test::expectCompleteCatalogue(LanText::backupUndoHint);
     test::expectCompleteCatalogue(LibraryText::lowQuality);
     test::expectCompleteCatalogue(SettingsText::catSpokenLabel);
     test::expectCompleteCatalogue(EpisodeText::startOther);

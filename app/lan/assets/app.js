@@ -2,6 +2,19 @@
 // code, sends a playlist (an Xtream login, an M3U link or an M3U file) and
 // follows what the television does with it. Every outside value is written
 // with textContent; the session id and the token live in memory only.
+// The number the television asks for before it sends a backup: FNV-1a over
+// the request id's UTF-16 code units, unsigned, modulo 10,000, four digits.
+function torvelExportCheckNumber(id) {
+  'use strict';
+  var hash = 0x811c9dc5;
+  for (var i = 0; i < id.length; i++) {
+    hash = Math.imul(hash ^ id.charCodeAt(i), 0x01000193) >>> 0;
+  }
+  var number = String(hash % 10000);
+  while (number.length < 4) number = '0' + number;
+  return number;
+}
+
 (function () {
   'use strict';
 
@@ -203,7 +216,7 @@
     return template.replace(/\{(\w+)\}/g, function (_, key) { return values[key] !== undefined ? values[key] : ''; });
   }
   function show(view) {
-    ['connecting', 'code', 'form', 'status', 'backup', 'ended'].forEach(function (name) {
+    ['connecting', 'code', 'form', 'status', 'backup', 'backup-status', 'ended'].forEach(function (name) {
       $('view-' + name).hidden = name !== view;
     });
     document.body.setAttribute('data-view', view);
@@ -460,5 +473,300 @@
     if (state.token) claim({ t: state.token });
     else askCode('');
   }
+  // The backup half: an export made on the TV and saved here, or a backup
+  // file from here restored on the TV. An export always has a password: the
+  // file holds every login of the TV.
+  var BACKUP_TEXTS = {
+    en: {
+      exportTitle: 'Save a backup on this phone',
+      exportText: 'The TV makes a backup of its playlists and settings. Choose a password for it: you need it to restore the backup.',
+      exportPassword: 'Backup password (at least 6 characters)',
+      exportSend: 'Save a backup',
+      importTitle: 'Restore a backup on the TV',
+      importText: 'Send a backup file from this phone. The TV shows what it holds before anything changes.',
+      importFile: 'Backup file',
+      importPassword: 'Password of the backup',
+      importSend: 'Send the backup',
+      passwordShort: 'Use at least 6 characters.',
+      chooseFile: 'Choose a backup file.',
+      numberTitle: 'Type this number on the TV',
+      numberText: 'The TV asks for it before it sends the backup.',
+      makingTitle: 'The TV is making the backup…',
+      makingText: 'This takes a few seconds.',
+      readyTitle: 'Backup ready',
+      readyText: 'Saving the file on this phone…',
+      save: 'Save the backup file',
+      savedTitle: 'Backup saved on this phone',
+      savedText: 'Keep the file somewhere safe. It holds every login from the TV.',
+      reviewTitle: 'Check it on the TV',
+      reviewText: 'The TV shows what the backup holds. Choose Restore now there.',
+      workingTitle: 'The TV is working on it…',
+      workingText: 'Keep this page open.',
+      restoredTitle: 'Backup restored on the TV',
+      restoredText: 'Everything from the backup is on the TV now.',
+      rejectedTitle: 'Rejected on the TV',
+      rejectedText: 'You can send it again.',
+      timeoutTitle: 'Nobody answered on the TV',
+      timeoutText: 'The request was rejected. Send it again.',
+      failedTitle: 'It did not work',
+      wrongPasswordTitle: 'Wrong password',
+      codes: {
+        wrong_password: 'The password does not open this backup, or the file is damaged. Check it and send it again.',
+        bad_file: 'This is not a Torvel Player backup file.',
+        too_new: 'This backup comes from a newer Torvel Player. Update the app on the TV first.',
+        too_large: 'The file is too big for the TV.',
+        busy: 'The TV is busy with another backup. Try again in a moment.',
+        unavailable: 'Backups are not available on the TV right now.',
+        expired: 'The TV took too long. Send it again.',
+        password_too_short: 'Use at least 6 characters.',
+        password_required: 'Use at least 6 characters.',
+        pending: 'The TV is still looking at your last request.',
+        too_many: 'This session has taken all its requests. Get a new code on the TV.',
+        other: 'The TV could not finish. Try again.'
+      },
+      again: 'Start again'
+    },
+    fr: {
+      exportTitle: 'Enregistrer une sauvegarde sur ce téléphone',
+      exportText: 'La TV crée une sauvegarde de ses playlists et réglages. Choisissez un mot de passe : il sera nécessaire pour la restaurer.',
+      exportPassword: 'Mot de passe de la sauvegarde (6 caractères au moins)',
+      exportSend: 'Enregistrer une sauvegarde',
+      importTitle: 'Restaurer une sauvegarde sur la TV',
+      importText: 'Envoyez un fichier de sauvegarde depuis ce téléphone. La TV montre son contenu avant tout changement.',
+      importFile: 'Fichier de sauvegarde',
+      importPassword: 'Mot de passe de la sauvegarde',
+      importSend: 'Envoyer la sauvegarde',
+      passwordShort: 'Utilisez au moins 6 caractères.',
+      chooseFile: 'Choisissez un fichier de sauvegarde.',
+      numberTitle: 'Saisissez ce nombre sur la TV',
+      numberText: 'La TV le demande avant d’envoyer la sauvegarde.',
+      makingTitle: 'La TV crée la sauvegarde…',
+      makingText: 'Cela prend quelques secondes.',
+      readyTitle: 'Sauvegarde prête',
+      readyText: 'Enregistrement du fichier sur ce téléphone…',
+      save: 'Enregistrer le fichier de sauvegarde',
+      savedTitle: 'Sauvegarde enregistrée sur ce téléphone',
+      savedText: 'Gardez le fichier en lieu sûr. Il contient tous les identifiants de la TV.',
+      reviewTitle: 'Vérifiez sur la TV',
+      reviewText: 'La TV montre le contenu de la sauvegarde. Choisissez Restaurer maintenant.',
+      workingTitle: 'La TV s’en occupe…',
+      workingText: 'Gardez cette page ouverte.',
+      restoredTitle: 'Sauvegarde restaurée sur la TV',
+      restoredText: 'Tout le contenu de la sauvegarde est maintenant sur la TV.',
+      rejectedTitle: 'Refusé sur la TV',
+      rejectedText: 'Vous pouvez l’envoyer à nouveau.',
+      timeoutTitle: 'Personne n’a répondu sur la TV',
+      timeoutText: 'La demande a été refusée. Envoyez-la à nouveau.',
+      failedTitle: 'Cela n’a pas fonctionné',
+      wrongPasswordTitle: 'Mot de passe incorrect',
+      codes: {
+        wrong_password: 'Le mot de passe n’ouvre pas cette sauvegarde, ou le fichier est endommagé. Vérifiez et envoyez à nouveau.',
+        bad_file: 'Ce n’est pas un fichier de sauvegarde Torvel Player.',
+        too_new: 'Cette sauvegarde vient d’un Torvel Player plus récent. Mettez d’abord à jour l’application de la TV.',
+        too_large: 'Le fichier est trop volumineux pour la TV.',
+        busy: 'La TV traite une autre sauvegarde. Réessayez dans un instant.',
+        unavailable: 'Les sauvegardes ne sont pas disponibles sur la TV pour le moment.',
+        expired: 'La TV a mis trop de temps. Envoyez à nouveau.',
+        password_too_short: 'Utilisez au moins 6 caractères.',
+        password_required: 'Utilisez au moins 6 caractères.',
+        pending: 'La TV examine encore votre dernière demande.',
+        too_many: 'Cette session a utilisé toutes ses demandes. Obtenez un nouveau code sur la TV.',
+        other: 'La TV n’a pas pu terminer. Réessayez.'
+      },
+      again: 'Recommencer'
+    },
+    ar: {
+      exportTitle: 'حفظ نسخة احتياطية على هذا الهاتف',
+      exportText: 'ينشئ التلفزيون نسخة احتياطية من قوائم التشغيل والإعدادات. اختر كلمة مرور لها: ستحتاجها لاستعادة النسخة.',
+      exportPassword: 'كلمة مرور النسخة الاحتياطية (6 أحرف على الأقل)',
+      exportSend: 'حفظ نسخة احتياطية',
+      importTitle: 'استعادة نسخة احتياطية على التلفزيون',
+      importText: 'أرسل ملف نسخة احتياطية من هذا الهاتف. يعرض التلفزيون محتواه قبل أي تغيير.',
+      importFile: 'ملف النسخة الاحتياطية',
+      importPassword: 'كلمة مرور النسخة الاحتياطية',
+      importSend: 'إرسال النسخة الاحتياطية',
+      passwordShort: 'استخدم 6 أحرف على الأقل.',
+      chooseFile: 'اختر ملف نسخة احتياطية.',
+      numberTitle: 'اكتب هذا الرقم على التلفزيون',
+      numberText: 'يطلبه التلفزيون قبل إرسال النسخة الاحتياطية.',
+      makingTitle: 'ينشئ التلفزيون النسخة الاحتياطية…',
+      makingText: 'يستغرق ذلك بضع ثوانٍ.',
+      readyTitle: 'النسخة الاحتياطية جاهزة',
+      readyText: 'جارٍ حفظ الملف على هذا الهاتف…',
+      save: 'حفظ ملف النسخة الاحتياطية',
+      savedTitle: 'تم حفظ النسخة الاحتياطية على هذا الهاتف',
+      savedText: 'احتفظ بالملف في مكان آمن. فهو يحتوي على كل بيانات الدخول من التلفزيون.',
+      reviewTitle: 'تحقّق منها على التلفزيون',
+      reviewText: 'يعرض التلفزيون محتوى النسخة الاحتياطية. اختر الاستعادة الآن هناك.',
+      workingTitle: 'التلفزيون يعمل على ذلك…',
+      workingText: 'أبقِ هذه الصفحة مفتوحة.',
+      restoredTitle: 'تمت استعادة النسخة الاحتياطية على التلفزيون',
+      restoredText: 'كل ما في النسخة الاحتياطية موجود على التلفزيون الآن.',
+      rejectedTitle: 'رُفض على التلفزيون',
+      rejectedText: 'يمكنك إرساله مرة أخرى.',
+      timeoutTitle: 'لم يُجب أحد على التلفزيون',
+      timeoutText: 'رُفض الطلب. أرسله مرة أخرى.',
+      failedTitle: 'لم ينجح ذلك',
+      wrongPasswordTitle: 'كلمة مرور خاطئة',
+      codes: {
+        wrong_password: 'كلمة المرور لا تفتح هذه النسخة الاحتياطية، أو أن الملف تالف. تحقّق منها وأرسلها مرة أخرى.',
+        bad_file: 'هذا ليس ملف نسخة احتياطية من Torvel Player.',
+        too_new: 'هذه النسخة الاحتياطية من إصدار أحدث من Torvel Player. حدّث التطبيق على التلفزيون أولًا.',
+        too_large: 'الملف كبير جدًا على التلفزيون.',
+        busy: 'التلفزيون مشغول بنسخة احتياطية أخرى. حاول مرة أخرى بعد قليل.',
+        unavailable: 'النسخ الاحتياطي غير متاح على التلفزيون الآن.',
+        expired: 'استغرق التلفزيون وقتًا طويلًا. أرسلها مرة أخرى.',
+        password_too_short: 'استخدم 6 أحرف على الأقل.',
+        password_required: 'استخدم 6 أحرف على الأقل.',
+        pending: 'لا يزال التلفزيون يراجع طلبك الأخير.',
+        too_many: 'استهلكت هذه الجلسة كل طلباتها. احصل على رمز جديد على التلفزيون.',
+        other: 'تعذّر على التلفزيون الإنهاء. حاول مرة أخرى.'
+      },
+      again: 'البدء من جديد'
+    }
+  };
+  var B = BACKUP_TEXTS[lang] || BACKUP_TEXTS.en;
+  var backup = { id: null, kind: null, poll: null, saved: false };
+
+  function backupCodeText(code) { return B.codes[code] || B.codes.other; }
+  function backupError(id, message) {
+    var error = $(id);
+    error.hidden = !message;
+    error.textContent = message || '';
+  }
+  function codePoints(text) { return Array.from(text || '').length; }
+  function sendExport(event) {
+    event.preventDefault();
+    backupError('backup-export-error', '');
+    var password = value('backup-export-password');
+    if (codePoints(password) < 6) return backupError('backup-export-error', B.passwordShort);
+    $('backup-export-send').disabled = true;
+    api('POST', '/api/backup/export', JSON.stringify({ password: password }), { 'content-type': 'application/json' })
+      .then(function (reply) {
+        $('backup-export-send').disabled = false;
+        if (reply.status === 410) return ended();
+        if (reply.status === 202 && typeof reply.json.id === 'string') return followBackup(reply.json.id, 'export');
+        backupError('backup-export-error', backupCodeText(reply.json.error));
+      }, function () {
+        $('backup-export-send').disabled = false;
+        backupError('backup-export-error', T.network);
+      });
+  }
+  function sendImport(event) {
+    event.preventDefault();
+    backupError('backup-import-error', '');
+    var file = $('backup-import-file').files[0];
+    if (!file) return backupError('backup-import-error', B.chooseFile);
+    var password = value('backup-import-password');
+    var headers = { 'content-type': 'application/octet-stream' };
+    if (password) headers['x-backup-password'] = base64url(password);
+    $('backup-import-send').disabled = true;
+    file.arrayBuffer().then(function (bytes) {
+      return api('POST', '/api/backup/import', bytes, headers);
+    }).then(function (reply) {
+      $('backup-import-send').disabled = false;
+      if (reply.status === 410) return ended();
+      if (reply.status === 202 && typeof reply.json.id === 'string') return followBackup(reply.json.id, 'import');
+      var code = reply.json.error;
+      if (code === 'wrong_password' || code === 'bad_file') return showBackupStatus({ state: 'failed', detail: code });
+      backupError('backup-import-error', backupCodeText(code));
+    }, function () {
+      $('backup-import-send').disabled = false;
+      backupError('backup-import-error', T.network);
+    });
+  }
+  function followBackup(id, kind) {
+    backup.id = id;
+    backup.kind = kind;
+    backup.saved = false;
+    showBackupStatus({ state: 'waiting_tv' });
+    pollBackup();
+  }
+  function pollBackup() {
+    if (backup.poll) clearTimeout(backup.poll);
+    backup.poll = null;
+    api('GET', '/api/status/' + encodeURIComponent(backup.id)).then(function (reply) {
+      if (reply.status === 410) return ended();
+      if (reply.status !== 200) { backup.poll = setTimeout(pollBackup, 1500); return; }
+      showBackupStatus(reply.json);
+      if (reply.json.state === 'ready' && !backup.saved) fetchBackupFile();
+      if (!FINAL[reply.json.state]) backup.poll = setTimeout(pollBackup, 1000);
+    }, function () { backup.poll = setTimeout(pollBackup, 2000); });
+  }
+  function fetchBackupFile() {
+    backup.saved = true;
+    var id = backup.id;
+    fetch('/api/backup/file/' + encodeURIComponent(id),
+      { headers: { 'x-torvel-sid': state.sid }, cache: 'no-store', credentials: 'omit' })
+      .then(function (response) {
+        if (response.status !== 200) throw new Error('not saved');
+        var disposition = response.headers.get('content-disposition') || '';
+        var match = /filename="([A-Za-z0-9._-]{1,128})"/.exec(disposition);
+        var name = match ? match[1] : 'torvel-backup.json';
+        return response.blob().then(function (blob) {
+          var link = $('backup-save');
+          link.href = URL.createObjectURL(blob);
+          link.download = name;
+          link.textContent = B.save;
+          link.hidden = false;
+          link.click();
+        });
+      })
+      .catch(function () { backup.saved = false; })
+      .then(function () { if (backup.id === id) pollBackup(); });
+  }
+  function showBackupStatus(status) {
+    var s = status.state;
+    var exporting = backup.kind === 'export';
+    var title, text, again = false;
+    if (s === 'waiting_tv') {
+      title = exporting ? B.numberTitle : B.reviewTitle;
+      text = exporting ? B.numberText : B.reviewText;
+    } else if (s === 'testing') {
+      title = exporting ? B.makingTitle : B.workingTitle;
+      text = exporting ? B.makingText : B.workingText;
+    } else if (s === 'ready') { title = B.readyTitle; text = B.readyText; }
+    else if (s === 'downloaded') { title = B.savedTitle; text = B.savedText; }
+    else if (s === 'added') { title = B.restoredTitle; text = B.restoredText; }
+    else if (s === 'rejected' && status.detail === 'timeout') { title = B.timeoutTitle; text = B.timeoutText; again = true; }
+    else if (s === 'rejected') { title = B.rejectedTitle; text = B.rejectedText; again = true; }
+    else if (s === 'failed') {
+      title = status.detail === 'wrong_password' ? B.wrongPasswordTitle : B.failedTitle;
+      text = backupCodeText(status.detail);
+      again = true;
+    } else if (s === 'expired') return ended();
+    else { title = B.workingTitle; text = B.workingText; }
+    put('backup-status-title', title);
+    put('backup-status-text', text);
+    var number = $('backup-number');
+    number.hidden = !(exporting && s === 'waiting_tv' && backup.id);
+    number.textContent = number.hidden ? '' : torvelExportCheckNumber(backup.id);
+    if (s !== 'ready' && s !== 'downloaded') $('backup-save').hidden = true;
+    $('backup-again').hidden = !again;
+    document.body.setAttribute('data-backup-state', s);
+    document.body.setAttribute('data-backup-detail', status.detail || '');
+    show('backup-status');
+    if (s === 'added' || s === 'downloaded') stopTimers();
+  }
+  function startBackupHalf() {
+    put('backup-export-title', B.exportTitle);
+    put('backup-export-text', B.exportText);
+    put('l-backup-export-password', B.exportPassword);
+    put('backup-export-send', B.exportSend);
+    put('backup-import-title', B.importTitle);
+    put('backup-import-text', B.importText);
+    put('l-backup-import-file', B.importFile);
+    put('l-backup-import-password', B.importPassword);
+    put('backup-import-send', B.importSend);
+    put('backup-again', B.again);
+    $('backup-export-form').addEventListener('submit', sendExport);
+    $('backup-import-form').addEventListener('submit', sendImport);
+    $('backup-again').addEventListener('click', function () {
+      backup.id = null;
+      document.body.removeAttribute('data-backup-state');
+      show('backup');
+    });
+  }
+  startBackupHalf();
   start();
 }());

@@ -30,6 +30,22 @@ QCoro::Task<BackupResult<ExportResult>> lanExportWith(std::shared_ptr<BackupServ
     co_return made;
 }
 
+QCoro::Task<BackupResult<RestorePreview>> lanOpenImportWith(std::shared_ptr<BackupService> service, QByteArray bytes,
+                                                            std::optional<QString> password)
+{
+    auto opening = service->openForRestore(std::move(bytes), std::move(password));
+    BackupResult<RestorePreview> opened = co_await opening;
+    co_return opened;
+}
+
+QCoro::Task<BackupResult<RestoreSummary>> lanRestoreImportWith(std::shared_ptr<BackupService> service,
+                                                               RestorePreview preview, RestoreMode mode, bool settings)
+{
+    auto restoring = service->restore(std::move(preview), mode, settings);
+    BackupResult<RestoreSummary> restored = co_await restoring;
+    co_return restored;
+}
+
 } // namespace
 
 const Provider<LanSessionController> &lanSessionControllerProvider()
@@ -47,6 +63,12 @@ const Provider<LanSessionController> &lanSessionControllerProvider()
         deps.backup = lanBackupAccessOf(backup);
         deps.exportBackup = [backup](std::optional<QString> password) {
             return lanExportWith(backup, std::move(password));
+        };
+        deps.openBackup = [backup](QByteArray bytes, std::optional<QString> password) {
+            return lanOpenImportWith(backup, std::move(bytes), std::move(password));
+        };
+        deps.restoreBackup = [backup](RestorePreview preview, RestoreMode mode, bool settings) {
+            return lanRestoreImportWith(backup, std::move(preview), mode, settings);
         };
         deps.duplicateFinder = [db](PlaylistDraft draft) { return lanDuplicateIn(db, std::move(draft)); };
         deps.savePlaylist = [playlists](PlaylistDraft draft, std::optional<PlaylistProbeResult> probe,

@@ -127,6 +127,33 @@ enum class LanText {
     chooserXtreamSubtitle,
     chooserM3uSubtitle,
     cancel,
+    // The export check dialog.
+    exportCheckTitle,
+    exportCheckMessage,
+    exportCheckOneTry,
+    exportCheckTwoTries,
+    exportCheckFewTries,
+    exportCheckManyTries,
+    exportCheckOtherTries,
+    // The LAN backup screen's status chip and result page.
+    backupStatusPreparing,
+    backupStatusReady,
+    backupStatusRestoring,
+    backupStatusLockedOut,
+    backupStatusTimedOut,
+    backupStatusRejected,
+    backupStatusConnected,
+    backupSavedTitle,
+    backupSavedText,
+    backupRestoredTitle,
+    backupRestoredText,
+    backupPlaylistsAdded,
+    backupPlaylistsMerged,
+    backupFavoritesAdded,
+    backupHistoryRestored,
+    backupSettingsRestored,
+    backupParentalRestored,
+    backupUndoHint,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(LanText);

@@ -672,7 +672,7 @@ TEST(PairingScreenWindow, ClosedNoPortAFileAndBackupRequestsInEveryLanguage)
             const BackupCase cases[] = {
                 {"dialog-export",
                  "/api/backup/export",
-                 "{}",
+                 R"({"password":"secret-1"})",
                  "application/json",
                  {},
                  LanText::confirmTitleExport,

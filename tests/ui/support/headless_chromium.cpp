@@ -206,6 +206,12 @@ void HeadlessChromium::setFile(const QString &selector, const QString &path)
          Json{{"nodeId", found["nodeId"]}, {"files", Json::array({path.toStdString()})}});
 }
 
+void HeadlessChromium::allowDownloads(const QString &folder)
+{
+    call(QStringLiteral("Browser.setDownloadBehavior"),
+         Json{{"behavior", "allow"}, {"downloadPath", folder.toStdString()}}, false);
+}
+
 void HeadlessChromium::screenshot(const QString &name)
 {
     const Json shot = call(QStringLiteral("Page.captureScreenshot"), Json{{"format", "png"}});

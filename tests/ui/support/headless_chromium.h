@@ -38,6 +38,8 @@ public:
     bool waitFor(const QString &script);
     void setFile(const QString &selector, const QString &path);
     void screenshot(const QString &name);
+    // Downloads the pages start are saved in this folder.
+    void allowDownloads(const QString &folder);
 
 private:
     Json call(const QString &method, Json params, bool inSession = true);
