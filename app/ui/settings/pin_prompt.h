@@ -9,6 +9,7 @@
 #include "parental/pin_purpose.h"
 
 #include <QCoroTask>
+#include <QChar>
 #include <QString>
 
 #include <memory>
@@ -35,6 +36,16 @@ private:
     static QCoro::Task<bool> ask(std::shared_ptr<State> state, PinPurpose purpose, std::optional<qint64> categoryId);
     std::shared_ptr<State> state_;
 };
+
+// A typed key as one ASCII digit: the main keys, the numeric pad and the
+// Arabic-Indic digits of an Arabic keyboard.
+std::optional<QChar> pinDigitOfKey(int key);
+
+// Closes a parental page with its result on the next turn: pops it when it
+// is on top, otherwise takes it out from under the pages above it.
+void closeParentalPage(std::weak_ptr<AppRouter> router, std::optional<quint64> pageId, bool result);
+// Whether the page is the one on top (an unknown page counts as on top).
+bool isParentalPageShown(const std::weak_ptr<AppRouter> &router, std::optional<quint64> pageId);
 
 // The container entry of the prompt as the PIN page on the router.
 ProviderOverride pinPromptOnTheRouter();
