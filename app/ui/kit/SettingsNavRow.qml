@@ -11,6 +11,7 @@ FocusSurface {
     property string subtitle: ""
     property var action: null
     property color tint: Theme.primary
+    property color titleColor: Theme.titleStyle.color
     property bool autofocus: false
     property Component trailing: null
     // Without a trailing control the row ends with a chevron, unless this is false.
@@ -47,6 +48,7 @@ FocusSurface {
             width: parent.width
             content: row.title
             style: Theme.titleStyle
+            color: row.titleColor
             maximumLineCount: 2
             horizontalAlignment: Text.AlignLeft
         }

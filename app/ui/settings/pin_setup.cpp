@@ -75,18 +75,30 @@ QCoro::Task<bool> showPinSetupOn(std::weak_ptr<AppRouter> weakRouter, std::share
     co_return saved;
 }
 
-PinSaveAction setPinOf(std::weak_ptr<ParentalController> weak)
+using PinWrite = QCoro::Task<void> (ParentalController::*)(QString);
+
+PinSaveAction pinWriteAction(std::weak_ptr<ParentalController> weak, PinWrite write)
 {
-    return [weak](QString pin) -> QCoro::Task<void> {
+    return [weak, write](QString pin) -> QCoro::Task<void> {
         auto parental = weak.lock();
         if (!parental)
             throw std::runtime_error("the parental service is gone");
-        auto saved = parental->setPin(std::move(pin));
+        auto saved = ((*parental).*write)(std::move(pin));
         co_await std::move(saved);
     };
 }
 
 } // namespace
+
+PinSaveAction setPinAction(std::weak_ptr<ParentalController> parental)
+{
+    return pinWriteAction(std::move(parental), &ParentalController::setPin);
+}
+
+PinSaveAction changePinAction(std::weak_ptr<ParentalController> parental)
+{
+    return pinWriteAction(std::move(parental), &ParentalController::changePin);
+}
 
 QCoro::Task<bool> showPinSetup(ProviderContainer &container, PinSaveAction onSave)
 {
@@ -96,7 +108,7 @@ QCoro::Task<bool> showPinSetup(ProviderContainer &container, PinSaveAction onSav
 
 QCoro::Task<bool> showPinSetupForNewPin(ProviderContainer &container)
 {
-    return showPinSetup(container, setPinOf(container.read(parentalControllerProvider())));
+    return showPinSetup(container, setPinAction(container.read(parentalControllerProvider())));
 }
 
 ProviderOverride pinSetupOnTheRouter()
@@ -108,7 +120,7 @@ ProviderOverride pinSetupOnTheRouter()
         std::weak_ptr<AppRouter> router = ref.read(appRouterProvider());
         auto tickets = ref.read(pinSetupTicketsProvider());
         return std::make_shared<ParentalController::PinSetup>([container, router, tickets]() -> QCoro::Task<bool> {
-            auto shown = showPinSetupOn(router, tickets, setPinOf(container->read(parentalControllerProvider())));
+            auto shown = showPinSetupOn(router, tickets, setPinAction(container->read(parentalControllerProvider())));
             const bool saved = co_await std::move(shown);
             co_return saved;
         });

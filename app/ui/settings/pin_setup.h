@@ -27,6 +27,7 @@
 namespace torvel {
 
 class AppRouter;
+class ParentalController;
 
 // The eighteen easy PINs: the eight ascending runs 0123 … 6789 and 7890,
 // and a digit four times, 0000 … 9999.
@@ -34,6 +35,11 @@ bool isWeakPin(const QString &pin);
 
 // Stores the confirmed PIN (four ASCII digits); fails by raising.
 using PinSaveAction = std::function<QCoro::Task<void>(QString pin)>;
+
+// The parental service's setPin and changePin as save actions; they fail
+// when the service has gone.
+PinSaveAction setPinAction(std::weak_ptr<ParentalController> parental);
+PinSaveAction changePinAction(std::weak_ptr<ParentalController> parental);
 
 // The save actions of the setup pages opened in this run, by ticket.
 class PinSetupTickets {
