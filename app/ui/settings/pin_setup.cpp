@@ -11,6 +11,8 @@
 #include "ui/settings/parental_texts.h"
 #include "ui/settings/pin_prompt.h"
 
+#include <QTimer>
+
 namespace torvel {
 
 bool isWeakPin(const QString &pin)
@@ -165,15 +167,19 @@ void PinSetupState::componentComplete()
         logLine(QStringLiteral("ui: the PIN setup has no container"));
         return;
     }
-    std::weak_ptr<AppRouter> weakRouter = container->read(appRouterProvider());
-    PinSetupServices services;
-    const RouteMatch match = resolveLocation(pageLocation_);
-    if (match.id == RouteId::parentalSetup && match.args.ticket)
-        if (auto save = container->read(pinSetupTicketsProvider())->claim(quint64(*match.args.ticket)))
-            services.save = std::move(*save);
-    services.close = [this, weakRouter](bool saved) { closeParentalPage(weakRouter, pageId_, saved); };
-    services.onScreen = [this, weakRouter] { return isParentalPageShown(weakRouter, pageId_); };
-    start(std::move(services));
+    // The page hands over its location and id once it is made: the ticket
+    // is looked at on the next turn.
+    QTimer::singleShot(0, this, [this, container] {
+        std::weak_ptr<AppRouter> weakRouter = container->read(appRouterProvider());
+        PinSetupServices services;
+        const RouteMatch match = resolveLocation(pageLocation_);
+        if (match.id == RouteId::parentalSetup && match.args.ticket)
+            if (auto save = container->read(pinSetupTicketsProvider())->claim(quint64(*match.args.ticket)))
+                services.save = std::move(*save);
+        services.close = [this, weakRouter](bool saved) { closeParentalPage(weakRouter, pageId_, saved); };
+        services.onScreen = [this, weakRouter] { return isParentalPageShown(weakRouter, pageId_); };
+        start(std::move(services));
+    });
 }
 
 void PinSetupState::start(PinSetupServices services)
@@ -323,8 +329,11 @@ QCoro::Task<void> PinSetupState::save(QString pin)
     emit changed();
     const ScreenScope::Token alive = scope_.token();
     bool saved = false;
+    // The action's own copy: a coroutine lambda keeps its captures in the
+    // lambda, which must outlive the save even if the page goes first.
+    const PinSaveAction action = services_.save;
     try {
-        auto run = services_.save(std::move(pin));
+        auto run = action(std::move(pin));
         co_await std::move(run);
         saved = true;
     } catch (const std::exception &e) {

@@ -28,6 +28,7 @@
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/support/live_fakes.h"
+#include "ui/support/sample_mount.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -395,8 +396,9 @@ TEST(PinSetupWindow, BackFromEveryStateAnswersFalse)
             EXPECT_TRUE(w.visible("pin-setup-notice-spinner"));
             EXPECT_TRUE(w.item("pin-setup-keypad-cancel")->isEnabled());
         }
-        if (s == "failed")
+        if (s == "failed") {
             PARENTAL_WAIT(w.text("pin-setup-notice-text").startsWith(u"We could not"));
+        }
         EXPECT_TRUE(w.ui.router().maybePop()) << "the page takes back";
         PARENTAL_WAIT(answer->value.has_value());
         EXPECT_FALSE(*answer->value);
@@ -665,10 +667,12 @@ TEST(PinSetupWindow, Screenshots)
                 case SetupShot::saving:
                 case SetupShot::failed: w.keys("1 3 5 7 1 3 5 7"); break;
                 }
-                if (state.shot == SetupShot::warning)
+                if (state.shot == SetupShot::warning) {
                     PARENTAL_FOCUS(w, "pin-setup-choose-another");
-                if (state.shot == SetupShot::failed)
+                }
+                if (state.shot == SetupShot::failed) {
                     PARENTAL_WAIT(!w.item("pin-setup-notice-spinner")->isVisible());
+                }
                 w.settle();
                 QTest::qWait(400); // the dots' shake and the fades end
                 w.settle();
@@ -723,8 +727,9 @@ TEST(ParentalSettingsWindow, Screenshots)
                 }
                 w.openSettings();
                 PARENTAL_WAIT(w.body() == QString::fromLatin1(state.name == std::string("lockout") ? "on" : state.name));
-                if (state.shot == SettingsShot::lockout)
+                if (state.shot == SettingsShot::lockout) {
                     PARENTAL_WAIT(w.visible("parental-lockout"));
+                }
                 w.settle();
                 QTest::qWait(300);
                 w.settle();

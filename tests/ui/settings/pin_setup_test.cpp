@@ -111,7 +111,7 @@ TEST(PinSetupSteps, TheSecondEntryDecidesBetweenSaveWarningAndMismatch)
         EXPECT_EQ(f.state->step(), 2);
         EXPECT_EQ(f.state->digitCount(), 0);
         f.type(row.second);
-        ASSERT_TRUE(waitUntil([&] { return !f.state->saving(); }));
+        ASSERT_TRUE(waitUntil([&] { return !f.state->saving() || f.state->closed(); }));
         EXPECT_EQ(f.save.pins, row.saved);
         EXPECT_EQ(f.state->weakWarning(), row.weak);
         EXPECT_EQ(f.state->mismatch(), row.mismatch);
