@@ -168,8 +168,8 @@ TEST(AppRoot, TelevisionSafeAreaRaisesThePaddingAndDesktopAddsNone)
 TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
 {
     UiHarness ui;
-    const char *locations[] = {"/startup",           "/welcome",           "/home",   "/about/licenses", "/player",
-                               "/help",             "/about/legal/terms", "/nowhere"};
+    const char *locations[] = {"/startup", "/welcome",           "/home",   "/about/licenses", "/player",
+                               "/help",    "/about/legal/terms", "/nowhere"};
     for (const char *location : locations) {
         SCOPED_TRACE(location);
         ui.router().go(QString::fromLatin1(location));

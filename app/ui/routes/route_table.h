@@ -85,7 +85,7 @@ struct RouteArgs {
     bool play = false;
     int day = 0;
     std::optional<QString> q;
-    Section tab = Section::live; // "/favorites"
+    Section tab = Section::live;        // "/favorites"
     std::optional<std::int64_t> ticket; // "/parental/setup"
     bool operator==(const RouteArgs &) const = default;
 };

@@ -12,7 +12,7 @@ FocusScope {
     property string screenName
     property string pageLocation
     property var pageId
-    readonly property parentalSettingsLabels labels: ParentalSettingsState.labels(L10n.texts)
+    readonly property parentalSettingsLabels labels: parental.labels(L10n.texts)
 
     ParentalSettingsState {
         id: parental
@@ -36,7 +36,6 @@ FocusScope {
             x: (flick.width - width) / 2
             y: 16
             spacing: 24
-            focus: true
 
             ParentalPageHeader {
                 objectName: "parental-header"

@@ -61,8 +61,8 @@ void ParentalSettingsState::start(ParentalSettingsServices services)
     if (!services_.clock)
         services_.clock = systemTimerClock();
     if (services_.parental)
-        scope_.own(connect(services_.parental.get(), &ParentalController::changed, this,
-                           &ParentalSettingsState::refresh));
+        scope_.own(
+            connect(services_.parental.get(), &ParentalController::changed, this, &ParentalSettingsState::refresh));
     ticker_ = services_.clock->createTimer(true);
     connect(ticker_.get(), &ClockTimer::timeout, this, &ParentalSettingsState::tick);
     ticker_->start(kTick);
@@ -71,8 +71,8 @@ void ParentalSettingsState::start(ParentalSettingsServices services)
 
 void ParentalSettingsState::refresh()
 {
-    remaining_ = services_.parental && services_.parental->isLoaded() ? services_.parental->remainingLockout()
-                                                                      : Millis(0);
+    remaining_ =
+        services_.parental && services_.parental->isLoaded() ? services_.parental->remainingLockout() : Millis(0);
     emit changed();
 }
 

@@ -8,8 +8,8 @@
 #include "frame/provider_container.h"
 #include "parental/pin_purpose.h"
 
-#include <QCoroTask>
 #include <QChar>
+#include <QCoroTask>
 #include <QString>
 
 #include <memory>

@@ -49,7 +49,7 @@ using test::UiProbe;
 using test::waitUntil;
 
 #define PARENTAL_WAIT(condition) ASSERT_TRUE(waitUntil([&] { return bool(condition); }, 20s)) << #condition
-#define PARENTAL_FOCUS(w, key)                                                        \
+#define PARENTAL_FOCUS(w, key)                                                      \
     ASSERT_TRUE(waitUntil([&] { return (w).focus() == QStringLiteral(key); }, 20s)) \
         << "focus " << (w).focus().toStdString() << ", not " << (key)
 
@@ -57,8 +57,8 @@ constexpr qint64 kParentalStartMs = 1'765'000'000'000;
 
 QString ltrIsolated(const QString &s) { return QChar(0x2066) + s + QChar(0x2069); }
 
-// A settings table whose writes can be held or made to fail (the states a
-// database file cannot be held in).
+// A settings table whose writes and removals can be held or made to fail
+// (the states a database file cannot be held in).
 class HoldableSettingsTable : public test::MemorySettingsTable {
 public:
     CompleterPtr hold;
@@ -70,6 +70,16 @@ public:
         }
         auto write = test::MemorySettingsTable::upsertSetting(std::move(key), std::move(valueJson));
         co_await std::move(write);
+    }
+    QCoro::Task<int> deleteKey(QString key) override
+    {
+        if (hold) {
+            const CompleterPtr held = hold;
+            co_await awaitCompleter(held);
+        }
+        auto removal = test::MemorySettingsTable::deleteKey(std::move(key));
+        const int removed = co_await std::move(removal);
+        co_return removed;
     }
 };
 
@@ -357,8 +367,7 @@ TEST(PinSetupWindow, AFailingSaveKeepsTheDigitsAndRetypingOneRetries)
     auto answer = w.openSetup();
     PARENTAL_FOCUS(w, "pin-setup-keypad-5");
     w.keys("1 3 5 7 1 3 5 7");
-    PARENTAL_WAIT(w.text("pin-setup-notice-text") ==
-                  u"We could not load this. Check your connection and try again.");
+    PARENTAL_WAIT(w.text("pin-setup-notice-text") == u"We could not load this. Check your connection and try again.");
     EXPECT_EQ(w.dots(), 4);
     EXPECT_TRUE(w.onSetupPage());
     EXPECT_FALSE(answer->value);
@@ -443,7 +452,7 @@ void seedLockedNews(UiHarness &ui)
         runTask(db->execute(QString::fromUtf8(sql)));
 }
 
-const LockableCategory kNews{5, Section::live, 41, QStringLiteral("n"), QStringLiteral("News"), false};
+const LockableCategory kNews{41, Section::live, 5, QStringLiteral("n"), QStringLiteral("News"), false};
 
 TEST(ParentalSettingsWindow, SettingUpAPinTurnsItOnWithTheAdultLockFocused)
 {
@@ -595,7 +604,8 @@ TEST(ParentalSettingsWindow, AFailedLoadShowsTheErrorAndRetryShowsTheSkeletonThe
     w.openSettings();
     PARENTAL_WAIT(w.body() == u"error");
     PARENTAL_FOCUS(w, "parental-error-action");
-    EXPECT_EQ(w.text("parental-error-message"), QStringLiteral("We could not load this. Check your connection and try again."));
+    EXPECT_EQ(w.text("parental-error-message"),
+              QStringLiteral("We could not load this. Check your connection and try again."));
     w.table->hold = makeCompleter();
     w.table->failWrites = false;
     w.keys("Return");
@@ -614,7 +624,7 @@ TEST(ParentalSettingsWindow, LockingACategoryWithoutAPinOpensTheSetup)
     ParentalWindow w;
     seedLockedNews(w.ui);
     auto changed = std::make_shared<SetupAnswer>();
-    const LockableCategory sport{6, Section::live, 41, QStringLiteral("s"), QStringLiteral("Sport"), false};
+    const LockableCategory sport{41, Section::live, 6, QStringLiteral("s"), QStringLiteral("Sport"), false};
     w.asks.push_back(collectSetupAnswer(w.parental->setCategoryLock(sport, true), changed));
     w.settle();
     w.chooseNewPin("3 6 9 2");
@@ -726,7 +736,8 @@ TEST(ParentalSettingsWindow, Screenshots)
                                                             PinPurpose::parentalSettings));
                 }
                 w.openSettings();
-                PARENTAL_WAIT(w.body() == QString::fromLatin1(state.name == std::string("lockout") ? "on" : state.name));
+                PARENTAL_WAIT(w.body() ==
+                              QString::fromLatin1(state.name == std::string("lockout") ? "on" : state.name));
                 if (state.shot == SettingsShot::lockout) {
                     PARENTAL_WAIT(w.visible("parental-lockout"));
                 }
