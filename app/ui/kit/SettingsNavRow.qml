@@ -14,6 +14,8 @@ FocusSurface {
     property color titleColor: Theme.titleStyle.color
     property bool autofocus: false
     property Component trailing: null
+    // A trailing control made by the row's user (in place of `trailing`).
+    property Item trailingItem: null
     // Without a trailing control the row ends with a chevron, unless this is false.
     property bool chevron: true
 
@@ -25,6 +27,8 @@ FocusSurface {
     implicitHeight: Math.max(72, texts.implicitHeight + 24)
     Accessible.role: Accessible.Button
     Accessible.name: row.title
+    onTrailingItemChanged: if (row.trailingItem)
+        row.trailingItem.parent = trail
 
     IconTile {
         id: tile
@@ -61,12 +65,17 @@ FocusSurface {
             horizontalAlignment: Text.AlignLeft
         }
     }
-    Loader {
+    Item {
         id: trail
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        sourceComponent: row.trailing ? row.trailing : row.chevron ? chevron : null
+        width: row.trailingItem ? row.trailingItem.width : loaded.width
+        height: row.trailingItem ? row.trailingItem.height : loaded.height
+        Loader {
+            id: loaded
+            sourceComponent: row.trailingItem ? null : row.trailing ? row.trailing : row.chevron ? chevron : null
+        }
     }
     Component {
         id: chevron

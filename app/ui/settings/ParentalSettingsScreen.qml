@@ -190,12 +190,8 @@ FocusScope {
                 text: screen.labels.adultLockText
                 autofocus: true
                 action: () => parental.toggleAutoLockAdult()
-                trailing: Component {
-                    SettingsSwitch {
-                        objectName: "parental-adult-lock-switch"
-                        checked: parental.autoLockAdult
-                    }
-                }
+                hasSwitch: true
+                switchOn: parental.autoLockAdult
             }
             OptionCard {
                 objectName: "parental-change-pin"

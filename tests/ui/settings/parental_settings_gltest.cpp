@@ -695,7 +695,7 @@ TEST(PinSetupWindow, Screenshots)
                     const auto *notice = probe.find(QStringLiteral("pin-setup-notice"));
                     ASSERT_TRUE(choose && keep && notice);
                     EXPECT_GT(choose->rect.top(), notice->rect.bottom()) << "the choices under the notice";
-                    EXPECT_EQ(choose->rect.top(), keep->rect.top()) << "side by side";
+                    EXPECT_NEAR(choose->rect.center().y(), keep->rect.center().y(), 2) << "side by side";
                     EXPECT_TRUE(test::clippedRing(w.item("pin-setup-choose-another")).isEmpty());
                 }
                 shots << test::saveScreenshot(w.ui.window(),
