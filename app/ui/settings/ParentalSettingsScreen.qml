@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -43,183 +42,198 @@ FocusScope {
                 width: parent.width
                 title: screen.labels.title
             }
-            Loader {
+            FocusScope {
                 id: body
                 objectName: "parental-body-" + parental.body
                 width: parent.width
+                height: parental.body === "error" ? errorScope.height : parental.body === "loading" ? skeletonScope.height : parental.body === "setup" ? setupScope.height : onScope.height
                 focus: true
-                sourceComponent: parental.body === "error" ? errorBody : parental.body === "loading" ? skeletonBody
-                                                                                                    : parental.body === "on" ? onBody : setupBody
-            }
-        }
-    }
-
-    Component {
-        id: errorBody
-        ErrorState {
-            objectName: "parental-error"
-            width: body.width
-            retry: () => parental.retry()
-            retryAutofocus: true
-        }
-    }
-
-    Component {
-        id: skeletonBody
-        Column {
-            objectName: "parental-skeleton"
-            width: body.width
-            SkeletonBox {
-                width: parent.width
-                height: 96
-                radius: 24
-            }
-            Item {
-                width: 1
-                height: 24
-            }
-            Column {
-                width: parent.width
-                spacing: 12
-                Repeater {
-                    model: 3
-                    SkeletonBox {
-                        required property int index
-                        objectName: "parental-skeleton-row-" + index
-                        width: parent.width
-                        height: 72
-                        radius: 16
+                FocusScope {
+                    id: errorScope
+                    width: parent.width
+                    height: errorState.height
+                    visible: parental.body === "error"
+                    focus: parental.body === "error"
+                    ErrorState {
+                        id: errorState
+                        objectName: "parental-error"
+                        width: body.width
+                        retry: () => parental.retry()
+                        retryAutofocus: true
                     }
                 }
-            }
-        }
-    }
-
-    Component {
-        id: setupBody
-        SettingsCard {
-            objectName: "parental-setup-card"
-            width: body.width
-            gradient: Theme.brandTintGradient
-            padding: 24
-            Column {
-                width: parent.width
-                spacing: 16
-                IconBadge {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    icon: "lock"
-                    size: 96
-                    filled: true
-                }
-                KitText {
-                    objectName: "parental-setup-title"
+                FocusScope {
+                    id: skeletonScope
                     width: parent.width
-                    content: screen.labels.introTitle
-                    style: Theme.headlineStyle
-                    font.weight: Font.Bold
-                    horizontalAlignment: Text.AlignHCenter
-                    maximumLineCount: 3
-                }
-                KitText {
-                    objectName: "parental-setup-text"
-                    width: parent.width
-                    content: screen.labels.introText
-                    style: Theme.mutedBodyStyle
-                    horizontalAlignment: Text.AlignHCenter
-                    maximumLineCount: 12
-                }
-                PrimaryPillButton {
-                    objectName: "parental-setup-pin"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    label: screen.labels.setUp
-                    icon: "lock"
-                    autofocus: true
-                    action: () => parental.setUp()
-                }
-            }
-        }
-    }
-
-    Component {
-        id: onBody
-        Column {
-            objectName: "parental-on"
-            width: body.width
-            spacing: 12
-            SettingsCard {
-                objectName: "parental-status"
-                width: parent.width
-                shadowToken: ""
-                padding: 20
-                Row {
-                    width: parent.width
-                    spacing: 16
-                    IconBadge {
-                        id: statusBadge
-                        icon: "verified"
-                        tone: Theme.Success
-                        size: 56
-                    }
+                    height: skeletonColumn.height
+                    visible: parental.body === "loading"
+                    focus: parental.body === "loading"
                     Column {
-                        width: parent.width - statusBadge.width - 16
-                        spacing: 4
-                        KitText {
-                            objectName: "parental-status-title"
+                        id: skeletonColumn
+                        objectName: "parental-skeleton"
+                        width: body.width
+                        SkeletonBox {
                             width: parent.width
-                            content: screen.labels.onTitle
-                            style: Theme.titleStyle
-                            maximumLineCount: 2
-                            horizontalAlignment: Text.AlignLeft
+                            height: 96
+                            radius: 24
                         }
-                        KitText {
-                            objectName: "parental-status-text"
+                        Item {
+                            width: 1
+                            height: 24
+                        }
+                        Column {
                             width: parent.width
-                            content: screen.labels.onText
-                            style: Theme.mutedBodyStyle
-                            maximumLineCount: 8
-                            horizontalAlignment: Text.AlignLeft
+                            spacing: 12
+                            Repeater {
+                                model: 3
+                                SkeletonBox {
+                                    required property int index
+                                    objectName: "parental-skeleton-row-" + index
+                                    width: parent.width
+                                    height: 72
+                                    radius: 16
+                                }
+                            }
                         }
                     }
                 }
-            }
-            OptionCard {
-                objectName: "parental-adult-lock"
-                width: parent.width
-                icon: "eyeOff"
-                title: screen.labels.adultLockTitle
-                text: screen.labels.adultLockText
-                autofocus: true
-                action: () => parental.toggleAutoLockAdult()
-                hasSwitch: true
-                switchOn: parental.autoLockAdult
-            }
-            OptionCard {
-                objectName: "parental-change-pin"
-                width: parent.width
-                icon: "key"
-                title: screen.labels.changePinTitle
-                text: screen.labels.changePinText
-                action: () => parental.changePin()
-            }
-            OptionCard {
-                objectName: "parental-turn-off"
-                width: parent.width
-                icon: "lockOpen"
-                title: screen.labels.turnOffTitle
-                text: screen.labels.turnOffText
-                danger: true
-                action: () => parental.turnOff()
-            }
-            Item {
-                width: parent.width
-                height: lockout.visible ? lockout.implicitHeight : 0
-                NoticeLine {
-                    id: lockout
-                    objectName: "parental-lockout"
-                    anchors.left: parent.left
-                    width: Math.min(implicitWidth, parent.width)
-                    text: parental.lockoutText
-                    icon: "timer"
+                FocusScope {
+                    id: setupScope
+                    width: parent.width
+                    height: setupCard.height
+                    visible: parental.body === "setup"
+                    focus: parental.body === "setup"
+                    SettingsCard {
+                        id: setupCard
+                        objectName: "parental-setup-card"
+                        width: body.width
+                        gradient: Theme.brandTintGradient
+                        padding: 24
+                        Column {
+                            width: parent.width
+                            spacing: 16
+                            IconBadge {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                icon: "lock"
+                                size: 96
+                                filled: true
+                            }
+                            KitText {
+                                objectName: "parental-setup-title"
+                                width: parent.width
+                                content: screen.labels.introTitle
+                                style: Theme.headlineStyle
+                                font.weight: Font.Bold
+                                horizontalAlignment: Text.AlignHCenter
+                                maximumLineCount: 3
+                            }
+                            KitText {
+                                objectName: "parental-setup-text"
+                                width: parent.width
+                                content: screen.labels.introText
+                                style: Theme.mutedBodyStyle
+                                horizontalAlignment: Text.AlignHCenter
+                                maximumLineCount: 12
+                            }
+                            PrimaryPillButton {
+                                objectName: "parental-setup-pin"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                label: screen.labels.setUp
+                                icon: "lock"
+                                autofocus: true
+                                action: () => parental.setUp()
+                            }
+                        }
+                    }
+                }
+                FocusScope {
+                    id: onScope
+                    width: parent.width
+                    height: onColumn.height
+                    visible: parental.body === "on"
+                    focus: parental.body === "on"
+                    Column {
+                        id: onColumn
+                        objectName: "parental-on"
+                        width: body.width
+                        spacing: 12
+                        SettingsCard {
+                            objectName: "parental-status"
+                            width: parent.width
+                            shadowToken: ""
+                            padding: 20
+                            Row {
+                                width: parent.width
+                                spacing: 16
+                                IconBadge {
+                                    id: statusBadge
+                                    icon: "verified"
+                                    tone: Theme.Success
+                                    size: 56
+                                }
+                                Column {
+                                    width: parent.width - statusBadge.width - 16
+                                    spacing: 4
+                                    KitText {
+                                        objectName: "parental-status-title"
+                                        width: parent.width
+                                        content: screen.labels.onTitle
+                                        style: Theme.titleStyle
+                                        maximumLineCount: 2
+                                        horizontalAlignment: Text.AlignLeft
+                                    }
+                                    KitText {
+                                        objectName: "parental-status-text"
+                                        width: parent.width
+                                        content: screen.labels.onText
+                                        style: Theme.mutedBodyStyle
+                                        maximumLineCount: 8
+                                        horizontalAlignment: Text.AlignLeft
+                                    }
+                                }
+                            }
+                        }
+                        OptionCard {
+                            objectName: "parental-adult-lock"
+                            width: parent.width
+                            icon: "eyeOff"
+                            title: screen.labels.adultLockTitle
+                            text: screen.labels.adultLockText
+                            autofocus: true
+                            action: () => parental.toggleAutoLockAdult()
+                            hasSwitch: true
+                            switchOn: parental.autoLockAdult
+                        }
+                        OptionCard {
+                            objectName: "parental-change-pin"
+                            width: parent.width
+                            icon: "key"
+                            title: screen.labels.changePinTitle
+                            text: screen.labels.changePinText
+                            action: () => parental.changePin()
+                        }
+                        OptionCard {
+                            objectName: "parental-turn-off"
+                            width: parent.width
+                            icon: "lockOpen"
+                            title: screen.labels.turnOffTitle
+                            text: screen.labels.turnOffText
+                            danger: true
+                            action: () => parental.turnOff()
+                        }
+                        Item {
+                            width: parent.width
+                            height: lockout.visible ? lockout.implicitHeight : 0
+                            NoticeLine {
+                                id: lockout
+                                objectName: "parental-lockout"
+                                anchors.left: parent.left
+                                width: Math.min(implicitWidth, parent.width)
+                                text: parental.lockoutText
+                                icon: "timer"
+                            }
+                        }
+                    }
                 }
             }
         }
