@@ -4,7 +4,6 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/log.h"
 #include "parental/parental_providers.h"
-#include "sources/input_validation.h"
 #include "ui/kit/keypad_focus.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/kit/ui_services.h"
@@ -246,12 +245,10 @@ void PinDialog::setDigits(const QString &text)
 
 void PinDialog::typeDigit(const QString &digit)
 {
-    if (closed_ || !digitsEnabled() || digits_.size() >= kDigits)
+    if (closed_ || !digitsEnabled())
         return;
-    const QString ascii = toAsciiDigits(digit);
-    if (ascii.size() != 1 || ascii.at(0) < u'0' || ascii.at(0) > u'9')
-        return;
-    setDigits(digits_ + ascii);
+    if (const std::optional<QString> next = withTypedPinDigit(digits_, digit))
+        setDigits(*next);
 }
 
 void PinDialog::removeDigit()

@@ -79,6 +79,17 @@ std::optional<QChar> pinDigitOfKey(int key)
     return std::nullopt;
 }
 
+std::optional<QString> withTypedPinDigit(const QString &digits, const QString &typed)
+{
+    constexpr qsizetype kPinDigits = 4;
+    if (digits.size() >= kPinDigits)
+        return std::nullopt;
+    const QString ascii = toAsciiDigits(typed);
+    if (ascii.size() != 1 || ascii.at(0) < u'0' || ascii.at(0) > u'9')
+        return std::nullopt;
+    return digits + ascii;
+}
+
 void closeParentalPage(std::weak_ptr<AppRouter> router, std::optional<quint64> pageId, bool result)
 {
     // Popped on the next turn: the page (and the state it holds) goes with it.

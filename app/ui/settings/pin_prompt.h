@@ -41,6 +41,10 @@ private:
 // Arabic-Indic digits of an Arabic keyboard.
 std::optional<QChar> pinDigitOfKey(int key);
 
+// The typed digits with one more ("0".."9", Arabic-Indic ones too) appended
+// as an ASCII digit; none when four are typed already or it is no digit.
+std::optional<QString> withTypedPinDigit(const QString &digits, const QString &typed);
+
 // Closes a parental page with its result on the next turn: pops it when it
 // is on top, otherwise takes it out from under the pages above it.
 void closeParentalPage(std::weak_ptr<AppRouter> router, std::optional<quint64> pageId, bool result);

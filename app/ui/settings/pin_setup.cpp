@@ -2,7 +2,6 @@
 
 #include "frame/log.h"
 #include "parental/parental_providers.h"
-#include "sources/input_validation.h"
 #include "ui/kit/keypad_focus.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/kit/ui_services.h"
@@ -254,12 +253,10 @@ void PinSetupState::setDigits(const QString &text)
 
 void PinSetupState::typeDigit(const QString &digit)
 {
-    if (closed_ || !digitsEnabled() || digits_.size() >= kDigits)
+    if (closed_ || !digitsEnabled())
         return;
-    const QString ascii = toAsciiDigits(digit);
-    if (ascii.size() != 1 || ascii.at(0) < u'0' || ascii.at(0) > u'9')
-        return;
-    setDigits(digits_ + ascii);
+    if (const std::optional<QString> next = withTypedPinDigit(digits_, digit))
+        setDigits(*next);
 }
 
 void PinSetupState::removeDigit()
