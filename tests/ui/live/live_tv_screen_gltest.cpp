@@ -456,21 +456,24 @@ TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
             EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
 
             // A page without lists (the parental settings without a PIN):
-            // its one button and the rail.
+            // its back button, its one action and the rail.
             goToLocation(w.ui.router(), QStringLiteral("/settings/parental"));
             w.settle();
+            ASSERT_EQ(w.focus(), QStringLiteral("parental-setup-pin"));
+            w.keys("Up");
+            ASSERT_EQ(w.focus(), QStringLiteral("parental-header-back"));
             if (ff == FormFactor::tv) {
                 w.keys(toRail);
                 EXPECT_TRUE(w.focus().startsWith(rail));
                 w.keys(toContent);
             }
-            ASSERT_EQ(w.focus(), QStringLiteral("parental-setup-pin"));
+            ASSERT_EQ(w.focus(), QStringLiteral("parental-header-back"));
             w.keys(toRail);
             EXPECT_EQ(w.focus(), rail + u'2') << "the rail's item focused last";
             w.keys("Down");
             EXPECT_EQ(w.focus(), rail + u'3');
             w.keys(toContent);
-            EXPECT_EQ(w.focus(), QStringLiteral("parental-setup-pin"));
+            EXPECT_EQ(w.focus(), QStringLiteral("parental-header-back"));
         }
     }
 }
