@@ -112,11 +112,23 @@ FocusScope {
                         Column {
                             width: parent.width
                             spacing: 16
-                            IconBadge {
+                            Item {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                icon: "lock"
-                                size: 96
-                                filled: true
+                                width: 96
+                                height: 96
+                                GradientFill {
+                                    anchors.fill: parent
+                                    radius: 48
+                                    gradient: Theme.brandGradient
+                                    mirrored: setupCard.LayoutMirroring.enabled
+                                }
+                                KitIcon {
+                                    anchors.centerIn: parent
+                                    width: 48
+                                    height: 48
+                                    name: "lock"
+                                    color: Theme.surfaceContainerLowest
+                                }
                             }
                             KitText {
                                 objectName: "parental-setup-title"
@@ -165,11 +177,11 @@ FocusScope {
                             Row {
                                 width: parent.width
                                 spacing: 16
-                                IconBadge {
+                                IconTile {
                                     id: statusBadge
                                     icon: "verified"
-                                    tone: Theme.Success
-                                    size: 56
+                                    color: Theme.green
+                                    diameter: 56
                                 }
                                 Column {
                                     width: parent.width - statusBadge.width - 16
