@@ -12,6 +12,7 @@
 #include "sync/sync_providers.h"
 #include "ui/routes/app_router.h"
 #include "ui/settings/pin_prompt.h"
+#include "ui/settings/pin_setup.h"
 
 #include <QCoreApplication>
 
@@ -121,6 +122,7 @@ std::unique_ptr<ProviderContainer> buildProviderContainer(std::shared_ptr<Catalo
     overrides.push_back(streamLoginsFromPlaylists());
     overrides.push_back(playerPageOnTheRouter());
     overrides.push_back(pinPromptOnTheRouter());
+    overrides.push_back(pinSetupOnTheRouter());
     overrides.push_back(backupAppInfoFromPackage());
     // The sync scheduler's tasks: the catalog task and the guide sync service.
     overrides.push_back(syncTaskBundleFactoryProvider().overrideWithValue(

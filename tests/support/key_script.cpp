@@ -35,6 +35,8 @@ constexpr KeyName kKeys[] = {
     {"PageDown", Qt::Key_PageDown},
     {"MediaPlay", Qt::Key_MediaPlay},
     {"MediaPause", Qt::Key_MediaPause},
+    {"Backspace", Qt::Key_Backspace},
+    {"Delete", Qt::Key_Delete},
 };
 
 } // namespace

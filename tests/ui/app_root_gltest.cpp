@@ -40,7 +40,7 @@ QQuickItem *topPage(UiHarness &ui)
 
 TEST(AppRoot, LanguageSettingMirrorsAtOnceAndKeepsLocationAndPages)
 {
-    UiHarness ui({.location = QStringLiteral("/settings/parental")});
+    UiHarness ui({.location = QStringLiteral("/help")});
     ASSERT_TRUE(ui.window());
     EXPECT_EQ(ui.window()->title(), QStringLiteral("Torvel Player"));
     EXPECT_EQ(ui.window()->size(), QSize(1280, 720));
@@ -49,7 +49,7 @@ TEST(AppRoot, LanguageSettingMirrorsAtOnceAndKeepsLocationAndPages)
     {
         UiProbe probe(ui.window());
         EXPECT_FALSE(probe.find(QStringLiteral("app-root"))->mirrored);
-        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("ParentalSettingsScreen"));
+        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("HelpScreen"));
         EXPECT_EQ(probe.find(QStringLiteral("placeholder-back"))->text, QStringLiteral("Back"));
     }
 
@@ -58,7 +58,7 @@ TEST(AppRoot, LanguageSettingMirrorsAtOnceAndKeepsLocationAndPages)
     EXPECT_TRUE(probe.find(QStringLiteral("app-root"))->mirrored) << dump(probe).toStdString();
     EXPECT_TRUE(probe.find(QStringLiteral("placeholder-back"))->mirrored);
     EXPECT_EQ(probe.find(QStringLiteral("placeholder-back"))->text, QStringLiteral("رجوع"));
-    EXPECT_EQ(ui.router().location(), QStringLiteral("/settings/parental"));
+    EXPECT_EQ(ui.router().location(), QStringLiteral("/help"));
     EXPECT_EQ(topPage(ui), before) << "the same page object, not a reloaded root";
     EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
 
@@ -90,12 +90,12 @@ TEST(AppRoot, SystemLocaleFollowsThePlatformLanguage)
 
 TEST(AppRoot, APushedPageKeepsThePageBeneathAndPopRestoresItsFocus)
 {
-    UiHarness ui({.location = QStringLiteral("/settings/parental")});
+    UiHarness ui({.location = QStringLiteral("/help")});
     KeyScript keys(ui.window());
     QQuickItem *home = topPage(ui);
     ASSERT_TRUE(home);
     const quint64 homeId = ui.router().topPageId();
-    // The branch page's back button (a placeholder's) has the focus.
+    // The first page's back button (a placeholder's) has the focus.
     EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("placeholder-back"));
     QQuickItem *homeFocus = ui.window()->activeFocusItem();
 
@@ -115,8 +115,8 @@ TEST(AppRoot, APushedPageKeepsThePageBeneathAndPopRestoresItsFocus)
     // Return on the pushed page's back button pops it.
     keys.send(QStringLiteral("Return"));
     ui.settle();
-    EXPECT_EQ(ui.router().location(), QStringLiteral("/settings/parental"));
-    EXPECT_EQ(topPage(ui), home) << "the branch page object survived";
+    EXPECT_EQ(ui.router().location(), QStringLiteral("/help"));
+    EXPECT_EQ(topPage(ui), home) << "the first page object survived";
     EXPECT_EQ(ui.window()->activeFocusItem(), homeFocus) << "its focus came back";
 }
 
@@ -168,8 +168,8 @@ TEST(AppRoot, TelevisionSafeAreaRaisesThePaddingAndDesktopAddsNone)
 TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
 {
     UiHarness ui;
-    const char *locations[] = {"/startup",           "/welcome",           "/home",   "/about/licenses", "/player",
-                               "/settings/parental", "/about/legal/terms", "/nowhere"};
+    const char *locations[] = {"/startup", "/welcome",           "/home",   "/about/licenses", "/player",
+                               "/help",    "/about/legal/terms", "/nowhere"};
     for (const char *location : locations) {
         SCOPED_TRACE(location);
         ui.router().go(QString::fromLatin1(location));
@@ -252,7 +252,7 @@ TEST(AppRoot, PlaceholderScreenshotsInTheThreeLanguages)
     QStringList shots;
     for (const char *language : {"en", "fr", "ar"}) {
         UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}}});
-        for (const char *location : {"/settings/parental", "/live", "/welcome"}) {
+        for (const char *location : {"/help", "/live", "/welcome"}) {
             ui.router().go(QString::fromLatin1(location));
             ui.settle();
             const QString name =

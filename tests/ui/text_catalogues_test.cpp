@@ -61,7 +61,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(SearchText::addPlaylist);
     test::expectCompleteCatalogue(DetailsText::runtimeHoursMinutes);
     test::expectCompleteCatalogue(HomeText::couldNotLoad);
-    test::expectCompleteCatalogue(ParentalText::wrongPinOtherTries);
+    test::expectCompleteCatalogue(ParentalText::turnOffConfirm);
     test::expectCompleteCatalogue(BackupText::previewExpiredLine);
     test::expectCompleteCatalogue(SeriesDetailsText::watched);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);

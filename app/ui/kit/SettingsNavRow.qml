@@ -11,8 +11,11 @@ FocusSurface {
     property string subtitle: ""
     property var action: null
     property color tint: Theme.primary
+    property color titleColor: Theme.titleStyle.color
     property bool autofocus: false
     property Component trailing: null
+    // A trailing control made by the row's user (in place of `trailing`).
+    property Item trailingItem: null
     // Without a trailing control the row ends with a chevron, unless this is false.
     property bool chevron: true
 
@@ -24,6 +27,8 @@ FocusSurface {
     implicitHeight: Math.max(72, texts.implicitHeight + 24)
     Accessible.role: Accessible.Button
     Accessible.name: row.title
+    onTrailingItemChanged: if (row.trailingItem)
+        row.trailingItem.parent = trail
 
     IconTile {
         id: tile
@@ -47,6 +52,7 @@ FocusSurface {
             width: parent.width
             content: row.title
             style: Theme.titleStyle
+            color: row.titleColor
             maximumLineCount: 2
             horizontalAlignment: Text.AlignLeft
         }
@@ -59,12 +65,17 @@ FocusSurface {
             horizontalAlignment: Text.AlignLeft
         }
     }
-    Loader {
+    Item {
         id: trail
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        sourceComponent: row.trailing ? row.trailing : row.chevron ? chevron : null
+        width: row.trailingItem ? row.trailingItem.width : loaded.width
+        height: row.trailingItem ? row.trailingItem.height : loaded.height
+        Loader {
+            id: loaded
+            sourceComponent: row.trailingItem ? null : row.trailing ? row.trailing : row.chevron ? chevron : null
+        }
     }
     Component {
         id: chevron

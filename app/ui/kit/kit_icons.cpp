@@ -258,6 +258,9 @@ constexpr IconRow kIcons[] = {
                      u"E 12 16.3 1.2 1.2"},
     {u"backup", u"U 3 4 18 5 1 1 M 4.5 9 L 4.5 20 L 19.5 20 L 19.5 9 M 12 18 L 12 12 M 9 14.5 L 12 11.5 L 15 14.5"},
     {u"phone", u"U 6.5 2.5 11 19 2 2 M 10.5 18.5 L 13.5 18.5"},
+    // A small padlock inside a circling arrow.
+    {u"lockReset", u"N 3 3 18 18 45 A 3 3 18 18 45 290 M 10 11.5 L 10 10 A 10 8 4 4 180 -180 L 14 11.5 "
+                   u"F M 21.5 2.5 L 21.5 9.5 L 14.5 9.5 Z U 8.5 11.5 7 5.5 1 1"},
 };
 
 const IconRow *rowOf(QStringView name)

@@ -59,6 +59,7 @@ constexpr ScreenFile kScreenFiles[] = {
     {"UpdateScreen", "ui/help/UpdateScreen.qml"},
     {"PairingScreen", "ui/lan/PairingScreen.qml"},
     {"LanBackupScreen", "ui/lan/LanBackupScreen.qml"},
+    {"PinSetupScreen", "ui/settings/PinSetupScreen.qml"},
 };
 
 QString resourcePath(const QString &file) { return QStringLiteral(":/Torvel/") + file; }

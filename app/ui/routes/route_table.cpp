@@ -95,6 +95,7 @@ const std::vector<RouteDef> &routeDefs()
         {R::account, "/account", "PlaylistDetailsScreen", -1, R::invalidLink},
         {R::accountCheck, "/account/check", "ConnectionCheckScreen", -1, R::invalidLink},
         {R::parentalUnlock, "/parental/unlock", "PinScreen", -1, R::invalidLink},
+        {R::parentalSetup, "/parental/setup", "PinSetupScreen", -1, R::invalidLink},
         {R::categories, "/categories", "ManageCategoriesScreen", -1, R::invalidLink},
         {R::help, "/help", "HelpScreen", -1, R::invalidLink},
         {R::helpDevice, "/help/device", "DeviceInfoScreen", -1, R::invalidLink},
@@ -248,6 +249,10 @@ RouteMatch resolveLocation(const QString &location)
             a.purpose = enumParam(q, QStringLiteral("purpose"), PinPurpose::openCategory);
             if (auto v = qv("categoryId"))
                 a.categoryId = readIdParam(*v);
+            break;
+        case RouteId::parentalSetup:
+            if (auto v = qv("ticket"))
+                a.ticket = readIdParam(*v);
             break;
         case RouteId::categories:
             a.section = parseSection(qv("section").value_or(QString())).value_or(Section::live);

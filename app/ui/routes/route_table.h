@@ -62,6 +62,7 @@ enum class RouteId {
     settingsStorage,
     settingsParental,
     settingsBackup,
+    parentalSetup,
     invalidLink,
 };
 
@@ -84,7 +85,8 @@ struct RouteArgs {
     bool play = false;
     int day = 0;
     std::optional<QString> q;
-    Section tab = Section::live; // "/favorites"
+    Section tab = Section::live;        // "/favorites"
+    std::optional<std::int64_t> ticket; // "/parental/setup"
     bool operator==(const RouteArgs &) const = default;
 };
 

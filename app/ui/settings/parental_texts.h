@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the parental-control screens: the PIN prompt's titles,
-// messages and notices.
+// messages and notices, the new-PIN page and the parental settings page.
 
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/text_catalogue.h"
@@ -28,6 +28,30 @@ enum class ParentalText {
     wrongPinFewTries,
     wrongPinManyTries,
     wrongPinOtherTries,
+    // The new-PIN page.
+    setupChooseTitle,
+    setupConfirmTitle,
+    setupMessage,
+    setupMismatch,
+    setupWeak,
+    setupChooseAnother,
+    setupKeepIt,
+    // The parental settings page.
+    settingsTitle,
+    introTitle,
+    introText,
+    setUpPin,
+    onTitle,
+    onText,
+    adultLockTitle,
+    adultLockText,
+    changePinTitle,
+    changePinText,
+    turnOffTitle,
+    turnOffText,
+    turnOffConfirmTitle,
+    turnOffConfirmMessage,
+    turnOffConfirm,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(ParentalText);

@@ -4,13 +4,13 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/log.h"
 #include "parental/parental_providers.h"
-#include "sources/input_validation.h"
 #include "ui/kit/keypad_focus.h"
 #include "ui/kit/kit_texts.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
 #include "ui/settings/parental_texts.h"
+#include "ui/settings/pin_prompt.h"
 
 #include <QTimer>
 
@@ -38,17 +38,6 @@ QCoro::Task<std::optional<PinCheckResult>> checkPinFlow(std::shared_ptr<Parental
         logLine(QStringLiteral("parental: the PIN check failed: %1").arg(QString::fromUtf8(e.what())));
         co_return std::nullopt;
     }
-}
-
-// A typed key as one ASCII digit: the main keys, the numeric pad and the
-// Arabic-Indic digits of an Arabic keyboard.
-std::optional<QChar> pinDigitOfKey(int key)
-{
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return QChar(u'0' + (key - Qt::Key_0));
-    if ((key >= 0x0660 && key <= 0x0669) || (key >= 0x06F0 && key <= 0x06F9))
-        return toAsciiDigits(QString(QChar(key))).at(0);
-    return std::nullopt;
 }
 
 } // namespace
@@ -161,27 +150,8 @@ void PinDialog::componentComplete()
     PinDialogServices services;
     services.parental = container->read(parentalControllerProvider());
     services.clock = container->read(pinPromptClockProvider());
-    services.close = [this, weakRouter](bool accepted) {
-        // Popped on the next turn: the page (and this object) goes with it.
-        const std::optional<quint64> page = pageId_;
-        QTimer::singleShot(0, [weakRouter, page, accepted] {
-            auto r = weakRouter.lock();
-            if (!r)
-                return;
-            if (page && r->topPageId() != *page) {
-                r->removeCoveredPage(*page);
-                return;
-            }
-            if (r->canPop())
-                r->pop(accepted);
-            else
-                goToLocation(*r, QStringLiteral("/home"));
-        });
-    };
-    services.onScreen = [this, weakRouter] {
-        auto r = weakRouter.lock();
-        return r && (!pageId_ || r->topPageId() == *pageId_);
-    };
+    services.close = [this, weakRouter](bool accepted) { closeParentalPage(weakRouter, pageId_, accepted); };
+    services.onScreen = [this, weakRouter] { return isParentalPageShown(weakRouter, pageId_); };
     services.afterFrame = [this](std::function<void()> callback) {
         afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
     };
@@ -275,12 +245,10 @@ void PinDialog::setDigits(const QString &text)
 
 void PinDialog::typeDigit(const QString &digit)
 {
-    if (closed_ || !digitsEnabled() || digits_.size() >= kDigits)
+    if (closed_ || !digitsEnabled())
         return;
-    const QString ascii = toAsciiDigits(digit);
-    if (ascii.size() != 1 || ascii.at(0) < u'0' || ascii.at(0) > u'9')
-        return;
-    setDigits(digits_ + ascii);
+    if (const std::optional<QString> next = withTypedPinDigit(digits_, digit))
+        setDigits(*next);
 }
 
 void PinDialog::removeDigit()

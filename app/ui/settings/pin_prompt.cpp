@@ -2,8 +2,11 @@
 
 #include "frame/async/async_completer.h"
 #include "parental/parental_providers.h"
+#include "sources/input_validation.h"
 #include "ui/routes/app_router.h"
 #include "ui/routes/router_provider.h"
+
+#include <QTimer>
 
 namespace torvel {
 
@@ -65,6 +68,50 @@ QCoro::Task<bool> PinPromptPages::ask(std::shared_ptr<State> state, PinPurpose p
         state->open.reset();
     open->done->complete(accepted);
     co_return accepted;
+}
+
+std::optional<QChar> pinDigitOfKey(int key)
+{
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return QChar(u'0' + (key - Qt::Key_0));
+    if ((key >= 0x0660 && key <= 0x0669) || (key >= 0x06F0 && key <= 0x06F9))
+        return toAsciiDigits(QString(QChar(key))).at(0);
+    return std::nullopt;
+}
+
+std::optional<QString> withTypedPinDigit(const QString &digits, const QString &typed)
+{
+    constexpr qsizetype kPinDigits = 4;
+    if (digits.size() >= kPinDigits)
+        return std::nullopt;
+    const QString ascii = toAsciiDigits(typed);
+    if (ascii.size() != 1 || ascii.at(0) < u'0' || ascii.at(0) > u'9')
+        return std::nullopt;
+    return digits + ascii;
+}
+
+void closeParentalPage(std::weak_ptr<AppRouter> router, std::optional<quint64> pageId, bool result)
+{
+    // Popped on the next turn: the page (and the state it holds) goes with it.
+    QTimer::singleShot(0, [router = std::move(router), pageId, result] {
+        auto r = router.lock();
+        if (!r)
+            return;
+        if (pageId && r->topPageId() != *pageId) {
+            r->removeCoveredPage(*pageId);
+            return;
+        }
+        if (r->canPop())
+            r->pop(result);
+        else
+            goToLocation(*r, QStringLiteral("/home"));
+    });
+}
+
+bool isParentalPageShown(const std::weak_ptr<AppRouter> &router, std::optional<quint64> pageId)
+{
+    auto r = router.lock();
+    return r && (!pageId || r->topPageId() == *pageId);
 }
 
 ProviderOverride pinPromptOnTheRouter()

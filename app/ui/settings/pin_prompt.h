@@ -8,6 +8,7 @@
 #include "frame/provider_container.h"
 #include "parental/pin_purpose.h"
 
+#include <QChar>
 #include <QCoroTask>
 #include <QString>
 
@@ -35,6 +36,20 @@ private:
     static QCoro::Task<bool> ask(std::shared_ptr<State> state, PinPurpose purpose, std::optional<qint64> categoryId);
     std::shared_ptr<State> state_;
 };
+
+// A typed key as one ASCII digit: the main keys, the numeric pad and the
+// Arabic-Indic digits of an Arabic keyboard.
+std::optional<QChar> pinDigitOfKey(int key);
+
+// The typed digits with one more ("0".."9", Arabic-Indic ones too) appended
+// as an ASCII digit; none when four are typed already or it is no digit.
+std::optional<QString> withTypedPinDigit(const QString &digits, const QString &typed);
+
+// Closes a parental page with its result on the next turn: pops it when it
+// is on top, otherwise takes it out from under the pages above it.
+void closeParentalPage(std::weak_ptr<AppRouter> router, std::optional<quint64> pageId, bool result);
+// Whether the page is the one on top (an unknown page counts as on top).
+bool isParentalPageShown(const std::weak_ptr<AppRouter> &router, std::optional<quint64> pageId);
 
 // The container entry of the prompt as the PIN page on the router.
 ProviderOverride pinPromptOnTheRouter();

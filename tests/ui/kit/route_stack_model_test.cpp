@@ -141,6 +141,7 @@ TEST(ScreenCatalog, EveryRouteOfTheTableNamesAKnownScreen)
         "/settings/storage",
         "/settings/parental",
         "/settings/backup",
+        "/parental/setup?ticket=1",
         "/no/such/page",
     };
     QStringList seen;

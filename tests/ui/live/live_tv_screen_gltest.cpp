@@ -455,22 +455,25 @@ TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
             w.keys(toContent);
             EXPECT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
 
-            // A page without lists (the parental settings, still the
-            // placeholder): its one button and the rail.
+            // A page without lists (the parental settings without a PIN):
+            // its back button, its one action and the rail.
             goToLocation(w.ui.router(), QStringLiteral("/settings/parental"));
             w.settle();
+            ASSERT_EQ(w.focus(), QStringLiteral("parental-setup-pin"));
+            w.keys("Up");
+            ASSERT_EQ(w.focus(), QStringLiteral("parental-header-back"));
             if (ff == FormFactor::tv) {
                 w.keys(toRail);
                 EXPECT_TRUE(w.focus().startsWith(rail));
                 w.keys(toContent);
             }
-            ASSERT_EQ(w.focus(), QStringLiteral("placeholder-back"));
+            ASSERT_EQ(w.focus(), QStringLiteral("parental-header-back"));
             w.keys(toRail);
             EXPECT_EQ(w.focus(), rail + u'2') << "the rail's item focused last";
             w.keys("Down");
             EXPECT_EQ(w.focus(), rail + u'3');
             w.keys(toContent);
-            EXPECT_EQ(w.focus(), QStringLiteral("placeholder-back"));
+            EXPECT_EQ(w.focus(), QStringLiteral("parental-header-back"));
         }
     }
 }

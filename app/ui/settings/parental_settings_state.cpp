@@ -1,0 +1,270 @@
+#include "ui/settings/parental_settings_state.h"
+
+#include "frame/log.h"
+#include "parental/parental_controller.h"
+#include "parental/parental_providers.h"
+#include "ui/kit/dialog_service.h"
+#include "ui/kit/ui_services.h"
+#include "ui/playlists/playlist_actions.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/router_provider.h"
+#include "ui/settings/parental_texts.h"
+#include "ui/settings/pin_dialog.h"
+#include "ui/settings/pin_prompt.h"
+#include "ui/settings/pin_setup.h"
+#include "ui/settings/settings_texts.h"
+
+namespace torvel {
+
+ParentalSettingsState::ParentalSettingsState(QObject *parent) : QObject(parent) {}
+
+ParentalSettingsState::~ParentalSettingsState()
+{
+    if (ticker_)
+        ticker_->stop();
+    scope_.dispose();
+}
+
+void ParentalSettingsState::setPageId(const QVariant &id)
+{
+    pageId_ = id.isValid() && !id.isNull() ? std::optional<quint64>(id.toULongLong()) : std::nullopt;
+    emit changed();
+}
+
+void ParentalSettingsState::setTexts(L10nTexts *texts)
+{
+    if (texts_ == texts)
+        return;
+    texts_ = texts;
+    emit changed();
+}
+
+void ParentalSettingsState::componentComplete()
+{
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container) {
+        logLine(QStringLiteral("ui: the parental settings have no container"));
+        return;
+    }
+    std::weak_ptr<AppRouter> router = container->read(appRouterProvider());
+    ParentalSettingsServices services;
+    services.parental = container->read(parentalControllerProvider());
+    services.clock = container->read(pinPromptClockProvider());
+    services.container = container;
+    services.onScreen = [this, router] { return isParentalPageShown(router, pageId_); };
+    start(std::move(services));
+}
+
+void ParentalSettingsState::start(ParentalSettingsServices services)
+{
+    services_ = std::move(services);
+    if (!services_.clock)
+        services_.clock = systemTimerClock();
+    if (services_.parental)
+        scope_.own(
+            connect(services_.parental.get(), &ParentalController::changed, this, &ParentalSettingsState::refresh));
+    ticker_ = services_.clock->createTimer(true);
+    connect(ticker_.get(), &ClockTimer::timeout, this, &ParentalSettingsState::tick);
+    ticker_->start(kTick);
+    refresh();
+}
+
+void ParentalSettingsState::refresh()
+{
+    remaining_ =
+        services_.parental && services_.parental->isLoaded() ? services_.parental->remainingLockout() : Millis(0);
+    emit changed();
+}
+
+void ParentalSettingsState::tick()
+{
+    if (!shown() || !services_.parental)
+        return;
+    // A running wait moves on every second; its end rebuilds once more.
+    const Millis left = services_.parental->isLoaded() ? services_.parental->remainingLockout() : Millis(0);
+    if (left <= Millis(0) && remaining_ <= Millis(0))
+        return;
+    remaining_ = std::max(left, Millis(0));
+    emit changed();
+}
+
+bool ParentalSettingsState::shown() const { return !services_.onScreen || services_.onScreen(); }
+
+QString ParentalSettingsState::body() const
+{
+    const ParentalController *p = services_.parental.get();
+    if (!p)
+        return QStringLiteral("loading");
+    if (retrying_)
+        return QStringLiteral("loading");
+    if (p->loadFailed())
+        return QStringLiteral("error");
+    if (!p->isLoaded())
+        return QStringLiteral("loading");
+    return p->hasPin() ? QStringLiteral("on") : QStringLiteral("setup");
+}
+
+bool ParentalSettingsState::autoLockAdult() const { return services_.parental && services_.parental->autoLockAdult(); }
+
+QString ParentalSettingsState::lockoutText() const
+{
+    if (!texts_ || remaining_ <= Millis(0))
+        return {};
+    return pinNoticeFor(texts_->localizations(), {.lockedOut = true, .remaining = remaining_}).text;
+}
+
+ParentalSettingsLabels ParentalSettingsState::labels(L10nTexts *texts)
+{
+    if (!texts)
+        return {};
+    const AppLocalizations &l10n = texts->localizations();
+    auto t = [&](ParentalText id) { return parentalText(l10n, id); };
+    using P = ParentalText;
+    return {.title = t(P::settingsTitle),
+            .introTitle = t(P::introTitle),
+            .introText = t(P::introText),
+            .setUp = t(P::setUpPin),
+            .onTitle = t(P::onTitle),
+            .onText = t(P::onText),
+            .adultLockTitle = t(P::adultLockTitle),
+            .adultLockText = t(P::adultLockText),
+            .changePinTitle = t(P::changePinTitle),
+            .changePinText = t(P::changePinText),
+            .turnOffTitle = t(P::turnOffTitle),
+            .turnOffText = t(P::turnOffText)};
+}
+
+void ParentalSettingsState::runAction(std::function<QCoro::Task<void>()> action)
+{
+    if (busy_ || !services_.parental || !services_.container || !shown())
+        return;
+    runGuarded(std::move(action));
+}
+
+QCoro::Task<void> ParentalSettingsState::runGuarded(std::function<QCoro::Task<void>()> action)
+{
+    const ScreenScope::Token alive = scope_.token();
+    busy_ = true;
+    emit changed();
+    try {
+        auto run = action();
+        co_await std::move(run);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("parental: a settings action failed: %1").arg(QString::fromUtf8(e.what())));
+        if (alive.alive() && shown())
+            saveFailed();
+    }
+    if (!alive.alive())
+        co_return;
+    busy_ = false;
+    emit changed();
+}
+
+void ParentalSettingsState::saveFailed()
+{
+    if (!texts_ || !services_.container)
+        return;
+    services_.container->read(snackbarServiceProvider())
+        ->replace(settingsText(texts_->localizations(), SettingsText::couldNotSave));
+}
+
+void ParentalSettingsState::setUp()
+{
+    runAction([this] { return setUpFlow(); });
+}
+void ParentalSettingsState::changePin()
+{
+    runAction([this] { return changePinFlow(); });
+}
+void ParentalSettingsState::toggleAutoLockAdult()
+{
+    runAction([this] { return toggleFlow(); });
+}
+void ParentalSettingsState::turnOff()
+{
+    runAction([this] { return turnOffFlow(); });
+}
+
+void ParentalSettingsState::retry()
+{
+    if (retrying_ || !services_.parental || !shown())
+        return;
+    retryFlow();
+}
+
+QCoro::Task<void> ParentalSettingsState::retryFlow()
+{
+    // The skeleton shows while the load runs again; a failure shows the error again.
+    const ScreenScope::Token alive = scope_.token();
+    auto parental = services_.parental;
+    retrying_ = true;
+    emit changed();
+    try {
+        auto load = parental->retryLoad();
+        co_await std::move(load);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("parental: the retried load failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!alive.alive())
+        co_return;
+    retrying_ = false;
+    refresh();
+}
+
+QCoro::Task<void> ParentalSettingsState::setUpFlow()
+{
+    auto page = showPinSetup(*services_.container, setPinAction(services_.parental));
+    co_await std::move(page);
+}
+
+QCoro::Task<void> ParentalSettingsState::changePinFlow()
+{
+    const ScreenScope::Token alive = scope_.token();
+    auto parental = services_.parental;
+    auto asked = parental->confirmPinIfActive(PinPurpose::parentalSettings);
+    const bool confirmed = co_await std::move(asked);
+    if (!confirmed || !alive.alive() || !shown())
+        co_return;
+    auto setup = showPinSetup(*services_.container, changePinAction(parental));
+    co_await std::move(setup);
+}
+
+QCoro::Task<void> ParentalSettingsState::toggleFlow()
+{
+    const ScreenScope::Token alive = scope_.token();
+    auto parental = services_.parental;
+    const bool next = !parental->autoLockAdult();
+    if (!next) {
+        auto asked = parental->confirmPinIfActive(PinPurpose::parentalSettings);
+        const bool confirmed = co_await std::move(asked);
+        if (!confirmed || !alive.alive() || !shown())
+            co_return;
+    }
+    auto write = parental->setAutoLockAdult(next);
+    co_await std::move(write);
+}
+
+QCoro::Task<void> ParentalSettingsState::turnOffFlow()
+{
+    const ScreenScope::Token alive = scope_.token();
+    auto parental = services_.parental;
+    auto asked = parental->confirmPinIfActive(PinPurpose::disableParental);
+    const bool confirmed = co_await std::move(asked);
+    if (!confirmed || !alive.alive() || !shown() || !texts_)
+        co_return;
+    const AppLocalizations &l10n = texts_->localizations();
+    PlaylistConfirm confirm{.confirmIcon = QStringLiteral("lockOpen"),
+                            .confirmLabel = parentalText(l10n, ParentalText::turnOffConfirm),
+                            .destructive = true,
+                            .headerIcon = QStringLiteral("lockOpen"),
+                            .message = parentalText(l10n, ParentalText::turnOffConfirmMessage),
+                            .title = parentalText(l10n, ParentalText::turnOffConfirmTitle)};
+    auto dialog = showPlaylistConfirmDialog(*services_.container, l10n, std::move(confirm));
+    const bool yes = co_await std::move(dialog);
+    if (!yes || !alive.alive() || !shown())
+        co_return;
+    auto off = parental->turnOff();
+    co_await std::move(off);
+}
+
+} // namespace torvel

@@ -1,0 +1,392 @@
+#include "ui/settings/pin_setup.h"
+
+#include "frame/log.h"
+#include "parental/parental_providers.h"
+#include "ui/kit/keypad_focus.h"
+#include "ui/kit/kit_texts.h"
+#include "ui/kit/ui_services.h"
+#include "ui/routes/app_router.h"
+#include "ui/routes/router_provider.h"
+#include "ui/settings/parental_texts.h"
+#include "ui/settings/pin_prompt.h"
+
+#include <QTimer>
+
+namespace torvel {
+
+bool isWeakPin(const QString &pin)
+{
+    static const QStringList weak = [] {
+        QStringList out;
+        const QString digits = QStringLiteral("0123456789");
+        for (int start = 0; start < 8; ++start)
+            out << (digits + digits).mid(start, 4);
+        for (QChar d : digits)
+            out << QString(4, d);
+        return out;
+    }();
+    return weak.contains(pin);
+}
+
+quint64 PinSetupTickets::add(PinSaveAction save)
+{
+    const quint64 ticket = next_++;
+    actions_.emplace(ticket, Entry{std::move(save)});
+    return ticket;
+}
+
+std::optional<PinSaveAction> PinSetupTickets::claim(quint64 ticket)
+{
+    auto it = actions_.find(ticket);
+    if (it == actions_.end() || it->second.claimed)
+        return std::nullopt;
+    it->second.claimed = true;
+    return it->second.save;
+}
+
+void PinSetupTickets::remove(quint64 ticket) { actions_.erase(ticket); }
+
+const Provider<PinSetupTickets> &pinSetupTicketsProvider()
+{
+    static const Provider<PinSetupTickets> p("pinSetupTicketsProvider",
+                                             [](ProviderRef &) { return std::make_shared<PinSetupTickets>(); });
+    return p;
+}
+
+QString pinSetupLocation(quint64 ticket)
+{
+    return buildLocation(QStringLiteral("/parental/setup"), {{QStringLiteral("ticket"), QString::number(ticket)}});
+}
+
+namespace {
+
+QCoro::Task<bool> showPinSetupOn(std::weak_ptr<AppRouter> weakRouter, std::shared_ptr<PinSetupTickets> tickets,
+                                 PinSaveAction onSave)
+{
+    auto router = weakRouter.lock();
+    if (!router)
+        co_return false;
+    const quint64 ticket = tickets->add(std::move(onSave));
+    auto page = router->push(pinSetupLocation(ticket));
+    router.reset();
+    const std::optional<QVariant> popped = co_await std::move(page);
+    tickets->remove(ticket);
+    // Only a pop with true counts as saved.
+    const bool saved = popped && popped->typeId() == QMetaType::Bool && popped->toBool();
+    co_return saved;
+}
+
+using PinWrite = QCoro::Task<void> (ParentalController::*)(QString);
+
+PinSaveAction pinWriteAction(std::weak_ptr<ParentalController> weak, PinWrite write)
+{
+    return [weak, write](QString pin) -> QCoro::Task<void> {
+        auto parental = weak.lock();
+        if (!parental)
+            throw std::runtime_error("the parental service is gone");
+        auto saved = ((*parental).*write)(std::move(pin));
+        co_await std::move(saved);
+    };
+}
+
+} // namespace
+
+PinSaveAction setPinAction(std::weak_ptr<ParentalController> parental)
+{
+    return pinWriteAction(std::move(parental), &ParentalController::setPin);
+}
+
+PinSaveAction changePinAction(std::weak_ptr<ParentalController> parental)
+{
+    return pinWriteAction(std::move(parental), &ParentalController::changePin);
+}
+
+QCoro::Task<bool> showPinSetup(ProviderContainer &container, PinSaveAction onSave)
+{
+    return showPinSetupOn(container.read(appRouterProvider()), container.read(pinSetupTicketsProvider()),
+                          std::move(onSave));
+}
+
+QCoro::Task<bool> showPinSetupForNewPin(ProviderContainer &container)
+{
+    return showPinSetup(container, setPinAction(container.read(parentalControllerProvider())));
+}
+
+ProviderOverride pinSetupOnTheRouter()
+{
+    return pinSetupProvider().overrideWith([](ProviderRef &ref) {
+        // The service reads this entry while it is made: it is looked up
+        // when the set-up is asked for, by then long made.
+        ProviderContainer *container = &ref.container();
+        std::weak_ptr<AppRouter> router = ref.read(appRouterProvider());
+        auto tickets = ref.read(pinSetupTicketsProvider());
+        return std::make_shared<ParentalController::PinSetup>([container, router, tickets]() -> QCoro::Task<bool> {
+            auto shown = showPinSetupOn(router, tickets, setPinAction(container->read(parentalControllerProvider())));
+            const bool saved = co_await std::move(shown);
+            co_return saved;
+        });
+    });
+}
+
+PinSetupState::PinSetupState(QObject *parent) : QObject(parent) {}
+
+PinSetupState::PinSetupState(PinSetupServices services, QObject *parent) : QObject(parent)
+{
+    start(std::move(services));
+}
+
+PinSetupState::~PinSetupState() { scope_.dispose(); }
+
+void PinSetupState::setPageLocation(const QString &location)
+{
+    if (pageLocation_ == location)
+        return;
+    pageLocation_ = location;
+    emit changed();
+}
+
+void PinSetupState::setPageId(const QVariant &id)
+{
+    pageId_ = id.isValid() && !id.isNull() ? std::optional<quint64>(id.toULongLong()) : std::nullopt;
+    emit changed();
+}
+
+void PinSetupState::setTexts(L10nTexts *texts)
+{
+    if (texts_ == texts)
+        return;
+    texts_ = texts;
+    emit changed();
+}
+
+void PinSetupState::componentComplete()
+{
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container) {
+        logLine(QStringLiteral("ui: the PIN setup has no container"));
+        return;
+    }
+    // The page hands over its location and id once it is made: the ticket
+    // is looked at on the next turn.
+    QTimer::singleShot(0, this, [this, container] {
+        std::weak_ptr<AppRouter> weakRouter = container->read(appRouterProvider());
+        PinSetupServices services;
+        const RouteMatch match = resolveLocation(pageLocation_);
+        if (match.id == RouteId::parentalSetup && match.args.ticket)
+            if (auto save = container->read(pinSetupTicketsProvider())->claim(quint64(*match.args.ticket)))
+                services.save = std::move(*save);
+        services.close = [this, weakRouter](bool saved) { closeParentalPage(weakRouter, pageId_, saved); };
+        services.onScreen = [this, weakRouter] { return isParentalPageShown(weakRouter, pageId_); };
+        start(std::move(services));
+    });
+}
+
+void PinSetupState::start(PinSetupServices services)
+{
+    services_ = std::move(services);
+    started_ = true;
+    emit changed();
+    if (!services_.save) {
+        logLine(QStringLiteral("ui: the PIN setup was opened without its opener"));
+        close(false);
+    }
+}
+
+QString PinSetupState::icon() const { return step_ == 1 ? QStringLiteral("lock") : QStringLiteral("lockReset"); }
+
+QString PinSetupState::title() const
+{
+    if (!texts_)
+        return {};
+    return parentalText(texts_->localizations(),
+                        step_ == 1 ? ParentalText::setupChooseTitle : ParentalText::setupConfirmTitle);
+}
+
+QString PinSetupState::message() const
+{
+    return texts_ ? parentalText(texts_->localizations(), ParentalText::setupMessage) : QString();
+}
+
+QString PinSetupState::noticeText() const
+{
+    if (!texts_)
+        return {};
+    const AppLocalizations &l10n = texts_->localizations();
+    if (saving_)
+        return parentalText(l10n, ParentalText::checking);
+    if (saveFailed_)
+        return kitText(l10n, KitText::errorMessage);
+    if (mismatch_)
+        return parentalText(l10n, ParentalText::setupMismatch);
+    if (weakWarning_)
+        return parentalText(l10n, ParentalText::setupWeak);
+    return {};
+}
+
+QString PinSetupState::noticeIcon() const
+{
+    return !saving_ && (saveFailed_ || mismatch_ || weakWarning_) ? QStringLiteral("error") : QString();
+}
+
+QString PinSetupState::chooseAnotherLabel() const
+{
+    return texts_ ? parentalText(texts_->localizations(), ParentalText::setupChooseAnother) : QString();
+}
+
+QString PinSetupState::keepItLabel() const
+{
+    return texts_ ? parentalText(texts_->localizations(), ParentalText::setupKeepIt) : QString();
+}
+
+void PinSetupState::setDigits(const QString &text)
+{
+    if (closed_)
+        return;
+    QString next = text.left(kDigits);
+    if (next == digits_)
+        return;
+    digits_ = std::move(next);
+    emit changed();
+    if (digits_.size() == kDigits && !saving_)
+        completeStep();
+}
+
+void PinSetupState::typeDigit(const QString &digit)
+{
+    if (closed_ || !digitsEnabled())
+        return;
+    if (const std::optional<QString> next = withTypedPinDigit(digits_, digit))
+        setDigits(*next);
+}
+
+void PinSetupState::removeDigit()
+{
+    if (closed_ || !digitsEnabled() || digits_.isEmpty())
+        return;
+    setDigits(digits_.chopped(1));
+}
+
+void PinSetupState::completeStep()
+{
+    const QString typed = digits_;
+    if (step_ == 1) {
+        firstPin_ = typed;
+        step_ = 2;
+        mismatch_ = false;
+        digits_.clear();
+        emit changed();
+        return;
+    }
+    if (firstPin_ && typed == *firstPin_) {
+        if (isWeakPin(typed)) {
+            pendingPin_ = typed;
+            weakWarning_ = true;
+            digits_.clear();
+            emit changed();
+            emit focusChooseAnotherRequested();
+            return;
+        }
+        save(typed);
+        return;
+    }
+    mismatch_ = true;
+    ++errorGeneration_;
+    step_ = 1;
+    firstPin_.reset();
+    digits_.clear();
+    emit changed();
+}
+
+void PinSetupState::chooseAnother()
+{
+    if (closed_ || !weakWarning_)
+        return;
+    weakWarning_ = false;
+    pendingPin_.reset();
+    firstPin_.reset();
+    step_ = 1;
+    emit changed();
+    emit focusKeyRequested(KeypadFocus::kFive);
+}
+
+void PinSetupState::keepIt()
+{
+    if (closed_ || !weakWarning_ || !pendingPin_)
+        return;
+    save(*pendingPin_);
+}
+
+QCoro::Task<void> PinSetupState::save(QString pin)
+{
+    if (!services_.save)
+        co_return;
+    saving_ = true;
+    saveFailed_ = false;
+    weakWarning_ = false;
+    emit changed();
+    const ScreenScope::Token alive = scope_.token();
+    bool saved = false;
+    // The action's own copy: a coroutine lambda keeps its captures in the
+    // lambda, which must outlive the save even if the page goes first.
+    const PinSaveAction action = services_.save;
+    try {
+        auto run = action(std::move(pin));
+        co_await std::move(run);
+        saved = true;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("parental: the new PIN could not be saved: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!alive.alive() || closed_ || (services_.onScreen && !services_.onScreen()))
+        co_return;
+    if (saved) {
+        close(true);
+        co_return;
+    }
+    saving_ = false;
+    saveFailed_ = true;
+    emit changed();
+}
+
+bool PinSetupState::handleKey(int key, int modifiers, bool repeat)
+{
+    Q_UNUSED(repeat);
+    if (key == Qt::Key_Escape) {
+        close(false);
+        return true;
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const bool isDigit = pinDigitOfKey(key).has_value();
+    const bool isRemoval = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    if (!isDigit && !isRemoval)
+        return false;
+    // Taken also while they do nothing, so that they reach nothing else.
+    if (!digitsEnabled())
+        return true;
+    if (isDigit)
+        typeDigit(QString(*pinDigitOfKey(key)));
+    else
+        removeDigit();
+    return true;
+}
+
+bool PinSetupState::handleBack()
+{
+    close(false);
+    return true;
+}
+
+void PinSetupState::close(bool saved)
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    digits_.clear();
+    firstPin_.reset();
+    pendingPin_.reset();
+    emit changed();
+    if (services_.close)
+        services_.close(saved);
+}
+
+} // namespace torvel
