@@ -4,12 +4,18 @@
 // release is optional or required, remembers "Later" for three days, and
 // publishes the status the update screens show.
 
+#include "frame/app_leave_watch.h"
+#include "frame/async/async_completer.h"
+#include "frame/async/cancel_token.h"
 #include "frame/timer_clock.h"
+#include "update/installer_bridge.h"
 #include "update/signed_documents.h"
 #include "update/update_controller.h"
 #include "update/update_downloader.h"
 #include "update/update_server_client.h"
 #include "update/update_store.h"
+
+#include <QPointer>
 
 #include <coroutine>
 #include <functional>
@@ -75,6 +81,15 @@ struct UpdateControllerDeps {
     std::function<void(const UpdateStatus &)> prompt;
     AbiQuery abi = channelAbiQuery();
     UpdateLog log;
+    // The installer hand-off on Windows; none elsewhere.
+    std::shared_ptr<WindowsInstallerBridge> windowsBridge;
+    // The temporary folder (the installer's log goes in it).
+    std::function<QString()> tempFolder;
+    std::function<qint64()> processId; // this process's id when unset
+    // Free storage in bytes, none when unknown (Android's space check).
+    FreeSpaceQuery freeSpace;
+    // Ends the application once an installer has taken over.
+    std::function<void()> quit;
 };
 
 class CheckingUpdateController final : public UpdateController {
@@ -105,6 +120,25 @@ public:
     QCoro::Task<void> startupCleanup();
     // The store becomes the secure one once the credential store exists.
     void setStore(std::shared_ptr<UpdateStore> store) { deps_.store = std::move(store); }
+    void setFreeSpace(FreeSpaceQuery freeSpace) { deps_.freeSpace = std::move(freeSpace); }
+    void setQuit(std::function<void()> quit) { deps_.quit = std::move(quit); }
+    void setPrompt(std::function<void(const UpdateStatus &)> prompt) { deps_.prompt = std::move(prompt); }
+    // Runs onResume on the watch's "returned" instead of on the
+    // application's own state changes; before start.
+    void setLeaveWatch(AppLeaveWatch *watch) { leaveWatch_ = watch; }
+
+    // Downloads and verifies the release's file, then hands it to the
+    // installer. A second call while the flow runs shares it; nothing
+    // happens without a release or after an installer took over.
+    QCoro::Task<void> startInstall();
+    void cancelDownload();
+    void reportFailure(UpdateErrorKind kind, std::optional<QString> detail = std::nullopt,
+                       std::optional<qint64> neededBytes = std::nullopt);
+    // Forgets the verified download and deletes its record and its attempt
+    // folder (only a folder of the downloader's own).
+    QCoro::Task<void> discardVerifiedDownload(QString file);
+    bool handedOff() const { return handedOff_; }
+    bool installing() const { return flowDone_ != nullptr; }
 
 signals:
     void statusChanged();
@@ -115,6 +149,10 @@ private:
         qint64 releaseBuild = -1;
     };
     QCoro::Task<UpdateCheckOutcome> runCheck(bool manual, bool prompt);
+    QCoro::Task<void> runFlow();
+    QCoro::Task<void> installOnWindows();
+    void onDownloadProgress(qint64 received, qint64 total);
+    void keep(QCoro::Task<void> task);
     QCoro::Task<bool> snoozeAllows(int build);
     QCoro::Task<Seen> readSeen();
     void publish(UpdateStatus status);
@@ -135,6 +173,16 @@ private:
     std::unique_ptr<ClockTimer> firstTimer_;
     std::unique_ptr<ClockTimer> periodicTimer_;
     std::vector<std::unique_ptr<QCoro::Task<void>>> scheduled_;
+    CompleterPtr flowDone_; // set while the install flow runs
+    std::optional<CancelToken> cancel_;
+    bool handedOff_ = false;
+    int lastPercent_ = -1;
+    struct VerifiedDownload {
+        QString path;
+        UpdateFile file;
+    };
+    std::optional<VerifiedDownload> verified_;
+    QPointer<AppLeaveWatch> leaveWatch_;
 
     friend struct CheckWaiter;
 };

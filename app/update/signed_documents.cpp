@@ -297,6 +297,8 @@ std::optional<ReleaseManifest> parseReleaseManifest(const QString &envelope, con
             const QString note = QString::fromStdString(text.get<std::string>());
             if (note.size() > 2000)
                 return std::nullopt;
+            if (!m.notes.contains(language))
+                m.noteLanguages.append(language);
             m.notes.insert(language, note);
         }
     }

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -64,6 +65,8 @@ struct ReleaseManifest {
     QString version;
     int build = 0;
     QMap<QString, QString> notes;
+    // The languages of the notes in the order the document lists them.
+    QStringList noteLanguages;
     QList<UpdateFile> files;
     // The envelope is the manifest's identity.
     friend bool operator==(const ReleaseManifest &a, const ReleaseManifest &b) { return a.envelope == b.envelope; }
