@@ -1,7 +1,9 @@
 #include "start/app_main.h"
 
 #include "data/catalog_database.h"
+#include "data/database_providers.h"
 #include "data/settings_dao.h"
+#include "frame/app_leave_watch.h"
 #include "frame/credential_store.h"
 #include "frame/device_profile.h"
 #include "frame/host_link.h"
@@ -13,12 +15,15 @@
 #include "frame/settings/settings_store.h"
 #include "frame/url_launcher.h"
 #include "player/media_library.h"
+#include "player/player_providers.h"
 #include "start/app_providers.h"
 #include "sync/sync_providers.h"
 #include "ui/kit/ui_defaults.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library_notices.h"
+#include "update/checking_update_controller.h"
 #include "update/update_controller.h"
+#include "update/update_quit.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -29,6 +34,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace torvel {
@@ -74,6 +80,46 @@ QCoro::Task<void> loadDateFormatData()
     co_return;
 }
 
+// After an installer took over: playback stops, the database closes, the
+// process ends with 0.
+void quitForInstaller(ProviderContainer &container)
+{
+    UpdateQuitSteps steps;
+    auto player = container.read(playerControllerProvider());
+    auto database = container.read(catalogDatabaseProvider());
+    steps.stopPlayback = [player]() -> QCoro::Task<void> {
+        auto stopping = player->stop();
+        co_await stopping;
+    };
+    steps.closeDatabase = [database]() -> QCoro::Task<void> {
+        database->close();
+        co_return;
+    };
+    steps.exit = [](int code) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    };
+    static std::unique_ptr<QCoro::Task<void>> quitting;
+    if (!quitting)
+        quitting = std::make_unique<QCoro::Task<void>>(updateQuitSequence(std::move(steps)));
+}
+
+// The "update" hook: the parts of the update controller that need the
+// container, then its start. The no-op updater has nothing to start.
+void startUpdateService(ProviderContainer &container)
+{
+    auto controller = std::dynamic_pointer_cast<CheckingUpdateController>(container.read(updateControllerProvider()));
+    if (!controller || !controller->isWorking())
+        return;
+    auto credentials = container.read(credentialStoreProvider());
+    controller->setStore(std::make_shared<SecureUpdateStore>(credentials));
+    auto detector = container.read(deviceProfileDetectorProvider());
+    controller->setFreeSpace([detector] { return detector->freeDiskBytes(); });
+    controller->setQuit([&container] { quitForInstaller(container); });
+    controller->setLeaveWatch(new AppLeaveWatch(controller.get()));
+    controller->start();
+}
+
 void registerDefaultHooks(AppReadyHooks &hooks)
 {
     hooks.registerHook(QStringLiteral("playlists.syncScheduler"),
@@ -82,13 +128,8 @@ void registerDefaultHooks(AppReadyHooks &hooks)
                            co_await startup->wait();
                        });
     hooks.registerHook(QStringLiteral("update"), [](ProviderContainer &container) -> QCoro::Task<void> {
-        auto controller = container.read(updateControllerProvider());
-        if (!controller->isWorking())
-            co_return;
-        auto router = container.read(appRouterProvider());
-        auto credentials = container.read(credentialStoreProvider());
-        auto detector = container.read(deviceProfileDetectorProvider());
-        controller->start(router.get(), credentials.get(), [detector] { return detector->freeDiskBytes(); });
+        startUpdateService(container);
+        co_return;
     });
 }
 

@@ -111,7 +111,10 @@ void CheckingUpdateController::finish(UpdateStatus status)
     publish(std::move(status));
 }
 
-void CheckingUpdateController::start(AppRouter *, CredentialStore *, FreeSpaceQuery) { start(); }
+UpdateDeviceFacts CheckingUpdateController::deviceFacts() const
+{
+    return {deps_.config.platform == QLatin1String("windows"), deps_.television, deps_.fireTv};
+}
 
 void CheckingUpdateController::keep(QCoro::Task<void> task)
 {

@@ -13,6 +13,7 @@
 #include "update/update_controller.h"
 #include "update/update_downloader.h"
 #include "update/update_server_client.h"
+#include "update/update_status.h"
 #include "update/update_store.h"
 
 #include <QPointer>
@@ -24,39 +25,6 @@
 #include <vector>
 
 namespace torvel {
-
-enum class UpdatePhase {
-    idle,
-    checking,
-    downloading,
-    verifying,
-    needsPermission,
-    installing,
-    waitingInstaller,
-    cancelled,
-    error
-};
-enum class UpdateErrorKind { damaged, install, network, signature, space };
-enum class UpdateCheckOutcome { disabled, upToDate, optional, forced, failed };
-
-struct UpdateStatus {
-    std::optional<ReleaseManifest> release;
-    std::optional<UpdateFile> file;
-    bool forced = false;
-    UpdatePhase phase = UpdatePhase::idle;
-    qint64 received = 0;
-    qint64 total = 0;
-    std::optional<UpdateErrorKind> errorKind;
-    std::optional<QString> errorDetail;
-    std::optional<qint64> neededBytes;
-    bool checked = false;
-    bool failed = false;
-
-    bool isBusy() const;
-    QString toString() const;
-    friend bool operator==(const UpdateStatus &, const UpdateStatus &) = default;
-};
-size_t qHash(const UpdateStatus &status, size_t seed = 0) noexcept;
 
 struct UpdateConfig {
     QString platform; // "windows" or "android"
@@ -90,6 +58,8 @@ struct UpdateControllerDeps {
     FreeSpaceQuery freeSpace;
     // Ends the application once an installer has taken over.
     std::function<void()> quit;
+    bool television = false; // any television, Fire TV included
+    bool fireTv = false;
 };
 
 class CheckingUpdateController final : public UpdateController {
@@ -102,21 +72,21 @@ public:
     explicit CheckingUpdateController(UpdateControllerDeps deps, QObject *parent = nullptr);
 
     bool isWorking() const override { return deps_.enabled; }
-    void start(AppRouter *router, CredentialStore *credentials, FreeSpaceQuery freeSpace) override;
+    const UpdateStatus &status() const override { return status_; }
+    UpdateDeviceFacts deviceFacts() const override;
     // Starts scheduling (once; nothing when checking is not configured) and
     // re-checks when the application becomes active again.
     void start();
 
-    const UpdateStatus &status() const { return status_; }
     qint64 checkInterval() const { return interval_; }
 
     // Concurrent callers share the check in progress and its outcome.
-    QCoro::Task<UpdateCheckOutcome> check(bool manual, bool prompt);
+    QCoro::Task<UpdateCheckOutcome> check(bool manual, bool prompt) override;
     QCoro::Task<void> scheduledCheck();
     // Runs when the application becomes active again after leaving.
     QCoro::Task<void> onResume();
-    QCoro::Task<void> snooze();
-    QCoro::Task<void> checkOnOpen();
+    QCoro::Task<void> snooze() override;
+    QCoro::Task<void> checkOnOpen() override;
     QCoro::Task<void> startupCleanup();
     // The store becomes the secure one once the credential store exists.
     void setStore(std::shared_ptr<UpdateStore> store) { deps_.store = std::move(store); }
@@ -130,8 +100,10 @@ public:
     // Downloads and verifies the release's file, then hands it to the
     // installer. A second call while the flow runs shares it; nothing
     // happens without a release or after an installer took over.
-    QCoro::Task<void> startInstall();
-    void cancelDownload();
+    QCoro::Task<void> startInstall() override;
+    void cancelDownload() override;
+    // Without an Android installer there is no setting to open.
+    QCoro::Task<bool> openInstallSettings() override { co_return false; }
     void reportFailure(UpdateErrorKind kind, std::optional<QString> detail = std::nullopt,
                        std::optional<qint64> neededBytes = std::nullopt);
     // Forgets the verified download and deletes its record and its attempt
@@ -139,9 +111,6 @@ public:
     QCoro::Task<void> discardVerifiedDownload(QString file);
     bool handedOff() const { return handedOff_; }
     bool installing() const { return flowDone_ != nullptr; }
-
-signals:
-    void statusChanged();
 
 private:
     struct Seen {

@@ -41,8 +41,9 @@ using ReleaseKeyList = UpdateKeyList;
 using PolicyKeyList = UpdateKeyList;
 
 // A key list from its setting: comma-separated pairs of a key id, ":" and
-// the key in base64url without padding (43 characters). None when any pair
-// is malformed, an id repeats, or the list is empty.
+// the key in base64url without padding (43 characters), spaces around the
+// text and each pair ignored. None when any pair is malformed (an empty one
+// too), an id repeats, or the list is empty.
 std::optional<UpdateKeyList> parseUpdateKeyList(const QString &setting);
 
 struct UpdateFile {
