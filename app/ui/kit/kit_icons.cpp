@@ -258,6 +258,10 @@ constexpr IconRow kIcons[] = {
                      u"E 12 16.3 1.2 1.2"},
     {u"backup", u"U 3 4 18 5 1 1 M 4.5 9 L 4.5 20 L 19.5 20 L 19.5 9 M 12 18 L 12 12 M 9 14.5 L 12 11.5 L 15 14.5"},
     {u"phone", u"U 6.5 2.5 11 19 2 2 M 10.5 18.5 L 13.5 18.5"},
+    {u"systemUpdate", u"U 6 2 12 20 2 2 M 12 6.5 L 12 13.5 M 9 10.5 L 12 13.5 L 15 10.5 M 10 18 L 14 18"},
+    {u"installDesktop", u"U 3 4 18 12 1.5 1.5 M 8 20 L 16 20 M 12 16 L 12 20 M 12 6.5 L 12 12.5 M 9.5 10 L 12 12.5 "
+                        u"L 14.5 10"},
+    {u"openInNew", u"M 11 5 L 5 5 L 5 19 L 19 19 L 19 13 M 14 4 L 20 4 L 20 10 M 20 4 L 11 13", true},
 };
 
 const IconRow *rowOf(QStringView name)
