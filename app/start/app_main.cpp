@@ -21,6 +21,8 @@
 #include "ui/kit/ui_defaults.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library_notices.h"
+#include "ui/routes/router_provider.h"
+#include "ui/update/update_panel_model.h"
 #include "update/checking_update_controller.h"
 #include "update/update_controller.h"
 #include "update/update_quit.h"
@@ -80,6 +82,15 @@ QCoro::Task<void> loadDateFormatData()
     co_return;
 }
 
+// The window the update sheet opens over.
+QQuickWindow *updateRootWindow()
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        if (auto *quick = qobject_cast<QQuickWindow *>(window))
+            return quick;
+    return nullptr;
+}
+
 // After an installer took over: playback stops, the database closes, the
 // process ends with 0.
 void quitForInstaller(ProviderContainer &container)
@@ -116,6 +127,32 @@ void startUpdateService(ProviderContainer &container)
     auto detector = container.read(deviceProfileDetectorProvider());
     controller->setFreeSpace([detector] { return detector->freeDiskBytes(); });
     controller->setQuit([&container] { quitForInstaller(container); });
+    UpdatePromptPresenter::Parts parts;
+    parts.controller = controller.get();
+    auto router = container.read(appRouterProvider());
+    parts.router = router.get();
+    parts.hasRoot = [] { return updateRootWindow() != nullptr; };
+    parts.showSheet = [&container] { return showUpdateSheet(container); };
+    parts.afterFrame = [](std::function<void()> run) {
+        QQuickWindow *window = updateRootWindow();
+        if (!window) {
+            run();
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [connection, run] {
+                // Frames already queued may still arrive: the first one runs.
+                if (!QObject::disconnect(*connection))
+                    return;
+                run();
+            },
+            Qt::QueuedConnection);
+        window->update();
+    };
+    auto *presenter = new UpdatePromptPresenter(std::move(parts), controller.get());
+    controller->setPrompt([presenter](const UpdateStatus &) { presenter->request(); });
     controller->setLeaveWatch(new AppLeaveWatch(controller.get()));
     controller->start();
 }
