@@ -122,8 +122,8 @@ QVariantList UpdatePanelModel::actions() const
 {
     QVariantList list;
     for (const UpdatePanelAction &a : view_.actions)
-        list.append(QVariant::fromValue(UpdatePanelButton{a.label, a.primary, a.initialFocus, a.icon,
-                                                          updateActionKey(a.kind)}));
+        list.append(QVariant::fromValue(
+            UpdatePanelButton{a.label, a.primary, a.initialFocus, a.icon, updateActionKey(a.kind)}));
     return list;
 }
 
