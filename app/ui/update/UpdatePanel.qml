@@ -156,9 +156,24 @@ FocusScope {
             }
         }
         Flow {
+            id: actionRow
             objectName: "update-panel-actions"
+            // The buttons' width in one row; the row wraps when it is wider
+            // than the panel.
+            readonly property real oneRowWidth: {
+                let total = 0;
+                let count = 0;
+                for (let i = 0; i < actionRow.children.length; ++i) {
+                    const child = actionRow.children[i];
+                    if (child.implicitWidth > 0) {
+                        total += child.implicitWidth;
+                        ++count;
+                    }
+                }
+                return total + Math.max(0, count - 1) * actionRow.spacing;
+            }
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, column.width)
+            width: Math.min(actionRow.oneRowWidth, column.width)
             spacing: 12
             Repeater {
                 model: panelModel.actions
