@@ -5,6 +5,7 @@
 
 #include "frame/l10n/app_localizations.h"
 #include "frame/l10n/l10n.h"
+#include "ui/update/support/fake_update_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +16,7 @@ using Kind = UpdatePanelActionKind;
 
 const AppLocalizations &english() { return appLocalizationsFor(AppLanguage::en); }
 
-ReleaseManifest release130()
-{
-    ReleaseManifest r;
-    r.envelope = QStringLiteral("TQR1.x.y");
-    r.version = QStringLiteral("1.0.130");
-    r.build = 130;
-    return r;
-}
-
-UpdateStatus withRelease(UpdatePhase phase, bool forced = false)
-{
-    UpdateStatus s;
-    s.release = release130();
-    UpdateFile f;
-    f.size = 200000000;
-    s.file = f;
-    s.forced = forced;
-    s.phase = phase;
-    s.checked = true;
-    return s;
-}
+UpdateStatus withRelease(UpdatePhase phase, bool forced = false) { return test::releaseStatus(phase, forced); }
 
 UpdateStatus failedWith(std::optional<UpdateErrorKind> kind, std::optional<qint64> needed = std::nullopt)
 {
@@ -333,7 +314,7 @@ TEST(UpdatePanelView, TheOfferNamesSizeNotesAndTheWindowsLine)
 
 TEST(UpdatePanelView, NotesByLanguage)
 {
-    ReleaseManifest r = release130();
+    ReleaseManifest r = *test::releaseStatus(UpdatePhase::idle).release;
     const auto note = [&](std::initializer_list<std::pair<const char *, const char *>> notes, const char *language) {
         r.notes.clear();
         r.noteLanguages.clear();
