@@ -74,6 +74,7 @@ Window {
         // guide-channel picker lies between them, under the snackbar that
         // tells of a failed save.
         FirewallDialog {}
+        UpdateSheetLayer {}
         GuideChannelPicker {}
         DialogHost {}
         SnackbarHost {}

@@ -1,7 +1,9 @@
 #include "start/app_main.h"
 
 #include "data/catalog_database.h"
+#include "data/database_providers.h"
 #include "data/settings_dao.h"
+#include "frame/app_leave_watch.h"
 #include "frame/credential_store.h"
 #include "frame/device_profile.h"
 #include "frame/host_link.h"
@@ -13,12 +15,17 @@
 #include "frame/settings/settings_store.h"
 #include "frame/url_launcher.h"
 #include "player/media_library.h"
+#include "player/player_providers.h"
 #include "start/app_providers.h"
 #include "sync/sync_providers.h"
 #include "ui/kit/ui_defaults.h"
 #include "ui/kit/ui_services.h"
 #include "ui/library_notices.h"
+#include "ui/routes/router_provider.h"
+#include "ui/update/update_panel_model.h"
+#include "update/checking_update_controller.h"
 #include "update/update_controller.h"
+#include "update/update_quit.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -29,6 +36,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace torvel {
@@ -74,6 +82,81 @@ QCoro::Task<void> loadDateFormatData()
     co_return;
 }
 
+// The window the update sheet opens over.
+QQuickWindow *updateRootWindow()
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        if (auto *quick = qobject_cast<QQuickWindow *>(window))
+            return quick;
+    return nullptr;
+}
+
+// After an installer took over: playback stops, the database closes, the
+// process ends with 0.
+void quitForInstaller(ProviderContainer &container)
+{
+    UpdateQuitSteps steps;
+    auto player = container.read(playerControllerProvider());
+    auto database = container.read(catalogDatabaseProvider());
+    steps.stopPlayback = [player]() -> QCoro::Task<void> {
+        auto stopping = player->stop();
+        co_await stopping;
+    };
+    steps.closeDatabase = [database]() -> QCoro::Task<void> {
+        database->close();
+        co_return;
+    };
+    steps.exit = [](int code) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    };
+    static std::unique_ptr<QCoro::Task<void>> quitting;
+    if (!quitting)
+        quitting = std::make_unique<QCoro::Task<void>>(updateQuitSequence(std::move(steps)));
+}
+
+// The "update" hook: the parts of the update controller that need the
+// container, then its start. The no-op updater has nothing to start.
+void startUpdateService(ProviderContainer &container)
+{
+    auto controller = std::dynamic_pointer_cast<CheckingUpdateController>(container.read(updateControllerProvider()));
+    if (!controller || !controller->isWorking())
+        return;
+    auto credentials = container.read(credentialStoreProvider());
+    controller->setStore(std::make_shared<SecureUpdateStore>(credentials));
+    auto detector = container.read(deviceProfileDetectorProvider());
+    controller->setFreeSpace([detector] { return detector->freeDiskBytes(); });
+    controller->setQuit([&container] { quitForInstaller(container); });
+    UpdatePromptPresenter::Parts parts;
+    parts.controller = controller.get();
+    auto router = container.read(appRouterProvider());
+    parts.router = router.get();
+    parts.hasRoot = [] { return updateRootWindow() != nullptr; };
+    parts.showSheet = [&container] { return showUpdateSheet(container); };
+    parts.afterFrame = [](std::function<void()> run) {
+        QQuickWindow *window = updateRootWindow();
+        if (!window) {
+            run();
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [connection, run] {
+                // Frames already queued may still arrive: the first one runs.
+                if (!QObject::disconnect(*connection))
+                    return;
+                run();
+            },
+            Qt::QueuedConnection);
+        window->update();
+    };
+    auto *presenter = new UpdatePromptPresenter(std::move(parts), controller.get());
+    controller->setPrompt([presenter](const UpdateStatus &) { presenter->request(); });
+    controller->setLeaveWatch(new AppLeaveWatch(controller.get()));
+    controller->start();
+}
+
 void registerDefaultHooks(AppReadyHooks &hooks)
 {
     hooks.registerHook(QStringLiteral("playlists.syncScheduler"),
@@ -82,13 +165,8 @@ void registerDefaultHooks(AppReadyHooks &hooks)
                            co_await startup->wait();
                        });
     hooks.registerHook(QStringLiteral("update"), [](ProviderContainer &container) -> QCoro::Task<void> {
-        auto controller = container.read(updateControllerProvider());
-        if (!controller->isWorking())
-            co_return;
-        auto router = container.read(appRouterProvider());
-        auto credentials = container.read(credentialStoreProvider());
-        auto detector = container.read(deviceProfileDetectorProvider());
-        controller->start(router.get(), credentials.get(), [detector] { return detector->freeDiskBytes(); });
+        startUpdateService(container);
+        co_return;
     });
 }
 

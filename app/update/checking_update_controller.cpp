@@ -3,8 +3,13 @@
 #include "frame/json.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+
+#include <algorithm>
+#include <stdexcept>
+#include <typeinfo>
 
 namespace torvel {
 
@@ -106,17 +111,22 @@ void CheckingUpdateController::finish(UpdateStatus status)
     publish(std::move(status));
 }
 
-void CheckingUpdateController::start(AppRouter *, CredentialStore *, FreeSpaceQuery) { start(); }
+UpdateDeviceFacts CheckingUpdateController::deviceFacts() const
+{
+    return {deps_.config.platform == QLatin1String("windows"), deps_.television, deps_.fireTv};
+}
+
+void CheckingUpdateController::keep(QCoro::Task<void> task)
+{
+    std::erase_if(scheduled_, [](const auto &t) { return t->isReady(); });
+    scheduled_.push_back(std::make_unique<QCoro::Task<void>>(std::move(task)));
+}
 
 void CheckingUpdateController::start()
 {
     if (started_ || !deps_.enabled)
         return;
     started_ = true;
-    const auto keep = [this](QCoro::Task<void> task) {
-        std::erase_if(scheduled_, [](const auto &t) { return t->isReady(); });
-        scheduled_.push_back(std::make_unique<QCoro::Task<void>>(std::move(task)));
-    };
     keep([](CheckingUpdateController *self) -> QCoro::Task<void> {
         if (self->deps_.configLoad) {
             try {
@@ -131,16 +141,20 @@ void CheckingUpdateController::start()
     }(this));
     firstTimer_ = deps_.timers->createTimer(false);
     periodicTimer_ = deps_.timers->createTimer(true);
-    const auto tick = [this, keep] { keep(scheduledCheck()); };
+    const auto tick = [this] { keep(scheduledCheck()); };
     connect(firstTimer_.get(), &ClockTimer::timeout, this, tick);
     connect(periodicTimer_.get(), &ClockTimer::timeout, this, tick);
     firstTimer_->start(std::chrono::seconds(15));
     periodicTimer_->start(std::chrono::minutes(15));
+    if (leaveWatch_) {
+        connect(leaveWatch_, &AppLeaveWatch::returned, this, [this] { keep(onResume()); });
+        return;
+    }
     // Coming back to the application re-checks once the interval has
     // passed. The window's first activation is no return: the 15-second
     // timer makes the first check.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this, keep](Qt::ApplicationState state) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
                 away_ = true;
             else if (std::exchange(away_, false))
@@ -363,6 +377,206 @@ QCoro::Task<void> CheckingUpdateController::startupCleanup()
     co_await removing;
     if (deps_.downloader)
         deps_.downloader->cleanup({});
+}
+
+QCoro::Task<void> CheckingUpdateController::startInstall()
+{
+    if (flowDone_) {
+        const CompleterPtr running = flowDone_;
+        co_await awaitCompleter(running);
+        co_return;
+    }
+    if (!status_.release || handedOff_)
+        co_return;
+    const CompleterPtr done = makeCompleter();
+    flowDone_ = done;
+    auto running = runFlow();
+    co_await running;
+    if (flowDone_ == done)
+        flowDone_.reset();
+    done->complete();
+}
+
+QCoro::Task<void> CheckingUpdateController::runFlow()
+{
+    try {
+        std::optional<UpdateFile> file = status_.file;
+        if (!file) {
+            auto selecting = selectUpdateFile(*status_.release, deps_.config.platform, deps_.abi);
+            file = co_await selecting;
+        }
+        if (!file) {
+            reportFailure(UpdateErrorKind::install, QStringLiteral("no_file"));
+            co_return;
+        }
+        if (deps_.config.platform == QLatin1String("android") && deps_.freeSpace) {
+            auto asking = deps_.freeSpace();
+            const std::optional<std::int64_t> free = co_await asking;
+            const qint64 needed = file->size * 12 / 10 + 52428800;
+            if (free && *free < needed) {
+                reportFailure(UpdateErrorKind::space, std::nullopt, needed);
+                co_return;
+            }
+        }
+        if (!deps_.downloader)
+            throw std::logic_error("no downloader");
+        const CancelToken cancel;
+        cancel_ = cancel;
+        lastPercent_ = -1;
+        UpdateStatus downloading = status_;
+        downloading.phase = UpdatePhase::downloading;
+        downloading.received = 0;
+        downloading.total = file->size;
+        downloading.errorKind.reset();
+        downloading.errorDetail.reset();
+        downloading.neededBytes.reset();
+        publish(downloading);
+
+        auto reading = deps_.store->read(partKey);
+        const std::optional<QString> stored = co_await reading;
+        const std::optional<PartialDownload> record = stored ? PartialDownload::fromJsonText(*stored) : std::nullopt;
+        const ReleaseManifest release = *status_.release;
+        const QString name = updateFileName(release.version, *file, deps_.config.platform);
+        auto downloadingTask = deps_.downloader->download(
+            release.build, cancel, *file, name,
+            [this](qint64 received, qint64 total) { onDownloadProgress(received, total); },
+            [this](std::optional<PartialDownload> next) {
+                keep(deps_.store->write(partKey, next ? std::optional<QString>(next->toJsonText()) : std::nullopt));
+            },
+            record);
+        const DownloadResult result = co_await downloadingTask;
+        cancel_.reset();
+        if (!result.done()) {
+            switch (result.error) {
+            case DownloadError::cancelled: {
+                UpdateStatus idle = status_;
+                idle.phase = UpdatePhase::idle;
+                idle.received = 0;
+                publish(idle);
+                co_return;
+            }
+            case DownloadError::damaged: reportFailure(UpdateErrorKind::damaged); co_return;
+            case DownloadError::network: reportFailure(UpdateErrorKind::network); co_return;
+            }
+        }
+        verified_ = VerifiedDownload{*result.file, *file};
+        if (deps_.config.platform == QLatin1String("windows")) {
+            auto installing = installOnWindows();
+            co_await installing;
+        }
+    } catch (const std::exception &e) {
+        cancel_.reset();
+        log(QStringLiteral("update flow failed: ") + QString::fromLatin1(typeid(e).name()));
+        const bool handing = status_.phase == UpdatePhase::installing || status_.phase == UpdatePhase::waitingInstaller;
+        if (handing)
+            reportFailure(UpdateErrorKind::install, QStringLiteral("exception"));
+        else
+            reportFailure(UpdateErrorKind::network);
+    }
+}
+
+void CheckingUpdateController::onDownloadProgress(qint64 received, qint64 total)
+{
+    if (received == total) {
+        UpdateStatus verifying = status_;
+        verifying.phase = UpdatePhase::verifying;
+        verifying.received = received;
+        publish(verifying);
+    }
+    const int percent = total > 0 ? int(std::clamp<qint64>(received * 100 / total, 0, 100)) : 0;
+    if (percent == lastPercent_)
+        return;
+    lastPercent_ = percent;
+    if (status_.phase != UpdatePhase::downloading)
+        return;
+    UpdateStatus progress = status_;
+    progress.received = received;
+    progress.total = total;
+    publish(progress);
+}
+
+QCoro::Task<void> CheckingUpdateController::installOnWindows()
+{
+    if (!deps_.windowsBridge || !verified_)
+        co_return;
+    const VerifiedDownload download = *verified_;
+    const std::shared_ptr<WindowsInstallerBridge> bridge = deps_.windowsBridge;
+    UpdateStatus installing = status_;
+    installing.phase = UpdatePhase::installing;
+    publish(installing);
+
+    auto asking = bridge->installMode();
+    const WindowsInstallMode mode = co_await asking;
+    const qint64 pid = deps_.processId ? deps_.processId() : QCoreApplication::applicationPid();
+    const QString event = installerEventName(pid);
+    const QString temp = deps_.tempFolder ? deps_.tempFolder() : QDir::tempPath();
+    QDir().mkpath(installerLogFolder(temp)); // errors ignored
+    InstallerRequest request{download.path, installerCommandLine(mode, installerLogFile(temp), event),
+                             download.file.sha256, download.file.signerSha256, event};
+    auto handing = bridge->handOver(std::move(request), [this] {
+        UpdateStatus waiting = status_;
+        waiting.phase = UpdatePhase::waitingInstaller;
+        publish(waiting);
+    });
+    const InstallerHandoff outcome = co_await handing;
+    switch (outcome.kind) {
+    case InstallerHandoff::Kind::badSignature: {
+        auto discarding = discardVerifiedDownload(download.path);
+        co_await discarding;
+        reportFailure(UpdateErrorKind::signature);
+        break;
+    }
+    case InstallerHandoff::Kind::hashMismatch: {
+        auto discarding = discardVerifiedDownload(download.path);
+        co_await discarding;
+        reportFailure(UpdateErrorKind::damaged);
+        break;
+    }
+    case InstallerHandoff::Kind::failed: reportFailure(UpdateErrorKind::install, outcome.reason); break;
+    case InstallerHandoff::Kind::cancelled: {
+        UpdateStatus cancelled = status_;
+        cancelled.phase = UpdatePhase::cancelled;
+        publish(cancelled);
+        break;
+    }
+    case InstallerHandoff::Kind::handoff:
+        handedOff_ = true;
+        log(QStringLiteral("update: installer took over, exiting"));
+        if (deps_.quit)
+            deps_.quit();
+        break;
+    }
+}
+
+void CheckingUpdateController::cancelDownload()
+{
+    if (cancel_)
+        cancel_->cancel();
+}
+
+void CheckingUpdateController::reportFailure(UpdateErrorKind kind, std::optional<QString> detail,
+                                             std::optional<qint64> neededBytes)
+{
+    log(QStringLiteral("update failed: ") + QString::fromLatin1(errorKindName(kind)) +
+        (detail ? QStringLiteral(" (") + *detail + QLatin1Char(')') : QString()));
+    UpdateStatus failed = status_;
+    failed.phase = UpdatePhase::error;
+    failed.errorKind = kind;
+    failed.errorDetail = std::move(detail);
+    failed.neededBytes = neededBytes;
+    publish(failed);
+}
+
+QCoro::Task<void> CheckingUpdateController::discardVerifiedDownload(QString file)
+{
+    verified_.reset();
+    auto removing = deps_.store->write(partKey, std::nullopt);
+    co_await removing;
+    if (deps_.downloader && deps_.downloader->isOwnAttemptPath(file)) {
+        QDir folder = QFileInfo(file).absoluteDir();
+        if (folder.exists())
+            folder.removeRecursively(); // errors ignored
+    }
 }
 
 } // namespace torvel

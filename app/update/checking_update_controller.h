@@ -4,12 +4,19 @@
 // release is optional or required, remembers "Later" for three days, and
 // publishes the status the update screens show.
 
+#include "frame/app_leave_watch.h"
+#include "frame/async/async_completer.h"
+#include "frame/async/cancel_token.h"
 #include "frame/timer_clock.h"
+#include "update/installer_bridge.h"
 #include "update/signed_documents.h"
 #include "update/update_controller.h"
 #include "update/update_downloader.h"
 #include "update/update_server_client.h"
+#include "update/update_status.h"
 #include "update/update_store.h"
+
+#include <QPointer>
 
 #include <coroutine>
 #include <functional>
@@ -18,39 +25,6 @@
 #include <vector>
 
 namespace torvel {
-
-enum class UpdatePhase {
-    idle,
-    checking,
-    downloading,
-    verifying,
-    needsPermission,
-    installing,
-    waitingInstaller,
-    cancelled,
-    error
-};
-enum class UpdateErrorKind { damaged, install, network, signature, space };
-enum class UpdateCheckOutcome { disabled, upToDate, optional, forced, failed };
-
-struct UpdateStatus {
-    std::optional<ReleaseManifest> release;
-    std::optional<UpdateFile> file;
-    bool forced = false;
-    UpdatePhase phase = UpdatePhase::idle;
-    qint64 received = 0;
-    qint64 total = 0;
-    std::optional<UpdateErrorKind> errorKind;
-    std::optional<QString> errorDetail;
-    std::optional<qint64> neededBytes;
-    bool checked = false;
-    bool failed = false;
-
-    bool isBusy() const;
-    QString toString() const;
-    friend bool operator==(const UpdateStatus &, const UpdateStatus &) = default;
-};
-size_t qHash(const UpdateStatus &status, size_t seed = 0) noexcept;
 
 struct UpdateConfig {
     QString platform; // "windows" or "android"
@@ -75,6 +49,17 @@ struct UpdateControllerDeps {
     std::function<void(const UpdateStatus &)> prompt;
     AbiQuery abi = channelAbiQuery();
     UpdateLog log;
+    // The installer hand-off on Windows; none elsewhere.
+    std::shared_ptr<WindowsInstallerBridge> windowsBridge;
+    // The temporary folder (the installer's log goes in it).
+    std::function<QString()> tempFolder;
+    std::function<qint64()> processId; // this process's id when unset
+    // Free storage in bytes, none when unknown (Android's space check).
+    FreeSpaceQuery freeSpace;
+    // Ends the application once an installer has taken over.
+    std::function<void()> quit;
+    bool television = false; // any television, Fire TV included
+    bool fireTv = false;
 };
 
 class CheckingUpdateController final : public UpdateController {
@@ -87,27 +72,45 @@ public:
     explicit CheckingUpdateController(UpdateControllerDeps deps, QObject *parent = nullptr);
 
     bool isWorking() const override { return deps_.enabled; }
-    void start(AppRouter *router, CredentialStore *credentials, FreeSpaceQuery freeSpace) override;
+    const UpdateStatus &status() const override { return status_; }
+    UpdateDeviceFacts deviceFacts() const override;
     // Starts scheduling (once; nothing when checking is not configured) and
     // re-checks when the application becomes active again.
     void start();
 
-    const UpdateStatus &status() const { return status_; }
     qint64 checkInterval() const { return interval_; }
 
     // Concurrent callers share the check in progress and its outcome.
-    QCoro::Task<UpdateCheckOutcome> check(bool manual, bool prompt);
+    QCoro::Task<UpdateCheckOutcome> check(bool manual, bool prompt) override;
     QCoro::Task<void> scheduledCheck();
     // Runs when the application becomes active again after leaving.
     QCoro::Task<void> onResume();
-    QCoro::Task<void> snooze();
-    QCoro::Task<void> checkOnOpen();
+    QCoro::Task<void> snooze() override;
+    QCoro::Task<void> checkOnOpen() override;
     QCoro::Task<void> startupCleanup();
     // The store becomes the secure one once the credential store exists.
     void setStore(std::shared_ptr<UpdateStore> store) { deps_.store = std::move(store); }
+    void setFreeSpace(FreeSpaceQuery freeSpace) { deps_.freeSpace = std::move(freeSpace); }
+    void setQuit(std::function<void()> quit) { deps_.quit = std::move(quit); }
+    void setPrompt(std::function<void(const UpdateStatus &)> prompt) { deps_.prompt = std::move(prompt); }
+    // Runs onResume on the watch's "returned" instead of on the
+    // application's own state changes; before start.
+    void setLeaveWatch(AppLeaveWatch *watch) { leaveWatch_ = watch; }
 
-signals:
-    void statusChanged();
+    // Downloads and verifies the release's file, then hands it to the
+    // installer. A second call while the flow runs shares it; nothing
+    // happens without a release or after an installer took over.
+    QCoro::Task<void> startInstall() override;
+    void cancelDownload() override;
+    // Without an Android installer there is no setting to open.
+    QCoro::Task<bool> openInstallSettings() override { co_return false; }
+    void reportFailure(UpdateErrorKind kind, std::optional<QString> detail = std::nullopt,
+                       std::optional<qint64> neededBytes = std::nullopt);
+    // Forgets the verified download and deletes its record and its attempt
+    // folder (only a folder of the downloader's own).
+    QCoro::Task<void> discardVerifiedDownload(QString file);
+    bool handedOff() const { return handedOff_; }
+    bool installing() const { return flowDone_ != nullptr; }
 
 private:
     struct Seen {
@@ -115,6 +118,10 @@ private:
         qint64 releaseBuild = -1;
     };
     QCoro::Task<UpdateCheckOutcome> runCheck(bool manual, bool prompt);
+    QCoro::Task<void> runFlow();
+    QCoro::Task<void> installOnWindows();
+    void onDownloadProgress(qint64 received, qint64 total);
+    void keep(QCoro::Task<void> task);
     QCoro::Task<bool> snoozeAllows(int build);
     QCoro::Task<Seen> readSeen();
     void publish(UpdateStatus status);
@@ -135,6 +142,16 @@ private:
     std::unique_ptr<ClockTimer> firstTimer_;
     std::unique_ptr<ClockTimer> periodicTimer_;
     std::vector<std::unique_ptr<QCoro::Task<void>>> scheduled_;
+    CompleterPtr flowDone_; // set while the install flow runs
+    std::optional<CancelToken> cancel_;
+    bool handedOff_ = false;
+    int lastPercent_ = -1;
+    struct VerifiedDownload {
+        QString path;
+        UpdateFile file;
+    };
+    std::optional<VerifiedDownload> verified_;
+    QPointer<AppLeaveWatch> leaveWatch_;
 
     friend struct CheckWaiter;
 };

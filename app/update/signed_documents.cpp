@@ -113,7 +113,8 @@ std::optional<UpdateKeyList> parseUpdateKeyList(const QString &setting)
 {
     UpdateKeyList list;
     QSet<QString> ids;
-    for (const QString &pair : setting.split(QLatin1Char(','))) {
+    for (const QString &item : setting.trimmed().split(QLatin1Char(','))) {
+        const QString pair = item.trimmed();
         const qsizetype colon = pair.indexOf(QLatin1Char(':'));
         if (colon < 0)
             return std::nullopt;
@@ -297,6 +298,8 @@ std::optional<ReleaseManifest> parseReleaseManifest(const QString &envelope, con
             const QString note = QString::fromStdString(text.get<std::string>());
             if (note.size() > 2000)
                 return std::nullopt;
+            if (!m.notes.contains(language))
+                m.noteLanguages.append(language);
             m.notes.insert(language, note);
         }
     }

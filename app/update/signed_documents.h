@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -40,8 +41,9 @@ using ReleaseKeyList = UpdateKeyList;
 using PolicyKeyList = UpdateKeyList;
 
 // A key list from its setting: comma-separated pairs of a key id, ":" and
-// the key in base64url without padding (43 characters). None when any pair
-// is malformed, an id repeats, or the list is empty.
+// the key in base64url without padding (43 characters), spaces around the
+// text and each pair ignored. None when any pair is malformed (an empty one
+// too), an id repeats, or the list is empty.
 std::optional<UpdateKeyList> parseUpdateKeyList(const QString &setting);
 
 struct UpdateFile {
@@ -64,6 +66,8 @@ struct ReleaseManifest {
     QString version;
     int build = 0;
     QMap<QString, QString> notes;
+    // The languages of the notes in the order the document lists them.
+    QStringList noteLanguages;
     QList<UpdateFile> files;
     // The envelope is the manifest's identity.
     friend bool operator==(const ReleaseManifest &a, const ReleaseManifest &b) { return a.envelope == b.envelope; }

@@ -1,10 +1,13 @@
 #pragma once
-// The update controller as the rest of the application sees it: a flag that
-// says an update is required, and checks started from the "update" app-ready
-// hook. A build without an update server gets the do-nothing controller.
+// The update service as the rest of the application sees it: the status the
+// update screens show, the flag that says an update is required, and the
+// actions of those screens. A build without an update server gets the
+// no-op updater, which has nothing to offer.
 
 #include "frame/device_profile.h"
+#include "frame/host_link.h"
 #include "frame/provider_container.h"
+#include "update/update_status.h"
 
 #include <QObject>
 
@@ -17,25 +20,35 @@
 
 namespace torvel {
 
-class AppRouter;
-class CredentialStore;
-
 using FreeSpaceQuery = std::function<QCoro::Task<std::optional<std::int64_t>>()>;
+
+// What the screens need to know of the device the controller serves.
+struct UpdateDeviceFacts {
+    bool windows = false;
+    bool television = false; // any television, Fire TV included
+    bool fireTv = false;
+};
 
 class UpdateController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool updateRequired READ updateRequired NOTIFY updateRequiredChanged)
 public:
     using QObject::QObject;
-    // False for the do-nothing controller.
+    // False for the no-op updater.
     virtual bool isWorking() const = 0;
-    // Hands the controller what it presents and checks with, and starts its
-    // periodic checks. The do-nothing controller ignores it.
-    virtual void start(AppRouter *router, CredentialStore *credentials, FreeSpaceQuery freeSpace) = 0;
+    virtual const UpdateStatus &status() const = 0;
+    virtual UpdateDeviceFacts deviceFacts() const = 0;
+    virtual QCoro::Task<UpdateCheckOutcome> check(bool manual, bool prompt) = 0;
+    virtual QCoro::Task<void> checkOnOpen() = 0;
+    virtual QCoro::Task<void> startInstall() = 0;
+    virtual void cancelDownload() = 0;
+    virtual QCoro::Task<void> snooze() = 0;
+    virtual QCoro::Task<bool> openInstallSettings() = 0;
     bool updateRequired() const { return updateRequired_; }
 
 signals:
     void updateRequiredChanged();
+    void statusChanged();
 
 protected:
     void setUpdateRequired(bool value)
@@ -50,17 +63,32 @@ private:
     bool updateRequired_ = false;
 };
 
+// The no-op updater.
 class DisabledUpdateController final : public UpdateController {
     Q_OBJECT
 public:
     using UpdateController::UpdateController;
     bool isWorking() const override { return false; }
-    void start(AppRouter *, CredentialStore *, FreeSpaceQuery) override {}
+    const UpdateStatus &status() const override { return status_; }
+    UpdateDeviceFacts deviceFacts() const override { return {}; }
+    QCoro::Task<UpdateCheckOutcome> check(bool, bool) override { co_return UpdateCheckOutcome::disabled; }
+    QCoro::Task<void> checkOnOpen() override { co_return; }
+    QCoro::Task<void> startInstall() override { co_return; }
+    void cancelDownload() override {}
+    QCoro::Task<void> snooze() override { co_return; }
+    QCoro::Task<bool> openInstallSettings() override { co_return false; }
+
+private:
+    UpdateStatus status_;
 };
 
-// The controller for this build and device: the do-nothing controller while
-// update checking is not configured.
+// The controller for this build and device: the no-op updater while update
+// checking is not configured or the platform has no installer.
 std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &profile);
+// The same with the given settings and the host's update channel.
+struct UpdateBuildSettings;
+std::shared_ptr<UpdateController> createUpdateController(const DeviceProfile &profile,
+                                                         const UpdateBuildSettings &settings, HostMessenger messenger);
 
 // Overridden by start-up with the controller it created.
 const Provider<UpdateController> &updateControllerProvider();

@@ -26,6 +26,7 @@
 #include "ui/settings/settings_texts.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/startup/startup_texts.h"
+#include "ui/update/update_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(BackupText::previewExpiredLine);
     test::expectCompleteCatalogue(SeriesDetailsText::watched);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
+    test::expectCompleteCatalogue(UpdateText::checkForUpdates);
 }
 
 TEST(TextCatalogues, ATextIsChosenByLanguageAndItsPlaceholdersFilledInOrder)

@@ -261,6 +261,10 @@ constexpr IconRow kIcons[] = {
     // A small padlock inside a circling arrow.
     {u"lockReset", u"N 3 3 18 18 45 A 3 3 18 18 45 290 M 10 11.5 L 10 10 A 10 8 4 4 180 -180 L 14 11.5 "
                    u"F M 21.5 2.5 L 21.5 9.5 L 14.5 9.5 Z U 8.5 11.5 7 5.5 1 1"},
+    {u"systemUpdate", u"U 6 2 12 20 2 2 M 12 6.5 L 12 13.5 M 9 10.5 L 12 13.5 L 15 10.5 M 10 18 L 14 18"},
+    {u"installDesktop", u"U 3 4 18 12 1.5 1.5 M 8 20 L 16 20 M 12 16 L 12 20 M 12 6.5 L 12 12.5 M 9.5 10 L 12 12.5 "
+                        u"L 14.5 10"},
+    {u"openInNew", u"M 11 5 L 5 5 L 5 19 L 19 19 L 19 13 M 14 4 L 20 4 L 20 10 M 20 4 L 11 13", true},
 };
 
 const IconRow *rowOf(QStringView name)
