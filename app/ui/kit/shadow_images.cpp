@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace torvel {
@@ -87,32 +88,57 @@ public:
 
     QImage requestImage(const QString &id, QSize *size, const QSize &) override
     {
-        QImage image = imageFor(id);
+        const QStringList parts = id.split(QLatin1Char('/'));
+        bool ok = parts.size() < 2;
+        const int radius = parts.size() > 1 ? parts.at(1).toInt(&ok) : 0;
+        QImage image = ok && !parts.isEmpty() ? trimmedShadow(parts.first(), radius).image : QImage();
         if (size)
             *size = image.size();
         return image;
     }
-
-private:
-    QImage imageFor(const QString &id)
-    {
-        QMutexLocker lock(&mutex_);
-        if (auto it = cache_.constFind(id); it != cache_.constEnd())
-            return *it;
-        const QStringList parts = id.split(QLatin1Char('/'));
-        const ShadowToken *token = parts.isEmpty() ? nullptr : shadowToken(parts.first());
-        bool ok = false;
-        const int radius = parts.size() > 1 ? parts.at(1).toInt(&ok) : 0;
-        if (!token || (parts.size() > 1 && (!ok || radius < 0 || radius > 256)))
-            return {};
-        return cache_[id] = makeShadowImage(*token, radius);
-    }
-
-    QMutex mutex_;
-    QHash<QString, QImage> cache_;
 };
 
 } // namespace
+
+TrimmedShadow trimShadowImage(const QImage &image, int padding)
+{
+    const int w = image.width();
+    const int h = image.height();
+    if (w <= 2 * padding || h <= 2 * padding)
+        return {image, {padding, padding, padding, padding}};
+    // The shape's own square always stays, so no reach is below 0.
+    int left = padding;
+    int top = padding;
+    int right = w - 1 - padding;
+    int bottom = h - 1 - padding;
+    for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return {image.copy(QRect(QPoint(left, top), QPoint(right, bottom))),
+            {padding - left, padding - top, right - (w - 1 - padding), bottom - (h - 1 - padding)}};
+}
+
+TrimmedShadow trimmedShadow(const QString &name, int radius)
+{
+    static QMutex mutex;
+    static QHash<QString, TrimmedShadow> cache;
+    const ShadowToken *token = shadowToken(name);
+    if (!token || radius < 0 || radius > 256)
+        return {};
+    const QString key = name + QLatin1Char('/') + QString::number(radius);
+    QMutexLocker lock(&mutex);
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    return cache[key] = trimShadowImage(makeShadowImage(*token, radius), shadowPadding(*token));
+}
 
 qreal blurSigma(qreal blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
 

@@ -119,6 +119,15 @@ int Theme::shadowPadding(const QString &token)
     return known ? torvel::shadowPadding(*known) : 0;
 }
 
+QVariantMap Theme::shadowReach(const QString &token, int radius)
+{
+    const ShadowReach reach = trimmedShadow(token, radius).reach;
+    return {{QStringLiteral("left"), reach.left},
+            {QStringLiteral("top"), reach.top},
+            {QStringLiteral("right"), reach.right},
+            {QStringLiteral("bottom"), reach.bottom}};
+}
+
 int Theme::effectiveHintMode(int mode) const
 {
     if (mode < 0 || mode > int(HintMode::mouse))

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -249,6 +250,9 @@ public:
     // `radius`, and the pixels it reaches past the shape on every side.
     Q_INVOKABLE static QUrl shadowSource(const QString &token, int radius);
     Q_INVOKABLE static int shadowPadding(const QString &token);
+    // The reach of the image shadowSource serves (its transparent rim cut
+    // off) on each side: { left, top, right, bottom }.
+    Q_INVOKABLE static QVariantMap shadowReach(const QString &token, int radius);
 
     // player overlay: the page's dark palette over the picture.
     Q_PROPERTY(QColor playerOnOverlay READ playerOnOverlay CONSTANT)

@@ -31,10 +31,23 @@ Item {
         shadowToken: tile.focusedCell ? "focusGlowShadow" : "cardShadow"
 
         Rectangle {
+            id: liveTint
             anchors.fill: parent
             radius: 12
             visible: tile.cell.onAir === true
             color: Theme.withAlpha(Theme.coral, 0.12)
+        }
+        // The box's inside again (with the live tint laid over it), opaque,
+        // under the content: the renderer then never draws the box, the tint,
+        // its shadow or the shadows of earlier rows beneath it. Inside the
+        // corners, only while nothing makes the tile translucent: the look
+        // stays the box's.
+        Rectangle {
+            objectName: tile.objectName !== "" ? tile.objectName + "-core" : ""
+            anchors.fill: parent
+            anchors.margins: 4
+            visible: tile.opacity === 1 && surface.opacity === 1 && surface.fill.a === 1
+            color: liveTint.visible ? Qt.tint(surface.fill, liveTint.color) : surface.fill
         }
         Column {
             anchors.left: parent.left

@@ -22,6 +22,14 @@ Rectangle {
     ToolTip.visible: card.narrow && hover.hovered
     ToolTip.text: card.name
 
+    // The card's inside again, opaque and inside the corners: the renderer
+    // then never draws the card or what lies under it there.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 4
+        color: card.color
+    }
+
     HoverHandler {
         id: hover
     }

@@ -178,6 +178,62 @@ TEST(ShadowImages, NinePatchesReachByTheirBlurAndFallWithTheirOffset)
               QStringLiteral("image://torvelshadow/brandShadow/16"));
 }
 
+// Whether every pixel of `full` outside `kept` is fully transparent.
+bool shadowRimIsClear(const QImage &full, const QRect &kept)
+{
+    for (int y = 0; y < full.height(); ++y) {
+        for (int x = 0; x < full.width(); ++x) {
+            if (!kept.contains(x, y) && qAlpha(full.pixel(x, y)) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST(ShadowImages, ServedImagesLoseOnlyTheirClearRimAndKeepTheShape)
+{
+    struct Case {
+        const char *token;
+        int radius;
+    };
+    for (const Case &c : {Case{"cardShadow", 12}, Case{"cardShadow", 16}, Case{"focusGlowShadow", 12},
+                          Case{"brandShadow", 24}, Case{"overlayAccentGlow", 8}, Case{"hairlineBorder", 8}}) {
+        SCOPED_TRACE(c.token);
+        const ShadowToken *token = shadowToken(QString::fromLatin1(c.token));
+        ASSERT_TRUE(token);
+        const int pad = shadowPadding(*token);
+        const QImage full = makeShadowImage(*token, c.radius);
+        const TrimmedShadow trimmed = trimmedShadow(QString::fromLatin1(c.token), c.radius);
+        const ShadowReach r = trimmed.reach;
+        for (int side : {r.left, r.top, r.right, r.bottom}) {
+            EXPECT_GE(side, 0);
+            EXPECT_LE(side, pad);
+        }
+        const QRect kept(pad - r.left, pad - r.top, full.width() - 2 * pad + r.left + r.right,
+                         full.height() - 2 * pad + r.top + r.bottom);
+        ASSERT_EQ(trimmed.image.size(), kept.size());
+        EXPECT_EQ(trimmed.image, full.copy(kept)) << "the pixels kept are the image's own";
+        EXPECT_TRUE(shadowRimIsClear(full, kept)) << "only fully clear pixels are cut";
+    }
+
+    // The card shadow fades out well before its blur's three sigmas, and its
+    // offset of (0, 8) still casts further below than above.
+    const ShadowReach card = trimmedShadow(QStringLiteral("cardShadow"), 12).reach;
+    EXPECT_LT(card.left, shadowPadding(*shadowToken(QStringLiteral("cardShadow"))));
+    EXPECT_EQ(card.left, card.right);
+    EXPECT_GT(card.bottom, card.top);
+    EXPECT_EQ(trimmedShadow(QStringLiteral("hairlineBorder"), 8).reach, ShadowReach{});
+    EXPECT_TRUE(trimmedShadow(QStringLiteral("noShadow"), 12).image.isNull());
+    EXPECT_TRUE(trimmedShadow(QStringLiteral("cardShadow"), 300).image.isNull());
+
+    // A clear image keeps its shape's square.
+    QImage clear(40, 40, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    const TrimmedShadow none = trimShadowImage(clear, 10);
+    EXPECT_EQ(none.image.size(), QSize(20, 20));
+    EXPECT_EQ(none.reach, ShadowReach{});
+}
+
 TEST(BrandMark, GlyphTakesEightyTwoPercentAndTheDotIsGreenInBothVariants)
 {
     EXPECT_NEAR(test::brandGlyphSpan(paintBrandMark(44, false)), 36.08, 1.0);

@@ -28,6 +28,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 // A namespace of its own: the window tests compile in batches.
@@ -207,6 +210,26 @@ TEST(GuideGrid, KeysTapsHoldsAndTheTimeAxisInEveryLanguage)
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
         }
         shots << test::saveScreenshot(ui.window(), QStringLiteral("guide-grid-wide-%1").arg(language.code));
+        {
+            // A cell's opaque inside is drawn in the colour its rim shows (the
+            // live tint over the card colour on air), and never under a
+            // faded cell, where it would show through.
+            UiProbe probe(ui.window());
+            const QImage frame = ui.window()->grabWindow();
+            for (const char *name : {"guide-cell-1-0", "guide-cell-0-2", "guide-cell-5-0"}) {
+                SCOPED_TRACE(name);
+                EXPECT_TRUE(test::shown(probe, (std::string(name) + "-core").c_str()));
+                const QRectF cell = must(probe, name).rect;
+                const int y = int(cell.center().y());
+                const QColor rim = frame.pixelColor(int(cell.left()) + 2, y);
+                const QColor core = frame.pixelColor(int(cell.left()) + 6, y);
+                EXPECT_LE(std::abs(rim.red() - core.red()) + std::abs(rim.green() - core.green()) +
+                              std::abs(rim.blue() - core.blue()),
+                          3)
+                    << rim.name().toStdString() << " " << core.name().toStdString();
+            }
+            EXPECT_FALSE(test::shown(probe, "guide-cell-2-0-core")) << "past, no catch-up: 72 %";
+        }
 
         // The forward arrow walks the row's cells, then pages.
         const QString forward = language.mirrored ? QStringLiteral("Left") : QStringLiteral("Right");
