@@ -1,0 +1,237 @@
+#include "ui/focus/grid_rows.h"
+
+#include <algorithm>
+
+namespace torvel {
+
+GridSource::GridSource(QObject *parent) : QObject(parent) {}
+
+bool GridSource::set(const QVariant &v)
+{
+    auto *model = qobject_cast<QAbstractItemModel *>(v.value<QObject *>());
+    const int count = model ? 0 : std::max(0, v.toInt());
+    if (model == model_ && count == count_)
+        return false;
+    if (model_)
+        disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
+    count_ = count;
+    if (model_) {
+        const auto top = [this](const QModelIndex &parent, int first) {
+            if (!parent.isValid())
+                emit itemsChanged(first);
+        };
+        connect(model_, &QAbstractItemModel::rowsInserted, this,
+                [top](const QModelIndex &parent, int first, int) { top(parent, first); });
+        connect(model_, &QAbstractItemModel::rowsRemoved, this,
+                [top](const QModelIndex &parent, int first, int) { top(parent, first); });
+        connect(model_, &QAbstractItemModel::rowsMoved, this, [this] { emit itemsChanged(0); });
+        connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { emit itemsChanged(0); });
+        connect(model_, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    if (!topLeft.parent().isValid())
+                        emit dataChanged(topLeft.row(), bottomRight.row());
+                });
+        connect(model_, &QAbstractItemModel::modelReset, this, &GridSource::reset);
+        connect(model_, &QObject::destroyed, this, [this] {
+            model_ = nullptr;
+            emit reset();
+        });
+    }
+    return true;
+}
+
+QVariant GridSource::value() const
+{
+    if (model_)
+        return QVariant::fromValue<QObject *>(model_.data());
+    return count_;
+}
+
+int GridSource::count() const { return model_ ? model_->rowCount() : count_; }
+
+// ---- rows ----
+
+GridRows::GridRows(QObject *parent) : QAbstractListModel(parent)
+{
+    connect(&source_, &GridSource::itemsChanged, this, &GridRows::resize);
+    connect(&source_, &GridSource::reset, this, &GridRows::reset);
+}
+
+void GridRows::setSource(const QVariant &v)
+{
+    if (!source_.set(v))
+        return;
+    reset();
+    emit sourceChanged();
+}
+
+void GridRows::setColumns(int v)
+{
+    v = std::max(1, v);
+    if (v == columns_)
+        return;
+    columns_ = v;
+    reset();
+    emit columnsChanged();
+}
+
+int GridRows::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
+
+QVariant GridRows::data(const QModelIndex &, int) const { return {}; }
+
+void GridRows::reset()
+{
+    const int before = cells_;
+    beginResetModel();
+    cells_ = source_.count();
+    rows_ = (cells_ + columns_ - 1) / columns_;
+    endResetModel();
+    if (before != cells_)
+        emit cellCountChanged();
+}
+
+void GridRows::resize()
+{
+    const int before = cells_;
+    const int cells = source_.count();
+    const int rows = (cells + columns_ - 1) / columns_;
+    if (rows > rows_) {
+        beginInsertRows({}, rows_, rows - 1);
+        cells_ = cells;
+        rows_ = rows;
+        endInsertRows();
+    } else if (rows < rows_) {
+        beginRemoveRows({}, rows, rows_ - 1);
+        cells_ = cells;
+        rows_ = rows;
+        endRemoveRows();
+    }
+    cells_ = cells;
+    if (before != cells_)
+        emit cellCountChanged();
+}
+
+// ---- one row's cells ----
+
+GridRowSlice::GridRowSlice(QObject *parent) : QAbstractListModel(parent)
+{
+    connect(&source_, &GridSource::itemsChanged, this, [this](int first) {
+        if (first < first_ + size_)
+            refresh();
+    });
+    connect(&source_, &GridSource::dataChanged, this, [this](int from, int to) {
+        if (to >= first_ && from < first_ + size_)
+            refresh(from, to);
+    });
+    connect(&source_, &GridSource::reset, this, &GridRowSlice::rebuild);
+    rebuild();
+}
+
+void GridRowSlice::setSource(const QVariant &v)
+{
+    if (!source_.set(v))
+        return;
+    rebuild();
+    emit sourceChanged();
+}
+
+void GridRowSlice::setFirst(int v)
+{
+    v = std::max(0, v);
+    if (v == first_)
+        return;
+    first_ = v;
+    refresh();
+    emit firstChanged();
+}
+
+void GridRowSlice::setSize(int v)
+{
+    v = std::max(1, v);
+    if (v == size_)
+        return;
+    size_ = v;
+    refresh();
+    emit sizeChanged();
+}
+
+void GridRowSlice::setActive(bool v)
+{
+    if (v == active_)
+        return;
+    active_ = v;
+    if (active_)
+        refresh();
+    emit activeChanged();
+}
+
+int GridRowSlice::wanted() const { return std::clamp(source_.count() - first_, 0, size_); }
+
+int GridRowSlice::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : shown_; }
+
+QVariant GridRowSlice::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= shown_)
+        return {};
+    const int item = shownFirst_ + index.row();
+    if (role == indexRole_)
+        return item;
+    if (role == modelDataRole_)
+        return item;
+    QAbstractItemModel *model = source_.model();
+    return model ? model->data(model->index(item, 0), role) : QVariant();
+}
+
+void GridRowSlice::rebuild()
+{
+    beginResetModel();
+    roles_.clear();
+    modelDataRole_ = -1;
+    if (QAbstractItemModel *model = source_.model()) {
+        roles_ = model->roleNames();
+        int top = Qt::UserRole;
+        for (auto it = roles_.constBegin(); it != roles_.constEnd(); ++it)
+            top = std::max(top, it.key());
+        indexRole_ = top + 1;
+    } else {
+        indexRole_ = Qt::UserRole;
+        modelDataRole_ = Qt::UserRole + 1;
+        roles_.insert(modelDataRole_, "modelData");
+    }
+    // The item's place in the grid, in place of its place in the row.
+    roles_.insert(indexRole_, "index");
+    shownFirst_ = first_;
+    shown_ = wanted();
+    endResetModel();
+}
+
+void GridRowSlice::refresh(int from, int to)
+{
+    if (!active_)
+        return;
+    const int n = wanted();
+    const bool moved = shownFirst_ != first_;
+    shownFirst_ = first_;
+    if (n > shown_) {
+        beginInsertRows({}, shown_, n - 1);
+        shown_ = n;
+        endInsertRows();
+    } else if (n < shown_) {
+        beginRemoveRows({}, n, shown_ - 1);
+        shown_ = n;
+        endRemoveRows();
+    }
+    if (shown_ == 0)
+        return;
+    int low = 0;
+    int high = shown_ - 1;
+    if (!moved && to >= 0) {
+        low = std::max(0, from - first_);
+        high = std::min(shown_ - 1, to - first_);
+    }
+    if (low <= high)
+        emit dataChanged(index(low), index(high));
+}
+
+} // namespace torvel

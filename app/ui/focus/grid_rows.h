@@ -1,0 +1,129 @@
+#pragma once
+// A grid drawn as a list of rows (FocusGrid with reusedRows): GridRows is
+// the rows view's model, one row per `columns` items of the source; each
+// row shows its items through a GridRowSlice. The rows view pools and
+// reuses whole rows, and a reused row keeps its cells: its slice moves to
+// the new row's items and tells the cells as a change of their data. Qt
+// 6.4's GridView destroys every item that leaves the view, even with
+// reuseItems set, so a held Down built every tile of every row anew.
+//
+// A source is a list model or a count. A slice gives its cells the
+// source's roles and "index", the item's place in the whole grid (a count's
+// items: "modelData" too).
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+namespace torvel {
+
+// The source of a grid: a list model or a count, and the signals that say
+// its items changed.
+class GridSource : public QObject {
+    Q_OBJECT
+public:
+    explicit GridSource(QObject *parent = nullptr);
+    // True when it changed.
+    bool set(const QVariant &v);
+    QVariant value() const;
+    int count() const;
+    QAbstractItemModel *model() const { return model_; }
+
+signals:
+    // The count may differ; items from `first` on show other data.
+    void itemsChanged(int first);
+    // Items first to last (inclusive) show other data.
+    void dataChanged(int first, int last);
+    // Anything may differ.
+    void reset();
+
+private:
+    QPointer<QAbstractItemModel> model_;
+    int count_ = 0;
+};
+
+class GridRows : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariant source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
+    // The source's item count.
+    Q_PROPERTY(int cellCount READ cellCount NOTIFY cellCountChanged)
+public:
+    explicit GridRows(QObject *parent = nullptr);
+
+    QVariant source() const { return source_.value(); }
+    void setSource(const QVariant &v);
+    int columns() const { return columns_; }
+    void setColumns(int v);
+    int cellCount() const { return cells_; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+signals:
+    void sourceChanged();
+    void columnsChanged();
+    void cellCountChanged();
+
+private:
+    void reset();
+    void resize();
+
+    GridSource source_;
+    int columns_ = 1;
+    int cells_ = 0;
+    int rows_ = 0;
+};
+
+class GridRowSlice : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariant source READ source WRITE setSource NOTIFY sourceChanged)
+    // The row's first item and its width in items.
+    Q_PROPERTY(int first READ first WRITE setFirst NOTIFY firstChanged)
+    Q_PROPERTY(int size READ size WRITE setSize NOTIFY sizeChanged)
+    // A slice of a pooled row holds still; made active again it shows the
+    // items it stands for now.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+public:
+    explicit GridRowSlice(QObject *parent = nullptr);
+
+    QVariant source() const { return source_.value(); }
+    void setSource(const QVariant &v);
+    int first() const { return first_; }
+    void setFirst(int v);
+    int size() const { return size_; }
+    void setSize(int v);
+    bool active() const { return active_; }
+    void setActive(bool v);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override { return roles_; }
+
+signals:
+    void sourceChanged();
+    void firstChanged();
+    void sizeChanged();
+    void activeChanged();
+
+private:
+    int wanted() const;
+    void rebuild();
+    // The shown cells follow first and the source; `from` and `to` are the
+    // source items whose data changed (all when to < 0).
+    void refresh(int from = 0, int to = -1);
+
+    GridSource source_;
+    int first_ = 0;
+    int size_ = 1;
+    bool active_ = true;
+    int shown_ = 0; // cells the views know of
+    int shownFirst_ = 0;
+    int indexRole_ = Qt::UserRole;
+    int modelDataRole_ = -1;
+    QHash<int, QByteArray> roles_;
+};
+
+} // namespace torvel
