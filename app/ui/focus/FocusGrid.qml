@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -113,7 +114,7 @@ FocusScope {
 
         anchors.fill: parent
         visible: root.reusedRows
-        model: root.reusedRows ? rows : null
+        model: root.reusedRows ? rows.rows : null
         clip: true
         reuseItems: true
         keyNavigationEnabled: false
@@ -148,7 +149,7 @@ FocusScope {
             }
             Repeater {
                 id: cells
-                model: slice
+                model: slice.cells
                 delegate: root.delegate
                 onItemAdded: (column, cell) => {
                     cell.x = Qt.binding(() => {

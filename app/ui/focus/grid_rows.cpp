@@ -52,13 +52,13 @@ int GridSource::count() const { return model_ ? model_->rowCount() : count_; }
 
 // ---- rows ----
 
-GridRows::GridRows(QObject *parent) : QAbstractListModel(parent)
+GridRowsModel::GridRowsModel(QObject *parent) : QAbstractListModel(parent)
 {
-    connect(&source_, &GridSource::itemsChanged, this, &GridRows::resize);
-    connect(&source_, &GridSource::reset, this, &GridRows::reset);
+    connect(&source_, &GridSource::itemsChanged, this, &GridRowsModel::resize);
+    connect(&source_, &GridSource::reset, this, &GridRowsModel::reset);
 }
 
-void GridRows::setSource(const QVariant &v)
+void GridRowsModel::setSource(const QVariant &v)
 {
     if (!source_.set(v))
         return;
@@ -66,7 +66,7 @@ void GridRows::setSource(const QVariant &v)
     emit sourceChanged();
 }
 
-void GridRows::setColumns(int v)
+void GridRowsModel::setColumns(int v)
 {
     v = std::max(1, v);
     if (v == columns_)
@@ -76,11 +76,11 @@ void GridRows::setColumns(int v)
     emit columnsChanged();
 }
 
-int GridRows::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
+int GridRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
 
-QVariant GridRows::data(const QModelIndex &, int) const { return {}; }
+QVariant GridRowsModel::data(const QModelIndex &, int) const { return {}; }
 
-void GridRows::reset()
+void GridRowsModel::reset()
 {
     const int before = cells_;
     beginResetModel();
@@ -91,7 +91,7 @@ void GridRows::reset()
         emit cellCountChanged();
 }
 
-void GridRows::resize()
+void GridRowsModel::resize()
 {
     const int before = cells_;
     const int cells = source_.count();
@@ -114,7 +114,7 @@ void GridRows::resize()
 
 // ---- one row's cells ----
 
-GridRowSlice::GridRowSlice(QObject *parent) : QAbstractListModel(parent)
+GridSliceModel::GridSliceModel(QObject *parent) : QAbstractListModel(parent)
 {
     connect(&source_, &GridSource::itemsChanged, this, [this](int first) {
         if (first < first_ + size_)
@@ -124,11 +124,11 @@ GridRowSlice::GridRowSlice(QObject *parent) : QAbstractListModel(parent)
         if (to >= first_ && from < first_ + size_)
             refresh(from, to);
     });
-    connect(&source_, &GridSource::reset, this, &GridRowSlice::rebuild);
+    connect(&source_, &GridSource::reset, this, &GridSliceModel::rebuild);
     rebuild();
 }
 
-void GridRowSlice::setSource(const QVariant &v)
+void GridSliceModel::setSource(const QVariant &v)
 {
     if (!source_.set(v))
         return;
@@ -136,7 +136,7 @@ void GridRowSlice::setSource(const QVariant &v)
     emit sourceChanged();
 }
 
-void GridRowSlice::setFirst(int v)
+void GridSliceModel::setFirst(int v)
 {
     v = std::max(0, v);
     if (v == first_)
@@ -146,7 +146,7 @@ void GridRowSlice::setFirst(int v)
     emit firstChanged();
 }
 
-void GridRowSlice::setSize(int v)
+void GridSliceModel::setSize(int v)
 {
     v = std::max(1, v);
     if (v == size_)
@@ -156,7 +156,7 @@ void GridRowSlice::setSize(int v)
     emit sizeChanged();
 }
 
-void GridRowSlice::setActive(bool v)
+void GridSliceModel::setActive(bool v)
 {
     if (v == active_)
         return;
@@ -166,11 +166,11 @@ void GridRowSlice::setActive(bool v)
     emit activeChanged();
 }
 
-int GridRowSlice::wanted() const { return std::clamp(source_.count() - first_, 0, size_); }
+int GridSliceModel::wanted() const { return std::clamp(source_.count() - first_, 0, size_); }
 
-int GridRowSlice::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : shown_; }
+int GridSliceModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : shown_; }
 
-QVariant GridRowSlice::data(const QModelIndex &index, int role) const
+QVariant GridSliceModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= shown_)
         return {};
@@ -183,7 +183,7 @@ QVariant GridRowSlice::data(const QModelIndex &index, int role) const
     return model ? model->data(model->index(item, 0), role) : QVariant();
 }
 
-void GridRowSlice::rebuild()
+void GridSliceModel::rebuild()
 {
     beginResetModel();
     roles_.clear();
@@ -206,7 +206,7 @@ void GridRowSlice::rebuild()
     endResetModel();
 }
 
-void GridRowSlice::refresh(int from, int to)
+void GridSliceModel::refresh(int from, int to)
 {
     if (!active_)
         return;
@@ -232,6 +232,23 @@ void GridRowSlice::refresh(int from, int to)
     }
     if (low <= high)
         emit dataChanged(index(low), index(high));
+}
+
+// ---- the objects QML makes ----
+
+GridRows::GridRows(QObject *parent) : QObject(parent)
+{
+    connect(&rows_, &GridRowsModel::sourceChanged, this, &GridRows::sourceChanged);
+    connect(&rows_, &GridRowsModel::columnsChanged, this, &GridRows::columnsChanged);
+    connect(&rows_, &GridRowsModel::cellCountChanged, this, &GridRows::cellCountChanged);
+}
+
+GridRowSlice::GridRowSlice(QObject *parent) : QObject(parent)
+{
+    connect(&cells_, &GridSliceModel::sourceChanged, this, &GridRowSlice::sourceChanged);
+    connect(&cells_, &GridSliceModel::firstChanged, this, &GridRowSlice::firstChanged);
+    connect(&cells_, &GridSliceModel::sizeChanged, this, &GridRowSlice::sizeChanged);
+    connect(&cells_, &GridSliceModel::activeChanged, this, &GridRowSlice::activeChanged);
 }
 
 } // namespace torvel

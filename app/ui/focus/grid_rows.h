@@ -1,11 +1,15 @@
 #pragma once
-// A grid drawn as a list of rows (FocusGrid with reusedRows): GridRows is
-// the rows view's model, one row per `columns` items of the source; each
+// A grid drawn as a list of rows (FocusGrid with reusedRows): GridRows gives
+// the rows view its model, one row per `columns` items of the source; each
 // row shows its items through a GridRowSlice. The rows view pools and
 // reuses whole rows, and a reused row keeps its cells: its slice moves to
 // the new row's items and tells the cells as a change of their data. Qt
 // 6.4's GridView destroys every item that leaves the view, even with
 // reuseItems set, so a held Down built every tile of every row anew.
+//
+// QML makes the GridRows and GridRowSlice objects and binds their models
+// (`rows`, `cells`) to its views; qmllint in Qt 6.4 resolves no type made in
+// QML whose base is a Qt item model, so the models are inner objects.
 //
 // A source is a list model or a count. A slice gives its cells the
 // source's roles and "index", the item's place in the whole grid (a count's
@@ -42,15 +46,11 @@ private:
     int count_ = 0;
 };
 
-class GridRows : public QAbstractListModel {
+// One row per `columns` items of the source; no roles.
+class GridRowsModel : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QVariant source READ source WRITE setSource NOTIFY sourceChanged)
-    Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
-    // The source's item count.
-    Q_PROPERTY(int cellCount READ cellCount NOTIFY cellCountChanged)
 public:
-    explicit GridRows(QObject *parent = nullptr);
+    explicit GridRowsModel(QObject *parent = nullptr);
 
     QVariant source() const { return source_.value(); }
     void setSource(const QVariant &v);
@@ -76,18 +76,12 @@ private:
     int rows_ = 0;
 };
 
-class GridRowSlice : public QAbstractListModel {
+// The items of one row: `size` items from `first`. A slice of a pooled row
+// holds still; made active again it shows the items it stands for now.
+class GridSliceModel : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QVariant source READ source WRITE setSource NOTIFY sourceChanged)
-    // The row's first item and its width in items.
-    Q_PROPERTY(int first READ first WRITE setFirst NOTIFY firstChanged)
-    Q_PROPERTY(int size READ size WRITE setSize NOTIFY sizeChanged)
-    // A slice of a pooled row holds still; made active again it shows the
-    // items it stands for now.
-    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 public:
-    explicit GridRowSlice(QObject *parent = nullptr);
+    explicit GridSliceModel(QObject *parent = nullptr);
 
     QVariant source() const { return source_.value(); }
     void setSource(const QVariant &v);
@@ -124,6 +118,63 @@ private:
     int indexRole_ = Qt::UserRole;
     int modelDataRole_ = -1;
     QHash<int, QByteArray> roles_;
+};
+
+class GridRows : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariant source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged)
+    // The source's item count.
+    Q_PROPERTY(int cellCount READ cellCount NOTIFY cellCountChanged)
+    Q_PROPERTY(QObject *rows READ rows CONSTANT)
+public:
+    explicit GridRows(QObject *parent = nullptr);
+    QVariant source() const { return rows_.source(); }
+    void setSource(const QVariant &v) { rows_.setSource(v); }
+    int columns() const { return rows_.columns(); }
+    void setColumns(int v) { rows_.setColumns(v); }
+    int cellCount() const { return rows_.cellCount(); }
+    QObject *rows() { return &rows_; }
+
+signals:
+    void sourceChanged();
+    void columnsChanged();
+    void cellCountChanged();
+
+private:
+    GridRowsModel rows_;
+};
+
+class GridRowSlice : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariant source READ source WRITE setSource NOTIFY sourceChanged)
+    // The row's first item and its width in items.
+    Q_PROPERTY(int first READ first WRITE setFirst NOTIFY firstChanged)
+    Q_PROPERTY(int size READ size WRITE setSize NOTIFY sizeChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(QObject *cells READ cells CONSTANT)
+public:
+    explicit GridRowSlice(QObject *parent = nullptr);
+    QVariant source() const { return cells_.source(); }
+    void setSource(const QVariant &v) { cells_.setSource(v); }
+    int first() const { return cells_.first(); }
+    void setFirst(int v) { cells_.setFirst(v); }
+    int size() const { return cells_.size(); }
+    void setSize(int v) { cells_.setSize(v); }
+    bool active() const { return cells_.active(); }
+    void setActive(bool v) { cells_.setActive(v); }
+    QObject *cells() { return &cells_; }
+
+signals:
+    void sourceChanged();
+    void firstChanged();
+    void sizeChanged();
+    void activeChanged();
+
+private:
+    GridSliceModel cells_;
 };
 
 } // namespace torvel

@@ -38,7 +38,7 @@ QVariant asSource(QAbstractItemModel *model) { return QVariant::fromValue<QObjec
 
 int roleNamed(const QAbstractItemModel &model, const char *name) { return model.roleNames().key(name, -1); }
 
-QVariant sliceValue(const GridRowSlice &slice, int row, const char *role)
+QVariant sliceValue(const GridSliceModel &slice, int row, const char *role)
 {
     return slice.data(slice.index(row), roleNamed(slice, role));
 }
@@ -51,13 +51,13 @@ struct ModelSignals {
     QSignalSpy inserted, removed, reset, changed;
 };
 
-TEST(GridRows, RowsForCountsAndColumns)
+TEST(GridRowsModel, RowsForCountsAndColumns)
 {
     const struct {
         int cells, columns, rows;
     } cases[] = {{0, 3, 0}, {1, 3, 1}, {3, 3, 1}, {4, 3, 2}, {7, 3, 3}, {12, 6, 2}, {13, 6, 3}, {5, 0, 5}};
     for (const auto &c : cases) {
-        GridRows rows;
+        GridRowsModel rows;
         rows.setColumns(c.columns);
         rows.setSource(c.cells);
         EXPECT_EQ(rows.rowCount(), c.rows) << c.cells << " in " << c.columns;
@@ -68,14 +68,14 @@ TEST(GridRows, RowsForCountsAndColumns)
     }
 }
 
-TEST(GridRows, AppendsAndRemovalsChangeOnlyTheRowsAtTheEnd)
+TEST(GridRowsModel, AppendsAndRemovalsChangeOnlyTheRowsAtTheEnd)
 {
     auto model = gridTitledItems(7);
-    GridRows rows;
+    GridRowsModel rows;
     rows.setColumns(3);
     rows.setSource(asSource(model.get()));
     ModelSignals s(&rows);
-    QSignalSpy count(&rows, &GridRows::cellCountChanged);
+    QSignalSpy count(&rows, &GridRowsModel::cellCountChanged);
 
     for (int i = 7; i < 14; ++i)
         model->appendRow(gridTitled(i));
@@ -103,10 +103,10 @@ TEST(GridRows, AppendsAndRemovalsChangeOnlyTheRowsAtTheEnd)
     EXPECT_EQ(rows.cellCount(), 0);
 }
 
-TEST(GridRowSlice, ARowShowsItsItemsWithTheirGridIndexAndMovesAsAChangeOfData)
+TEST(GridSliceModel, ARowShowsItsItemsWithTheirGridIndexAndMovesAsAChangeOfData)
 {
     auto model = gridTitledItems(8);
-    GridRowSlice slice;
+    GridSliceModel slice;
     slice.setSize(3);
     slice.setFirst(3);
     slice.setSource(asSource(model.get()));
@@ -135,10 +135,10 @@ TEST(GridRowSlice, ARowShowsItsItemsWithTheirGridIndexAndMovesAsAChangeOfData)
     EXPECT_EQ(sliceValue(slice, 2, "title").toString(), QStringLiteral("item 8"));
 }
 
-TEST(GridRowSlice, APooledRowHoldsStillAndShowsItsNewItemsWhenActiveAgain)
+TEST(GridSliceModel, APooledRowHoldsStillAndShowsItsNewItemsWhenActiveAgain)
 {
     auto model = gridTitledItems(9);
-    GridRowSlice slice;
+    GridSliceModel slice;
     slice.setSize(3);
     slice.setSource(asSource(model.get()));
     ModelSignals s(&slice);
@@ -163,9 +163,9 @@ TEST(GridRowSlice, APooledRowHoldsStillAndShowsItsNewItemsWhenActiveAgain)
     EXPECT_EQ(s.changed.last().at(1).value<QModelIndex>().row(), 2);
 }
 
-TEST(GridRowSlice, ACountsItemsAreTheirIndexAndAGoneModelLeavesNone)
+TEST(GridSliceModel, ACountsItemsAreTheirIndexAndAGoneModelLeavesNone)
 {
-    GridRowSlice slice;
+    GridSliceModel slice;
     slice.setSize(4);
     slice.setFirst(8);
     slice.setSource(10);
