@@ -52,18 +52,18 @@ int GridSource::count() const { return model_ ? model_->rowCount() : count_; }
 
 // ---- rows ----
 
-GridRowsModel::GridRowsModel(QObject *parent) : QAbstractListModel(parent)
-{
-    connect(&source_, &GridSource::itemsChanged, this, &GridRowsModel::resize);
-    connect(&source_, &GridSource::reset, this, &GridRowsModel::reset);
-}
-
-void GridRowsModel::setSource(const QVariant &v)
+void GridSourceModel::setSource(const QVariant &v)
 {
     if (!source_.set(v))
         return;
-    reset();
+    sourceReplaced();
     emit sourceChanged();
+}
+
+GridRowsModel::GridRowsModel(QObject *parent) : GridSourceModel(parent)
+{
+    connect(&source_, &GridSource::itemsChanged, this, &GridRowsModel::resize);
+    connect(&source_, &GridSource::reset, this, &GridRowsModel::reset);
 }
 
 void GridRowsModel::setColumns(int v)
@@ -75,8 +75,6 @@ void GridRowsModel::setColumns(int v)
     reset();
     emit columnsChanged();
 }
-
-int GridRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
 
 QVariant GridRowsModel::data(const QModelIndex &, int) const { return {}; }
 
@@ -114,7 +112,7 @@ void GridRowsModel::resize()
 
 // ---- one row's cells ----
 
-GridSliceModel::GridSliceModel(QObject *parent) : QAbstractListModel(parent)
+GridSliceModel::GridSliceModel(QObject *parent) : GridSourceModel(parent)
 {
     connect(&source_, &GridSource::itemsChanged, this, [this](int first) {
         if (first < first_ + size_)
@@ -126,14 +124,6 @@ GridSliceModel::GridSliceModel(QObject *parent) : QAbstractListModel(parent)
     });
     connect(&source_, &GridSource::reset, this, &GridSliceModel::rebuild);
     rebuild();
-}
-
-void GridSliceModel::setSource(const QVariant &v)
-{
-    if (!source_.set(v))
-        return;
-    rebuild();
-    emit sourceChanged();
 }
 
 void GridSliceModel::setFirst(int v)
@@ -168,11 +158,9 @@ void GridSliceModel::setActive(bool v)
 
 int GridSliceModel::wanted() const { return std::clamp(source_.count() - first_, 0, size_); }
 
-int GridSliceModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : shown_; }
-
 QVariant GridSliceModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= shown_)
+    if (!index.isValid() || index.row() >= rows_)
         return {};
     const int item = shownFirst_ + index.row();
     if (role == indexRole_)
@@ -202,7 +190,7 @@ void GridSliceModel::rebuild()
     // The item's place in the grid, in place of its place in the row.
     roles_.insert(indexRole_, "index");
     shownFirst_ = first_;
-    shown_ = wanted();
+    rows_ = wanted();
     endResetModel();
 }
 
@@ -213,22 +201,22 @@ void GridSliceModel::refresh(int from, int to)
     const int n = wanted();
     const bool moved = shownFirst_ != first_;
     shownFirst_ = first_;
-    if (n > shown_) {
-        beginInsertRows({}, shown_, n - 1);
-        shown_ = n;
+    if (n > rows_) {
+        beginInsertRows({}, rows_, n - 1);
+        rows_ = n;
         endInsertRows();
-    } else if (n < shown_) {
-        beginRemoveRows({}, n, shown_ - 1);
-        shown_ = n;
+    } else if (n < rows_) {
+        beginRemoveRows({}, n, rows_ - 1);
+        rows_ = n;
         endRemoveRows();
     }
-    if (shown_ == 0)
+    if (rows_ == 0)
         return;
     int low = 0;
-    int high = shown_ - 1;
+    int high = rows_ - 1;
     if (!moved && to >= 0) {
         low = std::max(0, from - first_);
-        high = std::min(shown_ - 1, to - first_);
+        high = std::min(rows_ - 1, to - first_);
     }
     if (low <= high)
         emit dataChanged(index(low), index(high));

@@ -46,45 +46,58 @@ private:
     int count_ = 0;
 };
 
+// A list model over a grid's source: its rows (`rows_`) as the views know
+// them, rebuilt when another source is set.
+class GridSourceModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    QVariant source() const { return source_.value(); }
+    void setSource(const QVariant &v);
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+
+signals:
+    void sourceChanged();
+
+protected:
+    explicit GridSourceModel(QObject *parent) : QAbstractListModel(parent) {}
+    virtual void sourceReplaced() = 0;
+
+    GridSource source_;
+    int rows_ = 0;
+};
+
 // One row per `columns` items of the source; no roles.
-class GridRowsModel : public QAbstractListModel {
+class GridRowsModel : public GridSourceModel {
     Q_OBJECT
 public:
     explicit GridRowsModel(QObject *parent = nullptr);
 
-    QVariant source() const { return source_.value(); }
-    void setSource(const QVariant &v);
     int columns() const { return columns_; }
     void setColumns(int v);
     int cellCount() const { return cells_; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 signals:
-    void sourceChanged();
     void columnsChanged();
     void cellCountChanged();
 
 private:
+    void sourceReplaced() override { reset(); }
     void reset();
     void resize();
 
-    GridSource source_;
     int columns_ = 1;
     int cells_ = 0;
-    int rows_ = 0;
 };
 
 // The items of one row: `size` items from `first`. A slice of a pooled row
 // holds still; made active again it shows the items it stands for now.
-class GridSliceModel : public QAbstractListModel {
+class GridSliceModel : public GridSourceModel {
     Q_OBJECT
 public:
     explicit GridSliceModel(QObject *parent = nullptr);
 
-    QVariant source() const { return source_.value(); }
-    void setSource(const QVariant &v);
     int first() const { return first_; }
     void setFirst(int v);
     int size() const { return size_; }
@@ -92,29 +105,26 @@ public:
     bool active() const { return active_; }
     void setActive(bool v);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override { return roles_; }
 
 signals:
-    void sourceChanged();
     void firstChanged();
     void sizeChanged();
     void activeChanged();
 
 private:
     int wanted() const;
+    void sourceReplaced() override { rebuild(); }
     void rebuild();
     // The shown cells follow first and the source; `from` and `to` are the
     // source items whose data changed (all when to < 0).
     void refresh(int from = 0, int to = -1);
 
-    GridSource source_;
     int first_ = 0;
     int size_ = 1;
     bool active_ = true;
-    int shown_ = 0; // cells the views know of
-    int shownFirst_ = 0;
+    int shownFirst_ = 0; // the item the views know the first cell as
     int indexRole_ = Qt::UserRole;
     int modelDataRole_ = -1;
     QHash<int, QByteArray> roles_;
