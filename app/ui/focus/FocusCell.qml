@@ -11,7 +11,8 @@ FocusSurface {
     id: cell
 
     required property int index
-    readonly property var hostView: ListView.view ? ListView.view : GridView.view
+    // A cell of a grid's reused rows is given its rows view.
+    property var hostView: ListView.view ? ListView.view : GridView.view
     readonly property FocusCollection collection: hostView ? hostView.collection : null
     readonly property bool cellFocused: activeFocus
 

@@ -8,6 +8,7 @@ import Torvel
 //   PosterGrid { objectName: "movies-grid"; columns: 5; rowExtent: 260; startEdge: () => pane.restoreFocus() }
 FocusGrid {
     layout: FocusCollection.PosterLayout
+    reusedRows: true
     mainAxisSpacing: 16
     crossAxisSpacing: 16
 }

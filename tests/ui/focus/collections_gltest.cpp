@@ -2,7 +2,8 @@
 // focus leaving to the neighbouring collection or header, the start-edge
 // question of poster grids, a horizontal list in Arabic, a far item focused
 // after its frame, the position memory across a rebuild with fewer rows,
-// held keys through 100,000 rows with reused cells, and screenshots in
+// held keys through 100,000 rows and through a poster grid with reused
+// cells, and screenshots in
 // English, French and Arabic.
 
 #include "ui/focus/focus_collection.h"
@@ -310,6 +311,41 @@ TEST(FocusCollections, HeldDownJumpsThroughAHundredThousandRowsWithReusedCells)
     EXPECT_EQ(s.focus(), QStringLiteral("sample-vlist-158")) << "every repeat advances the focus";
     EXPECT_LT(s.item->property("cellsMade").toInt() - madeBefore, 30) << "cells are reused, not made anew";
     EXPECT_LT(list->builtCount(), 25);
+}
+
+TEST(FocusCollections, HeldDownThroughAPosterGridReusesItsRowsAndTheirCells)
+{
+    Sample s({{QStringLiteral("posterCount"), 3000}});
+    ASSERT_TRUE(s.item);
+    FocusCollection *poster = collectionOf(s.ui, QStringLiteral("sample-poster"));
+    ASSERT_TRUE(poster);
+    s.focusOn(QStringLiteral("sample-poster"), 0);
+    const int madeBefore = s.item->property("cellsMade").toInt();
+
+    QQuickWindow *window = s.ui.window();
+    const auto press = [&](bool repeat) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(window, &event);
+        s.ui.settle();
+    };
+    press(false);
+    for (int i = 0; i < 150; ++i)
+        press(true);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+    s.ui.settle();
+    EXPECT_EQ(s.focus(), QStringLiteral("sample-poster-453")) << "151 rows of three down";
+    // Without reuse every row scrolled in would make its three cells anew.
+    EXPECT_LT(s.item->property("cellsMade").toInt() - madeBefore, 30) << "rows and their cells are reused";
+    EXPECT_LE(poster->builtCount(), 33) << "only the rows in view and their cache (320 px) are built";
+    // The reused cells stand in their columns and take the keys.
+    const UiProbe probe(window);
+    const auto *first = probe.find(QStringLiteral("sample-poster-454"));
+    const auto *second = probe.find(QStringLiteral("sample-poster-455"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->rect.top(), second->rect.top());
+    EXPECT_GT(second->rect.left(), first->rect.left());
+    s.walk({{"Right", "sample-poster-454"}, {"Up", "sample-poster-451"}, {"Right", "sample-poster-452"}});
 }
 
 TEST(FocusHelpers, EnteringARegionRevealsTheSectionFromItsStart)
