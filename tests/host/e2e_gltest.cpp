@@ -226,8 +226,10 @@ QString moveFocusTo(App &app, const QString &key, const QStringList &targets, in
         const qsizetype seen = app.focusLines().size();
         pressKey(key);
         // A key that reached no item yet (the page still being built) moves
-        // nothing: the next press tries again.
-        at = app.waitForFocusAfter(seen, 3000);
+        // nothing: the next press tries again. The wait is long enough for a
+        // loaded machine: a press again before a slow move is told would go
+        // past the target.
+        at = app.waitForFocusAfter(seen);
     }
     return at;
 }

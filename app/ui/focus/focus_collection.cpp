@@ -229,6 +229,19 @@ void FocusCollection::scrollToIndex(int index, bool instant)
     if (!view_ || itemCount_ <= 0)
         return;
     index = clampIndex(index, itemCount_);
+    if (layout_ == ListLayout && vertical_) {
+        // A built row is where the view placed it: rows of different heights
+        // (a card with a notice above it) put it elsewhere than a count of
+        // equal rows would.
+        QQuickItem *item = builtItem(index);
+        auto *content = view_->property("contentItem").value<QQuickItem *>();
+        if (item && content && item->height() > 0) {
+            const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+            const qreal room = focusRingRoom(item->height());
+            ensureRowVisible(instant, top - room, top + item->height() + room);
+            return;
+        }
+    }
     if (layout_ == ListLayout) {
         const qreal extent = listExtent();
         if (extent <= 0)

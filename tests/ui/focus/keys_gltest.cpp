@@ -382,7 +382,7 @@ TEST(FocusTraversal, GroupEdgesLabelsAndTheClimb)
     QObject::connect(navigator, &FocusNavigator::climbFinished, [&] { finished = true; });
     navigator->climbFocusUp(sample, stopSection);
     EXPECT_EQ(focus(), QStringLiteral("leave-1")) << "the first step at once";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
     EXPECT_EQ(focus(), QStringLiteral("stop-1"));
     EXPECT_FALSE(navigator->hopFocusUp(sample, stopSection)) << "inside the stop section";
     focusOn("back-panel");

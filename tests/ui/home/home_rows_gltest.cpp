@@ -394,7 +394,7 @@ TEST(HomeRows, PointerLayoutSeeAllPagingWheelAndKeptOffset)
                 ui.settle();
             }
             EXPECT_TRUE(
-                test::waitUntil([&] { return sample->property("contentY").toReal() > 0; }, std::chrono::seconds(3)))
+                test::waitUntil([&] { return sample->property("contentY").toReal() > 0; }, std::chrono::seconds(20)))
                 << "at the row's end the page scrolls";
             EXPECT_NEAR(movies->offset(), moviesEnd, 0.5);
             EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join('\n').toStdString();

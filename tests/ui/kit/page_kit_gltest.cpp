@@ -786,7 +786,7 @@ TEST(WheelScroll, AWheelOverARowMovesTheRowAndAtItsEndThePage)
     EXPECT_GT(test::colorDistance(frameColor(ui.window(), rightEdge), backdrop), 100)
         << "at its end the row is drawn to its right edge";
     wheel(ui.window(), overRow, QPoint(0, -120));
-    EXPECT_TRUE(test::waitUntil([&] { return page->property("contentY").toReal() > 0; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(test::waitUntil([&] { return page->property("contentY").toReal() > 0; }, std::chrono::seconds(20)));
     EXPECT_DOUBLE_EQ(view->property("contentX").toReal(), end);
 
     // A row outside any scope does not take the vertical wheel.

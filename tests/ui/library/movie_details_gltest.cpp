@@ -492,6 +492,9 @@ TEST(MovieDetailsScreen, OnATelevisionDownScrollsTheTextToItsEndAndUpLeavesForTh
     const auto contentY = [&] { return scroll->property("contentY").toDouble(); };
     const double maxY = scroll->property("contentHeight").toDouble() - scroll->height();
     ASSERT_GT(maxY, scroll->height()) << "the story is longer than a screen";
+    // Each step jumps, so every place read below is where the text rests,
+    // not a point of a scroll still running on a loaded machine.
+    w.ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("true"));
     test::KeyScript keys(w.ui.window());
     for (int i = 0; i < 4 && w.focus() != QStringLiteral("movie-sections"); ++i) {
         keys.send(QStringLiteral("Down"));
