@@ -390,9 +390,13 @@ TEST(PlaylistsTabScreen, EqualSortsGoByIdAndDownReachesTheLastOfManyCards)
     EXPECT_EQ(model->rows()[1].playlistId, 2);
     EXPECT_EQ(model->rows()[2].playlistId, 3);
 
-    UiProbe probe(tab.ui->window());
-    QQuickItem *first = probe.item(QStringLiteral("playlist-card-1"));
-    ASSERT_TRUE(first) << test::dump(probe).toStdString().substr(0, 4000);
+    // The list builds its first cards once it has laid out the new rows.
+    QQuickItem *first = nullptr;
+    test::waitUntil([&] {
+        first = UiProbe(tab.ui->window()).item(QStringLiteral("playlist-card-1"));
+        return first != nullptr;
+    });
+    ASSERT_TRUE(first) << test::dump(UiProbe(tab.ui->window())).toStdString().substr(0, 4000);
     first->forceActiveFocus();
     tab.settle();
     // Down after Down, a frame drawn every few presses (a press that
