@@ -10,6 +10,7 @@
 
 #include "data/catalog_database.h"
 #include "data/database_providers.h"
+#include "player/player_controller.h"
 #include "player/player_providers.h"
 #include "sources/playlist_providers.h"
 #include "sources/playlists_dao.h"
@@ -123,6 +124,7 @@ struct SeriesWindow {
         if (o.activate)
             activate(playlistId);
         ui.settle();
+        watchOpens();
         ui.router().pushLocation(o.location);
         settle();
     }
@@ -244,7 +246,21 @@ struct SeriesWindow {
         QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier, item->rect.center().toPoint());
         settle();
     }
-    PlayRequestPtr playing() const { return ui.container().read(playerControllerProvider())->currentRequest(); }
+    // The newest request the player opened. This window has no player page, so
+    // the player stops an opened item again after two frames; the request is
+    // kept from the moment it was opened.
+    PlayRequestPtr playing() const { return opened; }
+    PlayRequestPtr opened;
+    QObject openWatch;
+    void watchOpens()
+    {
+        const std::shared_ptr<PlayerController> player = ui.container().read(playerControllerProvider());
+        QObject::connect(player.get(), &PlayerController::snapshotChanged, &openWatch,
+                         [this, weak = std::weak_ptr<PlayerController>(player)] {
+                             if (const auto p = weak.lock(); p && p->currentRequest())
+                                 opened = p->currentRequest();
+                         });
+    }
 };
 
 TEST(SeriesDetailsScreen, GoneAndPlaceholderStates)
