@@ -109,10 +109,15 @@ QCoro::Task<std::optional<QString>> CredentialStore::read(QString key)
         if (!value)
             logLine(
                 QStringLiteral("Credential store: the fallback row of %1 no longer decrypts; read as none").arg(key));
+        else
+            rememberKnownSecret(*value);
         co_return value;
     }
     try {
-        co_return co_await secure_->read(key);
+        std::optional<QString> value = co_await secure_->read(key);
+        if (value)
+            rememberKnownSecret(*value);
+        co_return value;
     } catch (const SecureStorageError &e) {
         logLine(QStringLiteral("Credential store: ") + QString::fromStdString(e.what()));
         co_return std::nullopt;
@@ -122,6 +127,7 @@ QCoro::Task<std::optional<QString>> CredentialStore::read(QString key)
 QCoro::Task<void> CredentialStore::write(QString key, QString value)
 {
     const auto pass = co_await gate_.enter();
+    rememberKnownSecret(value);
     bool secured = false;
     try {
         co_await secure_->write(key, value);
@@ -155,6 +161,8 @@ QCoro::Task<void> CredentialStore::refreshFallbackInUse()
     if (inUse != settings_.read(settings::credentialsFallbackInUse))
         co_await settings_.write(settings::credentialsFallbackInUse, inUse);
 }
+
+QStringList CredentialStore::knownSecrets() { return torvel::knownSecrets(); }
 
 bool CredentialStore::fallbackInUse() const { return settings_.read(settings::credentialsFallbackInUse); }
 

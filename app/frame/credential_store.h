@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -94,6 +95,10 @@ public:
     QCoro::Task<void> write(QString key, QString value);
     // Removes the secret from both places.
     QCoro::Task<void> remove(QString key);
+
+    // Every secret any store read (non-empty) or wrote this run, kept in
+    // memory only so that logs and the diagnostics report can mask them.
+    static QStringList knownSecrets();
 
     // "credentials.fallbackInUse": true when the fallback table holds rows.
     bool fallbackInUse() const;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -99,7 +100,83 @@ std::int64_t totalMemoryFromProc()
     return 0;
 }
 
+// Drops control and format characters (C0, C1, bidi controls, zero widths).
+QString withoutControls(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const QChar::Category cat = c.category();
+        if (cat == QChar::Other_Control || cat == QChar::Other_Format)
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
+QString osReleaseValue(QStringView raw)
+{
+    QString value;
+    const QStringView v = raw.trimmed();
+    if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"') {
+        const QStringView inner = v.sliced(1, v.size() - 2);
+        for (qsizetype i = 0; i < inner.size(); ++i) {
+            if (inner[i] == u'\\' && i + 1 < inner.size()) {
+                ++i;
+            }
+            value.append(inner[i]);
+        }
+    } else if (v.size() >= 2 && v.front() == u'\'' && v.back() == u'\'') {
+        value = v.sliced(1, v.size() - 2).toString();
+    } else {
+        value = v.toString();
+    }
+    return withoutControls(value).trimmed().left(64);
+}
+
 } // namespace
+
+OsRelease parseOsRelease(const QString &text)
+{
+    QHash<QString, QString> values;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const QStringView l = line.trimmed();
+        if (l.isEmpty() || l.front() == u'#')
+            continue;
+        const qsizetype eq = l.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        values.insert(l.left(eq).trimmed().toString(), osReleaseValue(l.sliced(eq + 1)));
+    }
+    OsRelease facts;
+    facts.systemId = values.value(QStringLiteral("ID"));
+    facts.systemVersion = values.value(QStringLiteral("VERSION_ID"));
+    facts.systemName = values.value(QStringLiteral("PRETTY_NAME"));
+    if (facts.systemName.isEmpty()) {
+        const QString name = values.value(QStringLiteral("NAME"));
+        const QString version = values.value(QStringLiteral("VERSION"));
+        facts.systemName = (version.isEmpty() ? name : name + u' ' + version).trimmed().left(64);
+    }
+    return facts;
+}
+
+OsRelease readOsRelease(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            return parseOsRelease(QString::fromUtf8(f.read(64 * 1024)));
+    }
+    return {};
+}
+
+QString cleanFirmwareText(const QString &text)
+{
+    const QString plain = withoutControls(text).simplified();
+    static const QStringList fillers{QStringLiteral("to be filled by o.e.m."), QStringLiteral("system product name"),
+                                     QStringLiteral("default string")};
+    return fillers.contains(plain.toLower()) ? QString() : plain;
+}
 
 DeviceProfileDetector::DeviceProfileDetector() : default_(DeviceProfile::desktopDefault()) {}
 
@@ -120,12 +197,17 @@ QCoro::Task<DeviceProfile> DeviceProfileDetector::detect()
             }
         }
     }
-    QString model = readFirstLine(QStringLiteral("/sys/devices/virtual/dmi/id/product_name"));
+    QString model = cleanFirmwareText(readFirstLine(QStringLiteral("/sys/devices/virtual/dmi/id/product_name")));
     if (model.isEmpty())
         model = default_.model;
-    const QString maker = readFirstLine(QStringLiteral("/sys/devices/virtual/dmi/id/sys_vendor"));
-    co_return DeviceProfile::make(DevicePlatform::linux_, false, false, totalMemoryFromProc(), false, 0, model, maker,
-                                  width, height, maxWidth, maxHeight, false);
+    const QString maker = cleanFirmwareText(readFirstLine(QStringLiteral("/sys/devices/virtual/dmi/id/sys_vendor")));
+    DeviceProfile profile = DeviceProfile::make(DevicePlatform::linux_, false, false, totalMemoryFromProc(), false, 0,
+                                                model, maker, width, height, maxWidth, maxHeight, false);
+    const OsRelease system = readOsRelease();
+    profile.systemName = system.systemName;
+    profile.systemId = system.systemId;
+    profile.systemVersion = system.systemVersion;
+    co_return profile;
 }
 
 QCoro::Task<std::optional<std::int64_t>> DeviceProfileDetector::freeDiskBytes()

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -43,6 +44,12 @@ struct DeviceProfile {
     int maxDisplayHeight = 0;
     bool supportsPictureInPicture = false;
     bool hasFilePicker = true;
+    // The operating system as os-release names it: its display name
+    // ("Debian GNU/Linux 12 (bookworm)"), ID ("debian") and VERSION_ID
+    // ("12"); empty when unknown.
+    QString systemName;
+    QString systemId;
+    QString systemVersion;
 
     static DeviceProfile make(DevicePlatform platform, bool isTelevision, bool hasTelevisionFeature,
                               std::int64_t totalMemoryBytes, bool lowMemory, int androidApiLevel, QString model,
@@ -59,6 +66,29 @@ struct DeviceProfile {
     QString toString() const;
     bool operator==(const DeviceProfile &) const = default;
 };
+
+// The facts of an os-release file (freedesktop.org format): lines KEY=value,
+// the value bare or in double or single quotes, backslash escapes inside
+// double quotes, "#" comments and blank lines skipped. Each value loses its
+// control and format characters (bidi controls included) and is cut at 64
+// characters. systemName is PRETTY_NAME, else NAME and VERSION joined.
+struct OsRelease {
+    QString systemName;
+    QString systemId;
+    QString systemVersion;
+    bool operator==(const OsRelease &) const = default;
+};
+OsRelease parseOsRelease(const QString &text);
+// The first readable of /etc/os-release and /usr/lib/os-release (or of the
+// given files); empty facts when neither can be read.
+OsRelease readOsRelease(const QStringList &paths = {QStringLiteral("/etc/os-release"),
+                                                    QStringLiteral("/usr/lib/os-release")});
+
+// A maker or model text as the firmware reports it, made plain: control and
+// format characters removed, white space trimmed, and the fillers of
+// unconfigured boards ("To Be Filled By O.E.M.", "System Product Name",
+// "Default string", in any letter case) read as empty.
+QString cleanFirmwareText(const QString &text);
 
 // Detects the profile from the machine's own facts (installed memory, the
 // screens, the maker and model the firmware reports).

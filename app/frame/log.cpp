@@ -5,7 +5,10 @@
 #include <QDebug>
 #include <QMutex>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace torvel {
@@ -40,11 +43,86 @@ std::vector<ScopedLogCapture::State *> &activeCaptures()
     return captures;
 }
 
+struct KnownSecretSet {
+    QMutex mutex;
+    QStringList secrets;
+    // The patterns of the maskable secrets, longest secret first.
+    std::vector<std::pair<qsizetype, QRegularExpression>> patterns;
+};
+
+KnownSecretSet &knownSecretSet()
+{
+    static KnownSecretSet set;
+    return set;
+}
+
+struct LogRing {
+    QMutex mutex;
+    std::deque<QString> lines;
+};
+
+LogRing &logRing()
+{
+    static LogRing ring;
+    return ring;
+}
+
+QString maskKnownSecrets(QString text)
+{
+    KnownSecretSet &set = knownSecretSet();
+    QMutexLocker lock(&set.mutex);
+    for (const auto &entry : set.patterns)
+        text.replace(entry.second, QString::fromUtf16(kRedactionMask));
+    return text;
+}
+
 } // namespace
+
+void rememberKnownSecret(const QString &secret)
+{
+    if (secret.isEmpty())
+        return;
+    KnownSecretSet &set = knownSecretSet();
+    QMutexLocker lock(&set.mutex);
+    if (set.secrets.contains(secret))
+        return;
+    set.secrets.append(secret);
+    if (secret.size() < kMinMaskedSecretLength)
+        return;
+    const auto at = std::find_if(set.patterns.begin(), set.patterns.end(),
+                                 [&](const auto &entry) { return entry.first < secret.size(); });
+    set.patterns.insert(at, {secret.size(), secretFormsPattern(secret)});
+}
+
+QStringList knownSecrets()
+{
+    KnownSecretSet &set = knownSecretSet();
+    QMutexLocker lock(&set.mutex);
+    return set.secrets;
+}
+
+QStringList recentLogLines(int count)
+{
+    LogRing &ring = logRing();
+    QMutexLocker lock(&ring.mutex);
+    const qsizetype n = std::clamp<qsizetype>(count, 0, qsizetype(ring.lines.size()));
+    QStringList lines;
+    lines.reserve(n);
+    for (auto it = ring.lines.end() - n; it != ring.lines.end(); ++it)
+        lines.append(*it);
+    return lines;
+}
 
 void logLine(const QString &line)
 {
-    const QString redacted = redactForLog(line);
+    const QString redacted = maskKnownSecrets(redactForLog(line));
+    {
+        LogRing &ring = logRing();
+        QMutexLocker lock(&ring.mutex);
+        ring.lines.push_back(redacted);
+        while (ring.lines.size() > size_t(kLogRingLines))
+            ring.lines.pop_front();
+    }
     {
         QMutexLocker lock(&capturesMutex());
         for (ScopedLogCapture::State *state : activeCaptures()) {

@@ -1,7 +1,9 @@
 #pragma once
 
-// The application's log. Every line passes through the redactor and goes to
-// the debug output as plain text, one call a line. Safe to call from any
+// The application's log. Every line passes through the redactor, then loses
+// every secret known this run (see rememberKnownSecret), and goes to the
+// debug output as plain text, one call a line; the last lines are kept in a
+// small in-memory ring for the diagnostics report. Safe to call from any
 // thread.
 
 #include <QString>
@@ -12,8 +14,24 @@
 
 namespace torvel {
 
-// Redacts `line` and writes it to the debug output.
+// Redacts `line` and writes it to the debug output and the ring.
 void logLine(const QString &line);
+
+// How many lines the ring keeps.
+inline constexpr int kLogRingLines = 200;
+
+// The last `count` lines written through logLine (redacted), oldest first;
+// fewer when fewer were written.
+QStringList recentLogLines(int count = 30);
+
+// Secrets handed out or stored this run (the credential store calls it for
+// every secret it reads or writes). Kept in memory only, never written
+// anywhere. Secrets of 4 characters or more are masked in every later log
+// line, raw or percent-encoded, in any letter case; shorter ones would mask
+// ordinary letters and are kept for the report's candidates only.
+void rememberKnownSecret(const QString &secret);
+// Every secret remembered so far, in the order first seen.
+QStringList knownSecrets();
 
 // The text of a caught failure for a log line: the what() text of a
 // std::exception, else "unknown error".

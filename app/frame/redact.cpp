@@ -1,6 +1,7 @@
 #include "frame/redact.h"
 
 #include "frame/json.h"
+#include "frame/l10n/l10n.h"
 #include "frame/text_scan.h"
 
 #include <QRegularExpression>
@@ -584,6 +585,47 @@ QString redactWithSecrets(const QString &text, const QStringList &secrets)
         if (!secret.isEmpty())
             out.replace(secret, kMask);
     return out;
+}
+
+QRegularExpression secretFormsPattern(const QString &secret)
+{
+    QString pattern;
+    forEachCodePoint(secret, [&pattern](char32_t cp) {
+        const QString raw = QString::fromUcs4(&cp, 1);
+        QString forms = QRegularExpression::escape(raw);
+        const bool plainAscii = cp < 0x80 && QChar(char16_t(cp)).isLetterOrNumber();
+        if (!plainAscii) {
+            QString encoded;
+            for (const char byte : raw.toUtf8())
+                encoded += QStringLiteral("%%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0'));
+            forms += QStringLiteral("|") + encoded;
+            if (cp == U' ')
+                forms += QStringLiteral("|\\+");
+        }
+        pattern += QStringLiteral("(?:") + forms + QStringLiteral(")");
+        return true;
+    });
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::UseUnicodePropertiesOption);
+}
+
+QString maskSecretForms(const QString &text, const QStringList &secrets)
+{
+    QStringList longestFirst;
+    for (const QString &secret : secrets)
+        if (secret.size() >= kMinMaskedSecretLength && !longestFirst.contains(secret))
+            longestFirst.append(secret);
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QString out = text;
+    for (const QString &secret : longestFirst)
+        out.replace(secretFormsPattern(secret), kMask);
+    return out;
+}
+
+void addUrlPrivateParts(QStringList &parts, const std::optional<QString> &value)
+{
+    collectAddressSecrets(parts, value);
 }
 
 } // namespace torvel

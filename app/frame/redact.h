@@ -7,6 +7,7 @@
 // text as it was, so a log still shows which host, path and parameters were
 // involved. Both entries are total: they return a text for any input.
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -43,5 +44,26 @@ QString redactPathAndQuery(const QString &tail, const QString &scheme);
 
 // A query part beginning with "?" (a fragment, if any, kept unchanged).
 QString redactQuery(const QString &query);
+
+// The shortest secret that is masked by its own text: shorter ones would
+// mask ordinary letters everywhere.
+inline constexpr qsizetype kMinMaskedSecretLength = 4;
+
+// A pattern that finds `secret` in any letter case, each of its characters
+// written raw or percent-encoded (as UTF-8, either hexadecimal case), a space
+// also as "+".
+QRegularExpression secretFormsPattern(const QString &secret);
+
+// Every occurrence of each secret (raw or percent-encoded, any letter case)
+// replaced by the mask, longer secrets first; secrets shorter than
+// kMinMaskedSecretLength are left alone.
+QString maskSecretForms(const QString &text, const QStringList &secrets);
+
+// The private parts of one configured address for a report's redaction:
+// nothing for an absent or empty value; else the value itself, then, when the
+// trimmed value parses as an address, its host, the pieces of its user
+// information split at ":" and the values of its query parameters (a query
+// that does not decode adds none). Never fails.
+void addUrlPrivateParts(QStringList &parts, const std::optional<QString> &value);
 
 } // namespace torvel

@@ -43,6 +43,7 @@ SyncProgressFeed::SyncProgressFeed(qint64 playlistId) { latest_.playlistId = pla
 void SyncProgressFeed::publish(const SyncProgress &value)
 {
     latest_ = value;
+    published_ = true;
     emit published();
 }
 

@@ -89,6 +89,9 @@ class SyncProgressFeed : public QObject {
 public:
     explicit SyncProgressFeed(qint64 playlistId);
     const SyncProgress &latest() const { return latest_; }
+    // A job of the playlist has published a value since the feed was made
+    // (this run); until then latest() is only the queued placeholder.
+    bool hasPublished() const { return published_; }
     void publish(const SyncProgress &value);
 
 signals:
@@ -97,6 +100,7 @@ signals:
 
 private:
     SyncProgress latest_;
+    bool published_ = false;
 };
 
 // First the feed's latest value, then every value it publishes, none lost

@@ -218,3 +218,22 @@ TEST(LoginStorage, NamesForTheDiagnosticsReport)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CredentialStoreTest, EverySecretReadOrWrittenIsKnownForMaskingAndNeverStoredInTheClear)
+{
+    const QString written = QStringLiteral("w1-Known!secret");
+    const QString readBack = QStringLiteral("r2-Known!secret");
+    runTask(store().write(QStringLiteral("pw:w"), written));
+    secure->entries[QStringLiteral("pw:r")] = readBack;
+    EXPECT_EQ(runTask(store().read(QStringLiteral("pw:r"))), readBack);
+    const QStringList known = CredentialStore::knownSecrets();
+    EXPECT_TRUE(known.contains(written));
+    EXPECT_TRUE(known.contains(readBack));
+    ScopedLogCapture log;
+    logLine(QStringLiteral("login failed for ") + readBack + QStringLiteral(" / ") + written.toUpper());
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("login failed for *** / ***")});
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 #include "support/run_task.h"
 
 #include <QCoroSignal>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,72 @@ TEST(DeviceProfile, PlayerLowMemoryThresholdAndFormFactors)
     EXPECT_EQ(tv.formFactor(), FormFactor::tv);
     EXPECT_FALSE(tv.hasFilePicker);
     EXPECT_EQ(toString(FormFactor::desktop), QStringLiteral("FormFactor.desktop"));
+}
+
+TEST(OsRelease, ParsesTheFilesOfCommonSystems)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        OsRelease expected;
+    };
+    const Case cases[] = {
+        {"debian",
+         QStringLiteral("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
+                        "VERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\nVERSION_CODENAME=bookworm\nID=debian\n"
+                        "HOME_URL=\"https://www.debian.org/\"\n"),
+         {QStringLiteral("Debian GNU/Linux 12 (bookworm)"), QStringLiteral("debian"), QStringLiteral("12")}},
+        {"ubuntu",
+         QStringLiteral("# comment line\n\nPRETTY_NAME=\"Ubuntu 22.04.4 LTS\"\nNAME=\"Ubuntu\"\n"
+                        "VERSION_ID=\"22.04\"\nID=ubuntu\nID_LIKE=debian\n"),
+         {QStringLiteral("Ubuntu 22.04.4 LTS"), QStringLiteral("ubuntu"), QStringLiteral("22.04")}},
+        {"fedora",
+         QStringLiteral("NAME=\"Fedora Linux\"\nVERSION=\"39 (Workstation Edition)\"\nID=fedora\nVERSION_ID=39\n"
+                        "PRETTY_NAME=\"Fedora Linux 39 (Workstation Edition)\"\n"),
+         {QStringLiteral("Fedora Linux 39 (Workstation Edition)"), QStringLiteral("fedora"), QStringLiteral("39")}},
+        {"single quotes and escapes",
+         QStringLiteral("PRETTY_NAME='Arch Linux'\nID='arch'\nNAME=\"Say \\\"hi\\\" \\\\ \\$x\"\n"),
+         {QStringLiteral("Arch Linux"), QStringLiteral("arch"), QString()}},
+        {"no pretty name",
+         QStringLiteral("NAME=\"Alpine Linux\"\nVERSION=\"3.19\"\nID=alpine\n"),
+         {QStringLiteral("Alpine Linux 3.19"), QStringLiteral("alpine"), QString()}},
+        {"controls removed and long values cut",
+         QStringLiteral("PRETTY_NAME=\"Evil\u202E\u2066OS\u0007 ") + QString(80, u'x') +
+             QStringLiteral("\"\nID=e\u200Fvil\n"),
+         {(QStringLiteral("EvilOS ") + QString(80, u'x')).left(64), QStringLiteral("evil"), QString()}},
+        {"empty", QString(), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OsRelease facts = parseOsRelease(c.text);
+        EXPECT_EQ(facts.systemName, c.expected.systemName);
+        EXPECT_EQ(facts.systemId, c.expected.systemId);
+        EXPECT_EQ(facts.systemVersion, c.expected.systemVersion);
+    }
+}
+
+TEST(OsRelease, TheSecondFileServesWhenTheFirstIsMissing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString second = dir.filePath(QStringLiteral("os-release"));
+    QFile f(second);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ID=debian\nVERSION_ID=\"12\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
+    f.close();
+    const OsRelease facts = readOsRelease({dir.filePath(QStringLiteral("missing")), second});
+    EXPECT_EQ(facts.systemName, QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
+    EXPECT_EQ(readOsRelease({dir.filePath(QStringLiteral("missing"))}), OsRelease{});
+}
+
+TEST(FirmwareText, FillersReadAsEmptyAndControlsGo)
+{
+    EXPECT_EQ(cleanFirmwareText(QStringLiteral("To Be Filled By O.E.M.")), QString());
+    EXPECT_EQ(cleanFirmwareText(QStringLiteral("System Product Name")), QString());
+    EXPECT_EQ(cleanFirmwareText(QStringLiteral("  default STRING ")), QString());
+    EXPECT_EQ(cleanFirmwareText(QStringLiteral("ThinkPad\u0007 X1\u202E Carbon ")),
+              QStringLiteral("ThinkPad X1 Carbon"));
+    EXPECT_EQ(cleanFirmwareText(QStringLiteral("LENOVO")), QStringLiteral("LENOVO"));
 }
 
 } // namespace

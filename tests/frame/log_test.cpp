@@ -95,3 +95,43 @@ TEST(Log, CollectsLinesFromOtherThreads)
     for (const QString &line : lines)
         EXPECT_FALSE(line.contains(u"secret")) << line.toStdString();
 }
+
+TEST(Log, TheRingKeepsTheLastRedactedLines)
+{
+    for (int i = 0; i < kLogRingLines + 20; ++i)
+        logLine(QStringLiteral("ring line %1 password=pw%1").arg(i));
+    const QStringList last = recentLogLines(30);
+    ASSERT_EQ(last.size(), 30);
+    EXPECT_EQ(last.front(), QStringLiteral("ring line %1 password=***").arg(kLogRingLines + 20 - 30));
+    EXPECT_EQ(last.back(), QStringLiteral("ring line %1 password=***").arg(kLogRingLines + 19));
+    const QStringList all = recentLogLines(kLogRingLines + 50);
+    ASSERT_EQ(all.size(), kLogRingLines);
+    EXPECT_EQ(all.front(), QStringLiteral("ring line 20 password=***"));
+    EXPECT_TRUE(recentLogLines(0).isEmpty());
+}
+
+TEST(Log, KnownSecretsAreMaskedInEveryFormFromFourCharactersOn)
+{
+    rememberKnownSecret(QStringLiteral("p/ss@w0rd:Zq"));
+    rememberKnownSecret(QStringLiteral("abc"));
+    rememberKnownSecret(QStringLiteral("p/ss@w0rd:Zq"));
+    rememberKnownSecret(QString());
+    EXPECT_EQ(knownSecrets(), (QStringList{QStringLiteral("p/ss@w0rd:Zq"), QStringLiteral("abc")}));
+    ScopedLogCapture capture;
+    const QString lines[] = {
+        QStringLiteral("provider said: bad login p/ss@w0rd:Zq"),
+        QStringLiteral("echo P/SS@W0RD:ZQ and p%2Fss%40w0rd%3AZq and p%2fss%40W0RD%3azq"),
+        QStringLiteral("half encoded p/ss%40w0rd:Zq"),
+        QStringLiteral("abc stays: abcdef"),
+    };
+    for (const QString &line : lines)
+        logLine(line);
+    const QStringList expected{
+        QStringLiteral("provider said: bad login ***"),
+        QStringLiteral("echo *** and *** and ***"),
+        QStringLiteral("half encoded ***"),
+        QStringLiteral("abc stays: abcdef"),
+    };
+    EXPECT_EQ(capture.lines(), expected);
+    EXPECT_EQ(recentLogLines(4), expected);
+}

@@ -367,3 +367,37 @@ TEST(Redact, Steps)
               QStringLiteral("https://***:***@h:1/live/***/***/c"));
     EXPECT_EQ(redactUrl(QStringLiteral("not an address")), QStringLiteral("not an address"));
 }
+
+TEST(Redact, UrlPrivatePartsOfAConfiguredAddress)
+{
+    QStringList parts{QStringLiteral("kept")};
+    addUrlPrivateParts(parts,
+                       QStringLiteral("http://guideuser:guidepass9@localhost:8080/xmltv.php?password=guidepass9&x=2"));
+    addUrlPrivateParts(parts, std::nullopt);
+    addUrlPrivateParts(parts, QString());
+    addUrlPrivateParts(parts, QStringLiteral("not an address"));
+    EXPECT_EQ(parts, (QStringList{
+                         QStringLiteral("kept"),
+                         QStringLiteral("http://guideuser:guidepass9@localhost:8080/xmltv.php?password=guidepass9&x=2"),
+                         QStringLiteral("localhost"), QStringLiteral("guideuser"), QStringLiteral("guidepass9"),
+                         QStringLiteral("guidepass9"), QStringLiteral("2"), QStringLiteral("not an address")}));
+}
+
+TEST(Redact, SecretFormsAreMaskedInAnyCaseRawOrEncoded)
+{
+    const QStringList secrets{QStringLiteral("p/ss@w0rd:Zq"), QStringLiteral("two words"), QStringLiteral("abc")};
+    struct Case {
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("x p/ss@w0rd:Zq y"), QStringLiteral("x *** y")},
+        {QStringLiteral("P/SS@W0RD:ZQ"), QStringLiteral("***")},
+        {QStringLiteral("u=p%2Fss%40w0rd%3AZq&v=p%2fss%40w0rd%3azq"), QStringLiteral("u=***&v=***")},
+        {QStringLiteral("two+words two%20words TWO WORDS"), QStringLiteral("*** *** ***")},
+        {QStringLiteral("abc is too short to mask"), QStringLiteral("abc is too short to mask")},
+        {QStringLiteral("p/ss@w0rd:Z"), QStringLiteral("p/ss@w0rd:Z")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(maskSecretForms(c.text, secrets), c.expected) << c.text.toStdString();
+}
