@@ -3,9 +3,11 @@
 #include "data/database_providers.h"
 #include "frame/app_clock.h"
 #include "frame/app_folders.h"
+#include "frame/async/signal_wait.h"
 #include "frame/json.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
+#include "frame/package_info.h"
 #include "frame/redact.h"
 #include "frame/settings/settings_providers.h"
 #include "sources/playlists_dao.h"
@@ -516,6 +518,61 @@ DiagnosticsInputs diagnosticsInputsOf(ProviderContainer &container, QString appV
     in.knownSecrets = CredentialStore::knownSecrets();
     in.logLines = recentLogLines(30);
     return in;
+}
+
+DiagnosticsTextJob::DiagnosticsTextJob(ProviderContainer &container, InputsOf inputsOf)
+    : container_(container), inputsOf_(std::move(inputsOf))
+{
+    running_ = std::make_unique<QCoro::Task<void>>(run(alive_));
+}
+
+DiagnosticsTextJob::~DiagnosticsTextJob() { alive_.reset(); }
+
+void DiagnosticsTextJob::finish(State state, QString text, QString failure)
+{
+    state_ = state;
+    text_ = std::move(text);
+    failure_ = std::move(failure);
+    emit changed();
+}
+
+QCoro::Task<void> DiagnosticsTextJob::run(std::weak_ptr<bool> alive)
+{
+    // Everything that can throw is caught here: a job never fails its caller.
+    DiagnosticsInputs inputs;
+    try {
+        std::shared_ptr<AppVersionLabel> label = container_.read(appVersionLabelProvider());
+        while (!label->latest()) {
+            co_await signalEmitted(label.get(), &AppVersionLabel::changed);
+            if (alive.expired())
+                co_return;
+        }
+        const QString version = *label->latest();
+        inputs = inputsOf_ ? inputsOf_(version) : diagnosticsInputsOf(container_, version);
+    } catch (...) {
+        if (!alive.expired())
+            finish(State::failed, {}, failureTypeName(std::current_exception()));
+        co_return;
+    }
+    QString text;
+    try {
+        auto computing = diagnosticsText(std::move(inputs));
+        text = co_await computing;
+    } catch (...) {
+        if (!alive.expired())
+            finish(State::failed, {}, failureTypeName(std::current_exception()));
+        co_return;
+    }
+    if (!alive.expired())
+        finish(State::ready, std::move(text), {});
+}
+
+const Provider<DiagnosticsTextJob> &diagnosticsTextProvider()
+{
+    static const Provider<DiagnosticsTextJob> p("diagnosticsTextProvider", [](ProviderRef &ref) {
+        return std::make_shared<DiagnosticsTextJob>(ref.container());
+    });
+    return p;
 }
 
 } // namespace torvel

@@ -12,6 +12,7 @@
 #include "data/sections_dao.h"
 #include "frame/credential_store.h"
 #include "frame/device_profile.h"
+#include "frame/provider_container.h"
 #include "sources/playlist.h"
 #include "sync/sync_values.h"
 
@@ -23,12 +24,11 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace torvel {
-
-class ProviderContainer;
 
 struct DiagnosticsSection {
     Section section = Section::live;
@@ -170,5 +170,42 @@ QCoro::Task<QString> diagnosticsText(DiagnosticsInputs inputs);
 // login name, this run's known secrets and recent log lines. Fails when a
 // provider cannot be read.
 DiagnosticsInputs diagnosticsInputsOf(ProviderContainer &container, QString appVersion);
+
+// One computation of the diagnostics text, started when it is made: loading,
+// then the redacted text, or failed with the type name of what stopped it (a
+// provider of the container that cannot be read). Its readers drop it from
+// the container when they leave and on Retry, so the next reader gets a
+// fresh report.
+class DiagnosticsTextJob : public QObject {
+    Q_OBJECT
+public:
+    enum class State { loading, ready, failed };
+    // `inputsOf` builds the inputs once the version label is known (tests
+    // give their own; the default reads the container).
+    using InputsOf = std::function<DiagnosticsInputs(QString appVersion)>;
+    DiagnosticsTextJob(ProviderContainer &container, InputsOf inputsOf = {});
+    ~DiagnosticsTextJob() override;
+
+    State state() const { return state_; }
+    const QString &text() const { return text_; }
+    const QString &failure() const { return failure_; }
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> run(std::weak_ptr<bool> alive);
+    void finish(State state, QString text, QString failure);
+
+    ProviderContainer &container_;
+    InputsOf inputsOf_;
+    State state_ = State::loading;
+    QString text_;
+    QString failure_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<QCoro::Task<void>> running_;
+};
+
+const Provider<DiagnosticsTextJob> &diagnosticsTextProvider();
 
 } // namespace torvel

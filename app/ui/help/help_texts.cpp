@@ -59,6 +59,70 @@ TORVEL_TEXT_CATALOGUE(
          u"الإنجليزية والعربية والفرنسية، مع تخطيط كامل من اليمين إلى اليسار بالعربية."},
         {help, u"Aide", u"Help", u"المساعدة"},
         {upToDate, u"Vous avez la dernière version.", u"You have the latest version.", u"لديك أحدث إصدار."},
+        // device information and report
+        {deviceInfoTitle, u"Informations sur l’appareil", u"Device information", u"معلومات الجهاز"},
+        {deviceInfoSubtitle, u"Détails sur cet appareil, utiles si vous contactez l’assistance.",
+         u"Details about this device, useful when you contact support.",
+         u"تفاصيل عن هذا الجهاز، مفيدة عند التواصل مع الدعم."},
+        {loginStorageCaption, u"Comment vos identifiants sont conservés", u"How your logins are stored",
+         u"كيف تُحفَظ بيانات دخولك"},
+        {storageUnchecked, u"Le stockage n’a pas pu être vérifié", u"Storage could not be checked",
+         u"تعذّر التحقق من التخزين"},
+        {storageUncheckedText,
+         u"Torvel Player n’a pas pu déterminer comment les mots de passe sont conservés pour l’instant. Rouvrez "
+         u"cette page dans un moment.",
+         u"Torvel Player could not tell how passwords are stored right now. Open this page again in a moment.",
+         u"لم يتمكن Torvel Player من معرفة طريقة حفظ كلمات المرور الآن. افتح هذه الصفحة مجددًا بعد قليل."},
+        {storageFallback, u"Masqués, pas chiffrés", u"Obfuscated, not encrypted", u"مموّهة وليست مشفّرة"},
+        {storageFallbackText,
+         u"Le stockage sécurisé de cet appareil n’a pas fonctionné : certains mots de passe sont donc conservés "
+         u"masqués dans la base de données de l’application. Le masquage n’est pas un chiffrement : une personne "
+         u"capable de lire les fichiers de l’application sur cet appareil pourrait les retrouver.",
+         u"This device's secure storage did not work, so some passwords are kept in the app's database with "
+         u"obfuscation. Obfuscation is not encryption: someone who can read this device's app files could recover "
+         u"them.",
+         u"لم يعمل التخزين الآمن في هذا الجهاز، لذا تُحفَظ بعض كلمات المرور مموّهةً في قاعدة بيانات التطبيق. "
+         u"التمويه ليس تشفيرًا: يمكن لمن يستطيع قراءة ملفات التطبيق على هذا الجهاز استعادتها."},
+        {fallbackInUse, u"Solution de repli active", u"Fallback in use", u"الحل البديل قيد الاستخدام"},
+        {storageProtected, u"Protégés par le système", u"Protected by the system", u"محمية بواسطة النظام"},
+        {storageLinuxText,
+         u"Les mots de passe sont conservés dans le trousseau de votre bureau (Secret Service), pas dans la base "
+         u"de données de l’application.",
+         u"Passwords are kept in your desktop's keyring (Secret Service), not in the app's database.",
+         u"تُحفَظ كلمات المرور في حلقة مفاتيح سطح المكتب (\u2066Secret Service\u2069)، وليس في قاعدة بيانات "
+         u"التطبيق."},
+        {storageAndroidText,
+         u"Les mots de passe sont conservés dans le stockage sécurisé d’Android (Keystore), pas dans la base de "
+         u"données de l’application.",
+         u"Passwords are kept in Android's secure storage (Keystore), not in the app's database.",
+         u"تُحفَظ كلمات المرور في التخزين الآمن لنظام Android (\u2066Keystore\u2069)، وليس في قاعدة بيانات "
+         u"التطبيق."},
+        {storageWindowsText,
+         u"Les mots de passe sont protégés par la protection des données de Windows (DPAPI), pas conservés dans la "
+         u"base de données de l’application.",
+         u"Passwords are protected by Windows Data Protection (DPAPI), not kept in the app's database.",
+         u"كلمات المرور محمية بحماية بيانات Windows (\u2066DPAPI\u2069)، ولا تُحفَظ في قاعدة بيانات التطبيق."},
+        {storageOtherText,
+         u"Les mots de passe sont conservés dans le stockage sécurisé du système, pas dans la base de données de "
+         u"l’application.",
+         u"Passwords are kept in the system's secure storage, not in the app's database.",
+         u"تُحفَظ كلمات المرور في التخزين الآمن للنظام، وليس في قاعدة بيانات التطبيق."},
+        {rowDevice, u"Appareil", u"Device", u"الجهاز"},
+        {rowSystem, u"Système", u"System", u"النظام"},
+        {rowType, u"Type", u"Type", u"النوع"},
+        {rowDisplay, u"Écran", u"Display", u"الشاشة"},
+        {rowMemory, u"Mémoire", u"Memory", u"الذاكرة"},
+        {rowPictureInPicture, u"Image dans l’image", u"Picture-in-picture", u"صورة داخل صورة"},
+        {rowFilePicker, u"Sélecteur de fichiers", u"File picker", u"منتقي الملفات"},
+        {rowAppVersion, u"Version de l’application", u"App version", u"إصدار التطبيق"},
+        {available, u"Disponible", u"Available", u"متاح"},
+        {notAvailable, u"Non disponible", u"Not available", u"غير متاح"},
+        {panel4k, u"Dalle 4K", u"4K panel", u"شاشة 4K"},
+        {displayUpTo, u"%1 (jusqu’à %2)", u"%1 (up to %2)", u"%1 (حتى %2)"},
+        {memoryGigabytes, u"%1 Go", u"%1 GB", u"%1 غيغابايت"},
+        {lowMemorySuffix, u"%1, appareil à mémoire limitée", u"%1, low-memory device", u"%1، جهاز ذو ذاكرة محدودة"},
+        {lowMemoryDevice, u"Appareil à mémoire limitée", u"Low-memory device", u"جهاز ذو ذاكرة محدودة"},
+        {androidWithApi, u"Android (%1)", u"Android (%1)", u"Android (%1)"},
     });
 
 } // namespace torvel

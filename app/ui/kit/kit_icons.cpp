@@ -265,6 +265,18 @@ constexpr IconRow kIcons[] = {
     {u"installDesktop", u"U 3 4 18 12 1.5 1.5 M 8 20 L 16 20 M 12 16 L 12 20 M 12 6.5 L 12 12.5 M 9.5 10 L 12 12.5 "
                         u"L 14.5 10"},
     {u"openInNew", u"M 11 5 L 5 5 L 5 19 L 19 19 L 19 13 M 14 4 L 20 4 L 20 10 M 20 4 L 11 13", true},
+    // The device information page.
+    {u"desktop", u"U 2.5 4 19 12.5 1.5 1.5 M 12 16.5 L 12 20 M 8 20 L 16 20"},
+    {u"smartphone", u"U 7 2.5 10 19 2 2 M 7 5.5 L 17 5.5 M 7 18 L 17 18"},
+    {u"television", u"U 2 5 20 13 2 2 M 7 21 L 17 21"},
+    // A memory card with its cut corner.
+    {u"storageCard", u"M 10 3 L 18 3 Q 19 3 19 4 L 19 20 Q 19 21 18 21 L 6 21 Q 5 21 5 20 L 5 8 Z"},
+    {u"pictureInPicture", u"U 2.5 4.5 19 15 2 2 F U 12 11 7 6 1 1", true},
+    {u"hd", u"U 2.5 5 19 14 2 2 M 6.5 9 L 6.5 15 M 10 9 L 10 15 M 6.5 12 L 10 12 M 13 9 L 13 15 L 15 15 "
+            u"Q 17.5 15 17.5 12 Q 17.5 9 15 9 Z"},
+    {u"verifiedUser", u"M 12 3 L 19 6 L 19 11 C 19 15.5 16 19 12 21 C 8 19 5 15.5 5 11 L 5 6 Z M 8.5 12 L 11 14.5 "
+                      u"L 15.5 9.5"},
+    {u"warning", u"M 12 3.5 L 21.5 20 L 2.5 20 Z M 12 9.5 L 12 14 F E 12 17 1.2 1.2"},
 };
 
 const IconRow *rowOf(QStringView name)

@@ -7,9 +7,12 @@
 
 #include "data/catalog_dao.h"
 #include "data/catalog_database.h"
+#include "data/database_error.h"
+#include "data/database_providers.h"
 #include "data/epg_dao.h"
 #include "data/sections_dao.h"
-#include "data/database_error.h"
+#include "frame/package_info.h"
+#include "frame/provider_container.h"
 #include "frame/state_error.h"
 #include "sources/playlists_dao.h"
 
@@ -17,6 +20,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -27,10 +31,7 @@ namespace {
 
 using test::runTask;
 
-UtcMicros utcAt(qint64 seconds, qint64 micros = 0)
-{
-    return *utcFromStoredMicros(seconds * kMicrosPerSecond + micros);
-}
+UtcMicros utcAt(qint64 seconds, qint64 micros = 0) { return *utcFromStoredMicros(seconds * kMicrosPerSecond + micros); }
 
 // 2025-03-01T18:22:05Z
 constexpr qint64 kGenerated = 1740853325;
@@ -208,8 +209,8 @@ TEST_F(ReportDatabase, TextMatchesTheStoredCopy)
     const QString text = runTask(diagnosticsText(inputs()));
     const QString golden = readTextFile(QStringLiteral(TORVEL_TESTS_DIR "/ui/help/data/diagnostics_report.txt"));
     EXPECT_EQ(text, golden) << text.toStdString();
-    for (const char *secret : {"margaux", "provider-one", "Provider One", "Z9fK2qL7", "MyAgent", "Sports Live", "odile",
-                               "lists.example"})
+    for (const char *secret :
+         {"margaux", "provider-one", "Provider One", "Z9fK2qL7", "MyAgent", "Sports Live", "odile", "lists.example"})
         EXPECT_FALSE(text.contains(QString::fromLatin1(secret), Qt::CaseInsensitive)) << secret;
 }
 
@@ -257,8 +258,8 @@ TEST(DiagnosticsText, ValueHelpersEdgeCases)
              r.model = QStringLiteral("Box\u2122 9");
          },
          "Device: ", "Device: Acme Box 9"},
-        {"empty device", [](DiagnosticsReport &r) { r.manufacturer = r.model = QString(); }, "Device: ",
-         "Device: unknown"},
+        {"empty device", [](DiagnosticsReport &r) { r.manufacturer = r.model = QString(); },
+         "Device: ", "Device: unknown"},
         {"49 characters cut to 48",
          [](DiagnosticsReport &r) {
              r.manufacturer = QString(24, u'a');
@@ -274,7 +275,8 @@ TEST(DiagnosticsText, ValueHelpersEdgeCases)
              r.maxDisplayWidth = 0;
          },
          "Display: ", "Display: 1,920x1,080 (max unknown)"},
-        {"android with API", [](DiagnosticsReport &r) {
+        {"android with API",
+         [](DiagnosticsReport &r) {
              r.platform = DevicePlatform::android;
              r.androidSdk = 30;
          },
@@ -344,7 +346,9 @@ TEST(DiagnosticsRedaction, CandidatesAddressesAndHostNames)
     };
     const Case cases[] = {
         {"three characters never", {QStringLiteral("Abc")}, "Abc abc", "Abc abc"},
-        {"report words kept", {QStringLiteral("Live"), QStringLiteral("Live Movies")}, "Live: 3 items (Live Movies)",
+        {"report words kept",
+         {QStringLiteral("Live"), QStringLiteral("Live Movies")},
+         "Live: 3 items (Live Movies)",
          "Live: 3 items (Live Movies)"},
         {"other words masked", {QStringLiteral("Sports Live")}, "x Sports Live y", "x *** y"},
         {"any letter case", {QStringLiteral("Admin")}, "admin ADMIN Admin", "*** *** ***"},
@@ -353,7 +357,9 @@ TEST(DiagnosticsRedaction, CandidatesAddressesAndHostNames)
         {"pre-release masked", {}, "App version: 2.3.1-beta+45", "App version: ***+45"},
         {"addresses", {}, "see http://h.example/a?b=c and www.example.org now", "see *** and *** now"},
         {"ip kept", {}, "from 10.0.0.7", "from 10.0.0.7"},
-        {"user agent of report words", {QStringLiteral("obfuscated fallback")}, "obfuscated fallback (not encryption)",
+        {"user agent of report words",
+         {QStringLiteral("obfuscated fallback")},
+         "obfuscated fallback (not encryption)",
          "obfuscated fallback (not encryption)"},
         {"user agent masked", {QStringLiteral("MyAgent/2.0")}, "ua MyAgent/2.0 and myagent/2.0", "ua *** and ***"},
         {"percent-encoded", {QStringLiteral("p/ss@w0rd:Zq")}, "x p%2Fss%40w0rd%3AZq", "x ***"},
@@ -393,18 +399,18 @@ TEST(DiagnosticsRedaction, AnAddressAddsItselfItsHostUserInformationAndQueryValu
 TEST(DiagnosticsRedaction, ReportWordsAreThePartsWordsPlusTheAddedLines)
 {
     const QStringList base{
-        "active",    "android", "api",      "app",     "by",          "catalog",   "categories", "checks",
-        "database",  "decoder", "device",   "diagnostics", "display", "encryption", "epg",       "factor",
-        "fallback",  "file",    "form",     "generated", "hidden",    "items",     "language",   "last",
-        "live",      "login",   "low",      "m",       "max",         "mb",        "memory",     "motion",
-        "movies",    "never",   "no",       "not",     "obfuscated",  "off",       "ok",         "other",
-        "paused",    "platform", "player",  "playlist", "playlists",  "provider",  "ram",        "reduce",
-        "refused",   "secure",  "series",   "setting", "storage",     "sync",      "t",          "the",
-        "torvel",    "tv",      "u",        "unavailable", "unknown", "url",       "version",    "windows",
-        "xtream",    "z"};
+        "active",   "android",  "api",    "app",         "by",         "catalog",    "categories", "checks",
+        "database", "decoder",  "device", "diagnostics", "display",    "encryption", "epg",        "factor",
+        "fallback", "file",     "form",   "generated",   "hidden",     "items",      "language",   "last",
+        "live",     "login",    "low",    "m",           "max",        "mb",         "memory",     "motion",
+        "movies",   "never",    "no",     "not",         "obfuscated", "off",        "ok",         "other",
+        "paused",   "platform", "player", "playlist",    "playlists",  "provider",   "ram",        "reduce",
+        "refused",  "secure",   "series", "setting",     "storage",    "sync",       "t",          "the",
+        "torvel",   "tv",       "u",      "unavailable", "unknown",    "url",        "version",    "windows",
+        "xtream",   "z"};
     ASSERT_EQ(base.size(), 66);
-    const QStringList added{"a",    "added",  "fetched", "from",  "guide", "job",  "links",   "linux",
-                            "log",  "none",   "recent",  "since", "size",  "sources", "start", "with"};
+    const QStringList added{"a",   "added", "fetched", "from",  "guide", "job",     "links", "linux",
+                            "log", "none",  "recent",  "since", "size",  "sources", "start", "with"};
     QSet<QString> expected(base.begin(), base.end());
     for (const QString &w : added)
         expected.insert(w);
@@ -479,7 +485,8 @@ TEST(DiagnosticsFailures, SettingsCredentialsAndOtherReadsFallBackToTheirDefault
     EXPECT_EQ(lineStartingWith(text, "Reduce motion: "), QStringLiteral("Reduce motion: off"));
     EXPECT_EQ(lineStartingWith(text, "- Login storage: "), QStringLiteral("- Login storage: unknown"));
     EXPECT_EQ(lineStartingWith(text, "- Database size: "), QStringLiteral("- Database size: unknown"));
-    EXPECT_EQ(lineStartingWith(text, "- Guide sources: "), QStringLiteral("- Guide sources: unavailable (DatabaseError)"));
+    EXPECT_EQ(lineStartingWith(text, "- Guide sources: "),
+              QStringLiteral("- Guide sources: unavailable (DatabaseError)"));
     EXPECT_EQ(lineStartingWith(text, "- Catalog database: "), QStringLiteral("- Catalog database: ok"));
 }
 
@@ -490,6 +497,59 @@ TEST(DiagnosticsFailures, ARenderingThatThrowsGivesTheTwoLineText)
     EXPECT_EQ(runTask(diagnosticsText(in)), QStringLiteral("Torvel Player diagnostics\nunavailable (StateError)\n"));
     EXPECT_EQ(failureTypeName(std::make_exception_ptr(42)), QStringLiteral("UnknownError"));
     EXPECT_EQ(failureTypeName(std::make_exception_ptr(std::runtime_error("x"))), QStringLiteral("runtime_error"));
+}
+
+// ---------------------------------------------------------------------------
+// The text job
+
+struct TextJobFixture : ::testing::Test {
+    std::shared_ptr<PackageInfoFeed> package = std::make_shared<PackageInfoFeed>();
+    ProviderContainer container{{packageInfoProvider().overrideWithValue(package)}};
+};
+
+TEST_F(TextJobFixture, WaitsForTheVersionThenGivesTheRedactedText)
+{
+    DiagnosticsTextJob job(container, [](QString version) {
+        DiagnosticsInputs in = fixedInputs({namedPlaylist(1, QStringLiteral("Secret Name"))});
+        in.appVersion = version;
+        in.logLines = {QStringLiteral("sync of Secret Name failed")};
+        return in;
+    });
+    EXPECT_EQ(job.state(), DiagnosticsTextJob::State::loading);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(job.state(), DiagnosticsTextJob::State::loading) << "no version yet";
+    package->settle(PackageInfo{QStringLiteral("2.3.1"), QStringLiteral("45")});
+    ASSERT_TRUE(test::waitUntil([&] { return job.state() != DiagnosticsTextJob::State::loading; }));
+    ASSERT_EQ(job.state(), DiagnosticsTextJob::State::ready);
+    EXPECT_TRUE(job.text().contains(QStringLiteral("App version: 2.3.1+45\n")));
+    EXPECT_TRUE(job.text().contains(QStringLiteral("  sync of *** failed\n")));
+    EXPECT_FALSE(job.text().contains(QStringLiteral("Secret")));
+}
+
+TEST_F(TextJobFixture, AContainerEntryThatThrowsFailsTheJob)
+{
+    package->settle(std::nullopt);
+    DiagnosticsTextJob job(container, [](QString) -> DiagnosticsInputs { throw StateError("no database here"); });
+    ASSERT_TRUE(test::waitUntil([&] { return job.state() != DiagnosticsTextJob::State::loading; }));
+    EXPECT_EQ(job.state(), DiagnosticsTextJob::State::failed);
+    EXPECT_EQ(job.failure(), QStringLiteral("StateError"));
+    EXPECT_TRUE(job.text().isEmpty());
+}
+
+TEST_F(TextJobFixture, TheProviderGivesAFreshJobOnceInvalidated)
+{
+    package->settle(std::nullopt);
+    ProviderContainer broken{
+        {packageInfoProvider().overrideWithValue(package),
+         catalogDatabaseProvider().overrideWith(
+             [](ProviderRef &) -> std::shared_ptr<CatalogDatabase> { throw StateError("no database here"); })}};
+    const std::shared_ptr<DiagnosticsTextJob> first = broken.read(diagnosticsTextProvider());
+    ASSERT_TRUE(test::waitUntil([&] { return first->state() != DiagnosticsTextJob::State::loading; }));
+    EXPECT_EQ(first->state(), DiagnosticsTextJob::State::failed);
+    EXPECT_EQ(first->failure(), QStringLiteral("StateError"));
+    EXPECT_EQ(broken.read(diagnosticsTextProvider()), first);
+    broken.invalidate(diagnosticsTextProvider());
+    EXPECT_NE(broken.read(diagnosticsTextProvider()), first);
 }
 
 } // namespace

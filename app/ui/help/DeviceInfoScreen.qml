@@ -1,0 +1,163 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Torvel
+
+// "/help/device": how the logins are stored, then the device's facts in a
+// grid of tiles (two a row from 840 wide). DeviceInfoPage decides every
+// text, icon, colour and width; this file lays them out.
+FocusScope {
+    id: screen
+    property string screenName
+    property string pageLocation
+    property var pageId
+
+    DeviceInfoPage {
+        id: device
+        texts: L10n.texts
+    }
+
+    PageScaffold {
+        objectName: "device-info"
+        anchors.fill: parent
+        focus: true
+        title: device.title
+        subtitle: device.subtitle
+        backAutofocus: device.tv
+
+        Column {
+            id: body
+            width: parent.width
+            spacing: 24
+
+            SettingsCard {
+                id: card
+                objectName: "device-info-login-card"
+                width: body.width
+                height: cardRow.height + 2 * card.padding
+                padding: 24
+                gradient: device.cardGradient(Theme.surfaceContainerLowest)
+                property string kind: device.cardKind
+
+                Row {
+                    id: cardRow
+                    width: card.width - 2 * card.padding
+                    spacing: 16
+                    IconTile {
+                        objectName: "device-info-login-icon"
+                        diameter: 56
+                        filled: true
+                        icon: device.cardIcon
+                        color: device.cardIconColor
+                    }
+                    Column {
+                        width: cardRow.width - 56 - cardRow.spacing
+                        KitText {
+                            objectName: "device-info-login-caption"
+                            width: parent.width
+                            content: device.cardCaption
+                            style: Theme.captionStyle
+                        }
+                        Item {
+                            width: 1
+                            height: 2
+                        }
+                        KitText {
+                            objectName: "device-info-login-status"
+                            width: parent.width
+                            content: device.cardStatus
+                            style: Theme.titleLargeStyle
+                            maximumLineCount: 2
+                        }
+                        Item {
+                            width: 1
+                            height: 8
+                        }
+                        KitText {
+                            objectName: "device-info-login-explanation"
+                            width: parent.width
+                            content: device.cardExplanation
+                            style: Theme.bodyStyle
+                            maximumLineCount: 6
+                        }
+                        Item {
+                            width: 1
+                            height: 12
+                            visible: device.cardPill !== ""
+                        }
+                        StatusPill {
+                            objectName: "device-info-login-pill"
+                            visible: device.cardPill !== ""
+                            label: device.cardPill
+                            icon: "keyOff"
+                            color: Theme.amber
+                        }
+                    }
+                }
+            }
+
+            Flow {
+                id: grid
+                objectName: "device-info-grid"
+                width: body.width
+                spacing: 16
+
+                Repeater {
+                    model: device.rows
+
+                    SettingsCard {
+                        id: tile
+                        required property var modelData
+                        objectName: "device-info-" + tile.modelData.key
+                        width: device.tileWidth(grid.width)
+                        height: tileRow.height + 2 * tile.padding
+                        padding: 16
+
+                        Row {
+                            id: tileRow
+                            width: tile.width - 2 * tile.padding
+                            spacing: 16
+                            IconTile {
+                                objectName: "device-info-" + tile.modelData.key + "-icon"
+                                diameter: 48
+                                icon: tile.modelData.icon
+                                color: Theme.violet
+                            }
+                            Column {
+                                width: tileRow.width - 48 - tileRow.spacing
+                                KitText {
+                                    objectName: "device-info-" + tile.modelData.key + "-label"
+                                    width: parent.width
+                                    content: tile.modelData.label
+                                    style: Theme.captionStyle
+                                }
+                                Item {
+                                    width: 1
+                                    height: 2
+                                }
+                                KitText {
+                                    objectName: "device-info-" + tile.modelData.key + "-value"
+                                    width: parent.width
+                                    content: tile.modelData.value
+                                    style: Theme.titleStyle
+                                    maximumLineCount: 2
+                                }
+                                Item {
+                                    width: 1
+                                    height: 4
+                                    visible: tile.modelData.badge !== ""
+                                }
+                                StatusPill {
+                                    objectName: "device-info-" + tile.modelData.key + "-badge"
+                                    visible: tile.modelData.badge !== ""
+                                    label: tile.modelData.badge
+                                    icon: "hd"
+                                    color: Theme.violet
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
