@@ -35,7 +35,7 @@ FocusScope {
                 width: body.width
                 height: cardRow.height + 2 * card.padding
                 padding: 24
-                gradient: device.cardGradient(Theme.surfaceContainerLowest)
+                gradient: device.cardGradient(Theme.surfaceContainerLowest, device.cardGradientFrom, device.cardGradientTo)
                 property string kind: device.cardKind
 
                 Row {
@@ -138,6 +138,10 @@ FocusScope {
                                     objectName: "device-info-" + tile.modelData.key + "-value"
                                     width: parent.width
                                     content: tile.modelData.value
+                                    // Sizes keep their order left to right in every
+                                    // language; every value starts at the tile's start.
+                                    readingDirection: tile.modelData.ltr ? "ltr" : ""
+                                    horizontalAlignment: Text.AlignLeft
                                     style: Theme.titleStyle
                                     maximumLineCount: 2
                                 }

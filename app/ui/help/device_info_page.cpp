@@ -126,15 +126,14 @@ QVariantList DeviceInfoPage::rows() const
                                {QStringLiteral("icon"), row.icon},
                                {QStringLiteral("label"), row.label},
                                {QStringLiteral("value"), row.value},
-                               {QStringLiteral("badge"), row.badge}});
+                               {QStringLiteral("badge"), row.badge},
+                               {QStringLiteral("ltr"), row.key == u"display"}});
     }
     return out;
 }
 
-ThemeGradient DeviceInfoPage::cardGradient(const QColor &surface) const
+ThemeGradient DeviceInfoPage::cardGradient(const QColor &surface, const QColor &from, const QColor &to)
 {
-    const QColor from(cardGradientFrom());
-    const QColor to(cardGradientTo());
     return ThemeGradient(GradientValue{{{0, over(surface, from, 0.18)}, {1, over(surface, to, 0.12)}}, {0, 0}, {1, 1}});
 }
 

@@ -70,9 +70,9 @@ public:
     QString cardPill() const;
     QVariantList rows() const;
 
-    // The card's background: its two accents over `surface` at 18 % and
+    // The card's background: the two accents over `surface` at 18 % and
     // 12 %, from the top-left corner to the bottom-right one.
-    Q_INVOKABLE torvel::ThemeGradient cardGradient(const QColor &surface) const;
+    Q_INVOKABLE static torvel::ThemeGradient cardGradient(const QColor &surface, const QColor &from, const QColor &to);
     // A tile's width in a grid of that width.
     Q_INVOKABLE static qreal tileWidth(qreal gridWidth);
 
