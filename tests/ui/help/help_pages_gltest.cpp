@@ -319,8 +319,8 @@ TEST(UpdatePage, ARequiredUpdateShowsThePageAndBackAsksBeforeClosing)
     ASSERT_TRUE(test::waitUntil([&] { return w.dialogs()->isOpen(); }));
     ui.router().go(QStringLiteral("/about"));
     ui.settle();
-    if (w.dialogs()->isOpen())
-        w.dialogs()->answer(true);
+    ASSERT_TRUE(w.dialogs()->isOpen()) << "the question outlives the page";
+    w.dialogs()->answer(true);
     ui.settle();
     EXPECT_EQ(*w.exits, 1);
     EXPECT_EQ(ui.router().location(), QStringLiteral("/about"));
