@@ -304,6 +304,16 @@ TEST(UpdatePage, ARequiredUpdateShowsThePageAndBackAsksBeforeClosing)
         EXPECT_EQ(*w.exits, 0);
     }
 
+    // A back request that does not come as a key (the mouse's back button)
+    // is taken by the page and asks the same question.
+    EXPECT_TRUE(ui.router().maybePop());
+    ASSERT_TRUE(test::waitUntil([&] { return w.dialogs()->isOpen(); }));
+    w.dialogs()->answer(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !w.dialogs()->isOpen(); }));
+    ui.settlePopups();
+    EXPECT_EQ(ui.router().location(), QStringLiteral("/update"));
+    EXPECT_EQ(*w.exits, 0);
+
     sendKey(ui, "Back");
     ASSERT_TRUE(test::waitUntil([&] { return w.dialogs()->isOpen(); }));
     ui.settlePopups();
