@@ -57,7 +57,6 @@ FocusScope {
                     width: titleRow.width - back.width - 16
                     content: about.title
                     style: Theme.headlineStyle
-                    font.weight: Font.Bold
                     maximumLineCount: 1
                     horizontalAlignment: Text.AlignLeft
                     Accessible.role: Accessible.Heading
@@ -104,7 +103,6 @@ FocusScope {
                                     width: parent.width
                                     content: about.productName
                                     style: Theme.headlineStyle
-                                    font.weight: Font.Bold
                                     color: Theme.onPrimary
                                     maximumLineCount: 1
                                     horizontalAlignment: Text.AlignLeft

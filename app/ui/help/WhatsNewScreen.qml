@@ -55,7 +55,6 @@ FocusScope {
                     width: parent.width
                     content: notes.heading
                     style: Theme.headlineStyle
-                    font.weight: Font.Bold
                     maximumLineCount: 2
                     horizontalAlignment: Text.AlignLeft
                     Accessible.role: Accessible.Heading
@@ -112,7 +111,6 @@ FocusScope {
                                 width: parent.width
                                 content: card.modelData.title
                                 style: Theme.titleStyle
-                                font.weight: Font.Bold
                                 maximumLineCount: 2
                                 horizontalAlignment: Text.AlignLeft
                             }
