@@ -82,8 +82,8 @@ TEST(AppRoot, SystemLocaleFollowsThePlatformLanguage)
         SCOPED_TRACE(c.platform);
         UiHarness ui({.systemLocale = QString::fromLatin1(c.platform), .location = QStringLiteral("/about")});
         UiProbe probe(ui.window());
-        ASSERT_TRUE(probe.find(QStringLiteral("placeholder-back")));
-        EXPECT_EQ(probe.find(QStringLiteral("placeholder-back"))->text, QString::fromUtf8(c.back));
+        ASSERT_TRUE(probe.find(QStringLiteral("about-back-label")));
+        EXPECT_EQ(probe.find(QStringLiteral("about-back-label"))->text, QString::fromUtf8(c.back));
         EXPECT_EQ(probe.find(QStringLiteral("app-root"))->mirrored, c.mirrored);
     }
 }
@@ -242,7 +242,7 @@ TEST(AppRoot, TraceLogsLocationsAndFocus)
     const QStringList lines = log.lines();
     EXPECT_TRUE(lines.contains(QStringLiteral("ui: location /home"))) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("ui: location /about"))) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("ui: focus placeholder-back"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("ui: focus about-licenses"))) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("ui: player ")), QStringList{QStringLiteral("ui: player idle")})
         << lines.join('\n').toStdString();
 }

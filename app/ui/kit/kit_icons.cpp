@@ -277,6 +277,20 @@ constexpr IconRow kIcons[] = {
     {u"verifiedUser", u"M 12 3 L 19 6 L 19 11 C 19 15.5 16 19 12 21 C 8 19 5 15.5 5 11 L 5 6 Z M 8.5 12 L 11 14.5 "
                       u"L 15.5 9.5"},
     {u"warning", u"M 12 3.5 L 21.5 20 L 2.5 20 Z M 12 9.5 L 12 14 F E 12 17 1.2 1.2"},
+    // A page with its corner folded and two lines of text.
+    {u"document", u"M 6 3 L 14 3 L 19 8 L 19 21 L 6 21 Z M 14 3 L 14 8 L 19 8 M 9 12.5 L 16 12.5 M 9 16.5 L 16 16.5"},
+    // A shield with a keyhole.
+    {u"privacyShield",
+     u"M 12 3 L 19 6 L 19 11 C 19 15.5 16 19 12 21 C 8 19 5 15.5 5 11 L 5 6 Z F E 12 10 1.7 1.7 U 11.2 11 1.6 4.5 0.6 0.6"},
+    // A judge's hammer over its block.
+    {u"gavel", u"M 6.5 7.5 L 11.5 2.5 L 15.5 6.5 L 10.5 11.5 Z M 13 9 L 20.5 16.5 M 4 21 L 14 21"},
+    // A rosette with an exclamation mark.
+    {u"newRelease",
+     u"M 12 2.5 L 14.91 4.98 L 18.72 5.28 L 19.02 9.09 L 21.5 12 L 19.02 14.91 L 18.72 18.72 L 14.91 19.02 L 12 21.5 L 9.09 19.02 L 5.28 18.72 L 4.98 14.91 L 2.5 12 L 4.98 9.09 L 5.28 5.28 L 9.09 4.98 Z M 12 7.5 L 12 12.5 F E 12 15.8 1.1 1.1"},
+    // Three lines of a list and a check mark.
+    {u"playlistCheck", u"M 3 6 L 15 6 M 3 11 L 15 11 M 3 16 L 10 16 M 13 16.5 L 15.5 19 L 21 13.5"},
+    // A screen on its stand beside a phone.
+    {u"devices", u"M 4 16 L 4 5.5 L 19 5.5 M 2 19 L 13 19 U 15.5 9 6 10 1.5 1.5"},
 };
 
 const IconRow *rowOf(QStringView name)

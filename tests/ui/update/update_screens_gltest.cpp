@@ -39,14 +39,13 @@ public:
     UpdateWindow(const char *language, FormFactor formFactor = FormFactor::desktop)
         : ui_(test::inLanguage(language,
                                {.formFactor = formFactor,
+                                .location = QStringLiteral("/update"),
                                 .overrides = {updateControllerProvider().overrideWithValue(
                                                   std::static_pointer_cast<UpdateController>(controller)),
                                               updateSiteAddressProvider().overrideWithValue(
                                                   std::make_shared<QUrl>(QStringLiteral("https://torvel.example/")))}}))
     {
         controller->facts.television = formFactor == FormFactor::tv;
-        ui_.settle();
-        sample_ = test::mountInTopPage(ui_, QStringLiteral(TORVEL_TESTS_DIR "/ui/update/UpdatePanelSample.qml"));
         ui_.settle();
     }
     std::shared_ptr<FakeUpdateController> controller = std::make_shared<FakeUpdateController>();
@@ -61,7 +60,6 @@ public:
 
 private:
     UiHarness ui_;
-    QPointer<QQuickItem> sample_;
 };
 
 // The button is its scope's focus: the page's first focus once the page
