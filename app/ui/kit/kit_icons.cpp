@@ -265,6 +265,9 @@ constexpr IconRow kIcons[] = {
     {u"installDesktop", u"U 3 4 18 12 1.5 1.5 M 8 20 L 16 20 M 12 16 L 12 20 M 12 6.5 L 12 12.5 M 9.5 10 L 12 12.5 "
                         u"L 14.5 10"},
     {u"openInNew", u"M 11 5 L 5 5 L 5 19 L 19 19 L 19 13 M 14 4 L 20 4 L 20 10 M 20 4 L 11 13", true},
+    // A phone with a small padlock on its screen.
+    {u"phoneLock", u"U 6.5 2.5 11 19 2 2 M 10.5 18.5 L 13.5 18.5 M 10.5 11 L 10.5 9.5 A 10.5 8 3 3 180 -180 "
+                   u"L 13.5 11 F U 9.5 11 5 4 1 1"},
 };
 
 const IconRow *rowOf(QStringView name)

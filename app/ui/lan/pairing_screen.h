@@ -33,6 +33,7 @@ namespace torvel {
 
 class AppLeaveWatch;
 class Completer;
+class ProviderContainer;
 
 // The form chosen for typing on the television, in this order.
 enum class PairingTvForm { xtream, m3u };
@@ -58,6 +59,27 @@ struct PairingScreenServices {
     // Runs the callback after the next frame of the page's window.
     std::function<void(std::function<void()>)> afterFrame;
 };
+
+// The network row of both LAN pages: the current address and its kind,
+// "Network 2 of 3" and the switch when there are several.
+struct PairingNetworkView {
+    bool shown = false;
+    QString icon;
+    QString text;
+    QString count;
+    bool switches = false;
+    QString name;
+};
+PairingNetworkView pairingNetworkViewOf(const AppLocalizations &l10n, const LanSessionController *controller);
+// The connection help's tips ({icon, text}); the typed-address tip only on
+// narrow pages.
+QVariantList pairingHelpTipsOf(const AppLocalizations &l10n, bool desktop, bool wide, const QString &address,
+                               const QString &code, qsizetype candidates);
+// The services of a LAN page from its container: `owner` is the page's
+// state (frames, the router's page), `language` its current language and
+// `mounted` whether it is still open.
+PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObject *owner,
+                                              std::function<AppLanguage()> language, std::function<bool()> mounted);
 
 class PairingScreenState : public QObject, public QQmlParserStatus {
     Q_OBJECT
