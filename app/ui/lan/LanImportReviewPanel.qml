@@ -99,17 +99,22 @@ Item {
             width: parent.width
             height: 12
         }
-        Row {
+        Flow {
             objectName: "lan-import-buttons"
-            anchors.horizontalCenter: parent.horizontalCenter
+            readonly property real together: restoreButton.implicitWidth + 12 + rejectButton.implicitWidth
+            width: parent.width
             spacing: 12
+            // Centred on one line when both fit, else one under the other.
+            leftPadding: Math.max(0, (width - (together <= width ? together : restoreButton.implicitWidth)) / 2)
             PrimaryPillButton {
+                id: restoreButton
                 objectName: "lan-import-restore"
                 label: panel.labels.restoreNow || ""
                 icon: "replay"
                 action: panel.restoring ? null : () => panel.model.restoreFromReview()
             }
             SecondaryPillButton {
+                id: rejectButton
                 objectName: "lan-import-reject"
                 label: panel.labels.reject || ""
                 icon: "close"

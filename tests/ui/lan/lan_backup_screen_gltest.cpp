@@ -14,6 +14,7 @@
 #include "data/credential_store_fallback_dao.h"
 #include "data/database_providers.h"
 #include "frame/app_folders.h"
+#include "frame/async/async_completer.h"
 #include "frame/credential_store.h"
 #include "frame/json.h"
 #include "frame/settings/settings_providers.h"
@@ -51,7 +52,43 @@ using test::UiHarness;
 using test::UiProbe;
 using test::waitUntil;
 
-QCoro::Task<QString> lanBackupSupportAnswer(QString path) { co_return path; }
+// The backup service's support folder; while `gate` is set the answer
+// waits for it (a restore stays running), and with `fail` it raises.
+struct LanSupportHold {
+    CompleterPtr gate;
+    bool fail = false;
+};
+
+QCoro::Task<QString> lanBackupSupportAnswer(std::shared_ptr<LanSupportHold> hold, QString path)
+{
+    if (hold->gate) {
+        const CompleterPtr gate = hold->gate;
+        co_await awaitCompleter(gate);
+    }
+    if (hold->fail)
+        throw std::runtime_error("support folder gone");
+    co_return path;
+}
+
+// The PIN prompt: counts the questions and answers `answer`, or, with
+// `verify`, checks "1234" as the PIN page would.
+struct LanPinDesk {
+    int asked = 0;
+    bool answer = false;
+    bool verify = false;
+    ParentalController *parental = nullptr;
+};
+
+QCoro::Task<bool> lanPinDeskAnswer(std::shared_ptr<LanPinDesk> desk, PinPurpose purpose)
+{
+    ++desk->asked;
+    if (desk->verify && desk->parental) {
+        auto checking = desk->parental->verifyPin(QStringLiteral("1234"), std::nullopt, purpose);
+        const PinCheckResult result = co_await checking;
+        co_return std::holds_alternative<PinAccepted>(result);
+    }
+    co_return desk->answer;
+}
 
 struct LanPhoneReply {
     int status = 0;
@@ -95,8 +132,18 @@ public:
 
     test::firewall::FakeFirewall firewall;
     std::shared_ptr<test::ManualTimerClock> clock = std::make_shared<test::ManualTimerClock>();
+    std::shared_ptr<LanSupportHold> hold = std::make_shared<LanSupportHold>();
+    std::shared_ptr<LanPinDesk> pins = std::make_shared<LanPinDesk>();
 
     UiHarness &ui() { return ui_; }
+    // Parental control on with the PIN "1234".
+    void lockWithPin()
+    {
+        ParentalController &parental = *ui_.container().read(parentalControllerProvider());
+        pins->parental = &parental;
+        test::runTask(parental.setPin(QStringLiteral("1234")));
+        ASSERT_TRUE(parental.isActive());
+    }
     QQuickWindow *window() { return ui_.window(); }
     LanBackupScreenState *state()
     {
@@ -276,14 +323,18 @@ private:
         o.overrides.push_back(
             firewallActionsProvider().overrideWithValue(std::make_shared<FirewallActions>(firewall.actions())));
         const QString supportPath = support_.path();
-        o.overrides.push_back(backupServiceProvider().overrideWith([supportPath](ProviderRef &ref) {
+        const std::shared_ptr<LanSupportHold> held = hold;
+        const std::shared_ptr<LanPinDesk> desk = pins;
+        o.overrides.push_back(pinPromptProvider().overrideWithValue(std::make_shared<ParentalController::PinPrompt>(
+            [desk](PinPurpose purpose, std::optional<qint64>) { return lanPinDeskAnswer(desk, purpose); })));
+        o.overrides.push_back(backupServiceProvider().overrideWith([supportPath, held](ProviderRef &ref) {
             auto db = ref.read(catalogDatabaseProvider());
             auto settings = ref.read(settingsStoreProvider());
             auto parental = ref.read(parentalControllerProvider());
             auto credentials = std::make_shared<CredentialStore>(
                 std::make_shared<test::FakeSecureStorage>(), std::make_shared<CredentialFallbackDao>(*db), *settings);
             BackupServiceConfig c;
-            c.supportFolder = [supportPath] { return lanBackupSupportAnswer(supportPath); };
+            c.supportFolder = [held, supportPath] { return lanBackupSupportAnswer(held, supportPath); };
             c.exportIterations = kBackupMinIterations;
             c.snapshotIterations = kBackupMinIterations;
             c.clock = [] { return utcFromMicros(1'765'000'000'000'000LL); };
@@ -499,6 +550,111 @@ TEST(LanBackupScreenWindow, AnImportReviewedThenRestoredWithReplaceAskedFirst)
                   .toStdString());
     EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-detail")));
     EXPECT_EQ(w.requestState(id), QStringLiteral("added"));
+}
+
+TEST(LanBackupScreenWindow, TheParentalPinGuardsTheRestoreAndTheBackgroundWaitsForARunningOne)
+{
+    QStringList shots;
+    for (const char *lang : {"en", "fr", "ar"}) {
+        LanBackupWindow w(lang, FormFactor::desktop, QStringLiteral("/backup/lan?direction=import"));
+        w.waitWaiting();
+        LanBackupScreenState *state = w.state();
+        ASSERT_NE(state, nullptr);
+        const QByteArray file = w.backupFile("phone-secret");
+        w.lockWithPin();
+        w.claim();
+        const QString id = w.sendImport(file, "phone-secret");
+        w.waitShown(QStringLiteral("lan-import-review-1"));
+
+        // A cancelled PIN leaves the request waiting and the panel as it was.
+        w.click(QStringLiteral("lan-import-restore"));
+        ASSERT_TRUE(waitUntil([&] {
+            w.ui().settle();
+            return w.pins->asked == 1 && !state->restoreRunning();
+        }));
+        EXPECT_EQ(w.requestState(id), QStringLiteral("waiting_tv"));
+        EXPECT_EQ(state->reviewKey(), QStringLiteral("lan-import-review-1"));
+        EXPECT_FALSE(w.shows(QStringLiteral("lan-import-pin-needed")));
+        w.seconds(10);
+
+        // A prompt that lets it through without the unlock: the service asks
+        // for the PIN, the request waits again and the panel starts afresh
+        // with the notice.
+        w.pins->answer = true;
+        w.click(QStringLiteral("lan-import-restore"));
+        w.waitShown(QStringLiteral("lan-import-review-2"));
+        w.waitShown(QStringLiteral("lan-import-pin-needed"));
+        EXPECT_EQ(w.requestState(id), QStringLiteral("waiting_tv"));
+        EXPECT_TRUE(state->pinNeeded());
+        if (QLatin1String(lang) == QLatin1String("en")) {
+            EXPECT_EQ(w.textOf(QStringLiteral("lan-import-pin-needed-title")),
+                      QStringLiteral("Enter the parental PIN to restore this backup."));
+        }
+        EXPECT_EQ(state->reviewRemainingMs(), 120'000);
+        w.shot("review-pin", shots);
+
+        // The real PIN: the restore runs (held), every control is off and the
+        // busy line replaces the countdown.
+        w.pins->verify = true;
+        w.hold->gate = makeCompleter();
+        w.click(QStringLiteral("lan-import-restore"));
+        w.waitShown(QStringLiteral("lan-import-busy"));
+        EXPECT_FALSE(w.shows(QStringLiteral("lan-import-countdown")));
+        EXPECT_EQ(state->session()->stage(), LanBackupStage::importRestoring);
+        for (const char *key : {"lan-import-restore", "lan-import-reject"}) {
+            QQuickItem *button = UiProbe(w.window()).item(QString::fromLatin1(key));
+            ASSERT_NE(button, nullptr) << key;
+            EXPECT_TRUE(button->property("action").isNull()) << key;
+        }
+        state->setModeIndex(int(RestoreMode::replace));
+        state->rejectReview();
+        EXPECT_EQ(state->restoreMode(), RestoreMode::merge);
+        EXPECT_EQ(w.requestState(id), QStringLiteral("testing"));
+        w.shot("review-restoring", shots);
+
+        // The background during the restore keeps the session; the restore
+        // ends the session as done, which is not started again on return.
+        state->didChangeAppLifecycleState(PairingLifecycle::paused);
+        EXPECT_TRUE(state->pauseDeferred());
+        EXPECT_TRUE(w.controller()->isRunning());
+        w.hold->gate->complete();
+        w.waitShown(QStringLiteral("lan-backup-done"));
+        EXPECT_FALSE(state->pauseDeferred());
+        EXPECT_FALSE(state->restartOnResume());
+        state->didChangeAppLifecycleState(PairingLifecycle::resumed);
+        w.ui().settle();
+        EXPECT_EQ(w.controller()->state(), LanUiState::done);
+        EXPECT_EQ(w.requestState(id), QStringLiteral("added"));
+    }
+    std::cout << "screenshots:\n" << shots.join(QLatin1Char('\n')).toStdString() << std::endl;
+}
+
+TEST(LanBackupScreenWindow, ARestoreThatFailsWhileInTheBackgroundStopsTheSessionAndTheReturnStartsAgain)
+{
+    LanBackupWindow w("en", FormFactor::desktop, QStringLiteral("/backup/lan?direction=import"));
+    w.waitWaiting();
+    LanBackupScreenState *state = w.state();
+    ASSERT_NE(state, nullptr);
+    w.claim();
+    const QString id = w.sendImport(w.backupFile("phone-secret"), "phone-secret");
+    w.waitShown(QStringLiteral("lan-import-review-1"));
+    w.hold->gate = makeCompleter();
+    w.hold->fail = true;
+    w.click(QStringLiteral("lan-import-restore"));
+    w.waitShown(QStringLiteral("lan-import-busy"));
+    state->didChangeAppLifecycleState(PairingLifecycle::paused);
+    EXPECT_TRUE(w.controller()->isRunning());
+    const QString firstCode = w.controller()->displayCode().value_or(QString());
+    w.hold->gate->complete();
+    ASSERT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return !w.controller()->isRunning() && !state->restoreRunning();
+    }));
+    EXPECT_TRUE(state->restartOnResume());
+    state->didChangeAppLifecycleState(PairingLifecycle::resumed);
+    w.waitWaiting();
+    EXPECT_NE(w.controller()->displayCode().value_or(QString()), firstCode);
+    Q_UNUSED(id);
 }
 
 TEST(LanBackupScreenWindow, TheHelpOpensByItselfOnceAndAClaimClosesIt)
