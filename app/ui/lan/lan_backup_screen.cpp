@@ -79,6 +79,8 @@ void LanBackupScreenState::open(LanBackupScreenServices services, LanBackupDirec
 {
     services_ = std::move(services);
     direction_ = direction;
+    focus_.askFrame = [this](bool ask) { emit frameWanted(ask); };
+    focus_.request = [this](const QStringList &keys) { emit focusRequested(keys); };
     PairingScreenServices &p = services_.pairing;
     if (!p.clock)
         p.clock = systemTimerClock();
@@ -280,22 +282,14 @@ QCoro::Task<void> LanBackupScreenState::startRun()
         co_return;
     starting_ = true;
     const QPointer<LanBackupScreenState> self = this;
-    bool goOn = true;
-    try {
-        if (services_.pairing.firewallGate) {
-            auto gate = services_.pairing.firewallGate();
-            const bool answer = co_await gate;
-            goOn = answer;
-        }
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("lan: the firewall gate failed: ") + QString::fromUtf8(typeid(error).name()));
-        if (self)
-            self->starting_ = false;
-        co_return;
-    }
+    auto gating = runLanFirewallGate(services_.pairing.firewallGate);
+    const std::optional<bool> answer = co_await gating;
     if (!self)
         co_return;
     starting_ = false;
+    if (!answer)
+        co_return;
+    const bool goOn = *answer;
     if (!mounted())
         co_return;
     startDeclined_ = !goOn;
@@ -526,46 +520,23 @@ void LanBackupScreenState::focusKeysAfterFrame(QStringList keys)
 {
     if (services_.pairing.formFactor == FormFactor::phone || disposed_)
         return;
-    focusWanted_ = true;
-    focusKeys_ = std::move(keys);
-    if (focusScheduled_)
-        return;
-    focusScheduled_ = true;
-    emit frameWanted(true);
+    focus_.want(std::move(keys));
 }
 
 void LanBackupScreenState::frameDrawn()
 {
-    if (!focusScheduled_)
-        return;
-    focusScheduled_ = false;
-    if (!focusWanted_)
-        return;
-    if (!mounted()) {
-        focusWanted_ = false;
-        return;
-    }
     // A dialog above the page takes the focus back when it closes; another
     // page above this one leaves the wish for later.
-    if ((services_.pairing.onCurrentRoute && !services_.pairing.onCurrentRoute()) || checkDialog_)
-        return;
-    QStringList keys = focusKeys_;
-    // The help's keys follow helpShown as it is now.
-    if (keys == QStringList{kLanBackupHelpOpen} || keys == QStringList{kLanBackupHelpBack})
-        keys = {helpShown_ ? kLanBackupHelpBack : kLanBackupHelpOpen};
-    focusPlaced_ = false;
-    emit focusRequested(keys);
-    if (focusPlaced_ || !focusWanted_) {
-        focusWanted_ = false;
-        return;
-    }
-    // None of the keys is on screen yet: tried again after each frame the
-    // window draws on its own, until one shows or another wish replaces it.
-    focusScheduled_ = true;
-    emit frameWanted(false);
+    const bool blocked = (services_.pairing.onCurrentRoute && !services_.pairing.onCurrentRoute()) || checkDialog_;
+    focus_.frameDrawn(mounted(), blocked, [this](const QStringList &keys) {
+        // The help's keys follow helpShown as it is now.
+        if (keys == QStringList{kLanBackupHelpOpen} || keys == QStringList{kLanBackupHelpBack})
+            return QStringList{helpShown_ ? kLanBackupHelpBack : kLanBackupHelpOpen};
+        return keys;
+    });
 }
 
-void LanBackupScreenState::focusAnswered(bool placed) { focusPlaced_ = placed; }
+void LanBackupScreenState::focusAnswered(bool placed) { focus_.answered(placed); }
 
 void LanBackupScreenState::refreshRing()
 {

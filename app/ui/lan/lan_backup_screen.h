@@ -185,7 +185,7 @@ public:
     Q_INVOKABLE void finish();
     Q_INVOKABLE void frameDrawn();
     Q_INVOKABLE void focusAnswered(bool placed);
-    bool focusPending() const { return focusWanted_; }
+    bool focusPending() const { return focus_.pending(); }
     void didChangeAppLifecycleState(PairingLifecycle state);
 
 signals:
@@ -246,10 +246,7 @@ private:
     std::unique_ptr<ClockTimer> reviewTimer_;
     QPointer<LanExportCheckDialog> checkDialog_;
     PairingRing ring_;
-    QStringList focusKeys_;
-    bool focusWanted_ = false;
-    bool focusScheduled_ = false;
-    bool focusPlaced_ = false;
+    LanPageFocus focus_;
     QString lastBodyKey_;
     AppLeaveWatch *leaveWatch_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

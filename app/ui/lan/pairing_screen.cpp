@@ -42,6 +42,59 @@ QVariantMap pairingTip(const char *icon, const QString &text)
 
 } // namespace
 
+void LanPageFocus::want(QStringList keys)
+{
+    wanted_ = true;
+    keys_ = std::move(keys);
+    if (scheduled_)
+        return;
+    scheduled_ = true;
+    if (askFrame)
+        askFrame(true);
+}
+
+void LanPageFocus::frameDrawn(bool mounted, bool blocked,
+                              const std::function<QStringList(const QStringList &)> &current)
+{
+    if (!scheduled_)
+        return;
+    scheduled_ = false;
+    if (!wanted_)
+        return;
+    if (!mounted) {
+        wanted_ = false;
+        return;
+    }
+    if (blocked)
+        return;
+    placed_ = false;
+    if (request)
+        request(current ? current(keys_) : keys_);
+    if (placed_ || !wanted_) {
+        wanted_ = false;
+        return;
+    }
+    // None of the keys is on screen yet (a panel still being laid out, a
+    // slow machine): tried again after the window's next frame.
+    scheduled_ = true;
+    if (askFrame)
+        askFrame(false);
+}
+
+QCoro::Task<std::optional<bool>> runLanFirewallGate(std::function<QCoro::Task<bool>()> gate)
+{
+    if (!gate)
+        co_return true;
+    try {
+        auto asking = gate();
+        const bool answer = co_await asking;
+        co_return answer;
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("lan: the firewall gate failed: ") + QString::fromUtf8(typeid(error).name()));
+    }
+    co_return std::nullopt;
+}
+
 PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObject *owner,
                                               std::function<AppLanguage()> language, std::function<bool()> mounted)
 {
@@ -151,6 +204,8 @@ void PairingScreenState::componentComplete()
 void PairingScreenState::open(PairingScreenServices services, LanMode mode)
 {
     services_ = std::move(services);
+    focus_.askFrame = [this](bool ask) { emit frameWanted(ask); };
+    focus_.request = [this](const QStringList &keys) { emit focusRequested(keys); };
     mode_ = mode;
     if (!services_.clock)
         services_.clock = systemTimerClock();
@@ -407,22 +462,14 @@ QCoro::Task<void> PairingScreenState::startRun()
         co_return;
     starting_ = true;
     const QPointer<PairingScreenState> self = this;
-    bool goOn = true;
-    try {
-        if (services_.firewallGate) {
-            auto gate = services_.firewallGate();
-            const bool answer = co_await gate;
-            goOn = answer;
-        }
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("lan: the firewall gate failed: ") + QString::fromUtf8(typeid(error).name()));
-        if (self)
-            self->starting_ = false;
-        co_return;
-    }
+    auto gating = runLanFirewallGate(services_.firewallGate);
+    const std::optional<bool> answer = co_await gating;
     if (!self)
         co_return;
     starting_ = false;
+    if (!answer)
+        co_return;
+    const bool goOn = *answer;
     if (!mounted())
         co_return;
     startDeclined_ = !goOn;
@@ -550,48 +597,23 @@ void PairingScreenState::focusAfterFrame(QStringList keys)
 {
     if (services_.formFactor == FormFactor::phone || disposed_)
         return;
-    focusWanted_ = true;
-    focusKeys_ = std::move(keys);
-    if (focusScheduled_)
-        return;
-    focusScheduled_ = true;
-    emit frameWanted(true);
+    focus_.want(std::move(keys));
 }
 
 void PairingScreenState::frameDrawn()
 {
-    if (!focusScheduled_)
-        return;
-    focusScheduled_ = false;
-    if (!focusWanted_)
-        return;
-    if (!mounted()) {
-        focusWanted_ = false;
-        return;
-    }
     // A dialog above the page takes the focus back to the page itself when
     // it closes; another page above this one leaves the wish for later.
-    if ((services_.onCurrentRoute && !services_.onCurrentRoute()) || dialog_ || chooser_)
-        return;
-    // The help panel's keys follow helpVisible as it is now.
-    QStringList keys = focusKeys_;
-    if (keys == pairingMainFocusKeys() || keys == pairingHelpFocusKeys())
-        keys = helpVisible_ ? pairingHelpFocusKeys() : pairingMainFocusKeys();
-    focusPlaced_ = false;
-    emit focusRequested(keys);
-    if (focusPlaced_ || !focusWanted_) {
-        focusWanted_ = false;
-        return;
-    }
-    // None of the controls is on screen yet (a panel still being laid out,
-    // a slow machine): the wish stays and is tried again after each frame
-    // the window draws on its own, until one of them shows or another wish
-    // replaces it.
-    focusScheduled_ = true;
-    emit frameWanted(false);
+    const bool blocked = (services_.onCurrentRoute && !services_.onCurrentRoute()) || dialog_ || chooser_;
+    focus_.frameDrawn(mounted(), blocked, [this](const QStringList &keys) {
+        // The help panel's keys follow helpVisible as it is now.
+        if (keys == pairingMainFocusKeys() || keys == pairingHelpFocusKeys())
+            return helpVisible_ ? pairingHelpFocusKeys() : pairingMainFocusKeys();
+        return keys;
+    });
 }
 
-void PairingScreenState::focusAnswered(bool placed) { focusPlaced_ = placed; }
+void PairingScreenState::focusAnswered(bool placed) { focus_.answered(placed); }
 
 void PairingScreenState::notify()
 {

@@ -81,6 +81,36 @@ QVariantList pairingHelpTipsOf(const AppLocalizations &l10n, bool desktop, bool 
 PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObject *owner,
                                               std::function<AppLanguage()> language, std::function<bool()> mounted);
 
+// A LAN page's wish for the focus after the next frame: the page names the
+// keys, the state asks its window for a frame (`askFrame(true)`), and when
+// the frame is drawn asks the page to focus the first key on screen
+// (`request`), which answers with `answered`. When none was on screen yet
+// the wish stays and is tried again after each frame the window draws on
+// its own (`askFrame(false)`), until a key shows or a newer wish replaces
+// it: a slow machine never loses the focus.
+class LanPageFocus {
+public:
+    std::function<void(bool ask)> askFrame;
+    std::function<void(const QStringList &keys)> request;
+
+    void want(QStringList keys);
+    // `blocked`: something above the page; the wish waits for later.
+    // `current` maps the wished keys to those that hold now.
+    void frameDrawn(bool mounted, bool blocked, const std::function<QStringList(const QStringList &)> &current);
+    void answered(bool placed) { placed_ = placed; }
+    bool pending() const { return wanted_; }
+
+private:
+    QStringList keys_;
+    bool wanted_ = false;
+    bool scheduled_ = false;
+    bool placed_ = false;
+};
+
+// Runs a page's firewall gate: its answer (true with no gate), or none when
+// it raised (logged).
+QCoro::Task<std::optional<bool>> runLanFirewallGate(std::function<QCoro::Task<bool>()> gate);
+
 class PairingScreenState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -203,7 +233,7 @@ public:
     // The page's answer to focusRequested: whether one of the keys was on
     // screen and took the focus.
     Q_INVOKABLE void focusAnswered(bool placed);
-    bool focusPending() const { return focusWanted_; }
+    bool focusPending() const { return focus_.pending(); }
     void didChangeAppLifecycleState(PairingLifecycle state);
 
 signals:
@@ -264,10 +294,7 @@ private:
     QPointer<PairingRequestDialogModel> dialog_;
     std::shared_ptr<Completer> chooser_;
     PairingRing ring_;
-    QStringList focusKeys_;
-    bool focusWanted_ = false;
-    bool focusScheduled_ = false;
-    bool focusPlaced_ = false;
+    LanPageFocus focus_;
     QString lastBodyKey_;
     AppLeaveWatch *leaveWatch_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
