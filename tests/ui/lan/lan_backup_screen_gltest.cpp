@@ -30,6 +30,7 @@
 #include "ui/lan/firewall_dialog.h"
 #include "ui/lan/lan_session_provider.h"
 #include "ui/support/fake_firewall.h"
+#include "ui/support/lan_test_phone.h"
 #include "ui/support/sample_mount.h"
 
 #include <QClipboard>
@@ -90,40 +91,13 @@ QCoro::Task<bool> lanPinDeskAnswer(std::shared_ptr<LanPinDesk> desk, PinPurpose 
     co_return desk->answer;
 }
 
-struct LanPhoneReply {
-    int status = 0;
-    QByteArray body;
-    Json json() const
-    {
-        try {
-            return jsonDecodeText(body);
-        } catch (...) {
-            return Json();
-        }
-    }
-    QString field(const char *name) const
-    {
-        const Json j = json();
-        return j.is_object() && j.contains(name) && j[name].is_string()
-                   ? QString::fromStdString(j[name].get<std::string>())
-                   : QString();
-    }
-};
-
-LanCandidate lanBackupCandidate()
-{
-    LanCandidate c;
-    c.address = QHostAddress(QStringLiteral("127.0.0.1"));
-    c.interfaceName = QStringLiteral("test");
-    c.transport = LanTransport::wifi;
-    return c;
-}
+using test::LanPhoneReply;
 
 class LanBackupWindow {
 public:
     LanBackupWindow(const char *language, FormFactor formFactor = FormFactor::desktop,
                     QString location = QStringLiteral("/backup/lan"), bool explained = true,
-                    QList<LanCandidate> candidates = {lanBackupCandidate()})
+                    QList<LanCandidate> candidates = {test::lanTestCandidate()})
         : language_(language), candidates_(std::move(candidates)),
           ui_(options(language, formFactor, explained, std::move(location)))
     {
@@ -227,34 +201,9 @@ public:
                        const QByteArray &type = "application/json",
                        const QList<std::pair<QByteArray, QByteArray>> &headers = {})
     {
-        const QString hostPort = controller()->hostPort().value_or(QString());
-        QNetworkRequest request(QUrl(QStringLiteral("http://") + hostPort + QString::fromLatin1(path)));
-        if (!sid_.isEmpty())
-            request.setRawHeader("x-torvel-sid", sid_);
-        if (method == "POST")
-            request.setHeader(QNetworkRequest::ContentTypeHeader, type);
-        for (const auto &[name, value] : headers)
-            request.setRawHeader(name, value);
-        QNetworkReply *reply = method == "POST" ? net_.post(request, body) : net_.get(request);
-        LanPhoneReply out;
-        EXPECT_TRUE(waitUntil([&] {
-            ui_.settle();
-            return reply->isFinished();
-        }));
-        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        out.body = reply->readAll();
-        reply->deleteLater();
-        ui_.settle();
-        return out;
+        return phone_.call(method, path, body, type, headers);
     }
-    void claim()
-    {
-        const QUrl url(controller()->pairingUrl().value_or(QString()));
-        const QString token = QUrlQuery(url).queryItemValue(QStringLiteral("t"));
-        const LanPhoneReply reply = call("POST", "/api/claim", "{\"t\":\"" + token.toUtf8() + "\"}");
-        ASSERT_EQ(reply.status, 200) << reply.body.constData();
-        sid_ = QByteArray::fromStdString(reply.json()["sid"].get<std::string>());
-    }
+    void claim() { phone_.claim(); }
     QString askExport()
     {
         const LanPhoneReply reply = call("POST", "/api/backup/export", R"({"password":"phone-secret"})");
@@ -268,7 +217,7 @@ public:
         EXPECT_EQ(reply.status, 202) << reply.body.constData();
         return reply.field("id");
     }
-    QString requestState(const QString &id) { return call("GET", "/api/status/" + id.toLatin1()).field("state"); }
+    QString requestState(const QString &id) { return phone_.requestState(id); }
     QByteArray backupFile(const QByteArray &password)
     {
         const BackupResult<ExportResult> made = test::runTask(service().exportBackup(QString::fromUtf8(password)));
@@ -301,27 +250,7 @@ private:
         o.location = std::move(location);
         if (explained)
             o.settings[QStringLiteral("lan.firewallExplained")] = QStringLiteral("true");
-        const QList<LanCandidate> candidates = candidates_;
-        o.overrides.push_back(lanCandidateListerProvider().overrideWithValue(std::make_shared<LanCandidateLister>(
-            [candidates]() -> QCoro::Task<QList<LanCandidate>> { co_return candidates; })));
-        o.overrides.push_back(
-            lanServerFactoryProvider().overrideWithValue(std::make_shared<LanServerFactory>([](LanServerParts parts) {
-                LanServerOptions options;
-                options.clock = parts.clock;
-                options.ports = {0};
-                // 127.0.0.N is the phone at 192.168.1.(N + 19).
-                options.resolver = [](const QHostAddress &peer) -> std::optional<QHostAddress> {
-                    if (!peer.isLoopback() || peer.protocol() != QAbstractSocket::IPv4Protocol)
-                        return std::nullopt;
-                    return QHostAddress(0xC0A80100 + ((peer.toIPv4Address() & 0xFF) + 19));
-                };
-                return std::make_unique<LanPairingServer>(std::move(parts.assets), std::move(parts.backup),
-                                                          std::move(parts.deviceName), std::move(parts.duplicateFinder),
-                                                          parts.mode, parts.session, std::move(options));
-            })));
-        o.overrides.push_back(lanTimerClockProvider().overrideWithValue(clock));
-        o.overrides.push_back(
-            firewallActionsProvider().overrideWithValue(std::make_shared<FirewallActions>(firewall.actions())));
+        test::addLanWindowParts(o, candidates_, {0}, clock, firewall);
         const QString supportPath = support_.path();
         const std::shared_ptr<LanSupportHold> held = hold;
         const std::shared_ptr<LanPinDesk> desk = pins;
@@ -349,8 +278,7 @@ private:
     QList<LanCandidate> candidates_;
     test::TempDir support_;
     UiHarness ui_;
-    QNetworkAccessManager net_;
-    QByteArray sid_;
+    test::LanTestPhone phone_{[this] { return controller().get(); }, [this] { ui_.settle(); }};
 };
 
 // A number that is not the request's.
@@ -702,10 +630,10 @@ TEST(LanBackupScreenWindow, TheBackgroundStopsAWaitingSessionAndTheReturnStartsA
     EXPECT_NE(w.controller()->displayCode().value_or(QString()), firstCode);
 }
 
-TEST(LanBackupScreenWindow, ScreenshotsInEveryLanguage)
+void lanBackupScreenshotsIn(const char *lang)
 {
     QStringList shots;
-    for (const char *lang : {"en", "fr", "ar"}) {
+    {
         {
             LanBackupWindow w(lang);
             w.waitWaiting();
@@ -795,5 +723,9 @@ TEST(LanBackupScreenWindow, ScreenshotsInEveryLanguage)
     }
     std::cout << "screenshots:\n" << shots.join(QLatin1Char('\n')).toStdString() << std::endl;
 }
+
+TEST(LanBackupScreenWindow, ScreenshotsInEnglish) { lanBackupScreenshotsIn("en"); }
+TEST(LanBackupScreenWindow, ScreenshotsInFrench) { lanBackupScreenshotsIn("fr"); }
+TEST(LanBackupScreenWindow, ScreenshotsInArabic) { lanBackupScreenshotsIn("ar"); }
 
 } // namespace lan_backup_screen_window_tests
