@@ -53,7 +53,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(StartupText::managePlaylists);
     test::expectCompleteCatalogue(PlayerText::kilobitsPerSecond);
     test::expectCompleteCatalogue(TrackText::numberedTrack);
-    test::expectCompleteCatalogue(LanText::backupUndoHint);
+    test::expectCompleteCatalogue(LanText::reviewReplaceMessage);
     test::expectCompleteCatalogue(LibraryText::lowQuality);
     test::expectCompleteCatalogue(SettingsText::catSpokenLabel);
     test::expectCompleteCatalogue(EpisodeText::startOther);

@@ -704,16 +704,9 @@ BackupContentsView BackupScreenController::contents() const
     return backupContentsView(l10n(), *preview_, fileName_, std::nullopt, use24Hour());
 }
 
-QString BackupScreenController::modeHelp() const
-{
-    return backupText(l10n(), mode_ == RestoreMode::replace ? BackupText::replaceHelp : BackupText::mergeHelp);
-}
+QString BackupScreenController::modeHelp() const { return restoreModeHelp(l10n(), mode_); }
 
-QVariantList BackupScreenController::modeOptions() const
-{
-    return {QVariant::fromValue(SettingsChoiceOption{0, backupText(l10n(), BackupText::merge), {}}),
-            QVariant::fromValue(SettingsChoiceOption{1, backupText(l10n(), BackupText::replace), {}})};
-}
+QVariantList BackupScreenController::modeOptions() const { return restoreModeOptions(l10n()); }
 
 BackupNoticeView BackupScreenController::importNotice() const
 {

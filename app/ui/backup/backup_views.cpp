@@ -3,6 +3,7 @@
 #include "frame/l10n/l10n.h"
 #include "ui/backup/backup_rules.h"
 #include "ui/backup/backup_texts.h"
+#include "ui/settings/settings_kit.h"
 
 namespace torvel {
 
@@ -78,6 +79,17 @@ BackupNoticeView restoreSummaryNotice(const AppLocalizations &l10n, const QStrin
     if (summary.mode == RestoreMode::replace && summary.snapshotId)
         n.lines.append(backupText(l10n, summaryUndoHint));
     return n;
+}
+
+QVariantList restoreModeOptions(const AppLocalizations &l10n)
+{
+    return {QVariant::fromValue(SettingsChoiceOption{0, backupText(l10n, BackupText::merge), {}}),
+            QVariant::fromValue(SettingsChoiceOption{1, backupText(l10n, BackupText::replace), {}})};
+}
+
+QString restoreModeHelp(const AppLocalizations &l10n, RestoreMode mode)
+{
+    return backupText(l10n, mode == RestoreMode::replace ? BackupText::replaceHelp : BackupText::mergeHelp);
 }
 
 BackupNoticeView backupErrorNotice(const AppLocalizations &l10n, BackupError kind)

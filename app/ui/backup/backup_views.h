@@ -114,6 +114,10 @@ public:
 // lines of the summary.
 BackupNoticeView restoreSummaryNotice(const AppLocalizations &l10n, const QString &title,
                                       const RestoreSummary &summary);
+// The restore mode choice: "Merge" (value 0) and "Replace" (1), and the
+// line that explains the chosen one.
+QVariantList restoreModeOptions(const AppLocalizations &l10n);
+QString restoreModeHelp(const AppLocalizations &l10n, RestoreMode mode);
 // A danger notice worded by the failure's kind.
 BackupNoticeView backupErrorNotice(const AppLocalizations &l10n, BackupError kind);
 // "Damaged items left out: 3", "Playlist file left out, too large: x.m3u".

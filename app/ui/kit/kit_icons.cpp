@@ -291,6 +291,9 @@ constexpr IconRow kIcons[] = {
     {u"playlistCheck", u"M 3 6 L 15 6 M 3 11 L 15 11 M 3 16 L 10 16 M 13 16.5 L 15.5 19 L 21 13.5"},
     // A screen on its stand beside a phone.
     {u"devices", u"M 4 16 L 4 5.5 L 19 5.5 M 2 19 L 13 19 U 15.5 9 6 10 1.5 1.5"},
+    // A phone with a small padlock on its screen.
+    {u"phoneLock", u"U 6.5 2.5 11 19 2 2 M 10.5 18.5 L 13.5 18.5 M 10.5 11 L 10.5 9.5 A 10.5 8 3 3 180 -180 "
+                   u"L 13.5 11 F U 9.5 11 5 4 1 1"},
 };
 
 const IconRow *rowOf(QStringView name)

@@ -75,13 +75,15 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(detailText.implicitWidth + 28, parent.width)
             height: detailText.implicitHeight + 14
-            radius: height / 2
+            // A pill for one line; a rounded box for the lines of a summary.
+            radius: detailText.lineCount > 1 ? 16 : height / 2
             color: Theme.withAlpha(Theme.green, 0.14)
             KitText {
                 id: detailText
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width - 28)
                 content: panel.view.detail
+                horizontalAlignment: Text.AlignHCenter
                 style: Theme.labelBoldStyle
                 color: Theme.green
             }

@@ -4,6 +4,9 @@
 #include "sources/input_validation.h"
 #include "ui/lan/lan_texts.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <chrono>
 
@@ -82,6 +85,11 @@ bool LanExportCheckDialog::handleKey(int key, int modifiers, bool repeat)
         cancel();
         return true;
     }
+    if (key == Qt::Key_Paste || (key == Qt::Key_V && (modifiers & Qt::ControlModifier)) ||
+        (key == Qt::Key_Insert && (modifiers & Qt::ShiftModifier))) {
+        paste();
+        return true;
+    }
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     // The main row and the numeric pad give the same key codes.
@@ -112,6 +120,15 @@ void LanExportCheckDialog::setDigits(const QString &text)
     emit changed();
     if (digits_.size() == kDigits)
         submit();
+}
+
+void LanExportCheckDialog::paste()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard)
+        setDigits(clipboard->text());
 }
 
 void LanExportCheckDialog::callSession(const std::function<void()> &call)

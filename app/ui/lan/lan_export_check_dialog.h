@@ -52,10 +52,13 @@ public:
     Q_INVOKABLE void removeDigit();
     // Typed or pasted text replaces the digits; only the first four are kept.
     Q_INVOKABLE void setDigits(const QString &text);
+    // The clipboard's text, as typed.
+    Q_INVOKABLE void paste();
     // Escape, the keypad's cancel and the back action.
     Q_INVOKABLE void cancel();
     // A key reaching the dialog: Escape cancels, digit keys type (handled
-    // even beyond four), Backspace and Delete remove; others pass.
+    // even beyond four), Backspace and Delete remove, the paste shortcut
+    // pastes; others pass.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool repeat);
     int digitCount() const { return int(digits_.size()); }
     // The session moved on, or the request went away: closed.

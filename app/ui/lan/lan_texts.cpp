@@ -281,6 +281,43 @@ TORVEL_TEXT_CATALOGUE(
          u"restauration.",
          u"Changed your mind? Use Undo last restore on the Backup and restore screen.",
          u"هل غيّرت رأيك؟ استخدم التراجع عن آخر استعادة في شاشة النسخ الاحتياطي والاستعادة."},
+        {backupPageExportTitle, u"Enregistrer une sauvegarde sur votre téléphone", u"Save a backup on your phone",
+         u"حفظ نسخة احتياطية على هاتفك"},
+        {backupPageImportTitle, u"Restaurer une sauvegarde depuis votre téléphone", u"Restore a backup from your phone",
+         u"استعادة نسخة احتياطية من هاتفك"},
+        {backupPageSubtitle,
+         u"Votre téléphone et cette TV communiquent par votre Wi-Fi. La sauvegarde ne passe jamais par internet.",
+         u"Your phone and this TV talk over your home Wi-Fi. The backup never goes through the internet.",
+         u"يتواصل هاتفك وهذا التلفزيون عبر شبكة Wi-Fi المنزلية. لا تمر النسخة الاحتياطية عبر الإنترنت أبدًا."},
+        {backupStepExport,
+         u"Sur le téléphone, choisissez Enregistrer une sauvegarde, puis saisissez sur cette TV le nombre à 4 "
+         u"chiffres qu’il affiche",
+         u"On the phone, choose Save a backup, then type the 4-digit number it shows on this TV",
+         u"على الهاتف، اختر حفظ نسخة احتياطية، ثم اكتب على هذا التلفزيون الرقم المكوّن من 4 أرقام الذي يعرضه"},
+        {backupStepImport,
+         u"Sur le téléphone, choisissez le fichier de sauvegarde et envoyez-le. Vous le vérifiez ici avant tout "
+         u"changement",
+         u"On the phone, choose the backup file and send it. You check it here before anything changes",
+         u"على الهاتف، اختر ملف النسخة الاحتياطية وأرسله. تتحقق منه هنا قبل أي تغيير"},
+        {backupNotRunningText, u"La connexion avec votre téléphone n’a pas été ouverte. Réessayez.",
+         u"The connection to your phone was not opened. Try again.", u"لم يتم فتح الاتصال بهاتفك. حاول مجددًا."},
+        {backupNoNetworkText, u"Connectez cette TV au Wi-Fi ou à l’Ethernet. Réessayez.",
+         u"Connect this TV to Wi-Fi or Ethernet. Try again.",
+         u"وصّل هذا التلفزيون بشبكة Wi-Fi أو Ethernet. حاول مجددًا."},
+        {backupNoPortText, u"Une autre application utilise peut-être les ports réseau. Réessayez.",
+         u"Another app may be using the network ports. Try again.",
+         u"قد يكون تطبيق آخر يستخدم منافذ الشبكة. حاول مجددًا."},
+        {reviewTitle, u"Restaurer cette sauvegarde ?", u"Restore this backup?",
+         u"هل تريد استعادة هذه النسخة الاحتياطية؟"},
+        {reviewPinNeeded, u"Saisissez le code PIN parental pour restaurer cette sauvegarde.",
+         u"Enter the parental PIN to restore this backup.", u"أدخل رمز PIN الأبوي لاستعادة هذه النسخة الاحتياطية."},
+        {reviewReplaceMessage,
+         u"Les playlists, favoris et l’historique de cette TV seront remplacés par la sauvegarde. Une copie de "
+         u"sécurité est gardée, vous pourrez donc annuler plus tard sur l’écran Sauvegarde.",
+         u"The playlists, favorites and watch history on this TV will be replaced by the backup. A safety copy is "
+         u"kept, so you can undo it later on the Backup screen.",
+         u"ستُستبدل قوائم التشغيل والمفضلة وسجل المشاهدة على هذا التلفزيون بالنسخة الاحتياطية. تُحفظ نسخة أمان، "
+         u"لذا يمكنك التراجع لاحقًا من شاشة النسخ الاحتياطي."},
     });
 
 } // namespace torvel

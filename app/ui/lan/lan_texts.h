@@ -154,6 +154,18 @@ enum class LanText {
     backupSettingsRestored,
     backupParentalRestored,
     backupUndoHint,
+    // The LAN backup page and its import review.
+    backupPageExportTitle,
+    backupPageImportTitle,
+    backupPageSubtitle,
+    backupStepExport,
+    backupStepImport,
+    backupNotRunningText,
+    backupNoNetworkText,
+    backupNoPortText,
+    reviewTitle,
+    reviewPinNeeded,
+    reviewReplaceMessage,
 };
 
 TORVEL_TEXT_CATALOGUE_OF(LanText);

@@ -42,22 +42,67 @@ QVariantMap pairingTip(const char *icon, const QString &text)
 
 } // namespace
 
-PairingScreenState::PairingScreenState(QObject *parent) : QObject(parent) {}
-
-PairingScreenState::~PairingScreenState() { close(); }
-
-void PairingScreenState::componentComplete()
+void LanPageFocus::want(QStringList keys)
 {
-    ProviderContainer *container = UiServices::containerOf(this);
-    if (!container) {
-        logLine(QStringLiteral("ui: the pairing screen has no container"));
+    wanted_ = true;
+    keys_ = std::move(keys);
+    if (scheduled_)
+        return;
+    scheduled_ = true;
+    if (askFrame)
+        askFrame(true);
+}
+
+void LanPageFocus::frameDrawn(bool mounted, bool blocked,
+                              const std::function<QStringList(const QStringList &)> &current)
+{
+    if (!scheduled_)
+        return;
+    scheduled_ = false;
+    if (!wanted_)
+        return;
+    if (!mounted) {
+        wanted_ = false;
         return;
     }
+    if (blocked)
+        return;
+    placed_ = false;
+    if (request)
+        request(current ? current(keys_) : keys_);
+    if (placed_ || !wanted_) {
+        wanted_ = false;
+        return;
+    }
+    // None of the keys is on screen yet (a panel still being laid out, a
+    // slow machine): tried again after the window's next frame.
+    scheduled_ = true;
+    if (askFrame)
+        askFrame(false);
+}
+
+QCoro::Task<std::optional<bool>> runLanFirewallGate(std::function<QCoro::Task<bool>()> gate)
+{
+    if (!gate)
+        co_return true;
+    try {
+        auto asking = gate();
+        const bool answer = co_await asking;
+        co_return answer;
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("lan: the firewall gate failed: ") + QString::fromUtf8(typeid(error).name()));
+    }
+    co_return std::nullopt;
+}
+
+PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObject *owner,
+                                              std::function<AppLanguage()> language, std::function<bool()> mounted)
+{
     PairingScreenServices s;
-    s.controller = container->read(lanSessionControllerProvider());
-    s.clock = container->read(lanTimerClockProvider());
-    s.formFactor = *container->read(formFactorProvider());
-    const std::shared_ptr<AppRouter> router = container->read(appRouterProvider());
+    s.controller = container.read(lanSessionControllerProvider());
+    s.clock = container.read(lanTimerClockProvider());
+    s.formFactor = *container.read(formFactorProvider());
+    const std::shared_ptr<AppRouter> router = container.read(appRouterProvider());
     const std::weak_ptr<AppRouter> weakRouter = router;
     const quint64 pageId = router->topPageId();
     s.replace = [weakRouter](QString location) {
@@ -76,16 +121,77 @@ void PairingScreenState::componentComplete()
         const auto r = weakRouter.lock();
         return r && r->topPageId() == pageId && !firewallDialogOpen();
     };
-    const QPointer<PairingScreenState> self = this;
-    s.firewallGate = [container, self] {
-        const AppLanguage language = self && self->texts_ ? self->texts_->localizations().language() : AppLanguage::en;
+    const QPointer<QObject> self = owner;
+    const std::function<bool()> onRoute = s.onCurrentRoute;
+    ProviderContainer *held = &container;
+    s.firewallGate = [held, self, language, mounted, onRoute] {
+        const AppLanguage current = self && language ? language() : AppLanguage::en;
         return explainFirewallOnce(firewallGateFor(
-            *container, appLocalizationsFor(language), [self] { return self && self->mounted(); },
-            [self] { return self && self->services_.onCurrentRoute && self->services_.onCurrentRoute(); }));
+            *held, appLocalizationsFor(current), [self, mounted] { return self && mounted(); },
+            [self, onRoute] { return self && onRoute(); }));
     };
-    s.afterFrame = [this](std::function<void()> callback) {
-        afterOwnerFrame(this, std::move(callback), Qt::QueuedConnection);
+    s.afterFrame = [self](std::function<void()> callback) {
+        if (self)
+            afterOwnerFrame(self.data(), std::move(callback), Qt::QueuedConnection);
     };
+    return s;
+}
+
+PairingNetworkView pairingNetworkViewOf(const AppLocalizations &l10n, const LanSessionController *controller)
+{
+    PairingNetworkView view;
+    const auto candidate = controller ? controller->currentCandidate() : std::nullopt;
+    if (!candidate)
+        return view;
+    view.shown = true;
+    view.icon = lanTransportIcon(candidate->transport);
+    const QString label = lanTransportLabel(l10n, candidate->transport);
+    const QString where = isolateLtr(candidate->address.toString());
+    view.text = label + QStringLiteral(" · ") + where;
+    const qsizetype count = controller->candidates().size();
+    view.switches = count >= 2;
+    if (view.switches)
+        view.count =
+            lanText(l10n, LanText::networkOf)
+                .arg(isolateLtr(QString::number(controller->candidateIndex() + 1)), isolateLtr(QString::number(count)));
+    const QString plain = label + u' ' + where;
+    view.name = view.switches ? lanText(l10n, LanText::switchNetwork) + QStringLiteral(". ") + plain : plain;
+    return view;
+}
+
+QVariantList pairingHelpTipsOf(const AppLocalizations &l10n, bool desktop, bool wide, const QString &address,
+                               const QString &code, qsizetype candidates)
+{
+    QVariantList tips;
+    tips << pairingTip("wifi", lanText(l10n, LanText::tipWifi));
+    tips << pairingTip("vpnLock", lanText(l10n, LanText::tipVpn));
+    if (desktop)
+        tips << pairingTip("shield", lanText(l10n, LanText::tipFirewall));
+    if (!wide && !address.isEmpty() && !code.isEmpty())
+        tips << pairingTip("keyboard",
+                           lanText(l10n, LanText::tipTypeAddress).arg(isolateLtr(address), isolateLtr(code)));
+    if (candidates >= 2)
+        tips << pairingTip("swap", lanText(l10n, LanText::tipNetworks));
+    return tips;
+}
+
+PairingScreenState::PairingScreenState(QObject *parent) : QObject(parent) {}
+
+PairingScreenState::~PairingScreenState() { close(); }
+
+void PairingScreenState::componentComplete()
+{
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container) {
+        logLine(QStringLiteral("ui: the pairing screen has no container"));
+        return;
+    }
+    const QPointer<PairingScreenState> self = this;
+    PairingScreenServices s = pairingScreenServicesOf(
+        *container, this,
+        [self] { return self && self->texts_ ? self->texts_->localizations().language() : AppLanguage::en; },
+        [self] { return self && self->mounted(); });
+    const std::shared_ptr<AppRouter> router = container->read(appRouterProvider());
     leaveWatch_ = new AppLeaveWatch(this);
     connect(leaveWatch_, &AppLeaveWatch::left, this, [this] { didChangeAppLifecycleState(PairingLifecycle::paused); });
     connect(leaveWatch_, &AppLeaveWatch::returned, this,
@@ -98,6 +204,8 @@ void PairingScreenState::componentComplete()
 void PairingScreenState::open(PairingScreenServices services, LanMode mode)
 {
     services_ = std::move(services);
+    focus_.askFrame = [this](bool ask) { emit frameWanted(ask); };
+    focus_.request = [this](const QStringList &keys) { emit focusRequested(keys); };
     mode_ = mode;
     if (!services_.clock)
         services_.clock = systemTimerClock();
@@ -354,22 +462,14 @@ QCoro::Task<void> PairingScreenState::startRun()
         co_return;
     starting_ = true;
     const QPointer<PairingScreenState> self = this;
-    bool goOn = true;
-    try {
-        if (services_.firewallGate) {
-            auto gate = services_.firewallGate();
-            const bool answer = co_await gate;
-            goOn = answer;
-        }
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("lan: the firewall gate failed: ") + QString::fromUtf8(typeid(error).name()));
-        if (self)
-            self->starting_ = false;
-        co_return;
-    }
+    auto gating = runLanFirewallGate(services_.firewallGate);
+    const std::optional<bool> answer = co_await gating;
     if (!self)
         co_return;
     starting_ = false;
+    if (!answer)
+        co_return;
+    const bool goOn = *answer;
     if (!mounted())
         co_return;
     startDeclined_ = !goOn;
@@ -497,48 +597,23 @@ void PairingScreenState::focusAfterFrame(QStringList keys)
 {
     if (services_.formFactor == FormFactor::phone || disposed_)
         return;
-    focusWanted_ = true;
-    focusKeys_ = std::move(keys);
-    if (focusScheduled_)
-        return;
-    focusScheduled_ = true;
-    emit frameWanted(true);
+    focus_.want(std::move(keys));
 }
 
 void PairingScreenState::frameDrawn()
 {
-    if (!focusScheduled_)
-        return;
-    focusScheduled_ = false;
-    if (!focusWanted_)
-        return;
-    if (!mounted()) {
-        focusWanted_ = false;
-        return;
-    }
     // A dialog above the page takes the focus back to the page itself when
     // it closes; another page above this one leaves the wish for later.
-    if ((services_.onCurrentRoute && !services_.onCurrentRoute()) || dialog_ || chooser_)
-        return;
-    // The help panel's keys follow helpVisible as it is now.
-    QStringList keys = focusKeys_;
-    if (keys == pairingMainFocusKeys() || keys == pairingHelpFocusKeys())
-        keys = helpVisible_ ? pairingHelpFocusKeys() : pairingMainFocusKeys();
-    focusPlaced_ = false;
-    emit focusRequested(keys);
-    if (focusPlaced_ || !focusWanted_) {
-        focusWanted_ = false;
-        return;
-    }
-    // None of the controls is on screen yet (a panel still being laid out,
-    // a slow machine): the wish stays and is tried again after each frame
-    // the window draws on its own, until one of them shows or another wish
-    // replaces it.
-    focusScheduled_ = true;
-    emit frameWanted(false);
+    const bool blocked = (services_.onCurrentRoute && !services_.onCurrentRoute()) || dialog_ || chooser_;
+    focus_.frameDrawn(mounted(), blocked, [this](const QStringList &keys) {
+        // The help panel's keys follow helpVisible as it is now.
+        if (keys == pairingMainFocusKeys() || keys == pairingHelpFocusKeys())
+            return helpVisible_ ? pairingHelpFocusKeys() : pairingMainFocusKeys();
+        return keys;
+    });
 }
 
-void PairingScreenState::focusAnswered(bool placed) { focusPlaced_ = placed; }
+void PairingScreenState::focusAnswered(bool placed) { focus_.answered(placed); }
 
 void PairingScreenState::notify()
 {
@@ -622,43 +697,17 @@ void PairingScreenState::refreshRing()
     ring_ = pairingRingOf(l10n(), controller_ && controller_->isRunning() ? controller_->remainingMs() : 0);
 }
 
-bool PairingScreenState::hasNetwork() const { return controller_ && controller_->currentCandidate().has_value(); }
+bool PairingScreenState::hasNetwork() const { return pairingNetworkViewOf(l10n(), controller_).shown; }
 
-QString PairingScreenState::networkIcon() const
-{
-    const auto candidate = controller_ ? controller_->currentCandidate() : std::nullopt;
-    return candidate ? lanTransportIcon(candidate->transport) : QString();
-}
+QString PairingScreenState::networkIcon() const { return pairingNetworkViewOf(l10n(), controller_).icon; }
 
-QString PairingScreenState::networkText() const
-{
-    const auto candidate = controller_ ? controller_->currentCandidate() : std::nullopt;
-    if (!candidate)
-        return {};
-    return lanTransportLabel(l10n(), candidate->transport) + QStringLiteral(" · ") +
-           isolateLtr(candidate->address.toString());
-}
+QString PairingScreenState::networkText() const { return pairingNetworkViewOf(l10n(), controller_).text; }
 
-QString PairingScreenState::networkCount() const
-{
-    if (!controller_ || controller_->candidates().size() < 2)
-        return {};
-    return lanText(l10n(), LanText::networkOf)
-        .arg(isolateLtr(QString::number(controller_->candidateIndex() + 1)),
-             isolateLtr(QString::number(controller_->candidates().size())));
-}
+QString PairingScreenState::networkCount() const { return pairingNetworkViewOf(l10n(), controller_).count; }
 
-bool PairingScreenState::networkSwitches() const { return controller_ && controller_->candidates().size() >= 2; }
+bool PairingScreenState::networkSwitches() const { return pairingNetworkViewOf(l10n(), controller_).switches; }
 
-QString PairingScreenState::networkName() const
-{
-    const auto candidate = controller_ ? controller_->currentCandidate() : std::nullopt;
-    if (!candidate)
-        return {};
-    const QString plain =
-        lanTransportLabel(l10n(), candidate->transport) + u' ' + isolateLtr(candidate->address.toString());
-    return networkSwitches() ? lanText(l10n(), LanText::switchNetwork) + QStringLiteral(". ") + plain : plain;
-}
+QString PairingScreenState::networkName() const { return pairingNetworkViewOf(l10n(), controller_).name; }
 
 QString PairingScreenState::activityText() const
 {
@@ -672,19 +721,8 @@ QString PairingScreenState::activityTone() const
 
 QVariantList PairingScreenState::helpTips(bool wide) const
 {
-    const AppLocalizations &t = l10n();
-    QVariantList tips;
-    tips << pairingTip("wifi", lanText(t, LanText::tipWifi));
-    tips << pairingTip("vpnLock", lanText(t, LanText::tipVpn));
-    if (desktop())
-        tips << pairingTip("shield", lanText(t, LanText::tipFirewall));
-    const QString where = address();
-    const QString typed = code();
-    if (!wide && !where.isEmpty() && !typed.isEmpty())
-        tips << pairingTip("keyboard", lanText(t, LanText::tipTypeAddress).arg(isolateLtr(where), isolateLtr(typed)));
-    if (controller_ && controller_->candidates().size() >= 2)
-        tips << pairingTip("swap", lanText(t, LanText::tipNetworks));
-    return tips;
+    return pairingHelpTipsOf(l10n(), desktop(), wide, address(), code(),
+                             controller_ ? controller_->candidates().size() : 0);
 }
 
 QStringList PairingScreenState::steps() const

@@ -33,6 +33,7 @@ namespace torvel {
 
 class AppLeaveWatch;
 class Completer;
+class ProviderContainer;
 
 // The form chosen for typing on the television, in this order.
 enum class PairingTvForm { xtream, m3u };
@@ -58,6 +59,57 @@ struct PairingScreenServices {
     // Runs the callback after the next frame of the page's window.
     std::function<void(std::function<void()>)> afterFrame;
 };
+
+// The network row of both LAN pages: the current address and its kind,
+// "Network 2 of 3" and the switch when there are several.
+struct PairingNetworkView {
+    bool shown = false;
+    QString icon;
+    QString text;
+    QString count;
+    bool switches = false;
+    QString name;
+};
+PairingNetworkView pairingNetworkViewOf(const AppLocalizations &l10n, const LanSessionController *controller);
+// The connection help's tips ({icon, text}); the typed-address tip only on
+// narrow pages.
+QVariantList pairingHelpTipsOf(const AppLocalizations &l10n, bool desktop, bool wide, const QString &address,
+                               const QString &code, qsizetype candidates);
+// The services of a LAN page from its container: `owner` is the page's
+// state (frames, the router's page), `language` its current language and
+// `mounted` whether it is still open.
+PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObject *owner,
+                                              std::function<AppLanguage()> language, std::function<bool()> mounted);
+
+// A LAN page's wish for the focus after the next frame: the page names the
+// keys, the state asks its window for a frame (`askFrame(true)`), and when
+// the frame is drawn asks the page to focus the first key on screen
+// (`request`), which answers with `answered`. When none was on screen yet
+// the wish stays and is tried again after each frame the window draws on
+// its own (`askFrame(false)`), until a key shows or a newer wish replaces
+// it: a slow machine never loses the focus.
+class LanPageFocus {
+public:
+    std::function<void(bool ask)> askFrame;
+    std::function<void(const QStringList &keys)> request;
+
+    void want(QStringList keys);
+    // `blocked`: something above the page; the wish waits for later.
+    // `current` maps the wished keys to those that hold now.
+    void frameDrawn(bool mounted, bool blocked, const std::function<QStringList(const QStringList &)> &current);
+    void answered(bool placed) { placed_ = placed; }
+    bool pending() const { return wanted_; }
+
+private:
+    QStringList keys_;
+    bool wanted_ = false;
+    bool scheduled_ = false;
+    bool placed_ = false;
+};
+
+// Runs a page's firewall gate: its answer (true with no gate), or none when
+// it raised (logged).
+QCoro::Task<std::optional<bool>> runLanFirewallGate(std::function<QCoro::Task<bool>()> gate);
 
 class PairingScreenState : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -181,7 +233,7 @@ public:
     // The page's answer to focusRequested: whether one of the keys was on
     // screen and took the focus.
     Q_INVOKABLE void focusAnswered(bool placed);
-    bool focusPending() const { return focusWanted_; }
+    bool focusPending() const { return focus_.pending(); }
     void didChangeAppLifecycleState(PairingLifecycle state);
 
 signals:
@@ -242,10 +294,7 @@ private:
     QPointer<PairingRequestDialogModel> dialog_;
     std::shared_ptr<Completer> chooser_;
     PairingRing ring_;
-    QStringList focusKeys_;
-    bool focusWanted_ = false;
-    bool focusScheduled_ = false;
-    bool focusPlaced_ = false;
+    LanPageFocus focus_;
     QString lastBodyKey_;
     AppLeaveWatch *leaveWatch_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

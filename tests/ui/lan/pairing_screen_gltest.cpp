@@ -23,6 +23,7 @@
 #include "ui/lan/lan_texts.h"
 #include "ui/support/fake_firewall.h"
 #include "ui/support/headless_chromium.h"
+#include "ui/support/lan_test_phone.h"
 #include "ui/support/sample_mount.h"
 
 #include <QFile>
@@ -46,26 +47,11 @@ using test::UiHarness;
 using test::UiProbe;
 using test::waitUntil;
 
-struct PhoneReply {
-    int status = 0;
-    QByteArray body;
-    Json json() const
-    {
-        try {
-            return jsonDecodeText(body);
-        } catch (...) {
-            return Json();
-        }
-    }
-};
+using PhoneReply = test::LanPhoneReply;
 
 LanCandidate pairingCandidate(const char *address, LanTransport transport)
 {
-    LanCandidate c;
-    c.address = QHostAddress(QString::fromLatin1(address));
-    c.interfaceName = QStringLiteral("test");
-    c.transport = transport;
-    return c;
+    return test::lanTestCandidate(address, transport);
 }
 
 class PairingWindow {
@@ -161,31 +147,9 @@ public:
                     const QByteArray &type = "application/json",
                     const QList<std::pair<QByteArray, QByteArray>> &headers = {})
     {
-        const QString hostPort = controller()->hostPort().value_or(QString());
-        QNetworkRequest request(QUrl(QStringLiteral("http://") + hostPort + QString::fromLatin1(path)));
-        if (!sid_.isEmpty())
-            request.setRawHeader("x-torvel-sid", sid_);
-        if (method == "POST")
-            request.setHeader(QNetworkRequest::ContentTypeHeader, type);
-        for (const auto &[name, value] : headers)
-            request.setRawHeader(name, value);
-        QNetworkReply *reply = method == "POST" ? net_.post(request, body) : net_.get(request);
-        PhoneReply out;
-        EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
-        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        out.body = reply->readAll();
-        reply->deleteLater();
-        ui_.settle();
-        return out;
+        return phone_.call(method, path, body, type, headers);
     }
-    void claim()
-    {
-        const QUrl url(controller()->pairingUrl().value_or(QString()));
-        const QString token = QUrlQuery(url).queryItemValue(QStringLiteral("t"));
-        const PhoneReply reply = call("POST", "/api/claim", "{\"t\":\"" + token.toUtf8() + "\"}");
-        ASSERT_EQ(reply.status, 200) << reply.body.constData();
-        sid_ = QByteArray::fromStdString(reply.json()["sid"].get<std::string>());
-    }
+    void claim() { phone_.claim(); }
     QByteArray send(const QByteArray &form)
     {
         const PhoneReply reply = call("POST", "/api/playlist", form);
@@ -220,11 +184,7 @@ public:
         const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
         return statusLine.size() > 1 ? statusLine[1].toInt() : 0;
     }
-    QString requestState(const QByteArray &id)
-    {
-        const Json json = call("GET", "/api/status/" + id).json();
-        return json.contains("state") ? QString::fromStdString(json["state"].get<std::string>()) : QString();
-    }
+    QString requestState(const QByteArray &id) { return phone_.requestState(QString::fromLatin1(id)); }
 
     void shot(const char *name, QStringList &shots)
     {
@@ -253,28 +213,7 @@ private:
         o.location = location;
         if (explained)
             o.settings[QStringLiteral("lan.firewallExplained")] = QStringLiteral("true");
-        const QList<LanCandidate> candidates = candidates_;
-        const QList<quint16> ports = ports_;
-        o.overrides.push_back(lanCandidateListerProvider().overrideWithValue(std::make_shared<LanCandidateLister>(
-            [candidates]() -> QCoro::Task<QList<LanCandidate>> { co_return candidates; })));
-        o.overrides.push_back(lanServerFactoryProvider().overrideWithValue(
-            std::make_shared<LanServerFactory>([ports](LanServerParts parts) {
-                LanServerOptions options;
-                options.clock = parts.clock;
-                options.ports = ports;
-                // 127.0.0.N is the phone at 192.168.1.(N + 19).
-                options.resolver = [](const QHostAddress &peer) -> std::optional<QHostAddress> {
-                    if (!peer.isLoopback() || peer.protocol() != QAbstractSocket::IPv4Protocol)
-                        return std::nullopt;
-                    return QHostAddress(0xC0A80100 + ((peer.toIPv4Address() & 0xFF) + 19));
-                };
-                return std::make_unique<LanPairingServer>(std::move(parts.assets), std::move(parts.backup),
-                                                          std::move(parts.deviceName), std::move(parts.duplicateFinder),
-                                                          parts.mode, parts.session, std::move(options));
-            })));
-        o.overrides.push_back(lanTimerClockProvider().overrideWithValue(clock));
-        o.overrides.push_back(
-            firewallActionsProvider().overrideWithValue(std::make_shared<FirewallActions>(firewall.actions())));
+        test::addLanWindowParts(o, candidates_, ports_, clock, firewall);
         return o;
     }
 
@@ -282,8 +221,7 @@ private:
     QList<LanCandidate> candidates_;
     QList<quint16> ports_;
     UiHarness ui_;
-    QNetworkAccessManager net_;
-    QByteArray sid_;
+    test::LanTestPhone phone_{[this] { return controller().get(); }, [this] { ui_.settle(); }};
 };
 
 const QByteArray kXtreamForm =
