@@ -81,8 +81,9 @@ TEST(LegalDocuments, EveryLanguageHasTheSectionsInOrderFilledAndBulleted)
             const LegalDocumentText withUnset = legalDocument(d.doc, language, unset);
             ASSERT_EQ(withSet.sections.size(), size_t(d.headings.size()));
             ASSERT_EQ(withUnset.sections.size(), size_t(d.headings.size()));
-            if (language == AppLanguage::en)
+            if (language == AppLanguage::en) {
                 EXPECT_EQ(headingsOf(withSet), d.headings);
+            }
             EXPECT_FALSE(withSet.dateLine.isEmpty());
             EXPECT_TRUE(withSet.dateLine.contains(QStringLiteral("17")) &&
                         withSet.dateLine.contains(QStringLiteral("2026")))
