@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Torvel
 
@@ -35,14 +36,7 @@ FocusScope {
     }
 
     function scrollTo(offset) {
-        scroller.stop();
-        if (legal.beginScroll(offset)) {
-            scroller.from = flick.contentY;
-            scroller.to = offset;
-            scroller.start();
-        } else {
-            flick.contentY = offset;
-        }
+        legal.scrollView(flick, offset);
     }
 
     function reveal(card) {
@@ -54,8 +48,6 @@ FocusScope {
     }
 
     function preHandleKey(key, modifiers, repeat) {
-        if (key !== Qt.Key_Down && key !== Qt.Key_Up)
-            return false;
         const card = page.focusedCard;
         if (!card || !card.activeFocus)
             return false;
@@ -80,16 +72,6 @@ FocusScope {
         color: Theme.surface
     }
 
-    NumberAnimation {
-        id: scroller
-        target: flick
-        property: "contentY"
-        duration: 200
-        easing.type: Easing.Bezier
-        easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1.0, 1.0]
-        onFinished: legal.scrollEnded()
-    }
-
     Flickable {
         id: flick
         objectName: "legal-scroll"
@@ -99,10 +81,7 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         Nav.reveal: false
-        onMovementStarted: {
-            scroller.stop();
-            legal.scrollEnded();
-        }
+        onMovementStarted: legal.stopScroll()
 
         Column {
             id: column

@@ -9,11 +9,13 @@
 #include "ui/routes/route_table.h"
 #include "ui/shell/shell_services.h"
 
-#include <QQmlEngine>
+#include <QEasingCurve>
 
 namespace torvel {
 
 namespace {
+
+constexpr int kLegalScrollMs = 200;
 
 const AppLocalizations &legalPageLocalizations(const L10nTexts *texts)
 {
@@ -106,18 +108,42 @@ qreal LegalPageState::revealOffset(qreal view, qreal offset, qreal cardTop, qrea
     return legalRevealOffset(view, offset, cardTop, cardHeight, {minOffset, maxOffset});
 }
 
-bool LegalPageState::beginScroll(qreal offset)
+void LegalPageState::scrollView(QObject *view, qreal offset)
 {
+    if (!view)
+        return;
+    if (scroll_)
+        scroll_->stop();
     if (reduceMotion_) {
-        scrollEnded();
-        return false;
+        clearTarget();
+        view->setProperty("contentY", offset);
+        return;
+    }
+    if (!scroll_) {
+        scroll_ = new QPropertyAnimation(this);
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1.0), QPointF(1, 1));
+        scroll_->setEasingCurve(curve);
+        scroll_->setDuration(kLegalScrollMs);
+        scroll_->setPropertyName("contentY");
+        connect(scroll_, &QPropertyAnimation::finished, this, &LegalPageState::clearTarget);
     }
     target_ = offset;
     emit targetChanged();
-    return true;
+    scroll_->setTargetObject(view);
+    scroll_->setStartValue(view->property("contentY"));
+    scroll_->setEndValue(offset);
+    scroll_->start();
 }
 
-void LegalPageState::scrollEnded()
+void LegalPageState::stopScroll()
+{
+    if (scroll_)
+        scroll_->stop();
+    clearTarget();
+}
+
+void LegalPageState::clearTarget()
 {
     if (!target_)
         return;

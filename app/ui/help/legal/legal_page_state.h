@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -63,12 +64,12 @@ public:
     // Where the page scrolls to reveal a card that has just taken the focus.
     Q_INVOKABLE qreal revealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, qreal minOffset,
                                    qreal maxOffset) const;
-    // A scroll to `offset` begins: true when it animates (the offset is kept
-    // as the target until scrollEnded), false when it jumps (reduce motion;
-    // no target).
-    Q_INVOKABLE bool beginScroll(qreal offset);
-    // The animation ended or was stopped by the user's own scrolling.
-    Q_INVOKABLE void scrollEnded();
+    // Scrolls `view` (a Flickable) to `offset`: in 200 ms on an ease-out
+    // curve, keeping the offset as the target until it ends, or at once
+    // without a target under reduce motion.
+    Q_INVOKABLE void scrollView(QObject *view, qreal offset);
+    // The user scrolls the view: a running scroll stops and its target goes.
+    Q_INVOKABLE void stopScroll();
     // "Back": pops when something lies beneath, else goes to "/home" (at
     // "/home" it would ask before closing the application).
     Q_INVOKABLE void back();
@@ -80,6 +81,7 @@ signals:
 
 private:
     void load();
+    void clearTarget();
 
     QString pageLocation_;
     QPointer<L10nTexts> texts_;
@@ -88,6 +90,8 @@ private:
     LegalDocumentText document_;
     QVariantList sections_;
     std::optional<qreal> target_;
+    // A child of this state: it stops when the page goes.
+    QPropertyAnimation *scroll_ = nullptr;
     ScreenScope scope_;
 };
 
