@@ -287,7 +287,7 @@ TEST(LegalPage, TheWheelScrollsAndATapFocusesACard)
     EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("legal-back")) << "the wheel moves no focus";
 
     UiProbe probe(ui.window());
-    const ProbedItem *card = probe.find(QStringLiteral("legalSection2"));
+    const test::ProbedItem *card = probe.find(QStringLiteral("legalSection2"));
     ASSERT_TRUE(card && card->visible);
     QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier, card->rect.center().toPoint());
     waitForLegalScroll(ui);

@@ -10,6 +10,7 @@
 #include "ui/shell/shell_services.h"
 
 #include <QEasingCurve>
+#include <QPointF>
 
 namespace torvel {
 
