@@ -220,15 +220,16 @@ TEST(LegalPage, ArrowsReadEachSectionThenMoveOn)
         EXPECT_EQ(focusedSection(ui), count - 1);
         EXPECT_GT(tallScrolls, 0) << "some section is taller than the view";
 
-        // Back up to the first card, then to Back and the top.
+        // Back up through the sections; on the first card, once its top
+        // shows, Up goes to Back and the page's top.
         presses = 0;
-        while (focusedSection(ui) != 0 && presses++ < 200) {
+        int last = focusedSection(ui);
+        while (!UiProbe(ui.window()).focusKey().startsWith(QStringLiteral("legal-back")) && presses++ < 200) {
+            last = focusedSection(ui);
             keys.send(QStringLiteral("Up"));
             waitForLegalScroll(ui);
         }
-        ASSERT_EQ(focusedSection(ui), 0);
-        keys.send(QStringLiteral("Up"));
-        waitForLegalScroll(ui);
+        EXPECT_EQ(last, 0);
         EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("legal-back"));
         EXPECT_EQ(view.offset(), 0);
     }
@@ -239,7 +240,7 @@ TEST(LegalPage, ArrowsReadEachSectionThenMoveOn)
 TEST(LegalPage, PressesAddUpAndReduceMotionJumps)
 {
     UiHarnessOptions options = legalOptions("en", QStringLiteral("/about/legal/privacy"));
-    options.textScaleFactor = 1.6;
+    options.textScaleFactor = 2.0;
     options.settings[QStringLiteral("reduceMotion")] = QStringLiteral("true");
     UiHarness ui(options);
     ui.window()->resize(1280, 400);
@@ -247,31 +248,44 @@ TEST(LegalPage, PressesAddUpAndReduceMotionJumps)
     ui.settle();
     const LegalView view = legalViewOf(ui);
     KeyScript keys(ui.window());
-    // The first card taller than the view.
+    // The first card that takes two presses to read through.
     int tall = -1;
     for (int i = 0; i < legalSectionCount(ui) && tall < 0; ++i)
-        if (sectionItem(ui, i)->height() > view.height() + 0.6 * view.height())
+        if (sectionItem(ui, i)->height() > 1.6 * view.height())
             tall = i;
     ASSERT_GE(tall, 0);
-    sectionItem(ui, tall)->forceActiveFocus();
+    QQuickItem *card = sectionItem(ui, tall);
+    const auto expectedAfterDown = [&](qreal offset) {
+        const qreal top = legalCardTop(view, card) - (offset - view.offset());
+        const LegalScrollStep step = legalScrollStep(view.height(), offset, {}, top, card->height(), Qt::Key_Down,
+                                                     false, {0, view.maxOffset()});
+        return step.kind == LegalScrollKind::scrollTo ? step.offset : offset;
+    };
+    card->forceActiveFocus();
     EXPECT_FALSE(legalScrolling(ui));
-    EXPECT_NEAR(legalCardTop(view, sectionItem(ui, tall)), 0, 0.5) << "a tall card is revealed at the top, at once";
+    EXPECT_NEAR(legalCardTop(view, card), 0, 0.5) << "a tall card is revealed at the top, at once";
     const qreal start = view.offset();
+    const qreal once = expectedAfterDown(start);
+    ASSERT_GT(once, start);
     keys.press(Qt::Key_Down);
     EXPECT_FALSE(legalScrolling(ui));
-    EXPECT_NEAR(view.offset(), std::min(view.maxOffset(), start + 0.6 * view.height()), 0.5);
+    EXPECT_NEAR(view.offset(), once, 0.5) << "the jump is done when the key has been handled";
 
-    // With motion, two quick presses scroll twice as far as one.
+    // With motion, two quick presses scroll as far as two steps of the rule.
     ui.writeSetting(QStringLiteral("reduceMotion"), QStringLiteral("false"));
     ui.settle();
-    sectionItem(ui, tall)->forceActiveFocus();
+    sectionItem(ui, tall > 0 ? tall - 1 : tall + 1)->forceActiveFocus();
+    waitForLegalScroll(ui);
+    card->forceActiveFocus();
     waitForLegalScroll(ui);
     const qreal from = view.offset();
+    const qreal twice = expectedAfterDown(expectedAfterDown(from));
     keys.press(Qt::Key_Down);
+    EXPECT_TRUE(legalScrolling(ui) || std::abs(view.offset() - expectedAfterDown(from)) < 0.5);
     keys.press(Qt::Key_Down);
     waitForLegalScroll(ui);
     EXPECT_EQ(focusedSection(ui), tall);
-    EXPECT_NEAR(view.offset(), std::min(view.maxOffset(), from + 1.2 * view.height()), 0.5);
+    EXPECT_NEAR(view.offset(), twice, 0.5);
 }
 
 // The wheel scrolls the page and a tap focuses the card under it.
@@ -316,15 +330,30 @@ TEST(LegalPage, Screenshots)
             ui.settle();
             shots << test::saveScreenshot(ui.window(),
                                           QStringLiteral("legal-%1-%2").arg(QLatin1String(doc), QLatin1String(look.suffix)));
-            // The first section taller than a 400 high view, part-scrolled.
+        }
+        for (const char *doc : {"privacy", "terms"}) {
+            SCOPED_TRACE(std::string(doc) + " scrolled " + look.suffix);
+            // The longest section with the desktop's fonts scaled up, in a
+            // 400 high view, one press into it.
+            UiHarnessOptions options = legalOptions(
+                look.language, QStringLiteral("/about/legal/%1").arg(QLatin1String(doc)), look.formFactor);
+            options.textScaleFactor = 1.6;
+            UiHarness ui(options);
             ui.window()->resize(1280, 400);
             ui.settle();
             ui.settle();
-            const LegalView view = legalViewOf(ui);
             int tall = 0;
             for (int i = 0; i < legalSectionCount(ui); ++i)
                 if (sectionItem(ui, i)->height() > sectionItem(ui, tall)->height())
                     tall = i;
+            // The terms' sections are short: a lower window makes the
+            // longest one outgrow the view.
+            if (sectionItem(ui, tall)->height() <= legalViewOf(ui).height()) {
+                ui.window()->resize(1280, int(sectionItem(ui, tall)->height() * 0.75));
+                ui.settle();
+                ui.settle();
+            }
+            ASSERT_GT(sectionItem(ui, tall)->height(), legalViewOf(ui).height());
             sectionItem(ui, tall)->forceActiveFocus();
             waitForLegalScroll(ui);
             KeyScript(ui.window()).send(QStringLiteral("Down"));
@@ -333,7 +362,6 @@ TEST(LegalPage, Screenshots)
             EXPECT_TRUE(UiProbe(ui.window()).allLints().isEmpty());
             shots << test::saveScreenshot(
                 ui.window(), QStringLiteral("legal-%1-scrolled-%2").arg(QLatin1String(doc), QLatin1String(look.suffix)));
-            (void)view;
         }
     }
     test::saveContactSheet(shots, QStringLiteral("legal-sheet"), 4);
