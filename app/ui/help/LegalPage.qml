@@ -111,7 +111,6 @@ FocusScope {
                 horizontalAlignment: Text.AlignLeft
                 content: legal.title
                 style: Theme.headlineStyle
-                font.bold: true
                 maximumLineCount: 3
             }
             KitText {
@@ -156,7 +155,6 @@ FocusScope {
                             horizontalAlignment: Text.AlignLeft
                             content: card.modelData.heading
                             style: Theme.titleStyle
-                            font.bold: true
                             maximumLineCount: 4
                         }
                         Repeater {
@@ -181,9 +179,9 @@ FocusScope {
                                             objectName: line.objectName + "-bullet"
                                             visible: line.modelData.bullet
                                             anchors.left: parent.left
+                                            anchors.baseline: lineText.baseline
                                             content: "•"
                                             style: Theme.mutedBodyStyle
-                                            lineHeight: 1.5
                                         }
                                         KitText {
                                             id: lineText
