@@ -56,8 +56,8 @@ qreal clampedLegalOffset(qreal offset, LegalScrollRange range)
 
 } // namespace
 
-LegalScrollStep legalScrollStep(qreal view, qreal offset, std::optional<qreal> target, qreal cardTop,
-                                qreal cardHeight, int key, bool first, LegalScrollRange range)
+LegalScrollStep legalScrollStep(qreal view, qreal offset, std::optional<qreal> target, qreal cardTop, qreal cardHeight,
+                                int key, bool first, LegalScrollRange range)
 {
     const qreal from = target.value_or(offset);
     const qreal top = cardTop - (from - offset);

@@ -63,8 +63,8 @@ inline constexpr qreal legalScrollPageShare = 0.6;
 // visible height and from where a running animation will end; a step of
 // less than a pixel, any other key and a card already in view pass, except
 // Up on the first card, which moves the focus up.
-LegalScrollStep legalScrollStep(qreal view, qreal offset, std::optional<qreal> target, qreal cardTop,
-                                qreal cardHeight, int key, bool first, LegalScrollRange range);
+LegalScrollStep legalScrollStep(qreal view, qreal offset, std::optional<qreal> target, qreal cardTop, qreal cardHeight,
+                                int key, bool first, LegalScrollRange range);
 // The offset that shows a newly focused card with its top at a tenth of the
 // visible height, or at the very top when the card is at least as tall as
 // the visible area.

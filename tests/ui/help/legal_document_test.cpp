@@ -126,15 +126,15 @@ TEST(LegalDocuments, TheMakerIsNamedWhenSetAndANeutralPhraseStandsInOtherwise)
         EXPECT_FALSE(neutral.sections[0].body.contains(QStringLiteral("Acme")));
     }
     // A value that looks like a placeholder is written as it is, never filled.
-    const LegalDocumentText odd =
-        legalDocument(LegalDoc::terms, AppLanguage::en, {QStringLiteral("{makerSite}"), {}, QStringLiteral("x.example")});
+    const LegalDocumentText odd = legalDocument(LegalDoc::terms, AppLanguage::en,
+                                                {QStringLiteral("{makerSite}"), {}, QStringLiteral("x.example")});
     EXPECT_TRUE(odd.sections[0].body.contains(isolateFirstStrong(QStringLiteral("{makerSite}"))));
 }
 
 TEST(LegalDocuments, TheTextFormatGivesTheDateLineAndTrimmedSections)
 {
-    const LegalDocumentText text = parseLegalDocumentText(
-        u"\nUpdated today\r\n\n# First\r\n\nOne\n\nTwo\n\n\n# Second \nThree\n#not a heading\n");
+    const LegalDocumentText text =
+        parseLegalDocumentText(u"\nUpdated today\r\n\n# First\r\n\nOne\n\nTwo\n\n\n# Second \nThree\n#not a heading\n");
     EXPECT_EQ(text.dateLine, QStringLiteral("Updated today"));
     ASSERT_EQ(text.sections.size(), 2u);
     EXPECT_EQ(text.sections[0], (LegalTextSection{QStringLiteral("First"), QStringLiteral("One\n\nTwo")}));
@@ -156,9 +156,8 @@ TEST(LegalBody, ParagraphsLinesAndBullets)
         {u"• x", P{{{true, QStringLiteral("x")}}}},
         {u"x • y", P{{{false, QStringLiteral("x • y")}}}},
         {u"•x", P{{{false, QStringLiteral("•x")}}}},
-        {u"Intro:\n• one\n• two", P{{{false, QStringLiteral("Intro:")},
-                                      {true, QStringLiteral("one")},
-                                      {true, QStringLiteral("two")}}}},
+        {u"Intro:\n• one\n• two",
+         P{{{false, QStringLiteral("Intro:")}, {true, QStringLiteral("one")}, {true, QStringLiteral("two")}}}},
         {u"a\n\n\nb", P{{a}, {b}}},
         {u"a\n\n\n\n\nb", P{{a}, {b}}},
         {u"\n\na\n\n", P{{a}}},
@@ -202,7 +201,13 @@ TEST(LegalScroll, ArrowsScrollLongSectionsThenPass)
         {"the end of the range clamps", 1900, {}, 0, 1000, Qt::Key_Down, false, {K::scrollTo, 2000}},
         {"at the end of the range it passes", 2000, {}, 0, 1000, Qt::Key_Down, false, {K::pass, 0}},
         {"the start of the range clamps", 10, {}, -100, 1000, Qt::Key_Up, false, {K::scrollTo, 0}},
-        {"a press while animating continues from the target", 150, 340, -10, 1000, Qt::Key_Down, false,
+        {"a press while animating continues from the target",
+         150,
+         340,
+         -10,
+         1000,
+         Qt::Key_Down,
+         false,
          {K::scrollTo, 580}},
         {"other keys pass", 100, {}, 40, 1000, Qt::Key_Left, false, {K::pass, 0}},
         {"other keys pass on the first card", 0, {}, 40, 1000, Qt::Key_Right, true, {K::pass, 0}},
@@ -218,9 +223,9 @@ TEST(LegalScroll, ArrowsScrollLongSectionsThenPass)
 TEST(LegalScroll, ARevealedCardSitsAtATenthOrAtTheTopWhenTall)
 {
     const LegalScrollRange range{0, 1000};
-    EXPECT_DOUBLE_EQ(legalRevealOffset(400, 100, 300, 200, range), 360);  // 100 + 300 - 40
-    EXPECT_DOUBLE_EQ(legalRevealOffset(400, 100, -50, 399, range), 10);   // up to a tenth
-    EXPECT_DOUBLE_EQ(legalRevealOffset(400, 100, 300, 400, range), 400);  // as tall as the view: the top
+    EXPECT_DOUBLE_EQ(legalRevealOffset(400, 100, 300, 200, range), 360); // 100 + 300 - 40
+    EXPECT_DOUBLE_EQ(legalRevealOffset(400, 100, -50, 399, range), 10);  // up to a tenth
+    EXPECT_DOUBLE_EQ(legalRevealOffset(400, 100, 300, 400, range), 400); // as tall as the view: the top
     EXPECT_DOUBLE_EQ(legalRevealOffset(400, 100, 20, 200, range), 80);
     EXPECT_DOUBLE_EQ(legalRevealOffset(400, 0, 10, 200, range), 0);       // clamped at the start
     EXPECT_DOUBLE_EQ(legalRevealOffset(400, 950, 300, 200, range), 1000); // and at the end

@@ -35,16 +35,10 @@ struct LegalView {
     QQuickItem *flick = nullptr;
     qreal offset() const { return flick->property("contentY").toReal(); }
     qreal height() const { return flick->height(); }
-    qreal maxOffset() const
-    {
-        return std::max(0.0, flick->property("contentHeight").toReal() - flick->height());
-    }
+    qreal maxOffset() const { return std::max(0.0, flick->property("contentHeight").toReal() - flick->height()); }
 };
 
-LegalView legalViewOf(UiHarness &ui)
-{
-    return {UiProbe(ui.window()).item(QStringLiteral("legal-scroll"))};
-}
+LegalView legalViewOf(UiHarness &ui) { return {UiProbe(ui.window()).item(QStringLiteral("legal-scroll"))}; }
 
 QQuickItem *legalPageOf(UiHarness &ui) { return UiProbe(ui.window()).item(QStringLiteral("legal-page")); }
 
@@ -123,10 +117,13 @@ void legalWheel(QQuickWindow *window, QPointF at, QPoint angle)
 AppLanguage legalLanguageOf(const char *language)
 {
     const QLatin1String code(language);
-    return code == QLatin1String("fr") ? AppLanguage::fr : code == QLatin1String("ar") ? AppLanguage::ar : AppLanguage::en;
+    return code == QLatin1String("fr")   ? AppLanguage::fr
+           : code == QLatin1String("ar") ? AppLanguage::ar
+                                         : AppLanguage::en;
 }
 
-UiHarnessOptions legalOptions(const char *language, const QString &location, FormFactor formFactor = FormFactor::desktop)
+UiHarnessOptions legalOptions(const char *language, const QString &location,
+                              FormFactor formFactor = FormFactor::desktop)
 {
     return inLanguage(language, {.formFactor = formFactor, .location = location});
 }
@@ -152,9 +149,9 @@ TEST(LegalPage, TheLocationPicksTheDocumentAndThePageStartsAtBack)
             UiProbe probe(ui.window());
             ASSERT_TRUE(probe.find(QStringLiteral("legal-title"))) << dump(probe).toStdString();
             const AppLocalizations &l10n = appLocalizationsFor(legalLanguageOf(language));
-            EXPECT_EQ(probe.find(QStringLiteral("legal-title"))->text.value_or(QString()).contains(
-                          helpText(l10n, c.title)),
-                      true);
+            EXPECT_EQ(
+                probe.find(QStringLiteral("legal-title"))->text.value_or(QString()).contains(helpText(l10n, c.title)),
+                true);
             EXPECT_EQ(legalSectionCount(ui), c.sections);
             EXPECT_EQ(probe.focusKey(), QStringLiteral("legal-back"));
             EXPECT_FALSE(probe.find(QStringLiteral("legal-date"))->text.value_or(QString()).isEmpty());
@@ -257,8 +254,8 @@ TEST(LegalPage, PressesAddUpAndReduceMotionJumps)
     QQuickItem *card = sectionItem(ui, tall);
     const auto expectedAfterDown = [&](qreal offset) {
         const qreal top = legalCardTop(view, card) - (offset - view.offset());
-        const LegalScrollStep step = legalScrollStep(view.height(), offset, {}, top, card->height(), Qt::Key_Down,
-                                                     false, {0, view.maxOffset()});
+        const LegalScrollStep step =
+            legalScrollStep(view.height(), offset, {}, top, card->height(), Qt::Key_Down, false, {0, view.maxOffset()});
         return step.kind == LegalScrollKind::scrollTo ? step.offset : offset;
     };
     card->forceActiveFocus();
@@ -328,15 +325,15 @@ TEST(LegalPage, Screenshots)
             UiHarness ui(legalOptions(look.language, QStringLiteral("/about/legal/%1").arg(QLatin1String(doc)),
                                       look.formFactor));
             ui.settle();
-            shots << test::saveScreenshot(ui.window(),
-                                          QStringLiteral("legal-%1-%2").arg(QLatin1String(doc), QLatin1String(look.suffix)));
+            shots << test::saveScreenshot(
+                ui.window(), QStringLiteral("legal-%1-%2").arg(QLatin1String(doc), QLatin1String(look.suffix)));
         }
         for (const char *doc : {"privacy", "terms"}) {
             SCOPED_TRACE(std::string(doc) + " scrolled " + look.suffix);
             // The longest section with the desktop's fonts scaled up, in a
             // 400 high view, one press into it.
-            UiHarnessOptions options = legalOptions(
-                look.language, QStringLiteral("/about/legal/%1").arg(QLatin1String(doc)), look.formFactor);
+            UiHarnessOptions options =
+                legalOptions(look.language, QStringLiteral("/about/legal/%1").arg(QLatin1String(doc)), look.formFactor);
             options.textScaleFactor = 1.6;
             UiHarness ui(options);
             ui.window()->resize(1280, 400);
@@ -361,7 +358,8 @@ TEST(LegalPage, Screenshots)
             EXPECT_EQ(focusedSection(ui), tall);
             EXPECT_TRUE(UiProbe(ui.window()).allLints().isEmpty());
             shots << test::saveScreenshot(
-                ui.window(), QStringLiteral("legal-%1-scrolled-%2").arg(QLatin1String(doc), QLatin1String(look.suffix)));
+                ui.window(),
+                QStringLiteral("legal-%1-scrolled-%2").arg(QLatin1String(doc), QLatin1String(look.suffix)));
         }
     }
     test::saveContactSheet(shots, QStringLiteral("legal-sheet"), 4);

@@ -20,7 +20,8 @@ QString legalPlaceholderValue(QStringView name, AppLanguage language, const Lega
 {
     const AppLocalizations &l10n = appLocalizationsFor(language);
     if (name == u"maker")
-        return settings.name.isEmpty() ? helpText(l10n, HelpText::legalNeutralMaker) : isolateFirstStrong(settings.name);
+        return settings.name.isEmpty() ? helpText(l10n, HelpText::legalNeutralMaker)
+                                       : isolateFirstStrong(settings.name);
     if (name == u"makerCountry")
         return settings.country.isEmpty() ? helpText(l10n, HelpText::legalNeutralCountry)
                                           : isolateFirstStrong(settings.country);

@@ -5,8 +5,8 @@
 #include "ui/help/help_rules.h"
 #include "ui/help/help_texts.h"
 #include "ui/kit/ui_services.h"
-#include "ui/routes/router_provider.h"
 #include "ui/routes/route_table.h"
+#include "ui/routes/router_provider.h"
 #include "ui/shell/shell_services.h"
 
 #include <QEasingCurve>
@@ -89,8 +89,8 @@ QString LegalPageState::title() const
 
 QString LegalPageState::backLabel() const { return helpText(legalPageLocalizations(texts_), HelpText::back); }
 
-QVariantMap LegalPageState::arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight,
-                                      int position, qreal minOffset, qreal maxOffset) const
+QVariantMap LegalPageState::arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight, int position,
+                                      qreal minOffset, qreal maxOffset) const
 {
     const LegalScrollStep step =
         legalScrollStep(view, offset, target_, cardTop, cardHeight, key, position == 0, {minOffset, maxOffset});

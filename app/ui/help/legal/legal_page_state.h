@@ -59,8 +59,8 @@ public:
 
     // The arrow rule for the focused card at `position`: a map with `kind`
     // ("scroll", "up" or "pass") and, for "scroll", the `offset`.
-    Q_INVOKABLE QVariantMap arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight,
-                                      int position, qreal minOffset, qreal maxOffset) const;
+    Q_INVOKABLE QVariantMap arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight, int position,
+                                      qreal minOffset, qreal maxOffset) const;
     // Where the page scrolls to reveal a card that has just taken the focus.
     Q_INVOKABLE qreal revealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, qreal minOffset,
                                    qreal maxOffset) const;
