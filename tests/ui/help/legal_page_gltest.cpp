@@ -178,6 +178,10 @@ TEST(LegalPage, ArrowsReadEachSectionThenMoveOn)
         // The desktop's fonts scaled up, so that sections outgrow a 400 high view.
         UiHarnessOptions options = legalOptions(language, QStringLiteral("/about/legal/privacy"));
         options.textScaleFactor = 1.6;
+        // Arabic reads with reduce motion: each jump is final at once, so a
+        // second scroll of the navigator's own would show.
+        if (QLatin1String(language) == QLatin1String("ar"))
+            options.settings[QStringLiteral("reduceMotion")] = QStringLiteral("true");
         UiHarness ui(options);
         ui.window()->resize(1280, 400);
         ui.settle();
