@@ -123,7 +123,8 @@ void FocusNavigator::focusItem(QQuickItem *item, bool keepAtEnd)
 void FocusNavigator::revealInFlickables(QQuickItem *item, bool keepAtEnd)
 {
     for (QQuickItem *i = item ? item->parentItem() : nullptr; i; i = i->parentItem()) {
-        if (isFlickable(i))
+        const NavAttached *nav = Nav::of(i);
+        if (isFlickable(i) && (!nav || nav->reveal()))
             reveal(i, item, keepAtEnd);
     }
 }

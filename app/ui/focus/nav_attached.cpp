@@ -43,4 +43,12 @@ void NavAttached::setLabel(const QString &v)
     }
 }
 
+void NavAttached::setReveal(bool v)
+{
+    if (reveal_ != v) {
+        reveal_ = v;
+        emit changed();
+    }
+}
+
 } // namespace torvel

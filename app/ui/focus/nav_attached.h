@@ -9,7 +9,9 @@
 // inside it, by its policy (standard geometry, or rows for Up and Down).
 // When nothing lies that way, its edge decides: Leave tries the enclosing
 // group (without this one's items), Stop keeps the focus. The label names a
-// focused place for automation and for bringing the focus back.
+// focused place for automation and for bringing the focus back. A Flickable
+// with `Nav.reveal: false` scrolls its focused items into view itself: the
+// navigator leaves it where it is.
 
 #include <QObject>
 #include <QString>
@@ -42,6 +44,7 @@ class NavAttached : public QObject {
     Q_PROPERTY(torvel::Nav::Policy policy READ policy WRITE setPolicy NOTIFY changed)
     Q_PROPERTY(torvel::Nav::Edge edge READ edge WRITE setEdge NOTIFY changed)
     Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY changed)
+    Q_PROPERTY(bool reveal READ reveal WRITE setReveal NOTIFY changed)
 public:
     using QObject::QObject;
 
@@ -53,6 +56,8 @@ public:
     void setEdge(Nav::Edge v);
     QString label() const { return label_; }
     void setLabel(const QString &v);
+    bool reveal() const { return reveal_; }
+    void setReveal(bool v);
 
 signals:
     void changed();
@@ -62,6 +67,7 @@ private:
     Nav::Policy policy_ = Nav::Geometric;
     Nav::Edge edge_ = Nav::Leave;
     QString label_;
+    bool reveal_ = true;
 };
 
 } // namespace torvel

@@ -2,7 +2,10 @@
 
 #include "ui/help/help_texts.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace torvel {
 
@@ -40,6 +43,46 @@ AboutColumns aboutColumns(qreal width, qreal gap)
         return {false, whole, whole};
     const qreal shared = std::max<qreal>(whole - gap, 0);
     return {true, shared * 5 / 9, shared * 4 / 9};
+}
+
+// legal pages
+
+namespace {
+
+qreal clampedLegalOffset(qreal offset, LegalScrollRange range)
+{
+    return std::clamp(offset, range.min, std::max(range.min, range.max));
+}
+
+} // namespace
+
+LegalScrollStep legalScrollStep(qreal view, qreal offset, std::optional<qreal> target, qreal cardTop, qreal cardHeight,
+                                int key, bool first, LegalScrollRange range)
+{
+    const qreal from = target.value_or(offset);
+    const qreal top = cardTop - (from - offset);
+    const qreal bottom = top + cardHeight;
+    const qreal most = legalScrollPageShare * view;
+    std::optional<qreal> wanted;
+    if (key == Qt::Key_Down && bottom > view - legalScrollEdgeRoom)
+        wanted = from + std::min(most, bottom - (view - legalScrollEdgeRoom));
+    else if (key == Qt::Key_Up && top < legalScrollEdgeRoom)
+        wanted = from - std::min(most, legalScrollEdgeRoom - top);
+    if (wanted) {
+        const qreal to = clampedLegalOffset(*wanted, range);
+        if (std::abs(to - from) < 1)
+            return {LegalScrollKind::pass, 0};
+        return {LegalScrollKind::scrollTo, to};
+    }
+    if (first && key == Qt::Key_Up)
+        return {LegalScrollKind::focusUpThenTop, 0};
+    return {LegalScrollKind::pass, 0};
+}
+
+qreal legalRevealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, LegalScrollRange range)
+{
+    const qreal at = cardHeight >= view ? 0 : 0.1 * view;
+    return clampedLegalOffset(offset + cardTop - at, range);
 }
 
 } // namespace torvel

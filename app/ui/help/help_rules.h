@@ -1,6 +1,7 @@
 #pragma once
 // The help area's rules: the About page's texts of the version, the
-// platform and the device type, and its columns by width.
+// platform and the device type, and its columns by width; the legal pages'
+// scrolling by arrow and on focus.
 
 #include "frame/device_profile.h"
 #include "frame/l10n/app_localizations.h"
@@ -32,5 +33,41 @@ struct AboutColumns {
 };
 inline constexpr qreal aboutTwoColumnWidth = 760;
 AboutColumns aboutColumns(qreal width, qreal gap = 0);
+
+// legal pages
+// How an arrow on a focused section card of a legal page scrolls. Offsets
+// are the page's scroll offset; `cardTop` is the card's top in the visible
+// area now, `target` the offset a running scroll animation heads for (none
+// when none runs), `range` the offsets the page may take.
+struct LegalScrollRange {
+    qreal min = 0;
+    qreal max = 0;
+};
+enum class LegalScrollKind {
+    scrollTo,       // scroll to `offset` and take the key
+    focusUpThenTop, // move the focus up, then scroll to the top when it moved
+    pass,           // leave the key to the focus traversal
+};
+struct LegalScrollStep {
+    LegalScrollKind kind = LegalScrollKind::pass;
+    qreal offset = 0;
+
+    bool operator==(const LegalScrollStep &) const = default;
+};
+// Room kept between a long card's edge and the visible area's edge.
+inline constexpr qreal legalScrollEdgeRoom = 24;
+// The most one press scrolls, as a share of the visible height.
+inline constexpr qreal legalScrollPageShare = 0.6;
+// Down (Qt::Key_Down) scrolls a card whose bottom lies beyond the visible
+// area, Up (Qt::Key_Up) one whose top lies above it, by at most 0.6 of the
+// visible height and from where a running animation will end; a step of
+// less than a pixel, any other key and a card already in view pass, except
+// Up on the first card, which moves the focus up.
+LegalScrollStep legalScrollStep(qreal view, qreal offset, std::optional<qreal> target, qreal cardTop, qreal cardHeight,
+                                int key, bool first, LegalScrollRange range);
+// The offset that shows a newly focused card with its top at a tenth of the
+// visible height, or at the very top when the card is at least as tall as
+// the visible area.
+qreal legalRevealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, LegalScrollRange range);
 
 } // namespace torvel

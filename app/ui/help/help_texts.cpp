@@ -123,6 +123,12 @@ TORVEL_TEXT_CATALOGUE(
         {lowMemorySuffix, u"%1, appareil à mémoire limitée", u"%1, low-memory device", u"%1، جهاز ذو ذاكرة محدودة"},
         {lowMemoryDevice, u"Appareil à mémoire limitée", u"Low-memory device", u"جهاز ذو ذاكرة محدودة"},
         {androidWithApi, u"Android (%1)", u"Android (%1)", u"Android (%1)"},
+        // legal pages
+        {legalNeutralMaker, u"son développeur", u"its developer", u"مطوّره"},
+        {legalNeutralCountry, u"celui où son développeur est établi", u"the country where its developer is established",
+         u"البلد الذي يقيم فيه مطوّره"},
+        {legalNeutralSite, u"la page où vous avez téléchargé l’application", u"the page where you downloaded the app",
+         u"الصفحة التي نزّلت منها التطبيق"},
     });
 
 } // namespace torvel

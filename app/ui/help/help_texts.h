@@ -72,6 +72,10 @@ enum class HelpText {
     lowMemorySuffix,
     lowMemoryDevice,
     androidWithApi,
+    // legal pages
+    legalNeutralMaker,
+    legalNeutralCountry,
+    legalNeutralSite,
 };
 TORVEL_TEXT_CATALOGUE_OF(HelpText);
 

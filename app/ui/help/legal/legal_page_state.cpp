@@ -1,0 +1,165 @@
+#include "ui/help/legal/legal_page_state.h"
+
+#include "frame/l10n/l10n_bridge.h"
+#include "frame/provider_container.h"
+#include "ui/help/help_rules.h"
+#include "ui/help/help_texts.h"
+#include "ui/kit/ui_services.h"
+#include "ui/routes/route_table.h"
+#include "ui/routes/router_provider.h"
+#include "ui/shell/shell_services.h"
+
+#include <QEasingCurve>
+#include <QPointF>
+
+namespace torvel {
+
+namespace {
+
+constexpr int kLegalScrollMs = 200;
+
+const AppLocalizations &legalPageLocalizations(const L10nTexts *texts)
+{
+    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
+}
+
+QVariantList legalSectionsValue(const LegalDocumentText &document)
+{
+    QVariantList sections;
+    int position = 0;
+    for (const LegalTextSection &section : document.sections) {
+        QVariantList paragraphs;
+        for (const LegalParagraph &paragraph : parseLegalBody(section.body)) {
+            QVariantList lines;
+            for (const LegalBodyLine &line : paragraph)
+                lines.append(QVariantMap{{QStringLiteral("bullet"), line.bullet}, {QStringLiteral("text"), line.text}});
+            paragraphs.append(QVariant(lines));
+        }
+        sections.append(QVariantMap{{QStringLiteral("position"), position++},
+                                    {QStringLiteral("heading"), section.heading},
+                                    {QStringLiteral("paragraphs"), paragraphs}});
+    }
+    return sections;
+}
+
+} // namespace
+
+LegalPageState::LegalPageState(QObject *parent) : QObject(parent) { load(); }
+
+LegalPageState::~LegalPageState() = default;
+
+void LegalPageState::setPageLocation(const QString &location)
+{
+    if (pageLocation_ == location)
+        return;
+    pageLocation_ = location;
+    load();
+}
+
+void LegalPageState::setTexts(L10nTexts *texts)
+{
+    if (texts_ == texts)
+        return;
+    texts_ = texts;
+    load();
+}
+
+void LegalPageState::setReduceMotion(bool on)
+{
+    if (reduceMotion_ == on)
+        return;
+    reduceMotion_ = on;
+    emit reduceMotionChanged();
+}
+
+void LegalPageState::load()
+{
+    const RouteMatch match = resolveLocation(pageLocation_);
+    doc_ = match.id == RouteId::aboutLegal ? match.args.doc : LegalDoc::privacy;
+    document_ = legalDocument(doc_, legalPageLocalizations(texts_).language(), legalMakerSettingsOfBuild());
+    sections_ = legalSectionsValue(document_);
+    emit documentChanged();
+}
+
+QString LegalPageState::title() const
+{
+    return helpText(legalPageLocalizations(texts_),
+                    doc_ == LegalDoc::terms ? HelpText::termsOfUse : HelpText::privacyPolicy);
+}
+
+QString LegalPageState::backLabel() const { return helpText(legalPageLocalizations(texts_), HelpText::back); }
+
+QVariantMap LegalPageState::arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight, int position,
+                                      qreal minOffset, qreal maxOffset) const
+{
+    const LegalScrollStep step =
+        legalScrollStep(view, offset, target_, cardTop, cardHeight, key, position == 0, {minOffset, maxOffset});
+    switch (step.kind) {
+    case LegalScrollKind::scrollTo:
+        return {{QStringLiteral("kind"), QStringLiteral("scroll")}, {QStringLiteral("offset"), step.offset}};
+    case LegalScrollKind::focusUpThenTop: return {{QStringLiteral("kind"), QStringLiteral("up")}};
+    case LegalScrollKind::pass: break;
+    }
+    return {{QStringLiteral("kind"), QStringLiteral("pass")}};
+}
+
+qreal LegalPageState::revealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, qreal minOffset,
+                                   qreal maxOffset) const
+{
+    return legalRevealOffset(view, offset, cardTop, cardHeight, {minOffset, maxOffset});
+}
+
+void LegalPageState::scrollView(QObject *view, qreal offset)
+{
+    if (!view)
+        return;
+    if (scroll_)
+        scroll_->stop();
+    if (reduceMotion_) {
+        clearTarget();
+        view->setProperty("contentY", offset);
+        return;
+    }
+    if (!scroll_) {
+        scroll_ = new QPropertyAnimation(this);
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1.0), QPointF(1, 1));
+        scroll_->setEasingCurve(curve);
+        scroll_->setDuration(kLegalScrollMs);
+        scroll_->setPropertyName("contentY");
+        connect(scroll_, &QPropertyAnimation::finished, this, &LegalPageState::clearTarget);
+    }
+    target_ = offset;
+    emit targetChanged();
+    scroll_->setTargetObject(view);
+    scroll_->setStartValue(view->property("contentY"));
+    scroll_->setEndValue(offset);
+    scroll_->start();
+}
+
+void LegalPageState::stopScroll()
+{
+    if (scroll_)
+        scroll_->stop();
+    clearTarget();
+}
+
+void LegalPageState::clearTarget()
+{
+    if (!target_)
+        return;
+    target_.reset();
+    emit targetChanged();
+}
+
+void LegalPageState::back()
+{
+    ProviderContainer *container = UiServices::containerOf(this);
+    if (!container)
+        return;
+    auto router = container->read(appRouterProvider());
+    goHomeOrExit(*container, legalPageLocalizations(texts_), *router,
+                 [alive = scope_.token()] { return alive.alive(); }); // runs on by itself
+}
+
+} // namespace torvel

@@ -1,0 +1,98 @@
+#pragma once
+// The state of the legal page ("/about/legal/:doc"): the document of the
+// location in the page's language, its texts for QML, the Back action and
+// the arrow and reveal rules over the page's measurements, with the offset a
+// running scroll animation heads for.
+
+#include "frame/async/screen_scope.h"
+#include "ui/help/legal/legal_document.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace torvel {
+
+class L10nTexts;
+
+class LegalPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_MOC_INCLUDE("frame/l10n/l10n_bridge.h")
+    Q_PROPERTY(QString pageLocation READ pageLocation WRITE setPageLocation NOTIFY documentChanged)
+    Q_PROPERTY(torvel::L10nTexts *texts READ texts WRITE setTexts NOTIFY documentChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    Q_PROPERTY(QString doc READ doc NOTIFY documentChanged)
+    Q_PROPERTY(QString title READ title NOTIFY documentChanged)
+    Q_PROPERTY(QString dateLine READ dateLine NOTIFY documentChanged)
+    Q_PROPERTY(QString backLabel READ backLabel NOTIFY documentChanged)
+    // One map per section: `position`, `heading` and `paragraphs` (a list of
+    // paragraphs, each a list of {bullet, text}).
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY documentChanged)
+    Q_PROPERTY(bool scrolling READ scrolling NOTIFY targetChanged)
+    Q_PROPERTY(qreal scrollTarget READ scrollTarget NOTIFY targetChanged)
+public:
+    explicit LegalPageState(QObject *parent = nullptr);
+    ~LegalPageState() override;
+
+    QString pageLocation() const { return pageLocation_; }
+    void setPageLocation(const QString &location);
+    L10nTexts *texts() const { return texts_; }
+    void setTexts(L10nTexts *texts);
+    bool reduceMotion() const { return reduceMotion_; }
+    void setReduceMotion(bool on);
+
+    // "privacy" or "terms".
+    QString doc() const { return enumText(doc_); }
+    QString title() const;
+    QString dateLine() const { return document_.dateLine; }
+    QString backLabel() const;
+    QVariantList sections() const { return sections_; }
+    bool scrolling() const { return target_.has_value(); }
+    qreal scrollTarget() const { return target_.value_or(0); }
+
+    // The arrow rule for the focused card at `position`: a map with `kind`
+    // ("scroll", "up" or "pass") and, for "scroll", the `offset`.
+    Q_INVOKABLE QVariantMap arrowStep(int key, qreal view, qreal offset, qreal cardTop, qreal cardHeight, int position,
+                                      qreal minOffset, qreal maxOffset) const;
+    // Where the page scrolls to reveal a card that has just taken the focus.
+    Q_INVOKABLE qreal revealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, qreal minOffset,
+                                   qreal maxOffset) const;
+    // Scrolls `view` (a Flickable) to `offset`: in 200 ms on an ease-out
+    // curve, keeping the offset as the target until it ends, or at once
+    // without a target under reduce motion.
+    Q_INVOKABLE void scrollView(QObject *view, qreal offset);
+    // The user scrolls the view: a running scroll stops and its target goes.
+    Q_INVOKABLE void stopScroll();
+    // "Back": pops when something lies beneath, else goes to "/home" (at
+    // "/home" it would ask before closing the application).
+    Q_INVOKABLE void back();
+
+signals:
+    void documentChanged();
+    void reduceMotionChanged();
+    void targetChanged();
+
+private:
+    void load();
+    void clearTarget();
+
+    QString pageLocation_;
+    QPointer<L10nTexts> texts_;
+    bool reduceMotion_ = false;
+    LegalDoc doc_ = LegalDoc::privacy;
+    LegalDocumentText document_;
+    QVariantList sections_;
+    std::optional<qreal> target_;
+    // A child of this state: it stops when the page goes.
+    QPropertyAnimation *scroll_ = nullptr;
+    ScreenScope scope_;
+};
+
+} // namespace torvel
