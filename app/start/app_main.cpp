@@ -11,8 +11,10 @@
 #include "frame/images/image_providers.h"
 #include "frame/l10n/l10n.h"
 #include "frame/log.h"
+#include "frame/package_info.h"
 #include "frame/platform_environment.h"
 #include "frame/settings/settings_store.h"
+#include "frame/state_error.h"
 #include "frame/url_launcher.h"
 #include "player/media_library.h"
 #include "player/player_providers.h"
@@ -43,6 +45,15 @@ namespace torvel {
 
 namespace {
 
+// The application's version is the build's package version label.
+void setPackageVersion()
+{
+    const std::optional<PackageInfo> package = builtPackageInfo();
+    if (!package)
+        throw StateError("the build has no package version");
+    QCoreApplication::setApplicationVersion(versionLabelOf(*package));
+}
+
 // Platform services the application uses, checked in turn before the start;
 // a failing one is logged and the rest still run.
 void registerNativePlugins()
@@ -53,7 +64,7 @@ void registerNativePlugins()
     };
     const Step steps[] = {
         {"secure credential storage", [] { createPlatformSecureStorage(); }},
-        {"package information", [] { QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+1")); }},
+        {"package information", [] { setPackageVersion(); }},
         {"application folders", [] { applicationSupportDirectory(); }},
         {"share sheet", [] {}},
         {"URL launcher", [] { checkUrlLauncher(); }},

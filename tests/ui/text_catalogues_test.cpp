@@ -7,6 +7,7 @@
 #include "player/track_texts.h"
 #include "support/text_catalogue_checks.h"
 #include "ui/backup/backup_texts.h"
+#include "ui/help/help_texts.h"
 #include "ui/home/home_texts.h"
 #include "ui/kit/guide_picker_texts.h"
 #include "ui/kit/kit_texts.h"
@@ -67,6 +68,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(SeriesDetailsText::watched);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
     test::expectCompleteCatalogue(UpdateText::checkForUpdates);
+    test::expectCompleteCatalogue(HelpText::upToDate);
 }
 
 TEST(TextCatalogues, ATextIsChosenByLanguageAndItsPlaceholdersFilledInOrder)

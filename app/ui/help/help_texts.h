@@ -1,0 +1,54 @@
+#pragma once
+// The texts of the help area: the About page, the release notes, the update
+// page, the legal pages, the licences page, the help and device pages and
+// the diagnostics card. Each page keeps its ids in a block of its own.
+
+#include "frame/l10n/app_localizations.h"
+#include "frame/l10n/text_catalogue.h"
+
+namespace torvel {
+
+enum class HelpText {
+    // about, what's new and update pages
+    back,
+    about,
+    tagline,
+    versionLabel,
+    platformLabel,
+    deviceTypeLabel,
+    unknown,
+    platformLinux,
+    platformAndroid,
+    platformWindows,
+    platformOther,
+    deviceTv,
+    devicePhone,
+    deviceDesktop,
+    licenceLine,
+    openSourceLicences,
+    privacyPolicy,
+    termsOfUse,
+    whatsNew,
+    checkForUpdates,
+    whatsNewHeading,
+    whatsNewLine,
+    featurePlaylistsTitle,
+    featurePlaylistsText,
+    featureGuideTitle,
+    featureGuideText,
+    featureScreensTitle,
+    featureScreensText,
+    featureLanguagesTitle,
+    featureLanguagesText,
+    help,
+    upToDate,
+};
+TORVEL_TEXT_CATALOGUE_OF(HelpText);
+
+template <typename... Values>
+QString helpText(const AppLocalizations &l10n, HelpText id, const Values &...values)
+{
+    return catalogueText(l10n, id, values...);
+}
+
+} // namespace torvel
