@@ -59,6 +59,9 @@ TORVEL_TEXT_CATALOGUE(
          u"الإنجليزية والعربية والفرنسية، مع تخطيط كامل من اليمين إلى اليسار بالعربية."},
         {help, u"Aide", u"Help", u"المساعدة"},
         {upToDate, u"Vous avez la dernière version.", u"You have the latest version.", u"لديك أحدث إصدار."},
+        // licences page
+        {licencesChoose, u"Choisissez une bibliothèque pour lire les textes de sa licence.",
+         u"Choose a library to read its licence texts.", u"اختر مكتبة لقراءة نصوص ترخيصها."},
     });
 
 } // namespace torvel

@@ -42,6 +42,8 @@ enum class HelpText {
     featureLanguagesText,
     help,
     upToDate,
+    // licences page
+    licencesChoose,
 };
 TORVEL_TEXT_CATALOGUE_OF(HelpText);
 

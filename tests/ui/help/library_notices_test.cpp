@@ -63,7 +63,7 @@ TEST(LibraryNotices, QtEndsWithTheLicencesItsFilesNameAndMpvHoldsGplThree)
     const LibraryNotice *mpv = noticeNamed("mpv");
     ASSERT_NE(qt, nullptr);
     ASSERT_NE(mpv, nullptr);
-    const auto qtText = runTask(loadNoticeText(*qt));
+    const auto qtText = test::runTask(loadNoticeText(*qt));
     // The three copyright files first, then the full texts.
     EXPECT_TRUE(qtText.text.startsWith(systemNoticeText(qt->files.at(0)) + "\n\n" + systemNoticeText(qt->files.at(1))));
     const QString gpl3 = systemNoticeText("/usr/share/common-licenses/GPL-3");
@@ -80,7 +80,7 @@ TEST(LibraryNotices, AnUnreadableFileFailsNamingIt)
 {
     const LibraryNotice missing{{"Missing"}, {QString(kNoticeResourceFolder) + "no-such.copyright"}};
     try {
-        runTask(loadNoticeText(missing));
+        test::runTask(loadNoticeText(missing));
         FAIL() << "read a missing file";
     } catch (const NoticeReadError &e) {
         EXPECT_NE(std::string(e.what()).find("no-such.copyright"), std::string::npos);

@@ -4,6 +4,7 @@
 // key and by a right-click, the filter, the empty, hidden and error states,
 // and screenshots of each in English, French and Arabic.
 
+#include "ui/focus/key_machines.h"
 #include "ui/kit/category_pane_model.h"
 #include "ui/kit/dialog_service.h"
 #include "ui/kit/ui_services.h"
