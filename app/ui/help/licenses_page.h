@@ -1,6 +1,6 @@
 #pragma once
 // The licences page ("/about/licenses"): the notices of the libraries the
-// program uses (ui/library_notices.h) in a list, and the texts of the chosen
+// program uses (library_notices.h) in a list, and the texts of the chosen
 // one as paragraphs. From 840 wide the list stands beside the text; below,
 // the text replaces the list and Back returns to it with the row focused.
 // The text is loaded each time an entry opens; a failure shows the error
@@ -9,7 +9,7 @@
 #include "frame/async/screen_scope.h"
 #include "frame/provider_container.h"
 #include "ui/focus/watch_list_model.h"
-#include "ui/library_notices.h"
+#include "ui/help/library_notices.h"
 
 #include <QObject>
 #include <QQmlParserStatus>

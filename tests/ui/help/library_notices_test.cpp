@@ -2,7 +2,7 @@
 // their reading and their paragraphs.
 
 #include "support/run_task.h"
-#include "ui/library_notices.h"
+#include "ui/help/library_notices.h"
 
 #include <QFile>
 

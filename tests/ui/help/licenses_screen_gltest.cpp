@@ -5,7 +5,7 @@
 // focus; screenshots in English, French, Arabic and on a television.
 
 #include "ui/help/licenses_page.h"
-#include "ui/library_notices.h"
+#include "ui/help/library_notices.h"
 
 #include "support/key_script.h"
 #include "support/screenshot.h"

@@ -1,4 +1,4 @@
-#include "ui/library_notices.h"
+#include "ui/help/library_notices.h"
 
 #include "frame/async/pool_run.h"
 
