@@ -24,14 +24,11 @@ struct LicensesWindow {
     {
         ui.window()->resize(1280, 720);
         ui.router().pushLocation(QStringLiteral("/about/licenses"));
-        test::waitUntil([&] { return item("licenses-entry-0") != nullptr; });
-        entries = item("licenses-list");
-        text = item("licenses-text");
+        test::waitUntil([&] { return test::UiProbe(ui.window()).item(QStringLiteral("licenses-entry-0")) != nullptr; });
+        const test::UiProbe probe(ui.window());
+        entries = probe.item(QStringLiteral("licenses-list"));
+        text = probe.item(QStringLiteral("licenses-text"));
         ui.settle();
-    }
-    QQuickItem *item(const char *key) const
-    {
-        return ui.window()->contentItem()->findChild<QQuickItem *>(QString::fromLatin1(key));
     }
     FocusCollection *collectionOf(QQuickItem *list) const
     {
@@ -102,8 +99,8 @@ void BM_ScrollThroughQtsText(benchmark::State &state)
     gaps.stop();
     gaps.report(state);
     state.counters["paragraphs"] = paragraphs;
-    state.counters["focused_last"] = test::UiProbe(w.ui.window()).focusKey() ==
-                                     QStringLiteral("licenses-paragraph-%1").arg(paragraphs - 1);
+    state.counters["focused_last"] =
+        test::UiProbe(w.ui.window()).focusKey() == QStringLiteral("licenses-paragraph-%1").arg(paragraphs - 1);
 }
 BENCHMARK(BM_ScrollThroughQtsText)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
