@@ -246,6 +246,7 @@ FocusScope {
                 anchors.bottom: parent.bottom
                 visible: textPane.status === WatchListModelBase.Error
                 compact: true
+                errorMessage: screen.labels.unreadable
                 retry: () => page.retry()
                 retryAutofocus: visible
             }

@@ -62,6 +62,8 @@ TORVEL_TEXT_CATALOGUE(
         // licences page
         {licencesChoose, u"Choisissez une bibliothèque pour lire les textes de sa licence.",
          u"Choose a library to read its licence texts.", u"اختر مكتبة لقراءة نصوص ترخيصها."},
+        {licencesUnreadable, u"Les textes de cette licence n’ont pas pu être lus.",
+         u"The licence texts of this library could not be read.", u"تعذّرت قراءة نصوص ترخيص هذه المكتبة."},
     });
 
 } // namespace torvel

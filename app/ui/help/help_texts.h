@@ -44,6 +44,7 @@ enum class HelpText {
     upToDate,
     // licences page
     licencesChoose,
+    licencesUnreadable,
 };
 TORVEL_TEXT_CATALOGUE_OF(HelpText);
 

@@ -120,6 +120,7 @@ LicensesLabels LicensesPage::labels(L10nTexts *texts)
     labels.appName = QStringLiteral("Torvel Player");
     labels.licenceLine = helpText(l10n, HelpText::licenceLine);
     labels.choose = helpText(l10n, HelpText::licencesChoose);
+    labels.unreadable = helpText(l10n, HelpText::licencesUnreadable);
     return labels;
 }
 

@@ -60,12 +60,15 @@ class LicensesLabels {
     Q_PROPERTY(QString appName MEMBER appName CONSTANT)
     Q_PROPERTY(QString licenceLine MEMBER licenceLine CONSTANT)
     Q_PROPERTY(QString choose MEMBER choose CONSTANT)
+    Q_PROPERTY(QString unreadable MEMBER unreadable CONSTANT)
 public:
     QString title;
     QString appName;
     QString licenceLine;
     // The text side while no entry is open.
     QString choose;
+    // The error's message when a text cannot be read.
+    QString unreadable;
     bool operator==(const LicensesLabels &) const = default;
 };
 

@@ -4,8 +4,8 @@
 // cannot be read shown as the error with Retry, the television's first
 // focus; screenshots in English, French, Arabic and on a television.
 
-#include "ui/help/licenses_page.h"
 #include "ui/help/library_notices.h"
+#include "ui/help/licenses_page.h"
 
 #include "support/key_script.h"
 #include "support/screenshot.h"
@@ -199,6 +199,7 @@ TEST(LicensesScreen, AnUnreadableTextShowsTheErrorAndRetryShowsIt)
     ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), "licenses-error"); }));
     ui.settle();
     EXPECT_FALSE(paragraphShown(ui));
+    EXPECT_EQ(licensesTextOf(ui, "licenses-error-message"), "The licence texts of this library could not be read.");
     test::saveScreenshot(ui.window(), QStringLiteral("licenses-error-1280-en"));
     ASSERT_TRUE(test::waitUntil([&] { return UiProbe(ui.window()).focusKey().startsWith("licenses-error"); }));
     keys.send("Return");
