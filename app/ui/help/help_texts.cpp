@@ -129,6 +129,11 @@ TORVEL_TEXT_CATALOGUE(
          u"البلد الذي يقيم فيه مطوّره"},
         {legalNeutralSite, u"la page où vous avez téléchargé l’application", u"the page where you downloaded the app",
          u"الصفحة التي نزّلت منها التطبيق"},
+        // licences page
+        {licencesChoose, u"Choisissez une bibliothèque pour lire les textes de sa licence.",
+         u"Choose a library to read its licence texts.", u"اختر مكتبة لقراءة نصوص ترخيصها."},
+        {licencesUnreadable, u"Les textes de cette licence n’ont pas pu être lus.",
+         u"The licence texts of this library could not be read.", u"تعذّرت قراءة نصوص ترخيص هذه المكتبة."},
     });
 
 } // namespace torvel

@@ -76,6 +76,9 @@ enum class HelpText {
     legalNeutralMaker,
     legalNeutralCountry,
     legalNeutralSite,
+    // licences page
+    licencesChoose,
+    licencesUnreadable,
 };
 TORVEL_TEXT_CATALOGUE_OF(HelpText);
 
