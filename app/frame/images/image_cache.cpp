@@ -11,9 +11,7 @@
 #include <QThreadPool>
 #include <QUuid>
 
-#include <algorithm>
 #include <filesystem>
-#include <vector>
 
 namespace torvel {
 
@@ -78,6 +76,8 @@ ImageCache::ImageCache(ImageCacheConfig config, ImageFetch fetch, Clock now)
     saveTimer_.callOnTimeout([this] { saveSoon(); });
     load();
     enforceLimits();
+    // Every file no record names goes below, at once.
+    removedFiles_.clear();
     removeOrphans();
 }
 
@@ -117,7 +117,7 @@ void ImageCache::load()
         r.touched = utcOfMillis(o.value("touched", kNoTime));
         r.eTag = QByteArray::fromStdString(o.value("eTag", std::string()));
         r.lastModified = QByteArray::fromStdString(o.value("lastModified", std::string()));
-        records_.insert(key, r);
+        putRecord(key, std::move(r));
     }
 }
 
@@ -158,9 +158,33 @@ void ImageCache::removeRecord(const QString &key)
     const auto it = records_.find(key);
     if (it == records_.end())
         return;
-    QFile::remove(pathOf(it.value()));
+    removedFiles_.append(pathOf(it.value()));
+    byUse_.erase({msOf(it->touched), key});
     records_.erase(it);
     changed();
+}
+
+void ImageCache::putRecord(const QString &key, Record record)
+{
+    if (const auto it = records_.constFind(key); it != records_.cend())
+        byUse_.erase({msOf(it->touched), key});
+    byUse_.emplace(msOf(record.touched), key);
+    records_.insert(key, std::move(record));
+}
+
+void ImageCache::touch(const QString &key, Record &record, QDateTime when)
+{
+    byUse_.erase({msOf(record.touched), key});
+    record.touched = std::move(when);
+    byUse_.emplace(msOf(record.touched), key);
+}
+
+QCoro::Task<void> ImageCache::deleteRemovedFiles()
+{
+    if (removedFiles_.isEmpty())
+        co_return;
+    auto deleting = runOnPool([paths = std::exchange(removedFiles_, {})] { deleteCacheEntries(paths); });
+    co_await deleting;
 }
 
 void ImageCache::removeOrphans()
@@ -178,24 +202,14 @@ void ImageCache::removeOrphans()
 void ImageCache::enforceLimits()
 {
     // Stale records go; of the others, past the limit, the least recently
-    // used. Linear in the records: this runs after every stored picture.
-    const QDateTime oldest = now_().addSecs(-config_.stalePeriod.count());
-    QStringList stale;
-    std::vector<std::pair<QDateTime, QString>> byUse;
-    for (auto it = records_.cbegin(); it != records_.cend(); ++it) {
-        if (it.value().touched < oldest)
-            stale.append(it.key());
-        else
-            byUse.emplace_back(it.value().touched, it.key());
+    // used. Both are taken from the oldest end of the use order.
+    const qint64 oldest = msOf(now_().addSecs(-config_.stalePeriod.count()));
+    while (!byUse_.empty()) {
+        const auto &[used, key] = *byUse_.begin();
+        if (used >= oldest && qsizetype(byUse_.size()) <= config_.maxObjects)
+            return;
+        removeRecord(QString(key));
     }
-    for (const QString &key : std::as_const(stale))
-        removeRecord(key);
-    const qsizetype over = qsizetype(byUse.size()) - config_.maxObjects;
-    if (over <= 0)
-        return;
-    std::nth_element(byUse.begin(), byUse.begin() + over, byUse.end());
-    for (auto it = byUse.begin(); it != byUse.begin() + over; ++it)
-        removeRecord(it->second);
 }
 
 QCoro::Task<QString> ImageCache::store(QString key, ImageHttpResponse response, quint64 generation)
@@ -219,9 +233,13 @@ QCoro::Task<QString> ImageCache::store(QString key, ImageHttpResponse response, 
     r.touched = now_();
     r.eTag = response.eTag().value_or(QByteArray());
     r.lastModified = response.lastModified().value_or(QByteArray());
-    records_.insert(key, r);
+    putRecord(key, std::move(r));
     changed();
     enforceLimits();
+    auto deleting = deleteRemovedFiles();
+    co_await deleting;
+    if (generation != generation_)
+        throw ImageLoadError(0, QStringLiteral("The image cache was cleared"));
     co_return path;
 }
 
@@ -261,7 +279,7 @@ QCoro::Task<QString> ImageCache::fetchAndStore(QString key, QUrl address, HttpHe
     if (const auto it = records_.constFind(key); it != records_.cend() && QFileInfo::exists(pathOf(*it)))
         stored = *it;
     if (stored && stored->validTill > now_()) {
-        records_[key].touched = now_();
+        touch(key, records_[key], now_());
         changed();
         co_return pathOf(*stored);
     }
@@ -287,7 +305,7 @@ QCoro::Task<QString> ImageCache::fetchAndStore(QString key, QUrl address, HttpHe
     if (status == 304 && stored && records_.contains(key)) {
         Record &r = records_[key];
         r.validTill = response->validTill();
-        r.touched = now_();
+        touch(key, r, now_());
         if (const auto tag = response->eTag())
             r.eTag = *tag;
         changed();
@@ -299,6 +317,8 @@ QCoro::Task<QString> ImageCache::fetchAndStore(QString key, QUrl address, HttpHe
         co_return path;
     }
     removeRecord(key);
+    auto deleting = deleteRemovedFiles();
+    co_await deleting;
     throw ImageLoadError(status, QStringLiteral("The server answered %1").arg(status));
 }
 
@@ -322,6 +342,8 @@ QCoro::Task<void> ImageCache::clear()
 {
     ++generation_;
     records_.clear();
+    byUse_.clear();
+    removedFiles_.clear(); // the folder's listing below takes them
     saveTimer_.stop();
     {
         // No record store written before this clear lands after it.

@@ -6,8 +6,10 @@
 // period and, past the object limit, the least recently used ones are
 // removed with their files. Requests for one address while it is being
 // fetched share that fetch: one download, one stored file, the same answer
-// for every waiter. One thread only; files are written on the pool, so the
-// thread never waits for the disk.
+// for every waiter. One thread only; files are written and deleted on the
+// pool, so the thread never waits for the disk. The records are kept in
+// order of last use, so trimming after a stored picture costs what it
+// removes, not what the cache holds.
 
 #include "frame/async/async_completer.h"
 #include "frame/images/image_http_response.h"
@@ -26,7 +28,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace torvel {
 
@@ -131,6 +135,11 @@ private:
     void removeOrphans();
     void enforceLimits();
     void removeRecord(const QString &key);
+    // Puts the record in (replacing one of its key) or marks it used now.
+    void putRecord(const QString &key, Record record);
+    void touch(const QString &key, Record &record, QDateTime when);
+    // Deletes, on the pool, the files of the records removed since the last call.
+    QCoro::Task<void> deleteRemovedFiles();
     QString pathOf(const Record &record) const;
     void changed();
     QCoro::Task<QString> store(QString key, ImageHttpResponse response, quint64 generation);
@@ -139,6 +148,9 @@ private:
     ImageFetch fetch_;
     Clock now_;
     QHash<QString, Record> records_;
+    // The records' keys by last use (milliseconds since the epoch), oldest first.
+    std::set<std::pair<qint64, QString>> byUse_;
+    QStringList removedFiles_;                         // paths still to delete
     QHash<QString, std::shared_ptr<Pending>> pending_; // by key
     QTimer saveTimer_;
     std::shared_ptr<RecordWrites> writes_ = std::make_shared<RecordWrites>();

@@ -275,6 +275,55 @@ TEST(ImageCache, FailuresLimitsAndClearing)
     EXPECT_EQ(server.requestCount(), before + 2);
 }
 
+// The least recently used record goes first, however it was last used: a
+// download, a copy still fresh on disk, a revalidation (304), and after a
+// restart, in the order the record store kept.
+TEST(ImageCache, TrimmingFollowsTheLastUseThroughRevalidationsAndRestarts)
+{
+    TestHttpServer server;
+    server.routePrefix(QStringLiteral("/img/"), [](const auto &request) {
+        if (request.header("if-none-match") == "\"v\"")
+            return TestResponse::text(304, {}).withHeader("Cache-Control", "max-age=60");
+        return TestResponse::text(200, kPng, "image/png")
+            .withHeader("ETag", "\"v\"")
+            .withHeader("Cache-Control", "max-age=60");
+    });
+    CacheFixture f;
+    const auto url = [&](char name) { return server.url(QStringLiteral("/img/%1.png").arg(QLatin1Char(name))); };
+    std::map<char, QString> paths;
+    const auto use = [&](ImageCache &cache, char name) {
+        paths[name] = runTask(cache.file(url(name)));
+        f.now = f.now.addSecs(1);
+    };
+    const auto kept = [&] {
+        QString names;
+        for (const auto &[name, path] : paths) {
+            if (QFile::exists(path))
+                names += QLatin1Char(name);
+        }
+        return names;
+    };
+    auto cache = f.open(4);
+    for (const char name : {'a', 'b', 'c', 'd'})
+        use(*cache, name);
+    use(*cache, 'a'); // fresh on disk
+    f.now = f.now.addSecs(120);
+    use(*cache, 'c'); // revalidated
+    EXPECT_EQ(server.requestCount(), 5);
+    use(*cache, 'e');
+    EXPECT_EQ(kept(), QStringLiteral("acde")) << "b was used last before all the others";
+
+    // Order now: d, a, c, e. Opened again with room for two.
+    cache.reset();
+    cache = f.open(2);
+    EXPECT_EQ(cache->objectCount(), 2);
+    EXPECT_EQ(kept(), QStringLiteral("ce"));
+    EXPECT_EQ(f.files().size(), 2);
+    use(*cache, 'f');
+    EXPECT_EQ(kept(), QStringLiteral("ef"));
+    EXPECT_EQ(cache->objectCount(), 2);
+}
+
 // A clear takes the records, the record store and what lies directly in the
 // folder when it is asked for: files, and links as links (what they point
 // at stays); folders inside stay, and so does a file written after the
