@@ -21,6 +21,7 @@
 #include "ui/routes/app_router.h"
 #include "ui/support/live_fakes.h"
 #include "ui/support/manual_key_timers.h"
+#include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
 #include <QDateTime>
