@@ -31,6 +31,7 @@ using test::servicesOf;
 using test::UiHarness;
 using test::UiHarnessOptions;
 using test::UiProbe;
+using test::waitUntil;
 
 // The page item of the page on top, by its key.
 QQuickItem *topPage(UiHarness &ui)
@@ -90,34 +91,36 @@ TEST(AppRoot, SystemLocaleFollowsThePlatformLanguage)
 
 TEST(AppRoot, APushedPageKeepsThePageBeneathAndPopRestoresItsFocus)
 {
-    UiHarness ui({.location = QStringLiteral("/help")});
+    UiHarness ui({.location = QStringLiteral("/about/whats-new")});
     KeyScript keys(ui.window());
-    QQuickItem *home = topPage(ui);
-    ASSERT_TRUE(home);
-    const quint64 homeId = ui.router().topPageId();
-    // The first page's back button (a placeholder's) has the focus.
-    EXPECT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("placeholder-back"));
-    QQuickItem *homeFocus = ui.window()->activeFocusItem();
+    QQuickItem *first = topPage(ui);
+    ASSERT_TRUE(first);
+    const quint64 firstId = ui.router().topPageId();
+    // The first page's back button has the focus.
+    ASSERT_TRUE(waitUntil([&] { return UiProbe(ui.window()).focusKey() == QStringLiteral("whats-new-back"); }))
+        << UiProbe(ui.window()).focusKey().toStdString();
+    QQuickItem *firstFocus = ui.window()->activeFocusItem();
 
     // A top-level screen that is not built yet shows the placeholder.
-    ui.router().pushLocation(QStringLiteral("/about/licenses"));
+    ui.router().pushLocation(QStringLiteral("/help"));
     ui.settle();
     {
         UiProbe probe(ui.window());
-        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("LicensesScreen"))
+        ASSERT_TRUE(probe.find(QStringLiteral("placeholder-title"))) << dump(probe).toStdString();
+        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("HelpScreen"))
             << dump(probe).toStdString();
-        EXPECT_FALSE(probe.find(QStringLiteral("page-%1").arg(homeId))->visible);
+        EXPECT_FALSE(probe.find(QStringLiteral("page-%1").arg(firstId))->visible);
         EXPECT_FALSE(probe.find(QStringLiteral("router-shell"))->visible);
         EXPECT_EQ(probe.focusKey(), QStringLiteral("placeholder-back"));
-        EXPECT_NE(ui.window()->activeFocusItem(), homeFocus);
+        EXPECT_NE(ui.window()->activeFocusItem(), firstFocus);
     }
 
     // Return on the pushed page's back button pops it.
     keys.send(QStringLiteral("Return"));
     ui.settle();
-    EXPECT_EQ(ui.router().location(), QStringLiteral("/help"));
-    EXPECT_EQ(topPage(ui), home) << "the first page object survived";
-    EXPECT_EQ(ui.window()->activeFocusItem(), homeFocus) << "its focus came back";
+    EXPECT_EQ(ui.router().location(), QStringLiteral("/about/whats-new"));
+    EXPECT_EQ(topPage(ui), first) << "the first page object survived";
+    EXPECT_TRUE(waitUntil([&] { return ui.window()->activeFocusItem() == firstFocus; })) << "its focus came back";
 }
 
 TEST(AppRoot, TelevisionSafeAreaRaisesThePaddingAndDesktopAddsNone)
@@ -191,6 +194,13 @@ TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
                                                                     : QStringLiteral("invalid-link-title"));
             ASSERT_TRUE(own) << dump(probe).toStdString();
             EXPECT_TRUE(own->visible);
+            EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
+            continue;
+        }
+        if (screen == u"LicensesScreen" || screen == u"LegalPage") {
+            // Built pages of their own: no placeholder and no lint.
+            const auto *title = probe.find(QStringLiteral("placeholder-title"));
+            EXPECT_FALSE(title && title->visible) << dump(probe).toStdString();
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
             continue;
         }
