@@ -66,7 +66,6 @@ void registerNativePlugins()
         {"secure credential storage", [] { createPlatformSecureStorage(); }},
         {"package information", [] { setPackageVersion(); }},
         {"application folders", [] { applicationSupportDirectory(); }},
-        {"share sheet", [] {}},
         {"URL launcher", [] { checkUrlLauncher(); }},
         {"wake lock", [] {}},
         {"file picker", [] {}},

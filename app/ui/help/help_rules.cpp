@@ -85,4 +85,15 @@ qreal legalRevealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeigh
     return clampedLegalOffset(offset + cardTop - at, range);
 }
 
+// help page
+
+HelpColumns helpColumns(qreal width)
+{
+    const qreal whole = std::isfinite(width) ? std::max<qreal>(width, 0) : 0;
+    if (whole < helpTwoColumnWidth)
+        return {false, whole, whole};
+    const qreal shared = whole - helpColumnGap;
+    return {true, shared * 5 / 11, shared * 6 / 11};
+}
+
 } // namespace torvel

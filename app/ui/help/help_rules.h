@@ -70,4 +70,19 @@ LegalScrollStep legalScrollStep(qreal view, qreal offset, std::optional<qreal> t
 // the visible area.
 qreal legalRevealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeight, LegalScrollRange range);
 
+// help page
+// The help page's body: from 840 wide two columns 24 apart, the start one
+// five elevenths and the end one six elevenths of what is left; below, one
+// column of the whole width (both widths are the width then).
+struct HelpColumns {
+    bool twoColumns = false;
+    qreal startWidth = 0;
+    qreal endWidth = 0;
+
+    bool operator==(const HelpColumns &) const = default;
+};
+inline constexpr qreal helpTwoColumnWidth = 840;
+inline constexpr qreal helpColumnGap = 24;
+HelpColumns helpColumns(qreal width);
+
 } // namespace torvel

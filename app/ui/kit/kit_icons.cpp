@@ -294,6 +294,17 @@ constexpr IconRow kIcons[] = {
     // A phone with a small padlock on its screen.
     {u"phoneLock", u"U 6.5 2.5 11 19 2 2 M 10.5 18.5 L 13.5 18.5 M 10.5 11 L 10.5 9.5 A 10.5 8 3 3 180 -180 "
                    u"L 13.5 11 F U 9.5 11 5 4 1 1"},
+    // help page
+    // A till receipt with a torn lower edge and three lines.
+    {u"receipt", u"M 6 3 L 18 3 L 18 21 L 16 19.5 L 14 21 L 12 19.5 L 10 21 L 8 19.5 L 6 21 Z M 9 8 L 15 8 M 9 12 "
+                 u"L 15 12 M 9 16 L 13 16"},
+    // Two sheets, the front one whole and the back one showing at its corner.
+    {u"contentCopy", u"U 9 8 11 13 2 2 M 5 16 L 5 5 Q 5 3 7 3 L 15 3"},
+    // Three dots joined by two lines.
+    {u"share", u"M 8.2 10.9 L 15.8 7.1 M 8.2 13.1 L 15.8 16.9 F E 18 6 2.6 2.6 E 6 12 2.6 2.6 E 18 18 2.6 2.6"},
+    // A speech bubble holding a question mark.
+    {u"quiz", u"M 4 5 L 20 5 L 20 17 L 10 17 L 5.5 20.5 L 5.5 17 L 4 17 Z M 9.8 9.2 Q 9.8 7.6 12 7.6 Q 14.2 7.6 "
+              u"14.2 9.2 Q 14.2 10.4 12 11.4 L 12 12.3 F E 12 14.6 1 1"},
 };
 
 const IconRow *rowOf(QStringView name)

@@ -373,6 +373,8 @@ QString addM3uLocation(M3uSource source)
 
 QString addXtreamLocation() { return QStringLiteral("/playlists/add/xtream"); }
 
+QString categoriesLocation() { return QStringLiteral("/categories"); }
+
 std::optional<QString> startupRedirect(const QString &location, bool updateRequired)
 {
     if (!updateRequired)

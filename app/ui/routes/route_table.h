@@ -135,6 +135,8 @@ QString accountLocation(std::int64_t playlistId);
 QString accountCheckRoute(std::int64_t playlistId);
 QString addM3uLocation(M3uSource source = M3uSource::url);
 QString addXtreamLocation();
+// "/categories" without query parameters: the category management page.
+QString categoriesLocation();
 
 // "/update" when an update is required and the path is not "/update",
 // "/about" or "/help" or below them; none otherwise.
