@@ -5,6 +5,7 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/log.h"
 #include "player/player_providers.h"
+#include "ui/kit/screen_catalog.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
 
@@ -41,7 +42,8 @@ QQuickItem *topPage(UiHarness &ui)
 
 TEST(AppRoot, LanguageSettingMirrorsAtOnceAndKeepsLocationAndPages)
 {
-    UiHarness ui({.location = QStringLiteral("/help")});
+    const screens::ScopedUnbuiltScreen unbuilt(QStringLiteral("WhatsNewScreen"));
+    UiHarness ui({.location = QStringLiteral("/about/whats-new")});
     ASSERT_TRUE(ui.window());
     EXPECT_EQ(ui.window()->title(), QStringLiteral("Torvel Player"));
     EXPECT_EQ(ui.window()->size(), QSize(1280, 720));
@@ -50,7 +52,7 @@ TEST(AppRoot, LanguageSettingMirrorsAtOnceAndKeepsLocationAndPages)
     {
         UiProbe probe(ui.window());
         EXPECT_FALSE(probe.find(QStringLiteral("app-root"))->mirrored);
-        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("HelpScreen"));
+        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("WhatsNewScreen"));
         EXPECT_EQ(probe.find(QStringLiteral("placeholder-back"))->text, QStringLiteral("Back"));
     }
 
@@ -59,7 +61,7 @@ TEST(AppRoot, LanguageSettingMirrorsAtOnceAndKeepsLocationAndPages)
     EXPECT_TRUE(probe.find(QStringLiteral("app-root"))->mirrored) << dump(probe).toStdString();
     EXPECT_TRUE(probe.find(QStringLiteral("placeholder-back"))->mirrored);
     EXPECT_EQ(probe.find(QStringLiteral("placeholder-back"))->text, QStringLiteral("رجوع"));
-    EXPECT_EQ(ui.router().location(), QStringLiteral("/help"));
+    EXPECT_EQ(ui.router().location(), QStringLiteral("/about/whats-new"));
     EXPECT_EQ(topPage(ui), before) << "the same page object, not a reloaded root";
     EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
 
@@ -101,13 +103,14 @@ TEST(AppRoot, APushedPageKeepsThePageBeneathAndPopRestoresItsFocus)
         << UiProbe(ui.window()).focusKey().toStdString();
     QQuickItem *firstFocus = ui.window()->activeFocusItem();
 
-    // A top-level screen that is not built yet shows the placeholder.
-    ui.router().pushLocation(QStringLiteral("/help"));
+    // A top-level screen that is not built shows the placeholder.
+    const screens::ScopedUnbuiltScreen unbuilt(QStringLiteral("LicensesScreen"));
+    ui.router().pushLocation(QStringLiteral("/about/licenses"));
     ui.settle();
     {
         UiProbe probe(ui.window());
         ASSERT_TRUE(probe.find(QStringLiteral("placeholder-title"))) << dump(probe).toStdString();
-        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("HelpScreen"))
+        EXPECT_EQ(probe.find(QStringLiteral("placeholder-title"))->text, QStringLiteral("LicensesScreen"))
             << dump(probe).toStdString();
         EXPECT_FALSE(probe.find(QStringLiteral("page-%1").arg(firstId))->visible);
         EXPECT_FALSE(probe.find(QStringLiteral("router-shell"))->visible);
@@ -197,7 +200,7 @@ TEST(AppRoot, EveryRouteShowsItsScreenOrItsPlaceholderWithoutLintsOrWarnings)
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
             continue;
         }
-        if (screen == u"LicensesScreen" || screen == u"LegalPage") {
+        if (screen == u"LicensesScreen" || screen == u"LegalPage" || screen == u"HelpScreen") {
             // Built pages of their own: no placeholder and no lint.
             const auto *title = probe.find(QStringLiteral("placeholder-title"));
             EXPECT_FALSE(title && title->visible) << dump(probe).toStdString();
@@ -261,8 +264,9 @@ TEST(AppRoot, PlaceholderScreenshotsInTheThreeLanguages)
 {
     QStringList shots;
     for (const char *language : {"en", "fr", "ar"}) {
+        const screens::ScopedUnbuiltScreen unbuilt(QStringLiteral("WhatsNewScreen"));
         UiHarness ui({.settings = {{QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(language)}}});
-        for (const char *location : {"/help", "/live", "/welcome"}) {
+        for (const char *location : {"/about/whats-new", "/live", "/welcome"}) {
             ui.router().go(QString::fromLatin1(location));
             ui.settle();
             const QString name =

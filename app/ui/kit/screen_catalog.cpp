@@ -64,6 +64,18 @@ constexpr ScreenFile kScreenFiles[] = {
 
 QString resourcePath(const QString &file) { return QStringLiteral(":/Torvel/") + file; }
 
+// The screens a test has made count as unbuilt.
+QStringList &unbuiltScreens()
+{
+    static QStringList screens;
+    return screens;
+}
+
+bool screenFileShipped(const QString &screen, const QString &file)
+{
+    return !unbuiltScreens().contains(screen) && QFile::exists(resourcePath(file));
+}
+
 } // namespace
 
 namespace screens {
@@ -88,7 +100,7 @@ QStringList names()
 bool isBuilt(const QString &screen)
 {
     const auto file = fileOf(screen);
-    return file && QFile::exists(resourcePath(*file));
+    return file && screenFileShipped(screen, *file);
 }
 
 QUrl placeholderSource() { return QUrl(QStringLiteral("qrc:/Torvel/ui/kit/PlaceholderScreen.qml")); }
@@ -100,10 +112,17 @@ QUrl sourceFor(const QString &screen)
         logLine(QStringLiteral("ui: no screen named ") + screen);
         return placeholderSource();
     }
-    if (!QFile::exists(resourcePath(*file)))
+    if (!screenFileShipped(screen, *file))
         return placeholderSource();
     return QUrl(QStringLiteral("qrc") + resourcePath(*file));
 }
+
+ScopedUnbuiltScreen::ScopedUnbuiltScreen(QString screen) : screen_(std::move(screen))
+{
+    unbuiltScreens().append(screen_);
+}
+
+ScopedUnbuiltScreen::~ScopedUnbuiltScreen() { unbuiltScreens().removeOne(screen_); }
 
 } // namespace screens
 

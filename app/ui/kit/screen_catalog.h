@@ -24,6 +24,20 @@ QStringList names();
 QUrl sourceFor(const QString &screen);
 bool isBuilt(const QString &screen);
 QUrl placeholderSource();
+
+// While it lives, the screen counts as one whose file is not in the module
+// (its pages show the placeholder): for tests of the placeholder page once
+// every screen is built.
+class ScopedUnbuiltScreen {
+public:
+    explicit ScopedUnbuiltScreen(QString screen);
+    ~ScopedUnbuiltScreen();
+    ScopedUnbuiltScreen(const ScopedUnbuiltScreen &) = delete;
+    ScopedUnbuiltScreen &operator=(const ScopedUnbuiltScreen &) = delete;
+
+private:
+    QString screen_;
+};
 } // namespace screens
 
 // The placeholder page's texts, for QML.
