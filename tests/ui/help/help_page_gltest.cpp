@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -95,10 +96,7 @@ bool helpWaitShown(UiHarness &ui, const char *key)
     return test::waitUntil([&] { return helpShown(ui, key); });
 }
 
-QString helpTextOf(UiHarness &ui, const char *key)
-{
-    return must(UiProbe(ui.window()), key).text.value_or(QString());
-}
+QString helpTextOf(UiHarness &ui, const char *key) { return must(UiProbe(ui.window()), key).text.value_or(QString()); }
 
 QQuickItem *helpItem(UiHarness &ui, const char *key) { return UiProbe(ui.window()).item(QString::fromLatin1(key)); }
 
@@ -108,8 +106,27 @@ bool helpEnabled(UiHarness &ui, const char *key)
     return item && item->isEnabled();
 }
 
+// Scrolls the page so that the item's middle is in the middle of the window
+// when it lies outside it.
+void helpReveal(UiHarness &ui, const char *key)
+{
+    QQuickItem *item = helpItem(ui, key);
+    QQuickItem *flick = helpItem(ui, "help-scroll");
+    if (!item || !flick)
+        return;
+    const QRectF inWindow = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (inWindow.top() >= 0 && inWindow.bottom() <= ui.window()->height())
+        return;
+    auto *content = flick->property("contentItem").value<QQuickItem *>();
+    const qreal middle = item->mapToItem(content, QPointF(0, item->height() / 2)).y();
+    const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+    flick->setProperty("contentY", std::clamp<qreal>(middle - flick->height() / 2, 0, most));
+    ui.settle();
+}
+
 void helpClick(UiHarness &ui, const char *key)
 {
+    helpReveal(ui, key);
     const UiProbe probe(ui.window());
     const test::ProbedItem &item = must(probe, key);
     ASSERT_TRUE(item.visible) << key;
@@ -190,16 +207,18 @@ TEST(HelpPage, AHeldReportDisablesBothButtonsAndAFailedOneKeepsThemDisabledUntil
         ASSERT_TRUE(helpWaitShown(ui, "help-report-loading"));
         EXPECT_FALSE(helpShown(ui, "help-report"));
         EXPECT_FALSE(helpEnabled(ui, "help-copy"));
-        if (c.formFactor != FormFactor::tv)
+        if (c.formFactor != FormFactor::tv) {
             EXPECT_FALSE(helpEnabled(ui, "help-share"));
+        }
         test::saveScreenshot(ui.window(), QStringLiteral("help-report-loading-") + QLatin1String(c.suffix));
 
         world.package->settle(PackageInfo{QStringLiteral("1.0.0"), QStringLiteral("45")});
         ASSERT_TRUE(helpWaitShown(ui, "help-report-error"));
         EXPECT_FALSE(helpShown(ui, "help-report-loading"));
         EXPECT_FALSE(helpEnabled(ui, "help-copy")) << "still disabled after the failure";
-        if (c.formFactor != FormFactor::tv)
+        if (c.formFactor != FormFactor::tv) {
             EXPECT_FALSE(helpEnabled(ui, "help-share"));
+        }
         EXPECT_NE(helpFocus(ui), QStringLiteral("help-report-error-action")) << "Retry is not focused first";
         test::saveScreenshot(ui.window(), QStringLiteral("help-report-failed-") + QLatin1String(c.suffix));
 
@@ -207,8 +226,9 @@ TEST(HelpPage, AHeldReportDisablesBothButtonsAndAFailedOneKeepsThemDisabledUntil
         ASSERT_TRUE(helpWaitShown(ui, "help-report"));
         EXPECT_EQ(*world.jobs, 2) << "Retry collected the report again";
         EXPECT_TRUE(helpEnabled(ui, "help-copy"));
-        if (c.formFactor != FormFactor::tv)
+        if (c.formFactor != FormFactor::tv) {
             EXPECT_TRUE(helpEnabled(ui, "help-share"));
+        }
         EXPECT_TRUE(helpTextOf(ui, "help-report-text").contains(QStringLiteral("Line 6 of the summary")));
         EXPECT_FALSE(must(UiProbe(ui.window()), "help-report-text").mirrored) << "the report reads left to right";
         EXPECT_TRUE(ui.warnings().isEmpty()) << ui.warnings().join(u'\n').toStdString();
@@ -302,14 +322,16 @@ TEST(HelpPage, TheQuestionsOpenInPlaceKeepTheirStateAndTheirLinksLeadAway)
                 EXPECT_GE(must(probe, key.constData()).rect.height(), 56);
             }
         }
-        if (english)
+        if (english) {
             EXPECT_EQ(helpTextOf(ui, "help-faq-4-question"), QStringLiteral("Can I reorder or hide categories?"));
+        }
 
         helpClick(ui, "help-faq-4");
         EXPECT_TRUE(helpWaitShown(ui, "help-faq-4-answer"));
         EXPECT_TRUE(helpWaitShown(ui, "help-faq-4-link"));
-        if (english)
+        if (english) {
             EXPECT_EQ(helpTextOf(ui, "help-faq-4-link-label"), QStringLiteral("Manage categories"));
+        }
         helpClick(ui, "help-faq-4");
         EXPECT_TRUE(test::waitUntil([&] { return !helpShown(ui, "help-faq-4-answer"); }));
         EXPECT_FALSE(helpShown(ui, "help-faq-4-link")) << "closing removes the answer and its link";
@@ -399,10 +421,11 @@ TEST(HelpPage, TwoColumnsFrom840MirroredInArabicAndOneColumnInReadingOrderBelow)
             EXPECT_NEAR(intro.width() / faq.width(), 5.0 / 6.0, 0.001);
             EXPECT_DOUBLE_EQ(intro.width() + 24 + faq.width(), 840);
             EXPECT_DOUBLE_EQ(report.top() - quick.bottom(), 24);
-            if (language.mirrored)
+            if (language.mirrored) {
                 EXPECT_DOUBLE_EQ(intro.left() - faq.right(), 24) << "the start column at the right";
-            else
+            } else {
                 EXPECT_DOUBLE_EQ(faq.left() - intro.right(), 24);
+            }
             EXPECT_EQ(must(probe, "help-open-decoder").mirrored, language.mirrored);
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
             EXPECT_TRUE(probe.missingGlyphs().isEmpty()) << probe.missingGlyphs().join('\n').toStdString();

@@ -159,8 +159,8 @@ TEST(HelpPageRules, TheLanguageIsTheOneOfThePressEvenWhenTheActionIsMissing)
 {
     auto snackbar = std::make_shared<SnackbarService>();
     ProviderContainer container({snackbarServiceProvider().overrideWithValue(snackbar)});
-    test::runTask(runDiagnosticsAction(container, appLocalizationsFor(AppLanguage::fr), TextAction(),
-                                       QStringLiteral("x"), true));
+    test::runTask(
+        runDiagnosticsAction(container, appLocalizationsFor(AppLanguage::fr), TextAction(), QStringLiteral("x"), true));
     EXPECT_EQ(snackbar->message(), QStringLiteral("Cela n’a pas fonctionné. Veuillez réessayer."));
 }
 
