@@ -240,8 +240,11 @@ FocusScope {
                                 objectName: item.key
                                 readonly property real closedHeight: Math.max(56, questionRow.height + 24)
                                 readonly property real openHeight: answerText.y + answerText.height + 12
+                                // 0 closed, 1 open; only a toggle moves it, so a new
+                                // width changes the height at once.
+                                property real openness: item.expanded ? 1 : 0
                                 width: item.width
-                                height: item.expanded ? card.openHeight : card.closedHeight
+                                height: card.closedHeight + card.openness * (card.openHeight - card.closedHeight)
                                 radius: 16
                                 fill: Theme.surfaceContainerLow
                                 activate: () => helpPage.toggleFaq(item.index)
@@ -249,7 +252,7 @@ FocusScope {
                                 Accessible.name: item.question
                                 Accessible.checkable: true
                                 Accessible.checked: item.expanded
-                                Behavior on height {
+                                Behavior on openness {
                                     enabled: !Theme.reduceMotion
                                     NumberAnimation {
                                         duration: Theme.motion(200)
@@ -281,13 +284,7 @@ FocusScope {
                                             height: 24
                                             name: "expandMore"
                                             color: item.expanded ? Theme.primary : Theme.onSurfaceVariant
-                                            rotation: item.expanded ? 180 : 0
-                                            Behavior on rotation {
-                                                enabled: !Theme.reduceMotion
-                                                NumberAnimation {
-                                                    duration: Theme.motion(200)
-                                                }
-                                            }
+                                            rotation: 180 * card.openness
                                         }
                                     }
                                     KitText {

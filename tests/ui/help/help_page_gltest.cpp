@@ -152,6 +152,13 @@ QRectF helpRect(const UiProbe &probe, const char *key) { return must(probe, key)
 
 qreal helpContentY(UiHarness &ui, const char *key) { return helpItem(ui, key)->property("contentY").toReal(); }
 
+// The question's card has ended its opening.
+bool helpOpened(UiHarness &ui, const char *key)
+{
+    QQuickItem *card = helpItem(ui, key);
+    return card && qFuzzyCompare(card->height(), card->property("openHeight").toReal());
+}
+
 SnackbarService &helpSnackbar(UiHarness &ui) { return *ui.container().read(snackbarServiceProvider()); }
 
 TEST(HelpPage, NothingIsFocusedFirstOnADesktopAndTheDecoderButtonOnATelevisionWithoutShare)
@@ -210,6 +217,7 @@ TEST(HelpPage, AHeldReportDisablesBothButtonsAndAFailedOneKeepsThemDisabledUntil
         if (c.formFactor != FormFactor::tv) {
             EXPECT_FALSE(helpEnabled(ui, "help-share"));
         }
+        helpReveal(ui, "help-diagnostics");
         test::saveScreenshot(ui.window(), QStringLiteral("help-report-loading-") + QLatin1String(c.suffix));
 
         world.package->settle(PackageInfo{QStringLiteral("1.0.0"), QStringLiteral("45")});
@@ -220,6 +228,7 @@ TEST(HelpPage, AHeldReportDisablesBothButtonsAndAFailedOneKeepsThemDisabledUntil
             EXPECT_FALSE(helpEnabled(ui, "help-share"));
         }
         EXPECT_NE(helpFocus(ui), QStringLiteral("help-report-error-action")) << "Retry is not focused first";
+        helpReveal(ui, "help-diagnostics");
         test::saveScreenshot(ui.window(), QStringLiteral("help-report-failed-") + QLatin1String(c.suffix));
 
         helpClick(ui, "help-report-error-action");
@@ -347,6 +356,7 @@ TEST(HelpPage, TheQuestionsOpenInPlaceKeepTheirStateAndTheirLinksLeadAway)
             EXPECT_EQ(must(probe, "help-faq-4").mirrored, language.mirrored);
             EXPECT_TRUE(probe.allLints().isEmpty()) << probe.allLints().join('\n').toStdString();
         }
+        EXPECT_TRUE(test::waitUntil([&] { return helpOpened(ui, "help-faq-4") && helpOpened(ui, "help-faq-6"); }));
         ui.settle();
         test::saveScreenshot(ui.window(), QStringLiteral("help-faq-open-") + QLatin1String(language.code));
 
