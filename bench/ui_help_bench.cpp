@@ -8,7 +8,7 @@
 #include "ui_list_support.h"
 
 #include "data/database_providers.h"
-#include "data/playlists_dao.h"
+#include "sources/playlists_dao.h"
 #include "ui/routes/app_router.h"
 
 #include "support/ui_probe.h"
