@@ -79,6 +79,14 @@ enum class HelpText {
     // licences page
     licencesChoose,
     licencesUnreadable,
+    // contact card
+    contactTitle,
+    contactMessage,
+    contactEmptyTitle,
+    contactEmptyMessage,
+    channelWebsite,
+    channelWhatsapp,
+    channelEmail,
 };
 TORVEL_TEXT_CATALOGUE_OF(HelpText);
 

@@ -294,6 +294,10 @@ constexpr IconRow kIcons[] = {
     // A phone with a small padlock on its screen.
     {u"phoneLock", u"U 6.5 2.5 11 19 2 2 M 10.5 18.5 L 13.5 18.5 M 10.5 11 L 10.5 9.5 A 10.5 8 3 3 180 -180 "
                    u"L 13.5 11 F U 9.5 11 5 4 1 1"},
+    // The help page's contact card: a lifebuoy (support); the card also
+    // draws supportAgent and qrCode.
+    {u"support", u"E 12 12 9 9 E 12 12 4 4 M 5.6 5.6 L 9.2 9.2 M 14.8 14.8 L 18.4 18.4 M 18.4 5.6 L 14.8 9.2 "
+                 u"M 9.2 14.8 L 5.6 18.4"},
 };
 
 const IconRow *rowOf(QStringView name)
