@@ -5,15 +5,11 @@
 #include "frame/log.h"
 #include "ui/help/help_texts.h"
 #include "ui/kit/ui_services.h"
+#include "ui/settings/settings_texts.h"
 
 namespace torvel {
 
 namespace {
-
-const AppLocalizations &contactCardLocalizations(const L10nTexts *texts)
-{
-    return texts ? texts->localizations() : appLocalizationsFor(AppLanguage::en);
-}
 
 QString supportTileKey(SupportChannel channel)
 {
@@ -51,26 +47,23 @@ void ContactCardModel::setTexts(L10nTexts *texts)
     emit changed();
 }
 
-QString ContactCardModel::title() const { return helpText(contactCardLocalizations(texts_), HelpText::contactTitle); }
+QString ContactCardModel::title() const { return helpText(settingsLanguageOf(texts_), HelpText::contactTitle); }
 
-QString ContactCardModel::message() const
-{
-    return helpText(contactCardLocalizations(texts_), HelpText::contactMessage);
-}
+QString ContactCardModel::message() const { return helpText(settingsLanguageOf(texts_), HelpText::contactMessage); }
 
 QString ContactCardModel::emptyTitle() const
 {
-    return helpText(contactCardLocalizations(texts_), HelpText::contactEmptyTitle);
+    return helpText(settingsLanguageOf(texts_), HelpText::contactEmptyTitle);
 }
 
 QString ContactCardModel::emptyMessage() const
 {
-    return helpText(contactCardLocalizations(texts_), HelpText::contactEmptyMessage);
+    return helpText(settingsLanguageOf(texts_), HelpText::contactEmptyMessage);
 }
 
 QVariantList ContactCardModel::tiles() const
 {
-    const AppLocalizations &l10n = contactCardLocalizations(texts_);
+    const AppLocalizations &l10n = settingsLanguageOf(texts_);
     QVariantList out;
     for (const SupportLink &link : links_)
         out.append(

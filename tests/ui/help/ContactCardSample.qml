@@ -23,6 +23,10 @@ Item {
             width: 240
             height: 48
             activate: () => sample.activations++
+            KitText {
+                anchors.centerIn: parent
+                content: "Above the card"
+            }
         }
         ContactCard {
             width: sample.cardWidth
@@ -32,6 +36,10 @@ Item {
             width: 240
             height: 48
             activate: () => sample.activations++
+            KitText {
+                anchors.centerIn: parent
+                content: "Below the card"
+            }
         }
     }
 }

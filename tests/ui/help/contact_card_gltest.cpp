@@ -17,8 +17,11 @@
 #include "ui/support/sample_mount.h"
 #include "ui/support/window_checks.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -136,7 +139,7 @@ TEST(ContactCardWindow, EachTilePaintsTheEncodersModulesAndScansToItsAddress)
         SCOPED_TRACE(testing::Message() << run.language << (run.formFactor == FormFactor::tv ? " tv " : " ")
                                         << size.qrSize);
         UiHarness ui(contactOptions(run.language, links, run.formFactor));
-        ui.window()->resize(760, 1000);
+        ui.window()->resize(800, 1000);
         ui.settle();
         ASSERT_TRUE(mountContactCard(ui, size.cardWidth));
         ASSERT_TRUE(test::waitUntil([&] { return contactTilesShown(ui, 3); }));
@@ -163,6 +166,11 @@ TEST(ContactCardWindow, EachTilePaintsTheEncodersModulesAndScansToItsAddress)
             EXPECT_EQ(qr->text(), link.address);
             EXPECT_EQ(qr->matrix(), qrMatrixFor(link.address));
             EXPECT_GT(qr->moduleCount(), 0);
+            // Announced as an image named by its channel.
+            EXPECT_EQ(QQmlProperty(qr, QStringLiteral("Accessible.role"), qmlContext(qr)).read().toInt(),
+                      int(QAccessible::Graphic));
+            EXPECT_EQ(QQmlProperty(qr, QStringLiteral("Accessible.name"), qmlContext(qr)).read().toString(),
+                      must(probe, tileKey(i, "-label").toLatin1().constData()).text.value_or(QString()));
             // Drawn as encoded, so not mirrored in Arabic either.
             EXPECT_EQ(wrongModules(grab, scale, qrRect, qr->matrix()), 0);
             const QString address = must(probe, tileKey(i, "-address").toLatin1().constData()).text.value_or(QString());
@@ -208,7 +216,7 @@ TEST(ContactCardWindow, ArrowsAndClicksPassOverTheTiles)
     for (const FormFactor formFactor : {FormFactor::desktop, FormFactor::tv}) {
         SCOPED_TRACE(formFactor == FormFactor::tv ? "tv" : "desktop");
         UiHarness ui(contactOptions("en", threeSupportLinks(), formFactor));
-        ui.window()->resize(760, 1000);
+        ui.window()->resize(800, 1000);
         ui.settle();
         QPointer<QQuickItem> sample = mountContactCard(ui, 650);
         ASSERT_TRUE(sample);
@@ -257,7 +265,7 @@ TEST(ContactCardWindow, WithoutLinksTheBlockSaysTheyWillComeAndNoTileShows)
     for (const Run &run : runs) {
         SCOPED_TRACE(run.shot);
         UiHarness ui(contactOptions(run.language, {}, run.formFactor));
-        ui.window()->resize(760, 760);
+        ui.window()->resize(800, 760);
         ui.settle();
         ASSERT_TRUE(mountContactCard(ui, 650));
         ASSERT_TRUE(test::waitUntil([&] { return shown(UiProbe(ui.window()), "help-contact-empty-title"); }));
