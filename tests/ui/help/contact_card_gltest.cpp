@@ -20,9 +20,9 @@
 #include <QAccessible>
 #include <QImage>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlContext>
 #include <QQmlProperty>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
