@@ -28,6 +28,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <qrencode.h>
+
 #include <gtest/gtest.h>
 
 namespace torvel {
@@ -75,6 +77,24 @@ bool contactTilesShown(UiHarness &ui, int count)
         if (!probe.find(tileKey(i, "-address")) || !probe.find(tileKey(i, "-address"))->visible)
             return false;
     return true;
+}
+
+// The encoder's own symbol of the address: 8-bit, level L, the smallest
+// version, one byte a module (its lowest bit dark).
+QrMatrix encodedByLibqrencode(const QString &address)
+{
+    const QByteArray bytes = address.toUtf8();
+    QRcode *code = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()), 0,
+                                     QR_ECLEVEL_L);
+    EXPECT_NE(code, nullptr);
+    QrMatrix matrix;
+    if (!code)
+        return matrix;
+    matrix.size = code->width;
+    for (int i = 0; i < code->width * code->width; ++i)
+        matrix.dark.append((code->data[i] & 1) != 0);
+    QRcode_free(code);
+    return matrix;
 }
 
 // Modules whose centre in the grab is not drawn as the matrix says.
@@ -164,15 +184,16 @@ TEST(ContactCardWindow, EachTilePaintsTheEncodersModulesAndScansToItsAddress)
             EXPECT_DOUBLE_EQ(qrRect.top() - tiles[i].top(), 16) << "the padding is the quiet zone";
             EXPECT_NEAR(qrRect.center().x(), tiles[i].center().x(), 0.5) << "centred on whole pixels";
             EXPECT_EQ(qr->text(), link.address);
-            EXPECT_EQ(qr->matrix(), qrMatrixFor(link.address));
-            EXPECT_GT(qr->moduleCount(), 0);
+            const QrMatrix encoded = encodedByLibqrencode(link.address);
+            EXPECT_EQ(qr->matrix(), encoded);
+            EXPECT_GT(encoded.size, 0);
             // Announced as an image named by its channel.
             EXPECT_EQ(QQmlProperty(qr, QStringLiteral("Accessible.role"), qmlContext(qr)).read().toInt(),
                       int(QAccessible::Graphic));
             EXPECT_EQ(QQmlProperty(qr, QStringLiteral("Accessible.name"), qmlContext(qr)).read().toString(),
                       must(probe, tileKey(i, "-label").toLatin1().constData()).text.value_or(QString()));
             // Drawn as encoded, so not mirrored in Arabic either.
-            EXPECT_EQ(wrongModules(grab, scale, qrRect, qr->matrix()), 0);
+            EXPECT_EQ(wrongModules(grab, scale, qrRect, encoded), 0);
             const QString address = must(probe, tileKey(i, "-address").toLatin1().constData()).text.value_or(QString());
             EXPECT_TRUE(address.contains(QChar(0x2066) + supportAddressLabel(link.address) + QChar(0x2069)))
                 << address.toStdString();
