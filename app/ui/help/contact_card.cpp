@@ -9,20 +9,6 @@
 
 namespace torvel {
 
-namespace {
-
-QString supportTileKey(SupportChannel channel)
-{
-    switch (channel) {
-    case SupportChannel::whatsapp: return QStringLiteral("whatsapp");
-    case SupportChannel::email: return QStringLiteral("email");
-    case SupportChannel::website: break;
-    }
-    return QStringLiteral("website");
-}
-
-} // namespace
-
 ContactCardModel::ContactCardModel(QObject *parent) : QObject(parent) {}
 
 void ContactCardModel::componentComplete()
@@ -66,9 +52,8 @@ QVariantList ContactCardModel::tiles() const
     const AppLocalizations &l10n = settingsLanguageOf(texts_);
     QVariantList out;
     for (const SupportLink &link : links_)
-        out.append(
-            QVariant::fromValue(SupportTileView{supportTileKey(link.channel), supportChannelLabel(l10n, link.channel),
-                                                link.address, isolateLtr(supportAddressLabel(link.address))}));
+        out.append(QVariant::fromValue(SupportTileView{enumText(link.channel), supportChannelLabel(l10n, link.channel),
+                                                       link.address, isolateLtr(supportAddressLabel(link.address))}));
     return out;
 }
 

@@ -4,6 +4,7 @@
 // scrolling by arrow and on focus.
 
 #include "frame/device_profile.h"
+#include "frame/enum_table.h"
 #include "frame/l10n/app_localizations.h"
 #include "frame/package_info.h"
 #include "frame/provider_container.h"
@@ -74,7 +75,9 @@ qreal legalRevealOffset(qreal view, qreal offset, qreal cardTop, qreal cardHeigh
 
 // contact card
 // The ways to reach support, each shown as a QR code for a phone to scan.
+// Its text names a tile's key.
 enum class SupportChannel { website, whatsapp, email };
+TORVEL_ENUM_TABLE(SupportChannel, {website, u"website"}, {whatsapp, u"whatsapp"}, {email, u"email"});
 struct SupportLink {
     QString label;   // the link's English name, never shown
     QString address; // what its code carries

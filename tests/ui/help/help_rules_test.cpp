@@ -5,6 +5,7 @@
 
 #include "frame/l10n/app_localizations.h"
 #include "frame/log.h"
+#include "support/enum_table_checks.h"
 #include "ui/help/help_rules.h"
 
 #include <limits>
@@ -120,6 +121,7 @@ TEST(ContactCardRules, TheAddressUnderACodeLosesItsSchemeAndTrailingSlashes)
 
 TEST(ContactCardRules, TheChannelsAreNamedInEachLanguageAndWhatsAppAlike)
 {
+    test::expectCompleteEnumTable(SupportChannel::email, "SupportChannel");
     struct Case {
         SupportChannel channel;
         const char *fr;
