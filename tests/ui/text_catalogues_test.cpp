@@ -68,7 +68,7 @@ TEST(TextCatalogues, EveryCatalogueHasEachTextInTheThreeLanguagesWithTheSamePlac
     test::expectCompleteCatalogue(SeriesDetailsText::watched);
     test::expectCompleteCatalogue(SampleCatalogueText::twoValues);
     test::expectCompleteCatalogue(UpdateText::checkForUpdates);
-    test::expectCompleteCatalogue(HelpText::actionFailed);
+    test::expectCompleteCatalogue(HelpText::channelEmail);
 }
 
 TEST(TextCatalogues, ATextIsChosenByLanguageAndItsPlaceholdersFilledInOrder)

@@ -455,18 +455,8 @@ QCoro::Task<QString> diagnosticsText(DiagnosticsInputs inputs)
     co_return redacted;
 }
 
-DiagnosticsInputs diagnosticsInputsOf(ProviderContainer &container, QString appVersion)
+void useDatabaseReads(DiagnosticsInputs &in, std::shared_ptr<CatalogDatabase> db)
 {
-    DiagnosticsInputs in;
-    in.appVersion = std::move(appVersion);
-    std::shared_ptr<CatalogDatabase> db = container.read(catalogDatabaseProvider());
-    std::shared_ptr<SettingsStore> settings = container.read(settingsStoreProvider());
-    std::shared_ptr<CredentialStore> credentials = container.read(credentialStoreProvider());
-    std::shared_ptr<SyncScheduler> scheduler = container.read(syncSchedulerProvider());
-    in.now = container.read(appClockProvider())->now();
-    in.profile = *container.read(deviceProfileProvider());
-    in.formFactor = *container.read(formFactorProvider());
-    in.fallbackInUse = [credentials] { return credentials->fallbackInUse(); };
     // The list is read once, at the first position.
     auto listed = std::make_shared<QList<Playlist>>();
     in.playlistAt = [db, listed](int index) -> QCoro::Task<std::optional<Playlist>> {
@@ -503,6 +493,21 @@ DiagnosticsInputs diagnosticsInputsOf(ProviderContainer &container, QString appV
         std::vector<EpgSourceState> sources = co_await t;
         co_return sources;
     };
+}
+
+DiagnosticsInputs diagnosticsInputsOf(ProviderContainer &container, QString appVersion)
+{
+    DiagnosticsInputs in;
+    in.appVersion = std::move(appVersion);
+    std::shared_ptr<CatalogDatabase> db = container.read(catalogDatabaseProvider());
+    std::shared_ptr<SettingsStore> settings = container.read(settingsStoreProvider());
+    std::shared_ptr<CredentialStore> credentials = container.read(credentialStoreProvider());
+    std::shared_ptr<SyncScheduler> scheduler = container.read(syncSchedulerProvider());
+    in.now = container.read(appClockProvider())->now();
+    in.profile = *container.read(deviceProfileProvider());
+    in.formFactor = *container.read(formFactorProvider());
+    in.fallbackInUse = [credentials] { return credentials->fallbackInUse(); };
+    useDatabaseReads(in, db);
     in.lastSyncJob = [scheduler](qint64 id) -> std::optional<DiagnosticsSyncJob> {
         const std::shared_ptr<SyncProgressFeed> feed = scheduler->watchProgress(id);
         if (!feed || !feed->hasPublished())

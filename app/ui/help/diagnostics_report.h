@@ -164,6 +164,10 @@ QString diagnosticsFailureText(const QString &typeName);
 // text when rendering throws) and redacted.
 QCoro::Task<QString> diagnosticsText(DiagnosticsInputs inputs);
 
+// Sets the inputs' database reads (playlists, section states, categories,
+// the file's size, the guide sources) to reads of `db`.
+void useDatabaseReads(DiagnosticsInputs &in, std::shared_ptr<CatalogDatabase> db);
+
 // The inputs of this installation, from the container: the database, the
 // settings store, the credential store, the scheduler's progress feeds, the
 // device profile and form factor, the app clock, the machine's folders and

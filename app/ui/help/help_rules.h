@@ -4,12 +4,15 @@
 // scrolling by arrow and on focus.
 
 #include "frame/device_profile.h"
+#include "frame/enum_table.h"
 #include "frame/l10n/app_localizations.h"
 #include "frame/package_info.h"
+#include "frame/provider_container.h"
 
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace torvel {
 
@@ -84,5 +87,51 @@ struct HelpColumns {
 inline constexpr qreal helpTwoColumnWidth = 840;
 inline constexpr qreal helpColumnGap = 24;
 HelpColumns helpColumns(qreal width);
+
+// contact card
+// The ways to reach support, each shown as a QR code for a phone to scan.
+// Its text names a tile's key.
+enum class SupportChannel { website, whatsapp, email };
+TORVEL_ENUM_TABLE(SupportChannel, {website, u"website"}, {whatsapp, u"whatsapp"}, {email, u"email"});
+struct SupportLink {
+    QString label;   // the link's English name, never shown
+    QString address; // what its code carries
+    SupportChannel channel = SupportChannel::website;
+
+    bool operator==(const SupportLink &) const = default;
+};
+using SupportLinks = std::vector<SupportLink>;
+
+// The support links of the given build settings, in this order: the website
+// and the chat link (https addresses with a host, without user information
+// or blanks), then the e-mail address (one "@" with text on both sides, no
+// blanks, "?" or "#"), carried as a "mailto:" link. An empty value is left
+// out; an invalid one too, with a log line naming the setting.
+SupportLinks supportLinksFrom(const QString &site, const QString &chat, const QString &email);
+// Container entry: the support links this build was made with.
+const Provider<SupportLinks> &supportLinksProvider();
+
+// "Website", "WhatsApp" (in every language), "Email".
+QString supportChannelLabel(const AppLocalizations &l10n, SupportChannel channel);
+// The address as shown under its code: without the first "https://",
+// "http://" or "mailto:" it begins with (in any case) and without trailing
+// "/"; the whole address when nothing would be left. Not yet isolated.
+QString supportAddressLabel(const QString &address);
+
+// The tiles of the contact card in `width` (an unbounded or invalid width
+// counts as 200): as many columns of at least 200 with 16 between them as
+// fit, at most `count` and at least one; the tile width shares the width;
+// the code is the tile width less 32, at most 168.
+struct ContactTileLayout {
+    int columns = 1;
+    qreal tileWidth = 0;
+    qreal qrSize = 0;
+
+    bool operator==(const ContactTileLayout &) const = default;
+};
+inline constexpr qreal contactTileGap = 16;
+inline constexpr qreal contactTilePadding = 16;
+inline constexpr qreal contactQrMaxSize = 168;
+ContactTileLayout contactTileLayout(qreal width, int count);
 
 } // namespace torvel

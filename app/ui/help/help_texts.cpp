@@ -270,6 +270,17 @@ TORVEL_TEXT_CATALOGUE(
         {diagnosticsCopied, u"Diagnostic copié", u"Diagnostics copied", u"تم نسخ التشخيص"},
         {actionFailed, u"Cela n’a pas fonctionné. Veuillez réessayer.", u"That did not work. Please try again.",
          u"لم ينجح ذلك. يُرجى المحاولة مرة أخرى."},
+        // contact card
+        {contactTitle, u"Contacter Torvel", u"Contact Torvel", u"تواصل مع Torvel"},
+        {contactMessage, u"Scannez un code avec l’appareil photo de votre téléphone pour nous joindre.",
+         u"Scan a code with your phone's camera to reach us.", u"امسح رمزًا بكاميرا هاتفك للتواصل معنا."},
+        {contactEmptyTitle, u"Les liens d’assistance arrivent bientôt", u"Support links are on the way",
+         u"روابط الدعم في الطريق"},
+        {contactEmptyMessage, u"Ils apparaîtront ici avec une prochaine mise à jour.",
+         u"They will appear here with a coming update.", u"ستظهر هنا مع تحديث قادم."},
+        {channelWebsite, u"Site web", u"Website", u"الموقع الإلكتروني"},
+        {channelWhatsapp, u"WhatsApp", u"WhatsApp", u"WhatsApp"},
+        {channelEmail, u"E-mail", u"Email", u"البريد الإلكتروني"},
     });
 
 } // namespace torvel

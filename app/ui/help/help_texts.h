@@ -117,6 +117,14 @@ enum class HelpText {
     share,
     diagnosticsCopied,
     actionFailed,
+    // contact card
+    contactTitle,
+    contactMessage,
+    contactEmptyTitle,
+    contactEmptyMessage,
+    channelWebsite,
+    channelWhatsapp,
+    channelEmail,
 };
 TORVEL_TEXT_CATALOGUE_OF(HelpText);
 

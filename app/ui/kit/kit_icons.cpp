@@ -305,6 +305,10 @@ constexpr IconRow kIcons[] = {
     // A speech bubble holding a question mark.
     {u"quiz", u"M 4 5 L 20 5 L 20 17 L 10 17 L 5.5 20.5 L 5.5 17 L 4 17 Z M 9.8 9.2 Q 9.8 7.6 12 7.6 Q 14.2 7.6 "
               u"14.2 9.2 Q 14.2 10.4 12 11.4 L 12 12.3 F E 12 14.6 1 1"},
+    // The help page's contact card: a lifebuoy (support); the card also
+    // draws supportAgent and qrCode.
+    {u"support", u"E 12 12 9 9 E 12 12 4 4 M 5.6 5.6 L 9.2 9.2 M 14.8 14.8 L 18.4 18.4 M 18.4 5.6 L 14.8 9.2 "
+                 u"M 9.2 14.8 L 5.6 18.4"},
 };
 
 const IconRow *rowOf(QStringView name)

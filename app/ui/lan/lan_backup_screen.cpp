@@ -59,7 +59,9 @@ void LanBackupScreenState::componentComplete()
     LanBackupScreenServices s;
     s.pairing = pairingScreenServicesOf(
         *container, this,
-        [self] { return self && self->texts_ ? self->texts_->localizations().language() : AppLanguage::en; },
+        [self] {
+            return self && self->run_.texts() ? self->run_.texts()->localizations().language() : AppLanguage::en;
+        },
         [self] { return self && self->mounted(); });
     const std::shared_ptr<ParentalController> parental = container->read(parentalControllerProvider());
     s.confirmPin = [parental](PinPurpose purpose) { return parental->confirmPinIfActive(purpose); };
@@ -72,7 +74,8 @@ void LanBackupScreenState::componentComplete()
     connect(leaveWatch_, &AppLeaveWatch::returned, this,
             [this] { didChangeAppLifecycleState(PairingLifecycle::resumed); });
     // The page stack hands the location over only once the page is loaded.
-    open(std::move(s), resolveLocation(pageLocation_.isEmpty() ? router->location() : pageLocation_).args.direction);
+    open(std::move(s),
+         resolveLocation(run_.pageLocation().isEmpty() ? router->location() : run_.pageLocation()).args.direction);
 }
 
 void LanBackupScreenState::open(LanBackupScreenServices services, LanBackupDirection direction)
@@ -125,9 +128,8 @@ void LanBackupScreenState::close()
 
 void LanBackupScreenState::setTexts(L10nTexts *texts)
 {
-    if (texts_ == texts)
+    if (!run_.setTexts(texts))
         return;
-    texts_ = texts;
     if (complete_)
         notify();
     else
@@ -136,15 +138,13 @@ void LanBackupScreenState::setTexts(L10nTexts *texts)
 
 void LanBackupScreenState::setPageLocation(const QString &location)
 {
-    if (pageLocation_ == location)
-        return;
-    pageLocation_ = location;
-    emit changed();
+    if (run_.setPageLocation(location))
+        emit changed();
 }
 
 const AppLocalizations &LanBackupScreenState::l10n() const
 {
-    return appLocalizationsFor(texts_ ? texts_->localizations().language() : AppLanguage::en);
+    return appLocalizationsFor(run_.texts() ? run_.texts()->localizations().language() : AppLanguage::en);
 }
 
 void LanBackupScreenState::bindController(LanSessionController *controller)
@@ -278,26 +278,12 @@ void LanBackupScreenState::startSession()
 
 QCoro::Task<void> LanBackupScreenState::startRun()
 {
-    if (starting_ || disposed_)
+    if (disposed_)
         co_return;
-    starting_ = true;
-    const QPointer<LanBackupScreenState> self = this;
-    auto gating = runLanFirewallGate(services_.pairing.firewallGate);
-    const std::optional<bool> answer = co_await gating;
-    if (!self)
-        co_return;
-    starting_ = false;
-    if (!answer)
-        co_return;
-    const bool goOn = *answer;
-    if (!mounted())
-        co_return;
-    startDeclined_ = !goOn;
-    notify();
-    if (goOn && controller_) {
-        auto run = controller_->start(LanMode::backup);
-        co_await run;
-    }
+    auto starting = run_.start(
+        this, services_.pairing.firewallGate, controller_, LanMode::backup, [this] { return mounted(); },
+        [this] { notify(); });
+    co_await starting;
 }
 
 void LanBackupScreenState::run(const QString &action)
@@ -443,27 +429,19 @@ void LanBackupScreenState::afterRestore()
     if (!pauseDeferred_)
         return;
     pauseDeferred_ = false;
-    if (!paused_ || disposed_)
+    if (!run_.paused() || disposed_)
         return;
     if (session_ && session_->stage() == LanBackupStage::done)
-        restartOnResume_ = false;
+        run_.keepStopped();
     else
         pauseStop();
 }
 
 void LanBackupScreenState::pauseStop()
 {
-    const LanUiState s = controller_ ? controller_->state() : LanUiState::idle;
-    if (starting_ || s == LanUiState::idle || s == LanUiState::starting)
-        restartOnResume_ = true;
-    else
-        restartOnResume_ = s == LanUiState::waiting;
     if (session_)
         session_->reset();
-    if (controller_) {
-        auto stopping = controller_->stop();
-        Q_UNUSED(stopping);
-    }
+    run_.stopInBackground(controller_);
 }
 
 void LanBackupScreenState::didChangeAppLifecycleState(PairingLifecycle state)
@@ -471,27 +449,25 @@ void LanBackupScreenState::didChangeAppLifecycleState(PairingLifecycle state)
     if (disposed_)
         return;
     switch (state) {
-    case PairingLifecycle::resumed:
-        if (!paused_)
+    case PairingLifecycle::resumed: {
+        if (!run_.paused())
             break;
-        paused_ = false;
+        const bool restart = run_.resume();
         if (pauseDeferred_) {
             // Nothing was stopped.
             pauseDeferred_ = false;
             break;
         }
-        if (restartOnResume_ && mounted()) {
+        if (restart && mounted())
             startSession();
-            restartOnResume_ = false;
-        }
         break;
+    }
     case PairingLifecycle::inactive: break;
     case PairingLifecycle::paused:
     case PairingLifecycle::hidden:
     case PairingLifecycle::detached:
-        if (paused_)
+        if (!run_.pause())
             break;
-        paused_ = true;
         if (session_ && session_->stage() == LanBackupStage::importRestoring) {
             pauseDeferred_ = true;
             break;
@@ -599,7 +575,7 @@ QVariantMap LanBackupScreenState::labels() const
 
 LanBackupBody LanBackupScreenState::pageBody() const
 {
-    if (startDeclined_)
+    if (run_.startDeclined())
         return LanBackupBody::panel;
     switch (controller_ ? controller_->state() : LanUiState::idle) {
     case LanUiState::idle:
@@ -618,10 +594,10 @@ PairingPanelView LanBackupScreenState::panel() const
     const AppLocalizations &t = l10n();
     PairingPageInput input;
     input.mode = LanMode::backup;
-    input.startDeclined = startDeclined_;
+    input.startDeclined = run_.startDeclined();
     input.state = controller_ ? controller_->state() : LanUiState::idle;
     PairingPanelView view = lanBackupPanelOf(t, pairingPageBody(t, input).panel);
-    if (!startDeclined_ && input.state == LanUiState::done) {
+    if (!run_.startDeclined() && input.state == LanUiState::done) {
         const std::optional<LanRequestKind> kind =
             session_ && session_->summary() ? std::optional(session_->summary()->kind) : std::nullopt;
         const LanBackupResultView result =

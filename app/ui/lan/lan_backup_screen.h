@@ -112,9 +112,9 @@ public:
     // Opens over given services (tests, and componentComplete).
     void open(LanBackupScreenServices services, LanBackupDirection direction);
 
-    L10nTexts *texts() const { return texts_; }
+    L10nTexts *texts() const { return run_.texts(); }
     void setTexts(L10nTexts *texts);
-    QString pageLocation() const { return pageLocation_; }
+    QString pageLocation() const { return run_.pageLocation(); }
     void setPageLocation(const QString &location);
     LanBackupDirection direction() const { return direction_; }
     QString directionName() const { return enumText(direction_); }
@@ -126,8 +126,9 @@ public:
     PairingPanelView panel() const;
     bool helpVisible() const { return helpShown_; }
     bool helpAutoOpened() const { return helpAutoOpened_; }
-    bool startDeclined() const { return startDeclined_; }
-    bool restartOnResume() const { return restartOnResume_; }
+    bool startDeclined() const { return run_.startDeclined(); }
+    bool starting() const { return run_.starting(); }
+    bool restartOnResume() const { return run_.restartOnResume(); }
     bool pauseDeferred() const { return pauseDeferred_; }
     bool isDisposed() const { return disposed_; }
     QString pairingUrl() const;
@@ -219,8 +220,7 @@ private:
     void close();
 
     LanBackupScreenServices services_;
-    L10nTexts *texts_ = nullptr;
-    QString pageLocation_;
+    LanPageRun run_;
     LanBackupDirection direction_ = LanBackupDirection::export_;
     QPointer<LanSessionController> controller_;
     QPointer<LanBackupSession> session_;
@@ -229,10 +229,6 @@ private:
     LanBackupStage lastStage_ = LanBackupStage::idle;
     bool complete_ = false;
     bool disposed_ = false;
-    bool starting_ = false;
-    bool startDeclined_ = false;
-    bool paused_ = false;
-    bool restartOnResume_ = false;
     bool pauseDeferred_ = false;
     bool helpShown_ = false;
     bool helpAutoOpened_ = false;

@@ -95,6 +95,74 @@ QCoro::Task<std::optional<bool>> runLanFirewallGate(std::function<QCoro::Task<bo
     co_return std::nullopt;
 }
 
+bool LanPageRun::setTexts(L10nTexts *texts)
+{
+    if (texts_ == texts)
+        return false;
+    texts_ = texts;
+    return true;
+}
+
+bool LanPageRun::setPageLocation(const QString &location)
+{
+    if (pageLocation_ == location)
+        return false;
+    pageLocation_ = location;
+    return true;
+}
+
+QCoro::Task<void> LanPageRun::start(QPointer<QObject> page, std::function<QCoro::Task<bool>()> gate,
+                                    QPointer<LanSessionController> controller, LanMode mode,
+                                    std::function<bool()> mounted, std::function<void()> changed)
+{
+    if (starting_)
+        co_return;
+    starting_ = true;
+    auto gating = runLanFirewallGate(std::move(gate));
+    const std::optional<bool> answer = co_await gating;
+    if (!page)
+        co_return;
+    starting_ = false;
+    if (!answer || !mounted())
+        co_return;
+    const bool goOn = *answer;
+    startDeclined_ = !goOn;
+    changed();
+    if (goOn && controller) {
+        auto run = controller->start(mode);
+        co_await run;
+    }
+}
+
+bool LanPageRun::pause()
+{
+    if (paused_)
+        return false;
+    paused_ = true;
+    return true;
+}
+
+void LanPageRun::stopInBackground(LanSessionController *controller)
+{
+    const LanUiState s = controller ? controller->state() : LanUiState::idle;
+    if (starting_ || (controller && (s == LanUiState::idle || s == LanUiState::starting)))
+        restartOnResume_ = true;
+    else
+        restartOnResume_ = controller && s == LanUiState::waiting;
+    if (controller) {
+        auto stopping = controller->stop();
+        Q_UNUSED(stopping);
+    }
+}
+
+bool LanPageRun::resume()
+{
+    paused_ = false;
+    const bool restart = restartOnResume_;
+    restartOnResume_ = false;
+    return restart;
+}
+
 PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObject *owner,
                                               std::function<AppLanguage()> language, std::function<bool()> mounted)
 {
@@ -189,7 +257,9 @@ void PairingScreenState::componentComplete()
     const QPointer<PairingScreenState> self = this;
     PairingScreenServices s = pairingScreenServicesOf(
         *container, this,
-        [self] { return self && self->texts_ ? self->texts_->localizations().language() : AppLanguage::en; },
+        [self] {
+            return self && self->run_.texts() ? self->run_.texts()->localizations().language() : AppLanguage::en;
+        },
         [self] { return self && self->mounted(); });
     const std::shared_ptr<AppRouter> router = container->read(appRouterProvider());
     leaveWatch_ = new AppLeaveWatch(this);
@@ -198,7 +268,8 @@ void PairingScreenState::componentComplete()
             [this] { didChangeAppLifecycleState(PairingLifecycle::resumed); });
     // The page stack hands the location over only once the page is loaded:
     // until then the page being opened is the router's current one.
-    open(std::move(s), resolveLocation(pageLocation_.isEmpty() ? router->location() : pageLocation_).args.mode);
+    open(std::move(s),
+         resolveLocation(run_.pageLocation().isEmpty() ? router->location() : run_.pageLocation()).args.mode);
 }
 
 void PairingScreenState::open(PairingScreenServices services, LanMode mode)
@@ -262,9 +333,8 @@ void PairingScreenState::close()
 
 void PairingScreenState::setTexts(L10nTexts *texts)
 {
-    if (texts_ == texts)
+    if (!run_.setTexts(texts))
         return;
-    texts_ = texts;
     if (complete_)
         notify();
     else
@@ -273,15 +343,13 @@ void PairingScreenState::setTexts(L10nTexts *texts)
 
 void PairingScreenState::setPageLocation(const QString &location)
 {
-    if (pageLocation_ == location)
-        return;
-    pageLocation_ = location;
-    emit changed();
+    if (run_.setPageLocation(location))
+        emit changed();
 }
 
 const AppLocalizations &PairingScreenState::l10n() const
 {
-    return texts_ ? texts_->localizations() : appLocalizationsFor(AppLanguage::en);
+    return run_.texts() ? run_.texts()->localizations() : appLocalizationsFor(AppLanguage::en);
 }
 
 void PairingScreenState::bindController(LanSessionController *controller)
@@ -458,27 +526,11 @@ void PairingScreenState::startWithFirewallGate()
 
 QCoro::Task<void> PairingScreenState::startRun()
 {
-    if (starting_ || disposed_)
+    if (disposed_)
         co_return;
-    starting_ = true;
-    const QPointer<PairingScreenState> self = this;
-    auto gating = runLanFirewallGate(services_.firewallGate);
-    const std::optional<bool> answer = co_await gating;
-    if (!self)
-        co_return;
-    starting_ = false;
-    if (!answer)
-        co_return;
-    const bool goOn = *answer;
-    if (!mounted())
-        co_return;
-    startDeclined_ = !goOn;
-    notify();
-    if (goOn && controller_) {
-        const QPointer<LanSessionController> controller = controller_;
-        auto run = controller->start(mode_);
-        co_await run;
-    }
+    auto starting = run_.start(
+        this, services_.firewallGate, controller_, mode_, [this] { return mounted(); }, [this] { notify(); });
+    co_await starting;
 }
 
 void PairingScreenState::newCode()
@@ -557,34 +609,20 @@ void PairingScreenState::didChangeAppLifecycleState(PairingLifecycle state)
     if (disposed_)
         return;
     switch (state) {
-    case PairingLifecycle::resumed: {
-        pausedByLifecycle_ = false;
-        const bool restart = restartOnResume_;
-        restartOnResume_ = false;
-        if (restart && mounted())
+    case PairingLifecycle::resumed:
+        if (run_.resume() && mounted())
             startWithFirewallGate();
         break;
-    }
     case PairingLifecycle::inactive: break;
     case PairingLifecycle::paused:
     case PairingLifecycle::hidden:
-    case PairingLifecycle::detached: {
-        if (pausedByLifecycle_)
+    case PairingLifecycle::detached:
+        if (!run_.pause())
             break;
-        pausedByLifecycle_ = true;
-        const LanUiState s = controller_ ? controller_->state() : LanUiState::idle;
-        if (starting_ || (controller_ && (s == LanUiState::idle || s == LanUiState::starting)))
-            restartOnResume_ = true;
-        else
-            restartOnResume_ = controller_ && s == LanUiState::waiting;
         helpTimer_->stop();
         dismissPendingPrompt();
-        if (controller_) {
-            auto stopping = controller_->stop();
-            Q_UNUSED(stopping);
-        }
+        run_.stopInBackground(controller_);
         break;
-    }
     }
 }
 
@@ -669,7 +707,7 @@ PairingPageBody PairingScreenState::pageBody() const
 {
     PairingPageInput input;
     input.mode = mode_;
-    input.startDeclined = startDeclined_;
+    input.startDeclined = run_.startDeclined();
     input.state = controller_ ? controller_->state() : LanUiState::idle;
     input.resultSummary = resultSummary_;
     input.resultDetail = resultDetail_;

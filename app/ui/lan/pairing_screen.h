@@ -111,6 +111,53 @@ private:
 // it raised (logged).
 QCoro::Task<std::optional<bool>> runLanFirewallGate(std::function<QCoro::Task<bool>()> gate);
 
+// What both LAN pages keep alike: the texts and location the page was
+// given, the start behind the firewall gate, and the session's stop in the
+// background with a restart on return when it was waiting or still
+// starting. The page owns it and calls it; it never outlives the page.
+class LanPageRun {
+public:
+    L10nTexts *texts() const { return texts_; }
+    const QString &pageLocation() const { return pageLocation_; }
+    // Each true when the value changed.
+    bool setTexts(L10nTexts *texts);
+    bool setPageLocation(const QString &location);
+
+    // The firewall gate is being asked.
+    bool starting() const { return starting_; }
+    // The user declined the firewall explanation at the last start.
+    bool startDeclined() const { return startDeclined_; }
+    // Asks the gate, then (unless declined) starts `controller` in `mode`.
+    // A start while one is asked does nothing. Once the gate answered,
+    // nothing happens when `page` is gone or `mounted` is false; otherwise
+    // `changed` is called, then the controller started.
+    QCoro::Task<void> start(QPointer<QObject> page, std::function<QCoro::Task<bool>()> gate,
+                            QPointer<LanSessionController> controller, LanMode mode, std::function<bool()> mounted,
+                            std::function<void()> changed);
+
+    bool paused() const { return paused_; }
+    bool restartOnResume() const { return restartOnResume_; }
+    // The application went to the background: true when the page was not
+    // paused already.
+    bool pause();
+    // Stops the session, to be started again on return when it was waiting
+    // or still starting.
+    void stopInBackground(LanSessionController *controller);
+    // The session is not to be started again on return.
+    void keepStopped() { restartOnResume_ = false; }
+    // The application came back: true when the page starts the session
+    // again (once).
+    bool resume();
+
+private:
+    L10nTexts *texts_ = nullptr;
+    QString pageLocation_;
+    bool starting_ = false;
+    bool startDeclined_ = false;
+    bool paused_ = false;
+    bool restartOnResume_ = false;
+};
+
 class PairingScreenState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -167,9 +214,9 @@ public:
     // Opens over given services (tests, and componentComplete).
     void open(PairingScreenServices services, LanMode mode);
 
-    L10nTexts *texts() const { return texts_; }
+    L10nTexts *texts() const { return run_.texts(); }
     void setTexts(L10nTexts *texts);
-    QString pageLocation() const { return pageLocation_; }
+    QString pageLocation() const { return run_.pageLocation(); }
     void setPageLocation(const QString &location);
     LanMode mode() const { return mode_; }
     QString modeName() const { return enumText(mode_); }
@@ -181,12 +228,12 @@ public:
     PairingPageBody pageBody() const;
     QString bodyName() const { return enumText(pageBody().body); }
     PairingPanelView panel() const { return pageBody().panel; }
-    bool startDeclined() const { return startDeclined_; }
+    bool startDeclined() const { return run_.startDeclined(); }
     bool helpVisible() const { return helpVisible_; }
-    bool starting() const { return starting_; }
+    bool starting() const { return run_.starting(); }
     bool eventSeen() const { return eventSeen_; }
     bool helpShownOnce() const { return helpShownOnce_; }
-    bool restartOnResume() const { return restartOnResume_; }
+    bool restartOnResume() const { return run_.restartOnResume(); }
     bool isDisposed() const { return disposed_; }
     QString pairingUrl() const;
     QString address() const;
@@ -269,8 +316,7 @@ private:
     void close();
 
     PairingScreenServices services_;
-    L10nTexts *texts_ = nullptr;
-    QString pageLocation_;
+    LanPageRun run_;
     LanMode mode_ = LanMode::addPlaylist;
     QPointer<LanSessionController> controller_;
     QList<QMetaObject::Connection> subscriptions_;
@@ -278,10 +324,6 @@ private:
     LanUiState lastUiState_ = LanUiState::idle;
     bool complete_ = false;
     bool disposed_ = false;
-    bool starting_ = false;
-    bool startDeclined_ = false;
-    bool pausedByLifecycle_ = false;
-    bool restartOnResume_ = false;
     bool helpVisible_ = false;
     bool helpShownOnce_ = false;
     bool eventSeen_ = false;

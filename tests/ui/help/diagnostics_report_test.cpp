@@ -159,38 +159,9 @@ struct ReportDatabase : ::testing::Test {
     DiagnosticsInputs inputs()
     {
         DiagnosticsInputs in = fixedInputs({});
-        const std::shared_ptr<CatalogDatabase> held = db;
-        auto listed = std::make_shared<QList<Playlist>>();
-        in.playlistAt = [held, listed](int index) -> QCoro::Task<std::optional<Playlist>> {
-            if (index == 0) {
-                PlaylistsDao dao(*held);
-                auto t = dao.listPlaylists();
-                *listed = co_await t;
-            }
-            std::optional<Playlist> p;
-            if (index < listed->size())
-                p = listed->at(index);
-            co_return p;
-        };
-        in.readSectionState = [held](qint64 id, Section s) -> QCoro::Task<SectionState> {
-            SectionsDao dao(*held);
-            auto t = dao.readSectionState(id, s);
-            SectionState state = co_await t;
-            co_return state;
-        };
-        in.visibleCategories = [held](qint64 id, Section s) -> QCoro::Task<std::vector<CategoryRow>> {
-            CatalogDao dao(*held);
-            auto t = dao.visibleCategories(id, s);
-            std::vector<CategoryRow> rows = co_await t;
-            co_return rows;
-        };
+        useDatabaseReads(in, db);
+        // A fixed size: the file's own varies with the page cache.
         in.databaseSizeBytes = []() -> QCoro::Task<qint64> { co_return 3 * 1048576 - 1; };
-        in.guideSources = [held]() -> QCoro::Task<std::vector<EpgSourceState>> {
-            EpgDao dao(*held);
-            auto t = dao.listSources();
-            std::vector<EpgSourceState> rows = co_await t;
-            co_return rows;
-        };
         in.lastSyncJob = [id = xtream](qint64 playlistId) -> std::optional<DiagnosticsSyncJob> {
             if (playlistId != id)
                 return std::nullopt;

@@ -370,7 +370,7 @@ TEST(IconPath, AWrongTextSaysWhereAndWhat)
 TEST(KitIcons, EveryIconOfTheTableReadsAndDrawsSomething)
 {
     const QStringList names = kitIconNames();
-    EXPECT_EQ(names.size(), 179);
+    EXPECT_EQ(names.size(), 180);
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << "a name twice";
     for (const QString &name : names) {
         const auto result = readIconPath(kitIconPathText(name));

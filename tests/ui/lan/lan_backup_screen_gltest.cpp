@@ -8,6 +8,7 @@
 
 #include "ui/lan/lan_backup_screen.h"
 
+#include "backup/backup_codec.h"
 #include "backup/backup_providers.h"
 #include "backup/backup_service.h"
 #include "data/catalog_database.h"
@@ -17,6 +18,7 @@
 #include "frame/async/async_completer.h"
 #include "frame/credential_store.h"
 #include "frame/json.h"
+#include "frame/l10n/app_localizations.h"
 #include "frame/settings/settings_providers.h"
 #include "frame/support/fake_secure_storage.h"
 #include "lan/lan_providers.h"
@@ -29,6 +31,7 @@
 #include "support/ui_probe.h"
 #include "ui/lan/firewall_dialog.h"
 #include "ui/lan/lan_session_provider.h"
+#include "ui/lan/lan_texts.h"
 #include "ui/support/fake_firewall.h"
 #include "ui/support/lan_test_phone.h"
 #include "ui/support/sample_mount.h"
@@ -38,6 +41,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -97,8 +102,8 @@ class LanBackupWindow {
 public:
     LanBackupWindow(const char *language, FormFactor formFactor = FormFactor::desktop,
                     QString location = QStringLiteral("/backup/lan"), bool explained = true,
-                    QList<LanCandidate> candidates = {test::lanTestCandidate()})
-        : language_(language), candidates_(std::move(candidates)),
+                    QList<LanCandidate> candidates = {test::lanTestCandidate()}, QList<quint16> ports = {0})
+        : language_(language), candidates_(std::move(candidates)), ports_(std::move(ports)),
           ui_(options(language, formFactor, explained, std::move(location)))
     {
         ui_.settle();
@@ -224,6 +229,27 @@ public:
         EXPECT_TRUE(made.ok());
         return made.ok() ? made.value().bytes : QByteArray();
     }
+    // A backup file made elsewhere that carries no settings (one playlist).
+    QByteArray backupFileWithoutSettings(const QByteArray &password)
+    {
+        BackupData::Data data;
+        BackupPlaylist::Data playlist;
+        playlist.uid = QStringLiteral("uid-no-settings");
+        playlist.name = QStringLiteral("Salon");
+        playlist.kind = PlaylistKind::m3uUrl;
+        playlist.url = QStringLiteral("http://127.0.0.1:9/list.m3u");
+        data.playlists << BackupPlaylist(playlist);
+        const EncodedBackup file = test::runTask(encodeBackup(
+            BackupData(data), BackupAppInfo{.version = QStringLiteral("1.0.0"), .platform = QStringLiteral("linux")},
+            std::nullopt, kBackupMinIterations, [] { return utcFromMicros(1'765'000'000'000'000LL); },
+            QString::fromUtf8(password), [](int bound) { return int(QRandomGenerator::global()->bounded(bound)); }));
+        return file.bytes;
+    }
+    // A typed code that is not the TV's, from another phone; the status.
+    int wrongCodeFrom(int host)
+    {
+        return test::lanWrongCodeFrom(*controller(), host, [this] { ui_.settle(); });
+    }
 
     void shot(const char *name, QStringList &shots)
     {
@@ -250,7 +276,7 @@ private:
         o.location = std::move(location);
         if (explained)
             o.settings[QStringLiteral("lan.firewallExplained")] = QStringLiteral("true");
-        test::addLanWindowParts(o, candidates_, {0}, clock, firewall);
+        test::addLanWindowParts(o, candidates_, ports_, clock, firewall);
         const QString supportPath = support_.path();
         const std::shared_ptr<LanSupportHold> held = hold;
         const std::shared_ptr<LanPinDesk> desk = pins;
@@ -276,6 +302,7 @@ private:
 
     const char *language_;
     QList<LanCandidate> candidates_;
+    QList<quint16> ports_;
     test::TempDir support_;
     UiHarness ui_;
     test::LanTestPhone phone_{[this] { return controller().get(); }, [this] { ui_.settle(); }};
@@ -385,12 +412,19 @@ TEST(LanBackupScreenWindow, EscapeRejectsAndAPhoneWithAWrongTryStartsWithTwoTrie
     w.keys(wrongNumberFor(first));
     ASSERT_NE(state->checkDialog(), nullptr);
     EXPECT_EQ(state->checkDialog()->shownTries(), 2);
+    QList<LanExportCheckOutcome> outcomes;
+    const auto recordOutcome = [&outcomes](LanExportCheckDialog *dialog) {
+        QObject::connect(dialog, &LanExportCheckDialog::finished, dialog,
+                         [&outcomes](LanExportCheckOutcome outcome) { outcomes << outcome; });
+    };
+    recordOutcome(state->checkDialog());
     QTest::keyClick(w.window(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] {
         w.ui().settle();
         return state->checkDialog() == nullptr;
     }));
     EXPECT_EQ(w.requestState(first), QStringLiteral("rejected"));
+    EXPECT_EQ(outcomes, QList<LanExportCheckOutcome>{LanExportCheckOutcome::rejected});
     w.waitShown(QStringLiteral("lan-backup-status-problem"));
     EXPECT_EQ(state->chipText(), QStringLiteral("Rejected. The phone can change it and send it again."));
     EXPECT_EQ(w.rectOf(QStringLiteral("lan-backup-status-problem")).width(),
@@ -404,6 +438,7 @@ TEST(LanBackupScreenWindow, EscapeRejectsAndAPhoneWithAWrongTryStartsWithTwoTrie
     w.waitShown(QStringLiteral("lan-export-check-tries"));
     EXPECT_EQ(state->checkDialog()->triesLine(),
               QStringLiteral("That number does not match. \u20662\u2069 tries left."));
+    recordOutcome(state->checkDialog());
     w.seconds(119);
     EXPECT_EQ(w.textOf(QStringLiteral("lan-export-check-countdown")),
               QStringLiteral("Rejects by itself in \u20660:01\u2069"));
@@ -412,6 +447,9 @@ TEST(LanBackupScreenWindow, EscapeRejectsAndAPhoneWithAWrongTryStartsWithTwoTrie
         w.ui().settle();
         return state->checkDialog() == nullptr;
     }));
+    EXPECT_EQ(outcomes,
+              (QList<LanExportCheckOutcome>{LanExportCheckOutcome::rejected, LanExportCheckOutcome::timedOut}))
+        << "the end after 120 s is a time-out, not a close";
     EXPECT_EQ(w.requestState(second), QStringLiteral("rejected"));
     w.waitShown(QStringLiteral("lan-backup-status-problem"));
     EXPECT_EQ(state->chipText(),
@@ -477,6 +515,40 @@ TEST(LanBackupScreenWindow, AnImportReviewedThenRestoredWithReplaceAskedFirst)
                              "Watch history entries: \u20660\u2069")
                   .toStdString());
     EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-detail")));
+    EXPECT_EQ(w.requestState(id), QStringLiteral("added"));
+}
+
+TEST(LanBackupScreenWindow, ABackupWithoutSettingsHasNoSettingsSwitchAndRestoresNone)
+{
+    LanBackupWindow w("en", FormFactor::desktop, QStringLiteral("/backup/lan?direction=import"));
+    w.waitWaiting();
+    LanBackupScreenState *state = w.state();
+    ASSERT_NE(state, nullptr);
+    w.claim();
+
+    // A backup of this device holds its settings: the switch shows.
+    const QString withSettings = w.sendImport(w.backupFile("phone-secret"), "phone-secret");
+    w.waitShown(QStringLiteral("lan-import-review-1"));
+    EXPECT_TRUE(state->settingsSwitchShown());
+    EXPECT_TRUE(w.shows(QStringLiteral("lan-import-settings")));
+    w.click(QStringLiteral("lan-import-reject"));
+    ASSERT_TRUE(waitUntil([&] { return w.requestState(withSettings) == QStringLiteral("rejected"); }));
+
+    // One without settings: no switch, turning it on does nothing, and the
+    // restore brings no settings.
+    const QString id = w.sendImport(w.backupFileWithoutSettings("phone-secret"), "phone-secret");
+    w.waitShown(QStringLiteral("lan-import-review-2"));
+    ASSERT_TRUE(state->session()->preview().has_value());
+    EXPECT_FALSE(state->session()->preview()->hasSettings);
+    EXPECT_FALSE(state->settingsSwitchShown());
+    EXPECT_FALSE(w.shows(QStringLiteral("lan-import-settings")));
+    state->setIncludeSettings(true);
+    EXPECT_FALSE(state->includeSettings());
+    w.click(QStringLiteral("lan-import-restore"));
+    w.waitShown(QStringLiteral("lan-backup-done"));
+    ASSERT_TRUE(state->session()->restoreSummary().has_value());
+    EXPECT_FALSE(state->session()->restoreSummary()->settingsRestored);
+    EXPECT_EQ(state->session()->restoreSummary()->playlistsAdded, 1);
     EXPECT_EQ(w.requestState(id), QStringLiteral("added"));
 }
 
@@ -632,6 +704,7 @@ TEST(LanBackupScreenWindow, TheBackgroundStopsAWaitingSessionAndTheReturnStartsA
 
 void lanBackupScreenshotsIn(const char *lang)
 {
+    const AppLocalizations &l10n = appLocalizationsFor(*parseEnum<AppLanguage>(QString::fromLatin1(lang)));
     QStringList shots;
     {
         {
@@ -719,6 +792,29 @@ void lanBackupScreenshotsIn(const char *lang)
             w.seconds(601);
             w.waitShown(QStringLiteral("lan-backup-expired"));
             w.shot("expired", shots);
+        }
+        {
+            // Six phones, five wrong codes each: the thirtieth closes it.
+            LanBackupWindow w(lang);
+            w.waitWaiting();
+            for (int attempt = 0; attempt < 30; ++attempt)
+                EXPECT_EQ(w.wrongCodeFrom(2 + attempt / 5), attempt < 29 ? 401 : 410) << attempt;
+            w.waitShown(QStringLiteral("lan-backup-closed"));
+            EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-title")), lanText(l10n, LanText::closedTitle));
+            EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-primary")));
+            w.shot("too-many-codes", shots);
+        }
+        {
+            // The only port the server may use is taken.
+            QTcpServer taken;
+            ASSERT_TRUE(taken.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+            LanBackupWindow w(lang, FormFactor::desktop, QStringLiteral("/backup/lan"), true,
+                              {test::lanTestCandidate()}, {taken.serverPort()});
+            w.waitShown(QStringLiteral("lan-backup-no-port"));
+            EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-title")), lanText(l10n, LanText::noPortTitle));
+            EXPECT_EQ(w.textOf(QStringLiteral("pairing-panel-message")), lanText(l10n, LanText::backupNoPortText));
+            EXPECT_TRUE(w.shows(QStringLiteral("pairing-panel-primary")));
+            w.shot("no-port", shots);
         }
     }
     std::cout << "screenshots:\n" << shots.join(QLatin1Char('\n')).toStdString() << std::endl;

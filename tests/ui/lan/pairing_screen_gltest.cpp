@@ -161,28 +161,7 @@ public:
     // 127.0.0.<host> (seen as 192.168.1.<host + 19>); the answer's status.
     int wrongCodeFrom(int host)
     {
-        QString digits = controller()->displayCode().value_or(QString());
-        digits.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
-        if (digits.isEmpty())
-            return 0;
-        digits[0] = QChar(u'0' + (digits[0].digitValue() + 1) % 10);
-        const QString hostPort = controller()->hostPort().value_or(QString());
-        const QByteArray body = "{\"code\":\"" + digits.toLatin1() + "\"}";
-        QTcpSocket socket;
-        EXPECT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(host)), 0));
-        socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), quint16(hostPort.section(u':', -1).toUInt()));
-        QByteArray answer;
-        EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-        socket.write("POST /api/claim HTTP/1.1\r\nHost: " + hostPort.toLatin1() +
-                     "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        EXPECT_TRUE(waitUntil([&] {
-            answer += socket.readAll();
-            return answer.contains("\r\n\r\n");
-        }));
-        ui_.settle();
-        const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
-        return statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+        return test::lanWrongCodeFrom(*controller(), host, [this] { ui_.settle(); });
     }
     QString requestState(const QByteArray &id) { return phone_.requestState(QString::fromLatin1(id)); }
 

@@ -17,6 +17,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,34 @@ inline void addLanWindowParts(UiHarnessOptions &o, QList<LanCandidate> candidate
     o.overrides.push_back(lanTimerClockProvider().overrideWithValue(std::move(clock)));
     o.overrides.push_back(
         firewallActionsProvider().overrideWithValue(std::make_shared<FirewallActions>(firewall.actions())));
+}
+
+// A typed code that is not the TV's, sent by another phone at 127.0.0.<host>
+// (seen as 192.168.1.<host + 19>); the answer's status.
+inline int lanWrongCodeFrom(LanSessionController &controller, int host, const std::function<void()> &settle)
+{
+    QString digits = controller.displayCode().value_or(QString());
+    digits.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
+    if (digits.isEmpty())
+        return 0;
+    digits[0] = QChar(u'0' + (digits[0].digitValue() + 1) % 10);
+    const QString hostPort = controller.hostPort().value_or(QString());
+    const QByteArray body = "{\"code\":\"" + digits.toLatin1() + "\"}";
+    QTcpSocket socket;
+    EXPECT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(host)), 0));
+    socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), quint16(hostPort.section(u':', -1).toUInt()));
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    socket.write("POST /api/claim HTTP/1.1\r\nHost: " + hostPort.toLatin1() +
+                 "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    EXPECT_TRUE(waitUntil([&] {
+        answer += socket.readAll();
+        return answer.contains("\r\n\r\n");
+    }));
+    settle();
+    const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
+    return statusLine.size() > 1 ? statusLine[1].toInt() : 0;
 }
 
 // The phone at 192.168.1.20: its requests carry the session id once it

@@ -1,0 +1,317 @@
+// Both LAN pages' states without a window, over a real session controller
+// (loopback servers, a hand-moved clock): the setters tell only a change;
+// the start waits for the first frame, then for the firewall gate, asked
+// once at a time, and a declined or failing gate starts nothing; closing the
+// page stops the session; the background stops a waiting or starting session
+// and the return starts a new one, once. Then what only the backup page
+// has: its review setters without a review, and where "Done" goes.
+
+#include "ui/lan/lan_backup_screen.h"
+#include "ui/lan/pairing_screen.h"
+
+#include "frame/async/async_completer.h"
+#include "frame/l10n/l10n_bridge.h"
+#include "lan/support/lan_session_fixture.h"
+#include "support/run_task.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace lan_page_states_tests {
+
+using namespace torvel;
+using test::waitUntil;
+
+// How a test drives each page.
+template <typename Page>
+struct LanPageDriver;
+
+template <>
+struct LanPageDriver<PairingScreenState> {
+    static void open(PairingScreenState &page, PairingScreenServices services)
+    {
+        page.open(std::move(services), LanMode::addPlaylist);
+    }
+    static void start(PairingScreenState &page) { page.startWithFirewallGate(); }
+    static QString declinedBody(const PairingScreenState &page) { return page.panel().key; }
+    static constexpr const char *kDeclinedKey = "pairing-not-running";
+};
+
+template <>
+struct LanPageDriver<LanBackupScreenState> {
+    static void open(LanBackupScreenState &page, PairingScreenServices services)
+    {
+        LanBackupScreenServices backup;
+        backup.pairing = std::move(services);
+        page.open(std::move(backup), LanBackupDirection::export_);
+    }
+    static void start(LanBackupScreenState &page) { page.startSession(); }
+    static QString declinedBody(const LanBackupScreenState &page) { return page.panel().key; }
+    static constexpr const char *kDeclinedKey = "lan-backup-not-running";
+};
+
+// The firewall gate as the test answers it: each question waits for
+// `answer` (or raises with `fails`).
+struct LanGateDesk {
+    int asked = 0;
+    bool fails = false;
+    CompleterPtr open = makeCompleter();
+    bool answer = true;
+};
+
+QCoro::Task<bool> lanGateDeskAnswer(std::shared_ptr<LanGateDesk> desk)
+{
+    ++desk->asked;
+    const CompleterPtr open = desk->open;
+    co_await awaitCompleter(open);
+    if (desk->fails)
+        throw std::runtime_error("the firewall tool is gone");
+    co_return desk->answer;
+}
+
+template <typename Page>
+class LanPageStates : public test::LanSessionFixture {
+protected:
+    using Driver = LanPageDriver<Page>;
+
+    std::shared_ptr<LanGateDesk> gate = std::make_shared<LanGateDesk>();
+    std::vector<std::function<void()>> frames;
+
+    void SetUp() override { makeController(); }
+
+    // Opens the page over the fixture's controller; nothing starts before
+    // the first frame.
+    void open(Page &page)
+    {
+        PairingScreenServices s;
+        s.controller = std::shared_ptr<LanSessionController>(std::shared_ptr<LanSessionController>(), controller.get());
+        s.clock = clock;
+        s.formFactor = FormFactor::desktop;
+        s.firewallGate = [desk = gate] { return lanGateDeskAnswer(desk); };
+        s.afterFrame = [this](std::function<void()> call) { frames.push_back(std::move(call)); };
+        Driver::open(page, std::move(s));
+    }
+    void drawFirstFrame()
+    {
+        ASSERT_EQ(frames.size(), 1u);
+        frames.front()();
+    }
+    void answerGate(bool answer)
+    {
+        gate->answer = answer;
+        const CompleterPtr asked = gate->open;
+        gate->open = makeCompleter();
+        asked->complete();
+    }
+    bool waitState(LanUiState state)
+    {
+        return waitUntil([&] { return controller->state() == state; });
+    }
+    // Opened, started and waiting for a phone.
+    void openWaiting(Page &page)
+    {
+        open(page);
+        drawFirstFrame();
+        answerGate(true);
+        ASSERT_TRUE(waitState(LanUiState::waiting));
+    }
+};
+
+using LanPageTypes = ::testing::Types<PairingScreenState, LanBackupScreenState>;
+TYPED_TEST_SUITE(LanPageStates, LanPageTypes);
+
+TYPED_TEST(LanPageStates, TheSettersTellOnlyAChange)
+{
+    TypeParam page;
+    QSignalSpy changed(&page, &TypeParam::changed);
+    page.setPageLocation(QStringLiteral("/somewhere"));
+    page.setPageLocation(QStringLiteral("/somewhere"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(page.pageLocation(), QStringLiteral("/somewhere"));
+    L10nTexts french(AppLanguage::fr, nullptr);
+    page.setTexts(&french);
+    page.setTexts(&french);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(page.texts(), &french);
+    this->openWaiting(page);
+    const int before = int(changed.count());
+    page.setTexts(nullptr);
+    EXPECT_GT(changed.count(), before) << "an open page redraws in the new language";
+    page.setPageLocation(QStringLiteral("/somewhere"));
+    EXPECT_EQ(page.pageLocation(), QStringLiteral("/somewhere"));
+}
+
+TYPED_TEST(LanPageStates, TheStartWaitsForTheFrameThenForTheGateAskedOnceAtATime)
+{
+    using Driver = typename TestFixture::Driver;
+    TypeParam page;
+    this->open(page);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(this->gate->asked, 0) << "nothing before the first frame";
+    EXPECT_EQ(this->controller->state(), LanUiState::idle);
+    this->drawFirstFrame();
+    EXPECT_EQ(this->gate->asked, 1);
+    Driver::start(page);
+    EXPECT_EQ(this->gate->asked, 1) << "a start while the gate is asked does nothing";
+    this->answerGate(true);
+    ASSERT_TRUE(this->waitState(LanUiState::waiting));
+    EXPECT_FALSE(page.startDeclined());
+    EXPECT_EQ(page.bodyName(), QStringLiteral("waiting"));
+    EXPECT_FALSE(page.code().isEmpty());
+}
+
+TYPED_TEST(LanPageStates, ADeclinedOrFailingGateStartsNothing)
+{
+    using Driver = typename TestFixture::Driver;
+    {
+        TypeParam page;
+        this->open(page);
+        this->drawFirstFrame();
+        this->answerGate(false);
+        ASSERT_TRUE(waitUntil([&] { return page.startDeclined(); }));
+        EXPECT_EQ(this->controller->state(), LanUiState::idle);
+        EXPECT_EQ(page.bodyName(), QStringLiteral("panel"));
+        EXPECT_EQ(Driver::declinedBody(page), QString::fromLatin1(Driver::kDeclinedKey));
+
+        // The panel's "Try again" asks once more and starts.
+        page.run(QStringLiteral("start"));
+        EXPECT_EQ(this->gate->asked, 2);
+        this->answerGate(true);
+        ASSERT_TRUE(this->waitState(LanUiState::waiting));
+        EXPECT_FALSE(page.startDeclined());
+    }
+    ASSERT_TRUE(this->waitState(LanUiState::idle));
+    this->frames.clear();
+    {
+        TypeParam page;
+        this->open(page);
+        this->drawFirstFrame();
+        this->gate->fails = true;
+        this->answerGate(true);
+        ASSERT_TRUE(waitUntil([&] { return !page.starting(); }));
+        EXPECT_FALSE(page.startDeclined()) << "a failing gate is no answer";
+        EXPECT_EQ(this->controller->state(), LanUiState::idle);
+        // It can be asked again.
+        this->gate->fails = false;
+        Driver::start(page);
+        EXPECT_EQ(this->gate->asked, 4);
+        this->answerGate(true);
+        ASSERT_TRUE(this->waitState(LanUiState::waiting));
+    }
+}
+
+TYPED_TEST(LanPageStates, ClosingThePageStopsTheSession)
+{
+    {
+        TypeParam page;
+        this->openWaiting(page);
+        ASSERT_TRUE(this->controller->isRunning());
+    }
+    EXPECT_TRUE(this->waitState(LanUiState::idle));
+    EXPECT_FALSE(this->controller->isRunning());
+}
+
+TYPED_TEST(LanPageStates, TheBackgroundStopsAWaitingSessionAndTheReturnStartsANewOneOnce)
+{
+    TypeParam page;
+    this->openWaiting(page);
+    const QString firstCode = page.code();
+    page.didChangeAppLifecycleState(PairingLifecycle::paused);
+    ASSERT_TRUE(this->waitState(LanUiState::idle));
+    EXPECT_TRUE(page.restartOnResume());
+    page.didChangeAppLifecycleState(PairingLifecycle::hidden);
+    EXPECT_TRUE(page.restartOnResume()) << "already in the background";
+    page.didChangeAppLifecycleState(PairingLifecycle::inactive);
+
+    page.didChangeAppLifecycleState(PairingLifecycle::resumed);
+    EXPECT_FALSE(page.restartOnResume());
+    EXPECT_EQ(this->gate->asked, 2) << "the return starts behind the gate again";
+    this->answerGate(true);
+    ASSERT_TRUE(this->waitState(LanUiState::waiting));
+    EXPECT_NE(page.code(), firstCode);
+    page.didChangeAppLifecycleState(PairingLifecycle::resumed);
+    EXPECT_EQ(this->gate->asked, 2) << "once";
+}
+
+TYPED_TEST(LanPageStates, TheBackgroundWhileTheGateIsAskedRestartsOnReturnAndAnEndedSessionDoesNot)
+{
+    {
+        TypeParam page;
+        this->open(page);
+        this->drawFirstFrame();
+        page.didChangeAppLifecycleState(PairingLifecycle::paused);
+        EXPECT_TRUE(page.restartOnResume()) << "still starting";
+    }
+    this->frames.clear();
+    {
+        // No network: a session that ended is not started again.
+        this->candidatesNow.clear();
+        TypeParam page;
+        this->open(page);
+        this->drawFirstFrame();
+        this->answerGate(true);
+        ASSERT_TRUE(this->waitState(LanUiState::noNetwork));
+        page.didChangeAppLifecycleState(PairingLifecycle::paused);
+        EXPECT_FALSE(page.restartOnResume());
+        const int asked = this->gate->asked;
+        page.didChangeAppLifecycleState(PairingLifecycle::resumed);
+        EXPECT_EQ(this->gate->asked, asked);
+        EXPECT_EQ(this->controller->state(), LanUiState::noNetwork) << "the panel stays";
+    }
+}
+
+// What only the backup page has.
+class LanBackupPageState : public LanPageStates<LanBackupScreenState> {};
+
+TEST_F(LanBackupPageState, TheReviewSettersDoNothingWithoutAReviewAndDoneGoesBackOrToBackupAndRestore)
+{
+    LanBackupScreenState page;
+    QStringList went;
+    bool canGoBack = false;
+    int backs = 0;
+    {
+        PairingScreenServices s;
+        s.controller = std::shared_ptr<LanSessionController>(std::shared_ptr<LanSessionController>(), controller.get());
+        s.clock = clock;
+        s.firewallGate = [desk = gate] { return lanGateDeskAnswer(desk); };
+        s.afterFrame = [this](std::function<void()> call) { frames.push_back(std::move(call)); };
+        s.goBack = [&] {
+            ++backs;
+            return canGoBack;
+        };
+        s.go = [&](QString location) { went << location; };
+        LanBackupScreenServices backup;
+        backup.pairing = std::move(s);
+        page.open(std::move(backup), LanBackupDirection::import);
+    }
+    drawFirstFrame();
+    answerGate(true);
+    ASSERT_TRUE(waitState(LanUiState::waiting));
+    EXPECT_EQ(page.directionName(), QStringLiteral("import"));
+
+    page.setModeIndex(int(RestoreMode::replace));
+    EXPECT_EQ(page.restoreMode(), RestoreMode::replace);
+    page.setModeIndex(7);
+    page.setModeIndex(-1);
+    EXPECT_EQ(page.restoreMode(), RestoreMode::replace) << "no such mode";
+    page.setIncludeSettings(true);
+    EXPECT_FALSE(page.includeSettings()) << "no backup, no settings switch";
+    EXPECT_FALSE(page.settingsSwitchShown());
+    page.restoreFromReview();
+    page.rejectReview();
+    EXPECT_FALSE(page.restoreRunning());
+    EXPECT_EQ(page.bodyName(), QStringLiteral("waiting"));
+
+    page.run(QStringLiteral("finish"));
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(went, QStringList{QStringLiteral("/settings/backup")}) << "nowhere to go back to";
+    canGoBack = true;
+    page.finish();
+    EXPECT_EQ(backs, 2);
+    EXPECT_EQ(went.size(), 1);
+}
+
+} // namespace lan_page_states_tests
