@@ -15,6 +15,7 @@
 #include "support/key_script.h"
 #include "support/run_task.h"
 #include "support/screenshot.h"
+#include "support/secrets_fixture.h"
 #include "support/ui_harness.h"
 #include "support/ui_probe.h"
 #include "ui/support/sample_mount.h"
@@ -25,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -470,6 +472,43 @@ TEST(HelpPage, NarrowedFrom900To800TheQuestionsMoveBetweenTheQuickFixAndTheRepor
         EXPECT_DOUBLE_EQ(faq.top() - quick.bottom(), 24) << "the questions under the quick fix";
         EXPECT_DOUBLE_EQ(report.top() - faq.bottom(), 24) << "and above the report";
         EXPECT_DOUBLE_EQ(faq.left(), quick.left());
+    }
+}
+
+// The forms a secret could take in a text: as it is and percent-encoded.
+QStringList helpSecretForms(const QString &secret)
+{
+    QStringList forms{secret};
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(secret));
+    if (encoded != secret)
+        forms << encoded;
+    return forms;
+}
+
+TEST(HelpPage, OverAnInstallationFullOfSecretsTheBoxAndTheClipboardHoldNone)
+{
+    test::SecretsFixture installation;
+    UiHarnessOptions options;
+    options.location = QStringLiteral("/help");
+    options.overrides = installation.overrides();
+    UiHarness ui(options);
+    ASSERT_TRUE(test::waitUntil([&] { return helpShown(ui, "help-report"); }, std::chrono::seconds(30)));
+    const QString shownText = helpTextOf(ui, "help-report-text");
+    ASSERT_TRUE(shownText.contains(QStringLiteral("Torvel Player diagnostics"))) << shownText.toStdString();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("what was there before"));
+    helpClick(ui, "help-copy");
+    EXPECT_TRUE(test::waitUntil([&] { return helpSnackbar(ui).message() == QStringLiteral("Diagnostics copied"); }));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied, ui.container().read(diagnosticsTextProvider())->text());
+
+    const QStringList secrets = installation.secrets();
+    ASSERT_FALSE(secrets.isEmpty());
+    for (const QString &secret : secrets) {
+        for (const QString &form : helpSecretForms(secret)) {
+            EXPECT_FALSE(shownText.contains(form, Qt::CaseInsensitive)) << form.toStdString();
+            EXPECT_FALSE(copied.contains(form, Qt::CaseInsensitive)) << form.toStdString();
+        }
     }
 }
 
