@@ -153,6 +153,7 @@ void KeyDispatcher::focusChanged()
         if (popupHolding(focus))
             return;
         lastPageFocus_ = focus;
+        lastPageFocusTop_ = deps_.topPage ? deps_.topPage() : nullptr;
         // While a popup is open the focus stays in it: a page that moves its
         // focus behind it (a request that waited for a frame) gets it back
         // when the popup closes.
@@ -170,15 +171,22 @@ void KeyDispatcher::focusChanged()
         return;
     }
     // A closed popup leaves the focus on the window's root: once it is gone
-    // the focus goes back to where it was on the page.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (window_ && window_->activeFocusItem() == window_->contentItem() && !topmostPopupItem() &&
-                lastPageFocus_ && lastPageFocus_->isVisible())
-                lastPageFocus_->forceActiveFocus(Qt::PopupFocusReason);
-        },
-        Qt::QueuedConnection);
+    // the focus goes back to where it was on the page. When its choice
+    // opened another page, that page's own first focus wins.
+    QMetaObject::invokeMethod(this, &KeyDispatcher::focusAfterPopup, Qt::QueuedConnection);
+}
+
+void KeyDispatcher::focusAfterPopup()
+{
+    if (!window_ || window_->activeFocusItem() != window_->contentItem() || topmostPopupItem())
+        return;
+    QQuickItem *top = deps_.topPage ? deps_.topPage() : nullptr;
+    if (top && top != lastPageFocusTop_ && top->isVisible()) {
+        top->forceActiveFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (lastPageFocus_ && lastPageFocus_->isVisible())
+        lastPageFocus_->forceActiveFocus(Qt::PopupFocusReason);
 }
 
 bool KeyDispatcher::popupHolding(const QQuickItem *item) const

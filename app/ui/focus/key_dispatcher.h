@@ -116,6 +116,7 @@ private:
     void hookPopupItems();
     bool popupHolding(const QQuickItem *item) const;
     void focusChanged();
+    void focusAfterPopup();
 
     QPointer<QQuickWindow> window_;
     KeyDispatcherDeps deps_;
@@ -129,6 +130,8 @@ private:
     QPointer<QQuickItem> overlay_;
     QSet<QObject *> hookedPopups_;
     QPointer<QQuickItem> lastPageFocus_;
+    // The top page's item when lastPageFocus_ was taken.
+    QPointer<QQuickItem> lastPageFocusTop_;
 };
 
 } // namespace torvel
