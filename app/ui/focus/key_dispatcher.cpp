@@ -9,6 +9,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <utility>
+
 namespace torvel {
 
 namespace {
@@ -150,10 +152,17 @@ void KeyDispatcher::focusChanged()
     if (!focus)
         return;
     if (focus != window_->contentItem()) {
-        if (popupHolding(focus))
+        if (popupHolding(focus)) {
+            // The page the popup opened over, once per visit of the focus.
+            if (!focusInPopup_) {
+                focusInPopup_ = true;
+                topUnderPopup_ = deps_.topPage ? deps_.topPage() : nullptr;
+            }
             return;
+        }
         lastPageFocus_ = focus;
-        lastPageFocusTop_ = deps_.topPage ? deps_.topPage() : nullptr;
+        if (!topmostPopupItem())
+            focusInPopup_ = false;
         // While a popup is open the focus stays in it: a page that moves its
         // focus behind it (a request that waited for a frame) gets it back
         // when the popup closes.
@@ -180,8 +189,9 @@ void KeyDispatcher::focusAfterPopup()
 {
     if (!window_ || window_->activeFocusItem() != window_->contentItem() || topmostPopupItem())
         return;
+    const bool fromPopup = std::exchange(focusInPopup_, false);
     QQuickItem *top = deps_.topPage ? deps_.topPage() : nullptr;
-    if (top && top != lastPageFocusTop_ && top->isVisible()) {
+    if (fromPopup && top && top != topUnderPopup_ && top->isVisible()) {
         top->forceActiveFocus(Qt::OtherFocusReason);
         return;
     }

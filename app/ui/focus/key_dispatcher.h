@@ -130,8 +130,11 @@ private:
     QPointer<QQuickItem> overlay_;
     QSet<QObject *> hookedPopups_;
     QPointer<QQuickItem> lastPageFocus_;
-    // The top page's item when lastPageFocus_ was taken.
-    QPointer<QQuickItem> lastPageFocusTop_;
+    // Whether the focus went into a popup since it last stood on a page, and
+    // the top page's item then: a popup whose choice opened another page
+    // leaves the focus to that page.
+    bool focusInPopup_ = false;
+    QPointer<QQuickItem> topUnderPopup_;
 };
 
 } // namespace torvel
