@@ -511,6 +511,20 @@ TEST(ShellMenus, APageOpenedFromAMenuKeepsItsOwnFirstFocus)
             << focusKey(ui).toStdString();
         keys.send(QStringLiteral("Up"));
         EXPECT_EQ(focusKey(ui), QStringLiteral("about-back")) << "the keys move from the page's focus";
+        if (o.menuKey) {
+            // Back on the home page with the opener focused, the menu opens
+            // on its first entry again.
+            const QString opener = o.opener ? QString::fromLatin1(o.opener) : QStringLiteral("tvRailProfile");
+            keys.send(QStringLiteral("Back"));
+            EXPECT_EQ(ui.router().location(), QStringLiteral("/home"));
+            ASSERT_TRUE(test::waitUntil([&] { return focusKey(ui) == opener; })) << focusKey(ui).toStdString();
+            if (o.opener)
+                click(ui, opener);
+            else
+                keys.send(QStringLiteral("Return"));
+            EXPECT_TRUE(test::waitUntil([&] { return focusKey(ui) == QLatin1String(o.menuKey); }))
+                << focusKey(ui).toStdString();
+        }
     }
 }
 
