@@ -126,6 +126,7 @@ void BM_BrowseFirstPaintAndHeldDown(benchmark::State &state)
     QObject::disconnect(l);
     QObject::disconnect(n);
     frames.report(state);
+    state.counters["presses"] = presses;
     state.counters["tiles_shown"] = tiles->count();
     state.counters["pages_read"] = tiles->deliveries() - deliveriesBefore;
     if (!appends.empty()) {

@@ -9,6 +9,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <utility>
+
 namespace torvel {
 
 namespace {
@@ -150,9 +152,17 @@ void KeyDispatcher::focusChanged()
     if (!focus)
         return;
     if (focus != window_->contentItem()) {
-        if (popupHolding(focus))
+        if (popupHolding(focus)) {
+            // The page the popup opened over, once per visit of the focus.
+            if (!focusInPopup_) {
+                focusInPopup_ = true;
+                topUnderPopup_ = deps_.topPage ? deps_.topPage() : nullptr;
+            }
             return;
+        }
         lastPageFocus_ = focus;
+        if (!topmostPopupItem())
+            focusInPopup_ = false;
         // While a popup is open the focus stays in it: a page that moves its
         // focus behind it (a request that waited for a frame) gets it back
         // when the popup closes.
@@ -170,15 +180,23 @@ void KeyDispatcher::focusChanged()
         return;
     }
     // A closed popup leaves the focus on the window's root: once it is gone
-    // the focus goes back to where it was on the page.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (window_ && window_->activeFocusItem() == window_->contentItem() && !topmostPopupItem() &&
-                lastPageFocus_ && lastPageFocus_->isVisible())
-                lastPageFocus_->forceActiveFocus(Qt::PopupFocusReason);
-        },
-        Qt::QueuedConnection);
+    // the focus goes back to where it was on the page. When its choice
+    // opened another page, that page's own first focus wins.
+    QMetaObject::invokeMethod(this, &KeyDispatcher::focusAfterPopup, Qt::QueuedConnection);
+}
+
+void KeyDispatcher::focusAfterPopup()
+{
+    if (!window_ || window_->activeFocusItem() != window_->contentItem() || topmostPopupItem())
+        return;
+    const bool fromPopup = std::exchange(focusInPopup_, false);
+    QQuickItem *top = deps_.topPage ? deps_.topPage() : nullptr;
+    if (fromPopup && top && top != topUnderPopup_ && top->isVisible()) {
+        top->forceActiveFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (lastPageFocus_ && lastPageFocus_->isVisible())
+        lastPageFocus_->forceActiveFocus(Qt::PopupFocusReason);
 }
 
 bool KeyDispatcher::popupHolding(const QQuickItem *item) const

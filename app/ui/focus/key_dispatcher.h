@@ -116,6 +116,7 @@ private:
     void hookPopupItems();
     bool popupHolding(const QQuickItem *item) const;
     void focusChanged();
+    void focusAfterPopup();
 
     QPointer<QQuickWindow> window_;
     KeyDispatcherDeps deps_;
@@ -129,6 +130,11 @@ private:
     QPointer<QQuickItem> overlay_;
     QSet<QObject *> hookedPopups_;
     QPointer<QQuickItem> lastPageFocus_;
+    // Whether the focus went into a popup since it last stood on a page, and
+    // the top page's item then: a popup whose choice opened another page
+    // leaves the focus to that page.
+    bool focusInPopup_ = false;
+    QPointer<QQuickItem> topUnderPopup_;
 };
 
 } // namespace torvel

@@ -31,6 +31,18 @@ FocusSurface {
     Accessible.role: Accessible.Button
     Accessible.name: card.title
 
+    // The box's inside again, opaque, under the artwork and the title: the
+    // renderer then never draws the box, its shadow or the page beneath it
+    // there. Inside the corners, and only while nothing makes the card
+    // translucent, so the look stays the box's.
+    Rectangle {
+        objectName: card.objectName !== "" ? card.objectName + "-core" : ""
+        anchors.fill: parent
+        anchors.margins: 5
+        visible: card.opacity === 1 && card.fill.a === 1
+        color: card.fill
+    }
+
     PosterArtwork {
         id: art
         objectName: card.objectName !== "" ? card.objectName + "-art" : ""

@@ -20,6 +20,12 @@ Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     padding: 24
+    // Every opening starts on Account, whichever entry was chosen before.
+    onAboutToShow: {
+        const first = entries.itemAt(0);
+        if (first)
+            first.focus = true;
+    }
     enter: Transition {
         NumberAnimation {
             property: "opacity"
@@ -67,6 +73,7 @@ Popup {
                 })
             }
             Repeater {
+                id: entries
                 model: 4
                 delegate: ActionTile {
                     id: entryTile

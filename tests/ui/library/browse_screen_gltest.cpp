@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+
 namespace torvel {
 namespace {
 
@@ -321,6 +324,37 @@ TEST(BrowseScreenWindow, GridKeysOnTenTilesInFourColumns)
         w.keys("Escape");
         // Not the page's: the focus does not go to the pane.
         EXPECT_NE(w.focus(), paneEntry) << l.code;
+    }
+}
+
+// A card's opaque inside is drawn in the colour its rim shows, and never
+// under a translucent card, where it would show through.
+TEST(BrowseScreenWindow, ACardsOpaqueInsideLooksLikeItsRim)
+{
+    BrowseWindow w({.location = QStringLiteral("/movies?cat=21")});
+    w.waitFor("grid");
+    w.bodyWidth(1100);
+    const auto rimAndInside = [&](const char *card) {
+        const UiProbe probe(w.ui.window());
+        const QRectF rect = test::must(probe, card).rect;
+        const QImage frame = w.ui.window()->grabWindow();
+        // Low in the title band, above the rounded corner and before the
+        // text, where only the box lies.
+        const int y = int(rect.bottom()) - 20;
+        return std::pair{frame.pixelColor(int(rect.left()) + 2, y), frame.pixelColor(int(rect.left()) + 8, y)};
+    };
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent);
+        QQuickItem *card = UiProbe(w.ui.window()).item(QStringLiteral("movies-card-1"));
+        ASSERT_TRUE(card);
+        card->setEnabled(!translucent);
+        w.settle();
+        EXPECT_EQ(test::shown(UiProbe(w.ui.window()), "movies-card-1-core"), !translucent);
+        const auto [rim, inside] = rimAndInside("movies-card-1");
+        EXPECT_LE(distance(rim, inside), 3) << rim.name().toStdString() << " " << inside.name().toStdString();
     }
 }
 

@@ -454,6 +454,80 @@ TEST(ShellScreens, EveryLayoutInThreeLanguages)
     test::saveContactSheet(shots, QStringLiteral("shell-sheet"), 4);
 }
 
+// A page opened from a menu or sheet keeps the first focus the page gives:
+// the closing menu does not hand the focus back to its opener. A menu closed
+// without a choice does.
+TEST(ShellMenus, APageOpenedFromAMenuKeepsItsOwnFirstFocus)
+{
+    struct Opening {
+        const char *name;
+        FormFactor formFactor;
+        const char *opener;  // clicked to open the menu, or null for keys
+        const char *toMenu;  // keys that open the menu from the first focus
+        const char *menuKey; // the menu's first focus, or null when it has none
+        const char *choose;  // clicked in the menu, or null for keys
+        const char *chooseKeys;
+    };
+    const Opening openings[] = {
+        {"desktop profile menu", FormFactor::desktop, "desktopRailProfile", "", "profileMenuEntry0", nullptr,
+         "Down Down Return"},
+        {"television profile menu", FormFactor::tv, nullptr, "Down Return", "profileMenuEntry0", nullptr,
+         "Down Down Return"},
+        {"phone more sheet", FormFactor::phone, "phoneNavMore", "", nullptr, "moreMenuProfile2", ""},
+    };
+    for (const Opening &o : openings) {
+        SCOPED_TRACE(o.name);
+        // The television rail starts on its last destination, above Profile.
+        ListPositionMemory::instance().remember(QStringLiteral("shellRail"), 7);
+        UiHarness ui({.formFactor = o.formFactor, .location = QStringLiteral("/home")});
+        KeyScript keys(ui.window());
+        const QString before = focusKey(ui);
+        const auto openMenu = [&] {
+            if (o.opener)
+                click(ui, QString::fromLatin1(o.opener));
+            keys.send(QString::fromLatin1(o.toMenu));
+            ui.settle();
+            if (o.menuKey) {
+                ASSERT_TRUE(test::waitUntil([&] { return focusKey(ui) == QLatin1String(o.menuKey); }))
+                    << focusKey(ui).toStdString();
+            }
+        };
+        if (o.menuKey) {
+            // Closed without a choice: the focus goes back where it was.
+            openMenu();
+            const QString opener = o.opener ? QString::fromLatin1(o.opener) : QStringLiteral("tvRailProfile");
+            keys.send(QStringLiteral("Escape"));
+            ui.settle();
+            EXPECT_TRUE(test::waitUntil([&] { return focusKey(ui) == opener; }))
+                << focusKey(ui).toStdString() << " before the menu: " << before.toStdString();
+        }
+        openMenu();
+        if (o.choose)
+            click(ui, QString::fromLatin1(o.choose));
+        keys.send(QString::fromLatin1(o.chooseKeys));
+        ui.settle();
+        EXPECT_EQ(ui.router().location(), QStringLiteral("/about"));
+        EXPECT_TRUE(test::waitUntil([&] { return focusKey(ui) == QStringLiteral("about-licenses"); }))
+            << focusKey(ui).toStdString();
+        keys.send(QStringLiteral("Up"));
+        EXPECT_EQ(focusKey(ui), QStringLiteral("about-back")) << "the keys move from the page's focus";
+        if (o.menuKey) {
+            // Back on the home page with the opener focused, the menu opens
+            // on its first entry again.
+            const QString opener = o.opener ? QString::fromLatin1(o.opener) : QStringLiteral("tvRailProfile");
+            keys.send(QStringLiteral("Back"));
+            EXPECT_EQ(ui.router().location(), QStringLiteral("/home"));
+            ASSERT_TRUE(test::waitUntil([&] { return focusKey(ui) == opener; })) << focusKey(ui).toStdString();
+            if (o.opener)
+                click(ui, opener);
+            else
+                keys.send(QStringLiteral("Return"));
+            EXPECT_TRUE(test::waitUntil([&] { return focusKey(ui) == QLatin1String(o.menuKey); }))
+                << focusKey(ui).toStdString();
+        }
+    }
+}
+
 TEST(InvalidLinkPage, TextsFocusAndItsTwoWaysOut)
 {
     struct Texts {
