@@ -56,7 +56,12 @@ void resolveCategories(const CategoryIds &ids, std::vector<Companion> &rows)
     }
 }
 
-// Movie or series rows of one pending generation as one batch; the first of a key stays.
+// Movie or series rows of one pending generation; the first of a key stays.
+// The rows go to the worker in parts of CatalogDao::kWritePartRows, all
+// posted at once: they run back to back, in order, inside the sync's shared
+// transaction, and a screen's job that comes meanwhile goes between two parts
+// instead of waiting for the whole batch. Every part is awaited (a failure of
+// one is raised once all have ended), so nothing of the call is left running.
 template <typename Companion>
 QCoro::Task<qint64> insertListed(CatalogDatabase &db, qint64 playlistId, Section section, qint64 gen,
                                  const CategoryIds &ids, std::vector<Companion> rows)
@@ -64,16 +69,35 @@ QCoro::Task<qint64> insertListed(CatalogDatabase &db, qint64 playlistId, Section
     if (rows.empty())
         co_return 0;
     resolveCategories(ids, rows);
-    auto shared = std::make_shared<std::vector<Companion>>(std::move(rows));
-    auto task = db.run(
-        [playlistId, section, gen, shared](SqlConnection &c) {
-            return c.transaction([&](SqlConnection &t) {
-                CatalogDao::requirePending(t, playlistId, section, gen);
-                return t.insertAll(std::span<const Companion>(*shared), InsertMode::orIgnore);
-            });
-        },
-        sectionGroup(JobGroupRole::batch, playlistId, section));
-    co_return co_await std::move(task);
+    auto shared = std::make_shared<const std::vector<Companion>>(std::move(rows));
+    const size_t total = shared->size();
+    const auto part = size_t(CatalogDao::kWritePartRows);
+    std::vector<QCoro::Task<qint64>> parts;
+    parts.reserve((total + part - 1) / part);
+    for (size_t from = 0; from < total; from += part) {
+        const size_t count = std::min(part, total - from);
+        parts.push_back(db.run(
+            [playlistId, section, gen, shared, from, count](SqlConnection &c) {
+                return c.transaction([&](SqlConnection &t) {
+                    CatalogDao::requirePending(t, playlistId, section, gen);
+                    return t.insertAll(std::span<const Companion>(shared->data() + from, count), InsertMode::orIgnore);
+                });
+            },
+            sectionGroup(JobGroupRole::batch, playlistId, section)));
+    }
+    qint64 written = 0;
+    std::exception_ptr failure;
+    for (QCoro::Task<qint64> &t : parts) {
+        try {
+            written += co_await t;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return written;
 }
 
 // The category ids of a channel: its ext ids through the map (unknown ones

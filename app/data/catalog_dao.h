@@ -111,8 +111,13 @@ public:
     // did not give leaves the stored value. Returns the rows changed.
     QCoro::Task<qint64> storeSeriesInfo(qint64 playlistId, ItemKey key, SeriesInfo info);
     // With an Xtream login no movie address is stored.
+    // Both write a batch as jobs of kWritePartRows rows each (one job of a
+    // whole batch of movies, with their eleven indexes, holds the writer for
+    // longer than a screen's write may wait); the parts share the sync's
+    // transaction while no other job comes between them.
     QCoro::Task<qint64> writeMovies(qint64 playlistId, qint64 gen, CategoryIds categoryIds, QList<Movie> movies,
                                     std::optional<StreamLogin> login = {});
+    static constexpr qint64 kWritePartRows = 500;
     // Stores fetched details, with the time of fetching, on every row of that
     // playlist and key whatever its generation.
     QCoro::Task<void> storeMovieInfo(qint64 playlistId, ItemKey key, MovieInfo info, UtcMicros fetchedAt);

@@ -11,6 +11,9 @@
 
 #include <QUrl>
 
+#include <atomic>
+#include <future>
+
 using namespace torvel;
 using namespace torvel::test;
 using namespace std::chrono_literals;
@@ -167,6 +170,45 @@ TEST_F(CategoryGenerations, OvertakenGenerationIsRefusedAndWritesNothing)
     EXPECT_EQ(runTask(dao.writeMovies(1, 5, {}, {})), 0) << "an empty list completes at once";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies") + scalar("SELECT COUNT(*) FROM categories"), 0);
     EXPECT_EQ(runTask(dao.writeMovies(1, 6, {}, {m})), 1);
+}
+
+TEST_F(CategoryGenerations, ABatchOfMoviesGoesInPartsThatAScreensJobGoesBetween)
+{
+    CatalogDao dao(db);
+    pending(1, Section::movie, 1);
+    // Three parts; the last key repeats the first one.
+    const int count = int(CatalogDao::kWritePartRows) * 2 + 100;
+    QList<Movie> movies;
+    for (int i = 0; i < count; ++i)
+        movies << Movie({.key = parseItemKey(QStringLiteral("x:%1").arg(i == count - 1 ? 0 : i)),
+                         .name = i == count - 1 ? QStringLiteral("Repeat") : QStringLiteral("M%1").arg(i)});
+
+    // A screen's job, posted as soon as the first part has run, reads what
+    // the write has stored so far.
+    DatabaseWorker &worker = *db.worker();
+    auto seen = std::make_shared<std::promise<qint64>>();
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    worker.setJobObserver([&worker, seen, posted](const DatabaseJobTrace &trace) {
+        if (!trace.slowestSql.contains(QLatin1String("INTO \"movies\"")) || posted->exchange(true))
+            return;
+        worker.post(DatabaseJob{[seen](SqlConnection &c) -> std::function<void()> {
+                                    seen->set_value(c.scalar(QStringLiteral("SELECT COUNT(*) FROM movies")).toInt());
+                                    return {};
+                                },
+                                [seen](std::exception_ptr e) { seen->set_exception(e); },
+                                {}});
+    });
+    EXPECT_EQ(runTask(dao.writeMovies(1, 1, {}, movies)), count - 1);
+    worker.setJobObserver({});
+    EXPECT_EQ(seen->get_future().get(), CatalogDao::kWritePartRows) << "the screen's job ran after the first part";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies WHERE gen = 1"), count - 1);
+    EXPECT_EQ(texts("SELECT name FROM movies WHERE \"key\" = 'x:0'"), QStringList{"M0"})
+        << "the first of a key stays across parts";
+
+    // A part refused for an overtaken generation fails the write once all parts have ended.
+    exec("UPDATE playlist_sections SET max_gen = 3 WHERE playlist_id = 1 AND section = 'movie'");
+    EXPECT_THROW(runTask(dao.writeMovies(1, 2, {}, movies)), DatabaseError);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies WHERE gen = 2"), 0);
 }
 
 using ChannelWrites = Fixture;
