@@ -56,6 +56,25 @@ void resolveCategories(const CategoryIds &ids, std::vector<Companion> &rows)
     }
 }
 
+// The rows written by all the parts of one write, once every part has
+// ended; the first failure of a part is raised after that.
+QCoro::Task<qint64> awaitWriteParts(std::vector<QCoro::Task<qint64>> parts)
+{
+    qint64 written = 0;
+    std::exception_ptr failure;
+    for (QCoro::Task<qint64> &t : parts) {
+        try {
+            written += co_await t;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return written;
+}
+
 // Movie or series rows of one pending generation; the first of a key stays.
 // The rows go to the worker in parts of CatalogDao::kWritePartRows, all
 // posted at once: they run back to back, in order, inside the sync's shared
@@ -85,19 +104,8 @@ QCoro::Task<qint64> insertListed(CatalogDatabase &db, qint64 playlistId, Section
             },
             sectionGroup(JobGroupRole::batch, playlistId, section)));
     }
-    qint64 written = 0;
-    std::exception_ptr failure;
-    for (QCoro::Task<qint64> &t : parts) {
-        try {
-            written += co_await t;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return written;
+    auto all = awaitWriteParts(std::move(parts));
+    co_return co_await all;
 }
 
 // The category ids of a channel: its ext ids through the map (unknown ones
@@ -371,6 +379,48 @@ QHash<QString, StoredChannel> CatalogDao::lookupChannelsByKey(SqlConnection &c, 
     return stored;
 }
 
+void CatalogDao::writeChannelPart(SqlConnection &c, qint64 playlistId, qint64 gen, const CategoryIds &categoryIds,
+                                  ChannelWriteState &state, const QList<Channel> &channels, qsizetype from,
+                                  qsizetype count, const std::optional<StreamLogin> &login)
+{
+    QStringList keys;
+    QSet<QString> partKeys;
+    std::vector<ChannelsCompanion> rows;
+    rows.reserve(size_t(count));
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QString key = channels[i]->key.text();
+        if (!partKeys.contains(key)) {
+            partKeys.insert(key);
+            keys << key;
+        }
+        if (state.seen.contains(key))
+            continue;
+        state.seen.insert(key);
+        rows.push_back(channelCompanion(playlistId, gen, channels[i], login));
+    }
+    state.added += c.insertAll(std::span<const ChannelsCompanion>(rows), InsertMode::orIgnore);
+
+    const QHash<QString, StoredChannel> stored = lookupChannelsByKey(c, playlistId, gen, keys);
+    std::vector<ChannelCategoriesCompanion> memberships;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const Channel &ch = channels[i];
+        const auto s = stored.constFind(ch->key.text());
+        if (s == stored.constEnd())
+            continue;
+        for (qint64 cat : channelCategoryIds(ch, categoryIds)) {
+            if (state.produced.contains({s->id, cat}))
+                continue;
+            state.produced.insert({s->id, cat});
+            qint64 &position = state.next[cat];
+            auto m = ChannelCategoriesCompanion::insert({s->id, cat, gen, position++});
+            m.nameNorm = s->nameNorm;
+            m.number = s->number;
+            memberships.push_back(std::move(m));
+        }
+    }
+    c.insertAll(std::span<const ChannelCategoriesCompanion>(memberships), InsertMode::orIgnore);
+}
+
 qint64 CatalogDao::writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen, const CategoryIds &categoryIds,
                                  CategoryPositions &positions, const QList<Channel> &channels,
                                  const std::optional<StreamLogin> &login)
@@ -378,46 +428,13 @@ qint64 CatalogDao::writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen
     requireGeneration(gen);
     if (channels.isEmpty())
         return 0;
-    CategoryPositions next = positions;
-    const qint64 written = c.transaction([&](SqlConnection &t) {
+    ChannelWriteState state{.next = positions};
+    c.transaction([&](SqlConnection &t) {
         requirePending(t, playlistId, Section::live, gen);
-        QStringList keys;
-        QSet<QString> seen;
-        std::vector<ChannelsCompanion> rows;
-        rows.reserve(size_t(channels.size()));
-        for (const Channel &ch : channels) {
-            const QString key = ch->key.text();
-            if (seen.contains(key))
-                continue;
-            seen.insert(key);
-            keys << key;
-            rows.push_back(channelCompanion(playlistId, gen, ch, login));
-        }
-        const qint64 added = t.insertAll(std::span<const ChannelsCompanion>(rows), InsertMode::orIgnore);
-
-        const QHash<QString, StoredChannel> stored = lookupChannelsByKey(t, playlistId, gen, keys);
-        QSet<std::pair<qint64, qint64>> produced;
-        std::vector<ChannelCategoriesCompanion> memberships;
-        for (const Channel &ch : channels) {
-            const auto s = stored.constFind(ch->key.text());
-            if (s == stored.constEnd())
-                continue;
-            for (qint64 cat : channelCategoryIds(ch, categoryIds)) {
-                if (produced.contains({s->id, cat}))
-                    continue;
-                produced.insert({s->id, cat});
-                qint64 &position = next[cat];
-                auto m = ChannelCategoriesCompanion::insert({s->id, cat, gen, position++});
-                m.nameNorm = s->nameNorm;
-                m.number = s->number;
-                memberships.push_back(std::move(m));
-            }
-        }
-        t.insertAll(std::span<const ChannelCategoriesCompanion>(memberships), InsertMode::orIgnore);
-        return added;
+        writeChannelPart(t, playlistId, gen, categoryIds, state, channels, 0, channels.size(), login);
     });
-    positions = std::move(next);
-    return written;
+    positions = std::move(state.next);
+    return state.added;
 }
 
 QCoro::Task<ChannelWrite> CatalogDao::writeChannels(qint64 playlistId, qint64 gen, CategoryIds categoryIds,
@@ -427,14 +444,29 @@ QCoro::Task<ChannelWrite> CatalogDao::writeChannels(qint64 playlistId, qint64 ge
     requireGeneration(gen);
     if (channels.isEmpty())
         co_return ChannelWrite{std::move(positions), 0};
-    auto task = db_.run(
-        [=](SqlConnection &c) mutable {
-            ChannelWrite out{std::move(positions), 0};
-            out.written = writeChannels(c, playlistId, gen, categoryIds, out.positions, channels, login);
-            return out;
-        },
-        sectionGroup(JobGroupRole::batch, playlistId, Section::live));
-    co_return co_await std::move(task);
+    // The parts run in order on the worker, each carrying the call's state
+    // on to the next, so the rows, memberships and positions are those of
+    // one write of the whole list.
+    auto state = std::make_shared<ChannelWriteState>(ChannelWriteState{.next = std::move(positions)});
+    auto shared = std::make_shared<const QList<Channel>>(std::move(channels));
+    const qsizetype total = shared->size();
+    std::vector<QCoro::Task<qint64>> parts;
+    for (qsizetype from = 0; from < total; from += kWritePartRows) {
+        const qsizetype count = std::min<qsizetype>(kWritePartRows, total - from);
+        parts.push_back(db_.run(
+            [=](SqlConnection &c) {
+                return c.transaction([&](SqlConnection &t) {
+                    requirePending(t, playlistId, Section::live, gen);
+                    const qint64 before = state->added;
+                    writeChannelPart(t, playlistId, gen, categoryIds, *state, *shared, from, count, login);
+                    return state->added - before;
+                });
+            },
+            sectionGroup(JobGroupRole::batch, playlistId, Section::live)));
+    }
+    auto all = awaitWriteParts(std::move(parts));
+    const qint64 written = co_await all;
+    co_return ChannelWrite{std::move(state->next), written};
 }
 
 // ---- series and movies -----------------------------------------------------

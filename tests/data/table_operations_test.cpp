@@ -213,6 +213,54 @@ TEST_F(CategoryGenerations, ABatchOfMoviesGoesInPartsThatAScreensJobGoesBetween)
 
 using ChannelWrites = Fixture;
 
+TEST_F(ChannelWrites, ABatchWrittenInPartsEqualsOneWriteOfTheWholeList)
+{
+    // Keys repeat across the parts, with other categories and names; some
+    // channels are in two categories, some in none the map knows.
+    const int count = int(CatalogDao::kWritePartRows) * 2 + 300;
+    QList<Channel> channels;
+    for (int i = 0; i < count; ++i) {
+        const int key = i % 7 == 6 ? i - int(CatalogDao::kWritePartRows) - 3 : i;
+        QStringList cats{QStringLiteral("g%1").arg(i % 3)};
+        if (i % 5 == 0)
+            cats << QStringLiteral("g%1").arg((i + 1) % 3);
+        if (i % 11 == 0)
+            cats = {QStringLiteral("unknown")};
+        channels << Channel({.key = parseItemKey(QStringLiteral("x:%1").arg(std::max(key, 0))),
+                             .name = QStringLiteral("C%1").arg(i),
+                             .url = "u",
+                             .categoryExtIds = cats});
+    }
+    const QList<Category> categories{cat("g0", "G0"), cat("g1", "G1"), cat("g2", "G2"),
+                                     cat(kUncategorizedExtId.toUtf8(), "Uncategorized")};
+    const CategoryIds parted = writeCategories(1, Section::live, 1, categories);
+    const CategoryIds whole = writeCategories(2, Section::live, 1, categories);
+    CategoryPositions start;
+    start.insert(parted.value("g1"), 40);
+    CategoryPositions wholeStart;
+    wholeStart.insert(whole.value("g1"), 40);
+
+    const ChannelWrite inParts = runTask(CatalogDao(db).writeChannels(1, 1, parted, start, channels));
+    const auto [wholePositions, wholeWritten] = runOn(db, [&](SqlConnection &c) {
+        CategoryPositions positions = wholeStart;
+        const qint64 written = CatalogDao::writeChannels(c, 2, 1, whole, positions, channels, std::nullopt);
+        return std::pair{positions, written};
+    });
+    EXPECT_EQ(inParts.written, wholeWritten);
+    for (const CategoryRow &r : runTask(CatalogDao(db).visibleCategories(1, Section::live)))
+        EXPECT_EQ(inParts.positions.value(r.id), wholePositions.value(whole.value(r.extId))) << r.extId.toStdString();
+    const auto stored = [&](qint64 playlistId) {
+        return texts("SELECT c.\"key\", c.name, k.ext_id, cc.position, cc.name_norm FROM channel_categories cc JOIN "
+                     "channels c ON c.id = cc.channel_id JOIN categories k ON k.id = cc.category_id WHERE "
+                     "c.playlist_id = ? ORDER BY k.ext_id, cc.position",
+                     {playlistId});
+    };
+    EXPECT_GT(stored(1).size(), count / 2);
+    EXPECT_EQ(stored(1), stored(2));
+    EXPECT_EQ(texts("SELECT \"key\" || '=' || name FROM channels WHERE playlist_id = 1 ORDER BY id"),
+              texts("SELECT \"key\" || '=' || name FROM channels WHERE playlist_id = 2 ORDER BY id"));
+}
+
 TEST_F(ChannelWrites, FirstOfAKeyStaysAndGetsTheCategoriesOfBoth)
 {
     CatalogDao dao(db);
