@@ -56,7 +56,31 @@ void resolveCategories(const CategoryIds &ids, std::vector<Companion> &rows)
     }
 }
 
-// Movie or series rows of one pending generation as one batch; the first of a key stays.
+// The rows written by all the parts of one write, once every part has
+// ended; the first failure of a part is raised after that.
+QCoro::Task<qint64> awaitWriteParts(std::vector<QCoro::Task<qint64>> parts)
+{
+    qint64 written = 0;
+    std::exception_ptr failure;
+    for (QCoro::Task<qint64> &t : parts) {
+        try {
+            written += co_await t;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return written;
+}
+
+// Movie or series rows of one pending generation; the first of a key stays.
+// The rows go to the worker in parts of CatalogDao::kWritePartRows, all
+// posted at once: they run back to back, in order, inside the sync's shared
+// transaction, and a screen's job that comes meanwhile goes between two parts
+// instead of waiting for the whole batch. Every part is awaited (a failure of
+// one is raised once all have ended), so nothing of the call is left running.
 template <typename Companion>
 QCoro::Task<qint64> insertListed(CatalogDatabase &db, qint64 playlistId, Section section, qint64 gen,
                                  const CategoryIds &ids, std::vector<Companion> rows)
@@ -64,16 +88,24 @@ QCoro::Task<qint64> insertListed(CatalogDatabase &db, qint64 playlistId, Section
     if (rows.empty())
         co_return 0;
     resolveCategories(ids, rows);
-    auto shared = std::make_shared<std::vector<Companion>>(std::move(rows));
-    auto task = db.run(
-        [playlistId, section, gen, shared](SqlConnection &c) {
-            return c.transaction([&](SqlConnection &t) {
-                CatalogDao::requirePending(t, playlistId, section, gen);
-                return t.insertAll(std::span<const Companion>(*shared), InsertMode::orIgnore);
-            });
-        },
-        sectionGroup(JobGroupRole::batch, playlistId, section));
-    co_return co_await std::move(task);
+    auto shared = std::make_shared<const std::vector<Companion>>(std::move(rows));
+    const size_t total = shared->size();
+    const auto part = size_t(CatalogDao::kWritePartRows);
+    std::vector<QCoro::Task<qint64>> parts;
+    parts.reserve((total + part - 1) / part);
+    for (size_t from = 0; from < total; from += part) {
+        const size_t count = std::min(part, total - from);
+        parts.push_back(db.run(
+            [playlistId, section, gen, shared, from, count](SqlConnection &c) {
+                return c.transaction([&](SqlConnection &t) {
+                    CatalogDao::requirePending(t, playlistId, section, gen);
+                    return t.insertAll(std::span<const Companion>(shared->data() + from, count), InsertMode::orIgnore);
+                });
+            },
+            sectionGroup(JobGroupRole::batch, playlistId, section)));
+    }
+    auto all = awaitWriteParts(std::move(parts));
+    co_return co_await all;
 }
 
 // The category ids of a channel: its ext ids through the map (unknown ones
@@ -347,6 +379,48 @@ QHash<QString, StoredChannel> CatalogDao::lookupChannelsByKey(SqlConnection &c, 
     return stored;
 }
 
+void CatalogDao::writeChannelPart(SqlConnection &c, qint64 playlistId, qint64 gen, const CategoryIds &categoryIds,
+                                  ChannelWriteState &state, const QList<Channel> &channels, qsizetype from,
+                                  qsizetype count, const std::optional<StreamLogin> &login)
+{
+    QStringList keys;
+    QSet<QString> partKeys;
+    std::vector<ChannelsCompanion> rows;
+    rows.reserve(size_t(count));
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QString key = channels[i]->key.text();
+        if (!partKeys.contains(key)) {
+            partKeys.insert(key);
+            keys << key;
+        }
+        if (state.seen.contains(key))
+            continue;
+        state.seen.insert(key);
+        rows.push_back(channelCompanion(playlistId, gen, channels[i], login));
+    }
+    state.added += c.insertAll(std::span<const ChannelsCompanion>(rows), InsertMode::orIgnore);
+
+    const QHash<QString, StoredChannel> stored = lookupChannelsByKey(c, playlistId, gen, keys);
+    std::vector<ChannelCategoriesCompanion> memberships;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const Channel &ch = channels[i];
+        const auto s = stored.constFind(ch->key.text());
+        if (s == stored.constEnd())
+            continue;
+        for (qint64 cat : channelCategoryIds(ch, categoryIds)) {
+            if (state.produced.contains({s->id, cat}))
+                continue;
+            state.produced.insert({s->id, cat});
+            qint64 &position = state.next[cat];
+            auto m = ChannelCategoriesCompanion::insert({s->id, cat, gen, position++});
+            m.nameNorm = s->nameNorm;
+            m.number = s->number;
+            memberships.push_back(std::move(m));
+        }
+    }
+    c.insertAll(std::span<const ChannelCategoriesCompanion>(memberships), InsertMode::orIgnore);
+}
+
 qint64 CatalogDao::writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen, const CategoryIds &categoryIds,
                                  CategoryPositions &positions, const QList<Channel> &channels,
                                  const std::optional<StreamLogin> &login)
@@ -354,46 +428,13 @@ qint64 CatalogDao::writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen
     requireGeneration(gen);
     if (channels.isEmpty())
         return 0;
-    CategoryPositions next = positions;
-    const qint64 written = c.transaction([&](SqlConnection &t) {
+    ChannelWriteState state{.next = positions};
+    c.transaction([&](SqlConnection &t) {
         requirePending(t, playlistId, Section::live, gen);
-        QStringList keys;
-        QSet<QString> seen;
-        std::vector<ChannelsCompanion> rows;
-        rows.reserve(size_t(channels.size()));
-        for (const Channel &ch : channels) {
-            const QString key = ch->key.text();
-            if (seen.contains(key))
-                continue;
-            seen.insert(key);
-            keys << key;
-            rows.push_back(channelCompanion(playlistId, gen, ch, login));
-        }
-        const qint64 added = t.insertAll(std::span<const ChannelsCompanion>(rows), InsertMode::orIgnore);
-
-        const QHash<QString, StoredChannel> stored = lookupChannelsByKey(t, playlistId, gen, keys);
-        QSet<std::pair<qint64, qint64>> produced;
-        std::vector<ChannelCategoriesCompanion> memberships;
-        for (const Channel &ch : channels) {
-            const auto s = stored.constFind(ch->key.text());
-            if (s == stored.constEnd())
-                continue;
-            for (qint64 cat : channelCategoryIds(ch, categoryIds)) {
-                if (produced.contains({s->id, cat}))
-                    continue;
-                produced.insert({s->id, cat});
-                qint64 &position = next[cat];
-                auto m = ChannelCategoriesCompanion::insert({s->id, cat, gen, position++});
-                m.nameNorm = s->nameNorm;
-                m.number = s->number;
-                memberships.push_back(std::move(m));
-            }
-        }
-        t.insertAll(std::span<const ChannelCategoriesCompanion>(memberships), InsertMode::orIgnore);
-        return added;
+        writeChannelPart(t, playlistId, gen, categoryIds, state, channels, 0, channels.size(), login);
     });
-    positions = std::move(next);
-    return written;
+    positions = std::move(state.next);
+    return state.added;
 }
 
 QCoro::Task<ChannelWrite> CatalogDao::writeChannels(qint64 playlistId, qint64 gen, CategoryIds categoryIds,
@@ -403,14 +444,29 @@ QCoro::Task<ChannelWrite> CatalogDao::writeChannels(qint64 playlistId, qint64 ge
     requireGeneration(gen);
     if (channels.isEmpty())
         co_return ChannelWrite{std::move(positions), 0};
-    auto task = db_.run(
-        [=](SqlConnection &c) mutable {
-            ChannelWrite out{std::move(positions), 0};
-            out.written = writeChannels(c, playlistId, gen, categoryIds, out.positions, channels, login);
-            return out;
-        },
-        sectionGroup(JobGroupRole::batch, playlistId, Section::live));
-    co_return co_await std::move(task);
+    // The parts run in order on the worker, each carrying the call's state
+    // on to the next, so the rows, memberships and positions are those of
+    // one write of the whole list.
+    auto state = std::make_shared<ChannelWriteState>(ChannelWriteState{.next = std::move(positions)});
+    auto shared = std::make_shared<const QList<Channel>>(std::move(channels));
+    const qsizetype total = shared->size();
+    std::vector<QCoro::Task<qint64>> parts;
+    for (qsizetype from = 0; from < total; from += kWritePartRows) {
+        const qsizetype count = std::min<qsizetype>(kWritePartRows, total - from);
+        parts.push_back(db_.run(
+            [=](SqlConnection &c) {
+                return c.transaction([&](SqlConnection &t) {
+                    requirePending(t, playlistId, Section::live, gen);
+                    const qint64 before = state->added;
+                    writeChannelPart(t, playlistId, gen, categoryIds, *state, *shared, from, count, login);
+                    return state->added - before;
+                });
+            },
+            sectionGroup(JobGroupRole::batch, playlistId, Section::live)));
+    }
+    auto all = awaitWriteParts(std::move(parts));
+    const qint64 written = co_await all;
+    co_return ChannelWrite{std::move(state->next), written};
 }
 
 // ---- series and movies -----------------------------------------------------

@@ -15,6 +15,8 @@
 #include "data/sections_dao.h"
 #include "data/stream_login.h"
 
+#include <QSet>
+
 #include <QCoroAsyncGenerator>
 #include <QCoroTask>
 
@@ -113,6 +115,12 @@ public:
     // With an Xtream login no movie address is stored.
     QCoro::Task<qint64> writeMovies(qint64 playlistId, qint64 gen, CategoryIds categoryIds, QList<Movie> movies,
                                     std::optional<StreamLogin> login = {});
+    // The channel, movie and series writes send a batch to the worker as
+    // jobs of this many rows (one job of a whole batch of movies, with their
+    // eleven indexes, holds the writer longer than a screen's write may
+    // wait); the parts share the sync's transaction while no other job comes
+    // between them.
+    static constexpr qint64 kWritePartRows = 500;
     // Stores fetched details, with the time of fetching, on every row of that
     // playlist and key whatever its generation.
     QCoro::Task<void> storeMovieInfo(qint64 playlistId, ItemKey key, MovieInfo info, UtcMicros fetchedAt);
@@ -149,7 +157,21 @@ public:
                                                              const QStringList &keys);
     static CategoryIds writeCategories(SqlConnection &c, qint64 playlistId, Section section, qint64 gen,
                                        const QList<Category> &categories);
-    // `positions` moves on only when the write commits.
+    // What the parts of one channel write carry on to the next.
+    struct ChannelWriteState {
+        CategoryPositions next;
+        // Keys whose row the write has inserted (the first of a key stays).
+        QSet<QString> seen;
+        // (channel id, category id) memberships the write has produced.
+        QSet<std::pair<qint64, qint64>> produced;
+        qint64 added = 0;
+    };
+    // Channels [from, from + count) of a write, in the caller's transaction.
+    static void writeChannelPart(SqlConnection &c, qint64 playlistId, qint64 gen, const CategoryIds &categoryIds,
+                                 ChannelWriteState &state, const QList<Channel> &channels, qsizetype from,
+                                 qsizetype count, const std::optional<StreamLogin> &login);
+    // The whole list in one transaction. `positions` moves on only when the
+    // write commits.
     static qint64 writeChannels(SqlConnection &c, qint64 playlistId, qint64 gen, const CategoryIds &categoryIds,
                                 CategoryPositions &positions, const QList<Channel> &channels,
                                 const std::optional<StreamLogin> &login);

@@ -2,6 +2,7 @@
 
 #include "data/catalog_schema.h"
 #include "data/search_dao.h"
+#include "data/section_indexes.h"
 #include "frame/log.h"
 
 #include <QDir>
@@ -97,21 +98,22 @@ void createSchema(sqlite3 *db)
     exec(db, QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL;"));
     exec(db, QStringLiteral("BEGIN"));
     try {
-        QStringList existingIndexes;
-        {
-            sqlite3_stmt *s = nullptr;
-            sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index'", -1, &s, nullptr);
-            while (s && sqlite3_step(s) == SQLITE_ROW)
-                existingIndexes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
-            sqlite3_finalize(s);
-        }
-        for (const SchemaEntity &e : schemaEntities()) {
-            if (std::holds_alternative<const IndexDef *>(e) && existingIndexes.contains(entityName(e)))
-                continue;
-            exec(db, entityCreateSql(e));
-        }
-        exec(db, searchFtsCreateSql());
+        createCatalogSchema(db);
         exec(db, QStringLiteral("PRAGMA user_version = %1;").arg(kSchemaVersion));
+        exec(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// Builds again the indexes a sync had dropped when it was cut off.
+void restoreIndexesOf(sqlite3 *db)
+{
+    exec(db, QStringLiteral("BEGIN"));
+    try {
+        if (restoreSchemaIndexes(db))
+            logLine(QStringLiteral("[db] indexes left out by an interrupted sync were built again"));
         exec(db, QStringLiteral("COMMIT"));
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -205,6 +207,8 @@ void DatabaseWorker::post(DatabaseJob job)
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
+            if (!job.group.yieldsToOthers())
+                ++waitingFirst_;
             queue_.push_back(std::move(job));
             wake_.notify_one();
             return;
@@ -294,6 +298,8 @@ void DatabaseWorker::open()
         exec(db_, QStringLiteral("PRAGMA wal_autocheckpoint = 0;"));
         if (version == 0)
             createSchema(db_);
+        else
+            restoreIndexesOf(db_);
         exec(db_, QStringLiteral("PRAGMA foreign_keys = ON;"));
         registerSearchFunctions(db_);
         connection_ = std::make_unique<SqlConnection>(db_);
@@ -348,6 +354,8 @@ void DatabaseWorker::loop()
                     next = queue_.begin();
                 job = std::move(*next);
                 queue_.erase(next);
+                if (!job->group.yieldsToOthers())
+                    --waitingFirst_;
             } else {
                 drained = stopping_;
                 background = !stopping_ && backgroundEnabled_ && !background_.empty();
@@ -470,6 +478,11 @@ int DatabaseWorker::traceStatement(unsigned, void *self, void *statement, void *
     return 0;
 }
 
+int DatabaseWorker::cutForWaitingJob(void *self)
+{
+    return static_cast<DatabaseWorker *>(self)->waitingFirst_.load(std::memory_order_relaxed) > 0 ? 1 : 0;
+}
+
 void DatabaseWorker::runJob(DatabaseJob &job)
 {
     std::shared_ptr<const JobObserver> observer;
@@ -484,7 +497,14 @@ void DatabaseWorker::runJob(DatabaseJob &job)
     if (tracing_)
         current_ = DatabaseJobTrace{.start = std::chrono::steady_clock::now()};
     joinGroup(job);
+    // Checked every so many virtual machine steps: often enough that a cut
+    // comes within a millisecond, rarely enough to cost nothing.
+    constexpr int kStepsBetweenChecks = 1000;
+    if (job.group.interruptible && db_)
+        sqlite3_progress_handler(db_, kStepsBetweenChecks, &DatabaseWorker::cutForWaitingJob, this);
     std::function<void()> deliver = job.run(*connection_);
+    if (job.group.interruptible && db_)
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     bool commitNow = false;
     if (groupOpen_) {
         commitNow = checkGroupAfterJob();

@@ -51,12 +51,19 @@ struct JobGroup {
     // jobs, so that a screen's write never queues behind them). Jobs of a
     // group role always yield.
     bool yields = false;
+    // Lets a job that does not yield, posted while this one runs, cut it off:
+    // SQLite stops the running statement with SQLITE_INTERRUPT (its
+    // transaction rolls back), and the job's owner posts it again. For one
+    // long statement that nothing waits for, such as an index build.
+    bool interruptible = false;
 
-    bool yieldsToOthers() const { return yields || role != JobGroupRole::none; }
+    bool yieldsToOthers() const { return yields || interruptible || role != JobGroupRole::none; }
 };
 
 // A sync's job outside any group: it runs after the screens' waiting jobs.
 inline constexpr JobGroup kYieldingJob{JobGroupRole::none, 0, true};
+// A sync's job that a screen's job, posted meanwhile, cuts off.
+inline constexpr JobGroup kInterruptibleJob{JobGroupRole::none, 0, true, true};
 
 // A client's unit of work. run() must not throw; it returns what hands the
 // result back to the client, which the worker calls after it has announced
@@ -175,6 +182,8 @@ private:
     // Hands the current trace to the observer, when tracing.
     void reportTrace();
     static int traceStatement(unsigned type, void *self, void *statement, void *nanoseconds);
+    // SQLite's progress handler while an interruptible job runs.
+    static int cutForWaitingJob(void *self);
     // The log's checkpoints, on a thread and connection of their own.
     static int walCommitted(void *self, sqlite3 *db, const char *schema, int frames);
     void checkpointLoop();
@@ -183,6 +192,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<DatabaseJob> queue_;
+    // Jobs in queue_ that do not yield (changed under mutex_, read without).
+    std::atomic<int> waitingFirst_{0};
     bool stopping_ = false;
     bool stopped_ = false;
 

@@ -1,5 +1,7 @@
 #include "data/sections_dao.h"
 
+#include "data/section_indexes.h"
+
 namespace torvel {
 
 namespace {
@@ -113,7 +115,9 @@ qint64 SectionsDao::beginGeneration(SqlConnection &c, qint64 playlistId, Section
     const qint64 cur = readSectionState(c, playlistId, section).cur;
     deleteGenerationRows(c, playlistId, section, GenerationRows::above, cur);
     deleteGenerationRows(c, playlistId, section, GenerationRows::below, cur);
-    return takeNextGeneration(c, playlistId, section);
+    const qint64 gen = takeNextGeneration(c, playlistId, section);
+    dropSectionIndexesWhenEmpty(c, section);
+    return gen;
 }
 
 FlipResult SectionsDao::flipSection(SqlConnection &c, qint64 playlistId, Section section, qint64 gen,
@@ -121,6 +125,8 @@ FlipResult SectionsDao::flipSection(SqlConnection &c, qint64 playlistId, Section
 {
     return c.transaction([&](SqlConnection &t) {
         const SectionState state = readSectionState(t, playlistId, section);
+        // The indexes a write alone in the section's tables went without.
+        restoreSectionIndexes(t, section);
         if (!(state.cur < gen && gen == state.max))
             throw DatabaseError(DatabaseErrorKind::state,
                                 QStringLiteral("flipSection: generation %1 is not the pending one for playlist %2 "
@@ -175,7 +181,9 @@ void checkDiscardable(const SectionState &state, qint64 gen)
 qint64 SectionsDao::discardGeneration(SqlConnection &c, qint64 playlistId, Section section, qint64 gen)
 {
     checkDiscardable(readSectionState(c, playlistId, section), gen);
-    return deleteGenerationRows(c, playlistId, section, GenerationRows::equal, gen);
+    const qint64 n = deleteGenerationRows(c, playlistId, section, GenerationRows::equal, gen);
+    restoreSectionIndexes(c, section);
+    return n;
 }
 
 qint64 SectionsDao::deleteGenerationPass(SqlConnection &c, qint64 playlistId, Section section, GenerationRows which,
@@ -263,16 +271,40 @@ QCoro::Task<qint64> SectionsDao::beginGeneration(qint64 playlistId, Section sect
     co_await std::move(leftovers);
     auto older = deleteGenerationRows(playlistId, section, GenerationRows::below, state.cur);
     co_await std::move(older);
-    auto task = db_.run([=](SqlConnection &c) { return takeNextGeneration(c, playlistId, section); },
-                        sectionGroup(JobGroupRole::open, playlistId, section));
+    auto task = db_.run(
+        [=](SqlConnection &c) {
+            const qint64 gen = takeNextGeneration(c, playlistId, section);
+            dropSectionIndexesWhenEmpty(c, section);
+            return gen;
+        },
+        sectionGroup(JobGroupRole::open, playlistId, section));
     co_return co_await std::move(task);
 }
 
 QCoro::Task<FlipResult> SectionsDao::flipSection(qint64 playlistId, Section section, qint64 gen, UtcMicros lastSync)
 {
+    auto build = buildMissingIndexes(section);
+    co_await std::move(build);
     auto task = db_.run([=](SqlConnection &c) { return flipSection(c, playlistId, section, gen, lastSync); },
                         sectionGroup(JobGroupRole::seal, playlistId, section));
     co_return co_await std::move(task);
+}
+
+QCoro::Task<void> SectionsDao::buildMissingIndexes(Section section)
+{
+    auto missing = db_.run([=](SqlConnection &c) { return missingSectionIndexes(c, section); }, kYieldingJob);
+    const QStringList names = co_await std::move(missing);
+    for (const QString &name : names) {
+        // A screen's job that comes meanwhile cuts the build off and goes
+        // first; after a few cuts in a row the build runs to its end, so
+        // that a stream of screen writes cannot hold it back for ever.
+        for (int cuts = 0;; ++cuts) {
+            auto create = db_.run([name](SqlConnection &c) { return createSchemaIndex(c, name); },
+                                  cuts < kIndexBuildCuts ? kInterruptibleJob : kYieldingJob);
+            if (co_await std::move(create))
+                break;
+        }
+    }
 }
 
 QCoro::Task<qint64> SectionsDao::deleteOlderGenerations(qint64 playlistId, Section section)
@@ -300,7 +332,10 @@ QCoro::Task<qint64> SectionsDao::discardGeneration(qint64 playlistId, Section se
     const SectionState state = co_await std::move(read);
     checkDiscardable(state, gen);
     auto task = deleteGenerationRows(playlistId, section, GenerationRows::equal, gen);
-    co_return co_await std::move(task);
+    const qint64 n = co_await std::move(task);
+    auto build = buildMissingIndexes(section);
+    co_await std::move(build);
+    co_return n;
 }
 
 QCoro::Task<qint64> SectionsDao::deleteGenerationRows(qint64 playlistId, Section section, GenerationRows which,

@@ -77,7 +77,8 @@ public:
     QCoro::Task<qint64> beginGeneration(qint64 playlistId, Section section);
     // Makes the pending generation `gen` current in one transaction and
     // recounts the section's items and categories. A generation that is not
-    // the pending one fails with a state error and changes nothing.
+    // the pending one fails with a state error and changes nothing. Indexes
+    // that the section's write went without are built first, one job each.
     QCoro::Task<FlipResult> flipSection(qint64 playlistId, Section section, qint64 gen, UtcMicros lastSync);
     // Rows deleted per part of a deletion done in the background: a part
     // touches every index of the section's tables, so a job that comes
@@ -118,7 +119,13 @@ public:
     static qint64 deleteGenerationPass(SqlConnection &c, qint64 playlistId, Section section, GenerationRows which,
                                        qint64 value, qint64 &from, qint64 passRows = kDeletePassRows);
 
+    // Times in a row a screen's job may cut off one index build.
+    static constexpr int kIndexBuildCuts = 4;
+
 private:
+    // Builds the section's indexes that the file lacks, one interruptible job each.
+    QCoro::Task<void> buildMissingIndexes(Section section);
+
     CatalogDatabase &db_;
 };
 

@@ -728,3 +728,59 @@ TEST(CatalogDatabase, AClientThatGoesAwayResumesEveryWaiterItHeld)
         }
     }
 }
+
+TEST(CatalogDatabase, AnInterruptibleJobIsCutOffByAScreenJobPostedWhileItRuns)
+{
+    struct Case {
+        const char *name;
+        JobGroup running;
+        JobGroup posted;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"interruptible, a screen's job comes", kInterruptibleJob, {}, true},
+        {"interruptible, another sync job comes", kInterruptibleJob, kYieldingJob, false},
+        {"yielding only, a screen's job comes", kYieldingJob, {}, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDatabase t;
+        t.ready();
+        runTask(t.db->execute("CREATE TABLE n (i INTEGER)"));
+        DatabaseWorker &worker = *t.db->worker();
+        auto order = std::make_shared<std::vector<std::string>>();
+        const int code = runTask(t.db->run(
+            [&worker, order, posted = k.posted](SqlConnection &c) {
+                worker.post(DatabaseJob{[order](SqlConnection &) -> std::function<void()> {
+                                            order->push_back("posted");
+                                            return {};
+                                        },
+                                        [](std::exception_ptr) {}, posted});
+                try {
+                    c.transaction([](SqlConnection &tx) {
+                        tx.execute("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 200000) "
+                                   "INSERT INTO n SELECT i FROM k");
+                    });
+                } catch (const DatabaseError &e) {
+                    order->push_back("running cut");
+                    return e.sqliteCode();
+                }
+                order->push_back("running done");
+                return 0;
+            },
+            k.running));
+        runTask(t.db->run([](SqlConnection &) {}, kYieldingJob)); // after the posted one
+        EXPECT_EQ(code, k.cut ? SQLITE_INTERRUPT : 0);
+        EXPECT_EQ(*order, (std::vector<std::string>{k.cut ? "running cut" : "running done", "posted"}));
+        EXPECT_EQ(runOn(*t.db, [](SqlConnection &c) { return c.scalar("SELECT COUNT(*) FROM n").toInt(); }),
+                  k.cut ? 0 : 200000)
+            << "a cut job's transaction is rolled back whole";
+        // The connection is whole again: the same statement goes through
+        // when nothing waits.
+        runTask(t.db->run(
+            [](SqlConnection &c) { c.execute("INSERT INTO n SELECT i FROM (SELECT 1 AS i UNION ALL SELECT 2)"); },
+            kInterruptibleJob));
+        EXPECT_EQ(runOn(*t.db, [](SqlConnection &c) { return c.scalar("SELECT COUNT(*) FROM n").toInt(); }),
+                  (k.cut ? 0 : 200000) + 2);
+    }
+}

@@ -11,6 +11,9 @@
 
 #include <QUrl>
 
+#include <atomic>
+#include <future>
+
 using namespace torvel;
 using namespace torvel::test;
 using namespace std::chrono_literals;
@@ -169,7 +172,94 @@ TEST_F(CategoryGenerations, OvertakenGenerationIsRefusedAndWritesNothing)
     EXPECT_EQ(runTask(dao.writeMovies(1, 6, {}, {m})), 1);
 }
 
+TEST_F(CategoryGenerations, ABatchOfMoviesGoesInPartsThatAScreensJobGoesBetween)
+{
+    CatalogDao dao(db);
+    pending(1, Section::movie, 1);
+    // Three parts; the last key repeats the first one.
+    const int count = int(CatalogDao::kWritePartRows) * 2 + 100;
+    QList<Movie> movies;
+    for (int i = 0; i < count; ++i)
+        movies << Movie({.key = parseItemKey(QStringLiteral("x:%1").arg(i == count - 1 ? 0 : i)),
+                         .name = i == count - 1 ? QStringLiteral("Repeat") : QStringLiteral("M%1").arg(i)});
+
+    // A screen's job, posted as soon as the first part has run, reads what
+    // the write has stored so far.
+    DatabaseWorker &worker = *db.worker();
+    auto seen = std::make_shared<std::promise<qint64>>();
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    worker.setJobObserver([&worker, seen, posted](const DatabaseJobTrace &trace) {
+        if (!trace.slowestSql.contains(QLatin1String("INTO \"movies\"")) || posted->exchange(true))
+            return;
+        worker.post(DatabaseJob{[seen](SqlConnection &c) -> std::function<void()> {
+                                    seen->set_value(c.scalar(QStringLiteral("SELECT COUNT(*) FROM movies")).toInt());
+                                    return {};
+                                },
+                                [seen](std::exception_ptr e) { seen->set_exception(e); },
+                                {}});
+    });
+    EXPECT_EQ(runTask(dao.writeMovies(1, 1, {}, movies)), count - 1);
+    worker.setJobObserver({});
+    EXPECT_EQ(seen->get_future().get(), CatalogDao::kWritePartRows) << "the screen's job ran after the first part";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies WHERE gen = 1"), count - 1);
+    EXPECT_EQ(texts("SELECT name FROM movies WHERE \"key\" = 'x:0'"), QStringList{"M0"})
+        << "the first of a key stays across parts";
+
+    // A part refused for an overtaken generation fails the write once all parts have ended.
+    exec("UPDATE playlist_sections SET max_gen = 3 WHERE playlist_id = 1 AND section = 'movie'");
+    EXPECT_THROW(runTask(dao.writeMovies(1, 2, {}, movies)), DatabaseError);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM movies WHERE gen = 2"), 0);
+}
+
 using ChannelWrites = Fixture;
+
+TEST_F(ChannelWrites, ABatchWrittenInPartsEqualsOneWriteOfTheWholeList)
+{
+    // Keys repeat across the parts, with other categories and names; some
+    // channels are in two categories, some in none the map knows.
+    const int count = int(CatalogDao::kWritePartRows) * 2 + 300;
+    QList<Channel> channels;
+    for (int i = 0; i < count; ++i) {
+        const int key = i % 7 == 6 ? i - int(CatalogDao::kWritePartRows) - 3 : i;
+        QStringList cats{QStringLiteral("g%1").arg(i % 3)};
+        if (i % 5 == 0)
+            cats << QStringLiteral("g%1").arg((i + 1) % 3);
+        if (i % 11 == 0)
+            cats = {QStringLiteral("unknown")};
+        channels << Channel({.key = parseItemKey(QStringLiteral("x:%1").arg(std::max(key, 0))),
+                             .name = QStringLiteral("C%1").arg(i),
+                             .url = "u",
+                             .categoryExtIds = cats});
+    }
+    const QList<Category> categories{cat("g0", "G0"), cat("g1", "G1"), cat("g2", "G2"),
+                                     cat(kUncategorizedExtId.toUtf8(), "Uncategorized")};
+    const CategoryIds parted = writeCategories(1, Section::live, 1, categories);
+    const CategoryIds whole = writeCategories(2, Section::live, 1, categories);
+    CategoryPositions start;
+    start.insert(parted.value("g1"), 40);
+    CategoryPositions wholeStart;
+    wholeStart.insert(whole.value("g1"), 40);
+
+    const ChannelWrite inParts = runTask(CatalogDao(db).writeChannels(1, 1, parted, start, channels));
+    const auto [wholePositions, wholeWritten] = runOn(db, [&](SqlConnection &c) {
+        CategoryPositions positions = wholeStart;
+        const qint64 written = CatalogDao::writeChannels(c, 2, 1, whole, positions, channels, std::nullopt);
+        return std::pair{positions, written};
+    });
+    EXPECT_EQ(inParts.written, wholeWritten);
+    for (const CategoryRow &r : runTask(CatalogDao(db).visibleCategories(1, Section::live)))
+        EXPECT_EQ(inParts.positions.value(r.id), wholePositions.value(whole.value(r.extId))) << r.extId.toStdString();
+    const auto stored = [&](qint64 playlistId) {
+        return texts("SELECT c.\"key\", c.name, k.ext_id, cc.position, cc.name_norm FROM channel_categories cc JOIN "
+                     "channels c ON c.id = cc.channel_id JOIN categories k ON k.id = cc.category_id WHERE "
+                     "c.playlist_id = ? ORDER BY k.ext_id, cc.position",
+                     {playlistId});
+    };
+    EXPECT_GT(stored(1).size(), count / 2);
+    EXPECT_EQ(stored(1), stored(2));
+    EXPECT_EQ(texts("SELECT \"key\" || '=' || name FROM channels WHERE playlist_id = 1 ORDER BY id"),
+              texts("SELECT \"key\" || '=' || name FROM channels WHERE playlist_id = 2 ORDER BY id"));
+}
 
 TEST_F(ChannelWrites, FirstOfAKeyStaysAndGetsTheCategoriesOfBoth)
 {

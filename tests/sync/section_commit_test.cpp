@@ -10,6 +10,7 @@
 #include "sync/section_writer.h"
 
 #include "data/search_dao.h"
+#include "data/section_indexes.h"
 #include "data/support/db_support.h"
 
 #include <QFile>
@@ -356,4 +357,117 @@ TEST_F(SectionCommitTest, ACutSyncLeavesTheLastFlipVisibleSearchableAndSyncable)
     expectCutLeaves(betweenBatches, before, "cut between batches");
     expectCutLeaves(afterFlips, after, "cut after the flips");
     expectCutLeaves(duringDeletion, after, "cut during the background deletion");
+}
+
+namespace {
+
+// Whether a file has the index.
+bool fileHasIndex(const QString &path, const char *name)
+{
+    return RawSqlite(path).one(
+               QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(name))) == "1";
+}
+
+} // namespace
+
+// A playlist alone in the catalog: its sections are written without their
+// secondary indexes, which are back, in the schema's own order, at each flip,
+// after a failed section, and at the next opening of a file cut off at any
+// point in between.
+TEST_F(SectionCommitTest, ASectionWrittenAloneEndsWithTheWholeSchemaHoweverItEnds)
+{
+    db.worker()->setBatchGrouping(BatchGrouping{.work = std::chrono::milliseconds(250),
+                                                .idle = std::chrono::hours(1),
+                                                .clock = [] { return std::chrono::steady_clock::time_point(); }});
+    auto run = makeRun(kFirst);
+    auto live = runTask(fill(*run, Section::live, 2300, 0));
+    EXPECT_FALSE(fileHasIndex(t.path, "channels_pl_gen_name")) << "dropped for the write";
+    EXPECT_FALSE(fileHasIndex(t.path, "channel_categories_cat_gen_pos"));
+    EXPECT_TRUE(fileHasIndex(t.path, "channels_pl_gen_key")) << "the first of each key still wins";
+    runTask(run->commitSection(*live));
+    expectGoldenSchema(t.path);
+    const QStringList before = visible(t.path);
+
+    // Cut between batches, and between the indexes' creation and the flip.
+    auto movies = runTask(fill(*run, Section::movie, 2500, 0));
+    EXPECT_FALSE(fileHasIndex(t.path, "movies_pl_gen_name"));
+    const QString betweenBatches = cutHere("alone-between-batches");
+    const QStringList missing = runOn(db, [](SqlConnection &c) { return missingSectionIndexes(c, Section::movie); });
+    ASSERT_EQ(missing.size(), 10);
+    for (qsizetype i = 0; i < missing.size() / 2; ++i)
+        runOn(db, [name = missing[i]](SqlConnection &c) { createSchemaIndex(c, name); });
+    const QString beforeFlip = cutHere("alone-before-flip");
+    EXPECT_EQ(visible(t.path), before);
+
+    // A failed section: its discarded generation leaves the whole schema.
+    runTask(run->discardPending());
+    expectGoldenSchema(t.path);
+    EXPECT_EQ(visible(t.path), before);
+    expectSameAsFullRebuild("a failed section written alone");
+
+    for (const QString &cut : {betweenBatches, beforeFlip}) {
+        SCOPED_TRACE(cut.toStdString());
+        EXPECT_EQ(visible(cut), before);
+        const std::unique_ptr<CatalogDatabase> reopened = CatalogDatabase::open(cut);
+        runTask(reopened->execute("SELECT 1"));
+        expectGoldenSchema(cut);
+        EXPECT_EQ(visible(cut), before) << "the earlier catalog, still searchable";
+        sync(*reopened, kFirst, 1);
+        expectGoldenSchema(cut);
+        expectSameAsFullRebuild(*reopened, cut, "the sync after the cut");
+        EXPECT_EQ(RawSqlite(cut).one("SELECT item_count FROM playlist_sections WHERE playlist_id = 7 AND section = "
+                                     "'movie'"),
+                  "990")
+            << "the next sync's films are visible";
+        reopened->close();
+        expectGoldenSchema(cut);
+    }
+}
+
+TEST_F(SectionCommitTest, ASectionBesideAnotherPlaylistKeepsItsIndexes)
+{
+    sync(kFirst, 0);
+    auto run = makeRun(kSecond);
+    auto movies = runTask(fill(*run, Section::movie, 900, 0));
+    EXPECT_TRUE(runOn(db, [](SqlConnection &c) { return missingSectionIndexes(c, Section::movie); }).isEmpty());
+    runTask(run->commitSection(*movies));
+    expectGoldenSchema(t.path);
+}
+
+// A screen's write that comes while a dropped index is built cuts the build
+// off and goes first: the build leaves nothing behind, the write lands, and
+// the flip builds the index after all.
+TEST_F(SectionCommitTest, AScreenWriteCutsOffAnIndexBuildAndTheFlipStillEndsWhole)
+{
+    auto run = makeRun(kFirst);
+    auto movies = runTask(fill(*run, Section::movie, 2500, 0));
+    const QStringList missing = runOn(db, [](SqlConnection &c) { return missingSectionIndexes(c, Section::movie); });
+    ASSERT_FALSE(missing.isEmpty());
+    DatabaseWorker &worker = *db.worker();
+    auto order = std::make_shared<QStringList>();
+    const bool built = runTask(db.run(
+        [&worker, order, name = missing.first()](SqlConnection &c) {
+            worker.post(DatabaseJob{[order](SqlConnection &w) -> std::function<void()> {
+                                        w.execute("INSERT INTO favorites (playlist_id, type, item_key, name, added_at) "
+                                                  "VALUES (7, 'movie', 'x:1', 'n', 1)");
+                                        *order << "favorite";
+                                        return {};
+                                    },
+                                    [](std::exception_ptr) {}, JobGroup{}});
+            const bool done = createSchemaIndex(c, name);
+            *order << (done ? "build done" : "build cut");
+            return done;
+        },
+        kInterruptibleJob));
+    EXPECT_FALSE(built);
+    runOn(db, [](SqlConnection &) {}); // the favorite's job has run
+    EXPECT_EQ(*order, QStringList({"build cut", "favorite"}));
+    EXPECT_EQ(runOn(db, [](SqlConnection &c) { return missingSectionIndexes(c, Section::movie); }), missing)
+        << "a cut build leaves no index";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM favorites WHERE playlist_id = 7"), 1);
+
+    runTask(run->commitSection(*movies));
+    expectGoldenSchema(t.path);
+    EXPECT_EQ(RawSqlite(t.path).one("PRAGMA integrity_check"), "ok");
+    expectSameAsFullRebuild("a flip after a cut index build");
 }

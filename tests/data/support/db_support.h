@@ -154,11 +154,14 @@ private:
     sqlite3 *db_ = nullptr;
 };
 
-// sqlite_master of a file as "type|name|tbl_name|sql" lines in creation order.
+// sqlite_master of a file as "type|name|tbl_name|sql" lines: every object of
+// the schema as a set, ordered by type and name. Where a row stands in
+// sqlite_master is no part of the schema (an index dropped and built again
+// gets a later row).
 inline QStringList schemaLines(const QString &path)
 {
     RawSqlite raw(path);
-    return raw.lines(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"));
+    return raw.lines(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
 }
 
 // The schema every catalog file must have, as schemaLines() gives it.
@@ -172,8 +175,8 @@ inline QStringList goldenSchema()
     return lines;
 }
 
-// Checks a file's schema line by line against the golden one; a mismatch
-// leaves the actual schema in the build folder.
+// Checks a file's schema object by object against the golden one; a
+// mismatch leaves the actual schema in the build folder.
 inline void expectGoldenSchema(const QString &path)
 {
     const QStringList actual = schemaLines(path);
