@@ -268,11 +268,24 @@ void UiServices::hookPlayerTrace()
     disconnect(playerTraceWatch_);
     auto engine = container_.read(playerEngineProvider());
     auto last = std::make_shared<std::optional<PlayerState>>();
-    const auto follow = [this, last](const PlayerEngineSnapshot &s) {
-        if (*last == s.state)
-            return;
-        *last = s.state;
-        traceLine(QStringLiteral("ui: player ") + playerStateName(s.state));
+    // The position by ten seconds, told once each time it moves into
+    // another ten: enough to follow a seek without a line per frame.
+    auto lastTens = std::make_shared<std::optional<qint64>>();
+    const auto follow = [this, last, lastTens](const PlayerEngineSnapshot &s) {
+        const bool positioned = s.media && (s.state == PlayerState::playing || s.state == PlayerState::paused);
+        const std::optional<qint64> tens =
+            positioned
+                ? std::optional<qint64>(std::chrono::duration_cast<std::chrono::seconds>(s.position).count() / 10)
+                : std::nullopt;
+        if (*last != s.state) {
+            *last = s.state;
+            traceLine(QStringLiteral("ui: player ") + playerStateName(s.state));
+        }
+        if (*lastTens != tens) {
+            *lastTens = tens;
+            if (tens)
+                traceLine(QStringLiteral("ui: player at %1s").arg(*tens * 10));
+        }
     };
     connect(engine.get(), &PlayerEngine::snapshotChanged, this, follow);
     // The state it is in when found.

@@ -1,0 +1,148 @@
+// The roads of a new user, keys only, on the real program: each road starts
+// in a fresh home, adds the fake provider's Xtream login from the welcome
+// page and walks on to one destination, watched through the trace lines
+// and grabbed onto a contact sheet of its own (e2e-road-<n>-sheet.png).
+
+#include "host/e2e_road_kit.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace torvel::test::e2e;
+
+const QRegularExpression &movieDetailsLocation()
+{
+    static const QRegularExpression pattern(QStringLiteral("^ui: location /movies/detail[?]key="));
+    return pattern;
+}
+
+// On the player page with something playing: the focus onto the seek bar
+// or the picture (where Right seeks), then Right until the position told
+// is at least `seconds`. Gives the last position told.
+int seekOnTo(App &app, int seconds)
+{
+    const QStringList seekers{QStringLiteral("player-seek"), QStringLiteral("player-video")};
+    if (!seekers.contains(app.focus()))
+        (void)moveFocusTo(app, QStringLiteral("Tab"), seekers, 6);
+    const qsizetype mark = app.mark();
+    for (int press = 0; press < 12 && app.positionSince(mark) < seconds; ++press) {
+        const qsizetype before = app.mark();
+        pressKey(QStringLiteral("Right"));
+        // Each press moves the position by a step: wait for the line it
+        // causes before the next.
+        (void)app.waitUntil([&] { return app.positionSince(before) >= 0; }, 10000);
+    }
+    return app.positionSince(mark);
+}
+
+// Into the grid of a browse screen until its first tile (`<prefix>0`) has
+// the focus: Right from the category pane, or Down from the header when the
+// grid was still empty at the first press, then Left along the row.
+bool focusFirstTile(App &app, const QString &prefix)
+{
+    const QString first = prefix + QLatin1Char('0');
+    // The page opens with its category pane's first row focused (after its
+    // filter field for a moment).
+    if (!app.waitForFocus(QStringLiteral("category-pane-row-all")))
+        return false;
+    // Right goes through the grid itself on to its first tile.
+    pressKey(QStringLiteral("Right"));
+    if (app.waitForFocus(first, 10000))
+        return true;
+    QString at = app.focus();
+    for (int i = 0; i < 4 && !at.startsWith(prefix) && !at.startsWith(QStringLiteral("category-pane")); ++i)
+        at = moveFocusTo(app, QStringLiteral("Down"), {first}, 1);
+    for (int i = 0; i < 6 && at.startsWith(prefix) && at != first; ++i)
+        at = moveFocusTo(app, QStringLiteral("Left"), {first}, 1);
+    return at == first;
+}
+
+// The first start: the login, the home's rows, a film from Movies played
+// and left past half a minute. The second start of the program in the same
+// home offers to resume the film where it was left; resumed, it plays from
+// there, and Back leads to its details again.
+TEST(EndToEndRoads, FilmFromTheHomeToItsDetailsPlaysAndResumesOnTheSecondStart)
+{
+    RoadRun road(QStringLiteral("road-1"));
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    std::shared_ptr<Home> home = std::make_shared<Home>();
+    {
+        App app(home);
+        road.addXtreamLoginFromWelcome(app);
+        grabs.take(QStringLiteral("live"));
+
+        // The home: its hero and its rows of films and series.
+        ASSERT_TRUE(openDestination(app, Destination::home)) << app.err().toStdString();
+        ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("hero-primary")}, 2),
+                  QStringLiteral("hero-primary"))
+            << app.err().toStdString();
+        grabs.take(QStringLiteral("home"));
+        EXPECT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("home-movies-tile-0")}, 1),
+                  QStringLiteral("home-movies-tile-0"));
+        EXPECT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("home-series-tile-0")}, 1),
+                  QStringLiteral("home-series-tile-0"));
+        grabs.take(QStringLiteral("home-rows"));
+
+        // Movies, the first film, its details.
+        ASSERT_TRUE(openDestination(app, Destination::movies)) << app.err().toStdString();
+        ASSERT_TRUE(focusFirstTile(app, QStringLiteral("movies-tile-"))) << app.err().toStdString();
+        grabs.take(QStringLiteral("movies"));
+        qsizetype mark = app.mark();
+        pressKey(QStringLiteral("Return"));
+        ASSERT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
+        ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("movie-details-play")}, 3),
+                  QStringLiteral("movie-details-play"));
+        grabs.take(QStringLiteral("details"));
+
+        // Played, moved on past the half minute from which a position is
+        // kept, and left: back on its details.
+        mark = app.mark();
+        pressKey(QStringLiteral("Return"));
+        ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
+        ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
+        EXPECT_GE(seekOnTo(app, 40), 40) << app.err().toStdString();
+        grabs.take(QStringLiteral("playing"));
+        mark = app.mark();
+        ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+        EXPECT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
+        grabs.take(QStringLiteral("back-on-details"));
+        closeAndExpectACleanExit(app);
+        EXPECT_TRUE(qmlWarnings(app.linesSince(0)).isEmpty())
+            << qmlWarnings(app.linesSince(0)).join('\n').toStdString();
+    }
+
+    // The second start: the playlist is there, the film offers its resume.
+    App app(home);
+    ASSERT_FALSE(app.waitForMatch(QRegularExpression(QStringLiteral("^ui: location /(home|live)")), 60000).isEmpty())
+        << app.err().toStdString();
+    ASSERT_TRUE(road.meetWindow(app));
+    ASSERT_TRUE(openDestination(app, Destination::movies)) << app.err().toStdString();
+    ASSERT_TRUE(focusFirstTile(app, QStringLiteral("movies-tile-"))) << app.err().toStdString();
+    qsizetype mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("movie-details-play")}, 3),
+              QStringLiteral("movie-details-play"));
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("movie-details-resume")}, 1),
+              QStringLiteral("movie-details-resume"))
+        << "the film offers to resume";
+    grabs.take(QStringLiteral("resume-offered"));
+
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return app.positionSince(mark) >= 0; }, 60000)) << app.err().toStdString();
+    EXPECT_GE(app.positionSince(mark), 30) << "it plays on from where it was left";
+    grabs.take(QStringLiteral("resumed"));
+    mark = app.mark();
+    ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+    EXPECT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
+    grabs.take(QStringLiteral("back-on-details"));
+    road.finish(app);
+}
+
+} // namespace
