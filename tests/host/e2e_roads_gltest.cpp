@@ -145,4 +145,98 @@ TEST(EndToEndRoads, FilmFromTheHomeToItsDetailsPlaysAndResumesOnTheSecondStart)
     road.finish(app);
 }
 
+// Presses Tab until `key` has the focus on the player page. Tab moves only
+// while the controls show; a press on a hidden bar first shows them (Return
+// on the picture does), so the walk starts again from the play button.
+bool tabOnPlayerTo(App &app, const QString &key)
+{
+    for (int round = 0; round < 4; ++round) {
+        if (app.focus() == QStringLiteral("player-video")) {
+            const qsizetype seen = app.focusLines().size();
+            pressKey(QStringLiteral("Return"));
+            (void)app.waitForFocusAfter(seen);
+        }
+        if (moveFocusTo(app, QStringLiteral("Tab"), {key, QStringLiteral("player-video")}, 8) == key)
+            return true;
+    }
+    return false;
+}
+
+// A series from Series, its second season, an episode played; the player's
+// episodes panel starts the next one; Back leads to the series, and the
+// home's continue-watching row starts with the episode.
+TEST(EndToEndRoads, SeriesSeasonEpisodeAndTheNextFromThePlayersPanelShowOnContinueWatching)
+{
+    RoadRun road(QStringLiteral("road-2"));
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    App app;
+    road.addXtreamLoginFromWelcome(app);
+
+    ASSERT_TRUE(openDestination(app, Destination::series)) << app.err().toStdString();
+    ASSERT_TRUE(focusFirstTile(app, QStringLiteral("series-tile-"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("series"));
+    qsizetype mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_FALSE(app.waitForMatchAfter(mark, QRegularExpression(QStringLiteral("^ui: location /series/detail[?]key=")))
+                     .isEmpty())
+        << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("series-episode-x:1101")}, 4),
+              QStringLiteral("series-episode-x:1101"))
+        << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("series-season-1")}, 1),
+              QStringLiteral("series-season-1"));
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("series-season-2")}, 1),
+              QStringLiteral("series-season-2"));
+    // Choosing the season leads on to its first episode.
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("series-episode-x:1201"))) << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("series-episode-x:1202")}, 1),
+              QStringLiteral("series-episode-x:1202"));
+    grabs.take(QStringLiteral("season-2"));
+
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
+    grabs.take(QStringLiteral("episode"));
+
+    // The episodes panel opens on the episode that plays; the next one
+    // below it plays in its place.
+    ASSERT_TRUE(tabOnPlayerTo(app, QStringLiteral("player-episodes"))) << app.err().toStdString();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("series-panel-episode-x:1202"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("episodes-panel"));
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("series-panel-episode-x:1203")}, 1),
+              QStringLiteral("series-panel-episode-x:1203"));
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLineAfter(mark, QStringLiteral("ui: player opening"))) << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
+    EXPECT_TRUE(app.linesSince(mark, QStringLiteral("ui: location ")).isEmpty()) << "the next episode plays in place";
+    grabs.take(QStringLiteral("next-episode"));
+
+    mark = app.mark();
+    ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+    EXPECT_FALSE(app.waitForMatchAfter(mark, QRegularExpression(QStringLiteral("^ui: location /series/detail[?]key=")))
+                     .isEmpty())
+        << app.err().toStdString();
+    grabs.take(QStringLiteral("back-on-series"));
+
+    // Back to the series list, then the home: continue watching comes first
+    // below the hero.
+    // (Back inside the episode list first goes up to the season chips.)
+    bool onSeries = false;
+    for (int press = 0; press < 3 && !onSeries; ++press)
+        onSeries = pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/series"), 5000);
+    ASSERT_TRUE(onSeries) << app.err().toStdString();
+    ASSERT_TRUE(openDestination(app, Destination::home)) << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("hero-primary")}, 2),
+              QStringLiteral("hero-primary"));
+    const QString below = moveFocusTo(app, QStringLiteral("Down"), {}, 1);
+    EXPECT_TRUE(below.startsWith(QStringLiteral("home-cw"))) << below.toStdString();
+    grabs.take(QStringLiteral("continue-watching"));
+    road.finish(app);
+}
+
 } // namespace
