@@ -3,6 +3,7 @@
 // page and walks on to one destination, watched through the trace lines
 // and grabbed onto a contact sheet of its own (e2e-road-<n>-sheet.png).
 
+#include "frame/support/qt_printers.h"
 #include "host/e2e_road_kit.h"
 
 #include <QRegularExpression>
@@ -236,6 +237,58 @@ TEST(EndToEndRoads, SeriesSeasonEpisodeAndTheNextFromThePlayersPanelShowOnContin
     const QString below = moveFocusTo(app, QStringLiteral("Down"), {}, 1);
     EXPECT_TRUE(below.startsWith(QStringLiteral("home-cw"))) << below.toStdString();
     grabs.take(QStringLiteral("continue-watching"));
+    road.finish(app);
+}
+
+// Three letters typed into the search field, and Down until `result` has
+// the focus.
+bool searchFor(App &app, const QString &letters, const QString &result)
+{
+    if (!app.waitForFocus(QStringLiteral("search-field-text-input")))
+        return false;
+    // Whatever the field held before goes.
+    pressKey(QStringLiteral("ctrl+a"));
+    typeText(letters);
+    return moveFocusTo(app, QStringLiteral("Down"), {result}, 4) == result;
+}
+
+// Search opened from the rail and by "/", three letters typed: a channel
+// among the results plays, a film among them opens its details.
+TEST(EndToEndRoads, SearchFromTheRailAndBySlashPlaysAChannelAndOpensAFilm)
+{
+    RoadRun road(QStringLiteral("road-3"));
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    App app;
+    road.addXtreamLoginFromWelcome(app);
+
+    ASSERT_TRUE(openDestination(app, Destination::search)) << app.err().toStdString();
+    // The page's field takes the focus by itself, or with Right from the rail.
+    if (!app.waitForFocus(QStringLiteral("search-field-text-input"), 5000))
+        (void)moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("search-field-text-input")}, 2);
+    ASSERT_TRUE(searchFor(app, QStringLiteral("Sum"), QStringLiteral("search-live-0"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("results"));
+    qsizetype mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
+    grabs.take(QStringLiteral("channel-plays"));
+    ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("live-channel-x:1"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("back"));
+
+    // "/" opens the search from where the user is.
+    mark = app.mark();
+    pressKey(QStringLiteral("slash"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/search"))) << app.err().toStdString();
+    ASSERT_TRUE(searchFor(app, QStringLiteral("Sum"), QStringLiteral("search-movie-0"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("film-result"));
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("movie-details-play")}, 3),
+              QStringLiteral("movie-details-play"));
+    grabs.take(QStringLiteral("film-details"));
     road.finish(app);
 }
 
