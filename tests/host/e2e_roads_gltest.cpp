@@ -292,4 +292,69 @@ TEST(EndToEndRoads, SearchFromTheRailAndBySlashPlaysAChannelAndOpensAFilm)
     road.finish(app);
 }
 
+// The guide's focused cell as the trace tells it ("ui: guide-cell <row>
+// <start>"), after `mark`; empty when none came.
+QString guideCellAfter(App &app, qsizetype mark, int row)
+{
+    return app.waitForMatchAfter(mark, QRegularExpression(QStringLiteral("^ui: guide-cell %1 ").arg(row)), 10000);
+}
+
+// Live TV, its full guide, a past programme of a channel with catch-up:
+// the replay plays through the provider's timeshift path with the login in
+// it, and Back leads to the guide on the same programme.
+TEST(EndToEndRoads, AGuidesPastProgrammeReplaysThroughTheTimeshiftPathAndBackKeepsItsPlace)
+{
+    RoadRun road(QStringLiteral("road-4"));
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    App app;
+    road.addXtreamLoginFromWelcome(app);
+    grabs.take(QStringLiteral("live"));
+
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("liveHeaderFullGuide")}, 3),
+              QStringLiteral("liveHeaderFullGuide"))
+        << app.err().toStdString();
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Return"), QStringLiteral("/live/guide")))
+        << app.err().toStdString();
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("guide-grid"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("guide"));
+
+    // The fifth channel keeps three days of catch-up: down to its row, then
+    // Left from the programme on air to the one before it.
+    QString cell;
+    for (int row = 1; row <= 4; ++row) {
+        const qsizetype mark = app.mark();
+        pressKey(QStringLiteral("Down"));
+        cell = guideCellAfter(app, mark, row);
+        ASSERT_FALSE(cell.isEmpty()) << "row " << row << app.err().toStdString();
+    }
+    const QString onAir = cell;
+    qsizetype mark = app.mark();
+    pressKey(QStringLiteral("Left"));
+    const QString past = guideCellAfter(app, mark, 4);
+    ASSERT_FALSE(past.isEmpty()) << app.err().toStdString();
+    EXPECT_LT(past, onAir) << "an earlier programme";
+    grabs.take(QStringLiteral("past-programme"));
+
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
+    grabs.take(QStringLiteral("replay"));
+    const QStringList streams = road.provider().requests();
+    const QStringList timeshift = streams.filter(QRegularExpression(
+        QStringLiteral("^200 (/timeshift/tester/plain4321/[0-9]+/[^/]+/5[.]|/streaming/timeshift[.]php[?])")));
+    EXPECT_FALSE(timeshift.isEmpty()) << streams.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(streams.filter(QRegularExpression(QStringLiteral("^403 "))).isEmpty())
+        << streams.join(QLatin1Char('\n')).toStdString();
+
+    mark = app.mark();
+    ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+    EXPECT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/live/guide"))) << app.err().toStdString();
+    EXPECT_TRUE(app.waitForFocus(QStringLiteral("guide-grid"))) << app.err().toStdString();
+    EXPECT_EQ(app.lastLine(QStringLiteral("ui: guide-cell ")), past) << "back on the same programme";
+    grabs.take(QStringLiteral("back-on-guide"));
+    road.finish(app);
+}
+
 } // namespace
