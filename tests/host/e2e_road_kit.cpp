@@ -477,10 +477,10 @@ bool openDestination(App &app, Destination destination)
                                              "/search", "/favorites", "/playlists", "/settings"};
     const int index = int(destination);
     const QString target = QStringLiteral("desktopDestination%1").arg(index);
-    // Left until the rail holds the focus (a page may need a few presses).
+    // Toward the rail until it holds the focus (a page may need a few presses).
     QString at = app.focus();
     for (int i = 0; i < 8 && !at.startsWith(QStringLiteral("desktopDestination")); ++i)
-        at = moveFocusTo(app, QStringLiteral("Left"), {}, 1);
+        at = moveFocusTo(app, app.towardRail(), {}, 1);
     if (!at.startsWith(QStringLiteral("desktopDestination")))
         return false;
     const int from = at.mid(QStringLiteral("desktopDestination").size()).toInt();

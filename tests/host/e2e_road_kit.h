@@ -77,6 +77,12 @@ public:
     bool waitForLineAfter(qsizetype mark, const QString &line, int ms = 30000);
     // Waits for a location line after `mark` that is `location`.
     bool waitForLocationAfter(qsizetype mark, const QString &location, int ms = 30000);
+    // The window is laid out right to left (the last language line says so).
+    bool rightToLeft() const { return lastLine(QStringLiteral("ui: language ")).endsWith(QStringLiteral(" rtl")); }
+    // The arrow key toward the rail and the one into the page, by the
+    // writing direction.
+    QString towardRail() const { return rightToLeft() ? QStringLiteral("Right") : QStringLiteral("Left"); }
+    QString intoPage() const { return rightToLeft() ? QStringLiteral("Left") : QStringLiteral("Right"); }
     QString home() const { return home_->path(); }
     std::shared_ptr<Home> sharedHome() const { return home_; }
     // The X window of the program once it is on the display (empty when it

@@ -357,4 +357,76 @@ TEST(EndToEndRoads, AGuidesPastProgrammeReplaysThroughTheTimeshiftPathAndBackKee
     road.finish(app);
 }
 
+// The General settings' language row: its choice dialog, the option at
+// `option` (0 the device's language, then English, Arabic, French) chosen;
+// true once the language line `line` came and the focus is back on the row.
+bool chooseLanguage(App &app, int option, const QString &line)
+{
+    const QString target = QStringLiteral("choice-dialog-option-%1").arg(option);
+    const qsizetype seen = app.focusLines().size();
+    pressKey(QStringLiteral("Return"));
+    if (!app.waitForFocusAfter(seen).startsWith(QStringLiteral("choice-dialog-option-")))
+        return false;
+    if (app.focus() != target && moveFocusTo(app, QStringLiteral("Down"), {target}, 4) != target)
+        return false;
+    const qsizetype mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    return app.waitForLineAfter(mark, line) && app.waitForFocus(QStringLiteral("settings-app-language"));
+}
+
+// Settings from the rail, General, its language row focused.
+bool openLanguageRow(App &app, RootGrabs &grabs)
+{
+    if (!openDestination(app, Destination::settings))
+        return false;
+    const QString general = QStringLiteral("settings-row-general");
+    // Into the page: its bar, or the row it had focused before.
+    const QString at = moveFocusTo(app, app.intoPage(), {QStringLiteral("settings-home-bar-back"), general}, 2);
+    if (at != general && moveFocusTo(app, QStringLiteral("Down"), {general}, 3) != general)
+        return false;
+    grabs.take(QStringLiteral("settings"));
+    if (!pressUntilLocation(app, QStringLiteral("Return"), QStringLiteral("/settings/general")))
+        return false;
+    const QString language = QStringLiteral("settings-app-language");
+    if (app.focus() != language && moveFocusTo(app, QStringLiteral("Down"), {language}, 3) != language)
+        return false;
+    grabs.take(QStringLiteral("general"));
+    return true;
+}
+
+// Settings, General, the language: Arabic lays the whole window out right
+// to left with the focus kept on the row, the home follows mirrored; then
+// French, left to right again.
+TEST(EndToEndRoads, TheLanguageSetToArabicMirrorsTheWindowKeepingTheFocusThenFrench)
+{
+    RoadRun road(QStringLiteral("road-7"));
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    App app;
+    road.addXtreamLoginFromWelcome(app);
+
+    ASSERT_TRUE(openLanguageRow(app, grabs)) << app.err().toStdString();
+
+    ASSERT_TRUE(chooseLanguage(app, 2, QStringLiteral("ui: language ar rtl"))) << app.err().toStdString();
+    EXPECT_TRUE(app.rightToLeft());
+    grabs.take(QStringLiteral("arabic"));
+    // Up and Down keep their sense; the rail now stands at the right.
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")))
+        << app.err().toStdString();
+    ASSERT_TRUE(openDestination(app, Destination::home)) << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, app.intoPage(), {QStringLiteral("hero-primary")}, 2), QStringLiteral("hero-primary"))
+        << app.err().toStdString();
+    grabs.take(QStringLiteral("arabic-home"));
+
+    ASSERT_TRUE(openLanguageRow(app, grabs)) << app.err().toStdString();
+    ASSERT_TRUE(chooseLanguage(app, 3, QStringLiteral("ui: language fr ltr"))) << app.err().toStdString();
+    EXPECT_FALSE(app.rightToLeft());
+    grabs.take(QStringLiteral("french"));
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")));
+    ASSERT_TRUE(openDestination(app, Destination::live)) << app.err().toStdString();
+    ASSERT_FALSE(app.waitForMatch(QRegularExpression(QStringLiteral("^ui: focus live-channel-x:")), 30000).isEmpty());
+    grabs.take(QStringLiteral("french-live"));
+    road.finish(app);
+}
+
 } // namespace

@@ -124,6 +124,13 @@ UiServices::UiServices(ProviderContainer &container, QQmlEngine *engine, QObject
     l10n_ = l10n;
     locale_ = std::make_unique<LocaleController>(container.read(settingStreamProvider(settings::locale)), l10n,
                                                  [environment] { return environment->systemLocaleTag(); });
+    // The language and writing direction in force, each time they change.
+    if (l10n && trace_)
+        connect(l10n, &L10nBridge::languageChanged, this, [this, l10n] {
+            traceLine(
+                QStringLiteral("ui: language %1 %2")
+                    .arg(l10n->localeName(), l10n->rightToLeft() ? QStringLiteral("rtl") : QStringLiteral("ltr")));
+        });
     // Relative times ("3 min ago") are read against the corrected clock.
     if (l10n) {
         auto clock = container.read(appClockProvider());
