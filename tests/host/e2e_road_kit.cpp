@@ -309,10 +309,26 @@ void RootGrabs::take(const QString &step)
                              .arg(paths_.size() + 1, 2, 10, QLatin1Char('0'))
                              .arg(step);
     QFile::remove(path);
-    EXPECT_EQ(runTool(torvel::test::buildFolder() + QStringLiteral("/tests/torvel_x_grab"), {path}), 0)
-        << step.toStdString();
-    if (!QImage(path).isNull())
-        paths_ << path;
+    const QString grabber = torvel::test::buildFolder() + QStringLiteral("/tests/torvel_x_grab");
+    EXPECT_EQ(runTool(grabber, {path}), 0) << step.toStdString();
+    QImage shot(path);
+    if (shot.isNull())
+        return;
+    // The trace line a step waits for may come before its frame is drawn:
+    // grabbed again until two grabs in a row agree (a page at rest), a few
+    // times at most (a playing picture never rests).
+    const QString again = cuts_.file(QStringLiteral("again.png"));
+    for (int i = 0; i < 6; ++i) {
+        if (runTool(grabber, {again}) != 0)
+            break;
+        const QImage next(again);
+        if (next.isNull() || next == shot)
+            break;
+        shot = next;
+        QFile::remove(path);
+        QFile::copy(again, path);
+    }
+    paths_ << path;
 }
 
 QString RootGrabs::sheet() const
@@ -414,6 +430,8 @@ bool RoadRun::meetWindow(App &app)
     if (window.isEmpty())
         return false;
     grabs_.setWindow(windowGeometry(window));
+    // The pointer out of the window: no hover marks in the grabs.
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1910"), QStringLiteral("1070")});
     return true;
 }
 

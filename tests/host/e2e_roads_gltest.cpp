@@ -292,71 +292,6 @@ TEST(EndToEndRoads, SearchFromTheRailAndBySlashPlaysAChannelAndOpensAFilm)
     road.finish(app);
 }
 
-// The guide's focused cell as the trace tells it ("ui: guide-cell <row>
-// <start>"), after `mark`; empty when none came.
-QString guideCellAfter(App &app, qsizetype mark, int row)
-{
-    return app.waitForMatchAfter(mark, QRegularExpression(QStringLiteral("^ui: guide-cell %1 ").arg(row)), 10000);
-}
-
-// Live TV, its full guide, a past programme of a channel with catch-up:
-// the replay plays through the provider's timeshift path with the login in
-// it, and Back leads to the guide on the same programme.
-TEST(EndToEndRoads, AGuidesPastProgrammeReplaysThroughTheTimeshiftPathAndBackKeepsItsPlace)
-{
-    RoadRun road(QStringLiteral("road-4"));
-    ASSERT_TRUE(road.ready());
-    RootGrabs &grabs = road.grabs();
-    App app;
-    road.addXtreamLoginFromWelcome(app);
-    grabs.take(QStringLiteral("live"));
-
-    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("liveHeaderFullGuide")}, 3),
-              QStringLiteral("liveHeaderFullGuide"))
-        << app.err().toStdString();
-    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Return"), QStringLiteral("/live/guide")))
-        << app.err().toStdString();
-    ASSERT_TRUE(app.waitForFocus(QStringLiteral("guide-grid"))) << app.err().toStdString();
-    grabs.take(QStringLiteral("guide"));
-
-    // The fifth channel keeps three days of catch-up: down to its row, then
-    // Left from the programme on air to the one before it.
-    QString cell;
-    for (int row = 1; row <= 4; ++row) {
-        const qsizetype mark = app.mark();
-        pressKey(QStringLiteral("Down"));
-        cell = guideCellAfter(app, mark, row);
-        ASSERT_FALSE(cell.isEmpty()) << "row " << row << app.err().toStdString();
-    }
-    const QString onAir = cell;
-    qsizetype mark = app.mark();
-    pressKey(QStringLiteral("Left"));
-    const QString past = guideCellAfter(app, mark, 4);
-    ASSERT_FALSE(past.isEmpty()) << app.err().toStdString();
-    EXPECT_LT(past, onAir) << "an earlier programme";
-    grabs.take(QStringLiteral("past-programme"));
-
-    mark = app.mark();
-    pressKey(QStringLiteral("Return"));
-    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
-    ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
-    grabs.take(QStringLiteral("replay"));
-    const QStringList streams = road.provider().requests();
-    const QStringList timeshift = streams.filter(QRegularExpression(
-        QStringLiteral("^200 (/timeshift/tester/plain4321/[0-9]+/[^/]+/5[.]|/streaming/timeshift[.]php[?])")));
-    EXPECT_FALSE(timeshift.isEmpty()) << streams.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(streams.filter(QRegularExpression(QStringLiteral("^403 "))).isEmpty())
-        << streams.join(QLatin1Char('\n')).toStdString();
-
-    mark = app.mark();
-    ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
-    EXPECT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/live/guide"))) << app.err().toStdString();
-    EXPECT_TRUE(app.waitForFocus(QStringLiteral("guide-grid"))) << app.err().toStdString();
-    EXPECT_EQ(app.lastLine(QStringLiteral("ui: guide-cell ")), past) << "back on the same programme";
-    grabs.take(QStringLiteral("back-on-guide"));
-    road.finish(app);
-}
-
 // The General settings' language row: its choice dialog, the option at
 // `option` (0 the device's language, then English, Arabic, French) chosen;
 // true once the language line `line` came and the focus is back on the row.
@@ -393,6 +328,126 @@ bool openLanguageRow(App &app, RootGrabs &grabs)
     grabs.take(QStringLiteral("general"));
     return true;
 }
+
+// A language of the program as the road chooses it in the settings: its
+// code, its option in the choice dialog and the trace line that follows.
+struct RoadLanguage {
+    const char *code;
+    int option;
+    const char *line;
+};
+const RoadLanguage kEnglish{"en", 1, "ui: language en ltr"};
+const RoadLanguage kFrench{"fr", 3, "ui: language fr ltr"};
+const RoadLanguage kArabic{"ar", 2, "ui: language ar rtl"};
+
+// Switches the program to `language` through the settings (English is the
+// fresh home's own: nothing to do) and comes back to Live TV.
+void switchLanguage(App &app, RootGrabs &grabs, const RoadLanguage &language)
+{
+    if (qstrcmp(language.code, kEnglish.code) == 0)
+        return;
+    ASSERT_TRUE(openLanguageRow(app, grabs)) << app.err().toStdString();
+    ASSERT_TRUE(chooseLanguage(app, language.option, QString::fromLatin1(language.line))) << app.err().toStdString();
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")))
+        << app.err().toStdString();
+    ASSERT_TRUE(openDestination(app, Destination::live)) << app.err().toStdString();
+    // Into the page until a channel row holds the focus (the category pane
+    // lies on the way).
+    const auto onARow = [&] { return app.focus().startsWith(QStringLiteral("live-channel-x:")); };
+    // The page may put the focus on its row by itself.
+    (void)app.waitUntil(onARow, 5000);
+    for (int i = 0; i < 3 && !onARow(); ++i) {
+        // Right to left, the list has been seen to take the focus without
+        // giving it to a row: Down and Up bring it onto the first row.
+        if (app.focus() == QStringLiteral("live-channel-list")) {
+            pressKey(QStringLiteral("Down"));
+            if (app.waitUntil(onARow, 5000))
+                (void)moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("live-channel-x:1")}, 1);
+            continue;
+        }
+        pressKey(app.intoPage());
+        (void)app.waitUntil(onARow, 5000);
+    }
+    ASSERT_TRUE(onARow()) << app.err().toStdString();
+}
+
+// The guide's focused cell as the trace tells it ("ui: guide-cell <row>
+// <start>"), after `mark`; empty when none came.
+QString guideCellAfter(App &app, qsizetype mark, int row)
+{
+    return app.waitForMatchAfter(mark, QRegularExpression(QStringLiteral("^ui: guide-cell %1 ").arg(row)), 10000);
+}
+
+// Live TV, its full guide, a past programme of a channel with catch-up:
+// the replay plays through the provider's timeshift path with the login in
+// it, and Back leads to the guide on the same programme.
+void walkTheReplayRoad(const RoadLanguage &language)
+{
+    RoadRun road(QStringLiteral("road-4-%1").arg(QString::fromLatin1(language.code)));
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    App app;
+    road.addXtreamLoginFromWelcome(app);
+    switchLanguage(app, grabs, language);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    grabs.take(QStringLiteral("live"));
+
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("liveHeaderFullGuide")}, 3),
+              QStringLiteral("liveHeaderFullGuide"))
+        << app.err().toStdString();
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Return"), QStringLiteral("/live/guide")))
+        << app.err().toStdString();
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("guide-grid"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("guide"));
+
+    // The fifth channel keeps three days of catch-up: down to its row, then
+    // Left from the programme on air to the one before it.
+    QString cell;
+    for (int row = 1; row <= 4; ++row) {
+        const qsizetype mark = app.mark();
+        pressKey(QStringLiteral("Down"));
+        cell = guideCellAfter(app, mark, row);
+        ASSERT_FALSE(cell.isEmpty()) << "row " << row << app.err().toStdString();
+    }
+    const QString onAir = cell;
+    qsizetype mark = app.mark();
+    // Earlier lies toward the start of the line: left, or right in Arabic.
+    pressKey(app.towardRail());
+    const QString past = guideCellAfter(app, mark, 4);
+    ASSERT_FALSE(past.isEmpty()) << app.err().toStdString();
+    EXPECT_LT(past, onAir) << "an earlier programme";
+    grabs.take(QStringLiteral("past-programme"));
+
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
+    grabs.take(QStringLiteral("replay"));
+    const QStringList streams = road.provider().requests();
+    const QStringList timeshift = streams.filter(QRegularExpression(
+        QStringLiteral("^200 (/timeshift/tester/plain4321/[0-9]+/[^/]+/5[.]|/streaming/timeshift[.]php[?])")));
+    EXPECT_FALSE(timeshift.isEmpty()) << streams.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(streams.filter(QRegularExpression(QStringLiteral("^403 "))).isEmpty())
+        << streams.join(QLatin1Char('\n')).toStdString();
+
+    mark = app.mark();
+    ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+    EXPECT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/live/guide"))) << app.err().toStdString();
+    EXPECT_TRUE(app.waitForFocus(QStringLiteral("guide-grid"))) << app.err().toStdString();
+    EXPECT_EQ(app.lastLine(QStringLiteral("ui: guide-cell ")), past) << "back on the same programme";
+    grabs.take(QStringLiteral("back-on-guide"));
+    road.finish(app);
+}
+
+TEST(EndToEndRoads, AGuidesPastProgrammeReplaysThroughTheTimeshiftPathAndBackKeepsItsPlace)
+{
+    walkTheReplayRoad(kEnglish);
+}
+
+TEST(EndToEndRoads, AGuidesPastProgrammeReplaysAndBackKeepsItsPlaceInFrench) { walkTheReplayRoad(kFrench); }
+
+TEST(EndToEndRoads, AGuidesPastProgrammeReplaysAndBackKeepsItsPlaceInArabic) { walkTheReplayRoad(kArabic); }
 
 // Settings, General, the language: Arabic lays the whole window out right
 // to left with the focus kept on the row, the home follows mirrored; then
