@@ -26,6 +26,7 @@ using torvel::test::e2e::App;
 using torvel::test::e2e::closeAndExpectACleanExit;
 using torvel::test::e2e::escapeUntilTheLocationChanges;
 using torvel::test::e2e::filesHolding;
+using torvel::test::e2e::focusCheckAndSave;
 using torvel::test::e2e::moveFocusTo;
 using torvel::test::e2e::pressKey;
 using torvel::test::e2e::processesOfHome;
@@ -33,6 +34,7 @@ using torvel::test::e2e::ProviderProgram;
 using torvel::test::e2e::qmlWarnings;
 using torvel::test::e2e::RootGrabs;
 using torvel::test::e2e::typeText;
+using torvel::test::e2e::typeTheXtreamFields;
 using torvel::test::e2e::windowGeometry;
 
 TEST(EndToEnd, AnEmptyHomeOpensTheWelcomePageAndTheProgramClosesCleanly)
@@ -145,13 +147,7 @@ void walkTheKeysOnlyPath(const RoadCase &road)
                       QStringLiteral("playlists-server-field-input"))
                 << app.err().toStdString();
             grabs.take(QStringLiteral("form"));
-            typeText(provider.baseUrl());
-            ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-username-field-input")}, 1),
-                      QStringLiteral("playlists-username-field-input"));
-            typeText(road.username);
-            ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-password-field-input")}, 1),
-                      QStringLiteral("playlists-password-field-input"));
-            typeText(road.password);
+            typeTheXtreamFields(app, provider.baseUrl(), {road.username, road.password});
         } else {
             ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-m3u-url-field-input")}),
                       QStringLiteral("playlists-m3u-url-field-input"))
@@ -163,14 +159,7 @@ void walkTheKeysOnlyPath(const RoadCase &road)
         }
         grabs.take(QStringLiteral("typed"));
 
-        const QString footer =
-            moveFocusTo(app, QStringLiteral("Down"),
-                        {QStringLiteral("playlists-check-save"), QStringLiteral("playlists-cancel-footer")});
-        ASSERT_FALSE(footer.isEmpty()) << app.err().toStdString();
-        if (footer == QStringLiteral("playlists-cancel-footer")) {
-            ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("playlists-check-save")}, 1),
-                      QStringLiteral("playlists-check-save"));
-        }
+        ASSERT_TRUE(focusCheckAndSave(app)) << app.err().toStdString();
         grabs.take(QStringLiteral("check-save"));
 
         // Checked over HTTP against the provider, saved, and on to its first sync.

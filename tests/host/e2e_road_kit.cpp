@@ -409,6 +409,28 @@ QStringList filesHolding(const QString &folder, const QString &text)
     return out;
 }
 
+void typeTheXtreamFields(App &app, const QString &server, const Login &login)
+{
+    typeText(server);
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-username-field-input")}, 1),
+              QStringLiteral("playlists-username-field-input"));
+    typeText(login.username);
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-password-field-input")}, 1),
+              QStringLiteral("playlists-password-field-input"));
+    typeText(login.password);
+}
+
+bool focusCheckAndSave(App &app)
+{
+    const QString footer =
+        moveFocusTo(app, QStringLiteral("Down"),
+                    {QStringLiteral("playlists-check-save"), QStringLiteral("playlists-cancel-footer")});
+    if (footer == QStringLiteral("playlists-cancel-footer"))
+        return moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("playlists-check-save")}, 1) ==
+               QStringLiteral("playlists-check-save");
+    return footer == QStringLiteral("playlists-check-save");
+}
+
 RoadRun::RoadRun(const QString &name, Login login, const QStringList &providerArgs)
     : login_(std::move(login)), grabs_(name)
 {
@@ -446,22 +468,9 @@ void RoadRun::addXtreamLoginFromWelcome(App &app)
     ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-server-field-input")}),
               QStringLiteral("playlists-server-field-input"))
         << app.err().toStdString();
-    typeText(provider_->baseUrl());
-    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-username-field-input")}, 1),
-              QStringLiteral("playlists-username-field-input"));
-    typeText(login_.username);
-    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("playlists-password-field-input")}, 1),
-              QStringLiteral("playlists-password-field-input"));
-    typeText(login_.password);
+    typeTheXtreamFields(app, provider_->baseUrl(), login_);
     grabs_.take(QStringLiteral("login-typed"));
-    const QString footer =
-        moveFocusTo(app, QStringLiteral("Down"),
-                    {QStringLiteral("playlists-check-save"), QStringLiteral("playlists-cancel-footer")});
-    ASSERT_FALSE(footer.isEmpty()) << app.err().toStdString();
-    if (footer == QStringLiteral("playlists-cancel-footer")) {
-        ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("playlists-check-save")}, 1),
-                  QStringLiteral("playlists-check-save"));
-    }
+    ASSERT_TRUE(focusCheckAndSave(app)) << app.err().toStdString();
     pressKey(QStringLiteral("Return"));
     ASSERT_FALSE(
         app.waitForMatch(QRegularExpression(QStringLiteral("^ui: location /playlists/[0-9]+/first-sync$")), 60000)

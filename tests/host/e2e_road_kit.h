@@ -175,6 +175,13 @@ struct Login {
     QString password = QStringLiteral("plain4321");
 };
 
+// With the focus on the Xtream form's server field: the server, the user
+// name and the password typed in, each field reached with Down.
+void typeTheXtreamFields(App &app, const QString &server, const Login &login);
+// Down to the form's footer, onto "Check and save"; true once it has the
+// focus.
+bool focusCheckAndSave(App &app);
+
 // What every road has: a clip with picture and sound, the provider serving
 // it as every stream of its catalog for one login, and the road's grabs.
 class RoadRun {
