@@ -372,10 +372,12 @@ void switchLanguage(App &app, RootGrabs &grabs, const RoadLanguage &language)
 }
 
 // The guide's focused cell as the trace tells it ("ui: guide-cell <row>
-// <start>"), after `mark`; empty when none came.
+// <start> programme"), after `mark`, once the row's programme there is in
+// (a row still loading tells an empty cell first); empty when none came.
 QString guideCellAfter(App &app, qsizetype mark, int row)
 {
-    return app.waitForMatchAfter(mark, QRegularExpression(QStringLiteral("^ui: guide-cell %1 ").arg(row)), 10000);
+    return app.waitForMatchAfter(
+        mark, QRegularExpression(QStringLiteral("^ui: guide-cell %1 \\S+ programme$").arg(row)), 30000);
 }
 
 // Live TV, its full guide, a past programme of a channel with catch-up:
@@ -435,7 +437,7 @@ void walkTheReplayRoad(const RoadLanguage &language)
     ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
     EXPECT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/live/guide"))) << app.err().toStdString();
     EXPECT_TRUE(app.waitForFocus(QStringLiteral("guide-grid"))) << app.err().toStdString();
-    EXPECT_EQ(app.lastLine(QStringLiteral("ui: guide-cell ")), past) << "back on the same programme";
+    EXPECT_EQ(guideCellAfter(app, mark, 4), past) << "back on the same programme";
     grabs.take(QStringLiteral("back-on-guide"));
     road.finish(app);
 }

@@ -222,7 +222,9 @@ QString GuideGridModel::focusTrace() const
     if (cells.isEmpty())
         return {};
     const GuideCell &cell = cells.at(std::clamp(focus_->index, 0, int(cells.size()) - 1));
-    return QStringLiteral("guide-cell %1 %2").arg(focus_->row).arg(guideTimeText(cell.start));
+    return QStringLiteral("guide-cell %1 %2 %3")
+        .arg(focus_->row)
+        .arg(guideTimeText(cell.start), cell.programme ? QStringLiteral("programme") : QStringLiteral("empty"));
 }
 
 QVariantList GuideGridModel::cellsOf(int row) const

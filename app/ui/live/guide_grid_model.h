@@ -93,8 +93,10 @@ class GuideGridModel : public QAbstractListModel {
     Q_PROPERTY(qreal timelineWidth READ timelineWidth NOTIFY layoutChanged)
     Q_PROPERTY(bool narrow READ narrow NOTIFY layoutChanged)
     Q_PROPERTY(int focusRow READ focusRow NOTIFY focusChanged)
-    // The focused cell for the UI trace: "guide-cell <row> <start>" (the
-    // start in the standard UTC text form), empty without a focused cell.
+    // The focused cell for the UI trace: "guide-cell <row> <start>
+    // programme|empty" (the start in the standard UTC text form; "empty"
+    // while the row has no programme there, or not yet), empty without a
+    // focused cell.
     Q_PROPERTY(QString focusTrace READ focusTrace NOTIFY focusChanged)
     // The ruler's ticks ({x, label}), x from the left edge of the timeline.
     Q_PROPERTY(QVariantList ticks READ ticks NOTIFY timeChanged)
