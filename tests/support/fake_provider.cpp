@@ -452,9 +452,10 @@ std::optional<QStringList> decodedSegments(const RecordedRequest &request)
 
 } // namespace
 
-void FakeProvider::serveStreams(QString file, QByteArray contentType)
+void FakeProvider::serveStreams(QString file, QByteArray contentType,
+                                std::function<void(const RecordedRequest &, int status)> observer)
 {
-    const auto answer = [this, file, contentType](const RecordedRequest &r) {
+    const auto answer = [this, file, contentType, observer](const RecordedRequest &r) {
         const QString user = options_.username, password = options_.password;
         bool allowed = false;
         if (r.path == u"/streaming/timeshift.php") {
@@ -466,6 +467,8 @@ void FakeProvider::serveStreams(QString file, QByteArray contentType)
             const qsizetype wanted = kind == u"timeshift" ? 6 : 4;
             allowed = s->size() == wanted && s->at(1) == user && s->at(2) == password && !s->last().isEmpty();
         }
+        if (observer)
+            observer(r, allowed ? 200 : 403);
         if (!allowed)
             return TestResponse::text(403, QByteArray());
         return TestResponse::file(file, contentType);

@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -190,7 +191,10 @@ public:
     // with the query members username and password answer only for this
     // provider's login; any other login, and any other path under them
     // ("/live/<id>.ts" without a login), gets 403 with an empty body.
-    void serveStreams(QString file, QByteArray contentType = "video/mp2t");
+    // `observer`, when given, is told of each stream request and the status
+    // it gets (on the server's thread).
+    void serveStreams(QString file, QByteArray contentType = "video/mp2t",
+                      std::function<void(const RecordedRequest &, int status)> observer = {});
     // The requests for streams (whatever their answer) in arrival order.
     QList<RecordedRequest> streamRequests() const;
 

@@ -124,6 +124,13 @@ UiServices::UiServices(ProviderContainer &container, QQmlEngine *engine, QObject
     l10n_ = l10n;
     locale_ = std::make_unique<LocaleController>(container.read(settingStreamProvider(settings::locale)), l10n,
                                                  [environment] { return environment->systemLocaleTag(); });
+    // The language and writing direction in force, each time they change.
+    if (l10n && trace_)
+        connect(l10n, &L10nBridge::languageChanged, this, [this, l10n] {
+            traceLine(
+                QStringLiteral("ui: language %1 %2")
+                    .arg(l10n->localeName(), l10n->rightToLeft() ? QStringLiteral("rtl") : QStringLiteral("ltr")));
+        });
     // Relative times ("3 min ago") are read against the corrected clock.
     if (l10n) {
         auto clock = container.read(appClockProvider());
@@ -268,11 +275,24 @@ void UiServices::hookPlayerTrace()
     disconnect(playerTraceWatch_);
     auto engine = container_.read(playerEngineProvider());
     auto last = std::make_shared<std::optional<PlayerState>>();
-    const auto follow = [this, last](const PlayerEngineSnapshot &s) {
-        if (*last == s.state)
-            return;
-        *last = s.state;
-        traceLine(QStringLiteral("ui: player ") + playerStateName(s.state));
+    // The position by ten seconds, told once each time it moves into
+    // another ten: enough to follow a seek without a line per frame.
+    auto lastTens = std::make_shared<std::optional<qint64>>();
+    const auto follow = [this, last, lastTens](const PlayerEngineSnapshot &s) {
+        const bool positioned = s.media && (s.state == PlayerState::playing || s.state == PlayerState::paused);
+        const std::optional<qint64> tens =
+            positioned
+                ? std::optional<qint64>(std::chrono::duration_cast<std::chrono::seconds>(s.position).count() / 10)
+                : std::nullopt;
+        if (*last != s.state) {
+            *last = s.state;
+            traceLine(QStringLiteral("ui: player ") + playerStateName(s.state));
+        }
+        if (*lastTens != tens) {
+            *lastTens = tens;
+            if (tens)
+                traceLine(QStringLiteral("ui: player at %1s").arg(*tens * 10));
+        }
     };
     connect(engine.get(), &PlayerEngine::snapshotChanged, this, follow);
     // The state it is in when found.

@@ -115,6 +115,10 @@ public:
     // The application root hands over its window: its key layer is
     // installed (and the focus trace, when asked for).
     Q_INVOKABLE void attachWindow(QObject *window);
+    // A line of a screen's own for the trace ("ui: " and the line), when
+    // tracing is on: where a screen's focus moves inside one item.
+    Q_INVOKABLE void trace(const QString &line) const { traceLine(QStringLiteral("ui: ") + line); }
+
     KeyDispatcher *keys() const { return keys_; }
     DialogService *dialogs() const { return dialogs_.get(); }
     SnackbarService *snackbar() const { return snackbar_.get(); }

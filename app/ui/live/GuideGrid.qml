@@ -53,6 +53,12 @@ RemoteActivator {
     // What the model draws by: the language, the writing direction and
     // whether the grid holds the focus.
     readonly property var texts: L10n.texts
+    // The cells take no focus: the trace follows the model's focused cell.
+    readonly property string focusTrace: grid.model ? grid.model.focusTrace : ""
+    onFocusTraceChanged: {
+        if (grid.focusTrace !== "")
+            UiServices.trace(grid.focusTrace);
+    }
     readonly property bool rightToLeft: grid.LayoutMirroring.enabled
     onTextsChanged: {
         if (grid.model)

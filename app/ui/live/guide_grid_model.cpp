@@ -214,6 +214,19 @@ QList<GuideCell> GuideGridModel::cellsForRow(int row, const GuideWindow &window)
     return guideCellsOf(cache_.value(channels_.at(row)->key.text()), window);
 }
 
+QString GuideGridModel::focusTrace() const
+{
+    if (!gridFocused_ || !focus_ || !window_)
+        return {};
+    const QList<GuideCell> cells = cellsForRow(focus_->row, *window_);
+    if (cells.isEmpty())
+        return {};
+    const GuideCell &cell = cells.at(std::clamp(focus_->index, 0, int(cells.size()) - 1));
+    return QStringLiteral("guide-cell %1 %2 %3")
+        .arg(focus_->row)
+        .arg(guideTimeText(cell.start), cell.programme ? QStringLiteral("programme") : QStringLiteral("empty"));
+}
+
 QVariantList GuideGridModel::cellsOf(int row) const
 {
     QVariantList out;

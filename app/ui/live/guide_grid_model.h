@@ -93,6 +93,11 @@ class GuideGridModel : public QAbstractListModel {
     Q_PROPERTY(qreal timelineWidth READ timelineWidth NOTIFY layoutChanged)
     Q_PROPERTY(bool narrow READ narrow NOTIFY layoutChanged)
     Q_PROPERTY(int focusRow READ focusRow NOTIFY focusChanged)
+    // The focused cell for the UI trace: "guide-cell <row> <start>
+    // programme|empty" (the start in the standard UTC text form; "empty"
+    // while the row has no programme there, or not yet), empty without a
+    // focused cell.
+    Q_PROPERTY(QString focusTrace READ focusTrace NOTIFY focusChanged)
     // The ruler's ticks ({x, label}), x from the left edge of the timeline.
     Q_PROPERTY(QVariantList ticks READ ticks NOTIFY timeChanged)
     Q_PROPERTY(bool nowShown READ nowShown NOTIFY timeChanged)
@@ -137,6 +142,7 @@ public:
     qreal timelineWidth() const { return geometry_.timelineWidth; }
     bool narrow() const { return narrow_; }
     int focusRow() const { return focus_ ? focus_->row : -1; }
+    QString focusTrace() const;
     QVariantList ticks() const;
     bool nowShown() const;
     qreal nowX() const;

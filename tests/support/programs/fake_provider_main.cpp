@@ -2,11 +2,13 @@
 // own, for the end-to-end tests. Listens on 127.0.0.1 only, prints
 // "fake provider: <base address>" once it serves, and runs until killed.
 //   torvel_fake_provider [--username <name>] [--password <text>] [--media <file>]
+//                        [--loose-types]
 // The login defaults to the fake provider's own. Besides the API it serves
 // the catalog's M3U at "/playlist.m3u" too (a link that names no Xtream
 // login, its addresses with the login in their paths). With --media every
 // stream path that carries the login serves that file, as a panel would;
-// any other login gets 403.
+// any other login gets 403. Each stream request is told on a line of its
+// own: "stream <status> <target>".
 
 #include "support/fake_provider.h"
 
@@ -22,9 +24,15 @@ int main(int argc, char **argv)
     torvel::test::FakeProvider::Options options;
     QString media;
     for (int i = 1; i < argc; i += 2) {
+        if (std::strcmp(argv[i], "--loose-types") == 0) {
+            // Rows as loosely typed as real panels send them.
+            options.catalog.looseTypes = true;
+            --i;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "usage: torvel_fake_provider [--username <name>] [--password <text>] "
-                                 "[--media <file>]\n");
+                                 "[--media <file>] [--loose-types]\n");
             return 1;
         }
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
@@ -47,7 +55,12 @@ int main(int argc, char **argv)
     provider.server().route(QStringLiteral("/playlist.m3u"),
                             [&provider](const torvel::test::RecordedRequest &) { return provider.m3uResponse(); });
     if (!media.isEmpty())
-        provider.serveStreams(media);
+        provider.serveStreams(media, "video/mp2t", [](const torvel::test::RecordedRequest &r, int status) {
+            // One line per stream request: a test reads which paths were
+            // asked for and what they got.
+            std::fprintf(stdout, "stream %d %s\n", status, r.target.constData());
+            std::fflush(stdout);
+        });
     std::fprintf(stdout, "fake provider: %s\n", provider.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     return app.exec();

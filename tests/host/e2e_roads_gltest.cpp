@@ -1,0 +1,489 @@
+// The roads of a new user, keys only, on the real program: each road starts
+// in a fresh home, adds the fake provider's Xtream login from the welcome
+// page and walks on to one destination, watched through the trace lines
+// and grabbed onto a contact sheet of its own (e2e-road-<n>-sheet.png).
+
+#include "frame/support/qt_printers.h"
+#include "host/e2e_road_kit.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace torvel::test::e2e;
+
+const QRegularExpression &movieDetailsLocation()
+{
+    static const QRegularExpression pattern(QStringLiteral("^ui: location /movies/detail[?]key="));
+    return pattern;
+}
+
+// On the player page with something playing: the focus onto the seek bar
+// or the picture (where Right seeks), then Right until the position told
+// is at least `seconds`. Gives the last position told.
+int seekOnTo(App &app, int seconds)
+{
+    const QStringList seekers{QStringLiteral("player-seek"), QStringLiteral("player-video")};
+    if (!seekers.contains(app.focus()))
+        (void)moveFocusTo(app, QStringLiteral("Tab"), seekers, 6);
+    const qsizetype mark = app.mark();
+    for (int press = 0; press < 12 && app.positionSince(mark) < seconds; ++press) {
+        const qsizetype before = app.mark();
+        pressKey(QStringLiteral("Right"));
+        // Each press moves the position by a step: wait for the line it
+        // causes before the next.
+        (void)app.waitUntil([&] { return app.positionSince(before) >= 0; }, 10000);
+    }
+    return app.positionSince(mark);
+}
+
+// Into the grid of a browse screen until its first tile (`<prefix>0`) has
+// the focus: Right from the category pane, or Down from the header when the
+// grid was still empty at the first press, then Left along the row.
+bool focusFirstTile(App &app, const QString &prefix)
+{
+    const QString first = prefix + QLatin1Char('0');
+    // The page opens with its category pane's first row focused (after its
+    // filter field for a moment).
+    if (!app.waitForFocus(QStringLiteral("category-pane-row-all")))
+        return false;
+    // Right goes through the grid itself on to its first tile.
+    pressKey(QStringLiteral("Right"));
+    if (app.waitForFocus(first, 10000))
+        return true;
+    QString at = app.focus();
+    for (int i = 0; i < 4 && !at.startsWith(prefix) && !at.startsWith(QStringLiteral("category-pane")); ++i)
+        at = moveFocusTo(app, QStringLiteral("Down"), {first}, 1);
+    for (int i = 0; i < 6 && at.startsWith(prefix) && at != first; ++i)
+        at = moveFocusTo(app, QStringLiteral("Left"), {first}, 1);
+    return at == first;
+}
+
+// The first start: the login, the home's rows, a film from Movies played
+// and left past half a minute. The second start of the program in the same
+// home offers to resume the film where it was left; resumed, it plays from
+// there, and Back leads to its details again.
+TEST(EndToEndRoads, FilmFromTheHomeToItsDetailsPlaysAndResumesOnTheSecondStart)
+{
+    RoadRun road(QStringLiteral("road-1"));
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    std::shared_ptr<Home> home = std::make_shared<Home>();
+    {
+        App app(home);
+        road.addXtreamLoginFromWelcome(app);
+        grabs.take(QStringLiteral("live"));
+
+        // The home: its hero and its rows of films and series.
+        ASSERT_TRUE(openDestination(app, Destination::home)) << app.err().toStdString();
+        ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("hero-primary")}, 2),
+                  QStringLiteral("hero-primary"))
+            << app.err().toStdString();
+        grabs.take(QStringLiteral("home"));
+        EXPECT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("home-movies-tile-0")}, 1),
+                  QStringLiteral("home-movies-tile-0"));
+        EXPECT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("home-series-tile-0")}, 1),
+                  QStringLiteral("home-series-tile-0"));
+        grabs.take(QStringLiteral("home-rows"));
+
+        // Movies, the first film, its details.
+        ASSERT_TRUE(openDestination(app, Destination::movies)) << app.err().toStdString();
+        ASSERT_TRUE(focusFirstTile(app, QStringLiteral("movies-tile-"))) << app.err().toStdString();
+        grabs.take(QStringLiteral("movies"));
+        qsizetype mark = app.mark();
+        pressKey(QStringLiteral("Return"));
+        ASSERT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
+        ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("movie-details-play")}, 3),
+                  QStringLiteral("movie-details-play"));
+        grabs.take(QStringLiteral("details"));
+
+        // Played, moved on past the half minute from which a position is
+        // kept, and left: back on its details.
+        mark = app.mark();
+        pressKey(QStringLiteral("Return"));
+        ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
+        ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
+        EXPECT_GE(seekOnTo(app, 40), 40) << app.err().toStdString();
+        grabs.take(QStringLiteral("playing"));
+        mark = app.mark();
+        ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+        EXPECT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
+        grabs.take(QStringLiteral("back-on-details"));
+        closeAndExpectACleanExit(app);
+        EXPECT_TRUE(qmlWarnings(app.linesSince(0)).isEmpty())
+            << qmlWarnings(app.linesSince(0)).join('\n').toStdString();
+    }
+
+    // The second start: the playlist is there, the film offers its resume.
+    App app(home);
+    ASSERT_FALSE(app.waitForMatch(QRegularExpression(QStringLiteral("^ui: location /(home|live)")), 60000).isEmpty())
+        << app.err().toStdString();
+    ASSERT_TRUE(road.meetWindow(app));
+    ASSERT_TRUE(openDestination(app, Destination::movies)) << app.err().toStdString();
+    ASSERT_TRUE(focusFirstTile(app, QStringLiteral("movies-tile-"))) << app.err().toStdString();
+    qsizetype mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("movie-details-play")}, 3),
+              QStringLiteral("movie-details-play"));
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("movie-details-resume")}, 1),
+              QStringLiteral("movie-details-resume"))
+        << "the film offers to resume";
+    grabs.take(QStringLiteral("resume-offered"));
+
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return app.positionSince(mark) >= 0; }, 60000)) << app.err().toStdString();
+    EXPECT_GE(app.positionSince(mark), 30) << "it plays on from where it was left";
+    grabs.take(QStringLiteral("resumed"));
+    mark = app.mark();
+    ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+    EXPECT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
+    grabs.take(QStringLiteral("back-on-details"));
+    road.finish(app);
+}
+
+// Presses Tab until `key` has the focus on the player page. Tab moves only
+// while the controls show; a press on a hidden bar first shows them (Return
+// on the picture does), so the walk starts again from the play button.
+bool tabOnPlayerTo(App &app, const QString &key)
+{
+    for (int round = 0; round < 4; ++round) {
+        if (app.focus() == QStringLiteral("player-video")) {
+            const qsizetype seen = app.focusLines().size();
+            pressKey(QStringLiteral("Return"));
+            (void)app.waitForFocusAfter(seen);
+        }
+        if (moveFocusTo(app, QStringLiteral("Tab"), {key, QStringLiteral("player-video")}, 8) == key)
+            return true;
+    }
+    return false;
+}
+
+// A series from Series, its second season, an episode played; the player's
+// episodes panel starts the next one; Back leads to the series, and the
+// home's continue-watching row starts with the episode.
+TEST(EndToEndRoads, SeriesSeasonEpisodeAndTheNextFromThePlayersPanelShowOnContinueWatching)
+{
+    RoadRun road(QStringLiteral("road-2"));
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    App app;
+    road.addXtreamLoginFromWelcome(app);
+
+    ASSERT_TRUE(openDestination(app, Destination::series)) << app.err().toStdString();
+    ASSERT_TRUE(focusFirstTile(app, QStringLiteral("series-tile-"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("series"));
+    qsizetype mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_FALSE(app.waitForMatchAfter(mark, QRegularExpression(QStringLiteral("^ui: location /series/detail[?]key=")))
+                     .isEmpty())
+        << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("series-episode-x:1101")}, 4),
+              QStringLiteral("series-episode-x:1101"))
+        << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("series-season-1")}, 1),
+              QStringLiteral("series-season-1"));
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("series-season-2")}, 1),
+              QStringLiteral("series-season-2"));
+    // Choosing the season leads on to its first episode.
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("series-episode-x:1201"))) << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("series-episode-x:1202")}, 1),
+              QStringLiteral("series-episode-x:1202"));
+    grabs.take(QStringLiteral("season-2"));
+
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
+    grabs.take(QStringLiteral("episode"));
+
+    // The episodes panel opens on the episode that plays; the next one
+    // below it plays in its place.
+    ASSERT_TRUE(tabOnPlayerTo(app, QStringLiteral("player-episodes"))) << app.err().toStdString();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("series-panel-episode-x:1202"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("episodes-panel"));
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("series-panel-episode-x:1203")}, 1),
+              QStringLiteral("series-panel-episode-x:1203"));
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLineAfter(mark, QStringLiteral("ui: player opening"))) << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
+    EXPECT_TRUE(app.linesSince(mark, QStringLiteral("ui: location ")).isEmpty()) << "the next episode plays in place";
+    grabs.take(QStringLiteral("next-episode"));
+
+    mark = app.mark();
+    ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+    EXPECT_FALSE(app.waitForMatchAfter(mark, QRegularExpression(QStringLiteral("^ui: location /series/detail[?]key=")))
+                     .isEmpty())
+        << app.err().toStdString();
+    grabs.take(QStringLiteral("back-on-series"));
+
+    // Back to the series list, then the home: continue watching comes first
+    // below the hero.
+    // (Back inside the episode list first goes up to the season chips.)
+    bool onSeries = false;
+    for (int press = 0; press < 3 && !onSeries; ++press)
+        onSeries = pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/series"), 5000);
+    ASSERT_TRUE(onSeries) << app.err().toStdString();
+    ASSERT_TRUE(openDestination(app, Destination::home)) << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("hero-primary")}, 2),
+              QStringLiteral("hero-primary"));
+    const QString below = moveFocusTo(app, QStringLiteral("Down"), {}, 1);
+    EXPECT_TRUE(below.startsWith(QStringLiteral("home-cw"))) << below.toStdString();
+    grabs.take(QStringLiteral("continue-watching"));
+    road.finish(app);
+}
+
+// Three letters typed into the search field, and Down until `result` has
+// the focus.
+bool searchFor(App &app, const QString &letters, const QString &result)
+{
+    if (!app.waitForFocus(QStringLiteral("search-field-text-input")))
+        return false;
+    // Whatever the field held before goes.
+    pressKey(QStringLiteral("ctrl+a"));
+    typeText(letters);
+    return moveFocusTo(app, QStringLiteral("Down"), {result}, 4) == result;
+}
+
+// Search opened from the rail and by "/", three letters typed: a channel
+// among the results plays, a film among them opens its details.
+TEST(EndToEndRoads, SearchFromTheRailAndBySlashPlaysAChannelAndOpensAFilm)
+{
+    RoadRun road(QStringLiteral("road-3"));
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    App app;
+    road.addXtreamLoginFromWelcome(app);
+
+    ASSERT_TRUE(openDestination(app, Destination::search)) << app.err().toStdString();
+    // The page's field takes the focus by itself, or with Right from the rail.
+    if (!app.waitForFocus(QStringLiteral("search-field-text-input"), 5000))
+        (void)moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("search-field-text-input")}, 2);
+    ASSERT_TRUE(searchFor(app, QStringLiteral("Sum"), QStringLiteral("search-live-0"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("results"));
+    qsizetype mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
+    grabs.take(QStringLiteral("channel-plays"));
+    ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("live-channel-x:1"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("back"));
+
+    // "/" opens the search from where the user is.
+    mark = app.mark();
+    pressKey(QStringLiteral("slash"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/search"))) << app.err().toStdString();
+    ASSERT_TRUE(searchFor(app, QStringLiteral("Sum"), QStringLiteral("search-movie-0"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("film-result"));
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("movie-details-play")}, 3),
+              QStringLiteral("movie-details-play"));
+    grabs.take(QStringLiteral("film-details"));
+    road.finish(app);
+}
+
+// The General settings' language row: its choice dialog, the option at
+// `option` (0 the device's language, then English, Arabic, French) chosen;
+// true once the language line `line` came and the focus is back on the row.
+bool chooseLanguage(App &app, int option, const QString &line)
+{
+    const QString target = QStringLiteral("choice-dialog-option-%1").arg(option);
+    const qsizetype seen = app.focusLines().size();
+    pressKey(QStringLiteral("Return"));
+    if (!app.waitForFocusAfter(seen).startsWith(QStringLiteral("choice-dialog-option-")))
+        return false;
+    if (app.focus() != target && moveFocusTo(app, QStringLiteral("Down"), {target}, 4) != target)
+        return false;
+    const qsizetype mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    return app.waitForLineAfter(mark, line) && app.waitForFocus(QStringLiteral("settings-app-language"));
+}
+
+// Settings from the rail, General, its language row focused.
+bool openLanguageRow(App &app, RootGrabs &grabs)
+{
+    if (!openDestination(app, Destination::settings))
+        return false;
+    const QString general = QStringLiteral("settings-row-general");
+    // Into the page: its bar, or the row it had focused before.
+    const QString at = moveFocusTo(app, app.intoPage(), {QStringLiteral("settings-home-bar-back"), general}, 2);
+    if (at != general && moveFocusTo(app, QStringLiteral("Down"), {general}, 3) != general)
+        return false;
+    grabs.take(QStringLiteral("settings"));
+    if (!pressUntilLocation(app, QStringLiteral("Return"), QStringLiteral("/settings/general")))
+        return false;
+    const QString language = QStringLiteral("settings-app-language");
+    if (app.focus() != language && moveFocusTo(app, QStringLiteral("Down"), {language}, 3) != language)
+        return false;
+    grabs.take(QStringLiteral("general"));
+    return true;
+}
+
+// A language of the program as the road chooses it in the settings: its
+// code, its option in the choice dialog and the trace line that follows.
+struct RoadLanguage {
+    const char *code;
+    int option;
+    const char *line;
+};
+const RoadLanguage kEnglish{"en", 1, "ui: language en ltr"};
+const RoadLanguage kFrench{"fr", 3, "ui: language fr ltr"};
+const RoadLanguage kArabic{"ar", 2, "ui: language ar rtl"};
+
+// Switches the program to `language` through the settings (English is the
+// fresh home's own: nothing to do) and comes back to Live TV.
+void switchLanguage(App &app, RootGrabs &grabs, const RoadLanguage &language)
+{
+    if (qstrcmp(language.code, kEnglish.code) == 0)
+        return;
+    ASSERT_TRUE(openLanguageRow(app, grabs)) << app.err().toStdString();
+    ASSERT_TRUE(chooseLanguage(app, language.option, QString::fromLatin1(language.line))) << app.err().toStdString();
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")))
+        << app.err().toStdString();
+    ASSERT_TRUE(openDestination(app, Destination::live)) << app.err().toStdString();
+    // Into the page until a channel row holds the focus (the category pane
+    // lies on the way).
+    const auto onARow = [&] { return app.focus().startsWith(QStringLiteral("live-channel-x:")); };
+    // The page may put the focus on its row by itself.
+    (void)app.waitUntil(onARow, 5000);
+    for (int i = 0; i < 3 && !onARow(); ++i) {
+        // Right to left, the list has been seen to take the focus without
+        // giving it to a row: Down and Up bring it onto the first row.
+        if (app.focus() == QStringLiteral("live-channel-list")) {
+            pressKey(QStringLiteral("Down"));
+            if (app.waitUntil(onARow, 5000))
+                (void)moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("live-channel-x:1")}, 1);
+            continue;
+        }
+        pressKey(app.intoPage());
+        (void)app.waitUntil(onARow, 5000);
+    }
+    ASSERT_TRUE(onARow()) << app.err().toStdString();
+}
+
+// The guide's focused cell as the trace tells it ("ui: guide-cell <row>
+// <start> programme"), after `mark`, once the row's programme there is in
+// (a row still loading tells an empty cell first); empty when none came.
+QString guideCellAfter(App &app, qsizetype mark, int row)
+{
+    return app.waitForMatchAfter(
+        mark, QRegularExpression(QStringLiteral("^ui: guide-cell %1 \\S+ programme$").arg(row)), 30000);
+}
+
+// Live TV, its full guide, a past programme of a channel with catch-up:
+// the replay plays through the provider's timeshift path with the login in
+// it, and Back leads to the guide on the same programme.
+void walkTheReplayRoad(const RoadLanguage &language)
+{
+    RoadRun road(QStringLiteral("road-4-%1").arg(QString::fromLatin1(language.code)));
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    App app;
+    road.addXtreamLoginFromWelcome(app);
+    switchLanguage(app, grabs, language);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    grabs.take(QStringLiteral("live"));
+
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("liveHeaderFullGuide")}, 3),
+              QStringLiteral("liveHeaderFullGuide"))
+        << app.err().toStdString();
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Return"), QStringLiteral("/live/guide")))
+        << app.err().toStdString();
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("guide-grid"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("guide"));
+
+    // The fifth channel keeps three days of catch-up: down to its row, then
+    // Left from the programme on air to the one before it.
+    QString cell;
+    for (int row = 1; row <= 4; ++row) {
+        const qsizetype mark = app.mark();
+        pressKey(QStringLiteral("Down"));
+        cell = guideCellAfter(app, mark, row);
+        ASSERT_FALSE(cell.isEmpty()) << "row " << row << app.err().toStdString();
+    }
+    const QString onAir = cell;
+    qsizetype mark = app.mark();
+    // Earlier lies toward the start of the line: left, or right in Arabic.
+    pressKey(app.towardRail());
+    const QString past = guideCellAfter(app, mark, 4);
+    ASSERT_FALSE(past.isEmpty()) << app.err().toStdString();
+    EXPECT_LT(past, onAir) << "an earlier programme";
+    grabs.take(QStringLiteral("past-programme"));
+
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/player"))) << app.err().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return app.playerState() == u"playing"; }, 60000)) << app.err().toStdString();
+    grabs.take(QStringLiteral("replay"));
+    const QStringList streams = road.provider().requests();
+    const QStringList timeshift = streams.filter(QRegularExpression(
+        QStringLiteral("^200 (/timeshift/tester/plain4321/[0-9]+/[^/]+/5[.]|/streaming/timeshift[.]php[?])")));
+    EXPECT_FALSE(timeshift.isEmpty()) << streams.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(streams.filter(QRegularExpression(QStringLiteral("^403 "))).isEmpty())
+        << streams.join(QLatin1Char('\n')).toStdString();
+
+    mark = app.mark();
+    ASSERT_TRUE(escapeUntilTheLocationChanges(app)) << app.err().toStdString();
+    EXPECT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/live/guide"))) << app.err().toStdString();
+    EXPECT_TRUE(app.waitForFocus(QStringLiteral("guide-grid"))) << app.err().toStdString();
+    EXPECT_EQ(guideCellAfter(app, mark, 4), past) << "back on the same programme";
+    grabs.take(QStringLiteral("back-on-guide"));
+    road.finish(app);
+}
+
+TEST(EndToEndRoads, AGuidesPastProgrammeReplaysThroughTheTimeshiftPathAndBackKeepsItsPlace)
+{
+    walkTheReplayRoad(kEnglish);
+}
+
+TEST(EndToEndRoads, AGuidesPastProgrammeReplaysAndBackKeepsItsPlaceInFrench) { walkTheReplayRoad(kFrench); }
+
+TEST(EndToEndRoads, AGuidesPastProgrammeReplaysAndBackKeepsItsPlaceInArabic) { walkTheReplayRoad(kArabic); }
+
+// Settings, General, the language: Arabic lays the whole window out right
+// to left with the focus kept on the row, the home follows mirrored; then
+// French, left to right again.
+TEST(EndToEndRoads, TheLanguageSetToArabicMirrorsTheWindowKeepingTheFocusThenFrench)
+{
+    RoadRun road(QStringLiteral("road-7"));
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    App app;
+    road.addXtreamLoginFromWelcome(app);
+
+    ASSERT_TRUE(openLanguageRow(app, grabs)) << app.err().toStdString();
+
+    ASSERT_TRUE(chooseLanguage(app, 2, QStringLiteral("ui: language ar rtl"))) << app.err().toStdString();
+    EXPECT_TRUE(app.rightToLeft());
+    grabs.take(QStringLiteral("arabic"));
+    // Up and Down keep their sense; the rail now stands at the right.
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")))
+        << app.err().toStdString();
+    ASSERT_TRUE(openDestination(app, Destination::home)) << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, app.intoPage(), {QStringLiteral("hero-primary")}, 2), QStringLiteral("hero-primary"))
+        << app.err().toStdString();
+    grabs.take(QStringLiteral("arabic-home"));
+
+    ASSERT_TRUE(openLanguageRow(app, grabs)) << app.err().toStdString();
+    ASSERT_TRUE(chooseLanguage(app, 3, QStringLiteral("ui: language fr ltr"))) << app.err().toStdString();
+    EXPECT_FALSE(app.rightToLeft());
+    grabs.take(QStringLiteral("french"));
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")));
+    ASSERT_TRUE(openDestination(app, Destination::live)) << app.err().toStdString();
+    ASSERT_FALSE(app.waitForMatch(QRegularExpression(QStringLiteral("^ui: focus live-channel-x:")), 30000).isEmpty());
+    grabs.take(QStringLiteral("french-live"));
+    road.finish(app);
+}
+
+} // namespace
