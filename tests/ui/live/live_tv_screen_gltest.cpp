@@ -2,8 +2,9 @@
 // and the active id), its channels fed by hand: the three bodies either
 // side of 864, the phone, the row height by text scale, the keys on the
 // list (preview, player page, radio, DRM, channel keys, typed digits), the
-// route's requests, the tiles, the no-playlist page, and screenshots of
-// every state in English, French and Arabic.
+// route's requests, the tiles, a language chosen while running, the
+// no-playlist page, and screenshots of every state in English, French and
+// Arabic.
 
 #include "sources/playlists_dao.h"
 #include "ui/focus/list_position_memory.h"
@@ -476,6 +477,96 @@ TEST(LiveTvScreenWindow, ArrowsReachTheRailAndComeBackOnDesktopAndTelevision)
             EXPECT_EQ(w.focus(), QStringLiteral("parental-header-back"));
         }
     }
+}
+
+// A language chosen while the program runs (mirrored or not) leaves the
+// channel list giving its focus to a row, as a start in that language does:
+// chosen on the list itself, in the settings before coming back, and in the
+// settings before the live page was ever shown.
+TEST(LiveTvScreenWindow, ALanguageChosenWhileRunningKeepsTheListFocusOnARow)
+{
+    enum class Where { onTheList, backFromSettings, firstVisit };
+    for (const FormFactor ff : {FormFactor::desktop, FormFactor::tv})
+        for (const char *language : {"fr", "ar"}) {
+            for (const Where where : {Where::onTheList, Where::backFromSettings, Where::firstVisit}) {
+                SCOPED_TRACE(std::string(language) + " case " + std::to_string(int(where)) +
+                             (ff == FormFactor::tv ? " tv" : ""));
+                const bool first = where == Where::firstVisit;
+                LiveWindow w({.formFactor = ff,
+                              .location = first ? QStringLiteral("/settings/general") : QStringLiteral("/live")});
+                if (!first) {
+                    w.load(seededChannels());
+                    w.bodyWidth(1000);
+                    if (ff == FormFactor::tv)
+                        w.keys("Right"); // from the rail, which takes the television's first focus
+                    ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:0"));
+                    w.keys("Down");
+                    ASSERT_EQ(w.focus(), QStringLiteral("live-channel-x:1"));
+                }
+                if (where == Where::backFromSettings) {
+                    goToLocation(w.ui.router(), QStringLiteral("/settings/general"));
+                    w.settle();
+                }
+                if (where == Where::onTheList) {
+                    w.ui.writeSetting(QStringLiteral("locale"), QStringLiteral("\"%1\"").arg(QLatin1String(language)));
+                } else {
+                    // Picked by keys in the language dialog, as a user does.
+                    QQuickItem *tile = UiProbe(w.ui.window()).item(QStringLiteral("settings-app-language"));
+                    ASSERT_TRUE(tile);
+                    tile->forceActiveFocus();
+                    w.keys("Return");
+                    ASSERT_TRUE(waitUntil([&] { return test::dialogShown(w.ui); }));
+                    const QString wanted = QLatin1String(language) == QLatin1String("ar") ? QStringLiteral("العربية")
+                                                                                          : QStringLiteral("Français");
+                    for (int press = 0;
+                         press < 5 && w.text((w.focus() + QStringLiteral("-label")).toLatin1()) != wanted; ++press)
+                        w.keys("Down");
+                    ASSERT_EQ(w.text((w.focus() + QStringLiteral("-label")).toLatin1()), wanted);
+                    w.keys("Return");
+                    ASSERT_TRUE(waitUntil([&] { return !test::dialogOpen(w.ui); }));
+                }
+                w.settle();
+                const bool rtl = QLatin1String(language) == QLatin1String("ar");
+                const char *toRail = rtl ? "Right" : "Left";
+                const char *toContent = rtl ? "Left" : "Right";
+                const QString rail =
+                    ff == FormFactor::tv ? QStringLiteral("tvDestination") : QStringLiteral("desktopDestination");
+                if (where != Where::onTheList) {
+                    // Back to the live page by the rail's keys.
+                    for (int press = 0; press < 4 && !w.focus().startsWith(rail); ++press)
+                        w.keys(toRail);
+                    ASSERT_TRUE(w.focus().startsWith(rail)) << w.focus().toStdString();
+                    for (int press = 0; press < 8 && w.focus() != rail + u'1'; ++press)
+                        w.keys("Up");
+                    ASSERT_EQ(w.focus(), rail + u'1');
+                    w.keys("Return");
+                    ASSERT_TRUE(waitUntil([&] { return w.ui.router().location() == QStringLiteral("/live"); }));
+                    w.settle();
+                }
+                if (first)
+                    w.load(seededChannels());
+                w.bodyWidth(1000);
+                if (w.focus().startsWith(rail))
+                    w.keys(toContent);
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    UiProbe(w.ui.window()).find(QStringLiteral("live-channel-list")) &&
+                        UiProbe(w.ui.window()).find(QStringLiteral("live-channel-list"))->mirrored == rtl,
+                    5000);
+                QTRY_VERIFY_WITH_TIMEOUT(w.focus().startsWith(QStringLiteral("live-channel-x:")), 5000);
+                const QString row = w.focus();
+                w.keys("Down");
+                EXPECT_NE(w.focus(), row) << "Down moves along the list";
+                EXPECT_TRUE(w.focus().startsWith(QStringLiteral("live-channel-x:"))) << w.focus().toStdString();
+                // Out to the rail and back: the arrow toward the content reaches a row again.
+                for (int press = 0; press < 4 && !w.focus().startsWith(rail); ++press)
+                    w.keys(toRail);
+                ASSERT_TRUE(w.focus().startsWith(rail)) << w.focus().toStdString();
+                for (int press = 0; press < 4 && !w.focus().startsWith(QStringLiteral("live-channel-x:")); ++press)
+                    w.keys(toContent);
+                EXPECT_TRUE(w.focus().startsWith(QStringLiteral("live-channel-x:"))) << w.focus().toStdString();
+                EXPECT_TRUE(w.ui.warnings().isEmpty()) << w.ui.warnings().join('\n').toStdString();
+            }
+        }
 }
 
 TEST(LiveTvScreenWindow, TheRoutesRequest)
