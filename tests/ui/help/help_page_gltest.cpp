@@ -450,6 +450,21 @@ TEST(HelpPage, TwoColumnsFrom840MirroredInArabicAndOneColumnInReadingOrderBelow)
     ASSERT_TRUE(helpWaitShown(tv, "help-report"));
     helpBodyWidth(tv, 1152, 900);
     test::saveScreenshot(tv.window(), QStringLiteral("help-840-en-tv"));
+
+    helpClick(tv, "help-faq-4");
+    helpClick(tv, "help-faq-6");
+    EXPECT_TRUE(test::waitUntil([&] { return helpOpened(tv, "help-faq-4") && helpOpened(tv, "help-faq-6"); }));
+    tv.settle();
+    test::saveScreenshot(tv.window(), QStringLiteral("help-faq-open-en-tv"));
+
+    helpBodyWidth(tv, 839, 900);
+    {
+        const UiProbe probe(tv.window());
+        EXPECT_GT(helpRect(probe, "help-faq").top(), helpRect(probe, "help-quick-fix").bottom())
+            << "one column below 840 on a television too";
+    }
+    test::saveScreenshot(tv.window(), QStringLiteral("help-839-en-tv"));
+    EXPECT_TRUE(tv.warnings().isEmpty()) << tv.warnings().join(u'\n').toStdString();
 }
 
 TEST(HelpPage, NarrowedFrom900To800TheQuestionsMoveBetweenTheQuickFixAndTheReport)
