@@ -184,12 +184,15 @@ TEST_F(CategoryGenerations, ABatchOfMoviesGoesInPartsThatAScreensJobGoesBetween)
                          .name = i == count - 1 ? QStringLiteral("Repeat") : QStringLiteral("M%1").arg(i)});
 
     // A screen's job, posted as soon as the first part has run, reads what
-    // the write has stored so far.
+    // the write has stored so far. A part's slowest statement is one of its
+    // inserts or its generation check, whichever the machine made slower.
     DatabaseWorker &worker = *db.worker();
     auto seen = std::make_shared<std::promise<qint64>>();
     auto posted = std::make_shared<std::atomic<bool>>(false);
     worker.setJobObserver([&worker, seen, posted](const DatabaseJobTrace &trace) {
-        if (!trace.slowestSql.contains(QLatin1String("INTO \"movies\"")) || posted->exchange(true))
+        const bool aPart = trace.slowestSql.contains(QLatin1String("INTO \"movies\"")) ||
+                           trace.slowestSql.contains(QLatin1String("playlist_sections"));
+        if (!aPart || posted->exchange(true))
             return;
         worker.post(DatabaseJob{[seen](SqlConnection &c) -> std::function<void()> {
                                     seen->set_value(c.scalar(QStringLiteral("SELECT COUNT(*) FROM movies")).toInt());
