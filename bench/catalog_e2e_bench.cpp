@@ -13,6 +13,8 @@
 // and parse. Meanwhile a screen probe on this thread reads favorites through
 // the read connection and marks a favorite through the writer every 10 ms:
 // the longest wait of each, and the job the longest write waited behind.
+// A thread of its own watches the size of the write-ahead log file beside
+// the database: the largest size it saw during the sync (peak log).
 //
 // Beside them, the limits: the same rows inserted with plain sqlite3 in one
 // transaction (with SQLite's default page cache, then with the writer's), and
@@ -22,6 +24,9 @@
 // TORVEL_BENCH_MOVIES (200000), TORVEL_BENCH_SERIES (20000) and
 // TORVEL_BENCH_M3U (200000 entries, 7 live to 3 movies). scripts/bench-catalog
 // sets them from its options and prints the table.
+//
+// TORVEL_BENCH_NO_LOG_RESTART=1 runs the syncs with passive checkpoints
+// alone, the log never started afresh by the worker (to compare).
 
 #include "bench_rss.h"
 #include "bench_scale.h"
@@ -37,12 +42,16 @@
 #include "sync/catalog_sync_task.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <limits>
 #include <mutex>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -164,10 +173,41 @@ QCoro::Task<void> probeWrites(CatalogDatabase &writer, qint64 playlistId, Probe 
     }
 }
 
+// The largest size of the write-ahead log file while it lives: its size is
+// read every millisecond (a stat call) on a thread of its own.
+class LogWatch {
+public:
+    explicit LogWatch(const QString &databaseFile)
+        : path_(databaseFile + QStringLiteral("-wal")), thread_([this] {
+              while (!stop_.load()) {
+                  look();
+                  std::this_thread::sleep_for(1ms);
+              }
+              look();
+          })
+    {}
+    ~LogWatch() { stopAndTakePeak(); }
+    qint64 stopAndTakePeak()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return peak_;
+    }
+
+private:
+    void look() { peak_ = std::max(peak_, QFileInfo(path_).size()); }
+
+    const QString path_;
+    std::atomic<bool> stop_{false};
+    qint64 peak_ = 0; // the watching thread's until it is joined
+    std::thread thread_;
+};
+
 struct SyncFigures {
     double wall = 0, cpu = 0, downloadParse = 0, write = 0, commit = 0, searchItems = 0, fts = 0, cleanup = 0;
     std::vector<double> ftsRebuilds;
-    double peakMb = 0, readWaitMs = 0, writeWaitMs = 0;
+    double peakMb = 0, peakLogMb = 0, readWaitMs = 0, writeWaitMs = 0;
     std::string writeWaitedBehind = "-";
     bool done = false;
 };
@@ -211,6 +251,7 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
 {
     SyncFigures f;
     JobLog log(*p.db->worker());
+    LogWatch logWatch(p.db->worker()->filePath());
     Probe probe;
     bench::resetPeak();
     const double cpu0 = processCpuSeconds();
@@ -218,6 +259,7 @@ SyncFigures syncOnce(Playground &p, qint64 playlistId)
     Clock::time_point t1;
     const CatalogSyncResult result = run(syncWithProbe(p, playlistId, probe, t1));
     f.cleanup = seconds(Clock::now() - t1);
+    f.peakLogMb = double(logWatch.stopAndTakePeak()) / (1024 * 1024);
     f.cpu = processCpuSeconds() - cpu0;
     f.peakMb = double(bench::statusKb("VmHWM:")) / 1024;
     f.done = result.phase == SyncPhase::done;
@@ -357,6 +399,7 @@ void report(benchmark::State &state, const char *prefix, const SyncFigures &f, d
     state.counters[p + "rows_per_s"] = rows / f.wall;
     state.counters[p + "cpu_s"] = f.cpu;
     state.counters[p + "peak_mb"] = f.peakMb;
+    state.counters[p + "peak_log_mb"] = f.peakLogMb;
     state.counters[p + "download_parse_s"] = f.downloadParse;
     state.counters[p + "write_s"] = f.write;
     state.counters[p + "commit_s"] = f.commit;
@@ -377,6 +420,8 @@ void syncBench(benchmark::State &state, const Playlist &playlist, double rows, c
 {
     for (auto _ : state) {
         Playground p;
+        if (qEnvironmentVariableIntValue("TORVEL_BENCH_NO_LOG_RESTART") == 1)
+            p.db->worker()->setLogLimits(LogLimits{.restartPages = std::numeric_limits<int>::max() / 2});
         PlaylistsDao playlists(*p.db);
         const qint64 id = run(playlists.insertPlaylist(playlist));
         const SyncFigures first = syncOnce(p, id);

@@ -69,8 +69,13 @@ qint64 pragmaInt(sqlite3 *db, const char *sql)
 // rows a search checks, which SQLite's default of 2 MB would read from the
 // file again on every search.
 constexpr int kReaderCacheKib = 32 * 1024;
-// Pages the write-ahead log may grow to before it is copied into the file.
-constexpr int kWalCheckpointPages = 16 * 1024;
+// The size a log file that was started afresh is cut back to (SQLite keeps
+// the file at its length otherwise and writes it over from its start): one
+// passive checkpoint's length of the default page size.
+constexpr qint64 kLogFileLimitBytes = qint64(LogLimits{}.checkpointPages) * 4096;
+// How many passive copies a restart of the log tries, a millisecond apart,
+// before it waits for the readers that keep older frames in use.
+constexpr int kRestartCatchUpPasses = 50;
 
 // Connection settings, on every opening, before any other statement.
 // The writer, the reader and the checkpoint connection share one file: a
@@ -296,6 +301,7 @@ void DatabaseWorker::open()
         // its own, beside the writer, so that no job waits for the copy and
         // its sync to disk (a commit would otherwise run it).
         exec(db_, QStringLiteral("PRAGMA wal_autocheckpoint = 0;"));
+        exec(db_, QStringLiteral("PRAGMA journal_size_limit = %1;").arg(kLogFileLimitBytes));
         if (version == 0)
             createSchema(db_);
         else
@@ -334,6 +340,10 @@ void DatabaseWorker::loop()
     else
         open();
     for (;;) {
+        // A commit of the last job made the log long: it is started afresh
+        // before the worker waits for more.
+        if (restartDue_ && !groupOpen_)
+            restartLog();
         std::optional<DatabaseJob> job;
         bool drained = false;
         bool background = false;
@@ -372,6 +382,19 @@ void DatabaseWorker::loop()
         }
         if (groupOpen_ && (!job || job->group.role != JobGroupRole::batch || groupWorkDone()))
             commitGroup();
+        if (restartDue_ && !groupOpen_ && !drained) {
+            // The job taken goes back to the front of the queue; it waits
+            // for the restart like the rest if it yields.
+            if (job) {
+                std::lock_guard lock(mutex_);
+                if (!job->group.yieldsToOthers())
+                    ++waitingFirst_;
+                queue_.push_front(std::move(*job));
+                job.reset();
+            }
+            restartLog();
+            continue;
+        }
         if (drained)
             break;
         if (!job)
@@ -392,21 +415,72 @@ void DatabaseWorker::loop()
     }
 }
 
+// After every commit of the writer, on its thread.
 int DatabaseWorker::walCommitted(void *self, sqlite3 *, const char *, int frames)
 {
-    if (frames < kWalCheckpointPages)
-        return SQLITE_OK;
     auto *worker = static_cast<DatabaseWorker *>(self);
+    worker->logFrames_ = frames;
+    if (frames >= worker->restartPages_.load() + worker->restartSlack_)
+        worker->restartDue_ = true;
+    if (frames < worker->checkpointPages_.load())
+        return SQLITE_OK;
     std::lock_guard lock(worker->checkpointMutex_);
     worker->checkpointWanted_ = true;
     worker->checkpointWake_.notify_one();
     return SQLITE_OK;
 }
 
+// The log is started afresh between two commits, never inside a job: the
+// worker holds the jobs that yield (the sync's batches, its other jobs and
+// background work) back, so that no commit adds to the log, and asks the
+// checkpoint thread to copy and empty it; jobs that do not yield (the
+// screens') run meanwhile. On the writer's own thread the copy and its sync
+// to disk would make every screen job posted meanwhile wait for them.
+void DatabaseWorker::restartLog()
+{
+    restartDue_ = false;
+    if (!checkpointer_.joinable())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        restartFinished_ = false;
+    }
+    {
+        std::lock_guard lock(checkpointMutex_);
+        restartWanted_ = true;
+        checkpointWake_.notify_one();
+    }
+    bool succeeded = false;
+    for (;;) {
+        std::optional<DatabaseJob> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return restartFinished_ || waitingFirst_.load() > 0; });
+            if (restartFinished_) {
+                succeeded = restartSucceeded_;
+                break;
+            }
+            const auto next = std::find_if(queue_.begin(), queue_.end(),
+                                           [](const DatabaseJob &j) { return !j.group.yieldsToOthers(); });
+            job = std::move(*next);
+            queue_.erase(next);
+            --waitingFirst_;
+        }
+        runJob(*job);
+    }
+    // The screens' commits meanwhile asked for this restart again. A reader
+    // that kept its snapshot through the whole wait keeps the log as it is:
+    // the next try comes after another checkpoint's length.
+    restartDue_ = false;
+    restartSlack_ = succeeded ? 0 : std::max(0, logFrames_ - restartPages_.load()) + checkpointPages_.load();
+}
+
 // Copies the log into the file whenever the writer's commits have made it
 // long: a passive checkpoint, which never waits for the writer or a reader
 // and leaves the frames it cannot copy yet for the next one. The writer
-// starts the log afresh at its next write once everything is copied.
+// starts the log afresh at its next write when everything was copied before
+// it began, which a sync that commits one transaction after another rarely
+// lets happen; the worker then asks for a restart (restartLogOf).
 void DatabaseWorker::checkpointLoop()
 {
     sqlite3 *db = nullptr;
@@ -420,16 +494,32 @@ void DatabaseWorker::checkpointLoop()
     } else {
         waitWhenBusy(db);
         // A first read finds the file in WAL mode and opens its log.
-        sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr,
-                     nullptr);
+        const QByteArray setup = QStringLiteral("PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = %1; "
+                                                "SELECT COUNT(*) FROM sqlite_master;")
+                                     .arg(kLogFileLimitBytes)
+                                     .toUtf8();
+        sqlite3_exec(db, setup.constData(), nullptr, nullptr, nullptr);
     }
     for (;;) {
+        bool restart = false;
         {
             std::unique_lock lock(checkpointMutex_);
-            checkpointWake_.wait(lock, [this] { return checkpointStopping_ || checkpointWanted_; });
-            if (checkpointStopping_)
+            checkpointWake_.wait(lock, [this] { return checkpointStopping_ || checkpointWanted_ || restartWanted_; });
+            if (checkpointStopping_ && !restartWanted_)
                 break;
+            restart = std::exchange(restartWanted_, false);
             checkpointWanted_ = false;
+        }
+        if (restart) {
+            const bool ok = db && restartLogOf(db);
+            if (ok)
+                ++logRestarts_;
+            ++checkpoints_;
+            std::lock_guard lock(mutex_);
+            restartFinished_ = true;
+            restartSucceeded_ = ok;
+            wake_.notify_all();
+            continue;
         }
         if (!db)
             continue;
@@ -439,6 +529,32 @@ void DatabaseWorker::checkpointLoop()
         ++checkpoints_;
     }
     sqlite3_close_v2(db);
+}
+
+// Copies the whole log into the file and empties it, while the writer adds
+// nothing to it. Passive copies first, a moment apart, until every frame is
+// in the file: they hold no lock, so a screen's write goes on meanwhile, and
+// a reader that still uses older frames finishes its short read. Then a
+// truncating checkpoint: it holds writers back only while it copies what
+// came since (a screen's write or two), waits for the readers that began on
+// the log before it was all copied (those that begin later read the file
+// alone), and cuts the log file to nothing. Returns whether it did.
+bool DatabaseWorker::restartLogOf(sqlite3 *db)
+{
+    for (int pass = 0; pass < kRestartCatchUpPasses; ++pass) {
+        int frames = 0, copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+            break;
+        if (rc == SQLITE_OK && copied >= frames)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return true;
+    logLine(QStringLiteral("[db] the log could not be started afresh: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    return false;
 }
 
 // Before the writer closes (which copies what is left of the log itself).
@@ -455,6 +571,14 @@ void DatabaseWorker::stopCheckpointer()
 }
 
 int DatabaseWorker::checkpoints() const { return checkpoints_.load(); }
+
+int DatabaseWorker::logRestarts() const { return logRestarts_.load(); }
+
+void DatabaseWorker::setLogLimits(LogLimits limits)
+{
+    checkpointPages_ = limits.checkpointPages;
+    restartPages_ = limits.restartPages;
+}
 
 void DatabaseWorker::setJobObserver(JobObserver observer)
 {

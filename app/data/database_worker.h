@@ -60,6 +60,19 @@ struct JobGroup {
     bool yieldsToOthers() const { return yields || interruptible || role != JobGroupRole::none; }
 };
 
+// The lengths of the write-ahead log, in pages (frames), that make the writer
+// copy it into the file. After a commit that leaves the log checkpointPages
+// long, a passive checkpoint copies what it can beside the writer. After one
+// that leaves it restartPages long, the worker holds the jobs that yield back
+// (the screens' jobs still run) until the log has been copied whole and
+// started afresh from an empty file: with readers at work all the time and
+// a sync committing one transaction after another, the passive copies never
+// catch up with the log, and nothing else would ever start it afresh.
+struct LogLimits {
+    int checkpointPages = 16 * 1024;
+    int restartPages = 64 * 1024;
+};
+
 // A sync's job outside any group: it runs after the screens' waiting jobs.
 inline constexpr JobGroup kYieldingJob{JobGroupRole::none, 0, true};
 // A sync's job that a screen's job, posted meanwhile, cuts off.
@@ -143,6 +156,11 @@ public:
     int batchCommits() const;
     // How many checkpoints of the write-ahead log have run (tests, diagnostics).
     int checkpoints() const;
+    // Sets the log's limits (tests use short ones).
+    void setLogLimits(LogLimits limits);
+    // How many times the log was copied whole and emptied to start afresh
+    // (tests, diagnostics).
+    int logRestarts() const;
 
     // Work done only while no job waits: the worker calls step again and
     // again (it returns whether more remains), one part at a time, inside a
@@ -187,7 +205,11 @@ private:
     // The log's checkpoints, on a thread and connection of their own.
     static int walCommitted(void *self, sqlite3 *db, const char *schema, int frames);
     void checkpointLoop();
+    static bool restartLogOf(sqlite3 *db);
     void stopCheckpointer();
+    // Between two commits: holds the yielding jobs back until the checkpoint
+    // thread has started the log afresh, and runs the others meanwhile.
+    void restartLog();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -220,11 +242,23 @@ private:
     std::vector<TableUpdate> groupUpdates_;
     std::atomic<int> batchCommits_{0};
     std::atomic<int> checkpoints_{0};
+    std::atomic<int> logRestarts_{0};
+    std::atomic<int> checkpointPages_{LogLimits{}.checkpointPages};
+    std::atomic<int> restartPages_{LogLimits{}.restartPages};
+    // The log's length after the last commit, and whether it asks for a
+    // restart; frames it may grow by beyond restartPages_ after a restart
+    // that could not finish (worker thread only).
+    int logFrames_ = 0;
+    bool restartDue_ = false;
+    int restartSlack_ = 0;
     std::thread checkpointer_;
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
     bool checkpointWanted_ = false;         // guarded by checkpointMutex_
+    bool restartWanted_ = false;            // guarded by checkpointMutex_
     bool checkpointStopping_ = false;       // guarded by checkpointMutex_
+    bool restartFinished_ = false;          // guarded by mutex_
+    bool restartSucceeded_ = false;         // guarded by mutex_
     std::deque<BackgroundStep> background_; // guarded by mutex_
     bool backgroundEnabled_ = true;         // guarded by mutex_
 };

@@ -649,6 +649,113 @@ TEST(CatalogDatabase, TheLogIsCopiedIntoTheFileBesideTheWriter)
 }
 
 namespace {
+// The length of a database file's write-ahead log file (0 while it has none).
+qint64 logFileSize(const QString &databaseFile) { return QFileInfo(databaseFile + QStringLiteral("-wal")).size(); }
+} // namespace
+
+TEST(CatalogDatabase, TheLogStaysShortWhileGroupedBatchesCommitBesideAReader)
+{
+    TempDatabase t;
+    t.ready();
+    DatabaseWorker &worker = *t.db->worker();
+    constexpr int kRestartPages = 48;
+    worker.setLogLimits(LogLimits{.checkpointPages = 8, .restartPages = kRestartPages});
+    ManualGrouping manual;
+    worker.setBatchGrouping(manual.grouping());
+    runOn(*t.db, [](SqlConnection &c) { c.execute("CREATE TABLE filler (batch INTEGER, x BLOB)"); });
+    // A commit leaves the log at most one group's frames past the limit; a
+    // group here writes a few pages, so twice the limit is a safe bound. The
+    // batches write thirty times that in all.
+    const qint64 pageSize = RawSqlite(t.path).one("PRAGMA page_size").toLongLong();
+    const qint64 bound = 32 + 2 * kRestartPages * (pageSize + 24);
+    constexpr int kBatches = 1000, kRowsPerBatch = 4, kBatchesPerGroup = 5;
+
+    // A reader at work all the time, one short snapshot after another, and a
+    // watch on the log file's length beside it.
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(t.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_busy_timeout(db, 10'000);
+        while (!stop)
+            if (sqlite3_exec(db, "BEGIN; SELECT COUNT(*), TOTAL(LENGTH(x)) FROM filler; COMMIT;", nullptr, nullptr,
+                             nullptr) == SQLITE_OK)
+                ++reads;
+        sqlite3_close_v2(db);
+    });
+    std::atomic<qint64> watchedPeak{0};
+    std::thread watch([&] {
+        while (!stop) {
+            watchedPeak = std::max(watchedPeak.load(), logFileSize(t.path));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    while (reads == 0)
+        std::this_thread::yield();
+
+    // The batches queue up at once, like a sync's; every group's last batch
+    // posts a screen job, which must run before the next batch, whether the
+    // log is being started afresh then or not.
+    struct Run {
+        std::vector<std::string> order; // worker thread only until done
+        qint64 peakSeenByBatches = 0;
+        std::promise<void> done;
+    };
+    auto run = std::make_shared<Run>();
+    for (int b = 0; b < kBatches; ++b) {
+        worker.post(DatabaseJob{
+            [&worker, &manual, &t, run, b](SqlConnection &c) -> std::function<void()> {
+                run->peakSeenByBatches = std::max(run->peakSeenByBatches, logFileSize(t.path));
+                run->order.push_back("batch " + std::to_string(b));
+                c.transaction([&](SqlConnection &tx) {
+                    for (int r = 0; r < kRowsPerBatch; ++r)
+                        tx.execute("INSERT INTO filler VALUES (?, randomblob(1500))", {b});
+                });
+                manual.advance(250 / kBatchesPerGroup); // the group commits after its last batch
+                if (b % kBatchesPerGroup == kBatchesPerGroup - 1)
+                    worker.post(DatabaseJob{[run, b](SqlConnection &s) -> std::function<void()> {
+                                                s.execute("INSERT INTO settings (\"key\", value_json) VALUES (?, 'v')",
+                                                          {QString::number(b)});
+                                                run->order.push_back("screen " + std::to_string(b));
+                                                return {};
+                                            },
+                                            [](std::exception_ptr) { ADD_FAILURE() << "the screen job failed"; }});
+                if (b == kBatches - 1)
+                    run->done.set_value();
+                return {};
+            },
+            [](std::exception_ptr) { ADD_FAILURE() << "a batch failed"; }, JobGroup{JobGroupRole::batch, 1}});
+    }
+    run->done.get_future().get();
+    const qint64 filler =
+        runOn(*t.db, [](SqlConnection &c) { return c.scalar("SELECT COUNT(*) FROM filler").toInt(); });
+    stop = true;
+    reader.join();
+    watch.join();
+
+    EXPECT_LE(run->peakSeenByBatches, bound);
+    EXPECT_LE(watchedPeak.load(), bound);
+    EXPECT_GE(worker.logRestarts(), 5);
+    EXPECT_EQ(filler, kBatches * kRowsPerBatch);
+    int screenJobs = 0;
+    for (size_t i = 0; i < run->order.size(); ++i)
+        if (run->order[i].starts_with("screen ")) {
+            ++screenJobs;
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(run->order[i].substr(7), run->order[i - 1].substr(6)) << "it ran right after its batch";
+        }
+    EXPECT_EQ(screenJobs, kBatches / kBatchesPerGroup);
+
+    // Nothing was lost on the way into the file.
+    t.db->close();
+    RawSqlite raw(t.path);
+    EXPECT_EQ(raw.one("SELECT COUNT(*), COUNT(DISTINCT batch) FROM filler"),
+              QString("%1|%2").arg(kBatches * kRowsPerBatch).arg(kBatches));
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM settings WHERE value_json = 'v'"), QString::number(screenJobs));
+}
+
+namespace {
 // Awaits one job of `db`; `marker` lives in the frame and goes with it.
 QCoro::Task<void> awaitOneJobOf(CatalogDatabase &db, std::shared_ptr<int> marker,
                                 std::shared_ptr<std::optional<DatabaseErrorKind>> failure)
