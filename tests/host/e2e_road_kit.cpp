@@ -528,4 +528,11 @@ bool openDestination(App &app, Destination destination)
                 .isEmpty();
 }
 
+void holdKeyUntil(App &app, const QString &key, const std::function<bool()> &done, int ms)
+{
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("keydown"), key});
+    (void)app.waitUntil(done, ms);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key});
+}
+
 } // namespace torvel::test::e2e

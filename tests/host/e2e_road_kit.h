@@ -217,4 +217,8 @@ enum class Destination { home, live, movies, series, search, favorites, playlist
 // shown.
 bool openDestination(App &app, Destination destination);
 
+// `key` held down until `done` holds (the long press's effect seen; at
+// most `ms`), then let go: early, before the display repeats it.
+void holdKeyUntil(App &app, const QString &key, const std::function<bool()> &done, int ms = 15000);
+
 } // namespace torvel::test::e2e
