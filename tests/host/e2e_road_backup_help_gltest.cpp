@@ -149,10 +149,10 @@ void exportWithPassword(App &app, RootGrabs &grabs, const QString &password, con
 // in place of that home's own playlist (on another provider): its channels
 // then play through the first provider with the first login. Undo brings
 // the second home back to its own playlist.
-// Not run yet: opening the backup with its password has been seen to stay
-// at "Checking the file…" for minutes on a loaded machine (the preview
-// never came), where other runs opened it at once; until that is found,
-// the road would fail at random.
+// Not run yet: while the backup is opened the focus stays on the page, so
+// no trace line tells when its contents are shown, and Return in the
+// password field has been seen to leave the step as it was. Until both are
+// settled the road would fail at random.
 TEST(EndToEndRoads, DISABLED_ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBringsItBack)
 {
     RoadRun road(QStringLiteral("road-8"));
