@@ -149,10 +149,11 @@ void exportWithPassword(App &app, RootGrabs &grabs, const QString &password, con
 // in place of that home's own playlist (on another provider): its channels
 // then play through the first provider with the first login. Undo brings
 // the second home back to its own playlist.
-// Not run yet: while the backup is opened the focus stays on the page, so
-// no trace line tells when its contents are shown, and Return in the
-// password field has been seen to leave the step as it was. Until both are
-// settled the road would fail at random.
+// Not run yet: export, the file dialogs, the password and the preview pass
+// by keys, but after "Restore now" is confirmed the focus has been seen to
+// come back onto "Restore now" where the card should show its summary, and
+// no trace line tells when the restore has ended. Until that is settled
+// the road would fail at random.
 TEST(EndToEndRoads, DISABLED_ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBringsItBack)
 {
     RoadRun road(QStringLiteral("road-8"));
@@ -214,17 +215,20 @@ TEST(EndToEndRoads, DISABLED_ABackupWithAPasswordReplacesAnotherHomesPlaylistAnd
     ASSERT_EQ(moveFocusTo(second, QStringLiteral("Down"), {open}, 2), open) << second.err().toStdString();
     pressKey(QStringLiteral("Return"));
 
-    // Its contents, Replace chosen, restored after the confirmation.
+    // Its contents, Replace chosen, restored after the confirmation. The
+    // contents come once the file is opened (the focus stays on the page
+    // meanwhile): from the restore card's first button, Down reaches the
+    // choice only then.
     const QString merge = QStringLiteral("backup-import-mode-chip-0");
     const QString replace = QStringLiteral("backup-import-mode-chip-1");
     const QString restore = QStringLiteral("backup-import-restore");
-    // The preview takes the place of the focused field: the focus goes up
-    // to the page's bar. Into the restore card by its first button, then
-    // down onto the choice.
-    // (Opening it derives the key from the password: slow on a busy machine.)
-    ASSERT_TRUE(second.waitForFocus(QStringLiteral("backup-page-bar-back"), 180000)) << second.err().toStdString();
-    ASSERT_EQ(moveFocusTo(second, QStringLiteral("Right"), {choose}, 3), choose) << second.err().toStdString();
-    QString at = moveFocusTo(second, QStringLiteral("Down"), {merge, replace}, 3);
+    ASSERT_TRUE(second.waitForFocus(QStringLiteral("backup-page"))) << second.err().toStdString();
+    QString at;
+    for (int round = 0; round < 30 && at != merge && at != replace; ++round) {
+        if (second.focus() != choose)
+            (void)moveFocusTo(second, round % 2 ? QStringLiteral("Up") : QStringLiteral("Right"), {choose}, 2);
+        at = moveFocusTo(second, QStringLiteral("Down"), {merge, replace}, 1);
+    }
     if (at == merge)
         at = moveFocusTo(second, QStringLiteral("Right"), {replace}, 1);
     ASSERT_EQ(at, replace) << second.err().toStdString();
@@ -232,9 +236,9 @@ TEST(EndToEndRoads, DISABLED_ABackupWithAPasswordReplacesAnotherHomesPlaylistAnd
     ASSERT_EQ(moveFocusTo(second, QStringLiteral("Down"), {restore}, 4), restore) << second.err().toStdString();
     grabs.take(QStringLiteral("preview"));
     pressKey(QStringLiteral("Return"));
-    ASSERT_TRUE(second.waitForFocus(QStringLiteral("backup-replace-confirm-cancel"))) << second.err().toStdString();
-    ASSERT_EQ(moveFocusTo(second, QStringLiteral("Right"), {QStringLiteral("backup-replace-confirm-confirm")}, 2),
-              QStringLiteral("backup-replace-confirm-confirm"));
+    ASSERT_TRUE(second.waitForFocus(QStringLiteral("backup-replace-confirm-no"))) << second.err().toStdString();
+    ASSERT_EQ(moveFocusTo(second, QStringLiteral("Right"), {QStringLiteral("backup-replace-confirm-yes")}, 2),
+              QStringLiteral("backup-replace-confirm-yes"));
     grabs.take(QStringLiteral("replace-confirm"));
     qsizetype mark = second.mark();
     pressKey(QStringLiteral("Return"));
@@ -255,9 +259,9 @@ TEST(EndToEndRoads, DISABLED_ABackupWithAPasswordReplacesAnotherHomesPlaylistAnd
         << second.err().toStdString();
     ASSERT_EQ(moveFocusTo(second, QStringLiteral("Down"), {undo}, 10), undo) << second.err().toStdString();
     pressKey(QStringLiteral("Return"));
-    ASSERT_TRUE(second.waitForFocus(QStringLiteral("backup-undo-confirm-cancel"))) << second.err().toStdString();
-    ASSERT_EQ(moveFocusTo(second, QStringLiteral("Right"), {QStringLiteral("backup-undo-confirm-confirm")}, 2),
-              QStringLiteral("backup-undo-confirm-confirm"));
+    ASSERT_TRUE(second.waitForFocus(QStringLiteral("backup-undo-confirm-no"))) << second.err().toStdString();
+    ASSERT_EQ(moveFocusTo(second, QStringLiteral("Right"), {QStringLiteral("backup-undo-confirm-yes")}, 2),
+              QStringLiteral("backup-undo-confirm-yes"));
     grabs.take(QStringLiteral("undo-confirm"));
     const int before = int(servedStreams(otherProvider, other).size());
     mark = second.mark();
