@@ -5,6 +5,7 @@
 #include "frame/l10n/l10n_bridge.h"
 #include "frame/log.h"
 #include "player/player_providers.h"
+#include "ui/kit/dialog_service.h"
 #include "ui/kit/screen_catalog.h"
 #include "ui/kit/ui_services.h"
 #include "ui/routes/app_router.h"
@@ -250,6 +251,9 @@ TEST(AppRoot, TraceLogsLocationsAndFocus)
         (void)ui.container().read(playerEngineProvider());
         ui.window()->update();
         ui.settle();
+        // A snack bar is told as it comes up.
+        ui.container().read(snackbarServiceProvider())->replace(QStringLiteral("Diagnostics copied"));
+        ui.settle();
     }
     qunsetenv("TORVEL_UI_TRACE");
     const QStringList lines = log.lines();
@@ -257,6 +261,9 @@ TEST(AppRoot, TraceLogsLocationsAndFocus)
     EXPECT_TRUE(lines.contains(QStringLiteral("ui: location /about"))) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("ui: focus about-licenses"))) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("ui: player ")), QStringList{QStringLiteral("ui: player idle")})
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("ui: snackbar ")),
+              QStringList{QStringLiteral("ui: snackbar Diagnostics copied")})
         << lines.join('\n').toStdString();
 }
 

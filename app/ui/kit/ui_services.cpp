@@ -131,6 +131,12 @@ UiServices::UiServices(ProviderContainer &container, QQmlEngine *engine, QObject
                 QStringLiteral("ui: language %1 %2")
                     .arg(l10n->localeName(), l10n->rightToLeft() ? QStringLiteral("rtl") : QStringLiteral("ltr")));
         });
+    // Each snack bar as it comes up.
+    if (trace_)
+        connect(snackbar_.get(), &SnackbarService::currentChanged, this, [this] {
+            if (snackbar_->isVisible())
+                traceLine(QStringLiteral("ui: snackbar ") + snackbar_->message());
+        });
     // Relative times ("3 min ago") are read against the corrected clock.
     if (l10n) {
         auto clock = container.read(appClockProvider());
