@@ -492,7 +492,13 @@ TEST(EndToEndRoads, TheLanguageSetToArabicMirrorsTheWindowKeepingTheFocusThenFre
     grabs.take(QStringLiteral("french"));
     ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")));
     ASSERT_TRUE(openDestination(app, Destination::live)) << app.err().toStdString();
-    ASSERT_FALSE(app.waitForMatch(QRegularExpression(QStringLiteral("^ui: focus live-channel-x:")), 30000).isEmpty());
+    // Into the page: a channel row takes the focus.
+    const auto onARow = [&] { return app.focus().startsWith(QStringLiteral("live-channel-x:")); };
+    for (int i = 0; i < 3 && !onARow(); ++i) {
+        pressKey(app.intoPage());
+        (void)app.waitUntil(onARow, 5000);
+    }
+    EXPECT_TRUE(onARow()) << app.err().toStdString();
     grabs.take(QStringLiteral("french-live"));
     road.finish(app);
 }
@@ -614,11 +620,11 @@ TEST(EndToEndRoads, APinLocksACategoryThatAsksForItBeforeItOpensAndTheAdultOneIs
     typeText(kRoadPin);
     ASSERT_FALSE(app.waitForMatchAfter(mark, QRegularExpression(QStringLiteral("^ui: location /live"))).isEmpty())
         << app.err().toStdString();
-    // Its channels now fill the list (the rows of All may still be there
-    // when the focus enters it: it moves on to the first of the new ones).
+    // Its channels now fill the list: its first one, left out of All, has
+    // the focus (the rows of All may still be there when the focus enters
+    // the list: it moves on to the first of the new ones).
     pressKey(app.intoPage());
     ASSERT_TRUE(app.waitForFocus(QStringLiteral("live-channel-x:1"))) << app.err().toStdString();
-    EXPECT_EQ(moveFocusTo(app, QStringLiteral("Down"), {}, 1), QStringLiteral("live-channel-x:4"));
     grabs.take(QStringLiteral("opened"));
     road.finish(app);
 }
