@@ -20,6 +20,87 @@ const QRegularExpression &movieDetailsLocation()
     return pattern;
 }
 
+// The General settings' language row: its choice dialog, the option at
+// `option` (0 the device's language, then English, Arabic, French) chosen;
+// true once the language line `line` came and the focus is back on the row.
+bool chooseLanguage(App &app, int option, const QString &line)
+{
+    const QString target = QStringLiteral("choice-dialog-option-%1").arg(option);
+    const qsizetype seen = app.focusLines().size();
+    pressKey(QStringLiteral("Return"));
+    if (!app.waitForFocusAfter(seen).startsWith(QStringLiteral("choice-dialog-option-")))
+        return false;
+    if (app.focus() != target && moveFocusTo(app, QStringLiteral("Down"), {target}, 4) != target)
+        return false;
+    const qsizetype mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    return app.waitForLineAfter(mark, line) && app.waitForFocus(QStringLiteral("settings-app-language"));
+}
+
+// Settings from the rail, into its page, Down to the row `row` of the
+// settings home ("settings-row-<row>"), and Return: true once `location`
+// is shown.
+bool openSettingsRow(App &app, RootGrabs &grabs, const QString &row, const QString &location)
+{
+    if (!openDestination(app, Destination::settings))
+        return false;
+    const QString key = QStringLiteral("settings-row-") + row;
+    // Into the page: its bar, or the row it had focused before.
+    QString at = app.focus();
+    for (int i = 0; i < 2 && at.startsWith(QStringLiteral("desktopDestination")); ++i)
+        at = moveFocusTo(app, app.intoPage(), {}, 1);
+    if (at != key && moveFocusTo(app, QStringLiteral("Down"), {key}, 8) != key)
+        return false;
+    grabs.take(QStringLiteral("settings"));
+    return pressUntilLocation(app, QStringLiteral("Return"), location);
+}
+
+// Settings from the rail, General, its language row focused.
+bool openLanguageRow(App &app, RootGrabs &grabs)
+{
+    if (!openSettingsRow(app, grabs, QStringLiteral("general"), QStringLiteral("/settings/general")))
+        return false;
+    const QString language = QStringLiteral("settings-app-language");
+    if (app.focus() != language && moveFocusTo(app, QStringLiteral("Down"), {language}, 3) != language)
+        return false;
+    grabs.take(QStringLiteral("general"));
+    return true;
+}
+
+// A language of the program as the road chooses it in the settings: its
+// code, its option in the choice dialog and the trace line that follows.
+struct RoadLanguage {
+    const char *code;
+    int option;
+    const char *line;
+};
+const RoadLanguage kEnglish{"en", 1, "ui: language en ltr"};
+const RoadLanguage kFrench{"fr", 3, "ui: language fr ltr"};
+const RoadLanguage kArabic{"ar", 2, "ui: language ar rtl"};
+
+// Switches the program to `language` through the settings (English is the
+// fresh home's own: nothing to do) and comes back to Live TV.
+void switchLanguage(App &app, RootGrabs &grabs, const RoadLanguage &language)
+{
+    if (qstrcmp(language.code, kEnglish.code) == 0)
+        return;
+    ASSERT_TRUE(openLanguageRow(app, grabs)) << app.err().toStdString();
+    ASSERT_TRUE(chooseLanguage(app, language.option, QString::fromLatin1(language.line))) << app.err().toStdString();
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")))
+        << app.err().toStdString();
+    ASSERT_TRUE(openDestination(app, Destination::live)) << app.err().toStdString();
+    // Into the page until a channel row holds the focus (the category pane
+    // lies on the way).
+    const auto onARow = [&] { return app.focus().startsWith(QStringLiteral("live-channel-x:")); };
+    // The page may put the focus on its row by itself.
+    (void)app.waitUntil(onARow, 5000);
+    for (int i = 0; i < 3 && !onARow(); ++i) {
+        pressKey(app.intoPage());
+        (void)app.waitUntil(onARow, 5000);
+    }
+    ASSERT_TRUE(onARow()) << app.err().toStdString();
+}
+
 // On the player page with something playing: the focus onto the seek bar
 // or the picture (where Right seeks), then Right until the position told
 // is at least `seconds`. Gives the last position told.
@@ -40,8 +121,8 @@ int seekOnTo(App &app, int seconds)
 }
 
 // Into the grid of a browse screen until its first tile (`<prefix>0`) has
-// the focus: Right from the category pane, or Down from the header when the
-// grid was still empty at the first press, then Left along the row.
+// the focus: into the page from the category pane, or Down from the header when the
+// grid was still empty at the first press, then toward the row's start.
 bool focusFirstTile(App &app, const QString &prefix)
 {
     const QString first = prefix + QLatin1Char('0');
@@ -49,15 +130,15 @@ bool focusFirstTile(App &app, const QString &prefix)
     // filter field for a moment).
     if (!app.waitForFocus(QStringLiteral("category-pane-row-all")))
         return false;
-    // Right goes through the grid itself on to its first tile.
-    pressKey(QStringLiteral("Right"));
+    // Into the page goes through the grid itself on to its first tile.
+    pressKey(app.intoPage());
     if (app.waitForFocus(first, 10000))
         return true;
     QString at = app.focus();
     for (int i = 0; i < 4 && !at.startsWith(prefix) && !at.startsWith(QStringLiteral("category-pane")); ++i)
         at = moveFocusTo(app, QStringLiteral("Down"), {first}, 1);
     for (int i = 0; i < 6 && at.startsWith(prefix) && at != first; ++i)
-        at = moveFocusTo(app, QStringLiteral("Left"), {first}, 1);
+        at = moveFocusTo(app, app.towardRail(), {first}, 1);
     return at == first;
 }
 
@@ -65,21 +146,23 @@ bool focusFirstTile(App &app, const QString &prefix)
 // and left past half a minute. The second start of the program in the same
 // home offers to resume the film where it was left; resumed, it plays from
 // there, and Back leads to its details again.
-TEST(EndToEndRoads, FilmFromTheHomeToItsDetailsPlaysAndResumesOnTheSecondStart)
+void walkTheFilmRoad(const RoadLanguage &language)
 {
-    RoadRun road(QStringLiteral("road-1"));
+    RoadRun road(QStringLiteral("road-1-%1").arg(QString::fromLatin1(language.code)));
     ASSERT_TRUE(road.ready());
     RootGrabs &grabs = road.grabs();
     std::shared_ptr<Home> home = std::make_shared<Home>();
     {
         App app(home);
         road.addXtreamLoginFromWelcome(app);
+        switchLanguage(app, grabs, language);
+        if (::testing::Test::HasFatalFailure())
+            return;
         grabs.take(QStringLiteral("live"));
 
         // The home: its hero and its rows of films and series.
         ASSERT_TRUE(openDestination(app, Destination::home)) << app.err().toStdString();
-        ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("hero-primary")}, 2),
-                  QStringLiteral("hero-primary"))
+        ASSERT_EQ(moveFocusTo(app, app.intoPage(), {QStringLiteral("hero-primary")}, 2), QStringLiteral("hero-primary"))
             << app.err().toStdString();
         grabs.take(QStringLiteral("home"));
         EXPECT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("home-movies-tile-0")}, 1),
@@ -128,7 +211,8 @@ TEST(EndToEndRoads, FilmFromTheHomeToItsDetailsPlaysAndResumesOnTheSecondStart)
     ASSERT_FALSE(app.waitForMatchAfter(mark, movieDetailsLocation()).isEmpty()) << app.err().toStdString();
     ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {QStringLiteral("movie-details-play")}, 3),
               QStringLiteral("movie-details-play"));
-    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Right"), {QStringLiteral("movie-details-resume")}, 1),
+    // The resume button follows the play button in the reading order.
+    ASSERT_EQ(moveFocusTo(app, app.intoPage(), {QStringLiteral("movie-details-resume")}, 1),
               QStringLiteral("movie-details-resume"))
         << "the film offers to resume";
     grabs.take(QStringLiteral("resume-offered"));
@@ -145,6 +229,12 @@ TEST(EndToEndRoads, FilmFromTheHomeToItsDetailsPlaysAndResumesOnTheSecondStart)
     grabs.take(QStringLiteral("back-on-details"));
     road.finish(app);
 }
+
+TEST(EndToEndRoads, FilmFromTheHomeToItsDetailsPlaysAndResumesOnTheSecondStart) { walkTheFilmRoad(kEnglish); }
+
+TEST(EndToEndRoads, FilmFromTheHomeToItsDetailsPlaysAndResumesOnTheSecondStartInFrench) { walkTheFilmRoad(kFrench); }
+
+TEST(EndToEndRoads, FilmFromTheHomeToItsDetailsPlaysAndResumesOnTheSecondStartInArabic) { walkTheFilmRoad(kArabic); }
 
 // Presses Tab until `key` has the focus on the player page. Tab moves only
 // while the controls show; a press on a hidden bar first shows them (Return
@@ -292,85 +382,6 @@ TEST(EndToEndRoads, SearchFromTheRailAndBySlashPlaysAChannelAndOpensAFilm)
     road.finish(app);
 }
 
-// The General settings' language row: its choice dialog, the option at
-// `option` (0 the device's language, then English, Arabic, French) chosen;
-// true once the language line `line` came and the focus is back on the row.
-bool chooseLanguage(App &app, int option, const QString &line)
-{
-    const QString target = QStringLiteral("choice-dialog-option-%1").arg(option);
-    const qsizetype seen = app.focusLines().size();
-    pressKey(QStringLiteral("Return"));
-    if (!app.waitForFocusAfter(seen).startsWith(QStringLiteral("choice-dialog-option-")))
-        return false;
-    if (app.focus() != target && moveFocusTo(app, QStringLiteral("Down"), {target}, 4) != target)
-        return false;
-    const qsizetype mark = app.mark();
-    pressKey(QStringLiteral("Return"));
-    return app.waitForLineAfter(mark, line) && app.waitForFocus(QStringLiteral("settings-app-language"));
-}
-
-// Settings from the rail, General, its language row focused.
-bool openLanguageRow(App &app, RootGrabs &grabs)
-{
-    if (!openDestination(app, Destination::settings))
-        return false;
-    const QString general = QStringLiteral("settings-row-general");
-    // Into the page: its bar, or the row it had focused before.
-    const QString at = moveFocusTo(app, app.intoPage(), {QStringLiteral("settings-home-bar-back"), general}, 2);
-    if (at != general && moveFocusTo(app, QStringLiteral("Down"), {general}, 3) != general)
-        return false;
-    grabs.take(QStringLiteral("settings"));
-    if (!pressUntilLocation(app, QStringLiteral("Return"), QStringLiteral("/settings/general")))
-        return false;
-    const QString language = QStringLiteral("settings-app-language");
-    if (app.focus() != language && moveFocusTo(app, QStringLiteral("Down"), {language}, 3) != language)
-        return false;
-    grabs.take(QStringLiteral("general"));
-    return true;
-}
-
-// A language of the program as the road chooses it in the settings: its
-// code, its option in the choice dialog and the trace line that follows.
-struct RoadLanguage {
-    const char *code;
-    int option;
-    const char *line;
-};
-const RoadLanguage kEnglish{"en", 1, "ui: language en ltr"};
-const RoadLanguage kFrench{"fr", 3, "ui: language fr ltr"};
-const RoadLanguage kArabic{"ar", 2, "ui: language ar rtl"};
-
-// Switches the program to `language` through the settings (English is the
-// fresh home's own: nothing to do) and comes back to Live TV.
-void switchLanguage(App &app, RootGrabs &grabs, const RoadLanguage &language)
-{
-    if (qstrcmp(language.code, kEnglish.code) == 0)
-        return;
-    ASSERT_TRUE(openLanguageRow(app, grabs)) << app.err().toStdString();
-    ASSERT_TRUE(chooseLanguage(app, language.option, QString::fromLatin1(language.line))) << app.err().toStdString();
-    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")))
-        << app.err().toStdString();
-    ASSERT_TRUE(openDestination(app, Destination::live)) << app.err().toStdString();
-    // Into the page until a channel row holds the focus (the category pane
-    // lies on the way).
-    const auto onARow = [&] { return app.focus().startsWith(QStringLiteral("live-channel-x:")); };
-    // The page may put the focus on its row by itself.
-    (void)app.waitUntil(onARow, 5000);
-    for (int i = 0; i < 3 && !onARow(); ++i) {
-        // Right to left, the list has been seen to take the focus without
-        // giving it to a row: Down and Up bring it onto the first row.
-        if (app.focus() == QStringLiteral("live-channel-list")) {
-            pressKey(QStringLiteral("Down"));
-            if (app.waitUntil(onARow, 5000))
-                (void)moveFocusTo(app, QStringLiteral("Up"), {QStringLiteral("live-channel-x:1")}, 1);
-            continue;
-        }
-        pressKey(app.intoPage());
-        (void)app.waitUntil(onARow, 5000);
-    }
-    ASSERT_TRUE(onARow()) << app.err().toStdString();
-}
-
 // The guide's focused cell as the trace tells it ("ui: guide-cell <row>
 // <start> programme"), after `mark`, once the row's programme there is in
 // (a row still loading tells an empty cell first); empty when none came.
@@ -481,8 +492,140 @@ TEST(EndToEndRoads, TheLanguageSetToArabicMirrorsTheWindowKeepingTheFocusThenFre
     grabs.take(QStringLiteral("french"));
     ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")));
     ASSERT_TRUE(openDestination(app, Destination::live)) << app.err().toStdString();
-    ASSERT_FALSE(app.waitForMatch(QRegularExpression(QStringLiteral("^ui: focus live-channel-x:")), 30000).isEmpty());
+    // Into the page: a channel row takes the focus.
+    const auto onARow = [&] { return app.focus().startsWith(QStringLiteral("live-channel-x:")); };
+    for (int i = 0; i < 3 && !onARow(); ++i) {
+        pressKey(app.intoPage());
+        (void)app.waitUntil(onARow, 5000);
+    }
+    EXPECT_TRUE(onARow()) << app.err().toStdString();
     grabs.take(QStringLiteral("french-live"));
+    road.finish(app);
+}
+
+// The road's PIN, typed on the keyboard as four digits: not an easy one.
+const QString kRoadPin = QStringLiteral("1397");
+
+// Down the channel list from its first row: the row keys reached, `count`
+// presses (each waiting for the focus it moves).
+QStringList channelsDownFromTheTop(App &app, const QString &first, int count)
+{
+    QStringList keys;
+    if (!app.waitForFocus(first, 10000))
+        return keys;
+    keys << first;
+    for (int i = 0; i < count; ++i)
+        keys << moveFocusTo(app, QStringLiteral("Down"), {}, 1);
+    return keys;
+}
+
+// Types the PIN into the PIN page that `location` opened; true once the
+// page has closed onto `back`.
+bool answerThePinPage(App &app, RootGrabs &grabs, const QString &step, const QString &back)
+{
+    const qsizetype mark = app.mark();
+    typeText(kRoadPin);
+    if (!app.waitForLineAfter(mark, QStringLiteral("ui: location ") + back))
+        return false;
+    grabs.take(step);
+    return true;
+}
+
+// Parental control by keys: a PIN chosen in Settings, a live category
+// locked in Manage categories (the PIN asked first), then Live TV: the
+// locked category asks for the PIN before it opens, and the provider's
+// adult category is locked by itself, its channels gone from All.
+TEST(EndToEndRoads, APinLocksACategoryThatAsksForItBeforeItOpensAndTheAdultOneIsHidden)
+{
+    RoadRun road(QStringLiteral("road-7-parental"), {}, {QStringLiteral("--adult-category")});
+    ASSERT_TRUE(road.ready());
+    RootGrabs &grabs = road.grabs();
+    App app;
+    road.addXtreamLoginFromWelcome(app);
+
+    // The catalog's third live category is the adult one: channels 3, 6, …
+    // Before any PIN they are among All.
+    EXPECT_EQ(channelsDownFromTheTop(app, QStringLiteral("live-channel-x:1"), 2),
+              (QStringList{QStringLiteral("live-channel-x:1"), QStringLiteral("live-channel-x:2"),
+                           QStringLiteral("live-channel-x:3")}));
+    grabs.take(QStringLiteral("all-before"));
+
+    // Settings, Parental control, "Set up a PIN": the PIN typed, then again.
+    ASSERT_TRUE(openSettingsRow(app, grabs, QStringLiteral("parental"), QStringLiteral("/settings/parental")))
+        << app.err().toStdString();
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("parental-setup-pin"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("parental-off"));
+    qsizetype mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_FALSE(
+        app.waitForMatchAfter(mark, QRegularExpression(QStringLiteral("^ui: location /parental/setup[?]"))).isEmpty())
+        << app.err().toStdString();
+    typeText(kRoadPin);
+    grabs.take(QStringLiteral("pin-again"));
+    ASSERT_TRUE(answerThePinPage(app, grabs, QStringLiteral("parental-on"), QStringLiteral("/settings/parental")))
+        << app.err().toStdString();
+    EXPECT_TRUE(app.waitForFocus(QStringLiteral("parental-adult-lock"))) << app.err().toStdString();
+
+    // Manage categories: the first live category locked, after the PIN.
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")))
+        << app.err().toStdString();
+    ASSERT_TRUE(openSettingsRow(app, grabs, QStringLiteral("category-order"), QStringLiteral("/categories")))
+        << app.err().toStdString();
+    const auto onACategoryRow = [&] { return app.focus().startsWith(QStringLiteral("categories-row-")); };
+    for (int i = 0; i < 6 && !onACategoryRow(); ++i)
+        (void)moveFocusTo(app, QStringLiteral("Down"), {}, 1);
+    ASSERT_TRUE(onACategoryRow()) << app.err().toStdString();
+    const QString lockedRow = app.focus();
+    const QString lockedId = lockedRow.mid(QStringLiteral("categories-row-").size());
+    pressKey(QStringLiteral("Return"));
+    const QString lockAction = QStringLiteral("category-actions-lock");
+    // The actions dialog takes the focus.
+    ASSERT_TRUE(app.waitUntil([&] { return app.focus().startsWith(QStringLiteral("category-actions-")); }, 10000))
+        << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {lockAction}, 8), lockAction) << app.err().toStdString();
+    grabs.take(QStringLiteral("lock-action"));
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(app.waitForLocationAfter(mark, QStringLiteral("/parental/unlock?purpose=changeLocks")))
+        << app.err().toStdString();
+    grabs.take(QStringLiteral("pin-for-the-lock"));
+    ASSERT_TRUE(answerThePinPage(app, grabs, QStringLiteral("locked"), QStringLiteral("/categories")))
+        << app.err().toStdString();
+
+    // Live TV: neither the locked category's channels (1, 4, …) nor the
+    // adult one's (3, 6, …) are among All.
+    ASSERT_TRUE(pressUntilLocation(app, QStringLiteral("Escape"), QStringLiteral("/settings")))
+        << app.err().toStdString();
+    ASSERT_TRUE(openDestination(app, Destination::live)) << app.err().toStdString();
+    if (!app.waitForFocus(QStringLiteral("live-channel-x:2"), 5000))
+        (void)moveFocusTo(app, app.intoPage(), {QStringLiteral("live-channel-x:2")}, 3);
+    EXPECT_EQ(channelsDownFromTheTop(app, QStringLiteral("live-channel-x:2"), 2),
+              (QStringList{QStringLiteral("live-channel-x:2"), QStringLiteral("live-channel-x:5"),
+                           QStringLiteral("live-channel-x:8")}));
+    grabs.take(QStringLiteral("all-after"));
+
+    // The locked category in the pane asks for the PIN, then opens.
+    const QString paneRow = QStringLiteral("category-pane-row-") + lockedId;
+    ASSERT_EQ(moveFocusTo(app, app.towardRail(), {QStringLiteral("category-pane-row-all")}, 2),
+              QStringLiteral("category-pane-row-all"))
+        << app.err().toStdString();
+    ASSERT_EQ(moveFocusTo(app, QStringLiteral("Down"), {paneRow}, 6), paneRow) << app.err().toStdString();
+    mark = app.mark();
+    pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(
+        app.waitForLocationAfter(mark, QStringLiteral("/parental/unlock?purpose=openCategory&categoryId=") + lockedId))
+        << app.err().toStdString();
+    grabs.take(QStringLiteral("pin-to-open"));
+    mark = app.mark();
+    typeText(kRoadPin);
+    ASSERT_FALSE(app.waitForMatchAfter(mark, QRegularExpression(QStringLiteral("^ui: location /live"))).isEmpty())
+        << app.err().toStdString();
+    // Its channels now fill the list: its first one, left out of All, has
+    // the focus (the rows of All may still be there when the focus enters
+    // the list: it moves on to the first of the new ones).
+    pressKey(app.intoPage());
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("live-channel-x:1"))) << app.err().toStdString();
+    grabs.take(QStringLiteral("opened"));
     road.finish(app);
 }
 

@@ -154,7 +154,11 @@ static FakeJson category(const QString &section, int index, const char *prefix, 
 
 FakeJson FakeCatalog::liveCategory(int index) const
 {
-    return category(QStringLiteral("live"), index, "Live", options_.looseTypes, hash(kLiveCat, index));
+    const bool adult = options_.adultLiveCategory && index == options_.liveCategories - 1;
+    FakeJson c = category(QStringLiteral("live"), index, "Live", options_.looseTypes, hash(kLiveCat, index));
+    if (adult)
+        c["category_name"] = "Live XXX Adults " + std::to_string(index + 1);
+    return c;
 }
 
 FakeJson FakeCatalog::vodCategory(int index) const

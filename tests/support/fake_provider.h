@@ -48,6 +48,9 @@ struct FakeCatalogOptions {
     // floats (12.0) or as numbers beyond 32 bits, nulls in place of texts,
     // "info": [] in details, and an empty object now and then among the rows.
     bool looseTypes = false;
+    // The last live category is one for adults ("Live XXX Adults <n>"), as
+    // panels name theirs.
+    bool adultLiveCategory = false;
 };
 
 // The generated catalog. Item i of a list belongs to category i % n of its

@@ -407,7 +407,10 @@ void FocusCollection::ownerFocusChanged(bool focused)
     }
     QQuickWindow *window = owner_ ? owner_->window() : nullptr;
     QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
-    if (focus && focus != owner_)
+    // The view is a focus scope of its own: when the row that held its
+    // focus has gone (made anew with the list's model), the focus that
+    // comes back stops on the view, which is no item either.
+    if (focus && focus != owner_ && focus != view_)
         return; // an item already has it
     if (itemCount_ <= 0)
         return;

@@ -124,13 +124,17 @@ UiServices::UiServices(ProviderContainer &container, QQmlEngine *engine, QObject
     l10n_ = l10n;
     locale_ = std::make_unique<LocaleController>(container.read(settingStreamProvider(settings::locale)), l10n,
                                                  [environment] { return environment->systemLocaleTag(); });
-    // The language and writing direction in force, each time they change.
-    if (l10n && trace_)
-        connect(l10n, &L10nBridge::languageChanged, this, [this, l10n] {
+    // The language and writing direction in force: the one the start found,
+    // then each time they change.
+    if (l10n && trace_) {
+        const auto traceLanguage = [this, l10n] {
             traceLine(
                 QStringLiteral("ui: language %1 %2")
                     .arg(l10n->localeName(), l10n->rightToLeft() ? QStringLiteral("rtl") : QStringLiteral("ltr")));
-        });
+        };
+        traceLanguage();
+        connect(l10n, &L10nBridge::languageChanged, this, traceLanguage);
+    }
     // Each snack bar as it comes up.
     if (trace_)
         connect(snackbar_.get(), &SnackbarService::currentChanged, this, [this] {

@@ -16,8 +16,10 @@ FocusScope {
     // A route's channel waits for its row.
     readonly property int rowCount: channelList.view.count
     onRowCountChanged: {
-        // The list took the focus before its rows came: its first row takes it.
-        if (rowCount > 0 && channelList.Window.activeFocusItem === channelList)
+        // The list (or its view) took the focus before its rows came: its
+        // first row takes it.
+        if (rowCount > 0 && (channelList.Window.activeFocusItem === channelList
+                             || channelList.Window.activeFocusItem === channelList.view))
             channelList.focusListItem(0);
         listBody.screen.listRowsChanged();
     }

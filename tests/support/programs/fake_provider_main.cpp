@@ -2,12 +2,13 @@
 // own, for the end-to-end tests. Listens on 127.0.0.1 only, prints
 // "fake provider: <base address>" once it serves, and runs until killed.
 //   torvel_fake_provider [--username <name>] [--password <text>] [--media <file>]
-//                        [--loose-types]
+//                        [--loose-types] [--adult-category]
 // The login defaults to the fake provider's own. Besides the API it serves
 // the catalog's M3U at "/playlist.m3u" too (a link that names no Xtream
 // login, its addresses with the login in their paths). With --media every
 // stream path that carries the login serves that file, as a panel would;
-// any other login gets 403. Each stream request is told on a line of its
+// any other login gets 403. With --adult-category the last live category
+// is one for adults. Each stream request is told on a line of its
 // own: "stream <status> <target>".
 
 #include "support/fake_provider.h"
@@ -30,9 +31,14 @@ int main(int argc, char **argv)
             --i;
             continue;
         }
+        if (std::strcmp(argv[i], "--adult-category") == 0) {
+            options.catalog.adultLiveCategory = true;
+            --i;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "usage: torvel_fake_provider [--username <name>] [--password <text>] "
-                                 "[--media <file>] [--loose-types]\n");
+                                 "[--media <file>] [--loose-types] [--adult-category]\n");
             return 1;
         }
         const QString value = QString::fromLocal8Bit(argv[i + 1]);

@@ -1,10 +1,9 @@
 // The focusable lists and grids in a real window: their key tables with the
 // focus leaving to the neighbouring collection or header, the start-edge
 // question of poster grids, a horizontal list in Arabic, a far item focused
-// after its frame, the position memory across a rebuild with fewer rows,
-// held keys through 100,000 rows and through a poster grid with reused
-// cells, and screenshots in
-// English, French and Arabic.
+// after its frame, the focus coming back after its row was destroyed, the position memory across a rebuild with fewer
+// rows, held keys through 100,000 rows and through a poster grid with reused cells, and screenshots in English, French
+// and Arabic.
 
 #include "ui/focus/focus_collection.h"
 #include "ui/focus/list_position_memory.h"
@@ -258,6 +257,29 @@ TEST(FocusCollections, AReorderedWatchListFocusesTheSameItemAgain)
         << s.focus().toStdString();
     EXPECT_EQ(model->focusedRow(), 24);
     s.item->setProperty("listModel", QVariant());
+}
+
+// A focused row that is destroyed leaves the scope's focus with the list's
+// own view (a focus scope of its own): coming back, the list still gives it
+// to a row, not to the view.
+TEST(FocusCollections, AListWhoseFocusedRowWasDestroyedGivesTheFocusToARowWhenItComesBack)
+{
+    Sample s;
+    ASSERT_TRUE(s.item);
+    s.focusOn(QStringLiteral("sample-vlist"), 3);
+    s.walk({{"Right", "sample-grid-0"}});
+    FocusCollection *list = collectionOf(s.ui, QStringLiteral("sample-vlist"));
+    ASSERT_TRUE(list && list->view());
+    QQuickItem *row = UiProbe(s.ui.window()).item(QStringLiteral("sample-vlist-3"));
+    ASSERT_TRUE(row);
+    // What the row's destruction leaves: no row holds the view's focus, and
+    // the view holds the list's.
+    row->setFocus(false);
+    list->view()->setFocus(true);
+    s.keys.send(QStringLiteral("Left"));
+    s.ui.settle();
+    EXPECT_TRUE(s.focus().startsWith(QStringLiteral("sample-vlist-"))) << s.focus().toStdString();
+    EXPECT_NE(s.ui.window()->activeFocusItem(), list->view());
 }
 
 TEST(FocusCollections, ThePositionKeyRestoresClampedAfterARebuild)
