@@ -104,10 +104,13 @@ LanWebAssets loadLanWebAssets(const QString &folder)
     return assets;
 }
 
-bool isAllowedLanPeer(const std::optional<QHostAddress> &remote, const std::optional<QHostAddress> &bound)
+bool isAllowedLanPeer(const std::optional<QHostAddress> &remote, const std::optional<QHostAddress> &bound,
+                      bool loopbackPhones)
 {
-    if (!remote || remote->protocol() != QAbstractSocket::IPv4Protocol || remote->isLoopback())
+    if (!remote || remote->protocol() != QAbstractSocket::IPv4Protocol)
         return false;
+    if (remote->isLoopback())
+        return loopbackPhones && bound && bound->protocol() == QAbstractSocket::IPv4Protocol && bound->isLoopback();
     const quint32 ip = remote->toIPv4Address();
     if (inRange(ip, 0x0A000000, 8) || inRange(ip, 0xAC100000, 12) || inRange(ip, 0xC0A80000, 16))
         return true;
@@ -289,7 +292,7 @@ QCoro::Task<void> LanPairingServer::dispatch(QPointer<LanHttpConnection> connect
 {
     // 1. The phone's address.
     const auto remote = options_.resolver(request->remote);
-    if (!isAllowedLanPeer(remote, boundAddress_))
+    if (!isAllowedLanPeer(remote, boundAddress_, options_.loopbackPhones))
         throw LanHttpError(403, QStringLiteral("forbidden"));
     sawRequest_ = true;
     const QString peer = remote->toString();

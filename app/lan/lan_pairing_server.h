@@ -95,11 +95,16 @@ struct LanServerOptions {
     LanRemoteResolver resolver;
     QList<quint16> ports = defaultLanPorts();
     SecureRandomBytes random = systemSecureRandom();
+    // A server bound to a loopback address takes phones on this machine
+    // (the loopback run of the program, see lanLoopbackOverrides).
+    bool loopbackPhones = false;
 };
 
 // Whether a phone at `remote` may use a server bound at `bound`: IPv4, not
-// loopback, inside a private range or in the bound address's /24.
-bool isAllowedLanPeer(const std::optional<QHostAddress> &remote, const std::optional<QHostAddress> &bound);
+// loopback, inside a private range or in the bound address's /24. With
+// `loopbackPhones`, a loopback phone may use a server bound to loopback.
+bool isAllowedLanPeer(const std::optional<QHostAddress> &remote, const std::optional<QHostAddress> &bound,
+                      bool loopbackPhones = false);
 
 class LanPairingServer : public QObject {
     Q_OBJECT

@@ -45,6 +45,31 @@ const Provider<TimerClock> &lanTimerClockProvider()
     return p;
 }
 
+bool lanLoopbackFromEnvironment() { return qEnvironmentVariable("TORVEL_LAN_LOOPBACK") == QLatin1String("1"); }
+
+std::vector<ProviderOverride> lanLoopbackOverrides()
+{
+    LanCandidate loopback;
+    loopback.address = QHostAddress(QHostAddress::LocalHost);
+    loopback.interfaceName = QStringLiteral("lo");
+    loopback.transport = LanTransport::other;
+    loopback.prefixLength = 8;
+    loopback.isDefault = true;
+    std::vector<ProviderOverride> out;
+    out.push_back(lanCandidateListerProvider().overrideWithValue(std::make_shared<LanCandidateLister>(
+        [loopback]() -> QCoro::Task<QList<LanCandidate>> { co_return QList<LanCandidate>{loopback}; })));
+    out.push_back(
+        lanServerFactoryProvider().overrideWithValue(std::make_shared<LanServerFactory>([](LanServerParts parts) {
+            LanServerOptions options;
+            options.clock = parts.clock;
+            options.loopbackPhones = true;
+            return std::make_unique<LanPairingServer>(std::move(parts.assets), std::move(parts.backup),
+                                                      std::move(parts.deviceName), std::move(parts.duplicateFinder),
+                                                      parts.mode, parts.session, std::move(options));
+        })));
+    return out;
+}
+
 std::shared_ptr<LanBackupAccess> lanBackupAccessOf(std::shared_ptr<BackupService> service)
 {
     return std::make_shared<BackupServiceAccess>(std::move(service));

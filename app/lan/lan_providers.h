@@ -8,6 +8,8 @@
 #include "frame/timer_clock.h"
 #include "lan/lan_session_controller.h"
 
+#include <vector>
+
 namespace torvel {
 
 // listLanCandidates over this machine's interfaces and default routes.
@@ -16,6 +18,14 @@ const Provider<LanCandidateLister> &lanCandidateListerProvider();
 const Provider<LanServerFactory> &lanServerFactoryProvider();
 // The monotonic clock of the pairing page.
 const Provider<TimerClock> &lanTimerClockProvider();
+
+// The loopback run of the program (TORVEL_LAN_LOOPBACK=1): the pairing page
+// listens on 127.0.0.1 only and takes phones on this machine, so that a
+// browser beside the program stands for the phone and nothing is opened to
+// the network. Off by default.
+bool lanLoopbackFromEnvironment();
+// The candidate lister and server factory of the loopback run.
+std::vector<ProviderOverride> lanLoopbackOverrides();
 
 // The backup service as the pairing server asks it whether a backup runs.
 std::shared_ptr<LanBackupAccess> lanBackupAccessOf(std::shared_ptr<BackupService> service);

@@ -16,6 +16,7 @@
 #include "frame/settings/settings_store.h"
 #include "frame/state_error.h"
 #include "frame/url_launcher.h"
+#include "lan/lan_providers.h"
 #include "player/media_library.h"
 #include "player/player_providers.h"
 #include "start/app_providers.h"
@@ -209,6 +210,9 @@ QCoro::Task<void> startApplication(AppSession &session, QQmlApplicationEngine &e
                                           updateControllerProvider().overrideWithValue(updates)};
     if (const auto formFactor = formFactorFromEnvironment())
         further.push_back(formFactorProvider().overrideWithValue(std::make_shared<FormFactor>(*formFactor)));
+    if (lanLoopbackFromEnvironment())
+        for (ProviderOverride &o : lanLoopbackOverrides())
+            further.push_back(std::move(o));
     session.container = buildProviderContainer(session.database, settings, profile, std::move(further));
     // 11. App-ready hooks.
     registerDefaultHooks(session.hooks);

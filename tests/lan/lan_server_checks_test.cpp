@@ -183,24 +183,34 @@ TEST_F(LanServerChecks, WrongClaimsFromManyPhonesRotateAndTheThirtiethCloses)
 
 TEST(LanPeerRule, PrivateRangesAndTheBoundAddressNetwork)
 {
+    // `loopback`: the answer when the server takes phones on this machine
+    // (the loopback run), which changes only loopback phones of a server
+    // bound to loopback.
     struct Case {
         const char *remote;
         const char *bound;
         bool allowed;
+        bool loopback;
     };
-    for (const Case &c : {Case{"10.4.5.6", "192.168.1.2", true}, Case{"172.16.0.1", "192.168.1.2", true},
-                          Case{"172.31.255.255", "192.168.1.2", true}, Case{"172.32.0.1", "192.168.1.2", false},
-                          Case{"192.168.200.1", "10.0.0.2", true}, Case{"192.169.0.1", "10.0.0.2", false},
-                          Case{"203.0.113.77", "203.0.113.2", true}, Case{"203.0.114.77", "203.0.113.2", false},
-                          Case{"8.8.8.8", "192.168.1.2", false}, Case{"127.0.0.1", "127.0.0.1", false},
-                          Case{"127.0.0.2", "127.0.0.1", false}, Case{"fe80::1", "192.168.1.2", false},
-                          Case{"::ffff:192.168.1.5", "192.168.1.2", false}}) {
+    for (const Case &c :
+         {Case{"10.4.5.6", "192.168.1.2", true, true}, Case{"172.16.0.1", "192.168.1.2", true, true},
+          Case{"172.31.255.255", "192.168.1.2", true, true}, Case{"172.32.0.1", "192.168.1.2", false, false},
+          Case{"192.168.200.1", "10.0.0.2", true, true}, Case{"192.169.0.1", "10.0.0.2", false, false},
+          Case{"203.0.113.77", "203.0.113.2", true, true}, Case{"203.0.114.77", "203.0.113.2", false, false},
+          Case{"8.8.8.8", "192.168.1.2", false, false}, Case{"127.0.0.1", "127.0.0.1", false, true},
+          Case{"127.0.0.2", "127.0.0.1", false, true}, Case{"127.0.0.1", "192.168.1.2", false, false},
+          Case{"8.8.8.8", "127.0.0.1", false, false}, Case{"fe80::1", "192.168.1.2", false, false},
+          Case{"::1", "127.0.0.1", false, false}, Case{"::ffff:192.168.1.5", "192.168.1.2", false, false}}) {
         SCOPED_TRACE(c.remote);
-        EXPECT_EQ(isAllowedLanPeer(QHostAddress(QLatin1String(c.remote)), QHostAddress(QLatin1String(c.bound))),
-                  c.allowed);
+        SCOPED_TRACE(c.bound);
+        const QHostAddress remote(QLatin1String(c.remote));
+        const QHostAddress bound(QLatin1String(c.bound));
+        EXPECT_EQ(isAllowedLanPeer(remote, bound), c.allowed);
+        EXPECT_EQ(isAllowedLanPeer(remote, bound, true), c.loopback);
     }
     EXPECT_FALSE(isAllowedLanPeer(std::nullopt, QHostAddress(QStringLiteral("192.168.1.2"))));
     EXPECT_FALSE(isAllowedLanPeer(QHostAddress(QStringLiteral("203.0.113.77")), std::nullopt));
+    EXPECT_FALSE(isAllowedLanPeer(QHostAddress(QStringLiteral("127.0.0.1")), std::nullopt, true));
 }
 
 TEST_F(LanServerChecks, ChecksAnswerInTheirOrder)

@@ -185,6 +185,13 @@ PairingScreenServices pairingScreenServicesOf(ProviderContainer &container, QObj
         r->pop();
         return true;
     };
+    s.backShowsWelcome = [weakRouter] {
+        const auto r = weakRouter.lock();
+        if (!r || !r->canPop())
+            return false;
+        const std::vector<RoutePage> pages = r->rootStack();
+        return pages.size() >= 2 && parseLocation(pages[pages.size() - 2].location).path == QLatin1String("/welcome");
+    };
     s.onCurrentRoute = [weakRouter, pageId] {
         const auto r = weakRouter.lock();
         return r && r->topPageId() == pageId && !firewallDialogOpen();
@@ -598,7 +605,12 @@ void PairingScreenState::finish()
 {
     if (disposed_)
         return;
-    if (services_.goBack && services_.goBack())
+    // The welcome page is the way in of a TV without playlists: once a
+    // playlist came from the phone, Done goes on to the playlists instead.
+    const bool playlistAdded = resultSummary_ && (resultSummary_->kind == LanRequestKind::playlist ||
+                                                  resultSummary_->kind == LanRequestKind::m3uFile);
+    const bool backToWelcome = playlistAdded && services_.backShowsWelcome && services_.backShowsWelcome();
+    if (!backToWelcome && services_.goBack && services_.goBack())
         return;
     if (services_.go)
         services_.go(QStringLiteral("/playlists"));

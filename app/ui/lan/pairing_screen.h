@@ -54,6 +54,8 @@ struct PairingScreenServices {
     std::function<void(QString)> replace;
     std::function<bool()> goBack;
     std::function<void(QString)> go;
+    // Whether going back would show the welcome page.
+    std::function<bool()> backShowsWelcome;
     // Whether the page is the current route with no dialog above it.
     std::function<bool()> onCurrentRoute;
     // Runs the callback after the next frame of the page's window.

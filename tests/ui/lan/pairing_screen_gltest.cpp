@@ -357,6 +357,34 @@ TEST(PairingScreenWindow, ChooserReplacesThePageAndBackDoesNotComeBack)
     EXPECT_NE(w.ui().router().location(), QStringLiteral("/pairing"));
 }
 
+// The welcome page is the way in of a TV without playlists: opened from
+// there, the page's Done after a playlist came from the phone leads on to
+// the playlists instead of back to the welcome page.
+TEST(PairingScreenWindow, DoneAfterAPlaylistAddedFromTheWelcomePageGoesOnToThePlaylists)
+{
+    test::FakeProvider provider;
+    PairingWindow w("en", FormFactor::desktop, true, {pairingCandidate("127.0.0.1", LanTransport::wifi)},
+                    QStringLiteral("/welcome"));
+    w.ui().router().pushLocation(QStringLiteral("/pairing"));
+    w.waitWaiting();
+    w.claim();
+    const QByteArray id = w.send(R"({"kind":"xtream","server":")" + provider.baseUrl().toUtf8() +
+                                 R"(","username":"tester","password":"secret"})");
+    ASSERT_FALSE(id.isEmpty());
+    w.waitShown(QStringLiteral("pairing-confirm-add"));
+    w.click(QStringLiteral("pairing-confirm-add"));
+    EXPECT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return w.requestState(id) == u"added";
+    }));
+    w.waitShown(QStringLiteral("pairing-result"));
+    w.click(QStringLiteral("pairing-panel-primary"));
+    EXPECT_TRUE(waitUntil([&] {
+        w.ui().settle();
+        return w.ui().router().location() == QStringLiteral("/playlists");
+    })) << w.ui().router().location().toStdString();
+}
+
 TEST(PairingScreenWindow, NarrowAndWideArrangementsAndATelevisionsFirstFocus)
 {
     PairingWindow w("en", FormFactor::tv, true,

@@ -206,6 +206,18 @@ void HeadlessChromium::setFile(const QString &selector, const QString &path)
          Json{{"nodeId", found["nodeId"]}, {"files", Json::array({path.toStdString()})}});
 }
 
+bool HeadlessChromium::typeInto(const QString &selector, const QString &text)
+{
+    const Json focused =
+        evaluate(QStringLiteral("(() => { const e = document.querySelector(%1);"
+                                " if (!e) return false; e.focus(); return document.activeElement === e; })()")
+                     .arg(QString::fromStdString(Json(selector.toStdString()).dump())));
+    if (!focused.is_boolean() || !focused.get<bool>())
+        return false;
+    call(QStringLiteral("Input.insertText"), Json{{"text", text.toStdString()}});
+    return true;
+}
+
 void HeadlessChromium::allowDownloads(const QString &folder)
 {
     call(QStringLiteral("Browser.setDownloadBehavior"),

@@ -37,6 +37,10 @@ public:
     // Waits until the script's value is true.
     bool waitFor(const QString &script);
     void setFile(const QString &selector, const QString &path);
+    // Text typed into the element of `selector`, as a keyboard enters it
+    // (the element focused, then the text inserted: the page sees its
+    // input events); false when there is no such element.
+    bool typeInto(const QString &selector, const QString &text);
     void screenshot(const QString &name);
     // Downloads the pages start are saved in this folder.
     void allowDownloads(const QString &folder);
