@@ -72,7 +72,8 @@ QString makeClip(const QString &dir, const QString &name, const ClipSpec &spec)
     args << out;
     QProcess p;
     p.start(QStringLiteral("ffmpeg"), args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    // A safety net only: a long clip on a small, busy machine takes minutes.
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg failed: " << p.readAllStandardError().toStdString();
         return {};
     }
