@@ -111,6 +111,13 @@ std::unique_ptr<CatalogDatabase> CatalogDatabase::open(const QString &filePath)
     return db;
 }
 
+std::unique_ptr<CatalogDatabase> CatalogDatabase::openReader(const CatalogDatabase &writer)
+{
+    auto db = std::make_unique<CatalogDatabase>(DatabaseWorker::startReader(writer.worker()));
+    db->ownsWorker_ = true;
+    return db;
+}
+
 std::unique_ptr<CatalogDatabase> openCatalogDatabase() { return CatalogDatabase::open(); }
 
 CatalogDatabase::CatalogDatabase(std::shared_ptr<DatabaseWorker> worker, QObject *parent)

@@ -104,6 +104,10 @@ public:
     // schema when missing) and returns its owning client. An empty path means
     // "torvel.sqlite" in the application-support folder.
     static std::unique_ptr<CatalogDatabase> open(const QString &filePath = {});
+    // Starts a read-only worker on `writer`'s file and returns its owning
+    // client: closing the client closes the reader's connection, so that the
+    // writer closes last (only the last connection removes the log file).
+    static std::unique_ptr<CatalogDatabase> openReader(const CatalogDatabase &writer);
     // A client of an existing worker, living in the calling thread.
     explicit CatalogDatabase(std::shared_ptr<DatabaseWorker> worker, QObject *parent = nullptr);
     ~CatalogDatabase() override;

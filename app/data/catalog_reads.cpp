@@ -11,7 +11,7 @@ namespace torvel {
 
 std::unique_ptr<CatalogDatabase> openCatalogReader(const CatalogDatabase &writer)
 {
-    return std::make_unique<CatalogDatabase>(DatabaseWorker::startReader(writer.worker()));
+    return CatalogDatabase::openReader(writer);
 }
 
 namespace {

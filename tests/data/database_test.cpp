@@ -2,6 +2,7 @@
 // savepoints, typed failures, table-update announcements and watch streams
 // across clients and threads.
 
+#include "data/catalog_reads.h"
 #include "support/db_support.h"
 
 #include <QFileInfo>
@@ -652,6 +653,25 @@ namespace {
 // The length of a database file's write-ahead log file (0 while it has none).
 qint64 logFileSize(const QString &databaseFile) { return QFileInfo(databaseFile + QStringLiteral("-wal")).size(); }
 } // namespace
+
+// The program closes the screens' reader, then the writer; only the last
+// connection to close removes the log, and with it the old frames of what
+// was deleted. A repository may still hold the reader's client then.
+TEST(CatalogDatabase, ClosingTheReaderThenTheWriterRemovesTheLog)
+{
+    TempDatabase t;
+    t.ready();
+    std::shared_ptr<CatalogDatabase> reader = openCatalogReader(*t.db);
+    const std::shared_ptr<CatalogDatabase> heldByARepository = reader;
+    runTask(t.db->execute("INSERT INTO settings (\"key\", value_json) VALUES ('login', '\"someone\"')"));
+    EXPECT_EQ(
+        runTask(reader->execute("SELECT count(*) FROM settings WHERE \"key\" = 'login'")).rows.at(0).at(0).toInt(), 1);
+    runTask(t.db->execute("DELETE FROM settings WHERE \"key\" = 'login'"));
+    ASSERT_GT(logFileSize(t.path), 0) << "the frames are in the log";
+    reader->close();
+    t.db->close();
+    EXPECT_FALSE(QFileInfo::exists(t.path + QStringLiteral("-wal")));
+}
 
 TEST(CatalogDatabase, TheLogStaysShortWhileGroupedBatchesCommitBesideAReader)
 {

@@ -433,13 +433,7 @@ TEST(EndToEndRoads, AnM3uFilePlaylistAddedMadeActiveAndRenamedWhileTheFirstGoesW
     const QString &uid = firstUid;
     EXPECT_TRUE(leftOfPlaylist(db, QStringLiteral("1"), uid).isEmpty())
         << leftOfPlaylist(db, QStringLiteral("1"), uid).join(QLatin1Char('\n')).toStdString();
-    // The write-ahead log is left behind at exit, and its old frames keep
-    // the rows of the removal: every other file is held to it here.
-    const auto holding = [&](const QString &text) {
-        QStringList files = filesHolding(app.home(), text);
-        files.removeIf([](const QString &file) { return file.endsWith(QStringLiteral(".sqlite-wal")); });
-        return files;
-    };
+    const auto holding = [&](const QString &text) { return filesHolding(app.home(), text); };
     for (const QString &text : {road.login().password, road.login().username, uid})
         EXPECT_TRUE(holding(text).isEmpty()) << text.toStdString() << " in " << holding(text).join(u' ').toStdString();
 }
