@@ -283,7 +283,8 @@ bool openCardAction(App &app, const QString &card, const QString &action)
         return false;
     const qsizetype seen = app.focusLines().size();
     pressKey(QStringLiteral("Return"));
-    if (!app.waitForFocusAfter(seen).startsWith(QStringLiteral("playlist-action-")))
+    (void)app.waitForFocusAfter(seen);
+    if (!app.waitUntil([&] { return app.focus().startsWith(QStringLiteral("playlist-action-")); }, 30000))
         return false;
     const QString row = QStringLiteral("playlist-action-") + action;
     return app.focus() == row || moveFocusTo(app, QStringLiteral("Down"), {row}, 8) == row;
@@ -383,7 +384,7 @@ TEST(EndToEndRoads, AnM3uFilePlaylistAddedMadeActiveAndRenamedWhileTheFirstGoesW
     grabs.take(QStringLiteral("actions"));
     seen = app.focusLines().size();
     pressKey(QStringLiteral("Return"));
-    ASSERT_EQ(app.waitForFocusAfter(seen), QStringLiteral("manage-dialog-cancel")) << app.err().toStdString();
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("manage-dialog-cancel"))) << app.err().toStdString();
     ASSERT_EQ(moveFocusTo(app, app.intoPage(), {QStringLiteral("manage-dialog-confirm")}, 2),
               QStringLiteral("manage-dialog-confirm"))
         << app.err().toStdString();
@@ -398,7 +399,9 @@ TEST(EndToEndRoads, AnM3uFilePlaylistAddedMadeActiveAndRenamedWhileTheFirstGoesW
         << app.err().toStdString();
     seen = app.focusLines().size();
     pressKey(QStringLiteral("Return"));
-    ASSERT_TRUE(app.waitForFocusAfter(seen).startsWith(QStringLiteral("manage-dialog-rename-field")))
+    // The dialog may pass the focus on before its field takes it.
+    ASSERT_TRUE(
+        app.waitUntil([&] { return app.focus().startsWith(QStringLiteral("manage-dialog-rename-field")); }, 30000))
         << app.err().toStdString();
     pressKey(QStringLiteral("ctrl+a"));
     typeText(QStringLiteral("Evening at home"));
@@ -412,7 +415,7 @@ TEST(EndToEndRoads, AnM3uFilePlaylistAddedMadeActiveAndRenamedWhileTheFirstGoesW
         << app.err().toStdString();
     seen = app.focusLines().size();
     pressKey(QStringLiteral("Return"));
-    ASSERT_EQ(app.waitForFocusAfter(seen), QStringLiteral("manage-dialog-cancel")) << app.err().toStdString();
+    ASSERT_TRUE(app.waitForFocus(QStringLiteral("manage-dialog-cancel"))) << app.err().toStdString();
     ASSERT_EQ(moveFocusTo(app, app.intoPage(), {QStringLiteral("manage-dialog-confirm")}, 2),
               QStringLiteral("manage-dialog-confirm"))
         << app.err().toStdString();

@@ -381,10 +381,13 @@ TEST(PlaylistsTabScreen, EqualSortsGoByIdAndDownReachesTheLastOfManyCards)
         return 0;
     }));
     tab.settle();
-    EXPECT_EQ(tab.text(QStringLiteral("playlists-count-label")), QStringLiteral("\u20661,234\u2069"));
+    // The watch's new rows reach the model when the reader has read them.
     auto *model = cardsOf(tab);
     ASSERT_TRUE(model);
+    test::waitUntil([&] { return model->count() == kCount; });
     ASSERT_EQ(model->count(), kCount);
+    tab.settle();
+    EXPECT_EQ(tab.text(QStringLiteral("playlists-count-label")), QStringLiteral("\u20661,234\u2069"));
     // Three playlists of sort 5: by id.
     EXPECT_EQ(model->rows()[0].playlistId, 1);
     EXPECT_EQ(model->rows()[1].playlistId, 2);
