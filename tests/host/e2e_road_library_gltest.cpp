@@ -268,6 +268,17 @@ QString writeM3uFile(const QString &folder, const QString &baseUrl)
     return file.write(text) == text.size() ? path : QString();
 }
 
+// Return on an action row that asks first: the confirmation opens on
+// Cancel, and the focus goes on to its confirm button.
+bool openConfirmation(App &app)
+{
+    pressKey(QStringLiteral("Return"));
+    if (!app.waitForFocus(QStringLiteral("manage-dialog-cancel")))
+        return false;
+    const QString confirm = QStringLiteral("manage-dialog-confirm");
+    return moveFocusTo(app, app.intoPage(), {confirm}, 2) == confirm;
+}
+
 // The playlists page: its card `card` focused from wherever the focus is
 // on the page (Down and Up through the header and the list), Return, and
 // the sheet's row of `action` (e.g. "rename") focused.
@@ -382,14 +393,8 @@ TEST(EndToEndRoads, AnM3uFilePlaylistAddedMadeActiveAndRenamedWhileTheFirstGoesW
     ASSERT_TRUE(openCardAction(app, QStringLiteral("playlist-card-2"), QStringLiteral("makeActive")))
         << app.err().toStdString();
     grabs.take(QStringLiteral("actions"));
-    seen = app.focusLines().size();
-    pressKey(QStringLiteral("Return"));
-    ASSERT_TRUE(app.waitForFocus(QStringLiteral("manage-dialog-cancel"))) << app.err().toStdString();
-    ASSERT_EQ(moveFocusTo(app, app.intoPage(), {QStringLiteral("manage-dialog-confirm")}, 2),
-              QStringLiteral("manage-dialog-confirm"))
-        << app.err().toStdString();
+    ASSERT_TRUE(openConfirmation(app)) << app.err().toStdString();
     grabs.take(QStringLiteral("switch"));
-    seen = app.focusLines().size();
     pressKey(QStringLiteral("Return"));
     ASSERT_TRUE(app.waitUntil([&] { return app.focus().startsWith(QStringLiteral("playlist-card-")); }, 30000))
         << app.err().toStdString();
@@ -397,7 +402,6 @@ TEST(EndToEndRoads, AnM3uFilePlaylistAddedMadeActiveAndRenamedWhileTheFirstGoesW
     // Renamed.
     ASSERT_TRUE(openCardAction(app, QStringLiteral("playlist-card-2"), QStringLiteral("rename")))
         << app.err().toStdString();
-    seen = app.focusLines().size();
     pressKey(QStringLiteral("Return"));
     // The dialog may pass the focus on before its field takes it.
     ASSERT_TRUE(
@@ -413,12 +417,7 @@ TEST(EndToEndRoads, AnM3uFilePlaylistAddedMadeActiveAndRenamedWhileTheFirstGoesW
     // The first removed.
     ASSERT_TRUE(openCardAction(app, QStringLiteral("playlist-card-1"), QStringLiteral("remove")))
         << app.err().toStdString();
-    seen = app.focusLines().size();
-    pressKey(QStringLiteral("Return"));
-    ASSERT_TRUE(app.waitForFocus(QStringLiteral("manage-dialog-cancel"))) << app.err().toStdString();
-    ASSERT_EQ(moveFocusTo(app, app.intoPage(), {QStringLiteral("manage-dialog-confirm")}, 2),
-              QStringLiteral("manage-dialog-confirm"))
-        << app.err().toStdString();
+    ASSERT_TRUE(openConfirmation(app)) << app.err().toStdString();
     grabs.take(QStringLiteral("remove"));
     pressKey(QStringLiteral("Return"));
     ASSERT_TRUE(app.waitUntil([&] { return app.focus().startsWith(QStringLiteral("playlist-card-2")); }, 30000))
