@@ -81,6 +81,18 @@ bool playTheFirstRow(App &app)
     return app.waitUntil([&] { return app.linesSince(mark).contains(QStringLiteral("ui: player playing")); }, 60000);
 }
 
+// A later start in a home whose active playlist has no catalog yet: the
+// start's sync fills it, a channel row takes the focus, and the first row
+// plays. True once it plays.
+bool startAndPlayOnceSynced(RoadRun &road, App &app)
+{
+    if (!road.meetWindow(app))
+        return false;
+    if (app.waitForMatch(QRegularExpression(QStringLiteral("^ui: focus live-channel-x:")), 180000).isEmpty())
+        return false;
+    return playTheFirstRow(app);
+}
+
 // After `mark`: the focus came back from a confirmation onto one of
 // `shown` and has left it again (the item went away).
 bool focusLeaves(App &app, qsizetype mark, const QStringList &shown)
@@ -149,12 +161,7 @@ void exportWithPassword(App &app, RootGrabs &grabs, const QString &password, con
 // in place of that home's own playlist (on another provider): its channels
 // then play through the first provider with the first login. Undo brings
 // the second home back to its own playlist.
-// Not run yet: export, the file dialogs, the password and the preview pass
-// by keys, but after "Restore now" is confirmed the focus has been seen to
-// come back onto "Restore now" where the card should show its summary, and
-// no trace line tells when the restore has ended. Until that is settled
-// the road would fail at random.
-TEST(EndToEndRoads, DISABLED_ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBringsItBack)
+TEST(EndToEndRoads, ABackupWithAPasswordReplacesAnotherHomesPlaylistAndUndoBringsItBack)
 {
     RoadRun road(QStringLiteral("road-8"));
     ASSERT_TRUE(road.ready());
@@ -249,31 +256,47 @@ TEST(EndToEndRoads, DISABLED_ABackupWithAPasswordReplacesAnotherHomesPlaylistAnd
     ASSERT_EQ(moveFocusTo(second, QStringLiteral("Down"), {undo}, 10), undo) << second.err().toStdString();
     grabs.take(QStringLiteral("restored"));
 
-    // The first home's channels, played with the first login.
-    ASSERT_TRUE(playTheFirstRow(second)) << second.err().toStdString();
-    EXPECT_FALSE(servedStreams(road.provider(), road.login()).isEmpty());
-    grabs.take(QStringLiteral("first-playlist-plays"));
+    closeAndExpectACleanExit(second);
+    EXPECT_TRUE(qmlWarnings(second.linesSince(0)).isEmpty()) << second.err().toStdString();
+    EXPECT_FALSE(second.err().contains(other.password)) << "the password is in the program's lines";
+    if (HasFatalFailure())
+        return;
 
-    // Undo: the second home's own playlist again.
-    ASSERT_TRUE(openSettingsRow(second, QStringLiteral("settings-row-backup"), QStringLiteral("/settings/backup")))
-        << second.err().toStdString();
-    ASSERT_EQ(moveFocusTo(second, QStringLiteral("Down"), {undo}, 10), undo) << second.err().toStdString();
-    pressKey(QStringLiteral("Return"));
-    ASSERT_TRUE(second.waitForFocus(QStringLiteral("backup-undo-confirm-no"))) << second.err().toStdString();
-    ASSERT_EQ(moveFocusTo(second, QStringLiteral("Right"), {QStringLiteral("backup-undo-confirm-yes")}, 2),
-              QStringLiteral("backup-undo-confirm-yes"));
-    grabs.take(QStringLiteral("undo-confirm"));
+    // The restored playlist has no catalog yet: the next start syncs it, and
+    // its channels play through the first provider with the first login.
+    {
+        App restored(second.sharedHome());
+        ASSERT_TRUE(startAndPlayOnceSynced(road, restored)) << restored.err().toStdString();
+        EXPECT_FALSE(servedStreams(road.provider(), road.login()).isEmpty());
+        grabs.take(QStringLiteral("first-playlist-plays"));
+
+        // Undo: the second home's own playlist again.
+        ASSERT_TRUE(
+            openSettingsRow(restored, QStringLiteral("settings-row-backup"), QStringLiteral("/settings/backup")))
+            << restored.err().toStdString();
+        ASSERT_EQ(moveFocusTo(restored, QStringLiteral("Down"), {undo}, 10), undo) << restored.err().toStdString();
+        pressKey(QStringLiteral("Return"));
+        ASSERT_TRUE(restored.waitForFocus(QStringLiteral("backup-undo-confirm-no"))) << restored.err().toStdString();
+        ASSERT_EQ(moveFocusTo(restored, QStringLiteral("Right"), {QStringLiteral("backup-undo-confirm-yes")}, 2),
+                  QStringLiteral("backup-undo-confirm-yes"));
+        grabs.take(QStringLiteral("undo-confirm"));
+        mark = restored.mark();
+        pressKey(QStringLiteral("Return"));
+        // Undone, the last safety copy is used up: its row goes with the focus.
+        ASSERT_TRUE(focusLeaves(restored, mark, {undo})) << restored.err().toStdString();
+        grabs.take(QStringLiteral("undone"));
+        closeAndExpectACleanExit(restored);
+        EXPECT_TRUE(qmlWarnings(restored.linesSince(0)).isEmpty()) << restored.err().toStdString();
+    }
+    if (HasFatalFailure())
+        return;
     const int before = int(servedStreams(otherProvider, other).size());
-    mark = second.mark();
-    pressKey(QStringLiteral("Return"));
-    // Undone, the last safety copy is used up: its row goes with the focus.
-    ASSERT_TRUE(focusLeaves(second, mark, {undo})) << second.err().toStdString();
-    grabs.take(QStringLiteral("undone"));
-    ASSERT_TRUE(playTheFirstRow(second)) << second.err().toStdString();
+    App undone(second.sharedHome());
+    ASSERT_TRUE(startAndPlayOnceSynced(road, undone)) << undone.err().toStdString();
     EXPECT_GT(int(servedStreams(otherProvider, other).size()), before);
     grabs.take(QStringLiteral("own-playlist-again"));
-    EXPECT_FALSE(second.err().contains(other.password)) << "the password is in the program's lines";
-    road.finish(second);
+    EXPECT_FALSE(undone.err().contains(other.password)) << "the password is in the program's lines";
+    road.finish(undone);
 }
 
 // The rail's Profile control (below its destinations), its menu, and the

@@ -357,10 +357,12 @@ TEST(EndToEndRoads, AnM3uFilePlaylistAddedMadeActiveAndRenamedWhileTheFirstGoesW
     grabs.take(QStringLiteral("file-path"));
     seen = app.focusLines().size();
     pressKey(QStringLiteral("Return"));
+    // The chosen file takes the place of "Choose file", and its "Choose
+    // another" the focus.
     ASSERT_TRUE(app.waitUntil(
         [&] {
             const QStringList lines = app.focusLines();
-            return lines.size() > seen && lines.last().startsWith(QStringLiteral("ui: focus playlists-"));
+            return lines.size() > seen && lines.last() == QStringLiteral("ui: focus playlists-m3u-file-change");
         },
         30000))
         << app.err().toStdString();

@@ -218,7 +218,7 @@ FocusScope {
                     width: parent.width
                     label: screen.labels.passwordLabel
                     errorText: ctl.importPasswordError
-                    autofocus: !ctl.tv
+                    autofocus: !ctl.tv && ctl.showPasswordStep
                     text: ctl.importPassword
                     onEdited: text => ctl.setImportPassword(text)
                     onSubmitted: ctl.openWithPassword()

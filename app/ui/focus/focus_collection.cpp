@@ -102,8 +102,15 @@ void FocusCollection::setIndices(int remembered, int pending)
 {
     if (remembered == remembered_ && pending == pending_)
         return;
+    const bool wasPending = pending_ >= 0;
     remembered_ = remembered;
     pending_ = pending;
+    // While the list means to take the focus, the window leaves a focus
+    // that went out of sight where it is.
+    if (wasPending != (pending_ >= 0)) {
+        if (KeyDispatcher *keys = owner_ && owner_->window() ? KeyDispatcher::of(owner_->window()) : nullptr)
+            keys->setFocusRequest(this, pending_ >= 0);
+    }
     emit indicesChanged();
 }
 
@@ -136,7 +143,8 @@ bool FocusCollection::isListFocusActive() const
 {
     QQuickWindow *window = owner_ ? owner_->window() : nullptr;
     QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
-    if (!focus || focus == window->contentItem())
+    // A hidden item that kept the focus holds it for nobody.
+    if (!focus || focus == window->contentItem() || !focus->isVisible())
         return true;
     return focus == owner_ || FocusNavigator::isWithinSubtree(focus, owner_);
 }

@@ -109,6 +109,34 @@ std::optional<size_t> firstInReadingOrder(const std::vector<QRectF> &candidates,
     return best;
 }
 
+std::optional<size_t> nearestToRect(const QRectF &lost, const std::vector<QRectF> &candidates)
+{
+    const auto gap = [&](const QRectF &r) {
+        const qreal dx = std::max({qreal(0), r.left() - lost.right(), lost.left() - r.right()});
+        const qreal dy = std::max({qreal(0), r.top() - lost.bottom(), lost.top() - r.bottom()});
+        return std::hypot(dx, dy);
+    };
+    const auto centres = [&](const QRectF &r) {
+        const QPointF d = r.center() - lost.center();
+        return std::hypot(d.x(), d.y());
+    };
+    std::optional<size_t> best;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const QRectF &r = candidates[i];
+        if (!isUsableRect(r))
+            continue;
+        if (!best) {
+            best = i;
+            continue;
+        }
+        const QRectF &b = candidates[*best];
+        const qreal g = gap(r), bg = gap(b);
+        if (g < bg || (g == bg && centres(r) < centres(b)))
+            best = i;
+    }
+    return best;
+}
+
 RowsChoice rowsChoice(const std::vector<RowsCandidate> &candidates, const std::vector<NavScroller> &scrollers,
                       size_t current, bool down, bool rightToLeft)
 {

@@ -32,6 +32,12 @@ std::optional<size_t> directionalChoice(const QRectF &from, NavDirection directi
 // (left, or right in right-to-left text).
 std::optional<size_t> firstInReadingOrder(const std::vector<QRectF> &candidates, bool rightToLeft);
 
+// The candidate nearest to `lost` (where an item that went out of sight
+// stood): the smallest gap between the rectangles (none when they overlap),
+// then the nearest centres; on a tie the earlier one. None when no candidate
+// is usable.
+std::optional<size_t> nearestToRect(const QRectF &lost, const std::vector<QRectF> &candidates);
+
 // A scrollable area the rows policy knows of: its viewport in window
 // coordinates, its current scroll offset and whether it scrolls vertically.
 struct NavScroller {

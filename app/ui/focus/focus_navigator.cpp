@@ -79,7 +79,14 @@ std::vector<QQuickItem *> focusCandidates(QQuickItem *root, QQuickItem *excluded
 FocusNavigator::FocusNavigator(QQuickWindow *window, std::function<QQuickItem *()> root,
                                std::function<bool()> rightToLeft, QObject *parent)
     : QObject(parent), window_(window), root_(std::move(root)), rtl_(std::move(rightToLeft))
-{}
+{
+    if (window_) {
+        connect(window_, &QQuickWindow::activeFocusItemChanged, this, [this] {
+            if (QQuickItem *c = focusedCandidate())
+                lastCandidate_ = c;
+        });
+    }
+}
 
 QQuickItem *FocusNavigator::root() const
 {
@@ -108,6 +115,27 @@ QQuickItem *FocusNavigator::focusedCandidate() const
     for (QQuickItem *i = window_ ? window_->activeFocusItem() : nullptr; i; i = i->parentItem()) {
         if (isCandidate(i))
             return i;
+    }
+    return nullptr;
+}
+
+QQuickItem *FocusNavigator::nearestTo(QQuickItem *lost) const
+{
+    QQuickItem *top = root();
+    if (!lost || !isWithinSubtree(lost, top))
+        return nullptr;
+    const QRectF at = windowRect(lost);
+    // The innermost item around it that still shows a candidate: the focus
+    // stays in the card or section it was in when that has anything left.
+    for (QQuickItem *around = lost->parentItem(); around; around = around->parentItem()) {
+        const auto candidates = focusCandidates(around);
+        std::vector<QRectF> rects;
+        for (QQuickItem *c : candidates)
+            rects.push_back(windowRect(c));
+        if (const auto nearest = nearestToRect(at, rects))
+            return candidates[*nearest];
+        if (around == top)
+            break;
     }
     return nullptr;
 }
@@ -161,6 +189,13 @@ bool FocusNavigator::move(NavDirection direction)
     if (!top)
         return false;
     QQuickItem *current = focusedCandidate();
+    QQuickItem *held = window_ ? window_->activeFocusItem() : nullptr;
+    if ((!current || !isWithinSubtree(current, top)) && lastCandidate_ && isWithinSubtree(lastCandidate_, top) &&
+        held && (held == lastCandidate_ || isWithinSubtree(lastCandidate_, held))) {
+        // The focused item went out of sight or was disabled, and the focus
+        // stayed on it or fell to the group around it.
+        return moveOut(lastCandidate_, scopeOf(lastCandidate_, top), direction, nullptr);
+    }
     if (!current || !isWithinSubtree(current, top)) {
         // Nothing focused on this page yet: its first item.
         const auto candidates = focusCandidates(top);

@@ -7,7 +7,9 @@
 // Up and Down), its edge says whether an arrow that finds nothing leaves for
 // the enclosing group. The chosen item is focused and scrolled into view in
 // every Flickable around it. With nothing focused, the first arrow focuses
-// the first candidate of the root.
+// the first candidate of the root, unless the focus fell from a candidate
+// that went out of sight or was disabled: the arrow then goes on from where
+// that one stood.
 
 #include "ui/focus/focus_geometry.h"
 
@@ -51,6 +53,11 @@ public:
     // The focusable item that holds the active focus (the focused item or
     // its nearest candidate ancestor), nullptr when none does.
     QQuickItem *focusedCandidate() const;
+    // Where the focus goes when `lost`, which held it, went out of sight:
+    // the candidate nearest to where it stood, among those of the innermost
+    // item around it that has any. nullptr when `lost` is not inside the
+    // root or nothing there can take the focus.
+    QQuickItem *nearestTo(QQuickItem *lost) const;
     // Scrolls `item` into view in every Flickable around it, without
     // animation: kept visible at the end, or at the start.
     static void revealInFlickables(QQuickItem *item, bool keepAtEnd);
@@ -102,6 +109,10 @@ private:
     // Where the last arrow of each scope put the focus.
     QHash<const QQuickItem *, QPointer<QQuickItem>> landed_;
     BeyondRoot beyond_;
+    // The last candidate that held the focus: when it goes out of sight or
+    // is disabled, Qt leaves the focus on it or on the group around it, and
+    // the next arrow goes on from where it stood.
+    QPointer<QQuickItem> lastCandidate_;
 };
 
 // The focusable items inside `root` in tree order; items inside `excluded`

@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace torvel {
@@ -158,9 +160,11 @@ void KeyDispatcher::focusChanged()
                 focusInPopup_ = true;
                 topUnderPopup_ = deps_.topPage ? deps_.topPage() : nullptr;
             }
+            disconnect(pageFocusHidden_);
             return;
         }
         lastPageFocus_ = focus;
+        watchPageFocus(focus);
         if (!topmostPopupItem())
             focusInPopup_ = false;
         // While a popup is open the focus stays in it: a page that moves its
@@ -197,6 +201,80 @@ void KeyDispatcher::focusAfterPopup()
     }
     if (lastPageFocus_ && lastPageFocus_->isVisible())
         lastPageFocus_->forceActiveFocus(Qt::PopupFocusReason);
+    else if (lastPageFocus_)
+        rescueAfterLayout(lastPageFocus_);
+}
+
+void KeyDispatcher::watchPageFocus(QQuickItem *focus)
+{
+    disconnect(pageFocusHidden_);
+    pageFocusHidden_ = connect(focus, &QQuickItem::visibleChanged, this, [this, focus] {
+        if (!focus->isVisible())
+            rescueAfterLayout(focus);
+    });
+    if (!focus->isVisible())
+        rescueAfterLayout(focus);
+}
+
+void KeyDispatcher::rescueAfterLayout(QQuickItem *lost)
+{
+    if (rescuePending_ || !window_)
+        return;
+    rescuePending_ = true;
+    const auto run = [this, lost = QPointer<QQuickItem>(lost)] {
+        rescuePending_ = false;
+        rescueFocus(lost);
+    };
+    if (!window_->isExposed()) {
+        QTimer::singleShot(0, this, run);
+        return;
+    }
+    // The items are placed anew in the next frame's polish, before it
+    // animates.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(window_, &QQuickWindow::afterAnimating, this, [this, once, run] {
+        disconnect(*once);
+        QTimer::singleShot(0, this, run);
+    });
+    window_->update();
+}
+
+void KeyDispatcher::rescueFocus(QQuickItem *lost)
+{
+    if (!window_ || !lost || lost->isVisible() || topmostPopupItem()) {
+        rescueWaits_ = 0;
+        return;
+    }
+    QQuickItem *now = window_->activeFocusItem();
+    if (now != lost && now != window_->contentItem()) {
+        rescueWaits_ = 0;
+        return;
+    }
+    // A list on its way to take the focus is given the frames it asks for.
+    if (!focusRequests_.isEmpty() && rescueWaits_ < kRescueWaitFrames) {
+        ++rescueWaits_;
+        rescueAfterLayout(lost);
+        return;
+    }
+    rescueWaits_ = 0;
+    QQuickItem *top = deps_.topPage ? deps_.topPage() : nullptr;
+    if (!top || !top->isVisible() || !FocusNavigator::isWithinSubtree(lost, top))
+        return;
+    if (QQuickItem *nearest = navigator_->nearestTo(lost))
+        navigator_->focusItem(nearest, false);
+}
+
+void KeyDispatcher::setFocusRequest(QObject *who, bool pending)
+{
+    if (!who)
+        return;
+    if (!pending) {
+        disconnect(focusRequests_.take(who));
+        return;
+    }
+    if (!focusRequests_.contains(who))
+        focusRequests_.insert(who,
+                              connect(who, &QObject::destroyed, this, [this, who] { focusRequests_.remove(who); }));
 }
 
 bool KeyDispatcher::popupHolding(const QQuickItem *item) const
@@ -260,7 +338,15 @@ bool KeyDispatcher::filterKey(QKeyEvent *event)
     // The window delivers the press to the focused item and its ancestors;
     // what none of them takes comes back here.
     event->ignore();
+    QQuickItem *before = window_->activeFocusItem();
     static_cast<QObject *>(window_.data())->event(event);
+    // Tab and Backtab move the focus along Qt's own chain, which scrolls
+    // nothing: the newly focused item is brought into view like an arrow's.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && window_ && window_->activeFocusItem() != before) {
+        if (QQuickItem *focused = navigator_->focusedCandidate())
+            FocusNavigator::revealInFlickables(focused, event->key() == Qt::Key_Tab);
+    }
     const bool taken = event->isAccepted() || late(*input);
     event->setAccepted(taken);
     return true;

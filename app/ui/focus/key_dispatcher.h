@@ -28,6 +28,7 @@
 #include "ui/focus/focus_navigator.h"
 #include "ui/focus/key_machines.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -92,6 +93,11 @@ public:
     // nullptr for none: while one does, arrows move inside it.
     void setFocusRegionHook(std::function<QQuickItem *()> hook) { regionHook_ = std::move(hook); }
 
+    // `who` (a list that scrolls to the row it focuses) means to take the
+    // focus after a frame or more: meanwhile a focus that went out of sight
+    // is left for it to take.
+    void setFocusRequest(QObject *who, bool pending);
+
 public slots:
     // The application left the foreground: tracked presses are forgotten.
     void applicationLeft();
@@ -117,6 +123,12 @@ private:
     bool popupHolding(const QQuickItem *item) const;
     void focusChanged();
     void focusAfterPopup();
+    // The page's focused item went out of sight (Qt leaves the focus on a
+    // hidden item): once the page has been laid out again, the focus goes
+    // to the nearest item that can take it, unless it has moved meanwhile.
+    void watchPageFocus(QQuickItem *focus);
+    void rescueAfterLayout(QQuickItem *lost);
+    void rescueFocus(QQuickItem *lost);
 
     QPointer<QQuickWindow> window_;
     KeyDispatcherDeps deps_;
@@ -130,6 +142,11 @@ private:
     QPointer<QQuickItem> overlay_;
     QSet<QObject *> hookedPopups_;
     QPointer<QQuickItem> lastPageFocus_;
+    QMetaObject::Connection pageFocusHidden_;
+    bool rescuePending_ = false;
+    QHash<QObject *, QMetaObject::Connection> focusRequests_;
+    int rescueWaits_ = 0;
+    static constexpr int kRescueWaitFrames = 30;
     // Whether the focus went into a popup since it last stood on a page, and
     // the top page's item then: a popup whose choice opened another page
     // leaves the focus to that page.

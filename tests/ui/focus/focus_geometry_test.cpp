@@ -1,8 +1,8 @@
 // The traversal geometry over rectangles: the rows policy of television
 // forms (nearest start edge in both directions of writing, the top row, empty
 // rectangles, a header above a scrolled list, rows built from their first
-// member), the standard directional choice, reading order, reversal and
-// scrolling into view.
+// member), the standard directional choice, reading order, reversal,
+// the nearest to where a hidden item stood and scrolling into view.
 
 #include "ui/focus/focus_geometry.h"
 
@@ -195,6 +195,28 @@ TEST(DirectionalChoice, ReadingOrderAndReversal)
     history.record(NavDirection::right, 5);
     EXPECT_FALSE(history.takeReversal(NavDirection::down)) << "a perpendicular move forgets";
     EXPECT_TRUE(history.empty());
+}
+
+TEST(NearestToRect, TheSmallestGapThenTheNearestCentreThenTheEarlier)
+{
+    const QRectF lost(100, 100, 200, 40);
+    struct Case {
+        const char *what;
+        std::vector<QRectF> candidates;
+        std::optional<size_t> expected;
+    };
+    const Case cases[] = {
+        {"one overlapping where it stood beats one just below",
+         {QRectF(100, 160, 200, 40), QRectF(120, 110, 100, 40)},
+         1},
+        {"the smaller gap, whatever the sizes", {QRectF(0, 300, 600, 40), QRectF(320, 100, 40, 40)}, 1},
+        {"equal gaps: the nearer centre", {QRectF(0, 150, 600, 40), QRectF(100, 150, 200, 40)}, 1},
+        {"all equal: the earlier", {QRectF(100, 150, 200, 40), QRectF(100, 150, 200, 40)}, 0},
+        {"an empty rectangle is never chosen", {QRectF(100, 100, 0, 40), QRectF(100, 400, 200, 40)}, 1},
+        {"nothing usable", {QRectF(100, 100, 0, 0)}, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(nearestToRect(lost, c.candidates), c.expected) << c.what;
 }
 
 TEST(RevealOffset, KeepsVisibleAtTheEndOrTheStart)

@@ -390,6 +390,75 @@ TEST(FocusTraversal, GroupEdgesLabelsAndTheClimb)
     EXPECT_EQ(focus(), QStringLiteral("back-panel")) << "nothing above: the step stays, the climb would end";
 }
 
+// Tab follows Qt's own chain, which scrolls nothing by itself.
+TEST(FocusTraversal, TabAndBacktabBringTheItemTheyFocusIntoView)
+{
+    UiHarness ui({.location = QStringLiteral("/welcome")});
+    KeyScript keys(ui.window());
+    auto form = mount(ui, "FormSample.qml");
+    ASSERT_TRUE(form);
+    UiProbe(ui.window()).item(QStringLiteral("form-save"))->forceActiveFocus();
+    for (int i = 0; i < 12 && UiProbe(ui.window()).focusKey() != QStringLiteral("form-row-6"); ++i)
+        keys.send(QStringLiteral("Tab"));
+    ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("form-row-6"));
+    auto inView = [&](const char *key) {
+        UiProbe probe(ui.window());
+        const auto *list = probe.find(QStringLiteral("form-list"));
+        const auto *row = probe.find(QString::fromLatin1(key));
+        return list && row && list->rect.contains(row->rect);
+    };
+    ui.settle();
+    EXPECT_TRUE(inView("form-row-6")) << dump(UiProbe(ui.window())).toStdString();
+    for (int i = 0; i < 12 && UiProbe(ui.window()).focusKey() != QStringLiteral("form-name"); ++i)
+        keys.send(QStringLiteral("Backtab"));
+    ASSERT_EQ(UiProbe(ui.window()).focusKey(), QStringLiteral("form-name"));
+    ui.settle();
+    EXPECT_TRUE(inView("form-name"));
+}
+
+// Qt leaves the focus on an item that is hidden, and drops it to the group
+// around one that is disabled: neither may leave the keys nowhere.
+TEST(FocusTraversal, AFocusedItemThatGoesOutOfSightOrIsDisabledLeavesTheFocusNearby)
+{
+    UiHarness ui({.location = QStringLiteral("/home")});
+    KeyScript keys(ui.window());
+    auto sample = mount(ui, "HidingSample.qml");
+    ASSERT_TRUE(sample);
+    auto focus = [&] { return UiProbe(ui.window()).focusKey(); };
+    auto focusOn = [&](const char *key) { UiProbe(ui.window()).item(QString::fromLatin1(key))->forceActiveFocus(); };
+    auto waitForFocus = [&](const char *key) {
+        return QTest::qWaitFor([&] { return focus() == QLatin1String(key); }, 20000);
+    };
+
+    // Hidden: the one that took its place, the nearest, gets the focus.
+    focusOn("hiding-middle");
+    sample->setProperty("middleShown", false);
+    EXPECT_TRUE(waitForFocus("hiding-replacement")) << focus().toStdString();
+
+    // Hidden while the page moves the focus itself: the page's choice stays.
+    sample->setProperty("middleShown", true);
+    focusOn("hiding-middle");
+    sample->setProperty("middleShown", false);
+    focusOn("hiding-apart");
+    ui.settle();
+    ui.settle();
+    EXPECT_EQ(focus(), QStringLiteral("hiding-apart"));
+
+    // Disabled: the next arrow goes on from where it stood, not from the
+    // page's first item.
+    focusOn("hiding-last");
+    sample->setProperty("lastEnabled", false);
+    ui.settle();
+    keys.send(QStringLiteral("Up"));
+    EXPECT_EQ(focus(), QStringLiteral("hiding-replacement"));
+
+    // The last one hidden with nothing below: the nearest above.
+    sample->setProperty("lastEnabled", true);
+    focusOn("hiding-last");
+    sample->setProperty("lastShown", false);
+    EXPECT_TRUE(waitForFocus("hiding-replacement")) << focus().toStdString();
+}
+
 // The hold is timed on key timers the test moves by hand.
 TEST(RemoteActivation, ReleaseActivatesHoldLongPressesAndAMovedFocusEatsTheRelease)
 {

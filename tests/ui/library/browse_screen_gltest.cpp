@@ -195,9 +195,16 @@ TEST(BrowseScreenWindow, LayoutsEitherSideOf720OnATelevisionAndOnAPhoneInTheThre
     for (const BrowseLanguage &l : kBrowseLanguages) {
         BrowseWindow w({.language = l.code});
         w.waitFor("grid");
+        // The wide layout focuses the pane's first entry.
+        EXPECT_EQ(w.focus(), QStringLiteral("category-pane-row-all"));
         w.bodyWidth(719);
         UiProbe narrow(w.ui.window());
         EXPECT_FALSE(shown(narrow, "category-pane")) << l.code;
+        // The pane went with the focus: the grid has it now, and keeps it.
+        const auto inTheGrid = [&] {
+            return w.focus() == QStringLiteral("movies-grid") || w.focus().startsWith(QStringLiteral("movies-tile-"));
+        };
+        EXPECT_TRUE(test::waitUntil(inTheGrid)) << w.focus().toStdString();
         EXPECT_TRUE(shown(narrow, "movies-pane-pill")) << l.code;
         EXPECT_EQ(w.text("movies-title"), QString::fromUtf8(l.title));
         EXPECT_EQ(w.text("movies-pane-pill-label"), QString::fromUtf8(l.subtitle));
@@ -220,8 +227,7 @@ TEST(BrowseScreenWindow, LayoutsEitherSideOf720OnATelevisionAndOnAPhoneInTheThre
             EXPECT_EQ(content.rect.left() - pane.rect.right(), 24);
         }
         EXPECT_EQ(test::must(wide, "movies-grid").mirrored, l.mirrored);
-        // The wide layout focuses the pane's first entry.
-        EXPECT_EQ(w.focus(), QStringLiteral("category-pane-row-all"));
+        EXPECT_TRUE(inTheGrid()) << w.focus().toStdString();
         // The low-quality badge of the HDCAM title.
         EXPECT_TRUE(shown(wide, "movies-card-1-art-badge")) << test::dump(wide).toStdString();
         EXPECT_TRUE(wide.allLints().isEmpty()) << wide.allLints().join('\n').toStdString();

@@ -19,6 +19,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRectF>
 #include <QSet>
 #include <QVariantMap>
@@ -75,6 +76,15 @@ inline QPointer<QQuickItem> mountInTopPage(UiHarness &ui, const QString &file, c
     for (auto it = properties.begin(); it != properties.end(); ++it)
         item->setProperty(it.key().toUtf8().constData(), it.value());
     item->setSize(screen->size());
+    // The focus leaves the hidden content with it: the sample is what the
+    // page shows now.
+    for (QQuickItem *focused = ui.window()->activeFocusItem(); focused; focused = focused->parentItem()) {
+        if (focused->parentItem() == screen) {
+            if (!focused->isVisible())
+                item->forceActiveFocus();
+            break;
+        }
+    }
     ui.settle();
     return item;
 }
