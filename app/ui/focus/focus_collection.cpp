@@ -388,6 +388,13 @@ void FocusCollection::unregisterItem(QQuickItem *item)
     emit builtChanged();
     if (remembered_ == index)
         setIndices(-1, pending_);
+    // The row that held the focus goes with its model row: the focus falls
+    // to the view, still inside the list, and no change of the list's own
+    // focus follows. The row made in its place takes it.
+    if (item->hasActiveFocus() && itemCount_ > 0 && pending_ < 0) {
+        setIndices(remembered_, clampIndex(index, itemCount_));
+        scheduleFocusAttempt();
+    }
 }
 
 void FocusCollection::itemFocusChanged(int index, bool focused)

@@ -282,6 +282,21 @@ TEST(FocusCollections, AListWhoseFocusedRowWasDestroyedGivesTheFocusToARowWhenIt
     EXPECT_NE(s.ui.window()->activeFocusItem(), list->view());
 }
 
+TEST(FocusCollections, AFocusedRowMadeAnewWithItsModelGetsTheFocusBackWhileTheListHoldsIt)
+{
+    Sample s;
+    ASSERT_TRUE(s.item);
+    s.focusOn(QStringLiteral("sample-vlist"), 3);
+    FocusCollection *list = collectionOf(s.ui, QStringLiteral("sample-vlist"));
+    ASSERT_TRUE(list && list->view());
+    // A new model: every row is made again, the focused one too.
+    s.item->setProperty("listCount", 31);
+    EXPECT_TRUE(test::waitUntil([&] { return s.focus() == QStringLiteral("sample-vlist-3"); }))
+        << s.focus().toStdString();
+    EXPECT_NE(s.ui.window()->activeFocusItem(), list->view());
+    s.walk({{"Down", "sample-vlist-4"}});
+}
+
 TEST(FocusCollections, ThePositionKeyRestoresClampedAfterARebuild)
 {
     {
