@@ -252,6 +252,11 @@ QString moveFocusTo(App &app, const QString &key, const QStringList &targets, in
         // loaded machine: a press again before a slow move is told would go
         // past the target.
         at = app.waitForFocusAfter(seen);
+        // One press may move the focus twice (the item it reached gave way
+        // to another, which took the focus), or the focus may already have
+        // reached a target that way when a press finds nothing further.
+        if (!targets.contains(at) && targets.contains(app.focus()))
+            at = app.focus();
     }
     return at;
 }

@@ -62,6 +62,12 @@ QString pageState(HeadlessChromium &browser)
     return browser.text(QStringLiteral("document.body.dataset.view + ' ' + (document.body.dataset.state || '')"));
 }
 
+// Presses `key` until `target` has the focus (at most four presses).
+bool clickKeyUntilFocus(App &app, const QString &key, const QString &target)
+{
+    return app.focus() == target || moveFocusTo(app, key, {target}, 4) == target;
+}
+
 TEST(EndToEndRoads, PlaylistFromAPhoneIsApprovedOnTheTvAndSyncs)
 {
     ASSERT_FALSE(HeadlessChromium::program().isEmpty()) << "chromium is one of the packages";
@@ -147,10 +153,17 @@ TEST(EndToEndRoads, PlaylistFromAPhoneIsApprovedOnTheTvAndSyncs)
     if (pane == filter)
         pane = moveFocusTo(app, QStringLiteral("Down"), {firstCategory}, 3);
     ASSERT_EQ(pane, firstCategory) << app.err().toStdString();
+    // Until the sync has filled the list, Right from the row finds the
+    // header's buttons beside it instead: back to the row, and again.
     static const QRegularExpression channel(QStringLiteral("^live-channel-[a-z]:"));
     QString row = app.focus();
-    for (int i = 0; i < 3 && !channel.match(row).hasMatch(); ++i)
+    for (int i = 0; i < 30 && !channel.match(row).hasMatch(); ++i) {
+        if (row != firstCategory && i > 0) {
+            (void)app.waitUntil([] { return false; }, 2000);
+            ASSERT_TRUE(clickKeyUntilFocus(app, app.towardRail(), firstCategory)) << app.err().toStdString();
+        }
         row = moveFocusTo(app, app.intoPage(), {}, 1);
+    }
     ASSERT_TRUE(channel.match(row).hasMatch()) << row.toStdString() << app.err().toStdString();
     grabs.take(QStringLiteral("live"));
 
