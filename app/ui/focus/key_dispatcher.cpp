@@ -246,9 +246,14 @@ void KeyDispatcher::rescueFocus(QQuickItem *lost)
         return;
     }
     QQuickItem *now = window_->activeFocusItem();
-    if (now != lost && now != window_->contentItem()) {
-        rescueWaits_ = 0;
-        return;
+    if (now && now != lost && now != window_->contentItem()) {
+        // Moved meanwhile: to an item that has gone out of sight too (its
+        // own rescue waited behind this one), else nothing is left to do.
+        if (now->isVisible()) {
+            rescueWaits_ = 0;
+            return;
+        }
+        lost = now;
     }
     // A list on its way to take the focus is given the frames it asks for.
     if (!focusRequests_.isEmpty() && rescueWaits_ < kRescueWaitFrames) {
