@@ -1,6 +1,7 @@
 #include "ui/focus/key_dispatcher.h"
 
 #include "player/transport_action_sink.h"
+#include "ui/focus/window_frames.h"
 #include "ui/routes/app_router.h"
 
 #include <QGuiApplication>
@@ -8,9 +9,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 
-#include <memory>
 #include <utility>
 
 namespace torvel {
@@ -221,22 +220,14 @@ void KeyDispatcher::rescueAfterLayout(QQuickItem *lost)
     if (rescuePending_ || !window_)
         return;
     rescuePending_ = true;
-    const auto run = [this, lost = QPointer<QQuickItem>(lost)] {
-        rescuePending_ = false;
-        rescueFocus(lost);
-    };
-    if (!window_->isExposed()) {
-        QTimer::singleShot(0, this, run);
-        return;
-    }
-    // The items are placed anew in the next frame's polish, before it
-    // animates.
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(window_, &QQuickWindow::afterAnimating, this, [this, once, run] {
-        disconnect(*once);
-        QTimer::singleShot(0, this, run);
-    });
-    window_->update();
+    // A window that is not shown draws no frame: the next turn then.
+    afterWindowFrame(window_->isExposed() ? window_.data() : nullptr,
+                     [self = QPointer<KeyDispatcher>(this), lost = QPointer<QQuickItem>(lost)] {
+                         if (!self)
+                             return;
+                         self->rescuePending_ = false;
+                         self->rescueFocus(lost);
+                     });
 }
 
 void KeyDispatcher::rescueFocus(QQuickItem *lost)

@@ -205,20 +205,6 @@ bool UiServices::askPageBack(quint64 pageId)
     return handled.toBool();
 }
 
-void afterWindowFrame(QQuickWindow *window, std::function<void()> call)
-{
-    if (!window) {
-        QTimer::singleShot(0, std::move(call));
-        return;
-    }
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(window, &QQuickWindow::afterAnimating, window, [once, call = std::move(call)] {
-        QObject::disconnect(*once);
-        QTimer::singleShot(0, call);
-    });
-    window->update();
-}
-
 void afterOwnerFrame(QObject *owner, std::function<void()> call, Qt::ConnectionType type)
 {
     auto *item = owner ? qobject_cast<QQuickItem *>(owner->parent()) : nullptr;

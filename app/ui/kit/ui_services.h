@@ -8,6 +8,7 @@
 #include "frame/device_profile.h"
 #include "frame/provider_container.h"
 #include "ui/focus/key_timer.h"
+#include "ui/focus/window_frames.h"
 #include "ui/kit/route_stack_model.h"
 
 #include <QHash>
@@ -34,10 +35,6 @@ class LocaleController;
 class ProviderContainer;
 class SettingWatch;
 class PlatformEnvironment;
-
-// Runs `call` on the next turn of the event loop after the window's next
-// frame (asked for here); at once on the next turn without a window.
-void afterWindowFrame(QQuickWindow *window, std::function<void()> call);
 
 // Runs `call` once the window of `owner`'s parent item has shown its next
 // frame (asked for here), while `owner` lives; on the next turn of the event
