@@ -11,6 +11,7 @@
 #include <QPropertyAnimation>
 #include <QQmlInfo>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace torvel {
 
@@ -397,11 +398,26 @@ void FocusCollection::unregisterItem(QQuickItem *item)
     }
 }
 
+void FocusCollection::focusFellFrom(int index)
+{
+    // A pooled row's item lets the focus fall to the view, still inside the
+    // list, and no change of the list's own focus follows: once it has
+    // settled, a focus left on the view itself goes back to a row.
+    QTimer::singleShot(0, this, [this, index] {
+        QQuickWindow *window = owner_ ? owner_->window() : nullptr;
+        QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
+        const bool onTheList = focus && (focus == owner_ || (view_ && focus == view_));
+        if (onTheList && itemCount_ > 0 && pending_ < 0)
+            focusListItem(index);
+    });
+}
+
 void FocusCollection::itemFocusChanged(int index, bool focused)
 {
     if (!focused) {
         if (remembered_ == index)
             setIndices(-1, pending_);
+        focusFellFrom(index);
         return;
     }
     if (remembered_ == index)

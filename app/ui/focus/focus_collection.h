@@ -149,6 +149,9 @@ signals:
 private:
     QQuickItem *builtItem(int index) const;
     void scheduleFocusAttempt();
+    // The item at `index` lost the focus: when it fell to the list itself
+    // (its row pooled), the item now at `index` takes it back.
+    void focusFellFrom(int index);
     void focusAttempt();
     void focusBuilt(QQuickItem *item, int index);
     void scrollTowards(int index, bool instant);

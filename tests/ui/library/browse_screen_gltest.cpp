@@ -200,10 +200,9 @@ TEST(BrowseScreenWindow, LayoutsEitherSideOf720OnATelevisionAndOnAPhoneInTheThre
         w.bodyWidth(719);
         UiProbe narrow(w.ui.window());
         EXPECT_FALSE(shown(narrow, "category-pane")) << l.code;
-        // The pane went with the focus: the grid has it now, and keeps it.
-        const auto inTheGrid = [&] {
-            return w.focus() == QStringLiteral("movies-grid") || w.focus().startsWith(QStringLiteral("movies-tile-"));
-        };
+        // The pane went with the focus: a tile of the grid has it now, and
+        // keeps it when the grid's rows are laid out anew.
+        const auto inTheGrid = [&] { return w.focus().startsWith(QStringLiteral("movies-tile-")); };
         EXPECT_TRUE(test::waitUntil(inTheGrid)) << w.focus().toStdString();
         EXPECT_TRUE(shown(narrow, "movies-pane-pill")) << l.code;
         EXPECT_EQ(w.text("movies-title"), QString::fromUtf8(l.title));
@@ -227,7 +226,7 @@ TEST(BrowseScreenWindow, LayoutsEitherSideOf720OnATelevisionAndOnAPhoneInTheThre
             EXPECT_EQ(content.rect.left() - pane.rect.right(), 24);
         }
         EXPECT_EQ(test::must(wide, "movies-grid").mirrored, l.mirrored);
-        EXPECT_TRUE(inTheGrid()) << w.focus().toStdString();
+        EXPECT_TRUE(test::waitUntil(inTheGrid)) << w.focus().toStdString();
         // The low-quality badge of the HDCAM title.
         EXPECT_TRUE(shown(wide, "movies-card-1-art-badge")) << test::dump(wide).toStdString();
         EXPECT_TRUE(wide.allLints().isEmpty()) << wide.allLints().join('\n').toStdString();
